@@ -1,0 +1,25 @@
+# Shared build helpers for the deliverables.
+
+# tarvic_add_test(NAME SOURCES ... [LIBS ...])
+# One GoogleTest executable; each test case becomes a CTest test.
+function(tarvic_add_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVIC_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARVIC_BINARY_DIR=${CMAKE_BINARY_DIR}" ${T_PROPERTIES})
+endfunction()
+
+# tarvic_add_benchmark(NAME SOURCES ... [LIBS ...])
+function(tarvic_add_benchmark name)
+  if(NOT TARVIC_BENCHMARKS)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
