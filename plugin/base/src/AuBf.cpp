@@ -1,0 +1,546 @@
+// Sectioned block files ("APPBF"). Every offset and size taken from a file is checked against
+// the file's real size before it is used, so a damaged or hostile file gives a status, never a
+// read or write outside it.
+#include "base/AuBf.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kMagic[6] = {'A', 'P', 'P', 'B', 'F', '\0'};
+constexpr DWORD kHeaderSize = sizeof(AUBF_HEADER);
+constexpr DWORD kDescriptorSize = sizeof(AUBF_BLOCK);
+constexpr DWORD kIndexEntrySize = sizeof(AUBF_ITEM_INDEX);
+
+BOOL Fail(DWORD* pdwStatus, DWORD dwStatus)
+{
+    *pdwStatus = dwStatus;
+    return 0;
+}
+
+BOOL Succeed(DWORD* pdwStatus)
+{
+    *pdwStatus = AUBF_OK;
+    return 1;
+}
+
+bool IsOpen(const AUBF_HANDLE* pHandle) { return pHandle->iFile >= 0; }
+
+bool HasMagic(const AUBF_HANDLE* pHandle) { return std::memcmp(pHandle->stHeader.szMagic, kMagic, 6) == 0; }
+
+WORD BlockCount(const AUBF_HANDLE* pHandle) { return pHandle->stHeader.byBlockCount; }
+
+ULONGLONG FileInfoOffset(const AUBF_HANDLE* pHandle)
+{
+    return kHeaderSize + kDescriptorSize * (ULONGLONG(BlockCount(pHandle)) + 1);
+}
+
+// Bytes a block takes in the file: its records and, when it has one, its item index.
+ULONGLONG BlockExtent(const AUBF_BLOCK& stBlock)
+{
+    ULONGLONG ullCount = WORD(stBlock.wRecordCount);
+    ULONGLONG ullExtent = ullCount * WORD(stBlock.wRecordSize);
+    if (DWORD(stBlock.dwItemIndex) != 0)
+        ullExtent += ullCount * kIndexEntrySize;
+    return ullExtent;
+}
+
+// The layout rule: block 0 right after the file-info area, every block right after the one before.
+ULONGLONG LayoutOffset(const AUBF_HANDLE* pHandle, BYTE byBlock)
+{
+    ULONGLONG ullOffset = FileInfoOffset(pHandle) + WORD(pHandle->stHeader.wFileInfoSize);
+    for (BYTE b = 0; b < byBlock && b < BlockCount(pHandle) && b < AUBF_MAX_BLOCKS; ++b)
+        ullOffset += BlockExtent(pHandle->astBlock[b]);
+    return ullOffset;
+}
+
+bool FileSize(const AUBF_HANDLE* pHandle, ULONGLONG* pullSize)
+{
+    struct stat st {};
+    if (fstat(pHandle->iFile, &st) != 0 || st.st_size < 0)
+        return false;
+    *pullSize = static_cast<ULONGLONG>(st.st_size);
+    return true;
+}
+
+bool InsideFile(const AUBF_HANDLE* pHandle, ULONGLONG ullOffset, ULONGLONG ullLength)
+{
+    ULONGLONG ullSize = 0;
+    return FileSize(pHandle, &ullSize) && ullOffset <= ullSize && ullLength <= ullSize - ullOffset;
+}
+
+bool WriteAll(int iFile, ULONGLONG ullOffset, const BYTE* pby, size_t nLength)
+{
+    while (nLength > 0) {
+        ssize_t n = pwrite(iFile, pby, nLength, static_cast<off_t>(ullOffset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        pby += n;
+        ullOffset += static_cast<ULONGLONG>(n);
+        nLength -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAll(int iFile, ULONGLONG ullOffset, BYTE* pby, size_t nLength)
+{
+    while (nLength > 0) {
+        ssize_t n = pread(iFile, pby, nLength, static_cast<off_t>(ullOffset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        pby += n;
+        ullOffset += static_cast<ULONGLONG>(n);
+        nLength -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void CloseFile(AUBF_HANDLE* pHandle)
+{
+    if (pHandle->iFile >= 0)
+        ::close(pHandle->iFile);
+    pHandle->iFile = -1;
+    pHandle->dwReserved = 0;
+}
+
+// Common checks of the record and item operations; gives the block's descriptor.
+BOOL CheckBlockAccess(AUBF_HANDLE* pHandle, WORD wBlock, WORD wNumber, DWORD* pdwStatus)
+{
+    if (!IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    if (wBlock >= BlockCount(pHandle) || wBlock >= AUBF_MAX_BLOCKS)
+        return Fail(pdwStatus, AUBF_ERR_BLOCK);
+    if (wNumber >= WORD(pHandle->astBlock[wBlock].wRecordCount))
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    return Succeed(pdwStatus);
+}
+
+ULONGLONG IndexEntryOffset(const AUBF_BLOCK& stBlock, WORD wItem)
+{
+    return ULONGLONG(DWORD(stBlock.dwDataOffset)) +
+           ULONGLONG(WORD(stBlock.wRecordCount)) * WORD(stBlock.wRecordSize) + ULONGLONG(wItem) * kIndexEntrySize;
+}
+
+// Reads a reserved item's index entry and checks that the bytes it names lie inside the file.
+BOOL ReadReservedEntry(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, AUBF_ITEM_INDEX* pstEntry,
+                       DWORD* pdwStatus)
+{
+    if (!CheckBlockAccess(pHandle, wBlock, wItem, pdwStatus))
+        return 0;
+    const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
+    if (DWORD(stBlock.dwItemIndex) == 0)
+        return Fail(pdwStatus, AUBF_ERR_BLOCK);
+    ULONGLONG ullEntry = IndexEntryOffset(stBlock, wItem);
+    if (!InsideFile(pHandle, ullEntry, kIndexEntrySize) ||
+        !ReadAll(pHandle->iFile, ullEntry, reinterpret_cast<BYTE*>(pstEntry), kIndexEntrySize))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    if (DWORD(pstEntry->dwOffset) == AUBF_NO_ITEM_OFFSET && WORD(pstEntry->wSize) == AUBF_NO_ITEM_SIZE)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!InsideFile(pHandle, DWORD(pstEntry->dwOffset), WORD(pstEntry->wSize)))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    return Succeed(pdwStatus);
+}
+
+// The descriptors read from a file must describe blocks that lie inside it, after its file-info area.
+bool LayoutInsideFile(const AUBF_HANDLE* pHandle)
+{
+    ULONGLONG ullSize = 0;
+    if (!FileSize(pHandle, &ullSize))
+        return false;
+    ULONGLONG ullFirst = FileInfoOffset(pHandle) + WORD(pHandle->stHeader.wFileInfoSize);
+    if (ullFirst > ullSize)
+        return false;
+    WORD n = BlockCount(pHandle);
+    for (WORD b = 0; b < n; ++b) {
+        const AUBF_BLOCK& stBlock = pHandle->astBlock[b];
+        ULONGLONG ullOffset = DWORD(stBlock.dwDataOffset);
+        if (ullOffset < ullFirst || ullOffset > ullSize || BlockExtent(stBlock) > ullSize - ullOffset)
+            return false;
+    }
+    const AUBF_BLOCK& stStore = pHandle->astBlock[n];
+    ULONGLONG ullNext = DWORD(stStore.dwDataOffset);
+    return ullNext <= ullSize && WORD(stStore.wRecordCount) <= ullSize - ullNext;
+}
+
+}  // namespace
+
+BOOL AuBfFileNameSet(const char* pszTemplate, WORD wBoard, WORD wChannel, char* pszName, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pszTemplate == nullptr || pszName == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    size_t nLength = strnlen(pszTemplate, AUBF_NAME_SIZE);
+    if (nLength < 3 || nLength >= AUBF_NAME_SIZE)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+
+    char chBoard = 0;
+    if (wBoard >= 1 && wBoard <= 8)
+        chBoard = static_cast<char>('0' + wBoard);
+    else if (wBoard == 15)
+        chBoard = 'F';
+    char chChannel = 0;
+    if (wChannel <= 3)
+        chChannel = static_cast<char>('0' + wChannel);
+    else if (wChannel == 15)
+        chChannel = 'F';
+    if (chBoard == 0 || chChannel == 0)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+
+    std::memcpy(pszName, pszTemplate, nLength + 1);
+    pszName[nLength - 1] = chBoard;
+    pszName[nLength - 2] = chChannel;
+    return Succeed(pdwStatus);
+}
+
+BOOL AuBfHeaderPrepare(WORD wFileInfoSize, WORD wItemStoreSize, AUBF_HANDLE* pHandle, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    std::memset(pHandle, AUBF_FILL, sizeof(*pHandle));
+    std::memcpy(pHandle->stHeader.szMagic, kMagic, sizeof(kMagic));
+    pHandle->stHeader.dwVersion = AUBF_VERSION;
+    pHandle->stHeader.byBlockCount = 0;
+    pHandle->stHeader.wFileInfoSize = wFileInfoSize;
+    pHandle->stHeader.wItemStoreSize = wItemStoreSize;
+    pHandle->iFile = -1;
+    pHandle->dwReserved = 0;
+    return Succeed(pdwStatus);
+}
+
+BOOL AuBfHeaderAddBlock(AUBF_HANDLE* pHandle, WORD wRecordCount, WORD wRecordSize, DWORD dwItemIndex,
+                        DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr || !HasMagic(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    BYTE n = pHandle->stHeader.byBlockCount;
+    if (n >= AUBF_MAX_BLOCKS)
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    AUBF_BLOCK& stBlock = pHandle->astBlock[n];
+    stBlock.byKind = AUBF_KIND_BLOCK;
+    stBlock.wRecordCount = wRecordCount;
+    stBlock.wRecordSize = wRecordSize;
+    stBlock.dwItemIndex = dwItemIndex;
+    pHandle->stHeader.byBlockCount = static_cast<BYTE>(n + 1);
+    return Succeed(pdwStatus);
+}
+
+BOOL AuBfFileCreate(AUBF_HANDLE* pHandle, const char* pszPath, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr || !HasMagic(pHandle) || pHandle->stHeader.byBlockCount > AUBF_MAX_BLOCKS)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    if (pszPath == nullptr || *pszPath == '\0')
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+
+    BYTE n = pHandle->stHeader.byBlockCount;
+    for (BYTE b = 0; b < n; ++b)
+        pHandle->astBlock[b].dwDataOffset = static_cast<DWORD>(LayoutOffset(pHandle, b));
+    ULONGLONG ullStore = LayoutOffset(pHandle, n);
+    AUBF_BLOCK& stStore = pHandle->astBlock[n];
+    stStore.byKind = AUBF_KIND_ITEM_STORE;
+    stStore.dwDataOffset = static_cast<DWORD>(ullStore);
+    stStore.wRecordSize = AUBF_NO_ITEM_SIZE;
+    stStore.dwItemIndex = AUBF_NO_ITEM_OFFSET;
+    std::memset(stStore.abyReserved, AUBF_FILL, sizeof(stStore.abyReserved));
+
+    WORD wStoreSize = pHandle->stHeader.wItemStoreSize;
+    if (wStoreSize == 0xFFFF)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    ULONGLONG ullEnd = ullStore + wStoreSize;
+    stStore.wRecordCount = wStoreSize;
+
+    int iFile = ::open(pszPath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (iFile < 0)
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    pHandle->iFile = iFile;
+    pHandle->dwReserved = 0;
+
+    if (!WriteAll(iFile, 0, reinterpret_cast<const BYTE*>(&pHandle->stHeader), kHeaderSize)) {
+        CloseFile(pHandle);
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    }
+    if (ullEnd >= AUBF_MAX_FILE_END) {
+        CloseFile(pHandle);
+        return Fail(pdwStatus, AUBF_ERR_TOO_BIG);
+    }
+    if (!WriteAll(iFile, kHeaderSize, reinterpret_cast<const BYTE*>(pHandle->astBlock),
+                  kDescriptorSize * (n + 1u))) {
+        CloseFile(pHandle);
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    }
+    ULONGLONG ullFill = FileInfoOffset(pHandle);
+    if (ullEnd > ullFill) {
+        BYTE abyFill[AUBF_MAX_FILE_END];
+        std::memset(abyFill, AUBF_FILL, static_cast<size_t>(ullEnd - ullFill));
+        if (!WriteAll(iFile, ullFill, abyFill, static_cast<size_t>(ullEnd - ullFill))) {
+            CloseFile(pHandle);
+            return Fail(pdwStatus, AUBF_ERR_FILE);
+        }
+    }
+    return Succeed(pdwStatus);
+}
+
+BOOL AuBfFileInfoWrite(AUBF_HANDLE* pHandle, const void* pBuffer, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    return AuBfWriteAt(pHandle, static_cast<DWORD>(FileInfoOffset(pHandle)), pHandle->stHeader.wFileInfoSize,
+                       pBuffer, pdwStatus);
+}
+
+BOOL AuBfFileInfoRead(AUBF_HANDLE* pHandle, void* pBuffer, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    return AuBfReadAt(pHandle, static_cast<DWORD>(FileInfoOffset(pHandle)), pHandle->stHeader.wFileInfoSize,
+                      pBuffer, pdwStatus);
+}
+
+BOOL AuBfItemWrite(AUBF_HANDLE* pHandle, WORD wBlock, WORD wRecord, const void* pBuffer, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!CheckBlockAccess(pHandle, wBlock, wRecord, pdwStatus))
+        return 0;
+    const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
+    ULONGLONG ullOffset = DWORD(stBlock.dwDataOffset) + ULONGLONG(wRecord) * WORD(stBlock.wRecordSize);
+    if (ullOffset > 0xFFFFFFFFull)
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    return AuBfWriteAt(pHandle, static_cast<DWORD>(ullOffset), stBlock.wRecordSize, pBuffer, pdwStatus);
+}
+
+BOOL AuBfItemRead(AUBF_HANDLE* pHandle, WORD wBlock, WORD wRecord, void* pBuffer, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!CheckBlockAccess(pHandle, wBlock, wRecord, pdwStatus))
+        return 0;
+    const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
+    ULONGLONG ullOffset = DWORD(stBlock.dwDataOffset) + ULONGLONG(wRecord) * WORD(stBlock.wRecordSize);
+    if (ullOffset > 0xFFFFFFFFull)
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    return AuBfReadAt(pHandle, static_cast<DWORD>(ullOffset), stBlock.wRecordSize, pBuffer, pdwStatus);
+}
+
+BOOL AuBfItemExAdd(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, WORD wSize, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    if (wBlock >= BlockCount(pHandle) || wBlock >= AUBF_MAX_BLOCKS ||
+        DWORD(pHandle->astBlock[wBlock].dwItemIndex) == 0)
+        return Fail(pdwStatus, AUBF_ERR_BLOCK);
+    const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
+    if (wItem >= WORD(stBlock.wRecordCount))
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    AUBF_BLOCK& stStore = pHandle->astBlock[BlockCount(pHandle)];
+    if (wSize > WORD(stStore.wRecordCount))
+        return Fail(pdwStatus, AUBF_ERR_FULL);
+
+    AUBF_ITEM_INDEX stEntry {};
+    ULONGLONG ullEntry = IndexEntryOffset(stBlock, wItem);
+    if (!InsideFile(pHandle, ullEntry, kIndexEntrySize) ||
+        !ReadAll(pHandle->iFile, ullEntry, reinterpret_cast<BYTE*>(&stEntry), kIndexEntrySize))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    if (DWORD(stEntry.dwOffset) != AUBF_NO_ITEM_OFFSET)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    DWORD dwNext = stStore.dwDataOffset;
+    if (!InsideFile(pHandle, dwNext, wSize))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+
+    stEntry.dwOffset = dwNext;
+    stEntry.wSize = wSize;
+    if (!WriteAll(pHandle->iFile, ullEntry, reinterpret_cast<const BYTE*>(&stEntry), kIndexEntrySize))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    stStore.wRecordCount = static_cast<WORD>(WORD(stStore.wRecordCount) - wSize);
+    stStore.dwDataOffset = dwNext + wSize;
+    if (!WriteAll(pHandle->iFile, kHeaderSize + kDescriptorSize * ULONGLONG(BlockCount(pHandle)),
+                  reinterpret_cast<const BYTE*>(&stStore), kDescriptorSize))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    return Succeed(pdwStatus);
+}
+
+BOOL AuBfItemExWrite(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, const void* pBuffer, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    AUBF_ITEM_INDEX stEntry {};
+    if (!ReadReservedEntry(pHandle, wBlock, wItem, &stEntry, pdwStatus))
+        return 0;
+    return AuBfWriteAt(pHandle, stEntry.dwOffset, stEntry.wSize, pBuffer, pdwStatus);
+}
+
+BOOL AuBfItemExSize(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, WORD* pwSize, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr || pwSize == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    AUBF_ITEM_INDEX stEntry {};
+    if (!ReadReservedEntry(pHandle, wBlock, wItem, &stEntry, pdwStatus))
+        return 0;
+    *pwSize = stEntry.wSize;
+    return 1;
+}
+
+BOOL AuBfItemExRead(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, void* pBuffer, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    AUBF_ITEM_INDEX stEntry {};
+    if (!ReadReservedEntry(pHandle, wBlock, wItem, &stEntry, pdwStatus))
+        return 0;
+    return AuBfReadAt(pHandle, stEntry.dwOffset, stEntry.wSize, pBuffer, pdwStatus);
+}
+
+BOOL AuBfFileClose(AUBF_HANDLE* pHandle, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (pHandle->iFile >= 0)
+        ::close(pHandle->iFile);
+    std::memset(pHandle, 0xDD, sizeof(*pHandle));
+    pHandle->iFile = -1;
+    pHandle->dwReserved = 0;
+    return Succeed(pdwStatus);
+}
+
+BOOL AuBfFileOpen(const char* pszPath, AUBF_HANDLE* pHandle, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr || pszPath == nullptr || *pszPath == '\0')
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    std::memset(pHandle, AUBF_FILL, sizeof(*pHandle));
+    pHandle->iFile = -1;
+    pHandle->dwReserved = 0;
+
+    int iFile = ::open(pszPath, O_RDWR | O_CLOEXEC);
+    if (iFile < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        iFile = ::open(pszPath, O_RDONLY | O_CLOEXEC);  // readers need no write access
+    if (iFile < 0)
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    pHandle->iFile = iFile;
+
+    if (!ReadAll(iFile, 0, reinterpret_cast<BYTE*>(&pHandle->stHeader), kHeaderSize) || !HasMagic(pHandle) ||
+        pHandle->stHeader.byBlockCount > AUBF_MAX_BLOCKS) {
+        CloseFile(pHandle);
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    }
+    BYTE n = pHandle->stHeader.byBlockCount;
+    for (BYTE b = 0; b <= n; ++b) {
+        if (!ReadAll(iFile, kHeaderSize + kDescriptorSize * b, reinterpret_cast<BYTE*>(&pHandle->astBlock[b]),
+                     kDescriptorSize)) {
+            CloseFile(pHandle);
+            return Fail(pdwStatus, AUBF_ERR_FILE);
+        }
+    }
+    if (!LayoutInsideFile(pHandle)) {
+        CloseFile(pHandle);
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    }
+    return Succeed(pdwStatus);
+}
+
+DWORD AuBfBlockOffset(const AUBF_HANDLE* pHandle, BYTE byBlock)
+{
+    if (pHandle == nullptr)
+        return 0;
+    return static_cast<DWORD>(LayoutOffset(pHandle, byBlock));
+}
+
+BOOL AuBfWriteAt(AUBF_HANDLE* pHandle, DWORD dwOffset, WORD wLength, const void* pBuffer, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr || (pBuffer == nullptr && wLength > 0))
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    // The file has its final size from creation on: nothing is written past its end.
+    if (!InsideFile(pHandle, dwOffset, wLength) ||
+        !WriteAll(pHandle->iFile, dwOffset, static_cast<const BYTE*>(pBuffer), wLength))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    return Succeed(pdwStatus);
+}
+
+BOOL AuBfReadAt(AUBF_HANDLE* pHandle, DWORD dwOffset, WORD wLength, void* pBuffer, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr || (pBuffer == nullptr && wLength > 0))
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    if (!InsideFile(pHandle, dwOffset, wLength) ||
+        !ReadAll(pHandle->iFile, dwOffset, static_cast<BYTE*>(pBuffer), wLength))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    return Succeed(pdwStatus);
+}
+
+WORD AuBfStrCopy(char* pszDest, const char* pszSource, WORD wMax)
+{
+    if (pszDest == nullptr || pszSource == nullptr)
+        return 0;
+    for (WORD i = 0; i < wMax; ++i) {
+        pszDest[i] = pszSource[i];
+        if (pszSource[i] == '\0')
+            return i;
+    }
+    return 0;
+}
