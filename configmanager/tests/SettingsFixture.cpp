@@ -1,0 +1,77 @@
+#include "SettingsFixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+void SettingsFixture::SetUp()
+{
+    std::string strTemplate = (std::filesystem::temp_directory_path() / "tarvic-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(strTemplate.data()), nullptr);
+    m_pathDir = strTemplate;
+    m_pathStored = m_pathDir / "Stored Data";
+    m_pathRoot = m_pathStored / "Config";
+    std::filesystem::create_directories(m_pathRoot);
+    ::setenv("TARVIC_REGISTRY", (m_pathDir / "registry.ini").c_str(), 1);
+    SetRegString("SOFTWARE\\Tarvic", "LastInstalledVersion", "1.0");
+    SetSystem("StoredDataDirectory", m_pathStored.string());
+    SetSystem("Path", (m_pathDir / "Install").string());
+    SetSystem("HelpPath", (m_pathDir / "Help/").string());
+    SetSystem("sLanguage", "ENG");
+}
+
+void SettingsFixture::TearDown()
+{
+    ::unsetenv("TARVIC_REGISTRY");
+    std::error_code ec;
+    std::filesystem::permissions(m_pathDir, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(m_pathDir, ec);
+}
+
+void SettingsFixture::SetRegString(const std::string& strKey, const std::string& strName, const std::string& strValue)
+{
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(h, strName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(strValue.c_str()),
+                            static_cast<DWORD>(strValue.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+}
+
+void SettingsFixture::SetRegNumber(const std::string& strKey, const std::string& strName, DWORD dwValue)
+{
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(h, strName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), 4),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+}
+
+void SettingsFixture::DeleteRegValue(const std::string& strKey, const std::string& strName)
+{
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);
+    RegDeleteValue(h, strName.c_str());
+    RegCloseKey(h);
+}
+
+void SettingsFixture::SetSystem(const std::string& strName, const std::string& strValue)
+{
+    SetRegString("SOFTWARE\\Tarvic\\1.0\\SYSTEM", strName, strValue);
+}
+
+std::string SettingsFixture::ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void SettingsFixture::WriteFile(const std::filesystem::path& path, const std::string& strData)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << strData;
+}
