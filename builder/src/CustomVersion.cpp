@@ -1,12 +1,13 @@
 // custom.ini version overrides.
 #include "CustomVersion.h"
 
+#include "platform/ProfileFile.h"
+#include "selvane/SysParam.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
 namespace {
@@ -16,8 +17,12 @@ PFN_STORED_DATA_LOOKUP g_pfnLookup = nullptr;
 // The one place that asks the shared settings for the stored-data directory (setting 5).
 bool SharedSettingsStoredDataDirectory(std::string& strDirectory)
 {
-    (void)strDirectory;
-    return false;
+    char szValue[SYS_VALUE_SIZE] = {};
+    char szError[SYS_ERROR_SIZE] = {};  // not shown: a missing setting only means no override
+    if (!SysGetParam(SYS_PARAM_STORED_DATA, szValue, szError))
+        return false;
+    strDirectory = szValue;
+    return true;
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b)
@@ -25,16 +30,6 @@ bool EqualNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
-}
-
-std::string_view Trim(std::string_view s)
-{
-    const char* pszSpace = " \t\r\n";
-    size_t nFirst = s.find_first_not_of(pszSpace);
-    if (nFirst == std::string_view::npos)
-        return {};
-    size_t nLast = s.find_last_not_of(pszSpace);
-    return s.substr(nFirst, nLast - nFirst + 1);
 }
 
 }  // namespace
@@ -69,47 +64,6 @@ std::string ResolvePathNoCase(const std::string& strPath)
     return resolved.string();
 }
 
-bool ReadProfileString(const std::string& strPath, const char* pszSection, const char* pszKey, size_t nMax,
-                       std::string& strValue)
-{
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in)
-        return false;
-    std::string strLine;
-    bool bInSection = false;
-    bool bSeenSection = false;
-    while (std::getline(in, strLine)) {
-        std::string_view line = Trim(strLine);
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[') {
-            size_t nClose = line.find(']');
-            if (nClose == std::string_view::npos)
-                continue;
-            // Only the first section of that name counts, as with private profile files.
-            bool bMatch = EqualNoCase(Trim(line.substr(1, nClose - 1)), pszSection);
-            if (bInSection)
-                return false;
-            bInSection = bMatch && !bSeenSection;
-            bSeenSection = bSeenSection || bMatch;
-            continue;
-        }
-        if (!bInSection)
-            continue;
-        size_t nEqual = line.find('=');
-        if (nEqual == std::string_view::npos || !EqualNoCase(Trim(line.substr(0, nEqual)), pszKey))
-            continue;
-        std::string_view value = Trim(line.substr(nEqual + 1));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        if (nMax > 0 && value.size() > nMax - 1)
-            value = value.substr(0, nMax - 1);
-        strValue.assign(value);
-        return true;
-    }
-    return false;
-}
-
 void ApplyCustomVersion(const char* pszKey, WORD* pwValue)
 {
     std::string strDirectory;
@@ -117,8 +71,9 @@ void ApplyCustomVersion(const char* pszKey, WORD* pwValue)
     if (!pfnLookup(strDirectory) || strDirectory.empty())
         return;
     std::string strIni = ResolvePathNoCase((std::filesystem::path(strDirectory) / "Config" / "custom.ini").string());
-    std::string strValue = "aaaaaaaaaa";
-    ReadProfileString(strIni, "Version", pszKey, 200, strValue);
+    char szValue[200] = {};
+    GetPrivateProfileString("Version", pszKey, "aaaaaaaaaa", szValue, sizeof(szValue), strIni.c_str());
+    const std::string strValue = szValue;
     if (strValue.size() < 2 || strValue[0] != '0' || strValue[1] != 'x')
         return;
     // Read as "0x%X" would: blanks, a sign and a second prefix are taken, then hexadecimal digits.

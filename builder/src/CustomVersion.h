@@ -16,10 +16,5 @@ void SetStoredDataDirectoryLookup(PFN_STORED_DATA_LOOKUP pfnLookup);
 // with the number's low 16 bits.
 void ApplyCustomVersion(const char* pszKey, WORD* pwValue);
 
-// A profile-file read with the rules of private profile files: section and key without regard
-// to case, value trimmed, at most nMax - 1 characters. False when the file, section or key is missing.
-bool ReadProfileString(const std::string& strPath, const char* pszSection, const char* pszKey, size_t nMax,
-                       std::string& strValue);
-
 // Finds an existing path whose components match without regard to case; the path itself when none.
 std::string ResolvePathNoCase(const std::string& strPath);

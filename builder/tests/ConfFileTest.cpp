@@ -5,6 +5,7 @@
 #include "CustomVersion.h"
 #include "TempDir.h"
 #include "base/AuBf.h"
+#include "platform/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -392,6 +393,41 @@ TEST_F(BuilderTest, ReadHeaderOfMissingShortOrDamagedImages)
     ReadHeaderFromConfFile(Image().c_str(), &dwCrc, &wVersion);
     EXPECT_EQ(dwCrc, GetLeDWord(image.data() + 8));
     EXPECT_EQ(wVersion, 0x0101);
+}
+
+}  // namespace
+
+namespace {
+
+void SetRegString(const std::string& strKey, const char* pszName, const std::string& strValue)
+{
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(h, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(strValue.c_str()),
+                            static_cast<DWORD>(strValue.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+}
+
+// The stored-data directory comes from the shared settings (the registry store) by default.
+TEST(BuilderSettings, CustomIniFoundThroughTheSharedSettings)
+{
+    CTempDir dir;
+    CTempDir stored;
+    std::filesystem::create_directories(stored.Path() / "Config");
+    std::ofstream((stored.Path() / "Config" / "custom.ini").string(), std::ios::binary)
+        << "[Version]\r\nST_GENERAL_HEADER.wFileVersion=0x0304\r\n";
+    ::setenv("TARVIC_REGISTRY", dir.File("registry.ini").c_str(), 1);
+    SetRegString("SOFTWARE\\Tarvic", "LastInstalledVersion", "1.0");
+    SetRegString("SOFTWARE\\Tarvic\\1.0\\SYSTEM", "StoredDataDirectory", stored.Path().string());
+
+    CChannelFixture fixture;
+    ASSERT_TRUE(fixture.Write(dir.Path().string()));
+    DWORD dwError = 99;
+    EXPECT_TRUE(EIP_CreateConfFile((dir.Path().string() + "/").c_str(), "Dravo.BIN", &dwError, 1, 0));
+    EXPECT_EQ(GetLeWord(CTempDir::Read(dir.File("Dravo.BIN")).data()), 0x0304);
+    ::unsetenv("TARVIC_REGISTRY");
 }
 
 }  // namespace

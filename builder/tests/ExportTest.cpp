@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <dlfcn.h>
 
 namespace {
@@ -24,6 +25,7 @@ TEST(DravoLibrary, ExportsOnlyItsEntryPoints)
 TEST(DravoLibrary, BuildsAndReadsBack)
 {
     CTempDir dir;
+    ::setenv("TARVIC_REGISTRY", dir.File("registry.ini").c_str(), 1);  // no settings: no overrides
     CChannelFixture fixture;
     fixture.AddRemoteDevice(4, {10, 1, 2, 3}, {0x20, 0x02, 0x24, 0x01});
     fixture.AddConnection(4, 1, {0x20, 0x04, 0x24, 0x65}, {}, "X", {}, 2, 0, 2, 0);
