@@ -27,19 +27,19 @@ bool MatchName(const std::string& strPattern, const std::string& strName)
     return fnmatch(strEscaped.c_str(), strName.c_str(), FNM_CASEFOLD) == 0;
 }
 
-// The entries a specification names; bFilesOnly leaves out folders matched by a wildcard.
-std::vector<fs::path> Expand(const std::string& strSpec, bool bFilesOnly)
+// The entries a file pattern names; bFilesOnly leaves out folders matched by a wildcard.
+std::vector<fs::path> Expand(const std::string& strFiles, bool bFilesOnly)
 {
     std::vector<fs::path> paths;
     std::error_code ec;
-    fs::path spec(strSpec);
-    std::string strPattern = spec.filename().string();
+    fs::path files(strFiles);
+    std::string strPattern = files.filename().string();
     if (!HasWildcards(strPattern)) {
-        if (fs::exists(fs::symlink_status(spec, ec)))
-            paths.push_back(spec);
+        if (fs::exists(fs::symlink_status(files, ec)))
+            paths.push_back(files);
         return paths;
     }
-    fs::path folder = spec.parent_path().empty() ? fs::path(".") : spec.parent_path();
+    fs::path folder = files.parent_path().empty() ? fs::path(".") : files.parent_path();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (bFilesOnly && it->is_directory(ec))
             continue;
@@ -100,11 +100,11 @@ BOOL ShellCopyFiles(const char* pszSource, const char* pszDestination)
     return 1;
 }
 
-BOOL ShellDeleteFiles(const char* pszSpec)
+BOOL ShellDeleteFiles(const char* pszFiles)
 {
-    if (pszSpec == nullptr || *pszSpec == '\0')
+    if (pszFiles == nullptr || *pszFiles == '\0')
         return 0;
-    const std::vector<fs::path> paths = Expand(pszSpec, false);
+    const std::vector<fs::path> paths = Expand(pszFiles, false);
     if (paths.empty())
         return 0;
     for (const fs::path& path : paths) {

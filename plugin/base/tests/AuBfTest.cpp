@@ -114,6 +114,13 @@ TEST(AuBf, WriteAndReadBackRecordsAndItems)
     AuBfFileClose(&r, &dwStatus);
     EXPECT_FALSE(AuBfItemRead(&r, 0, 0, abyBack, &dwStatus));
     EXPECT_EQ(dwStatus, AUBF_ERR_STATE);
+
+    // Readers need no write access to the file.
+    std::filesystem::permissions(strPath, std::filesystem::perms::owner_read);
+    ASSERT_TRUE(AuBfFileOpen(strPath.c_str(), &r, &dwStatus));
+    ASSERT_TRUE(AuBfItemRead(&r, 0, 1, abyBack, &dwStatus));
+    EXPECT_EQ(0, std::memcmp(abyRec, abyBack, 3));
+    AuBfFileClose(&r, &dwStatus);
 }
 
 TEST(AuBf, FileEndLimitAndBlockLimit)

@@ -1,5 +1,5 @@
-// File set operations of the plug-in: copying and deleting the files that a specification
-// names. A specification is a path whose last component may hold the wildcards '*' and '?'
+// File set operations of the plug-in: copying and deleting the files that a file pattern
+// names. A file pattern is a path whose last component may hold the wildcards '*' and '?'
 // (matched without regard to case, "*.*" matching every name).
 #pragma once
 
@@ -14,4 +14,4 @@ BOOL ShellCopyFiles(const char* pszSource, const char* pszDestination);
 
 // Deletes the matching files and folders (folders with their contents). Returns 1 when
 // something was deleted and nothing failed, 0 otherwise.
-BOOL ShellDeleteFiles(const char* pszSpec);
+BOOL ShellDeleteFiles(const char* pszFiles);
