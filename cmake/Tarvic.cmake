@@ -9,8 +9,11 @@ function(tarvic_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests find their data through these definitions rather than the environment.
+  target_compile_definitions(${name} PRIVATE
+    TARVIC_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVIC_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVIC_SOURCE_DIR=${CMAKE_SOURCE_DIR};TARVIC_BINARY_DIR=${CMAKE_BINARY_DIR}" ${T_PROPERTIES})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${T_PROPERTIES})
 endfunction()
 
 # tarvic_add_benchmark(NAME SOURCES ... [LIBS ...])
