@@ -1,6 +1,6 @@
 #include "platform/ProfileFile.h"
 
-#include "TempDir.h"
+#include "PlatformTempDir.h"
 
 #include <cstring>
 #include <string>

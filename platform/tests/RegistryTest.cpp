@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 
-#include "TempDir.h"
+#include "PlatformTempDir.h"
 
 #include <cstring>
 
