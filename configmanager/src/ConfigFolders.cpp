@@ -133,6 +133,14 @@ fs::path ToPath(const char* psz)
     return fs::path(s);
 }
 
+// Whether the items go into the target folder or one item takes the target's name.
+bool IntoFolder(const char* source, const std::vector<fs::path>& items, const fs::path& target)
+{
+    std::error_code ec;
+    return fs::is_directory(target, ec) || items.size() > 1 ||
+           ToPath(source).filename().string().find_first_of("*?") != std::string::npos;
+}
+
 }
 
 BOOL IsValidConfigName(const char* name)
@@ -243,7 +251,7 @@ BOOL ShellCopy(const char* source, const char* target, BOOL)
     if (items.empty() || to.empty())
         return FALSE;
     std::error_code ec;
-    bool bIntoFolder = fs::is_directory(to, ec) || items.size() > 1 || fs::path(ToPath(source)).filename().string().find_first_of("*?") != std::string::npos;
+    bool bIntoFolder = IntoFolder(source, items, to);
     if (bIntoFolder && !fs::is_directory(to, ec) && !fs::create_directories(to, ec))
         return FALSE;
     for (const fs::path& p : items) {
@@ -261,7 +269,7 @@ BOOL ShellMove(const char* source, const char* target, BOOL confirm)
     if (items.empty() || to.empty())
         return FALSE;
     std::error_code ec;
-    bool bIntoFolder = fs::is_directory(to, ec) || items.size() > 1 || fs::path(ToPath(source)).filename().string().find_first_of("*?") != std::string::npos;
+    bool bIntoFolder = IntoFolder(source, items, to);
     if (bIntoFolder && !fs::is_directory(to, ec) && !fs::create_directories(to, ec))
         return FALSE;
     for (const fs::path& p : items) {

@@ -7,6 +7,7 @@
 #include "selvane/Selvane.h"
 
 #include <fcntl.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -253,6 +254,45 @@ TEST_F(ConfigBackupTest, FailedRestoreRemovesWhatItWrote)
     EXPECT_EQ(RestoreConfigChoice(m_strBackup.c_str(), "target", &error), 0);
     EXPECT_EQ(error, CONFIG_ERR_BACKUP_FILE);
     EXPECT_EQ(Files(target), (std::map<std::string, std::string>{{"a.txt", "original"}, {"blocker/", ""}}));
+}
+
+}
+
+namespace {
+
+// Cut and changed containers: a clean refusal or files inside the target, nothing else.
+TEST_F(ConfigBackupTest, MutatedContainersStayInsideTheTarget)
+{
+    const std::string valid = Head("Conf1", 10) + Record("a.txt", "alpha") + Record("b.txt", std::string(40, 'b'));
+    fs::path target = m_pathDir / "target";
+    fs::create_directory(target);
+    auto check = [&](const std::string& data) {
+        WriteFile(m_strBackup, data);
+        RestoreFiles(m_strBackup.c_str(), target.c_str());
+        for (const auto& e : fs::directory_iterator(target)) {
+            EXPECT_TRUE(e.is_regular_file()) << e.path();
+            EXPECT_EQ(e.path().filename().string().rfind(".restore-", 0), std::string::npos) << e.path();
+        }
+    };
+    for (size_t len = 0; len < valid.size(); ++len)
+        check(valid.substr(0, len));
+    // Changes in the heads: the start of each name (its terminator included) and each number.
+    std::vector<size_t> positions;
+    for (size_t head : {size_t{0}, size_t{260}, size_t{260 + 260 + 5}})
+        for (size_t i = 0; i < 260; ++i)
+            if (i < 12 || i >= 256)
+                positions.push_back(head + i);
+    for (size_t pos : positions)
+        for (char value : {'\0', '/', '.', '\xFF'}) {
+            std::string data = valid;
+            data[pos] = value;
+            check(data);
+        }
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(m_pathDir))
+        top.push_back(e.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"Stored Data", "conf.apa", "registry.ini", "registry.ini.lock", "target"}));
 }
 
 }

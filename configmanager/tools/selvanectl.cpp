@@ -48,8 +48,11 @@ int FailCode(const char* what, INT code)
 {
     char last[1024];
     ConfigManagerGetLastError(last, sizeof last);
-    std::fprintf(stderr, "selvanectl: %s failed (error %d)%s%s\n", what, static_cast<int>(code), *last ? ": " : "",
-                 last);
+    if (code != 0)
+        std::fprintf(stderr, "selvanectl: %s failed (error %d)%s%s\n", what, static_cast<int>(code),
+                     *last ? ": " : "", last);
+    else
+        std::fprintf(stderr, "selvanectl: %s failed%s%s\n", what, *last ? ": " : "", last);
     return 1;
 }
 
