@@ -4,6 +4,7 @@
 #include "ConfigManagerApp.h"
 
 #include "platform/MessageBox.h"
+#include "selvane/ConfigBackup.h"
 #include "selvane/ConfigFolders.h"
 #include "selvane/Selvane.h"
 #include "selvane/SysParam.h"
@@ -279,6 +280,21 @@ std::string ToUpper(std::string s)
     return s;
 }
 
+}
+
+bool ReadBackupName(const char* backupPath, std::string& name)
+{
+    name.clear();
+    int fd = backupPath ? ::open(backupPath, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return false;
+    unsigned char head[kHeadSize];
+    ST_BACKUP_HEAD first;
+    bool ok = ::pread(fd, head, kHeadSize, 0) == static_cast<ssize_t>(kHeadSize) && DecodeHead(head, first);
+    ::close(fd);
+    if (ok)
+        name = first.strName;
+    return ok;
 }
 
 BOOL BakupFile(const char* label, const char* backupPath, const char* sourceFolder)

@@ -3,6 +3,7 @@
 #include "ConfigManagerApp.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "selvane/ConfigBackup.h"
 #include "selvane/ConfigFolders.h"
 #include "selvane/Selvane.h"
 
@@ -109,6 +110,11 @@ TEST_F(ConfigBackupTest, ContainerLayoutIsByteExact)
     INT error = -1;
     ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 1);
     EXPECT_EQ(ReadFile(m_strBackup), Head("Conf1", 10) + Record("DescCnf.ini", desc));
+    std::string name;
+    EXPECT_TRUE(ReadBackupName(m_strBackup.c_str(), name));
+    EXPECT_EQ(name, "Conf1");
+    WriteFile(m_pathDir / "short.apa", Head("Conf1", 10).substr(0, 259));
+    EXPECT_FALSE(ReadBackupName((m_pathDir / "short.apa").c_str(), name));
 
     // A configuration whose folder does not exist: the first record alone.
     ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Nowhere", &error), 1);

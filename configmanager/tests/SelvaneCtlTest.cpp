@@ -78,6 +78,10 @@ TEST_F(SelvaneCtlTest, ManagesConfigurationsThroughTheLibrary)
     std::string backup = (m_pathDir / "main.apa").string();
     ASSERT_EQ(Run({"backup", "Main", backup}, &out), 0) << out;
     ASSERT_EQ(Run({"restore", backup, "Copy"}, &out), 0) << out;
+    ASSERT_EQ(Run({"delete", "Main"}), 0);
+    ASSERT_EQ(Run({"restore", backup}, &out), 0) << out; // under the name it carries
+    ASSERT_TRUE(fs::is_directory(m_pathRoot / "Main"));
+    ASSERT_EQ(Run({"activate", "Main"}), 0);
     EXPECT_EQ(Run({"describe", "copy"}, &out), 0);
     EXPECT_EQ(out, "First\n");
     ASSERT_EQ(Run({"delete", "Main"}), 0); // the first remaining one becomes active

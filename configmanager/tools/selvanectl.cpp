@@ -2,6 +2,7 @@
 // tests, and the install step that writes the registry store.
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "selvane/ConfigBackup.h"
 #include "selvane/ConfigFolders.h"
 #include "selvane/Selvane.h"
 #include "selvane/SysParam.h"
@@ -31,7 +32,7 @@ const char kUsage[] =
     "  describe NAME [TEXT]        print or set a configuration's description\n"
     "  stamp                       stamp the active configuration as modified today\n"
     "  backup NAME FILE            back up a configuration into FILE\n"
-    "  restore FILE NAME           restore FILE into configuration NAME\n"
+    "  restore FILE [NAME]         restore FILE into configuration NAME (else the name it carries)\n"
     "  backup-folder LABEL FILE FOLDER\n"
     "  restore-folder FILE FOLDER\n"
     "  register [--prefix DIR] [--version V] [--major N] [--minor N] [--revision N]\n"
@@ -361,9 +362,14 @@ int main(int argc, char** argv)
         INT error = 0;
         return BackupConfigChoice(arg(2), arg(1), &error) ? 0 : FailCode("backup", error);
     }
-    if (cmd == "restore" && n == 2) {
+    if (cmd == "restore" && (n == 1 || n == 2)) {
+        std::string name;
+        if (n == 2)
+            name = args[2];
+        else if (!ReadBackupName(arg(1), name))
+            return Fail("This file is not a configuration backup.");
         INT error = 0;
-        return RestoreConfigChoice(arg(1), arg(2), &error) ? 0 : FailCode("restore", error);
+        return RestoreConfigChoice(arg(1), name.c_str(), &error) ? 0 : FailCode("restore", error);
     }
     if (cmd == "backup-folder" && n == 3)
         return BakupFile(arg(1), arg(2), arg(3)) ? 0 : FailCode("backup", 0);

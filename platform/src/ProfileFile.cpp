@@ -176,6 +176,11 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buf, DWORD nSize)
     return static_cast<DWORD>(pos == 0 ? 0 : pos);
 }
 
+bool HasLineEnd(const char* psz)
+{
+    return psz && std::strpbrk(psz, "\r\n") != nullptr;
+}
+
 bool Save(const char* pszFile, const CProfile& p)
 {
     return tarvic::detail::ReplaceFileContents(pszFile, p.Format());
@@ -266,6 +271,9 @@ BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
         return FALSE;
     if (!lpAppName)
         return FALSE; // a flush: nothing is cached here
+    // A line end inside a name or value would write lines of its own into the file.
+    if (HasLineEnd(lpAppName) || HasLineEnd(lpKeyName) || HasLineEnd(lpString))
+        return FALSE;
     std::lock_guard<std::mutex> guard(g_mutex);
     bool bReadable = true;
     CProfile p = Load(lpFileName, &bReadable);
@@ -311,8 +319,11 @@ BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
 
 BOOL WritePrivateProfileSection(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName)
 {
-    if (!lpFileName || !*lpFileName || !lpAppName)
+    if (!lpFileName || !*lpFileName || !lpAppName || HasLineEnd(lpAppName))
         return FALSE;
+    for (const char* s = lpString; s && *s; s += std::strlen(s) + 1)
+        if (HasLineEnd(s))
+            return FALSE;
     std::lock_guard<std::mutex> guard(g_mutex);
     bool bReadable = true;
     CProfile p = Load(lpFileName, &bReadable);

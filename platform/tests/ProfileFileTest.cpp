@@ -106,6 +106,12 @@ TEST_F(ProfileFileTest, WritesNeverCreateFoldersNorReplaceWhatCannotBeRead)
     EXPECT_FALSE(WritePrivateProfileString("desccnf", "Modif", "x", strMissing.c_str()));
     EXPECT_FALSE(std::filesystem::exists(m_pathDir / "no folder"));
 
+    // Line ends would add lines of their own (a section, another key): refused.
+    std::string strIni = (m_pathDir / "line.ini").string();
+    EXPECT_FALSE(WritePrivateProfileString("desccnf", "Description", "a\r\n[SYSTEM]\r\nConfigPath=x", strIni.c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("desc\ncnf", "k", "v", strIni.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(strIni));
+
     std::filesystem::create_directory(m_strFile); // a folder in the way
     EXPECT_FALSE(WritePrivateProfileString("desccnf", "Modif", "x", m_strFile.c_str()));
     EXPECT_TRUE(std::filesystem::is_directory(m_strFile));
