@@ -162,7 +162,7 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buf, DWORD nSize)
     size_t pos = 0;
     for (const auto& s : items) {
         if (pos + s.size() + 1 > nSize - 1) {
-            size_t n = nSize - 2 - pos;
+            size_t n = pos < nSize - 2 ? nSize - 2 - pos : 0;
             std::memcpy(buf + pos, s.data(), std::min(n, s.size()));
             buf[nSize - 2] = '\0';
             buf[nSize - 1] = '\0';

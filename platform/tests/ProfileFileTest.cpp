@@ -72,6 +72,11 @@ TEST_F(ProfileFileTest, ListsEndInTwoZerosAndAreCutThatWay)
     EXPECT_EQ(std::string(buf, 13), std::string("k1=v1\0k2=v2\0\0", 13));
     EXPECT_EQ(GetPrivateProfileSection("A", buf, 8, m_strFile.c_str()), 6u);
     EXPECT_EQ(std::string(buf, 8), std::string("k1=v1\0k\0", 8).substr(0, 6) + std::string("\0\0", 2));
+    // A cut that falls right after a complete name.
+    WriteFile(m_pathDir / "cut.ini", "[AB]\r\n[CDEFGH]\r\n");
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(GetPrivateProfileSectionNames(buf, 4, (m_pathDir / "cut.ini").c_str()), 2u);
+    EXPECT_EQ(std::string(buf, 5), std::string("AB\0\0#", 5));
     EXPECT_EQ(GetPrivateProfileSection("B", buf, sizeof buf, m_strFile.c_str()), 0u);
     EXPECT_EQ(buf[0], '\0');
 }
