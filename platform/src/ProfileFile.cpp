@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
