@@ -330,7 +330,10 @@ BOOL BackupConfigChoice(const char* backupPath, const char* configName, INT* err
         if (!GetConfigRoot(strRoot, szError)) {
             SetConfigLastError(szError);
         } else if (strName.size() < kNameField && backupPath && *backupPath) {
-            ok = WriteBackup(backupPath, strName, fs::path(strRoot) / strName, strFailed);
+            // Names compare without regard to case, as on the file system the format comes from.
+            std::string strFolder = FindConfig(strRoot, strName);
+            ok = WriteBackup(backupPath, strName, fs::path(strRoot) / (strFolder.empty() ? strName : strFolder),
+                             strFailed);
         }
         if (!ok) {
             CString strText = GetConfigManagerApp().FormatString(IDS_BACKUP_OPEN_FAILED, strFailed.c_str());

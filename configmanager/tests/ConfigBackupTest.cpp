@@ -116,6 +116,10 @@ TEST_F(ConfigBackupTest, ContainerLayoutIsByteExact)
     WriteFile(m_pathDir / "short.apa", Head("Conf1", 10).substr(0, 259));
     EXPECT_FALSE(ReadBackupName((m_pathDir / "short.apa").c_str(), name));
 
+    // The folder is found whatever the case of the name; the record keeps the name given.
+    ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "CONF1", &error), 1);
+    EXPECT_EQ(ReadFile(m_strBackup), Head("CONF1", 10) + Record("DescCnf.ini", desc));
+
     // A configuration whose folder does not exist: the first record alone.
     ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Nowhere", &error), 1);
     EXPECT_EQ(ReadFile(m_strBackup), Head("Nowhere", 10));
