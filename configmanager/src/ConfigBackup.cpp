@@ -113,8 +113,10 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
     SetCreateMode(out);
 
     // The files lie directly in the folder; sub-folders are not saved. Name order keeps backups reproducible.
+    // A folder that does not exist gives the first record alone; one that cannot be read is a failure.
     std::vector<fs::path> files;
     std::error_code ec;
+    bool ok = true;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ec2;
         if (!it->is_regular_file(ec2))
@@ -122,6 +124,10 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
         if (fs::equivalent(it->path(), strTemp, ec2) || fs::equivalent(it->path(), strBackup, ec2))
             continue; // the backup being written, when it lies in the folder itself
         files.push_back(it->path());
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        strFailed = folder.string();
+        ok = false;
     }
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
         std::string ua = a.filename(), ub = b.filename();
@@ -131,10 +137,12 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
         return ua != ub ? ua < ub : a.filename() < b.filename();
     });
 
-    bool ok = WriteAll(out, EncodeHead({strFirstName, kFirstNumber}).data(), kHeadSize);
+    ok = ok && WriteAll(out, EncodeHead({strFirstName, kFirstNumber}).data(), kHeadSize);
     for (size_t i = 0; ok && i < files.size(); ++i) {
         strFailed = files[i].string();
-        int in = ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC);
+        // A name with a backslash would be refused by every restore, so it cannot be saved.
+        ok = files[i].filename().string().find('\\') == std::string::npos;
+        int in = ok ? ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC) : -1;
         struct stat st {};
         ok = in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
              static_cast<std::uint64_t>(st.st_size) <= UINT32_MAX;

@@ -160,10 +160,20 @@ TEST_F(ConfigBackupTest, FailedBackupLeavesNoFileAndSaysWhichFile)
     EXPECT_EQ(ReadFile(m_strBackup), "an older backup");
     EXPECT_EQ(m_boxes.size(), 1u); // BakupFile shows nothing
 
+    // A name that no restore would accept is not saved either.
+    fs::remove(big);
+    WriteFile(src / "a\\b", "x");
+    EXPECT_EQ(BakupFile("label", m_strBackup.c_str(), src.c_str()), 0);
+    EXPECT_NE(LastError().find(src.string() + "/a\\b"), std::string::npos) << LastError();
+    EXPECT_EQ(ReadFile(m_strBackup), "an older backup");
+    fs::remove(src / "a\\b");
+    // A folder that cannot be listed (here a file in its place) is a failure, not an empty backup.
+    EXPECT_EQ(BakupFile("label", m_strBackup.c_str(), (src / "empty.dat").c_str()), 0);
+    EXPECT_EQ(ReadFile(m_strBackup), "an older backup");
+
     // A backup file that cannot be created is named itself, in the library's language.
     SetSystem("sLanguage", "FRA");
     GetConfigManagerApp().InitInstance();
-    fs::remove(big);
     std::string nowhere = (m_pathDir / "no folder" / "x.apa").string();
     EXPECT_EQ(BackupConfigChoice(nowhere.c_str(), "Conf1", &error), 0);
     ASSERT_EQ(m_boxes.size(), 2u);
