@@ -32,9 +32,12 @@ bool LessNoCase(const std::string& a, const std::string& b)
     return ua != ub ? ua < ub : a < b;
 }
 
-// The paths a source names: itself, or what the wildcard of its last component matches.
-std::vector<fs::path> ExpandSource(const std::string& strSource)
+// The paths a source names: itself, or what the wildcard of its last component
+// matches. pbListed, when given, tells whether the folder of a wildcard could be listed.
+std::vector<fs::path> ExpandSource(const std::string& strSource, bool* pbListed = nullptr)
 {
+    if (pbListed)
+        *pbListed = true;
     std::string s = strSource;
     std::replace(s.begin(), s.end(), '\\', '/');
     fs::path path(s);
@@ -54,6 +57,8 @@ std::vector<fs::path> ExpandSource(const std::string& strSource)
         if (MatchWildcard(leaf.c_str(), name.c_str()))
             out.push_back(it->path());
     }
+    if (ec && pbListed)
+        *pbListed = false;
     std::sort(out.begin(), out.end(),
               [](const fs::path& a, const fs::path& b) { return LessNoCase(a.filename(), b.filename()); });
     return out;
@@ -194,10 +199,14 @@ bool MatchWildcard(const char* pattern, const char* name)
 BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
 {
     fs::path target = ToPath(targetFolder);
+    bool bListed = true;
+    std::vector<fs::path> items = ExpandSource(sourcePattern ? sourcePattern : "", &bListed);
     std::error_code ec;
+    if (!bListed || (items.empty() && !fs::exists(ToPath(sourcePattern).parent_path(), ec)))
+        return FALSE; // no source folder to copy from
     if (target.empty() || !fs::create_directory(target, ec) || ec)
         return FALSE; // it exists already, or cannot be made
-    for (const fs::path& p : ExpandSource(sourcePattern ? sourcePattern : "")) {
+    for (const fs::path& p : items) {
         if (!fs::is_regular_file(p, ec))
             continue; // files only
         if (!CopyFileSafely(p, target / p.filename())) {

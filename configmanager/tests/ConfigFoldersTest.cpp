@@ -101,6 +101,10 @@ TEST_F(ConfigFoldersTest, CopyTakesTopLevelFilesIntoANewFolderOnly)
     EXPECT_EQ(ReadFile(m_pathRoot / "Copy" / "a.bin"), std::string("\0\1\2", 3));
     EXPECT_TRUE(fs::exists(m_pathRoot / "Copy" / "DescCnf.ini"));
     EXPECT_FALSE(fs::exists(m_pathRoot / "Copy" / "sub"));
+    // From a folder that is not there: refused, nothing made.
+    std::string missing = (m_pathRoot / "Missing" / "*.*").string();
+    EXPECT_FALSE(CopyFolderFiles(missing.c_str(), (m_pathRoot / "Copy2").c_str()));
+    EXPECT_FALSE(fs::exists(m_pathRoot / "Copy2"));
     // Into an existing folder: refused, nothing copied.
     fs::create_directory(m_pathRoot / "Existing");
     EXPECT_FALSE(CopyFolderFiles(pattern.c_str(), (m_pathRoot / "Existing").c_str()));
