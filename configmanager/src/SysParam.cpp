@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <string_view>
@@ -89,6 +90,21 @@ std::string ConfigRoot(const char* stored)
     if (root.empty() || root.back() != '/')
         root += '/';
     return root + "Config/";
+}
+
+// Configuration names compare without regard to case: a stored name whose folder
+// is spelled otherwise (as older files stored it, in upper case) finds that folder.
+std::string ResolveFolderNoCase(const std::string& strRoot, const std::string& strName)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(strRoot + strName, ec))
+        return strName;
+    for (std::filesystem::directory_iterator it(strRoot, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string strEntry = it->path().filename().string();
+        if (EqualNoCase(strEntry, strName) && it->is_directory(ec))
+            return strEntry;
+    }
+    return strName;
 }
 
 void Unsupported(int id, char* error)
@@ -248,7 +264,7 @@ int SysGetIniParam(int id, char* value, char* error)
     }
     std::string result;
     if (id == SYS_PARAM_CONFIG_PATH) {
-        result = strRoot + read;
+        result = strRoot + ResolveFolderNoCase(strRoot, read);
     } else {
         MakeUpper(read);
         result = read;

@@ -252,3 +252,19 @@ TEST(SysFormatTextTest, OnlyCheckedConversionsAreExpanded)
 }
 
 }
+
+namespace {
+
+TEST_F(SysParamTest, ActiveConfigurationFindsItsFolderWithoutRegardToCase)
+{
+    std::filesystem::create_directory(m_pathRoot / "Conf2");
+    ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPath", "CONF2", Ini().c_str()));
+    EXPECT_EQ(SysGetParam(SYS_PARAM_CONFIG_PATH, m_szValue, m_szError), 1);
+    EXPECT_EQ(std::string(m_szValue), (m_pathRoot / "Conf2").string());
+    // A folder that does not exist is named as stored.
+    ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPath", "New", Ini().c_str()));
+    EXPECT_EQ(SysGetParam(SYS_PARAM_CONFIG_PATH, m_szValue, m_szError), 1);
+    EXPECT_EQ(std::string(m_szValue), (m_pathRoot / "New").string());
+}
+
+}

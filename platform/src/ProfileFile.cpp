@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -162,7 +163,7 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buf, DWORD nSize)
     size_t pos = 0;
     for (const auto& s : items) {
         if (pos + s.size() + 1 > nSize - 1) {
-            size_t n = nSize - 2 - pos;
+            size_t n = pos < nSize - 2 ? nSize - 2 - pos : 0;
             std::memcpy(buf + pos, s.data(), std::min(n, s.size()));
             buf[nSize - 2] = '\0';
             buf[nSize - 1] = '\0';
@@ -174,6 +175,11 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buf, DWORD nSize)
     }
     buf[pos] = '\0';
     return static_cast<DWORD>(pos == 0 ? 0 : pos);
+}
+
+bool HasLineEnd(const char* psz)
+{
+    return psz && std::strpbrk(psz, "\r\n") != nullptr;
 }
 
 bool Save(const char* pszFile, const CProfile& p)
@@ -266,6 +272,9 @@ BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
         return FALSE;
     if (!lpAppName)
         return FALSE; // a flush: nothing is cached here
+    // A line end inside a name or value would write lines of its own into the file.
+    if (HasLineEnd(lpAppName) || HasLineEnd(lpKeyName) || HasLineEnd(lpString))
+        return FALSE;
     std::lock_guard<std::mutex> guard(g_mutex);
     bool bReadable = true;
     CProfile p = Load(lpFileName, &bReadable);
@@ -311,8 +320,11 @@ BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
 
 BOOL WritePrivateProfileSection(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName)
 {
-    if (!lpFileName || !*lpFileName || !lpAppName)
+    if (!lpFileName || !*lpFileName || !lpAppName || HasLineEnd(lpAppName))
         return FALSE;
+    for (const char* s = lpString; s && *s; s += std::strlen(s) + 1)
+        if (HasLineEnd(s))
+            return FALSE;
     std::lock_guard<std::mutex> guard(g_mutex);
     bool bReadable = true;
     CProfile p = Load(lpFileName, &bReadable);

@@ -1,6 +1,6 @@
 #include "platform/ProfileFile.h"
 
-#include "TempDir.h"
+#include "PlatformTempDir.h"
 
 #include <cstring>
 #include <string>
@@ -72,6 +72,11 @@ TEST_F(ProfileFileTest, ListsEndInTwoZerosAndAreCutThatWay)
     EXPECT_EQ(std::string(buf, 13), std::string("k1=v1\0k2=v2\0\0", 13));
     EXPECT_EQ(GetPrivateProfileSection("A", buf, 8, m_strFile.c_str()), 6u);
     EXPECT_EQ(std::string(buf, 8), std::string("k1=v1\0k\0", 8).substr(0, 6) + std::string("\0\0", 2));
+    // A cut that falls right after a complete name.
+    WriteFile(m_pathDir / "cut.ini", "[AB]\r\n[CDEFGH]\r\n");
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(GetPrivateProfileSectionNames(buf, 4, (m_pathDir / "cut.ini").c_str()), 2u);
+    EXPECT_EQ(std::string(buf, 5), std::string("AB\0\0#", 5));
     EXPECT_EQ(GetPrivateProfileSection("B", buf, sizeof buf, m_strFile.c_str()), 0u);
     EXPECT_EQ(buf[0], '\0');
 }
@@ -105,6 +110,12 @@ TEST_F(ProfileFileTest, WritesNeverCreateFoldersNorReplaceWhatCannotBeRead)
     std::string strMissing = (m_pathDir / "no folder" / "DescCnf.ini").string();
     EXPECT_FALSE(WritePrivateProfileString("desccnf", "Modif", "x", strMissing.c_str()));
     EXPECT_FALSE(std::filesystem::exists(m_pathDir / "no folder"));
+
+    // Line ends would add lines of their own (a section, another key): refused.
+    std::string strIni = (m_pathDir / "line.ini").string();
+    EXPECT_FALSE(WritePrivateProfileString("desccnf", "Description", "a\r\n[SYSTEM]\r\nConfigPath=x", strIni.c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("desc\ncnf", "k", "v", strIni.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(strIni));
 
     std::filesystem::create_directory(m_strFile); // a folder in the way
     EXPECT_FALSE(WritePrivateProfileString("desccnf", "Modif", "x", m_strFile.c_str()));

@@ -1,6 +1,6 @@
 #include "platform/Registry.h"
 
-#include "TempDir.h"
+#include "PlatformTempDir.h"
 
 #include <cstring>
 
@@ -157,6 +157,39 @@ TEST_F(RegistryTest, AStoreThatCannotBeReadIsNeverReplaced)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(m_pathStore.parent_path()))
         ++n;
     EXPECT_EQ(n, 2u); // the store and its lock file
+}
+
+}
+
+namespace {
+
+// Whatever the file holds, reads answer cleanly and a write keeps a readable store.
+TEST_F(RegistryTest, DamagedStoresAreReadSafely)
+{
+    std::filesystem::create_directories(m_pathStore.parent_path());
+    const std::string valid = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\T]\n\"A\"=\"x\\\"y\"\n\"B\"=dword:0000002a\n";
+    unsigned seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::string data = valid;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            size_t pos = (seed >> 8) % data.size();
+            data[pos] = static_cast<char>(seed >> 24);
+        }
+        data.resize((seed >> 4) % (data.size() + 1));
+        WriteFile(m_pathStore, data);
+        HKEY h = nullptr;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\T", 0, KEY_ALL_ACCESS, &h) == ERROR_SUCCESS) {
+            BYTE buf[8];
+            DWORD cb = sizeof buf;
+            RegQueryValueEx(h, "A", nullptr, nullptr, buf, &cb);
+            EXPECT_EQ(SetText(h, "C", "after"), ERROR_SUCCESS);
+            cb = sizeof buf;
+            ASSERT_EQ(RegQueryValueEx(h, "C", nullptr, nullptr, buf, &cb), ERROR_SUCCESS) << data;
+            EXPECT_STREQ(reinterpret_cast<char*>(buf), "after");
+            RegCloseKey(h);
+        }
+    }
 }
 
 }

@@ -24,7 +24,8 @@ TARVIC_EXPORT DWORD GetPrivateProfileSection(LPCSTR lpAppName, LPSTR lpReturnedS
 TARVIC_EXPORT DWORD GetPrivateProfileSectionNames(LPSTR lpszReturnBuffer, DWORD nSize, LPCSTR lpFileName);
 // Writes key=value, creating the file and the section when needed. lpString null
 // deletes the key; lpKeyName null deletes the section; all three null only
-// flushes (there is no cache here) and returns FALSE as on Windows.
+// flushes (there is no cache here) and returns FALSE as on Windows. A section,
+// key or value holding a line end is refused (FALSE), as it would add lines.
 TARVIC_EXPORT BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                              LPCSTR lpFileName);
 // Replaces the keys of a section by the "key=value" list (each ending in a zero, the list in a second one).

@@ -5,6 +5,12 @@
 // value names compare without regard to case. Values are strings (REG_SZ) or
 // 32-bit numbers (REG_DWORD). Every write rewrites the file under a temporary
 // name and renames it, under a lock shared between processes.
+//
+// The file, which people may read and edit:
+//   [HKEY_LOCAL_MACHINE\SOFTWARE\Tarvic\1.0\SYSTEM]
+//   "HelpPath"="/usr/share/tarvic/help/"      text; \\ \" \n \r escaped
+//   "MAJOR VERSION"=dword:00000001             number, eight hex digits
+// Lines it does not understand are kept as they are when the file is rewritten.
 #pragma once
 
 #include "platform/Types.h"

@@ -1,0 +1,447 @@
+// The backup container: a plain sequence of records, each a 260-byte head (a
+// zero-terminated name in 256 bytes and a little-endian 32-bit number) and, for
+// every record but the first, the file's bytes. No header, count or checksum.
+#include "ConfigManagerApp.h"
+
+#include "platform/MessageBox.h"
+#include "selvane/ConfigBackup.h"
+#include "selvane/ConfigFolders.h"
+#include "selvane/Selvane.h"
+#include "selvane/SysParam.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kNameField = 256;
+constexpr size_t kHeadSize = 260;
+constexpr std::uint32_t kFirstNumber = 10;
+constexpr size_t kMaxLabel = 49; // longer labels are replaced
+constexpr const char kDefaultLabel[] = "Config Restore";
+
+struct ST_BACKUP_HEAD
+{
+    std::string strName;
+    std::uint32_t dwNumber = 0;
+};
+
+std::string EncodeHead(const ST_BACKUP_HEAD& head)
+{
+    std::string out(kHeadSize, '\0');
+    std::memcpy(out.data(), head.strName.data(), std::min(head.strName.size(), kNameField - 1));
+    for (int i = 0; i < 4; ++i)
+        out[kNameField + static_cast<size_t>(i)] = static_cast<char>((head.dwNumber >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// False when the name field holds no terminator.
+bool DecodeHead(const unsigned char* p, ST_BACKUP_HEAD& head)
+{
+    const void* end = std::memchr(p, 0, kNameField);
+    if (!end)
+        return false;
+    head.strName.assign(reinterpret_cast<const char*>(p), static_cast<const unsigned char*>(end) - p);
+    head.dwNumber = static_cast<std::uint32_t>(p[256]) | static_cast<std::uint32_t>(p[257]) << 8 |
+                    static_cast<std::uint32_t>(p[258]) << 16 | static_cast<std::uint32_t>(p[259]) << 24;
+    return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies exactly size bytes from in (at offset, or from its position when offset < 0) to out.
+bool CopyBytes(int in, off_t offset, int out, std::uint64_t size)
+{
+    char buf[65536];
+    while (size > 0) {
+        size_t want = static_cast<size_t>(std::min<std::uint64_t>(size, sizeof buf));
+        ssize_t n = offset < 0 ? ::read(in, buf, want) : ::pread(in, buf, want, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false; // an error, or the file ended early
+        if (!WriteAll(out, buf, static_cast<size_t>(n)))
+            return false;
+        if (offset >= 0)
+            offset += n;
+        size -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
+void SetCreateMode(int fd)
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+}
+
+// Writes the container of folder under the first record's name. The file is
+// written under a temporary name and renamed at the end, so a failed backup
+// leaves nothing and an older backup of that name stays. On failure strFailed
+// names the file being handled.
+bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, const fs::path& folder,
+                 std::string& strFailed)
+{
+    strFailed = strBackup;
+    std::string strTemp = strBackup + ".XXXXXX";
+    int out = ::mkstemp(strTemp.data());
+    if (out < 0)
+        return false;
+    SetCreateMode(out);
+
+    // The files lie directly in the folder; sub-folders are not saved. Name order keeps backups reproducible.
+    // A folder that does not exist gives the first record alone; one that cannot be read is a failure.
+    std::vector<fs::path> files;
+    std::error_code ec;
+    bool ok = true;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ec2;
+        if (!it->is_regular_file(ec2))
+            continue;
+        if (fs::equivalent(it->path(), strTemp, ec2) || fs::equivalent(it->path(), strBackup, ec2))
+            continue; // the backup being written, when it lies in the folder itself
+        files.push_back(it->path());
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        strFailed = folder.string();
+        ok = false;
+    }
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        std::string ua = a.filename(), ub = b.filename();
+        for (auto* s : {&ua, &ub})
+            for (char& c : *s)
+                c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        return ua != ub ? ua < ub : a.filename() < b.filename();
+    });
+
+    ok = ok && WriteAll(out, EncodeHead({strFirstName, kFirstNumber}).data(), kHeadSize);
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        strFailed = files[i].string();
+        // A name with a backslash would be refused by every restore, so it cannot be saved.
+        ok = files[i].filename().string().find('\\') == std::string::npos;
+        int in = ok ? ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        struct stat st {};
+        ok = in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
+             static_cast<std::uint64_t>(st.st_size) <= UINT32_MAX;
+        if (ok) {
+            std::uint32_t dwLength = static_cast<std::uint32_t>(st.st_size);
+            ok = WriteAll(out, EncodeHead({files[i].filename().string(), dwLength}).data(), kHeadSize) &&
+                 CopyBytes(in, -1, out, dwLength);
+        }
+        if (in >= 0)
+            ::close(in);
+    }
+    if (ok) {
+        strFailed = strBackup;
+        ok = ::fsync(out) == 0;
+    }
+    if (::close(out) != 0)
+        ok = false;
+    if (ok && ::rename(strTemp.c_str(), strBackup.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(strTemp.c_str());
+    return ok;
+}
+
+struct ST_BACKUP_RECORD
+{
+    std::string strName;
+    off_t nOffset = 0;
+    std::uint32_t dwLength = 0;
+};
+
+// A record's name must be one file name inside the target folder.
+bool IsSafeFileName(const std::string& s)
+{
+    return !s.empty() && s != "." && s != ".." && s.find_first_of("/\\") == std::string::npos;
+}
+
+// Reads every record head and checks the whole container before anything is
+// written. On failure strError holds the text.
+bool ReadBackupIndex(int fd, const std::string& strBackup, ST_BACKUP_HEAD& first,
+                     std::vector<ST_BACKUP_RECORD>& records, CString& strError)
+{
+    const CConfigManagerApp& app = GetConfigManagerApp();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        strError = app.FormatString(IDS_BACKUP_UNREADABLE, strBackup.c_str());
+        return false;
+    }
+    const off_t size = st.st_size;
+    unsigned char head[kHeadSize];
+    if (size < static_cast<off_t>(kHeadSize) || ::pread(fd, head, kHeadSize, 0) != static_cast<ssize_t>(kHeadSize)) {
+        strError = app.FormatString(IDS_BACKUP_UNREADABLE, strBackup.c_str());
+        return false;
+    }
+    if (!DecodeHead(head, first)) {
+        strError = app.FormatString(IDS_BACKUP_DAMAGED, strBackup.c_str(), "name without end");
+        return false;
+    }
+    off_t pos = kHeadSize;
+    // A head cut short at the end of the file ends the data.
+    while (size - pos >= static_cast<off_t>(kHeadSize)) {
+        if (::pread(fd, head, kHeadSize, pos) != static_cast<ssize_t>(kHeadSize)) {
+            strError = app.FormatString(IDS_BACKUP_UNREADABLE, strBackup.c_str());
+            return false;
+        }
+        ST_BACKUP_HEAD h;
+        if (!DecodeHead(head, h)) {
+            strError = app.FormatString(IDS_BACKUP_DAMAGED, strBackup.c_str(), "name without end");
+            return false;
+        }
+        if (!IsSafeFileName(h.strName)) {
+            strError = app.FormatString(IDS_BACKUP_BAD_RECORD, strBackup.c_str(), h.strName.c_str());
+            return false;
+        }
+        pos += static_cast<off_t>(kHeadSize);
+        if (static_cast<std::uint64_t>(size - pos) < h.dwNumber) {
+            strError = app.FormatString(IDS_BACKUP_DAMAGED, strBackup.c_str(), "a file runs past its end");
+            return false;
+        }
+        records.push_back({h.strName, pos, h.dwNumber});
+        pos += static_cast<off_t>(h.dwNumber);
+    }
+    return true;
+}
+
+// Writes the records into folder: each into a temporary file first, then all are
+// renamed into place, so a failure leaves the folder as it was.
+bool RestoreRecords(int fd, const std::vector<ST_BACKUP_RECORD>& records, const fs::path& folder, CString& strError)
+{
+    std::vector<std::pair<std::string, fs::path>> written; // temporary file, final path
+    auto fail = [&](const fs::path& p) {
+        for (const auto& w : written)
+            ::unlink(w.first.c_str());
+        strError = GetConfigManagerApp().FormatString(IDS_FILE_NOT_WRITTEN, p.c_str());
+        return false;
+    };
+    for (const auto& r : records) {
+        fs::path dest = folder / r.strName;
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(dest, ec)))
+            return fail(dest);
+        std::string strTemp = (folder / ".restore-XXXXXX").string();
+        int out = ::mkstemp(strTemp.data());
+        if (out < 0)
+            return fail(dest);
+        written.emplace_back(strTemp, dest);
+        SetCreateMode(out);
+        bool ok = CopyBytes(fd, r.nOffset, out, r.dwLength);
+        if (::close(out) != 0)
+            ok = false;
+        if (!ok)
+            return fail(dest);
+    }
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (::rename(written[i].first.c_str(), written[i].second.c_str()) != 0) {
+            fs::path dest = written[i].second;
+            written.erase(written.begin(), written.begin() + static_cast<long>(i));
+            return fail(dest);
+        }
+    }
+    return true;
+}
+
+// Checks the whole backup, then writes its files into folder.
+bool RestoreInto(const std::string& strBackup, const fs::path& folder, CString& strError)
+{
+    int fd = ::open(strBackup.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        strError = GetConfigManagerApp().FormatString(IDS_BACKUP_UNREADABLE, strBackup.c_str());
+        return false;
+    }
+    ST_BACKUP_HEAD first;
+    std::vector<ST_BACKUP_RECORD> records;
+    bool ok = ReadBackupIndex(fd, strBackup, first, records, strError) && RestoreRecords(fd, records, folder, strError);
+    ::close(fd);
+    return ok;
+}
+
+std::string ToUpper(std::string s)
+{
+    for (char& c : s)
+        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return s;
+}
+
+}
+
+bool ReadBackupName(const char* backupPath, std::string& name)
+{
+    name.clear();
+    int fd = backupPath ? ::open(backupPath, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return false;
+    unsigned char head[kHeadSize];
+    ST_BACKUP_HEAD first;
+    bool ok = ::pread(fd, head, kHeadSize, 0) == static_cast<ssize_t>(kHeadSize) && DecodeHead(head, first);
+    ::close(fd);
+    if (ok)
+        name = first.strName;
+    return ok;
+}
+
+BOOL BakupFile(const char* label, const char* backupPath, const char* sourceFolder)
+{
+    try {
+        SetConfigLastError(CString());
+        std::string strLabel = label ? label : "";
+        if (strLabel.size() > kMaxLabel)
+            strLabel = kDefaultLabel;
+        std::string strFailed;
+        if (!backupPath || !*backupPath || !sourceFolder ||
+            !WriteBackup(backupPath, strLabel, sourceFolder, strFailed)) {
+            SetConfigLastError(GetConfigManagerApp().FormatString(IDS_BACKUP_OPEN_FAILED, strFailed.c_str()));
+            return FALSE;
+        }
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL BackupConfigChoice(const char* backupPath, const char* configName, INT* error)
+{
+    INT nDummy = 0;
+    INT& rError = error ? *error : nDummy;
+    try {
+        SetConfigLastError(CString());
+        std::string strRoot;
+        char szError[SYS_ERROR_SIZE] = {};
+        std::string strName = configName ? configName : "";
+        std::string strFailed = backupPath ? backupPath : "";
+        bool ok = false;
+        if (!GetConfigRoot(strRoot, szError)) {
+            SetConfigLastError(szError);
+        } else if (strName.size() < kNameField && backupPath && *backupPath) {
+            // Names compare without regard to case, as on the file system the format comes from.
+            std::string strFolder = FindConfig(strRoot, strName);
+            ok = WriteBackup(backupPath, strName, fs::path(strRoot) / (strFolder.empty() ? strName : strFolder),
+                             strFailed);
+        }
+        if (!ok) {
+            CString strText = GetConfigManagerApp().FormatString(IDS_BACKUP_OPEN_FAILED, strFailed.c_str());
+            AfxMessageBox(strText, MB_OK);
+            SetConfigLastError(strText);
+            rError = CONFIG_ERR_BACKUP_FILE;
+            return FALSE;
+        }
+        rError = CONFIG_ERR_NONE;
+        return TRUE;
+    } catch (...) {
+        rError = CONFIG_ERR_BACKUP_FILE;
+        return FALSE;
+    }
+}
+
+BOOL RestoreConfigChoice(const char* backupPath, const char* configName, INT* error)
+{
+    INT nDummy = 0;
+    INT& rError = error ? *error : nDummy;
+    try {
+        SetConfigLastError(CString());
+        const CConfigManagerApp& app = GetConfigManagerApp();
+        std::string strName = configName ? configName : "";
+        std::string strUpper = ToUpper(strName);
+        if (!IsValidConfigName(strName.c_str()) || strUpper.empty() || strUpper == ".." || strUpper == ".") {
+            SetConfigLastError(app.FormatString(IDS_CONFIG_NAME_REFUSED, strName.c_str()));
+            rError = CONFIG_ERR_BAD_NAME;
+            return FALSE;
+        }
+        std::string strRoot;
+        char szError[SYS_ERROR_SIZE] = {};
+        if (!GetConfigRoot(strRoot, szError)) {
+            SetConfigLastError(szError);
+            rError = CONFIG_ERR_NOT_CREATED;
+            return FALSE;
+        }
+        std::string strBackup = backupPath ? backupPath : "";
+        // Check the backup before any folder is made.
+        {
+            int fd = ::open(strBackup.c_str(), O_RDONLY | O_CLOEXEC);
+            CString strError = app.FormatString(IDS_BACKUP_UNREADABLE, strBackup.c_str());
+            ST_BACKUP_HEAD first;
+            std::vector<ST_BACKUP_RECORD> records;
+            bool ok = fd >= 0 && ReadBackupIndex(fd, strBackup, first, records, strError);
+            if (fd >= 0)
+                ::close(fd);
+            if (!ok) {
+                SetConfigLastError(strError);
+                rError = CONFIG_ERR_BACKUP_FILE;
+                return FALSE;
+            }
+        }
+        std::string strFolder = FindConfig(strRoot, strName);
+        bool bCreated = false;
+        if (strFolder.empty()) {
+            std::error_code ec;
+            fs::create_directories(strRoot, ec);
+            if (!CreateConfigFolder(strRoot, strName, nullptr)) {
+                SetConfigLastError(app.FormatString(IDS_FOLDER_NOT_CREATED, (strRoot + strName).c_str()));
+                rError = CONFIG_ERR_NOT_CREATED;
+                return FALSE;
+            }
+            strFolder = strName;
+            bCreated = true;
+        }
+        CString strError;
+        if (!RestoreInto(strBackup, fs::path(strRoot) / strFolder, strError)) {
+            if (bCreated) {
+                std::error_code ec;
+                fs::remove_all(fs::path(strRoot) / strFolder, ec); // the folder was made for this restore
+            }
+            SetConfigLastError(strError);
+            rError = CONFIG_ERR_BACKUP_FILE;
+            return FALSE;
+        }
+        rError = CONFIG_ERR_NONE;
+        return TRUE;
+    } catch (...) {
+        rError = CONFIG_ERR_BACKUP_FILE;
+        return FALSE;
+    }
+}
+
+BOOL RestoreFiles(const char* backupPath, const char* destFolder)
+{
+    try {
+        SetConfigLastError(CString());
+        std::error_code ec;
+        if (!backupPath || !destFolder || !fs::is_directory(destFolder, ec)) {
+            SetConfigLastError(GetConfigManagerApp().FormatString(IDS_FILE_NOT_WRITTEN, destFolder ? destFolder : ""));
+            return FALSE;
+        }
+        CString strError;
+        if (!RestoreInto(backupPath, destFolder, strError)) {
+            SetConfigLastError(strError);
+            return FALSE;
+        }
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}

@@ -1,0 +1,392 @@
+#include "selvane/ConfigFolders.h"
+
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "selvane/SysParam.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string ToUpper(std::string s)
+{
+    for (char& c : s)
+        c = Upper(c);
+    return s;
+}
+
+bool LessNoCase(const std::string& a, const std::string& b)
+{
+    std::string ua = ToUpper(a), ub = ToUpper(b);
+    return ua != ub ? ua < ub : a < b;
+}
+
+// The paths a source names: itself, or what the wildcard of its last component
+// matches. pbListed, when given, tells whether the folder of a wildcard could be listed.
+std::vector<fs::path> ExpandSource(const std::string& strSource, bool* pbListed = nullptr)
+{
+    if (pbListed)
+        *pbListed = true;
+    std::string s = strSource;
+    std::replace(s.begin(), s.end(), '\\', '/');
+    fs::path path(s);
+    std::string leaf = path.filename().string();
+    std::vector<fs::path> out;
+    if (leaf.find_first_of("*?") == std::string::npos) {
+        std::error_code ec;
+        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found)
+            out.push_back(path);
+        return out;
+    }
+    std::error_code ec;
+    fs::path folder = path.parent_path();
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (MatchWildcard(leaf.c_str(), name.c_str()))
+            out.push_back(it->path());
+    }
+    if (ec && pbListed)
+        *pbListed = false;
+    std::sort(out.begin(), out.end(),
+              [](const fs::path& a, const fs::path& b) { return LessNoCase(a.filename(), b.filename()); });
+    return out;
+}
+
+// Copies one regular file through a temporary name, keeping its time of modification.
+bool CopyFileSafely(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    fs::path temp = to;
+    temp += ".tarvic-copy";
+    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        auto when = fs::last_write_time(from, ec);
+        if (!ec)
+            fs::last_write_time(temp, when, ec);
+        ec.clear();
+        fs::rename(temp, to, ec);
+    }
+    if (ec) {
+        std::error_code ignore;
+        fs::remove(temp, ignore);
+        return false;
+    }
+    return true;
+}
+
+bool CopyTree(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    if (fs::is_directory(from, ec)) {
+        if (!fs::create_directory(to, ec) && !fs::is_directory(to))
+            return false;
+        for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+            if (!CopyTree(it->path(), to / it->path().filename()))
+                return false;
+        return !ec;
+    }
+    return CopyFileSafely(from, to);
+}
+
+// "X - Copy", "X - Copy (2)" ... the first name that does not exist.
+fs::path FreeName(const fs::path& want)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(want, ec)))
+        return want;
+    std::string stem = fs::is_directory(want) ? want.filename().string() : want.stem().string();
+    std::string ext = fs::is_directory(want) ? std::string() : want.extension().string();
+    for (int n = 1;; ++n) {
+        std::string name = stem + " - Copy" + (n > 1 ? " (" + std::to_string(n) + ")" : std::string()) + ext;
+        fs::path p = want.parent_path() / name;
+        if (!fs::exists(fs::symlink_status(p, ec)))
+            return p;
+    }
+}
+
+bool MoveItem(const fs::path& from, const fs::path& to)
+{
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec)
+        return true;
+    if (ec.value() != EXDEV)
+        return false;
+    // Across file systems: copy, then remove the source.
+    if (!CopyTree(from, to))
+        return false;
+    fs::remove_all(from, ec);
+    return !ec;
+}
+
+fs::path ToPath(const char* psz)
+{
+    std::string s = psz ? psz : "";
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return fs::path(s);
+}
+
+// Whether the items go into the target folder or one item takes the target's name.
+bool IntoFolder(const char* source, const std::vector<fs::path>& items, const fs::path& target)
+{
+    std::error_code ec;
+    return fs::is_directory(target, ec) || items.size() > 1 ||
+           ToPath(source).filename().string().find_first_of("*?") != std::string::npos;
+}
+
+}
+
+BOOL IsValidConfigName(const char* name)
+{
+    if (!name)
+        return FALSE;
+    std::string s = name;
+    if (s.empty() || s == "DEFAULT" || s == ".." || s == ".")
+        return FALSE;
+    return s.find_first_of("\\/:*?\"<>|") == std::string::npos ? TRUE : FALSE;
+}
+
+CString ReadDescCnf(const char* file, const char* key)
+{
+    char buf[1500] = {};
+    GetPrivateProfileString(kDescCnfSection, key, "", buf, sizeof buf, file);
+    return CString(buf);
+}
+
+BOOL WriteDescCnf(const char* file, const char* key, const char* value)
+{
+    return WritePrivateProfileString(kDescCnfSection, key, value, file);
+}
+
+bool MatchWildcard(const char* pattern, const char* name)
+{
+    std::string p = pattern ? pattern : "", n = name ? name : "";
+    if (p == "*.*" || p == "*")
+        return true;
+    // Iterative match with one back-tracking point for the last '*'.
+    size_t pi = 0, ni = 0, star = std::string::npos, mark = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && (p[pi] == '?' || Upper(p[pi]) == Upper(n[ni]))) {
+            ++pi, ++ni;
+        } else if (pi < p.size() && p[pi] == '*') {
+            star = pi++;
+            mark = ni;
+        } else if (star != std::string::npos) {
+            pi = star + 1;
+            ni = ++mark;
+        } else {
+            return false;
+        }
+    }
+    // "name.*" also matches "name", as on Windows.
+    while (pi < p.size() && (p[pi] == '*' || (p[pi] == '.' && pi + 1 < p.size() && p[pi + 1] == '*')))
+        ++pi;
+    return pi == p.size();
+}
+
+BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
+{
+    fs::path target = ToPath(targetFolder);
+    bool bListed = true;
+    std::vector<fs::path> items = ExpandSource(sourcePattern ? sourcePattern : "", &bListed);
+    std::error_code ec;
+    if (!bListed || (items.empty() && !fs::exists(ToPath(sourcePattern).parent_path(), ec)))
+        return FALSE; // no source folder to copy from
+    if (target.empty() || !fs::create_directory(target, ec) || ec)
+        return FALSE; // it exists already, or cannot be made
+    for (const fs::path& p : items) {
+        if (!fs::is_regular_file(p, ec))
+            continue; // files only
+        if (!CopyFileSafely(p, target / p.filename())) {
+            fs::remove_all(target, ec);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL ShellRename(const char* oldFolder, const char* newFolder)
+{
+    fs::path from = ToPath(oldFolder), to = ToPath(newFolder);
+    if (from.empty() || to.empty())
+        return FALSE;
+    // Never over an existing name: a plain rename would replace an empty folder.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return TRUE;
+    if (errno != EINVAL && errno != ENOSYS)
+        return FALSE;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec)))
+        return FALSE;
+    fs::rename(from, to, ec);
+    return ec ? FALSE : TRUE;
+}
+
+BOOL ShellDelete(const char* folder, BOOL confirm)
+{
+    std::vector<fs::path> items = ExpandSource(folder ? folder : "");
+    if (items.empty())
+        return FALSE;
+    if (confirm) {
+        CString text = CString("Do you want to delete '") + (folder ? folder : "") + "'?";
+        if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return FALSE;
+    }
+    std::error_code ec;
+    for (const fs::path& p : items) {
+        fs::remove_all(p, ec);
+        if (ec)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ShellCopy(const char* source, const char* target, BOOL)
+{
+    std::vector<fs::path> items = ExpandSource(source ? source : "");
+    fs::path to = ToPath(target);
+    if (items.empty() || to.empty())
+        return FALSE;
+    std::error_code ec;
+    bool bIntoFolder = IntoFolder(source, items, to);
+    if (bIntoFolder && !fs::is_directory(to, ec) && !fs::create_directories(to, ec))
+        return FALSE;
+    for (const fs::path& p : items) {
+        fs::path dest = FreeName(bIntoFolder ? to / p.filename() : to);
+        if (!CopyTree(p, dest))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ShellMove(const char* source, const char* target, BOOL confirm)
+{
+    std::vector<fs::path> items = ExpandSource(source ? source : "");
+    fs::path to = ToPath(target);
+    if (items.empty() || to.empty())
+        return FALSE;
+    std::error_code ec;
+    bool bIntoFolder = IntoFolder(source, items, to);
+    if (bIntoFolder && !fs::is_directory(to, ec) && !fs::create_directories(to, ec))
+        return FALSE;
+    for (const fs::path& p : items) {
+        fs::path dest = bIntoFolder ? to / p.filename() : to;
+        if (fs::exists(fs::symlink_status(dest, ec))) {
+            if (confirm) {
+                CString text = CString("Do you want to replace '") + dest.c_str() + "'?";
+                if (AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+                    continue;
+            }
+            if (fs::is_directory(dest, ec) != fs::is_directory(p, ec))
+                return FALSE;
+            fs::remove_all(dest, ec);
+        }
+        if (!MoveItem(p, dest))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CopyOneFile(const char* source, const char* target)
+{
+    std::error_code ec;
+    fs::path from = ToPath(source);
+    if (fs::is_regular_file(from, ec) && CopyFileSafely(from, ToPath(target)))
+        return TRUE;
+    CString text = CString("Failure to copy '") + (source ? source : "") + "'";
+    return AfxMessageBox(text, MB_OKCANCEL | MB_ICONSTOP) == IDCANCEL ? FALSE : TRUE;
+}
+
+BOOL MoveOneFile(const char* source, const char* target)
+{
+    std::error_code ec;
+    fs::path from = ToPath(source), to = ToPath(target);
+    if (fs::is_regular_file(from, ec) && !fs::is_directory(to, ec) && MoveItem(from, to))
+        return TRUE;
+    CString text = CString("Failure to move '") + (source ? source : "") + "'";
+    return AfxMessageBox(text, MB_OKCANCEL | MB_ICONSTOP) == IDCANCEL ? FALSE : TRUE;
+}
+
+BOOL DeleteOneFile(const char* file)
+{
+    std::error_code ec;
+    fs::path p = ToPath(file);
+    if (!fs::is_directory(p, ec) && fs::remove(p, ec) && !ec)
+        return TRUE;
+    CString text = CString("Failure to delete '") + (file ? file : "") + "'";
+    return AfxMessageBox(text, MB_OKCANCEL | MB_ICONSTOP) == IDCANCEL ? FALSE : TRUE;
+}
+
+CString ConfigDateToday()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tmNow {};
+    ::localtime_r(&now, &tmNow);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%d.%m.%Y", &tmNow);
+    return CString(buf);
+}
+
+bool GetConfigRoot(std::string& root, char* error)
+{
+    char stored[SYS_VALUE_SIZE];
+    if (!SysGetParam(SYS_PARAM_STORED_DATA, stored, error))
+        return false;
+    root = stored;
+    if (root.empty() || root.back() != '/')
+        root += '/';
+    root += "Config/";
+    return true;
+}
+
+std::vector<std::string> ListConfigs(const std::string& root)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory(ec))
+            out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end(), LessNoCase);
+    return out;
+}
+
+std::string FindConfig(const std::string& root, const std::string& name)
+{
+    std::string want = ToUpper(name);
+    for (const auto& n : ListConfigs(root))
+        if (ToUpper(n) == want)
+            return n;
+    return std::string();
+}
+
+BOOL CreateConfigFolder(const std::string& root, const std::string& name, const char* description)
+{
+    fs::path folder = fs::path(root) / name;
+    if (::mkdir(folder.c_str(), 0777) != 0)
+        return FALSE;
+    std::string file = (folder / kDescCnfFile).string();
+    CString today = ConfigDateToday();
+    std::string text = description ? description : "";
+    if (text.empty())
+        text = "Description Configuration " + name;
+    bool ok = WriteDescCnf(file.c_str(), kDescCreate, today) && WriteDescCnf(file.c_str(), kDescModif, today) &&
+              WriteDescCnf(file.c_str(), kDescDescription, text.c_str());
+    if (!ok) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        return FALSE;
+    }
+    return TRUE;
+}

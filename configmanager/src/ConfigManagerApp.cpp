@@ -1,0 +1,118 @@
+#include "ConfigManagerApp.h"
+
+#include "selvane/ConfigFolders.h"
+#include "selvane/Selvane.h"
+#include "selvane/SysParam.h"
+
+#include <cstring>
+
+namespace {
+
+struct ST_STRING
+{
+    UINT nID;
+    const char* pszEnglish;
+    const char* pszFrench;
+};
+
+const ST_STRING g_strings[] = {
+    {IDS_BAD_CONFIG_NAME, "Bad Configuration Name.\nStart again this operation!",
+     "Nom de configuration incorrect.\nRecommencez cette opération !"},
+    {IDS_DELETE_CONFIG, "Delete this configuration?", "Supprimer cette configuration ?"},
+    {IDS_CONFIG_EXISTS, "New Configuration already exists.\nStart again this operation!",
+     "La nouvelle configuration existe déjà.\nRecommencez cette opération !"},
+    {IDS_COL_AVAILABLE, "Available Configurations", "Configurations disponibles"},
+    {IDS_COL_CREATED, "Created", "Créée"},
+    {IDS_COL_MODIFIED, "Modified", "Modifiée"},
+    {IDS_COL_BOARDS, "Boards", "Cartes"},
+    {IDS_TITLE_NEW, "New Configuration", "Nouvelle configuration"},
+    {IDS_TITLE_PROPERTIES, "Configuration Properties", "Propriétés de la configuration"},
+    {IDS_NAME_TOO_LONG, "The name must not exceed 250 characters", "Le nom ne doit pas dépasser 250 caractères"},
+    {IDS_BACKUP_OPEN_FAILED,
+     "The file %s can not be opened. Check access rights on this file. Close applications using this file and "
+     "retry to backup the configuration.",
+     "Le fichier %s ne peut pas être ouvert. Vérifiez les droits d'accès à ce fichier. Fermez les applications "
+     "qui utilisent ce fichier et relancez la sauvegarde de la configuration."},
+    {IDS_CREATE_FAILED, "Error during creation of the new configuration",
+     "Erreur lors de la création de la nouvelle configuration"},
+    {IDS_BACKUP_UNREADABLE, "The backup file %s can not be read.", "Le fichier de sauvegarde %s ne peut pas être lu."},
+    {IDS_BACKUP_DAMAGED, "The backup file %s is damaged: %s.", "Le fichier de sauvegarde %s est endommagé : %s."},
+    {IDS_BACKUP_BAD_RECORD,
+     "The backup file %s holds the file name \"%s\", which does not stay inside the target folder. Nothing was "
+     "restored.",
+     "Le fichier de sauvegarde %s contient le nom de fichier \"%s\", qui sort du dossier cible. Rien n'a été "
+     "restauré."},
+    {IDS_FILE_NOT_WRITTEN, "The file %s can not be written. Nothing was restored.",
+     "Le fichier %s ne peut pas être écrit. Rien n'a été restauré."},
+    {IDS_CONFIG_NAME_REFUSED, "The configuration name \"%s\" is not allowed.",
+     "Le nom de configuration \"%s\" n'est pas autorisé."},
+    {IDS_FOLDER_NOT_CREATED, "The folder %s can not be created.", "Le dossier %s ne peut pas être créé."},
+};
+
+thread_local std::string t_strLastError;
+
+}
+
+CConfigManagerApp& GetConfigManagerApp()
+{
+    static CConfigManagerApp app;
+    return app;
+}
+
+BOOL CConfigManagerApp::InitInstance()
+{
+    SysInitLanguage();
+    m_nLanguage = SYS_LANGUAGE_ENGLISH;
+    SysGetParamInt(SYS_PARAM_LANGUAGE, &m_nLanguage, nullptr);
+    // The French texts are part of the library, so there is no resource library to miss.
+    return TRUE;
+}
+
+CString CConfigManagerApp::LoadString(UINT nID) const
+{
+    for (const auto& s : g_strings)
+        if (s.nID == nID)
+            return CString(m_nLanguage == SYS_LANGUAGE_FRENCH ? s.pszFrench : s.pszEnglish);
+    return CString();
+}
+
+CString CConfigManagerApp::FormatString(UINT nID, const char* psz1, const char* psz2) const
+{
+    CString strFormat = LoadString(nID);
+    std::string out(static_cast<size_t>(strFormat.GetLength()) + (psz1 ? std::strlen(psz1) : 0) +
+                        (psz2 ? std::strlen(psz2) : 0) + 1,
+                    '\0');
+    size_t n = SysFormatText(out.data(), out.size(), strFormat, {psz1 ? psz1 : "", psz2 ? psz2 : ""});
+    out.resize(n);
+    return CString(out);
+}
+
+void SetConfigLastError(const CString& strText)
+{
+    t_strLastError = strText.str();
+}
+
+INT ConfigManagerGetLastError(char* text, INT size)
+{
+    if (text && size > 0) {
+        size_t n = std::min(t_strLastError.size(), static_cast<size_t>(size) - 1);
+        std::memcpy(text, t_strLastError.data(), n);
+        text[n] = '\0';
+    }
+    return static_cast<INT>(t_strLastError.size());
+}
+
+BOOL UpdateConfigDLL(void)
+{
+    try {
+        CString strToday = ConfigDateToday();
+        SysInitLanguage();
+        char szFolder[SYS_VALUE_SIZE];
+        if (!SysGetParam(SYS_PARAM_CONFIG_PATH, szFolder, nullptr))
+            return TRUE; // no active configuration: nothing to stamp
+        std::string strFile = std::string(szFolder) + "/" + kDescCnfFile;
+        WriteDescCnf(strFile.c_str(), kDescModif, strToday);
+    } catch (...) {
+    }
+    return TRUE;
+}

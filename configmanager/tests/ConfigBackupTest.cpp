@@ -1,0 +1,318 @@
+#include "SettingsFixture.h"
+
+#include "ConfigManagerApp.h"
+#include "platform/MessageBox.h"
+#include "platform/ProfileFile.h"
+#include "selvane/ConfigBackup.h"
+#include "selvane/ConfigFolders.h"
+#include "selvane/Selvane.h"
+
+#include <fcntl.h>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <map>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One record of the container, as the format lays it out.
+std::string Head(const std::string& name, std::uint32_t number)
+{
+    std::string h(260, '\0');
+    h.replace(0, name.size(), name);
+    for (int i = 0; i < 4; ++i)
+        h[256 + static_cast<size_t>(i)] = static_cast<char>((number >> (8 * i)) & 0xFF);
+    return h;
+}
+std::string Record(const std::string& name, const std::string& data)
+{
+    return Head(name, static_cast<std::uint32_t>(data.size())) + data;
+}
+
+// The top-level files of a folder and their contents.
+std::map<std::string, std::string> Files(const fs::path& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        out[e.path().filename().string() + (e.is_directory() ? "/" : "")] = s.str();
+    }
+    return out;
+}
+
+class ConfigBackupTest : public SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        GetConfigManagerApp().InitInstance();
+        m_old = SetMessageBoxHandler([this](const CString& text, const CString&, UINT type) {
+            m_boxes.push_back(text.str());
+            m_types.push_back(type);
+            return IDOK;
+        });
+        m_strBackup = (m_pathDir / "conf.apa").string();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(m_old);
+        SettingsFixture::TearDown();
+    }
+    fs::path MakeConfig(const std::string& name)
+    {
+        fs::path folder = m_pathRoot / name;
+        fs::create_directories(folder / "sub");
+        WriteFile(folder / "DescCnf.ini", "[desccnf]\r\nDescription=From the backup\r\n");
+        WriteFile(folder / "ConfTag1_0.Bin", std::string("\x00\xFF\x10", 3));
+        WriteFile(folder / "empty.dat", "");
+        WriteFile(folder / "sub" / "inner.txt", "not saved");
+        return folder;
+    }
+    std::string LastError() const
+    {
+        char text[1024];
+        ConfigManagerGetLastError(text, sizeof text);
+        return text;
+    }
+
+    std::vector<std::string> m_boxes;
+    std::vector<UINT> m_types;
+    MessageBoxHandler m_old;
+    std::string m_strBackup;
+};
+
+TEST_F(ConfigBackupTest, RoundTripUnderANewName)
+{
+    fs::path src = MakeConfig("Conf1");
+    INT error = -1;
+    ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 1);
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(RestoreConfigChoice(m_strBackup.c_str(), "Restored", &error), 1);
+    EXPECT_EQ(error, 0);
+    auto expected = Files(src);
+    expected.erase("sub/");
+    EXPECT_EQ(Files(m_pathRoot / "Restored"), expected); // the backup's "DescCnf.ini" included
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ConfigBackupTest, ContainerLayoutIsByteExact)
+{
+    fs::create_directory(m_pathRoot / "Conf1");
+    std::string desc = "[desccnf]\r\nCreate=01.02.2025\r\n";
+    WriteFile(m_pathRoot / "Conf1" / "DescCnf.ini", desc);
+    INT error = -1;
+    ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 1);
+    EXPECT_EQ(ReadFile(m_strBackup), Head("Conf1", 10) + Record("DescCnf.ini", desc));
+    std::string name;
+    EXPECT_TRUE(ReadBackupName(m_strBackup.c_str(), name));
+    EXPECT_EQ(name, "Conf1");
+    WriteFile(m_pathDir / "short.apa", Head("Conf1", 10).substr(0, 259));
+    EXPECT_FALSE(ReadBackupName((m_pathDir / "short.apa").c_str(), name));
+
+    // The folder is found whatever the case of the name; the record keeps the name given.
+    ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "CONF1", &error), 1);
+    EXPECT_EQ(ReadFile(m_strBackup), Head("CONF1", 10) + Record("DescCnf.ini", desc));
+
+    // A configuration whose folder does not exist: the first record alone.
+    ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Nowhere", &error), 1);
+    EXPECT_EQ(ReadFile(m_strBackup), Head("Nowhere", 10));
+}
+
+TEST_F(ConfigBackupTest, LabelsOfFiftyCharactersAreReplaced)
+{
+    fs::create_directory(m_pathDir / "empty");
+    std::string label49(49, 'L'), label50(50, 'L');
+    ASSERT_EQ(BakupFile(label49.c_str(), m_strBackup.c_str(), (m_pathDir / "empty").c_str()), 1);
+    EXPECT_EQ(ReadFile(m_strBackup), Head(label49, 10));
+    ASSERT_EQ(BakupFile(label50.c_str(), m_strBackup.c_str(), (m_pathDir / "empty").c_str()), 1);
+    EXPECT_EQ(ReadFile(m_strBackup), Head("Config Restore", 10));
+}
+
+TEST_F(ConfigBackupTest, FailedBackupLeavesNoFileAndSaysWhichFile)
+{
+    fs::path src = MakeConfig("Conf1");
+    // A file too large for the 32-bit length (sparse, so it costs no space).
+    fs::path big = src / "huge.bin";
+    {
+        int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, (off_t{1} << 32) + 1), 0);
+        ::close(fd);
+    }
+    WriteFile(m_strBackup, "an older backup");
+    INT error = 0;
+    EXPECT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 0);
+    EXPECT_EQ(error, CONFIG_ERR_BACKUP_FILE);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "The file " + big.string() +
+                              " can not be opened. Check access rights on this file. Close applications using this "
+                              "file and retry to backup the configuration.");
+    EXPECT_EQ(m_types[0], static_cast<UINT>(MB_OK));
+    EXPECT_EQ(ReadFile(m_strBackup), "an older backup"); // neither replaced nor half written
+    EXPECT_EQ(BakupFile("label", m_strBackup.c_str(), src.c_str()), 0);
+    EXPECT_EQ(ReadFile(m_strBackup), "an older backup");
+    EXPECT_EQ(m_boxes.size(), 1u); // BakupFile shows nothing
+
+    // A name that no restore would accept is not saved either.
+    fs::remove(big);
+    WriteFile(src / "a\\b", "x");
+    EXPECT_EQ(BakupFile("label", m_strBackup.c_str(), src.c_str()), 0);
+    EXPECT_NE(LastError().find(src.string() + "/a\\b"), std::string::npos) << LastError();
+    EXPECT_EQ(ReadFile(m_strBackup), "an older backup");
+    fs::remove(src / "a\\b");
+    // A folder that cannot be listed (here a file in its place) is a failure, not an empty backup.
+    EXPECT_EQ(BakupFile("label", m_strBackup.c_str(), (src / "empty.dat").c_str()), 0);
+    EXPECT_EQ(ReadFile(m_strBackup), "an older backup");
+
+    // A backup file that cannot be created is named itself, in the library's language.
+    SetSystem("sLanguage", "FRA");
+    GetConfigManagerApp().InitInstance();
+    std::string nowhere = (m_pathDir / "no folder" / "x.apa").string();
+    EXPECT_EQ(BackupConfigChoice(nowhere.c_str(), "Conf1", &error), 0);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1].rfind("Le fichier " + nowhere + " ne peut pas être ouvert.", 0), 0u);
+    SetSystem("sLanguage", "ENG");
+    GetConfigManagerApp().InitInstance();
+    for (const auto& e : fs::directory_iterator(m_pathDir))
+        EXPECT_EQ(e.path().filename().string().rfind("conf.apa.", 0), std::string::npos) << e.path(); // no temporary file
+}
+
+TEST_F(ConfigBackupTest, RestoreKeepsOtherFilesAndFindsTheConfigurationInAnyCase)
+{
+    MakeConfig("Conf1");
+    INT error = -1;
+    ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 1);
+    fs::path target = m_pathRoot / "Target";
+    fs::create_directory(target);
+    WriteFile(target / "own.txt", "kept");
+    WriteFile(target / "empty.dat", "will be emptied");
+    ASSERT_EQ(RestoreConfigChoice(m_strBackup.c_str(), "TARGET", &error), 1);
+    EXPECT_FALSE(fs::exists(m_pathRoot / "TARGET"));
+    EXPECT_EQ(ReadFile(target / "own.txt"), "kept");
+    EXPECT_EQ(ReadFile(target / "empty.dat"), "");
+    EXPECT_EQ(ReadFile(target / "ConfTag1_0.Bin"), std::string("\x00\xFF\x10", 3));
+}
+
+TEST_F(ConfigBackupTest, RestoreIntoANewConfigurationWithoutDescription)
+{
+    fs::create_directory(m_pathDir / "plain");
+    WriteFile(m_pathDir / "plain" / "a.txt", "A");
+    ASSERT_EQ(BakupFile("x", m_strBackup.c_str(), (m_pathDir / "plain").c_str()), 1);
+    INT error = -1;
+    ASSERT_EQ(RestoreConfigChoice(m_strBackup.c_str(), "Fresh", &error), 1);
+    std::string today = ConfigDateToday().str();
+    EXPECT_EQ(ReadFile(m_pathRoot / "Fresh" / "DescCnf.ini"),
+              "[desccnf]\r\nCreate=" + today + "\r\nModif=" + today + "\r\nDescription=Description Configuration Fresh\r\n");
+    EXPECT_EQ(ReadFile(m_pathRoot / "Fresh" / "a.txt"), "A");
+}
+
+TEST_F(ConfigBackupTest, RefusedNamesWriteNothing)
+{
+    MakeConfig("Conf1");
+    INT error = -1;
+    ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 1);
+    for (const char* name : {"DEFAULT", "", ".", "..", "a/b", "x:y"}) {
+        EXPECT_EQ(RestoreConfigChoice(m_strBackup.c_str(), name, &error), 0) << name;
+        EXPECT_EQ(error, CONFIG_ERR_BAD_NAME);
+    }
+    EXPECT_EQ(ListConfigs(m_pathRoot.string() + "/"), std::vector<std::string>{"Conf1"});
+}
+
+TEST_F(ConfigBackupTest, HostileOrDamagedContainersAreRefusedWholly)
+{
+    fs::path target = m_pathDir / "target";
+    fs::create_directory(target);
+    WriteFile(target / "a.txt", "original");
+    std::string good = Record("a.txt", "overwritten");
+    const struct { std::string data; const char* error; } cases[] = {
+        {Head("L", 10) + good + Record("../evil", "x"), "\"../evil\""},
+        {Head("L", 10) + good + Record("/tmp/evil", "x"), "\"/tmp/evil\""},
+        {Head("L", 10) + good + Record("sub/evil", "x"), "\"sub/evil\""},
+        {Head("L", 10) + good + Record("sub\\evil", "x"), "\"sub\\evil\""},
+        {Head("L", 10) + good + Record("..", "x"), "\"..\""},
+        {Head("L", 10) + good + Record("", "x"), "\"\""},
+        {Head("L", 10) + good + Head("b.txt", 100) + "short", "damaged"},
+        {Head("L", 10) + good + std::string(260, 'N'), "damaged"},
+        {std::string(260, 'N'), "damaged"},
+        {"", "can not be read"},
+        {Head("L", 10).substr(0, 259), "can not be read"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(m_strBackup, c.data);
+        EXPECT_EQ(RestoreFiles(m_strBackup.c_str(), target.c_str()), 0) << c.error;
+        EXPECT_NE(LastError().find(c.error), std::string::npos) << LastError();
+        EXPECT_EQ(Files(target), (std::map<std::string, std::string>{{"a.txt", "original"}}));
+        INT error = 0;
+        EXPECT_EQ(RestoreConfigChoice(m_strBackup.c_str(), "NewOne", &error), 0);
+        EXPECT_EQ(error, CONFIG_ERR_BACKUP_FILE);
+        EXPECT_FALSE(fs::exists(m_pathRoot / "NewOne"));
+    }
+    EXPECT_FALSE(fs::exists(m_pathDir / "evil"));
+    // A head cut short at the end only ends the data.
+    WriteFile(m_strBackup, Head("L", 10) + good + std::string(259, 'x'));
+    EXPECT_EQ(RestoreFiles(m_strBackup.c_str(), target.c_str()), 1);
+    EXPECT_EQ(ReadFile(target / "a.txt"), "overwritten");
+    EXPECT_EQ(RestoreFiles(m_strBackup.c_str(), (m_pathDir / "missing").c_str()), 0);
+}
+
+TEST_F(ConfigBackupTest, FailedRestoreRemovesWhatItWrote)
+{
+    fs::path target = m_pathRoot / "Target";
+    fs::create_directories(target / "blocker"); // a folder where the backup has a file
+    WriteFile(target / "a.txt", "original");
+    WriteFile(m_strBackup, Head("L", 10) + Record("a.txt", "new") + Record("b.txt", "B") + Record("blocker", "x"));
+    EXPECT_EQ(RestoreFiles(m_strBackup.c_str(), target.c_str()), 0);
+    EXPECT_EQ(Files(target), (std::map<std::string, std::string>{{"a.txt", "original"}, {"blocker/", ""}}));
+    INT error = 0;
+    EXPECT_EQ(RestoreConfigChoice(m_strBackup.c_str(), "target", &error), 0);
+    EXPECT_EQ(error, CONFIG_ERR_BACKUP_FILE);
+    EXPECT_EQ(Files(target), (std::map<std::string, std::string>{{"a.txt", "original"}, {"blocker/", ""}}));
+}
+
+}
+
+namespace {
+
+// Cut and changed containers: a clean refusal or files inside the target, nothing else.
+TEST_F(ConfigBackupTest, MutatedContainersStayInsideTheTarget)
+{
+    const std::string valid = Head("Conf1", 10) + Record("a.txt", "alpha") + Record("b.txt", std::string(40, 'b'));
+    fs::path target = m_pathDir / "target";
+    fs::create_directory(target);
+    auto check = [&](const std::string& data) {
+        WriteFile(m_strBackup, data);
+        RestoreFiles(m_strBackup.c_str(), target.c_str());
+        for (const auto& e : fs::directory_iterator(target)) {
+            EXPECT_TRUE(e.is_regular_file()) << e.path();
+            EXPECT_EQ(e.path().filename().string().rfind(".restore-", 0), std::string::npos) << e.path();
+        }
+    };
+    for (size_t len = 0; len < valid.size(); ++len)
+        check(valid.substr(0, len));
+    // Changes in the heads: the start of each name (its terminator included) and each number.
+    std::vector<size_t> positions;
+    for (size_t head : {size_t{0}, size_t{260}, size_t{260 + 260 + 5}})
+        for (size_t i = 0; i < 260; ++i)
+            if (i < 12 || i >= 256)
+                positions.push_back(head + i);
+    for (size_t pos : positions)
+        for (char value : {'\0', '/', '.', '\xFF'}) {
+            std::string data = valid;
+            data[pos] = value;
+            check(data);
+        }
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(m_pathDir))
+        top.push_back(e.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"Stored Data", "conf.apa", "registry.ini", "registry.ini.lock", "target"}));
+}
+
+}
