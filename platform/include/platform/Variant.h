@@ -80,22 +80,22 @@ struct VARIANT
 using VARIANTARG = VARIANT;
 using LPVARIANT = VARIANT*;
 
-// BSTR allocation; a null BSTR is an empty text everywhere.
-TARVIC_EXPORT BSTR SysAllocString(const OLECHAR* psz);
-TARVIC_EXPORT BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch);
-TARVIC_EXPORT BSTR SysAllocStringByteLen(const char* psz, UINT len);
-TARVIC_EXPORT void SysFreeString(BSTR bstr);
-TARVIC_EXPORT UINT SysStringLen(BSTR bstr);
-TARVIC_EXPORT UINT SysStringByteLen(BSTR bstr);
+// The OLE Automation C interface. BSTR allocation; a null BSTR is an empty text everywhere.
+TARVIC_C_EXPORT BSTR SysAllocString(const OLECHAR* psz);
+TARVIC_C_EXPORT BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch);
+TARVIC_C_EXPORT BSTR SysAllocStringByteLen(const char* psz, UINT len);
+TARVIC_C_EXPORT void SysFreeString(BSTR bstr);
+TARVIC_C_EXPORT UINT SysStringLen(BSTR bstr);
+TARVIC_C_EXPORT UINT SysStringByteLen(BSTR bstr);
 
-TARVIC_EXPORT void VariantInit(VARIANT* pvarg);
-TARVIC_EXPORT HRESULT VariantClear(VARIANT* pvarg);
-TARVIC_EXPORT HRESULT VariantCopy(VARIANT* pvargDest, const VARIANT* pvargSrc);
+TARVIC_C_EXPORT void VariantInit(VARIANT* pvarg);
+TARVIC_C_EXPORT HRESULT VariantClear(VARIANT* pvarg);
+TARVIC_C_EXPORT HRESULT VariantCopy(VARIANT* pvargDest, const VARIANT* pvargSrc);
 // Converts pvarSrc into pvargDest (which may be the same variant). Failures
 // are DISP_E_TYPEMISMATCH (no conversion, or a text that is no number) and
 // DISP_E_OVERFLOW (out of the target's range); the destination is then unchanged.
-TARVIC_EXPORT HRESULT VariantChangeType(VARIANT* pvargDest, const VARIANT* pvarSrc, WORD wFlags, VARTYPE vt);
-TARVIC_EXPORT HRESULT VariantChangeTypeEx(VARIANT* pvargDest, const VARIANT* pvarSrc, LCID lcid, WORD wFlags, VARTYPE vt);
+TARVIC_C_EXPORT HRESULT VariantChangeType(VARIANT* pvargDest, const VARIANT* pvarSrc, WORD wFlags, VARTYPE vt);
+TARVIC_C_EXPORT HRESULT VariantChangeTypeEx(VARIANT* pvargDest, const VARIANT* pvarSrc, LCID lcid, WORD wFlags, VARTYPE vt);
 
 // The error a failing variant operation raises from the wrapper class.
 class TARVIC_EXPORT COleException
