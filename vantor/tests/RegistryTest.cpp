@@ -1,6 +1,7 @@
 #include "LibraryClasses.h"
 
 #include "platform/Module.h"
+#include "vantor/AppDebug.h"
 #include "vantor/AppException.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,10 @@ TEST(RegistryTest, AliasesIgnoreCaseAndDoubleRegistrationsFail)
     EXPECT_EQ(Thrown(&twin), "Exception >Alias name error");
     EXPECT_EQ(CAppDynamic::GetAliasByClass("CLocalRuleTwin"), "CLOCALRULETWIN"); // reachable by name only
     EXPECT_EQ(Thrown(nullptr), "Exception >Bad runtime pointer");
+    // While a module loads, a failure is counted in the debug log instead of ending the process.
+    EXPECT_FALSE(CAppDynamic::SetRegisterClassAtLoad(&rule));
+    CAppDebug::Logger* pLogger = CAppDebug::GetLogger();
+    EXPECT_EQ(pLogger->GetMessageAt(pLogger->GetCount() - 1), "Exception >Duplicate or invalid key");
     CAppDynamic::ST_REGISTER_CLASS nameless = {nullptr, nullptr, ""};
     EXPECT_EQ(Thrown(&nameless), "Exception >Duplicate or invalid key");
 
