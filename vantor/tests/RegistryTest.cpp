@@ -86,9 +86,17 @@ TEST(RegistryTest, AliasesIgnoreCaseAndDoubleRegistrationsFail)
     EXPECT_EQ(CAppDynamic::GetAliasByClass("CLocalRuleTwin"), "CLOCALRULETWIN"); // reachable by name only
     EXPECT_EQ(Thrown(nullptr), "Exception >Bad runtime pointer");
     // While a module loads, a failure is counted in the debug log instead of ending the process.
+    auto duplicates = [] {
+        CAppDebug::Logger* pLogger = CAppDebug::GetLogger();
+        DWORD n = 0;
+        for (INT_PTR i = 0; i < pLogger->GetCount(); ++i)
+            if (pLogger->GetMessageAt(i) == "Exception >Duplicate or invalid key")
+                n += pLogger->GetCountAt(i);
+        return n;
+    };
+    const DWORD nBefore = duplicates();
     EXPECT_FALSE(CAppDynamic::SetRegisterClassAtLoad(&rule));
-    CAppDebug::Logger* pLogger = CAppDebug::GetLogger();
-    EXPECT_EQ(pLogger->GetMessageAt(pLogger->GetCount() - 1), "Exception >Duplicate or invalid key");
+    EXPECT_EQ(duplicates(), nBefore + 1);
     CAppDynamic::ST_REGISTER_CLASS nameless = {nullptr, nullptr, ""};
     EXPECT_EQ(Thrown(&nameless), "Exception >Duplicate or invalid key");
 
