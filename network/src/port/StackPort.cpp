@@ -523,6 +523,8 @@ ST_POLL_RESULT CStackPort::PollStep(int nWaitMs)
                 closesocket(sNew);
                 continue;
             }
+            // Replies go out at once; Nagle would hold a second reply for the peer's delayed ACK.
+            SetOption(sNew, IPPROTO_TCP, TCP_NODELAY, 1);
             p->socket = sNew;
             p->bDatagram = false;
             p->wState = SOCK_CONNECTED;
