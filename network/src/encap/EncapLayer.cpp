@@ -86,6 +86,9 @@ bool CEncapLayer::Init()
     for (auto& s : m_sessions) {
         s = EncapSession{};
     }
+    for (auto& l : m_links) {
+        l = EncapClientLink{};
+    }
     m_udpSockets.clear();
     m_broadcastReceiver = INVALID_SOCKET;
     // One UDP socket per local address, for the detection broadcast and unicast queries.
@@ -115,6 +118,9 @@ bool CEncapLayer::Init()
 
 void CEncapLayer::Exit()
 {
+    for (std::size_t i = 0; i < m_links.size(); ++i) {
+        ClearLink(i);
+    }
     for (std::size_t i = 0; i < m_sessions.size(); ++i) {
         if (m_sessions[i].bInUse) {
             FreeSession(i, true);
@@ -178,38 +184,227 @@ void CEncapLayer::OnAccept(SOCKET s)
     m_stack.Port().CloseSocket(s);
 }
 
-void CEncapLayer::OnConnected(SOCKET /*s*/)
+int CEncapLayer::FindLink(SOCKET s) const
 {
-    // Originator links to devices are opened by the explicit transactions of the driver.
+    for (std::size_t i = 0; i < m_links.size(); ++i) {
+        if (m_links[i].socket == s && s != INVALID_SOCKET) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void CEncapLayer::SetLinkTarget(std::size_t nDevice, std::uint32_t dwAddr, std::uint16_t wPort)
+{
+    if (nDevice < m_links.size()) {
+        m_links[nDevice].dwAddr = dwAddr;
+        m_links[nDevice].wPort = wPort;
+    }
+}
+
+void CEncapLayer::ClearLink(std::size_t nDevice)
+{
+    if (nDevice < m_links.size()) {
+        EncapClientLink& link = m_links[nDevice];
+        m_stack.Pool().Free(link.pWaiting);
+        m_stack.Pool().Free(link.pPending);
+        if (link.socket != INVALID_SOCKET) {
+            m_stack.Port().CloseSocket(link.socket);
+        }
+        link = EncapClientLink{};
+    }
+}
+
+void CEncapLayer::CloseLink(std::size_t nDevice, std::uint32_t dwSocketError, bool bClose)
+{
+    EncapClientLink& link = m_links[nDevice];
+    m_stack.Pool().Free(link.pWaiting);
+    m_stack.Pool().Free(link.pPending);
+    link.pWaiting = nullptr;
+    link.pPending = nullptr;
+    if (bClose && link.socket != INVALID_SOCKET) {
+        m_stack.Port().CloseSocket(link.socket);
+    }
+    // The device's open transactions fail with the socket error.
+    if (StackMessage* pNotice = m_stack.Pool().Alloc()) {
+        pNotice->byKind = MSG_KIND_LINK_CLOSED;
+        pNotice->wRoute = 0;
+        pNotice->wTransport = TRANSPORT_TCP;
+        pNotice->link = nDevice;
+        m_stack.PostMessage(pNotice, ENCAP_ERR_SOCKET + dwSocketError);
+    }
+    link.socket = INVALID_SOCKET;
+    link.dwSession = 0;
+    link.wState = 0;
+    link.wKind = 0;
+}
+
+bool CEncapLayer::SendLinkData(std::size_t nDevice, const StackMessage* pMsg)
+{
+    EncapClientLink& link = m_links[nDevice];
+    std::uint8_t abyFrame[ENCAP_HEADER_SIZE + 6 + MESSAGE_DATA_SIZE];
+    if (pMsg->nLength > MESSAGE_DATA_SIZE || pMsg->nOffset + pMsg->nLength > MESSAGE_DATA_SIZE) {
+        return false;
+    }
+    const std::uint16_t wCommand = pMsg->byEnvelope == 2 ? ENCAP_SEND_UNIT_DATA : ENCAP_SEND_RR_DATA;
+    EncapHeader h;
+    h.wCommand = wCommand;
+    h.wLength = static_cast<std::uint16_t>(pMsg->nLength + 6);
+    h.dwSession = link.dwSession;
+    std::memcpy(h.abyContext, pMsg->abySenderContext, 8);
+    h.Write(abyFrame);
+    CByteWriter w(abyFrame + ENCAP_HEADER_SIZE, sizeof abyFrame - ENCAP_HEADER_SIZE);
+    w.U32(0);
+    w.U16(wCommand == ENCAP_SEND_RR_DATA ? 30 : 0);
+    w.Bytes(pMsg->Data(), pMsg->nLength);
+    if (!m_stack.Port().Send(link.socket, false, 0, 0, abyFrame, ENCAP_HEADER_SIZE + w.Pos())) {
+        CloseLink(nDevice, static_cast<std::uint32_t>(WSAGetLastError()), false);
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t CEncapLayer::SendOriginatorRequest(const StackMessage* pMsg)
+{
+    if (pMsg == nullptr || pMsg->link >= m_links.size()) {
+        return ENCAP_ERR_SOCKET;
+    }
+    const std::size_t nDevice = pMsg->link;
+    EncapClientLink& link = m_links[nDevice];
+    if (link.pWaiting != nullptr) {
+        return ENCAP_ERR_LINK_BUSY;
+    }
+    if (link.wState == 4) {
+        return SendLinkData(nDevice, pMsg) ? ENCAP_ERR_NONE : ENCAP_ERR_SOCKET + static_cast<std::uint32_t>(WSAGetLastError());
+    }
+    StackMessage* pCopy = m_stack.Pool().Alloc();
+    if (pCopy == nullptr) {
+        return ENCAP_ERR_SOCKET + static_cast<std::uint32_t>(WSAENOBUFS);
+    }
+    *pCopy = *pMsg;
+    pCopy->bInUse = true;
+    if (link.socket == INVALID_SOCKET) {
+        SOCKET s = INVALID_SOCKET;
+        if (m_stack.Port().OpenClientSocket(0, link.dwAddr, link.wPort, s) != 0) {
+            m_stack.Pool().Free(pCopy);
+            return ENCAP_ERR_SOCKET; // a connect that fails at once
+        }
+        link.socket = s;
+        link.wKind = 1;
+    }
+    link.pWaiting = pCopy;
+    return ENCAP_ERR_NONE;
+}
+
+void CEncapLayer::OnConnected(SOCKET s)
+{
+    const int nLink = FindLink(s);
+    if (nLink < 0) {
+        return;
+    }
+    EncapClientLink& link = m_links[static_cast<std::size_t>(nLink)];
+    link.wState = 1;
+    // The legacy listing, ListServices, then RegisterSession with the waiting request's context.
+    std::uint8_t abyFrames[3 * ENCAP_HEADER_SIZE + 4] = {};
+    EncapHeader h;
+    h.wCommand = ENCAP_LIST_TARGETS;
+    h.Write(abyFrames);
+    h.wCommand = ENCAP_LIST_SERVICES;
+    h.Write(abyFrames + ENCAP_HEADER_SIZE);
+    h.wCommand = ENCAP_REGISTER_SESSION;
+    h.wLength = 4;
+    if (link.pWaiting != nullptr) {
+        std::memcpy(h.abyContext, link.pWaiting->abySenderContext, 8);
+    }
+    h.Write(abyFrames + 2 * ENCAP_HEADER_SIZE);
+    abyFrames[3 * ENCAP_HEADER_SIZE] = 1; // protocol version 1, option flags 0
+    if (!m_stack.Port().Send(s, false, 0, 0, abyFrames, sizeof abyFrames)) {
+        CloseLink(static_cast<std::size_t>(nLink), static_cast<std::uint32_t>(WSAGetLastError()), false);
+    }
+}
+
+void CEncapLayer::HandleClientReply(std::size_t nDevice, StackMessage* pMsg)
+{
+    EncapClientLink& link = m_links[nDevice];
+    EncapHeader h;
+    EncapHeader::Read({pMsg->abyData, pMsg->nLength}, h);
+    std::span<const std::uint8_t> body(pMsg->abyData + ENCAP_HEADER_SIZE, pMsg->nLength - ENCAP_HEADER_SIZE);
+    switch (h.wCommand) {
+    case ENCAP_LIST_IDENTITY: {
+        ST_LIST_IDENTITY_ITEM item;
+        if (ParseListIdentityReply(body, item) && m_stationSink) {
+            m_stationSink(item);
+        }
+        break;
+    }
+    case ENCAP_REGISTER_SESSION:
+        if (h.dwStatus == ENCAP_STATUS_SUCCESS) {
+            link.dwSession = h.dwSession;
+            link.wState = 4;
+            if (StackMessage* pWaiting = link.pWaiting) {
+                link.pWaiting = nullptr;
+                SendLinkData(nDevice, pWaiting);
+                m_stack.Pool().Free(pWaiting);
+            }
+        } else if (StackMessage* pWaiting = link.pWaiting) {
+            // Refused: the waiting request fails; the TCP connection stays up.
+            link.pWaiting = nullptr;
+            pWaiting->nOffset = 0;
+            pWaiting->wRoute = 0;
+            pWaiting->byKind = MSG_KIND_RECEIVED;
+            pWaiting->wTransport = TRANSPORT_TCP;
+            pWaiting->link = nDevice;
+            m_stack.PostMessage(pWaiting, ENCAP_ERR_SESSION_REFUSED);
+        }
+        break;
+    case ENCAP_SEND_RR_DATA:
+    case ENCAP_SEND_UNIT_DATA:
+        if (body.size() < 6) {
+            break; // no interface handle and time-out: dropped
+        }
+        pMsg->nOffset = ENCAP_HEADER_SIZE + 6;
+        pMsg->nLength = body.size() - 6;
+        pMsg->byEnvelope = h.wCommand == ENCAP_SEND_RR_DATA ? 1 : 2;
+        pMsg->link = nDevice;
+        std::memcpy(pMsg->abySenderContext, h.abyContext, 8);
+        m_stack.PostMessage(pMsg, h.dwStatus == 0 ? 0 : ENCAP_ERR_STATUS + h.dwStatus);
+        return;
+    default:
+        // The legacy listing, ListServices, ListInterfaces, UnRegisterSession, Cancel, NOP, others.
+        break;
+    }
+    m_stack.Pool().Free(pMsg);
 }
 
 void CEncapLayer::OnClose(SOCKET s)
 {
+    const int nLink = FindLink(s);
+    if (nLink >= 0) {
+        CloseLink(static_cast<std::size_t>(nLink), static_cast<std::uint32_t>(WSAGetLastError()), false);
+        return;
+    }
     int nSlot = FindSession(s);
     if (nSlot >= 0) {
         FreeSession(static_cast<std::size_t>(nSlot), false);
     }
 }
 
-void CEncapLayer::OnTcpReceive(SOCKET s)
+StackMessage* CEncapLayer::Frame(StackMessage*& pSlot, SOCKET s, std::uint16_t wRoute, std::uintptr_t link,
+                                 bool& bClosed)
 {
-    const int nSlot = FindSession(s);
-    if (nSlot < 0) {
-        return;
-    }
-    EncapSession& sess = m_sessions[static_cast<std::size_t>(nSlot)];
-    StackMessage* pMsg = sess.pPending;
+    bClosed = false;
+    StackMessage* pMsg = pSlot;
     if (pMsg == nullptr) {
         pMsg = m_stack.Pool().Alloc();
         if (pMsg == nullptr) {
-            return; // tried again on the next readable event
+            return nullptr; // tried again on the next readable event
         }
         pMsg->byKind = MSG_KIND_RECEIVED;
         pMsg->wTransport = TRANSPORT_TCP;
-        pMsg->wRoute = ROUTE_TARGET;
-        pMsg->link = static_cast<std::uintptr_t>(nSlot) + 1;
+        pMsg->wRoute = wRoute;
+        pMsg->link = link;
         pMsg->socket = s;
-        sess.pPending = pMsg;
+        pSlot = pMsg;
     }
     CStackPort& port = m_stack.Port();
     std::size_t nRead = 0;
@@ -217,49 +412,78 @@ void CEncapLayer::OnTcpReceive(SOCKET s)
     // The rest of a body too large for a message is read off and dropped, so the stream stays in step.
     if (pMsg->nDrain > 0) {
         std::uint8_t abyScrap[4096];
-        std::size_t nWant = pMsg->nDrain < sizeof abyScrap ? pMsg->nDrain : sizeof abyScrap;
+        const std::size_t nWant = pMsg->nDrain < sizeof abyScrap ? pMsg->nDrain : sizeof abyScrap;
         if (!port.ReceiveStream(s, abyScrap, nWant, nRead)) {
-            FreeSession(static_cast<std::size_t>(nSlot), false);
-            return;
+            bClosed = true;
+            return nullptr;
         }
         pMsg->nDrain -= nRead;
         if (pMsg->nDrain == 0) {
-            sess.pPending = nullptr;
+            pSlot = nullptr;
             m_stack.Pool().Free(pMsg);
         }
-        return;
+        return nullptr;
     }
+    // Only what the socket holds is read: a slow peer never blocks the pass, and a partial
+    // header or body waits in the slot for the next readable event.
     if (pMsg->nHeld < ENCAP_HEADER_SIZE) {
         if (!port.ReceiveStream(s, pMsg->abyData + pMsg->nHeld, ENCAP_HEADER_SIZE - pMsg->nHeld, nRead)) {
-            FreeSession(static_cast<std::size_t>(nSlot), false);
-            return;
+            bClosed = true;
+            return nullptr;
         }
         pMsg->nHeld += nRead;
         if (pMsg->nHeld < ENCAP_HEADER_SIZE) {
-            return;
+            return nullptr;
         }
     }
     const std::size_t nBody = static_cast<std::size_t>(pMsg->abyData[2]) | (static_cast<std::size_t>(pMsg->abyData[3]) << 8);
     if (nBody > ENCAP_MAX_BODY) {
         pMsg->nDrain = nBody;
         pMsg->nHeld = 0;
-        return; // the drain goes on at the next readable event
+        return nullptr; // the drain goes on at the next readable event
     }
     const std::size_t nTotal = ENCAP_HEADER_SIZE + nBody;
     if (pMsg->nHeld < nTotal) {
         if (!port.ReceiveStream(s, pMsg->abyData + pMsg->nHeld, nTotal - pMsg->nHeld, nRead)) {
-            FreeSession(static_cast<std::size_t>(nSlot), false);
-            return;
+            bClosed = true;
+            return nullptr;
         }
         pMsg->nHeld += nRead;
         if (pMsg->nHeld < nTotal) {
-            return;
+            return nullptr;
         }
     }
-    sess.pPending = nullptr;
+    pSlot = nullptr;
     pMsg->nOffset = 0;
     pMsg->nLength = nTotal;
-    HandleTargetCommand(static_cast<std::size_t>(nSlot), pMsg);
+    return pMsg;
+}
+
+void CEncapLayer::OnTcpReceive(SOCKET s)
+{
+    bool bClosed = false;
+    const int nLink = FindLink(s);
+    if (nLink >= 0) {
+        EncapClientLink& link = m_links[static_cast<std::size_t>(nLink)];
+        StackMessage* pMsg = Frame(link.pPending, s, 0, static_cast<std::uintptr_t>(nLink), bClosed);
+        if (bClosed) {
+            CloseLink(static_cast<std::size_t>(nLink), static_cast<std::uint32_t>(WSAGetLastError()), false);
+        } else if (pMsg != nullptr) {
+            HandleClientReply(static_cast<std::size_t>(nLink), pMsg);
+        }
+        return;
+    }
+    const int nSlot = FindSession(s);
+    if (nSlot < 0) {
+        return;
+    }
+    EncapSession& sess = m_sessions[static_cast<std::size_t>(nSlot)];
+    StackMessage* pMsg = Frame(sess.pPending, s, ROUTE_TARGET, static_cast<std::uintptr_t>(nSlot) + 1, bClosed);
+    if (bClosed) {
+        FreeSession(static_cast<std::size_t>(nSlot), false);
+    } else if (pMsg != nullptr) {
+        HandleTargetCommand(static_cast<std::size_t>(nSlot), pMsg);
+    }
 }
 
 void CEncapLayer::HandleTargetCommand(std::size_t nSlot, StackMessage* pMsg)

@@ -43,6 +43,29 @@ struct EncapSession {
     StackMessage* pPending = nullptr;
 };
 
+// The originator link to one device (one per device record of the driver's table).
+struct EncapClientLink {
+    SOCKET socket = INVALID_SOCKET;
+    std::uint32_t dwSession = 0;
+    std::uint16_t wState = 0; // 0 idle, 1 TCP connected, 4 session registered
+    std::uint16_t wKind = 0;  // 1 once a connect was started
+    StackMessage* pWaiting = nullptr; // a copy of the one request that waits for the link
+    StackMessage* pPending = nullptr; // the reply being received
+    std::uint32_t dwAddr = 0;         // the device, host byte order
+    std::uint16_t wPort = 44818;
+};
+
+inline constexpr std::size_t DEVICE_LINK_COUNT = 129;
+
+// Internal error codes carried in a stack message's error field.
+enum EN_ENCAP_ERROR : std::uint32_t {
+    ENCAP_ERR_NONE = 0,
+    ENCAP_ERR_LINK_BUSY = 58,         // the link already holds a waiting request
+    ENCAP_ERR_SESSION_REFUSED = 65,   // the device refused RegisterSession
+    ENCAP_ERR_SOCKET = 1000,          // + the socket error
+    ENCAP_ERR_STATUS = 4000,          // + the encapsulation status of a reply
+};
+
 // One ListIdentity reply of another device, as read from its identity item.
 struct ST_LIST_IDENTITY_ITEM {
     std::uint16_t wItemLength = 0;
@@ -87,6 +110,17 @@ public:
     // on the request's session, with its sender context.
     bool SendTargetReply(StackMessage* pMsg, std::span<const std::uint8_t> data);
 
+    // --- originator side: links to devices
+    // The device's address (host byte order) and encapsulation port, set when its record is set up.
+    void SetLinkTarget(std::size_t nDevice, std::uint32_t dwAddr, std::uint16_t wPort = 44818);
+    // Closes the device's link (its record is freed).
+    void ClearLink(std::size_t nDevice);
+    // Sends pMsg (data = CPF items and what follows; link = device index; envelope 1 or 2)
+    // on its device's link, opening and registering the link first. The caller keeps pMsg.
+    // 0 when sent or waiting for the link, else the internal error (58, 1000 + socket error).
+    std::uint32_t SendOriginatorRequest(const StackMessage* pMsg);
+    const EncapClientLink* Link(std::size_t nDevice) const { return nDevice < m_links.size() ? &m_links[nDevice] : nullptr; }
+
     // ListIdentity replies of other devices go here (detection's station list).
     void SetStationSink(StationSink sink) { m_stationSink = std::move(sink); }
     // Broadcasts a ListIdentity request from every UDP socket; false when a send failed.
@@ -99,6 +133,13 @@ public:
 
 private:
     int FindSession(SOCKET s) const;
+    int FindLink(SOCKET s) const;
+    // Reads what the socket holds into the message being framed; the complete message
+    // (header and body) or null. bClosed: the peer closed or the read failed.
+    StackMessage* Frame(StackMessage*& pSlot, SOCKET s, std::uint16_t wRoute, std::uintptr_t link, bool& bClosed);
+    void HandleClientReply(std::size_t nDevice, StackMessage* pMsg);
+    void CloseLink(std::size_t nDevice, std::uint32_t dwSocketError, bool bClose);
+    bool SendLinkData(std::size_t nDevice, const StackMessage* pMsg);
     void FreeSession(std::size_t nSlot, bool bClose);
     void HandleTargetCommand(std::size_t nSlot, StackMessage* pMsg);
     void RegisterSession(std::size_t nSlot, const EncapHeader& h, std::span<const std::uint8_t> body);
@@ -110,6 +151,7 @@ private:
 
     CEipStack& m_stack;
     std::array<EncapSession, SESSION_COUNT> m_sessions{};
+    std::array<EncapClientLink, DEVICE_LINK_COUNT> m_links{};
     std::uint32_t m_dwHandleCounter = 0;
     std::vector<SOCKET> m_udpSockets;
     SOCKET m_broadcastReceiver = INVALID_SOCKET;

@@ -216,9 +216,13 @@ void CEipStack::SetSoftTimer(std::uint16_t wSlot, std::uint32_t dwCountdownUs, S
 
 void CEipStack::TimerStep()
 {
-    if (!m_port.ConsumeTick()) {
-        return;
+    if (m_port.ConsumeTick()) {
+        ProcessTick();
     }
+}
+
+void CEipStack::ProcessTick()
+{
     for (std::size_t i = 0; i < m_dividers.size(); ++i) {
         if (m_dividers[i] > 1) {
             --m_dividers[i];
@@ -271,8 +275,16 @@ void CEipStack::SendMessage(StackMessage* pMsg)
     if (pMsg->wRoute == ROUTE_UDP && pMsg->byKind == MSG_KIND_SEND_UDP) {
         m_port.Send(pMsg->socket, true, pMsg->dwPeerAddr, pMsg->wPeerPort, pMsg->Data(), pMsg->nLength);
     }
-    // Originator requests (route 1) belong to the explicit transactions, which this stack
-    // does not start on its own.
+    if (pMsg->wRoute == ROUTE_ORIGINATOR) {
+        const std::uint32_t dwError = m_encap.SendOriginatorRequest(pMsg);
+        if (dwError != 0) {
+            pMsg->wRoute = 0;
+            pMsg->byKind = MSG_KIND_RECEIVED;
+            pMsg->wTransport = TRANSPORT_TCP;
+            m_queue.Post(pMsg, dwError);
+            return;
+        }
+    }
     m_pool.Free(pMsg);
 }
 
@@ -290,6 +302,10 @@ void CEipStack::DispatchOne(StackMessage* pMsg)
     if (pMsg->byKind == MSG_KIND_RECEIVED && pMsg->wTransport == TRANSPORT_TCP && (pMsg->wRoute & ROUTE_TARGET) != 0 &&
         pMsg->dwError == 0) {
         bKept = m_router.HandleTargetRequest(pMsg);
+    } else if ((pMsg->byKind == MSG_KIND_RECEIVED || pMsg->byKind == MSG_KIND_LINK_CLOSED) &&
+               pMsg->wTransport == TRANSPORT_TCP && (pMsg->wRoute & ROUTE_TARGET) == 0) {
+        // The explicit transactions take the originator side's replies and failures.
+        bKept = m_originatorHandler && m_originatorHandler(pMsg);
     } else if (pMsg->byKind == MSG_KIND_RECEIVED && pMsg->wTransport == TRANSPORT_UDP && pMsg->dwError == 0) {
         // An I/O datagram: consumed only by an open I/O connection, and none opens while idle.
         CpfContext ctx;

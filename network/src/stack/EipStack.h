@@ -27,6 +27,10 @@ class CEipStack {
 public:
     using EventCallback = std::function<void(std::uint32_t dwEvent)>;
     using SoftTimerCallback = std::function<void()>;
+    // Replies and failures of the originator side (TCP, route 0): replies of devices, failed
+    // requests (error set) and link-closed notices (kind 7). True when the handler keeps the
+    // message (it then gives it back to the pool itself).
+    using OriginatorHandler = std::function<bool(StackMessage* pMsg)>;
 
     CEipStack();
     ~CEipStack();
@@ -35,6 +39,7 @@ public:
 
     // The driver's event callback; without one the stack answers with DefaultEventHandler.
     void SetEventCallback(EventCallback callback) { m_eventCallback = std::move(callback); }
+    void SetOriginatorHandler(OriginatorHandler handler) { m_originatorHandler = std::move(handler); }
     // Prints the module state lines and answers application requests (512, 768).
     void DefaultEventHandler(std::uint32_t dwEvent);
 
@@ -44,6 +49,8 @@ public:
     void Stop();
     bool IsStarted() const { return m_bStarted; }
 
+    // The timer step's work for one consumed tick: the dividers and their jobs.
+    void ProcessTick();
     // One pass: timer step, the queued messages, one poll step. nWaitMs bounds the wait
     // for the next tick when no socket is ready.
     void Pass(int nWaitMs = 100);
@@ -60,7 +67,9 @@ public:
     void SetIdentityExtendedStatus(std::uint16_t wValue) { Identity_SetStatus(0x00F0, static_cast<std::uint16_t>(wValue << 4)); }
     void Identity_SetStatus(std::uint16_t wMask, std::uint16_t wValue);
     bool PostMessage(StackMessage* pMsg, std::uint32_t dwError) { return m_queue.Post(pMsg, dwError); }
-    // Sends a stack message by its route (route 2: open a UDP socket or sendto).
+    // Sends a stack message by its route and takes it: route 1 to its device's link (a request
+    // that cannot go comes back through the queue with its error), route 2 opens a UDP socket
+    // or sends a datagram.
     void SendMessage(StackMessage* pMsg);
 
     CStackPort& Port() { return m_port; }
@@ -101,6 +110,7 @@ private:
     CStackState m_state;
     CAppRequestQueue m_app;
     EventCallback m_eventCallback;
+    OriginatorHandler m_originatorHandler;
 
     ST_IDENTITY_DATA m_identity;
     ClassAttributes m_identityClass{1, 1, 1, 7, 7};
