@@ -416,6 +416,22 @@ TEST(StackStartTest, PortHeldByAnotherSocketFailsTheStart)
     EXPECT_NE(strOut.find("EVENT: Module State Closed\n"), std::string::npos);
 }
 
+TEST(StackStartTest, ATimerThatCannotStartFailsTheStart)
+{
+    // A tick below the timer's 1 ms resolution cannot be made: the start fails and undoes itself.
+    eip::CEipStack stack;
+    std::vector<std::uint32_t> events;
+    stack.SetEventCallback([&events](std::uint32_t e) { events.push_back(e); });
+    EXPECT_FALSE(stack.Start(500));
+    EXPECT_FALSE(stack.IsStarted());
+    EXPECT_EQ(stack.Port().OpenSocketCount(), 0u);
+    EXPECT_FALSE(stack.Port().TimerRunning());
+    EXPECT_EQ(events, (std::vector<std::uint32_t>{eip::DRIVER_EVENT_READY, eip::DRIVER_EVENT_CLOSED}));
+    // The same object starts afterwards with a real tick.
+    EXPECT_TRUE(stack.Start(7000));
+    stack.Stop();
+}
+
 TEST(StackStartTest, StartTwiceAndStopWithoutStart)
 {
     CStackHost host;

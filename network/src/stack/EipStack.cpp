@@ -121,12 +121,15 @@ bool CEipStack::Start(std::uint32_t dwTickPeriodUs, std::uint32_t dwExplicitTime
         undoTables();
         return false;
     }
-    auto undoSockets = [this, &undoTables] {
+    bool bStateStarted = false;
+    auto undoSockets = [this, &undoTables, &bStateStarted] {
         m_port.TimerStop();
         m_encap.Exit();
         CloseSockets();
         m_port.Stop();
-        m_state.Event(STACK_EVENT_CLOSED);
+        if (bStateStarted) {
+            m_state.Event(STACK_EVENT_CLOSED);
+        }
         undoTables();
     };
     // 6. the TCP listener on 44818, then the encapsulation layer's UDP sockets
@@ -141,6 +144,7 @@ bool CEipStack::Start(std::uint32_t dwTickPeriodUs, std::uint32_t dwExplicitTime
     }
     // 7. ready
     m_state.Event(STACK_EVENT_STARTING);
+    bStateStarted = true;
     // 8. the tick (a timer that does not start fails the start: nothing would ever time out)
     m_dwTickPeriodUs = dwTickPeriodUs;
     m_dividers = s_aDividerReload;
