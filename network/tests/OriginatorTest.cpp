@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace eiptest;
@@ -167,4 +168,48 @@ TEST_F(OriginatorTest, ConnectToAClosedPortEndsInALinkClosedNotice)
     EXPECT_EQ(m_seen[0].dwError, eip::ENCAP_ERR_SOCKET + static_cast<std::uint32_t>(WSAECONNREFUSED));
     EXPECT_EQ(m_seen[0].link, 9u);
     EXPECT_EQ(m_host.Scanner().Stack().Encap().Link(9)->socket, INVALID_SOCKET);
+}
+
+TEST(DetectionTest, BroadcastListIdentityFindsTheStackItself)
+{
+    // Inside this namespace 255.255.255.255 goes out on lo: the stack's own wildcard socket
+    // answers its broadcast, and the answer feeds the station sink like any device's.
+    ASSERT_EQ(std::system("ip route replace default dev lo"), 0);
+    CStackHost host;
+    std::mutex mutex;
+    std::vector<eip::ST_LIST_IDENTITY_ITEM> stations;
+    host.Scanner().Stack().Encap().SetStationSink([&](const eip::ST_LIST_IDENTITY_ITEM& item) {
+        std::lock_guard lock(mutex);
+        stations.push_back(item);
+    });
+    ASSERT_EQ(host.Start(), eip::STAT_OK);
+    bool bSent = false;
+    for (int i = 0; i < 100 && !bSent; ++i) {
+        {
+            CNamedMutexLock lock(*host.Scanner().StackMutex());
+            // The adapter sockets join the data list one per pass; wait until lo's has.
+            const auto& udp = host.Scanner().Stack().Encap().UdpSockets();
+            if (!udp.empty() && host.Scanner().Stack().Port().InDataList(udp.front())) {
+                EXPECT_TRUE(host.Scanner().Stack().Encap().BroadcastListIdentity());
+                bSent = true;
+            }
+        }
+        usleep(10000);
+    }
+    ASSERT_TRUE(bSent);
+    for (int i = 0; i < 300; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (!stations.empty()) {
+                break;
+            }
+        }
+        usleep(10000);
+    }
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(stations.size(), 1u);
+    EXPECT_EQ(stations[0].wVendorId, 579);
+    EXPECT_EQ(stations[0].strProductName, "Ostrel EtherNet/IP Stack");
+    EXPECT_EQ(stations[0].byState, 3);
+    EXPECT_EQ(stations[0].dwSinAddrNet, 0u); // the stack's own address is 0.0.0.0
 }
