@@ -281,6 +281,28 @@ TEST_F(StackTest, TcpIpInterfaceConfigurationCanBeSetAndRead)
     EXPECT_EQ(ToHex(Ask("10 03 20 f5 24 01 30 03 00 00 00 00")), "90 00 00 00");
 }
 
+TEST_F(StackTest, TcpIpHostNameIsPaddedInGetAttributesAll)
+{
+    eip::CStackPort& port = s_pHost->Scanner().Stack().Port();
+    std::uint8_t abyBlock[eip::TCPIP_BLOCK_SIZE];
+    {
+        CNamedMutexLock lock(*s_pHost->Scanner().StackMutex());
+        port.TcpIpDataOut(abyBlock);
+        abyBlock[88] = 3; // host name length, then the characters
+        abyBlock[90] = 'a';
+        abyBlock[91] = 'b';
+        abyBlock[92] = 'c';
+        port.TcpIpDataIn(abyBlock);
+    }
+    Bytes all = Ask("01 02 20 f5 24 01");
+    ASSERT_GE(all.size(), 6u);
+    EXPECT_EQ(ToHex(Bytes(all.end() - 6, all.end())), "03 00 61 62 63 00");
+    EXPECT_EQ(ToHex(Ask("0e 03 20 f5 24 01 30 06")), "8e 00 00 00 03 00 61 62 63");
+    CNamedMutexLock lock(*s_pHost->Scanner().StackMutex());
+    abyBlock[88] = 0;
+    port.TcpIpDataIn(abyBlock);
+}
+
 TEST_F(StackTest, UnconnectedSendIsAnsweredByTheApplication)
 {
     // Unconnected_Send with an embedded Get_Attribute_Single and a route to port 1, slot 0
