@@ -5,6 +5,9 @@
 
 namespace {
 const ST_STRING_RESOURCE kStrings[] = {
+    {IDS_APP_BIT_SIZE, "Bit size error in param %s."},
+    {IDS_APP_KEY_EMPTY, "Trying to get a param from %s (%s) but the key is empty."},
+    {IDS_APP_PARAM_NOT_FOUND, "Trying to get the param %s from %s (%s) but the param is not found."},
     {IDS_APP_BAD_BASE, "Bad base %lu entered in %s."},
     {IDS_APP_EMPTY_DWORD, "Trying to convert empty string in a dword."},
     {IDS_APP_CHANGE_TYPE, "Error changing type of a variant."},

@@ -7,9 +7,7 @@
 
 IMPLEMENT_DYNCREATE(CAppDataRecord, CObject)
 
-CAppDynamic::ST_REGISTER_CLASS CAppDataRecord::m_stRegisterClass = {
-    RUNTIME_CLASS(CAppDataRecord), &CAppDataRecord::_ResourcesInit, ""};
-BOOL CAppDataRecord::_ClassRegister = CAppDynamic::SetRegisterClass(&CAppDataRecord::m_stRegisterClass);
+IMPLEMENT_REGISTER_CLASS(CAppDataRecord, "")
 
 namespace {
 

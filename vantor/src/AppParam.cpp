@@ -9,9 +9,7 @@
 
 IMPLEMENT_DYNCREATE(CAppParam, CObject)
 
-CAppDynamic::ST_REGISTER_CLASS CAppParam::m_stRegisterClass = {
-    RUNTIME_CLASS(CAppParam), &CAppParam::_ResourcesInit, ""};
-BOOL CAppParam::_ClassRegister = CAppDynamic::SetRegisterClass(&CAppParam::m_stRegisterClass);
+IMPLEMENT_REGISTER_CLASS(CAppParam, "")
 
 CAppParam::CAppParam() = default;
 

@@ -8,9 +8,7 @@
 
 IMPLEMENT_DYNCREATE(CAppParamAddress, CAppParamArray)
 
-CAppDynamic::ST_REGISTER_CLASS CAppParamAddress::m_stRegisterClass = {
-    RUNTIME_CLASS(CAppParamAddress), &CAppParamAddress::_ResourcesInit, "Param Address"};
-BOOL CAppParamAddress::_ClassRegister = CAppDynamic::SetRegisterClass(&CAppParamAddress::m_stRegisterClass);
+IMPLEMENT_REGISTER_CLASS(CAppParamAddress, "Param Address")
 
 CAppParamAddress::CAppParamAddress()
 {

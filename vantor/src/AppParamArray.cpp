@@ -3,19 +3,18 @@
 #include "vantor/AppDataRecord.h"
 #include "vantor/AppException.h"
 #include "vantor/AppRecord.h"
+#include "vantor/VantorResource.h"
 #include "ParamSupport.h"
 
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CAppParamArray, CAppParam)
 
-CAppDynamic::ST_REGISTER_CLASS CAppParamArray::m_stRegisterClass = {
-    RUNTIME_CLASS(CAppParamArray), &CAppParamArray::_ResourcesInit, "Param Array"};
-BOOL CAppParamArray::_ClassRegister = CAppDynamic::SetRegisterClass(&CAppParamArray::m_stRegisterClass);
+IMPLEMENT_REGISTER_CLASS(CAppParamArray, "Param Array")
 
 namespace {
 
-constexpr UINT kIdsBitSizeError = 13683;
+constexpr UINT kIdsBitSizeError = IDS_APP_BIT_SIZE;
 // Bytes shown before the display text is cut with "...".
 constexpr INT_PTR kShownBytes = 10;
 

@@ -2,18 +2,17 @@
 
 #include "vantor/AppDataRecord.h"
 #include "vantor/AppRecord.h"
+#include "vantor/VantorResource.h"
 #include "ParamSupport.h"
 
 IMPLEMENT_DYNCREATE(CAppParamGroup, CAppParam)
 
-CAppDynamic::ST_REGISTER_CLASS CAppParamGroup::m_stRegisterClass = {
-    RUNTIME_CLASS(CAppParamGroup), &CAppParamGroup::_ResourcesInit, "Param Group"};
-BOOL CAppParamGroup::_ClassRegister = CAppDynamic::SetRegisterClass(&CAppParamGroup::m_stRegisterClass);
+IMPLEMENT_REGISTER_CLASS(CAppParamGroup, "Param Group")
 
 namespace {
 
-constexpr UINT kIdsKeyEmpty = 13685;
-constexpr UINT kIdsParamNotFound = 13686;
+constexpr UINT kIdsKeyEmpty = IDS_APP_KEY_EMPTY;
+constexpr UINT kIdsParamNotFound = IDS_APP_PARAM_NOT_FOUND;
 
 enum class EN_RUN { KEY, DOT, BACKSLASH };
 

@@ -6,9 +6,7 @@
 
 IMPLEMENT_DYNCREATE(CAppParamListKey, CAppParam)
 
-CAppDynamic::ST_REGISTER_CLASS CAppParamListKey::m_stRegisterClass = {
-    RUNTIME_CLASS(CAppParamListKey), &CAppParamListKey::_ResourcesInit, "Param ListKey"};
-BOOL CAppParamListKey::_ClassRegister = CAppDynamic::SetRegisterClass(&CAppParamListKey::m_stRegisterClass);
+IMPLEMENT_REGISTER_CLASS(CAppParamListKey, "Param ListKey")
 
 namespace {
 

@@ -5,9 +5,7 @@
 
 IMPLEMENT_DYNCREATE(CAppParamMail, CAppParamStruct)
 
-CAppDynamic::ST_REGISTER_CLASS CAppParamMail::m_stRegisterClass = {
-    RUNTIME_CLASS(CAppParamMail), &CAppParamMail::_ResourcesInit, "Param Mail"};
-BOOL CAppParamMail::_ClassRegister = CAppDynamic::SetRegisterClass(&CAppParamMail::m_stRegisterClass);
+IMPLEMENT_REGISTER_CLASS(CAppParamMail, "Param Mail")
 
 namespace {
 

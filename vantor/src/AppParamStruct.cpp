@@ -7,9 +7,7 @@
 
 IMPLEMENT_DYNCREATE(CAppParamStruct, CAppParamArray)
 
-CAppDynamic::ST_REGISTER_CLASS CAppParamStruct::m_stRegisterClass = {
-    RUNTIME_CLASS(CAppParamStruct), &CAppParamStruct::_ResourcesInit, "Param Fields"};
-BOOL CAppParamStruct::_ClassRegister = CAppDynamic::SetRegisterClass(&CAppParamStruct::m_stRegisterClass);
+IMPLEMENT_REGISTER_CLASS(CAppParamStruct, "Param Fields")
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "ParamSupport.h"
 
 #include "vantor/AppDebug.h"
+#include "vantor/AppLog.h"
 #include "vantor/AppTools.h"
 
 #include "platform/Format.h"

@@ -44,9 +44,7 @@ public:
     // every other bit of the destination keeps its value.
     static void CopyData(BYTE* pDest, const BYTE* pSrc, UINT nDestBit, UINT nSrcBit, UINT nCount);
 
-    static void _ResourcesInit(CAppResources* pResources);
-    static CAppDynamic::ST_REGISTER_CLASS m_stRegisterClass;
-    static BOOL _ClassRegister;
+    DECLARE_REGISTER_CLASS()
 
 private:
     // Grows the image (zero-filled) so that it holds nEndByte bytes.

@@ -107,9 +107,7 @@ public:
         SetVariant(v);
     }
 
-    static void _ResourcesInit(CAppResources* pResources);
-    static CAppDynamic::ST_REGISTER_CLASS m_stRegisterClass;
-    static BOOL _ClassRegister;
+    DECLARE_REGISTER_CLASS()
 
 protected:
     friend class CAppParamGroup;

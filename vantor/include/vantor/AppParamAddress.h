@@ -33,9 +33,7 @@ public:
     // the given array; an array shorter than the value never matches.
     BOOL IsSameAddress(CByteArray& arrAddress) const;
 
-    static void _ResourcesInit(CAppResources* pResources);
-    static CAppDynamic::ST_REGISTER_CLASS m_stRegisterClass;
-    static BOOL _ClassRegister;
+    DECLARE_REGISTER_CLASS()
 
 protected:
     BOOL _GetFmtValue(CString& strText, CAppResources* pResources) override;

@@ -32,9 +32,7 @@ public:
     void SetDumpOptions(ULONG dwOptions) { m_dwDumpOptions = dwOptions; }
     ULONG GetDumpOptions() const { return m_dwDumpOptions; }
 
-    static void _ResourcesInit(CAppResources* pResources);
-    static CAppDynamic::ST_REGISTER_CLASS m_stRegisterClass;
-    static BOOL _ClassRegister;
+    DECLARE_REGISTER_CLASS()
 
 protected:
     BOOL _GetFmtValue(CString& strText, CAppResources* pResources) override;

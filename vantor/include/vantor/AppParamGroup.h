@@ -93,9 +93,7 @@ public:
     BOOL FindResetFlags(CString strPath, UINT nBits);
     BOOL RemoveParam(CString strPath);
 
-    static void _ResourcesInit(CAppResources* pResources);
-    static CAppDynamic::ST_REGISTER_CLASS m_stRegisterClass;
-    static BOOL _ClassRegister;
+    DECLARE_REGISTER_CLASS()
 
 protected:
     void _Check() override;

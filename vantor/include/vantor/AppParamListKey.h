@@ -32,9 +32,7 @@ public:
     // matches the upper-cased text.
     BOOL Find(CString strText) const;
 
-    static void _ResourcesInit(CAppResources* pResources);
-    static CAppDynamic::ST_REGISTER_CLASS m_stRegisterClass;
-    static BOOL _ClassRegister;
+    DECLARE_REGISTER_CLASS()
 
 protected:
     void _Check() override;

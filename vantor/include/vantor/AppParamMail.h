@@ -17,9 +17,7 @@ public:
 
     void Serialize(CAppRecord* pRecord) override;
 
-    static void _ResourcesInit(CAppResources* pResources);
-    static CAppDynamic::ST_REGISTER_CLASS m_stRegisterClass;
-    static BOOL _ClassRegister;
+    DECLARE_REGISTER_CLASS()
 
 protected:
     BOOL _GetFmtValue(CString& strText, CAppResources* pResources) override;

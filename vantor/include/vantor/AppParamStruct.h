@@ -37,9 +37,7 @@ public:
     WORD GetFieldType(int nIndex) const;
     WORD GetFieldCount() const { return m_wCount; }
 
-    static void _ResourcesInit(CAppResources* pResources);
-    static CAppDynamic::ST_REGISTER_CLASS m_stRegisterClass;
-    static BOOL _ClassRegister;
+    DECLARE_REGISTER_CLASS()
 
 private:
     const ST_STRUCTDESC* Field(int nIndex) const;

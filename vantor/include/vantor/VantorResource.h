@@ -4,6 +4,9 @@
 
 #include "platform/Resource.h"
 
+#define IDS_APP_BIT_SIZE 13683        // "Bit size error in param %s."
+#define IDS_APP_KEY_EMPTY 13685       // "Trying to get a param from %s (%s) but the key is empty."
+#define IDS_APP_PARAM_NOT_FOUND 13686 // "Trying to get the param %s from %s (%s) but the param is not found."
 #define IDS_APP_BAD_BASE 13687        // "Bad base %lu entered in %s."
 #define IDS_APP_EMPTY_DWORD 13688     // "Trying to convert empty string in a dword."
 #define IDS_APP_CHANGE_TYPE 13689     // "Error changing type of a variant."
