@@ -97,8 +97,11 @@ public:
             v = value;
         } else if constexpr (std::is_convertible_v<T, const char*> || std::is_same_v<T, CString>) {
             v = CString(value);
+        } else if constexpr (std::is_same_v<T, BYTE>) {
+            v.vt = VT_UI1;
+            v.bVal = value;
         } else if constexpr (std::is_same_v<T, WORD>) {
-            v = static_cast<unsigned short>(value);
+            v = static_cast<USHORT>(value);
         } else if constexpr (std::is_unsigned_v<T>) {
             v = static_cast<ULONG>(value);
         } else {
