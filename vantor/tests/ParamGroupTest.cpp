@@ -119,7 +119,9 @@ TEST(ParamGroup, LookupFailuresAndReports)
     out.Clear();
 
     CAppParamGroup* pGroup = nullptr;
-    EXPECT_EQ(ThrownMessage([&] { t.root.GetAt("TCPIP\\GEN_IPADDR", pGroup); }),
+    EXPECT_TRUE(t.root.Lookup("A\\B", pGroup));
+    EXPECT_EQ(pGroup, t.pB);
+    EXPECT_EQ(ThrownMessage([&] { t.root.Lookup("TCPIP\\GEN_IPADDR", pGroup); }),
         "Exception >Not an derived class for this pointer");
 
     t.root.SetKey("ROOT");

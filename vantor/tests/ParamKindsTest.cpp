@@ -55,6 +55,7 @@ TEST(ParamBase, FreshStateFlagsAndNames)
 
     CAppParamGroup group;
     EXPECT_EQ(group.GetClassNameA(), "CAppParamGroup");
+    EXPECT_EQ(static_cast<CAppParam&>(group).GetClassName(), "CAppParamGroup");
     EXPECT_EQ(group.GetBaseClassName(), "CAppParam");
     EXPECT_EQ(param.GetBaseClassName(), "CObject");
     CAppParamAddress address;

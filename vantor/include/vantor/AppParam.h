@@ -40,6 +40,8 @@ public:
     virtual UINT ObjectSize();
     virtual UINT ObjectCount();
     virtual CString GetClassNameA();
+    // The same text under its plain name, as the plug-in asks for it.
+    CString GetClassName() { return GetClassNameA(); }
     virtual CString GetBaseClassName();
     virtual CString GetAlias();
     virtual void SetAlias(CString strAlias);

@@ -61,6 +61,13 @@ public:
         return TRUE;
     }
 
+    // The name the link windows use for GetAt.
+    template <class T>
+    BOOL Lookup(CString strPath, T*& pParam)
+    {
+        return GetAt(strPath, pParam);
+    }
+
     template <class T>
     T* SetAt(CString strPath, T* pParam, EN_ADD_MODE nMode = EN_ADD_KEY)
     {
