@@ -45,6 +45,12 @@ public:
     virtual CString GetBaseClassName();
     virtual CString GetAlias();
     virtual void SetAlias(CString strAlias);
+    // The value as a variant; kinds without one trace the call and give an
+    // empty variant.
+    virtual CAppVariant GetVariant(UINT nIndex);
+    virtual CAppVariant GetVariant();
+    virtual void SetVariant(CAppVariant vValue, UINT nIndex);
+    virtual void SetVariant(CAppVariant vValue);
     virtual void GetData(CByteArray& arrData);
     virtual void SetData(CByteArray& arrData);
     virtual void LoadDefault(int nSave);
@@ -120,10 +126,6 @@ protected:
     virtual BOOL _GetFmtValue(CString& strText, CAppResources* pResources);
     virtual CString _GetUnit(CAppResources* pResources);
     virtual void _Check();
-    virtual CAppVariant GetVariant(UINT nIndex);
-    virtual CAppVariant GetVariant();
-    virtual void SetVariant(CAppVariant vValue, UINT nIndex);
-    virtual void SetVariant(CAppVariant vValue);
 
     void SetParent(CAppParamGroup* pParent) { m_pParent = pParent; }
     BOOL IsDataSerializable(CAppDataRecord* pRecord, UINT nBits);

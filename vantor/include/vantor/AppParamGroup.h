@@ -94,6 +94,9 @@ public:
         return TRUE;
     }
 
+    // The member at a key path; null when absent.
+    CAppParam* _GetAt(CString strPath);
+
     BOOL FindName(CString strPath, CString& strName, CAppResources* pResources);
     BOOL FindFmtValue(CString strPath, CString& strText, CAppResources* pResources);
     BOOL FindSetFlags(CString strPath, UINT nBits);
@@ -108,7 +111,6 @@ protected:
 private:
     friend class CAppRecord;
 
-    CAppParam* _GetAt(CString& strPath);
     CAppParam* _SetAt(CString& strPath, CAppParam* pParam, EN_ADD_MODE nMode);
     CAppParamGroup* _FindGroup(CString& strPath);
     CAppParamGroup* GetRoot();
