@@ -183,7 +183,7 @@ CAppParamGroup* CAppParamGroup::_FindGroup(CString& strPath)
     return pGroup;
 }
 
-CAppParam* CAppParamGroup::_GetAt(CString& strPath)
+CAppParam* CAppParamGroup::_GetAt(CString strPath)
 {
     if (strPath.IsEmpty()) {
         ParamSupport::ReportError(kIdsKeyEmpty, {GetKey(), GetName(nullptr)});

@@ -24,8 +24,9 @@ void SetRaw32(CAppVariant& vValue, UINT nValue);
 // A variant of an integer type code with the given bits.
 CAppVariant MakeVariant(WORD wType, UINT nValue);
 
-// Class profiles. The resources build and read them; without resources
-// (nullptr) these do nothing and the lookups find nothing.
+// Class profiles: where the parameter classes reach the profiles that the
+// resources hold. Without resources, and until the resources carry profiles,
+// they build nothing and find nothing, so a node shows its own texts.
 void CreateEmptyProfile(CAppResources* pResources, const char* pszClass);
 void CreateGroupProfile(CAppResources* pResources);
 void CreateKindProfile(CAppResources* pResources, const char* pszClass, const char* pszLink, const char* pszTitle,

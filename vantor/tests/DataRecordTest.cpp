@@ -91,6 +91,13 @@ TEST(DataRecord, LoadKeepsTheVariantTypeButTextBecomesUi4)
     EXPECT_EQ(vShort.vt, VT_I2);
     EXPECT_EQ(vShort.iVal, -1);
 
+    // Saving takes the value as 32 bits unsigned, whatever its type.
+    CAppDataRecord save(FALSE);
+    save.Do(vShort, 16, FALSE);
+    CAppVariant vHex(CString("0x1234"));
+    save.Do(vHex, 16, TRUE);
+    EXPECT_EQ(Image(save), (std::vector<BYTE>{0xFF, 0xFF, 0x12, 0x34}));
+
     CAppVariant vText(CString("abc"));
     record.Do(vText, 16, FALSE);
     EXPECT_EQ(vText.vt, VT_UI4);

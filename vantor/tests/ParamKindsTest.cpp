@@ -1,9 +1,11 @@
+#include "vantor/AppDataRecord.h"
+#include "vantor/AppDebug.h"
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppParamArray.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamListKey.h"
 #include "vantor/AppParamMail.h"
-#include "OutputRecorder.h"
+#include "RecordingOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,15 @@
 #include <vector>
 
 namespace {
+
+// The texts sent to the host, without their levels (all errors here).
+std::vector<std::string> Texts(const CRecordingOutput& out)
+{
+    std::vector<std::string> texts;
+    for (const auto& [text, level] : out.m_messages)
+        texts.push_back(level == 0 ? text : "level " + std::to_string(level) + ": " + text);
+    return texts;
+}
 
 CByteArray Bytes(std::initializer_list<int> values)
 {
@@ -53,6 +64,7 @@ TEST(ParamBase, FreshStateFlagsAndNames)
 
     CAppParamGroup group;
     EXPECT_EQ(group.GetClassNameA(), "CAppParamGroup");
+    EXPECT_EQ(static_cast<CAppParam&>(group).GetClassName(), "CAppParamGroup");
     EXPECT_EQ(group.GetBaseClassName(), "CAppParam");
     EXPECT_EQ(param.GetBaseClassName(), "CObject");
     CAppParamAddress address;
@@ -114,13 +126,13 @@ TEST(ParamArray, SizesAndDisplay)
 
 TEST(ParamArray, BitSizeLargerThanTheValueIsReported)
 {
-    OutputRecorder out;
+    CRecordingOutput out;
     CAppParamArray array;
     array.SetKey("DUMP");
     array.SetMaxSize(1);
     array.SetBitSize(16);
     EXPECT_EQ(array.GetBitSize(), 0u);
-    EXPECT_EQ(out.Messages(), (std::vector<std::string>{"Error: Bit size error in param DUMP."}));
+    EXPECT_EQ(Texts(out), (std::vector<std::string>{"Error: Bit size error in param DUMP."}));
 }
 
 TEST(ParamAddress, FreshFormattedAndDefaults)
@@ -294,4 +306,101 @@ TEST(ParamListKey, ListAndWildcards)
     EXPECT_EQ(pos, nullptr);
     list.RemoveAll();
     EXPECT_EQ(list.GetCount(), 0u);
+}
+
+TEST(ParamBase, ValueTemplatesGoThroughTheVariant)
+{
+    // The smallest kind that holds a value, to drive the header templates.
+    struct Holder : CAppParam {
+        CAppVariant GetVariant() override { return m_v; }
+        void SetVariant(CAppVariant v) override { m_v = v; }
+        CAppVariant m_v;
+    } holder;
+
+    holder.SetValue(CString("0x1FF"));
+    BYTE by = 0;
+    holder.GetValue(by); // cut to the byte
+    EXPECT_EQ(by, 0xFF);
+    DWORD dw = 0;
+    holder.GetValue(dw);
+    EXPECT_EQ(dw, 0x1FFu);
+
+    holder.SetValue(static_cast<BYTE>(7));
+    EXPECT_EQ(holder.m_v.vt, VT_UI1);
+    holder.SetValue(static_cast<WORD>(7));
+    EXPECT_EQ(holder.m_v.vt, VT_UI2);
+    holder.SetValue(static_cast<DWORD>(7));
+    EXPECT_EQ(holder.m_v.vt, VT_UI4);
+    holder.SetValue(-3L);
+    EXPECT_EQ(holder.m_v.vt, VT_I4);
+    int n = 0;
+    holder.GetValue(n);
+    EXPECT_EQ(n, -3);
+    long l = 0;
+    holder.GetValue(l);
+    EXPECT_EQ(l, -3);
+    CString str;
+    holder.GetValue(str);
+    EXPECT_EQ(str, "-3");
+    holder.SetValue("text");
+    EXPECT_EQ(holder.m_v.vt, VT_BSTR);
+    CAppVariant v;
+    holder.GetValue(v);
+    EXPECT_EQ(static_cast<CString>(v), "text");
+    EXPECT_EQ(holder.GetFmtValue(nullptr), "text");
+
+    CAppParamGroup group;
+    group.SetAt("H", new Holder);
+    EXPECT_TRUE(group.SetValue("h", 42u));
+    UINT u = 0;
+    EXPECT_TRUE(group.GetValue("H", u));
+    EXPECT_EQ(u, 42u);
+}
+
+TEST(ParamBase, UnsupportedValueAccessIsTraced)
+{
+    CAppParam param;
+    param.SetKey("PLAIN");
+    CString str = "x";
+    param.GetValue(str);
+    EXPECT_EQ(str, "");
+    const CAppDebug::Logger* pLogger = CAppDebug::GetLogger();
+    bool bFound = false;
+    for (INT_PTR i = 0; i < pLogger->GetCount(); ++i)
+        bFound |= pLogger->GetMessageAt(i) == "GetVariant not supported for class : CAppParam key: PLAIN";
+    EXPECT_TRUE(bFound);
+}
+
+TEST(ParamBase, KindsRegisterUnderTheirTitles)
+{
+    struct Case {
+        const char* pszAlias;
+        const char* pszClass;
+        UINT nIndex;
+    } cases[] = {
+        {"Group", "CAPPPARAMGROUP", 2},
+        {"Array", "CAPPPARAMARRAY", 6},
+        {"ListKey", "CAPPPARAMLISTKEY", 8},
+        {"Fields", "CAPPPARAMSTRUCT", 9},
+        {"Mail", "CAPPPARAMMAIL", 10},
+        {"Address", "CAPPPARAMADDRESS", 11},
+    };
+    for (const Case& c : cases) {
+        const CString strClass = CAppDynamic::GetClassByAlias(c.pszAlias, "Param ");
+        EXPECT_EQ(strClass, c.pszClass);
+        CAppParam* pParam = nullptr;
+        ASSERT_TRUE(CAppDynamic::GetRegisterClass(pParam, strClass)) << c.pszAlias;
+        EXPECT_EQ(CAppDynamic::GetClassIndex(pParam), c.nIndex);
+        delete pParam;
+    }
+    CAppParam* pParam = nullptr;
+    ASSERT_TRUE(CAppDynamic::GetRegisterClass(pParam, "CAppParam"));
+    EXPECT_EQ(CAppDynamic::GetClassIndex(pParam), 1u);
+    delete pParam;
+    CObject* pRecord = CAppDynamic::_GetRegisterClass("CAppDataRecord", RUNTIME_CLASS(CObject));
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_TRUE(static_cast<CAppDataRecord*>(pRecord)->IsModeLoad());
+    delete pRecord;
+    // A record is no parameter.
+    EXPECT_EQ(CAppDynamic::_GetRegisterClass("CAppDataRecord", RUNTIME_CLASS(CAppParam)), nullptr);
 }

@@ -40,9 +40,17 @@ public:
     virtual UINT ObjectSize();
     virtual UINT ObjectCount();
     virtual CString GetClassNameA();
+    // The same text under its plain name, as the plug-in asks for it.
+    CString GetClassName() { return GetClassNameA(); }
     virtual CString GetBaseClassName();
     virtual CString GetAlias();
     virtual void SetAlias(CString strAlias);
+    // The value as a variant; kinds without one trace the call and give an
+    // empty variant.
+    virtual CAppVariant GetVariant(UINT nIndex);
+    virtual CAppVariant GetVariant();
+    virtual void SetVariant(CAppVariant vValue, UINT nIndex);
+    virtual void SetVariant(CAppVariant vValue);
     virtual void GetData(CByteArray& arrData);
     virtual void SetData(CByteArray& arrData);
     virtual void LoadDefault(int nSave);
@@ -97,8 +105,11 @@ public:
             v = value;
         } else if constexpr (std::is_convertible_v<T, const char*> || std::is_same_v<T, CString>) {
             v = CString(value);
+        } else if constexpr (std::is_same_v<T, BYTE>) {
+            v.vt = VT_UI1;
+            v.bVal = value;
         } else if constexpr (std::is_same_v<T, WORD>) {
-            v = static_cast<unsigned short>(value);
+            v = static_cast<USHORT>(value);
         } else if constexpr (std::is_unsigned_v<T>) {
             v = static_cast<ULONG>(value);
         } else {
@@ -115,10 +126,6 @@ protected:
     virtual BOOL _GetFmtValue(CString& strText, CAppResources* pResources);
     virtual CString _GetUnit(CAppResources* pResources);
     virtual void _Check();
-    virtual CAppVariant GetVariant(UINT nIndex);
-    virtual CAppVariant GetVariant();
-    virtual void SetVariant(CAppVariant vValue, UINT nIndex);
-    virtual void SetVariant(CAppVariant vValue);
 
     void SetParent(CAppParamGroup* pParent) { m_pParent = pParent; }
     BOOL IsDataSerializable(CAppDataRecord* pRecord, UINT nBits);

@@ -61,6 +61,13 @@ public:
         return TRUE;
     }
 
+    // The name the link windows use for GetAt.
+    template <class T>
+    BOOL Lookup(CString strPath, T*& pParam)
+    {
+        return GetAt(strPath, pParam);
+    }
+
     template <class T>
     T* SetAt(CString strPath, T* pParam, EN_ADD_MODE nMode = EN_ADD_KEY)
     {
@@ -87,6 +94,9 @@ public:
         return TRUE;
     }
 
+    // The member at a key path; null when absent.
+    CAppParam* _GetAt(CString strPath);
+
     BOOL FindName(CString strPath, CString& strName, CAppResources* pResources);
     BOOL FindFmtValue(CString strPath, CString& strText, CAppResources* pResources);
     BOOL FindSetFlags(CString strPath, UINT nBits);
@@ -101,7 +111,6 @@ protected:
 private:
     friend class CAppRecord;
 
-    CAppParam* _GetAt(CString& strPath);
     CAppParam* _SetAt(CString& strPath, CAppParam* pParam, EN_ADD_MODE nMode);
     CAppParamGroup* _FindGroup(CString& strPath);
     CAppParamGroup* GetRoot();
