@@ -2,7 +2,6 @@
 #include "vantor/AppParamEnumMulti.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppRecord.h"
-#include "OutputRecorder.h"
 #include "ProfileFixture.h"
 
 #include <map>
@@ -123,29 +122,29 @@ TEST(EnumSingle, EntriesTextsAndLookups)
 
 TEST(EnumSingle, ValuesOutsideTheListAreReportedAndTheFirstEntryTaken)
 {
-    OutputRecorder output;
+    CRecordingOutput output;
     Single param({1, 2, 3});
     param.SetValue(static_cast<DWORD>(7));
-    ASSERT_EQ(output.Messages().size(), 1u);
-    EXPECT_EQ(output.Messages()[0], kNotIn7);
+    ASSERT_EQ(Messages(output).size(), 1u);
+    EXPECT_EQ(Messages(output)[0], kNotIn7);
     EXPECT_EQ(param.GetCurrentIndex(), 0u);
 
-    output.Clear();
+    output.m_messages.clear();
     param.SetDefaultValue(9);
-    EXPECT_EQ(output.Messages().at(0),
+    EXPECT_EQ(Messages(output).at(0),
         "Error: The default value 9 cannot be set in K (N) because this value is not in the enumeration.");
     EXPECT_EQ(param.GetDefaultIndex(), 0u);
 
     Single empty;
-    output.Clear();
+    output.m_messages.clear();
     empty.SetValue(static_cast<DWORD>(7));
-    EXPECT_EQ(output.Messages().at(0), kNotIn7);
+    EXPECT_EQ(Messages(output).at(0), kNotIn7);
     EXPECT_EQ(empty.GetCurrentIndex(), 0xFFFFFFFFu);
 }
 
 TEST(EnumSingle, IndexAndSizeReportsChangeNothing)
 {
-    OutputRecorder output;
+    CRecordingOutput output;
     Single param({1, 2, 3});
     DWORD dwValue = 99;
     CString strText = "keep";
@@ -158,7 +157,7 @@ TEST(EnumSingle, IndexAndSizeReportsChangeNothing)
     param.SetData(values);
     CStringArray texts;
     param.SetData(texts);
-    EXPECT_EQ(output.Messages(), (std::vector<std::string>{
+    EXPECT_EQ(Messages(output), (std::vector<std::string>{
                                      "Error: The value corresponding to the entry 3 does not exist in K (N).",
                                      "Error: The text x cannot be set at the index 3 in K (N).",
                                      "Error: Invalid index (3) entered in SetData for the parameter K (N).",
@@ -180,7 +179,7 @@ TEST(EnumSingle, IndexAndSizeReportsChangeNothing)
 
 TEST(EnumSingle, CheckNormalisesTextsAndIndexes)
 {
-    OutputRecorder output;
+    CRecordingOutput output;
     const struct {
         std::vector<std::string> values;
         std::string current, def;
@@ -201,7 +200,7 @@ TEST(EnumSingle, CheckNormalisesTextsAndIndexes)
         param.GetData(texts);
         EXPECT_EQ(Texts(texts), c.values);
     }
-    EXPECT_TRUE(output.Messages().empty());
+    EXPECT_TRUE(Messages(output).empty());
 
     Single unequal;
     Load(unequal, {{"Value", {"1", "2", "3"}}, {"Comment", {"a", "b"}}});
@@ -234,14 +233,14 @@ TEST(EnumSingle, ShortTextsOfALoadedRecordAreNeverReadPast)
     EXPECT_EQ(strText, "one");
     param.GetEntry(1, dwValue, strText);
     EXPECT_EQ(strText, "2");
-    OutputRecorder output;
+    CRecordingOutput output;
     param.SetEntryText(2, "three");
-    EXPECT_EQ(output.Messages().size(), 1u);
+    EXPECT_EQ(Messages(output).size(), 1u);
 }
 
 TEST(EnumSingle, BinaryImageSelectsByValue)
 {
-    OutputRecorder output;
+    CRecordingOutput output;
     Single param({0x10, 0x22});
     param.SetBitSize(8);
     param.SetValue(static_cast<DWORD>(0x22));
@@ -259,7 +258,7 @@ TEST(EnumSingle, BinaryImageSelectsByValue)
     load.SetData(image);
     loaded.DataSerialize(&load);
     EXPECT_EQ(loaded.GetCurrentIndex(), 1u);
-    EXPECT_TRUE(output.Messages().empty());
+    EXPECT_TRUE(Messages(output).empty());
 }
 
 TEST(EnumMulti, EntriesNumbersAndDisplay)
@@ -304,7 +303,7 @@ TEST(EnumMulti, EntriesNumbersAndDisplay)
 
 TEST(EnumMulti, BadIndexesAreReported)
 {
-    OutputRecorder output;
+    CRecordingOutput output;
     Multi param;
     param.AddEntry(0, 0, 1, "a");
     const std::string kBad = "Error: Invalid index (65535) entered for the parameter K (N).";
@@ -314,13 +313,13 @@ TEST(EnumMulti, BadIndexesAreReported)
     CAppVariant v = param.GetVariant(65535);
     EXPECT_EQ(v.vt, VT_I4);
     EXPECT_EQ(v.lVal, 0);
-    EXPECT_EQ(output.Messages(), std::vector<std::string>(4, kBad));
+    EXPECT_EQ(Messages(output), std::vector<std::string>(4, kBad));
 
-    output.Clear();
+    output.m_messages.clear();
     param.SetData(static_cast<DWORD>(3), 1);
     CDWordArray values;
     param.SetData(values);
-    EXPECT_EQ(output.Messages(),
+    EXPECT_EQ(Messages(output),
         (std::vector<std::string>{"Error: Invalid index (1) entered in SetData for the parameter K (N).",
             "Error: Data size mismatch in SetData for the parameter K (N)."}));
 }
@@ -349,7 +348,7 @@ TEST(EnumMulti, CheckEqualisesTheArraysOrRefusesThem)
 
 TEST(EnumMulti, UnequalLoadedArraysAreNeverReadPast)
 {
-    OutputRecorder output;
+    CRecordingOutput output;
     Multi param;
     Load(param, {{"Value", {"1", "2", "3"}}, {"Current", {"1"}}, {"Comment", {"a"}}});
     EXPECT_EQ(param.GetFmtValue(nullptr), "a");
@@ -362,10 +361,10 @@ TEST(EnumMulti, UnequalLoadedArraysAreNeverReadPast)
     EXPECT_EQ(strText, "");
     EXPECT_EQ(param.GetNumber(2), 0u);
     EXPECT_EQ(param.GetVariant(2).ulVal, 0u);
-    EXPECT_TRUE(output.Messages().empty());
+    EXPECT_TRUE(Messages(output).empty());
     // A number the record does not hold cannot be written either.
     param.SetNumber(2, 1);
     param.SetDefaultValue(0, 1);
-    EXPECT_EQ(output.Messages().size(), 2u);
+    EXPECT_EQ(Messages(output).size(), 2u);
     EXPECT_EQ(param.GetFmtValue(nullptr), "a");
 }

@@ -1,6 +1,5 @@
 #include "vantor/AppDataRecord.h"
 #include "vantor/AppParamNumeric.h"
-#include "OutputRecorder.h"
 #include "ProfileFixture.h"
 
 #include <cfloat>
@@ -185,11 +184,11 @@ TEST(ParamNumeric, ValuesConvertToTheTypeAndDefaultsFillIn)
 
 TEST(ParamNumeric, TextThatDoesNotConvertIsRefusedByTheCheck)
 {
-    OutputRecorder output;
+    CRecordingOutput output;
     Numeric param;
     param.SetValue(CString("abc"));
-    ASSERT_EQ(output.Messages().size(), 1u);
-    EXPECT_EQ(output.Messages()[0], "Error: Error changing type of a variant.");
+    ASSERT_EQ(Messages(output).size(), 1u);
+    EXPECT_EQ(Messages(output)[0], "Error: Error changing type of a variant.");
     EXPECT_EQ(ThrownText([&] { param.Check(nullptr); }),
         "Exception >Check Error : CAppParamNumeric(Key=K) Can not convert Min,Max,Value or defaut to Type");
     // Nothing was stored over it.
@@ -296,7 +295,7 @@ TEST_F(NumericFormatTest, UnusableFormatsFallBackToThePlainText)
     // A text that is no number keeps its text under a hexadecimal format.
     m_pFormats->RemoveAll();
     m_pFormats->InsertAfter("%X", nullptr);
-    OutputRecorder output;
+    CRecordingOutput output;
     param.SetValue(CString("abc"));
     EXPECT_EQ(param.GetFmtValue(&m_res), "abc");
 }

@@ -6,12 +6,14 @@
 #include "vantor/AppParamListKey.h"
 #include "vantor/AppParamValue.h"
 #include "vantor/AppResources.h"
+#include "RecordingOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 inline std::string ThrownText(const std::function<void()>& fn)
 {
@@ -21,6 +23,15 @@ inline std::string ThrownText(const std::function<void()>& fn)
         return static_cast<const char*>(e.GetMessageA());
     }
     return "no exception";
+}
+
+// The texts the host's output received.
+inline std::vector<std::string> Messages(const CRecordingOutput& output)
+{
+    std::vector<std::string> texts;
+    for (const auto& message : output.m_messages)
+        texts.push_back(message.first);
+    return texts;
 }
 
 // TRUE when the debug log holds a line with that text.

@@ -1,6 +1,5 @@
 #include "vantor/AppParamEnumMulti.h"
 #include "vantor/AppParamNumeric.h"
-#include "OutputRecorder.h"
 #include "ProfileFixture.h"
 
 #include <filesystem>
@@ -206,21 +205,21 @@ TEST_F(ResourcesTest, DefaultChainIsFollowedAndNestedProfilesAreKeyPaths)
 
 TEST_F(ResourcesTest, DefaultCycleEndsWithAnError)
 {
-    OutputRecorder output;
+    CRecordingOutput output;
     AddConst("CAppParamValue", "SYS_DEFAULT", "Numeric");
     AddConst("CAppParamNumeric", "SYS_DEFAULT", "Value");
     CAppParamValue value;
     value.SetKey("V");
     EXPECT_EQ(value.GetUnit(&m_res), "");
-    ASSERT_EQ(output.Messages().size(), 2u); // the "_RULE" and the "_VALUE" lookups
-    EXPECT_EQ(output.Messages()[0], "Error: The default profiles of CAppParamValue lead back to CAppParamValue.");
+    ASSERT_EQ(Messages(output).size(), 2u); // the "_RULE" and the "_VALUE" lookups
+    EXPECT_EQ(Messages(output)[0], "Error: The default profiles of CAppParamValue lead back to CAppParamValue.");
 
     // A profile naming itself.
-    output.Clear();
+    output.m_messages.clear();
     AddConst("CAppParamEnumSingle", "SYS_DEFAULT", "EnumSingle");
     CString strText;
     EXPECT_FALSE(m_res.FindNameWithDefault(Profile("CAppParamEnumSingle"), "NOPE", strText));
-    ASSERT_EQ(output.Messages().size(), 1u);
+    ASSERT_EQ(Messages(output).size(), 1u);
 }
 
 TEST_F(ResourcesTest, LoadRuleByAliasTitleOrClassName)
