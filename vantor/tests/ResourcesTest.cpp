@@ -115,14 +115,14 @@ TEST(ResourcesIcons, EmptyMapThrowsAndAddingKeepsTheFirstIcon)
     CAppResources res;
     EXPECT_EQ(ThrownText([&] { res.GetImageIndex("Tags", ""); }), "Exception >Error");
 
-    res.GetImageList()->Create(16, 16, ILC_MASK, 0, 32);
+    res.GetImageList()->Create(16, 16, 0, 32);
     res.AddIcon("Tags", "", 13625u, TRUE);
     res.AddIcon("TAGS", "", 13600u, TRUE);
     EXPECT_EQ(res.GetImageList()->GetImageCount(), 1);
     EXPECT_EQ(res.GetImageList()->GetIcon(0)->nResourceId, 13625u);
     EXPECT_TRUE(DebugLogHas("Ajout icon error name:TAGS_ id : 0"));
 
-    EXPECT_EQ(ThrownText([&] { res.AddIcon("X", "", static_cast<HICON>(nullptr), TRUE); }), "Exception >Icon error");
+    EXPECT_EQ(ThrownText([&] { res.AddIcon("X", "", static_cast<HAPPICON>(nullptr), TRUE); }), "Exception >Icon error");
     const std::string strMissing = std::string(TARVIC_BINARY_DIR) + "/no-such-icon.png";
     EXPECT_EQ(ThrownText([&] { res.AddIcon("X", "", CString(strMissing.c_str())); }), "Exception >Icon error");
 
