@@ -1,7 +1,6 @@
 #include "vantor/AppDataRecord.h"
 #include "vantor/AppParamEnumMulti.h"
 #include "vantor/AppParamEnumSingle.h"
-#include "vantor/AppRecord.h"
 #include "ProfileFixture.h"
 
 #include <map>
@@ -9,44 +8,6 @@
 #include <vector>
 
 namespace {
-
-// Save mode records the member names; load mode fills the members it holds
-// (numbers and texts, as text) and leaves the others as they are.
-class FieldRecord : public CAppRecord
-{
-public:
-    explicit FieldRecord(BOOL bLoad) : m_bLoad(bLoad) {}
-    BOOL IsModeLoad() override { return m_bLoad; }
-
-    std::vector<std::string> m_names;
-    std::map<std::string, std::vector<std::string>> m_fields;
-
-protected:
-    BOOL GetField() override
-    {
-        const std::string strName = static_cast<const char*>(GetName());
-        if (!m_bLoad)
-            m_names.push_back(strName);
-        return m_bLoad ? m_fields.count(strName) != 0 : TRUE;
-    }
-    UINT GetCount() override { return static_cast<UINT>(m_fields[static_cast<const char*>(GetName())].size()); }
-    void Serialize(void* pData, UINT nIndex) override
-    {
-        if (!m_bLoad)
-            return;
-        const std::string& s = m_fields[static_cast<const char*>(GetName())].at(nIndex);
-        switch (GetType()) {
-        case 0x13:
-        case 0x2013: *static_cast<UINT*>(pData) = static_cast<UINT>(std::stoul(s)); break;
-        case 0x800:
-        case 0x2800: *static_cast<CString*>(pData) = s.c_str(); break;
-        default: ADD_FAILURE() << "type " << GetType();
-        }
-    }
-
-private:
-    BOOL m_bLoad;
-};
 
 std::vector<std::string> Texts(const CStringArray& arr)
 {
@@ -78,13 +39,6 @@ struct Multi : CAppParamEnumMulti
     using CAppParamEnumMulti::GetVariant;
     using CAppParamEnumMulti::SetVariant;
 };
-
-void Load(CAppParam& param, std::map<std::string, std::vector<std::string>> fields)
-{
-    FieldRecord record(TRUE);
-    record.m_fields = std::move(fields);
-    param.Serialize(&record);
-}
 
 const std::string kNotIn7 = "Error: The value 7 cannot be set in K (N) because this value is not in the enumeration.";
 
