@@ -1,5 +1,5 @@
-// Shared pieces of the profile, rule and parameter-kind tests: initialised
-// resources with helpers that add profile entries, and failure capture.
+// Helpers of the profile, rule and parameter-kind tests: initialised resources
+// with calls that add profile entries, a loading record and failure capture.
 #pragma once
 
 #include "vantor/AppDebug.h"
