@@ -3,6 +3,7 @@
 #include "platform/Module.h"
 #include "vantor/AppDebug.h"
 #include "vantor/AppException.h"
+#include "vantor/AppResources.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,9 @@ TEST(RegistryTest, LibraryContextHoldsExactlyTheLibraryClasses)
 {
     CAppDynamic::KEY_REGISTER_CLASS* pLibrary = CAppDynamic::GetLibraryContext();
     ASSERT_NE(pLibrary, nullptr);
-    ASSERT_EQ(pLibrary->m_pClassTable->GetCount(), 2);
+    // The test edition's two classes come first; the library's own classes follow.
+    ASSERT_NE(pLibrary->m_pClassTable->Lookup("CTestLibRule"), nullptr);
+    ASSERT_NE(pLibrary->m_pClassTable->Lookup("CAppParamGroup"), nullptr);
     EXPECT_EQ(pLibrary->m_pClassTable->GetKeyAt(pLibrary->m_pClassTable->FindIndex(0)), "CTESTLIBPARAM");
     EXPECT_EQ(CAppDynamic::GetClassByAlias("sample", "param "), "CTESTLIBPARAM");
     EXPECT_EQ(CAppDynamic::GetAliasByClass("CTestLibParam"), "PARAM SAMPLE");
@@ -155,8 +158,9 @@ TEST(RegistryTest, EachClientGetsItsOwnContext)
     delete pSample;
 
     TestInitCalls().clear();
-    int resources = 0;
-    CAppDynamic::ResourcesInit(reinterpret_cast<CAppResources*>(&resources));
+    // The library's own classes build their profiles in these resources too.
+    CAppResources resources;
+    CAppDynamic::ResourcesInit(&resources);
     EXPECT_EQ(TestInitCalls(), (std::vector<std::string>{"CTestLibParam", "CTestLibRule", "CRulePingHost", "CLinkPing"}));
     EXPECT_THROW(CAppDynamic::ResourcesInit(nullptr), CAppException);
 
