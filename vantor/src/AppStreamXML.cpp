@@ -750,15 +750,16 @@ void CAppStreamXML::LoadRecord::Copy(CAppTools::Type::ST_DATA& data, CAppVariant
         return;
     case kVtI2:
     case kVtUI2: {
-        // Only a decimal number of 16 bits; anything else ends the load with
-        // a message instead of an untyped platform error.
+        // A decimal number of 16 bits, signed or unsigned (what the writer
+        // writes for either type comes back); anything else ends the load
+        // with a message.
         const CString strText = value.GetText();
         errno = 0;
         char* pEnd = nullptr;
         const long long n = std::strtoll(strText.GetString(), &pEnd, 10);
-        if (strText.IsEmpty() || pEnd == nullptr || *pEnd != '\0' || errno != 0 || n < -32768 || n > 32767)
+        if (strText.IsEmpty() || pEnd == nullptr || *pEnd != '\0' || errno != 0 || n < -32768 || n > 65535)
             APP_THROW("Bad value :%s for field %s on file:%s", strText, GetName(), GetFileName());
-        *data.pUI2 = static_cast<USHORT>(static_cast<SHORT>(n));
+        *data.pUI2 = static_cast<USHORT>(n & 0xFFFF);
         return;
     }
     case kVtI4:

@@ -2,6 +2,7 @@
 // at it, and the independent checker xmllint.
 #pragma once
 
+#include "vantor/AppException.h"
 #include "vantor/AppToolsXML.h"
 
 #include <gtest/gtest.h>
@@ -60,3 +61,11 @@ protected:
     CString m_strOldPath;
     CString m_strOldSchema;
 };
+
+// Runs the statement; a CAppException fails the test with its message.
+#define ASSERT_NO_APP_THROW(statement)                                                                 \
+    try {                                                                                              \
+        statement;                                                                                     \
+    } catch (const CAppException& e) {                                                                 \
+        FAIL() << "CAppException: " << static_cast<const char*>(e.GetMessage());                     \
+    }
