@@ -424,7 +424,21 @@ void CAppStreamXML::LoadStream::LoadResources()
         list.GetAt(i, element);
         BOOL bPresent = FALSE;
         const CString strProfile = AttributText(element, "Profile", bPresent);
-        CAppParamGroup* pProfile = m_pResources->CreateProfile(strProfile);
+        // A profile name is one key of the resources, never a path.
+        if (!bPresent || strProfile.IsEmpty())
+            APP_THROW("Bad pointer");
+        if (strProfile.Find('\\') >= 0 || strProfile == "." || strProfile == "..")
+            APP_THROW("Bad name :%s on file:%s", strProfile, GetFileName());
+        // A profile the resources already hold (a class profile) is filled
+        // again rather than created a second time.
+        CAppParamGroup* pProfile = nullptr;
+        if (CAppParam* pExisting = m_pResources->_GetAt(strProfile)) {
+            pProfile = pExisting->GetGroup();
+            if (pProfile != pExisting)
+                APP_THROW("Bad pointer");
+        } else {
+            pProfile = m_pResources->CreateProfile(strProfile);
+        }
         if (pProfile == nullptr)
             APP_THROW("Bad pointer");
         DepthGuard depth(GetFileName());
