@@ -99,8 +99,10 @@ struct ST_LOAD_GUARD
 {
     std::vector<CString> stack;
     UINT nDepth = 0;
+    UINT nElements = 0; // parameter elements read, references multiply them
 };
 ST_LOAD_GUARD g_guard;
+UINT g_nElementLimit = CAppStreamXML::MAX_ELEMENTS;
 
 class DepthGuard
 {
@@ -327,6 +329,11 @@ CAppParamGroup* CAppStreamXML::Load(CString strFileName, CAppResources* pResourc
     return pResult->GetGroup();
 }
 
+UINT CAppStreamXML::SetElementLimit(UINT nLimit)
+{
+    return std::exchange(g_nElementLimit, nLimit);
+}
+
 // ---------------------------------------------------------------------------
 // Reader: streams
 
@@ -473,6 +480,10 @@ void CAppStreamXML::LoadStream::GetParam(CAppParam*& pParam, CString strKey)
 void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, CAppToolsXML::Element element)
 {
     DepthGuard depth(GetFileName());
+    // References read their element anew each time: a few of them that name
+    // each other in layers would multiply a small file into millions.
+    if (++g_guard.nElements > g_nElementLimit)
+        APP_THROW("More than %u parameters on file : %s", g_nElementLimit, GetFileName());
     const CString strTag = element.GetName();
     UINT nKind = 0;
     if (!ParamTags().GetRef(strTag, nKind))

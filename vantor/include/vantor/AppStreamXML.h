@@ -133,6 +133,10 @@ public:
 
     // The deepest nesting of parameter elements and references a load follows.
     static constexpr UINT MAX_DEPTH = 200;
+    // The most parameter elements one load reads, references counted each time.
+    static constexpr UINT MAX_ELEMENTS = 1000000;
+    // Changes that limit (for tools and tests); returns the previous one.
+    static UINT SetElementLimit(UINT nLimit);
 
     CAppStreamXML& operator=(const CAppStreamXML&) { return *this; }
 };
