@@ -8,6 +8,7 @@
 #include "vantor/AppResources.h"
 
 #include <cerrno>
+#include <initializer_list>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -35,53 +36,41 @@ constexpr UINT kFlagNoData = 0x100;
 // Kinds of parameter elements.
 enum EN_PARAM_TAG : UINT { EN_TAG_BY_TYPE, EN_TAG_DUMMY, EN_TAG_HIDDEN_REF, EN_TAG_REF, EN_TAG_GROUP, EN_TAG_VALUE, EN_TAG_LIST_KEY };
 
+// A tag table built once, at its first use, from (tag, kind) pairs.
+class TagTable : public CAppTools::MapStringToRef
+{
+public:
+    TagTable(std::initializer_list<std::pair<const char*, UINT>> entries)
+    {
+        for (const auto& entry : entries)
+            SetRef(entry.first, entry.second);
+    }
+};
+
 const CAppTools::MapStringToRef& ParamTags()
 {
-    static const CAppTools::MapStringToRef* pTable = [] {
-        auto* p = new CAppTools::MapStringToRef;
-        p->SetRef("Param", EN_TAG_BY_TYPE);
-        p->SetRef("Dummy", EN_TAG_DUMMY);
-        p->SetRef("DummyRef", EN_TAG_HIDDEN_REF);
-        p->SetRef("ParamRef", EN_TAG_REF);
-        p->SetRef("Resources", EN_TAG_GROUP);
-        p->SetRef("Group", EN_TAG_GROUP);
-        p->SetRef("Link", EN_TAG_GROUP);
-        p->SetRef("Page", EN_TAG_GROUP);
-        p->SetRef("Define", EN_TAG_VALUE);
-        p->SetRef("ListKey", EN_TAG_LIST_KEY);
-        p->SetRef("Filter", EN_TAG_LIST_KEY);
-        return p;
-    }();
-    return *pTable;
+    static const TagTable table{{"Param", EN_TAG_BY_TYPE}, {"Dummy", EN_TAG_DUMMY}, {"DummyRef", EN_TAG_HIDDEN_REF},
+        {"ParamRef", EN_TAG_REF}, {"Resources", EN_TAG_GROUP}, {"Group", EN_TAG_GROUP}, {"Link", EN_TAG_GROUP},
+        {"Page", EN_TAG_GROUP}, {"Define", EN_TAG_VALUE}, {"ListKey", EN_TAG_LIST_KEY}, {"Filter", EN_TAG_LIST_KEY}};
+    return table;
 }
 
 const CAppTools::MapStringToRef& FieldTags()
 {
     using R = CAppStreamXML::LoadRecord;
-    static const CAppTools::MapStringToRef* pTable = [] {
-        auto* p = new CAppTools::MapStringToRef;
-        p->SetRef("Property", R::EN_FIELD_PROPERTY);
-        p->SetRef("Dummy", R::EN_FIELD_PARAM_LIST);
-        p->SetRef("DummyRef", R::EN_FIELD_PARAM_LIST);
-        p->SetRef("Param", R::EN_FIELD_PARAM_LIST);
-        p->SetRef("ParamRef", R::EN_FIELD_PARAM_LIST);
-        p->SetRef("Array", R::EN_FIELD_ARRAY);
-        p->SetRef("BitField", R::EN_FIELD_BIT_FIELD);
-        return p;
-    }();
-    return *pTable;
+    static const TagTable table{{"Property", R::EN_FIELD_PROPERTY}, {"Dummy", R::EN_FIELD_PARAM_LIST},
+        {"DummyRef", R::EN_FIELD_PARAM_LIST}, {"Param", R::EN_FIELD_PARAM_LIST}, {"ParamRef", R::EN_FIELD_PARAM_LIST},
+        {"Array", R::EN_FIELD_ARRAY}, {"BitField", R::EN_FIELD_BIT_FIELD}};
+    return table;
 }
 
+// Fields that need no element of their own: they are read from the
+// parameter element itself.
 const CAppTools::MapStringToRef& ImplicitFields()
 {
     using R = CAppStreamXML::LoadRecord;
-    static const CAppTools::MapStringToRef* pTable = [] {
-        auto* p = new CAppTools::MapStringToRef;
-        p->SetRef("Param", R::EN_FIELD_PARAM_LIST);
-        p->SetRef("List", R::EN_FIELD_ARRAY);
-        return p;
-    }();
-    return *pTable;
+    static const TagTable table{{"Param", R::EN_FIELD_PARAM_LIST}, {"List", R::EN_FIELD_ARRAY}};
+    return table;
 }
 
 // The registry of the load streams; what is left in it when the library

@@ -257,7 +257,7 @@ struct CAppToolsXML::ST_DOCUMENT
     long nLine = 0;
     long nLinePos = 0;
     CString strReason;
-    std::string text; // the loaded file, for element positions
+    std::string text; // the file while it is parsed
 };
 
 struct CAppToolsXML::ST_SCHEMA
@@ -507,19 +507,6 @@ BOOL CAppToolsXML::Element::operator!=(int nNull) const
     return m_pNode != nullptr ? TRUE : FALSE;
 }
 
-UINT CAppToolsXML::Element::GetLine() const
-{
-    if (m_pNode == nullptr || !m_pDoc || m_pDoc->text.empty())
-        return 0;
-    const ptrdiff_t nOffset = Node(m_pNode).offset_debug();
-    if (nOffset < 0)
-        return 0;
-    long nLine = 0;
-    long nChar = 0;
-    OffsetToPosition(m_pDoc->text, static_cast<size_t>(nOffset), nLine, nChar);
-    return static_cast<UINT>(nLine);
-}
-
 // ListElement
 
 CAppToolsXML::ListElement::ListElement() = default;
@@ -641,11 +628,13 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             }
             if (bGood) {
                 bLoaded = true;
+                std::string().swap(d.text); // the parser keeps its own copy
             } else {
                 d.nErrorCode = kParseFailed;
                 d.strReason = strReason + ".";
                 OffsetToPosition(d.text, nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
                 d.doc.reset();
+                std::string().swap(d.text);
             }
         }
     } catch (...) {

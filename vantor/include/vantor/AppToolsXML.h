@@ -80,8 +80,6 @@ public:
         // Only for a test against 0: "Only for NULL test" otherwise.
         BOOL operator==(int nNull) const;
         BOOL operator!=(int nNull) const;
-        // The element's position in its file (1-based line), 0 when unknown.
-        UINT GetLine() const;
 
     private:
         friend class CAppToolsXML;
