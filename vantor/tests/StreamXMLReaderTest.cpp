@@ -412,3 +412,62 @@ TEST_F(StreamXMLReaderTest, NumbersThatDoNotConvert)
     ASSERT_NO_APP_THROW(ReadInto(good, "<Param><Property Name=\"Short\" Value=\"-32768\"/></Param>"));
     EXPECT_EQ(good.m_short, -32768);
 }
+
+TEST_F(StreamXMLReaderTest, AttributesOverrideFields)
+{
+    WriteXml("Attr", Wrap("<Group Key=\"SYS_ROOT\" Parent=\"UP\">"
+                          " <Param Type=\"Value\" Key=\"A\" Name=\"attr name\" Alias=\"al\" Help=\"he\" Value=\"v\" Flags=\"0x1C\">"
+                          "  <Property Name=\"Name\" Value=\"field name\"/><Property Name=\"Help\" Value=\"field help\"/>"
+                          "  <BitField Name=\"Flags\"><Bit Set=\"0\"/></BitField>"
+                          " </Param>"
+                          " <Param Type=\"Value\" Key=\"B\" Flags=\"B101\" Parent=\"ignored on a value\"/>"
+                          " <Param Type=\"Value\" Key=\"C\" Flags=\"bad\"/>"
+                          "</Group>"));
+    std::unique_ptr<CAppParamGroup> pRoot = Load("Attr");
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_EQ(pRoot->GetRef(), "UP");
+    CAppParam* p = nullptr;
+    ASSERT_TRUE(pRoot->GetAt("A", p));
+    EXPECT_EQ(p->GetName(nullptr), "attr name");
+    EXPECT_EQ(p->GetAlias(), "al");
+    EXPECT_EQ(p->GetHelp(), "he");
+    EXPECT_EQ(p->GetVariant().GetText(), "v");
+    // Attribute bits are added to those of the field.
+    EXPECT_EQ(p->GetFlags(), 0x1Du);
+    ASSERT_TRUE(pRoot->GetAt("B", p));
+    EXPECT_EQ(p->GetFlags(), 0x5u);
+    // A flag text that does not convert adds nothing; the load goes on.
+    ASSERT_TRUE(pRoot->GetAt("C", p));
+    EXPECT_EQ(p->GetFlags(), 0x0u);
+}
+
+TEST_F(StreamXMLReaderTest, ByteListsForOtherArrays)
+{
+    class CArrays : public CAppParam
+    {
+    public:
+        void Serialize(CAppRecord* pRecord) override
+        {
+            pRecord->Do("Words", m_words);
+            pRecord->Do("Texts", m_texts);
+        }
+        CDWordArray m_words;
+        CStringArray m_texts;
+    };
+    // Words take each byte in their lowest 8 bits.
+    CArrays arrays;
+    ASSERT_NO_APP_THROW(ReadInto(arrays, "<Param><Property Name=\"Words\" HexValue=\"7F,80\"/></Param>"));
+    ASSERT_EQ(arrays.m_words.GetSize(), 2);
+    EXPECT_EQ(arrays.m_words[0], 0x7Fu);
+    EXPECT_EQ(arrays.m_words[1], 0x80u);
+    // Texts have no byte-list reading.
+    CArrays texts;
+    try {
+        ReadInto(texts, "<Param Type=\"T\" Key=\"K\"><Property Name=\"Texts\" Value=\"1\"/></Param>");
+        ADD_FAILURE() << "no exception";
+    } catch (const CAppException& e) {
+        EXPECT_EQ(std::string(e.GetMessage()),
+            "Exception >\"Texts\" Field of T (Key=K) in this context can not be associated with an XML element <Attribut> "
+            "on file:Into.XML");
+    }
+}
