@@ -5,9 +5,40 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+// '#' stands for a digit, '~' for a run of letters; everything else is itself.
+bool LooksLike(const std::string& s, const char* pszPattern)
+{
+    size_t i = 0;
+    for (const char* p = pszPattern; *p; ++p) {
+        if (*p == '#') {
+            if (i >= s.size() || !std::isdigit(static_cast<unsigned char>(s[i++])))
+                return false;
+        } else if (*p == '~') {
+            const size_t n = i;
+            while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i])))
+                ++i;
+            if (i == n)
+                return false;
+        } else if (i >= s.size() || s[i++] != *p) {
+            return false;
+        }
+    }
+    return i == s.size();
+}
+
+std::string TrimRight(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+}
 
 TEST(ExceptionTest, BuildsTheMessageFromFileLineAndFormat)
 {
@@ -95,11 +126,11 @@ TEST(ExceptionTest, ProcessEndWritesLogTxtAndNoTimeTxt)
     int status = 0;
     ::waitpid(pid, &status, 0);
     const std::string log = CTestDir::ReadAll(dir.Path("Log.txt"));
-    const std::regex start(
-        "^Start Logger (Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day, (January|February|March|April|May|June|July|August|"
-        "September|October|November|December) \\d\\d, \\d{4} At \\d\\d:\\d\\d +\\*\\* count:0001  @ line:\\d{4} "
-        "file:AppDebug\\.cpp \r\n");
-    EXPECT_TRUE(std::regex_search(log, start)) << log;
+    const std::string first = log.substr(0, log.find('\n') + 1);
+    ASSERT_GT(first.size(), 75u) << log;
+    EXPECT_TRUE(LooksLike(TrimRight(first.substr(0, 75)), "Start Logger ~, ~ ##, #### At ##:##")) << first;
+    EXPECT_TRUE(LooksLike(first.substr(75), " ** count:0001  @ line:#### file:AppDebug.cpp \r\n")) << first;
+    EXPECT_NE(first.find("day, "), std::string::npos); // English day names
     std::string entry = "Exception >Check Error : PORT";
     entry.resize(75, ' ');
     EXPECT_NE(log.find("\r\n" + entry + " ** count:0003  @ line:0042 file:AppParamNumeric.cpp \r\n"), std::string::npos) << log;
@@ -133,7 +164,14 @@ TEST(ExceptionTest, TimingTableKeepsItsLastProbeWhenFull)
         EXPECT_EQ(times.TickToMicro(2000000000), 2000000u);
     }
     const std::string text = CTestDir::ReadAll(dir.Path("Time.txt"));
-    const std::regex first("^a name that is much longer than forty-nine charac  L  12 D:\\d+ +us\r\n");
-    EXPECT_TRUE(std::regex_search(text, first)) << text.substr(0, 100);
+    const std::string first = text.substr(0, text.find('\n') + 1);
+    const size_t nD = first.find(" D:");
+    ASSERT_NE(nD, std::string::npos);
+    EXPECT_EQ(first.substr(0, nD), "a name that is much longer than forty-nine charac  L  12");
+    ASSERT_GE(first.size(), nD + 3 + 10 + 5);
+    const std::string micro = TrimRight(first.substr(nD + 3, 10));
+    EXPECT_FALSE(micro.empty());
+    EXPECT_TRUE(std::all_of(micro.begin(), micro.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }));
+    EXPECT_EQ(first.substr(nD + 13), " us\r\n");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3000);
 }

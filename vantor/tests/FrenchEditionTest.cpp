@@ -9,6 +9,7 @@
 TEST(FrenchEditionTest, SameIdsCarryFrenchTexts)
 {
     EXPECT_STREQ(VantorEditionName(), "VantorFR");
+    EXPECT_STREQ(VantorMaskAddrClassName(), "MaskAddr16FR");
     CRecordingOutput out;
     CAppLog::SetFileName("a.eds");
     CAppLog::SetParentName("Device");

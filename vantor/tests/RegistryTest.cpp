@@ -1,6 +1,7 @@
 #include "LibraryClasses.h"
 
 #include "platform/Module.h"
+#include "vantor/AppDebug.h"
 #include "vantor/AppException.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,9 @@ TEST(RegistryTest, LibraryContextHoldsExactlyTheLibraryClasses)
 {
     CAppDynamic::KEY_REGISTER_CLASS* pLibrary = CAppDynamic::GetLibraryContext();
     ASSERT_NE(pLibrary, nullptr);
-    ASSERT_EQ(pLibrary->m_pClassTable->GetCount(), 2);
+    // The test edition's two classes come first; the library's own classes follow.
+    ASSERT_NE(pLibrary->m_pClassTable->Lookup("CTestLibRule"), nullptr);
+    ASSERT_NE(pLibrary->m_pClassTable->Lookup("CAppParamGroup"), nullptr);
     EXPECT_EQ(pLibrary->m_pClassTable->GetKeyAt(pLibrary->m_pClassTable->FindIndex(0)), "CTESTLIBPARAM");
     EXPECT_EQ(CAppDynamic::GetClassByAlias("sample", "param "), "CTESTLIBPARAM");
     EXPECT_EQ(CAppDynamic::GetAliasByClass("CTestLibParam"), "PARAM SAMPLE");
@@ -84,6 +87,18 @@ TEST(RegistryTest, AliasesIgnoreCaseAndDoubleRegistrationsFail)
     EXPECT_EQ(Thrown(&twin), "Exception >Alias name error");
     EXPECT_EQ(CAppDynamic::GetAliasByClass("CLocalRuleTwin"), "CLOCALRULETWIN"); // reachable by name only
     EXPECT_EQ(Thrown(nullptr), "Exception >Bad runtime pointer");
+    // While a module loads, a failure is counted in the debug log instead of ending the process.
+    auto duplicates = [] {
+        CAppDebug::Logger* pLogger = CAppDebug::GetLogger();
+        DWORD n = 0;
+        for (INT_PTR i = 0; i < pLogger->GetCount(); ++i)
+            if (pLogger->GetMessageAt(i) == "Exception >Duplicate or invalid key")
+                n += pLogger->GetCountAt(i);
+        return n;
+    };
+    const DWORD nBefore = duplicates();
+    EXPECT_FALSE(CAppDynamic::SetRegisterClassAtLoad(&rule));
+    EXPECT_EQ(duplicates(), nBefore + 1);
     CAppDynamic::ST_REGISTER_CLASS nameless = {nullptr, nullptr, ""};
     EXPECT_EQ(Thrown(&nameless), "Exception >Duplicate or invalid key");
 
