@@ -189,25 +189,37 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
     return true;
 }
 
-// The encoding the text declares; UTF-8 when none.
-bool DeclaresUtf8(const std::string& t)
+// The encoding the text declares, in lower case; empty when none.
+std::string DeclaredEncoding(const std::string& t)
 {
     if (t.compare(0, 5, "<?xml") != 0)
-        return true;
+        return std::string();
     const size_t nEnd = t.find("?>");
     const size_t nEnc = t.find("encoding", 0);
-    if (nEnc == std::string::npos || nEnc > nEnd)
-        return true;
-    size_t q = t.find_first_of("\"'", nEnc);
+    if (nEnd == std::string::npos || nEnc == std::string::npos || nEnc > nEnd)
+        return std::string();
+    const size_t q = t.find_first_of("\"'", nEnc);
     if (q == std::string::npos || q > nEnd)
-        return true;
+        return std::string();
     const size_t e = t.find(t[q], q + 1);
-    if (e == std::string::npos)
-        return true;
+    if (e == std::string::npos || e > nEnd)
+        return std::string();
     std::string name = t.substr(q + 1, e - q - 1);
     for (char& ch : name)
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return name == "utf-8" || name == "utf8";
+    return name;
+}
+
+bool IsUtf8Name(const std::string& strEncoding)
+{
+    return strEncoding.empty() || strEncoding == "utf-8" || strEncoding == "utf8";
+}
+
+// Files written on Windows often declare its Western code page.
+bool IsLatin1Name(const std::string& strEncoding)
+{
+    return strEncoding == "iso-8859-1" || strEncoding == "latin1" || strEncoding == "iso-8859-15"
+        || strEncoding == "windows-1252" || strEncoding == "cp1252";
 }
 
 // A text in a 16- or 32-bit encoding is left to the parser's own checks.
@@ -579,15 +591,17 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             file.Close();
             // As a fragment, so that text or a second element at the top is
             // seen here and refused.
-            const pugi::xml_parse_result result = d.doc.load_buffer(
-                d.text.data(), d.text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_auto);
+            const std::string strEncoding = IsByteEncoded(d.text) ? DeclaredEncoding(d.text) : std::string();
+            const pugi::xml_parse_result result = d.doc.load_buffer(d.text.data(), d.text.size(),
+                pugi::parse_default | pugi::parse_fragment,
+                IsLatin1Name(strEncoding) ? pugi::encoding_latin1 : pugi::encoding_auto);
             ptrdiff_t nOffset = result.offset;
             CString strReason = result.description();
             bool bGood = static_cast<bool>(result);
             if (bGood && IsByteEncoded(d.text)) {
                 size_t nAt = 0;
                 const char* pszReason = nullptr;
-                if (!CheckCharacters(d.text.data(), d.text.size(), DeclaresUtf8(d.text), nAt)) {
+                if (!CheckCharacters(d.text.data(), d.text.size(), IsUtf8Name(strEncoding), nAt)) {
                     bGood = false;
                     nOffset = static_cast<ptrdiff_t>(nAt);
                     strReason = "An invalid character was found in text content";

@@ -297,3 +297,29 @@ TEST_F(ToolsXMLTest, SaveFailureKeepsThePreviousFile)
     Document never;
     EXPECT_FALSE(never.Save("Never"));
 }
+
+TEST_F(ToolsXMLTest, TextsArriveAsUtf8WhateverTheFileDeclares)
+{
+    struct Case {
+        const char* pszName;
+        std::string text;
+    } cases[] = {
+        {"Latin", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xE9t\xE9\"/>"},
+        {"Windows", "<?xml version='1.0' encoding='windows-1252'?><a v='\xE9t\xE9'/>"},
+        {"Utf8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a v=\"\xC3\xA9t\xC3\xA9\"/>"},
+        {"Bom", "\xEF\xBB\xBF<a v=\"\xC3\xA9t\xC3\xA9\"/>"},
+        {"Utf16", std::string("\xFF\xFE<\0a\0 \0v\0=\0\"\0\xE9\0t\0\xE9\0\"\0/\0>\0", 26)},
+    };
+    for (const Case& c : cases) {
+        WriteXml(c.pszName, c.text);
+        Document doc;
+        ASSERT_NO_APP_THROW(doc.Load(c.pszName, nullptr));
+        Element root;
+        doc.GetRootElt(root);
+        EXPECT_EQ(Attribut(root, "v"), "\xC3\xA9t\xC3\xA9") << c.pszName;
+    }
+    // Bytes that are not UTF-8 in a file that says it is.
+    WriteXml("NotUtf8", "<a v=\"\xE9t\xE9\"/>");
+    Document doc;
+    EXPECT_THROW(doc.Load("NotUtf8", nullptr), CAppException);
+}
