@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <unordered_set>
 #include <string>
@@ -270,6 +271,11 @@ struct CAppToolsXML::ST_DOCUMENT
     long nLinePos = 0;
     CString strReason;
     std::string text; // the file while it is parsed
+    // The children of an element by the value of one attribute, built at the
+    // first lookup so that many references into a large file stay cheap;
+    // the first child with a value wins; any change to the document drops them.
+    std::map<std::pair<pugi::xml_node_struct*, std::string>, std::unordered_map<std::string, pugi::xml_node_struct*>>
+        childIndex;
 };
 
 struct CAppToolsXML::ST_SCHEMA
@@ -443,21 +449,29 @@ BOOL CAppToolsXML::Element::Select(CString strPath, ListElement& result)
 
 BOOL CAppToolsXML::Element::SelectChild(CString strAttribut, CString strValue, Element& result)
 {
-    if (m_pNode == nullptr)
+    if (m_pNode == nullptr || !m_pDoc)
         APP_THROW("Bad pointer");
-    for (pugi::xml_node child : Node(m_pNode).children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        pugi::xml_attribute attr = child.attribute(strAttribut.GetString());
-        if (attr && strValue == attr.value()) {
-            result.m_pDoc = m_pDoc;
-            result.m_pNode = child.internal_object();
-            return TRUE;
+    const auto key = std::make_pair(m_pNode, std::string(strAttribut.GetString()));
+    auto found = m_pDoc->childIndex.find(key);
+    if (found == m_pDoc->childIndex.end()) {
+        std::unordered_map<std::string, pugi::xml_node_struct*> index;
+        for (pugi::xml_node child : Node(m_pNode).children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            if (pugi::xml_attribute attr = child.attribute(strAttribut.GetString()))
+                index.emplace(attr.value(), child.internal_object());
         }
+        found = m_pDoc->childIndex.emplace(key, std::move(index)).first;
     }
-    result.m_pDoc.reset();
-    result.m_pNode = nullptr;
-    return FALSE;
+    const auto child = found->second.find(std::string(strValue.GetString()));
+    if (child == found->second.end()) {
+        result.m_pDoc.reset();
+        result.m_pNode = nullptr;
+        return FALSE;
+    }
+    result.m_pDoc = m_pDoc;
+    result.m_pNode = child->second;
+    return TRUE;
 }
 
 BOOL CAppToolsXML::Element::SelectChildren(CString strAttribut, ListElement& result)
@@ -704,6 +718,7 @@ BOOL CAppToolsXML::Document::CreateElement(CString strName, Element& result, Ele
             if (m_pDoc->doc.document_element())
                 TestHR(kFail);
         }
+        m_pDoc->childIndex.clear();
         pugi::xml_node node = parent.append_child(strName.GetString());
         if (!node)
             TestHR(kFail);
@@ -726,6 +741,7 @@ BOOL CAppToolsXML::Document::CreateAttribut(CString strName, CAppVariant value, 
         // A text XML cannot carry would make the saved file unreadable.
         if (!IsXmlText(strText))
             TestHR(kFail);
+        m_pDoc->childIndex.clear();
         pugi::xml_node node = Node(pElement->m_pNode);
         pugi::xml_attribute attr = node.attribute(strName.GetString());
         if (!attr)

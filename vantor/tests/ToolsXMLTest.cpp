@@ -323,3 +323,28 @@ TEST_F(ToolsXMLTest, TextsArriveAsUtf8WhateverTheFileDeclares)
     Document doc;
     EXPECT_THROW(doc.Load("NotUtf8", nullptr), CAppException);
 }
+
+TEST_F(ToolsXMLTest, ChildLookupByAttributeFollowsChanges)
+{
+    Document doc;
+    Element root;
+    doc.Create(root);
+    Element first;
+    Element second;
+    Element found;
+    doc.CreateElement("A", first, &root);
+    doc.CreateAttribut("Key", CAppVariant(CString("K")), &first);
+    EXPECT_TRUE(root.SelectChild("Key", "K", found));
+    EXPECT_FALSE(root.SelectChild("Key", "L", found));
+    // A change to the document is seen by the next lookup.
+    doc.CreateElement("B", second, &root);
+    doc.CreateAttribut("Key", CAppVariant(CString("L")), &second);
+    ASSERT_TRUE(root.SelectChild("Key", "L", found));
+    EXPECT_EQ(found.GetName(), "B");
+    // Two children with one value: the first in document order.
+    doc.CreateAttribut("Key", CAppVariant(CString("K")), &second);
+    ASSERT_TRUE(root.SelectChild("Key", "K", found));
+    EXPECT_EQ(found.GetName(), "A");
+    EXPECT_FALSE(root.SelectChild("Key", "L", found));
+    EXPECT_TRUE(found == 0);
+}
