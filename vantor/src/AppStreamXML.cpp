@@ -1,0 +1,843 @@
+#include "vantor/AppStreamXML.h"
+
+#include "vantor/AppDebug.h"
+#include "vantor/AppDynamic.h"
+#include "vantor/AppException.h"
+#include "vantor/AppParamArray.h"
+#include "vantor/AppParamListKey.h"
+#include "vantor/AppResources.h"
+
+#include <cerrno>
+#include <initializer_list>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr UINT kVtI2 = 0x02;
+constexpr UINT kVtI4 = 0x03;
+constexpr UINT kVtVariant = 0x0C;
+constexpr UINT kVtI1 = 0x10;
+constexpr UINT kVtUI1 = 0x11;
+constexpr UINT kVtUI2 = 0x12;
+constexpr UINT kVtUI4 = 0x13;
+constexpr UINT kVtI8 = 0x14;
+constexpr UINT kVtUI8 = 0x15;
+constexpr UINT kVtArray = 0x2000;
+constexpr UINT kCodeString = CAppTools::Type::VT_APP_STRING;
+constexpr UINT kCodeFlags = CAppTools::Type::VT_APP_FLAGS;
+constexpr UINT kCodeParam = CAppTools::Type::VT_APP_PARAM;
+constexpr UINT kCodeType = CAppTools::Type::VT_APP_TYPE;
+
+constexpr UINT kFlagHidden = 0x1;
+constexpr UINT kFlagNoData = 0x100;
+
+// Kinds of parameter elements.
+enum EN_PARAM_TAG : UINT { EN_TAG_BY_TYPE, EN_TAG_DUMMY, EN_TAG_HIDDEN_REF, EN_TAG_REF, EN_TAG_GROUP, EN_TAG_VALUE, EN_TAG_LIST_KEY };
+
+// A tag table built once, at its first use, from (tag, kind) pairs.
+class TagTable : public CAppTools::MapStringToRef
+{
+public:
+    TagTable(std::initializer_list<std::pair<const char*, UINT>> entries)
+    {
+        for (const auto& entry : entries)
+            SetRef(entry.first, entry.second);
+    }
+};
+
+const CAppTools::MapStringToRef& ParamTags()
+{
+    static const TagTable table{{"Param", EN_TAG_BY_TYPE}, {"Dummy", EN_TAG_DUMMY}, {"DummyRef", EN_TAG_HIDDEN_REF},
+        {"ParamRef", EN_TAG_REF}, {"Resources", EN_TAG_GROUP}, {"Group", EN_TAG_GROUP}, {"Link", EN_TAG_GROUP},
+        {"Page", EN_TAG_GROUP}, {"Define", EN_TAG_VALUE}, {"ListKey", EN_TAG_LIST_KEY}, {"Filter", EN_TAG_LIST_KEY}};
+    return table;
+}
+
+const CAppTools::MapStringToRef& FieldTags()
+{
+    using R = CAppStreamXML::LoadRecord;
+    static const TagTable table{{"Property", R::EN_FIELD_PROPERTY}, {"Dummy", R::EN_FIELD_PARAM_LIST},
+        {"DummyRef", R::EN_FIELD_PARAM_LIST}, {"Param", R::EN_FIELD_PARAM_LIST}, {"ParamRef", R::EN_FIELD_PARAM_LIST},
+        {"Array", R::EN_FIELD_ARRAY}, {"BitField", R::EN_FIELD_BIT_FIELD}};
+    return table;
+}
+
+// Fields that need no element of their own: they are read from the
+// parameter element itself.
+const CAppTools::MapStringToRef& ImplicitFields()
+{
+    using R = CAppStreamXML::LoadRecord;
+    static const TagTable table{{"Param", R::EN_FIELD_PARAM_LIST}, {"List", R::EN_FIELD_ARRAY}};
+    return table;
+}
+
+// The registry of the load streams; what is left in it when the library
+// unloads is destroyed then.
+CAppPtrInArray<CAppStreamXML::LoadStream>& Registry()
+{
+    static CAppPtrInArray<CAppStreamXML::LoadStream> registry(TRUE);
+    return registry;
+}
+
+// What a load is reading now: the top-level elements being read (file and key,
+// upper-cased), so that an element that comes back to itself ends, and the
+// nesting depth, so that a deep file cannot exhaust the stack.
+struct ST_LOAD_GUARD
+{
+    std::vector<CString> stack;
+    UINT nDepth = 0;
+    UINT nElements = 0; // parameter elements read, references multiply them
+};
+ST_LOAD_GUARD g_guard;
+UINT g_nElementLimit = CAppStreamXML::MAX_ELEMENTS;
+
+class DepthGuard
+{
+public:
+    explicit DepthGuard(const CString& strFile)
+    {
+        if (++g_guard.nDepth > CAppStreamXML::MAX_DEPTH) {
+            --g_guard.nDepth;
+            APP_THROW("Nesting deeper than %u levels on file : %s", CAppStreamXML::MAX_DEPTH, strFile);
+        }
+    }
+    ~DepthGuard() { --g_guard.nDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+CString AttributText(CAppToolsXML::Element& element, const char* pszName, BOOL& bPresent)
+{
+    CAppVariant v;
+    bPresent = element.GetAttribut(pszName, v);
+    return bPresent ? v.GetText() : CString();
+}
+
+// A file named by a reference stays in the XML folder.
+BOOL IsPlainFileName(const CString& strName)
+{
+    if (strName.IsEmpty() || strName == "." || strName == "..")
+        return FALSE;
+    return strName.FindOneOf("/\\") < 0 && strName.Find("..") < 0 ? TRUE : FALSE;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Writer
+
+BOOL CAppStreamXML::Save(CString strFileName, CAppParam* pParam)
+{
+    if (strFileName.IsEmpty())
+        return FALSE;
+    SaveStream stream;
+    return stream.Serialize(strFileName, pParam);
+}
+
+BOOL CAppStreamXML::SaveStream::Serialize(CString strFileName, CAppParam* pParam)
+{
+    CAppToolsXML::Element root;
+    Create(root);
+    if (pParam != nullptr) {
+        SaveRecord record(this, &root, pParam);
+        pParam->Serialize(&record);
+    }
+    return Save(strFileName);
+}
+
+CAppStreamXML::SaveRecord::SaveRecord(SaveStream* pStream, CAppToolsXML::Element* pParent, CAppParam* pParam)
+{
+    Init(pStream, pParent, pParam);
+}
+
+CAppStreamXML::SaveRecord::SaveRecord(SaveRecord* pParent, CAppParam* pParam)
+{
+    if (pParent == nullptr)
+        APP_THROW("Bad pointer");
+    Init(pParent->m_pStream, &pParent->m_eltParam, pParam);
+}
+
+CAppStreamXML::SaveRecord::SaveRecord(const SaveRecord& other) = default;
+CAppStreamXML::SaveRecord& CAppStreamXML::SaveRecord::operator=(const SaveRecord& other) = default;
+CAppStreamXML::SaveRecord::~SaveRecord() = default;
+
+void CAppStreamXML::SaveRecord::Init(SaveStream* pStream, CAppToolsXML::Element* pParent, CAppParam* pParam)
+{
+    if (pStream == nullptr || pParent == nullptr || pParam == nullptr)
+        APP_THROW("Bad pointer");
+    m_pStream = pStream;
+    pStream->CreateElement("Param", m_eltParam, pParent);
+    pStream->CreateAttribut("Type", CAppVariant(CAppDynamic::GetAliasByClass(pParam->GetClassNameA())), &m_eltParam);
+}
+
+void CAppStreamXML::SaveRecord::WriteValue(const CAppVariant& value, UINT nIndex)
+{
+    if (GetType() & kVtArray) {
+        if (nIndex == 0) {
+            m_pStream->CreateElement("Array", m_eltField, &m_eltParam);
+            m_pStream->CreateAttribut("Name", CAppVariant(GetName()), &m_eltField);
+        }
+        CAppToolsXML::Element element;
+        m_pStream->CreateElement("Element", element, &m_eltField);
+        m_pStream->CreateAttribut("Value", value, &element);
+        return;
+    }
+    if (nIndex != 0)
+        APP_THROW("Error");
+    m_pStream->CreateElement("Property", m_eltField, &m_eltParam);
+    m_pStream->CreateAttribut("Name", CAppVariant(GetName()), &m_eltField);
+    m_pStream->CreateAttribut("Value", value, &m_eltField);
+}
+
+void CAppStreamXML::SaveRecord::Serialize(void* pData, UINT nIndex)
+{
+    if (pData == nullptr)
+        APP_THROW("Bad pointer");
+    const UINT nCode = GetType() & ~kVtArray;
+    CAppVariant value;
+    switch (nCode) {
+    case kCodeParam: {
+        CAppParam* pChild = *static_cast<CAppParam**>(pData);
+        SaveRecord record(this, pChild);
+        pChild->Serialize(&record);
+        return;
+    }
+    case kCodeFlags: {
+        const DWORD dwFlags = *static_cast<CAppTools::Flags*>(pData);
+        if (dwFlags == 0)
+            return;
+        m_pStream->CreateElement("BitField", m_eltField, &m_eltParam);
+        m_pStream->CreateAttribut("Name", CAppVariant(GetName()), &m_eltField);
+        for (UINT nBit = 0; nBit < 32; ++nBit) {
+            if ((dwFlags & (1u << nBit)) == 0)
+                continue;
+            CAppToolsXML::Element bit;
+            m_pStream->CreateElement("Bit", bit, &m_eltField);
+            CString strBit;
+            strBit.Format("%u", nBit);
+            m_pStream->CreateAttribut("Set", CAppVariant(strBit), &bit);
+        }
+        return;
+    }
+    case kCodeType:
+        if (nIndex != 0)
+            APP_THROW("Error");
+        m_pStream->CreateElement("Property", m_eltField, &m_eltParam);
+        m_pStream->CreateAttribut("Name", CAppVariant(GetName()), &m_eltField);
+        m_pStream->CreateAttribut("Value",
+            CAppVariant(CAppTools::VtToString(static_cast<CAppTools::Type*>(pData)->Get())), &m_eltField);
+        return;
+    case kCodeString: {
+        const CString& strText = *static_cast<CString*>(pData);
+        if (GetName().CompareNoCase("Key") == 0) {
+            m_pStream->CreateAttribut("Key", CAppVariant(strText), &m_eltParam);
+            return;
+        }
+        if (!(GetType() & kVtArray) && strText.IsEmpty())
+            return;
+        value = strText;
+        break;
+    }
+    // Integers are written in decimal, also when 0.
+    case kVtI1: value.vt = VT_I4; value.lVal = *static_cast<signed char*>(pData); break;
+    case kVtI2: value.vt = VT_I4; value.lVal = *static_cast<SHORT*>(pData); break;
+    case kVtI4: value.vt = VT_I4; value.lVal = *static_cast<LONG*>(pData); break;
+    case kVtUI1: value.vt = VT_UI4; value.ulVal = *static_cast<BYTE*>(pData); break;
+    case kVtUI2: value.vt = VT_UI4; value.ulVal = *static_cast<USHORT*>(pData); break;
+    case kVtUI4: value.vt = VT_UI4; value.ulVal = *static_cast<DWORD*>(pData); break;
+    case kVtVariant: value = *static_cast<CAppVariant*>(pData); break;
+    // 64-bit members get a decimal text that the reader takes back.
+    case kVtI8: {
+        CString strText;
+        strText.Format("%lld", static_cast<long long>(*static_cast<LONGLONG*>(pData)));
+        value = strText;
+        break;
+    }
+    case kVtUI8: {
+        CString strText;
+        strText.Format("%llu", static_cast<unsigned long long>(*static_cast<ULONGLONG*>(pData)));
+        value = strText;
+        break;
+    }
+    default: break;
+    }
+    WriteValue(value, nIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Reader: the entry point
+
+CAppParamGroup* CAppStreamXML::Load(CString strFileName, CAppResources* pResources, CString strKey)
+{
+    if (strFileName.IsEmpty())
+        return nullptr;
+    CAppToolsXML::SchemaCollection schema;
+    if (!schema.Create() || !schema.Add("", "EIP-schDescription"))
+        return nullptr;
+    DocumentCache cache(TRUE);
+
+    // Streams registered before this load belong to an outer one.
+    const INT_PTR nFirstStream = Registry().GetSize();
+    ST_LOAD_GUARD outerGuard = std::exchange(g_guard, ST_LOAD_GUARD());
+    auto removeStreams = [nFirstStream] {
+        CAppPtrInArray<LoadStream>& registry = Registry();
+        while (registry.GetSize() > nFirstStream) {
+            LoadStream* pStream = registry.GetAt(registry.GetSize() - 1);
+            registry.RemoveAt(registry.GetSize() - 1);
+            delete pStream;
+        }
+    };
+
+    CAppParam* pResult = nullptr;
+    try {
+        LoadStream* pStream = new LoadStream(strFileName, pResources, &cache, &schema);
+        pStream->GetParam(pResult, strKey);
+        CAppParamGroup* pGroup = pResult != nullptr ? pResult->GetGroup() : nullptr;
+        // Only a group may be handed out as one.
+        if (pGroup == nullptr || pGroup != pResult)
+            APP_THROW("%s is not a group on file : %s", strKey, pStream->GetFileName());
+        if (pResources != nullptr) {
+            pResult->SetKey(strKey);
+            if (pResources->GetKey().IsEmpty())
+                pResources->SetKey(strFileName);
+            pResult->Check(pResources);
+            pResources->Check(pResources);
+        }
+    } catch (...) {
+        delete pResult;
+        pResult = nullptr;
+        // A failed load frees what it built.
+        removeStreams();
+        g_guard = std::move(outerGuard);
+        throw;
+    }
+    removeStreams();
+    g_guard = std::move(outerGuard);
+    return pResult->GetGroup();
+}
+
+UINT CAppStreamXML::SetElementLimit(UINT nLimit)
+{
+    return std::exchange(g_nElementLimit, nLimit);
+}
+
+// ---------------------------------------------------------------------------
+// Reader: streams
+
+CAppStreamXML::LoadStream::LoadStream(CString strFileName, CAppResources* pResources, DocumentCache* pCache,
+    CAppToolsXML::SchemaCollection* pSchema)
+{
+    if (pCache == nullptr || pSchema == nullptr)
+        APP_THROW("Bad pointer");
+    m_strFileName = strFileName;
+    m_pResources = pResources;
+    m_pCache = pCache;
+    m_pSchema = pSchema;
+    Open(strFileName);
+}
+
+CAppStreamXML::LoadStream::LoadStream(CString strFileName, LoadStream* pParent)
+{
+    if (pParent == nullptr || pParent->m_pCache == nullptr || pParent->m_pSchema == nullptr)
+        APP_THROW("Bad pointer");
+    m_strFileName = strFileName;
+    m_pResources = pParent->m_pResources;
+    m_pCache = pParent->m_pCache;
+    m_pSchema = pParent->m_pSchema;
+    Open(strFileName);
+}
+
+void CAppStreamXML::LoadStream::Open(CString strFileName)
+{
+    Register();
+    try {
+        Load(strFileName);
+    } catch (...) {
+        // The object is freed by the failed construction: the registry must
+        // not keep it.
+        CAppPtrInArray<LoadStream>& registry = Registry();
+        for (INT_PTR i = registry.GetSize() - 1; i >= 0; --i) {
+            if (registry.GetAt(i) == this) {
+                registry.RemoveAt(i);
+                break;
+            }
+        }
+        throw;
+    }
+}
+
+CAppStreamXML::LoadStream::LoadStream(const LoadStream& other) = default;
+CAppStreamXML::LoadStream& CAppStreamXML::LoadStream::operator=(const LoadStream& other) = default;
+CAppStreamXML::LoadStream::~LoadStream() = default;
+
+void CAppStreamXML::LoadStream::Register()
+{
+    Registry().Add(this);
+}
+
+void CAppStreamXML::LoadStream::RemoveAll(BOOL bDelete)
+{
+    Registry().RemoveAll(bDelete);
+}
+
+INT_PTR CAppStreamXML::LoadStream::GetRegisteredCount()
+{
+    return Registry().GetSize();
+}
+
+CString CAppStreamXML::LoadStream::GetFileName() const
+{
+    return m_strFileName + ".XML";
+}
+
+void CAppStreamXML::LoadStream::Load(CString strFileName)
+{
+    if (CAppToolsXML::Document* pDoc = m_pCache->Lookup(strFileName)) {
+        pDoc->GetRootElt(m_eltRoot);
+        return;
+    }
+    auto* pDoc = new CAppToolsXML::Document;
+    if (!m_pCache->SetAt(strFileName, pDoc)) {
+        delete pDoc;
+        APP_THROW("Bad pointer");
+    }
+    pDoc->Load(strFileName, m_pSchema);
+    pDoc->GetRootElt(m_eltRoot);
+    LoadResources();
+}
+
+void CAppStreamXML::LoadStream::LoadResources()
+{
+    if (m_pResources == nullptr)
+        return;
+    CAppToolsXML::ListElement list;
+    if (!m_eltRoot.SelectChildrenByName("Resources", list))
+        return;
+    for (UINT i = 0; i < list.GetCount(); ++i) {
+        CAppToolsXML::Element element;
+        list.GetAt(i, element);
+        BOOL bPresent = FALSE;
+        const CString strProfile = AttributText(element, "Profile", bPresent);
+        // A profile name is one key of the resources, never a path.
+        if (!bPresent || strProfile.IsEmpty())
+            APP_THROW("Bad pointer");
+        if (strProfile.Find('\\') >= 0 || strProfile == "." || strProfile == "..")
+            APP_THROW("Bad name :%s on file:%s", strProfile, GetFileName());
+        // A profile the resources already hold (a class profile) is filled
+        // again rather than created a second time.
+        CAppParamGroup* pProfile = nullptr;
+        if (CAppParam* pExisting = m_pResources->_GetAt(strProfile)) {
+            pProfile = pExisting->GetGroup();
+            if (pProfile != pExisting)
+                APP_THROW("Bad pointer");
+        } else {
+            pProfile = m_pResources->CreateProfile(strProfile);
+        }
+        if (pProfile == nullptr)
+            APP_THROW("Bad pointer");
+        DepthGuard depth(GetFileName());
+        LoadRecord record(this, element);
+        pProfile->Serialize(&record);
+    }
+}
+
+void CAppStreamXML::LoadStream::GetParam(CAppParam*& pParam, CString strKey)
+{
+    strKey.MakeUpper();
+    CAppToolsXML::Element element;
+    if (!m_eltRoot.SelectChild("Key", strKey, element))
+        APP_THROW("Reference not found : %s on file : %s", strKey, GetFileName());
+
+    // Reading an element while it is being read would never end.
+    CString strId = m_strFileName + "|" + strKey;
+    strId.MakeUpper();
+    for (const CString& strOpen : g_guard.stack)
+        if (strOpen == strId)
+            APP_THROW("Reference loop : %s on file : %s", strKey, GetFileName());
+    g_guard.stack.push_back(strId);
+    try {
+        ReadParam(pParam, element);
+    } catch (...) {
+        g_guard.stack.pop_back();
+        throw;
+    }
+    g_guard.stack.pop_back();
+}
+
+void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, CAppToolsXML::Element element)
+{
+    DepthGuard depth(GetFileName());
+    // References read their element anew each time: a few of them that name
+    // each other in layers would multiply a small file into millions.
+    if (++g_guard.nElements > g_nElementLimit)
+        APP_THROW("More than %u parameters on file : %s", g_nElementLimit, GetFileName());
+    const CString strTag = element.GetName();
+    UINT nKind = 0;
+    if (!ParamTags().GetRef(strTag, nKind))
+        APP_THROW("Bad name :%s", strTag);
+
+    CAppParam* pNew = nullptr;
+    UINT nDummyFlags = 0;
+    BOOL bPresent = FALSE;
+    switch (nKind) {
+    case EN_TAG_BY_TYPE: {
+        const CString strType = AttributText(element, "Type", bPresent);
+        if (bPresent) {
+            const CString strClass = CAppDynamic::GetClassByAlias(strType, "Param ");
+            if (!CAppDynamic::GetRegisterClass(pNew, strClass))
+                APP_THROW("%s is not a CAppParamXXX or an alias of CAppParamXXX", strClass);
+        }
+        break;
+    }
+    case EN_TAG_GROUP: pNew = new CAppParamGroup; break;
+    case EN_TAG_VALUE: CAppDynamic::GetRegisterClass(pNew, "CAPPPARAMVALUE"); break;
+    case EN_TAG_LIST_KEY: pNew = new CAppParamListKey; break;
+    case EN_TAG_DUMMY:
+        AttributText(element, "Data", bPresent);
+        if (bPresent) {
+            pNew = new CAppParam;
+            nDummyFlags = kFlagHidden | kFlagNoData;
+        } else {
+            pNew = new CAppParamArray;
+            nDummyFlags = kFlagHidden;
+        }
+        break;
+    case EN_TAG_REF:
+    case EN_TAG_HIDDEN_REF:
+        ResolveReference(pParam, element, strTag);
+        if (nKind == EN_TAG_HIDDEN_REF)
+            pParam->ModifyFlags(0, kFlagHidden);
+        return;
+    default: break;
+    }
+    if (pNew == nullptr)
+        APP_THROW("Bad pointer");
+
+    try {
+        LoadRecord record(this, element);
+        pNew->Serialize(&record);
+        ReadAttribut(pNew, element);
+        pNew->ModifyFlags(0, nDummyFlags);
+    } catch (...) {
+        delete pNew;
+        throw;
+    }
+    pParam = pNew;
+}
+
+void CAppStreamXML::LoadStream::ResolveReference(CAppParam*& pParam, CAppToolsXML::Element element, const CString& strTag)
+{
+    BOOL bFile = FALSE;
+    BOOL bRef = FALSE;
+    const CString strFile = AttributText(element, "File", bFile);
+    CString strRef = AttributText(element, "Ref", bRef);
+    CAppParam* pResult = nullptr;
+    if (bFile) {
+        if (!IsPlainFileName(strFile))
+            APP_THROW("Bad file name :%s on file : %s", strFile, GetFileName());
+        LoadStream* pStream = new LoadStream(strFile, this);
+        pStream->GetParam(pResult, bRef ? strRef : CString("SYS_ROOT"));
+    } else {
+        if (!bRef)
+            APP_THROW("Reference error for ref : %s or Attribut Type not found", strTag);
+        GetParam(pResult, strRef);
+    }
+    try {
+        ReadAttribut(pResult, element);
+    } catch (...) {
+        delete pResult;
+        throw;
+    }
+    pParam = pResult;
+}
+
+void CAppStreamXML::LoadStream::ReadAttribut(CAppParam* pParam, CAppToolsXML::Element element)
+{
+    if (pParam == nullptr)
+        APP_THROW("Bad pointer");
+    BOOL bPresent = FALSE;
+    CString strText = AttributText(element, "Name", bPresent);
+    if (bPresent)
+        pParam->SetName(strText);
+    strText = AttributText(element, "Value", bPresent);
+    if (bPresent)
+        pParam->SetVariant(CAppVariant(strText));
+    strText = AttributText(element, "Alias", bPresent);
+    if (bPresent)
+        pParam->SetAlias(strText);
+    strText = AttributText(element, "Help", bPresent);
+    if (bPresent)
+        pParam->SetHelp(strText);
+    strText = AttributText(element, "Flags", bPresent);
+    if (bPresent)
+        pParam->ModifyFlags(0, static_cast<DWORD>(CAppVariant(strText)));
+    strText = AttributText(element, "Key", bPresent);
+    if (bPresent)
+        pParam->SetKey(strText);
+    if (CAppParamGroup* pGroup = pParam->GetGroup()) {
+        strText = AttributText(element, "Parent", bPresent);
+        if (bPresent)
+            pGroup->SetRef(strText);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reader: records
+
+CAppStreamXML::LoadRecord::LoadRecord(LoadStream* pStream, CAppToolsXML::Element element)
+    : m_pStream(pStream), m_eltParam(element), m_eltField(element)
+{
+    if (pStream == nullptr || element == 0)
+        APP_THROW("Bad pointer");
+    m_eltParam.SelectChildren("Name", m_named);
+    for (UINT i = 0; i < m_named.GetCount(); ++i) {
+        CAppToolsXML::Element child;
+        m_named.GetAt(i, child);
+        CAppVariant v;
+        child.GetAttribut("Name", v);
+        m_mapField.SetAt(v.GetText(), reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
+    }
+    // What the "Field of" messages name: the element's class and key.
+    BOOL bPresent = FALSE;
+    m_strDescClass = AttributText(m_eltParam, "Type", bPresent);
+    if (!bPresent)
+        m_strDescClass = m_eltParam.GetName();
+    m_strDescKey = AttributText(m_eltParam, "Key", bPresent);
+}
+
+CAppStreamXML::LoadRecord::~LoadRecord() = default;
+
+BOOL CAppStreamXML::LoadRecord::IsModeLoad()
+{
+    return TRUE;
+}
+
+CString CAppStreamXML::LoadRecord::GetFileName() const
+{
+    return m_pStream->GetFileName();
+}
+
+void CAppStreamXML::LoadRecord::GetAt(UINT nIndex, CAppToolsXML::Element& element)
+{
+    m_list.GetAt(nIndex, element);
+}
+
+void CAppStreamXML::LoadRecord::SetFieldType(CString strTag)
+{
+    UINT nKind = 0;
+    if (!FieldTags().GetRef(strTag, nKind))
+        APP_THROW("Bad name :%s on file:%s", strTag, GetFileName());
+    m_nField = static_cast<EN_FIELD>(nKind);
+}
+
+BOOL CAppStreamXML::LoadRecord::GetField()
+{
+    void* pPosition = nullptr;
+    if (m_mapField.Lookup(GetName(), pPosition)) {
+        m_named.GetAt(static_cast<UINT>(reinterpret_cast<uintptr_t>(pPosition)), m_eltField);
+        SetFieldType(m_eltField.GetName());
+        return TRUE;
+    }
+    UINT nKind = 0;
+    if (ImplicitFields().GetRef(GetName(), nKind)) {
+        m_nField = static_cast<EN_FIELD>(nKind);
+        m_eltField = m_eltParam;
+        return TRUE;
+    }
+    m_nField = EN_FIELD_NONE;
+    return FALSE;
+}
+
+UINT CAppStreamXML::LoadRecord::GetCount()
+{
+    if (m_eltField == 0)
+        APP_THROW("Bad pointer");
+    switch (m_nField) {
+    case EN_FIELD_PROPERTY:
+    case EN_FIELD_BIT_FIELD: {
+        if (!(GetType() & kVtArray))
+            return 1;
+        m_arrBytes.RemoveAll();
+        BOOL bPresent = FALSE;
+        CString strText = AttributText(m_eltField, "Value", bPresent);
+        int nBase = CAppTools::EN_BASE_DEC;
+        if (!bPresent) {
+            strText = AttributText(m_eltField, "HexValue", bPresent);
+            nBase = CAppTools::EN_BASE_HEX;
+        }
+        if (bPresent) {
+            try {
+                CAppTools::GetData(m_arrBytes, strText, nBase);
+            } catch (const CAppException&) {
+                APP_THROW("Bad byte list :%s for field %s on file:%s", strText, GetName(), GetFileName());
+            }
+        }
+        return static_cast<UINT>(m_arrBytes.GetSize());
+    }
+    case EN_FIELD_PARAM_LIST:
+        m_eltField.SelectChildren("Key", m_list);
+        return m_list.GetCount();
+    case EN_FIELD_ARRAY:
+        m_eltField.SelectChildrenByName("Element", m_list);
+        return m_list.GetCount();
+    default:
+        return 0;
+    }
+}
+
+void CAppStreamXML::LoadRecord::ThrowContext(const char* pszFile, int nLine, const char* pszWhat)
+{
+    throw CAppException(pszFile, static_cast<DWORD>(nLine),
+        "\"%s\" Field of %s (Key=%s) in this context can not be associated with an XML element %s on file:%s",
+        GetName(), m_strDescClass, m_strDescKey, pszWhat, GetFileName());
+}
+
+void CAppStreamXML::LoadRecord::Serialize(void* pData, UINT nIndex)
+{
+    if (pData == nullptr)
+        APP_THROW("Bad pointer");
+    const UINT nCode = GetType() & ~kVtArray;
+    CAppTools::Type::ST_DATA data;
+    data.pVoid = pData;
+    switch (m_nField) {
+    case EN_FIELD_PROPERTY:
+    case EN_FIELD_BIT_FIELD:
+        if (m_nField == EN_FIELD_BIT_FIELD || nCode == kCodeFlags) {
+            if (nCode != kCodeFlags)
+                ThrowContext(__FILE__, __LINE__, "<BitField>");
+            if (m_nField == EN_FIELD_BIT_FIELD) {
+                ReadBitField(*data.pFlags);
+                return;
+            }
+        }
+        if (GetType() & kVtArray) {
+            // Only bytes and words take a byte list.
+            if (nIndex >= static_cast<UINT>(m_arrBytes.GetSize()) || (nCode != kVtUI1 && nCode != kVtUI4))
+                ThrowContext(__FILE__, __LINE__, "<Attribut>");
+            if (nCode == kVtUI1)
+                *data.pUI1 = m_arrBytes[nIndex];
+            else
+                *data.pUI4 = (*data.pUI4 & ~0xFFu) | m_arrBytes[nIndex];
+            return;
+        } else {
+            CAppVariant value;
+            if (!m_eltField.GetAttribut("Value", value))
+                return; // no value: the member keeps its own
+            Copy(data, value);
+        }
+        return;
+    case EN_FIELD_PARAM_LIST: {
+        if (nCode != kCodeParam)
+            ThrowContext(__FILE__, __LINE__, "<Param> or <ParamRef>");
+        CAppToolsXML::Element element;
+        GetAt(nIndex, element);
+        m_pStream->ReadParam(*static_cast<CAppParam**>(pData), element);
+        return;
+    }
+    case EN_FIELD_ARRAY: {
+        if (!(GetType() & kVtArray))
+            throw CAppException(__FILE__, __LINE__,
+                "\"%s\" Field of %s (Key=%s) in this context can not be associated with an XML element <Array> on file :%s",
+                GetName(), m_strDescClass, m_strDescKey, GetFileName());
+        CAppToolsXML::Element element;
+        GetAt(nIndex, element);
+        CAppVariant value;
+        if (!element.GetAttribut("Value", value))
+            value = CString();
+        Copy(data, value);
+        return;
+    }
+    default:
+        APP_THROW("Invalid Data");
+    }
+}
+
+void CAppStreamXML::LoadRecord::Copy(CAppTools::Type::ST_DATA& data, CAppVariant& value)
+{
+    const UINT nCode = GetType() & ~kVtArray;
+    switch (nCode) {
+    case kVtI1:
+    case kVtUI1:
+        *data.pUI1 = static_cast<BYTE>(value);
+        return;
+    case kVtI2:
+    case kVtUI2: {
+        // A decimal number of 16 bits, signed or unsigned (what the writer
+        // writes for either type comes back); anything else ends the load
+        // with a message.
+        const CString strText = value.GetText();
+        errno = 0;
+        char* pEnd = nullptr;
+        const long long n = std::strtoll(strText.GetString(), &pEnd, 10);
+        if (strText.IsEmpty() || pEnd == nullptr || *pEnd != '\0' || errno != 0 || n < -32768 || n > 65535)
+            APP_THROW("Bad value :%s for field %s on file:%s", strText, GetName(), GetFileName());
+        *data.pUI2 = static_cast<USHORT>(n & 0xFFFF);
+        return;
+    }
+    case kVtI4:
+    case kVtUI4:
+        *data.pUI4 = static_cast<DWORD>(value);
+        return;
+    case kVtI8:
+    case kVtUI8: {
+        const CString strText = value.GetText();
+        errno = 0;
+        char* pEnd = nullptr;
+        const bool bSigned = nCode == kVtI8;
+        const unsigned long long nUnsigned = bSigned ? 0 : std::strtoull(strText.GetString(), &pEnd, 10);
+        const long long nSigned = bSigned ? std::strtoll(strText.GetString(), &pEnd, 10) : 0;
+        if (strText.IsEmpty() || pEnd == nullptr || *pEnd != '\0' || errno != 0
+            || (!bSigned && strText.Find('-') >= 0))
+            APP_THROW("Bad value :%s for field %s on file:%s", strText, GetName(), GetFileName());
+        if (bSigned)
+            *data.pI8 = nSigned;
+        else
+            *data.pUI8 = nUnsigned;
+        return;
+    }
+    case kVtVariant:
+        *data.pVariant = value;
+        return;
+    case kCodeString:
+        *data.pString = value.GetText();
+        return;
+    case kCodeType:
+        *data.pType = value.GetText();
+        return;
+    default:
+        return;
+    }
+}
+
+void CAppStreamXML::LoadRecord::ReadBitField(CAppTools::Flags& flags)
+{
+    CAppToolsXML::ListElement bits;
+    m_eltField.SelectChildrenByName("Bit", bits);
+    for (UINT i = 0; i < bits.GetCount(); ++i) {
+        CAppToolsXML::Element bit;
+        bits.GetAt(i, bit);
+        BOOL bClr = FALSE;
+        BOOL bSet = FALSE;
+        const CString strClr = AttributText(bit, "Clr", bClr);
+        const CString strSet = AttributText(bit, "Set", bSet);
+        if (!bClr && !bSet) {
+            CAppDebug::Logger* pLogger = CAppDebug::GetLogger();
+            pLogger->Info(__FILE__, __LINE__);
+            pLogger->Trace("Bit position error  on file:%s", GetFileName());
+            continue;
+        }
+        const DWORD nBit = static_cast<DWORD>(CAppVariant(bClr ? strClr : strSet));
+        if (nBit >= 32) {
+            CAppDebug::Logger* pLogger = CAppDebug::GetLogger();
+            pLogger->Info(__FILE__, __LINE__);
+            pLogger->Trace("Clr nit position error :%u  on file:%s", nBit, GetFileName());
+            continue;
+        }
+        if (bClr)
+            flags.ModifyFlags(1u << nBit, 0);
+        else
+            flags.ModifyFlags(0, 1u << nBit);
+    }
+}

@@ -1,0 +1,771 @@
+#include "vantor/AppToolsXML.h"
+
+#include "platform/File.h"
+#include "platform/Path.h"
+#include "vantor/AppException.h"
+
+#include <pugixml.hpp>
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <unordered_set>
+#include <string>
+
+CString CAppToolsXML::m_strPath;
+CString CAppToolsXML::m_strSchemaPath;
+
+namespace {
+
+// Result codes of the document model, as the messages show them.
+constexpr long kFail = static_cast<long>(0x80004005);
+constexpr long kNoInterface = static_cast<long>(0x80004002);
+constexpr long kObjectNotFound = static_cast<long>(0x800C0006);
+constexpr long kParseFailed = static_cast<long>(0xC00CE500);
+
+// A text from the parse error becomes an exception format: "%20" still reads
+// as a blank, every other percent sign stays a plain character.
+CString EscapeFormat(const CString& strText)
+{
+    const std::string s(strText.GetString());
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && s.compare(i, 3, "%20") != 0)
+            out += "%%";
+        else
+            out += s[i];
+    }
+    return CString(out.c_str());
+}
+
+// Line (from 1) and character (from 1, in code points) of a byte offset.
+void OffsetToPosition(const std::string& text, size_t nOffset, long& nLine, long& nChar)
+{
+    nOffset = std::min(nOffset, text.size());
+    nLine = 1;
+    size_t nLineStart = 0;
+    for (size_t i = 0; i < nOffset; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++nLine;
+            nLineStart = i + 1;
+        }
+    }
+    nChar = 1;
+    for (size_t i = nLineStart; i < nOffset; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            ++nChar;
+}
+
+bool IsXmlChar(std::uint32_t cp)
+{
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD)
+        || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// The characters of a text: XML characters only, and valid UTF-8 when bUtf8
+// (other single-byte encodings only lose their control characters). nAt is
+// the offset of the first bad byte.
+bool CheckCharacters(const char* p, size_t n, bool bUtf8, size_t& nAt)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = u[i];
+        nAt = i;
+        if (c < 0x80 || !bUtf8) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return false;
+            ++i;
+            continue;
+        }
+        size_t nLen = 0;
+        std::uint32_t cp = 0;
+        if ((c & 0xE0) == 0xC0) { nLen = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { nLen = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { nLen = 4; cp = c & 0x07; }
+        else return false;
+        if (i + nLen > n)
+            return false;
+        for (size_t k = 1; k < nLen; ++k) {
+            if ((u[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (u[i + k] & 0x3F);
+        }
+        const std::uint32_t nMin = nLen == 2 ? 0x80 : nLen == 3 ? 0x800 : 0x10000;
+        if (cp < nMin || !IsXmlChar(cp))
+            return false;
+        i += nLen;
+    }
+    return true;
+}
+
+// An entity or character reference at t[k] ('&') that XML defines.
+bool IsKnownReference(const std::string& t, size_t k)
+{
+    size_t e = k + 1;
+    while (e < t.size() && e - k <= 12 && t[e] != ';')
+        ++e;
+    if (e >= t.size() || t[e] != ';')
+        return false;
+    const std::string name = t.substr(k + 1, e - k - 1);
+    if (name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot")
+        return true;
+    if (name.size() < 2 || name[0] != '#')
+        return false;
+    const bool bHex = name[1] == 'x';
+    const size_t nFirst = bHex ? 2 : 1;
+    if (nFirst >= name.size())
+        return false;
+    std::uint32_t cp = 0;
+    for (size_t i = nFirst; i < name.size(); ++i) {
+        const char c = name[i];
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (bHex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (bHex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0)
+            return false;
+        cp = cp * (bHex ? 16 : 10) + static_cast<std::uint32_t>(d);
+        if (cp > 0x10FFFF)
+            return false;
+    }
+    return IsXmlChar(cp);
+}
+
+// What the parser lets through and a conforming one refuses: unknown
+// references, '<' in attribute values, document type declarations (entities
+// are not expanded here).
+bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
+{
+    const size_t n = t.size();
+    auto startsWith = [&](size_t k, const char* psz) { return t.compare(k, std::strlen(psz), psz) == 0; };
+    auto skipTo = [&](size_t k, const char* pszEnd) {
+        const size_t e = t.find(pszEnd, k);
+        return e == std::string::npos ? n : e + std::strlen(pszEnd);
+    };
+    for (size_t i = 0; i < n;) {
+        const char c = t[i];
+        if (c == '&') {
+            if (!IsKnownReference(t, i)) {
+                nAt = i;
+                pszReason = "Reference to undefined entity";
+                return false;
+            }
+            ++i;
+            continue;
+        }
+        if (c != '<') {
+            ++i;
+            continue;
+        }
+        if (startsWith(i, "<!--")) { i = skipTo(i + 4, "-->"); continue; }
+        if (startsWith(i, "<![CDATA[")) { i = skipTo(i + 9, "]]>"); continue; }
+        if (startsWith(i, "<?")) { i = skipTo(i + 2, "?>"); continue; }
+        if (startsWith(i, "<!")) {
+            nAt = i;
+            pszReason = "DTD is prohibited";
+            return false;
+        }
+        char chQuote = 0;
+        for (++i; i < n; ++i) {
+            const char d = t[i];
+            if (chQuote != 0) {
+                if (d == chQuote) {
+                    chQuote = 0;
+                } else if (d == '<' || (d == '&' && !IsKnownReference(t, i))) {
+                    nAt = i;
+                    pszReason = d == '<' ? "A '<' character cannot be used in attribute value"
+                                         : "Reference to undefined entity";
+                    return false;
+                }
+            } else if (d == '"' || d == '\'') {
+                chQuote = d;
+            } else if (d == '>') {
+                ++i;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// The encoding the text declares, in lower case; empty when none.
+std::string DeclaredEncoding(const std::string& t)
+{
+    if (t.compare(0, 5, "<?xml") != 0)
+        return std::string();
+    const size_t nEnd = t.find("?>");
+    const size_t nEnc = t.find("encoding", 0);
+    if (nEnd == std::string::npos || nEnc == std::string::npos || nEnc > nEnd)
+        return std::string();
+    const size_t q = t.find_first_of("\"'", nEnc);
+    if (q == std::string::npos || q > nEnd)
+        return std::string();
+    const size_t e = t.find(t[q], q + 1);
+    if (e == std::string::npos || e > nEnd)
+        return std::string();
+    std::string name = t.substr(q + 1, e - q - 1);
+    for (char& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return name;
+}
+
+bool IsUtf8Name(const std::string& strEncoding)
+{
+    return strEncoding.empty() || strEncoding == "utf-8" || strEncoding == "utf8";
+}
+
+// Files written on Windows often declare its Western code page.
+bool IsLatin1Name(const std::string& strEncoding)
+{
+    return strEncoding == "iso-8859-1" || strEncoding == "latin1" || strEncoding == "iso-8859-15"
+        || strEncoding == "windows-1252" || strEncoding == "cp1252";
+}
+
+// A text in a 16- or 32-bit encoding is left to the parser's own checks.
+bool IsByteEncoded(const std::string& t)
+{
+    if (t.size() >= 2 && ((t[0] == '\xFE' && t[1] == '\xFF') || (t[0] == '\xFF' && t[1] == '\xFE')))
+        return false;
+    return t.size() < 2 || (t[0] != '\0' && t[1] != '\0');
+}
+
+// Elements whose attributes repeat a name; the walk is not recursive.
+pugi::xml_node FindDuplicateAttribute(pugi::xml_node root)
+{
+    std::unordered_set<std::string> names;
+    for (pugi::xml_node node = root; node;) {
+        if (node.type() == pugi::node_element && node.first_attribute()) {
+            names.clear();
+            for (pugi::xml_attribute a : node.attributes())
+                if (!names.insert(a.name()).second)
+                    return node;
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && node != root && !node.next_sibling())
+            node = node.parent();
+        if (!node || node == root)
+            break;
+        node = node.next_sibling();
+    }
+    return pugi::xml_node();
+}
+
+pugi::xml_node Node(pugi::xml_node_struct* p)
+{
+    return pugi::xml_node(p);
+}
+
+} // namespace
+
+struct CAppToolsXML::ST_DOCUMENT
+{
+    pugi::xml_document doc;
+    long nErrorCode = 0;
+    CString strUrl;
+    long nLine = 0;
+    long nLinePos = 0;
+    CString strReason;
+    std::string text; // the file while it is parsed
+    // The children of an element by the value of one attribute, built at the
+    // first lookup so that many references into a large file stay cheap;
+    // the first child with a value wins; any change to the document drops them.
+    std::map<std::pair<pugi::xml_node_struct*, std::string>, std::unordered_map<std::string, pugi::xml_node_struct*>>
+        childIndex;
+};
+
+struct CAppToolsXML::ST_SCHEMA
+{
+    CStringArray files;
+    CStringArray uris;
+};
+
+void CAppToolsXML::TestHR(long hr)
+{
+    // Result codes are 32 bits wide, whatever the width of long.
+    if (static_cast<std::int32_t>(hr) >= 0)
+        return;
+    APP_THROW("CAppToolsXML Exception hr=0x%08x", static_cast<std::uint32_t>(hr));
+}
+
+CString CAppToolsXML::MakeFilePath(const CString& strPrefix, const CString& strName, const char* pszExtension)
+{
+    return AfxResolvePathNoCase(AfxFromStoredPath(strPrefix + strName + pszExtension));
+}
+
+BOOL CAppToolsXML::IsXmlName(const CString& strName)
+{
+    const char* p = strName.GetString();
+    if (*p == '\0')
+        return FALSE;
+    for (size_t i = 0; p[i] != '\0'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const bool bStart = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+        const bool bOther = bStart || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (i == 0 ? !bStart : !bOther)
+            return FALSE;
+    }
+    return IsXmlText(strName);
+}
+
+BOOL CAppToolsXML::IsXmlText(const CString& strText)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(strText.GetString());
+    const size_t n = static_cast<size_t>(strText.GetLength());
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return FALSE;
+            ++i;
+            continue;
+        }
+        size_t nLen = 0;
+        unsigned long cp = 0;
+        if ((c & 0xE0) == 0xC0) { nLen = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { nLen = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { nLen = 4; cp = c & 0x07; }
+        else return FALSE;
+        if (i + nLen > n)
+            return FALSE;
+        for (size_t k = 1; k < nLen; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return FALSE;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        const unsigned long nMin = nLen == 2 ? 0x80 : nLen == 3 ? 0x800 : 0x10000;
+        if (cp < nMin || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+            return FALSE;
+        i += nLen;
+    }
+    return TRUE;
+}
+
+// SchemaCollection
+
+CAppToolsXML::SchemaCollection::SchemaCollection() = default;
+CAppToolsXML::SchemaCollection::SchemaCollection(const SchemaCollection& other) = default;
+CAppToolsXML::SchemaCollection& CAppToolsXML::SchemaCollection::operator=(const SchemaCollection& other) = default;
+CAppToolsXML::SchemaCollection::~SchemaCollection() = default;
+
+BOOL CAppToolsXML::SchemaCollection::Create()
+{
+    try {
+        m_pSchema = std::make_shared<ST_SCHEMA>();
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+BOOL CAppToolsXML::SchemaCollection::Add(CString strUri, CString strFileName)
+{
+    try {
+        if (!m_pSchema)
+            TestHR(kFail);
+        const CString strPath = MakeFilePath(m_strSchemaPath, strFileName, ".xdr");
+        pugi::xml_document doc;
+        if (!doc.load_file(strPath.GetString(), pugi::parse_default))
+            TestHR(kParseFailed);
+        m_pSchema->files.Add(strPath);
+        m_pSchema->uris.Add(strUri);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+void* CAppToolsXML::SchemaCollection::GetPtr() const
+{
+    return m_pSchema.get();
+}
+
+CStringArray& CAppToolsXML::SchemaCollection::GetFiles() const
+{
+    if (!m_pSchema)
+        APP_THROW("Bad pointer");
+    return m_pSchema->files;
+}
+
+// Element
+
+CAppToolsXML::Element::Element() = default;
+CAppToolsXML::Element::Element(const Element& other) = default;
+CAppToolsXML::Element& CAppToolsXML::Element::operator=(const Element& other) = default;
+CAppToolsXML::Element::~Element() = default;
+
+void CAppToolsXML::Element::Attach(const Element& other)
+{
+    m_pDoc = other.m_pDoc;
+    m_pNode = other.m_pNode;
+}
+
+BOOL CAppToolsXML::Element::Select(CString strPath, Element& result)
+{
+    if (m_pNode == nullptr)
+        APP_THROW("Bad pointer");
+    pugi::xpath_node found;
+    try {
+        pugi::xpath_query query(strPath.GetString());
+        found = query.evaluate_node(Node(m_pNode));
+    } catch (const pugi::xpath_exception&) {
+        found = pugi::xpath_node();
+    }
+    if (!found) {
+        result.m_pDoc.reset();
+        result.m_pNode = nullptr;
+        return FALSE;
+    }
+    // An attribute or text node is not an element.
+    if (found.node().type() != pugi::node_element)
+        TestHR(kNoInterface);
+    result.m_pDoc = m_pDoc;
+    result.m_pNode = found.node().internal_object();
+    return TRUE;
+}
+
+BOOL CAppToolsXML::Element::Select(CString strPath, ListElement& result)
+{
+    if (m_pNode == nullptr)
+        APP_THROW("Bad pointer");
+    pugi::xpath_node_set nodes;
+    try {
+        pugi::xpath_query query(strPath.GetString());
+        nodes = query.evaluate_node_set(Node(m_pNode));
+    } catch (const pugi::xpath_exception&) {
+        TestHR(kFail);
+    }
+    nodes.sort();
+    result.m_pDoc = m_pDoc;
+    result.m_nodes.clear();
+    for (const pugi::xpath_node& node : nodes)
+        result.m_nodes.push_back(node.node().internal_object());
+    return result.m_nodes.empty() ? FALSE : TRUE;
+}
+
+BOOL CAppToolsXML::Element::SelectChild(CString strAttribut, CString strValue, Element& result)
+{
+    if (m_pNode == nullptr || !m_pDoc)
+        APP_THROW("Bad pointer");
+    const auto key = std::make_pair(m_pNode, std::string(strAttribut.GetString()));
+    auto found = m_pDoc->childIndex.find(key);
+    if (found == m_pDoc->childIndex.end()) {
+        std::unordered_map<std::string, pugi::xml_node_struct*> index;
+        for (pugi::xml_node child : Node(m_pNode).children()) {
+            if (child.type() != pugi::node_element)
+                continue;
+            if (pugi::xml_attribute attr = child.attribute(strAttribut.GetString()))
+                index.emplace(attr.value(), child.internal_object());
+        }
+        found = m_pDoc->childIndex.emplace(key, std::move(index)).first;
+    }
+    const auto child = found->second.find(std::string(strValue.GetString()));
+    if (child == found->second.end()) {
+        result.m_pDoc.reset();
+        result.m_pNode = nullptr;
+        return FALSE;
+    }
+    result.m_pDoc = m_pDoc;
+    result.m_pNode = child->second;
+    return TRUE;
+}
+
+BOOL CAppToolsXML::Element::SelectChildren(CString strAttribut, ListElement& result)
+{
+    if (m_pNode == nullptr)
+        APP_THROW("Bad pointer");
+    result.m_pDoc = m_pDoc;
+    result.m_nodes.clear();
+    for (pugi::xml_node child : Node(m_pNode).children())
+        if (child.type() == pugi::node_element && child.attribute(strAttribut.GetString()))
+            result.m_nodes.push_back(child.internal_object());
+    return result.m_nodes.empty() ? FALSE : TRUE;
+}
+
+BOOL CAppToolsXML::Element::SelectChildrenByName(CString strName, ListElement& result)
+{
+    if (m_pNode == nullptr)
+        APP_THROW("Bad pointer");
+    result.m_pDoc = m_pDoc;
+    result.m_nodes.clear();
+    for (pugi::xml_node child : Node(m_pNode).children(strName.GetString()))
+        if (child.type() == pugi::node_element)
+            result.m_nodes.push_back(child.internal_object());
+    return result.m_nodes.empty() ? FALSE : TRUE;
+}
+
+BOOL CAppToolsXML::Element::GetAttribut(CString strName, CAppVariant& value)
+{
+    if (m_pNode == nullptr)
+        APP_THROW("Bad pointer");
+    pugi::xml_attribute attr = Node(m_pNode).attribute(strName.GetString());
+    if (!attr) {
+        value.Clear();
+        value.vt = VT_NULL;
+        return FALSE;
+    }
+    value = CString(attr.value());
+    return TRUE;
+}
+
+CString CAppToolsXML::Element::GetName()
+{
+    if (m_pNode == nullptr)
+        TestHR(kFail);
+    return CString(Node(m_pNode).name());
+}
+
+BOOL CAppToolsXML::Element::operator==(int nNull) const
+{
+    if (nNull != 0)
+        APP_THROW("Only for NULL test");
+    return m_pNode == nullptr ? TRUE : FALSE;
+}
+
+BOOL CAppToolsXML::Element::operator!=(int nNull) const
+{
+    if (nNull != 0)
+        APP_THROW("Only for NULL test");
+    return m_pNode != nullptr ? TRUE : FALSE;
+}
+
+// ListElement
+
+CAppToolsXML::ListElement::ListElement() = default;
+CAppToolsXML::ListElement::ListElement(const ListElement& other) = default;
+CAppToolsXML::ListElement& CAppToolsXML::ListElement::operator=(const ListElement& other) = default;
+CAppToolsXML::ListElement::~ListElement() = default;
+
+UINT CAppToolsXML::ListElement::GetCount()
+{
+    return static_cast<UINT>(m_nodes.size());
+}
+
+void CAppToolsXML::ListElement::GetAt(UINT nIndex, Element& result)
+{
+    if (nIndex >= m_nodes.size() || m_nodes[nIndex] == nullptr)
+        APP_THROW("Bad pointer");
+    if (Node(m_nodes[nIndex]).type() != pugi::node_element)
+        TestHR(kNoInterface);
+    result.m_pDoc = m_pDoc;
+    result.m_pNode = m_nodes[nIndex];
+}
+
+// Document
+
+CAppToolsXML::Document::Document() = default;
+CAppToolsXML::Document::Document(const Document& other) = default;
+CAppToolsXML::Document& CAppToolsXML::Document::operator=(const Document& other) = default;
+CAppToolsXML::Document::~Document() = default;
+
+void CAppToolsXML::Document::New()
+{
+    m_pDoc = std::make_shared<ST_DOCUMENT>();
+}
+
+void CAppToolsXML::Document::ThrowParseError(const char* pszFile, int nLine)
+{
+    throw CAppException(pszFile, static_cast<DWORD>(nLine), EscapeFormat(GetParseError()));
+}
+
+BOOL CAppToolsXML::Document::Create(Element& root)
+{
+    try {
+        New();
+        if (CreateElement("Description", root, nullptr) != TRUE)
+            TestHR(kFail);
+    } catch (...) {
+        ThrowParseError(__FILE__, __LINE__);
+    }
+    return TRUE;
+}
+
+BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSchema*/)
+{
+    bool bLoaded = false;
+    try {
+        New();
+        ST_DOCUMENT& d = *m_pDoc;
+        const CString strPath = MakeFilePath(m_strPath, strFileName, ".xml");
+        d.strUrl = strPath;
+        CFile file;
+        CFileException error;
+        if (!file.Open(strPath.GetString(), CFile::modeRead | CFile::shareDenyWrite, &error)) {
+            d.nErrorCode = kObjectNotFound;
+            d.strReason = "The system cannot locate the object specified.";
+        } else {
+            const ULONGLONG nLength = file.GetLength();
+            d.text.resize(static_cast<size_t>(nLength));
+            if (nLength > 0 && file.Read(d.text.data(), static_cast<UINT>(nLength)) != nLength)
+                throw CFileException(CFileException::endOfFile);
+            file.Close();
+            // As a fragment, so that text or a second element at the top is
+            // seen here and refused.
+            const std::string strEncoding = IsByteEncoded(d.text) ? DeclaredEncoding(d.text) : std::string();
+            const pugi::xml_parse_result result = d.doc.load_buffer(d.text.data(), d.text.size(),
+                pugi::parse_default | pugi::parse_fragment,
+                IsLatin1Name(strEncoding) ? pugi::encoding_latin1 : pugi::encoding_auto);
+            ptrdiff_t nOffset = result.offset;
+            CString strReason = result.description();
+            bool bGood = static_cast<bool>(result);
+            if (bGood && IsByteEncoded(d.text)) {
+                size_t nAt = 0;
+                const char* pszReason = nullptr;
+                if (!CheckCharacters(d.text.data(), d.text.size(), IsUtf8Name(strEncoding), nAt)) {
+                    bGood = false;
+                    nOffset = static_cast<ptrdiff_t>(nAt);
+                    strReason = "An invalid character was found in text content";
+                } else if (!ScanMarkup(d.text, nAt, pszReason)) {
+                    bGood = false;
+                    nOffset = static_cast<ptrdiff_t>(nAt);
+                    strReason = pszReason;
+                }
+            }
+            if (bGood) {
+                int nRoots = 0;
+                for (pugi::xml_node child : d.doc.children()) {
+                    if (child.type() == pugi::node_element && ++nRoots == 2) {
+                        bGood = false;
+                        nOffset = child.offset_debug();
+                        strReason = "Only one top level element is allowed in an XML document";
+                        break;
+                    }
+                    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+                        bGood = false;
+                        nOffset = child.offset_debug();
+                        strReason = "Invalid at the top level of the document";
+                        break;
+                    }
+                }
+                if (bGood && nRoots == 0) {
+                    bGood = false;
+                    nOffset = static_cast<ptrdiff_t>(d.text.size());
+                    strReason = "XML document must have a top level element";
+                }
+            }
+            if (bGood) {
+                if (pugi::xml_node dup = FindDuplicateAttribute(d.doc.document_element())) {
+                    bGood = false;
+                    nOffset = dup.offset_debug();
+                    strReason = "Duplicate attribute";
+                }
+            }
+            if (bGood) {
+                bLoaded = true;
+                std::string().swap(d.text); // the parser keeps its own copy
+            } else {
+                d.nErrorCode = kParseFailed;
+                d.strReason = strReason + ".";
+                OffsetToPosition(d.text, nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
+                d.doc.reset();
+                std::string().swap(d.text);
+            }
+        }
+    } catch (...) {
+        ThrowParseError(__FILE__, __LINE__);
+    }
+    if (!bLoaded)
+        ThrowParseError(__FILE__, __LINE__);
+    return TRUE;
+}
+
+BOOL CAppToolsXML::Document::Save(CString strFileName)
+{
+    try {
+        if (!m_pDoc)
+            TestHR(kFail);
+        std::ostringstream out;
+        m_pDoc->doc.save(out, "\t", pugi::format_default, pugi::encoding_utf8);
+        const std::string text = out.str();
+        const CString strPath = MakeFilePath(m_strPath, strFileName, ".xml");
+        CFile file(strPath.GetString(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
+        file.Write(text.data(), static_cast<UINT>(text.size()));
+        file.Close();
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+void CAppToolsXML::Document::GetRootElt(Element& root)
+{
+    if (!m_pDoc)
+        TestHR(kFail);
+    pugi::xml_node node = m_pDoc->doc.document_element();
+    if (!node)
+        TestHR(kFail);
+    root.m_pDoc = m_pDoc;
+    root.m_pNode = node.internal_object();
+}
+
+BOOL CAppToolsXML::Document::CreateElement(CString strName, Element& result, Element* pParent)
+{
+    try {
+        if (!m_pDoc || !IsXmlName(strName))
+            TestHR(kFail);
+        pugi::xml_node parent;
+        if (pParent != nullptr) {
+            if (pParent->m_pNode == nullptr || pParent->m_pDoc != m_pDoc)
+                TestHR(kFail);
+            parent = Node(pParent->m_pNode);
+        } else {
+            parent = m_pDoc->doc;
+            // A document has one root.
+            if (m_pDoc->doc.document_element())
+                TestHR(kFail);
+        }
+        m_pDoc->childIndex.clear();
+        pugi::xml_node node = parent.append_child(strName.GetString());
+        if (!node)
+            TestHR(kFail);
+        result.m_pDoc = m_pDoc;
+        result.m_pNode = node.internal_object();
+    } catch (...) {
+        ThrowParseError(__FILE__, __LINE__);
+    }
+    return TRUE;
+}
+
+BOOL CAppToolsXML::Document::CreateAttribut(CString strName, CAppVariant value, Element* pElement)
+{
+    try {
+        if (!m_pDoc || pElement == nullptr || pElement->m_pNode == nullptr || !IsXmlName(strName))
+            TestHR(kFail);
+        CString strText;
+        if (value.vt != VT_EMPTY && value.vt != VT_NULL)
+            strText = static_cast<CString>(value);
+        // A text XML cannot carry would make the saved file unreadable.
+        if (!IsXmlText(strText))
+            TestHR(kFail);
+        m_pDoc->childIndex.clear();
+        pugi::xml_node node = Node(pElement->m_pNode);
+        pugi::xml_attribute attr = node.attribute(strName.GetString());
+        if (!attr)
+            attr = node.append_attribute(strName.GetString());
+        if (!attr || !attr.set_value(strText.GetString()))
+            TestHR(kFail);
+    } catch (...) {
+        ThrowParseError(__FILE__, __LINE__);
+    }
+    return TRUE;
+}
+
+CString CAppToolsXML::Document::GetParseError()
+{
+    CString strText = "Unknown Parse Error\n";
+    if (!m_pDoc)
+        return strText;
+    const ST_DOCUMENT& d = *m_pDoc;
+    if (d.nErrorCode != 0) {
+        if (d.nLine > 0)
+            strText.Format("Parse Error at Position==>Line %ld, Character %ld in file \"%s\"\nAssociated Message ==>%s",
+                d.nLine, d.nLinePos, d.strUrl.GetString(), d.strReason.GetString());
+        else
+            strText.Format("(%s) %s", d.strUrl.GetString(), d.strReason.GetString());
+    }
+    return strText;
+}
