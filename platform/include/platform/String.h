@@ -82,6 +82,10 @@ public:
     void AppendFormat(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* pszFormat, va_list args) __attribute__((format(printf, 2, 0)));
 
+    // The text of a string-table id from the module chain (platform/Resource.h);
+    // FALSE and an empty text when no loaded module has it.
+    BOOL LoadString(UINT nID);
+
     CString& operator=(const char* psz) { m_str = psz ? psz : ""; return *this; }
     CString& operator=(char ch) { m_str.assign(1, ch); return *this; }
     CString& operator+=(const CString& s) { m_str += s.m_str; return *this; }

@@ -1,0 +1,89 @@
+#include "platform/Module.h"
+
+#include <dlfcn.h>
+#include <string>
+
+namespace {
+thread_local std::string t_lastError;
+}
+
+HMODULE LoadLibrary(const char* lpLibFileName)
+{
+    if (!lpLibFileName || lpLibFileName[0] != '/') {
+        t_lastError = "not an absolute path: ";
+        t_lastError += lpLibFileName ? lpLibFileName : "(null)";
+        return nullptr;
+    }
+    void* h = ::dlopen(lpLibFileName, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* e = ::dlerror();
+        t_lastError = e ? e : "cannot load";
+    }
+    return static_cast<HMODULE>(h);
+}
+
+FARPROC GetProcAddress(HMODULE hModule, const char* lpProcName)
+{
+    if (!hModule || !lpProcName)
+        return nullptr;
+    ::dlerror();
+    void* p = ::dlsym(hModule, lpProcName);
+    if (!p) {
+        const char* e = ::dlerror();
+        t_lastError = e ? e : "symbol not found";
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(p);
+}
+
+BOOL FreeLibrary(HMODULE hLibModule)
+{
+    return hLibModule && ::dlclose(hLibModule) == 0;
+}
+
+CString GetModuleLoadError()
+{
+    return CString(t_lastError);
+}
+
+HINSTANCE AfxGetModuleInstance(const void* pAddressInModule)
+{
+    Dl_info info{};
+    if (!pAddressInModule || !::dladdr(pAddressInModule, &info))
+        return nullptr;
+    return static_cast<HINSTANCE>(info.dli_fbase);
+}
+
+CString GetModuleFileName(HINSTANCE hInstance)
+{
+    Dl_info info{};
+    if (!hInstance || !::dladdr(hInstance, &info) || !info.dli_fname)
+        return CString();
+    return CString(info.dli_fname);
+}
+
+CString GetModuleFolder(HINSTANCE hInstance)
+{
+    CString s = GetModuleFileName(hInstance);
+    int n = s.ReverseFind('/');
+    return n < 0 ? CString() : s.Left(n + 1);
+}
+
+BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HINSTANCE hInst)
+{
+    if (!hInst)
+        return FALSE;
+    if (!state.bInitialized) {
+        state.hModule = hInst;
+        state.bInitialized = TRUE;
+    }
+    return TRUE;
+}
+
+void AfxTermExtensionModule(AFX_EXTENSION_MODULE& state, BOOL bAll)
+{
+    if (bAll) {
+        state.bInitialized = FALSE;
+        state.hModule = nullptr;
+    }
+}

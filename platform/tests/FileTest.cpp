@@ -1,0 +1,88 @@
+#include "platform/File.h"
+
+#include "TestDir.h"
+
+#include <gtest/gtest.h>
+
+TEST(FileTest, WritesSeeksAndReadsBytes)
+{
+    CTestDir dir;
+    const std::string path = dir.Path("a.bin");
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        f.Write("hello world", 11);
+        EXPECT_EQ(f.GetLength(), 11u);
+        f.Seek(6, CFile::begin);
+        f.Write("W", 1);
+        f.Close();
+    }
+    CFile f(path.c_str(), CFile::modeRead);
+    char buf[32] = {};
+    EXPECT_EQ(f.Read(buf, sizeof buf), 11u);
+    EXPECT_STREQ(buf, "hello World");
+    EXPECT_EQ(f.Read(buf, 4), 0u);
+    EXPECT_EQ(f.Seek(-5, CFile::end), 6u);
+    EXPECT_EQ(f.GetFileName(), "a.bin");
+}
+
+TEST(FileTest, ReportsOpenFailuresAndClosedUse)
+{
+    CTestDir dir;
+    CFile f;
+    CFileException e;
+    EXPECT_FALSE(f.Open(dir.Path("missing").c_str(), CFile::modeRead, &e));
+    EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+    EXPECT_FALSE(f.Open(dir.Path().c_str(), CFile::modeRead, &e)); // a folder
+    EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+    char c;
+    EXPECT_THROW(f.Read(&c, 1), CFileException);
+    EXPECT_THROW(CFile(dir.Path("missing").c_str(), CFile::modeRead), CFileException);
+}
+
+TEST(FileTest, SharingModesRefuseConflictingOpensWithoutTruncating)
+{
+    CTestDir dir;
+    const std::string path = dir.Path("shared.txt");
+    CTestDir::WriteAll(path, "keep");
+    CFile reader;
+    ASSERT_TRUE(reader.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite));
+    CFile second;
+    EXPECT_TRUE(second.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite));
+    CFile writer;
+    CFileException e;
+    EXPECT_FALSE(writer.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &e));
+    EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+    EXPECT_EQ(CTestDir::ReadAll(path), "keep");
+}
+
+TEST(FileTest, AtomicWriteReplacesOnCloseAndKeepsTheOldFileOtherwise)
+{
+    CTestDir dir;
+    const std::string path = dir.Path("conf.bin");
+    CTestDir::WriteAll(path, "old");
+    {
+        CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
+        f.Write("half", 4);
+        EXPECT_EQ(CTestDir::ReadAll(path), "old");
+        // destroyed without Close: discarded
+    }
+    EXPECT_EQ(CTestDir::ReadAll(path), "old");
+    {
+        CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
+        f.Write("new", 3);
+        f.Close();
+    }
+    EXPECT_EQ(CTestDir::ReadAll(path), "new");
+    {
+        CFile f(path.c_str(), CFile::modeWrite | CFile::modeNoTruncate | CFile::modeAtomic);
+        f.SeekToEnd();
+        f.Write("er", 2);
+        f.Close();
+    }
+    EXPECT_EQ(CTestDir::ReadAll(path), "newer");
+    size_t nFiles = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++nFiles;
+    EXPECT_EQ(nFiles, 1u); // no temporary left behind
+}

@@ -1,0 +1,159 @@
+// Keyed pointer containers: an ordered map from a key (compared without regard
+// to case, stored upper-cased) to a pointer, and a pointer array; both can own
+// their objects.
+#pragma once
+
+#include "platform/Collections.h"
+#include "platform/String.h"
+
+template <class T>
+class CAppKeyToPtr
+{
+public:
+    explicit CAppKeyToPtr(BOOL bAutoDelete) : m_bAutoDelete(bAutoDelete) {}
+    virtual ~CAppKeyToPtr() { RemoveAll(m_bAutoDelete); }
+    CAppKeyToPtr(const CAppKeyToPtr&) = delete;
+    CAppKeyToPtr& operator=(const CAppKeyToPtr&) = delete;
+
+    void SetAutoDelete(BOOL bAutoDelete) { m_bAutoDelete = bAutoDelete; }
+
+    // Appends (pAfter null) or inserts after pAfter; 0 and no change for a null
+    // object, an empty key or a key already present.
+    POSITION SetAt(const CString& strKey, T* pObject, POSITION pAfter = nullptr)
+    {
+        CString strUpper(strKey);
+        strUpper.MakeUpper();
+        T* pOld = nullptr;
+        if (!pObject || strUpper.IsEmpty() || m_map.Lookup(strUpper, pOld))
+            return nullptr;
+        m_map.SetAt(strUpper, pObject);
+        return pAfter ? m_keys.InsertAfter(pAfter, strUpper) : m_keys.AddTail(strUpper);
+    }
+
+    T* Lookup(const CString& strKey) const
+    {
+        CString strUpper(strKey);
+        strUpper.MakeUpper();
+        T* p = nullptr;
+        return m_map.Lookup(strUpper, p) ? p : nullptr;
+    }
+
+    BOOL RemoveKey(const CString& strKey, BOOL bDeleteObject)
+    {
+        CString strUpper(strKey);
+        strUpper.MakeUpper();
+        POSITION pos = m_keys.Find(strUpper);
+        if (!pos)
+            return FALSE;
+        if (bDeleteObject) {
+            T* p = nullptr;
+            if (!m_map.Lookup(strUpper, p) || !p)
+                return FALSE;
+            delete p;
+        }
+        m_map.RemoveKey(strUpper);
+        m_keys.RemoveAt(pos);
+        return TRUE;
+    }
+
+    void RemoveAll(BOOL bDeleteObjects)
+    {
+        if (bDeleteObjects) {
+            POSITION pos = m_map.GetStartPosition();
+            while (pos) {
+                CString strKey;
+                T* p = nullptr;
+                m_map.GetNextAssoc(pos, strKey, p);
+                delete p;
+            }
+        }
+        m_map.RemoveAll();
+        m_keys.RemoveAll();
+    }
+
+    INT_PTR GetCount() const { return m_keys.GetCount(); }
+    POSITION GetStartPosition() const { return m_keys.GetHeadPosition(); }
+    T* GetNext(POSITION& rPosition) const
+    {
+        const CString& strKey = m_keys.GetNext(rPosition);
+        T* p = nullptr;
+        m_map.Lookup(strKey, p);
+        return p;
+    }
+    // The upper-cased key at a position (the position does not move).
+    CString GetKeyAt(POSITION position) const { return m_keys.GetAt(position); }
+    POSITION FindIndex(int nIndex) const { return m_keys.FindIndex(nIndex); }
+
+    // One place towards the end (swaps with its successor).
+    void MoveUp(const CString& strKey)
+    {
+        CString strUpper(strKey);
+        strUpper.MakeUpper();
+        if (m_keys.IsEmpty() || m_keys.GetTail() == strUpper)
+            return;
+        for (POSITION pos = m_keys.GetHeadPosition(); pos;) {
+            POSITION posCur = pos;
+            if (m_keys.GetNext(pos) == strUpper) {
+                POSITION posNext = pos;
+                m_keys.RemoveAt(posCur);
+                m_keys.InsertAfter(posNext, strUpper);
+                return;
+            }
+        }
+    }
+
+    // One place towards the start (swaps with its predecessor).
+    void MoveDown(const CString& strKey)
+    {
+        CString strUpper(strKey);
+        strUpper.MakeUpper();
+        if (m_keys.IsEmpty() || m_keys.GetHead() == strUpper)
+            return;
+        for (POSITION pos = m_keys.GetTailPosition(); pos;) {
+            POSITION posCur = pos;
+            if (m_keys.GetPrev(pos) == strUpper) {
+                POSITION posPrev = pos;
+                m_keys.RemoveAt(posCur);
+                m_keys.InsertBefore(posPrev, strUpper);
+                return;
+            }
+        }
+    }
+
+private:
+    BOOL m_bAutoDelete;
+    CTypedPtrMap<CMapStringToPtr, CString, T*> m_map;
+    CStringList m_keys;
+};
+
+template <class T>
+class CAppPtrInArray : public CTypedPtrArray<CPtrArray, T*>
+{
+    using Base = CTypedPtrArray<CPtrArray, T*>;
+
+public:
+    explicit CAppPtrInArray(BOOL bAutoDelete) : m_bAutoDelete(bAutoDelete) {}
+    ~CAppPtrInArray() override { RemoveAll(m_bAutoDelete); }
+    CAppPtrInArray(const CAppPtrInArray&) = delete;
+    CAppPtrInArray& operator=(const CAppPtrInArray&) = delete;
+
+    void SetAutoDelete(BOOL bAutoDelete) { m_bAutoDelete = bAutoDelete; }
+    // FALSE, nothing appended, for null.
+    BOOL Add(T* pElement)
+    {
+        if (!pElement)
+            return FALSE;
+        Base::Add(pElement);
+        return TRUE;
+    }
+    void RemoveAll(BOOL bDeleteElements)
+    {
+        if (bDeleteElements)
+            for (INT_PTR i = 0; i < Base::GetSize(); ++i)
+                delete Base::GetAt(i);
+        Base::RemoveAll();
+    }
+
+private:
+    BOOL m_bAutoDelete;
+};

@@ -1,0 +1,22 @@
+// String-table ids of the library. Both editions carry every id: English texts
+// in Vantor, French in VantorFR.
+#pragma once
+
+#include "platform/Resource.h"
+
+#define IDS_APP_BIT_SIZE 13683        // "Bit size error in param %s."
+#define IDS_APP_KEY_EMPTY 13685       // "Trying to get a param from %s (%s) but the key is empty."
+#define IDS_APP_PARAM_NOT_FOUND 13686 // "Trying to get the param %s from %s (%s) but the param is not found."
+#define IDS_APP_BAD_BASE 13687        // "Bad base %lu entered in %s."
+#define IDS_APP_EMPTY_DWORD 13688     // "Trying to convert empty string in a dword."
+#define IDS_APP_CHANGE_TYPE 13689     // "Error changing type of a variant."
+#define IDS_APP_ERROR 13690           // "Error: "
+#define IDS_APP_ERROR_FILE 13693      // "File %s. "
+#define IDS_APP_ERROR_PARENT 13694    // "%s. "
+
+// The library's own resources (the edition's string table).
+TARVIC_EXPORT const CResourceBundle& VantorResources();
+// "Vantor" or "VantorFR".
+TARVIC_EXPORT const char* VantorEditionName();
+// A text of the library's own table; empty when missing.
+TARVIC_EXPORT CString VantorLoadString(UINT nId);

@@ -1,0 +1,37 @@
+// The French edition's string table.
+#include "vantor/VantorResource.h"
+
+#include <iterator>
+
+namespace {
+const ST_STRING_RESOURCE kStrings[] = {
+    {IDS_APP_BIT_SIZE, "Erreur de taille en bits dans le paramètre %s."},
+    {IDS_APP_KEY_EMPTY, "Tentative de lecture d'un paramètre de %s (%s) mais la clé est vide."},
+    {IDS_APP_PARAM_NOT_FOUND, "Tentative de lecture du paramètre %s de %s (%s) mais le paramètre est introuvable."},
+    {IDS_APP_BAD_BASE, "Base %lu incorrecte saisie dans %s."},
+    {IDS_APP_EMPTY_DWORD, "Tentative de conversion d'une chaîne vide en dword."},
+    {IDS_APP_CHANGE_TYPE, "Erreur lors du changement de type d'un variant."},
+    {IDS_APP_ERROR, "Erreur : "},
+    {IDS_APP_ERROR_FILE, "Fichier %s. "},
+    {IDS_APP_ERROR_PARENT, "%s. "},
+};
+
+struct CEditionBundle : CResourceBundle
+{
+    CEditionBundle() : CResourceBundle("VantorFR") { AddStringTable(LANGUAGE_NEUTRAL, kStrings, std::size(kStrings)); }
+};
+}
+
+const CResourceBundle& VantorResources()
+{
+    static const CEditionBundle s_bundle;
+    return s_bundle;
+}
+
+const char* VantorEditionName()
+{
+    return "VantorFR";
+}
+
+// Joins the module chain while the library loads.
+static const CResourceBundle& s_bundleAtLoad = VantorResources();

@@ -1,0 +1,331 @@
+#include "vantor/AppParamGroup.h"
+
+#include "vantor/AppDataRecord.h"
+#include "vantor/AppRecord.h"
+#include "vantor/VantorResource.h"
+#include "ParamSupport.h"
+
+IMPLEMENT_DYNCREATE(CAppParamGroup, CAppParam)
+
+IMPLEMENT_REGISTER_CLASS(CAppParamGroup, "Param Group")
+
+namespace {
+
+constexpr UINT kIdsKeyEmpty = IDS_APP_KEY_EMPTY;
+constexpr UINT kIdsParamNotFound = IDS_APP_PARAM_NOT_FOUND;
+
+enum class EN_RUN { KEY, DOT, BACKSLASH };
+
+EN_RUN RunClass(char ch)
+{
+    if (ch == '.')
+        return EN_RUN::DOT;
+    if (ch == '\\')
+        return EN_RUN::BACKSLASH;
+    return EN_RUN::KEY;
+}
+
+// Upper-cased key against a pattern of upper-case characters, "*" and "?".
+bool MatchPattern(const CString& strPattern, const CString& strKey)
+{
+    const int nPattern = strPattern.GetLength();
+    const int nKey = strKey.GetLength();
+    for (int i = 0;; ++i) {
+        if (i == nPattern)
+            return i == nKey;
+        const char ch = strPattern[i];
+        if (ch == '*')
+            return true;
+        if (i == nKey)
+            return false;
+        if (ch != '?' && ch != strKey[i])
+            return false;
+    }
+}
+
+} // namespace
+
+CAppParamGroup::CAppParamGroup() : m_mapChildren(TRUE)
+{
+}
+
+CAppParamGroup::CAppParamGroup(CString strName) : CAppParamGroup()
+{
+    SetName(strName);
+}
+
+CAppParamGroup::CAppParamGroup(CString strName, CString strRef) : CAppParamGroup()
+{
+    SetName(strName);
+    SetRef(strRef);
+}
+
+CAppParamGroup::~CAppParamGroup() = default;
+
+void CAppParamGroup::_ResourcesInit(CAppResources* pResources)
+{
+    ParamSupport::CreateGroupProfile(pResources);
+}
+
+CAppParamGroup* CAppParamGroup::GetGroup()
+{
+    return this;
+}
+
+UINT CAppParamGroup::GetCount() const
+{
+    return static_cast<UINT>(m_mapChildren.GetCount());
+}
+
+POSITION CAppParamGroup::GetStartPosition() const
+{
+    return m_mapChildren.GetStartPosition();
+}
+
+CAppParam* CAppParamGroup::GetNextPtr(POSITION& pos) const
+{
+    return m_mapChildren.GetNext(pos);
+}
+
+CAppParam* CAppParamGroup::GetNextPtr(CString strPattern, POSITION& pos) const
+{
+    while (pos != nullptr) {
+        CAppParam* pParam = m_mapChildren.GetNext(pos);
+        CString strKey = pParam->GetKey();
+        strKey.MakeUpper();
+        if (MatchPattern(strPattern, strKey))
+            return pParam;
+    }
+    return nullptr;
+}
+
+CString CAppParamGroup::GetKeyAt(UINT nIndex) const
+{
+    if (nIndex >= GetCount())
+        return CString();
+    POSITION pos = m_mapChildren.FindIndex(static_cast<int>(nIndex));
+    if (pos == nullptr)
+        return CString();
+    return m_mapChildren.GetNext(pos)->GetKey();
+}
+
+// The container keeps its keys upper-cased and moves an entry towards the
+// start with MoveDown; callers pass a member's key in any case.
+void CAppParamGroup::MoveUp(CString strKey)
+{
+    strKey.MakeUpper();
+    m_mapChildren.MoveDown(strKey);
+}
+
+void CAppParamGroup::MoveDown(CString strKey)
+{
+    strKey.MakeUpper();
+    m_mapChildren.MoveUp(strKey);
+}
+
+void CAppParamGroup::RemoveAll()
+{
+    m_mapChildren.RemoveAll(TRUE);
+}
+
+void CAppParamGroup::SetAutoDelete(BOOL bAutoDelete)
+{
+    m_mapChildren.SetAutoDelete(bAutoDelete);
+}
+
+BOOL CAppParamGroup::Holds(const CAppParam* pParam) const
+{
+    return pParam != nullptr && m_mapChildren.Lookup(pParam->GetKey()) == pParam;
+}
+
+CAppParamGroup* CAppParamGroup::GetRoot()
+{
+    CAppParamGroup* pGroup = this;
+    while (pGroup->GetParent() != nullptr)
+        pGroup = pGroup->GetParent();
+    return pGroup;
+}
+
+CAppParamGroup* CAppParamGroup::_FindGroup(CString& strPath)
+{
+    const int nLast = strPath.ReverseFind('\\');
+    if (nLast < 0)
+        return this;
+    const CString strRoute = strPath.Left(nLast);
+    strPath = strPath.Mid(nLast + 1);
+
+    CAppParamGroup* pGroup = this;
+    const int nLength = strRoute.GetLength();
+    for (int i = 0; i < nLength;) {
+        const EN_RUN nClass = RunClass(strRoute[i]);
+        int j = i + 1;
+        while (j < nLength && RunClass(strRoute[j]) == nClass)
+            ++j;
+        const CString strRun = strRoute.Mid(i, j - i);
+        const bool bFirst = i == 0;
+        i = j;
+
+        if (strRun == "\\") {
+            if (bFirst)
+                pGroup = pGroup->GetRoot();
+        } else if (strRun == ".") {
+        } else if (strRun == "..") {
+            pGroup = pGroup->GetParent();
+            if (pGroup == nullptr)
+                return nullptr;
+        } else {
+            CAppParam* pMember = pGroup->m_mapChildren.Lookup(strRun);
+            pGroup = pMember != nullptr ? pMember->GetGroup() : nullptr;
+            if (pGroup == nullptr)
+                return nullptr;
+        }
+    }
+    return pGroup;
+}
+
+CAppParam* CAppParamGroup::_GetAt(CString strPath)
+{
+    if (strPath.IsEmpty()) {
+        ParamSupport::ReportError(kIdsKeyEmpty, {GetKey(), GetName(nullptr)});
+        return nullptr;
+    }
+    CAppParamGroup* pGroup = _FindGroup(strPath);
+    if (pGroup == nullptr)
+        return nullptr;
+    if (strPath.IsEmpty())
+        return pGroup;
+    return pGroup->m_mapChildren.Lookup(strPath);
+}
+
+CAppParam* CAppParamGroup::_SetAt(CString& strPath, CAppParam* pParam, EN_ADD_MODE nMode)
+{
+    if (pParam == nullptr)
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    try {
+        CAppParamGroup* pGroup = _FindGroup(strPath);
+        if (pGroup == nullptr) {
+            ParamSupport::ReportError(kIdsParamNotFound, {strPath, GetKey(), GetName(nullptr)});
+            return nullptr;
+        }
+
+        CString strKey;
+        switch (nMode) {
+        case EN_ADD_KEY:
+        case EN_ADD_IF_ABSENT:
+            if (strPath.IsEmpty()) {
+                ParamSupport::ReportError(kIdsKeyEmpty, {GetKey(), GetName(nullptr)});
+                return nullptr;
+            }
+            if (pGroup->m_mapChildren.Lookup(strPath) != nullptr) {
+                // The merge hands back members the group already holds and
+                // expects them back untouched; a plain add is refused.
+                return nMode == EN_ADD_IF_ABSENT ? pParam : nullptr;
+            }
+            strKey = strPath;
+            break;
+        case EN_ADD_AUTO_INDEX:
+            do {
+                strKey.Format("%s_%u", static_cast<const char*>(strPath), static_cast<unsigned>(m_dwAutoIndex));
+                ++m_dwAutoIndex;
+            } while (pGroup->m_mapChildren.Lookup(strKey) != nullptr);
+            break;
+        default:
+            throw CAppException(__FILE__, __LINE__, "Invalid Data");
+        }
+
+        if (pGroup->m_mapChildren.SetAt(strKey, pParam, nullptr) == nullptr)
+            return nullptr;
+        pParam->SetKey(strKey);
+        pParam->SetParent(pGroup);
+        return pParam;
+    } catch (...) {
+        delete pParam;
+        throw;
+    }
+}
+
+BOOL CAppParamGroup::FindName(CString strPath, CString& strName, CAppResources* pResources)
+{
+    CAppParam* pParam = nullptr;
+    if (!GetAt(strPath, pParam))
+        return FALSE;
+    strName = pParam->GetName(pResources);
+    return TRUE;
+}
+
+BOOL CAppParamGroup::FindFmtValue(CString strPath, CString& strText, CAppResources* pResources)
+{
+    CAppParam* pParam = nullptr;
+    if (!GetAt(strPath, pParam))
+        return FALSE;
+    strText = pParam->GetFmtValue(pResources);
+    return TRUE;
+}
+
+BOOL CAppParamGroup::FindSetFlags(CString strPath, UINT nBits)
+{
+    CAppParam* pParam = nullptr;
+    if (!GetAt(strPath, pParam))
+        return FALSE;
+    pParam->ModifyFlags(0, nBits);
+    return TRUE;
+}
+
+BOOL CAppParamGroup::FindResetFlags(CString strPath, UINT nBits)
+{
+    CAppParam* pParam = nullptr;
+    if (!GetAt(strPath, pParam))
+        return FALSE;
+    pParam->ModifyFlags(nBits, 0);
+    return TRUE;
+}
+
+BOOL CAppParamGroup::RemoveParam(CString strPath)
+{
+    CAppParamGroup* pGroup = _FindGroup(strPath);
+    if (pGroup == nullptr) {
+        ParamSupport::ReportError(kIdsParamNotFound, {strPath, GetKey(), GetName(nullptr)});
+        return FALSE;
+    }
+    if (strPath.IsEmpty() || pGroup->m_mapChildren.Lookup(strPath) == nullptr)
+        return FALSE;
+    return pGroup->m_mapChildren.RemoveKey(strPath, TRUE);
+}
+
+void CAppParamGroup::Serialize(CAppRecord* pRecord)
+{
+    CAppParam::Serialize(pRecord);
+    pRecord->Do("AutoIndex", m_dwAutoIndex);
+    pRecord->Do("Parent", m_strRef);
+    pRecord->Do("Param", *this);
+}
+
+void CAppParamGroup::DataSerialize(CAppDataRecord* pRecord)
+{
+    IsDataSerializable(pRecord, 0);
+    for (POSITION pos = GetStartPosition(); pos != nullptr;)
+        GetNextPtr(pos)->DataSerialize(pRecord);
+}
+
+void CAppParamGroup::_Check()
+{
+    if (CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppParamGroup), this) == nullptr)
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    CAppParam::_Check();
+}
+
+UINT CAppParamGroup::ObjectSize()
+{
+    UINT nSize = CAppParam::ObjectSize();
+    for (POSITION pos = GetStartPosition(); pos != nullptr;)
+        nSize += GetNextPtr(pos)->ObjectSize();
+    return nSize;
+}
+
+UINT CAppParamGroup::ObjectCount()
+{
+    UINT nCount = 1;
+    for (POSITION pos = GetStartPosition(); pos != nullptr;)
+        nCount += GetNextPtr(pos)->ObjectCount();
+    return nCount;
+}
