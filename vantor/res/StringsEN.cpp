@@ -5,6 +5,14 @@
 
 namespace {
 const ST_STRING_RESOURCE kStrings[] = {
+    {IDS_APP_ENUM_DEFAULT_NOT_IN, "The default value %lu cannot be set in %s (%s) because this value is not in the enumeration."},
+    {IDS_APP_ENUM_VALUE_NOT_IN, "The value %lu cannot be set in %s (%s) because this value is not in the enumeration."},
+    {IDS_APP_ENUM_TEXT_INDEX, "The text %s cannot be set at the index %lu in %s (%s)."},
+    {IDS_APP_ENUM_NO_ENTRY, "The value corresponding to the entry %lu does not exist in %s (%s)."},
+    {IDS_APP_DATA_SIZE, "Data size mismatch in SetData for the parameter %s (%s)."},
+    {IDS_APP_SETDATA_INDEX, "Invalid index (%lu) entered in SetData for the parameter %s (%s)."},
+    {IDS_APP_INVALID_INDEX, "Invalid index (%lu) entered for the parameter %s (%s)."},
+    {IDS_APP_DEFAULT_LOOP, "The default profiles of %s lead back to %s."},
     {IDS_APP_BIT_SIZE, "Bit size error in param %s."},
     {IDS_APP_KEY_EMPTY, "Trying to get a param from %s (%s) but the key is empty."},
     {IDS_APP_PARAM_NOT_FOUND, "Trying to get the param %s from %s (%s) but the param is not found."},

@@ -5,6 +5,14 @@
 
 namespace {
 const ST_STRING_RESOURCE kStrings[] = {
+    {IDS_APP_ENUM_DEFAULT_NOT_IN, "La valeur par défaut %lu ne peut pas être affectée à %s (%s) car cette valeur n'est pas dans l'énumération."},
+    {IDS_APP_ENUM_VALUE_NOT_IN, "La valeur %lu ne peut pas être affectée à %s (%s) car cette valeur n'est pas dans l'énumération."},
+    {IDS_APP_ENUM_TEXT_INDEX, "Le texte %s ne peut pas être affecté à l'index %lu dans %s (%s)."},
+    {IDS_APP_ENUM_NO_ENTRY, "La valeur correspondant à l'entrée %lu n'existe pas dans %s (%s)."},
+    {IDS_APP_DATA_SIZE, "Taille de données incohérente dans SetData pour le paramètre %s (%s)."},
+    {IDS_APP_SETDATA_INDEX, "Index invalide (%lu) dans SetData pour le paramètre %s (%s)."},
+    {IDS_APP_INVALID_INDEX, "Index invalide (%lu) pour le paramètre %s (%s)."},
+    {IDS_APP_DEFAULT_LOOP, "Les profils par défaut de %s reviennent à %s."},
     {IDS_APP_BIT_SIZE, "Erreur de taille en bits dans le paramètre %s."},
     {IDS_APP_KEY_EMPTY, "Tentative de lecture d'un paramètre de %s (%s) mais la clé est vide."},
     {IDS_APP_PARAM_NOT_FOUND, "Tentative de lecture du paramètre %s de %s (%s) mais le paramètre est introuvable."},

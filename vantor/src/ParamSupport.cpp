@@ -3,9 +3,12 @@
 #include "vantor/AppDebug.h"
 #include "vantor/AppLog.h"
 #include "vantor/AppTools.h"
+#include "vantor/AppParamValue.h"
+#include "vantor/AppResources.h"
 
 #include "platform/Format.h"
 
+#include <memory>
 #include <vector>
 
 namespace ParamSupport {
@@ -58,31 +61,82 @@ CAppVariant MakeVariant(WORD wType, UINT nValue)
     return v;
 }
 
-void CreateEmptyProfile(CAppResources* /*pResources*/, const char* /*pszClass*/)
+void CreateEmptyProfile(CAppResources* pResources, const char* pszClass)
 {
+    if (pResources == nullptr)
+        return;
+    pResources->CreateProfile(pszClass);
 }
 
-void CreateGroupProfile(CAppResources* /*pResources*/)
+namespace {
+
+// A profile entry added under the key; a refused add is "Bad pointer".
+template <class T>
+void AddEntry(CAppParamGroup* pProfile, const char* pszKey, T* pEntry, CAppParamGroup::EN_ADD_MODE nMode)
 {
+    if (pProfile->SetAt(pszKey, pEntry, nMode) == nullptr) {
+        delete pEntry;
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    }
 }
 
-void CreateKindProfile(CAppResources* /*pResources*/, const char* /*pszClass*/, const char* /*pszLink*/,
-    const char* /*pszTitle*/, BOOL /*bIcons*/)
+void AddKindIcons(CAppResources* pResources, const char* pszTitle)
 {
+    pResources->AddIcon(pszTitle, "", 13607u, TRUE);
+    pResources->AddIcon(pszTitle, "RO", 13613u, TRUE);
+    pResources->AddIcon(pszTitle, "EX", 13630u, TRUE);
 }
 
-void CreateListKeyProfile(CAppResources* /*pResources*/)
+} // namespace
+
+void CreateGroupProfile(CAppResources* pResources)
 {
+    if (pResources == nullptr)
+        return;
+    CAppParamGroup* pProfile = pResources->CreateProfile("CAppParamGroup");
+    AddEntry(pProfile, "SYS_LINK", new CAppParamGroup("List"), CAppParamGroup::EN_ADD_AUTO_INDEX);
+    AddEntry(pProfile, "SYS_ICON_VALUE", new CAppParamValue("Param Group"), CAppParamGroup::EN_ADD_KEY);
+    pResources->AddIcon("Param Group", "", 13580u, TRUE);
+    pResources->AddIcon("Param Group", "RO", 13581u, TRUE);
 }
 
-BOOL LoadProfileText(CAppResources* /*pResources*/, CAppParam* /*pParam*/, const char* /*pszEntry*/,
-    CString& /*strText*/)
+void CreateKindProfile(CAppResources* pResources, const char* pszClass, const char* pszLink, const char* pszTitle,
+    BOOL bIcons)
 {
-    return FALSE;
+    if (pResources == nullptr)
+        return;
+    CAppParamGroup* pProfile = pResources->CreateProfile(pszClass);
+    AddEntry(pProfile, "SYS_LINK", new CAppParamGroup(pszLink), CAppParamGroup::EN_ADD_AUTO_INDEX);
+    AddEntry(pProfile, "SYS_ICON_VALUE", new CAppParamValue(pszTitle), CAppParamGroup::EN_ADD_KEY);
+    if (bIcons)
+        AddKindIcons(pResources, pszTitle);
 }
 
-void RunCheckRule(CAppResources* /*pResources*/, CAppParam* /*pParam*/)
+void CreateListKeyProfile(CAppResources* pResources)
 {
+    if (pResources == nullptr)
+        return;
+    pResources->CreateProfile("CAppParamListKey");
+    AddKindIcons(pResources, "Param ListKey");
+}
+
+BOOL LoadProfileText(CAppResources* pResources, CAppParam* pParam, const char* pszEntry, CString& strText)
+{
+    if (pResources == nullptr)
+        return FALSE;
+    return pResources->Load(strText, pParam, pszEntry);
+}
+
+void RunCheckRule(CAppResources* pResources, CAppParam* pParam)
+{
+    if (pResources == nullptr)
+        return;
+    CAppParamGroup* pProfile = pResources->FindProfile(pParam);
+    CAppRuleCheck* pRule = nullptr;
+    if (!pResources->LoadRule(pRule, "SYS_CHECK_RULE", pProfile))
+        return;
+    std::unique_ptr<CAppRuleCheck> pHold(pRule);
+    pRule->Check(pParam);
 }
 
 } // namespace ParamSupport

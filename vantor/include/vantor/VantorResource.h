@@ -4,7 +4,14 @@
 
 #include "platform/Resource.h"
 
+#define IDS_APP_ENUM_DEFAULT_NOT_IN 13676 // "The default value %lu cannot be set in %s (%s) because ..."
+#define IDS_APP_ENUM_VALUE_NOT_IN 13677   // "The value %lu cannot be set in %s (%s) because ..."
+#define IDS_APP_ENUM_TEXT_INDEX 13678     // "The text %s cannot be set at the index %lu in %s (%s)."
+#define IDS_APP_ENUM_NO_ENTRY 13679       // "The value corresponding to the entry %lu does not exist in %s (%s)."
+#define IDS_APP_DATA_SIZE 13680           // "Data size mismatch in SetData for the parameter %s (%s)."
+#define IDS_APP_SETDATA_INDEX 13681       // "Invalid index (%lu) entered in SetData for the parameter %s (%s)."
 #define IDS_APP_BIT_SIZE 13683        // "Bit size error in param %s."
+#define IDS_APP_INVALID_INDEX 13684     // "Invalid index (%lu) entered for the parameter %s (%s)."
 #define IDS_APP_KEY_EMPTY 13685       // "Trying to get a param from %s (%s) but the key is empty."
 #define IDS_APP_PARAM_NOT_FOUND 13686 // "Trying to get the param %s from %s (%s) but the param is not found."
 #define IDS_APP_BAD_BASE 13687        // "Bad base %lu entered in %s."
@@ -13,6 +20,7 @@
 #define IDS_APP_ERROR 13690           // "Error: "
 #define IDS_APP_ERROR_FILE 13693      // "File %s. "
 #define IDS_APP_ERROR_PARENT 13694    // "%s. "
+#define IDS_APP_DEFAULT_LOOP 13695    // "The default profiles of %s lead back to %s."
 
 // The library's own resources (the edition's string table).
 TARVIC_EXPORT const CResourceBundle& VantorResources();
