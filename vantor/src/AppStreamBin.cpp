@@ -4,7 +4,9 @@
 #include "vantor/AppParam.h"
 #include "vantor/AppRuleInterface.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -384,7 +386,13 @@ void CAppStreamBin::SaveRecord::Serialize(void* pData, UINT /*nIndex*/)
             SetType(kVtEmpty);
         } else if (nType == kVtBstr || nType == kVtLpstr) {
             SetType(kCodeString);
-            m_pStream->WriteValue(m_pStream->SetName(static_cast<CString>(value)), 4);
+            CString strText;
+            try {
+                strText = static_cast<CString>(value);
+            } catch (const COleException&) {
+                APP_THROW("Invalid Data");
+            }
+            m_pStream->WriteValue(m_pStream->SetName(strText), 4);
         } else if (const UINT nBytes = VariantBytes(nType)) {
             SetType(nType);
             m_pStream->WriteValue(VariantBits(value), nBytes);
@@ -718,6 +726,58 @@ void CAppStreamBin::LoadRecord::ReadChild(CAppParam** ppChild, UINT nIndex)
 
 namespace {
 
+// A memory stream that grows geometrically: a save appends every element,
+// and growing by a fixed step would copy the image over and over.
+class CImageBuffer : public CAppToolsBin::Stream
+{
+public:
+    void RemoveAll() override
+    {
+        m_data.clear();
+        m_nPosition = 0;
+    }
+    DWORD GetPosition() override { return m_nPosition; }
+    DWORD GetLength() override { return static_cast<DWORD>(m_data.size()); }
+    void Seek(DWORD nPosition) override
+    {
+        if (nPosition > m_data.size())
+            APP_THROW("Bad Position");
+        m_nPosition = nPosition;
+    }
+    UINT _Read(void* pData, UINT nCount) override
+    {
+        nCount = std::min<UINT>(nCount, static_cast<UINT>(m_data.size() - m_nPosition));
+        if (nCount == 0)
+            return 0;
+        std::memcpy(pData, m_data.data() + m_nPosition, nCount);
+        m_nPosition += nCount;
+        return nCount;
+    }
+    void _Write(const void* pData, UINT nCount) override
+    {
+        if (nCount == 0)
+            return;
+        const ULONGLONG nEnd = static_cast<ULONGLONG>(m_nPosition) + nCount;
+        if (pData == nullptr || nEnd > 0xFFFFFFFFull)
+            APP_THROW("Bad pointer");
+        if (nEnd > m_data.size()) {
+            try {
+                m_data.resize(static_cast<size_t>(nEnd));
+            } catch (const std::bad_alloc&) {
+                APP_THROW("Bad pointer");
+            }
+        }
+        std::memcpy(m_data.data() + m_nPosition, pData, nCount);
+        m_nPosition = static_cast<DWORD>(nEnd);
+    }
+    void Reserve(DWORD nBytes) { m_data.reserve(nBytes); }
+    const BYTE* GetData() const { return m_data.data(); }
+
+private:
+    std::vector<BYTE> m_data;
+    DWORD m_nPosition = 0;
+};
+
 // Copies the rest of one stream to another, a block at a time.
 void CopyStream(CAppToolsBin::Stream& from, CAppToolsBin::Stream& to)
 {
@@ -737,7 +797,7 @@ void CAppStreamBin::Save(CAppParam* pRoot, CString strPath, CAppRuleParam* pFilt
     // The image is built in memory first: a failed save never opens the file,
     // and the file replaces the previous one only once it is complete (a
     // temporary file beside it, flushed, then renamed).
-    CAppToolsBin::Memory image;
+    CImageBuffer image;
     {
         SaveStream save(&image, pRoot, pFilter);
     }
@@ -753,11 +813,12 @@ CAppParamGroup* CAppStreamBin::Load(CString strPath)
 {
     // The whole file is read into memory once: the loader seeks a lot, and
     // every seek would empty the file's read buffer.
-    CAppToolsBin::Memory image;
+    CImageBuffer image;
     {
         CAppToolsBin::File file;
         if (!file.Open(strPath, FALSE))
             return nullptr;
+        image.Reserve(file.GetLength());
         CopyStream(file, image);
         file.Close();
     }
@@ -768,8 +829,14 @@ CAppParamGroup* CAppStreamBin::Load(CString strPath)
 
 CAppToolsBin::Stream* CAppStreamBin::CreateUndo(CAppParam* pParam)
 {
+    // Built in a growing buffer, then handed over in one write.
+    CImageBuffer image;
+    {
+        SaveStream save(&image, pParam, nullptr);
+    }
     auto pImage = std::make_unique<CAppToolsBin::Memory>(4096);
-    SaveStream save(pImage.get(), pParam, nullptr);
+    pImage->_Write(image.GetData(), image.GetLength());
+    pImage->Seek(0);
     return pImage.release();
 }
 
