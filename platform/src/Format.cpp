@@ -10,23 +10,23 @@ constexpr int kMaxWidth = 512;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads up to kMaxWidth as digits; false when the number is larger.
-bool ReadNumber(const char*& p, std::string& spec)
+bool ReadNumber(const char*& p, std::string& strConv)
 {
     int n = 0;
     while (IsDigit(*p)) {
         n = n * 10 + (*p - '0');
         if (n > kMaxWidth)
             return false;
-        spec += *p++;
+        strConv += *p++;
     }
     return true;
 }
 
 template <class T>
-void Append(std::string& out, const std::string& spec, T value)
+void Append(std::string& out, const std::string& strConv, T value)
 {
     char small[128];
-    int n = std::snprintf(small, sizeof small, spec.c_str(), value);
+    int n = std::snprintf(small, sizeof small, strConv.c_str(), value);
     if (n < 0)
         return;
     if (static_cast<size_t>(n) < sizeof small) {
@@ -34,7 +34,7 @@ void Append(std::string& out, const std::string& spec, T value)
         return;
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), strConv.c_str(), value);
     out.append(big.data(), static_cast<size_t>(n));
 }
 }
@@ -56,15 +56,15 @@ BOOL CheckedFormatList(CString& strOut, const char* pszFormat, const CFormatArg*
             ++p;
             continue;
         }
-        // Build a clean specification from what we accept; anything else refuses.
-        std::string spec = "%";
+        // Build a clean conversion from what we accept; anything else refuses.
+        std::string strConv = "%";
         bool ok = true;
         while (*p && std::strchr("-+ #0", *p))
-            spec += *p++;
-        ok = ReadNumber(p, spec);
+            strConv += *p++;
+        ok = ReadNumber(p, strConv);
         if (ok && *p == '.') {
-            spec += *p++;
-            ok = ReadNumber(p, spec);
+            strConv += *p++;
+            ok = ReadNumber(p, strConv);
         }
         int nBits = 32;
         if (ok) {
@@ -108,21 +108,21 @@ BOOL CheckedFormatList(CString& strOut, const char* pszFormat, const CFormatArg*
                 // Cut to the size the format names, then print through 64 bits.
                 std::uint64_t u = pArg->m_enKind == CFormatArg::EN_SIGNED ? static_cast<std::uint64_t>(pArg->m_i) : pArg->m_u;
                 if (conv == 'c') {
-                    spec += 'c';
-                    Append(out, spec, static_cast<int>(static_cast<unsigned char>(u)));
+                    strConv += 'c';
+                    Append(out, strConv, static_cast<int>(static_cast<unsigned char>(u)));
                     break;
                 }
                 if (nBits < 64)
                     u &= (std::uint64_t(1) << nBits) - 1;
-                spec += "ll";
-                spec += conv;
+                strConv += "ll";
+                strConv += conv;
                 if (conv == 'd' || conv == 'i') {
                     std::int64_t s = static_cast<std::int64_t>(u);
                     if (nBits < 64 && (u >> (nBits - 1)) & 1)
                         s = static_cast<std::int64_t>(u) - (std::int64_t(1) << nBits);
-                    Append(out, spec, static_cast<long long>(s));
+                    Append(out, strConv, static_cast<long long>(s));
                 } else {
-                    Append(out, spec, static_cast<unsigned long long>(u));
+                    Append(out, strConv, static_cast<unsigned long long>(u));
                 }
                 break;
             }
@@ -143,8 +143,8 @@ BOOL CheckedFormatList(CString& strOut, const char* pszFormat, const CFormatArg*
                     ok = false;
                     break;
                 }
-                spec += conv;
-                Append(out, spec, d);
+                strConv += conv;
+                Append(out, strConv, d);
                 break;
             }
             case 's':
@@ -152,8 +152,8 @@ BOOL CheckedFormatList(CString& strOut, const char* pszFormat, const CFormatArg*
                     ok = false;
                     break;
                 }
-                spec += 's';
-                Append(out, spec, pArg->m_psz ? pArg->m_psz : "(null)");
+                strConv += 's';
+                Append(out, strConv, pArg->m_psz ? pArg->m_psz : "(null)");
                 break;
             default:
                 ok = false;

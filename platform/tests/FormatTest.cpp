@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 TEST(FormatTest, FillsAcceptedConversions)
 {
     EXPECT_EQ(CheckedFormat("File %s. ", "a.eds"), "File a.eds. ");
@@ -44,4 +47,20 @@ TEST(FormatTest, RefusesWhatItCannotCheckAndCopiesItAsItStands)
     EXPECT_EQ(out, "%d");
     EXPECT_TRUE(CheckedFormatList(out, nullptr, nullptr, 0));
     EXPECT_EQ(out, "");
+}
+
+TEST(FormatTest, MutatedFormatsNeverReadPastTheArguments)
+{
+    std::mt19937 rng(5);
+    const char alphabet[] = "%%%dsxXuclhI64.-+ #0123456789*nfgpL";
+    for (int i = 0; i < 20000; ++i) {
+        std::string fmt;
+        const int n = static_cast<int>(rng() % 16);
+        for (int k = 0; k < n; ++k)
+            fmt += alphabet[rng() % (sizeof alphabet - 1)];
+        const CFormatArg args[] = {CFormatArg(-1), CFormatArg("text"), CFormatArg(2.5)};
+        CString out;
+        CheckedFormatList(out, fmt.c_str(), args, rng() % 4);
+        ASSERT_LT(out.GetLength(), 4096);
+    }
 }

@@ -15,9 +15,7 @@ const ST_DATA_RESOURCE kData[] = {{300, RT_HTML, kHtml, sizeof kHtml}};
 
 TEST(ResourceTest, LanguagePicksTheTableWithEnglishAsFallback)
 {
-    auto bundle = std::make_unique<CResourceBundle>("TestBundle");
-    bundle->AddStringTable(LANGUAGE_ENGLISH, kEnglish, std::size(kEnglish));
-    bundle->AddStringTable(LANGUAGE_FRENCH, kFrench, std::size(kFrench));
+    auto bundle = std::make_unique<CResourceBundle>("TestBundle", kEnglish, kFrench);
     CResourceBundle edition("TestEdition");
     edition.AddStringTable(LANGUAGE_NEUTRAL, kEdition, std::size(kEdition));
     edition.AddData(kData, std::size(kData));

@@ -41,5 +41,10 @@ const char* VantorEditionName()
     return "Vantor";
 }
 
+const char* VantorMaskAddrClassName()
+{
+    return "MaskAddr16";
+}
+
 // Joins the module chain while the library loads.
 static const CResourceBundle& s_bundleAtLoad = VantorResources();

@@ -41,5 +41,10 @@ const char* VantorEditionName()
     return "VantorFR";
 }
 
+const char* VantorMaskAddrClassName()
+{
+    return "MaskAddr16FR";
+}
+
 // Joins the module chain while the library loads.
 static const CResourceBundle& s_bundleAtLoad = VantorResources();

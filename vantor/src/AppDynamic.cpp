@@ -99,6 +99,15 @@ BOOL CAppDynamic::SetRegisterClass(ST_REGISTER_CLASS* pRecord)
     return TRUE;
 }
 
+BOOL CAppDynamic::SetRegisterClassAtLoad(ST_REGISTER_CLASS* pRecord)
+{
+    try {
+        return SetRegisterClass(pRecord);
+    } catch (const CAppException&) {
+        return FALSE;
+    }
+}
+
 BOOL CAppDynamic::VantorInitExtensionModule(VANTOR_EXTENSION_MODULE& module, HINSTANCE hInstance)
 {
     InitAppConfigLib();

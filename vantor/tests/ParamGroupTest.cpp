@@ -1,6 +1,6 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamArray.h"
-#include "OutputRecorder.h"
+#include "RecordingOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,15 @@
 #include <vector>
 
 namespace {
+
+// The texts sent to the host, without their levels (all errors here).
+std::vector<std::string> Texts(const CRecordingOutput& out)
+{
+    std::vector<std::string> texts;
+    for (const auto& [text, level] : out.m_messages)
+        texts.push_back(level == 0 ? text : "level " + std::to_string(level) + ": " + text);
+    return texts;
+}
 
 // root{SYS_CONST{FTP_PATH}, TCPIP{GEN_IPADDR}, A{B{C}}}
 struct Tree
@@ -111,12 +120,12 @@ TEST(ParamGroup, KeyPaths)
 TEST(ParamGroup, LookupFailuresAndReports)
 {
     Tree t;
-    OutputRecorder out;
+    CRecordingOutput out;
     CAppParam* p = nullptr;
     EXPECT_FALSE(t.root.GetAt("", p));
-    EXPECT_EQ(out.Messages(), (std::vector<std::string>{
+    EXPECT_EQ(Texts(out), (std::vector<std::string>{
                                   "Error: Trying to get a param from  () but the key is empty."}));
-    out.Clear();
+    out.m_messages.clear();
 
     CAppParamGroup* pGroup = nullptr;
     EXPECT_TRUE(t.root.Lookup("A\\B", pGroup));
@@ -127,11 +136,11 @@ TEST(ParamGroup, LookupFailuresAndReports)
     t.root.SetKey("ROOT");
     t.root.SetName("Root");
     EXPECT_FALSE(t.root.RemoveParam("NOGROUP\\X"));
-    EXPECT_EQ(out.Messages(), (std::vector<std::string>{
+    EXPECT_EQ(Texts(out), (std::vector<std::string>{
                                   "Error: Trying to get the param X from ROOT (Root) but the param is not found."}));
-    out.Clear();
+    out.m_messages.clear();
     EXPECT_FALSE(t.root.RemoveParam("X"));
-    EXPECT_TRUE(out.Messages().empty());
+    EXPECT_TRUE(Texts(out).empty());
     EXPECT_TRUE(t.root.RemoveParam("a\\b\\c"));
     EXPECT_EQ(t.pB->GetCount(), 0u);
 
@@ -182,10 +191,10 @@ TEST(ParamGroup, AddModes)
     EXPECT_EQ(ThrownMessage([&] { group.SetAt<CAppParam>("X", nullptr); }), "Exception >Bad pointer");
 
     // A route that cannot be followed keeps the parameter with the caller.
-    OutputRecorder out;
+    CRecordingOutput out;
     CountedParam orphan(nDeleted);
     EXPECT_EQ(group.SetAt("NOGROUP\\X", &orphan), nullptr);
-    EXPECT_EQ(out.Messages().size(), 1u);
+    EXPECT_EQ(Texts(out).size(), 1u);
     EXPECT_EQ(group.SetAt("NOGROUP\\", &orphan), nullptr);
     EXPECT_EQ(group.SetAt("", &orphan), nullptr);
     EXPECT_EQ(group.SetAt("", &orphan, CAppParamGroup::EN_ADD_IF_ABSENT), nullptr);

@@ -5,7 +5,7 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamListKey.h"
 #include "vantor/AppParamMail.h"
-#include "OutputRecorder.h"
+#include "RecordingOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,15 @@
 #include <vector>
 
 namespace {
+
+// The texts sent to the host, without their levels (all errors here).
+std::vector<std::string> Texts(const CRecordingOutput& out)
+{
+    std::vector<std::string> texts;
+    for (const auto& [text, level] : out.m_messages)
+        texts.push_back(level == 0 ? text : "level " + std::to_string(level) + ": " + text);
+    return texts;
+}
 
 CByteArray Bytes(std::initializer_list<int> values)
 {
@@ -117,13 +126,13 @@ TEST(ParamArray, SizesAndDisplay)
 
 TEST(ParamArray, BitSizeLargerThanTheValueIsReported)
 {
-    OutputRecorder out;
+    CRecordingOutput out;
     CAppParamArray array;
     array.SetKey("DUMP");
     array.SetMaxSize(1);
     array.SetBitSize(16);
     EXPECT_EQ(array.GetBitSize(), 0u);
-    EXPECT_EQ(out.Messages(), (std::vector<std::string>{"Error: Bit size error in param DUMP."}));
+    EXPECT_EQ(Texts(out), (std::vector<std::string>{"Error: Bit size error in param DUMP."}));
 }
 
 TEST(ParamAddress, FreshFormattedAndDefaults)

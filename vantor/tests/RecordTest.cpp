@@ -281,3 +281,71 @@ TEST(Record, GroupLoadByAddMode)
     EXPECT_EQ(ThrownMessage([&] { kept.Serialize(&bad); }), "Exception >Invalid Data");
     EXPECT_EQ(kept.GetCount(), 1u);
 }
+
+TEST(Record, EveryMemberTypeCarriesItsCode)
+{
+    // Notes the type code and the element indexes of each field.
+    struct CodeRecord : CAppRecord {
+        BOOL IsModeLoad() override { return m_bLoad; }
+        BOOL GetField() override { return TRUE; }
+        UINT GetCount() override { return 2; }
+        void Serialize(void*, UINT nIndex) override
+        {
+            m_seen.push_back(std::string(GetName()) + ":" + std::to_string(GetType()) + "#" + std::to_string(nIndex));
+        }
+        BOOL m_bLoad = FALSE;
+        std::vector<std::string> m_seen;
+    } record;
+
+    signed char c = 0;
+    unsigned char uc = 0;
+    short s = 0;
+    unsigned short us = 0;
+    int i = 0;
+    unsigned int ui = 0;
+    LONGLONG ll = 0;
+    ULONGLONG ull = 0;
+    long long lll = 0;
+    CAppVariant v;
+    CString str;
+    CAppTools::Flags flags;
+    CAppTools::Type type;
+    CByteArray bytes;
+    bytes.SetSize(1);
+    CDWordArray words;
+    CStringArray strings;
+    CStringList list;
+    list.AddTail("x");
+    record.Do("c", c);
+    record.Do("uc", uc);
+    record.Do("s", s);
+    record.Do("us", us);
+    record.Do("i", i);
+    record.Do("ui", ui);
+    record.Do("ll", ll);
+    record.Do("ull", ull);
+    record.Do("lll", lll);
+    record.Do("v", v);
+    record.Do("str", str);
+    record.Do("flags", flags);
+    record.Do("type", type);
+    record.Do("bytes", bytes);
+    record.Do("words", words);
+    record.Do("strings", strings);
+    record.Do("list", list);
+    EXPECT_EQ(record.m_seen, (std::vector<std::string>{"c:16#0", "uc:17#0", "s:2#0", "us:18#0", "i:3#0", "ui:19#0",
+                                 "ll:20#0", "ull:21#0", "lll:20#0", "v:12#0", "str:2048#0", "flags:2049#0",
+                                 "type:2052#0", "bytes:8209#0", "list:10240#0"}));
+
+    // Loading sizes the containers to the stored count first.
+    record.m_bLoad = TRUE;
+    record.m_seen.clear();
+    record.Do("words", words);
+    record.Do("strings", strings);
+    record.Do("list", list);
+    EXPECT_EQ(words.GetSize(), 2);
+    EXPECT_EQ(strings.GetSize(), 2);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(record.m_seen, (std::vector<std::string>{"words:8211#0", "words:8211#1", "strings:10240#0",
+                                 "strings:10240#1", "list:10240#0", "list:10240#1"}));
+}

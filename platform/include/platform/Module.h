@@ -29,8 +29,8 @@ TARVIC_EXPORT CString GetModuleFileName(HINSTANCE hInstance);
 TARVIC_EXPORT CString GetModuleFolder(HINSTANCE hInstance);
 
 // The instance of the module this line is compiled into.
-// (__func__ is a string the compiler places in the calling module.)
-#define AfxGetThisInstance() AfxGetModuleInstance(static_cast<const void*>(__func__))
+// (the code of a lambda written here lies in the calling module.)
+#define AfxGetThisInstance() AfxGetModuleInstance(reinterpret_cast<const void*>(+[] {}))
 
 struct AFX_EXTENSION_MODULE
 {

@@ -2,6 +2,19 @@
 // (English and French, or one edition-fixed table) and its data resources. The
 // bundles of every loaded module form the module chain that lookups search, in
 // load order. The language setting picks the table of each bundle.
+//
+// A deliverable declares its bundle once, as a static object in one of its
+// sources, so it joins the chain when the module loads and leaves it when the
+// module unloads:
+//
+//     const ST_STRING_RESOURCE kEnglish[] = {{IDS_FATAL, "Fatal error."}, ...};
+//     const ST_STRING_RESOURCE kFrench[] = {{IDS_FATAL, "Erreur fatale."}, ...};
+//     CResourceBundle g_resources("Tarvic", kEnglish, kFrench);
+//
+// and reads its texts with g_resources.LoadString(id, text) (its own table
+// only) or AfxLoadString / CString::LoadString (the whole chain). The program
+// calls SetResourceLanguage at start from the language setting. A library
+// edition fixed to one language registers its one table as LANGUAGE_NEUTRAL.
 #pragma once
 
 #include "platform/String.h"
@@ -36,6 +49,14 @@ class TARVIC_EXPORT CResourceBundle
 public:
     // Joins the module chain; leaves it on destruction (when the module unloads).
     explicit CResourceBundle(const char* pszName);
+    // With its English and French tables.
+    template <size_t N, size_t M>
+    CResourceBundle(const char* pszName, const ST_STRING_RESOURCE (&english)[N], const ST_STRING_RESOURCE (&french)[M])
+        : CResourceBundle(pszName)
+    {
+        AddStringTable(LANGUAGE_ENGLISH, english, N);
+        AddStringTable(LANGUAGE_FRENCH, french, M);
+    }
     ~CResourceBundle();
     CResourceBundle(const CResourceBundle&) = delete;
     CResourceBundle& operator=(const CResourceBundle&) = delete;

@@ -44,6 +44,10 @@ public:
     // Registers a class in the current context (a fresh one, seeded with the
     // library's classes, when none is current); TRUE, or throws.
     static BOOL SetRegisterClass(ST_REGISTER_CLASS* pRecord);
+    // The same for a module that is loading: a failure is counted in the debug
+    // log (as every failure is) and gives FALSE, instead of ending the process
+    // from inside the loader.
+    static BOOL SetRegisterClassAtLoad(ST_REGISTER_CLASS* pRecord);
 
     // The upper-cased class name for prefix + alias, else for the alias alone,
     // else the upper-cased alias itself.
@@ -99,11 +103,11 @@ public:                                                                         
     static void _ResourcesInit(CAppResources* pResources);
 
 // In the class's source file: fills the record and registers it while the
-// module loads (a registration error ends the load).
+// module loads (a registration error is in "Log.txt" and leaves the flag FALSE).
 #define IMPLEMENT_REGISTER_CLASS(class_name, alias)                                                   \
     CAppDynamic::ST_REGISTER_CLASS class_name::m_stRegisterClass = {RUNTIME_CLASS(class_name),        \
         &class_name::_ResourcesInit, alias};                                                          \
-    static const BOOL _bRegistered_##class_name = CAppDynamic::SetRegisterClass(&class_name::m_stRegisterClass);
+    static const BOOL _bRegistered_##class_name = CAppDynamic::SetRegisterClassAtLoad(&class_name::m_stRegisterClass);
 
 // A client module's start: place it in the module's last source file, after
 // every registration, so it runs when the module's own classes are registered.

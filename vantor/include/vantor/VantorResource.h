@@ -26,5 +26,7 @@
 TARVIC_EXPORT const CResourceBundle& VantorResources();
 // "Vantor" or "VantorFR".
 TARVIC_EXPORT const char* VantorEditionName();
+// The address entry control's window class: "MaskAddr16" or "MaskAddr16FR".
+TARVIC_EXPORT const char* VantorMaskAddrClassName();
 // A text of the library's own table; empty when missing.
 TARVIC_EXPORT CString VantorLoadString(UINT nId);

@@ -1,0 +1,108 @@
+#include "vantor/AppKeyToPtr.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct CCounted
+{
+    explicit CCounted(const char* psz) : m_strKey(psz) { ++s_nAlive; }
+    virtual ~CCounted() { --s_nAlive; }
+    CString m_strKey;
+    static int s_nAlive;
+};
+int CCounted::s_nAlive = 0;
+
+CString Order(const CAppKeyToPtr<CCounted>& map)
+{
+    CString s;
+    for (POSITION pos = map.GetStartPosition(); pos;)
+        s += map.GetNext(pos)->m_strKey;
+    return s;
+}
+}
+
+TEST(KeyToPtrTest, KeysIgnoreCaseAndKeepInsertionOrder)
+{
+    CAppKeyToPtr<CCounted> map(TRUE);
+    CCounted* pConn = new CCounted("Conn");
+    EXPECT_NE(map.SetAt("Conn", pConn), nullptr);
+    EXPECT_EQ(map.Lookup("CONN"), pConn);
+    EXPECT_EQ(map.Lookup("conn"), pConn);
+    CCounted other("x");
+    EXPECT_EQ(map.SetAt("CONN", &other), nullptr);
+    EXPECT_EQ(map.SetAt("", &other), nullptr);
+    EXPECT_EQ(map.SetAt("k", nullptr), nullptr);
+    EXPECT_EQ(map.Lookup("Conn"), pConn);
+    EXPECT_EQ(map.GetKeyAt(map.GetStartPosition()), "CONN");
+    map.RemoveAll(TRUE);
+
+    POSITION posB = map.SetAt("B", new CCounted("B"));
+    map.SetAt("A", new CCounted("A"));
+    map.SetAt("C", new CCounted("C"));
+    EXPECT_EQ(Order(map), "BAC");
+    map.SetAt("D", new CCounted("D"), posB);
+    EXPECT_EQ(Order(map), "BDAC");
+    EXPECT_EQ(map.FindIndex(4), nullptr);
+    EXPECT_EQ(map.FindIndex(-1), nullptr);
+    EXPECT_EQ(map.GetKeyAt(map.FindIndex(1)), "D");
+}
+
+TEST(KeyToPtrTest, MovesSwapWithNeighbours)
+{
+    struct Case
+    {
+        bool bUp;
+        const char* pszKey;
+        const char* pszOrder;
+    };
+    const Case cases[] = {
+        {true, "A", "BCA"}, {false, "A", "ABC"}, {true, "C", "BAC"}, {false, "B", "BAC"},
+        {true, "Z", "BAC"}, {true, "a", "BCA"}, // keys fold case here too
+    };
+    for (const Case& c : cases) {
+        CAppKeyToPtr<CCounted> map(TRUE);
+        for (const char* k : {"B", "A", "C"})
+            map.SetAt(k, new CCounted(k));
+        if (c.bUp)
+            map.MoveUp(c.pszKey);
+        else
+            map.MoveDown(c.pszKey);
+        EXPECT_EQ(Order(map), c.pszOrder) << c.bUp << c.pszKey;
+    }
+    CAppKeyToPtr<CCounted> empty(TRUE);
+    empty.MoveUp("A");
+    empty.MoveDown("A");
+    EXPECT_EQ(empty.GetCount(), 0);
+}
+
+TEST(KeyToPtrTest, OwnershipFollowsTheAutoDeleteSwitch)
+{
+    ASSERT_EQ(CCounted::s_nAlive, 0);
+    {
+        CAppKeyToPtr<CCounted> owning(TRUE);
+        owning.SetAt("a", new CCounted("a"));
+        owning.SetAt("b", new CCounted("b"));
+        EXPECT_FALSE(owning.RemoveKey("missing", TRUE));
+        EXPECT_EQ(CCounted::s_nAlive, 2);
+        EXPECT_TRUE(owning.RemoveKey("A", TRUE));
+        EXPECT_EQ(CCounted::s_nAlive, 1);
+    }
+    EXPECT_EQ(CCounted::s_nAlive, 0);
+    CCounted kept("k");
+    {
+        CAppKeyToPtr<CCounted> borrowing(FALSE);
+        borrowing.SetAt("k", &kept);
+        EXPECT_TRUE(borrowing.RemoveKey("K", FALSE));
+        borrowing.SetAt("k", &kept);
+    }
+    EXPECT_EQ(CCounted::s_nAlive, 1);
+
+    {
+        CAppPtrInArray<CCounted> array(TRUE);
+        EXPECT_FALSE(array.Add(nullptr));
+        EXPECT_EQ(array.GetSize(), 0);
+        EXPECT_TRUE(array.Add(new CCounted("x")));
+        EXPECT_EQ(array.GetAt(0)->m_strKey, "x");
+    }
+    EXPECT_EQ(CCounted::s_nAlive, 1);
+}

@@ -1,0 +1,173 @@
+#include "LibraryClasses.h"
+
+#include "platform/Module.h"
+#include "vantor/AppDebug.h"
+#include "vantor/AppException.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+class CLocalRule : public CTestLibRule
+{
+    DECLARE_DYNCREATE(CLocalRule)
+};
+class CLocalRuleTwin : public CTestLibRule
+{
+    DECLARE_DYNCREATE(CLocalRuleTwin)
+};
+// Named like the library's kind so that its class number is found.
+class CAppParamEnumSingle : public CTestLibParam
+{
+    DECLARE_DYNAMIC(CAppParamEnumSingle)
+};
+}
+IMPLEMENT_DYNCREATE(CLocalRule, CTestLibRule)
+IMPLEMENT_DYNCREATE(CLocalRuleTwin, CTestLibRule)
+IMPLEMENT_DYNAMIC(CAppParamEnumSingle, CTestLibParam)
+
+namespace {
+std::string Thrown(CAppDynamic::ST_REGISTER_CLASS* pRecord)
+{
+    try {
+        CAppDynamic::SetRegisterClass(pRecord);
+    } catch (const CAppException& e) {
+        return e.GetMessageA().str();
+    }
+    return "";
+}
+
+struct CClient
+{
+    explicit CClient(const char* pszPath) : h(LoadLibrary(pszPath))
+    {
+        if (!h)
+            return;
+        started = reinterpret_cast<BOOL (*)()>(GetProcAddress(h, "ClientStarted"));
+        enter = reinterpret_cast<void (*)()>(GetProcAddress(h, "ClientEnter"));
+        close = reinterpret_cast<void (*)()>(GetProcAddress(h, "ClientClose"));
+    }
+    ~CClient() { FreeLibrary(h); }
+    HMODULE h;
+    BOOL (*started)() = nullptr;
+    void (*enter)() = nullptr;
+    void (*close)() = nullptr;
+};
+
+// Creates what the alias names (with its kind prefix) if it derives from pBase.
+CObject* Create(const char* pszAlias, const char* pszPrefix, const CRuntimeClass* pBase)
+{
+    return CAppDynamic::_GetRegisterClass(CAppDynamic::GetClassByAlias(pszAlias, pszPrefix), pBase);
+}
+}
+
+TEST(RegistryTest, LibraryContextHoldsExactlyTheLibraryClasses)
+{
+    CAppDynamic::KEY_REGISTER_CLASS* pLibrary = CAppDynamic::GetLibraryContext();
+    ASSERT_NE(pLibrary, nullptr);
+    // The test edition's two classes come first; the library's own classes follow.
+    ASSERT_NE(pLibrary->m_pClassTable->Lookup("CTestLibRule"), nullptr);
+    ASSERT_NE(pLibrary->m_pClassTable->Lookup("CAppParamGroup"), nullptr);
+    EXPECT_EQ(pLibrary->m_pClassTable->GetKeyAt(pLibrary->m_pClassTable->FindIndex(0)), "CTESTLIBPARAM");
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("sample", "param "), "CTESTLIBPARAM");
+    EXPECT_EQ(CAppDynamic::GetAliasByClass("CTestLibParam"), "PARAM SAMPLE");
+    EXPECT_EQ(CAppDynamic::GetAliasByClass("CTestLibRule"), "CTESTLIBRULE");
+}
+
+TEST(RegistryTest, AliasesIgnoreCaseAndDoubleRegistrationsFail)
+{
+    CAppDynamic::ST_REGISTER_CLASS rule = {RUNTIME_CLASS(CLocalRule), nullptr, "Rule Valid DNS"};
+    CAppDynamic::ST_REGISTER_CLASS twin = {RUNTIME_CLASS(CLocalRuleTwin), nullptr, "rule valid dns"};
+    EXPECT_TRUE(CAppDynamic::SetRegisterClass(&rule));
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("valid dns", "rule "), "CLOCALRULE");
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("Rule Valid DNS", "Param "), "CLOCALRULE");
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("Unknown", "Rule "), "UNKNOWN");
+    EXPECT_EQ(CAppDynamic::_GetRegisterClass("UNKNOWN", RUNTIME_CLASS(CObject)), nullptr);
+
+    EXPECT_EQ(Thrown(&rule), "Exception >Duplicate or invalid key");
+    EXPECT_EQ(Thrown(&twin), "Exception >Alias name error");
+    EXPECT_EQ(CAppDynamic::GetAliasByClass("CLocalRuleTwin"), "CLOCALRULETWIN"); // reachable by name only
+    EXPECT_EQ(Thrown(nullptr), "Exception >Bad runtime pointer");
+    // While a module loads, a failure is counted in the debug log instead of ending the process.
+    auto duplicates = [] {
+        CAppDebug::Logger* pLogger = CAppDebug::GetLogger();
+        DWORD n = 0;
+        for (INT_PTR i = 0; i < pLogger->GetCount(); ++i)
+            if (pLogger->GetMessageAt(i) == "Exception >Duplicate or invalid key")
+                n += pLogger->GetCountAt(i);
+        return n;
+    };
+    const DWORD nBefore = duplicates();
+    EXPECT_FALSE(CAppDynamic::SetRegisterClassAtLoad(&rule));
+    EXPECT_EQ(duplicates(), nBefore + 1);
+    CAppDynamic::ST_REGISTER_CLASS nameless = {nullptr, nullptr, ""};
+    EXPECT_EQ(Thrown(&nameless), "Exception >Duplicate or invalid key");
+
+    CObject* p = Create("Valid DNS", "Rule ", RUNTIME_CLASS(CTestLibRule));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->IsKindOf(RUNTIME_CLASS(CLocalRule)));
+    delete p;
+    EXPECT_EQ(Create("Valid DNS", "Rule ", RUNTIME_CLASS(CTestLibParam)), nullptr); // wrong base
+    CTestLibRule* pRule = nullptr;
+    EXPECT_TRUE(CAppDynamic::GetRegisterClass(pRule, "clocalruletwin"));
+    delete pRule;
+}
+
+TEST(RegistryTest, CheckedDownCastsAndClassNumbers)
+{
+    CTestLibParam param;
+    CLocalRule rule;
+    CAppParamEnumSingle enumSingle;
+    EXPECT_EQ(CAppDynamic::GetPtrClass(RUNTIME_CLASS(CTestLibParam), nullptr), nullptr);
+    EXPECT_EQ(CAppDynamic::GetPtrClass(RUNTIME_CLASS(CTestLibParam), &enumSingle), &enumSingle);
+    EXPECT_EQ(CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppParamEnumSingle), &param), nullptr);
+    EXPECT_EQ(CAppDynamic::GetPtrClass(RUNTIME_CLASS(CTestLibParam), &rule), nullptr);
+    EXPECT_FALSE(CAppDynamic::IsDerivedFrom(nullptr, RUNTIME_CLASS(CObject)));
+    EXPECT_EQ(CAppDynamic::GetClassIndex(&enumSingle), 5u);
+    EXPECT_EQ(CAppDynamic::GetClassIndex(&param), 0u);
+    EXPECT_EQ(CAppDynamic::GetClassIndex(CString("cappparamarray")), 6u);
+    EXPECT_EQ(CAppDynamic::GetClassIndex(static_cast<CObject*>(nullptr)), 0u);
+}
+
+TEST(RegistryTest, EachClientGetsItsOwnContext)
+{
+    CClient a(CLIENT_A_PATH);
+    ASSERT_NE(a.h, nullptr) << GetModuleLoadError().str();
+    ASSERT_TRUE(a.started && a.started());
+    a.enter();
+    CObject* p = Create("Valid DNS", "Rule ", RUNTIME_CLASS(CTestLibRule));
+    ASSERT_NE(p, nullptr);
+    delete p;
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("Connection", "Param "), "CPARAMCONNECTION");
+    a.close();
+    EXPECT_EQ(CAppDynamic::GetCurrentContext(), nullptr);
+    EXPECT_EQ(Create("Valid DNS", "Rule ", RUNTIME_CLASS(CTestLibRule)), nullptr); // no context: nothing found
+
+    CClient b(CLIENT_B_PATH);
+    ASSERT_NE(b.h, nullptr) << GetModuleLoadError().str();
+    ASSERT_TRUE(b.started && b.started());
+    b.enter();
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("Valid DNS", "Rule "), "VALID DNS"); // not the first client's
+    EXPECT_EQ(Create("Valid DNS", "Rule ", RUNTIME_CLASS(CObject)), nullptr);
+    EXPECT_EQ(Create("Connection", "Param ", RUNTIME_CLASS(CObject)), nullptr);
+    CObject* pPing = Create("Ping", "Link ", RUNTIME_CLASS(CTestLibParam));
+    ASSERT_NE(pPing, nullptr);
+    delete pPing;
+    CObject* pSample = Create("Sample", "Param ", RUNTIME_CLASS(CTestLibParam)); // the library's class
+    ASSERT_NE(pSample, nullptr);
+    delete pSample;
+
+    TestInitCalls().clear();
+    int resources = 0;
+    CAppDynamic::ResourcesInit(reinterpret_cast<CAppResources*>(&resources));
+    EXPECT_EQ(TestInitCalls(), (std::vector<std::string>{"CTestLibParam", "CTestLibRule", "CRulePingHost", "CLinkPing"}));
+    EXPECT_THROW(CAppDynamic::ResourcesInit(nullptr), CAppException);
+
+    // Back to the first client's context: still its own.
+    a.enter();
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("Ping", "Link "), "PING");
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("Valid DNS", "Rule "), "CRULEVALIDDNS");
+    a.close();
+
+    VANTOR_EXTENSION_MODULE none;
+    EXPECT_THROW(CAppDynamic::VantorActiveExtensionModule(none), CAppException);
+}
