@@ -79,7 +79,7 @@ void CAppResources::_ResourcesInit(CAppResources* pResources)
 void CAppResources::Init()
 {
     SetName("Resources");
-    if (!m_imageList.Create(16, 16, ILC_MASK, 0, 32))
+    if (!m_imageList.Create(16, 16, 0, 32))
         throw CAppException(__FILE__, __LINE__, "Memory error");
     AddIcon(kBuiltInIcons, static_cast<UINT>(std::size(kBuiltInIcons)));
     CAppDynamic::ResourcesInit(this);
@@ -204,7 +204,7 @@ UINT CAppResources::GetImageIndex(CAppParam* pParam, CString strName)
     return GetImageIndex(strClass, strName);
 }
 
-void CAppResources::AddIcon(CString strClass, CString strName, HICON hIcon, BOOL bWarning)
+void CAppResources::AddIcon(CString strClass, CString strName, HAPPICON hIcon, BOOL bWarning)
 {
     if (hIcon == nullptr)
         throw CAppException(__FILE__, __LINE__, "Icon error");
@@ -222,17 +222,17 @@ void CAppResources::AddIcon(CString strClass, CString strName, HICON hIcon, BOOL
         if (m_imageList.Add(hIcon) >= 0)
             m_mapIcons.SetAt(strKey, reinterpret_cast<void*>(static_cast<uintptr_t>(nIndex)));
     }
-    DestroyIcon(hIcon);
+    CAppImageList::DestroyIcon(hIcon);
 }
 
 void CAppResources::AddIcon(CString strClass, CString strName, UINT nResourceId, BOOL bWarning)
 {
-    AddIcon(strClass, strName, LoadIconResource(nResourceId), bWarning);
+    AddIcon(strClass, strName, CAppImageList::LoadIconResource(nResourceId), bWarning);
 }
 
 void CAppResources::AddIcon(CString strClass, CString strName, CString strFile)
 {
-    AddIcon(strClass, strName, LoadIconFile(strFile, 16, 16), TRUE);
+    AddIcon(strClass, strName, CAppImageList::LoadIconFile(strFile, 16, 16), TRUE);
 }
 
 void CAppResources::AddIcon(const ST_ICON_ID* pTable, UINT nCount)

@@ -3,6 +3,7 @@
 #include "platform/Module.h"
 #include "vantor/AppDebug.h"
 #include "vantor/AppException.h"
+#include "vantor/AppResources.h"
 
 #include <gtest/gtest.h>
 
@@ -157,8 +158,9 @@ TEST(RegistryTest, EachClientGetsItsOwnContext)
     delete pSample;
 
     TestInitCalls().clear();
-    int resources = 0;
-    CAppDynamic::ResourcesInit(reinterpret_cast<CAppResources*>(&resources));
+    // The library's own classes build their profiles in these resources too.
+    CAppResources resources;
+    CAppDynamic::ResourcesInit(&resources);
     EXPECT_EQ(TestInitCalls(), (std::vector<std::string>{"CTestLibParam", "CTestLibRule", "CRulePingHost", "CLinkPing"}));
     EXPECT_THROW(CAppDynamic::ResourcesInit(nullptr), CAppException);
 

@@ -6,10 +6,9 @@
 #pragma once
 
 #include "vantor/AppException.h"
+#include "vantor/AppImageList.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppRuleInterface.h"
-
-#include "platform/ImageList.h"
 
 #include <memory>
 
@@ -91,7 +90,7 @@ public:
     // "_VALUE" constant; FALSE, and the value untouched, when neither exists.
     BOOL Load(CString& strValue, CAppParam* pParam, CString strProperty);
 
-    CImageList* GetImageList() { return &m_imageList; }
+    CAppImageList* GetImageList() { return &m_imageList; }
     // The icon of the class and name, else of the class alone, else "_";
     // "Error" when none of these exists.
     UINT GetImageIndex(CString strClass, CString strName);
@@ -99,7 +98,7 @@ public:
     UINT GetImageIndex(CAppParam* pParam, CString strName);
     // Adds an icon under a new key (the first one under a key stays); the
     // handle is destroyed in every case; "Icon error" for a null icon.
-    void AddIcon(CString strClass, CString strName, HICON hIcon, BOOL bWarning);
+    void AddIcon(CString strClass, CString strName, HAPPICON hIcon, BOOL bWarning);
     void AddIcon(CString strClass, CString strName, UINT nResourceId, BOOL bWarning);
     void AddIcon(CString strClass, CString strName, CString strFile);
     void AddIcon(const ST_ICON_ID* pTable, UINT nCount);
@@ -112,7 +111,7 @@ public:
 private:
     CAppParam* _LookupWithDefault(CAppParamGroup* pProfile, const CString& strName);
 
-    CImageList m_imageList;
+    CAppImageList m_imageList;
     CMapStringToPtr m_mapIcons{10};
     CString m_strHelpPath;
 };

@@ -1,46 +1,43 @@
-#include "platform/ImageList.h"
+#include "vantor/AppImageList.h"
 
 #include <filesystem>
 #include <fstream>
 
-HICON LoadIconResource(UINT nResourceId)
+HAPPICON CAppImageList::LoadIconResource(UINT nResourceId)
 {
     if (nResourceId == 0)
         return nullptr;
-    HICON hIcon = new ST_ICON;
+    HAPPICON hIcon = new ST_APP_ICON;
     hIcon->nResourceId = nResourceId;
     return hIcon;
 }
 
-HICON LoadIconFile(const CString& strFile, int cx, int cy)
+HAPPICON CAppImageList::LoadIconFile(const CString& strFile, int cx, int cy)
 {
     std::error_code ec;
     const std::filesystem::path path(strFile.GetString());
     if (strFile.IsEmpty() || !std::filesystem::is_regular_file(path, ec))
         return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!std::ifstream(path, std::ios::binary))
         return nullptr;
-    HICON hIcon = new ST_ICON;
+    HAPPICON hIcon = new ST_APP_ICON;
     hIcon->strFile = strFile;
     hIcon->cx = cx;
     hIcon->cy = cy;
     return hIcon;
 }
 
-BOOL DestroyIcon(HICON hIcon)
+void CAppImageList::DestroyIcon(HAPPICON hIcon)
 {
     delete hIcon;
-    return TRUE;
 }
 
-BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int /*nGrow*/)
+BOOL CAppImageList::Create(int cx, int cy, int nInitial, int /*nGrow*/)
 {
     if (cx <= 0 || cy <= 0)
         return FALSE;
     m_cx = cx;
     m_cy = cy;
-    m_nFlags = nFlags;
     m_icons.clear();
     if (nInitial > 0)
         m_icons.reserve(static_cast<size_t>(nInitial));
@@ -48,7 +45,7 @@ BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int /*nGrow*/
     return TRUE;
 }
 
-int CImageList::Add(HICON hIcon)
+int CAppImageList::Add(HAPPICON hIcon)
 {
     if (!m_bCreated || hIcon == nullptr)
         return -1;
@@ -56,7 +53,7 @@ int CImageList::Add(HICON hIcon)
     return static_cast<int>(m_icons.size()) - 1;
 }
 
-const ST_ICON* CImageList::GetIcon(int nImage) const
+const ST_APP_ICON* CAppImageList::GetIcon(int nImage) const
 {
     if (nImage < 0 || nImage >= GetImageCount())
         return nullptr;
