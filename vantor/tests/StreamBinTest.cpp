@@ -1,7 +1,6 @@
 #include "StreamBinFixtures.h"
 
 #include "vantor/AppRuleInterface.h"
-#include "OutputRecorder.h"
 
 #include <gtest/gtest.h>
 
