@@ -847,15 +847,15 @@ void CAppStreamBin::MakeUndo(CAppToolsBin::Stream* pStream, CAppParam* pTarget)
     // The image is first loaded into a fresh object of the target's class, as
     // a load from a file would: only an image that loads whole reaches the
     // target, which a failure therefore leaves as it was.
-    {
-        CObject* pObject = pTarget->GetRuntimeClass()->CreateObject();
-        std::unique_ptr<CObject> pOwned(pObject);
-        CAppParam* pTrial = pObject ? static_cast<CAppParam*>(CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppParam), pObject))
-                                    : nullptr;
-        if (pTrial == nullptr)
-            APP_THROW("Bad pointer");
-        LoadStream trial(pStream, pTrial);
+    // A class that cannot be created by name is loaded in place directly.
+    std::unique_ptr<CObject> pObject(pTarget->GetRuntimeClass()->CreateObject());
+    if (pObject != nullptr) {
+        CAppParam* pTrial = static_cast<CAppParam*>(CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppParam), pObject.get()));
+        if (pTrial != nullptr) {
+            LoadStream trial(pStream, pTrial);
+        }
     }
+    pObject.reset();
     CAppParam* pRoot = pTarget;
     LoadStream load(pStream, pRoot);
 }
