@@ -1,0 +1,266 @@
+// CAppStreamBin: whole parameter trees as binary element streams (the
+// parameter files, the undo images) and in-memory copies of trees.
+//
+// The stream: a header section (identification, version), a data section with
+// the root parameter element and a string section; every element is a 12-byte
+// little-endian header {end, id, type} and its payload. Names and string values
+// are stored once, in the string section, and referred to by index.
+#pragma once
+
+#include "vantor/AppKeyToPtr.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppRecord.h"
+#include "vantor/AppTools.h"
+#include "vantor/AppToolsBin.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class CAppRuleParam;
+
+class TARVIC_EXPORT CAppStreamBin
+{
+    CAppStreamBin() = delete;
+
+public:
+    // The stored header of every element.
+    struct ST_FIELD
+    {
+        DWORD dwEnd;  // absolute offset of the first byte after the element
+        DWORD dwId;   // string index of the name, or a reserved id
+        DWORD dwType; // type code of the payload
+    };
+    static constexpr UINT FIELD_SIZE = 12;
+
+    // One element as the loader lists it.
+    struct ST_FIELD_ENTRY
+    {
+        ST_FIELD stField;
+        DWORD dwDataPos; // payload offset; for a group field, the list position of its first child
+        DWORD dwCount;   // number of values, or of children
+    };
+
+    enum : DWORD {
+        ID_IDENT = 0xFFFF0000,
+        ID_VERSION = 0xFFFF0001,
+        ID_HEADER_SECTION = 0xFFFF0002,
+        ID_DATA_SECTION = 0xFFFF0003,
+        ID_STRING_SECTION = 0xFFFF0004,
+    };
+    static constexpr DWORD IDENT_VALUE = 0x12345678;
+    static constexpr DWORD VERSION_VALUE = 0x07082001;
+
+    // Writes the tree to the file (the previous file stays whole when the save
+    // fails). Takes the filter, which decides which parameters are written,
+    // and deletes it.
+    static void Save(CAppParam* pRoot, CString strPath, CAppRuleParam* pFilter);
+    // The tree of a file, owned by the caller; null when the file cannot be
+    // opened or holds no tree.
+    static CAppParamGroup* Load(CString strPath);
+    // The tree in a new memory stream, owned by the caller.
+    static CAppToolsBin::Stream* CreateUndo(CAppParam* pParam);
+    // Loads an image of CreateUndo into the target in place; a failure leaves
+    // the target as it was.
+    static void MakeUndo(CAppToolsBin::Stream* pStream, CAppParam* pTarget);
+
+    // Merges the source into the existing destination: members by name,
+    // children with the same key merged, missing children copied.
+    static void MergeParam(CAppParam* pDest, CAppParam* pSrc);
+    // Copies into the destination group the children it lacks of the member of
+    // the source parent that has the destination's key.
+    static void AddGroupParams(CAppParam* pDest, CAppParamGroup* pSrcParent);
+    // For each key: completes the destination's member from the source, or
+    // copies the source's member when the destination has none.
+    static void AddParams(CAppParamGroup* pDest, CAppParamGroup* pSrc, CStringArray& keys);
+
+    class SaveRecord;
+    class LoadRecord;
+
+    // What a save and a load share: the byte stream and the string table.
+    class TARVIC_EXPORT Stream
+    {
+    public:
+        // "Bad pointer" for a null buffer.
+        explicit Stream(CAppToolsBin::Stream* pBuffer);
+        virtual ~Stream();
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        CAppToolsBin::Stream* GetBuffer() const { return m_pBuffer; }
+        // The reserved names for the reserved ids, else the string of that
+        // index (int 0 thrown for an index outside the table).
+        CString GetName(DWORD dwId) const;
+        // The index of the string, added at the end of the table when new.
+        DWORD SetName(const CString& strName);
+
+    protected:
+        CAppTools::MapStringToIndex m_names;
+        CAppToolsBin::Stream* m_pBuffer;
+    };
+
+    class TARVIC_EXPORT SaveStream : public Stream
+    {
+    public:
+        // Performs the whole save; takes the filter (deleted even when the
+        // save fails).
+        SaveStream(CAppToolsBin::Stream* pBuffer, CAppParam* pRoot, CAppRuleParam* pFilter);
+        ~SaveStream() override;
+
+        DWORD BeginElement();
+        void EndElement(DWORD dwId, DWORD dwOffset, DWORD dwType);
+        BOOL IsSerializable(CAppParam* pParam);
+        void WriteHeader();
+        void WriteParam(CAppParam* pRoot);
+        void WriteStrings();
+        // One value of nBytes bytes, little-endian.
+        void WriteValue(ULONGLONG nValue, UINT nBytes);
+
+    private:
+        std::unique_ptr<CAppRuleParam> m_pFilter;
+    };
+
+    // The writing record of one parameter; its element is open from Init to End.
+    class TARVIC_EXPORT SaveRecord : public CAppRecord
+    {
+    public:
+        SaveRecord(SaveStream* pStream, CAppParam* pParam);
+        ~SaveRecord() override;
+        // Closes the parameter's element (when it was written).
+        void End();
+
+    protected:
+        SaveRecord(SaveRecord* pParent, CAppParam* pParam);
+        void Init(SaveStream* pStream, CAppParam* pParam);
+        void EndElement(const CString& strName, DWORD dwOffset, DWORD dwType);
+
+        BOOL GetField() override;
+        void Validate() override;
+        void Serialize(void* pData, UINT nIndex) override;
+
+    private:
+        DWORD m_dwFieldPos = 0xFFFFFFFF;
+        DWORD m_dwParamPos = 0xFFFFFFFF;
+        CString m_strClassName;
+        SaveStream* m_pStream = nullptr;
+        BOOL m_bWritten = FALSE;
+    };
+
+    class TARVIC_EXPORT LoadStream : public Stream
+    {
+    public:
+        // Performs the whole load. A null root is created from the stored
+        // class, which must derive from pRootClass; a given root is loaded in
+        // place. A created root is deleted again when the load fails.
+        LoadStream(CAppToolsBin::Stream* pBuffer, CAppParam*& pRoot, const CRuntimeClass* pRootClass = nullptr);
+
+        void ReadSections(LoadRecord* pRecord);
+        void ReadHeader(ST_FIELD_ENTRY* pEntry);
+        void ReadStrings(ST_FIELD_ENTRY* pEntry);
+        void ReadParam(ST_FIELD_ENTRY* pEntry, CAppParam*& pRoot, const CRuntimeClass* pRootClass);
+
+        // Reads one little-endian value of nBytes bytes ("Bad file size" when short).
+        ULONGLONG ReadValue(UINT nBytes);
+        // Reads one element header at the position; it must end inside
+        // [position + 12, limit] ("Bad file size" otherwise).
+        void ReadField(ST_FIELD& stField, DWORD dwLimit);
+        // A new object of the named class, derived from CAppParam ("Bad pointer" when none).
+        CAppParam* CreateParam(DWORD dwClassId);
+    };
+
+    class TARVIC_EXPORT LoadRecord : public CAppRecord
+    {
+    public:
+        // Lists the elements from the buffer's position up to the limit.
+        LoadRecord(LoadStream* pStream, DWORD dwLimit, UINT nDepth = 0);
+        ~LoadRecord() override;
+
+        BOOL IsModeLoad() override;
+        // The entry registered under a name (any case); null when none.
+        ST_FIELD_ENTRY* FindEntry(const CString& strName) const;
+        // Reads the element header at the position into a new entry.
+        ST_FIELD_ENTRY* ReadEntry(BOOL bRegister, DWORD dwLimit);
+
+    protected:
+        BOOL GetField() override;
+        UINT GetCount() override;
+        void Serialize(void* pData, UINT nIndex) override;
+
+    private:
+        void ReadVariant(CAppVariant& value);
+        void ReadChild(CAppParam** ppChild, UINT nIndex);
+
+        LoadStream* m_pStream;
+        ST_FIELD_ENTRY* m_pCurrent = nullptr;
+        CMapStringToPtr m_mapNames{10};
+        CAppPtrInArray<ST_FIELD_ENTRY> m_entries{TRUE};
+        UINT m_nDepth;
+        // Upper-cased keys of the children loaded so far into the current group field.
+        CMapStringToPtr m_mapChildKeys{10};
+    };
+
+    // ---------------------------------------------------------------------
+    // In-memory copies.
+
+    class CloneRecord;
+
+    // Captures a parameter's members by field name: addresses of its values,
+    // its children, and copies of its strings.
+    class TARVIC_EXPORT CloneStore : public CAppRecord
+    {
+    public:
+        struct ST_ENTRY
+        {
+            UINT nType = 0;
+            std::vector<void*> values;
+            std::deque<CString> strings; // the store's own copies
+        };
+
+        CloneStore();
+        ~CloneStore() override;
+
+        // Makes the entry of that name current; FALSE when there is none.
+        BOOL Find(const CString& strName);
+        ST_ENTRY* GetCurrent() const { return m_pCurrent; }
+        // "Clone Error" without a current entry or outside its values.
+        void* GetValue(UINT nIndex) const;
+        void Clear();
+
+    protected:
+        BOOL GetField() override;
+        UINT GetCount() override;
+        void Validate() override;
+        void Serialize(void* pData, UINT nIndex) override;
+
+    private:
+        CAppKeyToPtr<ST_ENTRY> m_mapEntries{FALSE};
+        CAppPtrInArray<ST_ENTRY> m_entries{TRUE}; // owns every entry, named or not
+        ST_ENTRY* m_pCurrent = nullptr;
+    };
+
+    class TARVIC_EXPORT CloneRecord : public CAppRecord
+    {
+    public:
+        explicit CloneRecord(CAppParamGroup::EN_ADD_MODE nAddMode = CAppParamGroup::EN_ADD_KEY);
+        ~CloneRecord() override;
+
+        // Makes the destination (created from the source's class when null) a
+        // copy of the source; the reference then holds the destination.
+        void GetClone(CAppParam*& pDest, CAppParam* pSrc);
+
+        BOOL IsModeLoad() override;
+        CAppParamGroup::EN_ADD_MODE GetAddMode() override;
+
+    protected:
+        explicit CloneRecord(CloneRecord* pParent);
+
+        BOOL GetField() override;
+        UINT GetCount() override;
+        void Serialize(void* pData, UINT nIndex) override;
+
+    private:
+        CAppParamGroup* m_pMergeGroup = nullptr;
+        CloneStore m_store;
+        CAppParamGroup::EN_ADD_MODE m_nAddMode;
+    };
+};

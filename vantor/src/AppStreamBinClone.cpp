@@ -1,0 +1,314 @@
+// In-memory copies of parameters: CloneStore captures the source's members by
+// field name, CloneRecord fills the destination from them through its own
+// Serialize, so every member that the class serialises is copied.
+#include "vantor/AppStreamBin.h"
+
+#include "vantor/AppException.h"
+#include "vantor/AppParam.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr UINT kVtI2 = 0x02;
+constexpr UINT kVtI4 = 0x03;
+constexpr UINT kVtVariant = 0x0C;
+constexpr UINT kVtI1 = 0x10;
+constexpr UINT kVtUI1 = 0x11;
+constexpr UINT kVtUI2 = 0x12;
+constexpr UINT kVtUI4 = 0x13;
+constexpr UINT kVtI8 = 0x14;
+constexpr UINT kVtUI8 = 0x15;
+constexpr UINT kTypeMask = 0x0FFF;
+constexpr UINT kCodeString = CAppTools::Type::VT_APP_STRING;
+constexpr UINT kCodeFlags = CAppTools::Type::VT_APP_FLAGS;
+constexpr UINT kCodeParam = CAppTools::Type::VT_APP_PARAM;
+constexpr UINT kCodeType = CAppTools::Type::VT_APP_TYPE;
+
+// TRUE when pAncestor is pParam or one of the groups above it.
+bool IsSelfOrAncestor(const CAppParam* pAncestor, const CAppParam* pParam)
+{
+    for (const CAppParam* p = pParam; p != nullptr; p = p->GetParent())
+        if (p == pAncestor)
+            return true;
+    return false;
+}
+
+// A deep copy of the source (a new object of its class).
+CAppParam* DeepCopy(CAppParam* pSrc)
+{
+    CAppParam* pCopy = nullptr;
+    CAppStreamBin::CloneRecord clone(CAppParamGroup::EN_ADD_KEY);
+    try {
+        clone.GetClone(pCopy, pSrc);
+    } catch (...) {
+        delete pCopy;
+        throw;
+    }
+    return pCopy;
+}
+
+// Adds a copy to the group under the key; "Error" when the group refuses it.
+void AddCopy(CAppParamGroup* pGroup, const CString& strKey, CAppParam* pSrc)
+{
+    CAppParam* pCopy = DeepCopy(pSrc);
+    if (pGroup->SetAt(strKey, pCopy, CAppParamGroup::EN_ADD_KEY) == nullptr) {
+        delete pCopy;
+        APP_THROW("Error");
+    }
+}
+
+// The member of the group at a key (path); null for an empty key.
+CAppParam* FindMember(CAppParamGroup* pGroup, const CString& strKey)
+{
+    if (pGroup == nullptr || strKey.IsEmpty())
+        return nullptr;
+    return pGroup->_GetAt(strKey);
+}
+
+// The child of the group under a child's own key, which never leads elsewhere.
+CAppParam* FindChild(CAppParamGroup* pGroup, const CString& strKey)
+{
+    return strKey.Find('\\') >= 0 ? nullptr : FindMember(pGroup, strKey);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CloneStore
+
+CAppStreamBin::CloneStore::CloneStore() = default;
+
+CAppStreamBin::CloneStore::~CloneStore() = default;
+
+BOOL CAppStreamBin::CloneStore::Find(const CString& strName)
+{
+    m_pCurrent = m_mapEntries.Lookup(strName);
+    return m_pCurrent != nullptr;
+}
+
+void* CAppStreamBin::CloneStore::GetValue(UINT nIndex) const
+{
+    if (m_pCurrent == nullptr || nIndex >= m_pCurrent->values.size())
+        APP_THROW("Clone Error");
+    return m_pCurrent->values[nIndex];
+}
+
+void CAppStreamBin::CloneStore::Clear()
+{
+    m_pCurrent = nullptr;
+    m_mapEntries.RemoveAll(FALSE);
+    m_entries.RemoveAll(TRUE);
+}
+
+BOOL CAppStreamBin::CloneStore::GetField()
+{
+    auto pEntry = std::make_unique<ST_ENTRY>();
+    pEntry->nType = GetType();
+    m_entries.Add(pEntry.get());
+    m_pCurrent = pEntry.release();
+    // The first member of a name wins; an empty name is kept by nobody.
+    m_mapEntries.SetAt(GetName(), m_pCurrent);
+    return TRUE;
+}
+
+UINT CAppStreamBin::CloneStore::GetCount()
+{
+    return m_pCurrent != nullptr ? static_cast<UINT>(m_pCurrent->values.size()) : 0;
+}
+
+void CAppStreamBin::CloneStore::Validate()
+{
+    m_pCurrent = nullptr;
+}
+
+void CAppStreamBin::CloneStore::Serialize(void* pData, UINT nIndex)
+{
+    if (pData == nullptr || m_pCurrent == nullptr)
+        APP_THROW("Bad pointer");
+    if (nIndex != m_pCurrent->values.size())
+        APP_THROW("Clone Error");
+    switch (m_pCurrent->nType & kTypeMask) {
+    case kCodeParam:
+        m_pCurrent->values.push_back(*static_cast<CAppParam**>(pData));
+        break;
+    case kCodeString:
+        // A string list hands over temporary copies: keep our own.
+        m_pCurrent->strings.push_back(*static_cast<CString*>(pData));
+        m_pCurrent->values.push_back(&m_pCurrent->strings.back());
+        break;
+    default:
+        m_pCurrent->values.push_back(pData);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CloneRecord
+
+CAppStreamBin::CloneRecord::CloneRecord(CAppParamGroup::EN_ADD_MODE nAddMode) : m_nAddMode(nAddMode)
+{
+}
+
+CAppStreamBin::CloneRecord::CloneRecord(CloneRecord* pParent) : m_nAddMode(pParent->GetAddMode())
+{
+}
+
+CAppStreamBin::CloneRecord::~CloneRecord() = default;
+
+BOOL CAppStreamBin::CloneRecord::IsModeLoad()
+{
+    return TRUE;
+}
+
+CAppParamGroup::EN_ADD_MODE CAppStreamBin::CloneRecord::GetAddMode()
+{
+    return m_nAddMode;
+}
+
+void CAppStreamBin::CloneRecord::GetClone(CAppParam*& pDest, CAppParam* pSrc)
+{
+    if (pSrc == nullptr)
+        APP_THROW("Bad pointer");
+    if (pDest == pSrc)
+        return;
+    // A plain copy empties the destination's groups first: it must not hold
+    // the source.
+    if (pDest != nullptr && m_nAddMode != CAppParamGroup::EN_ADD_IF_ABSENT && IsSelfOrAncestor(pDest, pSrc))
+        APP_THROW("Clone Error");
+
+    m_pMergeGroup = (pDest != nullptr && m_nAddMode == CAppParamGroup::EN_ADD_IF_ABSENT) ? pDest->GetGroup() : nullptr;
+    m_store.Clear();
+    pSrc->Serialize(&m_store);
+
+    if (pDest == nullptr) {
+        CAppParam* pNew = nullptr;
+        if (!CAppDynamic::GetRegisterClass(pNew, pSrc->GetClassNameA()))
+            APP_THROW("Bad pointer");
+        pDest = pNew;
+    }
+    pDest->Serialize(this);
+}
+
+BOOL CAppStreamBin::CloneRecord::GetField()
+{
+    if (!m_store.Find(GetName()))
+        return FALSE;
+    // A member whose kind changed between the classes is left as it is
+    // (arrays and groups are not even resized or emptied).
+    return m_store.GetCurrent()->nType == GetType();
+}
+
+UINT CAppStreamBin::CloneRecord::GetCount()
+{
+    const CloneStore::ST_ENTRY* pEntry = m_store.GetCurrent();
+    return pEntry != nullptr ? static_cast<UINT>(pEntry->values.size()) : 0;
+}
+
+void CAppStreamBin::CloneRecord::Serialize(void* pData, UINT nIndex)
+{
+    void* pValue = m_store.GetValue(nIndex);
+    const UINT nType = m_store.GetCurrent()->nType;
+    if (nType != GetType())
+        return;
+    if (pData == nullptr)
+        APP_THROW("Bad pointer");
+
+    CAppTools::Type::ST_DATA to;
+    CAppTools::Type::ST_DATA from;
+    to.pVoid = pData;
+    from.pVoid = pValue;
+    switch (nType & kTypeMask) {
+    case kVtI1:
+    case kVtUI1:
+        std::memcpy(pData, pValue, 1);
+        break;
+    case kVtI2:
+    case kVtUI2:
+        std::memcpy(pData, pValue, 2);
+        break;
+    case kVtI4:
+    case kVtUI4:
+        std::memcpy(pData, pValue, 4);
+        break;
+    case kVtI8:
+    case kVtUI8:
+        std::memcpy(pData, pValue, 8);
+        break;
+    case kCodeFlags:
+        *to.pFlags = *from.pFlags;
+        break;
+    case kCodeType:
+        *to.pType = *from.pType;
+        break;
+    case kVtVariant:
+        *to.pVariant = *from.pVariant;
+        break;
+    case kCodeString:
+        *to.pString = *from.pString;
+        break;
+    case kCodeParam: {
+        CAppParam* pSrcChild = static_cast<CAppParam*>(pValue);
+        CAppParam* pExisting = m_pMergeGroup != nullptr ? FindChild(m_pMergeGroup, pSrcChild->GetKey()) : nullptr;
+        CAppParam* pDestChild = pExisting;
+        CloneRecord child(this);
+        try {
+            child.GetClone(pDestChild, pSrcChild);
+        } catch (...) {
+            // A child merged in place stays with its group; a new one is ours.
+            if (pExisting == nullptr)
+                delete pDestChild;
+            throw;
+        }
+        *static_cast<CAppParam**>(pData) = pDestChild;
+        break;
+    }
+    default:
+        APP_THROW("Invalid Data");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Merges and completions
+
+void CAppStreamBin::MergeParam(CAppParam* pDest, CAppParam* pSrc)
+{
+    if (pDest == nullptr)
+        APP_THROW("Bad pointer");
+    CloneRecord clone(CAppParamGroup::EN_ADD_IF_ABSENT);
+    clone.GetClone(pDest, pSrc);
+}
+
+void CAppStreamBin::AddGroupParams(CAppParam* pDest, CAppParamGroup* pSrcParent)
+{
+    if (pDest == nullptr || pSrcParent == nullptr)
+        return;
+    CAppParamGroup* pDestGroup = pDest->GetGroup();
+    if (pDestGroup == nullptr)
+        return;
+    CAppParam* pSrcMember = FindMember(pSrcParent, pDest->GetKey());
+    CAppParamGroup* pSrcGroup = pSrcMember != nullptr ? pSrcMember->GetGroup() : nullptr;
+    if (pSrcGroup == nullptr || pSrcGroup == pDestGroup)
+        return;
+    for (POSITION pos = pSrcGroup->GetStartPosition(); pos != nullptr;) {
+        CAppParam* pChild = pSrcGroup->GetNextPtr(pos);
+        const CString strKey = pChild->GetKey();
+        if (strKey.IsEmpty() || FindChild(pDestGroup, strKey) != nullptr)
+            continue;
+        AddCopy(pDestGroup, strKey, pChild);
+    }
+}
+
+void CAppStreamBin::AddParams(CAppParamGroup* pDest, CAppParamGroup* pSrc, CStringArray& keys)
+{
+    if (pDest == nullptr || pSrc == nullptr)
+        APP_THROW("Bad pointer");
+    for (INT_PTR i = 0; i < keys.GetSize(); ++i) {
+        const CString strKey = keys[i];
+        if (CAppParam* pMember = FindMember(pDest, strKey)) {
+            AddGroupParams(pMember, pSrc);
+        } else if (CAppParam* pSrcMember = FindMember(pSrc, strKey)) {
+            AddCopy(pDest, strKey, pSrcMember);
+        }
+    }
+}
