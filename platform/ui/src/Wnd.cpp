@@ -354,7 +354,8 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
         LPARAM lKey = 1 | (ke->isAutoRepeat() ? (1 << 30) : 0);
         MSG msg{m_pWidget, WM_KEYDOWN, VirtualKeyOf(ke), lKey, {0, 0}};
         QPointer<QWidget> pWidget = m_pWidget;
-        if (!WalkPreTranslate(m_pWidget, &msg)) {
+        const bool bPreTranslated = WalkPreTranslate(m_pWidget, &msg);
+        if (!bPreTranslated) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
@@ -364,19 +365,33 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
                 DispatchMessage(&msgChar);
         }
         bool bDefault = key.bCharDispatched ? key.bCharDefault : key.bKeyDefault;
-        if (bDefault && pWidget && self && !m_bDestroyed)
-            RunQtDefault(pWatched, pEvent);
+        if (bDefault && pWidget && self && !m_bDestroyed) {
+            if (bPreTranslated) {
+                // Taken before the dialog: the widget alone sees it, no parent gets it.
+                QEvent* pSaved = t_pBypass;
+                t_pBypass = pEvent;
+                pWatched->event(pEvent);
+                t_pBypass = pSaved;
+            } else {
+                RunQtDefault(pWatched, pEvent);
+            }
+        }
         t_pKey = pSavedKey;
         t_modifiers = savedMods;
         t_bModifiersValid = bSavedValid;
+        // Handled here, default included: Qt must not hand it to the parents again.
+        pEvent->accept();
         return true;
     }
     case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(pEvent);
         MSG msg{m_pWidget, WM_KEYUP, VirtualKeyOf(ke), LPARAM(1) | (LPARAM(3) << 30), {0, 0}};
-        if (WalkPreTranslate(m_pWidget, &msg))
+        if (WalkPreTranslate(m_pWidget, &msg)) {
+            pEvent->accept();
             return true;
+        }
         DispatchGuarded(pWnd, WM_KEYUP, msg.wParam, msg.lParam, pEvent, pWatched);
+        pEvent->accept();
         return true;
     }
     case QEvent::FocusIn: {
@@ -420,6 +435,7 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
                         pEvent, pWatched);
         t_modifiers = savedMods;
         t_bModifiersValid = bSavedValid;
+        pEvent->accept();
         return true;
     }
     case QEvent::Wheel: {
@@ -427,6 +443,7 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
         QPoint g = we->globalPosition().toPoint();
         WPARAM w = MAKEWPARAM(MouseFlagsOf(we->buttons(), we->modifiers()), static_cast<SHORT>(we->angleDelta().y()));
         DispatchGuarded(pWnd, WM_MOUSEWHEEL, w, MAKELPARAM(g.x(), g.y()), pEvent, pWatched);
+        pEvent->accept();
         return true;
     }
     case QEvent::Paint: {
