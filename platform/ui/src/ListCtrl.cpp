@@ -60,12 +60,40 @@ public:
     void BaseSelectRow(int nRow, bool bSelect)
     {
         QModelIndex i = model()->index(nRow, 0);
-        QItemSelectionModel::select(i, (bSelect ? Select : Deselect) | Rows);
+        // The selection overload, named: the index one would call back into ours.
+        QItemSelectionModel::select(QItemSelection(i, i), (bSelect ? Select : Deselect) | Rows);
     }
     void BaseSetCurrentRow(int nRow)
     {
         QModelIndex i = nRow >= 0 ? model()->index(nRow, 0) : QModelIndex();
         QItemSelectionModel::setCurrentIndex(i, NoUpdate);
+    }
+
+    // One notification round for the selected and focused bits of one row, as Windows sends it.
+    void SetRowState(int nRow, UINT nState, UINT nMask)
+    {
+        QModelIndex idx = model()->index(nRow, 0);
+        QItemSelection sel;
+        SelectionFlags command = NoUpdate;
+        if (nMask & LVIS_SELECTED) {
+            sel.select(idx, idx);
+            command = ((nState & LVIS_SELECTED) ? Select : Deselect) | Rows;
+        }
+        QModelIndex focus;
+        const QModelIndex* pFocus = nullptr;
+        if (nMask & LVIS_FOCUSED) {
+            bool bWant = (nState & LVIS_FOCUSED) != 0;
+            bool bIs = currentIndex().isValid() && currentIndex().row() == nRow;
+            if (bWant && !bIs) {
+                focus = idx;
+                pFocus = &focus;
+            } else if (!bWant && bIs) {
+                pFocus = &focus;
+            }
+        }
+        if (command == NoUpdate && !pFocus)
+            return;
+        Change(command == NoUpdate ? nullptr : &sel, command, pFocus);
     }
 
 private:
@@ -774,23 +802,8 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
     const int nFirst = nItem == -1 ? 0 : nItem;
     const int nLast = nItem == -1 ? l->topLevelItemCount() - 1 : nItem;
     QPointer<QTreeWidget> guard = l;
-    for (int r = nFirst; r <= nLast && guard && r < l->topLevelItemCount(); ++r) {
-        QModelIndex idx = l->model()->index(r, 0);
-        if (nMask & LVIS_SELECTED) {
-            bool bSel = (nState & LVIS_SELECTED) != 0;
-            if (bSel != l->m_pSelection->isRowSelected(r, QModelIndex()))
-                l->m_pSelection->select(idx, (bSel ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                                 QItemSelectionModel::Rows);
-        }
-        if (guard && (nMask & LVIS_FOCUSED)) {
-            bool bFocus = (nState & LVIS_FOCUSED) != 0;
-            bool bIs = l->m_pSelection->currentIndex().isValid() && l->m_pSelection->currentIndex().row() == r;
-            if (bFocus && !bIs)
-                l->m_pSelection->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
-            else if (!bFocus && bIs)
-                l->m_pSelection->clearCurrentIndex();
-        }
-    }
+    for (int r = nFirst; r <= nLast && guard && r < l->topLevelItemCount(); ++r)
+        l->m_pSelection->SetRowState(r, nState, nMask);
     if (!guard)
         return FALSE;
     // The state asked for may have been refused by the owner.
