@@ -77,6 +77,7 @@ BOOL CMenu::InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
         item.pSub = reinterpret_cast<CMenu*>(nIDNewItem);
         if (!item.pSub || item.pSub == this)
             return FALSE;
+        item.bOwnSub = true;
     } else {
         item.nID = static_cast<UINT>(nIDNewItem);
     }
@@ -127,8 +128,8 @@ BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags)
         return FALSE;
     Item it = pOwner->m_items[static_cast<size_t>(n)];
     pOwner->m_items.erase(pOwner->m_items.begin() + n);
-    if (it.pSub)
-        it.pSub->DestroyMenu();
+    if (it.bOwnSub)
+        delete it.pSub;
     return TRUE;
 }
 

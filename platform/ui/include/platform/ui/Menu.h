@@ -26,12 +26,13 @@ public:
     // A non-null value when the menu exists, as a menu handle.
     const void* GetSafeHmenu() const { return m_bValid ? this : nullptr; }
 
-    // MF_STRING, MF_SEPARATOR or MF_POPUP (nIDNewItem is then a CMenu*),
-    // with MF_GRAYED, MF_DISABLED and MF_CHECKED.
+    // MF_STRING, MF_SEPARATOR or MF_POPUP (nIDNewItem is then a CMenu*
+    // made with new, which the menu owns from then on, as a Windows menu
+    // owns its popups), with MF_GRAYED, MF_DISABLED and MF_CHECKED.
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
     BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
     BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
-    // Removing keeps a submenu object alive; deleting destroys it.
+    // Removing hands a submenu back to the caller; deleting destroys it.
     BOOL RemoveMenu(UINT nPosition, UINT nFlags);
     BOOL DeleteMenu(UINT nPosition, UINT nFlags);
     UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
