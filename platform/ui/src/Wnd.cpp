@@ -57,9 +57,11 @@ struct KeyContext {
     UINT nChar = 0;
     bool bCharPending = false;
     bool bCharDispatched = false;
-    bool bKeyDefault = false;
-    bool bCharDefault = false;
+    bool bKeyDefault = false;   // WM_KEYDOWN asked for it; a character key waits for WM_CHAR
+    bool bRan = false;          // the widget has had the key
+    bool bNoPropagate = false;  // taken before the dialog: no parent gets it
 };
+
 
 struct MsgFrame {
     CWnd* pWnd;
@@ -74,6 +76,23 @@ thread_local KeyContext* t_pKey = nullptr;
 thread_local QEvent* t_pBypass = nullptr;
 thread_local Qt::KeyboardModifiers t_modifiers;
 thread_local bool t_bModifiersValid = false;
+
+// Gives the key to the widget now, once. Keys taken before the dialog (by a
+// PreTranslateMessage) reach the widget alone; others may still reach the
+// parents, where the dialog's Return and Escape live.
+void RunKeyDefault(KeyContext* pKey)
+{
+    if (pKey->bRan || !pKey->pTarget)
+        return;
+    pKey->bRan = true;
+    QEvent* pSaved = t_pBypass;
+    t_pBypass = pKey->pEvent;
+    if (pKey->bNoPropagate)
+        pKey->pTarget->event(pKey->pEvent);
+    else
+        QCoreApplication::sendEvent(pKey->pTarget, pKey->pEvent);
+    t_pBypass = pSaved;
+}
 
 std::unordered_map<const QWidget*, CWndHook*>& HookMap()
 {
@@ -354,7 +373,10 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
         LPARAM lKey = 1 | (ke->isAutoRepeat() ? (1 << 30) : 0);
         MSG msg{m_pWidget, WM_KEYDOWN, VirtualKeyOf(ke), lKey, {0, 0}};
         QPointer<QWidget> pWidget = m_pWidget;
+        QPointer<QObject> pTarget = pWatched;
+        key.bNoPropagate = true;  // while the walk runs, whatever it dispatches is taken
         const bool bPreTranslated = WalkPreTranslate(m_pWidget, &msg);
+        key.bNoPropagate = bPreTranslated;
         if (!bPreTranslated) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
@@ -364,18 +386,9 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
             if (!WalkPreTranslate(m_pWidget, &msgChar))
                 DispatchMessage(&msgChar);
         }
-        bool bDefault = key.bCharDispatched ? key.bCharDefault : key.bKeyDefault;
-        if (bDefault && pWidget && self && !m_bDestroyed) {
-            if (bPreTranslated) {
-                // Taken before the dialog: the widget alone sees it, no parent gets it.
-                QEvent* pSaved = t_pBypass;
-                t_pBypass = pEvent;
-                pWatched->event(pEvent);
-                t_pBypass = pSaved;
-            } else {
-                RunQtDefault(pWatched, pEvent);
-            }
-        }
+        // A character key whose WM_CHAR never came still gets what WM_KEYDOWN asked for.
+        if (key.bKeyDefault && !key.bCharDispatched && pWidget && pTarget && self && !m_bDestroyed)
+            RunKeyDefault(&key);
         t_pKey = pSavedKey;
         t_modifiers = savedMods;
         t_bModifiersValid = bSavedValid;
@@ -850,10 +863,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     MsgFrame* pFrame = t_frames.empty() ? nullptr : t_frames.back();
     if (pFrame && pFrame->pWnd == this && pFrame->msg.message == message && pFrame->pEvent) {
         if (t_pKey && t_pKey->pEvent == pFrame->pEvent) {
-            if (message == WM_KEYDOWN)
+            // Qt handles a key in one go: a character key is typed at WM_CHAR, as on Windows.
+            if (message == WM_KEYDOWN && t_pKey->nChar != 0)
                 t_pKey->bKeyDefault = true;
-            else if (message == WM_CHAR)
-                t_pKey->bCharDefault = true;
+            else
+                RunKeyDefault(t_pKey);
             return 0;
         }
         if (!pFrame->bDefaultRan) {
