@@ -21,6 +21,12 @@ IUiResources* GetUiResources() { return g_pResources; }
 
 CString LoadUiString(UINT nID) { return g_pResources ? g_pResources->LoadString(nID) : CString(); }
 
+QIcon* LoadUiIcon(UINT nID)
+{
+    QImage img = g_pResources ? g_pResources->LoadImage(nID) : QImage();
+    return img.isNull() ? nullptr : new QIcon(QPixmap::fromImage(img));
+}
+
 BOOL CImageList::Create(int cx, int cy, UINT, int, int)
 {
     if (cx <= 0 || cy <= 0 || cx > 1024 || cy > 1024)

@@ -229,7 +229,7 @@ void ApplyWidgetStyle(QWidget* w, DWORD dwStyle)
 {
     CWndHook* pHook = CWndHook::Of(w);
     w->setEnabled(!(dwStyle & WS_DISABLED));
-    if (!w->isWindow() && pHook && w->parentWidget() && w->parentWidget()->isVisible())
+    if (!w->isWindow() && pHook)
         w->setVisible((dwStyle & WS_VISIBLE) != 0);
     if (qobject_cast<QLabel*>(w) || qobject_cast<QGroupBox*>(w) || qobject_cast<QProgressBar*>(w))
         w->setFocusPolicy(Qt::NoFocus);

@@ -1091,6 +1091,40 @@ BOOL CWnd::ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT)
     return TRUE;
 }
 
+LONG CWnd::GetWindowLong(int nIndex) const
+{
+    switch (nIndex) {
+    case GWL_STYLE: return static_cast<LONG>(GetStyle());
+    case GWL_EXSTYLE: return static_cast<LONG>(GetExStyle());
+    case GWL_ID: return GetDlgCtrlID();
+    default: return 0;
+    }
+}
+
+LONG CWnd::SetWindowLong(int nIndex, LONG dwNewLong)
+{
+    LONG nOld = GetWindowLong(nIndex);
+    switch (nIndex) {
+    case GWL_STYLE:
+        ModifyStyle(0xFFFFFFFF, static_cast<DWORD>(dwNewLong));
+        break;
+    case GWL_EXSTYLE:
+        ModifyStyleEx(0xFFFFFFFF, static_cast<DWORD>(dwNewLong));
+        break;
+    case GWL_ID:
+        SetDlgCtrlID(dwNewLong);
+        break;
+    default:
+        return 0;
+    }
+    return nOld;
+}
+
+BOOL CWnd::IsChild(const CWnd* pWnd) const
+{
+    return m_hWnd && pWnd && pWnd->m_hWnd && pWnd->m_hWnd != m_hWnd && m_hWnd->isAncestorOf(pWnd->m_hWnd);
+}
+
 CString CWnd::GetClassName() const
 {
     CWndHook* pHook = CWndHook::Of(m_hWnd);

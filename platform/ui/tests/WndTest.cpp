@@ -319,3 +319,30 @@ TEST_F(WndTest, TextsRoundTripAndStaticsHideTheirMnemonic)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WndTest, StylesSetLaterApplyAtOnce)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9001));
+    CWnd* pEdit = dlg.GetDlgItem(100);
+    ASSERT_NE(nullptr, pEdit);
+    EXPECT_TRUE(pEdit->GetStyle() & WS_TABSTOP);
+    pEdit->SetWindowLong(GWL_STYLE, static_cast<LONG>(WS_CHILD | ES_RIGHT | ES_READONLY));
+    EXPECT_FALSE(pEdit->m_hWnd->isVisibleTo(dlg.m_hWnd));
+    auto* e = qobject_cast<QLineEdit*>(pEdit->m_hWnd);
+    EXPECT_TRUE(e->isReadOnly());
+    EXPECT_TRUE(e->alignment() & Qt::AlignRight);
+    EXPECT_EQ(LONG(WS_CHILD | ES_RIGHT | ES_READONLY), pEdit->GetWindowLong(GWL_STYLE));
+    pEdit->ModifyStyle(0, WS_VISIBLE | WS_DISABLED);
+    EXPECT_TRUE(pEdit->m_hWnd->isVisibleTo(dlg.m_hWnd));
+    EXPECT_FALSE(pEdit->IsWindowEnabled());
+    EXPECT_TRUE(dlg.IsChild(pEdit));
+    EXPECT_FALSE(pEdit->IsChild(&dlg));
+    EXPECT_EQ(100, pEdit->SetWindowLong(GWL_ID, 120));
+    EXPECT_EQ(pEdit, dlg.GetDlgItem(120));
+    dlg.DestroyWindow();
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/String.h"
 
+#include <QIcon>
 #include <QImage>
 
 class TARVIC_EXPORT IUiResources
@@ -19,3 +20,6 @@ public:
 TARVIC_EXPORT IUiResources* SetUiResources(IUiResources* pResources);
 TARVIC_EXPORT IUiResources* GetUiResources();
 TARVIC_EXPORT CString LoadUiString(UINT nID);
+// An icon from an image resource, for DrawState and the buttons (free it
+// with DestroyIcon); null when the resource is missing.
+TARVIC_EXPORT QIcon* LoadUiIcon(UINT nID);

@@ -36,6 +36,8 @@ struct CREATESTRUCT {
 };
 using LPCREATESTRUCT = CREATESTRUCT*;
 
+enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20, GWL_ID = -12 };
+
 // Same name, same number, for the whole process (names compare without case).
 TARVIC_EXPORT UINT RegisterWindowMessage(LPCTSTR lpszName);
 
@@ -125,6 +127,10 @@ public:
     BOOL ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
     BOOL ModifyStyleEx(DWORD dwRemove, DWORD dwAdd, UINT nFlags = 0);
     CString GetClassName() const;
+    // GWL_STYLE, GWL_EXSTYLE and GWL_ID; the new style applies at once.
+    LONG GetWindowLong(int nIndex) const;
+    LONG SetWindowLong(int nIndex, LONG dwNewLong);
+    BOOL IsChild(const CWnd* pWnd) const;
     void SetWindowText(LPCTSTR lpszString);
     void GetWindowText(CString& rString) const;
     CString GetWindowText() const;
