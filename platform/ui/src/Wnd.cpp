@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -408,8 +409,13 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
         return true;
     }
     case QEvent::FocusIn: {
+        // A drop-down list or a popup menu does not take the focus on Windows.
         if (bViewport)
             return false;
+        if (static_cast<QFocusEvent*>(pEvent)->reason() == Qt::PopupFocusReason || m_bInPopup) {
+            m_bInPopup = false;
+            return false;
+        }
         WPARAM wOld = reinterpret_cast<WPARAM>(g_pLastFocusOut.data());
         DispatchGuarded(pWnd, WM_SETFOCUS, wOld, 0, pEvent, pWatched);
         return true;
@@ -417,6 +423,10 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
     case QEvent::FocusOut: {
         if (bViewport)
             return false;
+        if (static_cast<QFocusEvent*>(pEvent)->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget()) {
+            m_bInPopup = true;
+            return false;
+        }
         g_pLastFocusOut = m_pWidget;
         WPARAM wNew = reinterpret_cast<WPARAM>(QApplication::focusWidget());
         DispatchGuarded(pWnd, WM_KILLFOCUS, wNew, 0, pEvent, pWatched);

@@ -289,3 +289,40 @@ TEST_F(ListCtrlTest, AnEditorOverACellDeletesItselfWithItsWindow)
 }
 
 } // namespace
+
+namespace {
+
+// A drop-down list over a cell ends its edit when the focus leaves it, but
+// opening its own list does not count.
+class CCellCombo : public CComboBox
+{
+public:
+    int m_nKillFocus = 0;
+    void OnKillFocus(CWnd* pNewWnd) override
+    {
+        CComboBox::OnKillFocus(pNewWnd);
+        ++m_nKillFocus;
+    }
+};
+
+TEST_F(ListCtrlTest, OpeningADropDownOverACellKeepsItsFocus)
+{
+    CRect r;
+    ASSERT_TRUE(m_list.GetSubItemRect(0, 1, LVIR_BOUNDS, r));
+    CCellCombo combo;
+    ASSERT_TRUE(combo.Create(0x50800803, r, &m_list, 2002));
+    combo.AddString("one");
+    combo.AddString("two");
+    combo.SetFocus();
+    ASSERT_TRUE(combo.m_hWnd->hasFocus());
+    combo.ShowDropDown(TRUE);
+    QTest::qWait(20);
+    combo.ShowDropDown(FALSE);
+    QTest::qWait(20);
+    EXPECT_EQ(0, combo.m_nKillFocus);
+    m_list.SetFocus();
+    EXPECT_EQ(1, combo.m_nKillFocus);
+    combo.DestroyWindow();
+}
+
+} // namespace
