@@ -36,7 +36,9 @@ struct CREATESTRUCT {
 };
 using LPCREATESTRUCT = CREATESTRUCT*;
 
-enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20, GWL_ID = -12 };
+inline constexpr int GWL_STYLE = -16;
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr int GWL_ID = -12;
 
 // Same name, same number, for the whole process (names compare without case).
 TARVIC_EXPORT UINT RegisterWindowMessage(LPCTSTR lpszName);
