@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -1509,6 +1510,40 @@ CWnd* CWnd::GetActiveWindow()
     return w ? CWnd::FromHandle(w) : nullptr;
 }
 
+CDC* CWnd::GetDC()
+{
+    if (!m_hWnd)
+        return nullptr;
+    auto* pDC = new CClientDC(this);
+    if (CFont* pFont = GetFont())
+        pDC->SelectObject(pFont);
+    return pDC;
+}
+
+int CWnd::ReleaseDC(CDC* pDC)
+{
+    delete pDC;
+    return pDC ? 1 : 0;
+}
+
+void CWnd::CenterWindow(CWnd* pAlternateOwner)
+{
+    if (!m_hWnd)
+        return;
+    QWidget* pOver = pAlternateOwner && pAlternateOwner->m_hWnd ? pAlternateOwner->m_hWnd : m_hWnd->parentWidget();
+    if (m_hWnd->isWindow()) {
+        QRect area = pOver ? QRect(pOver->mapToGlobal(QPoint(0, 0)), pOver->size())
+                           : (m_hWnd->screen() ? m_hWnd->screen()->availableGeometry() : QRect());
+        QRect r = m_hWnd->frameGeometry();
+        r.moveCenter(area.center());
+        m_hWnd->move(r.topLeft());
+    } else if (pOver) {
+        QRect r = m_hWnd->geometry();
+        r.moveCenter(pOver->rect().center());
+        m_hWnd->move(r.topLeft());
+    }
+}
+
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
 {
     SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont), bRedraw);
@@ -1521,6 +1556,9 @@ CFont* CWnd::GetFont() const
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*)
 {
+    // Timers tick on the user-interface thread and are set there.
+    if (!OnUiThread())
+        return 0;
     CWndHook* pHook = CWndHook::Ensure(m_hWnd);
     if (!pHook || pHook->m_bDestroyed)
         return 0;

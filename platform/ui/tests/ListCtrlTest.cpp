@@ -326,3 +326,42 @@ TEST_F(ListCtrlTest, OpeningADropDownOverACellKeepsItsFocus)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListCtrlTest, HitTestsScrollingAndRedrawUseTheListsOwnCoordinates)
+{
+    CRect r;
+    ASSERT_TRUE(m_list.GetSubItemRect(2, 1, LVIR_BOUNDS, r));
+    LVHITTESTINFO hit{};
+    hit.pt = r.CenterPoint();
+    EXPECT_EQ(2, m_list.SubItemHitTest(&hit));
+    EXPECT_EQ(1, hit.iSubItem);
+    EXPECT_EQ(-1, m_list.HitTest(CPoint(r.CenterPoint().x, 5000)));
+    CRect head;
+    ASSERT_TRUE(m_list.GetHeaderCtrl()->GetItemRect(1, &head));
+    EXPECT_EQ(r.left, head.left + m_list.GetTreeWidget()->viewport()->x());
+    EXPECT_FALSE(m_list.GetHeaderCtrl()->GetItemRect(2, &head));
+
+    // Wide columns scroll sideways; the header follows.
+    m_list.SetColumnWidth(0, 900);
+    EXPECT_EQ(900, m_list.GetColumnWidth(0));
+    EXPECT_EQ(0, m_list.GetScrollPos(SB_HORZ));
+    ASSERT_TRUE(m_list.Scroll(CSize(120, 0)));
+    EXPECT_EQ(120, m_list.GetScrollPos(SB_HORZ));
+    CRect moved;
+    m_list.GetHeaderCtrl()->GetItemRect(0, &moved);
+    EXPECT_EQ(-120, moved.left);
+
+    m_list.SetRedraw(FALSE);
+    EXPECT_FALSE(m_list.m_hWnd->updatesEnabled());
+    m_list.SetRedraw(TRUE);
+    EXPECT_TRUE(m_list.m_hWnd->updatesEnabled());
+
+    CDC* pDC = m_list.GetDC();
+    ASSERT_NE(nullptr, pDC);
+    EXPECT_EQ(m_list.GetStringWidth("row 1"), pDC->GetTextExtent("row 1").cx);
+    EXPECT_EQ(1, m_list.ReleaseDC(pDC));
+}
+
+} // namespace

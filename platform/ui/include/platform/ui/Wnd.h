@@ -179,6 +179,11 @@ public:
     static CWnd* GetCapture();
     static BOOL ReleaseCapture();
     static CWnd* GetActiveWindow();
+    // A context that measures with the window's font; give it back with ReleaseDC.
+    CDC* GetDC();
+    CDC* GetWindowDC() { return GetDC(); }
+    int ReleaseDC(CDC* pDC);
+    void CenterWindow(CWnd* pAlternateOwner = nullptr);
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     CFont* GetFont() const;
 
