@@ -379,7 +379,7 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
         key.bNoPropagate = true;  // while the walk runs, whatever it dispatches is taken
         const bool bPreTranslated = WalkPreTranslate(m_pWidget, &msg);
         key.bNoPropagate = bPreTranslated;
-        if (!bPreTranslated) {
+        if (!bPreTranslated && pWidget && self && !m_bDestroyed) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
