@@ -365,3 +365,74 @@ TEST_F(ListCtrlTest, HitTestsScrollingAndRedrawUseTheListsOwnCoordinates)
 }
 
 } // namespace
+
+namespace {
+
+// A list that keeps one current row itself and clears the old one from
+// inside LVN_ITEMCHANGING, the way the link-bound list does: the layer must
+// take changes made from within its own notification.
+class CCurrentRowList : public CListCtrl
+{
+public:
+    int m_nCurrent = -1;
+    bool m_bGuard = false;
+    int m_nReports = 0;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        if (message != WM_NOTIFY)
+            return CListCtrl::OnChildNotify(message, wParam, lParam, pResult);
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
+        if (nm->hdr.code == LVN_ITEMCHANGING) {
+            *pResult = 0;
+            if (m_bGuard)
+                return TRUE;
+            if ((nm->uOldState & LVIS_SELECTED) && !(nm->uOldState & LVIS_FOCUSED)) {
+                *pResult = 1;
+                return TRUE;
+            }
+            m_bGuard = true;
+            if ((nm->uNewState & (LVIS_SELECTED | LVIS_FOCUSED)) && m_nCurrent >= 0 && m_nCurrent != nm->iItem)
+                SetItemState(m_nCurrent, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            m_bGuard = false;
+            return TRUE;
+        }
+        if (nm->hdr.code == LVN_ITEMCHANGED && (nm->uNewState & LVIS_SELECTED)) {
+            m_nCurrent = nm->iItem;
+            ++m_nReports;
+        }
+        *pResult = 0;
+        return TRUE;
+    }
+};
+
+TEST_F(ListCtrlTest, ChangesMadeInsideTheChangingNotificationHold)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9201));
+    dlg.ShowWindow(SW_SHOW);
+    dlg.m_hWnd->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.m_hWnd));
+    CCurrentRowList list;
+    ASSERT_TRUE(list.SubclassDlgItem(500, &dlg));
+    list.InsertColumn(0, "Name");
+    for (int i = 0; i < 4; ++i)
+        list.InsertItem(i, "row");
+    ASSERT_TRUE(list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(0, list.m_nCurrent);
+    QWidget* vp = list.GetTreeWidget()->viewport();
+    for (int row : {2, 1, 3}) {
+        CRect r;
+        list.GetItemRect(row, r, LVIR_BOUNDS);
+        QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(20, r.CenterPoint().y) - vp->pos());
+        EXPECT_EQ(row, list.m_nCurrent);
+        EXPECT_EQ(1u, list.GetSelectedCount());
+        EXPECT_EQ(UINT(LVIS_SELECTED), list.GetItemState(row, LVIS_SELECTED));
+    }
+    QTest::keyClick(list.m_hWnd, Qt::Key_Up);
+    EXPECT_EQ(2, list.m_nCurrent);
+    EXPECT_EQ(1u, list.GetSelectedCount());
+    EXPECT_EQ(2, list.GetNextItem(-1, LVNI_FOCUSED));
+    dlg.DestroyWindow();
+}
+
+} // namespace
