@@ -436,3 +436,46 @@ TEST_F(ListCtrlTest, ChangesMadeInsideTheChangingNotificationHold)
 }
 
 } // namespace
+
+namespace {
+
+// Commits when the focus leaves, then goes away with its window.
+class CFocusCommitEdit : public CEdit
+{
+public:
+    static int s_nAlive;
+    static CString s_strCommitted;
+    bool m_bEnding = false;
+    CFocusCommitEdit() { ++s_nAlive; }
+    ~CFocusCommitEdit() override { --s_nAlive; }
+    void OnKillFocus(CWnd* pNewWnd) override
+    {
+        CEdit::OnKillFocus(pNewWnd);
+        if (m_bEnding)
+            return;
+        m_bEnding = true;
+        s_strCommitted = GetWindowText();
+        DestroyWindow();
+    }
+    void PostNcDestroy() override { delete this; }
+};
+int CFocusCommitEdit::s_nAlive = 0;
+CString CFocusCommitEdit::s_strCommitted;
+
+TEST_F(ListCtrlTest, AnEditorOverACellCommitsWhenTheFocusLeaves)
+{
+    CRect r;
+    ASSERT_TRUE(m_list.GetSubItemRect(0, 1, LVIR_BOUNDS, r));
+    auto* pEdit = new CFocusCommitEdit;
+    ASSERT_TRUE(pEdit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, r, &m_list, 2001));
+    pEdit->SetFocus();
+    QTest::keyClicks(pEdit->m_hWnd, "42");
+    QWidget* vp = m_list.GetTreeWidget()->viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, CellCentre(2, 0));
+    EXPECT_EQ(0, CFocusCommitEdit::s_nAlive);
+    EXPECT_EQ(CString("42"), CFocusCommitEdit::s_strCommitted);
+    EXPECT_EQ(UINT(LVIS_SELECTED), m_list.GetItemState(2, LVIS_SELECTED));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
