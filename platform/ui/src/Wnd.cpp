@@ -291,6 +291,26 @@ QWidget* LayerParentOf(QWidget* pWidget)
     return pWidget->parentWidget();
 }
 
+static bool IsDialogKey(WPARAM vk, Qt::KeyboardModifiers mods)
+{
+    if (mods & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    return vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE;
+}
+
+// Inside a dialog or a dialog page.
+static bool IsInDialog(QWidget* pWidget)
+{
+    for (QWidget* w = LayerParentOf(pWidget); w; w = LayerParentOf(w)) {
+        CWndHook* pHook = CWndHook::Of(w);
+        if (pHook && IsClass(pHook->m_strClass, WC_DIALOG))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
 static bool WalkPreTranslate(QWidget* pStart, MSG* pMsg)
 {
     bool bHandled = false;
@@ -379,6 +399,20 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
         key.bNoPropagate = true;  // while the walk runs, whatever it dispatches is taken
         const bool bPreTranslated = WalkPreTranslate(m_pWidget, &msg);
         key.bNoPropagate = bPreTranslated;
+        // In a dialog, Tab, Return and Escape belong to the dialog unless the
+        // control asks for them (WM_GETDLGCODE), as on Windows.
+        if (!bPreTranslated && pWidget && self && !m_bDestroyed && IsDialogKey(msg.wParam, ke->modifiers()) &&
+            IsInDialog(m_pWidget)) {
+            UINT nCode = static_cast<UINT>(DispatchGuarded(pWnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg),
+                                                           nullptr, nullptr));
+            bool bWants = (nCode & DLGC_WANTALLKEYS) || (msg.wParam == VK_TAB && (nCode & DLGC_WANTTAB));
+            if (!bWants) {
+                t_pKey = pSavedKey;
+                t_modifiers = savedMods;
+                t_bModifiersValid = bSavedValid;
+                return false;
+            }
+        }
         if (!bPreTranslated && pWidget && self && !m_bDestroyed) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);

@@ -72,6 +72,16 @@ public:
     CCellEdit() { ++s_nAlive; }
     ~CCellEdit() override { --s_nAlive; }
     CString m_strCommitted;
+    // Return is the editor's, not the dialog's.
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
+            TranslateMessage(pMsg);
+            DispatchMessage(pMsg);
+            return TRUE;
+        }
+        return CEdit::PreTranslateMessage(pMsg);
+    }
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override
     {
         if (nChar == '\r') {

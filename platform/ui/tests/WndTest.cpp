@@ -346,3 +346,38 @@ TEST_F(WndTest, StylesSetLaterApplyAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A control that swallows every key still lets the dialog have Tab, unless
+// it asks for all keys.
+class CKeyEater : public CEdit
+{
+public:
+    UINT m_nCode = 0;
+    int m_nKeys = 0;
+    void OnKeyDown(UINT, UINT, UINT) override { ++m_nKeys; }
+    void OnChar(UINT, UINT, UINT) override {}
+    UINT OnGetDlgCode() override { return m_nCode ? m_nCode : CEdit::OnGetDlgCode(); }
+};
+
+TEST_F(WndTest, TabBelongsToTheDialogUnlessTheControlAsksForIt)
+{
+    CDialog dlg;
+    OpenDialog(dlg);
+    CKeyEater eater;
+    ASSERT_TRUE(eater.SubclassDlgItem(100, &dlg));
+    eater.SetFocus();
+    QTest::keyClick(eater.m_hWnd, Qt::Key_Tab);
+    EXPECT_EQ(0, eater.m_nKeys);
+    EXPECT_EQ(dlg.GetDlgItem(101), CWnd::GetFocus());
+
+    eater.SetFocus();
+    eater.m_nCode = DLGC_WANTALLKEYS;
+    QTest::keyClick(eater.m_hWnd, Qt::Key_Tab);
+    EXPECT_EQ(1, eater.m_nKeys);
+    EXPECT_EQ(&eater, CWnd::GetFocus());
+    dlg.DestroyWindow();
+}
+
+} // namespace
