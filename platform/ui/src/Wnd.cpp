@@ -702,6 +702,10 @@ BOOL CWnd::Attach(HWND hWnd)
     }
     pHook->m_pWnd = this;
     m_hWnd = hWnd;
+    // Windows report every mouse move over a window, pressed button or not.
+    hWnd->setMouseTracking(true);
+    if (auto* pArea = qobject_cast<QAbstractScrollArea*>(hWnd))
+        pArea->viewport()->setMouseTracking(true);
     return TRUE;
 }
 
