@@ -412,6 +412,7 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
                 t_bModifiersValid = bSavedValid;
                 return false;
             }
+            key.bNoPropagate = true;  // the control asked for it: the dialog does not get it too
         }
         if (!bPreTranslated && pWidget && self && !m_bDestroyed) {
             TranslateMessage(&msg);

@@ -356,8 +356,18 @@ class CKeyEater : public CEdit
 public:
     UINT m_nCode = 0;
     int m_nKeys = 0;
-    void OnKeyDown(UINT, UINT, UINT) override { ++m_nKeys; }
-    void OnChar(UINT, UINT, UINT) override {}
+    bool m_bDefault = false;
+    void OnKeyDown(UINT nChar, UINT nRep, UINT nFlags) override
+    {
+        ++m_nKeys;
+        if (m_bDefault)
+            CEdit::OnKeyDown(nChar, nRep, nFlags);
+    }
+    void OnChar(UINT nChar, UINT nRep, UINT nFlags) override
+    {
+        if (m_bDefault)
+            CEdit::OnChar(nChar, nRep, nFlags);
+    }
     UINT OnGetDlgCode() override { return m_nCode ? m_nCode : CEdit::OnGetDlgCode(); }
 };
 
@@ -377,6 +387,26 @@ TEST_F(WndTest, TabBelongsToTheDialogUnlessTheControlAsksForIt)
     QTest::keyClick(eater.m_hWnd, Qt::Key_Tab);
     EXPECT_EQ(1, eater.m_nKeys);
     EXPECT_EQ(&eater, CWnd::GetFocus());
+    dlg.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WndTest, AControlThatWantsReturnKeepsItFromTheDialog)
+{
+    CCommandDialog dlg;
+    OpenDialog(dlg);
+    CKeyEater eater;
+    ASSERT_TRUE(eater.SubclassDlgItem(100, &dlg));
+    eater.m_nCode = DLGC_WANTALLKEYS;
+    eater.m_bDefault = true;  // the edit's own handling does not hand the key on either
+    eater.SetFocus();
+    QTest::keyClick(eater.m_hWnd, Qt::Key_Return);
+    QTest::keyClick(eater.m_hWnd, Qt::Key_Escape);
+    EXPECT_EQ(2, eater.m_nKeys);
+    EXPECT_TRUE(dlg.m_commands.empty());
     dlg.DestroyWindow();
 }
 
