@@ -96,10 +96,11 @@ void RunKeyDefault(KeyContext* pKey)
     t_pBypass = pSaved;
 }
 
+// Never destroyed: widgets may still go away while statics are torn down.
 std::unordered_map<const QWidget*, CWndHook*>& HookMap()
 {
-    static std::unordered_map<const QWidget*, CWndHook*> s_map;
-    return s_map;
+    static auto* s_pMap = new std::unordered_map<const QWidget*, CWndHook*>;
+    return *s_pMap;
 }
 
 QPointer<QWidget> g_pLastFocusOut;
