@@ -87,6 +87,9 @@ public:
     CFont() = default;
     explicit CFont(const QFont& font) : m_font(font), m_bValid(true) {}
     BOOL CreateFontIndirect(const LOGFONT* pLogFont);
+    BOOL CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
+                    BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
+                    BYTE nQuality, BYTE nPitchAndFamily, LPCTSTR lpszFacename);
     // Height in tenths of a point.
     BOOL CreatePointFont(int nPointSize, LPCTSTR lpszFaceName);
     int GetLogFont(LOGFONT* pLogFont) const;
