@@ -73,7 +73,7 @@ public:
 
 QString OutputFolder()
 {
-    const char* pszBin = std::getenv("TARVIC_BINARY_DIR");
+    const char* pszBin = TARVIC_BINARY_DIR;
     QString dir = QString::fromUtf8(pszBin ? pszBin : ".") + QStringLiteral("/gallery");
     QDir().mkpath(dir);
     return dir;
