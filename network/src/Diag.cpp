@@ -180,18 +180,25 @@ EN_SEND GetAttribute(BYTE bySlot, BYTE byClass, BYTE byAttribute, ST_DIAG_REPLY&
     return SEND_OK;
 }
 
+// The records are packed: their fields are written through memcpy, never bound to references.
+template <typename T>
+void SetPacked(void* pField, T value)
+{
+    std::memcpy(pField, &value, sizeof value);
+}
+
 // Reads the Connection Manager attributes in record order while the data lasts.
 std::size_t ParseConnectionManager(nethra::CLeReader& r, ST_DIAG_CONNECTION_MANAGER& rst, int iFirst, int iLast)
 {
     const std::size_t nStart = r.Pos();
-    WORD* apwCounters[] = {&rst.wOpenRequests,      &rst.wOpenFormatRejects,   &rst.wOpenResourceRejects,
+    void* apwCounters[] = {&rst.wOpenRequests,      &rst.wOpenFormatRejects,   &rst.wOpenResourceRejects,
                            &rst.wOpenOtherRejects,  &rst.wCloseRequests,       &rst.wCloseFormatRequests,
                            &rst.wCloseOtherRequests, &rst.wConnectionTimeouts};
     for (int a = iFirst; a <= iLast; ++a) {
         if (a >= 1 && a <= 8) {
             if (!r.Has(2))
                 break;
-            *apwCounters[a - 1] = r.U16();
+            SetPacked(apwCounters[a - 1], r.U16());
         } else if (a == 9) {
             if (!r.Has(2))
                 break;
@@ -231,8 +238,8 @@ std::size_t ParseEthernetLink(nethra::CLeReader& r, ST_DIAG_ETHERNET_LINK& rst, 
         case 1: rst.dwInterfaceSpeed = r.U32(); break;
         case 2: rst.dwInterfaceFlags = r.U32(); break;
         case 3: r.Bytes(rst.abyPhysicalAddress, 6); break;
-        case 4: for (auto& dw : rst.adwInterfaceCounters) dw = r.U32(); break;
-        case 5: for (auto& dw : rst.adwMediaCounters) dw = r.U32(); break;
+        case 4: for (int i = 0; i < 11; ++i) SetPacked(&rst.adwInterfaceCounters[i], r.U32()); break;
+        case 5: for (int i = 0; i < 12; ++i) SetPacked(&rst.adwMediaCounters[i], r.U32()); break;
         default: break;
         }
     }
@@ -240,14 +247,14 @@ std::size_t ParseEthernetLink(nethra::CLeReader& r, ST_DIAG_ETHERNET_LINK& rst, 
 }
 
 // Reads a CIP STRING (u16 length, characters, pad to even) within a limit; false stops the parse.
-bool ReadName(nethra::CLeReader& r, WORD& rwLength, char* pszDest, WORD wLimit)
+bool ReadName(nethra::CLeReader& r, void* pwLength, char* pszDest, WORD wLimit)
 {
     if (!r.Has(2))
         return false;
     const WORD wLen = r.U16();
     if (wLen > wLimit || !r.Has(wLen))
         return false;
-    rwLength = wLen;
+    SetPacked(pwLength, wLen);
     r.Bytes(pszDest, wLen);
     if (wLen & 1)
         r.Skip(1);
@@ -263,8 +270,13 @@ std::size_t ParseTcpIp(nethra::CLeReader& r, ST_DIAG_TCP_IP& rst, int iFirst, in
         switch (a) {
         case 1: case 2: case 3: {
             if (!r.Has(4)) { rbStopped = true; break; }
-            DWORD dw = r.U32();
-            (a == 1 ? rst.dwStatus : a == 2 ? rst.dwConfigCapability : rst.dwConfigControl) = dw;
+            const DWORD dw = r.U32();
+            if (a == 1)
+                rst.dwStatus = dw;
+            else if (a == 2)
+                rst.dwConfigCapability = dw;
+            else
+                rst.dwConfigControl = dw;
             break;
         }
         case 4: {
@@ -282,11 +294,11 @@ std::size_t ParseTcpIp(nethra::CLeReader& r, ST_DIAG_TCP_IP& rst, int iFirst, in
             rst.dwGatewayAddress = r.U32();
             rst.dwNameServer = r.U32();
             rst.dwNameServer2 = r.U32();
-            if (!ReadName(r, rst.wDomainNameLength, rst.szDomainName, 48))
+            if (!ReadName(r, &rst.wDomainNameLength, rst.szDomainName, 48))
                 rbStopped = true;
             break;
         case 6:
-            if (!ReadName(r, rst.wHostNameLength, rst.szHostName, 64))
+            if (!ReadName(r, &rst.wHostNameLength, rst.szHostName, 64))
                 rbStopped = true;
             break;
         case 7:

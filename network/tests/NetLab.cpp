@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +25,7 @@ namespace {
 bool System(const std::string& strCommand)
 {
     int iStatus = 0;
-    Run(strCommand + " >/dev/null 2>&1", &iStatus);
+    RunCommand(strCommand + " >/dev/null 2>&1", &iStatus);
     return iStatus == 0;
 }
 
@@ -34,6 +35,8 @@ pid_t SpawnIn(int iNetNsFd, const std::vector<std::string>& vecArgs, const std::
     pid_t pid = ::fork();
     if (pid != 0)
         return pid;
+    // Nothing a test starts outlives it, even when the test crashes.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (iNetNsFd >= 0 && ::setns(iNetNsFd, CLONE_NEWNET) != 0)
         ::_exit(126);
     int iOut = ::open(strStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -64,7 +67,7 @@ void Reap(pid_t pid, int iSignal)
 
 } // namespace
 
-std::string Run(const std::string& strCommand, int* piStatus)
+std::string RunCommand(const std::string& strCommand, int* piStatus)
 {
     std::string strOut;
     FILE* p = ::popen(strCommand.c_str(), "r");
@@ -101,7 +104,13 @@ CNetLab::CNetLab()
         return;
     m_pidHolder = ::fork();
     if (m_pidHolder == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(aiPipe[0]);
+        // The holder must not keep the test's output pipes open.
+        int iNull = ::open("/dev/null", O_RDWR);
+        ::dup2(iNull, 0);
+        ::dup2(iNull, 1);
+        ::dup2(iNull, 2);
         char c = ::unshare(CLONE_NEWNET) == 0 ? 'y' : 'n';
         [[maybe_unused]] ssize_t n = ::write(aiPipe[1], &c, 1);
         ::close(aiPipe[1]);
@@ -123,7 +132,7 @@ CNetLab::CNetLab()
             System(strPeer + "ip link set tvlab1 up");
     // The link needs a moment to come up (no duplicate address detection for IPv4).
     for (int i = 0; m_bOk && i < 100; ++i) {
-        if (Run("cat /sys/class/net/tvlab0/operstate").find("up") != std::string::npos)
+        if (RunCommand("ip -br link show dev tvlab0 2>/dev/null").find(" UP ") != std::string::npos)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -234,7 +243,7 @@ void CCapture::Stop()
 
 std::string CCapture::Decode(const std::string& strArgs) const
 {
-    return Run("tshark -r " + m_strFile + " " + strArgs + " 2>/dev/null");
+    return RunCommand("tshark -r " + m_strFile + " " + strArgs + " 2>/dev/null");
 }
 
 } // namespace nethra::test

@@ -20,7 +20,7 @@ constexpr unsigned kPeerIp = 0x0A4D0002;
 bool EnterIsolatedHost();
 
 // Runs a command and gives its standard output; the exit status in *piStatus.
-std::string Run(const std::string& strCommand, int* piStatus = nullptr);
+std::string RunCommand(const std::string& strCommand, int* piStatus = nullptr);
 
 class CNetLab {
 public:

@@ -140,15 +140,15 @@ TEST(ListIdentity, ReadsTheStationRecord)
     const auto frame = IdentityReply(strName);
     ST_NETWORK_STATION st;
     ASSERT_EQ(ParseListIdentityReply(frame.data(), frame.size(), st), EN_PARSE_ERROR::None);
-    EXPECT_EQ(st.wEncapVersion, 1);
+    EXPECT_EQ(+st.wEncapVersion, 1);
     const std::uint8_t abyAddr[4] = {10, 77, 0, 2};
     EXPECT_EQ(std::memcmp(&st.dwAdrIP, abyAddr, 4), 0); // network byte order as received
-    EXPECT_EQ(st.wVendorID, 47);
-    EXPECT_EQ(st.wProductCode, 1001);
-    EXPECT_EQ(st.dwSerialNumber, 0x12345678u);
-    EXPECT_EQ(st.byState, 3);
+    EXPECT_EQ(+st.wVendorID, 47);
+    EXPECT_EQ(+st.wProductCode, 1001);
+    EXPECT_EQ(+st.dwSerialNumber, 0x12345678u);
+    EXPECT_EQ(+st.byState, 3);
     EXPECT_EQ(std::string(st.szProductName), strName);
-    EXPECT_EQ(st.szProductName[255], 0);
+    EXPECT_EQ(+st.szProductName[255], 0);
 }
 
 TEST(ListIdentity, TruncatedAndMutatedRepliesFailCleanly)

@@ -4,7 +4,7 @@
 Answers ListIdentity (UDP 44818, from its own address), RegisterSession, SendRRData and SendUnitData
 (TCP 44818), class-3 Forward_Open and Forward_Close, and Get_Attributes_All / Get_Attribute_Single of
 the Identity, Connection Manager, TCP/IP Interface and Ethernet Link objects and of the module's
-vendor classes 0x300-0x302. Class 0x64 instance 1 answers Get_Attribute_Single attribute n with a
+vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s. Class 0x64 instance 1 answers Get_Attribute_Single attribute n with a
 reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
 """
 import argparse
@@ -13,6 +13,7 @@ import socketserver
 import struct
 import sys
 import threading
+import time
 
 IDENTITY = dict(vendor=47, device_type=12, product_code=1001, major=2, minor=7, status=0x0030,
                 serial=0x12345678, name=b"Tarvic Test Adapter", state=3)
@@ -131,6 +132,9 @@ class Device:
         cls, inst, attr = p
         if cls == 0x64 and service == 0x0E and attr:
             return self.reply(service, 0, bytes(505 + attr))
+        if cls == 0x65 and service == 0x0E:
+            time.sleep(1.5)  # a slow device: the caller's request stays in flight
+            return self.reply(service, 0, bytes([inst or 0, attr or 0]))
         if cls in (0x300, 0x301, 0x302):
             return self.vendor(service, cls, inst, data)
         getter = self.objects(cls)
@@ -176,7 +180,7 @@ class Device:
         if len(data) < 36:
             return self.reply(0x54, 0x13)
         (tick, ticks, ot_id, to_id, serial, vendor, orig_serial, mult) = struct.unpack_from("<BBIIHHIB", data, 0)
-        ot_rpi, ot_par, to_rpi, to_par, trig, psize = struct.unpack_from("<IHIHBB", data, 24)
+        ot_rpi, ot_par, to_rpi, to_par, trig, psize = struct.unpack_from("<IHIHBB", data, 22)
         if self.args.refuse_open:
             return self.reply(0x54, 0x01, struct.pack("<HHIBB", serial, vendor, orig_serial, psize, 0), 0x0100)
         with self.lock:

@@ -1,0 +1,168 @@
+// Driver start and stop, and the device slots. Each test runs in a network namespace of its own.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <nethra/Nethra.h>
+
+#include "NetLab.h"
+
+using namespace nethra::test;
+
+namespace {
+
+int ThreadCount()
+{
+    int n = 0;
+    DIR* p = ::opendir("/proc/self/task");
+    while (dirent* e = p ? ::readdir(p) : nullptr)
+        n += e->d_name[0] != '.';
+    if (p)
+        ::closedir(p);
+    return n;
+}
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!EnterIsolatedHost())
+            GTEST_SKIP() << "network namespaces are not available";
+    }
+    void TearDown() override
+    {
+        DWORD dwStatus = 0;
+        Interface_Exit(&dwStatus);
+    }
+};
+
+} // namespace
+
+TEST_F(DriverTest, InitTwiceStartsOneThreadAndExitStopsIt)
+{
+    const int iBefore = ThreadCount();
+    DWORD dwStatus = 99;
+    EXPECT_EQ(Interface_Init(0, 5000, nullptr), 0u);
+    EXPECT_EQ(ThreadCount(), iBefore);
+    ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
+    EXPECT_EQ(dwStatus, STAT_OK);
+    dwStatus = 99;
+    ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
+    EXPECT_EQ(dwStatus, STAT_OK);
+    EXPECT_EQ(ThreadCount(), iBefore + 1);
+
+    ASSERT_EQ(Interface_Exit(&dwStatus), 1u);
+    EXPECT_EQ(dwStatus, STAT_OK);
+    // The scanner thread is joined before Exit returns.
+    EXPECT_EQ(ThreadCount(), iBefore);
+
+    BYTE bySlot = 0;
+    EXPECT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+    ST_NETWORK_STATION st;
+    WORD wSize = sizeof st;
+    EXPECT_EQ(NetWork_GetStation(&wSize, &st, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_LOCK_DATA);
+    EXPECT_EQ(NetWork_StartDetection(), 0u);
+    BYTE abyReq[] = {0x0E, 0x02, 0x20, 0x01, 0x24, 0x01};
+    BYTE abyRep[512];
+    WORD wRep = 0;
+    DWORD dwExt = 0;
+    EXPECT_EQ(DynDevice_SendReceive(1, 0, sizeof abyReq, abyReq, &wRep, abyRep, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+
+    // Exit when stopped, and a restart, both succeed.
+    EXPECT_EQ(Interface_Exit(&dwStatus), 1u);
+    EXPECT_EQ(dwStatus, STAT_OK);
+    ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
+    EXPECT_EQ(ThreadCount(), iBefore + 1);
+}
+
+TEST_F(DriverTest, SlotsAreHandedOutLowestFirstAndChecked)
+{
+    DWORD dwStatus = 0;
+    ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
+    for (int i = 1; i <= 65; ++i) {
+        BYTE bySlot = 0;
+        ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u) << i;
+        EXPECT_EQ(bySlot, i);
+    }
+    BYTE bySlot = 0;
+    EXPECT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+
+    ASSERT_EQ(DynDevice_Free(7, &dwStatus), 1u);
+    EXPECT_EQ(DynDevice_Free(7, &dwStatus), 0u); // no longer held
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+    ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
+    EXPECT_EQ(bySlot, 7);
+
+    for (BYTE byBad : {BYTE{0}, BYTE{66}}) {
+        EXPECT_EQ(DynDevice_Free(byBad, &dwStatus), 0u);
+        EXPECT_EQ(dwStatus, STAT_PAR);
+    }
+    EXPECT_EQ(DynDevice_Hold(0, &bySlot, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
+    EXPECT_EQ(DynDevice_Hold(kPeerIp, nullptr, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
+    EXPECT_EQ(DynDevice_Hold(kPeerIp, &bySlot, nullptr), 0u);
+}
+
+TEST_F(DriverTest, SendReceiveChecksItsArguments)
+{
+    DWORD dwStatus = 0;
+    DWORD dwExt = 0;
+    ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
+    BYTE bySlot = 0;
+    ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
+    BYTE abyReq[512] = {0x0E, 0x02, 0x20, 0x01, 0x24, 0x01};
+    BYTE abyRep[512];
+    WORD wRep = 0;
+    struct {
+        BYTE bySlot;
+        DWORD dwKind;
+        WORD wLength;
+        DWORD dwExpected;
+    } const aCases[] = {
+        {bySlot, 0, 512, STAT_PAR}, {bySlot, 0, 0, STAT_PAR}, {bySlot, 2, 6, STAT_PAR},
+        {0, 0, 6, STAT_PAR},        {66, 0, 6, STAT_PAR},
+        {static_cast<BYTE>(bySlot + 1), 0, 6, STAT_RESSOURCE}, // never held
+    };
+    for (const auto& c : aCases) {
+        dwExt = 77;
+        EXPECT_EQ(DynDevice_SendReceive(c.bySlot, c.dwKind, c.wLength, abyReq, &wRep, abyRep, &dwStatus, &dwExt), 0u);
+        EXPECT_EQ(dwStatus, c.dwExpected) << int(c.bySlot) << " " << c.dwKind << " " << c.wLength;
+        EXPECT_EQ(dwExt, 0u);
+    }
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, 6, nullptr, &wRep, abyRep, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, 6, abyReq, &wRep, abyRep, nullptr, &dwExt), 0u);
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, 6, abyReq, &wRep, abyRep, &dwStatus, nullptr), 0u);
+}
+
+TEST_F(DriverTest, StationRecordsNeedRoom)
+{
+    ST_NETWORK_STATION st;
+    WORD wSize = 276;
+    DWORD dwStatus = 0;
+    EXPECT_EQ(NetWork_GetStation(&wSize, &st, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
+    EXPECT_EQ(NetWork_GetStation(nullptr, &st, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
+    EXPECT_EQ(NetWork_GetStation(&wSize, &st, nullptr), 0u);
+}
+
+TEST_F(DriverTest, PingsItsOwnLoopback)
+{
+    DWORD dwRtt = 99;
+    BYTE byTtl = 0, byBytes = 0;
+    DWORD dwStatus = 99;
+    ASSERT_EQ(ICMP_DiagPing(0x7F000001, &dwRtt, &byTtl, &byBytes, &dwStatus), 1u);
+    EXPECT_EQ(dwStatus, STAT_OK);
+    EXPECT_EQ(byBytes, 32);
+    EXPECT_EQ(byTtl, 64);
+    EXPECT_EQ(ICMP_DiagPing(0, &dwRtt, &byTtl, &byBytes, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
+    EXPECT_EQ(ICMP_DiagPing(0x7F000001, nullptr, &byTtl, &byBytes, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
+}
