@@ -1,0 +1,734 @@
+#include "port/StackPort.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <netinet/tcp.h>
+#include <random>
+#include <thread>
+
+namespace eip {
+
+namespace {
+
+constexpr int LISTEN_BACKLOG = 128; // as many as there are session slots
+
+sockaddr_in MakeAddr(std::uint32_t dwAddr, std::uint16_t wPort)
+{
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(dwAddr);
+    sa.sin_port = htons(wPort);
+    return sa;
+}
+
+bool SetOption(SOCKET s, int nLevel, int nName, int nValue)
+{
+    return ::setsockopt(s, nLevel, nName, &nValue, sizeof nValue) == 0;
+}
+
+void PutU32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+} // namespace
+
+CStackPort::CStackPort()
+{
+    std::random_device rd;
+    m_wSerialSeed = static_cast<std::uint16_t>(rd());
+}
+
+CStackPort::~CStackPort()
+{
+    TimerStop();
+    Stop();
+}
+
+bool CStackPort::Start()
+{
+    if (m_bStarted) {
+        return true;
+    }
+    WSADATA data{};
+    WSAStartup(MAKEWORD(1, 1), &data);
+    try {
+        m_records.assign(SOCKET_RECORD_COUNT, ST_SOCKET_RECORD{});
+        m_free.clear();
+        m_free.reserve(SOCKET_RECORD_COUNT);
+        for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
+            m_free.push_back(&*it);
+        }
+        m_connecting.clear();
+        m_connecting.reserve(SOCKET_RECORD_COUNT);
+        m_data.clear();
+        m_data.reserve(SOCKET_RECORD_COUNT);
+        m_listening.clear();
+        m_listening.reserve(SOCKET_RECORD_COUNT);
+        m_pollFds.reserve(SOCKET_RECORD_COUNT + 1);
+    } catch (...) {
+        return false;
+    }
+    m_nCursor = -1;
+    m_nRotate = 0;
+    // The TCP/IP block: configuration settable, physical link path to Ethernet Link instance 1.
+    m_tcpIp.fill(0);
+    m_ethLink.fill(0);
+    PutU32(&m_tcpIp[4], 0x10);
+    m_tcpIp[12] = 2;
+    const std::uint8_t abyPath[4] = {0x20, 0xF6, 0x24, 0x01};
+    std::memcpy(&m_tcpIp[14], abyPath, 4);
+    PutU32(&m_tcpIp[18], LocalAddress());
+    m_bStarted = true;
+    return true;
+}
+
+void CStackPort::Stop()
+{
+    if (!m_bStarted) {
+        return;
+    }
+    for (auto* pList : {&m_connecting, &m_data, &m_listening}) {
+        for (ST_SOCKET_RECORD* p : *pList) {
+            closesocket(p->socket);
+            ++m_stats.dwClosedSockets;
+            p->socket = INVALID_SOCKET;
+            p->list = LIST_FREE;
+            m_free.push_back(p);
+        }
+        pList->clear();
+    }
+    m_records.clear();
+    m_free.clear();
+    WSACleanup();
+    m_bStarted = false;
+}
+
+CStackPort::ST_SOCKET_RECORD* CStackPort::TakeRecord()
+{
+    if (m_free.empty()) {
+        return nullptr;
+    }
+    ST_SOCKET_RECORD* p = m_free.back();
+    m_free.pop_back();
+    *p = ST_SOCKET_RECORD{};
+    return p;
+}
+
+CStackPort::ST_SOCKET_RECORD* CStackPort::FindRecord(SOCKET s)
+{
+    for (auto* pList : {&m_data, &m_listening, &m_connecting}) {
+        for (ST_SOCKET_RECORD* p : *pList) {
+            if (p->socket == s) {
+                return p;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const CStackPort::ST_SOCKET_RECORD* CStackPort::FindRecord(SOCKET s) const
+{
+    return const_cast<CStackPort*>(this)->FindRecord(s);
+}
+
+void CStackPort::MoveTo(ST_SOCKET_RECORD* pRec, EN_LIST list)
+{
+    auto unlink = [pRec](std::vector<ST_SOCKET_RECORD*>& v) { v.erase(std::remove(v.begin(), v.end(), pRec), v.end()); };
+    switch (pRec->list) {
+    case LIST_CONNECTING: {
+        auto it = std::find(m_connecting.begin(), m_connecting.end(), pRec);
+        if (it != m_connecting.end()) {
+            int nPos = static_cast<int>(it - m_connecting.begin());
+            // Keep the cursor on the record before the one removed.
+            if (m_nCursor >= nPos) {
+                --m_nCursor;
+            }
+            m_connecting.erase(it);
+        }
+        break;
+    }
+    case LIST_DATA:
+        unlink(m_data);
+        break;
+    case LIST_LISTENING:
+        unlink(m_listening);
+        break;
+    case LIST_FREE:
+        break;
+    }
+    pRec->list = list;
+    switch (list) {
+    case LIST_CONNECTING:
+        m_connecting.push_back(pRec);
+        break;
+    case LIST_DATA:
+        m_data.push_back(pRec);
+        break;
+    case LIST_LISTENING:
+        m_listening.push_back(pRec);
+        break;
+    case LIST_FREE:
+        m_free.push_back(pRec);
+        break;
+    }
+}
+
+void CStackPort::ReleaseRecord(ST_SOCKET_RECORD* pRec)
+{
+    pRec->socket = INVALID_SOCKET;
+    MoveTo(pRec, LIST_FREE);
+}
+
+int CStackPort::FailOpen(SOCKET s, std::uint32_t& dwCounter)
+{
+    int nError = WSAGetLastError();
+    ++dwCounter;
+    if (s != INVALID_SOCKET) {
+        closesocket(s);
+    }
+    return nError == 0 ? WSAEINVAL : nError;
+}
+
+int CStackPort::OpenServerSocket(int nType, std::uint16_t wPort, SOCKET& sOut)
+{
+    sOut = INVALID_SOCKET;
+    if (!m_bStarted) {
+        return WSANOTINITIALISED;
+    }
+    if (m_free.empty()) {
+        return ERROR_NO_SOCKET_RECORD;
+    }
+    const bool bUdp = nType == 1;
+    SOCKET s = ::socket(AF_INET, (bUdp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    if (s == INVALID_SOCKET) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwSocketErrors);
+    }
+    // Re-use before the bind: on this system it only lets a restart bind over TIME_WAIT
+    // connections; a port that another program listens on still refuses the bind.
+    if (!SetOption(s, SOL_SOCKET, SO_REUSEADDR, 1)) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwOptionErrors);
+    }
+    sockaddr_in sa = MakeAddr(INADDR_ANY, wPort);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwBindErrors);
+    }
+    // A backlog of 1 makes Linux drop the SYNs of peers that connect in a burst (each then
+    // waits a second for its retry); a short queue serves them at once.
+    if (!bUdp && ::listen(s, LISTEN_BACKLOG) != 0) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwSocketErrors);
+    }
+    ULONG nOn = 1;
+    if (ioctlsocket(s, WSA_FIONBIO, &nOn) != 0) {
+        return FailOpen(s, m_stats.dwNonBlockErrors);
+    }
+    ST_SOCKET_RECORD* p = TakeRecord();
+    p->socket = s;
+    p->bDatagram = bUdp;
+    p->wState = SOCK_CONNECTED;
+    p->list = LIST_FREE;
+    MoveTo(p, bUdp ? LIST_DATA : LIST_LISTENING);
+    ++m_stats.dwOpenSockets;
+    sOut = s;
+    return 0;
+}
+
+int CStackPort::OpenClientSocket(int nType, std::uint32_t dwAddr, std::uint16_t wPort, SOCKET& sOut)
+{
+    sOut = INVALID_SOCKET;
+    if (!m_bStarted) {
+        return WSANOTINITIALISED;
+    }
+    if (m_free.empty()) {
+        return ERROR_NO_SOCKET_RECORD;
+    }
+    const bool bUdp = nType == 1;
+    SOCKET s = ::socket(AF_INET, (bUdp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    if (s == INVALID_SOCKET) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwSocketErrors);
+    }
+    ULONG nOn = 1;
+    if (ioctlsocket(s, WSA_FIONBIO, &nOn) != 0) {
+        return FailOpen(s, m_stats.dwNonBlockErrors);
+    }
+    if (bUdp) {
+        if (!SetOption(s, SOL_SOCKET, SO_REUSEADDR, 1) || !SetOption(s, SOL_SOCKET, SO_BROADCAST, 1)) {
+            WSASetLastError(WsaErrorFromErrno(errno));
+            return FailOpen(s, m_stats.dwOptionErrors);
+        }
+        sockaddr_in sa = MakeAddr(dwAddr, wPort);
+        if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            WSASetLastError(WsaErrorFromErrno(errno));
+            return FailOpen(s, m_stats.dwBindErrors);
+        }
+    } else {
+        sockaddr_in sa = MakeAddr(dwAddr, wPort);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            int nError = WsaErrorFromErrno(errno);
+            if (nError != WSAEWOULDBLOCK) {
+                WSASetLastError(nError);
+                return FailOpen(s, m_stats.dwConnectErrors);
+            }
+        }
+    }
+    ST_SOCKET_RECORD* p = TakeRecord();
+    p->socket = s;
+    p->bDatagram = bUdp;
+    p->wState = SOCK_CONNECTING;
+    MoveTo(p, LIST_CONNECTING);
+    ++m_stats.dwOpenSockets;
+    sOut = s;
+    return 0;
+}
+
+int CStackPort::OpenUdpSocket(std::uint32_t dwAddr, std::uint16_t wPort, SOCKET& sOut)
+{
+    sOut = INVALID_SOCKET;
+    if (!m_bStarted) {
+        return WSANOTINITIALISED;
+    }
+    if (m_free.empty()) {
+        return ERROR_NO_SOCKET_RECORD;
+    }
+    SOCKET s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s == INVALID_SOCKET) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwSocketErrors);
+    }
+    ULONG nOn = 1;
+    if (ioctlsocket(s, WSA_FIONBIO, &nOn) != 0) {
+        return FailOpen(s, m_stats.dwNonBlockErrors);
+    }
+    if (!SetOption(s, SOL_SOCKET, SO_REUSEADDR, 1) || !SetOption(s, SOL_SOCKET, SO_BROADCAST, 1)) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwOptionErrors);
+    }
+    sockaddr_in sa = MakeAddr(dwAddr, wPort);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwBindErrors);
+    }
+    ST_SOCKET_RECORD* p = TakeRecord();
+    p->socket = s;
+    p->bDatagram = true;
+    p->wState = SOCK_CONNECTED;
+    MoveTo(p, LIST_DATA);
+    ++m_stats.dwOpenSockets;
+    sOut = s;
+    return 0;
+}
+
+void CStackPort::CloseSocket(SOCKET s, bool bCountClosed)
+{
+    if (s == INVALID_SOCKET) {
+        return;
+    }
+    ST_SOCKET_RECORD* p = FindRecord(s);
+    if (p == nullptr) {
+        return; // not ours: never close a descriptor we did not open
+    }
+    closesocket(s);
+    if (bCountClosed) {
+        ++m_stats.dwClosedSockets;
+    }
+    ReleaseRecord(p);
+}
+
+bool CStackPort::Send(SOCKET s, bool bUdp, std::uint32_t dwAddr, std::uint16_t wPort, const std::uint8_t* p,
+                      std::size_t n)
+{
+    ST_SOCKET_RECORD* pRec = FindRecord(s);
+    if (pRec == nullptr || pRec->list != LIST_DATA) {
+        return false;
+    }
+    if (bUdp || pRec->bDatagram) {
+        sockaddr_in sa = MakeAddr(dwAddr, wPort);
+        ssize_t r = ::sendto(s, p, n, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        if (r < 0) {
+            // A datagram that cannot go is lost as on any datagram network.
+            ++m_stats.dwSendErrors;
+            WSASetLastError(WsaErrorFromErrno(errno));
+            return WSAGetLastError() == WSAEWOULDBLOCK || WSAGetLastError() == WSAENOBUFS;
+        }
+        ++m_stats.dwPacketsSent;
+        m_stats.dwBytesSent += static_cast<std::uint32_t>(r);
+        return true;
+    }
+    // A stream must get the whole reply or nothing more: a partial one would put every later
+    // reply out of step. Give a slow reader a short grace, then drop the connection.
+    std::size_t nSent = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (nSent < n) {
+        ssize_t r = ::send(s, p + nSent, n - nSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (r > 0) {
+            nSent += static_cast<std::size_t>(r);
+            continue;
+        }
+        int nError = r < 0 ? WsaErrorFromErrno(errno) : WSAECONNRESET;
+        if (nError == WSAEWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+            pollfd fd{s, POLLOUT, 0};
+            WSAPoll(&fd, 1, 10);
+            continue;
+        }
+        ++m_stats.dwSendErrors;
+        WSASetLastError(nError);
+        CloseSocket(s);
+        return false;
+    }
+    ++m_stats.dwPacketsSent;
+    m_stats.dwBytesSent += static_cast<std::uint32_t>(n);
+    return true;
+}
+
+std::size_t CStackPort::Available(SOCKET s)
+{
+    ULONG n = 0;
+    if (ioctlsocket(s, WSA_FIONREAD, &n) != 0) {
+        return 0;
+    }
+    return n;
+}
+
+bool CStackPort::ReceiveStream(SOCKET s, std::uint8_t* p, std::size_t n, std::size_t& nRead)
+{
+    nRead = 0;
+    if (n == 0) {
+        return true;
+    }
+    ssize_t r = ::recv(s, p, n, MSG_DONTWAIT);
+    if (r > 0) {
+        nRead = static_cast<std::size_t>(r);
+        return true;
+    }
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return true;
+    }
+    WSASetLastError(r == 0 ? 0 : WsaErrorFromErrno(errno));
+    if (r < 0) {
+        ++m_stats.dwReceiveErrors;
+    }
+    CloseSocket(s);
+    return false;
+}
+
+bool CStackPort::ReceiveDatagram(SOCKET s, std::uint8_t* p, std::size_t n, std::size_t& nRead, std::uint32_t& dwAddr,
+                                 std::uint16_t& wPort)
+{
+    nRead = 0;
+    sockaddr_in sa{};
+    socklen_t nLen = sizeof sa;
+    // MSG_TRUNC: a datagram longer than the buffer reports its real size, so it can be refused.
+    ssize_t r = ::recvfrom(s, p, n, MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &nLen);
+    if (r < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            return true;
+        }
+        WSASetLastError(WsaErrorFromErrno(errno));
+        ++m_stats.dwReceiveErrors;
+        return false;
+    }
+    nRead = static_cast<std::size_t>(r);
+    dwAddr = ntohl(sa.sin_addr.s_addr);
+    wPort = ntohs(sa.sin_port);
+    return true;
+}
+
+ST_SOCKET_EVENT CStackPort::ConnectingCheck()
+{
+    ST_SOCKET_EVENT ev;
+    int nPos = m_nCursor + 1;
+    if (nPos >= static_cast<int>(m_connecting.size())) {
+        m_nCursor = -1;
+        return ev;
+    }
+    m_nCursor = nPos;
+    ST_SOCKET_RECORD* p = m_connecting[static_cast<std::size_t>(nPos)];
+    int nWritable = SocketWritable(p->socket);
+    if (nWritable == 1) {
+        p->wState = SOCK_CONNECTED;
+        MoveTo(p, LIST_DATA);
+        m_nCursor = -1;
+        if (!p->bDatagram) {
+            ev.byCode = SOCK_EVENT_CONNECTED;
+            ev.socket = p->socket;
+        }
+        return ev;
+    }
+    int nError = nWritable == SOCKET_ERROR ? WSAGetLastError() : SocketPendingError(p->socket);
+    if (nError != 0) {
+        ++m_stats.dwConnectErrors;
+        SOCKET s = p->socket;
+        WSASetLastError(nError);
+        CloseSocket(s);
+        ev.byCode = SOCK_EVENT_CLOSED;
+        ev.socket = s;
+    }
+    return ev;
+}
+
+ST_POLL_RESULT CStackPort::PollStep(int nWaitMs)
+{
+    ST_POLL_RESULT result;
+    if (!m_bStarted) {
+        return result;
+    }
+    result.connect = ConnectingCheck();
+
+    // One poll over the listening and data sockets, and the tick event to wait on.
+    m_pollFds.clear();
+    for (ST_SOCKET_RECORD* p : m_listening) {
+        m_pollFds.push_back(pollfd{p->socket, POLLIN, 0});
+    }
+    const std::size_t nListening = m_pollFds.size();
+    const std::size_t nData = m_data.size();
+    for (std::size_t i = 0; i < nData; ++i) {
+        m_pollFds.push_back(pollfd{m_data[(m_nRotate + i) % nData]->socket, POLLIN, 0});
+    }
+    const std::size_t nSockets = m_pollFds.size();
+    const bool bTick = m_pTickEvent != nullptr && m_pTickEvent->IsValid();
+    if (bTick) {
+        m_pollFds.push_back(pollfd{m_pTickEvent->PollHandle(), POLLIN, 0});
+    }
+    int n = WSAPoll(m_pollFds.data(), static_cast<ULONG>(m_pollFds.size()), nWaitMs);
+    if (n == SOCKET_ERROR) {
+        ++m_stats.dwSelectErrors;
+        // A persistent failure must not spin the thread.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return result;
+    }
+    for (std::size_t i = 0; i < nSockets; ++i) {
+        if ((m_pollFds[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) == 0) {
+            continue;
+        }
+        SOCKET s = m_pollFds[i].fd;
+        if (i < nListening) {
+            SOCKET sNew = ::accept4(s, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (sNew == INVALID_SOCKET) {
+                ++m_stats.dwSocketErrors;
+                continue;
+            }
+            ST_SOCKET_RECORD* p = TakeRecord();
+            if (p == nullptr) {
+                // No record left: the connection is refused rather than left unread.
+                ++m_stats.dwAcceptRefused;
+                closesocket(sNew);
+                continue;
+            }
+            // Replies go out at once; Nagle would hold a second reply for the peer's delayed ACK.
+            SetOption(sNew, IPPROTO_TCP, TCP_NODELAY, 1);
+            p->socket = sNew;
+            p->bDatagram = false;
+            p->wState = SOCK_CONNECTED;
+            MoveTo(p, LIST_DATA);
+            ++m_stats.dwOpenSockets;
+            result.ready = {SOCK_EVENT_ACCEPTED, sNew};
+            return result;
+        }
+        ST_SOCKET_RECORD* p = FindRecord(s);
+        if (p == nullptr) {
+            continue;
+        }
+        p->wState = SOCK_READABLE;
+        m_nRotate = nData == 0 ? 0 : (m_nRotate + (i - nListening) + 1) % nData;
+        result.ready = {p->bDatagram ? SOCK_EVENT_UDP_READABLE : SOCK_EVENT_TCP_READABLE, s};
+        return result;
+    }
+    if (bTick && (m_pollFds[nSockets].revents & POLLIN) != 0) {
+        m_pTickEvent->TryConsume();
+    }
+    result.ready.byCode = SOCK_EVENT_TICK;
+    return result;
+}
+
+bool CStackPort::JoinMulticast(SOCKET s, std::uint32_t dwGroup)
+{
+    ip_mreq mreq{};
+    mreq.imr_multiaddr.s_addr = htonl(dwGroup);
+    mreq.imr_interface.s_addr = htonl(LocalAddress());
+    if (::setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0) {
+        ++m_stats.dwOptionErrors; // ignored, as the join's result
+    }
+    in_addr ifAddr{};
+    ifAddr.s_addr = htonl(LocalAddress());
+    ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_IF, &ifAddr, sizeof ifAddr);
+    unsigned char byLoop = 0;
+    ::setsockopt(s, IPPROTO_IP, IP_MULTICAST_LOOP, &byLoop, sizeof byLoop);
+    return true;
+}
+
+bool CStackPort::LeaveMulticast(SOCKET s, std::uint32_t dwGroup)
+{
+    ip_mreq mreq{};
+    mreq.imr_multiaddr.s_addr = htonl(dwGroup);
+    mreq.imr_interface.s_addr = htonl(LocalAddress());
+    return ::setsockopt(s, IPPROTO_IP, IP_DROP_MEMBERSHIP, &mreq, sizeof mreq) == 0;
+}
+
+std::uint32_t CStackPort::MulticastAddress()
+{
+    std::uint32_t dwHost = LocalAddress() & ~SubnetMask();
+    return (dwHost + 0x077E0000u) * 32u;
+}
+
+bool CStackPort::TimerStart(std::uint32_t dwTickPeriodUs)
+{
+    if (m_timer.IsRunning() || dwTickPeriodUs < 1000) {
+        return false;
+    }
+    m_mutexes[MUTEX_SYS] = std::make_unique<CNamedMutex>("MUTEX_SYS");
+    m_mutexes[MUTEX_DATA_OT] = std::make_unique<CNamedMutex>("MUTEX_DATA_OT");
+    m_mutexes[MUTEX_DATA_TO] = std::make_unique<CNamedMutex>("MUTEX_DATA_TO");
+    m_pTickEvent = std::make_unique<CEvent>(false, false);
+    bool bOk = m_pTickEvent->IsValid();
+    for (auto& p : m_mutexes) {
+        bOk = bOk && p->IsValid();
+    }
+    m_dwTickPeriodUs = dwTickPeriodUs;
+    // The multimedia timer counts in whole milliseconds.
+    const std::uint32_t dwPeriodUs = (dwTickPeriodUs / 1000) * 1000;
+    if (bOk) {
+        bOk = m_timer.Start(dwPeriodUs, [this] {
+            if (Lock(MUTEX_SYS)) {
+                ++m_dwTicks;
+                Unlock(MUTEX_SYS);
+            }
+            m_pTickEvent->SetEvent();
+        });
+    }
+    if (!bOk) {
+        // Not silent: a stack without ticks never times anything out, so its start fails.
+        TimerStop();
+        return false;
+    }
+    return true;
+}
+
+void CStackPort::TimerStop()
+{
+    m_timer.Stop();
+    for (auto& p : m_mutexes) {
+        p.reset();
+    }
+    m_pTickEvent.reset();
+}
+
+bool CStackPort::ConsumeTick()
+{
+    if (!Lock(MUTEX_SYS)) {
+        return false;
+    }
+    bool bTick = m_dwTicks != 0;
+    if (bTick) {
+        --m_dwTicks;
+    }
+    Unlock(MUTEX_SYS);
+    return bTick;
+}
+
+void CStackPort::ResetTicks()
+{
+    if (m_mutexes[MUTEX_SYS] == nullptr) {
+        m_dwTicks = 0;
+        return;
+    }
+    if (Lock(MUTEX_SYS)) {
+        m_dwTicks = 0;
+        Unlock(MUTEX_SYS);
+    }
+}
+
+std::uint32_t CStackPort::PendingTicks()
+{
+    std::uint32_t n = 0;
+    if (Lock(MUTEX_SYS)) {
+        n = m_dwTicks;
+        Unlock(MUTEX_SYS);
+    }
+    return n;
+}
+
+bool CStackPort::Lock(int nIndex)
+{
+    if (nIndex < 0 || nIndex > 2 || m_mutexes[static_cast<std::size_t>(nIndex)] == nullptr) {
+        return false;
+    }
+    return m_mutexes[static_cast<std::size_t>(nIndex)]->Lock(INFINITE) == WAIT_OBJECT_0;
+}
+
+void CStackPort::Unlock(int nIndex)
+{
+    if (nIndex < 0 || nIndex > 2 || m_mutexes[static_cast<std::size_t>(nIndex)] == nullptr) {
+        return;
+    }
+    m_mutexes[static_cast<std::size_t>(nIndex)]->Unlock();
+}
+
+std::uint32_t CStackPort::LocalAddress()
+{
+    // The stack binds to every interface: its own address is 0.0.0.0 (fetched again while 0).
+    return m_dwLocalAddress;
+}
+
+std::uint32_t CStackPort::SubnetMask()
+{
+    if (m_dwMask == 0) {
+        m_dwMask = 0xFFFFFF00u;
+    }
+    return m_dwMask;
+}
+
+bool CStackPort::TcpIpDataOut(std::uint8_t* p) const
+{
+    std::memcpy(p, m_tcpIp.data(), m_tcpIp.size());
+    return true;
+}
+
+bool CStackPort::TcpIpDataIn(const std::uint8_t* p)
+{
+    std::memcpy(m_tcpIp.data(), p, m_tcpIp.size());
+    return true;
+}
+
+bool CStackPort::EthernetLinkDataOut(std::uint8_t* p) const
+{
+    std::memcpy(p, m_ethLink.data(), m_ethLink.size());
+    return true;
+}
+
+int CStackPort::UnknownPathHook(const std::uint8_t* pPath, std::size_t nPath)
+{
+    std::printf("Received message with unknown path ");
+    for (std::size_t i = 0; i < nPath; ++i) {
+        std::printf("%02X ", pPath[i]);
+    }
+    std::printf("\n");
+    return 1;
+}
+
+std::size_t CStackPort::OpenSocketCount() const
+{
+    return m_connecting.size() + m_data.size() + m_listening.size();
+}
+
+bool CStackPort::IsDatagram(SOCKET s) const
+{
+    const ST_SOCKET_RECORD* p = FindRecord(s);
+    return p != nullptr && p->bDatagram;
+}
+
+bool CStackPort::InDataList(SOCKET s) const
+{
+    const ST_SOCKET_RECORD* p = FindRecord(s);
+    return p != nullptr && p->list == LIST_DATA;
+}
+
+} // namespace eip

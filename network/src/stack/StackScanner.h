@@ -1,0 +1,65 @@
+// The scanner thread that owns the stack: starts it, runs its passes under the stack
+// mutex, stops it. The driver's Interface_Init / Interface_Exit sit on Start / Stop.
+#pragma once
+
+#include "platform/Sync.h"
+#include "stack/EipStack.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace eip {
+
+// Driver status codes.
+enum EN_DRIVER_STATUS : std::uint32_t {
+    STAT_OK = 0,
+    STAT_ERR_FONC = 1,
+    STAT_LOCK_DATA = 4,
+    STAT_PAR = 32,
+    STAT_TIMEOUT = 33,
+    STAT_ESCL_INCONNU = 36,
+    STAT_BUG = 52,
+    STAT_NET_NO_READY = 58,
+    STAT_NOT_CONNECT = 65,
+    STAT_RESSOURCE = 66,
+    STAT_ABORT_USER = 70,
+};
+
+class CStackScanner {
+public:
+    explicit CStackScanner(std::string strStackMutex = "RovevEvaz");
+    ~CStackScanner();
+    CStackScanner(const CStackScanner&) = delete;
+    CStackScanner& operator=(const CStackScanner&) = delete;
+
+    // Starts the thread and waits at most dwTimeoutMs for its first locked pass:
+    // STAT_OK, STAT_ERR_FONC (thread, event or mutex), STAT_RESSOURCE (the stack did not
+    // start, or not in time). Already running: STAT_OK and nothing else.
+    std::uint32_t Start(std::uint32_t dwTimeoutMs);
+    // Asks the thread to stop, waits for it, joins it. STAT_OK, also when not running.
+    std::uint32_t Stop();
+    bool IsRunning() const { return m_dwRunning.load() != 0; }
+
+    CEipStack& Stack() { return m_stack; }
+    // Held by the thread for each pass; an export takes it for each call into the stack.
+    CNamedMutex* StackMutex() { return m_pStackMutex.get(); }
+    std::uint32_t TimeoutMs() const { return m_dwTimeoutMs; }
+
+private:
+    void ThreadScanner();
+
+    std::string m_strMutexName;
+    CEipStack m_stack;
+    std::atomic<std::uint32_t> m_dwRunning{0};
+    std::uint32_t m_dwTimeoutMs = 0;
+    std::unique_ptr<CEvent> m_pStarted;
+    std::unique_ptr<CEvent> m_pStopped;
+    std::unique_ptr<CEvent> m_pFailed;
+    std::unique_ptr<CNamedMutex> m_pStackMutex;
+    std::thread m_thread;
+};
+
+} // namespace eip

@@ -1,0 +1,78 @@
+// Test helpers: a running stack on its own scanner thread, and plain socket clients
+// that speak to it the way a peer would.
+#pragma once
+
+#include "stack/StackScanner.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eiptest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// "63 00 0a" -> bytes
+Bytes Hex(const std::string& strHex);
+std::string ToHex(const Bytes& b);
+
+// The stack on its scanner thread, with a stack mutex of its own.
+class CStackHost {
+public:
+    CStackHost();
+    ~CStackHost();
+    std::uint32_t Start(std::uint32_t dwTimeoutMs = 5000);
+    void Stop();
+    eip::CStackScanner& Scanner() { return *m_pScanner; }
+
+private:
+    std::unique_ptr<eip::CStackScanner> m_pScanner;
+};
+
+class CTcpClient {
+public:
+    ~CTcpClient();
+    bool Connect(std::uint16_t wPort = 44818, std::uint32_t dwAddr = 0x7F000001);
+    bool Send(const Bytes& data);
+    // Exactly n bytes, or fewer when the peer closes or nothing comes for nTimeoutMs.
+    Bytes Recv(std::size_t n, int nTimeoutMs = 3000);
+    // One encapsulation message (header and body).
+    Bytes RecvEncap(int nTimeoutMs = 3000);
+    // True when the peer closed the connection within nTimeoutMs.
+    bool WaitClosed(int nTimeoutMs = 3000);
+    // Nothing arrives for nTimeoutMs.
+    bool Silent(int nTimeoutMs = 300);
+    void Close();
+    int Fd() const { return m_nFd; }
+
+private:
+    int m_nFd = -1;
+};
+
+class CUdpClient {
+public:
+    CUdpClient();
+    ~CUdpClient();
+    bool SendTo(const Bytes& data, std::uint16_t wPort = 44818, std::uint32_t dwAddr = 0x7F000001);
+    // One datagram, or empty after nTimeoutMs.
+    Bytes Recv(int nTimeoutMs = 3000);
+
+private:
+    int m_nFd = -1;
+};
+
+// Frames and helpers.
+Bytes EncapFrame(std::uint16_t wCommand, std::uint32_t dwSession, const Bytes& body, std::uint64_t qwContext = 0,
+                 std::uint32_t dwStatus = 0, std::uint32_t dwOptions = 0);
+std::uint16_t U16(const Bytes& b, std::size_t nPos);
+std::uint32_t U32(const Bytes& b, std::size_t nPos);
+// RegisterSession; 0 on failure.
+std::uint32_t RegisterSession(CTcpClient& c);
+// A SendRRData body (interface handle, time-out, unconnected CPF) around a CIP request.
+Bytes RRBody(const Bytes& cip);
+// Sends a CIP request by SendRRData and returns the Message Router response (empty when
+// none came or the reply was not a well-formed SendRRData).
+Bytes Request(CTcpClient& c, std::uint32_t dwSession, const Bytes& cip);
+
+} // namespace eiptest

@@ -1,0 +1,219 @@
+#include "platform/Sync.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(left > 0x7FFFFFFF ? 0x7FFFFFFF : left);
+}
+
+} // namespace
+
+CEvent::CEvent(bool bManualReset, bool bInitialState) : m_bManualReset(bManualReset)
+{
+    m_nFd = ::eventfd(bInitialState ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+CEvent::~CEvent()
+{
+    if (m_nFd >= 0) {
+        ::close(m_nFd);
+    }
+}
+
+bool CEvent::SetEvent()
+{
+    if (m_nFd < 0) {
+        return false;
+    }
+    uint64_t one = 1;
+    // A full counter (EAGAIN) is still signalled.
+    return ::write(m_nFd, &one, sizeof one) == sizeof one || errno == EAGAIN;
+}
+
+bool CEvent::ResetEvent()
+{
+    if (m_nFd < 0) {
+        return false;
+    }
+    uint64_t value = 0;
+    while (::read(m_nFd, &value, sizeof value) == sizeof value) {
+    }
+    return true;
+}
+
+bool CEvent::TryConsume()
+{
+    if (m_nFd < 0) {
+        return false;
+    }
+    if (m_bManualReset) {
+        pollfd fd{m_nFd, POLLIN, 0};
+        return ::poll(&fd, 1, 0) == 1;
+    }
+    uint64_t value = 0;
+    return ::read(m_nFd, &value, sizeof value) == sizeof value;
+}
+
+DWORD CEvent::Wait(DWORD dwTimeoutMs)
+{
+    if (m_nFd < 0) {
+        return WAIT_FAILED;
+    }
+    const bool bInfinite = dwTimeoutMs == INFINITE;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(bInfinite ? 0 : dwTimeoutMs);
+    for (;;) {
+        if (TryConsume()) {
+            return WAIT_OBJECT_0;
+        }
+        int nWait = bInfinite ? -1 : RemainingMs(deadline);
+        pollfd fd{m_nFd, POLLIN, 0};
+        int n = ::poll(&fd, 1, nWait);
+        if (n < 0 && errno != EINTR) {
+            return WAIT_FAILED;
+        }
+        // Another waiter may take the signal first: then wait again until the deadline.
+        if (n == 0 && !bInfinite) {
+            return TryConsume() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+        }
+    }
+}
+
+std::string CNamedMutex::SafeName(const std::string& strName)
+{
+    std::string strSafe;
+    for (char c : strName) {
+        bool bOk = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '-' || c == '.';
+        strSafe += bOk ? c : '_';
+    }
+    if (strSafe.empty() || strSafe == "." || strSafe == "..") {
+        strSafe = "_" + strSafe;
+    }
+    return strSafe;
+}
+
+std::string CNamedMutex::LockDirectory()
+{
+    const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
+    if (pszRuntime != nullptr && pszRuntime[0] == '/') {
+        struct stat st {};
+        if (::stat(pszRuntime, &st) == 0 && S_ISDIR(st.st_mode)) {
+            return pszRuntime;
+        }
+    }
+    std::string strDir = "/tmp/tarvic-" + std::to_string(::getuid());
+    ::mkdir(strDir.c_str(), 0700);
+    struct stat st {};
+    // Someone else's folder (or a link planted in /tmp) is not used.
+    if (::lstat(strDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0022) != 0) {
+        return std::string();
+    }
+    return strDir;
+}
+
+CNamedMutex::CNamedMutex(const std::string& strName) : m_strName(strName)
+{
+    std::string strDir = LockDirectory();
+    if (strDir.empty()) {
+        return;
+    }
+    m_strPath = strDir + "/" + SafeName(strName) + ".lock";
+    m_nFd = ::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+CNamedMutex::~CNamedMutex()
+{
+    if (m_nFd >= 0) {
+        ::close(m_nFd); // also drops the flock
+    }
+}
+
+DWORD CNamedMutex::Lock(DWORD dwTimeoutMs)
+{
+    if (m_nFd < 0) {
+        return WAIT_FAILED;
+    }
+    const bool bInfinite = dwTimeoutMs == INFINITE;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(bInfinite ? 0 : dwTimeoutMs);
+    const auto self = std::this_thread::get_id();
+    std::unique_lock lock(m_mutex);
+    if (m_nRecursion > 0 && m_owner == self) {
+        ++m_nRecursion;
+        return WAIT_OBJECT_0;
+    }
+    // First the threads of this process, then the other processes.
+    while (m_nRecursion > 0) {
+        if (bInfinite) {
+            m_cv.wait(lock);
+        } else if (m_cv.wait_until(lock, deadline) == std::cv_status::timeout && m_nRecursion > 0) {
+            return WAIT_TIMEOUT;
+        }
+    }
+    m_owner = self;
+    m_nRecursion = 1;
+    lock.unlock();
+
+    bool bLocked = false;
+    if (bInfinite) {
+        for (;;) {
+            if (::flock(m_nFd, LOCK_EX) == 0) {
+                bLocked = true;
+                break;
+            }
+            if (errno != EINTR) {
+                break;
+            }
+        }
+    } else {
+        for (;;) {
+            if (::flock(m_nFd, LOCK_EX | LOCK_NB) == 0) {
+                bLocked = true;
+                break;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                break;
+            }
+            if (Clock::now() >= deadline) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (!bLocked) {
+        lock.lock();
+        m_nRecursion = 0;
+        m_owner = {};
+        m_cv.notify_one();
+        return WAIT_TIMEOUT;
+    }
+    return WAIT_OBJECT_0;
+}
+
+bool CNamedMutex::Unlock()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_nRecursion == 0 || m_owner != std::this_thread::get_id()) {
+        return false;
+    }
+    if (--m_nRecursion == 0) {
+        ::flock(m_nFd, LOCK_UN);
+        m_owner = {};
+        m_cv.notify_one();
+    }
+    return true;
+}
