@@ -7,7 +7,6 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "CipBytes.h"
 
@@ -99,88 +98,6 @@ std::size_t CStationList::Count()
 {
     std::lock_guard lock(m_mtxList);
     return m_dqStations.size();
-}
-
-bool CDetection::Open()
-{
-    Close();
-    for (std::uint32_t dwAddr : LocalAdapterAddresses()) {
-        int iFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (iFd < 0) {
-            Close();
-            return false;
-        }
-        int iOne = 1;
-        ::setsockopt(iFd, SOL_SOCKET, SO_REUSEADDR, &iOne, sizeof iOne);
-        ::setsockopt(iFd, SOL_SOCKET, SO_BROADCAST, &iOne, sizeof iOne);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(kEncapPort);
-        sa.sin_addr.s_addr = htonl(dwAddr);
-        if (::bind(iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            ::close(iFd);
-            Close();
-            return false;
-        }
-        m_vecFds.push_back(iFd);
-    }
-    return true;
-}
-
-void CDetection::Close()
-{
-    for (int iFd : m_vecFds)
-        ::close(iFd);
-    m_vecFds.clear();
-}
-
-bool CDetection::Broadcast()
-{
-    const std::vector<std::uint8_t> vecRequest = BuildListIdentity();
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(kEncapPort);
-    sa.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    for (int iFd : m_vecFds) {
-        ssize_t n = ::sendto(iFd, vecRequest.data(), vecRequest.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
-    }
-    return true;
-}
-
-void CDetection::CollectPoll(std::vector<pollfd>& rFds) const
-{
-    for (int iFd : m_vecFds)
-        rFds.push_back(pollfd{iFd, POLLIN, 0});
-}
-
-bool CDetection::OnPollEvent(int iFd, short sEvents)
-{
-    bool bMine = false;
-    for (int i : m_vecFds)
-        bMine = bMine || i == iFd;
-    if (!bMine)
-        return false;
-    if (!(sEvents & POLLIN))
-        return true;
-    std::uint8_t abyBuf[600];
-    for (;;) {
-        ssize_t n = ::recv(iFd, abyBuf, sizeof abyBuf, 0);
-        if (n < 0)
-            break;
-        ST_ENCAP_HEADER h;
-        ST_NETWORK_STATION st;
-        if (!ReadEncapHeader(abyBuf, static_cast<std::size_t>(n), h) || h.wCommand != ENCAP_LIST_IDENTITY ||
-            h.wLength == 0)
-            continue;
-        if (ParseListIdentityReply(abyBuf, static_cast<std::size_t>(n), st) != EN_PARSE_ERROR::None)
-            continue;
-        if (st.dwAdrIP == 0)
-            continue;
-        m_rList.Add(st);
-    }
-    return true;
 }
 
 } // namespace nethra

@@ -1,13 +1,10 @@
-// Network detection: one UDP socket per local adapter address on port 44818, the ListIdentity
-// broadcast, and the list of stations that answered.
+// Network detection: the stations that answered the stack's ListIdentity broadcast, oldest first.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <vector>
-
-#include <poll.h>
 
 #include <nethra/Nethra.h>
 
@@ -35,21 +32,6 @@ public:
 private:
     std::mutex m_mtxList; // "MutexListIdentity"
     std::deque<ST_NETWORK_STATION> m_dqStations;
-};
-
-class CDetection {
-public:
-    explicit CDetection(CStationList& rList) : m_rList(rList) {}
-    // Opens the broadcast sockets; false when one cannot be opened.
-    bool Open();
-    void Close();
-    bool Broadcast();
-    void CollectPoll(std::vector<pollfd>& rFds) const;
-    bool OnPollEvent(int iFd, short sEvents);
-
-private:
-    CStationList& m_rList;
-    std::vector<int> m_vecFds;
 };
 
 } // namespace nethra

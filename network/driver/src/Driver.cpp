@@ -2,15 +2,49 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <vector>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <nethra/Nethra.h>
 
+#include "StackTransport.h"
+#include "encap/EncapLayer.h"
+#include "platform/Sync.h"
+#include "port/StackMessage.h"
+#include "stack/StackScanner.h"
+
 namespace nethra {
+
+namespace {
+
+// A station record from the identity item of a ListIdentity reply.
+bool ToStation(const eip::ST_LIST_IDENTITY_ITEM& item, ST_NETWORK_STATION& rStation)
+{
+    if (item.dwSinAddrNet == 0)
+        return false;
+    std::memset(&rStation, 0, sizeof rStation);
+    rStation.wEncapVersion = item.wProtocolVersion;
+    std::memcpy(&rStation.dwAdrIP, &item.dwSinAddrNet, 4); // kept in network byte order
+    rStation.wVendorID = item.wVendorId;
+    rStation.wDeviceType = item.wDeviceType;
+    rStation.wProductCode = item.wProductCode;
+    rStation.byMajorRevision = item.byMajorRevision;
+    rStation.byMinorRevision = item.byMinorRevision;
+    rStation.wStatus = item.wStatus;
+    rStation.dwSerialNumber = item.dwSerialNumber;
+    rStation.byState = item.byState;
+    std::memcpy(rStation.szProductName, item.strProductName.data(),
+                std::min<std::size_t>(item.strProductName.size(), sizeof rStation.szProductName - 1));
+    return true;
+}
+
+} // namespace
+
+CNethraDriver::CNethraDriver()
+    : m_pScanner(std::make_unique<eip::CStackScanner>("RovevEvaz")),
+      m_pTransport(std::make_unique<CStackTransport>(m_pScanner->Stack()))
+{
+}
 
 CNethraDriver& CNethraDriver::Instance()
 {
@@ -19,165 +53,91 @@ CNethraDriver& CNethraDriver::Instance()
     return *s_pDriver;
 }
 
+bool CNethraDriver::IsRunning() const
+{
+    return m_pScanner->IsRunning();
+}
+
+void CNethraDriver::ArmTimer()
+{
+    // The transactions' time-outs are checked on the stack's soft timer, inside a pass.
+    m_pScanner->Stack().SetSoftTimer(0, 1, [this] {
+        m_originator.TimerStep();
+        ArmTimer();
+    });
+}
+
 bool CNethraDriver::Init(std::uint32_t dwTimeoutMs, std::uint32_t* pdwStatus)
 {
     std::lock_guard lifecycle(m_mtxLifecycle);
-    if (m_bRunning.load()) {
+    if (m_pScanner->IsRunning()) {
         *pdwStatus = STAT_OK;
         return true;
     }
-    {
-        std::lock_guard lock(m_mtxStack);
-        m_abySlots.fill(0);
-    }
+    m_abySlots.fill(0);
     m_stations.Clear();
     m_dwTimeoutMs = dwTimeoutMs;
-    m_iWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_iWakeFd < 0) {
-        std::fputs("error exit CreateEvent\n", stdout);
-        *pdwStatus = STAT_ERR_FONC;
+    eip::CEipStack& stack = m_pScanner->Stack();
+    // The connection serial numbers differ between runs of the stack.
+    const auto wSeed = static_cast<std::uint16_t>(std::time(nullptr) ^ (std::clock() << 4));
+    m_originator.Start(m_pTransport.get(), kStackExplicitTimeoutMs, wSeed,
+                       [this](std::uint16_t s, std::uint16_t q, const std::uint8_t* d, std::uint16_t l,
+                              std::uint32_t r, std::uint32_t st) { OnReply(s, q, d, l, r, st); });
+    stack.SetOriginatorHandler([this](eip::StackMessage* pMsg) {
+        if (pMsg->link < COriginator::kDeviceCount) {
+            const std::uint32_t dwError = pMsg->byKind == eip::MSG_KIND_LINK_CLOSED && pMsg->dwError == 0
+                                              ? IOriginatorTransport::kErrSocket
+                                              : pMsg->dwError;
+            m_originator.OnMessage(static_cast<std::uint16_t>(pMsg->link), pMsg->byEnvelope, dwError,
+                                   pMsg->abySenderContext, pMsg->Data(), pMsg->nLength);
+        }
+        return false;
+    });
+    stack.Encap().SetStationSink([this](const eip::ST_LIST_IDENTITY_ITEM& item) {
+        ST_NETWORK_STATION st;
+        if (ToStation(item, st))
+            m_stations.Add(st);
+    });
+    const std::uint32_t dwStatus = m_pScanner->Start(dwTimeoutMs);
+    if (dwStatus != STAT_OK) {
+        // A start that failed or timed out leaves nothing running.
+        m_pScanner->Stop();
+        m_originator.Stop();
+        *pdwStatus = dwStatus;
         return false;
     }
     {
-        std::lock_guard lock(m_mtxStart);
-        m_iStartState = 0;
+        CNamedMutexLock lock(*m_pScanner->StackMutex());
+        ArmTimer();
     }
-    m_bStop = false;
-    m_bRunning = true; // the thread's first action; set here so that a second Init sees it at once
-    try {
-        m_thread = std::thread(&CNethraDriver::ThreadScanner, this);
-    } catch (const std::system_error&) {
-        std::fputs("error exit CreateThread\n", stdout);
-        m_bRunning = false;
-        ::close(m_iWakeFd);
-        m_iWakeFd = -1;
-        *pdwStatus = STAT_ERR_FONC;
-        return false;
-    }
-    std::unique_lock lock(m_mtxStart);
-    const bool bSignalled = m_cvStart.wait_for(lock, std::chrono::milliseconds(dwTimeoutMs),
-                                                [this] { return m_iStartState != 0; });
-    const int iState = m_iStartState;
-    lock.unlock();
-    if (bSignalled && iState == 1) {
-        *pdwStatus = STAT_OK;
-        return true;
-    }
-    if (!bSignalled)
-        std::fputs("Interface_Init, WaitForSingleObject, WAIT_TIMEOUT\n", stdout);
-    // Whatever was started is stopped and joined before the failure is reported.
-    m_bStop = true;
-    Wake();
-    if (m_thread.joinable())
-        m_thread.join();
-    m_bRunning = false;
-    ::close(m_iWakeFd);
-    m_iWakeFd = -1;
-    *pdwStatus = STAT_RESSOURCE;
-    return false;
+    *pdwStatus = STAT_OK;
+    return true;
 }
 
 void CNethraDriver::Exit()
 {
     std::lock_guard lifecycle(m_mtxLifecycle);
-    if (!m_bRunning.load())
+    if (!m_pScanner->IsRunning())
         return;
-    m_bStop = true;
-    Wake();
-    if (m_thread.joinable())
-        m_thread.join();
-    m_bRunning = false;
+    // The scanner thread is joined before anything it uses goes away.
+    m_pScanner->Stop();
+    m_originator.Stop();
     m_stations.Clear();
-    ::close(m_iWakeFd);
-    m_iWakeFd = -1;
-    // Callers still waiting on a slot are released.
+    ReleaseWaiters(STAT_RESSOURCE);
+}
+
+void CNethraDriver::ReleaseWaiters(std::uint32_t dwStatus)
+{
     std::lock_guard lock(m_mtxReply);
     for (auto& m : m_aMailbox) {
         if (m.bAwaiting && !m.bDone) {
             m.bDone = true;
-            m.dwStatus = STAT_RESSOURCE;
+            m.dwStatus = dwStatus;
             m.dwExtStatus = 0;
             m.wLength = 0;
         }
     }
     m_cvReply.notify_all();
-}
-
-void CNethraDriver::Wake()
-{
-    if (m_iWakeFd >= 0) {
-        std::uint64_t qw = 1;
-        [[maybe_unused]] ssize_t n = ::write(m_iWakeFd, &qw, sizeof qw);
-    }
-}
-
-void CNethraDriver::ThreadScanner()
-{
-    bool bStarted;
-    {
-        std::lock_guard lock(m_mtxStack);
-        // The connection serial numbers differ between runs of the stack.
-        const auto seed = static_cast<std::uint16_t>(std::time(nullptr) ^ (std::clock() << 4));
-        m_originator.SetDevicePort(m_wDevicePort);
-        m_originator.Start(kStackExplicitTimeoutMs, seed,
-                           [this](std::uint16_t s, std::uint16_t q, const std::uint8_t* d, std::uint16_t l,
-                                  std::uint32_t r, std::uint32_t st) { OnReply(s, q, d, l, r, st); });
-        bStarted = m_detection.Open();
-    }
-    if (!bStarted) {
-        std::fputs("Fatal Error: EIP_Init failed! \nCheck if the EtherNet/IP encapsulation port (44818) is "
-                   "available.\n",
-                   stdout);
-        std::fflush(stdout);
-        std::lock_guard lock(m_mtxStack);
-        m_originator.Stop();
-        std::lock_guard start(m_mtxStart);
-        m_iStartState = -1;
-        m_cvStart.notify_all();
-        return;
-    }
-    // The stack binds every interface: its own address is 0.0.0.0.
-    std::printf("Local IP address %d.%d.%d.%d\n", 0, 0, 0, 0);
-    std::fputs("ThreadScanner is Started...\n", stdout);
-    std::fflush(stdout);
-
-    std::vector<pollfd> vecFds;
-    bool bFirst = true;
-    while (!m_bStop.load()) {
-        {
-            std::lock_guard lock(m_mtxStack);
-            for (const pollfd& p : vecFds) {
-                if (p.revents == 0 || p.fd == m_iWakeFd)
-                    continue;
-                if (!m_detection.OnPollEvent(p.fd, p.revents))
-                    m_originator.OnPollEvent(p.fd, p.revents);
-            }
-            m_originator.TimerStep();
-            vecFds.clear();
-            vecFds.push_back(pollfd{m_iWakeFd, POLLIN, 0});
-            m_detection.CollectPoll(vecFds);
-            m_originator.CollectPoll(vecFds);
-        }
-        if (bFirst) {
-            bFirst = false;
-            std::lock_guard start(m_mtxStart);
-            m_iStartState = 1;
-            m_cvStart.notify_all();
-        }
-        // Waits for a socket, for an export's wake-up or for the next tick.
-        ::poll(vecFds.data(), vecFds.size(), static_cast<int>(kTickPeriodUs / 1000));
-        if (vecFds[0].revents & POLLIN) {
-            std::uint64_t qw;
-            [[maybe_unused]] ssize_t n = ::read(m_iWakeFd, &qw, sizeof qw);
-        }
-    }
-    {
-        std::lock_guard lock(m_mtxStack);
-        m_originator.Stop();
-        m_detection.Close();
-    }
-    std::fputs("ThreadScanner is Stopped...\n", stdout);
-    std::fflush(stdout);
 }
 
 void CNethraDriver::OnReply(std::uint16_t wSlot, std::uint16_t wSequence, const std::uint8_t* pbyData,
@@ -207,7 +167,7 @@ void CNethraDriver::OnReply(std::uint16_t wSlot, std::uint16_t wSequence, const 
 
 bool CNethraDriver::Hold(std::uint32_t dwAdrIP, std::uint8_t* pbySlot, std::uint32_t* pdwStatus)
 {
-    if (!m_bRunning.load()) {
+    if (!IsRunning()) {
         *pdwStatus = STAT_RESSOURCE;
         return false;
     }
@@ -216,7 +176,7 @@ bool CNethraDriver::Hold(std::uint32_t dwAdrIP, std::uint8_t* pbySlot, std::uint
         return false;
     }
     ST_CONN_PARAM stParam; // the class-3 connection to the Message Router, instance 1
-    std::lock_guard lock(m_mtxStack);
+    CNamedMutexLock lock(*m_pScanner->StackMutex());
     int iSlot = 0;
     for (int i = 1; i < kSlotCount; ++i) {
         if (!m_abySlots[i]) {
@@ -241,7 +201,7 @@ bool CNethraDriver::Hold(std::uint32_t dwAdrIP, std::uint8_t* pbySlot, std::uint
 
 bool CNethraDriver::Free(std::uint8_t bySlot, std::uint32_t* pdwStatus)
 {
-    if (!m_bRunning.load()) {
+    if (!IsRunning()) {
         *pdwStatus = STAT_RESSOURCE;
         return false;
     }
@@ -249,7 +209,7 @@ bool CNethraDriver::Free(std::uint8_t bySlot, std::uint32_t* pdwStatus)
         *pdwStatus = STAT_PAR;
         return false;
     }
-    std::lock_guard lock(m_mtxStack);
+    CNamedMutexLock lock(*m_pScanner->StackMutex());
     if (!m_abySlots[bySlot]) {
         *pdwStatus = STAT_RESSOURCE;
         return false;
@@ -268,7 +228,7 @@ bool CNethraDriver::SendReceive(std::uint8_t bySlot, std::uint32_t dwKind, std::
                                 const std::uint8_t* pbyRequest, std::uint16_t* pwReplyLength, std::uint8_t* pbyReply,
                                 std::uint32_t* pdwStatus, std::uint32_t* pdwExtStatus)
 {
-    if (!m_bRunning.load()) {
+    if (!IsRunning()) {
         *pdwStatus = STAT_RESSOURCE;
         return false;
     }
@@ -280,7 +240,7 @@ bool CNethraDriver::SendReceive(std::uint8_t bySlot, std::uint32_t dwKind, std::
     }
     std::uint16_t wSequence;
     {
-        std::lock_guard lock(m_mtxStack);
+        CNamedMutexLock lock(*m_pScanner->StackMutex());
         if (!m_abySlots[bySlot]) {
             *pdwStatus = STAT_RESSOURCE;
             return false;
@@ -305,7 +265,6 @@ bool CNethraDriver::SendReceive(std::uint8_t bySlot, std::uint32_t dwKind, std::
             return false;
         }
     }
-    Wake();
     std::unique_lock reply(m_mtxReply);
     ST_MAILBOX& m = m_aMailbox[bySlot];
     const bool bDone = m_cvReply.wait_for(reply, std::chrono::milliseconds(m_dwTimeoutMs), [&m] { return m.bDone; });
@@ -326,15 +285,14 @@ bool CNethraDriver::SendReceive(std::uint8_t bySlot, std::uint32_t dwKind, std::
 
 bool CNethraDriver::StartDetection()
 {
-    if (!m_bRunning.load())
+    if (!IsRunning())
         return false;
     m_stations.Clear();
     bool bOk;
     {
-        std::lock_guard lock(m_mtxStack);
-        bOk = m_detection.Broadcast();
+        CNamedMutexLock lock(*m_pScanner->StackMutex());
+        bOk = m_pScanner->Stack().Encap().BroadcastListIdentity();
     }
-    Wake();
     if (!bOk)
         std::fputs("EPIC_ListIdentity Failed !\n", stdout);
     return bOk;

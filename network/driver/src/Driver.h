@@ -1,16 +1,19 @@
-// The driver's global state: the scanner thread that runs the stack, the device slots and the
-// per-slot reply mailboxes.
+// The driver's global state: the stack's scanner thread, the device slots and the per-slot reply
+// mailboxes, the originator transactions and the station list.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 #include "Detection.h"
 #include "Originator.h"
+
+namespace eip {
+class CStackScanner;
+}
 
 namespace nethra {
 
@@ -18,14 +21,16 @@ constexpr int kSlotCount = 66; // slot 0 is never handed out
 constexpr std::uint32_t kTickPeriodUs = 7000;
 constexpr std::uint32_t kStackExplicitTimeoutMs = 5000;
 
+class CStackTransport;
+
 class CNethraDriver {
 public:
     static CNethraDriver& Instance();
 
-    // Starts the scanner thread and waits for its first locked pass; status as the export reports it.
+    // Starts the scanner thread and waits for its first locked pass; the status the export reports.
     bool Init(std::uint32_t dwTimeoutMs, std::uint32_t* pdwStatus);
     void Exit();
-    bool IsRunning() const { return m_bRunning.load(); }
+    bool IsRunning() const;
     std::uint32_t Timeout() const { return m_dwTimeoutMs; }
 
     bool Hold(std::uint32_t dwAdrIP, std::uint8_t* pbySlot, std::uint32_t* pdwStatus);
@@ -36,10 +41,10 @@ public:
     bool StartDetection();
 
     CStationList& Stations() { return m_stations; }
-    // Port of the devices' encapsulation service (44818; the test responder may use another).
-    void SetDevicePort(std::uint16_t wPort) { m_wDevicePort = wPort; }
 
 private:
+    CNethraDriver();
+
     struct ST_MAILBOX {
         bool bAwaiting = false;
         bool bDone = false;
@@ -50,21 +55,15 @@ private:
         std::array<std::uint8_t, COriginator::kMaxReply> abyData{};
     };
 
-    void ThreadScanner();
     void OnReply(std::uint16_t wSlot, std::uint16_t wSequence, const std::uint8_t* pbyData, std::uint16_t wLength,
                  std::uint32_t dwResult, std::uint32_t dwStatus);
-    void Wake();
+    void ArmTimer();
+    void ReleaseWaiters(std::uint32_t dwStatus);
 
-    std::atomic<bool> m_bRunning{false};
-    std::atomic<bool> m_bStop{false};
+    std::unique_ptr<eip::CStackScanner> m_pScanner;
+    std::unique_ptr<CStackTransport> m_pTransport;
     std::uint32_t m_dwTimeoutMs = 5000;
-    std::thread m_thread;
-    std::mutex m_mtxLifecycle;            // one Init or Exit at a time
-    std::mutex m_mtxStack;                // "RovevEvaz"
-    std::mutex m_mtxStart;
-    std::condition_variable m_cvStart;
-    int m_iStartState = 0;                // 0 pending, 1 started, -1 failed
-    int m_iWakeFd = -1;
+    std::mutex m_mtxLifecycle; // one Init or Exit at a time
 
     std::array<std::uint8_t, kSlotCount> m_abySlots{};
     std::uint16_t m_wSequence = 0;
@@ -74,8 +73,6 @@ private:
 
     COriginator m_originator;
     CStationList m_stations;
-    CDetection m_detection{m_stations};
-    std::uint16_t m_wDevicePort = 44818;
 };
 
 } // namespace nethra

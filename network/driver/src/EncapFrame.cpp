@@ -96,11 +96,38 @@ std::vector<std::uint8_t> BuildSendUnitData(std::uint32_t dwSession, std::uint32
     return v;
 }
 
+std::vector<std::uint8_t> BuildUnconnectedItems(const std::uint8_t* pbyRequest, std::size_t nLength)
+{
+    std::vector<std::uint8_t> v;
+    CLeWriter w(v);
+    w.U16(2);
+    w.U16(CPF_NULL_ADDRESS);
+    w.U16(0);
+    w.U16(CPF_UNCONNECTED_DATA);
+    w.U16(static_cast<std::uint16_t>(nLength));
+    w.Bytes(pbyRequest, nLength);
+    return v;
+}
+
+std::vector<std::uint8_t> BuildConnectedItems(std::uint32_t dwOtConnId, std::uint16_t wSequenceCount,
+                                              const std::uint8_t* pbyRequest, std::size_t nLength)
+{
+    std::vector<std::uint8_t> v;
+    CLeWriter w(v);
+    w.U16(2);
+    w.U16(CPF_CONNECTED_ADDRESS);
+    w.U16(4);
+    w.U32(dwOtConnId);
+    w.U16(CPF_CONNECTED_DATA);
+    w.U16(static_cast<std::uint16_t>(2 + nLength));
+    w.U16(wSequenceCount);
+    w.Bytes(pbyRequest, nLength);
+    return v;
+}
+
 EN_PARSE_ERROR ParseCpfReply(const std::uint8_t* pbyData, std::size_t nLength, bool bUnitData, ST_CPF_REPLY& rReply)
 {
     CLeReader r(pbyData, nLength);
-    r.U32(); // interface handle
-    r.U16(); // time-out
     std::uint16_t wCount = r.U16();
     if (!r.Ok())
         return EN_PARSE_ERROR::ShortItem;

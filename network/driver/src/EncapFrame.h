@@ -59,6 +59,11 @@ std::vector<std::uint8_t> BuildSendUnitData(std::uint32_t dwSession, std::uint32
                                             std::uint16_t wSequenceCount, const std::uint8_t* pbyRequest,
                                             std::size_t nLength);
 
+// CPF items (item count first) of an unconnected and of a connected request.
+std::vector<std::uint8_t> BuildUnconnectedItems(const std::uint8_t* pbyRequest, std::size_t nLength);
+std::vector<std::uint8_t> BuildConnectedItems(std::uint32_t dwOtConnId, std::uint16_t wSequenceCount,
+                                              const std::uint8_t* pbyRequest, std::size_t nLength);
+
 // The data item of a SendRRData or SendUnitData reply.
 struct ST_CPF_REPLY {
     bool bConnected = false;
@@ -68,7 +73,7 @@ struct ST_CPF_REPLY {
     std::size_t nLength = 0;
 };
 
-// pbyData/nLength: the encapsulation payload (after the 24-byte header).
+// pbyData/nLength: the CPF items from the item count on (after the interface handle and time-out).
 EN_PARSE_ERROR ParseCpfReply(const std::uint8_t* pbyData, std::size_t nLength, bool bUnitData, ST_CPF_REPLY& rReply);
 
 } // namespace nethra

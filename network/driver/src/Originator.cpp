@@ -4,13 +4,6 @@
 #include <chrono>
 #include <cstring>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <nethra/Nethra.h>
 
 #include "CipBytes.h"
@@ -100,8 +93,10 @@ std::int64_t COriginator::NowUs()
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void COriginator::Start(std::uint32_t dwExplicitTimeoutMs, std::uint16_t wSerialSeed, ReplyHook fnHook)
+void COriginator::Start(IOriginatorTransport* pTransport, std::uint32_t dwExplicitTimeoutMs,
+                        std::uint16_t wSerialSeed, ReplyHook fnHook)
 {
+    m_pTransport = pTransport;
     m_qwExplicitTimeoutUs = static_cast<std::uint64_t>(dwExplicitTimeoutMs) * 1000;
     m_wSerial = wSerialSeed;
     m_fnHook = std::move(fnHook);
@@ -116,6 +111,7 @@ void COriginator::Stop()
             ClearDevice(d.wSlot);
     }
     m_fnHook = nullptr;
+    m_pTransport = nullptr;
 }
 
 std::uint16_t COriginator::NextSerial()
@@ -140,7 +136,7 @@ int COriginator::ActiveTransactions() const
 
 bool COriginator::SetupDevice(std::uint16_t wSlot, std::uint32_t dwAdrIP, const ST_CONN_PARAM& stParam)
 {
-    if (wSlot == 0 || wSlot >= kDeviceCount)
+    if (wSlot == 0 || wSlot >= kDeviceCount || !m_pTransport)
         return false;
     ST_DEVICE& d = m_aDevice[wSlot];
     if (d.bInUse)
@@ -150,6 +146,8 @@ bool COriginator::SetupDevice(std::uint16_t wSlot, std::uint32_t dwAdrIP, const 
     d.wSlot = wSlot;
     d.dwAdrIP = dwAdrIP;
     d.stParam = stParam;
+    // Nothing is sent yet: the link opens with the first request.
+    m_pTransport->SetTarget(wSlot, dwAdrIP, m_wDevicePort);
     return true;
 }
 
@@ -165,7 +163,9 @@ bool COriginator::ClearDevice(std::uint16_t wSlot)
         if (d.aChannel[i].bTransaction)
             Complete(d, i, STAT_RESSOURCE, 0);
     }
-    CloseLink(d);
+    // Closing the link ends the session and with it the class-3 connection: no Forward_Close.
+    if (m_pTransport)
+        m_pTransport->Clear(wSlot);
     d = ST_DEVICE{};
     return true;
 }
@@ -178,7 +178,7 @@ bool COriginator::SendRequest(std::uint16_t wSlot, std::uint32_t dwKind, std::ui
         return false;
     }
     ST_DEVICE& d = m_aDevice[wSlot];
-    if (!d.bInUse) {
+    if (!d.bInUse || !m_pTransport) {
         *pdwStatus = STAT_ESCL_INCONNU;
         return false;
     }
@@ -196,59 +196,15 @@ bool COriginator::SendRequest(std::uint16_t wSlot, std::uint32_t dwKind, std::ui
     c.bPendingTx = true;
     c.wSequence = wSequence;
     c.vecRequest.assign(pbyRequest, pbyRequest + wLength);
-    c.llDeadline = 0;
-    if (d.eLink == LINK_NONE && !StartLink(d)) {
-        // The connect failed at once: the completion carries the socket error.
-        *pdwStatus = STAT_OK;
-        return true;
-    }
-    if (d.eLink == LINK_READY)
-        TransmitChannel(d, iChannel);
+    // The reply time-out runs from now, also while the request waits for the link.
+    c.llDeadline = NowUs() + static_cast<std::int64_t>(m_qwExplicitTimeoutUs);
+    TransmitChannel(d, iChannel);
     *pdwStatus = STAT_OK;
     return true;
 }
 
-bool COriginator::StartLink(ST_DEVICE& rDev)
+void COriginator::ForgetConnections(ST_DEVICE& rDev)
 {
-    int iFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (iFd < 0) {
-        FailDevice(rDev, STAT_NET_NO_READY, Pack(kOutcomeLink, static_cast<std::uint32_t>(errno)));
-        return false;
-    }
-    int iOne = 1;
-    ::setsockopt(iFd, IPPROTO_TCP, TCP_NODELAY, &iOne, sizeof iOne);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(m_wDevicePort);
-    sa.sin_addr.s_addr = htonl(rDev.dwAdrIP);
-    int iRc = ::connect(iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    if (iRc < 0 && errno != EINPROGRESS) {
-        int iErr = errno;
-        ::close(iFd);
-        FailDevice(rDev, STAT_NET_NO_READY, Pack(kOutcomeLink, static_cast<std::uint32_t>(iErr)));
-        return false;
-    }
-    rDev.iFd = iFd;
-    rDev.eLink = LINK_CONNECTING;
-    rDev.vecRx.clear();
-    rDev.vecTx.clear();
-    if (iRc == 0) {
-        rDev.eLink = LINK_REGISTERING;
-        Queue(rDev, BuildRegisterSession());
-    }
-    return true;
-}
-
-void COriginator::CloseLink(ST_DEVICE& rDev)
-{
-    if (rDev.iFd >= 0)
-        ::close(rDev.iFd);
-    rDev.iFd = -1;
-    rDev.eLink = LINK_NONE;
-    rDev.dwSession = 0;
-    rDev.vecRx.clear();
-    rDev.vecTx.clear();
-    // The session carried the class-3 connection: it ends with it.
     for (auto& c : rDev.aChannel) {
         c.bConnOpen = false;
         c.dwOtConnId = c.dwToConnId = 0;
@@ -258,33 +214,28 @@ void COriginator::CloseLink(ST_DEVICE& rDev)
 void COriginator::FailDevice(ST_DEVICE& rDev, std::uint32_t dwResult, std::uint32_t dwStatus)
 {
     ++rDev.dwErrorCount;
-    CloseLink(rDev);
+    ForgetConnections(rDev);
     for (int i = 1; i <= 3; ++i) {
         if (rDev.aChannel[i].bTransaction)
             Complete(rDev, i, dwResult, dwStatus);
     }
 }
 
-void COriginator::Queue(ST_DEVICE& rDev, const std::vector<std::uint8_t>& vecFrame)
+bool COriginator::Post(ST_DEVICE& rDev, int iChannel, std::uint8_t byEnvelope, const std::uint8_t abyContext[8],
+                       const std::vector<std::uint8_t>& vecItems)
 {
-    rDev.vecTx.insert(rDev.vecTx.end(), vecFrame.begin(), vecFrame.end());
-    Flush(rDev);
-}
-
-void COriginator::Flush(ST_DEVICE& rDev)
-{
-    if (rDev.iFd < 0 || rDev.eLink == LINK_CONNECTING)
-        return;
-    while (!rDev.vecTx.empty()) {
-        ssize_t n = ::send(rDev.iFd, rDev.vecTx.data(), rDev.vecTx.size(), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-                return;
-            FailDevice(rDev, STAT_NET_NO_READY, Pack(kOutcomeLink, static_cast<std::uint32_t>(errno)));
-            return;
-        }
-        rDev.vecTx.erase(rDev.vecTx.begin(), rDev.vecTx.begin() + n);
+    const std::uint32_t dwError = m_pTransport->Send(rDev.wSlot, byEnvelope, abyContext, vecItems);
+    if (dwError == IOriginatorTransport::kLinkBusy)
+        return false; // the link is still being opened for another request: retried later
+    if (dwError != 0) {
+        // A link that cannot be opened or written fails this request with the socket error.
+        const std::uint32_t dwSocket =
+            dwError >= IOriginatorTransport::kErrSocket ? dwError - IOriginatorTransport::kErrSocket : dwError;
+        ForgetConnections(rDev);
+        Complete(rDev, iChannel, STAT_NET_NO_READY, Pack(kOutcomeLink, dwSocket));
+        return false;
     }
+    return true;
 }
 
 void COriginator::MakeContext(const ST_DEVICE& rDev, int iChannel, std::uint16_t wSequence,
@@ -301,8 +252,8 @@ void COriginator::MakeContext(const ST_DEVICE& rDev, int iChannel, std::uint16_t
 
 void COriginator::TransmitPending(ST_DEVICE& rDev)
 {
-    for (int i = 1; i <= 3; ++i) {
-        if (rDev.aChannel[i].bTransaction && rDev.aChannel[i].bPendingTx && rDev.eLink == LINK_READY)
+    for (int i = 1; i <= 3 && rDev.bInUse; ++i) {
+        if (rDev.aChannel[i].bTransaction && rDev.aChannel[i].bPendingTx)
             TransmitChannel(rDev, i);
     }
 }
@@ -310,31 +261,38 @@ void COriginator::TransmitPending(ST_DEVICE& rDev)
 void COriginator::TransmitChannel(ST_DEVICE& rDev, int iChannel)
 {
     ST_CHANNEL& c = rDev.aChannel[iChannel];
-    std::uint8_t abyContext[8];
+    std::uint8_t abyContext[8] = {};
     if (iChannel == 3 && !c.bConnOpen) {
         // Open the class-3 connection first; the request follows the Forward_Open reply.
-        c.wConnSerial = NextSerial();
-        c.dwToConnId = (static_cast<std::uint32_t>(iChannel) << 16) | c.wConnSerial;
-        std::vector<std::uint8_t> vecOpen = BuildForwardOpen(rDev.stParam, c.wConnSerial, c.dwToConnId);
+        const std::uint16_t wSerial = NextSerial();
+        const std::uint32_t dwToConnId = (static_cast<std::uint32_t>(iChannel) << 16) | wSerial;
+        const std::vector<std::uint8_t> vecOpen = BuildForwardOpen(rDev.stParam, wSerial, dwToConnId);
         MakeContext(rDev, iChannel, c.wSequence, abyContext);
+        if (!Post(rDev, iChannel, 1, abyContext, BuildUnconnectedItems(vecOpen.data(), vecOpen.size())))
+            return;
+        c.wConnSerial = wSerial;
+        c.dwToConnId = dwToConnId;
+        c.bPendingTx = false;
         c.wState = 4;
         c.llDeadline = NowUs() + kForwardOpenTimeoutUs;
-        Queue(rDev, BuildSendRRData(rDev.dwSession, abyContext, vecOpen.data(), vecOpen.size()));
         return;
+    }
+    if (iChannel == 3) {
+        const std::uint16_t wCount = static_cast<std::uint16_t>(c.wSequenceCount + 1);
+        if (!Post(rDev, iChannel, 2, abyContext,
+                  BuildConnectedItems(c.dwOtConnId, wCount, c.vecRequest.data(), c.vecRequest.size())))
+            return;
+        c.wSequenceCount = wCount;
+        c.llInactivity =
+            NowUs() + static_cast<std::int64_t>(CmTimeoutOf(rDev.stParam.dwToRpi, rDev.stParam.byTimeoutMultiplier));
+    } else {
+        MakeContext(rDev, iChannel, c.wSequence, abyContext);
+        if (!Post(rDev, iChannel, 1, abyContext, BuildUnconnectedItems(c.vecRequest.data(), c.vecRequest.size())))
+            return;
     }
     c.bPendingTx = false;
     c.wState = 5;
     c.llDeadline = NowUs() + static_cast<std::int64_t>(m_qwExplicitTimeoutUs);
-    if (iChannel == 3) {
-        ++c.wSequenceCount;
-        c.llInactivity = NowUs() + static_cast<std::int64_t>(CmTimeoutOf(rDev.stParam.dwToRpi,
-                                                                          rDev.stParam.byTimeoutMultiplier));
-        Queue(rDev, BuildSendUnitData(rDev.dwSession, c.dwOtConnId, c.wSequenceCount, c.vecRequest.data(),
-                                      c.vecRequest.size()));
-    } else {
-        MakeContext(rDev, iChannel, c.wSequence, abyContext);
-        Queue(rDev, BuildSendRRData(rDev.dwSession, abyContext, c.vecRequest.data(), c.vecRequest.size()));
-    }
 }
 
 void COriginator::Complete(ST_DEVICE& rDev, int iChannel, std::uint32_t dwResult, std::uint32_t dwStatus,
@@ -360,103 +318,32 @@ void COriginator::Complete(ST_DEVICE& rDev, int iChannel, std::uint32_t dwResult
         m_fnHook(rDev.wSlot, wSequence, pbyData, static_cast<std::uint16_t>(nLength), dwResult, dwStatus);
 }
 
-void COriginator::CollectPoll(std::vector<pollfd>& rFds) const
+void COriginator::OnMessage(std::uint16_t wSlot, std::uint8_t byEnvelope, std::uint32_t dwError,
+                            const std::uint8_t abyContext[8], const std::uint8_t* pbyItems, std::size_t nLength)
 {
-    for (const auto& d : m_aDevice) {
-        if (!d.bInUse || d.iFd < 0)
-            continue;
-        short sEvents = POLLIN;
-        if (d.eLink == LINK_CONNECTING || !d.vecTx.empty())
-            sEvents |= POLLOUT;
-        rFds.push_back(pollfd{d.iFd, sEvents, 0});
-    }
-}
-
-void COriginator::OnPollEvent(int iFd, short sEvents)
-{
-    for (auto& d : m_aDevice) {
-        if (!d.bInUse || d.iFd != iFd)
-            continue;
-        if (d.eLink == LINK_CONNECTING) {
-            if (!(sEvents & (POLLOUT | POLLERR | POLLHUP)))
-                return;
-            int iErr = 0;
-            socklen_t len = sizeof iErr;
-            ::getsockopt(iFd, SOL_SOCKET, SO_ERROR, &iErr, &len);
-            if (iErr != 0) {
-                FailDevice(d, STAT_NET_NO_READY, Pack(kOutcomeLink, static_cast<std::uint32_t>(iErr)));
-                return;
-            }
-            d.eLink = LINK_REGISTERING;
-            Queue(d, BuildRegisterSession());
-            return;
-        }
-        if (sEvents & (POLLIN | POLLERR | POLLHUP))
-            OnReadable(d);
-        if (d.bInUse && d.iFd >= 0 && (sEvents & POLLOUT))
-            Flush(d);
+    if (wSlot == 0 || wSlot >= kDeviceCount || !m_aDevice[wSlot].bInUse)
+        return;
+    ST_DEVICE& d = m_aDevice[wSlot];
+    if (dwError != 0) {
+        // Internal error numbers: below 256 the stack's own; 1000 + a socket error; 4000 + an
+        // encapsulation status. Socket error codes are above 10,000, so 1000 + one of them is a
+        // socket error too, not a status (statuses are small).
+        if (dwError >= IOriginatorTransport::kErrSocket + 10000 ||
+            (dwError >= IOriginatorTransport::kErrSocket && dwError < IOriginatorTransport::kErrStatus))
+            FailDevice(d, STAT_NET_NO_READY, Pack(kOutcomeLink, dwError - IOriginatorTransport::kErrSocket));
+        else if (dwError >= IOriginatorTransport::kErrStatus)
+            FailDevice(d, STAT_ABORT_USER, Pack(kOutcomeEncap, dwError - IOriginatorTransport::kErrStatus));
+        else
+            FailDevice(d, STAT_NET_NO_READY, Pack(0xFC, 0));
         return;
     }
-}
-
-void COriginator::OnReadable(ST_DEVICE& rDev)
-{
-    std::uint8_t abyBuf[2048];
-    ssize_t n = ::recv(rDev.iFd, abyBuf, sizeof abyBuf, 0);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        return;
-    if (n <= 0) {
-        int iErr = n == 0 ? ECONNRESET : errno;
-        FailDevice(rDev, STAT_NET_NO_READY, Pack(kOutcomeLink, static_cast<std::uint32_t>(iErr)));
-        return;
-    }
-    rDev.vecRx.insert(rDev.vecRx.end(), abyBuf, abyBuf + n);
-    while (rDev.bInUse && rDev.iFd >= 0 && rDev.vecRx.size() >= kEncapHeaderSize) {
-        ST_ENCAP_HEADER h;
-        ReadEncapHeader(rDev.vecRx.data(), rDev.vecRx.size(), h);
-        if (h.wLength > kMaxEncapPayload) {
-            // No way to find the next frame boundary we could trust: drop the session.
-            FailDevice(rDev, STAT_NET_NO_READY, Pack(kOutcomeLink, EPROTO));
-            return;
-        }
-        const std::size_t nFrame = kEncapHeaderSize + h.wLength;
-        if (rDev.vecRx.size() < nFrame)
-            return;
-        std::vector<std::uint8_t> vecFrame(rDev.vecRx.begin(), rDev.vecRx.begin() + nFrame);
-        rDev.vecRx.erase(rDev.vecRx.begin(), rDev.vecRx.begin() + nFrame);
-        OnFrame(rDev, vecFrame.data(), vecFrame.size());
-    }
-}
-
-void COriginator::OnFrame(ST_DEVICE& rDev, const std::uint8_t* pbyFrame, std::size_t nLength)
-{
-    ST_ENCAP_HEADER h;
-    if (!ReadEncapHeader(pbyFrame, nLength, h))
-        return;
-    const std::uint8_t* pbyPayload = pbyFrame + kEncapHeaderSize;
-    const std::size_t nPayload = nLength - kEncapHeaderSize;
-    switch (h.wCommand) {
-    case ENCAP_REGISTER_SESSION:
-        if (rDev.eLink != LINK_REGISTERING)
-            return;
-        if (h.dwStatus != 0 || h.dwSession == 0) {
-            FailDevice(rDev, STAT_ABORT_USER, Pack(kOutcomeEncap, h.dwStatus));
-            return;
-        }
-        rDev.dwSession = h.dwSession;
-        rDev.eLink = LINK_READY;
-        TransmitPending(rDev);
-        return;
-    case ENCAP_SEND_RR_DATA:
-        OnUnconnectedReply(rDev, h.abyContext, pbyPayload, nPayload, h.dwStatus);
-        return;
-    case ENCAP_SEND_UNIT_DATA:
-        if (h.dwStatus == 0)
-            OnConnectedReply(pbyPayload, nPayload);
-        return;
-    default:
-        return;
-    }
+    if (byEnvelope == 2)
+        OnConnectedReply(pbyItems, nLength);
+    else
+        OnUnconnectedReply(d, abyContext, pbyItems, nLength, 0);
+    // The link answered: requests that waited for it can go now.
+    if (d.bInUse)
+        TransmitPending(d);
 }
 
 void COriginator::OnUnconnectedReply(ST_DEVICE& rDev, const std::uint8_t abyContext[8], const std::uint8_t* pbyData,
@@ -506,7 +393,7 @@ void COriginator::OnForwardOpenReply(ST_DEVICE& rDev, ST_CHANNEL& rCh, const std
         Complete(rDev, iChannel, STAT_NOT_CONNECT, Pack(byGeneral, wExtended));
         return;
     }
-    r.Skip(2 * byAddl - (byAddl > 0 ? 2 : 0));
+    r.Skip(2u * byAddl - (byAddl > 0 ? 2u : 0u));
     const std::uint32_t dwOtId = r.U32();
     const std::uint32_t dwToId = r.U32();
     r.Skip(8); // serial, vendor, originator serial
@@ -520,6 +407,8 @@ void COriginator::OnForwardOpenReply(ST_DEVICE& rDev, ST_CHANNEL& rCh, const std
     // The target may answer with another T->O ID; replies carry the one it sends with.
     rCh.dwToConnId = dwToId;
     rCh.bConnOpen = true;
+    rCh.wSequenceCount = 0;
+    rCh.bPendingTx = true;
     TransmitChannel(rDev, iChannel);
 }
 
@@ -549,9 +438,6 @@ void COriginator::TimerStep()
         for (int i = 1; i <= 3; ++i) {
             ST_CHANNEL& c = d.aChannel[i];
             if (c.bTransaction) {
-                // A request still waiting for its link gets the reply time-out too.
-                if (c.llDeadline == 0)
-                    c.llDeadline = llNow + static_cast<std::int64_t>(m_qwExplicitTimeoutUs);
                 if (llNow < c.llDeadline)
                     continue;
                 if (c.wState == 4) {
@@ -562,13 +448,14 @@ void COriginator::TimerStep()
                         c.bConnOpen = false; // released without a Forward_Close
                     Complete(d, i, STAT_TIMEOUT, Pack(kOutcomeTimeout, 0));
                 }
-            } else if (c.bConnOpen && c.llInactivity != 0 && llNow >= c.llInactivity && d.eLink == LINK_READY) {
+            } else if (c.bConnOpen && c.llInactivity != 0 && llNow >= c.llInactivity) {
+                // An idle class-3 connection is closed after its time-out.
                 std::uint8_t abyContext[8];
                 MakeContext(d, i, 0, abyContext);
-                std::vector<std::uint8_t> vecClose = BuildForwardClose(d.stParam, c.wConnSerial);
+                const std::vector<std::uint8_t> vecClose = BuildForwardClose(d.stParam, c.wConnSerial);
                 c.bConnOpen = false;
                 c.llInactivity = 0;
-                Queue(d, BuildSendRRData(d.dwSession, abyContext, vecClose.data(), vecClose.size()));
+                m_pTransport->Send(d.wSlot, 1, abyContext, BuildUnconnectedItems(vecClose.data(), vecClose.size()));
             }
         }
     }

@@ -1,5 +1,5 @@
-// The originator side of explicit messaging: one TCP session per device, unconnected requests
-// (SendRRData) and requests on a class-3 connection (Forward_Open, then SendUnitData).
+// The originator side of explicit messaging: unconnected requests (SendRRData) and requests on a
+// class-3 connection (Forward_Open, then SendUnitData), over the stack's links to devices.
 // Runs on the scanner thread; every public call is made with the stack mutex held.
 #pragma once
 
@@ -8,9 +8,23 @@
 #include <functional>
 #include <vector>
 
-#include <poll.h>
-
 namespace nethra {
+
+// The stack's encapsulation links to devices, as the transactions use them.
+class IOriginatorTransport {
+public:
+    static constexpr std::uint32_t kLinkBusy = 58;  // another request waits for the link
+    static constexpr std::uint32_t kErrSocket = 1000; // + the socket error
+    static constexpr std::uint32_t kErrStatus = 4000; // + the encapsulation status
+
+    virtual ~IOriginatorTransport() = default;
+    virtual void SetTarget(std::uint16_t wSlot, std::uint32_t dwAdrIP, std::uint16_t wPort) = 0;
+    virtual void Clear(std::uint16_t wSlot) = 0;
+    // Sends CPF items (item count first) in SendRRData (envelope 1) or SendUnitData (2), opening and
+    // registering the link first; 0, kLinkBusy or an internal error.
+    virtual std::uint32_t Send(std::uint16_t wSlot, std::uint8_t byEnvelope, const std::uint8_t abyContext[8],
+                               const std::vector<std::uint8_t>& vecItems) = 0;
+};
 
 // Connection parameters of a device's class-3 connection, as the driver's hold fills them.
 struct ST_CONN_PARAM {
@@ -44,7 +58,8 @@ public:
     static constexpr std::size_t kMaxReply = 511;
     static constexpr int kMaxTransactions = 32;
 
-    void Start(std::uint32_t dwExplicitTimeoutMs, std::uint16_t wSerialSeed, ReplyHook fnHook);
+    void Start(IOriginatorTransport* pTransport, std::uint32_t dwExplicitTimeoutMs, std::uint16_t wSerialSeed,
+               ReplyHook fnHook);
     void Stop();
 
     bool SetupDevice(std::uint16_t wSlot, std::uint32_t dwAdrIP, const ST_CONN_PARAM& stParam);
@@ -56,13 +71,12 @@ public:
     // Port used to reach devices (44818; tests may use another).
     void SetDevicePort(std::uint16_t wPort) { m_wDevicePort = wPort; }
 
-    void CollectPoll(std::vector<pollfd>& rFds) const;
-    void OnPollEvent(int iFd, short sEvents);
+    // A reply of a device (items from the item count on), or a failure of its link (dwError set).
+    void OnMessage(std::uint16_t wSlot, std::uint8_t byEnvelope, std::uint32_t dwError,
+                   const std::uint8_t abyContext[8], const std::uint8_t* pbyItems, std::size_t nLength);
     void TimerStep();
 
 private:
-    enum EN_LINK { LINK_NONE, LINK_CONNECTING, LINK_REGISTERING, LINK_READY };
-
     struct ST_CHANNEL {
         std::uint16_t wState = 0; // 0 free, 4 Forward_Open sent, 5 request sent
         bool bTransaction = false;
@@ -83,11 +97,6 @@ private:
         std::uint16_t wSlot = 0;
         std::uint32_t dwAdrIP = 0;
         ST_CONN_PARAM stParam;
-        int iFd = -1;
-        EN_LINK eLink = LINK_NONE;
-        std::uint32_t dwSession = 0;
-        std::vector<std::uint8_t> vecRx;
-        std::vector<std::uint8_t> vecTx;
         std::array<ST_CHANNEL, 4> aChannel; // 1..3
         std::uint32_t dwErrorCount = 0;
     };
@@ -96,17 +105,15 @@ private:
     std::uint16_t NextSerial();
     int ActiveTransactions() const;
 
-    bool StartLink(ST_DEVICE& rDev);
-    void CloseLink(ST_DEVICE& rDev);
+    void ForgetConnections(ST_DEVICE& rDev);
     void FailDevice(ST_DEVICE& rDev, std::uint32_t dwResult, std::uint32_t dwStatus);
-    void Queue(ST_DEVICE& rDev, const std::vector<std::uint8_t>& vecFrame);
-    void Flush(ST_DEVICE& rDev);
+    // False when the link could not take the frame now (it stays pending).
+    bool Post(ST_DEVICE& rDev, int iChannel, std::uint8_t byEnvelope, const std::uint8_t abyContext[8],
+              const std::vector<std::uint8_t>& vecItems);
     void TransmitPending(ST_DEVICE& rDev);
     void TransmitChannel(ST_DEVICE& rDev, int iChannel);
     void Complete(ST_DEVICE& rDev, int iChannel, std::uint32_t dwResult, std::uint32_t dwStatus,
                   const std::uint8_t* pbyData = nullptr, std::size_t nLength = 0);
-    void OnReadable(ST_DEVICE& rDev);
-    void OnFrame(ST_DEVICE& rDev, const std::uint8_t* pbyFrame, std::size_t nLength);
     void OnUnconnectedReply(ST_DEVICE& rDev, const std::uint8_t abyContext[8], const std::uint8_t* pbyData,
                             std::size_t nLength, std::uint32_t dwEncapStatus);
     void OnForwardOpenReply(ST_DEVICE& rDev, ST_CHANNEL& rCh, const std::uint8_t* pbyData, std::size_t nLength);
@@ -114,6 +121,7 @@ private:
     void MakeContext(const ST_DEVICE& rDev, int iChannel, std::uint16_t wSequence, std::uint8_t abyContext[8]) const;
 
     std::array<ST_DEVICE, kDeviceCount> m_aDevice;
+    IOriginatorTransport* m_pTransport = nullptr;
     ReplyHook m_fnHook;
     std::uint64_t m_qwExplicitTimeoutUs = 5000000;
     std::uint16_t m_wSerial = 0;

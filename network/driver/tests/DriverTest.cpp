@@ -46,10 +46,13 @@ TEST_F(DriverTest, InitTwiceStartsOneThreadAndExitStopsIt)
     EXPECT_EQ(ThreadCount(), iBefore);
     ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
     EXPECT_EQ(dwStatus, STAT_OK);
+    // The scanner thread and the stack's tick timer.
+    const int iRunning = ThreadCount();
+    EXPECT_EQ(iRunning, iBefore + 2);
     dwStatus = 99;
     ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
     EXPECT_EQ(dwStatus, STAT_OK);
-    EXPECT_EQ(ThreadCount(), iBefore + 1);
+    EXPECT_EQ(ThreadCount(), iRunning);
 
     ASSERT_EQ(Interface_Exit(&dwStatus), 1u);
     EXPECT_EQ(dwStatus, STAT_OK);
@@ -75,7 +78,7 @@ TEST_F(DriverTest, InitTwiceStartsOneThreadAndExitStopsIt)
     EXPECT_EQ(Interface_Exit(&dwStatus), 1u);
     EXPECT_EQ(dwStatus, STAT_OK);
     ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
-    EXPECT_EQ(ThreadCount(), iBefore + 1);
+    EXPECT_EQ(ThreadCount(), iRunning);
 }
 
 TEST_F(DriverTest, SlotsAreHandedOutLowestFirstAndChecked)

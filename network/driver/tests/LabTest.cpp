@@ -223,7 +223,7 @@ TEST_F(LabTest, LinkAndConnectionFailuresReachTheCaller)
     ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
     EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
     EXPECT_EQ(dwStatus, STAT_NET_NO_READY);
-    EXPECT_EQ(dwExt, (0xFEu << 16) | ECONNREFUSED);
+    EXPECT_EQ(dwExt, (0xFEu << 16) | 10061u); // the connection was refused
 
     // A device that refuses the Forward_Open.
     ASSERT_TRUE(m_pLab->StartResponder({"--refuse-open"}));

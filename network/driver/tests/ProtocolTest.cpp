@@ -178,17 +178,8 @@ TEST(ListIdentity, TruncatedAndMutatedRepliesFailCleanly)
 
 TEST(CpfReply, RefusesShortItems)
 {
-    std::vector<std::uint8_t> payload;
-    CLeWriter w(payload);
-    w.U32(0);
-    w.U16(0);
-    w.U16(2);
-    w.U16(CPF_NULL_ADDRESS);
-    w.U16(0);
-    w.U16(CPF_UNCONNECTED_DATA);
-    w.U16(6);
     const std::uint8_t abyReply[] = {0x8E, 0, 0, 0, 0x2F, 0};
-    w.Bytes(abyReply, sizeof abyReply);
+    const std::vector<std::uint8_t> payload = BuildUnconnectedItems(abyReply, sizeof abyReply);
     ST_CPF_REPLY r;
     ASSERT_EQ(ParseCpfReply(payload.data(), payload.size(), false, r), EN_PARSE_ERROR::None);
     EXPECT_EQ(r.nLength, 6u);
