@@ -270,6 +270,11 @@ bool CNethraDriver::SendReceive(std::uint8_t bySlot, std::uint32_t dwKind, std::
     const bool bDone = m_cvReply.wait_for(reply, std::chrono::milliseconds(m_dwTimeoutMs), [&m] { return m.bDone; });
     m.bAwaiting = false;
     if (!bDone) {
+        reply.unlock();
+        {
+            CNamedMutexLock lock(*m_pScanner->StackMutex());
+            m_originator.Cancel(bySlot, wSequence);
+        }
         std::fputs("DynDevice_SendReceive, WaitForSingleObject, WAIT_TIMEOUT\n", stdout);
         *pdwStatus = STAT_TIMEOUT;
         return false;

@@ -203,6 +203,23 @@ bool COriginator::SendRequest(std::uint16_t wSlot, std::uint32_t dwKind, std::ui
     return true;
 }
 
+void COriginator::Cancel(std::uint16_t wSlot, std::uint16_t wSequence)
+{
+    if (wSlot == 0 || wSlot >= kDeviceCount || !m_aDevice[wSlot].bInUse)
+        return;
+    ST_DEVICE& d = m_aDevice[wSlot];
+    for (int i = 1; i <= 3; ++i) {
+        ST_CHANNEL& c = d.aChannel[i];
+        if (!c.bTransaction || c.wSequence != wSequence)
+            continue;
+        // A reply still on its way would find no transaction; the connection it came on is not
+        // trusted further.
+        if (i == 3 && c.wState != 5)
+            c.bConnOpen = false;
+        Complete(d, i, STAT_TIMEOUT, 0);
+    }
+}
+
 void COriginator::ForgetConnections(ST_DEVICE& rDev)
 {
     for (auto& c : rDev.aChannel) {

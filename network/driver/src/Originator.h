@@ -68,6 +68,9 @@ public:
     bool SendRequest(std::uint16_t wSlot, std::uint32_t dwKind, std::uint16_t wSequence, const std::uint8_t* pbyRequest,
                      std::uint16_t wLength, std::uint32_t* pdwStatus);
 
+    // Forgets a request whose caller stopped waiting, so that the channel is free for the next one.
+    void Cancel(std::uint16_t wSlot, std::uint16_t wSequence);
+
     // Port used to reach devices (44818; tests may use another).
     void SetDevicePort(std::uint16_t wPort) { m_wDevicePort = wPort; }
 

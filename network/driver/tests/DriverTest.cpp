@@ -1,7 +1,11 @@
 // Driver start and stop, and the device slots. Each test runs in a network namespace of its own.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nethra/Nethra.h>
 
@@ -168,4 +172,26 @@ TEST_F(DriverTest, PingsItsOwnLoopback)
     EXPECT_EQ(dwStatus, STAT_PAR);
     EXPECT_EQ(ICMP_DiagPing(0x7F000001, nullptr, &byTtl, &byBytes, &dwStatus), 0u);
     EXPECT_EQ(dwStatus, STAT_PAR);
+}
+
+TEST_F(DriverTest, FailedStartLeavesNothingRunning)
+{
+    // Another program holds the encapsulation port: the stack cannot start.
+    int iFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(44818);
+    ASSERT_EQ(::bind(iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(iFd, 1), 0);
+    const int iBefore = ThreadCount();
+    DWORD dwStatus = 0;
+    EXPECT_EQ(Interface_Init(0, 2000, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+    EXPECT_EQ(ThreadCount(), iBefore);
+    BYTE bySlot = 0;
+    EXPECT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+    ::close(iFd);
+    ASSERT_EQ(Interface_Init(0, 2000, &dwStatus), 1u);
+    EXPECT_EQ(dwStatus, STAT_OK);
 }

@@ -539,3 +539,28 @@ TEST_F(LabTest, CommandLineTool)
     RunCommand(std::string(NETHRA_CLI) + " bogus 2>/dev/null", &iStatus);
     EXPECT_EQ(iStatus, 2);
 }
+
+TEST_F(LabTest, UnansweredRequestTimesOutAndFreesItsChannel)
+{
+    ASSERT_TRUE(m_pLab->StartResponder());
+    DWORD dwStatus = 0, dwExt = 0;
+    // The time-out of Interface_Init is the driver's reply wait.
+    ASSERT_EQ(Interface_Init(0, 1000, &dwStatus), 1u);
+    BYTE bySlot = 0;
+    ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
+    const BYTE abySilent[] = {0x0E, 0x03, 0x20, 0x66, 0x24, 0x01, 0x30, 0x01};
+    BYTE abyReply[512];
+    WORD wReply = 0;
+    for (DWORD dwKind : {0u, 1u}) {
+        EXPECT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof abySilent, abySilent, &wReply, abyReply, &dwStatus,
+                                        &dwExt),
+                  0u);
+        EXPECT_EQ(dwStatus, STAT_TIMEOUT);
+        // The next request on the slot is not refused as busy.
+        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
+                                        &dwExt),
+                  1u)
+            << dwStatus;
+        EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
+    }
+}

@@ -4,7 +4,7 @@
 Answers ListIdentity (UDP 44818, from its own address), RegisterSession, SendRRData and SendUnitData
 (TCP 44818), class-3 Forward_Open and Forward_Close, and Get_Attributes_All / Get_Attribute_Single of
 the Identity, Connection Manager, TCP/IP Interface and Ethernet Link objects and of the module's
-vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s. Class 0x64 instance 1 answers Get_Attribute_Single attribute n with a
+vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s, class 0x66 never. Class 0x64 instance 1 answers Get_Attribute_Single attribute n with a
 reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
 """
 import argparse
@@ -132,6 +132,8 @@ class Device:
         cls, inst, attr = p
         if cls == 0x64 and service == 0x0E and attr:
             return self.reply(service, 0, bytes(505 + attr))
+        if cls == 0x66:
+            return None  # a device that never answers this request
         if cls == 0x65 and service == 0x0E:
             time.sleep(1.5)  # a slow device: the caller's request stays in flight
             return self.reply(service, 0, bytes([inst or 0, attr or 0]))
