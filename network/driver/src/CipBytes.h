@@ -104,7 +104,10 @@ public:
     void Bytes(const void* pData, std::size_t n)
     {
         const auto* p = static_cast<const std::uint8_t*>(pData);
-        m_rBuffer.insert(m_rBuffer.end(), p, p + n);
+        // Byte by byte: GCC 12 misreads a range insert of a small array as out of bounds.
+        m_rBuffer.reserve(m_rBuffer.size() + n);
+        for (std::size_t i = 0; i < n; ++i)
+            m_rBuffer.push_back(p[i]);
     }
     std::size_t Size() const { return m_rBuffer.size(); }
     // Patches a 16-bit field written earlier (lengths known only at the end).

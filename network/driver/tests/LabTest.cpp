@@ -178,6 +178,8 @@ TEST_F(LabTest, UnconnectedRequestsAndTheMailboxLimit)
     std::memset(abyRequest, 0, sizeof abyRequest);
     std::memcpy(abyRequest, abyLong, sizeof abyLong);
     WORD wReply = 0;
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, 512, abyRequest, &wReply, abyReply, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
     ASSERT_EQ(DynDevice_SendReceive(bySlot, 0, 511, abyRequest, &wReply, abyReply, &dwStatus, &dwExt), 1u);
     EXPECT_EQ(wReply, 511);
     abyRequest[7] = 0x03;
@@ -205,6 +207,10 @@ TEST_F(LabTest, UnconnectedRequestsAndTheMailboxLimit)
     EXPECT_EQ(EIP_EMUnconnectedSend(kPeerIp, &stMsg, abyReply, &wUcmm, &dwStatus, &dwExt), 0u);
     EXPECT_EQ(dwStatus, STAT_PAR);
     cap.Stop();
+    // Requests that went out: the one-shot request, the 511-byte one, the two that drew an over-long
+    // reply (the connected one after its Forward_Open) and the Unconnected_Send; the refused ones did not.
+    EXPECT_EQ(Lines(cap.Decode("-Y 'enip.command == 0x006f && tcp.dstport == 44818'")).size(), 5u);
+    EXPECT_EQ(Lines(cap.Decode("-Y 'enip.command == 0x0070 && tcp.dstport == 44818'")).size(), 1u);
     const auto vecUcmm = Lines(cap.Decode("-Y 'cip.service == 0x52' -T fields -e tcp.payload"));
     ASSERT_EQ(vecUcmm.size(), 1u);
     const std::uint8_t abyExpected[] = {0x52, 0x02, 0x20, 0x06, 0x24, 0x01, 0x05, 0x9C, 0x07, 0x00, 0x01, 0x02,
