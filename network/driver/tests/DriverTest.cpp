@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+
 #include <nethra/Nethra.h>
 
 #include "NetLab.h"
@@ -194,4 +196,21 @@ TEST_F(DriverTest, FailedStartLeavesNothingRunning)
     ::close(iFd);
     ASSERT_EQ(Interface_Init(0, 2000, &dwStatus), 1u);
     EXPECT_EQ(dwStatus, STAT_OK);
+}
+
+TEST_F(DriverTest, PingsThroughTheDatagramSocketWithoutRawRights)
+{
+    // In this namespace only: members of group 0 may open ICMP datagram sockets.
+    int iStatus = -1;
+    RunCommand("sysctl -qw net.ipv4.ping_group_range='0 0'", &iStatus);
+    ASSERT_EQ(iStatus, 0);
+    const std::string strCli = std::string("setpriv --bounding-set -net_raw ") + NETHRA_CLI + " ping 127.0.0.1";
+    const std::string strOut = RunCommand(strCli, &iStatus);
+    EXPECT_EQ(iStatus, 0) << strOut;
+    EXPECT_NE(strOut.find("bytes=32"), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("ttl=64"), std::string::npos) << strOut;
+    // Neither socket allowed: the ping fails with 33.
+    RunCommand("sysctl -qw net.ipv4.ping_group_range='1 0'", &iStatus);
+    RunCommand(strCli + " 2>&1", &iStatus);
+    EXPECT_EQ(iStatus, 1);
 }
