@@ -2,6 +2,7 @@
 // by field into the caller's record. Every field is checked against the reply's length.
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <nethra/Nethra.h>
 
@@ -15,6 +16,8 @@ struct ST_DIAG_CACHE {
     DWORD dwHeld = 0;
 };
 ST_DIAG_CACHE g_stCache;
+// The cache is shared by every diagnostic export; callers on several threads take turns.
+std::recursive_mutex g_mtxCache;
 
 BYTE GetNumEquip(DWORD dwAdrIP)
 {
@@ -396,6 +399,7 @@ DWORD GetClass(DWORD dwAdrIP, EN_CLASS eClass, void* pRecord, std::size_t nRecor
 
 DWORD EIP_DiagInit(DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     g_stCache = ST_DIAG_CACHE{};
     if (!pdwStatus)
         return 0;
@@ -405,6 +409,7 @@ DWORD EIP_DiagInit(DWORD* pdwStatus)
 
 DWORD EIP_DiagExit(DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (g_stCache.dwHeld == 1) {
@@ -422,6 +427,7 @@ DWORD EIP_DiagExit(DWORD* pdwStatus)
 
 DWORD EIP_DiagGetModuleInfo(DWORD dwAdrIP, ST_DIAG_MODULE_INFO* pstDiagModuleInfo, WORD* pwLength, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || !pwLength)
@@ -449,6 +455,7 @@ DWORD EIP_DiagGetModuleInfo(DWORD dwAdrIP, ST_DIAG_MODULE_INFO* pstDiagModuleInf
 
 DWORD EIP_DiagGetIdentity(DWORD dwAdrIP, ST_DIAG_IDENTITY* pstDiagIdentity, WORD* pwLength, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || !pwLength)
@@ -486,6 +493,7 @@ DWORD EIP_DiagGetIdentity(DWORD dwAdrIP, ST_DIAG_IDENTITY* pstDiagIdentity, WORD
 
 DWORD EIP_DiagGetInputIOCnx(DWORD dwAdrIP, WORD wIDConnection, ST_DIAG_IN_OUT* pstDiagInOut, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0)
@@ -499,6 +507,7 @@ DWORD EIP_DiagGetInputIOCnx(DWORD dwAdrIP, WORD wIDConnection, ST_DIAG_IN_OUT* p
 
 DWORD EIP_DiagGetOutputIOCnx(DWORD dwAdrIP, WORD wIDConnection, ST_DIAG_IN_OUT* pstDiagInOut, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0)
@@ -513,6 +522,7 @@ DWORD EIP_DiagGetOutputIOCnx(DWORD dwAdrIP, WORD wIDConnection, ST_DIAG_IN_OUT* 
 DWORD EIP_DiagGetIOCnxStat(DWORD dwAdrIP, WORD wIDConnection, ST_DIAG_IO_CNX_STAT* pstDiagIOCnxStat, WORD* pwLength,
                            DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || !pwLength)
@@ -526,6 +536,7 @@ DWORD EIP_DiagGetIOCnxStat(DWORD dwAdrIP, WORD wIDConnection, ST_DIAG_IO_CNX_STA
 
 DWORD EIP_DiagGetInputLocalSlave(DWORD dwAdrIP, WORD wLocalSlaveID, ST_DIAG_IN_OUT* pstDiagInOut, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0)
@@ -540,6 +551,7 @@ DWORD EIP_DiagGetInputLocalSlave(DWORD dwAdrIP, WORD wLocalSlaveID, ST_DIAG_IN_O
 
 DWORD EIP_DiagGetOutputLocalSlave(DWORD dwAdrIP, WORD wLocalSlaveID, ST_DIAG_IN_OUT* pstDiagInOut, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0)
@@ -555,6 +567,7 @@ DWORD EIP_DiagGetOutputLocalSlave(DWORD dwAdrIP, WORD wLocalSlaveID, ST_DIAG_IN_
 DWORD EIP_DiagGetLocalSlaveStat(DWORD dwAdrIP, WORD wLocalSlaveID, ST_DIAG_IO_CNX_STAT* pstDiagIOCnxStat,
                                 WORD* pwLength, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || !pwLength)
@@ -570,6 +583,7 @@ DWORD EIP_DiagGetLocalSlaveStat(DWORD dwAdrIP, WORD wLocalSlaveID, ST_DIAG_IO_CN
 DWORD EIP_DiagGetClassConnectionManager(DWORD dwAdrIP, ST_DIAG_CONNECTION_MANAGER* pstDiagConnectionManager,
                                         WORD* pwLength, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || !pwLength)
@@ -584,6 +598,7 @@ DWORD EIP_DiagGetClassConnectionManager(DWORD dwAdrIP, ST_DIAG_CONNECTION_MANAGE
 DWORD EIP_DiagGetClassEthernetLink(DWORD dwAdrIP, ST_DIAG_ETHERNET_LINK* pstDiagEthernetLink, WORD* pwLength,
                                    DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || !pwLength)
@@ -595,6 +610,7 @@ DWORD EIP_DiagGetClassEthernetLink(DWORD dwAdrIP, ST_DIAG_ETHERNET_LINK* pstDiag
 
 DWORD EIP_DiagGetClassTcpIp(DWORD dwAdrIP, ST_DIAG_TCP_IP* pstDiagTcpIp, WORD* pwLength, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || !pwLength)
@@ -606,6 +622,7 @@ DWORD EIP_DiagGetClassTcpIp(DWORD dwAdrIP, ST_DIAG_TCP_IP* pstDiagTcpIp, WORD* p
 
 DWORD EIP_DiagSetIOCnxDiagCounters(DWORD dwAdrIP, WORD wIDConnection, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || wIDConnection == 0 || wIDConnection > 128)
@@ -616,6 +633,7 @@ DWORD EIP_DiagSetIOCnxDiagCounters(DWORD dwAdrIP, WORD wIDConnection, DWORD* pdw
 
 DWORD EIP_DiagSetLocalSlaveDiagCounters(DWORD dwAdrIP, WORD wLocalSlaveID, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || wLocalSlaveID == 0 || wLocalSlaveID > 32)
@@ -626,6 +644,7 @@ DWORD EIP_DiagSetLocalSlaveDiagCounters(DWORD dwAdrIP, WORD wLocalSlaveID, DWORD
 
 DWORD EIP_DiagSetCcoAccess(DWORD dwAdrIP, WORD wAccessMode, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || wAccessMode > 1)
@@ -636,6 +655,7 @@ DWORD EIP_DiagSetCcoAccess(DWORD dwAdrIP, WORD wAccessMode, DWORD* pdwStatus)
 
 DWORD EIP_DiagSetIOCnxCheckingTime(DWORD dwAdrIP, WORD wIDConnection, WORD wCheckingTime, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || wIDConnection == 0 || wIDConnection > 128)
@@ -647,6 +667,7 @@ DWORD EIP_DiagSetIOCnxCheckingTime(DWORD dwAdrIP, WORD wIDConnection, WORD wChec
 
 DWORD EIP_DiagSetLocalSlaveCheckingTime(DWORD dwAdrIP, WORD wLocalSlaveID, WORD wCheckingTime, DWORD* pdwStatus)
 {
+    std::lock_guard lock(g_mtxCache);
     if (!pdwStatus)
         return 0;
     if (dwAdrIP == 0 || wLocalSlaveID == 0 || wLocalSlaveID > 32)

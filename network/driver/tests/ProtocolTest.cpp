@@ -189,3 +189,20 @@ TEST(CpfReply, RefusesShortItems)
         EXPECT_NE(ParseCpfReply(payload.data(), n, false, t), EN_PARSE_ERROR::None) << n;
     }
 }
+
+TEST(StationList, IsBoundedAndOldestFirst)
+{
+    CStationList list;
+    ST_NETWORK_STATION st{};
+    for (std::uint32_t i = 0; i < kMaxStations + 100; ++i) {
+        st.dwSerialNumber = i;
+        list.Add(st);
+    }
+    EXPECT_EQ(list.Count(), kMaxStations);
+    ASSERT_TRUE(list.TakeOldest(st));
+    EXPECT_EQ(+st.dwSerialNumber, 0u);
+    ASSERT_TRUE(list.TakeOldest(st));
+    EXPECT_EQ(+st.dwSerialNumber, 1u);
+    list.Clear();
+    EXPECT_FALSE(list.TakeOldest(st));
+}
