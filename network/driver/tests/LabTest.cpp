@@ -570,3 +570,43 @@ TEST_F(LabTest, UnansweredRequestTimesOutAndFreesItsChannel)
         EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
     }
 }
+
+TEST_F(LabTest, TruncatedDiagnosticRepliesAreReadAsFarAsTheyGo)
+{
+    Start({"--truncate"});
+    DWORD dwStatus = 0;
+    WORD wLength = 0;
+    // The k-th reply carries k bytes of the 28: the parse stops at the last whole attribute.
+    for (WORD k = 0; k <= 28; ++k) {
+        ST_DIAG_CONNECTION_MANAGER cm;
+        ASSERT_EQ(EIP_DiagGetClassConnectionManager(kPeerIp, &cm, &wLength, &dwStatus), 1u) << k;
+        const WORD wExpected = k < 18 ? (std::min<WORD>(k, 16) & ~1) : k < 20 ? 18 : k < 24 ? 20 : k < 28 ? 24 : 28;
+        EXPECT_EQ(wLength, wExpected) << k;
+        EXPECT_EQ(+cm.wCloseRequests, k >= 10 ? 15 : 0) << k;
+    }
+    // Every other record: a whole reply or status 4, never a read past the data.
+    for (int i = 0; i < 2 * 35; ++i) {
+        ST_DIAG_IDENTITY id{};
+        const DWORD dwOk = EIP_DiagGetIdentity(kPeerIp, &id, &wLength, &dwStatus);
+        EXPECT_EQ(dwOk ? STAT_OK : STAT_LOCK_DATA, dwStatus);
+        if (dwOk) {
+            EXPECT_EQ(wLength, 15 + 19);
+        }
+    }
+    for (int i = 0; i < 60; ++i) {
+        ST_DIAG_TCP_IP tcp;
+        ASSERT_EQ(EIP_DiagGetClassTcpIp(kPeerIp, &tcp, &wLength, &dwStatus), 1u) << i;
+        EXPECT_LE(wLength, 4 + 4 + 4 + 2 + 4 + 22 + 12 + 2 + 8 + 6 + 1 + 8);
+        ST_DIAG_MODULE_INFO info;
+        const DWORD dwOk = EIP_DiagGetModuleInfo(kPeerIp, &info, &wLength, &dwStatus);
+        EXPECT_EQ(dwOk ? STAT_OK : STAT_LOCK_DATA, dwStatus);
+        ST_DIAG_IO_CNX_STAT stat;
+        EIP_DiagGetIOCnxStat(kPeerIp, 1, &stat, &wLength, &dwStatus);
+        EXPECT_TRUE(dwStatus == STAT_OK || dwStatus == STAT_LOCK_DATA) << dwStatus;
+        BYTE abyData[505];
+        ST_DIAG_IN_OUT io{};
+        io.pyBuffer = reinterpret_cast<std::uintptr_t>(abyData);
+        EIP_DiagGetInputIOCnx(kPeerIp, 1, &io, &dwStatus);
+        EXPECT_TRUE(dwStatus == STAT_OK || dwStatus == STAT_LOCK_DATA) << dwStatus;
+    }
+}

@@ -36,6 +36,7 @@ class Device:
         self.next_conn = 0x1000
         self.conns = {}  # O->T id -> T->O id
         self.cm = [11, 2, 3, 4, 15, 6, 7, 8]
+        self.cut = 0
 
     def identity_attrs(self):
         i = IDENTITY
@@ -99,6 +100,12 @@ class Device:
 
     # Message Router ------------------------------------------------------------------------
     def reply(self, service, general=0, data=b"", ext=None):
+        if self.args.truncate and general == 0 and service in (0x01, 0x61, 0x62):
+            # Each successive reply is one byte longer, from nothing to the whole data.
+            with self.lock:
+                n = self.cut % (len(data) + 1)
+                self.cut += 1
+            data = data[:n]
         if ext is None:
             return bytes([service | 0x80, 0, general, 0]) + data
         return bytes([service | 0x80, 0, general, 1]) + struct.pack("<H", ext) + data
@@ -309,6 +316,7 @@ def main():
     ap.add_argument("--tcpip-no-ttl", action="store_true")
     ap.add_argument("--refuse-open", action="store_true")
     ap.add_argument("--replies", type=int, default=1)
+    ap.add_argument("--truncate", action="store_true", help="cut Get_Attributes_All and vendor read replies")
     args = ap.parse_args()
     args.no_gaa = [x for x in args.no_gaa.split(",") if x]
     dev = Device(args)
