@@ -46,11 +46,28 @@ CNethraDriver::CNethraDriver()
 {
 }
 
+namespace {
+// Made on first use and destroyed by the unload handler, not by static destruction: the handler
+// runs after static destructors may have run.
+CNethraDriver* g_pDriver = nullptr;
+std::mutex g_mtxInstance;
+} // namespace
+
+CNethraDriver::~CNethraDriver() = default;
+
 CNethraDriver& CNethraDriver::Instance()
 {
-    // Never destroyed: the unload handler still needs it after static destructors may have run.
-    static CNethraDriver* s_pDriver = new CNethraDriver;
-    return *s_pDriver;
+    std::lock_guard lock(g_mtxInstance);
+    if (!g_pDriver)
+        g_pDriver = new CNethraDriver;
+    return *g_pDriver;
+}
+
+void CNethraDriver::DestroyInstance()
+{
+    std::lock_guard lock(g_mtxInstance);
+    delete g_pDriver;
+    g_pDriver = nullptr;
 }
 
 bool CNethraDriver::IsRunning() const
@@ -121,7 +138,11 @@ void CNethraDriver::Exit()
         return;
     // The scanner thread is joined before anything it uses goes away.
     m_pScanner->Stop();
-    m_originator.Stop();
+    {
+        // An export still inside the stack finishes first.
+        CNamedMutexLock lock(*m_pScanner->StackMutex());
+        m_originator.Stop();
+    }
     m_stations.Clear();
     ReleaseWaiters(STAT_RESSOURCE);
 }

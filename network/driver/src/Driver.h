@@ -26,6 +26,8 @@ class CStackTransport;
 class CNethraDriver {
 public:
     static CNethraDriver& Instance();
+    // At unload, after Exit: nothing of the driver may outlive the library.
+    static void DestroyInstance();
 
     // Starts the scanner thread and waits for its first locked pass; the status the export reports.
     bool Init(std::uint32_t dwTimeoutMs, std::uint32_t* pdwStatus);
@@ -41,6 +43,8 @@ public:
     bool StartDetection();
 
     CStationList& Stations() { return m_stations; }
+
+    ~CNethraDriver();
 
 private:
     CNethraDriver();

@@ -188,11 +188,12 @@ namespace {
 __attribute__((destructor)) void OnUnload()
 {
     CNethraDriver& driver = CNethraDriver::Instance();
-    if (!driver.IsRunning())
-        return;
-    DWORD dwStatus = 0;
-    for (int i = 1; i < nethra::kSlotCount; ++i)
-        DynDevice_Free(static_cast<BYTE>(i), &dwStatus);
-    Interface_Exit(&dwStatus);
+    if (driver.IsRunning()) {
+        DWORD dwStatus = 0;
+        for (int i = 1; i < nethra::kSlotCount; ++i)
+            DynDevice_Free(static_cast<BYTE>(i), &dwStatus);
+        Interface_Exit(&dwStatus);
+    }
+    CNethraDriver::DestroyInstance();
 }
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -213,4 +214,25 @@ TEST_F(DriverTest, PingsThroughTheDatagramSocketWithoutRawRights)
     RunCommand("sysctl -qw net.ipv4.ping_group_range='1 0'", &iStatus);
     RunCommand(strCli + " 2>&1", &iStatus);
     EXPECT_EQ(iStatus, 1);
+}
+
+TEST_F(DriverTest, UnloadingTheLibraryStopsTheScanner)
+{
+    const int iBefore = ThreadCount();
+    void* pLib = ::dlopen(NETHRA_LIB, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(pLib, nullptr) << ::dlerror();
+    using FnInit = DWORD (*)(DWORD, DWORD, DWORD*);
+    using FnHold = DWORD (*)(DWORD, BYTE*, DWORD*);
+    auto pfnInit = reinterpret_cast<FnInit>(::dlsym(pLib, "Interface_Init"));
+    auto pfnHold = reinterpret_cast<FnHold>(::dlsym(pLib, "DynDevice_Hold"));
+    ASSERT_NE(pfnInit, nullptr);
+    ASSERT_NE(pfnHold, nullptr);
+    DWORD dwStatus = 0;
+    ASSERT_EQ(pfnInit(0, 5000, &dwStatus), 1u);
+    BYTE bySlot = 0;
+    ASSERT_EQ(pfnHold(kPeerIp, &bySlot, &dwStatus), 1u);
+    EXPECT_GT(ThreadCount(), iBefore);
+    // The caller forgot to free its slot and to go offline.
+    ASSERT_EQ(::dlclose(pLib), 0);
+    EXPECT_EQ(ThreadCount(), iBefore);
 }
