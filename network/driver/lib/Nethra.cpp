@@ -1,0 +1,2 @@
+// The driver library: its exports come from the core it is linked from.
+#include <nethra/Nethra.h>

@@ -1,0 +1,164 @@
+#include "EncapFrame.h"
+
+#include "CipBytes.h"
+
+namespace nethra {
+
+void WriteEncapHeader(std::vector<std::uint8_t>& rOut, const ST_ENCAP_HEADER& stHeader)
+{
+    CLeWriter w(rOut);
+    w.U16(stHeader.wCommand);
+    w.U16(stHeader.wLength);
+    w.U32(stHeader.dwSession);
+    w.U32(stHeader.dwStatus);
+    w.Bytes(stHeader.abyContext, 8);
+    w.U32(stHeader.dwOptions);
+}
+
+bool ReadEncapHeader(const std::uint8_t* pbyData, std::size_t nLength, ST_ENCAP_HEADER& rHeader)
+{
+    CLeReader r(pbyData, nLength);
+    rHeader.wCommand = r.U16();
+    rHeader.wLength = r.U16();
+    rHeader.dwSession = r.U32();
+    rHeader.dwStatus = r.U32();
+    r.Bytes(rHeader.abyContext, 8);
+    rHeader.dwOptions = r.U32();
+    return r.Ok();
+}
+
+std::vector<std::uint8_t> BuildRegisterSession()
+{
+    std::vector<std::uint8_t> v;
+    ST_ENCAP_HEADER h;
+    h.wCommand = ENCAP_REGISTER_SESSION;
+    h.wLength = 4;
+    WriteEncapHeader(v, h);
+    CLeWriter w(v);
+    w.U16(1); // protocol version
+    w.U16(0); // options
+    return v;
+}
+
+std::vector<std::uint8_t> BuildListIdentity()
+{
+    std::vector<std::uint8_t> v;
+    ST_ENCAP_HEADER h;
+    h.wCommand = ENCAP_LIST_IDENTITY;
+    WriteEncapHeader(v, h);
+    return v;
+}
+
+std::vector<std::uint8_t> BuildSendRRData(std::uint32_t dwSession, const std::uint8_t abyContext[8],
+                                          const std::uint8_t* pbyRequest, std::size_t nLength)
+{
+    std::vector<std::uint8_t> v;
+    ST_ENCAP_HEADER h;
+    h.wCommand = ENCAP_SEND_RR_DATA;
+    h.wLength = static_cast<std::uint16_t>(16 + nLength);
+    h.dwSession = dwSession;
+    for (int i = 0; i < 8; ++i)
+        h.abyContext[i] = abyContext[i];
+    WriteEncapHeader(v, h);
+    CLeWriter w(v);
+    w.U32(0); // interface handle: CIP
+    w.U16(0); // time-out
+    w.U16(2); // item count
+    w.U16(CPF_NULL_ADDRESS);
+    w.U16(0);
+    w.U16(CPF_UNCONNECTED_DATA);
+    w.U16(static_cast<std::uint16_t>(nLength));
+    w.Bytes(pbyRequest, nLength);
+    return v;
+}
+
+std::vector<std::uint8_t> BuildSendUnitData(std::uint32_t dwSession, std::uint32_t dwOtConnId,
+                                            std::uint16_t wSequenceCount, const std::uint8_t* pbyRequest,
+                                            std::size_t nLength)
+{
+    std::vector<std::uint8_t> v;
+    ST_ENCAP_HEADER h;
+    h.wCommand = ENCAP_SEND_UNIT_DATA;
+    h.wLength = static_cast<std::uint16_t>(22 + nLength);
+    h.dwSession = dwSession;
+    WriteEncapHeader(v, h);
+    CLeWriter w(v);
+    w.U32(0);
+    w.U16(0);
+    w.U16(2);
+    w.U16(CPF_CONNECTED_ADDRESS);
+    w.U16(4);
+    w.U32(dwOtConnId);
+    w.U16(CPF_CONNECTED_DATA);
+    w.U16(static_cast<std::uint16_t>(2 + nLength));
+    w.U16(wSequenceCount);
+    w.Bytes(pbyRequest, nLength);
+    return v;
+}
+
+std::vector<std::uint8_t> BuildUnconnectedItems(const std::uint8_t* pbyRequest, std::size_t nLength)
+{
+    std::vector<std::uint8_t> v;
+    CLeWriter w(v);
+    w.U16(2);
+    w.U16(CPF_NULL_ADDRESS);
+    w.U16(0);
+    w.U16(CPF_UNCONNECTED_DATA);
+    w.U16(static_cast<std::uint16_t>(nLength));
+    w.Bytes(pbyRequest, nLength);
+    return v;
+}
+
+std::vector<std::uint8_t> BuildConnectedItems(std::uint32_t dwOtConnId, std::uint16_t wSequenceCount,
+                                              const std::uint8_t* pbyRequest, std::size_t nLength)
+{
+    std::vector<std::uint8_t> v;
+    CLeWriter w(v);
+    w.U16(2);
+    w.U16(CPF_CONNECTED_ADDRESS);
+    w.U16(4);
+    w.U32(dwOtConnId);
+    w.U16(CPF_CONNECTED_DATA);
+    w.U16(static_cast<std::uint16_t>(2 + nLength));
+    w.U16(wSequenceCount);
+    w.Bytes(pbyRequest, nLength);
+    return v;
+}
+
+EN_PARSE_ERROR ParseCpfReply(const std::uint8_t* pbyData, std::size_t nLength, bool bUnitData, ST_CPF_REPLY& rReply)
+{
+    CLeReader r(pbyData, nLength);
+    std::uint16_t wCount = r.U16();
+    if (!r.Ok())
+        return EN_PARSE_ERROR::ShortItem;
+    bool bData = false;
+    for (std::uint16_t i = 0; i < wCount; ++i) {
+        std::uint16_t wType = r.U16();
+        std::uint16_t wLen = r.U16();
+        if (!r.Has(wLen))
+            return EN_PARSE_ERROR::ShortItem;
+        CLeReader item(r.Here(), wLen);
+        if (wType == CPF_CONNECTED_ADDRESS) {
+            rReply.dwConnId = item.U32();
+            if (!item.Ok())
+                return EN_PARSE_ERROR::ShortItem;
+        } else if (wType == CPF_CONNECTED_DATA && bUnitData) {
+            rReply.wSequenceCount = item.U16();
+            if (!item.Ok())
+                return EN_PARSE_ERROR::ShortItem;
+            rReply.bConnected = true;
+            rReply.pbyData = item.Here();
+            rReply.nLength = item.Remaining();
+            bData = true;
+        } else if (wType == CPF_UNCONNECTED_DATA && !bUnitData) {
+            rReply.bConnected = false;
+            rReply.pbyData = item.Here();
+            rReply.nLength = wLen;
+            bData = true;
+        }
+        r.Skip(wLen);
+    }
+    return bData ? EN_PARSE_ERROR::None : EN_PARSE_ERROR::MissingItem;
+}
+
+} // namespace nethra

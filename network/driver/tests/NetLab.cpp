@@ -1,0 +1,249 @@
+#include "NetLab.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace nethra::test {
+
+namespace {
+
+bool System(const std::string& strCommand)
+{
+    int iStatus = 0;
+    RunCommand(strCommand + " >/dev/null 2>&1", &iStatus);
+    return iStatus == 0;
+}
+
+pid_t SpawnIn(int iNetNsFd, const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null",
+              const std::string& strStderr = "/dev/null")
+{
+    pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // Nothing a test starts outlives it, even when the test crashes.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (iNetNsFd >= 0 && ::setns(iNetNsFd, CLONE_NEWNET) != 0)
+        ::_exit(126);
+    int iOut = ::open(strStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int iErr = ::open(strStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int iNull = ::open("/dev/null", O_RDONLY);
+    if (iOut >= 0)
+        ::dup2(iOut, 1);
+    if (iErr >= 0)
+        ::dup2(iErr, 2);
+    if (iNull >= 0)
+        ::dup2(iNull, 0);
+    std::vector<char*> argv;
+    for (const auto& s : vecArgs)
+        argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+void Reap(pid_t pid, int iSignal)
+{
+    if (pid <= 0)
+        return;
+    ::kill(pid, iSignal);
+    int iStatus = 0;
+    ::waitpid(pid, &iStatus, 0);
+}
+
+} // namespace
+
+std::string RunCommand(const std::string& strCommand, int* piStatus)
+{
+    std::string strOut;
+    FILE* p = ::popen(strCommand.c_str(), "r");
+    if (!p) {
+        if (piStatus)
+            *piStatus = -1;
+        return strOut;
+    }
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        strOut.append(buf.data(), n);
+    const int iStatus = ::pclose(p);
+    if (piStatus)
+        *piStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    return strOut;
+}
+
+bool EnterIsolatedHost()
+{
+    static int s_iState = 0; // 0 not tried, 1 inside, -1 failed
+    if (s_iState == 0) {
+        s_iState = ::unshare(CLONE_NEWNET) == 0 && System("ip link set lo up") ? 1 : -1;
+    }
+    return s_iState == 1;
+}
+
+CNetLab::CNetLab()
+{
+    if (!EnterIsolatedHost())
+        return;
+    int aiPipe[2];
+    if (::pipe(aiPipe) != 0)
+        return;
+    m_pidHolder = ::fork();
+    if (m_pidHolder == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(aiPipe[0]);
+        // The holder must not keep the test's output pipes open.
+        int iNull = ::open("/dev/null", O_RDWR);
+        ::dup2(iNull, 0);
+        ::dup2(iNull, 1);
+        ::dup2(iNull, 2);
+        char c = ::unshare(CLONE_NEWNET) == 0 ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = ::write(aiPipe[1], &c, 1);
+        ::close(aiPipe[1]);
+        for (;;)
+            ::pause();
+    }
+    ::close(aiPipe[1]);
+    char c = 0;
+    const bool bChild = ::read(aiPipe[0], &c, 1) == 1 && c == 'y';
+    ::close(aiPipe[0]);
+    if (!bChild)
+        return;
+    const std::string strPid = std::to_string(m_pidHolder);
+    const std::string strPeer = "nsenter -t " + strPid + " -n ";
+    m_bOk = System("ip link add tvlab0 type veth peer name tvlab1 netns " + strPid) &&
+            System(std::string("ip addr add ") + kLocalAddress + "/24 dev tvlab0") && System("ip link set tvlab0 up") &&
+            System(strPeer + "ip link set lo up") &&
+            System(strPeer + "ip addr add " + kPeerAddress + "/24 dev tvlab1") &&
+            System(strPeer + "ip link set tvlab1 up");
+    // The link needs a moment to come up (no duplicate address detection for IPv4).
+    for (int i = 0; m_bOk && i < 100; ++i) {
+        if (RunCommand("ip -br link show dev tvlab0 2>/dev/null").find(" UP ") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+CNetLab::~CNetLab()
+{
+    for (auto it = m_vecChildren.rbegin(); it != m_vecChildren.rend(); ++it)
+        Reap(*it, SIGKILL);
+    Reap(m_pidHolder, SIGKILL);
+    System("ip link del tvlab0");
+}
+
+pid_t CNetLab::SpawnOnPeer(const std::vector<std::string>& vecArgs)
+{
+    const std::string strNs = "/proc/" + std::to_string(m_pidHolder) + "/ns/net";
+    int iFd = ::open(strNs.c_str(), O_RDONLY | O_CLOEXEC);
+    if (iFd < 0)
+        return -1;
+    pid_t pid = SpawnIn(iFd, vecArgs);
+    ::close(iFd);
+    if (pid > 0)
+        m_vecChildren.push_back(pid);
+    return pid;
+}
+
+bool CNetLab::StartResponder(const std::vector<std::string>& vecExtra)
+{
+    std::vector<std::string> vecArgs{"/usr/bin/python3", NETHRA_RESPONDER_PATH, "--address", kPeerAddress};
+    vecArgs.insert(vecArgs.end(), vecExtra.begin(), vecExtra.end());
+    if (SpawnOnPeer(vecArgs) <= 0)
+        return false;
+    return WaitForPeerPort(44818);
+}
+
+bool CNetLab::WaitForPeerPort(unsigned short wPort, int iTimeoutMs)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
+    while (std::chrono::steady_clock::now() < tEnd) {
+        int iFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(wPort);
+        ::inet_pton(AF_INET, kPeerAddress, &sa.sin_addr);
+        const bool bOk = ::connect(iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        ::close(iFd);
+        if (bOk)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void CNetLab::Kill(pid_t pid)
+{
+    for (auto it = m_vecChildren.begin(); it != m_vecChildren.end(); ++it) {
+        if (*it == pid) {
+            m_vecChildren.erase(it);
+            Reap(pid, SIGKILL);
+            return;
+        }
+    }
+}
+
+CCapture::CCapture(const std::string& strInterface, const std::string& strFile, const std::string& strFilter)
+    : m_strFile(strFile)
+{
+    const std::string strLog = strFile + ".log";
+    std::vector<std::string> vecArgs{"tshark", "-q", "-i", strInterface, "-w", strFile};
+    if (!strFilter.empty()) {
+        vecArgs.push_back("-f");
+        vecArgs.push_back(strFilter);
+    }
+    m_pid = SpawnIn(-1, vecArgs, "/dev/null", strLog);
+    // tshark says when it captures.
+    for (int i = 0; i < 300; ++i) {
+        std::ifstream log(strLog);
+        std::stringstream ss;
+        ss << log.rdbuf();
+        if (ss.str().find("Capturing on") != std::string::npos) {
+            m_bOk = true;
+            break;
+        }
+        int iStatus = 0;
+        if (::waitpid(m_pid, &iStatus, WNOHANG) == m_pid) {
+            m_pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Give the capture a moment to have its filter in place.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+CCapture::~CCapture()
+{
+    Stop();
+}
+
+void CCapture::Stop()
+{
+    if (m_pid <= 0)
+        return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Reap(m_pid, SIGINT);
+    m_pid = -1;
+}
+
+std::string CCapture::Decode(const std::string& strArgs) const
+{
+    return RunCommand("tshark -r " + m_strFile + " " + strArgs + " 2>/dev/null");
+}
+
+} // namespace nethra::test

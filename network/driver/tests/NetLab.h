@@ -1,0 +1,62 @@
+// A test network: this process moves into a network namespace of its own, and a second host
+// (another namespace) is joined to it by a veth pair. Nothing reaches the machine's interfaces.
+//   this host:  10.77.0.1/24 on "tvlab0" (and lo)
+//   peer host:  10.77.0.2/24 on "tvlab1" (and lo)
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace nethra::test {
+
+constexpr const char* kLocalAddress = "10.77.0.1";
+constexpr const char* kPeerAddress = "10.77.0.2";
+constexpr unsigned kLocalIp = 0x0A4D0001;
+constexpr unsigned kPeerIp = 0x0A4D0002;
+
+// Moves this process (its calling thread; call it before any thread starts) into a new network
+// namespace with lo up. Returns false when namespaces cannot be made here.
+bool EnterIsolatedHost();
+
+// Runs a command and gives its standard output; the exit status in *piStatus.
+std::string RunCommand(const std::string& strCommand, int* piStatus = nullptr);
+
+class CNetLab {
+public:
+    CNetLab();
+    ~CNetLab();
+    bool Ok() const { return m_bOk; }
+    // Starts a program inside the peer host; its pid. Killed when the lab ends.
+    pid_t SpawnOnPeer(const std::vector<std::string>& vecArgs);
+    // Starts the EtherNet/IP responder on the peer with extra arguments; waits until it listens.
+    bool StartResponder(const std::vector<std::string>& vecExtra = {});
+    // Waits until a TCP port of the peer accepts connections.
+    bool WaitForPeerPort(unsigned short wPort, int iTimeoutMs = 10000);
+    void Kill(pid_t pid);
+    pid_t PeerPid() const { return m_pidHolder; }
+
+private:
+    bool m_bOk = false;
+    pid_t m_pidHolder = -1;
+    std::vector<pid_t> m_vecChildren;
+};
+
+// A tshark capture on an interface of this host, written to a file.
+class CCapture {
+public:
+    CCapture(const std::string& strInterface, const std::string& strFile, const std::string& strFilter = "");
+    ~CCapture();
+    bool Ok() const { return m_bOk; }
+    // Stops the capture and waits until the file is complete.
+    void Stop();
+    // tshark -r file with the given arguments; standard output.
+    std::string Decode(const std::string& strArgs) const;
+
+private:
+    bool m_bOk = false;
+    pid_t m_pid = -1;
+    std::string m_strFile;
+};
+
+} // namespace nethra::test

@@ -1,0 +1,331 @@
+#!/usr/bin/python3
+"""A small EtherNet/IP adapter for the driver's tests.
+
+Answers ListIdentity (UDP 44818, from its own address), RegisterSession, SendRRData and SendUnitData
+(TCP 44818), class-3 Forward_Open and Forward_Close, and Get_Attributes_All / Get_Attribute_Single of
+the Identity, Connection Manager, TCP/IP Interface and Ethernet Link objects and of the module's
+vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s, class 0x66 never. Class 0x64 instance 1 answers Get_Attribute_Single attribute n with a
+reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
+"""
+import argparse
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+
+IDENTITY = dict(vendor=47, device_type=12, product_code=1001, major=2, minor=7, status=0x0030,
+                serial=0x12345678, name=b"Tarvic Test Adapter", state=3)
+
+
+def short_string(b):
+    return bytes([len(b)]) + b
+
+
+def cip_string(b):
+    s = struct.pack("<H", len(b)) + b
+    return s + (b"\x00" if len(b) % 2 else b"")
+
+
+class Device:
+    def __init__(self, args):
+        self.args = args
+        self.address = args.address
+        self.lock = threading.Lock()
+        self.next_conn = 0x1000
+        self.conns = {}  # O->T id -> T->O id
+        self.cm = [11, 2, 3, 4, 15, 6, 7, 8]
+        self.cut = 0
+
+    def identity_attrs(self):
+        i = IDENTITY
+        return {
+            1: struct.pack("<H", i["vendor"]),
+            2: struct.pack("<H", i["device_type"]),
+            3: struct.pack("<H", i["product_code"]),
+            4: bytes([i["major"], i["minor"]]),
+            5: struct.pack("<H", i["status"]),
+            6: struct.pack("<I", i["serial"]),
+            7: short_string(i["name"]),
+            8: bytes([i["state"]]),
+        }
+
+    def tcpip_attrs(self):
+        ip = socket.inet_aton(self.address)
+        a = {
+            1: struct.pack("<I", 1),
+            2: struct.pack("<I", 0x14),
+            3: struct.pack("<I", 0),
+            4: struct.pack("<H", 2) + bytes([0x20, 0xF6, 0x24, 0x01]),
+            5: ip[::-1] + bytes([0, 255, 255, 255]) + bytes(12) + cip_string(b"lab.example"),
+            6: cip_string(b"adapter1"),
+            7: bytes([1, 2, 3, 4, 5, 6]),
+            8: bytes([1]),
+            9: bytes([0, 0]) + struct.pack("<H", 32) + socket.inet_aton("239.192.1.0")[::-1],
+        }
+        if self.args.tcpip_no_ttl:
+            del a[8]
+            del a[9]
+        return a
+
+    def ethernet_attrs(self):
+        return {
+            1: struct.pack("<I", 100),
+            2: struct.pack("<I", 0x0F),
+            3: bytes([0x02, 0x00, 0x5E, 0x10, 0x20, 0x30]),
+            4: b"".join(struct.pack("<I", 1000 + k) for k in range(11)),
+            5: b"".join(struct.pack("<I", 2000 + k) for k in range(12)),
+        }
+
+    def cm_attrs(self):
+        a = {k + 1: struct.pack("<H", v) for k, v in enumerate(self.cm)}
+        a[9] = struct.pack("<H", 0)
+        a[11] = struct.pack("<H", 0)
+        a[12] = struct.pack("<I", 4096)
+        a[13] = struct.pack("<I", 2048)
+        return a
+
+    def objects(self, cls):
+        return {1: self.identity_attrs, 6: self.cm_attrs, 0xF5: self.tcpip_attrs,
+                0xF6: self.ethernet_attrs}.get(cls)
+
+    def list_identity_item(self):
+        i = IDENTITY
+        sa = struct.pack(">HHI", 2, 44818, struct.unpack(">I", socket.inet_aton(self.address))[0]) + bytes(8)
+        body = (struct.pack("<H", 1) + sa + struct.pack("<HHHBBHI", i["vendor"], i["device_type"],
+                i["product_code"], i["major"], i["minor"], i["status"], i["serial"]) +
+                short_string(i["name"]) + bytes([i["state"]]))
+        return struct.pack("<HHH", 1, 0x0C, len(body)) + body
+
+    # Message Router ------------------------------------------------------------------------
+    def reply(self, service, general=0, data=b"", ext=None):
+        if self.args.truncate and general == 0 and service in (0x01, 0x61, 0x62):
+            # Each successive reply is one byte longer, from nothing to the whole data.
+            with self.lock:
+                n = self.cut % (len(data) + 1)
+                self.cut += 1
+            data = data[:n]
+        if ext is None:
+            return bytes([service | 0x80, 0, general, 0]) + data
+        return bytes([service | 0x80, 0, general, 1]) + struct.pack("<H", ext) + data
+
+    def parse_path(self, path):
+        cls = inst = attr = None
+        i = 0
+        while i < len(path):
+            seg = path[i]
+            if seg == 0x20:
+                cls = path[i + 1]; i += 2
+            elif seg == 0x21:
+                cls = struct.unpack_from("<H", path, i + 2)[0]; i += 4
+            elif seg == 0x24:
+                inst = path[i + 1]; i += 2
+            elif seg == 0x30:
+                attr = path[i + 1]; i += 2
+            else:
+                return None
+        return cls, inst, attr
+
+    def handle_mr(self, req):
+        if len(req) < 2 or len(req) < 2 + 2 * req[1]:
+            return None
+        service = req[0]
+        path = req[2:2 + 2 * req[1]]
+        data = req[2 + 2 * req[1]:]
+        p = self.parse_path(path)
+        if p is None:
+            return self.reply(service, 0x04)
+        cls, inst, attr = p
+        if cls == 0x64 and service == 0x0E and attr:
+            return self.reply(service, 0, bytes(505 + attr))
+        if cls == 0x66:
+            return None  # a device that never answers this request
+        if cls == 0x65 and service == 0x0E:
+            time.sleep(1.5)  # a slow device: the caller's request stays in flight
+            return self.reply(service, 0, bytes([inst or 0, attr or 0]))
+        if cls in (0x300, 0x301, 0x302):
+            return self.vendor(service, cls, inst, data)
+        getter = self.objects(cls)
+        if getter is None or inst != 1:
+            return self.reply(service, 0x05)
+        attrs = getter()
+        if service == 0x01:
+            name = {1: "identity", 6: "cm", 0xF5: "tcpip", 0xF6: "ethernet"}[cls]
+            if name in self.args.no_gaa:
+                return self.reply(service, 0x08)
+            order = [k for k in sorted(attrs) if k != 10]
+            if cls == 1:
+                order = [1, 2, 3, 4, 5, 6, 7]
+            return self.reply(service, 0, b"".join(attrs[k] for k in order))
+        if service == 0x0E:
+            if attr not in attrs:
+                return self.reply(service, 0x14)
+            return self.reply(service, 0, attrs[attr])
+        return self.reply(service, 0x08)
+
+    def vendor(self, service, cls, inst, data):
+        if cls == 0x300:
+            if service == 0x01:
+                info = struct.pack("<HHIH", 1, 7, 0xCAFEBABE, 16) + bytes(range(16)) + struct.pack("<H", 9)
+                return self.reply(service, 0, info)
+            if service == 0x10:
+                return self.reply(service, 0)
+            return self.reply(service, 0x08)
+        limit = 128 if cls == 0x301 else 32
+        if not inst or inst > limit:
+            return self.reply(service, 0x05)
+        if service in (0x61, 0x62):
+            payload = bytes((inst + k) & 0xFF for k in range(8))
+            return self.reply(service, 0, struct.pack("<H", 0xA000 | service) + payload)
+        if service == 0x01:
+            return self.reply(service, 0, struct.pack("<H", inst) + bytes((k * 3) & 0xFF for k in range(150)))
+        if service in (0x63, 0x10):
+            return self.reply(service, 0)
+        return self.reply(service, 0x08)
+
+    # Connection Manager --------------------------------------------------------------------
+    def forward_open(self, data):
+        if len(data) < 36:
+            return self.reply(0x54, 0x13)
+        (tick, ticks, ot_id, to_id, serial, vendor, orig_serial, mult) = struct.unpack_from("<BBIIHHIB", data, 0)
+        ot_rpi, ot_par, to_rpi, to_par, trig, psize = struct.unpack_from("<IHIHBB", data, 22)
+        if self.args.refuse_open:
+            return self.reply(0x54, 0x01, struct.pack("<HHIBB", serial, vendor, orig_serial, psize, 0), 0x0100)
+        with self.lock:
+            self.next_conn += 1
+            ot = 0x00020000 | self.next_conn
+            self.conns[ot] = to_id
+        return self.reply(0x54, 0, struct.pack("<IIHHIIIBB", ot, to_id, serial, vendor, orig_serial,
+                                               ot_rpi, to_rpi, 0, 0))
+
+    def forward_close(self, data):
+        serial, vendor, orig = struct.unpack_from("<HHI", data, 2)
+        return self.reply(0x4E, 0, struct.pack("<HHIBB", serial, vendor, orig, 0, 0))
+
+
+def encap(cmd, session, payload, status=0, context=bytes(8)):
+    return struct.pack("<HHII", cmd, len(payload), session, status) + context + struct.pack("<I", 0) + payload
+
+
+def cpf(items):
+    out = struct.pack("<IHH", 0, 0, len(items))
+    for t, d in items:
+        out += struct.pack("<HH", t, len(d)) + d
+    return out
+
+
+def parse_cpf(payload):
+    if len(payload) < 8:
+        return None
+    count = struct.unpack_from("<H", payload, 6)[0]
+    items, i = [], 8
+    for _ in range(count):
+        if i + 4 > len(payload):
+            return None
+        t, n = struct.unpack_from("<HH", payload, i)
+        items.append((t, payload[i + 4:i + 4 + n]))
+        i += 4 + n
+    return items
+
+
+class TcpHandler(socketserver.BaseRequestHandler):
+    def handle(self):
+        dev = self.server.device
+        sock = self.request
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        buf = b""
+        session = 0
+        while True:
+            try:
+                chunk = sock.recv(4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            buf += chunk
+            while len(buf) >= 24:
+                cmd, length, sess, status = struct.unpack_from("<HHII", buf, 0)
+                if len(buf) < 24 + length:
+                    break
+                context = buf[12:20]
+                payload = buf[24:24 + length]
+                buf = buf[24 + length:]
+                out = None
+                if cmd == 0x65:
+                    session = 0x5E550000 | (id(self) & 0xFFFF)
+                    out = encap(0x65, session, payload)
+                elif cmd == 0x66:
+                    return
+                elif cmd == 0x6F:
+                    items = parse_cpf(payload)
+                    data = [d for t, d in items or [] if t == 0xB2]
+                    if not data:
+                        continue
+                    req = data[0]
+                    if req[:6] == bytes([0x54, 0x02, 0x20, 0x06, 0x24, 0x01]):
+                        rep = dev.forward_open(req[6:])
+                    elif req[:6] == bytes([0x4E, 0x02, 0x20, 0x06, 0x24, 0x01]):
+                        rep = dev.forward_close(req[6:])
+                    else:
+                        rep = dev.handle_mr(req)
+                    if rep is None:
+                        continue
+                    out = encap(0x6F, session, cpf([(0, b""), (0xB2, rep)]), context=context)
+                elif cmd == 0x70:
+                    items = parse_cpf(payload)
+                    addr = [d for t, d in items or [] if t == 0xA1]
+                    data = [d for t, d in items or [] if t == 0xB1]
+                    if not addr or not data or len(data[0]) < 2:
+                        continue
+                    ot = struct.unpack("<I", addr[0])[0]
+                    to = dev.conns.get(ot)
+                    if to is None:
+                        continue
+                    seq = data[0][:2]
+                    rep = dev.handle_mr(data[0][2:])
+                    if rep is None:
+                        continue
+                    out = encap(0x70, session, cpf([(0xA1, struct.pack("<I", to)), (0xB1, seq + rep)]))
+                if out is not None:
+                    sock.sendall(out)
+
+
+class TcpServer(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+
+def udp_loop(dev, port):
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    s.bind(("0.0.0.0", port))
+    while True:
+        data, peer = s.recvfrom(2048)
+        if len(data) >= 24 and struct.unpack_from("<H", data, 0)[0] == 0x63:
+            for _ in range(dev.args.replies):
+                s.sendto(encap(0x63, 0, dev.list_identity_item(), context=data[12:20]), peer)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--address", required=True)
+    ap.add_argument("--port", type=int, default=44818)
+    ap.add_argument("--no-gaa", default="", help="comma-separated: identity,cm,tcpip,ethernet")
+    ap.add_argument("--tcpip-no-ttl", action="store_true")
+    ap.add_argument("--refuse-open", action="store_true")
+    ap.add_argument("--replies", type=int, default=1)
+    ap.add_argument("--truncate", action="store_true", help="cut Get_Attributes_All and vendor read replies")
+    args = ap.parse_args()
+    args.no_gaa = [x for x in args.no_gaa.split(",") if x]
+    dev = Device(args)
+    server = TcpServer(("0.0.0.0", args.port), TcpHandler)
+    server.device = dev
+    threading.Thread(target=udp_loop, args=(dev, args.port), daemon=True).start()
+    print("ready", flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
