@@ -1,0 +1,56 @@
+// Dialog templates as data: one record per template id, with its items and
+// their control ids, in dialog units. Templates are read from JSON (the one
+// format of the whole program, described in platform/ui/README.md) or
+// registered from code; a later template with the same id replaces the
+// earlier one.
+#pragma once
+
+#include "platform/String.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+class QWidget;
+
+struct ST_DLG_ITEM {
+    int nID = 0;
+    CString strClass;
+    CString strText;
+    DWORD dwStyle = 0;     // WS_CHILD is always added
+    DWORD dwExStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+};
+
+struct ST_DLG_TEMPLATE {
+    UINT nID = 0;
+    CString strTitle;
+    DWORD dwStyle = 0;
+    DWORD dwExStyle = 0;
+    int cx = 0, cy = 0;    // dialog units
+    CString strFontFace;   // empty: the program's font
+    int nFontSize = 0;     // points; 0: the program's font size
+    std::vector<ST_DLG_ITEM> items;
+};
+
+class TARVIC_EXPORT CDialogTemplates
+{
+public:
+    static void Register(const ST_DLG_TEMPLATE& tpl);
+    static BOOL Find(UINT nID, ST_DLG_TEMPLATE& tpl);
+    static BOOL Remove(UINT nID);
+    static void Clear();
+    // Reads every template of a JSON document; on a fault nothing is
+    // registered and pError says where and what.
+    static BOOL LoadJson(const QByteArray& json, CString* pError = nullptr);
+    static BOOL LoadFile(LPCTSTR lpszPath, CString* pError = nullptr);
+    // Style words from names ("WS_TABSTOP"); FALSE for an unknown name.
+    static BOOL StyleFromName(LPCTSTR lpszName, DWORD& dwValue);
+};
+
+// Pixels of dialog units for a template's font.
+TARVIC_EXPORT void DialogUnitsToPixels(const ST_DLG_TEMPLATE& tpl, int& x, int& y);
+// Builds the window of a template: a QDialog, or a plain page for a
+// WS_CHILD template, with one layer widget per item. Null when an item's
+// class is not registered.
+TARVIC_EXPORT QWidget* CreateDialogFromTemplate(const ST_DLG_TEMPLATE& tpl, QWidget* pParent);

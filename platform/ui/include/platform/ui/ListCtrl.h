@@ -1,0 +1,100 @@
+// The report-view list control over a QTreeWidget. Rows carry a data word
+// and an image index; state changes go through LVN_ITEMCHANGING (a non-zero
+// answer refuses the change) and LVN_ITEMCHANGED, and every cell is painted
+// after an NM_CUSTOMDRAW round (item, then sub-item stage) in which the
+// handler can choose the colours and select a font into the cell's context.
+// Column indexes are sub-item indexes: inserting or deleting a column moves
+// the cells after it.
+#pragma once
+
+#include "platform/ui/Wnd.h"
+
+class CImageList;
+using LPINT = int*;
+class QHeaderView;
+class QTreeWidget;
+
+class TARVIC_EXPORT CHeaderCtrl
+{
+public:
+    int GetItemCount() const;
+    BOOL GetItemRect(int nIndex, LPRECT lpRect) const;
+    QTreeWidget* m_pList = nullptr;
+};
+
+class TARVIC_EXPORT CListCtrl : public CWnd
+{
+public:
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    CHeaderCtrl* GetHeaderCtrl();
+
+    // Columns.
+    int InsertColumn(int nCol, const LVCOLUMN* pColumn);
+    int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
+    BOOL DeleteColumn(int nCol);
+    BOOL GetColumn(int nCol, LVCOLUMN* pColumn) const;
+    int GetColumnWidth(int nCol) const;
+    BOOL SetColumnWidth(int nCol, int cx);
+    BOOL SetColumnOrderArray(int nCount, LPINT piArray);
+    BOOL GetColumnOrderArray(LPINT piArray, int nCount = -1) const;
+
+    // Items.
+    int GetItemCount() const;
+    int InsertItem(const LVITEM* pItem);
+    int InsertItem(int nItem, LPCTSTR lpszItem);
+    int InsertItem(int nItem, LPCTSTR lpszItem, int nImage);
+    int InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, UINT nState, UINT nStateMask, int nImage, LPARAM lParam);
+    BOOL SetItem(const LVITEM* pItem);
+    BOOL SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage, UINT nState, UINT nStateMask,
+                 LPARAM lParam);
+    BOOL GetItem(LVITEM* pItem) const;
+    BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
+    CString GetItemText(int nItem, int nSubItem) const;
+    DWORD_PTR GetItemData(int nItem) const;
+    BOOL SetItemData(int nItem, DWORD_PTR dwData);
+    BOOL DeleteItem(int nItem);
+    BOOL DeleteAllItems();
+    UINT GetItemState(int nItem, UINT nMask) const;
+    BOOL SetItemState(int nItem, UINT nState, UINT nMask);
+    BOOL SetItemState(int nItem, LVITEM* pItem);
+    int GetNextItem(int nItem, int nFlags) const;
+    UINT GetSelectedCount() const;
+    int GetSelectionMark() const;
+
+    // Geometry and scrolling (client coordinates of the list).
+    BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+    BOOL GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const;
+    BOOL GetSubItemRect(int nItem, int nSubItem, int nArea, CRect& ref) const;
+    int GetTopIndex() const;
+    int GetCountPerPage() const;
+    int HitTest(CPoint pt, UINT* pFlags = nullptr) const;
+    int HitTest(LVHITTESTINFO* pInfo) const;
+    int SubItemHitTest(LVHITTESTINFO* pInfo) const;
+    int GetScrollPos(int nBar) const;
+    BOOL Scroll(CSize size);
+    BOOL RedrawItems(int nFirst, int nLast);
+    BOOL Update(int nItem);
+
+    // Looks.
+    CImageList* SetImageList(CImageList* pImageList, int nImageListType);
+    CImageList* GetImageList(int nImageListType) const;
+    DWORD SetExtendedStyle(DWORD dwNewStyle);
+    DWORD GetExtendedStyle() const;
+    BOOL SetBkColor(COLORREF cr);
+    COLORREF GetBkColor() const;
+    BOOL SetTextColor(COLORREF cr);
+    COLORREF GetTextColor() const;
+    BOOL SetTextBkColor(COLORREF cr);
+    COLORREF GetTextBkColor() const;
+    int GetStringWidth(LPCTSTR lpsz) const;
+
+    // Sorting and searching by the rows' data words.
+    BOOL SortItems(PFNLVCOMPARE pfnCompare, DWORD_PTR dwData);
+    int FindItem(LVFINDINFO* pFindInfo, int nStart = -1) const;
+
+    QTreeWidget* GetTreeWidget() const;
+
+private:
+    CHeaderCtrl m_header;
+};
+

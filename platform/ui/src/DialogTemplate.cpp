@@ -1,0 +1,430 @@
+#include "platform/ui/DialogTemplate.h"
+
+#include "WndHook.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFontMetrics>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace {
+
+std::mutex g_mutex;
+std::map<UINT, ST_DLG_TEMPLATE>& Templates()
+{
+    static std::map<UINT, ST_DLG_TEMPLATE> s_templates;
+    return s_templates;
+}
+
+struct StyleName {
+    const char* pszName;
+    DWORD dwValue;
+};
+
+const StyleName kStyles[] = {
+    {"WS_POPUP", WS_POPUP}, {"WS_CHILD", WS_CHILD}, {"WS_VISIBLE", WS_VISIBLE}, {"WS_DISABLED", WS_DISABLED},
+    {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS}, {"WS_CLIPCHILDREN", WS_CLIPCHILDREN}, {"WS_CAPTION", WS_CAPTION},
+    {"WS_BORDER", WS_BORDER}, {"WS_DLGFRAME", WS_DLGFRAME}, {"WS_VSCROLL", WS_VSCROLL}, {"WS_HSCROLL", WS_HSCROLL},
+    {"WS_SYSMENU", WS_SYSMENU}, {"WS_THICKFRAME", WS_THICKFRAME}, {"WS_GROUP", WS_GROUP}, {"WS_TABSTOP", WS_TABSTOP},
+    {"WS_EX_NOPARENTNOTIFY", WS_EX_NOPARENTNOTIFY}, {"WS_EX_TRANSPARENT", WS_EX_TRANSPARENT},
+    {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE}, {"WS_EX_STATICEDGE", WS_EX_STATICEDGE},
+    {"DS_SETFONT", DS_SETFONT}, {"DS_MODALFRAME", DS_MODALFRAME}, {"DS_CENTER", DS_CENTER},
+    {"BS_PUSHBUTTON", BS_PUSHBUTTON}, {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX},
+    {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX}, {"BS_RADIOBUTTON", BS_RADIOBUTTON}, {"BS_3STATE", BS_3STATE},
+    {"BS_AUTO3STATE", BS_AUTO3STATE}, {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+    {"BS_OWNERDRAW", BS_OWNERDRAW}, {"BS_LEFT", BS_LEFT}, {"BS_RIGHT", BS_RIGHT}, {"BS_CENTER", BS_CENTER},
+    {"BS_TOP", BS_TOP}, {"BS_BOTTOM", BS_BOTTOM}, {"BS_VCENTER", BS_VCENTER}, {"BS_FLAT", BS_FLAT},
+    {"ES_LEFT", ES_LEFT}, {"ES_CENTER", ES_CENTER}, {"ES_RIGHT", ES_RIGHT}, {"ES_MULTILINE", ES_MULTILINE},
+    {"ES_UPPERCASE", ES_UPPERCASE}, {"ES_LOWERCASE", ES_LOWERCASE}, {"ES_PASSWORD", ES_PASSWORD},
+    {"ES_AUTOVSCROLL", ES_AUTOVSCROLL}, {"ES_AUTOHSCROLL", ES_AUTOHSCROLL}, {"ES_NOHIDESEL", ES_NOHIDESEL},
+    {"ES_READONLY", ES_READONLY}, {"ES_WANTRETURN", ES_WANTRETURN}, {"ES_NUMBER", ES_NUMBER},
+    {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT}, {"SS_ICON", SS_ICON},
+    {"SS_SIMPLE", SS_SIMPLE}, {"SS_LEFTNOWORDWRAP", SS_LEFTNOWORDWRAP}, {"SS_BITMAP", SS_BITMAP},
+    {"SS_ETCHEDHORZ", SS_ETCHEDHORZ}, {"SS_NOTIFY", SS_NOTIFY}, {"SS_CENTERIMAGE", SS_CENTERIMAGE},
+    {"SS_SUNKEN", SS_SUNKEN}, {"SS_NOPREFIX", 0x80},
+    {"CBS_SIMPLE", CBS_SIMPLE}, {"CBS_DROPDOWN", CBS_DROPDOWN}, {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
+    {"CBS_AUTOHSCROLL", CBS_AUTOHSCROLL}, {"CBS_SORT", CBS_SORT}, {"CBS_DISABLENOSCROLL", CBS_DISABLENOSCROLL},
+    {"LVS_ICON", LVS_ICON}, {"LVS_REPORT", LVS_REPORT}, {"LVS_SMALLICON", LVS_SMALLICON}, {"LVS_LIST", LVS_LIST},
+    {"LVS_SINGLESEL", LVS_SINGLESEL}, {"LVS_SHOWSELALWAYS", LVS_SHOWSELALWAYS},
+    {"LVS_SORTASCENDING", LVS_SORTASCENDING}, {"LVS_NOLABELWRAP", LVS_NOLABELWRAP},
+    {"LVS_EDITLABELS", LVS_EDITLABELS}, {"LVS_ALIGNLEFT", LVS_ALIGNLEFT},
+    {"LVS_NOCOLUMNHEADER", LVS_NOCOLUMNHEADER}, {"LVS_NOSORTHEADER", LVS_NOSORTHEADER},
+    {"TVS_HASBUTTONS", TVS_HASBUTTONS}, {"TVS_HASLINES", TVS_HASLINES}, {"TVS_LINESATROOT", TVS_LINESATROOT},
+    {"TVS_EDITLABELS", TVS_EDITLABELS}, {"TVS_DISABLEDRAGDROP", TVS_DISABLEDRAGDROP},
+    {"TVS_SHOWSELALWAYS", TVS_SHOWSELALWAYS},
+    {"TBS_AUTOTICKS", TBS_AUTOTICKS}, {"TBS_HORZ", TBS_HORZ}, {"TBS_VERT", TBS_VERT}, {"TBS_LEFT", TBS_LEFT},
+    {"TBS_BOTH", TBS_BOTH}, {"TBS_NOTICKS", TBS_NOTICKS},
+    {"PBS_SMOOTH", PBS_SMOOTH}, {"PBS_VERTICAL", PBS_VERTICAL},
+    {"ACS_CENTER", ACS_CENTER}, {"ACS_TRANSPARENT", ACS_TRANSPARENT}, {"ACS_AUTOPLAY", ACS_AUTOPLAY},
+    {"ACS_TIMER", ACS_TIMER},
+};
+
+bool ParseNumber(const QString& s, DWORD& dw)
+{
+    bool ok = false;
+    qulonglong v = s.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) ? s.mid(2).toULongLong(&ok, 16)
+                                                                           : s.toULongLong(&ok, 10);
+    if (!ok || v > 0xFFFFFFFFull)
+        return false;
+    dw = static_cast<DWORD>(v);
+    return true;
+}
+
+// A style is a number, a "0x..." text, or a list of names and numbers;
+// "NOT NAME" removes a bit that would otherwise be there.
+bool ParseStyle(const QJsonValue& v, DWORD& dwAdd, DWORD& dwRemove, QString& error)
+{
+    dwAdd = 0;
+    dwRemove = 0;
+    auto one = [&](const QJsonValue& e) -> bool {
+        if (e.isDouble()) {
+            double d = e.toDouble();
+            if (d < 0 || d > 4294967295.0 || d != static_cast<double>(static_cast<qulonglong>(d))) {
+                error = QStringLiteral("a style number must be a whole number from 0 to 0xFFFFFFFF");
+                return false;
+            }
+            dwAdd |= static_cast<DWORD>(d);
+            return true;
+        }
+        if (!e.isString()) {
+            error = QStringLiteral("a style must be a number, a text or a list of them");
+            return false;
+        }
+        QString s = e.toString().trimmed();
+        bool bNot = false;
+        if (s.startsWith(QStringLiteral("NOT "))) {
+            bNot = true;
+            s = s.mid(4).trimmed();
+        }
+        DWORD dw = 0;
+        if (!ParseNumber(s, dw) && !CDialogTemplates::StyleFromName(FromQString(s), dw)) {
+            error = QStringLiteral("unknown style \"%1\"").arg(s);
+            return false;
+        }
+        (bNot ? dwRemove : dwAdd) |= dw;
+        return true;
+    };
+    if (v.isUndefined() || v.isNull())
+        return true;
+    if (v.isArray()) {
+        for (const QJsonValue& e : v.toArray())
+            if (!one(e))
+                return false;
+        return true;
+    }
+    return one(v);
+}
+
+bool IntIn(const QJsonValue& v, int nMin, int nMax, int& n)
+{
+    if (!v.isDouble())
+        return false;
+    double d = v.toDouble();
+    if (d < nMin || d > nMax || d != static_cast<double>(static_cast<long long>(d)))
+        return false;
+    n = static_cast<int>(d);
+    return true;
+}
+
+bool CheckKeys(const QJsonObject& o, std::initializer_list<const char*> allowed, QString& error)
+{
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        bool bKnown = false;
+        for (const char* k : allowed)
+            bKnown = bKnown || it.key() == QLatin1String(k);
+        if (!bKnown) {
+            error = QStringLiteral("unknown key \"%1\"").arg(it.key());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseItem(const QJsonObject& o, ST_DLG_ITEM& item, QString& error)
+{
+    if (!CheckKeys(o, {"id", "class", "text", "style", "exstyle", "rect"}, error))
+        return false;
+    if (!IntIn(o.value(QStringLiteral("id")), -1, 65535, item.nID)) {
+        error = QStringLiteral("\"id\" must be a whole number from -1 to 65535");
+        return false;
+    }
+    QJsonValue cls = o.value(QStringLiteral("class"));
+    if (!cls.isString() || cls.toString().isEmpty()) {
+        error = QStringLiteral("\"class\" must be a window class name");
+        return false;
+    }
+    item.strClass = FromQString(cls.toString());
+    QJsonValue text = o.value(QStringLiteral("text"));
+    if (!text.isUndefined() && !text.isString()) {
+        error = QStringLiteral("\"text\" must be a text");
+        return false;
+    }
+    item.strText = FromQString(text.toString());
+    QJsonArray r = o.value(QStringLiteral("rect")).toArray();
+    if (r.size() != 4 || !IntIn(r[0], -32768, 32767, item.x) || !IntIn(r[1], -32768, 32767, item.y) ||
+        !IntIn(r[2], 0, 32767, item.cx) || !IntIn(r[3], 0, 32767, item.cy)) {
+        error = QStringLiteral("\"rect\" must be [x, y, width, height] in dialog units");
+        return false;
+    }
+    DWORD dwAdd = 0, dwRemove = 0;
+    if (!ParseStyle(o.value(QStringLiteral("style")), dwAdd, dwRemove, error))
+        return false;
+    // Items are visible children unless the template says otherwise.
+    item.dwStyle = ((WS_CHILD | WS_VISIBLE) | dwAdd) & ~dwRemove;
+    DWORD dwExRemove = 0;
+    if (!ParseStyle(o.value(QStringLiteral("exstyle")), item.dwExStyle, dwExRemove, error))
+        return false;
+    item.dwExStyle &= ~dwExRemove;
+    return true;
+}
+
+bool ParseDialog(const QJsonObject& o, ST_DLG_TEMPLATE& tpl, QString& error)
+{
+    if (!CheckKeys(o, {"id", "title", "size", "style", "exstyle", "font", "controls"}, error))
+        return false;
+    int nID = 0;
+    if (!IntIn(o.value(QStringLiteral("id")), 1, 65535, nID)) {
+        error = QStringLiteral("\"id\" must be a whole number from 1 to 65535");
+        return false;
+    }
+    tpl.nID = static_cast<UINT>(nID);
+    QJsonValue title = o.value(QStringLiteral("title"));
+    if (!title.isUndefined() && !title.isString()) {
+        error = QStringLiteral("\"title\" must be a text");
+        return false;
+    }
+    tpl.strTitle = FromQString(title.toString());
+    QJsonArray size = o.value(QStringLiteral("size")).toArray();
+    if (size.size() != 2 || !IntIn(size[0], 0, 32767, tpl.cx) || !IntIn(size[1], 0, 32767, tpl.cy)) {
+        error = QStringLiteral("\"size\" must be [width, height] in dialog units");
+        return false;
+    }
+    DWORD dwAdd = 0, dwRemove = 0;
+    if (!ParseStyle(o.value(QStringLiteral("style")), dwAdd, dwRemove, error))
+        return false;
+    tpl.dwStyle = dwAdd & ~dwRemove;
+    if (!ParseStyle(o.value(QStringLiteral("exstyle")), dwAdd, dwRemove, error))
+        return false;
+    tpl.dwExStyle = dwAdd & ~dwRemove;
+    QJsonValue font = o.value(QStringLiteral("font"));
+    if (!font.isUndefined()) {
+        QJsonObject f = font.toObject();
+        if (!font.isObject() || !CheckKeys(f, {"face", "size"}, error) ||
+            !f.value(QStringLiteral("face")).isString() || !IntIn(f.value(QStringLiteral("size")), 1, 72, tpl.nFontSize)) {
+            if (error.isEmpty() || !font.isObject())
+                error = QStringLiteral("\"font\" must be {\"face\": text, \"size\": points from 1 to 72}");
+            return false;
+        }
+        tpl.strFontFace = FromQString(f.value(QStringLiteral("face")).toString());
+    }
+    QJsonValue controls = o.value(QStringLiteral("controls"));
+    if (!controls.isUndefined() && !controls.isArray()) {
+        error = QStringLiteral("\"controls\" must be a list");
+        return false;
+    }
+    int nIndex = 0;
+    for (const QJsonValue& c : controls.toArray()) {
+        ST_DLG_ITEM item;
+        if (!c.isObject() || !ParseItem(c.toObject(), item, error)) {
+            if (!c.isObject())
+                error = QStringLiteral("a control must be an object");
+            error = QStringLiteral("control %1: %2").arg(nIndex).arg(error);
+            return false;
+        }
+        tpl.items.push_back(item);
+        ++nIndex;
+    }
+    return true;
+}
+
+// Fonts named by Windows templates stand for the program's own dialog font.
+bool IsSystemDialogFace(const CString& face)
+{
+    return face.IsEmpty() || face.CompareNoCase("MS Sans Serif") == 0 || face.CompareNoCase("MS Shell Dlg") == 0 ||
+           face.CompareNoCase("MS Shell Dlg 2") == 0 || face.CompareNoCase("Microsoft Sans Serif") == 0 ||
+           face.CompareNoCase("Tahoma") == 0;
+}
+
+QFont TemplateFont(const ST_DLG_TEMPLATE& tpl)
+{
+    QFont f = QApplication::font();
+    if (!IsSystemDialogFace(tpl.strFontFace))
+        f.setFamily(ToQString(tpl.strFontFace));
+    if (tpl.nFontSize > 0 && !IsSystemDialogFace(tpl.strFontFace))
+        f.setPointSize(tpl.nFontSize);
+    return f;
+}
+
+void BaseUnits(const QFont& f, int& nBaseX, int& nBaseY)
+{
+    QFontMetrics fm(f);
+    int w = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    nBaseX = std::max(1, (w / 26 + 1) / 2);
+    nBaseY = std::max(1, fm.height());
+}
+
+} // namespace
+
+void CDialogTemplates::Register(const ST_DLG_TEMPLATE& tpl)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Templates()[tpl.nID] = tpl;
+}
+
+BOOL CDialogTemplates::Find(UINT nID, ST_DLG_TEMPLATE& tpl)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = Templates().find(nID);
+    if (it == Templates().end())
+        return FALSE;
+    tpl = it->second;
+    return TRUE;
+}
+
+BOOL CDialogTemplates::Remove(UINT nID)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return Templates().erase(nID) > 0;
+}
+
+void CDialogTemplates::Clear()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Templates().clear();
+}
+
+BOOL CDialogTemplates::StyleFromName(LPCTSTR lpszName, DWORD& dwValue)
+{
+    if (!lpszName)
+        return FALSE;
+    for (const StyleName& s : kStyles) {
+        if (std::strcmp(s.pszName, lpszName) == 0) {
+            dwValue = s.dwValue;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CDialogTemplates::LoadJson(const QByteArray& json, CString* pError)
+{
+    auto fail = [pError](const QString& s) {
+        if (pError)
+            *pError = FromQString(s);
+        return FALSE;
+    };
+    QJsonParseError pe{};
+    QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    if (pe.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("offset %1: %2").arg(pe.offset).arg(pe.errorString()));
+    if (!doc.isObject())
+        return fail(QStringLiteral("the document must be an object"));
+    QJsonObject root = doc.object();
+    QString error;
+    if (!CheckKeys(root, {"format", "version", "dialogs"}, error))
+        return fail(error);
+    if (root.value(QStringLiteral("format")).toString() != QStringLiteral("tarvic-dialogs"))
+        return fail(QStringLiteral("\"format\" must be \"tarvic-dialogs\""));
+    int nVersion = 0;
+    if (!IntIn(root.value(QStringLiteral("version")), 1, 1, nVersion))
+        return fail(QStringLiteral("\"version\" must be 1"));
+    QJsonValue dialogs = root.value(QStringLiteral("dialogs"));
+    if (!dialogs.isArray())
+        return fail(QStringLiteral("\"dialogs\" must be a list"));
+    std::vector<ST_DLG_TEMPLATE> parsed;
+    std::set<UINT> ids;
+    int nIndex = 0;
+    for (const QJsonValue& d : dialogs.toArray()) {
+        ST_DLG_TEMPLATE tpl;
+        if (!d.isObject())
+            return fail(QStringLiteral("dialog %1: a dialog must be an object").arg(nIndex));
+        if (!ParseDialog(d.toObject(), tpl, error))
+            return fail(QStringLiteral("dialog %1: %2").arg(nIndex).arg(error));
+        if (!ids.insert(tpl.nID).second)
+            return fail(QStringLiteral("dialog %1: id %2 appears twice").arg(nIndex).arg(tpl.nID));
+        parsed.push_back(std::move(tpl));
+        ++nIndex;
+    }
+    for (const ST_DLG_TEMPLATE& tpl : parsed)
+        Register(tpl);
+    return TRUE;
+}
+
+BOOL CDialogTemplates::LoadFile(LPCTSTR lpszPath, CString* pError)
+{
+    QFile file(ToQString(lpszPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (pError)
+            *pError = FromQString(QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        return FALSE;
+    }
+    // Templates are small; a bigger file is not one of ours.
+    if (file.size() > 16 * 1024 * 1024) {
+        if (pError)
+            *pError = "the file is too large for dialog templates";
+        return FALSE;
+    }
+    CString strError;
+    if (!LoadJson(file.readAll(), &strError)) {
+        if (pError)
+            *pError = CString(lpszPath) + ": " + strError;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void DialogUnitsToPixels(const ST_DLG_TEMPLATE& tpl, int& x, int& y)
+{
+    int bx = 1, by = 1;
+    BaseUnits(TemplateFont(tpl), bx, by);
+    x = x * bx / 4;
+    y = y * by / 8;
+}
+
+QWidget* CreateDialogFromTemplate(const ST_DLG_TEMPLATE& tpl, QWidget* pParent)
+{
+    for (const ST_DLG_ITEM& item : tpl.items) {
+        if (!IsWindowClassRegistered(item.strClass)) {
+            ReportSwallowedException("dialog template", FromQString(QStringLiteral("template %1: window class \"%2\" is not registered")
+                                                                        .arg(tpl.nID)
+                                                                        .arg(ToQString(item.strClass))));
+            return nullptr;
+        }
+    }
+    QFont font = TemplateFont(tpl);
+    int bx = 1, by = 1;
+    BaseUnits(font, bx, by);
+    RECT rc{0, 0, tpl.cx * bx / 4, tpl.cy * by / 8};
+    QWidget* w = CreateWindowWidget(WC_DIALOG, tpl.strTitle, tpl.dwStyle, tpl.dwExStyle, rc, pParent, 0);
+    if (!w)
+        return nullptr;
+    w->setFont(font);
+    w->resize(rc.right, rc.bottom);
+    if (w->isWindow())
+        w->setWindowTitle(ToQString(tpl.strTitle));
+    for (const ST_DLG_ITEM& item : tpl.items) {
+        RECT r{item.x * bx / 4, item.y * by / 8, (item.x + item.cx) * bx / 4, (item.y + item.cy) * by / 8};
+        QWidget* c = CreateWindowWidget(item.strClass, item.strText, item.dwStyle | WS_CHILD, item.dwExStyle, r, w,
+                                        static_cast<UINT>(item.nID));
+        if (!c) {
+            delete w;
+            return nullptr;
+        }
+        // A combo box template gives the height of its open list; the closed box keeps its own.
+        if (auto* combo = qobject_cast<QComboBox*>(c))
+            combo->resize(combo->width(), combo->sizeHint().height());
+        if (auto* button = qobject_cast<QPushButton*>(c))
+            button->setAutoDefault(false);
+    }
+    return w;
+}

@@ -1,0 +1,1147 @@
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/ImageList.h"
+
+#include "WndHook.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kParamRole = Qt::UserRole + 1;
+constexpr int kImageRole = Qt::UserRole + 2;
+
+class CListViewWidget;
+
+// Selection and focus changes, one notification round per changed row.
+class CListSelectionModel : public QItemSelectionModel
+{
+public:
+    CListSelectionModel(QTreeWidget* pView) : QItemSelectionModel(pView->model()), m_pView(pView) {}
+
+    void select(const QModelIndex& index, SelectionFlags command) override
+    {
+        QItemSelection sel;
+        if (index.isValid())
+            sel.select(index, index);
+        Change(&sel, command, nullptr);
+    }
+    void select(const QItemSelection& selection, SelectionFlags command) override { Change(&selection, command, nullptr); }
+    void setCurrentIndex(const QModelIndex& index, SelectionFlags command) override
+    {
+        QItemSelection sel;
+        if (index.isValid())
+            sel.select(index, index);
+        Change(command == NoUpdate ? nullptr : &sel, command, &index);
+    }
+    void clearCurrentIndex() override
+    {
+        QModelIndex none;
+        Change(nullptr, NoUpdate, &none);
+    }
+
+    UINT LiveState(int nRow) const
+    {
+        UINT n = 0;
+        if (isRowSelected(nRow, QModelIndex()))
+            n |= LVIS_SELECTED;
+        if (currentIndex().isValid() && currentIndex().row() == nRow)
+            n |= LVIS_FOCUSED;
+        return n;
+    }
+    void BaseSelectRow(int nRow, bool bSelect)
+    {
+        QModelIndex i = model()->index(nRow, 0);
+        // The selection overload, named: the index one would call back into ours.
+        QItemSelectionModel::select(QItemSelection(i, i), (bSelect ? Select : Deselect) | Rows);
+    }
+    void BaseSetCurrentRow(int nRow)
+    {
+        QModelIndex i = nRow >= 0 ? model()->index(nRow, 0) : QModelIndex();
+        QItemSelectionModel::setCurrentIndex(i, NoUpdate);
+    }
+
+    // One notification round for the selected and focused bits of one row, as Windows sends it.
+    void SetRowState(int nRow, UINT nState, UINT nMask)
+    {
+        QModelIndex idx = model()->index(nRow, 0);
+        QItemSelection sel;
+        SelectionFlags command = NoUpdate;
+        if (nMask & LVIS_SELECTED) {
+            sel.select(idx, idx);
+            command = ((nState & LVIS_SELECTED) ? Select : Deselect) | Rows;
+        }
+        QModelIndex focus;
+        const QModelIndex* pFocus = nullptr;
+        if (nMask & LVIS_FOCUSED) {
+            bool bWant = (nState & LVIS_FOCUSED) != 0;
+            bool bIs = currentIndex().isValid() && currentIndex().row() == nRow;
+            if (bWant && !bIs) {
+                focus = idx;
+                pFocus = &focus;
+            } else if (!bWant && bIs) {
+                pFocus = &focus;
+            }
+        }
+        if (command == NoUpdate && !pFocus)
+            return;
+        Change(command == NoUpdate ? nullptr : &sel, command, pFocus);
+    }
+
+private:
+    void Change(const QItemSelection* pSel, SelectionFlags command, const QModelIndex* pFocus);
+    QTreeWidget* m_pView;
+};
+
+class CListViewWidget : public QTreeWidget
+{
+public:
+    explicit CListViewWidget(QWidget* pParent);
+    int m_nColumns = 0;
+    std::vector<int> m_formats;
+    CImageList* m_pSmall = nullptr;
+    CImageList* m_pNormal = nullptr;
+    CImageList* m_pState = nullptr;
+    DWORD m_dwExStyle = 0;
+    COLORREF m_crText;
+    COLORREF m_crTextBk;
+    CListSelectionModel* m_pSelection = nullptr;
+};
+
+CListViewWidget* ListOf(QWidget* w) { return dynamic_cast<CListViewWidget*>(w); }
+
+LPARAM ParamOf(QTreeWidgetItem* pItem)
+{
+    return pItem ? static_cast<LPARAM>(pItem->data(0, kParamRole).toLongLong()) : 0;
+}
+
+void CListSelectionModel::Change(const QItemSelection* pSel, SelectionFlags command, const QModelIndex* pFocus)
+{
+    QPointer<QTreeWidget> pView = m_pView;
+    const int n = model()->rowCount();
+    std::vector<UINT> oldState(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r)
+        oldState[static_cast<size_t>(r)] = LiveState(r);
+    QItemSelectionModel next(model());
+    next.select(selection(), ClearAndSelect);
+    if (pSel)
+        next.select(*pSel, command | Rows);
+    int nFocus = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (pFocus)
+        nFocus = pFocus->isValid() ? pFocus->row() : -1;
+    std::vector<UINT> newState(static_cast<size_t>(n));
+    std::vector<int> losing, gaining;
+    for (int r = 0; r < n; ++r) {
+        UINT s = (next.isRowSelected(r, QModelIndex()) ? LVIS_SELECTED : 0u) | (r == nFocus ? LVIS_FOCUSED : 0u);
+        newState[static_cast<size_t>(r)] = s;
+        UINT o = oldState[static_cast<size_t>(r)];
+        if (s == o)
+            continue;
+        ((s & ~o) == 0 ? losing : gaining).push_back(r);
+    }
+    std::vector<int> order = losing;
+    order.insert(order.end(), gaining.begin(), gaining.end());
+    std::vector<int> allowed;
+    for (int r : order) {
+        if (!pView || r >= model()->rowCount())
+            return;
+        UINT live = LiveState(r);
+        if (live == newState[static_cast<size_t>(r)])
+            continue;
+        NMLISTVIEW nm{};
+        nm.iItem = r;
+        nm.uOldState = live;
+        nm.uNewState = newState[static_cast<size_t>(r)];
+        nm.uChanged = LVIF_STATE;
+        nm.lParam = ParamOf(m_pView->topLevelItem(r));
+        if (NotifyParent(m_pView, &nm.hdr, LVN_ITEMCHANGING) == 0)
+            allowed.push_back(r);
+    }
+    if (!pView)
+        return;
+    struct Done { int nRow; UINT nBefore; };
+    std::vector<Done> done;
+    for (int r : allowed) {
+        if (r >= model()->rowCount())
+            continue;
+        UINT before = LiveState(r);
+        UINT delta = oldState[static_cast<size_t>(r)] ^ newState[static_cast<size_t>(r)];
+        UINT want = newState[static_cast<size_t>(r)];
+        if (delta & LVIS_SELECTED)
+            BaseSelectRow(r, (want & LVIS_SELECTED) != 0);
+        if (delta & LVIS_FOCUSED) {
+            if (want & LVIS_FOCUSED)
+                BaseSetCurrentRow(r);
+            else if (currentIndex().isValid() && currentIndex().row() == r)
+                BaseSetCurrentRow(-1);
+        }
+        done.push_back({r, before});
+    }
+    for (const Done& d : done) {
+        if (!pView || d.nRow >= model()->rowCount())
+            return;
+        UINT after = LiveState(d.nRow);
+        if (after == d.nBefore)
+            continue;
+        NMLISTVIEW nm{};
+        nm.iItem = d.nRow;
+        nm.uOldState = d.nBefore;
+        nm.uNewState = after;
+        nm.uChanged = LVIF_STATE;
+        nm.lParam = ParamOf(m_pView->topLevelItem(d.nRow));
+        NotifyParent(m_pView, &nm.hdr, LVN_ITEMCHANGED);
+    }
+}
+
+// Paints each cell after asking the owner for its colours and font.
+class CListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit CListDelegate(CListViewWidget* pList) : QStyledItemDelegate(pList), m_pList(pList) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const int nRow = index.row();
+        const int nCol = index.column();
+        if (nCol < static_cast<int>(m_pList->m_formats.size())) {
+            int f = m_pList->m_formats[static_cast<size_t>(nCol)] & LVCFMT_JUSTIFYMASK;
+            opt.displayAlignment = (f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+        }
+        if (nCol == 0 && m_pList->m_pSmall) {
+            int nImage = index.data(kImageRole).isValid() ? index.data(kImageRole).toInt() : -1;
+            QIcon icon = m_pList->m_pSmall->GetIcon(nImage);
+            if (!icon.isNull()) {
+                opt.icon = icon;
+                opt.features |= QStyleOptionViewItem::HasDecoration;
+                int cx = 16, cy = 16;
+                m_pList->m_pSmall->GetImageSize(cx, cy);
+                opt.decorationSize = QSize(cx, cy);
+            }
+        }
+        const bool bSelected = opt.state & QStyle::State_Selected;
+        CDC dc(painter);
+        NMLVCUSTOMDRAW cd{};
+        cd.nmcd.hdc = &dc;
+        QRect r = opt.rect;
+        cd.nmcd.rc = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(nRow);
+        cd.nmcd.uItemState = (bSelected ? CDIS_SELECTED : 0u) | ((opt.state & QStyle::State_HasFocus) ? CDIS_FOCUS : 0u);
+        QModelIndex first = index.sibling(nRow, 0);
+        cd.nmcd.lItemlParam = static_cast<LPARAM>(first.data(kParamRole).toLongLong());
+        cd.clrText = m_pList->m_crText;
+        cd.clrTextBk = m_pList->m_crTextBk;
+        QPointer<QTreeWidget> guard = m_pList;
+        cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        LRESULT rItem = NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+        LRESULT rSub = 0;
+        if (guard && (rItem & CDRF_NOTIFYSUBITEMDRAW)) {
+            cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+            cd.iSubItem = nCol;
+            rSub = NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+        }
+        if (!guard)
+            return;
+        if (!((rItem | rSub) & CDRF_SKIPDEFAULT)) {
+            if (dc.GetCurrentFont() && dc.GetCurrentFont()->IsValid())
+                opt.font = dc.GetCurrentFont()->GetQFont();
+            const bool bStillSelected = (cd.nmcd.uItemState & CDIS_SELECTED) != 0;
+            if (bSelected && bStillSelected) {
+                QStyledItemDelegate::paint(painter, opt, QModelIndex());
+                QStyledItemDelegate::paint(painter, opt, index);
+            } else {
+                opt.state &= ~QStyle::State_Selected;
+                painter->fillRect(opt.rect, ToQColor(cd.clrTextBk));
+                opt.palette.setColor(QPalette::Text, ToQColor(cd.clrText));
+                opt.palette.setColor(QPalette::WindowText, ToQColor(cd.clrText));
+                opt.backgroundBrush = QBrush(ToQColor(cd.clrTextBk));
+                QStyle* pStyle = opt.widget ? opt.widget->style() : QApplication::style();
+                pStyle->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+            }
+        }
+        if (rSub & CDRF_NOTIFYPOSTPAINT) {
+            cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT | CDDS_SUBITEM;
+            NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+        }
+        if (guard && (rItem & CDRF_NOTIFYPOSTPAINT)) {
+            cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
+            cd.iSubItem = 0;
+            NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+        }
+    }
+
+private:
+    CListViewWidget* m_pList;
+};
+
+CListViewWidget::CListViewWidget(QWidget* pParent) : QTreeWidget(pParent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setAllColumnsShowFocus(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setColumnCount(1);
+    setHeaderLabels({QString()});
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->hide();
+    m_crText = FromQColor(palette().color(QPalette::Text));
+    m_crTextBk = FromQColor(palette().color(QPalette::Base));
+    m_pSelection = new CListSelectionModel(this);
+    QItemSelectionModel* pOld = selectionModel();
+    setSelectionModel(m_pSelection);
+    delete pOld;
+    setItemDelegate(new CListDelegate(this));
+}
+
+int FitWidth(CListViewWidget* l, int nCol, bool bUseHeader)
+{
+    QFontMetrics fm(l->font());
+    int w = 0;
+    for (int r = 0; r < l->topLevelItemCount(); ++r)
+        w = std::max(w, fm.horizontalAdvance(l->topLevelItem(r)->text(nCol)));
+    w += 12;
+    if (nCol == 0 && l->m_pSmall) {
+        int cx = 16, cy = 16;
+        l->m_pSmall->GetImageSize(cx, cy);
+        w += cx + 4;
+    }
+    if (bUseHeader)
+        w = std::max(w, fm.horizontalAdvance(l->headerItem()->text(nCol)) + 16);
+    return w;
+}
+
+QTreeWidgetItem* ItemAt(const CListViewWidget* l, int nItem)
+{
+    if (!l || nItem < 0 || nItem >= l->topLevelItemCount())
+        return nullptr;
+    return l->topLevelItem(nItem);
+}
+
+} // namespace
+
+QWidget* CreateListViewWidget(DWORD, QWidget* pParent) { return new CListViewWidget(pParent); }
+
+void ApplyListViewStyle(QWidget* w, DWORD dwStyle)
+{
+    CListViewWidget* l = ListOf(w);
+    if (!l)
+        return;
+    l->setSelectionMode((dwStyle & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                  : QAbstractItemView::ExtendedSelection);
+    l->header()->setVisible(!(dwStyle & LVS_NOCOLUMNHEADER) && l->m_nColumns > 0);
+    l->header()->setSectionsClickable(!(dwStyle & LVS_NOSORTHEADER));
+}
+
+void NotifyBeginDrag(QWidget* pView, QPoint pt)
+{
+    CWndHook* pHook = CWndHook::Of(pView);
+    if (!pHook)
+        return;
+    auto* t = qobject_cast<QTreeWidget*>(pView);
+    if (!t)
+        return;
+    QTreeWidgetItem* pItem = t->itemAt(pt);
+    if (!pItem)
+        return;
+    if (IsClass(pHook->m_strClass, WC_LISTVIEW)) {
+        NMLISTVIEW nm{};
+        nm.iItem = t->indexOfTopLevelItem(pItem);
+        nm.ptAction = POINT{pt.x(), pt.y()};
+        nm.lParam = ParamOf(pItem);
+        NotifyParent(pView, &nm.hdr, LVN_BEGINDRAG);
+    } else {
+        NMTREEVIEW nm{};
+        nm.itemNew.hItem = reinterpret_cast<HTREEITEM>(pItem);
+        nm.itemNew.lParam = static_cast<LPARAM>(pItem->data(0, kParamRole).toLongLong());
+        nm.ptDrag = POINT{pt.x(), pt.y()};
+        NotifyParent(pView, &nm.hdr, TVN_BEGINDRAG);
+    }
+}
+
+void ConnectListViewNotifications(QWidget* w)
+{
+    CListViewWidget* l = ListOf(w);
+    CWndHook* pHook = CWndHook::Of(w);
+    if (!l || !pHook)
+        return;
+    auto activate = [l](QTreeWidgetItem* pItem, int nCol, UINT nCode) {
+        GuardedCall("list notification", [&] {
+            NMLISTVIEW nm{};
+            nm.iItem = pItem ? l->indexOfTopLevelItem(pItem) : -1;
+            nm.iSubItem = nCol;
+            nm.lParam = ParamOf(pItem);
+            NotifyParent(l, &nm.hdr, nCode);
+        });
+    };
+    QObject::connect(l, &QTreeWidget::itemClicked, pHook,
+                     [activate](QTreeWidgetItem* i, int c) { activate(i, c, NM_CLICK); });
+    QObject::connect(l, &QTreeWidget::itemDoubleClicked, pHook,
+                     [activate](QTreeWidgetItem* i, int c) { activate(i, c, NM_DBLCLK); });
+    QObject::connect(l, &QWidget::customContextMenuRequested, pHook, [activate, l](const QPoint& pt) {
+        activate(l->itemAt(pt), 0, NM_RCLICK);
+    });
+    QObject::connect(l->header(), &QHeaderView::sectionClicked, pHook, [l](int nCol) {
+        GuardedCall("LVN_COLUMNCLICK", [&] {
+            NMLISTVIEW nm{};
+            nm.iItem = -1;
+            nm.iSubItem = nCol;
+            NotifyParent(l, &nm.hdr, LVN_COLUMNCLICK);
+        });
+    });
+}
+
+LRESULT ListViewDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, bool& bHandled)
+{
+    CListViewWidget* l = ListOf(w);
+    bHandled = false;
+    if (!l)
+        return 0;
+    CListCtrl tmp;
+    tmp.m_hWnd = w;  // borrowed, never attached
+    LRESULT lResult = 0;
+    bHandled = true;
+    switch (message) {
+    case LVM_GETSTRINGWIDTH:
+        lResult = tmp.GetStringWidth(reinterpret_cast<LPCTSTR>(lParam));
+        break;
+    case LVM_UPDATE:
+        lResult = tmp.Update(static_cast<int>(static_cast<INT_PTR>(wParam)));
+        break;
+    case LVM_DELETEALLITEMS:
+        lResult = tmp.DeleteAllItems();
+        break;
+    case LVM_SETITEMSTATE:
+        lResult = tmp.SetItemState(static_cast<int>(static_cast<INT_PTR>(wParam)), reinterpret_cast<LVITEM*>(lParam));
+        break;
+    default:
+        bHandled = false;
+        break;
+    }
+    tmp.m_hWnd = nullptr;
+    return lResult;
+}
+
+// ---------------------------------------------------------------------------
+
+int CHeaderCtrl::GetItemCount() const
+{
+    auto* l = ListOf(m_pList);
+    return l ? l->m_nColumns : -1;
+}
+
+BOOL CHeaderCtrl::GetItemRect(int nIndex, LPRECT lpRect) const
+{
+    auto* l = ListOf(m_pList);
+    if (!l || !lpRect || nIndex < 0 || nIndex >= l->m_nColumns)
+        return FALSE;
+    QHeaderView* h = l->header();
+    int x = h->sectionViewportPosition(nIndex);
+    *lpRect = RECT{x, 0, x + h->sectionSize(nIndex), h->isVisible() ? h->height() : 0};
+    return TRUE;
+}
+
+static CListViewWidget* L(const CListCtrl* p) { return p ? ListOf(p->m_hWnd) : nullptr; }
+
+QTreeWidget* CListCtrl::GetTreeWidget() const { return L(this); }
+
+BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
+{
+    return CWnd::Create(WC_LISTVIEW, "", dwStyle, rect, pParentWnd, nID);
+}
+
+CHeaderCtrl* CListCtrl::GetHeaderCtrl()
+{
+    m_header.m_pList = L(this);
+    return m_header.m_pList ? &m_header : nullptr;
+}
+
+int CListCtrl::InsertColumn(int nCol, const LVCOLUMN* p)
+{
+    CListViewWidget* l = L(this);
+    if (!l || !p || nCol < 0)
+        return -1;
+    if (nCol > l->m_nColumns)
+        nCol = l->m_nColumns;
+    QString heading = (p->mask & LVCF_TEXT) ? ToQString(p->pszText) : QString();
+    if (l->m_nColumns > 0) {
+        // Move the cells after the new column one place on.
+        l->setColumnCount(l->m_nColumns + 1);
+        QTreeWidgetItem* h = l->headerItem();
+        for (int c = l->m_nColumns; c > nCol; --c)
+            h->setText(c, h->text(c - 1));
+        for (int r = 0; r < l->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* it = l->topLevelItem(r);
+            for (int c = l->m_nColumns; c > nCol; --c)
+                it->setText(c, it->text(c - 1));
+            if (nCol > 0)
+                it->setText(nCol, QString());
+        }
+        for (int c = l->m_nColumns; c > nCol; --c)
+            l->header()->resizeSection(c, l->header()->sectionSize(c - 1));
+    }
+    l->headerItem()->setText(nCol, heading);
+    l->m_formats.insert(l->m_formats.begin() + nCol, (p->mask & LVCF_FMT) ? p->fmt : LVCFMT_LEFT);
+    ++l->m_nColumns;
+    l->headerItem()->setTextAlignment(nCol, (l->m_formats[static_cast<size_t>(nCol)] & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT ? Qt::AlignRight
+                                            : (l->m_formats[static_cast<size_t>(nCol)] & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                                                                         : Qt::AlignLeft);
+    int cx = (p->mask & LVCF_WIDTH) ? p->cx : FitWidth(l, nCol, true);
+    l->header()->resizeSection(nCol, cx < 0 ? 0 : cx);
+    ApplyListViewStyle(l, GetStyle());
+    return nCol;
+}
+
+int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, int nWidth, int nSubItem)
+{
+    LVCOLUMN col{};
+    col.mask = LVCF_FMT | LVCF_TEXT;
+    col.fmt = nFormat;
+    col.pszText = const_cast<LPSTR>(lpszColumnHeading ? lpszColumnHeading : "");
+    if (nWidth != -1) {
+        col.mask |= LVCF_WIDTH;
+        col.cx = nWidth;
+    }
+    if (nSubItem != -1) {
+        col.mask |= LVCF_SUBITEM;
+        col.iSubItem = nSubItem;
+    }
+    return InsertColumn(nCol, &col);
+}
+
+BOOL CListCtrl::DeleteColumn(int nCol)
+{
+    CListViewWidget* l = L(this);
+    if (!l || nCol < 0 || nCol >= l->m_nColumns)
+        return FALSE;
+    QTreeWidgetItem* h = l->headerItem();
+    for (int c = nCol; c + 1 < l->m_nColumns; ++c) {
+        h->setText(c, h->text(c + 1));
+        l->header()->resizeSection(c, l->header()->sectionSize(c + 1));
+    }
+    for (int r = 0; r < l->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* it = l->topLevelItem(r);
+        for (int c = nCol; c + 1 < l->m_nColumns; ++c)
+            it->setText(c, it->text(c + 1));
+    }
+    l->m_formats.erase(l->m_formats.begin() + nCol);
+    --l->m_nColumns;
+    l->setColumnCount(std::max(1, l->m_nColumns));
+    if (l->m_nColumns == 0)
+        h->setText(0, QString());
+    ApplyListViewStyle(l, GetStyle());
+    return TRUE;
+}
+
+BOOL CListCtrl::GetColumn(int nCol, LVCOLUMN* p) const
+{
+    CListViewWidget* l = L(this);
+    if (!l || !p || nCol < 0 || nCol >= l->m_nColumns)
+        return FALSE;
+    if (p->mask & LVCF_FMT)
+        p->fmt = l->m_formats[static_cast<size_t>(nCol)];
+    if (p->mask & LVCF_WIDTH)
+        p->cx = l->header()->sectionSize(nCol);
+    if (p->mask & LVCF_SUBITEM)
+        p->iSubItem = nCol;
+    if ((p->mask & LVCF_TEXT) && p->pszText && p->cchTextMax > 0) {
+        QByteArray b = l->headerItem()->text(nCol).toUtf8();
+        size_t n = std::min<size_t>(static_cast<size_t>(b.size()), static_cast<size_t>(p->cchTextMax) - 1);
+        std::memcpy(p->pszText, b.constData(), n);
+        p->pszText[n] = '\0';
+    }
+    return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int nCol) const
+{
+    CListViewWidget* l = L(this);
+    if (!l || nCol < 0 || nCol >= l->m_nColumns)
+        return 0;
+    return l->header()->sectionSize(nCol);
+}
+
+BOOL CListCtrl::SetColumnWidth(int nCol, int cx)
+{
+    CListViewWidget* l = L(this);
+    if (!l || nCol < 0 || nCol >= l->m_nColumns)
+        return FALSE;
+    if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+        int w = FitWidth(l, nCol, cx == LVSCW_AUTOSIZE_USEHEADER);
+        if (cx == LVSCW_AUTOSIZE_USEHEADER && nCol == l->m_nColumns - 1) {
+            // The last column fills what is left of the list, as on Windows.
+            int nUsed = 0;
+            for (int c = 0; c < nCol; ++c)
+                nUsed += l->header()->sectionSize(c);
+            w = std::max(w, l->viewport()->width() - nUsed);
+        }
+        cx = w;
+    }
+    l->header()->resizeSection(nCol, cx < 0 ? 0 : cx);
+    return TRUE;
+}
+
+BOOL CListCtrl::SetColumnOrderArray(int nCount, LPINT piArray)
+{
+    CListViewWidget* l = L(this);
+    if (!l || !piArray || nCount != l->m_nColumns)
+        return FALSE;
+    for (int i = 0; i < nCount; ++i)
+        if (piArray[i] < 0 || piArray[i] >= nCount)
+            return FALSE;
+    QHeaderView* h = l->header();
+    for (int v = 0; v < nCount; ++v)
+        h->moveSection(h->visualIndex(piArray[v]), v);
+    return TRUE;
+}
+
+BOOL CListCtrl::GetColumnOrderArray(LPINT piArray, int nCount) const
+{
+    CListViewWidget* l = L(this);
+    if (!l || !piArray)
+        return FALSE;
+    if (nCount < 0)
+        nCount = l->m_nColumns;
+    for (int v = 0; v < nCount && v < l->m_nColumns; ++v)
+        piArray[v] = l->header()->logicalIndex(v);
+    return TRUE;
+}
+
+int CListCtrl::GetItemCount() const
+{
+    CListViewWidget* l = L(this);
+    return l ? l->topLevelItemCount() : 0;
+}
+
+int CListCtrl::InsertItem(const LVITEM* p)
+{
+    CListViewWidget* l = L(this);
+    if (!l || !p || p->iSubItem != 0)
+        return -1;
+    int nAt = p->iItem < 0 || p->iItem > l->topLevelItemCount() ? l->topLevelItemCount() : p->iItem;
+    auto* it = new QTreeWidgetItem;
+    if (p->mask & LVIF_TEXT)
+        it->setText(0, p->pszText == LPSTR_TEXTCALLBACK ? QString() : ToQString(p->pszText));
+    it->setData(0, kImageRole, (p->mask & LVIF_IMAGE) ? p->iImage : 0);
+    it->setData(0, kParamRole, static_cast<qlonglong>((p->mask & LVIF_PARAM) ? p->lParam : 0));
+    {
+        // Inserting moves the rows below; their states stay with them.
+        QSignalBlocker block(l->m_pSelection);
+        l->insertTopLevelItem(nAt, it);
+    }
+    if ((p->mask & LVIF_STATE) && (p->stateMask & (LVIS_SELECTED | LVIS_FOCUSED)))
+        SetItemState(nAt, p->state, p->stateMask);
+    return nAt;
+}
+
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem) { return InsertItem(LVIF_TEXT, nItem, lpszItem, 0, 0, 0, 0); }
+
+int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage)
+{
+    return InsertItem(LVIF_TEXT | LVIF_IMAGE, nItem, lpszItem, 0, 0, nImage, 0);
+}
+
+int CListCtrl::InsertItem(UINT nMask, int nItem, LPCTSTR lpszItem, UINT nState, UINT nStateMask, int nImage, LPARAM lParam)
+{
+    LVITEM item{};
+    item.mask = nMask;
+    item.iItem = nItem;
+    item.pszText = const_cast<LPSTR>(lpszItem);
+    item.state = nState;
+    item.stateMask = nStateMask;
+    item.iImage = nImage;
+    item.lParam = lParam;
+    return InsertItem(&item);
+}
+
+BOOL CListCtrl::SetItem(const LVITEM* p)
+{
+    CListViewWidget* l = L(this);
+    QTreeWidgetItem* it = p ? ItemAt(l, p->iItem) : nullptr;
+    if (!it || p->iSubItem < 0 || (p->iSubItem > 0 && p->iSubItem >= l->m_nColumns))
+        return FALSE;
+    if (p->mask & LVIF_TEXT)
+        it->setText(p->iSubItem, ToQString(p->pszText == LPSTR_TEXTCALLBACK ? "" : p->pszText));
+    if (p->iSubItem == 0) {
+        if (p->mask & LVIF_IMAGE)
+            it->setData(0, kImageRole, p->iImage);
+        if (p->mask & LVIF_PARAM)
+            it->setData(0, kParamRole, static_cast<qlonglong>(p->lParam));
+    }
+    if (p->mask & LVIF_STATE)
+        SetItemState(p->iItem, p->state, p->stateMask);
+    return TRUE;
+}
+
+BOOL CListCtrl::SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage, UINT nState, UINT nStateMask,
+                        LPARAM lParam)
+{
+    LVITEM item{};
+    item.mask = nMask;
+    item.iItem = nItem;
+    item.iSubItem = nSubItem;
+    item.pszText = const_cast<LPSTR>(lpszItem);
+    item.iImage = nImage;
+    item.state = nState;
+    item.stateMask = nStateMask;
+    item.lParam = lParam;
+    return SetItem(&item);
+}
+
+BOOL CListCtrl::GetItem(LVITEM* p) const
+{
+    CListViewWidget* l = L(this);
+    QTreeWidgetItem* it = p ? ItemAt(l, p->iItem) : nullptr;
+    if (!it || p->iSubItem < 0 || (p->iSubItem > 0 && p->iSubItem >= l->m_nColumns))
+        return FALSE;
+    if ((p->mask & LVIF_TEXT) && p->pszText && p->cchTextMax > 0) {
+        QByteArray b = it->text(p->iSubItem).toUtf8();
+        size_t n = std::min<size_t>(static_cast<size_t>(b.size()), static_cast<size_t>(p->cchTextMax) - 1);
+        std::memcpy(p->pszText, b.constData(), n);
+        p->pszText[n] = '\0';
+    }
+    if (p->mask & LVIF_IMAGE)
+        p->iImage = it->data(0, kImageRole).toInt();
+    if (p->mask & LVIF_PARAM)
+        p->lParam = ParamOf(it);
+    if (p->mask & LVIF_STATE)
+        p->state = GetItemState(p->iItem, p->stateMask);
+    return TRUE;
+}
+
+BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText)
+{
+    CListViewWidget* l = L(this);
+    QTreeWidgetItem* it = ItemAt(l, nItem);
+    if (!it || nSubItem < 0 || (nSubItem > 0 && nSubItem >= l->m_nColumns))
+        return FALSE;
+    it->setText(nSubItem, ToQString(lpszText));
+    return TRUE;
+}
+
+CString CListCtrl::GetItemText(int nItem, int nSubItem) const
+{
+    CListViewWidget* l = L(this);
+    QTreeWidgetItem* it = ItemAt(l, nItem);
+    if (!it || nSubItem < 0 || (nSubItem > 0 && nSubItem >= l->m_nColumns))
+        return CString();
+    return FromQString(it->text(nSubItem));
+}
+
+DWORD_PTR CListCtrl::GetItemData(int nItem) const
+{
+    return static_cast<DWORD_PTR>(ParamOf(ItemAt(L(this), nItem)));
+}
+
+BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR dwData)
+{
+    QTreeWidgetItem* it = ItemAt(L(this), nItem);
+    if (!it)
+        return FALSE;
+    it->setData(0, kParamRole, static_cast<qlonglong>(dwData));
+    return TRUE;
+}
+
+BOOL CListCtrl::DeleteItem(int nItem)
+{
+    CListViewWidget* l = L(this);
+    QTreeWidgetItem* it = ItemAt(l, nItem);
+    if (!it)
+        return FALSE;
+    {
+        // A deleted focused row leaves no focus behind, as on Windows.
+        QSignalBlocker block(l->m_pSelection);
+        if (l->m_pSelection->currentIndex().isValid() && l->m_pSelection->currentIndex().row() == nItem)
+            l->m_pSelection->BaseSetCurrentRow(-1);
+        delete l->takeTopLevelItem(nItem);
+    }
+    l->viewport()->update();
+    return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems()
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return FALSE;
+    QSignalBlocker block(l->m_pSelection);
+    l->m_pSelection->BaseSetCurrentRow(-1);
+    l->clear();
+    l->viewport()->update();
+    return TRUE;
+}
+
+UINT CListCtrl::GetItemState(int nItem, UINT nMask) const
+{
+    CListViewWidget* l = L(this);
+    if (!ItemAt(l, nItem))
+        return 0;
+    return l->m_pSelection->LiveState(nItem) & nMask;
+}
+
+BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask)
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return FALSE;
+    if (nItem != -1 && !ItemAt(l, nItem))
+        return FALSE;
+    const int nFirst = nItem == -1 ? 0 : nItem;
+    const int nLast = nItem == -1 ? l->topLevelItemCount() - 1 : nItem;
+    QPointer<QTreeWidget> guard = l;
+    for (int r = nFirst; r <= nLast && guard && r < l->topLevelItemCount(); ++r)
+        l->m_pSelection->SetRowState(r, nState, nMask);
+    if (!guard)
+        return FALSE;
+    // The state asked for may have been refused by the owner.
+    if (nItem != -1 && (l->m_pSelection->LiveState(nItem) & nMask & (LVIS_SELECTED | LVIS_FOCUSED)) !=
+                           (nState & nMask & (LVIS_SELECTED | LVIS_FOCUSED)))
+        return FALSE;
+    return TRUE;
+}
+
+BOOL CListCtrl::SetItemState(int nItem, LVITEM* pItem)
+{
+    return pItem ? SetItemState(nItem, pItem->state, pItem->stateMask) : FALSE;
+}
+
+int CListCtrl::GetNextItem(int nItem, int nFlags) const
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return -1;
+    const int n = l->topLevelItemCount();
+    if (nFlags & LVNI_ABOVE)
+        return (nItem > 0 && nItem < n) ? nItem - 1 : -1;
+    if (nFlags & LVNI_BELOW)
+        return (nItem >= -1 && nItem + 1 < n) ? nItem + 1 : -1;
+    UINT want = static_cast<UINT>(nFlags) & (LVNI_SELECTED | LVNI_FOCUSED);
+    for (int r = (nItem < -1 ? -1 : nItem) + 1; r < n; ++r) {
+        UINT s = l->m_pSelection->LiveState(r);
+        UINT have = ((s & LVIS_SELECTED) ? LVNI_SELECTED : 0u) | ((s & LVIS_FOCUSED) ? LVNI_FOCUSED : 0u);
+        if ((have & want) == want)
+            return r;
+    }
+    return -1;
+}
+
+UINT CListCtrl::GetSelectedCount() const
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return 0;
+    UINT n = 0;
+    for (int r = 0; r < l->topLevelItemCount(); ++r)
+        if (l->m_pSelection->isRowSelected(r, QModelIndex()))
+            ++n;
+    return n;
+}
+
+int CListCtrl::GetSelectionMark() const
+{
+    CListViewWidget* l = L(this);
+    if (!l || !l->m_pSelection->currentIndex().isValid())
+        return -1;
+    return l->m_pSelection->currentIndex().row();
+}
+
+static QRect RowRect(CListViewWidget* l, int nItem)
+{
+    QRect r = l->visualItemRect(l->topLevelItem(nItem));
+    int nLeft = -l->horizontalScrollBar()->value();
+    int nWidth = std::max(l->header()->length(), 1);
+    return QRect(nLeft, r.top(), nWidth, r.height()).translated(l->viewport()->pos());
+}
+
+BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
+{
+    CListViewWidget* l = L(this);
+    QTreeWidgetItem* it = ItemAt(l, nItem);
+    if (!it)
+        return FALSE;
+    if (bPartialOK) {
+        QRect r = l->visualItemRect(it);
+        if (r.isValid() && r.intersects(l->viewport()->rect()))
+            return TRUE;
+    }
+    l->scrollToItem(it, QAbstractItemView::EnsureVisible);
+    return TRUE;
+}
+
+BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const
+{
+    CListViewWidget* l = L(this);
+    if (!lpRect || !ItemAt(l, nItem))
+        return FALSE;
+    QRect r = RowRect(l, nItem);
+    if (nCode == LVIR_ICON || nCode == LVIR_LABEL) {
+        int nCol0 = l->header()->sectionViewportPosition(0) + l->viewport()->x();
+        int nIcon = 0;
+        if (l->m_pSmall) {
+            int cx = 16, cy = 16;
+            l->m_pSmall->GetImageSize(cx, cy);
+            nIcon = cx + 4;
+        }
+        if (nCode == LVIR_ICON)
+            r = QRect(nCol0, r.top(), nIcon, r.height());
+        else
+            r = QRect(nCol0 + nIcon, r.top(), l->header()->sectionSize(0) - nIcon, r.height());
+    }
+    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return TRUE;
+}
+
+BOOL CListCtrl::GetSubItemRect(int nItem, int nSubItem, int nArea, CRect& ref) const
+{
+    CListViewWidget* l = L(this);
+    if (!ItemAt(l, nItem) || nSubItem < 0 || nSubItem >= std::max(1, l->m_nColumns))
+        return FALSE;
+    if (nSubItem == 0 && nArea != LVIR_BOUNDS)
+        return GetItemRect(nItem, ref, static_cast<UINT>(nArea));
+    QRect row = RowRect(l, nItem);
+    int x = l->header()->sectionViewportPosition(nSubItem) + l->viewport()->x();
+    ref = CRect(x, row.top(), x + l->header()->sectionSize(nSubItem), row.bottom() + 1);
+    if (nSubItem == 0)
+        ref = CRect(row.left(), row.top(), row.left() + row.width(), row.top() + row.height());
+    return TRUE;
+}
+
+int CListCtrl::GetTopIndex() const
+{
+    CListViewWidget* l = L(this);
+    if (!l || l->topLevelItemCount() == 0)
+        return 0;
+    QModelIndex i = l->indexAt(QPoint(1, 1));
+    return i.isValid() ? i.row() : 0;
+}
+
+int CListCtrl::GetCountPerPage() const
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return 0;
+    int h = l->topLevelItemCount() > 0 ? l->visualItemRect(l->topLevelItem(0)).height() : 0;
+    if (h <= 0)
+        h = QFontMetrics(l->font()).height() + 4;
+    return l->viewport()->height() / h;
+}
+
+int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const
+{
+    LVHITTESTINFO info{};
+    info.pt = pt;
+    int n = HitTest(&info);
+    if (pFlags)
+        *pFlags = info.flags;
+    return n;
+}
+
+int CListCtrl::HitTest(LVHITTESTINFO* pInfo) const
+{
+    return SubItemHitTest(pInfo);
+}
+
+int CListCtrl::SubItemHitTest(LVHITTESTINFO* pInfo) const
+{
+    CListViewWidget* l = L(this);
+    if (!l || !pInfo)
+        return -1;
+    QPoint p = QPoint(pInfo->pt.x, pInfo->pt.y) - l->viewport()->pos();
+    QModelIndex i = l->indexAt(p);
+    pInfo->iItem = i.isValid() ? i.row() : -1;
+    pInfo->iSubItem = i.isValid() ? i.column() : 0;
+    pInfo->flags = i.isValid() ? LVHT_ONITEMLABEL : LVHT_NOWHERE;
+    return pInfo->iItem;
+}
+
+int CListCtrl::GetScrollPos(int nBar) const
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return 0;
+    return nBar == SB_HORZ ? l->horizontalScrollBar()->value() : l->verticalScrollBar()->value();
+}
+
+BOOL CListCtrl::Scroll(CSize size)
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return FALSE;
+    l->horizontalScrollBar()->setValue(l->horizontalScrollBar()->value() + size.cx);
+    if (size.cy != 0) {
+        int h = l->topLevelItemCount() > 0 ? std::max(1, l->visualItemRect(l->topLevelItem(0)).height()) : 1;
+        int nRows = size.cy / h;
+        l->verticalScrollBar()->setValue(l->verticalScrollBar()->value() + (nRows != 0 ? nRows : (size.cy > 0 ? 1 : -1)));
+    }
+    return TRUE;
+}
+
+BOOL CListCtrl::RedrawItems(int, int)
+{
+    if (CListViewWidget* l = L(this))
+        l->viewport()->update();
+    return TRUE;
+}
+
+BOOL CListCtrl::Update(int nItem)
+{
+    CListViewWidget* l = L(this);
+    if (!ItemAt(l, nItem))
+        return FALSE;
+    l->viewport()->update();
+    return TRUE;
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return nullptr;
+    CImageList** pp = nImageListType == LVSIL_SMALL ? &l->m_pSmall : nImageListType == LVSIL_STATE ? &l->m_pState : &l->m_pNormal;
+    CImageList* pOld = *pp;
+    *pp = pImageList;
+    if (nImageListType == LVSIL_SMALL && pImageList) {
+        int cx = 16, cy = 16;
+        pImageList->GetImageSize(cx, cy);
+        l->setIconSize(QSize(cx, cy));
+    }
+    l->viewport()->update();
+    return pOld;
+}
+
+CImageList* CListCtrl::GetImageList(int nImageListType) const
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return nullptr;
+    return nImageListType == LVSIL_SMALL ? l->m_pSmall : nImageListType == LVSIL_STATE ? l->m_pState : l->m_pNormal;
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle)
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return 0;
+    DWORD dwOld = l->m_dwExStyle;
+    l->m_dwExStyle = dwNewStyle;
+    l->viewport()->update();
+    return dwOld;
+}
+
+DWORD CListCtrl::GetExtendedStyle() const
+{
+    CListViewWidget* l = L(this);
+    return l ? l->m_dwExStyle : 0;
+}
+
+BOOL CListCtrl::SetBkColor(COLORREF cr)
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return FALSE;
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Base, ToQColor(cr));
+    l->setPalette(pal);
+    return TRUE;
+}
+
+COLORREF CListCtrl::GetBkColor() const
+{
+    CListViewWidget* l = L(this);
+    return l ? FromQColor(l->palette().color(QPalette::Base)) : 0;
+}
+
+BOOL CListCtrl::SetTextColor(COLORREF cr)
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return FALSE;
+    l->m_crText = cr;
+    l->viewport()->update();
+    return TRUE;
+}
+
+COLORREF CListCtrl::GetTextColor() const
+{
+    CListViewWidget* l = L(this);
+    return l ? l->m_crText : 0;
+}
+
+BOOL CListCtrl::SetTextBkColor(COLORREF cr)
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return FALSE;
+    l->m_crTextBk = cr;
+    l->viewport()->update();
+    return TRUE;
+}
+
+COLORREF CListCtrl::GetTextBkColor() const
+{
+    CListViewWidget* l = L(this);
+    return l ? l->m_crTextBk : 0;
+}
+
+int CListCtrl::GetStringWidth(LPCTSTR lpsz) const
+{
+    CListViewWidget* l = L(this);
+    return l ? QFontMetrics(l->font()).horizontalAdvance(ToQString(lpsz)) : 0;
+}
+
+BOOL CListCtrl::SortItems(PFNLVCOMPARE pfnCompare, DWORD_PTR dwData)
+{
+    CListViewWidget* l = L(this);
+    if (!l || !pfnCompare)
+        return FALSE;
+    QSignalBlocker block(l->m_pSelection);
+    QTreeWidgetItem* pCurrent = l->currentItem();
+    std::vector<QTreeWidgetItem*> selected;
+    std::vector<QTreeWidgetItem*> items;
+    for (int r = 0; r < l->topLevelItemCount(); ++r) {
+        if (l->m_pSelection->isRowSelected(r, QModelIndex()))
+            selected.push_back(l->topLevelItem(r));
+    }
+    while (l->topLevelItemCount() > 0)
+        items.push_back(l->takeTopLevelItem(0));
+    std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return pfnCompare(ParamOf(a), ParamOf(b), static_cast<LPARAM>(dwData)) < 0;
+    });
+    for (QTreeWidgetItem* it : items)
+        l->addTopLevelItem(it);
+    for (QTreeWidgetItem* it : selected)
+        l->m_pSelection->BaseSelectRow(l->indexOfTopLevelItem(it), true);
+    if (pCurrent)
+        l->m_pSelection->BaseSetCurrentRow(l->indexOfTopLevelItem(pCurrent));
+    return TRUE;
+}
+
+int CListCtrl::FindItem(LVFINDINFO* pFindInfo, int nStart) const
+{
+    CListViewWidget* l = L(this);
+    if (!l || !pFindInfo)
+        return -1;
+    const int n = l->topLevelItemCount();
+    for (int r = (nStart < -1 ? -1 : nStart) + 1; r < n; ++r) {
+        QTreeWidgetItem* it = l->topLevelItem(r);
+        if ((pFindInfo->flags & LVFI_PARAM) && ParamOf(it) == pFindInfo->lParam)
+            return r;
+        if ((pFindInfo->flags & LVFI_STRING) && !(pFindInfo->flags & LVFI_PARAM) &&
+            QString::compare(it->text(0), ToQString(pFindInfo->psz), Qt::CaseInsensitive) == 0)
+            return r;
+    }
+    return -1;
+}

@@ -1,0 +1,291 @@
+#include "UiTestSupport.h"
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/Controls.h"
+
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+const char* kListDialog = R"({
+  "format": "tarvic-dialogs", "version": 1,
+  "dialogs": [{"id": 9201, "title": "List", "size": [220, 120], "style": ["WS_POPUP", "WS_CAPTION"],
+    "controls": [
+      {"id": 500, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS", "WS_BORDER", "WS_TABSTOP"],
+       "rect": [5, 5, 210, 100]}
+    ]}]
+})";
+
+struct Notice {
+    UINT nCode;
+    int nItem;
+    UINT nOld;
+    UINT nNew;
+};
+
+// A list that records its own notifications, as the library's lists do.
+class CRecordingList : public CListCtrl
+{
+public:
+    std::vector<Notice> m_notices;
+    std::function<bool(const NMLISTVIEW&)> m_refuse;
+    std::function<void(NMLVCUSTOMDRAW&, LRESULT&)> m_draw;
+
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        if (message != WM_NOTIFY)
+            return CListCtrl::OnChildNotify(message, wParam, lParam, pResult);
+        auto* pHdr = reinterpret_cast<NMHDR*>(lParam);
+        if (pHdr->code == NM_CUSTOMDRAW) {
+            if (!m_draw)
+                return FALSE;
+            LRESULT r = CDRF_DODEFAULT;
+            m_draw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam), r);
+            *pResult = r;
+            return TRUE;
+        }
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
+        m_notices.push_back({pHdr->code, nm->iItem, nm->uOldState, nm->uNewState});
+        *pResult = (pHdr->code == LVN_ITEMCHANGING && m_refuse && m_refuse(*nm)) ? 1 : 0;
+        return TRUE;
+    }
+    int Count(UINT nCode) const
+    {
+        int n = 0;
+        for (const Notice& x : m_notices)
+            n += x.nCode == nCode;
+        return n;
+    }
+};
+
+// An editor placed over a cell with new; it deletes itself with its window.
+class CCellEdit : public CEdit
+{
+public:
+    static int s_nAlive;
+    CCellEdit() { ++s_nAlive; }
+    ~CCellEdit() override { --s_nAlive; }
+    CString m_strCommitted;
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override
+    {
+        if (nChar == '\r') {
+            m_strCommitted = GetWindowText();
+            GetParent()->SetFocus();
+            DestroyWindow();
+            return;
+        }
+        CEdit::OnChar(nChar, nRepCnt, nFlags);
+    }
+    void PostNcDestroy() override { delete this; }
+};
+int CCellEdit::s_nAlive = 0;
+
+class ListCtrlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        CString strError;
+        ASSERT_TRUE(CDialogTemplates::LoadJson(kListDialog, &strError)) << strError.GetString();
+        ASSERT_TRUE(m_dlg.Create(9201));
+        m_dlg.ShowWindow(SW_SHOW);
+        m_dlg.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.m_hWnd));
+        ASSERT_TRUE(m_list.SubclassDlgItem(500, &m_dlg));
+        ASSERT_EQ(0, m_list.InsertColumn(0, "Name"));
+        ASSERT_EQ(1, m_list.InsertColumn(1, "Value", LVCFMT_RIGHT, 60));
+        for (int i = 0; i < 3; ++i) {
+            CString s;
+            s.Format("row %d", i);
+            ASSERT_EQ(i, m_list.InsertItem(LVIF_TEXT | LVIF_PARAM, i, s, 0, 0, 0, 100 + i));
+            m_list.SetItemText(i, 1, CString(static_cast<char>('a' + i)));
+        }
+    }
+    void TearDown() override { m_dlg.DestroyWindow(); }
+
+    QPoint CellCentre(int nItem, int nSubItem)
+    {
+        CRect r;
+        m_list.GetSubItemRect(nItem, nSubItem, LVIR_BOUNDS, r);
+        QWidget* vp = m_list.GetTreeWidget()->viewport();
+        return QPoint(r.CenterPoint().x, r.CenterPoint().y) - vp->pos();
+    }
+
+    CDialog m_dlg;
+    CRecordingList m_list;
+};
+
+TEST_F(ListCtrlTest, RowsKeepTextAndDataAndIndexesAreChecked)
+{
+    EXPECT_EQ(3, m_list.GetItemCount());
+    EXPECT_EQ(2, m_list.GetHeaderCtrl()->GetItemCount());
+    EXPECT_EQ(CString("row 1"), m_list.GetItemText(1, 0));
+    EXPECT_EQ(CString("b"), m_list.GetItemText(1, 1));
+    EXPECT_EQ(DWORD_PTR(102), m_list.GetItemData(2));
+    // Rows and columns that do not exist give nothing and change nothing.
+    EXPECT_EQ(CString(), m_list.GetItemText(3, 0));
+    EXPECT_EQ(CString(), m_list.GetItemText(-1, 0));
+    EXPECT_EQ(CString(), m_list.GetItemText(0, 2));
+    EXPECT_EQ(DWORD_PTR(0), m_list.GetItemData(-1));
+    EXPECT_FALSE(m_list.SetItemText(0, 5, "x"));
+    EXPECT_FALSE(m_list.SetItemData(7, 1));
+    EXPECT_FALSE(m_list.DeleteItem(3));
+    EXPECT_FALSE(m_list.SetItemState(9, LVIS_SELECTED, LVIS_SELECTED));
+    EXPECT_EQ(0u, m_list.GetItemState(-4, LVIS_SELECTED));
+    CRect r;
+    EXPECT_FALSE(m_list.GetItemRect(3, r, LVIR_BOUNDS));
+    EXPECT_FALSE(m_list.EnsureVisible(-1, FALSE));
+
+    LVITEM item{};
+    char buf[4];
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = 0;
+    item.pszText = buf;
+    item.cchTextMax = sizeof(buf);
+    ASSERT_TRUE(m_list.GetItem(&item));
+    EXPECT_STREQ("row", buf);  // cut to the buffer
+    EXPECT_EQ(100, item.lParam);
+
+    // A column inserted in front moves the cells after it.
+    ASSERT_EQ(0, m_list.InsertColumn(0, "First"));
+    EXPECT_EQ(CString("row 1"), m_list.GetItemText(1, 1));
+    EXPECT_EQ(CString("b"), m_list.GetItemText(1, 2));
+    ASSERT_TRUE(m_list.DeleteColumn(0));
+    EXPECT_EQ(CString("b"), m_list.GetItemText(1, 1));
+    LVCOLUMN col{};
+    col.mask = LVCF_FMT | LVCF_WIDTH;
+    ASSERT_TRUE(m_list.GetColumn(1, &col));
+    EXPECT_EQ(LVCFMT_RIGHT, col.fmt);
+    EXPECT_EQ(60, col.cx);
+}
+
+TEST_F(ListCtrlTest, StateChangesAreAnnouncedAndCanBeRefused)
+{
+    ASSERT_TRUE(m_list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+    ASSERT_EQ(2u, m_list.m_notices.size());
+    EXPECT_EQ(LVN_ITEMCHANGING, m_list.m_notices[0].nCode);
+    EXPECT_EQ(1, m_list.m_notices[0].nItem);
+    EXPECT_EQ(0u, m_list.m_notices[0].nOld);
+    EXPECT_EQ(UINT(LVIS_SELECTED | LVIS_FOCUSED), m_list.m_notices[0].nNew);
+    EXPECT_EQ(LVN_ITEMCHANGED, m_list.m_notices[1].nCode);
+    EXPECT_EQ(UINT(LVIS_SELECTED | LVIS_FOCUSED), m_list.GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(1, m_list.GetNextItem(-1, LVNI_SELECTED));
+    EXPECT_EQ(1, m_list.GetNextItem(-1, LVNI_FOCUSED));
+    EXPECT_EQ(-1, m_list.GetNextItem(1, LVNI_SELECTED));
+    EXPECT_EQ(2, m_list.GetNextItem(1, LVNI_BELOW));
+    EXPECT_EQ(-1, m_list.GetNextItem(2, LVNI_BELOW));
+
+    // A refusing owner keeps the state as it is.
+    m_list.m_notices.clear();
+    m_list.m_refuse = [](const NMLISTVIEW& nm) { return nm.iItem == 2; };
+    EXPECT_FALSE(m_list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED));
+    EXPECT_EQ(0u, m_list.GetItemState(2, LVIS_SELECTED));
+    EXPECT_EQ(1, m_list.Count(LVN_ITEMCHANGING));
+    EXPECT_EQ(0, m_list.Count(LVN_ITEMCHANGED));
+    EXPECT_EQ(UINT(LVIS_SELECTED), m_list.GetItemState(1, LVIS_SELECTED));
+}
+
+TEST_F(ListCtrlTest, ClicksAndKeysMoveTheSelectionThroughTheNotifications)
+{
+    QWidget* vp = m_list.GetTreeWidget()->viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, CellCentre(2, 1));
+    EXPECT_EQ(UINT(LVIS_SELECTED | LVIS_FOCUSED), m_list.GetItemState(2, LVIS_SELECTED | LVIS_FOCUSED));
+    bool bSelectedNotice = false;
+    for (const Notice& n : m_list.m_notices)
+        bSelectedNotice |= n.nCode == LVN_ITEMCHANGED && n.nItem == 2 && (n.nNew & LVIS_SELECTED);
+    EXPECT_TRUE(bSelectedNotice);
+    EXPECT_EQ(1, m_list.Count(NM_CLICK));
+    QTest::mouseDClick(vp, Qt::LeftButton, {}, CellCentre(2, 0));
+    EXPECT_EQ(1, m_list.Count(NM_DBLCLK));
+
+    QTest::keyClick(m_list.m_hWnd, Qt::Key_Up);
+    EXPECT_EQ(UINT(LVIS_SELECTED), m_list.GetItemState(1, LVIS_SELECTED));
+    EXPECT_EQ(0u, m_list.GetItemState(2, LVIS_SELECTED));
+    EXPECT_EQ(1u, m_list.GetSelectedCount());
+
+    // Refused by the owner, a click leaves the selection where it is.
+    m_list.m_refuse = [](const NMLISTVIEW&) { return true; };
+    QTest::mouseClick(vp, Qt::LeftButton, {}, CellCentre(0, 0));
+    EXPECT_EQ(UINT(LVIS_SELECTED), m_list.GetItemState(1, LVIS_SELECTED));
+    EXPECT_EQ(0u, m_list.GetItemState(0, LVIS_SELECTED));
+}
+
+TEST_F(ListCtrlTest, DeletingRowsLeavesNoStaleFocus)
+{
+    m_list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_TRUE(m_list.DeleteItem(2));
+    EXPECT_EQ(2, m_list.GetItemCount());
+    EXPECT_EQ(-1, m_list.GetNextItem(-1, LVNI_FOCUSED));
+    EXPECT_EQ(-1, m_list.GetSelectionMark());
+    ASSERT_TRUE(m_list.DeleteAllItems());
+    EXPECT_EQ(0, m_list.GetItemCount());
+    EXPECT_EQ(0, static_cast<int>(m_list.SendMessage(LVM_GETSTRINGWIDTH, 0, reinterpret_cast<LPARAM>(""))));
+}
+
+TEST_F(ListCtrlTest, FindBySearchesAfterTheStartAndSortFollowsTheData)
+{
+    LVFINDINFO find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = 100;
+    EXPECT_EQ(0, m_list.FindItem(&find, -1));
+    EXPECT_EQ(-1, m_list.FindItem(&find, 0));
+    find.lParam = 102;
+    EXPECT_EQ(2, m_list.FindItem(&find));
+    find.flags = LVFI_STRING;
+    find.psz = "ROW 1";
+    EXPECT_EQ(1, m_list.FindItem(&find));
+
+    m_list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_TRUE(m_list.SortItems([](LPARAM a, LPARAM b, LPARAM) { return a > b ? -1 : a < b ? 1 : 0; }, 0));
+    EXPECT_EQ(DWORD_PTR(102), m_list.GetItemData(0));
+    EXPECT_EQ(CString("row 0"), m_list.GetItemText(2, 0));
+    EXPECT_EQ(UINT(LVIS_SELECTED), m_list.GetItemState(2, LVIS_SELECTED));
+}
+
+TEST_F(ListCtrlTest, CustomDrawChoosesTheCellColours)
+{
+    const COLORREF crBack = RGB(200, 30, 40);
+    int nCalls = 0;
+    m_list.m_draw = [&](NMLVCUSTOMDRAW& cd, LRESULT& r) {
+        ++nCalls;
+        if (cd.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            r = CDRF_NOTIFYSUBITEMDRAW;
+        } else if (cd.nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM) && cd.nmcd.dwItemSpec == 1 &&
+                   cd.iSubItem == 1) {
+            cd.clrTextBk = crBack;
+            cd.nmcd.uItemState &= ~CDIS_SELECTED;
+        }
+    };
+    m_list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    QImage img = m_list.GetTreeWidget()->viewport()->grab().toImage();
+    EXPECT_GT(nCalls, 0);
+    QPoint p = CellCentre(1, 1);
+    CRect r;
+    m_list.GetSubItemRect(1, 1, LVIR_BOUNDS, r);
+    QColor c = img.pixelColor(p.x() - r.Width() / 2 + 2, p.y());
+    EXPECT_EQ(QColor(200, 30, 40), c);
+}
+
+TEST_F(ListCtrlTest, AnEditorOverACellDeletesItselfWithItsWindow)
+{
+    CRect r;
+    ASSERT_TRUE(m_list.GetSubItemRect(1, 1, LVIR_BOUNDS, r));
+    auto* pEdit = new CCellEdit;
+    ASSERT_TRUE(pEdit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r, &m_list, 2001));
+    EXPECT_EQ(1, CCellEdit::s_nAlive);
+    EXPECT_EQ(&m_list, pEdit->GetParent());
+    pEdit->SetWindowText("new");
+    pEdit->SetFocus();
+    QTest::keyClick(pEdit->m_hWnd, Qt::Key_Return);
+    EXPECT_EQ(0, CCellEdit::s_nAlive);
+    EXPECT_EQ(nullptr, m_list.GetDlgItem(2001));
+}
+
+} // namespace

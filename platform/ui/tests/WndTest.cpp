@@ -1,0 +1,348 @@
+#include "UiTestSupport.h"
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Wnd.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A window of a class of our own that records what reaches it.
+class CRecorderWnd : public CWnd
+{
+public:
+    std::vector<UINT> m_messages;
+    std::vector<UINT> m_chars;
+    std::vector<UINT> m_keys;
+    UINT m_nCustom = 0;
+    LRESULT m_lAnswer = 0;
+    int m_nTimer = 0;
+    bool m_bThrow = false;
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        m_messages.push_back(message);
+        if (m_nCustom && message == m_nCustom) {
+            *pResult = m_lAnswer + static_cast<LRESULT>(wParam);
+            return TRUE;
+        }
+        return CWnd::OnWndMsg(message, wParam, lParam, pResult);
+    }
+    void OnTimer(UINT_PTR) override { ++m_nTimer; }
+    void OnLButtonDown(UINT, CPoint) override
+    {
+        if (m_bThrow)
+            throw std::runtime_error("handler failure");
+    }
+};
+
+// An edit that keeps only digits, the way a typed-input control does.
+class CDigitsEdit : public CEdit
+{
+public:
+    std::vector<UINT> m_chars;
+    int m_nKillFocus = 0;
+    HWND m_hNewFocus = nullptr;
+    bool m_bSubclassed = false;
+    void PreSubclassWindow() override { m_bSubclassed = true; }
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override
+    {
+        m_chars.push_back(nChar);
+        if (nChar >= '0' && nChar <= '9')
+            CEdit::OnChar(nChar, nRepCnt, nFlags);
+    }
+    void OnKillFocus(CWnd* pNewWnd) override
+    {
+        CEdit::OnKillFocus(pNewWnd);
+        ++m_nKillFocus;
+        m_hNewFocus = pNewWnd ? pNewWnd->m_hWnd : nullptr;
+    }
+};
+
+// An editor that takes Return and Escape before the dialog does, as the
+// in-place editors of the lists do.
+class CInPlaceEdit : public CEdit
+{
+public:
+    std::vector<UINT> m_chars;
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+            TranslateMessage(pMsg);
+            DispatchMessage(pMsg);
+            return TRUE;
+        }
+        return CEdit::PreTranslateMessage(pMsg);
+    }
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override
+    {
+        m_chars.push_back(nChar);
+        CEdit::OnChar(nChar, nRepCnt, nFlags);
+    }
+};
+
+class CButtonCounter : public CButton
+{
+public:
+    int m_nClicks = 0;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+            ++m_nClicks;
+            return TRUE;
+        }
+        return CButton::OnChildNotify(message, wParam, lParam, pResult);
+    }
+};
+
+class CCommandDialog : public CDialog
+{
+public:
+    using CDialog::CDialog;
+    std::vector<UINT> m_commands;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        m_commands.push_back(LOWORD(wParam));
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+const char* kTestDialog = R"({
+  "format": "tarvic-dialogs", "version": 1,
+  "dialogs": [{
+    "id": 9001, "title": "Test", "size": [200, 100],
+    "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME"],
+    "controls": [
+      {"id": 100, "class": "EDIT", "text": "", "style": ["WS_BORDER", "WS_TABSTOP", "ES_AUTOHSCROLL"], "rect": [5, 5, 80, 12]},
+      {"id": 101, "class": "EDIT", "text": "", "style": ["WS_BORDER", "WS_TABSTOP"], "rect": [5, 20, 80, 12]},
+      {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [140, 5, 50, 14]},
+      {"id": 2, "class": "BUTTON", "text": "&Cancel", "style": ["WS_TABSTOP"], "rect": [140, 22, 50, 14]},
+      {"id": 102, "class": "STATIC", "text": "&Name", "rect": [5, 40, 80, 8]}
+    ]
+  }]
+})";
+
+class WndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        CString strError;
+        ASSERT_TRUE(CDialogTemplates::LoadJson(kTestDialog, &strError)) << strError.GetString();
+    }
+
+    // A shown, active modeless dialog from the test template.
+    void OpenDialog(CDialog& dlg)
+    {
+        ASSERT_TRUE(dlg.Create(9001));
+        dlg.ShowWindow(SW_SHOW);
+        dlg.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.m_hWnd));
+    }
+};
+
+TEST(RegisterWindowMessage, SameNameSameNumberWithoutCase)
+{
+    UINT a = RegisterWindowMessage("wmReadOnly");
+    EXPECT_GE(a, kFirstRegisteredMessage);
+    EXPECT_EQ(a, RegisterWindowMessage("WMREADONLY"));
+    EXPECT_NE(a, RegisterWindowMessage("wmCtrlBeginActivate"));
+    EXPECT_EQ(0u, RegisterWindowMessage(""));
+    EXPECT_EQ(0u, RegisterWindowMessage(nullptr));
+}
+
+TEST_F(WndTest, SendAndPostReachTheHandlerOfARegisteredMessage)
+{
+    ASSERT_TRUE(RegisterWindowClass("TestRecorder", nullptr));
+    CDialog dlg;
+    OpenDialog(dlg);
+    CRecorderWnd wnd;
+    ASSERT_TRUE(wnd.Create("TestRecorder", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 20, 20), &dlg, 555));
+    wnd.m_nCustom = RegisterWindowMessage("wmTestCustom");
+    wnd.m_lAnswer = 40;
+    EXPECT_EQ(42, wnd.SendMessage(wnd.m_nCustom, 2, 0));
+    EXPECT_EQ(42, ::SendMessage(wnd.m_hWnd, wnd.m_nCustom, 2, 0));
+    EXPECT_EQ(&wnd, dlg.GetDlgItem(555));
+    EXPECT_EQ(555, wnd.GetDlgCtrlID());
+    EXPECT_EQ(&dlg, wnd.GetParent());
+    EXPECT_EQ(CString("TestRecorder"), wnd.GetClassName());
+
+    wnd.m_messages.clear();
+    EXPECT_TRUE(wnd.PostMessage(wnd.m_nCustom, 1, 0));
+    EXPECT_TRUE(wnd.m_messages.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1, std::count(wnd.m_messages.begin(), wnd.m_messages.end(), wnd.m_nCustom));
+    // A message nobody knows answers 0.
+    EXPECT_EQ(0, wnd.SendMessage(RegisterWindowMessage("wmNobody"), 0, 0));
+    wnd.DestroyWindow();
+    dlg.DestroyWindow();
+    UnregisterWindowClass("TestRecorder");
+}
+
+TEST_F(WndTest, PostMessageFromAnotherThreadArrivesOnTheUiThread)
+{
+    ASSERT_TRUE(RegisterWindowClass("TestRecorder2", nullptr));
+    CDialog dlg;
+    OpenDialog(dlg);
+    CRecorderWnd wnd;
+    ASSERT_TRUE(wnd.Create("TestRecorder2", "", WS_CHILD, CRect(0, 0, 5, 5), &dlg, 1));
+    wnd.m_nCustom = RegisterWindowMessage("wmTestThread");
+    std::thread t([&] { ::PostMessage(wnd.m_hWnd, wnd.m_nCustom, 0, 0); });
+    t.join();
+    QTRY_VERIFY_WITH_TIMEOUT(std::count(wnd.m_messages.begin(), wnd.m_messages.end(), wnd.m_nCustom) == 1, 5000);
+    wnd.DestroyWindow();
+    dlg.DestroyWindow();
+    UnregisterWindowClass("TestRecorder2");
+}
+
+TEST_F(WndTest, TimerRestartsWithTheSameIdAndStopsWhenKilled)
+{
+    ASSERT_TRUE(RegisterWindowClass("TestTimer", nullptr));
+    CDialog dlg;
+    OpenDialog(dlg);
+    CRecorderWnd wnd;
+    ASSERT_TRUE(wnd.Create("TestTimer", "", WS_CHILD, CRect(0, 0, 5, 5), &dlg, 1));
+    EXPECT_EQ(1u, wnd.SetTimer(1, 10));
+    EXPECT_EQ(1u, wnd.SetTimer(1, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(wnd.m_nTimer >= 2, 5000);
+    EXPECT_TRUE(wnd.KillTimer(1));
+    EXPECT_FALSE(wnd.KillTimer(1));
+    int n = wnd.m_nTimer;
+    QTest::qWait(50);
+    EXPECT_EQ(n, wnd.m_nTimer);
+    wnd.DestroyWindow();
+    dlg.DestroyWindow();
+    UnregisterWindowClass("TestTimer");
+}
+
+TEST_F(WndTest, AnExceptionInAHandlerStaysInsideTheLayer)
+{
+    ASSERT_TRUE(RegisterWindowClass("TestThrow", nullptr));
+    CDialog dlg;
+    OpenDialog(dlg);
+    CRecorderWnd wnd;
+    ASSERT_TRUE(wnd.Create("TestThrow", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 30, 30), &dlg, 1));
+    wnd.m_bThrow = true;
+    QTest::mouseClick(wnd.m_hWnd, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(wnd.IsWindow());
+    wnd.DestroyWindow();
+    dlg.DestroyWindow();
+    UnregisterWindowClass("TestThrow");
+}
+
+TEST_F(WndTest, SubclassedEditSeesCharactersAndKeepsOnlyWhatDefaultLetThrough)
+{
+    CDialog dlg;
+    OpenDialog(dlg);
+    CDigitsEdit edit;
+    ASSERT_TRUE(edit.SubclassDlgItem(100, &dlg));
+    EXPECT_TRUE(edit.m_bSubclassed);
+    EXPECT_EQ(100, edit.GetDlgCtrlID());
+    edit.SetFocus();
+    QTest::keyClicks(edit.m_hWnd, "1a2");
+    EXPECT_EQ(CString("12"), edit.GetWindowText());
+    ASSERT_EQ(3u, edit.m_chars.size());
+    EXPECT_EQ(UINT('a'), edit.m_chars[1]);
+    // Tab moves on; the edit hears of the focus loss with the new focus.
+    CWnd* pNext = dlg.GetDlgItem(101);
+    pNext->SetFocus();
+    EXPECT_EQ(1, edit.m_nKillFocus);
+    EXPECT_EQ(pNext->m_hWnd, edit.m_hNewFocus);
+    dlg.DestroyWindow();
+    EXPECT_FALSE(edit.IsWindow());
+}
+
+TEST_F(WndTest, PreTranslatedKeysReachTheEditorInsteadOfTheDialog)
+{
+    CCommandDialog dlg;
+    OpenDialog(dlg);
+    CInPlaceEdit edit;
+    ASSERT_TRUE(edit.SubclassDlgItem(101, &dlg));
+    edit.SetFocus();
+    QTest::keyClick(edit.m_hWnd, Qt::Key_Return);
+    QTest::keyClick(edit.m_hWnd, Qt::Key_Escape);
+    ASSERT_EQ(2u, edit.m_chars.size());
+    EXPECT_EQ(UINT('\r'), edit.m_chars[0]);
+    EXPECT_EQ(UINT(0x1B), edit.m_chars[1]);
+    EXPECT_TRUE(dlg.m_commands.empty());
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    // Without the editor's say, Return is the dialog's IDOK.
+    dlg.GetDlgItem(100)->SetFocus();
+    QTest::keyClick(dlg.GetDlgItem(100)->m_hWnd, Qt::Key_Return);
+    ASSERT_EQ(1u, dlg.m_commands.size());
+    EXPECT_EQ(UINT(IDOK), dlg.m_commands[0]);
+    dlg.DestroyWindow();
+}
+
+TEST_F(WndTest, AButtonClickIsReflectedToTheButtonObjectFirst)
+{
+    CCommandDialog dlg;
+    OpenDialog(dlg);
+    CButtonCounter ok;
+    ASSERT_TRUE(ok.SubclassDlgItem(IDOK, &dlg));
+    QTest::mouseClick(ok.m_hWnd, Qt::LeftButton);
+    EXPECT_EQ(1, ok.m_nClicks);
+    EXPECT_TRUE(dlg.m_commands.empty());
+    // The other button has no object of ours: its click goes to the dialog.
+    QTest::mouseClick(dlg.GetDlgItem(IDCANCEL)->m_hWnd, Qt::LeftButton);
+    ASSERT_EQ(1u, dlg.m_commands.size());
+    EXPECT_EQ(UINT(IDCANCEL), dlg.m_commands[0]);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    dlg.DestroyWindow();
+}
+
+TEST_F(WndTest, TextsRoundTripAndStaticsHideTheirMnemonic)
+{
+    CDialog dlg;
+    OpenDialog(dlg);
+    CString s;
+    dlg.GetDlgItemText(102, s);
+    EXPECT_EQ(CString("&Name"), s);
+    EXPECT_EQ(QString("Name"), qobject_cast<QLabel*>(dlg.GetDlgItem(102)->m_hWnd)->text());
+    dlg.SetDlgItemText(100, "Grüße");
+    dlg.GetDlgItemText(100, s);
+    EXPECT_EQ(CString("Grüße"), s);
+    EXPECT_EQ(CString("Test"), dlg.GetWindowText());
+    EXPECT_EQ(nullptr, dlg.GetDlgItem(4242));
+    dlg.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WndTest, StylesSetLaterApplyAtOnce)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9001));
+    CWnd* pEdit = dlg.GetDlgItem(100);
+    ASSERT_NE(nullptr, pEdit);
+    EXPECT_TRUE(pEdit->GetStyle() & WS_TABSTOP);
+    pEdit->SetWindowLong(GWL_STYLE, static_cast<LONG>(WS_CHILD | ES_RIGHT | ES_READONLY));
+    EXPECT_FALSE(pEdit->m_hWnd->isVisibleTo(dlg.m_hWnd));
+    auto* e = qobject_cast<QLineEdit*>(pEdit->m_hWnd);
+    EXPECT_TRUE(e->isReadOnly());
+    EXPECT_TRUE(e->alignment() & Qt::AlignRight);
+    EXPECT_EQ(LONG(WS_CHILD | ES_RIGHT | ES_READONLY), pEdit->GetWindowLong(GWL_STYLE));
+    pEdit->ModifyStyle(0, WS_VISIBLE | WS_DISABLED);
+    EXPECT_TRUE(pEdit->m_hWnd->isVisibleTo(dlg.m_hWnd));
+    EXPECT_FALSE(pEdit->IsWindowEnabled());
+    EXPECT_TRUE(dlg.IsChild(pEdit));
+    EXPECT_FALSE(pEdit->IsChild(&dlg));
+    EXPECT_EQ(100, pEdit->SetWindowLong(GWL_ID, 120));
+    EXPECT_EQ(pEdit, dlg.GetDlgItem(120));
+    dlg.DestroyWindow();
+}
+
+} // namespace
