@@ -429,8 +429,20 @@ LRESULT WidgetDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam)
             return SendMessage(w, WM_COMMAND, IDCANCEL, 0);
         w->close();
         return 0;
-    case WM_GETDLGCODE:
+    case WM_GETDLGCODE: {
+        // What the built-in controls take from the dialog's keys.
+        if (qobject_cast<QLineEdit*>(w))
+            return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
+                   ((pHook->m_dwStyle & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
+        if (qobject_cast<QAbstractButton*>(w))
+            return DLGC_BUTTON;
+        if (qobject_cast<QComboBox*>(w) || IsClass(pHook->m_strClass, WC_LISTVIEW) ||
+            IsClass(pHook->m_strClass, WC_TREEVIEW))
+            return DLGC_WANTCHARS | DLGC_WANTARROWS;
+        if (qobject_cast<QSlider*>(w))
+            return DLGC_WANTARROWS;
         return 0;
+    }
     default:
         break;
     }

@@ -133,7 +133,7 @@ INT_PTR CDialog::DoModal()
     m_nResult = IDCANCEL;
     QPointer<QWidget> guard = w;
     SendMessage(WM_INITDIALOG, 0, 0);
-    if (guard && !m_bEnded) {
+    if (guard && m_hWnd == w && !m_bEnded) {
         d->setModal(true);
         d->exec();
     }

@@ -105,6 +105,12 @@ class CListViewWidget : public QTreeWidget
 {
 public:
     explicit CListViewWidget(QWidget* pParent);
+    // Qt lays rows and scroll bars out later; geometry questions need it now.
+    void SyncLayout()
+    {
+        executeDelayedItemsLayout();
+        updateGeometries();
+    }
     int m_nColumns = 0;
     std::vector<int> m_formats;
     CImageList* m_pSmall = nullptr;
@@ -448,6 +454,7 @@ BOOL CHeaderCtrl::GetItemRect(int nIndex, LPRECT lpRect) const
     auto* l = ListOf(m_pList);
     if (!l || !lpRect || nIndex < 0 || nIndex >= l->m_nColumns)
         return FALSE;
+    l->SyncLayout();
     QHeaderView* h = l->header();
     int x = h->sectionViewportPosition(nIndex);
     *lpRect = RECT{x, 0, x + h->sectionSize(nIndex), h->isVisible() ? h->height() : 0};
@@ -860,6 +867,7 @@ int CListCtrl::GetSelectionMark() const
 
 static QRect RowRect(CListViewWidget* l, int nItem)
 {
+    l->SyncLayout();
     QRect r = l->visualItemRect(l->topLevelItem(nItem));
     int nLeft = -l->horizontalScrollBar()->value();
     int nWidth = std::max(l->header()->length(), 1);
@@ -872,6 +880,7 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK)
     QTreeWidgetItem* it = ItemAt(l, nItem);
     if (!it)
         return FALSE;
+    l->SyncLayout();
     if (bPartialOK) {
         QRect r = l->visualItemRect(it);
         if (r.isValid() && r.intersects(l->viewport()->rect()))
@@ -972,6 +981,7 @@ int CListCtrl::GetScrollPos(int nBar) const
     CListViewWidget* l = L(this);
     if (!l)
         return 0;
+    l->SyncLayout();
     return nBar == SB_HORZ ? l->horizontalScrollBar()->value() : l->verticalScrollBar()->value();
 }
 
@@ -980,6 +990,7 @@ BOOL CListCtrl::Scroll(CSize size)
     CListViewWidget* l = L(this);
     if (!l)
         return FALSE;
+    l->SyncLayout();
     l->horizontalScrollBar()->setValue(l->horizontalScrollBar()->value() + size.cx);
     if (size.cy != 0) {
         int h = l->topLevelItemCount() > 0 ? std::max(1, l->visualItemRect(l->topLevelItem(0)).height()) : 1;

@@ -3,10 +3,12 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -94,10 +96,11 @@ void RunKeyDefault(KeyContext* pKey)
     t_pBypass = pSaved;
 }
 
+// Never destroyed: widgets may still go away while statics are torn down.
 std::unordered_map<const QWidget*, CWndHook*>& HookMap()
 {
-    static std::unordered_map<const QWidget*, CWndHook*> s_map;
-    return s_map;
+    static auto* s_pMap = new std::unordered_map<const QWidget*, CWndHook*>;
+    return *s_pMap;
 }
 
 QPointer<QWidget> g_pLastFocusOut;
@@ -289,6 +292,26 @@ QWidget* LayerParentOf(QWidget* pWidget)
     return pWidget->parentWidget();
 }
 
+static bool IsDialogKey(WPARAM vk, Qt::KeyboardModifiers mods)
+{
+    if (mods & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    return vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE;
+}
+
+// Inside a dialog or a dialog page.
+static bool IsInDialog(QWidget* pWidget)
+{
+    for (QWidget* w = LayerParentOf(pWidget); w; w = LayerParentOf(w)) {
+        CWndHook* pHook = CWndHook::Of(w);
+        if (pHook && IsClass(pHook->m_strClass, WC_DIALOG))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
 static bool WalkPreTranslate(QWidget* pStart, MSG* pMsg)
 {
     bool bHandled = false;
@@ -377,7 +400,22 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
         key.bNoPropagate = true;  // while the walk runs, whatever it dispatches is taken
         const bool bPreTranslated = WalkPreTranslate(m_pWidget, &msg);
         key.bNoPropagate = bPreTranslated;
-        if (!bPreTranslated) {
+        // In a dialog, Tab, Return and Escape belong to the dialog unless the
+        // control asks for them (WM_GETDLGCODE), as on Windows.
+        if (!bPreTranslated && pWidget && self && !m_bDestroyed && IsDialogKey(msg.wParam, ke->modifiers()) &&
+            IsInDialog(m_pWidget)) {
+            UINT nCode = static_cast<UINT>(DispatchGuarded(pWnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg),
+                                                           nullptr, nullptr));
+            bool bWants = (nCode & DLGC_WANTALLKEYS) || (msg.wParam == VK_TAB && (nCode & DLGC_WANTTAB));
+            if (!bWants) {
+                t_pKey = pSavedKey;
+                t_modifiers = savedMods;
+                t_bModifiersValid = bSavedValid;
+                return false;
+            }
+            key.bNoPropagate = true;  // the control asked for it: the dialog does not get it too
+        }
+        if (!bPreTranslated && pWidget && self && !m_bDestroyed) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
@@ -408,8 +446,13 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
         return true;
     }
     case QEvent::FocusIn: {
+        // A drop-down list or a popup menu does not take the focus on Windows.
         if (bViewport)
             return false;
+        if (static_cast<QFocusEvent*>(pEvent)->reason() == Qt::PopupFocusReason || m_bInPopup) {
+            m_bInPopup = false;
+            return false;
+        }
         WPARAM wOld = reinterpret_cast<WPARAM>(g_pLastFocusOut.data());
         DispatchGuarded(pWnd, WM_SETFOCUS, wOld, 0, pEvent, pWatched);
         return true;
@@ -417,6 +460,10 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
     case QEvent::FocusOut: {
         if (bViewport)
             return false;
+        if (static_cast<QFocusEvent*>(pEvent)->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget()) {
+            m_bInPopup = true;
+            return false;
+        }
         g_pLastFocusOut = m_pWidget;
         WPARAM wNew = reinterpret_cast<WPARAM>(QApplication::focusWidget());
         DispatchGuarded(pWnd, WM_KILLFOCUS, wNew, 0, pEvent, pWatched);
@@ -657,6 +704,10 @@ BOOL CWnd::Attach(HWND hWnd)
     }
     pHook->m_pWnd = this;
     m_hWnd = hWnd;
+    // Windows report every mouse move over a window, pressed button or not.
+    hWnd->setMouseTracking(true);
+    if (auto* pArea = qobject_cast<QAbstractScrollArea*>(hWnd))
+        pArea->viewport()->setMouseTracking(true);
     return TRUE;
 }
 
@@ -1499,6 +1550,40 @@ CWnd* CWnd::GetActiveWindow()
     return w ? CWnd::FromHandle(w) : nullptr;
 }
 
+CDC* CWnd::GetDC()
+{
+    if (!m_hWnd)
+        return nullptr;
+    auto* pDC = new CClientDC(this);
+    if (CFont* pFont = GetFont())
+        pDC->SelectObject(pFont);
+    return pDC;
+}
+
+int CWnd::ReleaseDC(CDC* pDC)
+{
+    delete pDC;
+    return pDC ? 1 : 0;
+}
+
+void CWnd::CenterWindow(CWnd* pAlternateOwner)
+{
+    if (!m_hWnd)
+        return;
+    QWidget* pOver = pAlternateOwner && pAlternateOwner->m_hWnd ? pAlternateOwner->m_hWnd : m_hWnd->parentWidget();
+    if (m_hWnd->isWindow()) {
+        QRect area = pOver ? QRect(pOver->mapToGlobal(QPoint(0, 0)), pOver->size())
+                           : (m_hWnd->screen() ? m_hWnd->screen()->availableGeometry() : QRect());
+        QRect r = m_hWnd->frameGeometry();
+        r.moveCenter(area.center());
+        m_hWnd->move(r.topLeft());
+    } else if (pOver) {
+        QRect r = m_hWnd->geometry();
+        r.moveCenter(pOver->rect().center());
+        m_hWnd->move(r.topLeft());
+    }
+}
+
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
 {
     SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(pFont), bRedraw);
@@ -1511,6 +1596,9 @@ CFont* CWnd::GetFont() const
 
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*)
 {
+    // Timers tick on the user-interface thread and are set there.
+    if (!OnUiThread())
+        return 0;
     CWndHook* pHook = CWndHook::Ensure(m_hWnd);
     if (!pHook || pHook->m_bDestroyed)
         return 0;

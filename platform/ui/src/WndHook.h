@@ -38,6 +38,7 @@ public:
     CFont* m_pFont = nullptr;   // as given with WM_SETFONT
     CFont m_fontOwn;            // what GetFont answers otherwise
     bool m_bColoured = false;
+    bool m_bInPopup = false;    // the focus went into a popup: no WM_KILLFOCUS was sent
     QPalette m_paletteOriginal;
     // Drag detection for list and tree views.
     bool m_bPressed = false;

@@ -53,7 +53,8 @@ public:
         int w = rc.Width() / kParts;
         for (int i = 0; i < kParts; ++i) {
             m_parts[i].m_pOwner = this;
-            m_parts[i].Create(WS_CHILD | WS_VISIBLE | ES_CENTER, CRect(i * w, 0, i * w + w - 6, rc.Height()), this,
+            // Multi-line, as the real parts are, so that Tab and Return reach them.
+            m_parts[i].Create(WS_CHILD | WS_VISIBLE | ES_CENTER | ES_MULTILINE, CRect(i * w, 0, i * w + w - 6, rc.Height()), this,
                               static_cast<UINT>(13552 + i));
             m_parts[i].LimitText(3);
         }

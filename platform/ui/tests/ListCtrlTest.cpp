@@ -72,6 +72,16 @@ public:
     CCellEdit() { ++s_nAlive; }
     ~CCellEdit() override { --s_nAlive; }
     CString m_strCommitted;
+    // Return is the editor's, not the dialog's.
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
+            TranslateMessage(pMsg);
+            DispatchMessage(pMsg);
+            return TRUE;
+        }
+        return CEdit::PreTranslateMessage(pMsg);
+    }
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override
     {
         if (nChar == '\r') {
@@ -286,6 +296,196 @@ TEST_F(ListCtrlTest, AnEditorOverACellDeletesItselfWithItsWindow)
     QTest::keyClick(pEdit->m_hWnd, Qt::Key_Return);
     EXPECT_EQ(0, CCellEdit::s_nAlive);
     EXPECT_EQ(nullptr, m_list.GetDlgItem(2001));
+}
+
+} // namespace
+
+namespace {
+
+// A drop-down list over a cell ends its edit when the focus leaves it, but
+// opening its own list does not count.
+class CCellCombo : public CComboBox
+{
+public:
+    int m_nKillFocus = 0;
+    void OnKillFocus(CWnd* pNewWnd) override
+    {
+        CComboBox::OnKillFocus(pNewWnd);
+        ++m_nKillFocus;
+    }
+};
+
+TEST_F(ListCtrlTest, OpeningADropDownOverACellKeepsItsFocus)
+{
+    CRect r;
+    ASSERT_TRUE(m_list.GetSubItemRect(0, 1, LVIR_BOUNDS, r));
+    CCellCombo combo;
+    ASSERT_TRUE(combo.Create(0x50800803, r, &m_list, 2002));
+    combo.AddString("one");
+    combo.AddString("two");
+    combo.SetFocus();
+    ASSERT_TRUE(combo.m_hWnd->hasFocus());
+    combo.ShowDropDown(TRUE);
+    QTest::qWait(20);
+    combo.ShowDropDown(FALSE);
+    QTest::qWait(20);
+    EXPECT_EQ(0, combo.m_nKillFocus);
+    m_list.SetFocus();
+    EXPECT_EQ(1, combo.m_nKillFocus);
+    combo.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListCtrlTest, HitTestsScrollingAndRedrawUseTheListsOwnCoordinates)
+{
+    CRect r;
+    ASSERT_TRUE(m_list.GetSubItemRect(2, 1, LVIR_BOUNDS, r));
+    LVHITTESTINFO hit{};
+    hit.pt = r.CenterPoint();
+    EXPECT_EQ(2, m_list.SubItemHitTest(&hit));
+    EXPECT_EQ(1, hit.iSubItem);
+    EXPECT_EQ(-1, m_list.HitTest(CPoint(r.CenterPoint().x, 5000)));
+    CRect head;
+    ASSERT_TRUE(m_list.GetHeaderCtrl()->GetItemRect(1, &head));
+    EXPECT_EQ(r.left, head.left + m_list.GetTreeWidget()->viewport()->x());
+    EXPECT_FALSE(m_list.GetHeaderCtrl()->GetItemRect(2, &head));
+
+    // Wide columns scroll sideways; the header follows.
+    m_list.SetColumnWidth(0, 900);
+    EXPECT_EQ(900, m_list.GetColumnWidth(0));
+    EXPECT_EQ(0, m_list.GetScrollPos(SB_HORZ));
+    ASSERT_TRUE(m_list.Scroll(CSize(120, 0)));
+    EXPECT_EQ(120, m_list.GetScrollPos(SB_HORZ));
+    CRect moved;
+    m_list.GetHeaderCtrl()->GetItemRect(0, &moved);
+    EXPECT_EQ(-120, moved.left);
+
+    m_list.SetRedraw(FALSE);
+    EXPECT_FALSE(m_list.m_hWnd->updatesEnabled());
+    m_list.SetRedraw(TRUE);
+    EXPECT_TRUE(m_list.m_hWnd->updatesEnabled());
+
+    CDC* pDC = m_list.GetDC();
+    ASSERT_NE(nullptr, pDC);
+    EXPECT_EQ(m_list.GetStringWidth("row 1"), pDC->GetTextExtent("row 1").cx);
+    EXPECT_EQ(1, m_list.ReleaseDC(pDC));
+}
+
+} // namespace
+
+namespace {
+
+// A list that keeps one current row itself and clears the old one from
+// inside LVN_ITEMCHANGING, the way the link-bound list does: the layer must
+// take changes made from within its own notification.
+class CCurrentRowList : public CListCtrl
+{
+public:
+    int m_nCurrent = -1;
+    bool m_bGuard = false;
+    int m_nReports = 0;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        if (message != WM_NOTIFY)
+            return CListCtrl::OnChildNotify(message, wParam, lParam, pResult);
+        auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
+        if (nm->hdr.code == LVN_ITEMCHANGING) {
+            *pResult = 0;
+            if (m_bGuard)
+                return TRUE;
+            if ((nm->uOldState & LVIS_SELECTED) && !(nm->uOldState & LVIS_FOCUSED)) {
+                *pResult = 1;
+                return TRUE;
+            }
+            m_bGuard = true;
+            if ((nm->uNewState & (LVIS_SELECTED | LVIS_FOCUSED)) && m_nCurrent >= 0 && m_nCurrent != nm->iItem)
+                SetItemState(m_nCurrent, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            m_bGuard = false;
+            return TRUE;
+        }
+        if (nm->hdr.code == LVN_ITEMCHANGED && (nm->uNewState & LVIS_SELECTED)) {
+            m_nCurrent = nm->iItem;
+            ++m_nReports;
+        }
+        *pResult = 0;
+        return TRUE;
+    }
+};
+
+TEST_F(ListCtrlTest, ChangesMadeInsideTheChangingNotificationHold)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9201));
+    dlg.ShowWindow(SW_SHOW);
+    dlg.m_hWnd->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.m_hWnd));
+    CCurrentRowList list;
+    ASSERT_TRUE(list.SubclassDlgItem(500, &dlg));
+    list.InsertColumn(0, "Name");
+    for (int i = 0; i < 4; ++i)
+        list.InsertItem(i, "row");
+    ASSERT_TRUE(list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(0, list.m_nCurrent);
+    QWidget* vp = list.GetTreeWidget()->viewport();
+    for (int row : {2, 1, 3}) {
+        CRect r;
+        list.GetItemRect(row, r, LVIR_BOUNDS);
+        QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(20, r.CenterPoint().y) - vp->pos());
+        EXPECT_EQ(row, list.m_nCurrent);
+        EXPECT_EQ(1u, list.GetSelectedCount());
+        EXPECT_EQ(UINT(LVIS_SELECTED), list.GetItemState(row, LVIS_SELECTED));
+    }
+    QTest::keyClick(list.m_hWnd, Qt::Key_Up);
+    EXPECT_EQ(2, list.m_nCurrent);
+    EXPECT_EQ(1u, list.GetSelectedCount());
+    EXPECT_EQ(2, list.GetNextItem(-1, LVNI_FOCUSED));
+    dlg.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// Commits when the focus leaves, then goes away with its window.
+class CFocusCommitEdit : public CEdit
+{
+public:
+    static int s_nAlive;
+    static CString s_strCommitted;
+    bool m_bEnding = false;
+    CFocusCommitEdit() { ++s_nAlive; }
+    ~CFocusCommitEdit() override { --s_nAlive; }
+    void OnKillFocus(CWnd* pNewWnd) override
+    {
+        CEdit::OnKillFocus(pNewWnd);
+        if (m_bEnding)
+            return;
+        m_bEnding = true;
+        s_strCommitted = GetWindowText();
+        DestroyWindow();
+    }
+    void PostNcDestroy() override { delete this; }
+};
+int CFocusCommitEdit::s_nAlive = 0;
+CString CFocusCommitEdit::s_strCommitted;
+
+TEST_F(ListCtrlTest, AnEditorOverACellCommitsWhenTheFocusLeaves)
+{
+    CRect r;
+    ASSERT_TRUE(m_list.GetSubItemRect(0, 1, LVIR_BOUNDS, r));
+    auto* pEdit = new CFocusCommitEdit;
+    ASSERT_TRUE(pEdit->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, r, &m_list, 2001));
+    pEdit->SetFocus();
+    QTest::keyClicks(pEdit->m_hWnd, "42");
+    QWidget* vp = m_list.GetTreeWidget()->viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, CellCentre(2, 0));
+    EXPECT_EQ(0, CFocusCommitEdit::s_nAlive);
+    EXPECT_EQ(CString("42"), CFocusCommitEdit::s_strCommitted);
+    EXPECT_EQ(UINT(LVIS_SELECTED), m_list.GetItemState(2, LVIS_SELECTED));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -346,3 +346,68 @@ TEST_F(WndTest, StylesSetLaterApplyAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A control that swallows every key still lets the dialog have Tab, unless
+// it asks for all keys.
+class CKeyEater : public CEdit
+{
+public:
+    UINT m_nCode = 0;
+    int m_nKeys = 0;
+    bool m_bDefault = false;
+    void OnKeyDown(UINT nChar, UINT nRep, UINT nFlags) override
+    {
+        ++m_nKeys;
+        if (m_bDefault)
+            CEdit::OnKeyDown(nChar, nRep, nFlags);
+    }
+    void OnChar(UINT nChar, UINT nRep, UINT nFlags) override
+    {
+        if (m_bDefault)
+            CEdit::OnChar(nChar, nRep, nFlags);
+    }
+    UINT OnGetDlgCode() override { return m_nCode ? m_nCode : CEdit::OnGetDlgCode(); }
+};
+
+TEST_F(WndTest, TabBelongsToTheDialogUnlessTheControlAsksForIt)
+{
+    CDialog dlg;
+    OpenDialog(dlg);
+    CKeyEater eater;
+    ASSERT_TRUE(eater.SubclassDlgItem(100, &dlg));
+    eater.SetFocus();
+    QTest::keyClick(eater.m_hWnd, Qt::Key_Tab);
+    EXPECT_EQ(0, eater.m_nKeys);
+    EXPECT_EQ(dlg.GetDlgItem(101), CWnd::GetFocus());
+
+    eater.SetFocus();
+    eater.m_nCode = DLGC_WANTALLKEYS;
+    QTest::keyClick(eater.m_hWnd, Qt::Key_Tab);
+    EXPECT_EQ(1, eater.m_nKeys);
+    EXPECT_EQ(&eater, CWnd::GetFocus());
+    dlg.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WndTest, AControlThatWantsReturnKeepsItFromTheDialog)
+{
+    CCommandDialog dlg;
+    OpenDialog(dlg);
+    CKeyEater eater;
+    ASSERT_TRUE(eater.SubclassDlgItem(100, &dlg));
+    eater.m_nCode = DLGC_WANTALLKEYS;
+    eater.m_bDefault = true;  // the edit's own handling does not hand the key on either
+    eater.SetFocus();
+    QTest::keyClick(eater.m_hWnd, Qt::Key_Return);
+    QTest::keyClick(eater.m_hWnd, Qt::Key_Escape);
+    EXPECT_EQ(2, eater.m_nKeys);
+    EXPECT_TRUE(dlg.m_commands.empty());
+    dlg.DestroyWindow();
+}
+
+} // namespace

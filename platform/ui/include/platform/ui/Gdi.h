@@ -27,14 +27,32 @@ TARVIC_EXPORT QColor ToQColor(COLORREF cr);
 TARVIC_EXPORT COLORREF FromQColor(const QColor& color);
 
 // System colours, taken from the application palette.
-enum : int {
-    COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_ACTIVECAPTION = 2, COLOR_INACTIVECAPTION = 3,
-    COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6, COLOR_MENUTEXT = 7, COLOR_WINDOWTEXT = 8,
-    COLOR_CAPTIONTEXT = 9, COLOR_APPWORKSPACE = 12, COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14,
-    COLOR_BTNFACE = 15, COLOR_3DFACE = 15, COLOR_BTNSHADOW = 16, COLOR_3DSHADOW = 16, COLOR_GRAYTEXT = 17,
-    COLOR_BTNTEXT = 18, COLOR_INACTIVECAPTIONTEXT = 19, COLOR_BTNHIGHLIGHT = 20, COLOR_3DHILIGHT = 20,
-    COLOR_3DDKSHADOW = 21, COLOR_3DLIGHT = 22, COLOR_INFOTEXT = 23, COLOR_INFOBK = 24,
-};
+inline constexpr int COLOR_SCROLLBAR = 0;
+inline constexpr int COLOR_BACKGROUND = 1;
+inline constexpr int COLOR_ACTIVECAPTION = 2;
+inline constexpr int COLOR_INACTIVECAPTION = 3;
+inline constexpr int COLOR_MENU = 4;
+inline constexpr int COLOR_WINDOW = 5;
+inline constexpr int COLOR_WINDOWFRAME = 6;
+inline constexpr int COLOR_MENUTEXT = 7;
+inline constexpr int COLOR_WINDOWTEXT = 8;
+inline constexpr int COLOR_CAPTIONTEXT = 9;
+inline constexpr int COLOR_APPWORKSPACE = 12;
+inline constexpr int COLOR_HIGHLIGHT = 13;
+inline constexpr int COLOR_HIGHLIGHTTEXT = 14;
+inline constexpr int COLOR_BTNFACE = 15;
+inline constexpr int COLOR_3DFACE = 15;
+inline constexpr int COLOR_BTNSHADOW = 16;
+inline constexpr int COLOR_3DSHADOW = 16;
+inline constexpr int COLOR_GRAYTEXT = 17;
+inline constexpr int COLOR_BTNTEXT = 18;
+inline constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
+inline constexpr int COLOR_BTNHIGHLIGHT = 20;
+inline constexpr int COLOR_3DHILIGHT = 20;
+inline constexpr int COLOR_3DDKSHADOW = 21;
+inline constexpr int COLOR_3DLIGHT = 22;
+inline constexpr int COLOR_INFOTEXT = 23;
+inline constexpr int COLOR_INFOBK = 24;
 TARVIC_EXPORT COLORREF GetSysColor(int nIndex);
 TARVIC_EXPORT int GetSystemMetrics(int nIndex);
 
@@ -57,8 +75,11 @@ struct LOGFONT {
     char lfFaceName[32];
 };
 using LPLOGFONT = LOGFONT*;
-enum : LONG { FW_NORMAL = 400, FW_BOLD = 700 };
-enum : int { DEFAULT_GUI_FONT = 17, ANSI_FIXED_FONT = 11, SYSTEM_FONT = 13 };
+inline constexpr LONG FW_NORMAL = 400;
+inline constexpr LONG FW_BOLD = 700;
+inline constexpr int DEFAULT_GUI_FONT = 17;
+inline constexpr int ANSI_FIXED_FONT = 11;
+inline constexpr int SYSTEM_FONT = 13;
 
 class TARVIC_EXPORT CFont
 {
@@ -66,6 +87,9 @@ public:
     CFont() = default;
     explicit CFont(const QFont& font) : m_font(font), m_bValid(true) {}
     BOOL CreateFontIndirect(const LOGFONT* pLogFont);
+    BOOL CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
+                    BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
+                    BYTE nQuality, BYTE nPitchAndFamily, LPCTSTR lpszFacename);
     // Height in tenths of a point.
     BOOL CreatePointFont(int nPointSize, LPCTSTR lpszFaceName);
     int GetLogFont(LOGFONT* pLogFont) const;
@@ -100,7 +124,10 @@ private:
 };
 using HBRUSH = CBrush*;
 
-enum : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5 };
+inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DASH = 1;
+inline constexpr int PS_DOT = 2;
+inline constexpr int PS_NULL = 5;
 class TARVIC_EXPORT CPen
 {
 public:
@@ -121,12 +148,23 @@ public:
 using HICON = QIcon*;
 TARVIC_EXPORT BOOL DestroyIcon(HICON hIcon);
 
-enum : UINT {
-    DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10,
-    DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000,
-};
-enum : int { TRANSPARENT = 1, OPAQUE = 2 };
-enum : UINT { DSS_NORMAL = 0x0, DSS_DISABLED = 0x20, DST_TEXT = 0x1, DST_PREFIXTEXT = 0x2, DST_ICON = 0x3 };
+inline constexpr UINT DT_LEFT = 0x0;
+inline constexpr UINT DT_CENTER = 0x1;
+inline constexpr UINT DT_RIGHT = 0x2;
+inline constexpr UINT DT_VCENTER = 0x4;
+inline constexpr UINT DT_BOTTOM = 0x8;
+inline constexpr UINT DT_WORDBREAK = 0x10;
+inline constexpr UINT DT_SINGLELINE = 0x20;
+inline constexpr UINT DT_CALCRECT = 0x400;
+inline constexpr UINT DT_NOPREFIX = 0x800;
+inline constexpr UINT DT_END_ELLIPSIS = 0x8000;
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+inline constexpr UINT DSS_NORMAL = 0x0;
+inline constexpr UINT DSS_DISABLED = 0x20;
+inline constexpr UINT DST_TEXT = 0x1;
+inline constexpr UINT DST_PREFIXTEXT = 0x2;
+inline constexpr UINT DST_ICON = 0x3;
 
 // A drawing context. With a painter it draws; without one (a context made
 // only to measure, or to collect the colours a control chooses) it records.

@@ -10,8 +10,13 @@
 
 #include <vector>
 
-enum : UINT { ILC_MASK = 0x1, ILC_COLOR = 0x0, ILC_COLOR24 = 0x18, ILC_COLOR32 = 0x20 };
-enum : UINT { ILD_NORMAL = 0x0, ILD_TRANSPARENT = 0x1, ILD_SELECTED = 0x4 };
+inline constexpr UINT ILC_MASK = 0x1;
+inline constexpr UINT ILC_COLOR = 0x0;
+inline constexpr UINT ILC_COLOR24 = 0x18;
+inline constexpr UINT ILC_COLOR32 = 0x20;
+inline constexpr UINT ILD_NORMAL = 0x0;
+inline constexpr UINT ILD_TRANSPARENT = 0x1;
+inline constexpr UINT ILD_SELECTED = 0x4;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 
 class TARVIC_EXPORT CImageList

@@ -47,6 +47,12 @@ public:
     BOOL SetItem(const LVITEM* pItem);
     BOOL SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage, UINT nState, UINT nStateMask,
                  LPARAM lParam);
+    BOOL SetItem(int nItem, int nSubItem, UINT nMask, LPCTSTR lpszItem, int nImage, UINT nState, UINT nStateMask,
+                 LPARAM lParam, int nIndent)
+    {
+        (void)nIndent;  // report rows are not indented here
+        return SetItem(nItem, nSubItem, nMask, lpszItem, nImage, nState, nStateMask, lParam);
+    }
     BOOL GetItem(LVITEM* pItem) const;
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
     CString GetItemText(int nItem, int nSubItem) const;

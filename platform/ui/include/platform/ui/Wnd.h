@@ -36,7 +36,9 @@ struct CREATESTRUCT {
 };
 using LPCREATESTRUCT = CREATESTRUCT*;
 
-enum : int { GWL_STYLE = -16, GWL_EXSTYLE = -20, GWL_ID = -12 };
+inline constexpr int GWL_STYLE = -16;
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr int GWL_ID = -12;
 
 // Same name, same number, for the whole process (names compare without case).
 TARVIC_EXPORT UINT RegisterWindowMessage(LPCTSTR lpszName);
@@ -177,6 +179,11 @@ public:
     static CWnd* GetCapture();
     static BOOL ReleaseCapture();
     static CWnd* GetActiveWindow();
+    // A context that measures with the window's font; give it back with ReleaseDC.
+    CDC* GetDC();
+    CDC* GetWindowDC() { return GetDC(); }
+    int ReleaseDC(CDC* pDC);
+    void CenterWindow(CWnd* pAlternateOwner = nullptr);
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     CFont* GetFont() const;
 
