@@ -127,7 +127,12 @@ void CAppCtrlEditNumeric::Refresh()
 {
     m_strDisplay.Empty();
     try {
+        // The value read as a signed 32-bit integer; one that does not fit cannot be shown.
         auto asLong = [this]() {
+            CAppVariant wide;
+            wide.ChangeTypeThrow(VT_R8, &m_value);
+            if (!(wide.dblVal >= -2147483648.0 && wide.dblVal <= 2147483647.0))
+                throw 0;
             CAppVariant v;
             v.ChangeTypeThrow(VT_I4, &m_value);
             return static_cast<LONG>(v.lVal);
