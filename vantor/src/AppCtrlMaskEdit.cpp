@@ -195,7 +195,7 @@ void CAppMaskAddrCtl::SetPosForEditZone()
     if (!m_bEditsMade)
         return;
     CClientDC dc(this);
-    const int nSeparator = dc.GetTextExtent(CString(1, m_cSeparator)).cx;
+    const int nSeparator = dc.GetTextExtent(CString(m_cSeparator, 1)).cx;
     CRect rClient;
     GetClientRect(&rClient);
     const int nParts = static_cast<int>(m_nParts);
@@ -271,13 +271,18 @@ void CAppMaskAddrCtl::OnPaint()
     CPaintDC dc(this);
     const int nOldMode = dc.SetBkMode(TRANSPARENT);
     const COLORREF crOld = dc.SetTextColor(GetSysColor(m_bEnabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
-    const CString strSeparator(1, m_cSeparator);
+    const CString strSeparator(m_cSeparator, 1);
     for (UINT n = 0; n + 1 < m_nParts; ++n) {
         CRect r = m_separatorRects[n];
         dc.DrawText(strSeparator, &r, DT_CENTER | DT_BOTTOM | DT_SINGLELINE);
     }
     dc.SetBkMode(nOldMode);
     dc.SetTextColor(crOld);
+    if (GetExStyle() & WS_EX_CLIENTEDGE) {
+        CRect rClient;
+        GetClientRect(&rClient);
+        dc.Draw3dRect(&rClient, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    }
 }
 
 void CAppMaskAddrCtl::OnEnable(BOOL bEnable)

@@ -164,6 +164,11 @@ TEST_F(AddressTest, PartsAreCheckedAndTheFaultyPartGetsTheFocus)
     CAppMaskAddrCtl address;
     ASSERT_TRUE(address.SubclassDlgItem(102, &m_dlg));
     ASSERT_EQ(CString("MaskAddr16"), address.GetClassName());
+    // Four parts share the width, less three separators.
+    const int nPart = address.GetEditControl(1)->m_hWnd->width();
+    EXPECT_GT(nPart, 4 * 3);
+    EXPECT_EQ(nPart, address.GetEditControl(4)->m_hWnd->width());
+    EXPECT_GT(address.GetEditControl(2)->m_hWnd->x(), nPart);
     CByteArray data;
     for (BYTE b : {192, 168, 1, 10})
         data.Add(b);
