@@ -6,6 +6,10 @@
 #include "vantor/AppCtrlTree.h"
 #include "vantor/AppDebug.h"
 #include "vantor/AppDialog.h"
+#include "vantor/AppResources.h"
+
+#include "platform/ui/Menu.h"
+#include "platform/ui/UiResources.h"
 
 #include "platform/MessageBox.h"
 
@@ -633,6 +637,157 @@ TEST(DialogHostTest, DialogWithoutATitleEndsWithTwoAndTimersDoNotPileUp)
     dlg.SendMessage(WM_TIMER, 1);
     EXPECT_EQ(1, link.m_nTicks);
     dlg.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListTest, InPlaceDropDownAndAddressEditors)
+{
+    Fill(2);
+    int nEditor = 0; // 0 combo, 1 address
+    m_link.m_onChange = [&](UINT) {
+        if (m_list.GetOnChangeType() != CAppLnkWnd::EN_OPERATION_BEGIN_EDIT)
+            return 1;
+        if (nEditor == 0) {
+            CStringList entries;
+            entries.AddTail("Static");
+            entries.AddTail("DHCP");
+            entries.AddTail("BOOTP");
+            m_list.ShowCombo(entries, 1);
+        } else {
+            CByteArray bytes;
+            for (BYTE b : {10, 0, 0, 1})
+                bytes.Add(b);
+            m_list.ShowAddressEdit(bytes, 4, '.', " %3d ", 255);
+        }
+        return 1;
+    };
+    m_list.SetColumnWidth(1, 120);
+    ASSERT_EQ(1, m_list.EditSubItem(0, 1));
+    auto* pCombo = dynamic_cast<CAppCtrlCombo*>(m_list.GetInPlaceEditor());
+    ASSERT_NE(nullptr, pCombo);
+    EXPECT_EQ(1, pCombo->GetCurSel());
+    // Escape after another choice restores the first one and sends nothing.
+    pCombo->SetCurSel(2);
+    QTest::keyClick(pCombo->m_hWnd, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, m_link.CountType(CAppLnkWnd::EN_OPERATION_END_EDIT));
+    EXPECT_EQ(nullptr, m_list.GetInPlaceEditor());
+
+    ASSERT_EQ(1, m_list.EditSubItem(0, 1));
+    pCombo = dynamic_cast<CAppCtrlCombo*>(m_list.GetInPlaceEditor());
+    ASSERT_NE(nullptr, pCombo);
+    pCombo->SetCurSel(2);
+    QTest::keyClick(pCombo->m_hWnd, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1, m_link.CountType(CAppLnkWnd::EN_OPERATION_END_EDIT));
+    EXPECT_EQ(CString("BOOTP"), m_list.GetInPlaceValue());
+
+    nEditor = 1;
+    m_link.m_changeTypes.clear();
+    ASSERT_EQ(1, m_list.EditSubItem(1, 1));
+    auto* pAddress = dynamic_cast<CAppMaskAddrCtl*>(m_list.GetInPlaceEditor());
+    ASSERT_NE(nullptr, pAddress);
+    CAppMaskAddrEdit* pLast = pAddress->GetEditControl(4);
+    pLast->SetFocus();
+    pLast->SetWindowText("");
+    QTest::keyClicks(pLast->m_hWnd, "9");
+    QTest::keyClick(pLast->m_hWnd, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1, m_link.CountType(CAppLnkWnd::EN_OPERATION_END_EDIT));
+    CByteArray bytes;
+    m_list.GetInPlaceArray(bytes);
+    ASSERT_EQ(4, bytes.GetSize());
+    EXPECT_EQ(10, bytes[0]);
+    EXPECT_EQ(9, bytes[3]);
+    EXPECT_EQ(nullptr, m_list.GetInPlaceEditor());
+
+    // Escape closes the address editor without a value.
+    m_link.m_changeTypes.clear();
+    ASSERT_EQ(1, m_list.EditSubItem(1, 1));
+    pAddress = dynamic_cast<CAppMaskAddrCtl*>(m_list.GetInPlaceEditor());
+    ASSERT_NE(nullptr, pAddress);
+    pAddress->GetEditControl(1)->SetFocus();
+    QTest::keyClick(pAddress->GetEditControl(1)->m_hWnd, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, m_link.CountType(CAppLnkWnd::EN_OPERATION_END_EDIT));
+    EXPECT_EQ(nullptr, m_list.GetInPlaceEditor());
+}
+
+TEST_F(ListTest, OptionsMenuAsksForPropertiesOrEditing)
+{
+    Fill(2);
+    PopupMenuHandler old = SetPopupMenuHandler([](const CMenu& menu, CPoint) {
+        CString strText;
+        menu.GetMenuString(CAppCtrlList::ID_MENU_PROPERTIES, strText, MF_BYCOMMAND);
+        return strText == "&Properties\tSPACE" ? UINT(CAppCtrlList::ID_MENU_PROPERTIES) : 0u;
+    });
+    CAppCtrlListButton* pButton = m_list.GetOptionsButton();
+    QTest::mouseClick(pButton->m_hWnd, Qt::LeftButton, {}, Centre(pButton));
+    QCoreApplication::processEvents();
+    SetPopupMenuHandler(old);
+    EXPECT_EQ(1, m_link.CountType(CAppLnkWnd::EN_OPERATION_PROPERTIES));
+}
+
+TEST(LibraryControlsTest, ControlsAreRegisteredLibraryClasses)
+{
+    EnsureApp();
+    CAppCtrlList list;
+    EXPECT_NE(nullptr, CAppDynamic::GetPtrClass(RUNTIME_CLASS(CListCtrlStyled), &list));
+    EXPECT_EQ(nullptr, CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppCtrlTree), &list));
+    EXPECT_TRUE(list.IsKindOf(&CAppWndClasses::classCWnd));
+    EXPECT_EQ(&list, AppCtrlFromWnd<CAppCtrlList>(&list));
+    CObject* pMade = CRuntimeClass::CreateObject("CAppCtrlEditNumeric");
+    ASSERT_NE(nullptr, pMade);
+    EXPECT_TRUE(pMade->IsKindOf(RUNTIME_CLASS(CAppCtrlEditNumeric)));
+    delete pMade;
+
+    CAppResources resources;
+    resources.Init();
+    for (const char* pszClass : {"CListCtrlStyled", "CAppCtrlList", "CAppCtrlButton", "CAppCtrlCheck", "CAppCtrlCombo",
+                                 "CAppCtrlEditString", "CAppCtrlEditNumeric", "CAppMaskAddrCtl", "CAppMaskAddrEdit",
+                                 "CAppCtrlTree", "CAppCtrlSlider", "CAppCtrlStatic"}) {
+        CAppParamGroup* pProfile = nullptr;
+        EXPECT_TRUE(resources.Lookup(pszClass, pProfile)) << pszClass;
+    }
+}
+
+TEST(LibraryControlsTest, ImageListIsBuiltFromTheIconRecords)
+{
+    EnsureApp();
+    class CIcons : public IUiResources
+    {
+    public:
+        CString LoadString(UINT) override { return CString(); }
+        QImage LoadImage(UINT nID) override
+        {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(nID == 5 ? Qt::red : Qt::transparent);
+            return nID == 5 ? image : QImage();
+        }
+    } icons;
+    IUiResources* pOld = SetUiResources(&icons);
+    const QString strFile = QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/gallery-icon.png");
+    QImage blue(16, 16, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(strFile));
+
+    CAppImageList source;
+    ASSERT_TRUE(source.Create(16, 16, 3, 1));
+    for (HAPPICON h : {CAppImageList::LoadIconResource(5), CAppImageList::LoadIconFile(strFile.toUtf8().constData(), 16, 16),
+                       CAppImageList::LoadIconResource(6)}) {
+        source.Add(h);
+        CAppImageList::DestroyIcon(h);
+    }
+    CImageList target;
+    ASSERT_TRUE(AppBuildImageList(source, target));
+    SetUiResources(pOld);
+    ASSERT_EQ(3, target.GetImageCount());
+    EXPECT_EQ(QColor(Qt::red), target.GetIcon(0).pixmap(16, 16).toImage().pixelColor(8, 8));
+    EXPECT_EQ(QColor(Qt::blue), target.GetIcon(1).pixmap(16, 16).toImage().pixelColor(8, 8));
+    EXPECT_EQ(0, target.GetIcon(2).pixmap(16, 16).toImage().pixelColor(8, 8).alpha()); // missing: empty, in place
 }
 
 } // namespace
