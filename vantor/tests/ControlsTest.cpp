@@ -350,6 +350,21 @@ TEST_F(ListTest, InPlaceEditorsCommitOnReturnAndSendNothingOnEscape)
     EXPECT_EQ(1, m_link.CountType(CAppLnkWnd::EN_OPERATION_END_EDIT));
     EXPECT_EQ(CString("42"), m_list.GetInPlaceValue());
     EXPECT_EQ(CAppTools::EN_BASE_DEC, m_list.GetInPlaceBase());
+
+    // Only the base changed: the list still hears of it, and the value comes in decimal.
+    ASSERT_EQ(1, m_list.EditSubItem(1, 1));
+    auto* pNumeric = dynamic_cast<CAppCtrlEditNumeric*>(m_list.GetInPlaceEditor());
+    ASSERT_NE(nullptr, pNumeric);
+    CAppCtrlEditNumericBase* pButton = pNumeric->GetBaseButton();
+    QTest::mouseClick(pButton->m_hWnd, Qt::LeftButton, {}, Centre(pButton));
+    ASSERT_EQ(pNumeric, m_list.GetInPlaceEditor()); // the click neither commits nor cancels
+    EXPECT_EQ(CString("0x000A"), pNumeric->GetWindowText());
+    EXPECT_EQ(1, m_link.CountType(CAppLnkWnd::EN_OPERATION_END_EDIT));
+    QTest::keyClick(pNumeric->m_hWnd, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2, m_link.CountType(CAppLnkWnd::EN_OPERATION_END_EDIT));
+    EXPECT_EQ(CString("10"), m_list.GetInPlaceValue());
+    EXPECT_EQ(CAppTools::EN_BASE_HEX, m_list.GetInPlaceBase());
 }
 
 TEST_F(ListTest, RemovingRowsKeepsTheCurrentRowInsideTheList)
@@ -503,6 +518,11 @@ TEST_F(ControlsDialogTest, TreeFindsItemsByKeyAndAsksTheLinkInCallbackMode)
     EXPECT_EQ(hFirst, tree.GetCurrentItem());
     EXPECT_EQ(CAppLnkWnd::EN_OPERATION_SELECT, tree.GetOnChangeType());
     EXPECT_EQ(0x50810027u, tree.GetStyle());
+    (void)tree.GetTreeWidget()->viewport()->grab();
+    const int nAsked = m_link.m_nNamesAsked;
+    EXPECT_GT(nAsked, 0);
+    (void)tree.GetTreeWidget()->viewport()->grab();
+    EXPECT_GT(m_link.m_nNamesAsked, nAsked); // asked again at every display
 }
 
 TEST_F(ControlsDialogTest, SliderMapsTheWholeUnsignedRange)

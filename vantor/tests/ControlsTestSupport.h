@@ -39,6 +39,13 @@ public:
     void NextCtrl() override { ++m_nNext; }
     void PrevCtrl() override { ++m_nPrev; }
     void OnUserTimer() override { ++m_nTicks; }
+    int m_nNamesAsked = 0;
+    CString OnUserGetNodeName(HTREEITEM) override
+    {
+        ++m_nNamesAsked;
+        return "from the link";
+    }
+    UINT OnUserGetNodeIcon(HTREEITEM) override { return 1; }
     void OnUserActive() override
     {
         if (m_onActive)
