@@ -811,3 +811,106 @@ TEST(LibraryControlsTest, ImageListIsBuiltFromTheIconRecords)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StyledTest, FontsFollowTheLastSetterAndTheSelectedStateFallsBack)
+{
+    CFont explicitFont;
+    explicitFont.CreatePointFont(140, "Serif");
+    m_list.SetItemFont(0, 0, &explicitFont);
+    m_list.SetItemStyle(0, 0, 0x01);
+    EXPECT_EQ(&explicitFont, Draw(0, 0).pFont); // a style keeps an explicit font
+
+    m_list.SetItemStyle(1, 0, 0x02);
+    CFont* pCreated = Draw(1, 0).pFont;
+    ASSERT_NE(nullptr, pCreated);
+    LOGFONT lf{};
+    pCreated->GetLogFont(&lf);
+    EXPECT_TRUE(lf.lfItalic);
+    m_list.SetItemFont(1, 0, &explicitFont);
+    EXPECT_EQ(&explicitFont, Draw(1, 0).pFont); // a font replaces the created one
+
+    // A selected style without font bits draws in the normal record's font.
+    m_list.SetItemSelectedStyle(1, 0, 0x10);
+    m_list.SetItemSelectedTxtColor(1, 0, RGB(9, 9, 9));
+    ST_CELL selected = Draw(1, 0, true);
+    EXPECT_EQ(RGB(9, 9, 9), selected.crText);
+    EXPECT_EQ(&explicitFont, selected.pFont);
+
+    // Cell, row and column fonts together merge, the cell winning.
+    m_list.SetRowStyle(2, 0x01);
+    m_list.SetColStyle(0, 0x04);
+    m_list.SetItemStyle(2, 0, 0x02);
+    CFont* pMerged = Draw(2, 0).pFont;
+    ASSERT_NE(nullptr, pMerged);
+    pMerged->GetLogFont(&lf);
+    EXPECT_EQ(FW_BOLD, lf.lfWeight);
+    EXPECT_TRUE(lf.lfItalic);
+    EXPECT_TRUE(lf.lfUnderline);
+    EXPECT_EQ(pMerged, Draw(2, 0).pFont); // kept, not made again at every paint
+}
+
+TEST_F(ControlsDialogTest, FlatButtonLightsUpOnlyUnderAFreeMouse)
+{
+    CAppCtrlButton button;
+    ASSERT_TRUE(button.SubclassDlgItem(105, &m_dlg));
+    button.SetLink(&m_link);
+    button.SetFlat(TRUE);
+    button.SetAlign(2);
+    EXPECT_EQ(0, button.GetAlign());
+    button.SetInactiveBgColor(RGB(10, 200, 30), 2);
+    EXPECT_EQ(RGB(10, 200, 30), button.GetInactiveBgColor());
+
+    button.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_FALSE(button.IsMouseOver());
+    button.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(button.IsMouseOver());
+    button.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    button.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(-20, -20));
+    EXPECT_FALSE(button.IsMouseOver());
+
+    const QImage image = button.m_hWnd->grab().toImage();
+    EXPECT_EQ(QColor(10, 200, 30), image.pixelColor(2, 2));
+    QTest::mouseClick(button.m_hWnd, Qt::LeftButton, {}, Centre(&button));
+    ASSERT_EQ(1u, m_link.m_changes.size());
+    EXPECT_EQ(105u, m_link.m_changes[0]);
+    EXPECT_EQ(CString("2.2"), CString(CAppCtrlButton::GetVersionC()));
+}
+
+TEST_F(ControlsDialogTest, SliderReportsMovesAndDisabledStaticTurnsGrey)
+{
+    CAppCtrlSlider slider(0, 10, 0);
+    ASSERT_TRUE(slider.SubclassDlgItem(108, &m_dlg));
+    slider.SetLink(&m_link);
+    slider.SetValue(5);
+    EXPECT_TRUE(m_link.m_changes.empty());
+    slider.SetFocus();
+    QTest::keyClick(slider.m_hWnd, Qt::Key_Down);
+    ASSERT_EQ(1u, m_link.m_changes.size()); // the end of the move is not reported again
+    EXPECT_EQ(108u, m_link.m_changes[0]);
+    EXPECT_EQ(4u, slider.GetValue());
+
+    CAppCtrlStatic label;
+    ASSERT_TRUE(label.SubclassDlgItem(111, &m_dlg));
+    (void)label.m_hWnd->grab();
+    EXPECT_EQ(ToQColor(GetSysColor(COLOR_GRAYTEXT)), label.m_hWnd->palette().color(QPalette::WindowText));
+}
+
+TEST_F(ListTest, SelectModeReadOnlyKeepsTheSelectionButSpaceStillWorks)
+{
+    Fill(3);
+    m_list.SetModeSelect();
+    CAppLnkWnd::SetReadOnly(&m_list, TRUE);
+    EXPECT_TRUE(m_list.IsReadOnly());
+    m_list.SetFocus();
+    QTest::keyClick(m_list.m_hWnd, Qt::Key_Down);
+    EXPECT_EQ(0, m_list.GetCurrentItem());
+    QTest::keyClick(m_list.m_hWnd, Qt::Key_Space);
+    EXPECT_EQ(1, m_link.CountType(CAppLnkWnd::EN_OPERATION_PROPERTIES));
+    CAppLnkWnd::SetReadOnly(&m_list, FALSE);
+    QTest::keyClick(m_list.m_hWnd, Qt::Key_Down);
+    EXPECT_EQ(1, m_list.GetCurrentItem());
+}
+
+} // namespace
