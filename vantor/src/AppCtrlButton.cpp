@@ -3,6 +3,8 @@
 #include "vantor/AppCtrlList.h"
 #include "vantor/AppResources.h"
 
+#include "CtrlSupport.h"
+
 #include "platform/ui/UiResources.h"
 
 #include <algorithm>

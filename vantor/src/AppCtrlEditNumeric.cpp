@@ -1,8 +1,9 @@
 #include "vantor/AppCtrlEditNumeric.h"
 
-#include "vantor/AppCtrlButton.h"
 #include "vantor/AppCtrlList.h"
 #include "vantor/AppResources.h"
+
+#include "CtrlSupport.h"
 
 #include <algorithm>
 

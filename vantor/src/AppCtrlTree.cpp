@@ -1,7 +1,8 @@
 #include "vantor/AppCtrlTree.h"
 
-#include "vantor/AppCtrlButton.h"
 #include "vantor/AppResources.h"
+
+#include "CtrlSupport.h"
 
 #include <cstring>
 

@@ -179,7 +179,3 @@ private:
     BOOL m_bEnding = TRUE;
     BOOL m_bEditEnded = FALSE;
 };
-
-// Handles the read-only message of the link machinery for any control:
-// TRUE when it was that message (the control is then enabled or disabled).
-BOOL AppHandleReadOnly(CWnd* pWnd, UINT message, WPARAM wParam, LRESULT* pResult);
