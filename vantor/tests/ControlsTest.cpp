@@ -319,6 +319,21 @@ TEST_F(ListTest, TabFromTheLastCellGoesToTheLinksNextControl)
     QTest::keyClick(pEditor->m_hWnd, Qt::Key_Tab);
     EXPECT_EQ(1, m_link.m_nNext);
     EXPECT_EQ(0, m_link.m_nPrev);
+    QCoreApplication::processEvents();
+
+    // Shift+Tab from column 1 skips column 0 for the last column of the row above.
+    ASSERT_EQ(1, m_list.EditSubItem(1, 1));
+    pEditor = m_list.GetInPlaceEditor();
+    ASSERT_NE(nullptr, pEditor);
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, m_list.GetInPlaceRow());
+    EXPECT_EQ(1, m_list.GetInPlaceColumn());
+    pEditor = m_list.GetInPlaceEditor();
+    ASSERT_NE(nullptr, pEditor);
+    EXPECT_EQ(CString("0"), pEditor->GetWindowText());
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(1, m_link.m_nPrev);
 }
 
 TEST_F(ListTest, InPlaceEditorsCommitOnReturnAndSendNothingOnEscape)
