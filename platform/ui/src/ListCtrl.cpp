@@ -120,6 +120,13 @@ public:
     COLORREF m_crText;
     COLORREF m_crTextBk;
     CListSelectionModel* m_pSelection = nullptr;
+    // The model resets the selection while it is destroyed after us: the
+    // selection model must not call back into a half-destroyed view.
+    ~CListViewWidget() override
+    {
+        if (m_pSelection)
+            QObject::disconnect(model(), nullptr, m_pSelection, nullptr);
+    }
 };
 
 CListViewWidget* ListOf(QWidget* w) { return dynamic_cast<CListViewWidget*>(w); }
