@@ -3,7 +3,7 @@
 #include "dravo/Dravo.h"
 
 #include "ChannelFixture.h"
-#include "TempDir.h"
+#include "tarvic/TempDir.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "ChannelFixture.h"
 #include "Crc32.h"
 #include "CustomVersion.h"
-#include "TempDir.h"
+#include "tarvic/TempDir.h"
 #include "base/AuBf.h"
 #include "platform/Registry.h"
 

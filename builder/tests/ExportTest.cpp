@@ -2,7 +2,7 @@
 #include "dravo/Dravo.h"
 
 #include "ChannelFixture.h"
-#include "TempDir.h"
+#include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "platform/File.h"
 
-#include "TestDir.h"
+#include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>
 
 TEST(FileTest, WritesSeeksAndReadsBytes)
 {
-    CTestDir dir;
-    const std::string path = dir.Path("a.bin");
+    CTempDir dir;
+    const std::string path = dir.File("a.bin");
     {
         CFile f;
         ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
@@ -28,23 +28,23 @@ TEST(FileTest, WritesSeeksAndReadsBytes)
 
 TEST(FileTest, ReportsOpenFailuresAndClosedUse)
 {
-    CTestDir dir;
+    CTempDir dir;
     CFile f;
     CFileException e;
-    EXPECT_FALSE(f.Open(dir.Path("missing").c_str(), CFile::modeRead, &e));
+    EXPECT_FALSE(f.Open(dir.File("missing").c_str(), CFile::modeRead, &e));
     EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
-    EXPECT_FALSE(f.Open(dir.Path().c_str(), CFile::modeRead, &e)); // a folder
+    EXPECT_FALSE(f.Open(dir.File("").c_str(), CFile::modeRead, &e)); // a folder
     EXPECT_EQ(e.m_cause, CFileException::accessDenied);
     char c;
     EXPECT_THROW(f.Read(&c, 1), CFileException);
-    EXPECT_THROW(CFile(dir.Path("missing").c_str(), CFile::modeRead), CFileException);
+    EXPECT_THROW(CFile(dir.File("missing").c_str(), CFile::modeRead), CFileException);
 }
 
 TEST(FileTest, SharingModesRefuseConflictingOpensWithoutTruncating)
 {
-    CTestDir dir;
-    const std::string path = dir.Path("shared.txt");
-    CTestDir::WriteAll(path, "keep");
+    CTempDir dir;
+    const std::string path = dir.File("shared.txt");
+    CTempDir::WriteText(path, "keep");
     CFile reader;
     ASSERT_TRUE(reader.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite));
     CFile second;
@@ -53,34 +53,34 @@ TEST(FileTest, SharingModesRefuseConflictingOpensWithoutTruncating)
     CFileException e;
     EXPECT_FALSE(writer.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &e));
     EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
-    EXPECT_EQ(CTestDir::ReadAll(path), "keep");
+    EXPECT_EQ(CTempDir::ReadText(path), "keep");
 }
 
 TEST(FileTest, AtomicWriteReplacesOnCloseAndKeepsTheOldFileOtherwise)
 {
-    CTestDir dir;
-    const std::string path = dir.Path("conf.bin");
-    CTestDir::WriteAll(path, "old");
+    CTempDir dir;
+    const std::string path = dir.File("conf.bin");
+    CTempDir::WriteText(path, "old");
     {
         CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
         f.Write("half", 4);
-        EXPECT_EQ(CTestDir::ReadAll(path), "old");
+        EXPECT_EQ(CTempDir::ReadText(path), "old");
         // destroyed without Close: discarded
     }
-    EXPECT_EQ(CTestDir::ReadAll(path), "old");
+    EXPECT_EQ(CTempDir::ReadText(path), "old");
     {
         CFile f(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
         f.Write("new", 3);
         f.Close();
     }
-    EXPECT_EQ(CTestDir::ReadAll(path), "new");
+    EXPECT_EQ(CTempDir::ReadText(path), "new");
     {
         CFile f(path.c_str(), CFile::modeWrite | CFile::modeNoTruncate | CFile::modeAtomic);
         f.SeekToEnd();
         f.Write("er", 2);
         f.Close();
     }
-    EXPECT_EQ(CTestDir::ReadAll(path), "newer");
+    EXPECT_EQ(CTempDir::ReadText(path), "newer");
     size_t nFiles = 0;
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path()))
         ++nFiles;

@@ -1,6 +1,6 @@
 #include "platform/Path.h"
 
-#include "TestDir.h"
+#include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,12 @@ TEST(PathTest, WildcardsFollowWindowsRules)
 
 TEST(PathTest, ResolvesComposedNamesWithoutRegardToCase)
 {
-    CTestDir dir;
-    std::filesystem::create_directories(dir.Path("Config/config01"));
-    CTestDir::WriteAll(dir.Path("Config/config01/DescCnf.ini"), "x");
-    EXPECT_EQ(AfxResolvePathNoCase(CString(dir.Path("config/CONFIG01/desccnf.INI"))),
-        CString(dir.Path("Config/config01/DescCnf.ini")));
-    const CString missing(dir.Path("config/none.ini"));
+    CTempDir dir;
+    std::filesystem::create_directories(dir.File("Config/config01"));
+    CTempDir::WriteText(dir.File("Config/config01/DescCnf.ini"), "x");
+    EXPECT_EQ(AfxResolvePathNoCase(CString(dir.File("config/CONFIG01/desccnf.INI"))),
+        CString(dir.File("Config/config01/DescCnf.ini")));
+    const CString missing(dir.File("config/none.ini"));
     EXPECT_EQ(AfxResolvePathNoCase(missing), missing);
     EXPECT_EQ(AfxFromStoredPath("config\\config01\\"), "config/config01/");
 }

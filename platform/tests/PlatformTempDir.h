@@ -1,12 +1,11 @@
 // A folder of its own for one test, removed afterwards.
 #pragma once
 
+#include "tarvic/TempDir.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 class TempDirTest : public ::testing::Test
@@ -14,26 +13,13 @@ class TempDirTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string strTemplate = (std::filesystem::temp_directory_path() / "tarvic-platform-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(strTemplate.data()), nullptr);
-        m_pathDir = strTemplate;
+        ASSERT_TRUE(m_dir.IsValid());
+        m_pathDir = m_dir.Path();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_pathDir, ec);
-    }
-    static std::string ReadFile(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string ReadFile(const std::filesystem::path& path) { return CTempDir::ReadText(path); }
     static void WriteFile(const std::filesystem::path& path, const std::string& strData)
     {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << strData;
+        CTempDir::WriteText(path, strData);
     }
     size_t CountFiles() const
     {
@@ -43,5 +29,6 @@ protected:
         return n;
     }
 
+    CTempDir m_dir;
     std::filesystem::path m_pathDir;
 };

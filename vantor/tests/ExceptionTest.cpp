@@ -1,7 +1,7 @@
 #include "vantor/AppDebug.h"
 #include "vantor/AppException.h"
 
-#include "TestDir.h"
+#include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -81,11 +81,11 @@ TEST(ExceptionTest, FormatFromDataNeverReachesPrintf)
 
 TEST(ExceptionTest, LoggerCountsEachMessageAndLocationOnce)
 {
-    CTestDir dir;
+    CTempDir dir;
     std::string text;
     {
         CAppDebug::Logger logger;
-        logger.SetPath(CString(dir.Path()));
+        logger.SetPath(CString(dir.File("")));
         for (int i = 0; i < 3; ++i) {
             logger.Info("C:\\src\\Tool.cpp", 42);
             logger.Trace("Bad value %d", 5);
@@ -97,7 +97,7 @@ TEST(ExceptionTest, LoggerCountsEachMessageAndLocationOnce)
         text = logger.GetLogText().str();
         EXPECT_EQ(logger.GetCountAt(1), 3u);
     }
-    const std::string written = CTestDir::ReadAll(dir.Path("Log.txt"));
+    const std::string written = CTempDir::ReadText(dir.File("Log.txt"));
     EXPECT_EQ(written.substr(0, text.size()), text);
     EXPECT_NE(written.find("End Logger", text.size()), std::string::npos);
     const std::string pad = [](std::string s) { s.resize(75, ' '); return s; }("Bad value 5");
@@ -110,11 +110,11 @@ TEST(ExceptionTest, LoggerCountsEachMessageAndLocationOnce)
 
 TEST(ExceptionTest, ProcessEndWritesLogTxtAndNoTimeTxt)
 {
-    CTestDir dir;
+    CTempDir dir;
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        CAppDebug::GetLogger()->SetPath(CString(dir.Path()));
+        CAppDebug::GetLogger()->SetPath(CString(dir.File("")));
         for (int i = 0; i < 3; ++i) {
             try {
                 throw CAppException("/src/vantor/AppParamNumeric.cpp", 42, "Check Error : %s", "PORT");
@@ -125,7 +125,7 @@ TEST(ExceptionTest, ProcessEndWritesLogTxtAndNoTimeTxt)
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const std::string log = CTestDir::ReadAll(dir.Path("Log.txt"));
+    const std::string log = CTempDir::ReadText(dir.File("Log.txt"));
     const std::string first = log.substr(0, log.find('\n') + 1);
     ASSERT_GT(first.size(), 75u) << log;
     EXPECT_TRUE(LooksLike(TrimRight(first.substr(0, 75)), "Start Logger ~, ~ ##, #### At ##:##")) << first;
@@ -135,20 +135,20 @@ TEST(ExceptionTest, ProcessEndWritesLogTxtAndNoTimeTxt)
     entry.resize(75, ' ');
     EXPECT_NE(log.find("\r\n" + entry + " ** count:0003  @ line:0042 file:AppParamNumeric.cpp \r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\r\nEnd Logger "), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path("Time.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Time.txt")));
 }
 
 TEST(ExceptionTest, TimingTableKeepsItsLastProbeWhenFull)
 {
-    CTestDir dir;
+    CTempDir dir;
     {
         CAppDebugTime empty;
-        empty.SetPath(CString(dir.Path()));
+        empty.SetPath(CString(dir.File("")));
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.Path("Time.txt"))); // no probe, no file
+    EXPECT_FALSE(std::filesystem::exists(dir.File("Time.txt"))); // no probe, no file
     {
         CAppDebugTime times;
-        times.SetPath(CString(dir.Path()));
+        times.SetPath(CString(dir.File("")));
         EXPECT_EQ(times.Begin("a name that is much longer than forty-nine characters in all", 12), 0u);
         for (DWORD i = 1; i < CAppDebugTime::MAX_PROBES; ++i)
             ASSERT_EQ(times.Begin("probe", i), i);
@@ -163,7 +163,7 @@ TEST(ExceptionTest, TimingTableKeepsItsLastProbeWhenFull)
         EXPECT_EQ(std::string(times.GetProbe(0).szName).size(), 49u);
         EXPECT_EQ(times.TickToMicro(2000000000), 2000000u);
     }
-    const std::string text = CTestDir::ReadAll(dir.Path("Time.txt"));
+    const std::string text = CTempDir::ReadText(dir.File("Time.txt"));
     const std::string first = text.substr(0, text.find('\n') + 1);
     const size_t nD = first.find(" D:");
     ASSERT_NE(nD, std::string::npos);

@@ -1,6 +1,6 @@
 #include "vantor/AppToolsBin.h"
 
-#include "TestDir.h"
+#include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +70,8 @@ TEST(StreamTest, StringsAndTypedValues)
 
 TEST(StreamTest, FileReadsBackExactlyAcrossBufferBoundaries)
 {
-    CTestDir dir;
-    const CString path(dir.Path("ExtendParamConf.01"));
+    CTempDir dir;
+    const CString path(dir.File("ExtendParamConf.01"));
     std::string bytes(10000, '\0');
     std::mt19937 rng(7);
     for (char& c : bytes)
@@ -104,14 +104,14 @@ TEST(StreamTest, FileReadsBackExactlyAcrossBufferBoundaries)
     f.Close();
     EXPECT_EQ(ThrownMessage([&] { f._Read(chunk, 1); }), "Exception >File not open");
     EXPECT_EQ(ThrownMessage([&] { f._Read(nullptr, 1); }), "Exception >Bad pointer");
-    EXPECT_FALSE(f.Open(CString(dir.Path("missing.bin")), FALSE));
+    EXPECT_FALSE(f.Open(CString(dir.File("missing.bin")), FALSE));
 }
 
 TEST(StreamTest, FailedSaveKeepsThePreviousFile)
 {
-    CTestDir dir;
-    const CString path(dir.Path("EipIOBin.01"));
-    CTestDir::WriteAll(path.str(), "previous");
+    CTempDir dir;
+    const CString path(dir.File("EipIOBin.01"));
+    CTempDir::WriteText(path.str(), "previous");
     try {
         CAppToolsBin::File f;
         ASSERT_TRUE(f.Open(path, TRUE));
@@ -119,11 +119,11 @@ TEST(StreamTest, FailedSaveKeepsThePreviousFile)
         APP_THROW("Check Error");
     } catch (const CAppException&) {
     }
-    EXPECT_EQ(CTestDir::ReadAll(path.str()), "previous");
+    EXPECT_EQ(CTempDir::ReadText(path.str()), "previous");
     {
         CAppToolsBin::File f;
         ASSERT_TRUE(f.Open(path, TRUE));
         f._Write("complete", 8);
     } // destroyed normally: saved
-    EXPECT_EQ(CTestDir::ReadAll(path.str()), "complete");
+    EXPECT_EQ(CTempDir::ReadText(path.str()), "complete");
 }

@@ -1,5 +1,5 @@
 #include "base/AuBf.h"
-#include "TempDir.h"
+#include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,61 @@
+// A scratch folder of its own for one test, removed with everything in it afterwards.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <stdlib.h>
+
+class CTempDir
+{
+public:
+    // The path stays empty when the folder cannot be made; tests check IsValid().
+    CTempDir()
+    {
+        std::string strTemplate = (std::filesystem::temp_directory_path() / "tarvic-test-XXXXXX").string();
+        if (::mkdtemp(strTemplate.data()) != nullptr)
+            m_path = strTemplate;
+    }
+    ~CTempDir()
+    {
+        if (m_path.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    bool IsValid() const { return !m_path.empty(); }
+    const std::filesystem::path& Path() const { return m_path; }
+    // A name inside the folder; an empty name gives the folder with a trailing separator.
+    std::string File(const std::string& strName) const { return (m_path / strName).string(); }
+
+    static std::vector<unsigned char> Read(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void Write(const std::filesystem::path& path, const std::vector<unsigned char>& data)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    }
+    static std::string ReadText(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static void WriteText(const std::filesystem::path& path, const std::string& strText)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << strText;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
