@@ -1,10 +1,24 @@
-// Small file helpers shared by the registry store and the profile files.
+// Small file and name helpers shared by the registry store and the profile files.
 // Internal to the platform library.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarvic::detail {
+
+// Section, key and value names compare without regard to ASCII case only.
+inline char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i]))
+            return false;
+    return true;
+}
 
 // Reads a whole file as bytes. Returns false (errno kept) when it cannot be read.
 bool ReadWholeFile(const std::string& strPath, std::string& strData);

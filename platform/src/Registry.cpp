@@ -28,17 +28,8 @@ using tarvic::detail::FileLock;
 std::mutex g_mutex;            // guards the handle set and in-process store cycles
 std::set<HKEY__*> g_handles;   // keys opened and not yet closed
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i]))
-            return false;
-    return true;
-}
+using tarvic::detail::EqualNoCase;
+using tarvic::detail::Fold;
 
 bool StartsWithKey(std::string_view strKey, std::string_view strParent)
 {
