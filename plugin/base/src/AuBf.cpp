@@ -123,6 +123,19 @@ BOOL CheckBlockAccess(AUBF_HANDLE* pHandle, WORD wBlock, WORD wNumber, DWORD* pd
     return Succeed(pdwStatus);
 }
 
+// Checks a record's place in its block and gives where the record starts in the file.
+BOOL RecordOffset(AUBF_HANDLE* pHandle, WORD wBlock, WORD wRecord, DWORD* pdwOffset, DWORD* pdwStatus)
+{
+    if (!CheckBlockAccess(pHandle, wBlock, wRecord, pdwStatus))
+        return 0;
+    const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
+    ULONGLONG ullOffset = DWORD(stBlock.dwDataOffset) + ULONGLONG(wRecord) * WORD(stBlock.wRecordSize);
+    if (ullOffset > 0xFFFFFFFFull)
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    *pdwOffset = static_cast<DWORD>(ullOffset);
+    return 1;
+}
+
 ULONGLONG IndexEntryOffset(const AUBF_BLOCK& stBlock, WORD wItem)
 {
     return ULONGLONG(DWORD(stBlock.dwDataOffset)) +
@@ -335,13 +348,10 @@ BOOL AuBfItemWrite(AUBF_HANDLE* pHandle, WORD wBlock, WORD wRecord, const void* 
         pdwStatus = &dwIgnored;
     if (pHandle == nullptr)
         return Fail(pdwStatus, AUBF_ERR_ARG);
-    if (!CheckBlockAccess(pHandle, wBlock, wRecord, pdwStatus))
+    DWORD dwOffset = 0;
+    if (!RecordOffset(pHandle, wBlock, wRecord, &dwOffset, pdwStatus))
         return 0;
-    const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
-    ULONGLONG ullOffset = DWORD(stBlock.dwDataOffset) + ULONGLONG(wRecord) * WORD(stBlock.wRecordSize);
-    if (ullOffset > 0xFFFFFFFFull)
-        return Fail(pdwStatus, AUBF_ERR_FILE);
-    return AuBfWriteAt(pHandle, static_cast<DWORD>(ullOffset), stBlock.wRecordSize, pBuffer, pdwStatus);
+    return AuBfWriteAt(pHandle, dwOffset, pHandle->astBlock[wBlock].wRecordSize, pBuffer, pdwStatus);
 }
 
 BOOL AuBfItemRead(AUBF_HANDLE* pHandle, WORD wBlock, WORD wRecord, void* pBuffer, DWORD* pdwStatus)
@@ -351,13 +361,10 @@ BOOL AuBfItemRead(AUBF_HANDLE* pHandle, WORD wBlock, WORD wRecord, void* pBuffer
         pdwStatus = &dwIgnored;
     if (pHandle == nullptr)
         return Fail(pdwStatus, AUBF_ERR_ARG);
-    if (!CheckBlockAccess(pHandle, wBlock, wRecord, pdwStatus))
+    DWORD dwOffset = 0;
+    if (!RecordOffset(pHandle, wBlock, wRecord, &dwOffset, pdwStatus))
         return 0;
-    const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
-    ULONGLONG ullOffset = DWORD(stBlock.dwDataOffset) + ULONGLONG(wRecord) * WORD(stBlock.wRecordSize);
-    if (ullOffset > 0xFFFFFFFFull)
-        return Fail(pdwStatus, AUBF_ERR_FILE);
-    return AuBfReadAt(pHandle, static_cast<DWORD>(ullOffset), stBlock.wRecordSize, pBuffer, pdwStatus);
+    return AuBfReadAt(pHandle, dwOffset, pHandle->astBlock[wBlock].wRecordSize, pBuffer, pdwStatus);
 }
 
 BOOL AuBfItemExAdd(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, WORD wSize, DWORD* pdwStatus)
