@@ -146,6 +146,20 @@ bool IntoFolder(const char* source, const std::vector<fs::path>& items, const fs
            ToPath(source).filename().string().find_first_of("*?") != std::string::npos;
 }
 
+// What a copy or move takes and where it puts each item; the target folder is made when the items go
+// into it. False when there is nothing to take, no target, or the folder cannot be made.
+bool PrepareTransfer(const char* source, const char* target, std::vector<fs::path>& items, fs::path& to,
+                     bool& bIntoFolder)
+{
+    items = ExpandSource(source ? source : "");
+    to = ToPath(target);
+    if (items.empty() || to.empty())
+        return false;
+    std::error_code ec;
+    bIntoFolder = IntoFolder(source, items, to);
+    return !(bIntoFolder && !fs::is_directory(to, ec) && !fs::create_directories(to, ec));
+}
+
 }
 
 BOOL IsValidConfigName(const char* name)
@@ -255,13 +269,10 @@ BOOL ShellDelete(const char* folder, BOOL confirm)
 
 BOOL ShellCopy(const char* source, const char* target, BOOL)
 {
-    std::vector<fs::path> items = ExpandSource(source ? source : "");
-    fs::path to = ToPath(target);
-    if (items.empty() || to.empty())
-        return FALSE;
-    std::error_code ec;
-    bool bIntoFolder = IntoFolder(source, items, to);
-    if (bIntoFolder && !fs::is_directory(to, ec) && !fs::create_directories(to, ec))
+    std::vector<fs::path> items;
+    fs::path to;
+    bool bIntoFolder = false;
+    if (!PrepareTransfer(source, target, items, to, bIntoFolder))
         return FALSE;
     for (const fs::path& p : items) {
         fs::path dest = FreeName(bIntoFolder ? to / p.filename() : to);
@@ -273,14 +284,12 @@ BOOL ShellCopy(const char* source, const char* target, BOOL)
 
 BOOL ShellMove(const char* source, const char* target, BOOL confirm)
 {
-    std::vector<fs::path> items = ExpandSource(source ? source : "");
-    fs::path to = ToPath(target);
-    if (items.empty() || to.empty())
+    std::vector<fs::path> items;
+    fs::path to;
+    bool bIntoFolder = false;
+    if (!PrepareTransfer(source, target, items, to, bIntoFolder))
         return FALSE;
     std::error_code ec;
-    bool bIntoFolder = IntoFolder(source, items, to);
-    if (bIntoFolder && !fs::is_directory(to, ec) && !fs::create_directories(to, ec))
-        return FALSE;
     for (const fs::path& p : items) {
         fs::path dest = bIntoFolder ? to / p.filename() : to;
         if (fs::exists(fs::symlink_status(dest, ec))) {
