@@ -3,25 +3,9 @@
 #include "vantor/AppException.h"
 #include "vantor/AppParam.h"
 
-namespace {
+#include "TypeCodes.h"
 
-// Type codes of the members; the stored formats depend on them.
-constexpr UINT kVtI2 = 0x02;
-constexpr UINT kVtI4 = 0x03;
-constexpr UINT kVtVariant = 0x0C;
-constexpr UINT kVtI1 = 0x10;
-constexpr UINT kVtUI1 = 0x11;
-constexpr UINT kVtUI2 = 0x12;
-constexpr UINT kVtUI4 = 0x13;
-constexpr UINT kVtI8 = 0x14;
-constexpr UINT kVtUI8 = 0x15;
-constexpr UINT kVtArray = 0x2000;
-constexpr UINT kCodeString = 0x800;
-constexpr UINT kCodeFlags = 0x801;
-constexpr UINT kCodeParam = 0x802;
-constexpr UINT kCodeType = 0x804;
-
-} // namespace
+using namespace TypeCodes;
 
 CAppRecord::~CAppRecord() = default;
 

@@ -9,29 +9,11 @@
 #include <new>
 #include <vector>
 
+#include "TypeCodes.h"
+
 namespace {
 
-constexpr UINT kVtEmpty = 0x00;
-constexpr UINT kVtI2 = 0x02;
-constexpr UINT kVtI4 = 0x03;
-constexpr UINT kVtR4 = 0x04;
-constexpr UINT kVtR8 = 0x05;
-constexpr UINT kVtBstr = 0x08;
-constexpr UINT kVtVariant = 0x0C;
-constexpr UINT kVtI1 = 0x10;
-constexpr UINT kVtUI1 = 0x11;
-constexpr UINT kVtUI2 = 0x12;
-constexpr UINT kVtUI4 = 0x13;
-constexpr UINT kVtI8 = 0x14;
-constexpr UINT kVtUI8 = 0x15;
-constexpr UINT kVtLpstr = 0x1E;
-constexpr UINT kVtArray = 0x2000;
-constexpr UINT kTypeMask = 0x0FFF;
-constexpr UINT kCodeString = CAppTools::Type::VT_APP_STRING;
-constexpr UINT kCodeFlags = CAppTools::Type::VT_APP_FLAGS;
-constexpr UINT kCodeParam = CAppTools::Type::VT_APP_PARAM;
-constexpr UINT kCodeSection = CAppTools::Type::VT_APP_SECTION;
-constexpr UINT kCodeType = CAppTools::Type::VT_APP_TYPE;
+using namespace TypeCodes;
 
 // Parameter elements nest no deeper than this in a file we accept: the loader
 // recurses once per level.

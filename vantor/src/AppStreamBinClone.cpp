@@ -8,22 +8,11 @@
 
 #include <cstring>
 
+#include "TypeCodes.h"
+
 namespace {
 
-constexpr UINT kVtI2 = 0x02;
-constexpr UINT kVtI4 = 0x03;
-constexpr UINT kVtVariant = 0x0C;
-constexpr UINT kVtI1 = 0x10;
-constexpr UINT kVtUI1 = 0x11;
-constexpr UINT kVtUI2 = 0x12;
-constexpr UINT kVtUI4 = 0x13;
-constexpr UINT kVtI8 = 0x14;
-constexpr UINT kVtUI8 = 0x15;
-constexpr UINT kTypeMask = 0x0FFF;
-constexpr UINT kCodeString = CAppTools::Type::VT_APP_STRING;
-constexpr UINT kCodeFlags = CAppTools::Type::VT_APP_FLAGS;
-constexpr UINT kCodeParam = CAppTools::Type::VT_APP_PARAM;
-constexpr UINT kCodeType = CAppTools::Type::VT_APP_TYPE;
+using namespace TypeCodes;
 
 // TRUE when pAncestor is pParam or one of the groups above it.
 bool IsSelfOrAncestor(const CAppParam* pAncestor, const CAppParam* pParam)

@@ -13,22 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "TypeCodes.h"
+
 namespace {
 
-constexpr UINT kVtI2 = 0x02;
-constexpr UINT kVtI4 = 0x03;
-constexpr UINT kVtVariant = 0x0C;
-constexpr UINT kVtI1 = 0x10;
-constexpr UINT kVtUI1 = 0x11;
-constexpr UINT kVtUI2 = 0x12;
-constexpr UINT kVtUI4 = 0x13;
-constexpr UINT kVtI8 = 0x14;
-constexpr UINT kVtUI8 = 0x15;
-constexpr UINT kVtArray = 0x2000;
-constexpr UINT kCodeString = CAppTools::Type::VT_APP_STRING;
-constexpr UINT kCodeFlags = CAppTools::Type::VT_APP_FLAGS;
-constexpr UINT kCodeParam = CAppTools::Type::VT_APP_PARAM;
-constexpr UINT kCodeType = CAppTools::Type::VT_APP_TYPE;
+using namespace TypeCodes;
 
 constexpr UINT kFlagHidden = 0x1;
 constexpr UINT kFlagNoData = 0x100;
