@@ -32,6 +32,22 @@ CAppRuleMultiColumnsGroup::SheetRunner& SheetRunnerHook()
     return s_fn;
 }
 
+// The row actions: only a row inside a group can be acted on; without bPerform
+// they only say that they could.
+template <class Action>
+BOOL ActOnRow(CAppParam* pParam, BOOL bPerform, Action fnAct)
+{
+    if (pParam == nullptr)
+        return FALSE;
+    if (!bPerform)
+        return TRUE;
+    CAppParamGroup* pParent = pParam->GetParent();
+    if (pParent == nullptr)
+        return FALSE;
+    fnAct(pParent, pParam->GetKey());
+    return TRUE;
+}
+
 } // namespace
 
 #define APP_RULE_CLASS(class_name, base_name, alias)                                                  \
@@ -331,41 +347,20 @@ BOOL CAppRuleMultiColumnsGroup::AddParam(CAppParam* pParam, BOOL bPerform)
 
 BOOL CAppRuleMultiColumnsGroup::RemoveParam(CAppParam* pParam, BOOL bPerform)
 {
-    if (pParam == nullptr)
-        return FALSE;
-    if (!bPerform)
-        return TRUE;
-    CAppParamGroup* pParent = pParam->GetParent();
-    if (pParent == nullptr)
-        return FALSE;
-    pParent->RemoveParam(pParam->GetKey());
-    return TRUE;
+    return ActOnRow(pParam, bPerform,
+                    [](CAppParamGroup* pParent, const CString& strKey) { pParent->RemoveParam(strKey); });
 }
 
 BOOL CAppRuleMultiColumnsGroup::MoveUpParam(CAppParam* pParam, BOOL bPerform)
 {
-    if (pParam == nullptr)
-        return FALSE;
-    if (!bPerform)
-        return TRUE;
-    CAppParamGroup* pParent = pParam->GetParent();
-    if (pParent == nullptr)
-        return FALSE;
-    pParent->MoveUp(pParam->GetKey());
-    return TRUE;
+    return ActOnRow(pParam, bPerform,
+                    [](CAppParamGroup* pParent, const CString& strKey) { pParent->MoveUp(strKey); });
 }
 
 BOOL CAppRuleMultiColumnsGroup::MoveDownParam(CAppParam* pParam, BOOL bPerform)
 {
-    if (pParam == nullptr)
-        return FALSE;
-    if (!bPerform)
-        return TRUE;
-    CAppParamGroup* pParent = pParam->GetParent();
-    if (pParent == nullptr)
-        return FALSE;
-    pParent->MoveDown(pParam->GetKey());
-    return TRUE;
+    return ActOnRow(pParam, bPerform,
+                    [](CAppParamGroup* pParent, const CString& strKey) { pParent->MoveDown(strKey); });
 }
 
 // ---------------------------------------------------------------------------
