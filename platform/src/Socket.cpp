@@ -161,7 +161,9 @@ int WSAPoll(pollfd* pFds, ULONG nFds, int nTimeoutMs)
 
 namespace {
 
-int PollOne(SOCKET s, short nEvents)
+// Polls one socket without waiting and gives the events it reports; SOCKET_ERROR
+// when the poll fails or the handle is no socket.
+int PollEvents(SOCKET s, short nEvents, short& nRevents)
 {
     pollfd fd{s, nEvents, 0};
     int n = WSAPoll(&fd, 1, 0);
@@ -172,29 +174,29 @@ int PollOne(SOCKET s, short nEvents)
         t_nLastError = WSAENOTSOCK;
         return SOCKET_ERROR;
     }
-    return (fd.revents & (nEvents | POLLERR | POLLHUP)) != 0 ? 1 : 0;
+    nRevents = fd.revents;
+    return 0;
 }
 
 } // namespace
 
 int SocketWritable(SOCKET s)
 {
-    pollfd fd{s, POLLOUT, 0};
-    int n = WSAPoll(&fd, 1, 0);
-    if (n == SOCKET_ERROR) {
-        return SOCKET_ERROR;
-    }
-    if (fd.revents & POLLNVAL) {
-        t_nLastError = WSAENOTSOCK;
+    short nRevents = 0;
+    if (PollEvents(s, POLLOUT, nRevents) == SOCKET_ERROR) {
         return SOCKET_ERROR;
     }
     // A failed connect raises POLLERR without POLLOUT: not writable, the error shows through SO_ERROR.
-    return (fd.revents & POLLOUT) != 0 && (fd.revents & POLLERR) == 0 ? 1 : 0;
+    return (nRevents & POLLOUT) != 0 && (nRevents & POLLERR) == 0 ? 1 : 0;
 }
 
 int SocketReadable(SOCKET s)
 {
-    return PollOne(s, POLLIN);
+    short nRevents = 0;
+    if (PollEvents(s, POLLIN, nRevents) == SOCKET_ERROR) {
+        return SOCKET_ERROR;
+    }
+    return (nRevents & (POLLIN | POLLERR | POLLHUP)) != 0 ? 1 : 0;
 }
 
 int SocketPendingError(SOCKET s)
