@@ -101,6 +101,22 @@ void Collect(QTreeWidgetItem* p, std::vector<QTreeWidgetItem*>& out)
     out.push_back(p);
 }
 
+// Tells the parent about each item before it goes; false when a handler destroyed the tree.
+bool NotifyDeleting(QTreeWidget* t, const std::vector<QTreeWidgetItem*>& doomed)
+{
+    QPointer<QTreeWidget> guard = t;
+    for (QTreeWidgetItem* d : doomed) {
+        NMTREEVIEW nm{};
+        nm.itemOld.hItem = H(d);
+        nm.itemOld.lParam = ParamOf(d);
+        nm.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
+        NotifyParent(t, &nm.hdr, TVN_DELETEITEM);
+        if (!guard)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QWidget* CreateTreeViewWidget(DWORD, QWidget* pParent) { return new CTreeViewWidget(pParent); }
@@ -263,16 +279,8 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem)
         return FALSE;
     std::vector<QTreeWidgetItem*> doomed;
     Collect(it, doomed);
-    QPointer<QTreeWidget> guard = t;
-    for (QTreeWidgetItem* d : doomed) {
-        NMTREEVIEW nm{};
-        nm.itemOld.hItem = H(d);
-        nm.itemOld.lParam = ParamOf(d);
-        nm.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
-        NotifyParent(t, &nm.hdr, TVN_DELETEITEM);
-        if (!guard)
-            return FALSE;
-    }
+    if (!NotifyDeleting(t, doomed))
+        return FALSE;
     for (QTreeWidgetItem* d : doomed)
         t->m_items.erase(d);
     delete it;
@@ -287,16 +295,8 @@ BOOL CTreeCtrl::DeleteAllItems()
     std::vector<QTreeWidgetItem*> doomed;
     for (int i = 0; i < t->topLevelItemCount(); ++i)
         Collect(t->topLevelItem(i), doomed);
-    QPointer<QTreeWidget> guard = t;
-    for (QTreeWidgetItem* d : doomed) {
-        NMTREEVIEW nm{};
-        nm.itemOld.hItem = H(d);
-        nm.itemOld.lParam = ParamOf(d);
-        nm.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
-        NotifyParent(t, &nm.hdr, TVN_DELETEITEM);
-        if (!guard)
-            return FALSE;
-    }
+    if (!NotifyDeleting(t, doomed))
+        return FALSE;
     t->m_items.clear();
     t->clear();
     return TRUE;
