@@ -2,6 +2,7 @@
 #include "vantor/AppException.h"
 #include "vantor/AppParamArray.h"
 #include "vantor/AppParamGroup.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,6 @@ CAppVariant Ui4(ULONG n)
     CAppVariant v;
     v = n;
     return v;
-}
-
-std::string ThrownMessage(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const CAppException& e) {
-        return static_cast<const char*>(e.GetMessageA());
-    }
-    return "no exception";
 }
 
 struct ST_VALUE

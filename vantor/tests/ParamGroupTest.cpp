@@ -1,6 +1,7 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamArray.h"
 #include "RecordingOutput.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +51,6 @@ std::vector<std::string> Keys(const CAppParamGroup& group)
     for (POSITION pos = group.GetStartPosition(); pos != nullptr;)
         keys.push_back(static_cast<const char*>(group.GetNextPtr(pos)->GetKey()));
     return keys;
-}
-
-std::string ThrownMessage(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const CAppException& e) {
-        return static_cast<const char*>(e.GetMessageA());
-    }
-    return "no exception";
 }
 
 // Counts its own destructions, so a test can see who freed it.

@@ -6,6 +6,7 @@
 #include "vantor/AppParamListKey.h"
 #include "vantor/AppParamMail.h"
 #include "RecordingOutput.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,6 @@ CByteArray Bytes(std::initializer_list<int> values)
     for (int v : values)
         arr.Add(static_cast<BYTE>(v));
     return arr;
-}
-
-std::string ThrownMessage(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const CAppException& e) {
-        return static_cast<const char*>(e.GetMessageA());
-    }
-    return "no exception";
 }
 
 } // namespace

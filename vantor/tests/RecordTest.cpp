@@ -4,6 +4,7 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamListKey.h"
 #include "vantor/AppParamMail.h"
+#include "ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -103,16 +104,6 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 
 const std::vector<std::string> kParam = {"Key", "Name", "Help", "Flags", "Alias"};
 const std::vector<std::string> kArray = Concat(kParam, {"MaxSize", "Format", "Value", "DumpOptions", "BitSize"});
-
-std::string ThrownMessage(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const CAppException& e) {
-        return static_cast<const char*>(e.GetMessageA());
-    }
-    return "no exception";
-}
 
 } // namespace
 
