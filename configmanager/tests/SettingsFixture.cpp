@@ -1,14 +1,11 @@
 #include "SettingsFixture.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 void SettingsFixture::SetUp()
 {
-    std::string strTemplate = (std::filesystem::temp_directory_path() / "tarvic-settings-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(strTemplate.data()), nullptr);
-    m_pathDir = strTemplate;
+    ASSERT_TRUE(m_dir.IsValid());
+    m_pathDir = m_dir.Path();
     m_pathStored = m_pathDir / "Stored Data";
     m_pathRoot = m_pathStored / "Config";
     std::filesystem::create_directories(m_pathRoot);
@@ -23,9 +20,9 @@ void SettingsFixture::SetUp()
 void SettingsFixture::TearDown()
 {
     ::unsetenv("TARVIC_REGISTRY");
+    // A test may have taken the rights away; the folder goes with the fixture.
     std::error_code ec;
     std::filesystem::permissions(m_pathDir, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(m_pathDir, ec);
 }
 
 void SettingsFixture::SetRegString(const std::string& strKey, const std::string& strName, const std::string& strValue)
@@ -60,18 +57,4 @@ void SettingsFixture::DeleteRegValue(const std::string& strKey, const std::strin
 void SettingsFixture::SetSystem(const std::string& strName, const std::string& strValue)
 {
     SetRegString("SOFTWARE\\Tarvic\\1.0\\SYSTEM", strName, strValue);
-}
-
-std::string SettingsFixture::ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void SettingsFixture::WriteFile(const std::filesystem::path& path, const std::string& strData)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << strData;
 }

@@ -3,6 +3,8 @@
 
 #include "platform/Registry.h"
 
+#include "tarvic/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,9 +23,13 @@ protected:
     // Writes a value under SOFTWARE\Tarvic\1.0\SYSTEM.
     static void SetSystem(const std::string& strName, const std::string& strValue);
 
-    static std::string ReadFile(const std::filesystem::path& path);
-    static void WriteFile(const std::filesystem::path& path, const std::string& strData);
+    static std::string ReadFile(const std::filesystem::path& path) { return CTempDir::ReadText(path); }
+    static void WriteFile(const std::filesystem::path& path, const std::string& strData)
+    {
+        CTempDir::WriteText(path, strData);
+    }
 
+    CTempDir m_dir;
     std::filesystem::path m_pathDir;    // everything of the test lives here
     std::filesystem::path m_pathStored; // the stored-data directory
     std::filesystem::path m_pathRoot;   // m_pathStored / "Config"

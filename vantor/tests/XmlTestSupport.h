@@ -5,6 +5,8 @@
 #include "vantor/AppException.h"
 #include "vantor/AppToolsXML.h"
 
+#include "tarvic/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,9 +20,8 @@ class XmlFolderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvic-xml-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_tmp.IsValid());
+        m_dir = m_tmp.Path().string();
         m_strOldPath = CAppToolsXML::GetPath();
         m_strOldSchema = CAppToolsXML::GetSchemaPath();
         CAppToolsXML::SetPath((m_dir + "/").c_str());
@@ -31,25 +32,13 @@ protected:
     {
         CAppToolsXML::SetPath(m_strOldPath);
         CAppToolsXML::SetSchemaPath(m_strOldSchema);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
 
     std::string PathOf(const std::string& name) const { return m_dir + "/" + name; }
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream out(PathOf(name), std::ios::binary);
-        out << text;
-    }
+    void Write(const std::string& name, const std::string& text) const { CTempDir::WriteText(PathOf(name), text); }
     // An XML file of the folder under its load name (".xml" added).
     void WriteXml(const std::string& name, const std::string& text) const { Write(name + ".xml", text); }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read(const std::string& name) const { return CTempDir::ReadText(PathOf(name)); }
     // TRUE when xmllint finds the file well-formed.
     bool XmlLint(const std::string& name) const
     {
@@ -57,6 +46,7 @@ protected:
         return std::system(command.c_str()) == 0;
     }
 
+    CTempDir m_tmp;
     std::string m_dir;
     CString m_strOldPath;
     CString m_strOldSchema;
