@@ -70,9 +70,10 @@ void CAppRecord::_Do(CAppVariant& value)
     Validate();
 }
 
-void CAppRecord::_Do(CByteArray& array)
+template <class ARRAY>
+void CAppRecord::_DoArray(ARRAY& array, UINT nType)
 {
-    SetType(kVtArray | kVtUI1);
+    SetType(nType);
     if (!GetField())
         return;
     if (IsModeLoad())
@@ -82,29 +83,9 @@ void CAppRecord::_Do(CByteArray& array)
     Validate();
 }
 
-void CAppRecord::_Do(CDWordArray& array)
-{
-    SetType(kVtArray | kVtUI4);
-    if (!GetField())
-        return;
-    if (IsModeLoad())
-        array.SetSize(GetCount());
-    for (INT_PTR i = 0; i < array.GetSize(); ++i)
-        Serialize(&array[i], static_cast<UINT>(i));
-    Validate();
-}
-
-void CAppRecord::_Do(CStringArray& array)
-{
-    SetType(kVtArray | kCodeString);
-    if (!GetField())
-        return;
-    if (IsModeLoad())
-        array.SetSize(GetCount());
-    for (INT_PTR i = 0; i < array.GetSize(); ++i)
-        Serialize(&array[i], static_cast<UINT>(i));
-    Validate();
-}
+void CAppRecord::_Do(CByteArray& array) { _DoArray(array, kVtArray | kVtUI1); }
+void CAppRecord::_Do(CDWordArray& array) { _DoArray(array, kVtArray | kVtUI4); }
+void CAppRecord::_Do(CStringArray& array) { _DoArray(array, kVtArray | kCodeString); }
 
 void CAppRecord::_Do(CStringList& list)
 {

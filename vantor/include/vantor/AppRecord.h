@@ -81,6 +81,8 @@ private:
     }
     template <class T>
     void _DoScalar(T& value, UINT nType);
+    template <class ARRAY>
+    void _DoArray(ARRAY& array, UINT nType);
 
     CAppTools::Type m_Type;
     CString m_strName;
