@@ -45,6 +45,20 @@ CImageList* CheckImages()
     }
     return s_pImages.get();
 }
+
+// An in-place edit's style: a visible bordered child, aligned as its column is.
+DWORD InPlaceEditStyle(const CListCtrl& list, int nColumn)
+{
+    LVCOLUMN column{};
+    column.mask = LVCF_FMT;
+    list.GetColumn(nColumn, &column);
+    DWORD dwStyle = 0x50800080;
+    if ((column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT)
+        dwStyle |= ES_RIGHT;
+    else if ((column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER)
+        dwStyle |= ES_CENTER;
+    return dwStyle;
+}
 }
 
 BOOL CAppCtrlListButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -536,14 +550,7 @@ void CAppCtrlList::ShowEditString(DWORD dwMaxLength)
     CRect rClient;
     GetClientRect(&rClient);
     r.right = std::min<LONG>(r.left + GetColumnWidth(m_nInPlaceColumn) - 3, rClient.right);
-    LVCOLUMN column{};
-    column.mask = LVCF_FMT;
-    GetColumn(m_nInPlaceColumn, &column);
-    DWORD dwStyle = 0x50800080;
-    if ((column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT)
-        dwStyle |= ES_RIGHT;
-    else if ((column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER)
-        dwStyle |= ES_CENTER;
+    const DWORD dwStyle = InPlaceEditStyle(*this, m_nInPlaceColumn);
     auto* pEdit = new CAppCtrlEditString(dwMaxLength);
     pEdit->SetIsEditInPlace(TRUE);
     if (!pEdit->Create(dwStyle, r, this, ID_EDIT_INPLACE)) {
@@ -568,14 +575,7 @@ void CAppCtrlList::ShowEditNumeric(UINT nValidBases, CAppTools::EN_BASE base, CA
         SetColumnWidth(m_nInPlaceColumn, GetColumnWidth(m_nInPlaceColumn) + r.Height());
         SetColumnWidth(m_nInPlaceColumn + 1, LVSCW_AUTOSIZE_USEHEADER);
     }
-    LVCOLUMN column{};
-    column.mask = LVCF_FMT;
-    GetColumn(m_nInPlaceColumn, &column);
-    DWORD dwStyle = 0x50800080;
-    if ((column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT)
-        dwStyle |= ES_RIGHT;
-    else if ((column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER)
-        dwStyle |= ES_CENTER;
+    const DWORD dwStyle = InPlaceEditStyle(*this, m_nInPlaceColumn);
     auto* pEdit = new CAppCtrlEditNumeric(1, static_cast<UINT>(dwMaxLength));
     pEdit->SetIsEditInPlace(TRUE);
     if (!pEdit->Create(dwStyle, r, this, ID_EDIT_INPLACE)) {
