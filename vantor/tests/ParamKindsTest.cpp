@@ -15,15 +15,6 @@
 
 namespace {
 
-// The texts sent to the host, without their levels (all errors here).
-std::vector<std::string> Texts(const CRecordingOutput& out)
-{
-    std::vector<std::string> texts;
-    for (const auto& [text, level] : out.m_messages)
-        texts.push_back(level == 0 ? text : "level " + std::to_string(level) + ": " + text);
-    return texts;
-}
-
 CByteArray Bytes(std::initializer_list<int> values)
 {
     CByteArray arr;

@@ -24,3 +24,12 @@ public:
     std::vector<std::pair<std::string, int>> m_messages;
     int m_nTraces = 0;
 };
+
+// The texts sent to the host; one not at level 0 (an error) carries its level in front.
+inline std::vector<std::string> Texts(const CRecordingOutput& out)
+{
+    std::vector<std::string> texts;
+    for (const auto& [text, level] : out.m_messages)
+        texts.push_back(level == 0 ? text : "level " + std::to_string(level) + ": " + text);
+    return texts;
+}
