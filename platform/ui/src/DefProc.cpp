@@ -379,6 +379,19 @@ static void FocusNextItem(QWidget* pDialog, bool bPrevious)
         pNext->m_hWnd->setFocus(bPrevious ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
+// WM_NEXTDLGCTL: to the item wParam names when lParam is set, else to the next
+// (or, with wParam, the previous) item.
+static LRESULT NextDlgCtl(QWidget* w, WPARAM wParam, LPARAM lParam)
+{
+    if (lParam) {
+        if (auto* pTarget = reinterpret_cast<QWidget*>(wParam))
+            pTarget->setFocus(Qt::OtherFocusReason);
+    } else {
+        FocusNextItem(w, wParam != 0);
+    }
+    return 0;
+}
+
 LRESULT WidgetDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CWndHook* pHook = CWndHook::Ensure(w);
@@ -462,28 +475,13 @@ LRESULT WidgetDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam)
         lResult = AnimateDefProc(w, message, wParam, lParam, bHandled);
     if (bHandled)
         return lResult;
+    // Dialogs, property pages and other containers all move the focus among their items.
+    if (message == WM_NEXTDLGCTL)
+        return NextDlgCtl(w, wParam, lParam);
     if (qobject_cast<QDialog*>(w)) {
-        if (message == WM_NEXTDLGCTL) {
-            if (lParam) {
-                if (auto* pTarget = reinterpret_cast<QWidget*>(wParam))
-                    pTarget->setFocus(Qt::OtherFocusReason);
-            } else {
-                FocusNextItem(w, wParam != 0);
-            }
-            return 0;
-        }
         lResult = DialogDefProc(w, message, wParam, lParam, bHandled);
         if (bHandled)
             return lResult;
-    } else if (message == WM_NEXTDLGCTL) {
-        // Property pages and other containers move the focus among their items too.
-        if (lParam) {
-            if (auto* pTarget = reinterpret_cast<QWidget*>(wParam))
-                pTarget->setFocus(Qt::OtherFocusReason);
-        } else {
-            FocusNextItem(w, wParam != 0);
-        }
-        return 0;
     }
     return 0;
 }
