@@ -194,6 +194,26 @@ TEST_F(DialogTest, EscapeAndTheCloseBoxAskOnCancelWhichMayRefuse)
     EXPECT_FALSE(dlg.DestroyWindow());
 }
 
+TEST_F(DialogTest, NextDialogControlMovesTheFocusToANamedOrTheNextItem)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9101));
+    dlg.ShowWindow(SW_SHOW);
+    dlg.m_hWnd->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.m_hWnd));
+    QWidget* pCancel = dlg.GetDlgItem(IDCANCEL)->m_hWnd;
+    QWidget* pCombo = dlg.GetDlgItem(300)->m_hWnd;
+
+    // With lParam set, wParam names the item.
+    dlg.SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pCombo), 1);
+    EXPECT_EQ(pCombo, QApplication::focusWidget());
+    dlg.PrevDlgCtrl();
+    EXPECT_EQ(pCancel, QApplication::focusWidget());
+    dlg.NextDlgCtrl();
+    EXPECT_EQ(pCombo, QApplication::focusWidget());
+    dlg.DestroyWindow();
+}
+
 TEST_F(DialogTest, ModelessDialogAndChildPageKeepTheirItems)
 {
     CDialog dlg;
