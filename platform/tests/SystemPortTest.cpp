@@ -27,6 +27,20 @@ TEST(SocketErrorTest, OneTableBothWays)
     EXPECT_EQ(WSAGetLastError(), WSAEBADF);
 }
 
+TEST(SocketErrorTest, PollingAClosedHandleOrAHungUpPeer)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    closesocket(fds[1]);
+    // The peer's hang-up makes the socket readable: the next read gives the end.
+    EXPECT_EQ(SocketReadable(fds[0]), 1);
+    closesocket(fds[0]);
+    EXPECT_EQ(SocketReadable(fds[0]), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+    EXPECT_EQ(SocketWritable(fds[0]), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+}
+
 TEST(SocketErrorTest, NonBlockingAndBytesWaiting)
 {
     int fds[2];
