@@ -228,3 +228,13 @@ BOOL CAppParam::IsDataSerializable(CAppDataRecord* pRecord, UINT nBits)
     }
     return TRUE;
 }
+
+void CAppParam::DataSerializeVariant(CAppDataRecord* pRecord)
+{
+    const UINT nBits = GetBitSize();
+    if (!IsDataSerializable(pRecord, nBits))
+        return;
+    CAppVariant v = GetVariant();
+    pRecord->Do(v, nBits, IsFlagsEnable(EN_FLAG_SWAP));
+    SetVariant(v);
+}

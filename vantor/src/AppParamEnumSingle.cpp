@@ -50,12 +50,7 @@ void CAppParamEnumSingle::Serialize(CAppRecord* pRecord)
 
 void CAppParamEnumSingle::DataSerialize(CAppDataRecord* pRecord)
 {
-    const UINT nBits = GetBitSize();
-    if (!IsDataSerializable(pRecord, nBits))
-        return;
-    CAppVariant v = GetVariant();
-    pRecord->Do(v, nBits, IsFlagsEnable(EN_FLAG_SWAP));
-    SetVariant(v);
+    DataSerializeVariant(pRecord);
 }
 
 void CAppParamEnumSingle::SetBitSize(UINT nBits)

@@ -35,12 +35,7 @@ void CAppParamValue::_ResourcesInit(CAppResources* pResources)
 
 void CAppParamValue::DataSerialize(CAppDataRecord* pRecord)
 {
-    const UINT nBits = GetBitSize();
-    if (!IsDataSerializable(pRecord, nBits))
-        return;
-    CAppVariant v = GetVariant();
-    pRecord->Do(v, nBits, IsFlagsEnable(EN_FLAG_SWAP));
-    SetVariant(v);
+    DataSerializeVariant(pRecord);
 }
 
 void CAppParamValue::SetBitSize(UINT nBits)

@@ -129,6 +129,8 @@ protected:
 
     void SetParent(CAppParamGroup* pParent) { m_pParent = pParent; }
     BOOL IsDataSerializable(CAppDataRecord* pRecord, UINT nBits);
+    // The binary image of a parameter whose value is one variant of GetBitSize() bits.
+    void DataSerializeVariant(CAppDataRecord* pRecord);
     // One debug-log line for a value access this class does not support.
     void TraceNotSupported(const char* pszFile, int nLine, const char* pszFormat);
 
