@@ -393,8 +393,18 @@ TEST_F(StackTest, ConnectionsBeyondTheSessionTableAreClosed)
     ASSERT_TRUE(extra.Connect());
     EXPECT_TRUE(extra.WaitClosed());
     clients.clear();
-    // Slots come free again once the peers close.
-    usleep(200000);
+    // Slots come free again once the stack has seen the peers close (only the fixture's stays).
+    bool bFreed = false;
+    for (int i = 0; i < 3000 && !bFreed; ++i) {
+        {
+            CNamedMutexLock lock(*s_pHost->Scanner().StackMutex());
+            bFreed = s_pHost->Scanner().Stack().Encap().SessionsInUse() == 1;
+        }
+        if (!bFreed) {
+            usleep(10000);
+        }
+    }
+    ASSERT_TRUE(bFreed);
     CTcpClient again;
     ASSERT_TRUE(again.Connect());
     EXPECT_NE(RegisterSession(again), 0u);

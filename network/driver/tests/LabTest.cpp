@@ -243,7 +243,10 @@ TEST_F(LabTest, LinkAndConnectionFailuresReachTheCaller)
 
 TEST_F(LabTest, EachCallerGetsItsOwnReply)
 {
-    Start();
+    // The responder announces the slow request and holds its reply until the test releases it.
+    Start({"--gate", m_dir.string()});
+    const fs::path received = m_dir / "slow-received";
+    const fs::path release = m_dir / "slow-release";
     DWORD dwStatus = 0;
     BYTE bySlow = 0, byFast = 0;
     ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlow, &dwStatus), 1u);
@@ -260,9 +263,23 @@ TEST_F(LabTest, EachCallerGetsItsOwnReply)
             vecSlow.assign(abyReply, abyReply + wReply);
         bSlowDone = true;
     });
-    // While the slow request is in flight (the device takes 1.5 s), the other slot is served and a
-    // second request on the busy slot is refused instead of stealing its reply.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Whatever happens below, the slow reply is let go and the caller's thread joined.
+    struct CRelease {
+        fs::path path;
+        std::thread& thread;
+        ~CRelease()
+        {
+            std::ofstream(path).put('1');
+            if (thread.joinable())
+                thread.join();
+        }
+    } releaseOnExit{release, slow};
+    for (int i = 0; i < 3000 && !fs::exists(received); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(received)) << "the slow request never reached the device";
+
+    // While the slow request is in flight, the other slot is served and a second request on the
+    // busy slot is refused instead of stealing its reply.
     BYTE abyReply[512];
     WORD wReply = 0;
     DWORD dwExt = 0;
@@ -275,6 +292,8 @@ TEST_F(LabTest, EachCallerGetsItsOwnReply)
                   1u);
         EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
     }
+    EXPECT_FALSE(bSlowDone.load());
+    std::ofstream(release).put('1');
     slow.join();
     EXPECT_EQ(dwSlowStatus, STAT_OK);
     EXPECT_EQ(vecSlow, (std::vector<std::uint8_t>{0x8E, 0, 0, 0, 0x09, 0x04}));
@@ -563,6 +582,33 @@ TEST_F(LabTest, UnansweredRequestTimesOutAndFreesItsChannel)
                   0u);
         EXPECT_EQ(dwStatus, STAT_TIMEOUT);
         // The next request on the slot is not refused as busy.
+        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
+                                        &dwExt),
+                  1u)
+            << dwStatus;
+        EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
+    }
+}
+
+TEST_F(LabTest, AnEncapsulationStatusGivesSeventy)
+{
+    Start();
+    BYTE bySlot = 0;
+    DWORD dwStatus = 0, dwExt = 0;
+    ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
+    // The device's encapsulation layer answers with status 0x64 and no body, unconnected and
+    // connected: the caller learns it at once, not by a time-out.
+    const BYTE abyRefused[] = {0x0E, 0x03, 0x20, 0x67, 0x24, 0x01, 0x30, 0x01};
+    BYTE abyReply[512];
+    for (DWORD dwKind : {0u, 1u}) {
+        WORD wReply = 0x5A5A;
+        EXPECT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof abyRefused, abyRefused, &wReply, abyReply, &dwStatus,
+                                        &dwExt),
+                  0u);
+        EXPECT_EQ(dwStatus, STAT_ABORT_USER) << dwKind;
+        EXPECT_EQ(dwExt, (0xFDu << 16) | 0x64u) << dwKind;
+        EXPECT_EQ(wReply, 0x5A5A);
+        // The slot serves the next request.
         ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
                                         &dwExt),
                   1u)
