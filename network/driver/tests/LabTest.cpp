@@ -19,7 +19,6 @@
 #include <nethra/Nethra.h>
 
 #include "Detection.h"
-#include "FakeRegistry.h"
 #include "NetLab.h"
 
 using namespace nethra::test;
@@ -80,6 +79,8 @@ protected:
             GTEST_SKIP() << "network namespaces are not available";
         m_dir = fs::temp_directory_path() / ("nethra-lab-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
+        // The driver's settings come from a store of this test's own, never the user's.
+        ::setenv("TARVIC_REGISTRY", File("registry.ini").c_str(), 1);
     }
     void TearDown() override
     {
@@ -87,6 +88,7 @@ protected:
         EIP_DiagExit(&dwStatus);
         Interface_Exit(&dwStatus);
         m_pLab.reset();
+        ::unsetenv("TARVIC_REGISTRY");
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -99,6 +101,14 @@ protected:
         EIP_DiagInit(&dwStatus);
     }
     std::string File(const std::string& strName) const { return (m_dir / strName).string(); }
+    // The FTP account as the install step leaves it in the store.
+    void WriteFtpAccount(const std::string& strUser, const std::string& strPassword) const
+    {
+        std::ofstream(File("registry.ini")) << "; Tarvic registry store\n\n"
+                                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvic\\1.0\\Nethra]\n"
+                                            << "\"FtpUser\"=\"" << strUser << "\"\n"
+                                            << "\"FtpPassword\"=\"" << strPassword << "\"\n";
+    }
 
     std::unique_ptr<CNetLab> m_pLab;
     fs::path m_dir;
@@ -479,8 +489,10 @@ TEST_F(LabTest, FtpUploadsTheFileAndReportsFailures)
 {
     const fs::path root = m_dir / "ftproot";
     fs::create_directories(root / "conf");
+    const std::string strUser = "hzk42938", strPassword = "tomwerlu";
+    WriteFtpAccount(strUser, strPassword);
     ASSERT_GT(m_pLab->SpawnOnPeer({"/usr/bin/python3", "-m", "pyftpdlib", "-i", kPeerAddress, "-p", "21", "-w", "-d",
-                                   root.string(), "-u", g_strFtpUser, "-P", g_strFtpPassword}),
+                                   root.string(), "-u", strUser, "-P", strPassword}),
               0);
     ASSERT_TRUE(m_pLab->WaitForPeerPort(21));
     const fs::path local = m_dir / "local";
@@ -513,11 +525,14 @@ TEST_F(LabTest, FtpUploadsTheFileAndReportsFailures)
         EXPECT_EQ(dwStatus, c.dwStatus) << c.pszFile << " " << c.pszDir;
     }
     EXPECT_FALSE(fs::exists(root / "missing"));
-    const std::string strSaved = g_strFtpPassword;
-    g_strFtpPassword = "wrong";
+    // A wrong password, then no account at all (no login is tried).
+    WriteFtpAccount(strUser, "wrong");
     EXPECT_EQ(DynDevice_DownloadFtp(kPeerIp, "Dravo.BIN", local.c_str(), "conf", &dwStatus), 0u);
     EXPECT_EQ(dwStatus, STAT_BUG);
-    g_strFtpPassword = strSaved;
+    fs::remove(File("registry.ini"));
+    EXPECT_EQ(DynDevice_DownloadFtp(kPeerIp, "Dravo.BIN", local.c_str(), "conf", &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_BUG);
+    WriteFtpAccount(strUser, strPassword);
     EXPECT_EQ(DynDevice_DownloadFtp(kPeerIp, nullptr, local.c_str(), "conf", &dwStatus), 0u);
     EXPECT_EQ(dwStatus, STAT_PAR);
 }
