@@ -66,9 +66,7 @@ bool HaveProgram(const char* pszName)
 
 fs::path WorkDir(const char* pszName)
 {
-    const char* pszBuild = std::getenv("TARVIC_BINARY_DIR");
-    fs::path dir = fs::path(pszBuild != nullptr ? pszBuild : fs::temp_directory_path().string()) / "network-tests" /
-                   (std::string(pszName) + "-" + std::to_string(::getpid()));
+    fs::path dir = fs::path(TARVIC_BINARY_DIR) / "network-tests" / (std::string(pszName) + "-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     return dir;
 }
