@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -86,10 +87,34 @@ std::string RunCommand(const std::string& strCommand, int* piStatus)
     return strOut;
 }
 
+namespace {
+
+// The driver's named mutexes are lock files shared by every process of the user, as a named
+// mutex is on the machine. Tests running side by side would then queue on one another's stacks:
+// each test process gets lock files of its own (the folder goes at exit).
+void UsePrivateLockFolder()
+{
+    static std::string s_strDir;
+    if (!s_strDir.empty())
+        return;
+    char szTemplate[] = "/tmp/nethra-test-locks-XXXXXX";
+    if (::mkdtemp(szTemplate) == nullptr)
+        return;
+    s_strDir = szTemplate;
+    ::setenv("XDG_RUNTIME_DIR", s_strDir.c_str(), 1);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(s_strDir, ec);
+    });
+}
+
+} // namespace
+
 bool EnterIsolatedHost()
 {
     static int s_iState = 0; // 0 not tried, 1 inside, -1 failed
     if (s_iState == 0) {
+        UsePrivateLockFolder();
         s_iState = ::unshare(CLONE_NEWNET) == 0 && System("ip link set lo up") ? 1 : -1;
     }
     return s_iState == 1;
