@@ -39,6 +39,9 @@ protected:
         });
         ASSERT_EQ(m_host.Start(), eip::STAT_OK);
     }
+    // The scanner stops before the handler's list goes: a link closed at the end of a test
+    // still reaches the handler.
+    void TearDown() override { m_host.Stop(); }
 
     // Sends a CIP request to device nDevice at (dwAddr, wPort) from under the stack mutex.
     std::uint32_t Send(std::size_t nDevice, std::uint32_t dwAddr, std::uint16_t wPort, const Bytes& cip)
@@ -101,10 +104,14 @@ int ListenOn(std::uint16_t wPort)
 
 TEST_F(OriginatorTest, RequestGoesOutOnceTheLinkIsRegistered)
 {
-    // The stack's own target side plays the device.
-    ASSERT_EQ(Send(5, 0x7F000001, 44818, Hex("0e 03 20 01 24 01 30 01")), 0u);
-    // A second request while the first waits for the link is refused at once.
-    EXPECT_EQ(Send(5, 0x7F000001, 44818, Hex("0e 03 20 01 24 01 30 01")), eip::ENCAP_ERR_LINK_BUSY);
+    {
+        // Both under one hold of the stack mutex, so no pass can open the link in between.
+        CNamedMutexLock hold(*m_host.Scanner().StackMutex());
+        // The stack's own target side plays the device.
+        ASSERT_EQ(Send(5, 0x7F000001, 44818, Hex("0e 03 20 01 24 01 30 01")), 0u);
+        // A second request while the first waits for the link is refused at once.
+        EXPECT_EQ(Send(5, 0x7F000001, 44818, Hex("0e 03 20 01 24 01 30 01")), eip::ENCAP_ERR_LINK_BUSY);
+    }
     ASSERT_TRUE(WaitSeen(1));
     {
         std::lock_guard lock(m_mutex);
