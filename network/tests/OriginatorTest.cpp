@@ -66,7 +66,7 @@ protected:
 
     bool WaitSeen(std::size_t n)
     {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < kReplyWaitMs / 10; ++i) {
             {
                 std::lock_guard lock(m_mutex);
                 if (m_seen.size() >= n) {
@@ -199,7 +199,7 @@ TEST_F(OriginatorTest, StatusWithoutBodyReachesTheOriginator)
         refusal[8] = 0x64;
         ::send(c, refusal.data(), refusal.size(), MSG_NOSIGNAL);
         pollfd fd{c, POLLIN, 0};
-        ::poll(&fd, 1, 3000); // until the stack is done with the link
+        ::poll(&fd, 1, kReplyWaitMs); // until the stack is done with the link
         ::close(c);
     });
     ASSERT_EQ(Send(8, 0x7F000001, 45003, Hex("0e 03 20 01 24 01 30 01")), 0u);
@@ -245,7 +245,7 @@ TEST(DetectionTest, BroadcastListIdentityFindsTheStackItself)
     });
     ASSERT_EQ(host.Start(), eip::STAT_OK);
     bool bSent = false;
-    for (int i = 0; i < 100 && !bSent; ++i) {
+    for (int i = 0; i < kReplyWaitMs / 10 && !bSent; ++i) {
         {
             CNamedMutexLock lock(*host.Scanner().StackMutex());
             // The adapter sockets join the data list one per pass; wait until lo's has.
@@ -258,7 +258,7 @@ TEST(DetectionTest, BroadcastListIdentityFindsTheStackItself)
         usleep(10000);
     }
     ASSERT_TRUE(bSent);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < kReplyWaitMs / 10; ++i) {
         {
             std::lock_guard lock(mutex);
             if (!stations.empty()) {

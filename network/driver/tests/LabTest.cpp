@@ -316,7 +316,7 @@ TEST_F(LabTest, DetectionBroadcastsFromEachAdapterAndQueuesReplies)
     ASSERT_TRUE(cap.Ok());
     ASSERT_EQ(NetWork_StartDetection(), 1u);
     std::vector<ST_NETWORK_STATION> vecStations;
-    for (int i = 0; i < 300 && vecStations.size() < 2; ++i) {
+    for (int i = 0; i < 3000 && vecStations.size() < 2; ++i) {
         ST_NETWORK_STATION st;
         WORD wSize = 300;
         DWORD dwStatus = 0;

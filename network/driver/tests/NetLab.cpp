@@ -156,11 +156,13 @@ CNetLab::CNetLab()
             System(strPeer + "ip addr add " + kPeerAddress + "/24 dev tvlab1") &&
             System(strPeer + "ip link set tvlab1 up");
     // The link needs a moment to come up (no duplicate address detection for IPv4).
-    for (int i = 0; m_bOk && i < 100; ++i) {
-        if (RunCommand("ip -br link show dev tvlab0 2>/dev/null").find(" UP ") != std::string::npos)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool bUp = false;
+    for (int i = 0; m_bOk && !bUp && i < 1000; ++i) {
+        bUp = RunCommand("ip -br link show dev tvlab0 2>/dev/null").find(" UP ") != std::string::npos;
+        if (!bUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    m_bOk = m_bOk && bUp;
 }
 
 CNetLab::~CNetLab()
