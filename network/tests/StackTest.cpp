@@ -341,11 +341,26 @@ TEST_F(StackTest, MalformedCpfGetsNoReply)
 TEST_F(StackTest, FramingAcrossSegmentsAndOversizedBodies)
 {
     const Bytes frame = EncapFrame(0x6F, m_dwSession, RRBody(Hex("0e 03 20 01 24 01 30 01")));
-    // header in two pieces, then the body
+    // header in two pieces, then the body; each piece is sent once the stack holds the one before
+    auto waitHeld = [](std::size_t nHeld) {
+        for (int i = 0; i < kReplyWaitMs / 10; ++i) {
+            {
+                CNamedMutexLock lock(*s_pHost->Scanner().StackMutex());
+                for (std::size_t n = 0; n < eip::SESSION_COUNT; ++n) {
+                    const eip::EncapSession* p = s_pHost->Scanner().Stack().Encap().Session(n);
+                    if (p->bInUse && p->pPending != nullptr && p->pPending->nHeld == nHeld) {
+                        return true;
+                    }
+                }
+            }
+            usleep(10000);
+        }
+        return false;
+    };
     ASSERT_TRUE(m_client.Send(Bytes(frame.begin(), frame.begin() + 10)));
-    usleep(30000);
+    ASSERT_TRUE(waitHeld(10));
     ASSERT_TRUE(m_client.Send(Bytes(frame.begin() + 10, frame.begin() + 24)));
-    usleep(30000);
+    ASSERT_TRUE(waitHeld(24));
     ASSERT_TRUE(m_client.Send(Bytes(frame.begin() + 24, frame.end())));
     Bytes r = m_client.RecvEncap();
     ASSERT_EQ(r.size(), 24u + 16 + 6);
