@@ -162,7 +162,7 @@ TEST_F(StackFuzzTest, MutatedDatagrams)
             // the batch was read. A slow stack thus never has its socket buffer overflow, which
             // would drop the final check's request.
             ASSERT_TRUE(barrier.SendTo(EncapFrame(0x63, 0, {})));
-            ASSERT_EQ(barrier.Recv(30000).size(), 88u) << "no answer after datagram " << i;
+            ASSERT_EQ(barrier.Recv().size(), 88u) << "no answer after datagram " << i;
         }
     }
     ExpectAlive();

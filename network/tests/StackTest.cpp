@@ -334,6 +334,9 @@ TEST_F(StackTest, MalformedCpfGetsNoReply)
     for (const Bytes& body : {items3, lengthOff, shortBody, noIface, replyService}) {
         ASSERT_TRUE(m_client.Send(EncapFrame(0x6F, m_dwSession, body)));
     }
+    // A request without interface handle and time-out stays dropped whatever status it carries.
+    ASSERT_TRUE(m_client.Send(EncapFrame(0x6F, m_dwSession, noIface, 0, 0x64)));
+    ASSERT_TRUE(m_client.Send(EncapFrame(0x6F, m_dwSession, {}, 0, 0x64)));
     EXPECT_TRUE(m_client.Silent(300));
     EXPECT_FALSE(Ask("0e 03 20 01 24 01 30 07").empty());
 }

@@ -4,9 +4,9 @@
 Answers ListIdentity (UDP 44818, from its own address), RegisterSession, SendRRData and SendUnitData
 (TCP 44818), class-3 Forward_Open and Forward_Close, and Get_Attributes_All / Get_Attribute_Single of
 the Identity, Connection Manager, TCP/IP Interface and Ethernet Link objects and of the module's
-vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s (or when the test releases it, --gate), class 0x66 never, class 0x67 with
-encapsulation status 0x64 and no body. Class 0x64 instance 1 answers Get_Attribute_Single attribute n with a
-reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
+vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s (or once the test releases it, --gate),
+class 0x66 never, class 0x67 with encapsulation status 0x64 and no body. Class 0x64 instance 1 answers
+Get_Attribute_Single attribute n with a reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
 """
 import argparse
 import os

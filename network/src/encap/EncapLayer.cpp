@@ -533,17 +533,11 @@ void CEncapLayer::HandleTargetCommand(std::size_t nSlot, StackMessage* pMsg)
             }
             break;
         }
-        if (body.size() < 6 && h.dwStatus == ENCAP_STATUS_SUCCESS) {
+        if (body.size() < 6) {
             break; // no interface handle and time-out: dropped
         }
-        // A refusal may come without a body; its status alone tells the originator.
-        if (body.size() < 6) {
-            pMsg->nOffset = ENCAP_HEADER_SIZE + body.size();
-            pMsg->nLength = 0;
-        } else {
-            pMsg->nOffset = ENCAP_HEADER_SIZE + 6;
-            pMsg->nLength = body.size() - 6;
-        }
+        pMsg->nOffset = ENCAP_HEADER_SIZE + 6;
+        pMsg->nLength = body.size() - 6;
         pMsg->byEnvelope = h.wCommand == ENCAP_SEND_RR_DATA ? 1 : 2;
         pMsg->wRoute = ROUTE_TARGET | 1;
         pMsg->link = nSlot + 1;
