@@ -63,6 +63,38 @@ TEST_F(SelvaneCtlTest, RegisterWritesTheInstallersValues)
     EXPECT_EQ(out, "selvanectl: L'ID 12 n'est pas supporté.\n");
 }
 
+// A text value of HKEY_LOCAL_MACHINE\<key>; empty when missing.
+std::string RegText(const char* pszKey, const char* pszName)
+{
+    HKEY h = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, pszKey, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return {};
+    char buf[256] = {};
+    DWORD cb = sizeof buf - 1, type = 0;
+    const LONG rc = RegQueryValueEx(h, pszName, nullptr, &type, reinterpret_cast<LPBYTE>(buf), &cb);
+    RegCloseKey(h);
+    return rc == ERROR_SUCCESS && type == REG_SZ ? std::string(buf) : std::string();
+}
+
+TEST_F(SelvaneCtlTest, RegisterWritesTheDriversFtpAccountWhenAbsent)
+{
+    const char* const pszKey = "SOFTWARE\\Tarvic\\1.0\\Nethra";
+    fs::remove(m_pathDir / "registry.ini");
+    std::string out;
+    // Whatever version is installed, the account goes where the driver reads it.
+    ASSERT_EQ(Run({"register", "--prefix", "/usr", "--version", "2.0"}, &out), 0) << out;
+    EXPECT_EQ(RegText(pszKey, "FtpUser"), "hzk42938");
+    EXPECT_EQ(RegText(pszKey, "FtpPassword"), "tomwerlu");
+    EXPECT_EQ(out.find("tomwerlu"), std::string::npos) << out;
+    // A site's own account survives a new install; a missing half is filled in.
+    SetRegString(pszKey, "FtpPassword", "site-secret");
+    DeleteRegValue(pszKey, "FtpUser");
+    ASSERT_EQ(Run({"register", "--prefix", "/usr"}, &out), 0) << out;
+    EXPECT_EQ(RegText(pszKey, "FtpUser"), "hzk42938");
+    EXPECT_EQ(RegText(pszKey, "FtpPassword"), "site-secret");
+    EXPECT_EQ(out.find("site-secret"), std::string::npos) << out;
+}
+
 TEST_F(SelvaneCtlTest, ManagesConfigurationsThroughTheLibrary)
 {
     std::string out;

@@ -245,6 +245,26 @@ bool HasValue(HKEY h, const char* name)
     return RegQueryValueEx(h, name, nullptr, nullptr, nullptr, &cb) == ERROR_SUCCESS;
 }
 
+// The network driver's FTP account of the modules, where the driver reads it (whatever the
+// version being installed). A site that changed it keeps its own.
+const char kNethraKey[] = "SOFTWARE\\Tarvic\\1.0\\Nethra";
+const char kDefaultFtpUser[] = "hzk42938";
+const char kDefaultFtpPassword[] = "tomwerlu";
+
+LONG RegisterFtpAccount()
+{
+    HKEY h = nullptr;
+    LONG rc = RegCreateKeyEx(HKEY_LOCAL_MACHINE, kNethraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (!HasValue(h, "FtpUser"))
+        rc = SetText(h, "FtpUser", kDefaultFtpUser);
+    if (rc == ERROR_SUCCESS && !HasValue(h, "FtpPassword"))
+        rc = SetText(h, "FtpPassword", kDefaultFtpPassword);
+    RegCloseKey(h);
+    return rc;
+}
+
 // Writes what an installer writes. Values the user may have changed since an
 // earlier install (stored-data directory, language) are kept unless given.
 int CmdRegister(const std::vector<std::string>& args)
@@ -301,6 +321,7 @@ int CmdRegister(const std::vector<std::string>& args)
     check(SetNumber(sys, "MAJOR VERSION", number("major", 1)));
     check(SetNumber(sys, "MINOR VERSION", number("minor", 0)));
     check(SetNumber(sys, "REVISION", number("revision", 0)));
+    check(RegisterFtpAccount());
     check(SetText(base, "LastInstalledVersion", version)); // last, once the version's key is complete
     RegCloseKey(sys);
     RegCloseKey(base);

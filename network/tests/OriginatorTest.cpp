@@ -39,6 +39,9 @@ protected:
         });
         ASSERT_EQ(m_host.Start(), eip::STAT_OK);
     }
+    // The scanner stops before the handler's list goes: a link closed at the end of a test
+    // still reaches the handler.
+    void TearDown() override { m_host.Stop(); }
 
     // Sends a CIP request to device nDevice at (dwAddr, wPort) from under the stack mutex.
     std::uint32_t Send(std::size_t nDevice, std::uint32_t dwAddr, std::uint16_t wPort, const Bytes& cip)
@@ -63,7 +66,7 @@ protected:
 
     bool WaitSeen(std::size_t n)
     {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < kReplyWaitMs / 10; ++i) {
             {
                 std::lock_guard lock(m_mutex);
                 if (m_seen.size() >= n) {
@@ -101,10 +104,14 @@ int ListenOn(std::uint16_t wPort)
 
 TEST_F(OriginatorTest, RequestGoesOutOnceTheLinkIsRegistered)
 {
-    // The stack's own target side plays the device.
-    ASSERT_EQ(Send(5, 0x7F000001, 44818, Hex("0e 03 20 01 24 01 30 01")), 0u);
-    // A second request while the first waits for the link is refused at once.
-    EXPECT_EQ(Send(5, 0x7F000001, 44818, Hex("0e 03 20 01 24 01 30 01")), eip::ENCAP_ERR_LINK_BUSY);
+    {
+        // Both under one hold of the stack mutex, so no pass can open the link in between.
+        CNamedMutexLock hold(*m_host.Scanner().StackMutex());
+        // The stack's own target side plays the device.
+        ASSERT_EQ(Send(5, 0x7F000001, 44818, Hex("0e 03 20 01 24 01 30 01")), 0u);
+        // A second request while the first waits for the link is refused at once.
+        EXPECT_EQ(Send(5, 0x7F000001, 44818, Hex("0e 03 20 01 24 01 30 01")), eip::ENCAP_ERR_LINK_BUSY);
+    }
     ASSERT_TRUE(WaitSeen(1));
     {
         std::lock_guard lock(m_mutex);
@@ -159,6 +166,60 @@ TEST_F(OriginatorTest, RefusedSessionFailsTheRequestAndKeepsTheConnection)
     EXPECT_EQ(m_seen[0].link, 7u);
 }
 
+TEST_F(OriginatorTest, StatusWithoutBodyReachesTheOriginator)
+{
+    const int nListener = ListenOn(45003);
+    ASSERT_GE(nListener, 0);
+    std::thread device([nListener] {
+        int c = ::accept(nListener, nullptr, nullptr);
+        auto recvAll = [c](std::size_t n) {
+            Bytes in(n);
+            std::size_t nGot = 0;
+            while (nGot < n) {
+                ssize_t r = ::recv(c, in.data() + nGot, n - nGot, 0);
+                if (r <= 0) {
+                    break;
+                }
+                nGot += static_cast<std::size_t>(r);
+            }
+            in.resize(nGot);
+            return in;
+        };
+        Bytes setup = recvAll(24 + 24 + 28);
+        ASSERT_EQ(setup.size(), 76u);
+        Bytes reply = EncapFrame(0x65, 0x1234, Hex("01 00 00 00"));
+        ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        Bytes h = recvAll(24);
+        ASSERT_EQ(h.size(), 24u);
+        EXPECT_EQ(U16(h, 0), 0x006F);
+        recvAll(U16(h, 2));
+        // The device refuses the request: its status, the request's context, no body.
+        Bytes refusal(h.begin(), h.begin() + 24);
+        refusal[2] = refusal[3] = 0;
+        refusal[8] = 0x64;
+        ::send(c, refusal.data(), refusal.size(), MSG_NOSIGNAL);
+        pollfd fd{c, POLLIN, 0};
+        ::poll(&fd, 1, kReplyWaitMs); // until the stack is done with the link
+        ::close(c);
+    });
+    ASSERT_EQ(Send(8, 0x7F000001, 45003, Hex("0e 03 20 01 24 01 30 01")), 0u);
+    ASSERT_TRUE(WaitSeen(1));
+    {
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(m_seen[0].byKind, eip::MSG_KIND_RECEIVED);
+        EXPECT_EQ(m_seen[0].dwError, eip::ENCAP_ERR_STATUS + 0x64u);
+        EXPECT_EQ(m_seen[0].link, 8u);
+        EXPECT_EQ(ToHex(m_seen[0].context), "a0 a1 a2 a3 a4 a5 a6 a7");
+        EXPECT_TRUE(m_seen[0].data.empty());
+    }
+    {
+        CNamedMutexLock lock(*m_host.Scanner().StackMutex());
+        m_host.Scanner().Stack().Encap().ClearLink(8);
+    }
+    device.join();
+    ::close(nListener);
+}
+
 TEST_F(OriginatorTest, ConnectToAClosedPortEndsInALinkClosedNotice)
 {
     ASSERT_EQ(Send(9, 0x7F000001, 45002, Hex("0e 03 20 01 24 01 30 01")), 0u);
@@ -184,7 +245,7 @@ TEST(DetectionTest, BroadcastListIdentityFindsTheStackItself)
     });
     ASSERT_EQ(host.Start(), eip::STAT_OK);
     bool bSent = false;
-    for (int i = 0; i < 100 && !bSent; ++i) {
+    for (int i = 0; i < kReplyWaitMs / 10 && !bSent; ++i) {
         {
             CNamedMutexLock lock(*host.Scanner().StackMutex());
             // The adapter sockets join the data list one per pass; wait until lo's has.
@@ -197,7 +258,7 @@ TEST(DetectionTest, BroadcastListIdentityFindsTheStackItself)
         usleep(10000);
     }
     ASSERT_TRUE(bSent);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < kReplyWaitMs / 10; ++i) {
         {
             std::lock_guard lock(mutex);
             if (!stations.empty()) {

@@ -13,10 +13,11 @@ TEST(StackPortTest, IdlePollStepWaitsForTheTick)
     ASSERT_TRUE(port.Start());
     ASSERT_TRUE(port.TimerStart(7000));
     // Nothing open, nothing pending: the step blocks until a tick and reports code 1.
-    ST_POLL_RESULT r = port.PollStep(2000);
+    ST_POLL_RESULT r = port.PollStep(20000);
     EXPECT_EQ(r.connect.byCode, SOCK_EVENT_NONE);
     EXPECT_EQ(r.ready.byCode, SOCK_EVENT_TICK);
-    EXPECT_GE(port.TicksRaised(), 1u);
+    // The tick is counted before its event is set (the timer's own count follows the callback).
+    EXPECT_GE(port.PendingTicks(), 1u);
     port.TimerStop();
     EXPECT_FALSE(port.TimerStart(999)); // below the 1 ms resolution
     port.Stop();

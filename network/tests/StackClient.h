@@ -13,6 +13,10 @@ namespace eiptest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// How long a client waits for what must come: a bound for a stack starved of CPU (sanitizers, a
+// loaded machine), never reached when things work. Checks that nothing comes give their own wait.
+constexpr int kReplyWaitMs = 20000;
+
 // "63 00 0a" -> bytes
 Bytes Hex(const std::string& strHex);
 std::string ToHex(const Bytes& b);
@@ -36,11 +40,11 @@ public:
     bool Connect(std::uint16_t wPort = 44818, std::uint32_t dwAddr = 0x7F000001);
     bool Send(const Bytes& data);
     // Exactly n bytes, or fewer when the peer closes or nothing comes for nTimeoutMs.
-    Bytes Recv(std::size_t n, int nTimeoutMs = 3000);
+    Bytes Recv(std::size_t n, int nTimeoutMs = kReplyWaitMs);
     // One encapsulation message (header and body).
-    Bytes RecvEncap(int nTimeoutMs = 3000);
+    Bytes RecvEncap(int nTimeoutMs = kReplyWaitMs);
     // True when the peer closed the connection within nTimeoutMs.
-    bool WaitClosed(int nTimeoutMs = 3000);
+    bool WaitClosed(int nTimeoutMs = kReplyWaitMs);
     // Nothing arrives for nTimeoutMs.
     bool Silent(int nTimeoutMs = 300);
     void Close();
@@ -56,7 +60,7 @@ public:
     ~CUdpClient();
     bool SendTo(const Bytes& data, std::uint16_t wPort = 44818, std::uint32_t dwAddr = 0x7F000001);
     // One datagram, or empty after nTimeoutMs.
-    Bytes Recv(int nTimeoutMs = 3000);
+    Bytes Recv(int nTimeoutMs = kReplyWaitMs);
 
 private:
     int m_nFd = -1;

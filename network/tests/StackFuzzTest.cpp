@@ -150,11 +150,19 @@ TEST_F(StackFuzzTest, MutatedDatagrams)
                             EncapFrame(0x63, 0,
                                        Hex("0100 0c00 2500 0100 0002 af12 c0a8010a 0000000000000000 0100 0c00 2a00 02 "
                                            "05 3000 11223344 03 414243 03"))};
+    CUdpClient barrier;
     for (int i = 0; i < 1500; ++i) {
         ASSERT_TRUE(udp.SendTo(Mutate(aSeeds[rng() % std::size(aSeeds)], rng)));
         // Also at the I/O port, which takes any datagram.
         ASSERT_TRUE(udp.SendTo(Mutate(aSeeds[rng() % std::size(aSeeds)], rng), 2222));
         while (!udp.Recv(0).empty()) {
+        }
+        if (i % 25 == 24) {
+            // The stack reads its socket in order: once a valid request behind the batch is answered,
+            // the batch was read. A slow stack thus never has its socket buffer overflow, which
+            // would drop the final check's request.
+            ASSERT_TRUE(barrier.SendTo(EncapFrame(0x63, 0, {})));
+            ASSERT_EQ(barrier.Recv().size(), 88u) << "no answer after datagram " << i;
         }
     }
     ExpectAlive();

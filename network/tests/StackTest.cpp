@@ -334,6 +334,9 @@ TEST_F(StackTest, MalformedCpfGetsNoReply)
     for (const Bytes& body : {items3, lengthOff, shortBody, noIface, replyService}) {
         ASSERT_TRUE(m_client.Send(EncapFrame(0x6F, m_dwSession, body)));
     }
+    // A request without interface handle and time-out stays dropped whatever status it carries.
+    ASSERT_TRUE(m_client.Send(EncapFrame(0x6F, m_dwSession, noIface, 0, 0x64)));
+    ASSERT_TRUE(m_client.Send(EncapFrame(0x6F, m_dwSession, {}, 0, 0x64)));
     EXPECT_TRUE(m_client.Silent(300));
     EXPECT_FALSE(Ask("0e 03 20 01 24 01 30 07").empty());
 }
@@ -341,11 +344,26 @@ TEST_F(StackTest, MalformedCpfGetsNoReply)
 TEST_F(StackTest, FramingAcrossSegmentsAndOversizedBodies)
 {
     const Bytes frame = EncapFrame(0x6F, m_dwSession, RRBody(Hex("0e 03 20 01 24 01 30 01")));
-    // header in two pieces, then the body
+    // header in two pieces, then the body; each piece is sent once the stack holds the one before
+    auto waitHeld = [](std::size_t nHeld) {
+        for (int i = 0; i < kReplyWaitMs / 10; ++i) {
+            {
+                CNamedMutexLock lock(*s_pHost->Scanner().StackMutex());
+                for (std::size_t n = 0; n < eip::SESSION_COUNT; ++n) {
+                    const eip::EncapSession* p = s_pHost->Scanner().Stack().Encap().Session(n);
+                    if (p->bInUse && p->pPending != nullptr && p->pPending->nHeld == nHeld) {
+                        return true;
+                    }
+                }
+            }
+            usleep(10000);
+        }
+        return false;
+    };
     ASSERT_TRUE(m_client.Send(Bytes(frame.begin(), frame.begin() + 10)));
-    usleep(30000);
+    ASSERT_TRUE(waitHeld(10));
     ASSERT_TRUE(m_client.Send(Bytes(frame.begin() + 10, frame.begin() + 24)));
-    usleep(30000);
+    ASSERT_TRUE(waitHeld(24));
     ASSERT_TRUE(m_client.Send(Bytes(frame.begin() + 24, frame.end())));
     Bytes r = m_client.RecvEncap();
     ASSERT_EQ(r.size(), 24u + 16 + 6);
@@ -393,8 +411,18 @@ TEST_F(StackTest, ConnectionsBeyondTheSessionTableAreClosed)
     ASSERT_TRUE(extra.Connect());
     EXPECT_TRUE(extra.WaitClosed());
     clients.clear();
-    // Slots come free again once the peers close.
-    usleep(200000);
+    // Slots come free again once the stack has seen the peers close (only the fixture's stays).
+    bool bFreed = false;
+    for (int i = 0; i < 3000 && !bFreed; ++i) {
+        {
+            CNamedMutexLock lock(*s_pHost->Scanner().StackMutex());
+            bFreed = s_pHost->Scanner().Stack().Encap().SessionsInUse() == 1;
+        }
+        if (!bFreed) {
+            usleep(10000);
+        }
+    }
+    ASSERT_TRUE(bFreed);
     CTcpClient again;
     ASSERT_TRUE(again.Connect());
     EXPECT_NE(RegisterSession(again), 0u);

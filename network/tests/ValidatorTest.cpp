@@ -66,34 +66,36 @@ bool HaveProgram(const char* pszName)
 
 fs::path WorkDir(const char* pszName)
 {
-    const char* pszBuild = std::getenv("TARVIC_BINARY_DIR");
-    fs::path dir = fs::path(pszBuild != nullptr ? pszBuild : fs::temp_directory_path().string()) / "network-tests" /
-                   (std::string(pszName) + "-" + std::to_string(::getpid()));
+    fs::path dir = fs::path(TARVIC_BINARY_DIR) / "network-tests" / (std::string(pszName) + "-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     return dir;
 }
 
-// A capture on lo by tshark, started and stopped by its process id.
+// A capture on lo by tshark, started and stopped by its process id. Its stop sends a mark
+// (a datagram to port 9) and waits until the file holds it, so everything sent before is there.
 class CCapture {
 public:
     bool Start(const fs::path& file, const fs::path& log)
     {
+        m_file = file;
         m_pid = ::fork();
         if (m_pid == 0) {
             int nLog = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(nLog, 2);
             ::dup2(nLog, 1);
-            ::execlp("tshark", "tshark", "-i", "lo", "-f", "port 44818", "-w", file.c_str(), static_cast<char*>(nullptr));
+            ::execlp("tshark", "tshark", "-i", "lo", "-f", "port 44818 or udp dst port 9", "-w", file.c_str(),
+                     static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Ready once it says it captures.
-        for (int i = 0; i < 200; ++i) {
+        // It says when it starts capturing.
+        for (int i = 0; i < 600; ++i) {
             std::ifstream in(log);
             std::stringstream ss;
             ss << in.rdbuf();
             if (ss.str().find("Capturing on") != std::string::npos) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                return true;
+                // Said before the capture is live: it is once a mark shows in the file.
+                m_bCapturing = Mark("capture-live");
+                return m_bCapturing;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -101,18 +103,39 @@ public:
     }
     void Stop()
     {
-        if (m_pid > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            ::kill(m_pid, SIGINT);
-            int nStatus = 0;
-            ::waitpid(m_pid, &nStatus, 0);
-            m_pid = -1;
+        if (m_pid <= 0) {
+            return;
         }
+        // Once the mark sent after the exchange is in the file, the whole exchange is.
+        if (m_bCapturing) {
+            Mark("capture-end");
+        }
+        ::kill(m_pid, SIGINT);
+        int nStatus = 0;
+        ::waitpid(m_pid, &nStatus, 0);
+        m_pid = -1;
     }
     ~CCapture() { Stop(); }
 
 private:
+    // The capture writes its file when a packet comes some time after its last write: a mark
+    // goes out on each round until the file shows one.
+    bool Mark(const std::string& strText) const
+    {
+        CUdpClient mark;
+        std::string strSeen;
+        for (int i = 0; i < 300 && strSeen.empty(); ++i) {
+            mark.SendTo(Bytes(strText.begin(), strText.end()), 9);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            RunProgram({"tshark", "-r", m_file.string(), "-Y", "udp.dstport == 9 && frame contains \"" + strText + "\""},
+                       strSeen);
+        }
+        return !strSeen.empty();
+    }
+
     pid_t m_pid = -1;
+    fs::path m_file;
+    bool m_bCapturing = false;
 };
 
 } // namespace

@@ -19,7 +19,6 @@
 #include <nethra/Nethra.h>
 
 #include "Detection.h"
-#include "FakeRegistry.h"
 #include "NetLab.h"
 
 using namespace nethra::test;
@@ -80,6 +79,8 @@ protected:
             GTEST_SKIP() << "network namespaces are not available";
         m_dir = fs::temp_directory_path() / ("nethra-lab-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
+        // The driver's settings come from a store of this test's own, never the user's.
+        ::setenv("TARVIC_REGISTRY", File("registry.ini").c_str(), 1);
     }
     void TearDown() override
     {
@@ -87,6 +88,7 @@ protected:
         EIP_DiagExit(&dwStatus);
         Interface_Exit(&dwStatus);
         m_pLab.reset();
+        ::unsetenv("TARVIC_REGISTRY");
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
@@ -99,6 +101,14 @@ protected:
         EIP_DiagInit(&dwStatus);
     }
     std::string File(const std::string& strName) const { return (m_dir / strName).string(); }
+    // The FTP account as the install step leaves it in the store.
+    void WriteFtpAccount(const std::string& strUser, const std::string& strPassword) const
+    {
+        std::ofstream(File("registry.ini")) << "; Tarvic registry store\n\n"
+                                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvic\\1.0\\Nethra]\n"
+                                            << "\"FtpUser\"=\"" << strUser << "\"\n"
+                                            << "\"FtpPassword\"=\"" << strPassword << "\"\n";
+    }
 
     std::unique_ptr<CNetLab> m_pLab;
     fs::path m_dir;
@@ -243,7 +253,10 @@ TEST_F(LabTest, LinkAndConnectionFailuresReachTheCaller)
 
 TEST_F(LabTest, EachCallerGetsItsOwnReply)
 {
-    Start();
+    // The responder announces the slow request and holds its reply until the test releases it.
+    Start({"--gate", m_dir.string()});
+    const fs::path received = m_dir / "slow-received";
+    const fs::path release = m_dir / "slow-release";
     DWORD dwStatus = 0;
     BYTE bySlow = 0, byFast = 0;
     ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlow, &dwStatus), 1u);
@@ -260,9 +273,23 @@ TEST_F(LabTest, EachCallerGetsItsOwnReply)
             vecSlow.assign(abyReply, abyReply + wReply);
         bSlowDone = true;
     });
-    // While the slow request is in flight (the device takes 1.5 s), the other slot is served and a
-    // second request on the busy slot is refused instead of stealing its reply.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Whatever happens below, the slow reply is let go and the caller's thread joined.
+    struct CRelease {
+        fs::path path;
+        std::thread& thread;
+        ~CRelease()
+        {
+            std::ofstream(path).put('1');
+            if (thread.joinable())
+                thread.join();
+        }
+    } releaseOnExit{release, slow};
+    for (int i = 0; i < 3000 && !fs::exists(received); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(received)) << "the slow request never reached the device";
+
+    // While the slow request is in flight, the other slot is served and a second request on the
+    // busy slot is refused instead of stealing its reply.
     BYTE abyReply[512];
     WORD wReply = 0;
     DWORD dwExt = 0;
@@ -275,6 +302,8 @@ TEST_F(LabTest, EachCallerGetsItsOwnReply)
                   1u);
         EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
     }
+    EXPECT_FALSE(bSlowDone.load());
+    std::ofstream(release).put('1');
     slow.join();
     EXPECT_EQ(dwSlowStatus, STAT_OK);
     EXPECT_EQ(vecSlow, (std::vector<std::uint8_t>{0x8E, 0, 0, 0, 0x09, 0x04}));
@@ -287,7 +316,7 @@ TEST_F(LabTest, DetectionBroadcastsFromEachAdapterAndQueuesReplies)
     ASSERT_TRUE(cap.Ok());
     ASSERT_EQ(NetWork_StartDetection(), 1u);
     std::vector<ST_NETWORK_STATION> vecStations;
-    for (int i = 0; i < 300 && vecStations.size() < 2; ++i) {
+    for (int i = 0; i < 3000 && vecStations.size() < 2; ++i) {
         ST_NETWORK_STATION st;
         WORD wSize = 300;
         DWORD dwStatus = 0;
@@ -460,8 +489,10 @@ TEST_F(LabTest, FtpUploadsTheFileAndReportsFailures)
 {
     const fs::path root = m_dir / "ftproot";
     fs::create_directories(root / "conf");
+    const std::string strUser = "hzk42938", strPassword = "tomwerlu";
+    WriteFtpAccount(strUser, strPassword);
     ASSERT_GT(m_pLab->SpawnOnPeer({"/usr/bin/python3", "-m", "pyftpdlib", "-i", kPeerAddress, "-p", "21", "-w", "-d",
-                                   root.string(), "-u", g_strFtpUser, "-P", g_strFtpPassword}),
+                                   root.string(), "-u", strUser, "-P", strPassword}),
               0);
     ASSERT_TRUE(m_pLab->WaitForPeerPort(21));
     const fs::path local = m_dir / "local";
@@ -494,11 +525,14 @@ TEST_F(LabTest, FtpUploadsTheFileAndReportsFailures)
         EXPECT_EQ(dwStatus, c.dwStatus) << c.pszFile << " " << c.pszDir;
     }
     EXPECT_FALSE(fs::exists(root / "missing"));
-    const std::string strSaved = g_strFtpPassword;
-    g_strFtpPassword = "wrong";
+    // A wrong password, then no account at all (no login is tried).
+    WriteFtpAccount(strUser, "wrong");
     EXPECT_EQ(DynDevice_DownloadFtp(kPeerIp, "Dravo.BIN", local.c_str(), "conf", &dwStatus), 0u);
     EXPECT_EQ(dwStatus, STAT_BUG);
-    g_strFtpPassword = strSaved;
+    fs::remove(File("registry.ini"));
+    EXPECT_EQ(DynDevice_DownloadFtp(kPeerIp, "Dravo.BIN", local.c_str(), "conf", &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_BUG);
+    WriteFtpAccount(strUser, strPassword);
     EXPECT_EQ(DynDevice_DownloadFtp(kPeerIp, nullptr, local.c_str(), "conf", &dwStatus), 0u);
     EXPECT_EQ(dwStatus, STAT_PAR);
 }
@@ -563,6 +597,33 @@ TEST_F(LabTest, UnansweredRequestTimesOutAndFreesItsChannel)
                   0u);
         EXPECT_EQ(dwStatus, STAT_TIMEOUT);
         // The next request on the slot is not refused as busy.
+        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
+                                        &dwExt),
+                  1u)
+            << dwStatus;
+        EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
+    }
+}
+
+TEST_F(LabTest, AnEncapsulationStatusGivesSeventy)
+{
+    Start();
+    BYTE bySlot = 0;
+    DWORD dwStatus = 0, dwExt = 0;
+    ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
+    // The device's encapsulation layer answers with status 0x64 and no body, unconnected and
+    // connected: the caller learns it at once, not by a time-out.
+    const BYTE abyRefused[] = {0x0E, 0x03, 0x20, 0x67, 0x24, 0x01, 0x30, 0x01};
+    BYTE abyReply[512];
+    for (DWORD dwKind : {0u, 1u}) {
+        WORD wReply = 0x5A5A;
+        EXPECT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof abyRefused, abyRefused, &wReply, abyReply, &dwStatus,
+                                        &dwExt),
+                  0u);
+        EXPECT_EQ(dwStatus, STAT_ABORT_USER) << dwKind;
+        EXPECT_EQ(dwExt, (0xFDu << 16) | 0x64u) << dwKind;
+        EXPECT_EQ(wReply, 0x5A5A);
+        // The slot serves the next request.
         ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
                                         &dwExt),
                   1u)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -86,10 +87,34 @@ std::string RunCommand(const std::string& strCommand, int* piStatus)
     return strOut;
 }
 
+namespace {
+
+// The driver's named mutexes are lock files shared by every process of the user, as a named
+// mutex is on the machine. Tests running side by side would then queue on one another's stacks:
+// each test process gets lock files of its own (the folder goes at exit).
+void UsePrivateLockFolder()
+{
+    static std::string s_strDir;
+    if (!s_strDir.empty())
+        return;
+    char szTemplate[] = "/tmp/nethra-test-locks-XXXXXX";
+    if (::mkdtemp(szTemplate) == nullptr)
+        return;
+    s_strDir = szTemplate;
+    ::setenv("XDG_RUNTIME_DIR", s_strDir.c_str(), 1);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(s_strDir, ec);
+    });
+}
+
+} // namespace
+
 bool EnterIsolatedHost()
 {
     static int s_iState = 0; // 0 not tried, 1 inside, -1 failed
     if (s_iState == 0) {
+        UsePrivateLockFolder();
         s_iState = ::unshare(CLONE_NEWNET) == 0 && System("ip link set lo up") ? 1 : -1;
     }
     return s_iState == 1;
@@ -131,11 +156,13 @@ CNetLab::CNetLab()
             System(strPeer + "ip addr add " + kPeerAddress + "/24 dev tvlab1") &&
             System(strPeer + "ip link set tvlab1 up");
     // The link needs a moment to come up (no duplicate address detection for IPv4).
-    for (int i = 0; m_bOk && i < 100; ++i) {
-        if (RunCommand("ip -br link show dev tvlab0 2>/dev/null").find(" UP ") != std::string::npos)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool bUp = false;
+    for (int i = 0; m_bOk && !bUp && i < 1000; ++i) {
+        bUp = RunCommand("ip -br link show dev tvlab0 2>/dev/null").find(" UP ") != std::string::npos;
+        if (!bUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    m_bOk = m_bOk && bUp;
 }
 
 CNetLab::~CNetLab()
@@ -197,23 +224,24 @@ void CNetLab::Kill(pid_t pid)
     }
 }
 
-CCapture::CCapture(const std::string& strInterface, const std::string& strFile, const std::string& strFilter)
-    : m_strFile(strFile)
+CCapture::CCapture(const std::string& strInterface, const std::string& strFile, const std::string& strFilter,
+                   const std::string& strMarkTo)
+    : m_strFile(strFile), m_strMarkTo(strMarkTo)
 {
     const std::string strLog = strFile + ".log";
     std::vector<std::string> vecArgs{"tshark", "-q", "-i", strInterface, "-w", strFile};
     if (!strFilter.empty()) {
         vecArgs.push_back("-f");
-        vecArgs.push_back(strFilter);
+        vecArgs.push_back("(" + strFilter + ") or udp dst port 9");
     }
     m_pid = SpawnIn(-1, vecArgs, "/dev/null", strLog);
-    // tshark says when it captures.
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 600; ++i) {
         std::ifstream log(strLog);
         std::stringstream ss;
         ss << log.rdbuf();
         if (ss.str().find("Capturing on") != std::string::npos) {
-            m_bOk = true;
+            // Said before the capture is live: it is once a mark shows in the file.
+            m_bOk = Mark("capture-live");
             break;
         }
         int iStatus = 0;
@@ -223,8 +251,6 @@ CCapture::CCapture(const std::string& strInterface, const std::string& strFile, 
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // Give the capture a moment to have its filter in place.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 CCapture::~CCapture()
@@ -232,11 +258,32 @@ CCapture::~CCapture()
     Stop();
 }
 
+bool CCapture::Mark(const std::string& strText) const
+{
+    int iFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(9);
+    ::inet_pton(AF_INET, m_strMarkTo.c_str(), &sa.sin_addr);
+    // The capture writes its file when a packet comes some time after its last write: a mark goes
+    // out on each round until the file shows one.
+    bool bSeen = false;
+    for (int i = 0; i < 300 && !bSeen; ++i) {
+        ::sendto(iFd, strText.data(), strText.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        bSeen = !Decode("-Y 'udp.dstport == 9 && frame contains \"" + strText + "\"'").empty();
+    }
+    ::close(iFd);
+    return bSeen;
+}
+
 void CCapture::Stop()
 {
     if (m_pid <= 0)
         return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the mark sent after the test's traffic is in the file, all that traffic is.
+    if (m_bOk)
+        Mark("capture-end");
     Reap(m_pid, SIGINT);
     m_pid = -1;
 }

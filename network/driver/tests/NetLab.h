@@ -42,10 +42,13 @@ private:
     std::vector<pid_t> m_vecChildren;
 };
 
-// A tshark capture on an interface of this host, written to a file.
+// A tshark capture on an interface of this host, written to a file. Its start and its stop each
+// send a mark (a UDP datagram to port 9 of strMarkTo, over the captured interface) and wait until
+// the file holds it: the capture is then live, or holds everything the test sent before.
 class CCapture {
 public:
-    CCapture(const std::string& strInterface, const std::string& strFile, const std::string& strFilter = "");
+    CCapture(const std::string& strInterface, const std::string& strFile, const std::string& strFilter = "",
+             const std::string& strMarkTo = kPeerAddress);
     ~CCapture();
     bool Ok() const { return m_bOk; }
     // Stops the capture and waits until the file is complete.
@@ -54,9 +57,12 @@ public:
     std::string Decode(const std::string& strArgs) const;
 
 private:
+    bool Mark(const std::string& strText) const;
+
     bool m_bOk = false;
     pid_t m_pid = -1;
     std::string m_strFile;
+    std::string m_strMarkTo;
 };
 
 } // namespace nethra::test

@@ -4,10 +4,12 @@
 Answers ListIdentity (UDP 44818, from its own address), RegisterSession, SendRRData and SendUnitData
 (TCP 44818), class-3 Forward_Open and Forward_Close, and Get_Attributes_All / Get_Attribute_Single of
 the Identity, Connection Manager, TCP/IP Interface and Ethernet Link objects and of the module's
-vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s, class 0x66 never. Class 0x64 instance 1 answers Get_Attribute_Single attribute n with a
-reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
+vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s (or once the test releases it, --gate),
+class 0x66 never, class 0x67 with encapsulation status 0x64 and no body. Class 0x64 instance 1 answers
+Get_Attribute_Single attribute n with a reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
 """
 import argparse
+import os
 import socket
 import socketserver
 import struct
@@ -98,6 +100,19 @@ class Device:
                 short_string(i["name"]) + bytes([i["state"]]))
         return struct.pack("<HHH", 1, 0x0C, len(body)) + body
 
+    def hold_slow_reply(self):
+        # With --gate DIR the test sees when the request arrived ("slow-received") and says when the
+        # reply may go ("slow-release"); without it the reply waits 1.5 s.
+        if not self.args.gate:
+            time.sleep(1.5)
+            return
+        with open(os.path.join(self.args.gate, "slow-received"), "w"):
+            pass
+        release = os.path.join(self.args.gate, "slow-release")
+        end = time.monotonic() + 60
+        while not os.path.exists(release) and time.monotonic() < end:
+            time.sleep(0.01)
+
     # Message Router ------------------------------------------------------------------------
     def reply(self, service, general=0, data=b"", ext=None):
         if self.args.truncate and general == 0 and service in (0x01, 0x61, 0x62):
@@ -141,8 +156,10 @@ class Device:
             return self.reply(service, 0, bytes(505 + attr))
         if cls == 0x66:
             return None  # a device that never answers this request
+        if cls == 0x67:
+            return REFUSE  # the encapsulation layer refuses it: a status and no body
         if cls == 0x65 and service == 0x0E:
-            time.sleep(1.5)  # a slow device: the caller's request stays in flight
+            self.hold_slow_reply()  # a slow device: the caller's request stays in flight
             return self.reply(service, 0, bytes([inst or 0, attr or 0]))
         if cls in (0x300, 0x301, 0x302):
             return self.vendor(service, cls, inst, data)
@@ -202,6 +219,9 @@ class Device:
     def forward_close(self, data):
         serial, vendor, orig = struct.unpack_from("<HHI", data, 2)
         return self.reply(0x4E, 0, struct.pack("<HHIBB", serial, vendor, orig, 0, 0))
+
+
+REFUSE = object()
 
 
 def encap(cmd, session, payload, status=0, context=bytes(8)):
@@ -271,7 +291,10 @@ class TcpHandler(socketserver.BaseRequestHandler):
                         rep = dev.handle_mr(req)
                     if rep is None:
                         continue
-                    out = encap(0x6F, session, cpf([(0, b""), (0xB2, rep)]), context=context)
+                    if rep is REFUSE:
+                        out = encap(0x6F, session, b"", status=0x64, context=context)
+                    else:
+                        out = encap(0x6F, session, cpf([(0, b""), (0xB2, rep)]), context=context)
                 elif cmd == 0x70:
                     items = parse_cpf(payload)
                     addr = [d for t, d in items or [] if t == 0xA1]
@@ -286,7 +309,10 @@ class TcpHandler(socketserver.BaseRequestHandler):
                     rep = dev.handle_mr(data[0][2:])
                     if rep is None:
                         continue
-                    out = encap(0x70, session, cpf([(0xA1, struct.pack("<I", to)), (0xB1, seq + rep)]))
+                    if rep is REFUSE:
+                        out = encap(0x70, session, b"", status=0x64)
+                    else:
+                        out = encap(0x70, session, cpf([(0xA1, struct.pack("<I", to)), (0xB1, seq + rep)]))
                 if out is not None:
                     sock.sendall(out)
 
@@ -316,6 +342,7 @@ def main():
     ap.add_argument("--tcpip-no-ttl", action="store_true")
     ap.add_argument("--refuse-open", action="store_true")
     ap.add_argument("--replies", type=int, default=1)
+    ap.add_argument("--gate", default="", help="folder where the slow request is announced and released")
     ap.add_argument("--truncate", action="store_true", help="cut Get_Attributes_All and vendor read replies")
     args = ap.parse_args()
     args.no_gaa = [x for x in args.no_gaa.split(",") if x]

@@ -359,15 +359,21 @@ void CEncapLayer::HandleClientReply(std::size_t nDevice, StackMessage* pMsg)
         break;
     case ENCAP_SEND_RR_DATA:
     case ENCAP_SEND_UNIT_DATA:
-        if (body.size() < 6) {
+        if (body.size() < 6 && h.dwStatus == ENCAP_STATUS_SUCCESS) {
             break; // no interface handle and time-out: dropped
         }
-        pMsg->nOffset = ENCAP_HEADER_SIZE + 6;
-        pMsg->nLength = body.size() - 6;
+        // A refusal may come without a body; its status alone tells the originator.
+        if (body.size() < 6) {
+            pMsg->nOffset = ENCAP_HEADER_SIZE + body.size();
+            pMsg->nLength = 0;
+        } else {
+            pMsg->nOffset = ENCAP_HEADER_SIZE + 6;
+            pMsg->nLength = body.size() - 6;
+        }
         pMsg->byEnvelope = h.wCommand == ENCAP_SEND_RR_DATA ? 1 : 2;
         pMsg->link = nDevice;
         std::memcpy(pMsg->abySenderContext, h.abyContext, 8);
-        m_stack.PostMessage(pMsg, h.dwStatus == 0 ? 0 : ENCAP_ERR_STATUS + h.dwStatus);
+        m_stack.PostMessage(pMsg, h.dwStatus == ENCAP_STATUS_SUCCESS ? 0 : ENCAP_ERR_STATUS + h.dwStatus);
         return;
     default:
         // The legacy listing, ListServices, ListInterfaces, UnRegisterSession, Cancel, NOP, others.
