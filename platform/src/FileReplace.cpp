@@ -42,7 +42,7 @@ bool ReadWholeFile(const std::string& strPath, std::string& strData)
     return true;
 }
 
-bool ReplaceFileContents(const std::string& strPath, const std::string& strData)
+bool ReplaceFileContents(const std::string& strPath, const std::string& strData, bool bPrivate)
 {
     std::string strTemp = strPath + ".XXXXXX";
     int fd = ::mkstemp(strTemp.data());
@@ -50,7 +50,9 @@ bool ReplaceFileContents(const std::string& strPath, const std::string& strData)
         return false;
     // Keep the old file's permissions when there is one, else the usual 0644 under umask.
     struct stat st {};
-    if (::stat(strPath.c_str(), &st) == 0) {
+    if (bPrivate) {
+        ::fchmod(fd, 0600);
+    } else if (::stat(strPath.c_str(), &st) == 0) {
         ::fchmod(fd, st.st_mode & 07777);
     } else {
         mode_t mask = ::umask(0);

@@ -25,8 +25,9 @@ bool ReadWholeFile(const std::string& strPath, std::string& strData);
 
 // Writes the file under a temporary name in the same folder and renames it over
 // the old one, so a failed write leaves the previous file as it was. The folder
-// must exist. Returns false (errno kept) on failure.
-bool ReplaceFileContents(const std::string& strPath, const std::string& strData);
+// must exist. A private file is readable by its owner only, whatever it was
+// before (it may hold secrets). Returns false (errno kept) on failure.
+bool ReplaceFileContents(const std::string& strPath, const std::string& strData, bool bPrivate = false);
 
 // Holds an exclusive advisory lock on "<path>.lock" for read-modify-write cycles
 // shared between processes. A lock that cannot be taken is skipped (best effort).

@@ -329,7 +329,7 @@ LONG UpdateStore(F&& change)
     LONG rc = change(store, bChanged);
     if (rc != ERROR_SUCCESS || !bChanged)
         return rc;
-    return tarvic::detail::ReplaceFileContents(strFile, FormatStore(store)) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    return tarvic::detail::ReplaceFileContents(strFile, FormatStore(store), true) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 }

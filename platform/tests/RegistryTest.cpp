@@ -82,6 +82,21 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheFileWithoutRegardToCase)
     RegCloseKey(r);
 }
 
+TEST_F(RegistryTest, TheStoreIsReadableByItsOwnerOnly)
+{
+    // It holds the driver's FTP account, so even a store that was open to others is closed on the next write.
+    HKEY h = Create("SOFTWARE\\Tarvic\\1.0\\Nethra");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SetText(h, "FtpUser", "user"), ERROR_SUCCESS);
+    auto perms = std::filesystem::status(m_pathStore).permissions();
+    EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(m_pathStore, std::filesystem::perms::all);
+    EXPECT_EQ(SetText(h, "FtpPassword", "secret"), ERROR_SUCCESS);
+    RegCloseKey(h);
+    perms = std::filesystem::status(m_pathStore).permissions();
+    EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(RegistryTest, HandWrittenStoreWithEscapesAndComments)
 {
     std::filesystem::create_directories(m_pathStore.parent_path());
