@@ -194,20 +194,45 @@ int CStackPort::FailOpen(SOCKET s, std::uint32_t& dwCounter)
     return nError == 0 ? WSAEINVAL : nError;
 }
 
-int CStackPort::OpenServerSocket(int nType, std::uint16_t wPort, SOCKET& sOut)
+// The checks and the socket call every open starts with; 0 or the error to return.
+int CStackPort::NewSocket(bool bUdp, SOCKET& s)
 {
-    sOut = INVALID_SOCKET;
     if (!m_bStarted) {
         return WSANOTINITIALISED;
     }
     if (m_free.empty()) {
         return ERROR_NO_SOCKET_RECORD;
     }
-    const bool bUdp = nType == 1;
-    SOCKET s = ::socket(AF_INET, (bUdp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    s = ::socket(AF_INET, (bUdp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
     if (s == INVALID_SOCKET) {
         WSASetLastError(WsaErrorFromErrno(errno));
         return FailOpen(s, m_stats.dwSocketErrors);
+    }
+    return 0;
+}
+
+// A UDP socket that may send broadcasts, bound to dwAddr:wPort; 0 or the error (the socket closed).
+int CStackPort::BindBroadcast(SOCKET s, std::uint32_t dwAddr, std::uint16_t wPort)
+{
+    if (!SetOption(s, SOL_SOCKET, SO_REUSEADDR, 1) || !SetOption(s, SOL_SOCKET, SO_BROADCAST, 1)) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwOptionErrors);
+    }
+    sockaddr_in sa = MakeAddr(dwAddr, wPort);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        WSASetLastError(WsaErrorFromErrno(errno));
+        return FailOpen(s, m_stats.dwBindErrors);
+    }
+    return 0;
+}
+
+int CStackPort::OpenServerSocket(int nType, std::uint16_t wPort, SOCKET& sOut)
+{
+    sOut = INVALID_SOCKET;
+    const bool bUdp = nType == 1;
+    SOCKET s = INVALID_SOCKET;
+    if (int nError = NewSocket(bUdp, s); nError != 0) {
+        return nError;
     }
     // Re-use before the bind: on this system it only lets a restart bind over TIME_WAIT
     // connections; a port that another program listens on still refuses the bind.
@@ -244,31 +269,18 @@ int CStackPort::OpenServerSocket(int nType, std::uint16_t wPort, SOCKET& sOut)
 int CStackPort::OpenClientSocket(int nType, std::uint32_t dwAddr, std::uint16_t wPort, SOCKET& sOut)
 {
     sOut = INVALID_SOCKET;
-    if (!m_bStarted) {
-        return WSANOTINITIALISED;
-    }
-    if (m_free.empty()) {
-        return ERROR_NO_SOCKET_RECORD;
-    }
     const bool bUdp = nType == 1;
-    SOCKET s = ::socket(AF_INET, (bUdp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
-    if (s == INVALID_SOCKET) {
-        WSASetLastError(WsaErrorFromErrno(errno));
-        return FailOpen(s, m_stats.dwSocketErrors);
+    SOCKET s = INVALID_SOCKET;
+    if (int nError = NewSocket(bUdp, s); nError != 0) {
+        return nError;
     }
     ULONG nOn = 1;
     if (ioctlsocket(s, WSA_FIONBIO, &nOn) != 0) {
         return FailOpen(s, m_stats.dwNonBlockErrors);
     }
     if (bUdp) {
-        if (!SetOption(s, SOL_SOCKET, SO_REUSEADDR, 1) || !SetOption(s, SOL_SOCKET, SO_BROADCAST, 1)) {
-            WSASetLastError(WsaErrorFromErrno(errno));
-            return FailOpen(s, m_stats.dwOptionErrors);
-        }
-        sockaddr_in sa = MakeAddr(dwAddr, wPort);
-        if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            WSASetLastError(WsaErrorFromErrno(errno));
-            return FailOpen(s, m_stats.dwBindErrors);
+        if (int nError = BindBroadcast(s, dwAddr, wPort); nError != 0) {
+            return nError;
         }
     } else {
         sockaddr_in sa = MakeAddr(dwAddr, wPort);
@@ -293,29 +305,16 @@ int CStackPort::OpenClientSocket(int nType, std::uint32_t dwAddr, std::uint16_t 
 int CStackPort::OpenUdpSocket(std::uint32_t dwAddr, std::uint16_t wPort, SOCKET& sOut)
 {
     sOut = INVALID_SOCKET;
-    if (!m_bStarted) {
-        return WSANOTINITIALISED;
-    }
-    if (m_free.empty()) {
-        return ERROR_NO_SOCKET_RECORD;
-    }
-    SOCKET s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s == INVALID_SOCKET) {
-        WSASetLastError(WsaErrorFromErrno(errno));
-        return FailOpen(s, m_stats.dwSocketErrors);
+    SOCKET s = INVALID_SOCKET;
+    if (int nError = NewSocket(true, s); nError != 0) {
+        return nError;
     }
     ULONG nOn = 1;
     if (ioctlsocket(s, WSA_FIONBIO, &nOn) != 0) {
         return FailOpen(s, m_stats.dwNonBlockErrors);
     }
-    if (!SetOption(s, SOL_SOCKET, SO_REUSEADDR, 1) || !SetOption(s, SOL_SOCKET, SO_BROADCAST, 1)) {
-        WSASetLastError(WsaErrorFromErrno(errno));
-        return FailOpen(s, m_stats.dwOptionErrors);
-    }
-    sockaddr_in sa = MakeAddr(dwAddr, wPort);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        WSASetLastError(WsaErrorFromErrno(errno));
-        return FailOpen(s, m_stats.dwBindErrors);
+    if (int nError = BindBroadcast(s, dwAddr, wPort); nError != 0) {
+        return nError;
     }
     ST_SOCKET_RECORD* p = TakeRecord();
     p->socket = s;

@@ -170,6 +170,8 @@ private:
     void MoveTo(ST_SOCKET_RECORD* pRec, EN_LIST list);
     void ReleaseRecord(ST_SOCKET_RECORD* pRec);
     int FailOpen(SOCKET s, std::uint32_t& dwCounter);
+    int NewSocket(bool bUdp, SOCKET& s);
+    int BindBroadcast(SOCKET s, std::uint32_t dwAddr, std::uint16_t wPort);
     ST_SOCKET_EVENT ConnectingCheck();
 
     bool m_bStarted = false;
