@@ -55,16 +55,10 @@ struct ST_DIAG_REPLY {
 
 enum EN_SEND { SEND_OK, SEND_FAILED, SEND_CIP_ERROR };
 
-// Sends one request on the cached slot. SEND_FAILED leaves the status to report in *pdwStatus.
-EN_SEND Send(DWORD dwAdrIP, const BYTE* pbyRequest, WORD wLength, const char* pszCacheLine, ST_DIAG_REPLY& rReply,
-             DWORD* pdwStatus)
+// Sends one request on a slot and splits the Message Router header off the reply.
+// SEND_FAILED leaves the status to report in *pdwStatus.
+EN_SEND SendOnSlot(BYTE bySlot, const BYTE* pbyRequest, WORD wLength, ST_DIAG_REPLY& rReply, DWORD* pdwStatus)
 {
-    const BYTE bySlot = GetNumEquip(dwAdrIP);
-    if (bySlot == 0) {
-        std::fputs(pszCacheLine, stdout);
-        *pdwStatus = STAT_PAR;
-        return SEND_FAILED;
-    }
     DWORD dwExt = 0;
     if (!DynDevice_SendReceive(bySlot, 0, wLength, pbyRequest, &rReply.wLength, rReply.abyRaw, pdwStatus, &dwExt))
         return SEND_FAILED;
@@ -85,12 +79,41 @@ EN_SEND Send(DWORD dwAdrIP, const BYTE* pbyRequest, WORD wLength, const char* ps
     return SEND_OK;
 }
 
+// Sends one request on the cached slot. SEND_FAILED leaves the status to report in *pdwStatus.
+EN_SEND Send(DWORD dwAdrIP, const BYTE* pbyRequest, WORD wLength, const char* pszCacheLine, ST_DIAG_REPLY& rReply,
+             DWORD* pdwStatus)
+{
+    const BYTE bySlot = GetNumEquip(dwAdrIP);
+    if (bySlot == 0) {
+        std::fputs(pszCacheLine, stdout);
+        *pdwStatus = STAT_PAR;
+        return SEND_FAILED;
+    }
+    return SendOnSlot(bySlot, pbyRequest, wLength, rReply, pdwStatus);
+}
+
 bool Fail(DWORD* pdwStatus, DWORD dwStatus, const char* pszLine = nullptr)
 {
     if (pszLine)
         std::fputs(pszLine, stdout);
     *pdwStatus = dwStatus;
     return false;
+}
+
+// Send for the requests whose CIP error is only a failure: false with *pdwStatus set
+// (STAT_LOCK_DATA for an error reply).
+bool SendExpectOk(DWORD dwAdrIP, const BYTE* pbyRequest, WORD wLength, const char* pszCacheLine, ST_DIAG_REPLY& rReply,
+                  DWORD* pdwStatus)
+{
+    switch (Send(dwAdrIP, pbyRequest, wLength, pszCacheLine, rReply, pdwStatus)) {
+    case SEND_FAILED:
+        return false;
+    case SEND_CIP_ERROR:
+        return Fail(pdwStatus, STAT_LOCK_DATA);
+    case SEND_OK:
+        break;
+    }
+    return true;
 }
 
 // Read input or output data of an I/O connection (class 0x301) or a local slave (class 0x302).
@@ -103,14 +126,8 @@ DWORD GetInOut(DWORD dwAdrIP, BYTE byService, BYTE byClassLow, WORD wId, ST_DIAG
         return Fail(pdwStatus, STAT_PAR, pszBufferLine);
     const BYTE abyRequest[] = {byService, 0x03, 0x21, 0x00, byClassLow, 0x03, 0x24, static_cast<BYTE>(wId)};
     ST_DIAG_REPLY reply;
-    switch (Send(dwAdrIP, abyRequest, sizeof abyRequest, "EIP_DiagGetNumEquip Failed !\n", reply, pdwStatus)) {
-    case SEND_FAILED:
+    if (!SendExpectOk(dwAdrIP, abyRequest, sizeof abyRequest, "EIP_DiagGetNumEquip Failed !\n", reply, pdwStatus))
         return 0;
-    case SEND_CIP_ERROR:
-        return Fail(pdwStatus, STAT_LOCK_DATA);
-    case SEND_OK:
-        break;
-    }
     nethra::CLeReader r(reply.pbyData, reply.nData);
     const WORD wWord0 = r.U16();
     if (!r.Ok())
@@ -126,14 +143,8 @@ DWORD GetStat(DWORD dwAdrIP, BYTE byClassLow, WORD wId, ST_DIAG_IO_CNX_STAT* pst
 {
     const BYTE abyRequest[] = {0x01, 0x03, 0x21, 0x00, byClassLow, 0x03, 0x24, static_cast<BYTE>(wId)};
     ST_DIAG_REPLY reply;
-    switch (Send(dwAdrIP, abyRequest, sizeof abyRequest, "GetNumEquip Failed !\n", reply, pdwStatus)) {
-    case SEND_FAILED:
+    if (!SendExpectOk(dwAdrIP, abyRequest, sizeof abyRequest, "GetNumEquip Failed !\n", reply, pdwStatus))
         return 0;
-    case SEND_CIP_ERROR:
-        return Fail(pdwStatus, STAT_LOCK_DATA);
-    case SEND_OK:
-        break;
-    }
     if (reply.nData < 2 + sizeof pst->abyData)
         return Fail(pdwStatus, STAT_LOCK_DATA);
     std::memcpy(pst->abyData, reply.pbyData + 2, sizeof pst->abyData);
@@ -145,14 +156,8 @@ DWORD GetStat(DWORD dwAdrIP, BYTE byClassLow, WORD wId, ST_DIAG_IO_CNX_STAT* pst
 DWORD SetRequest(DWORD dwAdrIP, const BYTE* pbyRequest, WORD wLength, DWORD* pdwStatus)
 {
     ST_DIAG_REPLY reply;
-    switch (Send(dwAdrIP, pbyRequest, wLength, "EIP_DiagGetNumEquip Failed !\n", reply, pdwStatus)) {
-    case SEND_FAILED:
+    if (!SendExpectOk(dwAdrIP, pbyRequest, wLength, "EIP_DiagGetNumEquip Failed !\n", reply, pdwStatus))
         return 0;
-    case SEND_CIP_ERROR:
-        return Fail(pdwStatus, STAT_LOCK_DATA);
-    case SEND_OK:
-        break;
-    }
     *pdwStatus = STAT_OK;
     return 1;
 }
@@ -162,25 +167,7 @@ DWORD SetRequest(DWORD dwAdrIP, const BYTE* pbyRequest, WORD wLength, DWORD* pdw
 EN_SEND GetAttribute(BYTE bySlot, BYTE byClass, BYTE byAttribute, ST_DIAG_REPLY& rReply, DWORD* pdwStatus)
 {
     const BYTE abyRequest[] = {0x0E, 0x03, 0x20, byClass, 0x24, 0x01, 0x30, byAttribute};
-    DWORD dwExt = 0;
-    if (!DynDevice_SendReceive(bySlot, 0, sizeof abyRequest, abyRequest, &rReply.wLength, rReply.abyRaw, pdwStatus,
-                               &dwExt))
-        return SEND_FAILED;
-    if (rReply.wLength < 4) {
-        *pdwStatus = STAT_LOCK_DATA;
-        return SEND_FAILED;
-    }
-    rReply.byGeneral = rReply.abyRaw[2];
-    const std::size_t nHeader = 4 + 2u * rReply.abyRaw[3];
-    if (rReply.byGeneral != 0)
-        return SEND_CIP_ERROR;
-    if (nHeader > rReply.wLength) {
-        *pdwStatus = STAT_LOCK_DATA;
-        return SEND_FAILED;
-    }
-    rReply.pbyData = rReply.abyRaw + nHeader;
-    rReply.nData = rReply.wLength - nHeader;
-    return SEND_OK;
+    return SendOnSlot(bySlot, abyRequest, sizeof abyRequest, rReply, pdwStatus);
 }
 
 // The records are packed: their fields are written through memcpy, never bound to references.
@@ -436,14 +423,8 @@ DWORD EIP_DiagGetModuleInfo(DWORD dwAdrIP, ST_DIAG_MODULE_INFO* pstDiagModuleInf
         return Fail(pdwStatus, STAT_PAR, "EIP_DiagGetModuleInfo Failed pstDiagModuleInfo == APP_NULL !\n");
     const BYTE abyRequest[] = {0x01, 0x03, 0x21, 0x00, 0x00, 0x03, 0x24, 0x01};
     ST_DIAG_REPLY reply;
-    switch (Send(dwAdrIP, abyRequest, sizeof abyRequest, "GetNumEquip Failed !\n", reply, pdwStatus)) {
-    case SEND_FAILED:
+    if (!SendExpectOk(dwAdrIP, abyRequest, sizeof abyRequest, "GetNumEquip Failed !\n", reply, pdwStatus))
         return 0;
-    case SEND_CIP_ERROR:
-        return Fail(pdwStatus, STAT_LOCK_DATA);
-    case SEND_OK:
-        break;
-    }
     if (reply.nData < sizeof pstDiagModuleInfo->abyData)
         return Fail(pdwStatus, STAT_LOCK_DATA);
     std::memcpy(pstDiagModuleInfo->abyData, reply.pbyData, sizeof pstDiagModuleInfo->abyData);
@@ -464,14 +445,8 @@ DWORD EIP_DiagGetIdentity(DWORD dwAdrIP, ST_DIAG_IDENTITY* pstDiagIdentity, WORD
         return Fail(pdwStatus, STAT_PAR, "EIP_DiagGetIdentity Failed pstDiagIdentity == APP_NULL !\n");
     const BYTE abyRequest[] = {0x01, 0x02, 0x20, 0x01, 0x24, 0x01};
     ST_DIAG_REPLY reply;
-    switch (Send(dwAdrIP, abyRequest, sizeof abyRequest, "GetNumEquip Failed !\n", reply, pdwStatus)) {
-    case SEND_FAILED:
+    if (!SendExpectOk(dwAdrIP, abyRequest, sizeof abyRequest, "GetNumEquip Failed !\n", reply, pdwStatus))
         return 0;
-    case SEND_CIP_ERROR:
-        return Fail(pdwStatus, STAT_LOCK_DATA);
-    case SEND_OK:
-        break;
-    }
     nethra::CLeReader r(reply.pbyData, reply.nData);
     ST_DIAG_IDENTITY st{};
     st.wVendorID = r.U16();
