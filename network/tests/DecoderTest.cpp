@@ -34,6 +34,23 @@ TEST(ByteReaderTest, ReadsLittleAndBigEndianAndFailsPastTheEnd)
     EXPECT_EQ(w.Pos(), 2u);
 }
 
+TEST(ByteReaderTest, WriterOnAVectorAppendsAndPatchesOnlyWhatItHolds)
+{
+    std::vector<std::uint8_t> v = Hex("AA");
+    CByteWriter w(v);
+    w.U16(0x1234);
+    w.U32Be(0x01020304);
+    w.Bytes(Hex("05 06"));
+    w.PatchU16(1, 0xBEEF);
+    EXPECT_TRUE(w.Ok());
+    EXPECT_EQ(w.Pos(), 9u);
+    EXPECT_EQ(v, Hex("AA EF BE 01 02 03 04 05 06"));
+    w.PatchU16(8, 0); // one byte short of a field
+    EXPECT_FALSE(w.Ok());
+    w.U8(7); // a failed writer stays failed
+    EXPECT_EQ(v.size(), 9u);
+}
+
 struct ST_CPF_CASE {
     const char* pszName;
     const char* pszBody;

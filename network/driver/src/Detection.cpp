@@ -8,7 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "CipBytes.h"
+#include "common/ByteReader.h"
 
 namespace nethra {
 
@@ -36,7 +36,7 @@ EN_PARSE_ERROR ParseListIdentityReply(const std::uint8_t* pbyData, std::size_t n
         return EN_PARSE_ERROR::ShortHeader;
     if (kEncapHeaderSize + h.wLength != nLength)
         return EN_PARSE_ERROR::LengthMismatch;
-    CLeReader r(pbyData + kEncapHeaderSize, h.wLength);
+    eip::CByteReader r(pbyData + kEncapHeaderSize, h.wLength);
     const std::uint16_t wCount = r.U16();
     for (std::uint16_t i = 0; r.Ok() && i < wCount; ++i) {
         const std::uint16_t wType = r.U16();
@@ -47,11 +47,11 @@ EN_PARSE_ERROR ParseListIdentityReply(const std::uint8_t* pbyData, std::size_t n
             r.Skip(wLen);
             continue;
         }
-        CLeReader item(r.Here(), wLen);
+        eip::CByteReader item(r.Here(), wLen);
         std::memset(&rStation, 0, sizeof rStation);
         rStation.wEncapVersion = item.U16();
         item.Skip(4); // family and port
-        item.Bytes(&rStation.dwAdrIP, 4);
+        item.Copy(&rStation.dwAdrIP, 4);
         item.Skip(8);
         rStation.wVendorID = item.U16();
         rStation.wDeviceType = item.U16();
@@ -61,7 +61,7 @@ EN_PARSE_ERROR ParseListIdentityReply(const std::uint8_t* pbyData, std::size_t n
         rStation.wStatus = item.U16();
         rStation.dwSerialNumber = item.U32();
         const std::uint8_t byNameLen = item.U8();
-        if (!item.Bytes(rStation.szProductName, byNameLen))
+        if (!item.Copy(rStation.szProductName, byNameLen))
             return EN_PARSE_ERROR::BadIdentity;
         rStation.byState = item.U8();
         if (!item.Ok())

@@ -6,7 +6,7 @@
 
 #include <nethra/Nethra.h>
 
-#include "CipBytes.h"
+#include "common/ByteReader.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ DWORD GetInOut(DWORD dwAdrIP, BYTE byService, BYTE byClassLow, WORD wId, ST_DIAG
     ST_DIAG_REPLY reply;
     if (!SendExpectOk(dwAdrIP, abyRequest, sizeof abyRequest, "EIP_DiagGetNumEquip Failed !\n", reply, pdwStatus))
         return 0;
-    nethra::CLeReader r(reply.pbyData, reply.nData);
+    eip::CByteReader r(reply.pbyData, reply.nData);
     const WORD wWord0 = r.U16();
     if (!r.Ok())
         return Fail(pdwStatus, STAT_LOCK_DATA);
@@ -178,7 +178,7 @@ void SetPacked(void* pField, T value)
 }
 
 // Reads the Connection Manager attributes in record order while the data lasts.
-std::size_t ParseConnectionManager(nethra::CLeReader& r, ST_DIAG_CONNECTION_MANAGER& rst, int iFirst, int iLast)
+std::size_t ParseConnectionManager(eip::CByteReader& r, ST_DIAG_CONNECTION_MANAGER& rst, int iFirst, int iLast)
 {
     const std::size_t nStart = r.Pos();
     void* apwCounters[] = {&rst.wOpenRequests,      &rst.wOpenFormatRejects,   &rst.wOpenResourceRejects,
@@ -197,7 +197,7 @@ std::size_t ParseConnectionManager(nethra::CLeReader& r, ST_DIAG_CONNECTION_MANA
             if (!r.Has(nBytes))
                 break;
             rst.wNumConnEntries = wCount;
-            r.Bytes(rst.abyConnOpenBits, std::min<std::size_t>(nBytes, sizeof rst.abyConnOpenBits));
+            r.Copy(rst.abyConnOpenBits, std::min<std::size_t>(nBytes, sizeof rst.abyConnOpenBits));
             if (nBytes > sizeof rst.abyConnOpenBits)
                 r.Skip(nBytes - sizeof rst.abyConnOpenBits);
         } else if (a == 11) {
@@ -217,7 +217,7 @@ std::size_t ParseConnectionManager(nethra::CLeReader& r, ST_DIAG_CONNECTION_MANA
     return r.Pos() - nStart;
 }
 
-std::size_t ParseEthernetLink(nethra::CLeReader& r, ST_DIAG_ETHERNET_LINK& rst, int iFirst, int iLast)
+std::size_t ParseEthernetLink(eip::CByteReader& r, ST_DIAG_ETHERNET_LINK& rst, int iFirst, int iLast)
 {
     const std::size_t nStart = r.Pos();
     for (int a = iFirst; a <= iLast; ++a) {
@@ -227,7 +227,7 @@ std::size_t ParseEthernetLink(nethra::CLeReader& r, ST_DIAG_ETHERNET_LINK& rst, 
         switch (a) {
         case 1: rst.dwInterfaceSpeed = r.U32(); break;
         case 2: rst.dwInterfaceFlags = r.U32(); break;
-        case 3: r.Bytes(rst.abyPhysicalAddress, 6); break;
+        case 3: r.Copy(rst.abyPhysicalAddress, 6); break;
         case 4: for (int i = 0; i < 11; ++i) SetPacked(&rst.adwInterfaceCounters[i], r.U32()); break;
         case 5: for (int i = 0; i < 12; ++i) SetPacked(&rst.adwMediaCounters[i], r.U32()); break;
         default: break;
@@ -237,7 +237,7 @@ std::size_t ParseEthernetLink(nethra::CLeReader& r, ST_DIAG_ETHERNET_LINK& rst, 
 }
 
 // Reads a CIP STRING (u16 length, characters, pad to even) within a limit; false stops the parse.
-bool ReadName(nethra::CLeReader& r, void* pwLength, char* pszDest, WORD wLimit)
+bool ReadName(eip::CByteReader& r, void* pwLength, char* pszDest, WORD wLimit)
 {
     if (!r.Has(2))
         return false;
@@ -245,14 +245,14 @@ bool ReadName(nethra::CLeReader& r, void* pwLength, char* pszDest, WORD wLimit)
     if (wLen > wLimit || !r.Has(wLen))
         return false;
     SetPacked(pwLength, wLen);
-    r.Bytes(pszDest, wLen);
+    r.Copy(pszDest, wLen);
     if (wLen & 1)
         r.Skip(1);
     return true;
 }
 
 // TCP/IP Interface attributes from iFirst to iLast; a stop leaves the record as far as it got.
-std::size_t ParseTcpIp(nethra::CLeReader& r, ST_DIAG_TCP_IP& rst, int iFirst, int iLast, bool bAll, bool& rbStopped)
+std::size_t ParseTcpIp(eip::CByteReader& r, ST_DIAG_TCP_IP& rst, int iFirst, int iLast, bool bAll, bool& rbStopped)
 {
     const std::size_t nStart = r.Pos();
     rbStopped = false;
@@ -274,7 +274,7 @@ std::size_t ParseTcpIp(nethra::CLeReader& r, ST_DIAG_TCP_IP& rst, int iFirst, in
             const WORD wSize = r.U16();
             if (2u * wSize > sizeof rst.abyPhysLinkPath || !r.Has(2u * wSize)) { rbStopped = true; break; }
             rst.wPhysLinkPathSize = wSize;
-            r.Bytes(rst.abyPhysLinkPath, 2u * wSize);
+            r.Copy(rst.abyPhysLinkPath, 2u * wSize);
             break;
         }
         case 5:
@@ -293,7 +293,7 @@ std::size_t ParseTcpIp(nethra::CLeReader& r, ST_DIAG_TCP_IP& rst, int iFirst, in
             break;
         case 7:
             if (!r.Has(6)) { rbStopped = bAll; break; }
-            r.Bytes(rst.abySafetyNetworkNumber, 6);
+            r.Copy(rst.abySafetyNetworkNumber, 6);
             rst.dwSafetyNetworkNumberRead = 1;
             break;
         case 8:
@@ -303,7 +303,7 @@ std::size_t ParseTcpIp(nethra::CLeReader& r, ST_DIAG_TCP_IP& rst, int iFirst, in
             break;
         case 9:
             if (!r.Has(8)) { rbStopped = bAll; break; }
-            r.Bytes(rst.abyMulticastConfig, 8);
+            r.Copy(rst.abyMulticastConfig, 8);
             rst.dwMulticastConfigRead = 1;
             break;
         default: break;
@@ -335,7 +335,7 @@ DWORD FallBack(BYTE bySlot, EN_CLASS eClass, void* pRecord, WORD* pwLength, DWOR
         case SEND_OK:
             break;
         }
-        nethra::CLeReader r(reply.pbyData, reply.nData);
+        eip::CByteReader r(reply.pbyData, reply.nData);
         if (eClass == CLASS_CM) {
             nTotal += ParseConnectionManager(r, *static_cast<ST_DIAG_CONNECTION_MANAGER*>(pRecord), a, a);
         } else if (eClass == CLASS_ETH) {
@@ -367,7 +367,7 @@ DWORD GetClass(DWORD dwAdrIP, EN_CLASS eClass, void* pRecord, std::size_t nRecor
     case SEND_OK:
         break;
     }
-    nethra::CLeReader r(reply.pbyData, reply.nData);
+    eip::CByteReader r(reply.pbyData, reply.nData);
     std::size_t nReached = 0;
     if (eClass == CLASS_CM) {
         nReached = ParseConnectionManager(r, *static_cast<ST_DIAG_CONNECTION_MANAGER*>(pRecord), 1, 13);
@@ -447,7 +447,7 @@ DWORD EIP_DiagGetIdentity(DWORD dwAdrIP, ST_DIAG_IDENTITY* pstDiagIdentity, WORD
     ST_DIAG_REPLY reply;
     if (!SendExpectOk(dwAdrIP, abyRequest, sizeof abyRequest, "GetNumEquip Failed !\n", reply, pdwStatus))
         return 0;
-    nethra::CLeReader r(reply.pbyData, reply.nData);
+    eip::CByteReader r(reply.pbyData, reply.nData);
     ST_DIAG_IDENTITY st{};
     st.wVendorID = r.U16();
     st.wDeviceType = r.U16();
@@ -457,7 +457,7 @@ DWORD EIP_DiagGetIdentity(DWORD dwAdrIP, ST_DIAG_IDENTITY* pstDiagIdentity, WORD
     st.wStatus = r.U16();
     st.dwSerialNumber = r.U32();
     st.byNameLength = r.U8();
-    r.Bytes(st.szProductName, st.byNameLength);
+    r.Copy(st.szProductName, st.byNameLength);
     if (!r.Ok())
         return Fail(pdwStatus, STAT_LOCK_DATA);
     std::memcpy(pstDiagIdentity, &st, 15u + st.byNameLength);

@@ -5,7 +5,7 @@
 
 #include <nethra/Nethra.h>
 
-#include "CipBytes.h"
+#include "common/ByteReader.h"
 #include "Driver.h"
 
 using nethra::CNethraDriver;
@@ -116,7 +116,7 @@ DWORD EIP_EMUnconnectedSend(DWORD dwAdrIP, const ST_UCMM_MESSAGE* pstMessage, BY
         return 0;
     }
     std::vector<std::uint8_t> vecRequest;
-    nethra::CLeWriter w(vecRequest);
+    eip::CByteWriter w(vecRequest);
     const std::uint8_t abyHead[] = {0x52, 0x02, 0x20, 0x06, 0x24, 0x01};
     w.Bytes(abyHead, sizeof abyHead);
     w.U8(byTick);

@@ -1,30 +1,19 @@
 #include "EncapFrame.h"
 
-#include "CipBytes.h"
+#include "common/ByteReader.h"
 
 namespace nethra {
 
 void WriteEncapHeader(std::vector<std::uint8_t>& rOut, const ST_ENCAP_HEADER& stHeader)
 {
-    CLeWriter w(rOut);
-    w.U16(stHeader.wCommand);
-    w.U16(stHeader.wLength);
-    w.U32(stHeader.dwSession);
-    w.U32(stHeader.dwStatus);
-    w.Bytes(stHeader.abyContext, 8);
-    w.U32(stHeader.dwOptions);
+    const std::size_t nAt = rOut.size();
+    rOut.resize(nAt + kEncapHeaderSize);
+    stHeader.Write(rOut.data() + nAt);
 }
 
 bool ReadEncapHeader(const std::uint8_t* pbyData, std::size_t nLength, ST_ENCAP_HEADER& rHeader)
 {
-    CLeReader r(pbyData, nLength);
-    rHeader.wCommand = r.U16();
-    rHeader.wLength = r.U16();
-    rHeader.dwSession = r.U32();
-    rHeader.dwStatus = r.U32();
-    r.Bytes(rHeader.abyContext, 8);
-    rHeader.dwOptions = r.U32();
-    return r.Ok();
+    return ST_ENCAP_HEADER::Read({pbyData, pbyData ? nLength : 0}, rHeader);
 }
 
 std::vector<std::uint8_t> BuildRegisterSession()
@@ -34,7 +23,7 @@ std::vector<std::uint8_t> BuildRegisterSession()
     h.wCommand = ENCAP_REGISTER_SESSION;
     h.wLength = 4;
     WriteEncapHeader(v, h);
-    CLeWriter w(v);
+    eip::CByteWriter w(v);
     w.U16(1); // protocol version
     w.U16(0); // options
     return v;
@@ -60,7 +49,7 @@ std::vector<std::uint8_t> BuildSendRRData(std::uint32_t dwSession, const std::ui
     for (int i = 0; i < 8; ++i)
         h.abyContext[i] = abyContext[i];
     WriteEncapHeader(v, h);
-    CLeWriter w(v);
+    eip::CByteWriter w(v);
     w.U32(0); // interface handle: CIP
     w.U16(0); // time-out
     w.U16(2); // item count
@@ -82,7 +71,7 @@ std::vector<std::uint8_t> BuildSendUnitData(std::uint32_t dwSession, std::uint32
     h.wLength = static_cast<std::uint16_t>(22 + nLength);
     h.dwSession = dwSession;
     WriteEncapHeader(v, h);
-    CLeWriter w(v);
+    eip::CByteWriter w(v);
     w.U32(0);
     w.U16(0);
     w.U16(2);
@@ -99,7 +88,7 @@ std::vector<std::uint8_t> BuildSendUnitData(std::uint32_t dwSession, std::uint32
 std::vector<std::uint8_t> BuildUnconnectedItems(const std::uint8_t* pbyRequest, std::size_t nLength)
 {
     std::vector<std::uint8_t> v;
-    CLeWriter w(v);
+    eip::CByteWriter w(v);
     w.U16(2);
     w.U16(CPF_NULL_ADDRESS);
     w.U16(0);
@@ -113,7 +102,7 @@ std::vector<std::uint8_t> BuildConnectedItems(std::uint32_t dwOtConnId, std::uin
                                               const std::uint8_t* pbyRequest, std::size_t nLength)
 {
     std::vector<std::uint8_t> v;
-    CLeWriter w(v);
+    eip::CByteWriter w(v);
     w.U16(2);
     w.U16(CPF_CONNECTED_ADDRESS);
     w.U16(4);
@@ -127,7 +116,7 @@ std::vector<std::uint8_t> BuildConnectedItems(std::uint32_t dwOtConnId, std::uin
 
 EN_PARSE_ERROR ParseCpfReply(const std::uint8_t* pbyData, std::size_t nLength, bool bUnitData, ST_CPF_REPLY& rReply)
 {
-    CLeReader r(pbyData, nLength);
+    eip::CByteReader r(pbyData, nLength);
     std::uint16_t wCount = r.U16();
     if (!r.Ok())
         return EN_PARSE_ERROR::ShortItem;
@@ -137,7 +126,7 @@ EN_PARSE_ERROR ParseCpfReply(const std::uint8_t* pbyData, std::size_t nLength, b
         std::uint16_t wLen = r.U16();
         if (!r.Has(wLen))
             return EN_PARSE_ERROR::ShortItem;
-        CLeReader item(r.Here(), wLen);
+        eip::CByteReader item(r.Here(), wLen);
         if (wType == CPF_CONNECTED_ADDRESS) {
             rReply.dwConnId = item.U32();
             if (!item.Ok())

@@ -4,37 +4,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/CipCodes.h"
+#include "encap/EncapLayer.h"
+#include "port/StackMessage.h"
+
 namespace nethra {
 
-enum EN_ENCAP_COMMAND : std::uint16_t {
-    ENCAP_LIST_IDENTITY = 0x0063,
-    ENCAP_REGISTER_SESSION = 0x0065,
-    ENCAP_UNREGISTER_SESSION = 0x0066,
-    ENCAP_SEND_RR_DATA = 0x006F,
-    ENCAP_SEND_UNIT_DATA = 0x0070,
-};
+// The stack's code table serves the originator side too.
+using enum eip::EN_ENCAP_COMMAND;
+using enum eip::EN_CPF_ITEM;
 
-enum EN_CPF_ITEM : std::uint16_t {
-    CPF_NULL_ADDRESS = 0x0000,
-    CPF_LIST_IDENTITY = 0x000C,
-    CPF_CONNECTED_ADDRESS = 0x00A1,
-    CPF_CONNECTED_DATA = 0x00B1,
-    CPF_UNCONNECTED_DATA = 0x00B2,
-};
-
-constexpr std::size_t kEncapHeaderSize = 24;
+constexpr std::size_t kEncapHeaderSize = eip::ENCAP_HEADER_SIZE;
 constexpr std::uint16_t kEncapPort = 44818;
 // Largest encapsulation payload the originator accepts; a CIP explicit reply is far smaller.
 constexpr std::size_t kMaxEncapPayload = 4096;
 
-struct ST_ENCAP_HEADER {
-    std::uint16_t wCommand = 0;
-    std::uint16_t wLength = 0;
-    std::uint32_t dwSession = 0;
-    std::uint32_t dwStatus = 0;
-    std::uint8_t abyContext[8] = {};
-    std::uint32_t dwOptions = 0;
-};
+using ST_ENCAP_HEADER = eip::EncapHeader;
 
 // Why a frame or item was refused; tests and traces name the failed check.
 enum class EN_PARSE_ERROR {

@@ -6,16 +6,16 @@
 
 #include <nethra/Nethra.h>
 
-#include "CipBytes.h"
+#include "common/ByteReader.h"
 #include "EncapFrame.h"
 
 namespace nethra {
 
 namespace {
 
-constexpr std::uint8_t kServiceForwardOpen = 0x54;
-constexpr std::uint8_t kServiceForwardClose = 0x4E;
-constexpr std::uint8_t kReplyBit = 0x80;
+constexpr std::uint8_t kServiceForwardOpen = eip::CIP_FORWARD_OPEN;
+constexpr std::uint8_t kServiceForwardClose = eip::CIP_FORWARD_CLOSE;
+constexpr std::uint8_t kReplyBit = eip::CIP_REPLY_FLAG;
 constexpr std::int64_t kForwardOpenTimeoutUs = 4960000;
 // Statuses of a failed transaction: high 16 bits the outcome, low 16 bits its extension.
 constexpr std::uint32_t kOutcomeTimeout = 0xFB;
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> BuildForwardOpen(const ST_CONN_PARAM& stParam, std::ui
                                            std::uint32_t dwToConnId)
 {
     std::vector<std::uint8_t> v;
-    CLeWriter w(v);
+    eip::CByteWriter w(v);
     w.U8(kServiceForwardOpen);
     w.U8(2);
     const std::uint8_t abyPath[] = {0x20, 0x06, 0x24, 0x01};
@@ -72,7 +72,7 @@ std::vector<std::uint8_t> BuildForwardOpen(const ST_CONN_PARAM& stParam, std::ui
 std::vector<std::uint8_t> BuildForwardClose(const ST_CONN_PARAM& stParam, std::uint16_t wSerial)
 {
     std::vector<std::uint8_t> v;
-    CLeWriter w(v);
+    eip::CByteWriter w(v);
     w.U8(kServiceForwardClose);
     w.U8(2);
     const std::uint8_t abyPath[] = {0x20, 0x06, 0x24, 0x01};
@@ -259,7 +259,7 @@ void COriginator::MakeContext(const ST_DEVICE& rDev, int iChannel, std::uint16_t
                               std::uint8_t abyContext[8]) const
 {
     std::vector<std::uint8_t> v;
-    CLeWriter w(v);
+    eip::CByteWriter w(v);
     w.U16(wSequence);
     w.U16(static_cast<std::uint16_t>(iChannel));
     w.U16(rDev.wSlot);
@@ -366,7 +366,7 @@ void COriginator::OnMessage(std::uint16_t wSlot, std::uint8_t byEnvelope, std::u
 void COriginator::OnUnconnectedReply(ST_DEVICE& rDev, const std::uint8_t abyContext[8], const std::uint8_t* pbyData,
                                      std::size_t nLength, std::uint32_t dwEncapStatus)
 {
-    CLeReader ctx(abyContext, 8);
+    eip::CByteReader ctx(abyContext, 8);
     const std::uint16_t wSequence = ctx.U16();
     const std::uint16_t wChannel = ctx.U16();
     const std::uint16_t wSlot = ctx.U16();
@@ -396,7 +396,7 @@ void COriginator::OnForwardOpenReply(ST_DEVICE& rDev, ST_CHANNEL& rCh, const std
                                      std::size_t nLength)
 {
     const int iChannel = static_cast<int>(&rCh - rDev.aChannel.data());
-    CLeReader r(pbyData, nLength);
+    eip::CByteReader r(pbyData, nLength);
     const std::uint8_t byService = r.U8();
     r.U8();
     const std::uint8_t byGeneral = r.U8();

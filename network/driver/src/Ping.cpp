@@ -16,8 +16,6 @@
 
 #include <nethra/Nethra.h>
 
-#include "CipBytes.h"
-
 namespace nethra {
 
 namespace {

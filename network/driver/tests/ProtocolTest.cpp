@@ -8,7 +8,7 @@
 
 #include <nethra/Nethra.h>
 
-#include "CipBytes.h"
+#include "common/ByteReader.h"
 #include "Detection.h"
 #include "EncapFrame.h"
 #include "Originator.h"
@@ -101,7 +101,7 @@ namespace {
 std::vector<std::uint8_t> IdentityReply(const std::string& strName, std::uint32_t dwAddr = 0x0A4D0002)
 {
     std::vector<std::uint8_t> item;
-    CLeWriter w(item);
+    eip::CByteWriter w(item);
     w.U16(1);
     const std::uint8_t abySa[16] = {0, 2, 0xAF, 0x12, static_cast<std::uint8_t>(dwAddr >> 24),
                                     static_cast<std::uint8_t>(dwAddr >> 16), static_cast<std::uint8_t>(dwAddr >> 8),
@@ -118,7 +118,7 @@ std::vector<std::uint8_t> IdentityReply(const std::string& strName, std::uint32_
     w.Bytes(strName.data(), strName.size());
     w.U8(3);
     std::vector<std::uint8_t> payload;
-    CLeWriter p(payload);
+    eip::CByteWriter p(payload);
     p.U16(1);
     p.U16(CPF_LIST_IDENTITY);
     p.U16(static_cast<std::uint16_t>(item.size()));

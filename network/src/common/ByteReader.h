@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 namespace eip {
 
@@ -101,6 +102,11 @@ private:
 class CByteWriter {
 public:
     CByteWriter(std::uint8_t* p, std::size_t nCapacity) : m_p(p), m_n(nCapacity) {}
+    // Appends to the end of a growing buffer; positions count from the buffer's start.
+    explicit CByteWriter(std::vector<std::uint8_t>& rBuffer)
+        : m_p(rBuffer.data()), m_n(rBuffer.size()), m_pos(rBuffer.size()), m_pVector(&rBuffer)
+    {
+    }
 
     bool Ok() const { return m_bOk; }
     std::size_t Pos() const { return m_pos; }
@@ -145,6 +151,11 @@ public:
 private:
     bool Room(std::size_t n)
     {
+        if (m_bOk && m_pVector != nullptr && n > Remaining()) {
+            m_pVector->resize(m_pos + n);
+            m_p = m_pVector->data();
+            m_n = m_pVector->size();
+        }
         if (!m_bOk || n > Remaining()) {
             m_bOk = false;
             return false;
@@ -173,6 +184,7 @@ private:
     std::uint8_t* m_p;
     std::size_t m_n;
     std::size_t m_pos = 0;
+    std::vector<std::uint8_t>* m_pVector = nullptr;
     bool m_bOk = true;
 };
 
