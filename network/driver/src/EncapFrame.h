@@ -1,4 +1,4 @@
-// Encapsulation frames and common packet format items of the originator side.
+// Common packet format items of the originator side; the stack frames and sends them on its links.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,6 @@ using enum eip::EN_ENCAP_COMMAND;
 using enum eip::EN_CPF_ITEM;
 
 constexpr std::size_t kEncapHeaderSize = eip::ENCAP_HEADER_SIZE;
-constexpr std::uint16_t kEncapPort = 44818;
-// Largest encapsulation payload the originator accepts; a CIP explicit reply is far smaller.
-constexpr std::size_t kMaxEncapPayload = 4096;
 
 using ST_ENCAP_HEADER = eip::EncapHeader;
 
@@ -33,16 +30,6 @@ enum class EN_PARSE_ERROR {
 
 void WriteEncapHeader(std::vector<std::uint8_t>& rOut, const ST_ENCAP_HEADER& stHeader);
 bool ReadEncapHeader(const std::uint8_t* pbyData, std::size_t nLength, ST_ENCAP_HEADER& rHeader);
-
-std::vector<std::uint8_t> BuildRegisterSession();
-std::vector<std::uint8_t> BuildListIdentity();
-// SendRRData carrying one Message Router request in an unconnected data item.
-std::vector<std::uint8_t> BuildSendRRData(std::uint32_t dwSession, const std::uint8_t abyContext[8],
-                                          const std::uint8_t* pbyRequest, std::size_t nLength);
-// SendUnitData carrying one request on a class-3 connection.
-std::vector<std::uint8_t> BuildSendUnitData(std::uint32_t dwSession, std::uint32_t dwOtConnId,
-                                            std::uint16_t wSequenceCount, const std::uint8_t* pbyRequest,
-                                            std::size_t nLength);
 
 // CPF items (item count first) of an unconnected and of a connected request.
 std::vector<std::uint8_t> BuildUnconnectedItems(const std::uint8_t* pbyRequest, std::size_t nLength);
