@@ -647,7 +647,7 @@ std::size_t CEncapLayer::BuildListReply(std::uint16_t wCommand, std::uint8_t* p,
             return 0;
         }
         const ST_IDENTITY_DATA& id = m_stack.Identity();
-        const std::size_t nName = id.strProductName.size() > 255 ? 255 : id.strProductName.size();
+        const std::size_t nName = id.NameLength();
         w.U16(1);
         w.U16(CPF_LIST_IDENTITY);
         w.U16(static_cast<std::uint32_t>(34 + nName));
@@ -656,15 +656,7 @@ std::size_t CEncapLayer::BuildListReply(std::uint16_t wCommand, std::uint8_t* p,
         w.U16Be(ENCAP_PORT);
         w.U32Be(m_stack.Port().LocalAddress());
         w.Fill(0, 8);
-        w.U16(id.wVendorId);
-        w.U16(id.wDeviceType);
-        w.U16(id.wProductCode);
-        w.U8(id.byMajorRevision);
-        w.U8(id.byMinorRevision);
-        w.U16(id.wStatus);
-        w.U32(id.dwSerialNumber);
-        w.U8(static_cast<std::uint32_t>(nName));
-        w.Bytes(id.strProductName.data(), nName);
+        id.Write(w);
         w.U8(3);
         break;
     }

@@ -44,19 +44,11 @@ void Identity_Service(CEipStack& stack, MrRequest& req)
         break;
     }
     const ST_IDENTITY_DATA& id = stack.Identity();
-    const std::size_t nName = id.strProductName.size() > 255 ? 255 : id.strProductName.size();
+    const std::size_t nName = id.NameLength();
     CByteWriter w = req.ReplyWriter();
     switch (req.byService) {
     case CIP_GET_ATTRIBUTES_ALL:
-        w.U16(id.wVendorId);
-        w.U16(id.wDeviceType);
-        w.U16(id.wProductCode);
-        w.U8(id.byMajorRevision);
-        w.U8(id.byMinorRevision);
-        w.U16(id.wStatus);
-        w.U32(id.dwSerialNumber);
-        w.U8(static_cast<std::uint32_t>(nName));
-        w.Bytes(id.strProductName.data(), nName);
+        id.Write(w);
         break;
     case CIP_RESET:
         // Types 0 and 1 are accepted and change nothing; the stack keeps running.

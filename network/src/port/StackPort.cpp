@@ -1,5 +1,7 @@
 #include "port/StackPort.h"
 
+#include "common/ByteReader.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -182,6 +184,20 @@ void CStackPort::ReleaseRecord(ST_SOCKET_RECORD* pRec)
 {
     pRec->socket = INVALID_SOCKET;
     MoveTo(pRec, LIST_FREE);
+}
+
+void ST_IDENTITY_DATA::Write(CByteWriter& w) const
+{
+    const std::size_t nName = NameLength();
+    w.U16(wVendorId);
+    w.U16(wDeviceType);
+    w.U16(wProductCode);
+    w.U8(byMajorRevision);
+    w.U8(byMinorRevision);
+    w.U16(wStatus);
+    w.U32(dwSerialNumber);
+    w.U8(static_cast<std::uint32_t>(nName));
+    w.Bytes(strProductName.data(), nName);
 }
 
 int CStackPort::FailOpen(SOCKET s, std::uint32_t& dwCounter)

@@ -16,6 +16,8 @@
 
 namespace eip {
 
+class CByteWriter;
+
 inline constexpr std::size_t SOCKET_RECORD_COUNT = 260;
 inline constexpr int ERROR_NO_SOCKET_RECORD = 10012; // reported when the record pool is empty
 inline constexpr std::uint16_t ENCAP_PORT = 44818;
@@ -59,6 +61,11 @@ struct ST_IDENTITY_DATA {
     std::uint16_t wStatus = 0;
     std::uint32_t dwSerialNumber = 1234567;
     std::string strProductName = "Ostrel EtherNet/IP Stack"; // sent as a short string
+
+    // The name as sent: a short string holds 255 characters at most.
+    std::size_t NameLength() const { return strProductName.size() > 255 ? 255 : strProductName.size(); }
+    // Attributes 1 to 7 in wire order, as Get_Attributes_All and the ListIdentity item carry them.
+    void Write(CByteWriter& w) const;
 };
 
 // Counted, never read by the stack itself.
