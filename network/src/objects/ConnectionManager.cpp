@@ -64,17 +64,8 @@ std::uint32_t CConnectionManager::TimeoutOf(std::uint32_t dwRpiUs, std::uint8_t 
 void CConnectionManager::Service(CEipStack& stack, MrRequest& req)
 {
     CConnectionManager& cm = stack.ConnectionManager();
-    switch (ResolveTarget(req)) {
-    case TARGET_NONE:
-        return;
-    case TARGET_CLASS:
-        if (!CObjectRegistry::ClassCommon(req, cm.m_classAttr)) {
-            req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);
-        }
-        return;
-    case TARGET_INSTANCE:
+    if (ServeClassOrFindInstance(req, cm.m_classAttr)) {
         cm.InstanceService(req);
-        return;
     }
 }
 

@@ -9,16 +9,8 @@ namespace eip {
 
 void EthLink_Service(CEipStack& stack, MrRequest& req)
 {
-    switch (ResolveTarget(req)) {
-    case TARGET_NONE:
+    if (!ServeClassOrFindInstance(req, stack.EthLinkClass())) {
         return;
-    case TARGET_CLASS:
-        if (!CObjectRegistry::ClassCommon(req, stack.EthLinkClass())) {
-            req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);
-        }
-        return;
-    case TARGET_INSTANCE:
-        break;
     }
     if (req.byService != CIP_GET_ATTRIBUTES_ALL && req.byService != CIP_GET_ATTRIBUTE_SINGLE) {
         req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);

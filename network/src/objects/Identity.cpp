@@ -21,6 +21,22 @@ EN_OBJECT_TARGET ResolveTarget(MrRequest& req)
     return TARGET_INSTANCE;
 }
 
+bool ServeClassOrFindInstance(MrRequest& req, const ClassAttributes& cls)
+{
+    switch (ResolveTarget(req)) {
+    case TARGET_NONE:
+        return false;
+    case TARGET_CLASS:
+        if (!CObjectRegistry::ClassCommon(req, cls)) {
+            req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);
+        }
+        return false;
+    case TARGET_INSTANCE:
+        break;
+    }
+    return true;
+}
+
 bool RequireAttribute(MrRequest& req)
 {
     if (!req.path.Has(EPATH_ATTRIBUTE)) {
@@ -32,16 +48,8 @@ bool RequireAttribute(MrRequest& req)
 
 void Identity_Service(CEipStack& stack, MrRequest& req)
 {
-    switch (ResolveTarget(req)) {
-    case TARGET_NONE:
+    if (!ServeClassOrFindInstance(req, stack.IdentityClass())) {
         return;
-    case TARGET_CLASS:
-        if (!CObjectRegistry::ClassCommon(req, stack.IdentityClass())) {
-            req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);
-        }
-        return;
-    case TARGET_INSTANCE:
-        break;
     }
     const ST_IDENTITY_DATA& id = stack.Identity();
     const std::size_t nName = id.NameLength();

@@ -15,6 +15,9 @@ enum EN_OBJECT_TARGET { TARGET_NONE, TARGET_CLASS, TARGET_INSTANCE };
 // The handler conventions: no instance in the path 0x04, instance 0 the class, an
 // instance that does not exist 0x05 (TARGET_NONE with the status set).
 EN_OBJECT_TARGET ResolveTarget(MrRequest& req);
+// For objects whose class serves the common class services (0x08 for any other): answers a
+// request to the class or one that reaches no instance, and is true when an instance is to serve it.
+bool ServeClassOrFindInstance(MrRequest& req, const ClassAttributes& cls);
 // Get/Set_Attribute_Single need an attribute in the path (0x04 otherwise).
 bool RequireAttribute(MrRequest& req);
 

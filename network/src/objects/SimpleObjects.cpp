@@ -40,19 +40,11 @@ void Assembly_Service(CEipStack& stack, MrRequest& req)
 
 void Cco_Service(CEipStack& stack, MrRequest& req)
 {
-    switch (ResolveTarget(req)) {
-    case TARGET_NONE:
-        return;
-    case TARGET_CLASS:
-        if (!CObjectRegistry::ClassCommon(req, stack.CcoClass())) {
-            req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);
-        }
-        return;
-    case TARGET_INSTANCE:
-        // A Forward_Open notification is refused; the configuration services come with the CCO.
-        req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);
+    if (!ServeClassOrFindInstance(req, stack.CcoClass())) {
         return;
     }
+    // A Forward_Open notification is refused; the configuration services come with the CCO.
+    req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);
 }
 
 } // namespace eip

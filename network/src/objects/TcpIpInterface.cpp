@@ -68,16 +68,8 @@ void ResetPhysicalLinkPath(std::uint8_t* pBlock)
 
 void TcpIp_Service(CEipStack& stack, MrRequest& req)
 {
-    switch (ResolveTarget(req)) {
-    case TARGET_NONE:
+    if (!ServeClassOrFindInstance(req, stack.TcpIpClass())) {
         return;
-    case TARGET_CLASS:
-        if (!CObjectRegistry::ClassCommon(req, stack.TcpIpClass())) {
-            req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);
-        }
-        return;
-    case TARGET_INSTANCE:
-        break;
     }
     std::array<std::uint8_t, TCPIP_BLOCK_SIZE> block{};
     CByteWriter w = req.ReplyWriter();
