@@ -242,6 +242,17 @@ int CStackPort::BindBroadcast(SOCKET s, std::uint32_t dwAddr, std::uint16_t wPor
     return 0;
 }
 
+// A socket just opened takes a free record (the open checked there is one) on its list.
+void CStackPort::Adopt(SOCKET s, bool bDatagram, std::uint16_t wState, EN_LIST list)
+{
+    ST_SOCKET_RECORD* p = TakeRecord();
+    p->socket = s;
+    p->bDatagram = bDatagram;
+    p->wState = wState;
+    MoveTo(p, list);
+    ++m_stats.dwOpenSockets;
+}
+
 int CStackPort::OpenServerSocket(int nType, std::uint16_t wPort, SOCKET& sOut)
 {
     sOut = INVALID_SOCKET;
@@ -271,13 +282,7 @@ int CStackPort::OpenServerSocket(int nType, std::uint16_t wPort, SOCKET& sOut)
     if (ioctlsocket(s, WSA_FIONBIO, &nOn) != 0) {
         return FailOpen(s, m_stats.dwNonBlockErrors);
     }
-    ST_SOCKET_RECORD* p = TakeRecord();
-    p->socket = s;
-    p->bDatagram = bUdp;
-    p->wState = SOCK_CONNECTED;
-    p->list = LIST_FREE;
-    MoveTo(p, bUdp ? LIST_DATA : LIST_LISTENING);
-    ++m_stats.dwOpenSockets;
+    Adopt(s, bUdp, SOCK_CONNECTED, bUdp ? LIST_DATA : LIST_LISTENING);
     sOut = s;
     return 0;
 }
@@ -308,12 +313,7 @@ int CStackPort::OpenClientSocket(int nType, std::uint32_t dwAddr, std::uint16_t 
             }
         }
     }
-    ST_SOCKET_RECORD* p = TakeRecord();
-    p->socket = s;
-    p->bDatagram = bUdp;
-    p->wState = SOCK_CONNECTING;
-    MoveTo(p, LIST_CONNECTING);
-    ++m_stats.dwOpenSockets;
+    Adopt(s, bUdp, SOCK_CONNECTING, LIST_CONNECTING);
     sOut = s;
     return 0;
 }
@@ -332,12 +332,7 @@ int CStackPort::OpenUdpSocket(std::uint32_t dwAddr, std::uint16_t wPort, SOCKET&
     if (int nError = BindBroadcast(s, dwAddr, wPort); nError != 0) {
         return nError;
     }
-    ST_SOCKET_RECORD* p = TakeRecord();
-    p->socket = s;
-    p->bDatagram = true;
-    p->wState = SOCK_CONNECTED;
-    MoveTo(p, LIST_DATA);
-    ++m_stats.dwOpenSockets;
+    Adopt(s, true, SOCK_CONNECTED, LIST_DATA);
     sOut = s;
     return 0;
 }

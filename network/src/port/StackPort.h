@@ -179,6 +179,7 @@ private:
     int FailOpen(SOCKET s, std::uint32_t& dwCounter);
     int NewSocket(bool bUdp, SOCKET& s);
     int BindBroadcast(SOCKET s, std::uint32_t dwAddr, std::uint16_t wPort);
+    void Adopt(SOCKET s, bool bDatagram, std::uint16_t wState, EN_LIST list);
     ST_SOCKET_EVENT ConnectingCheck();
 
     bool m_bStarted = false;
