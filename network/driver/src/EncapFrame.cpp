@@ -1,6 +1,7 @@
 #include "EncapFrame.h"
 
 #include "common/ByteReader.h"
+#include "cpf/Cpf.h"
 
 namespace nethra {
 
@@ -20,11 +21,7 @@ std::vector<std::uint8_t> BuildUnconnectedItems(const std::uint8_t* pbyRequest, 
 {
     std::vector<std::uint8_t> v;
     eip::CByteWriter w(v);
-    w.U16(2);
-    w.U16(CPF_NULL_ADDRESS);
-    w.U16(0);
-    w.U16(CPF_UNCONNECTED_DATA);
-    w.U16(static_cast<std::uint16_t>(nLength));
+    eip::Cpf_WriteUnconnected(w, nLength);
     w.Bytes(pbyRequest, nLength);
     return v;
 }
@@ -34,13 +31,7 @@ std::vector<std::uint8_t> BuildConnectedItems(std::uint32_t dwOtConnId, std::uin
 {
     std::vector<std::uint8_t> v;
     eip::CByteWriter w(v);
-    w.U16(2);
-    w.U16(CPF_CONNECTED_ADDRESS);
-    w.U16(4);
-    w.U32(dwOtConnId);
-    w.U16(CPF_CONNECTED_DATA);
-    w.U16(static_cast<std::uint16_t>(2 + nLength));
-    w.U16(wSequenceCount);
+    eip::Cpf_WriteConnected(w, dwOtConnId, wSequenceCount, nLength);
     w.Bytes(pbyRequest, nLength);
     return v;
 }
