@@ -162,6 +162,21 @@ DWORD SetRequest(DWORD dwAdrIP, const BYTE* pbyRequest, WORD wLength, DWORD* pdw
     return 1;
 }
 
+// Service 0x63 on an I/O connection (class 0x301) or a local slave (class 0x302): its counters restart.
+DWORD ResetCounters(DWORD dwAdrIP, BYTE byClassLow, WORD wId, DWORD* pdwStatus)
+{
+    const BYTE abyRequest[] = {0x63, 0x03, 0x21, 0x00, byClassLow, 0x03, 0x24, static_cast<BYTE>(wId)};
+    return SetRequest(dwAdrIP, abyRequest, sizeof abyRequest, pdwStatus);
+}
+
+// Set_Attribute_Single of attribute 1 (the checking time) of an I/O connection or a local slave.
+DWORD SetCheckingTime(DWORD dwAdrIP, BYTE byClassLow, WORD wId, WORD wCheckingTime, DWORD* pdwStatus)
+{
+    const BYTE abyRequest[] = {0x10, 0x04, 0x21, 0x00, byClassLow, 0x03, 0x24, static_cast<BYTE>(wId), 0x30, 0x01,
+                               static_cast<BYTE>(wCheckingTime), static_cast<BYTE>(wCheckingTime >> 8)};
+    return SetRequest(dwAdrIP, abyRequest, sizeof abyRequest, pdwStatus);
+}
+
 // Get_Attribute_Single of one attribute of instance 1 of a class, for the fall-backs.
 // Returns SEND_OK with the reply, SEND_CIP_ERROR, or SEND_FAILED with the driver status.
 EN_SEND GetAttribute(BYTE bySlot, BYTE byClass, BYTE byAttribute, ST_DIAG_REPLY& rReply, DWORD* pdwStatus)
@@ -602,8 +617,7 @@ DWORD EIP_DiagSetIOCnxDiagCounters(DWORD dwAdrIP, WORD wIDConnection, DWORD* pdw
         return 0;
     if (dwAdrIP == 0 || wIDConnection == 0 || wIDConnection > 128)
         return Fail(pdwStatus, STAT_PAR);
-    const BYTE abyRequest[] = {0x63, 0x03, 0x21, 0x00, 0x01, 0x03, 0x24, static_cast<BYTE>(wIDConnection)};
-    return SetRequest(dwAdrIP, abyRequest, sizeof abyRequest, pdwStatus);
+    return ResetCounters(dwAdrIP, 0x01, wIDConnection, pdwStatus);
 }
 
 DWORD EIP_DiagSetLocalSlaveDiagCounters(DWORD dwAdrIP, WORD wLocalSlaveID, DWORD* pdwStatus)
@@ -613,8 +627,7 @@ DWORD EIP_DiagSetLocalSlaveDiagCounters(DWORD dwAdrIP, WORD wLocalSlaveID, DWORD
         return 0;
     if (dwAdrIP == 0 || wLocalSlaveID == 0 || wLocalSlaveID > 32)
         return Fail(pdwStatus, STAT_PAR);
-    const BYTE abyRequest[] = {0x63, 0x03, 0x21, 0x00, 0x02, 0x03, 0x24, static_cast<BYTE>(wLocalSlaveID)};
-    return SetRequest(dwAdrIP, abyRequest, sizeof abyRequest, pdwStatus);
+    return ResetCounters(dwAdrIP, 0x02, wLocalSlaveID, pdwStatus);
 }
 
 DWORD EIP_DiagSetCcoAccess(DWORD dwAdrIP, WORD wAccessMode, DWORD* pdwStatus)
@@ -635,9 +648,7 @@ DWORD EIP_DiagSetIOCnxCheckingTime(DWORD dwAdrIP, WORD wIDConnection, WORD wChec
         return 0;
     if (dwAdrIP == 0 || wIDConnection == 0 || wIDConnection > 128)
         return Fail(pdwStatus, STAT_PAR);
-    const BYTE abyRequest[] = {0x10, 0x04, 0x21, 0x00, 0x01, 0x03, 0x24, static_cast<BYTE>(wIDConnection), 0x30, 0x01,
-                               static_cast<BYTE>(wCheckingTime), static_cast<BYTE>(wCheckingTime >> 8)};
-    return SetRequest(dwAdrIP, abyRequest, sizeof abyRequest, pdwStatus);
+    return SetCheckingTime(dwAdrIP, 0x01, wIDConnection, wCheckingTime, pdwStatus);
 }
 
 DWORD EIP_DiagSetLocalSlaveCheckingTime(DWORD dwAdrIP, WORD wLocalSlaveID, WORD wCheckingTime, DWORD* pdwStatus)
@@ -647,7 +658,5 @@ DWORD EIP_DiagSetLocalSlaveCheckingTime(DWORD dwAdrIP, WORD wLocalSlaveID, WORD 
         return 0;
     if (dwAdrIP == 0 || wLocalSlaveID == 0 || wLocalSlaveID > 32)
         return Fail(pdwStatus, STAT_PAR);
-    const BYTE abyRequest[] = {0x10, 0x04, 0x21, 0x00, 0x02, 0x03, 0x24, static_cast<BYTE>(wLocalSlaveID), 0x30, 0x01,
-                               static_cast<BYTE>(wCheckingTime), static_cast<BYTE>(wCheckingTime >> 8)};
-    return SetRequest(dwAdrIP, abyRequest, sizeof abyRequest, pdwStatus);
+    return SetCheckingTime(dwAdrIP, 0x02, wLocalSlaveID, wCheckingTime, pdwStatus);
 }
