@@ -81,6 +81,16 @@ bool NewNameAllowed(const std::string& name)
     return static_cast<int>(name.size()) <= kMaxConfigName && IsValidConfigName(up.c_str());
 }
 
+// A new configuration's name must be valid and not taken (in any case); 0 when it may be used.
+int CheckNewName(const std::string& root, const std::string& name)
+{
+    if (!NewNameAllowed(name))
+        return Fail("Bad Configuration Name.");
+    if (!FindConfig(root, name).empty())
+        return Fail("New Configuration already exists.");
+    return 0;
+}
+
 std::string ActiveName(const std::string& root)
 {
     char value[SYS_VALUE_SIZE];
@@ -124,10 +134,8 @@ int CmdCreate(const std::string& name, const char* description)
     std::string root;
     if (!Root(root))
         return 1;
-    if (!NewNameAllowed(name))
-        return Fail("Bad Configuration Name.");
-    if (!FindConfig(root, name).empty())
-        return Fail("New Configuration already exists.");
+    if (int rc = CheckNewName(root, name))
+        return rc;
     std::error_code ec;
     fs::create_directories(root, ec);
     if (!CreateConfigFolder(root, name, description))
@@ -143,10 +151,8 @@ int CmdDuplicate(const std::string& source, const std::string& name)
     std::string from = FindConfig(root, source);
     if (from.empty())
         return Fail("No such configuration.");
-    if (!NewNameAllowed(name))
-        return Fail("Bad Configuration Name.");
-    if (!FindConfig(root, name).empty())
-        return Fail("New Configuration already exists.");
+    if (int rc = CheckNewName(root, name))
+        return rc;
     if (!CopyFolderFiles((root + from + "/*.*").c_str(), (root + name).c_str()))
         return Fail("The configuration could not be copied.");
     return 0;
@@ -160,10 +166,8 @@ int CmdRename(const std::string& old, const std::string& name)
     std::string from = FindConfig(root, old);
     if (from.empty())
         return Fail("No such configuration.");
-    if (!NewNameAllowed(name))
-        return Fail("Bad Configuration Name.");
-    if (!FindConfig(root, name).empty())
-        return Fail("New Configuration already exists.");
+    if (int rc = CheckNewName(root, name))
+        return rc;
     bool wasActive = Upper(ActiveName(root)) == Upper(from);
     if (!ShellRename((root + from).c_str(), (root + name).c_str()))
         return Fail("The configuration could not be renamed.");
