@@ -317,7 +317,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
         case '=':
             if (bNewLine) {
                 // The previous statement lacked its ";": this keyword starts the next one.
-                m_astrPending.Add(CString(m_strToken));
+                m_astrPending.Add(Decode(m_strToken));
                 m_astrPending.Add("=");
                 m_strToken.clear();
                 m_nStatementLine = m_nLine;
