@@ -56,9 +56,27 @@ CAppVariant& CAppVariant::operator=(USHORT nValue)
     return *this;
 }
 
+CAppVariant& CAppVariant::operator=(BYTE byValue)
+{
+    COleVariant::operator=(byValue);
+    return *this;
+}
+
+CAppVariant& CAppVariant::operator=(SHORT nValue)
+{
+    COleVariant::operator=(nValue);
+    return *this;
+}
+
 CAppVariant& CAppVariant::operator=(float fValue)
 {
     COleVariant::operator=(fValue);
+    return *this;
+}
+
+CAppVariant& CAppVariant::operator=(double dValue)
+{
+    COleVariant::operator=(dValue);
     return *this;
 }
 
@@ -167,6 +185,15 @@ void CAppVariant::ChangeType(USHORT nType, CAppVariant* pSrc, int bCut)
     } catch (...) {
         CAppLog::DisplayErrorMessage(VantorLoadString(IDS_APP_CHANGE_TYPE));
     }
+}
+
+BOOL CAppVariant::operator>(const CAppVariant& varOther)
+{
+    // This side's text is converted in place, as for less-than; then the sides swap.
+    CAppVariant varRight(varOther);
+    if (vt != varRight.vt && vt == VT_BSTR)
+        ChangeType(varRight.vt, nullptr, TRUE);
+    return varRight < *this;
 }
 
 BOOL CAppVariant::operator<(const CAppVariant& varOther)

@@ -105,3 +105,40 @@ TEST(AppVariantTest, LessThanConvertsTextSides)
     EXPECT_TRUE(r1 < r2);
     EXPECT_FALSE(Text("a") < Text("b")); // texts are never less
 }
+
+TEST(AppVariantTest, GreaterThanMirrorsLessThan)
+{
+    CAppVariant a = Long(-1), b = Long(2);
+    EXPECT_TRUE(b > a);
+    EXPECT_FALSE(a > b);
+    EXPECT_FALSE(a > Long(-1)); // equal is not greater
+    CAppVariant text = Text("10");
+    CAppVariant nine;
+    nine = static_cast<DWORD>(9);
+    EXPECT_TRUE(text > nine);
+    EXPECT_EQ(text.vt, VT_UI4); // the left text side was converted in place
+    EXPECT_TRUE(nine > Text("8"));
+    CAppVariant big, one;
+    big = static_cast<DWORD>(0xFFFFFFFF);
+    one = static_cast<DWORD>(1);
+    EXPECT_TRUE(big > one); // unsigned comparison
+    EXPECT_FALSE(Text("b") > Text("a"));
+}
+
+TEST(AppVariantTest, AssignedNumbersKeepTheirWidth)
+{
+    CAppVariant v;
+    v = static_cast<BYTE>(200);
+    EXPECT_EQ(v.vt, VT_UI1);
+    EXPECT_EQ(static_cast<DWORD>(v), 200u);
+    v = static_cast<SHORT>(-300);
+    EXPECT_EQ(v.vt, VT_I2);
+    EXPECT_EQ(static_cast<LONG>(v), -300);
+    v = static_cast<USHORT>(60000);
+    EXPECT_EQ(v.vt, VT_UI2);
+    v = 2.25;
+    EXPECT_EQ(v.vt, VT_R8);
+    EXPECT_DOUBLE_EQ(v.dblVal, 2.25);
+    v = 1.5f;
+    EXPECT_EQ(v.vt, VT_R4);
+}

@@ -19,7 +19,10 @@ public:
     CAppVariant& operator=(LONG lValue);
     CAppVariant& operator=(DWORD dwValue);
     CAppVariant& operator=(USHORT nValue);
+    CAppVariant& operator=(BYTE byValue);
+    CAppVariant& operator=(SHORT nValue);
     CAppVariant& operator=(float fValue);
+    CAppVariant& operator=(double dValue);
     CAppVariant& operator=(const CString& str);
     CAppVariant& operator=(const char* psz);
 
@@ -36,6 +39,8 @@ public:
     // A text side is first converted to the other side's type (in place for
     // this one); then signed, floating or unsigned comparison by this type.
     BOOL operator<(const CAppVariant& varOther);
+    // The same conversion rule; TRUE when this value is the greater.
+    BOOL operator>(const CAppVariant& varOther);
 
     // Converts pSrc (this variant when null) into this variant: the platform's
     // rules first, then the library's integer rules (texts in every base,

@@ -1,0 +1,183 @@
+// The EDS analyser's speed: the tokenizer alone, full and fast runs on the
+// installed EDS files and on a generated EDS of more than 1 MB, and files per
+// second for the small files under one Init.
+#include "user/AnalyzeEDS.h"
+#include "user/EdsServices.h"
+#include "user/EdsTokenizer.h"
+
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppStreamXML.h"
+#include "vantor/AppToolsXML.h"
+
+#include "tarvic/TempDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kDataFiles[] = {"QNGeneric.eds", "QNAdvance.EDS", "QNEMOnly.eds", "QNGenericChassis.eds",
+    "QNLocalSlave.eds", "template.qn", "rackopt.qn"};
+
+std::string EdsDir()
+{
+    return std::string(TARVIC_SOURCE_DIR) + "/data/eds/";
+}
+
+// The device library tree, loaded once for the whole program.
+CAppParamGroup* Library()
+{
+    static std::unique_ptr<CAppParamGroup> s_pLibrary;
+    if (s_pLibrary == nullptr) {
+        const std::string dir = std::string(TARVIC_SOURCE_DIR) + "/data/xml/";
+        CAppToolsXML::SetPath(dir.c_str());
+        CAppToolsXML::SetSchemaPath(dir.c_str());
+        s_pLibrary.reset(CAppStreamXML::Load("lib_tcp", nullptr, "SYS_ROOT"));
+        ST_EDS_SERVICES services;
+        services.pLibraryRoot = s_pLibrary.get();
+        SetEdsServices(services);
+    }
+    return s_pLibrary.get();
+}
+
+// An EDS of a few thousand parameters, several assemblies and connections.
+const std::string& GeneratedEds()
+{
+    static std::string s_text;
+    if (!s_text.empty())
+        return s_text;
+    std::string& t = s_text;
+    t = "$ Generated for the benchmark\r\n[File]\r\n  DescText = \"Generated device\";\r\n  CreateDate = 01-15-2026;\r\n"
+        "  CreateTime = 09:00:00;\r\n  Revision = 1.0;\r\n\r\n[Device]\r\n  VendCode = 243;\r\n  VendName = \"Tarvic\";\r\n"
+        "  ProdType = 12;\r\n  ProdTypeStr = \"Communications Adapter\";\r\n  ProdCode = 77;\r\n  MajRev = 1;\r\n"
+        "  MinRev = 1;\r\n  ProdName = \"Generated\";\r\n  Catalog = \"GEN-1\";\r\n\r\n[Device Classification]\r\n"
+        "  Class1 = EtherNetIP;\r\n\r\n[Params]\r\n";
+    char line[512];
+    for (int i = 1; i <= 4000; ++i) {
+        std::snprintf(line, sizeof(line),
+            "  Param%d =\r\n    0,                   $ reserved\r\n    6,\"20 04 24 %02X 30 03\", $ link path\r\n"
+            "    0x0010,              $ descriptor\r\n    0xC7,2,              $ UINT, 2 bytes\r\n"
+            "    \"Parameter %d\",\"ms\",\"Help text of parameter %d, long enough to be real\",\r\n"
+            "    0,65535,%d,          $ min, max, default\r\n    1,1,1,0,,,,,0;\r\n",
+            i, i & 0xFF, i, i, i % 1000);
+        t += line;
+        if (i % 10 == 0) {
+            std::snprintf(line, sizeof(line), "  Enum%d = 0,\"Off\",1,\"On\",2,\"Auto\";\r\n", i);
+            t += line;
+        }
+    }
+    t += "\r\n[Assembly]\r\n";
+    for (int i = 1; i <= 16; ++i) {
+        std::snprintf(line, sizeof(line), "  Assem%d = \"Assembly %d\", \"20 04 24 %02X\", 32, 0x0000, ,,\r\n", i, i, 100 + i);
+        t += line;
+        for (int m = 0; m < 16; ++m) {
+            std::snprintf(line, sizeof(line), "    16,Param%d%s\r\n", i * 16 + m + 1, m == 15 ? ";" : ",");
+            t += line;
+        }
+    }
+    t += "\r\n[Connection Manager]\r\n";
+    for (int i = 1; i <= 12; ++i) {
+        std::snprintf(line, sizeof(line),
+            "  Connection%d =\r\n    0x04010002, 0x44640405,\r\n    Param1, 32, Assem%d,\r\n    Param2, 32, Assem%d,\r\n"
+            "    ,,\r\n    ,,\r\n    \"Connection %d\", \"\",\r\n    \"20 04 24 %02X 2C %02X 2C %02X\";\r\n",
+            i, i, i + 1, i, 150, 100 + i, 101 + i);
+        t += line;
+    }
+    t += "\r\n[Capacity]\r\n  MaxCIPConnections = 32;\r\n  TSpec1 = TxRx, 32, 4000;\r\n";
+    return t;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    const std::vector<unsigned char> bytes = CTempDir::Read(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void BM_Tokenizer(benchmark::State& state)
+{
+    const std::string& text = GeneratedEds();
+    CEdsTokenizer tokenizer;
+    CStringArray args;
+    size_t nStatements = 0;
+    for (auto _ : state) {
+        tokenizer.OpenMemory(text.data(), text.size());
+        while (tokenizer.GetArg(args, 1) == CEdsTokenizer::EN_READ_MORE)
+            ++nStatements;
+        tokenizer.Close();
+    }
+    benchmark::DoNotOptimize(nStatements);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
+
+// A run over the generated file, read from disk as the plug-in reads it.
+void BM_RunGenerated(benchmark::State& state)
+{
+    Library();
+    CTempDir dir;
+    const std::string path = dir.File("generated.eds");
+    CTempDir::WriteText(path, GeneratedEds());
+    CAnalyzeEDS analyzer;
+    if (!analyzer.Init(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("Init failed");
+        return;
+    }
+    for (auto _ : state) {
+        CAppParamGroup root;
+        if (!analyzer.Run(path.c_str(), &root, nullptr))
+            state.SkipWithError(analyzer.GetErrorText());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(GeneratedEds().size()));
+    state.SetLabel(state.range(0) == 1 ? "full" : "fast");
+}
+BENCHMARK(BM_RunGenerated)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Each installed file, full and fast.
+void BM_RunDataFile(benchmark::State& state)
+{
+    Library();
+    const std::string path = EdsDir() + kDataFiles[state.range(1)];
+    CAnalyzeEDS analyzer;
+    if (!analyzer.Init(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("Init failed");
+        return;
+    }
+    for (auto _ : state) {
+        CAppParamGroup root;
+        if (!analyzer.Run(path.c_str(), &root, nullptr))
+            state.SkipWithError(analyzer.GetErrorText());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(ReadFile(path).size()));
+    state.SetLabel(std::string(kDataFiles[state.range(1)]) + (state.range(0) == 1 ? " full" : " fast"));
+}
+BENCHMARK(BM_RunDataFile)->ArgsProduct({{1, 2}, {0, 1, 2, 3, 4, 5, 6}})->Unit(benchmark::kMicrosecond);
+
+// Files per second: the small files one after the other under one Init, as the library lists them.
+void BM_SmallFilesPerSecond(benchmark::State& state)
+{
+    Library();
+    CAnalyzeEDS analyzer;
+    if (!analyzer.Init(static_cast<int>(state.range(0)))) {
+        state.SkipWithError("Init failed");
+        return;
+    }
+    std::vector<std::string> paths;
+    for (const char* pszFile : kDataFiles)
+        paths.push_back(EdsDir() + pszFile);
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            CAppParamGroup root;
+            analyzer.Run(path.c_str(), &root, nullptr);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(paths.size()));
+    state.SetLabel(state.range(0) == 1 ? "files, full" : "files, fast");
+}
+BENCHMARK(BM_SmallFilesPerSecond)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,80 @@
+// CEdsTokenizer: cuts an EDS file into statements, each a list of arguments
+// (keyword, its number, "=", fields). It reads bytes in blocks of 16,384 from a
+// file or from memory and never reads past what it was given.
+//
+// Rules: blanks outside quotes are dropped ("Connection Manager" reads
+// "ConnectionManager"); "$" starts a comment up to the line end; ";" outside
+// quotes and comments ends a statement; a statement without ";" runs on over
+// line ends until the next keyword and "=" (or "[") at the start of a line;
+// adjacent quoted strings are joined, also across lines; an empty field is the
+// one-blank text " "; the trailing digits of a keyword are its own argument
+// ("Param12" gives "Param", "12"). CRLF reads as one line end, a UTF-8
+// byte-order mark is skipped, and texts that are not valid UTF-8 are taken as
+// Windows-1252 and converted to UTF-8.
+#pragma once
+
+#include "platform/Collections.h"
+#include "platform/String.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class CEdsTokenizer
+{
+public:
+    static constexpr size_t BUFFER_SIZE = 16384;
+
+    enum EN_READ {
+        EN_READ_MORE,     // a statement (maybe empty); more follow
+        EN_READ_LAST,     // the last statement (maybe empty): end of file, or the fast list is done
+        EN_READ_BAD_BYTE, // a 0 byte before the end of the data
+        EN_READ_FAILED,   // the file could not be read
+    };
+
+    CEdsTokenizer();
+    ~CEdsTokenizer();
+    CEdsTokenizer(const CEdsTokenizer&) = delete;
+    CEdsTokenizer& operator=(const CEdsTokenizer&) = delete;
+
+    // Starts on a file (FALSE when it cannot be opened) or on bytes that the
+    // caller keeps alive until Close.
+    BOOL OpenFile(const CString& strPath);
+    void OpenMemory(const void* pData, size_t nSize);
+    void Close();
+    BOOL IsOpen() const { return m_pFile != nullptr || m_pMemory != nullptr; }
+
+    // Reads one statement into astrArgs. nSectionsLeft is the number of listed
+    // sections still to come: at 0, a line holding a section header is the last.
+    EN_READ GetArg(CStringArray& astrArgs, int nSectionsLeft);
+    // The line on which the statement just read ends (1 for the first line).
+    int GetLine() const { return m_nStatementLine; }
+    // TRUE when the statement just read held a "]" outside quotes.
+    BOOL ClosedSection() const { return m_bClosedSection; }
+
+private:
+    static constexpr int END_OF_DATA = -1;
+
+    int GetChar();
+    BOOL Refill();
+    // TRUE when nothing but 0 bytes is left.
+    BOOL RestIsZero();
+    void AddValue(CStringArray& astrArgs, bool bFirst, char c);
+    void Reset();
+
+    std::FILE* m_pFile = nullptr;
+    const unsigned char* m_pMemory = nullptr;
+    size_t m_nMemorySize = 0;
+    size_t m_nMemoryPos = 0;
+    BOOL m_bReadError = FALSE;
+    BOOL m_bStarted = FALSE; // the first block was read (the byte-order mark checked)
+    size_t m_nBufPos = 0;
+    size_t m_nBufLen = 0;
+    int m_nLine = 0; // line ends read so far
+    int m_nStatementLine = 0;
+    BOOL m_bLineStart = TRUE;
+    BOOL m_bClosedSection = FALSE;
+    std::string m_strToken;
+    CStringArray m_astrPending;
+    unsigned char m_szBuffer[BUFFER_SIZE];
+};

@@ -1,0 +1,112 @@
+// Truncated and mutated EDS texts through the whole run: no crash, no hang, no
+// leak (under the sanitizers), the file closed, and a result either way.
+#include "EdsTestSupport.h"
+
+#include <filesystem>
+#include <random>
+
+namespace {
+
+std::vector<std::string> Seeds()
+{
+    std::vector<std::string> seeds;
+    for (const std::string& dir : {DataDir() + "/eds", FixtureDir()})
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::vector<unsigned char> bytes = CTempDir::Read(entry.path());
+            seeds.emplace_back(bytes.begin(), bytes.end());
+        }
+    // Open quotes, comments and sections, and statements without their end.
+    seeds.push_back("[Device]\nVendName = \"open quote\nVendCode = 1;\n");
+    seeds.push_back("[Dev$ice]\n[\n]\n[[]]\nKey = a]b[c;\n= = = ;;;, , ,\n\"\"\"\"");
+    seeds.push_back("Param1 = 0,,,0x0000,0xC8,4,\"A\"\"B\" $ c\n \"C\"\r\n,1,2,3\rParam2 = ;");
+    return seeds;
+}
+
+class EdsFuzzTest : public EdsTest
+{
+protected:
+    void RunAll(const std::string& text)
+    {
+        for (CAnalyzeEDS* pAnalyzer : {&m_full, &m_fast}) {
+            CAppParamGroup root;
+            BOOL bWarning = FALSE;
+            pAnalyzer->RunMemory("f.eds", text.data(), text.size(), &root, &bWarning);
+        }
+        m_output.m_messages.clear();
+        ++m_nRuns;
+    }
+
+    void SetUp() override
+    {
+        EdsTest::SetUp();
+        ASSERT_TRUE(m_full.Init(CAnalyzeEDS::EN_MODE_FULL));
+        ASSERT_TRUE(m_fast.Init(CAnalyzeEDS::EN_MODE_FAST));
+    }
+
+    CAnalyzeEDS m_full;
+    CAnalyzeEDS m_fast;
+    size_t m_nRuns = 0;
+};
+
+TEST_F(EdsFuzzTest, EveryPrefixOfEverySeed)
+{
+    for (const std::string& seed : Seeds())
+        for (size_t n = 0; n <= seed.size(); ++n)
+            RunAll(seed.substr(0, n));
+    EXPECT_GT(m_nRuns, 1000u);
+}
+
+TEST_F(EdsFuzzTest, MutatedCopies)
+{
+    static const unsigned char kBytes[] = {0, 0x0D, 0x0A, '"', '$', '[', ']', ';', ',', '=', ' ', '\t', 0x80, 0x9F,
+        0xC3, 0xE2, 0xEF, 0xFF, '0', 'x'};
+    std::mt19937 random(20260115);
+    const std::vector<std::string> seeds = Seeds();
+    for (int nRound = 0; nRound < 3000; ++nRound) {
+        std::string text = seeds[random() % seeds.size()];
+        const int nEdits = 1 + static_cast<int>(random() % 8);
+        for (int e = 0; e < nEdits; ++e) {
+            const size_t nPos = text.empty() ? 0 : random() % (text.size() + 1);
+            switch (random() % 5) {
+            case 0: // one byte replaced
+                if (nPos < text.size())
+                    text[nPos] = static_cast<char>(kBytes[random() % sizeof(kBytes)]);
+                break;
+            case 1: // one byte inserted
+                text.insert(nPos, 1, static_cast<char>(kBytes[random() % sizeof(kBytes)]));
+                break;
+            case 2: // a piece removed
+                text.erase(nPos, random() % 64);
+                break;
+            case 3: // a piece repeated
+                if (nPos < text.size())
+                    text.insert(nPos, text.substr(nPos, random() % 200));
+                break;
+            case 4: // a random byte
+                if (nPos < text.size())
+                    text[nPos] = static_cast<char>(random() & 0xFF);
+                break;
+            }
+        }
+        RunAll(text);
+    }
+}
+
+TEST_F(EdsFuzzTest, HugeTokensLinesAndStatements)
+{
+    RunAll("Key = " + std::string(3 * CEdsTokenizer::BUFFER_SIZE + 7, 'A') + ";\n");
+    RunAll("Key = \"" + std::string(2 * CEdsTokenizer::BUFFER_SIZE, 'q') + "\n");
+    RunAll("$" + std::string(100000, 'c'));
+    RunAll(std::string(100000, ','));
+    RunAll(std::string(50000, '\n') + "Key = ;");
+    std::string longStatement = "Param1 =";
+    for (int i = 0; i < 20000; ++i)
+        longStatement += "\n  1,";
+    RunAll(longStatement);
+    std::string digits(40000, '7');
+    RunAll(digits + " = 1;\n"); // a keyword that is all number
+    RunAll(std::string(CEdsTokenizer::BUFFER_SIZE - 1, ' ') + "\xEF\xBB\xBF[Device]\nVendCode = ;\n");
+    EXPECT_EQ(m_nRuns, 8u);
+}
+
+} // namespace

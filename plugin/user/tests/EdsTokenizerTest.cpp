@@ -1,0 +1,168 @@
+#include "EdsTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+using StatementList = std::vector<Args>;
+
+StatementList ArgsOf(const std::vector<ST_STATEMENT>& statements)
+{
+    StatementList list;
+    for (const ST_STATEMENT& s : statements)
+        list.push_back(s.args);
+    return list;
+}
+
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+struct ST_TOKEN_CASE
+{
+    const char* pszName;
+    std::string text;
+    StatementList statements;
+};
+
+const std::vector<ST_TOKEN_CASE>& Cases()
+{
+    static const std::vector<ST_TOKEN_CASE> cases = {
+        {"empty fields between commas", "Key = a,,b;\n", {{"Key", "=", "a", " ", "b"}}},
+        {"empty field after the equals sign", "Key = ,b;\n", {{"Key", "=", " ", "b"}}},
+        {"empty field before the semicolon", "Key = a,;\n", {{"Key", "=", "a", " "}}},
+        {"nothing after the equals sign", "Key = ;\n", {{"Key", "="}}},
+        {"empty quoted string", "Key = \"\";\n", {{"Key", "=", " "}}},
+        {"keyword beginning with a digit", "1_Ports = 1;\n", {{"1_Ports", "=", "1"}}},
+        {"keyword number split off", "Param3 = 0, , \"Speed\";\n", {{"Param", "3", "=", "0", " ", "Speed"}}},
+        {"adjacent quoted strings joined", "Name = \"Part A\" \"Part B\";\n", {{"Name", "=", "Part APart B"}}},
+        {"quoted string joined across lines and a comment",
+            "Name = \"Part A\" $ first half\n       \"Part B\";\n", {{"Name", "=", "Part APart B"}}},
+        {"separators inside quotes", "Help = \"a, b; [c] $d\";\n", {{"Help", "=", "a, b; [c] $d"}}},
+        {"blanks removed from a section header", "[Connection Manager]\n", {{"ConnectionManager"}}},
+        {"comments and empty lines give nothing", "$ only a comment\n\n   \n[File] $ header\n", {{"File"}}},
+        {"an entry over several lines",
+            "Connection1 =\n    0x04010002,   $ trigger\n    0x44640405,\n    \"Name\";\n",
+            {{"Connection", "1", "=", "0x04010002", "0x44640405", "Name"}}},
+        {"unquoted path", "Path = 20 04 24 01;\n", {{"Path", "=", "20042401"}}},
+        {"a semicolon ends a statement", "A = 1; B = 2;\n", {{"A", "=", "1"}, {"B", "=", "2"}}},
+        {"missing semicolon: the next keyword keeps its number",
+            "Param3 = 1\nParam4 = 1;\n", {{"Param", "3", "=", "1"}, {"Param4", "=", "1"}}},
+        {"missing semicolon before a section header", "Key = 1\n[Device]\nVendCode = 1;\n",
+            {{"Key", "=", "1"}, {"Device"}, {"VendCode", "=", "1"}}},
+        {"tab after the equals sign counts as a blank", "Key =\t,b;\n", {{"Key", "=", " ", "b"}}},
+        {"last statement without a line end", "[Device]\nVendCode = 1;", {{"Device"}, {"VendCode", "=", "1"}}},
+        {"statement cut by the end of the file", "Key = \"abc", {{"Key", "=", "abc"}}},
+        {"unterminated comment at the end", "Key = 1; $ trailing", {{"Key", "=", "1"}}},
+        {"control characters dropped", "Ke\x01y = \"a\tb\";\n", {{"Key", "=", "ab"}}},
+    };
+    return cases;
+}
+
+TEST(EdsTokenizerTest, StatementsWithLfCrLfAndByteOrderMark)
+{
+    for (const ST_TOKEN_CASE& c : Cases()) {
+        SCOPED_TRACE(c.pszName);
+        EXPECT_EQ(ArgsOf(Statements(c.text)), c.statements) << "LF";
+        EXPECT_EQ(ArgsOf(Statements(WithCrLf(c.text))), c.statements) << "CRLF";
+        EXPECT_EQ(ArgsOf(Statements("\xEF\xBB\xBF" + c.text)), c.statements) << "byte-order mark";
+    }
+}
+
+TEST(EdsTokenizerTest, LinesAreWhereStatementsEnd)
+{
+    const std::string text = "$ header\n"         // 1
+                             "[Device]\n"         // 2
+                             "A = 1; B = 2;\n"    // 3
+                             "Long =\n"           // 4
+                             "   1,\n"            // 5
+                             "   2;\n"            // 6
+                             "Missing = 1\n"      // 7
+                             "Next = 2;";         // 8
+    for (const std::string& variant : {text, WithCrLf(text)}) {
+        const std::vector<ST_STATEMENT> statements = Statements(variant);
+        ASSERT_EQ(statements.size(), 6u);
+        EXPECT_EQ(statements[0].nLine, 2);
+        EXPECT_EQ(statements[1].nLine, 3);
+        EXPECT_EQ(statements[2].nLine, 3);
+        EXPECT_EQ(statements[3].nLine, 6);
+        EXPECT_EQ(statements[4].nLine, 7); // ends where the next keyword shows its "="
+        EXPECT_EQ(statements[5].nLine, 8);
+    }
+}
+
+TEST(EdsTokenizerTest, ZeroBytes)
+{
+    // Zero padding up to the end is the end of the file.
+    CEdsTokenizer::EN_READ nLast = CEdsTokenizer::EN_READ_MORE;
+    std::string padded = "A = 1;\n";
+    padded.append(40000, '\0');
+    EXPECT_EQ(ArgsOf(Statements(padded, &nLast)), StatementList({{"A", "=", "1"}}));
+    EXPECT_EQ(nLast, CEdsTokenizer::EN_READ_LAST);
+
+    // A 0 byte with data after it (even one block later) is a bad byte on its line.
+    for (size_t nGap : {size_t(0), size_t(20000)}) {
+        std::string text = "A = 1;\nB = 2;\n";
+        text += '\0';
+        text.append(nGap, '\0');
+        text += "C = 3;\n";
+        CEdsTokenizer tokenizer;
+        tokenizer.OpenMemory(text.data(), text.size());
+        CStringArray args;
+        // A, the end of line 1, B, the end of line 2, then the 0 byte.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(tokenizer.GetArg(args, 1), CEdsTokenizer::EN_READ_MORE);
+        EXPECT_EQ(tokenizer.GetArg(args, 1), CEdsTokenizer::EN_READ_BAD_BYTE);
+        EXPECT_EQ(tokenizer.GetLine(), 3);
+    }
+}
+
+TEST(EdsTokenizerTest, TextsBecomeUtf8)
+{
+    // UTF-8 stays; other bytes are read as Windows-1252.
+    EXPECT_EQ(ArgsOf(Statements("Name = \"Caf\xC3\xA9\";\n")), StatementList({{"Name", "=", "Caf\xC3\xA9"}}));
+    EXPECT_EQ(ArgsOf(Statements("Name = \"Caf\xE9 \x80 \x81\";\n")),
+        StatementList({{"Name", "=", "Caf\xC3\xA9 \xE2\x82\xAC \xC2\x81"}}));
+    // A broken or overlong sequence is not UTF-8.
+    EXPECT_EQ(ArgsOf(Statements("N = \"\xC3\";\n")), StatementList({{"N", "=", "\xC3\x83"}}));
+    EXPECT_EQ(ArgsOf(Statements("N = \"\xC0\xAF\";\n")), StatementList({{"N", "=", "\xC3\x80\xC2\xAF"}}));
+}
+
+TEST(EdsTokenizerTest, FastListStopsAtTheNextHeader)
+{
+    const std::string text = "[File]\nA = 1;\n[Params]\nParam1 = 1;\n";
+    CEdsTokenizer tokenizer;
+    tokenizer.OpenMemory(text.data(), text.size());
+    CStringArray args;
+    EXPECT_EQ(tokenizer.GetArg(args, 1), CEdsTokenizer::EN_READ_MORE);
+    EXPECT_EQ(tokenizer.GetArg(args, 0), CEdsTokenizer::EN_READ_MORE); // a statement, not a header
+    EXPECT_EQ(tokenizer.GetArg(args, 0), CEdsTokenizer::EN_READ_MORE); // its line end
+    EXPECT_EQ(tokenizer.GetArg(args, 0), CEdsTokenizer::EN_READ_LAST);
+    ASSERT_EQ(args.GetSize(), 1);
+    EXPECT_EQ(args[0], "Params");
+}
+
+TEST(EdsTokenizerTest, ClosingBracketInsideAnEntryIsSeen)
+{
+    const std::string text = "Key = a]b;\nOther = \"]\";\n";
+    CEdsTokenizer tokenizer;
+    tokenizer.OpenMemory(text.data(), text.size());
+    CStringArray args;
+    tokenizer.GetArg(args, 1);
+    EXPECT_TRUE(tokenizer.ClosedSection());
+    EXPECT_EQ(args.GetSize(), 3);
+    tokenizer.GetArg(args, 1); // the line end
+    tokenizer.GetArg(args, 1);
+    EXPECT_FALSE(tokenizer.ClosedSection());
+}
+
+} // namespace

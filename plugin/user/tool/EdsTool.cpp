@@ -1,0 +1,155 @@
+// eds-tool [--fast] [--lib FILE] FILE...
+//
+// Analyses each EDS file as the plug-in does, with the keyword lists of the
+// device library ("lib_tcp.xml"), and prints the statements it read, the
+// messages it wrote and its result. The exit status is 0 when every file
+// was analysed without error, 1 when one failed, 2 for a usage or set-up error.
+#include "user/AnalyzeEDS.h"
+#include "user/EdsKeys.h"
+#include "user/EdsServices.h"
+
+#include "platform/MessageBox.h"
+#include "vantor/AppException.h"
+#include "vantor/AppLog.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppStreamBin.h"
+#include "vantor/AppStreamXML.h"
+#include "vantor/AppToolsXML.h"
+#include "vantor/OutputInfoInterface.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CPrintingOutput : public COutputInfoInterface
+{
+public:
+    void WriteMessage(CString strText, int nLevel) override
+    {
+        static const char* const kLevels[] = {"error", "warning", "information"};
+        std::string text = strText.str();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        std::printf("  %s: %s\n", kLevels[nLevel >= 0 && nLevel <= 2 ? nLevel : 2], text.c_str());
+    }
+    void WriteTrace(CString, int, int) override {}
+};
+
+std::filesystem::path DefaultLibraryFile()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "lib_tcp.xml";
+    return exe.parent_path().parent_path() / "share" / "tarvic" / "xml" / "lib_tcp.xml";
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: eds-tool [--fast] [--lib LIB_TCP_XML] FILE...\n"
+                         "  --fast  analyse with the fast keyword list (as the device library lists files)\n"
+                         "  --lib   the device library data file (default: the installed lib_tcp.xml)\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int nMode = CAnalyzeEDS::EN_MODE_FULL;
+    std::filesystem::path libFile = DefaultLibraryFile();
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--fast") {
+            nMode = CAnalyzeEDS::EN_MODE_FAST;
+        } else if (arg == "--lib" && i + 1 < argc) {
+            libFile = argv[++i];
+        } else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-' && arg != "-")) {
+            return Usage();
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty())
+        return Usage();
+
+    // No one is there to click: boxes are printed and get their default answer.
+    SetMessageBoxHandler([](const CString& strText, const CString&, UINT nType) {
+        std::printf("  message box: %s\n", strText.GetString());
+        return DefaultMessageBoxAnswer(nType);
+    });
+
+    CPrintingOutput output;
+    CAppLog::SetPtr(&output);
+    std::unique_ptr<CAppParamGroup> pLibrary;
+    try {
+        const std::string dir = libFile.parent_path().empty() ? std::string(".") : libFile.parent_path().string();
+        CAppToolsXML::SetPath((dir + "/").c_str());
+        CAppToolsXML::SetSchemaPath((dir + "/").c_str());
+        std::string name = libFile.filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+            name.resize(name.size() - 4);
+        pLibrary.reset(CAppStreamXML::Load(name.c_str(), nullptr, LIB_ROOT_KEY));
+    } catch (const CAppException& e) {
+        std::fprintf(stderr, "eds-tool: %s: %s\n", libFile.string().c_str(), static_cast<const char*>(e.GetMessage()));
+    } catch (...) {
+        std::fprintf(stderr, "eds-tool: %s: cannot be read\n", libFile.string().c_str());
+    }
+    if (pLibrary == nullptr) {
+        std::fprintf(stderr, "eds-tool: no device library from %s\n", libFile.string().c_str());
+        CAppLog::SetPtr(nullptr);
+        return 2;
+    }
+
+    ST_EDS_SERVICES services;
+    services.pLibraryRoot = pLibrary.get();
+    services.pOutput = &output;
+    services.strEdsLibraryPath = (libFile.parent_path() / "").string().c_str();
+    SetEdsServices(services);
+
+    int nStatus = 0;
+    {
+        CAnalyzeEDS analyzer;
+        if (!analyzer.Init(nMode)) {
+            std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");
+            nStatus = 2;
+        } else {
+            analyzer.SetStatementSink([](int nLine, const CStringArray& astrArgs) {
+                std::printf("  %5d:", nLine);
+                for (const CString& strArg : astrArgs)
+                    std::printf(" [%s]", strArg.GetString());
+                std::printf("\n");
+            });
+            for (const std::string& file : files) {
+                std::printf("%s\n", file.c_str());
+                // The node starts from the library's template, as a device node does.
+                CAppParam* pTemplate = pLibrary->_GetAt(KEY_ETHERNETIP_EDS);
+                std::unique_ptr<CAppParam> pRoot;
+                if (pTemplate != nullptr && pTemplate->GetGroup() != nullptr) {
+                    CAppParam* pCopy = nullptr;
+                    CAppStreamBin::CloneRecord clone;
+                    clone.GetClone(pCopy, pTemplate);
+                    pRoot.reset(pCopy);
+                }
+                if (pRoot == nullptr || pRoot->GetGroup() == nullptr)
+                    pRoot = std::make_unique<CAppParamGroup>();
+                BOOL bWarning = FALSE;
+                const BOOL bOk = analyzer.Run(file.c_str(), pRoot->GetGroup(), &bWarning);
+                std::printf("  result: %s%s\n", bOk ? "ok" : "failed", bWarning ? " (with warnings)" : "");
+                std::fflush(stdout);
+                if (!bOk)
+                    nStatus = 1;
+            }
+        }
+    }
+    SetEdsServices(ST_EDS_SERVICES());
+    CAppLog::SetPtr(nullptr);
+    return nStatus;
+}
