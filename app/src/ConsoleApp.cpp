@@ -68,7 +68,6 @@ CConsoleApp* AfxGetConsoleApp()
 CConsoleApp::CConsoleApp() : m_pAppInfo(std::make_unique<CAppInfo>()), m_settings(*this)
 {
     ConsoleResources();
-    m_pPreviousOutput = g_pOutputInfo;
     g_pOutputInfo = &m_logger;
     g_pApp = this;
 }
@@ -79,7 +78,7 @@ CConsoleApp::~CConsoleApp()
     if (g_pApp == this)
         g_pApp = nullptr;
     if (g_pOutputInfo == &m_logger)
-        g_pOutputInfo = m_pPreviousOutput;
+        g_pOutputInfo = nullptr;
 }
 
 CString CConsoleApp::StateDirectory()

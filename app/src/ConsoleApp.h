@@ -154,7 +154,6 @@ private:
     SelectDlgFunction m_pfnSelectDlg;
     OpenHostFunction m_pfnOpenHost;
     std::unique_ptr<QWidget> m_pMainWindow;
-    COutputInfoInterface* m_pPreviousOutput = nullptr;
 };
 
 // The application object of the process (the one constructed last), or null.

@@ -84,11 +84,20 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_BOARD_NUMBER_WRITE_ERROR, "Erreur d'écriture de %s dans DescCnf.ini."},
 };
 
+const char kNoHelpPage[] = "<html><head><title>Tarvic</title></head><body><p>The help of Tarvic is not "
+                           "installed.</p></body></html>";
+
+const ST_DATA_RESOURCE kData[] = {
+    {IDR_HTML_NO_HELP, RT_HTML, kNoHelpPage, sizeof kNoHelpPage - 1},
+};
+
 }
 
 CResourceBundle& ConsoleResources()
 {
     static CResourceBundle bundle("Tarvic", kEnglish, kFrench);
+    static bool bData = (bundle.AddData(kData, sizeof kData / sizeof kData[0]), true);
+    (void)bData;
     return bundle;
 }
 

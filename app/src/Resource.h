@@ -34,4 +34,7 @@ enum : unsigned {
     IDS_SETTINGS_PLC_DIFFERS = 40024,
     IDS_SETTINGS_BAD_VALUE = 40025,
     IDS_BOARD_NUMBER_WRITE_ERROR = 40026,
+
+    // HTML resources.
+    IDR_HTML_NO_HELP = 300,
 };
