@@ -1,4 +1,4 @@
-// Loading a full catalogue: 255 board types of 10 channels, 254 protocols.
+// Loading a full catalogue: 255 board types of 10 channels, 254 protocols, channel types of 250 protocols.
 #include "AppInfo.h"
 #include "ConsoleXmlDocument.h"
 
@@ -16,7 +16,7 @@ std::string FullCatalogue()
     std::string s = "<CONSOLE_INFO title=\"Bench\"><CHANNEL_TYPE_DEFINITION>";
     for (int t = 0; t < 20; ++t) {
         s += "<CHANNEL_TYPE type=\"" + std::to_string(t) + "\" type_string=\"Type " + std::to_string(t) + "\">";
-        for (int p = 0; p < 254; p += 20)
+        for (int p = 0; p < 250; ++p)
             s += "<PROTOCOL identifier=\"" + std::to_string((p + t) % 254) + "\"/>";
         s += "</CHANNEL_TYPE>";
     }
