@@ -86,6 +86,26 @@ public:
     BYTE GetPlcAlignment() const { return m_byPlcAlignment; }
     void SetPlcAlignment(BYTE by) { m_byPlcAlignment = by; }
     BOOL IsTraceLogOn() const { return m_nTraceOn; }
+    // 0 when "TPF_IN.XML" is kept after it was read (registry value NoDeleteTPF_IN).
+    int GetDeleteTpfIn() const { return m_nDeleteTpfIn; }
+    void SetCurrentChannel(int nBoard, int nChannel, WORD wProtocol)
+    {
+        m_nCurrentBoard = nBoard;
+        m_nCurrentChannel = nChannel;
+        m_wCurrentProtocol = wProtocol;
+    }
+    int GetCurrentBoard() const { return m_nCurrentBoard; }
+    int GetCurrentChannel() const { return m_nCurrentChannel; }
+    int GetChannelUpdated() const { return m_nChannelUpdated; }
+    void SetChannelUpdated(int n) { m_nChannelUpdated = n; }
+    int GetSavePromptId() const { return m_nSavePromptId; }
+    void SetSavePromptId(int n) { m_nSavePromptId = n; }
+    int GetSaveWithoutPrompt() const { return m_nSaveWithoutPrompt; }
+    void SetSaveWithoutPrompt(int n) { m_nSaveWithoutPrompt = n; }
+    int IsSavingSuppressed() const { return m_nSavingSuppressed; }
+    void SetSavingSuppressed(int n) { m_nSavingSuppressed = n; }
+    const CString& GetCurrentProtocolKey() const { return m_strCurrentProtocolKey; }
+    const CString& GetOsVersion() const { return m_strOsVersion; }
     int IsHostSaidToBeSynchronized() const { return m_nHostSaidSynchronized; }
     const CString& GetHostStatus() const { return m_strHostStatus; }
     const CString& GetVersionText() const { return m_strVersion; }

@@ -50,10 +50,12 @@ class AppInfoTest : public AppFixture
 {
 protected:
     // Loads the catalogue text; the result of Load.
-    BOOL Load(const std::string& strXml, int nLanguage = 4)
+    // bFresh false reuses the catalogue object (its tables are large).
+    BOOL Load(const std::string& strXml, int nLanguage = 4, bool bFresh = true)
     {
         WriteCatalogue(strXml);
-        m_pInfo = std::make_unique<CAppInfo>();
+        if (bFresh || !m_pInfo)
+            m_pInfo = std::make_unique<CAppInfo>();
         return m_pInfo->Load(m_pathInstall.string(), nLanguage, m_doc);
     }
     std::unique_ptr<CAppInfo> m_pInfo;
@@ -278,16 +280,16 @@ TEST_F(AppInfoTest, TruncatedAndMutatedShippedCatalogueNeverCrashes)
     ASSERT_TRUE(Load(strGood));
     EXPECT_TRUE(m_boxes.empty());
     for (size_t n = 0; n < strGood.size(); n += 37)
-        Load(strGood.substr(0, n));
+        Load(strGood.substr(0, n), 4, false);
     // Digits changed into large numbers, quotes dropped, bytes flipped.
     for (size_t i = 0; i < strGood.size(); i += 53) {
         std::string strBad = strGood;
         strBad[i] = static_cast<char>(strBad[i] ^ 0x5A);
-        Load(strBad);
+        Load(strBad, static_cast<int>(i % 2) * 4, false);
         std::string strDigits = strGood;
         if (std::isdigit(static_cast<unsigned char>(strDigits[i])))
             strDigits.insert(i, "9999");
-        Load(strDigits);
+        Load(strDigits, 4, false);
     }
     SUCCEED();
 }
