@@ -65,6 +65,15 @@ CConsoleApp* AfxGetConsoleApp()
     return g_pApp;
 }
 
+void GetXsyFileName(CString& strName)
+{
+    const CConsoleApp* pApp = AfxGetConsoleApp();
+    if (pApp && pApp->GetLaunchMode() == LAUNCH_TPF_IN)
+        strName = pApp->GetTpfInParams().strDeviceName + ".XSY";
+    else
+        strName = "Dravo.XSY";
+}
+
 CConsoleApp::CConsoleApp() : m_pAppInfo(std::make_unique<CAppInfo>()), m_settings(*this)
 {
     ConsoleResources();

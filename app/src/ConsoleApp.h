@@ -181,3 +181,7 @@ CConsoleApp* AfxGetConsoleApp();
 
 // The group number of the user: 544 administrator, 547 power user, else 0.
 DWORD GetUserGroupRid();
+
+// The file name of the variables-exchange export: "<device name>.XSY" for a host
+// start, "Dravo.XSY" otherwise.
+void GetXsyFileName(CString& strName);

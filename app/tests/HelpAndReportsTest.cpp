@@ -74,3 +74,15 @@ TEST_F(HelpTest, FrenchStartsWithFrenchTexts)
     EXPECT_EQ(pApp->GetLanguage(), 0);
     EXPECT_TRUE(BoxShown("Cet outil n'est pas autonome."));
 }
+
+TEST_F(HelpTest, XsyFileNameByLaunchMode)
+{
+    auto pApp = NewApp();
+    CString strName;
+    GetXsyFileName(strName);
+    EXPECT_EQ(strName.str(), "Dravo.XSY");
+    pApp->SetLaunchMode(LAUNCH_TPF_IN);
+    pApp->GetTpfIn().GetParams().strDeviceName = "PLC_7";
+    GetXsyFileName(strName);
+    EXPECT_EQ(strName.str(), "PLC_7.XSY");
+}
