@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds a release, installs it under ./install and starts the program.
+# Without arguments it starts "tarvic /STEP_DEV". Without a display (neither DISPLAY nor
+# WAYLAND_DISPLAY) the program runs offscreen with TARVIC_SCREENSHOT=1: it saves its main window
+# as a PNG under $XDG_STATE_HOME/tarvic, prints the file's path as the last line and ends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -8,8 +11,15 @@ prefix="$root/install"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_TESTING=OFF
 cmake --build "$build" -j "$(nproc)"
 cmake --install "$build"
-if [ -x "$prefix/bin/tarvic" ]; then
-  exec "$prefix/bin/tarvic" "$@"
+if [ ! -x "$prefix/bin/tarvic" ]; then
+  echo "The program Tarvic was not installed under $prefix." >&2
+  exit 1
 fi
-echo "The program Tarvic is not built yet. Installed so far under $prefix:"
-(cd "$prefix" && find . -type f | sort)
+if [ "$#" -eq 0 ]; then
+  set -- /STEP_DEV
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=offscreen
+  export TARVIC_SCREENSHOT=1
+fi
+exec "$prefix/bin/tarvic" "$@"

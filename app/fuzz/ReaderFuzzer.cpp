@@ -1,0 +1,37 @@
+// libFuzzer entry for the program's file readers: the same bytes as the
+// catalogue "EIP_Consoleinfo.xml" and as a configuration's "configuration.ini".
+#include "AppInfo.h"
+#include "ConfigSettings.h"
+#include "ConsoleApp.h"
+#include "ConsoleXmlDocument.h"
+
+#include "platform/MessageBox.h"
+
+#include "tarvic/TempDir.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
+{
+    static CTempDir dir;
+    static bool bInit = [] {
+        SetMessageBoxHandler([](const CString&, const CString&, UINT nType) { return DefaultMessageBoxAnswer(nType); });
+        return true;
+    }();
+    (void)bInit;
+    const std::string strData(reinterpret_cast<const char*>(pData), nSize);
+    CTempDir::WriteText(dir.Path() / CAppInfo::FILE_NAME, strData);
+    CTempDir::WriteText(dir.Path() / CConfigSettings::FILE_NAME, strData);
+
+    static CConsoleApp app;
+    static CConsoleXmlDocument doc;
+    auto pInfo = std::make_unique<CAppInfo>();
+    pInfo->Load(dir.Path().string(), nSize % 2 == 0 ? 4 : 0, doc);
+    app.SetConfigDirectory(dir.Path().string());
+    app.SetLaunchMode(nSize % 3 == 0 ? LAUNCH_TPF_IN : LAUNCH_STEP_DEV);
+    app.GetSettings().Read();
+    return 0;
+}

@@ -1,0 +1,393 @@
+#include "ConsoleApp.h"
+
+#include "ConsoleResources.h"
+#include "MainWindow.h"
+#include "Resource.h"
+
+#include "selvane/SysParam.h"
+
+#include "platform/DesktopOpen.h"
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <system_error>
+#include <unistd.h>
+
+#ifndef TARVIC_VERSION_MAJOR
+#define TARVIC_VERSION_MAJOR 1
+#endif
+#ifndef TARVIC_VERSION_MINOR
+#define TARVIC_VERSION_MINOR 0
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CConsoleApp* g_pApp = nullptr;
+
+constexpr const char* HELP_MAIN_TOPIC = "Main GUI";
+
+bool RegistryFlagIsOne(const char* pszName)
+{
+    char szValue[SYS_VALUE_SIZE] = {};
+    int nCode = 0;
+    if (!SysReadRegValue(HKEY_LOCAL_MACHINE, CConsoleApp::SYSTEM_KEY, pszName, szValue, &nCode))
+        return false;
+    return CString(szValue) == "1";
+}
+
+CString CurrentDirectory()
+{
+    std::error_code ec;
+    CString strDir = fs::current_path(ec).string();
+    return strDir.GetLength() >= 512 ? strDir.Left(511) : strDir;
+}
+
+// The stored-data directory when the store names none.
+CString DefaultStoredData()
+{
+    const char* pszData = std::getenv("XDG_DATA_HOME");
+    if (pszData && pszData[0] == '/')
+        return CString(pszData) + "/tarvic";
+    const char* pszHome = std::getenv("HOME");
+    return CString(pszHome ? pszHome : "") + "/.local/share/tarvic";
+}
+
+}
+
+CConsoleApp* AfxGetConsoleApp()
+{
+    return g_pApp;
+}
+
+void GetXsyFileName(CString& strName)
+{
+    const CConsoleApp* pApp = AfxGetConsoleApp();
+    if (pApp && pApp->GetLaunchMode() == LAUNCH_TPF_IN)
+        strName = pApp->GetTpfInParams().strDeviceName + ".XSY";
+    else
+        strName = "Dravo.XSY";
+}
+
+CConsoleApp::CConsoleApp() : m_pAppInfo(std::make_unique<CAppInfo>()), m_settings(*this)
+{
+    ConsoleResources();
+    g_pOutputInfo = &m_logger;
+    g_pApp = this;
+}
+
+CConsoleApp::~CConsoleApp()
+{
+    ExitInstance();
+    if (g_pApp == this)
+        g_pApp = nullptr;
+    if (g_pOutputInfo == &m_logger)
+        g_pOutputInfo = nullptr;
+}
+
+CString CConsoleApp::StateDirectory()
+{
+    const char* pszState = std::getenv("XDG_STATE_HOME");
+    if (pszState && pszState[0] == '/')
+        return CString(pszState) + "/tarvic";
+    const char* pszHome = std::getenv("HOME");
+    return CString(pszHome ? pszHome : "") + "/.local/state/tarvic";
+}
+
+void CConsoleApp::ReadRegistryFlags()
+{
+    m_nNoErrorMutex = RegistryFlagIsOne("NoErrorMutex") ? 1 : 0;
+    m_nDeleteTpfIn = RegistryFlagIsOne("NoDeleteTPF_IN") ? 0 : 1;
+    m_nTraceOn = RegistryFlagIsOne("Log") ? 1 : 0;
+}
+
+void CConsoleApp::ReadFileVersion()
+{
+    m_strVersion.Format("V%u.%u", static_cast<unsigned>(TARVIC_VERSION_MAJOR),
+                        static_cast<unsigned>(TARVIC_VERSION_MINOR));
+}
+
+BOOL CConsoleApp::InitInstance()
+{
+    // Control containers, 3D controls and OLE have nothing to start here.
+    ReadFileVersion();
+    SysInitLanguage();
+    ReadRegistryFlags();
+    int nLanguage = 4;
+    m_nLanguage = SysGetParamInt(SYS_PARAM_LANGUAGE, &nLanguage, nullptr) ? nLanguage : 4;
+    char szValue[SYS_VALUE_SIZE] = {};
+    m_strInstallPath = SysGetParam(SYS_PARAM_PATH, szValue, nullptr) ? CString(szValue) : CurrentDirectory();
+    if (SysGetParam(SYS_PARAM_HELP_PATH, szValue, nullptr))
+        m_strHelpPath = szValue;
+    m_traceLog.SetEnabled(m_nTraceOn != 0);
+    m_traceLog.SetDirectory(StateDirectory());
+    Trace("Tarvic started");
+    // French texts are the program's own bundle's second table.
+    SetResourceLanguage(m_nLanguage == 0 ? LANGUAGE_FRENCH : LANGUAGE_ENGLISH);
+    m_strTitle = LoadConsoleString(IDS_APP_TITLE);
+    struct utsname name {};
+    if (::uname(&name) != 0)
+        AfxMessageBox("Error: GetVersionEx return FALSE!", MB_OK | MB_ICONEXCLAMATION);
+    else
+        m_strOsVersion = CString(name.sysname) + " " + name.release;
+    if (!CreateXmlDocument()) {
+        Trace("cannot load DOMDocument. Perhaps bad version of msxml3.dll");
+        return FALSE;
+    }
+    CString strDirectory;
+    if (!ParseCommandLine(strDirectory))
+        return FALSE;
+    if (m_nLaunchMode == LAUNCH_TPF_IN) {
+        if (!RunTpfInSteps(strDirectory))
+            return FALSE;
+    } else {
+        if (!CheckSingleInstance() || !CheckUserRights())
+            return FALSE;
+        RunStepDevSteps();
+    }
+    if (!CheckConfigWritable())
+        return FALSE;
+    Trace("files of the current cofiguration are correclty in read write mode");
+    m_logger.OpenLog(m_strConfigDirectory);
+    m_pAppInfo->Load(m_strInstallPath, m_nLanguage, *m_pXmlDocument);
+    if (!m_pAppInfo->GetTitle().IsEmpty())
+        m_strTitle = m_pAppInfo->GetTitle();
+    m_settings.SetProgramVersion();
+    if (!m_settings.Read())
+        return FALSE;
+    if (m_nSettingsModifiedAtOpen)
+        m_settings.SetModified(1);
+    if (!CreateMainWindow())
+        return FALSE;
+    m_logger.WriteMessage(LoadConsoleString(m_settings.GetExpertMode() == 1 ? IDS_ADVANCED_MODE : IDS_NORMAL_MODE), 2);
+    m_logger.WriteMessage(LoadConsoleString(IDS_CONFIG_LOADED), 2);
+    return TRUE;
+}
+
+BOOL CConsoleApp::RunTpfInSteps(const CString& strDirectory)
+{
+    if (!m_tpfIn.Load(strDirectory)) {
+        m_strMessage.Format("Error: file %s not loaded", strDirectory.GetString());
+        Trace(m_strMessage);
+        return FALSE;
+    }
+    m_nHostSaidSynchronized = CTpfOutReader::IsToBeSynchronized(strDirectory) ? 1 : 0;
+
+    // The host made its lock before starting us; a lock file we would create ourselves means it did not.
+    const CString& strName = m_tpfIn.GetParams().strProjectExistanceSemaphoreName;
+    std::string strLockDir = CNamedMutex::LockDirectory();
+    std::string strLockFile = strLockDir + "/" + CNamedMutex::SafeName(strName.str()) + ".lock";
+    std::error_code ec;
+    bool bExisted = !strLockDir.empty() && fs::exists(strLockFile, ec);
+    auto pHost = std::make_unique<CNamedMutex>(strName.str());
+    if (!pHost->IsValid() || (!bExisted && !m_nNoErrorMutex)) {
+        pHost.reset();
+        if (!bExisted && !strLockDir.empty())
+            ::unlink(strLockFile.c_str());
+        m_strMessage = CheckedFormat(LoadConsoleString(IDS_HOST_MUTEX_ERROR), strName);
+        Trace(m_strMessage);
+        AfxMessageBox(m_strMessage);
+        return FALSE;
+    }
+    m_pHostMutex = std::move(pHost);
+    m_pHostMutex->Lock(1); // the outcome is not used: the host may hold it
+
+    if (!CheckSingleInstance() || !CheckUserRights())
+        return FALSE;
+    m_strHostStatus.Empty();
+    m_strMessage.Format("File %s successfully loaded", strDirectory.GetString());
+    Trace(m_strMessage);
+    if (!m_pfnOpenHost) {
+        Trace("opening the host configuration is not available in this build: the start ends");
+        return FALSE;
+    }
+    return m_pfnOpenHost(*this);
+}
+
+void CConsoleApp::RunStepDevSteps()
+{
+    char szValue[SYS_VALUE_SIZE] = {};
+    CString strDirectory;
+    bool bRecord = false;
+    if (SysGetParam(SYS_PARAM_CONFIG_PATH, szValue, nullptr)) {
+        strDirectory = szValue;
+    } else {
+        CString strStored = SysGetParam(SYS_PARAM_STORED_DATA, szValue, nullptr) ? CString(szValue)
+                                                                                  : DefaultStoredData();
+        strStored.TrimRight('/');
+        strDirectory = strStored + "/Config/config01";
+        bRecord = true;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(strDirectory.GetString(), ec)) {
+        ec.clear();
+        fs::create_directories(strDirectory.GetString(), ec);
+        if (ec && ec != std::errc::file_exists) {
+            m_strMessage = CheckedFormat(LoadConsoleString(IDS_CONFIG_DIR_NOT_CREATED), strDirectory,
+                                         static_cast<unsigned long>(ec.value()));
+            Trace(m_strMessage);
+            AfxMessageBox(m_strMessage);
+        }
+    }
+    if (bRecord)
+        SysSetParam(SYS_PARAM_CONFIG_PATH, strDirectory.GetString(), nullptr);
+    m_strMessage.Format("%s is current configuration directory", strDirectory.GetString());
+    Trace(m_strMessage);
+    m_strConfigDirectory = strDirectory;
+}
+
+int CConsoleApp::ExitInstance()
+{
+    m_pMainWindow.reset();
+    ReleaseXmlDocument();
+    m_pHostMutex.reset();
+    m_pInstanceMutex.reset();
+    return 0;
+}
+
+BOOL CConsoleApp::CreateXmlDocument()
+{
+    m_pXmlDocument = std::make_unique<CConsoleXmlDocument>();
+    return TRUE;
+}
+
+void CConsoleApp::ReleaseXmlDocument()
+{
+    m_pXmlDocument.reset();
+}
+
+BOOL CConsoleApp::ParseCommandLine(CString& strDirectory)
+{
+    CString strLine = m_strCommandLine;
+    strLine.Trim();
+    // Switches match without regard to case; the directory keeps its own.
+    CString strUpper = strLine;
+    strUpper.MakeUpper();
+    Trace("Command line: " + strLine);
+    if (strUpper == "/STEP_DEV") {
+        Trace("Step Dev");
+        m_nLaunchMode = LAUNCH_STEP_DEV;
+        return TRUE;
+    }
+    static const char kPrefix[] = "/TPF_IN:";
+    if (strUpper.Find(kPrefix) != 0) {
+        Trace("unknown command line. Supported command line: /STEP_DEV and /TPF_IN");
+        AfxMessageBox(LoadConsoleString(IDS_NOT_STAND_ALONE));
+        return FALSE;
+    }
+    strDirectory = strLine.Mid(static_cast<int>(sizeof kPrefix) - 1);
+    strDirectory.TrimLeft();
+    m_nLaunchMode = LAUNCH_TPF_IN;
+    Trace("Step Final");
+    return TRUE;
+}
+
+BOOL CConsoleApp::CheckSingleInstance()
+{
+    // Tested and taken in one step: of two starts at once, only one gets it.
+    auto pMutex = std::make_unique<CNamedMutex>(INSTANCE_MUTEX_NAME);
+    if (!pMutex->IsValid() || pMutex->Lock(0) != WAIT_OBJECT_0) {
+        AfxMessageBox(LoadConsoleString(IDS_SECOND_INSTANCE));
+        return FALSE;
+    }
+    m_pInstanceMutex = std::move(pMutex);
+    return TRUE;
+}
+
+BOOL CConsoleApp::CheckUserRights()
+{
+    DWORD dwRid = GetUserGroupRid();
+    if (dwRid == RID_POWER_USERS) {
+        m_nPowerUser = 1;
+    } else if (dwRid != RID_ADMINISTRATORS) {
+        CString strText = LoadConsoleString(IDS_NO_RIGHTS);
+        AfxMessageBox(strText, MB_OK | MB_ICONSTOP);
+        Trace(strText);
+        return FALSE;
+    }
+    m_strMessage.Format("User logging Windows %lu", static_cast<unsigned long>(dwRid));
+    Trace(m_strMessage);
+    return TRUE;
+}
+
+bool CConsoleApp::CheckConfigWritable()
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(m_strConfigDirectory.GetString(), ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+            continue;
+        // The owner's write bit, as the read-only attribute: root passes access() checks.
+        if ((st.st_mode & S_IWUSR) == 0) {
+            m_strMessage = CheckedFormat(LoadConsoleString(IDS_FILE_READ_ONLY), it->path().string());
+            Trace(m_strMessage);
+            AfxMessageBox(m_strMessage);
+            return false;
+        }
+    }
+    return true;
+}
+
+BOOL CConsoleApp::CreateMainWindow()
+{
+    auto pWindow = std::make_unique<CMainWindow>();
+    pWindow->setWindowTitle(QString::fromUtf8(m_strTitle.GetString()));
+    pWindow->showMaximized();
+    m_pMainWindow = std::move(pWindow);
+    return TRUE;
+}
+
+BOOL CConsoleApp::ShowHelpTopic(const char* pszTopic)
+{
+    if (!IsHelpAvailable())
+        return TRUE;
+    int nId = 0;
+    if (!m_pAppInfo->GetHelpContext(pszTopic, nId)) {
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_HELP_ID_NOT_FOUND), pszTopic), 1);
+        return FALSE;
+    }
+    CString strFile = m_pAppInfo->GetHelpFileName();
+    while (strFile.Replace("\\\\", "\\") > 0) {
+    }
+    strFile.Replace('\\', '/');
+    CString strPath = m_strHelpPath;
+    if (!strPath.IsEmpty() && strPath[strPath.GetLength() - 1] != '/')
+        strPath += '/';
+    strPath += strFile;
+    while (strPath.Replace("//", "/") > 0) {
+    }
+    std::error_code ec;
+    CString strTarget;
+    strTarget.Format("%s#%d", strPath.GetString(), nId);
+    if (!fs::is_regular_file(strPath.GetString(), ec) || !AfxDesktopOpen(strTarget))
+        AfxMessageBox(CheckedFormat(LoadConsoleString(IDS_HELP_NOT_OPENED), strPath));
+    return TRUE;
+}
+
+void CConsoleApp::SetChannelLimits(const ST_CHANNEL_LIMITS* pLimits)
+{
+    if (!pLimits)
+        return;
+    m_dwOutputOffset = pLimits->dwOutputOffset;
+    m_dwInputOffset = pLimits->dwInputOffset;
+    m_dwMaxConnections = pLimits->dwMaxConnections;
+    m_strModuleName = pLimits->pszModuleName ? pLimits->pszModuleName : "";
+}
+
+void CConsoleApp::GetChannelLimits(DWORD& dwOutputOffset, DWORD& dwInputOffset, BYTE& byAlignment) const
+{
+    dwOutputOffset = m_dwOutputOffset;
+    dwInputOffset = m_dwInputOffset;
+    byAlignment = m_byPlcAlignment;
+}
+
+void CConsoleApp::SetChannelStatus(const CHostChannelStatus* pStatus)
+{
+    if (pStatus)
+        m_channelStatus = *pStatus;
+}

@@ -1,0 +1,187 @@
+// CConsoleApp: the program's one application object. It owns what lives for
+// the whole run (catalogue, settings, start-up trace, host exchange record,
+// XML document, the two named mutexes) and runs the start-up in InitInstance.
+#pragma once
+
+#include "AppInfo.h"
+#include "ConfigSettings.h"
+#include "ConsoleXmlDocument.h"
+#include "HostExchange.h"
+#include "OutputLogger.h"
+#include "TraceLog.h"
+
+#include "platform/Sync.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+enum EN_LAUNCH_MODE : int { LAUNCH_STEP_DEV = 0, LAUNCH_TPF_IN = 1 };
+
+constexpr DWORD RID_ADMINISTRATORS = 544;
+constexpr DWORD RID_POWER_USERS = 547;
+
+class CConsoleApp
+{
+public:
+    CConsoleApp();
+    ~CConsoleApp();
+    CConsoleApp(const CConsoleApp&) = delete;
+    CConsoleApp& operator=(const CConsoleApp&) = delete;
+
+    // The command line as the program got it (its arguments joined by blanks).
+    void SetCommandLine(const CString& strCommandLine) { m_strCommandLine = strCommandLine; }
+    // TRUE when the main window is shown; FALSE ends the process (ExitInstance still runs).
+    BOOL InitInstance();
+    // Releases what the start took (mutexes, XML document); the exit code.
+    int ExitInstance();
+
+    BOOL ParseCommandLine(CString& strDirectory);
+    BOOL CreateXmlDocument();
+    BOOL CheckSingleInstance();
+    BOOL CheckUserRights();
+    bool CheckConfigWritable();
+    void ReadFileVersion();
+    void ReleaseXmlDocument();
+
+    // Help topic of the catalogue, opened through the desktop service.
+    BOOL ShowHelpTopic(const char* pszTopic);
+    void OnHelp() { ShowHelpTopic("Main GUI"); }
+    BOOL IsHelpAvailable() const { return TRUE; }
+    void SetChannelLimits(const ST_CHANNEL_LIMITS* pLimits);
+    void GetChannelLimits(DWORD& dwOutputOffset, DWORD& dwInputOffset, BYTE& byAlignment) const;
+    void SetChannelStatus(const CHostChannelStatus* pStatus);
+    const CHostChannelStatus& GetChannelStatus() const { return m_channelStatus; }
+    DWORD GetMaxConnections() const { return m_dwMaxConnections; }
+    const CString& GetModuleName() const { return m_strModuleName; }
+
+    // The configuration manager's dialog, until that library offers it: 0 = nothing chosen.
+    using SelectDlgFunction = std::function<int(int nMode)>;
+    void SetSelectDlgFunction(SelectDlgFunction pfn) { m_pfnSelectDlg = std::move(pfn); }
+    int DisplaySelectDlgBox(int nMode) { return m_pfnSelectDlg ? m_pfnSelectDlg(nMode) : 0; }
+    // Brings the host's configuration into the tool's folder (comes with the host round trip).
+    using OpenHostFunction = std::function<BOOL(CConsoleApp& app)>;
+    void SetOpenHostFunction(OpenHostFunction pfn) { m_pfnOpenHost = std::move(pfn); }
+
+    // Accessors.
+    const ST_TPF_IN_PARAM& GetTpfInParams() const { return m_tpfIn.GetParams(); }
+    CTpfIn& GetTpfIn() { return m_tpfIn; }
+    int GetLaunchMode() const { return m_nLaunchMode; }
+    void SetLaunchMode(int n) { m_nLaunchMode = n; }
+    const char* GetConfigDirectory() const { return m_strConfigDirectory.GetString(); }
+    void SetConfigDirectory(const CString& str) { m_strConfigDirectory = str; }
+    const CString& GetInstallPath() const { return m_strInstallPath; }
+    const CString& GetHelpPath() const { return m_strHelpPath; }
+    int GetLanguage() const { return m_nLanguage; }
+    CConfigSettings& GetSettings() { return m_settings; }
+    CAppInfo& GetAppInfo() { return *m_pAppInfo; }
+    CTraceLog& GetTraceLog() { return m_traceLog; }
+    COutputLogger& GetLogger() { return m_logger; }
+    CConsoleXmlDocument* GetXmlDocument() { return m_pXmlDocument.get(); }
+    WORD GetCurrentProtocol() const { return m_wCurrentProtocol; }
+    void SetCurrentProtocol(WORD w) { m_wCurrentProtocol = w; }
+    void SetCurrentProtocolKey(const CString& str) { m_strCurrentProtocolKey = str; }
+    BOOL IsPowerUser() const { return m_nPowerUser; }
+    BYTE GetPlcAlignment() const { return m_byPlcAlignment; }
+    void SetPlcAlignment(BYTE by) { m_byPlcAlignment = by; }
+    BOOL IsTraceLogOn() const { return m_nTraceOn; }
+    // 0 when "TPF_IN.XML" is kept after it was read (registry value NoDeleteTPF_IN).
+    int GetDeleteTpfIn() const { return m_nDeleteTpfIn; }
+    void SetCurrentChannel(int nBoard, int nChannel, WORD wProtocol)
+    {
+        m_nCurrentBoard = nBoard;
+        m_nCurrentChannel = nChannel;
+        m_wCurrentProtocol = wProtocol;
+    }
+    int GetCurrentBoard() const { return m_nCurrentBoard; }
+    int GetCurrentChannel() const { return m_nCurrentChannel; }
+    int GetChannelUpdated() const { return m_nChannelUpdated; }
+    void SetChannelUpdated(int n) { m_nChannelUpdated = n; }
+    int GetSavePromptId() const { return m_nSavePromptId; }
+    void SetSavePromptId(int n) { m_nSavePromptId = n; }
+    int GetSaveWithoutPrompt() const { return m_nSaveWithoutPrompt; }
+    void SetSaveWithoutPrompt(int n) { m_nSaveWithoutPrompt = n; }
+    int IsSavingSuppressed() const { return m_nSavingSuppressed; }
+    void SetSavingSuppressed(int n) { m_nSavingSuppressed = n; }
+    const CString& GetCurrentProtocolKey() const { return m_strCurrentProtocolKey; }
+    const CString& GetOsVersion() const { return m_strOsVersion; }
+    int IsHostSaidToBeSynchronized() const { return m_nHostSaidSynchronized; }
+    const CString& GetHostStatus() const { return m_strHostStatus; }
+    const CString& GetVersionText() const { return m_strVersion; }
+    const CString& GetTitle() const { return m_strTitle; }
+    void SetSettingsModifiedAtOpen(int n) { m_nSettingsModifiedAtOpen = n; }
+    CConfigTreeLink* GetConfigView() const { return m_pConfigView; }
+    void SetConfigView(CConfigTreeLink* p) { m_pConfigView = p; }
+    QWidget* GetMainWindow() const { return m_pMainWindow.get(); }
+    CNamedMutex* GetInstanceMutex() const { return m_pInstanceMutex.get(); }
+    CNamedMutex* GetHostMutex() const { return m_pHostMutex.get(); }
+
+    // Traces the text (when the trace is on).
+    void Trace(const CString& strText) { m_traceLog.Write(strText); }
+    // The folder of the start-up trace: $XDG_STATE_HOME/tarvic.
+    static CString StateDirectory();
+    // Where registry flags live.
+    static constexpr const char* SYSTEM_KEY = "SOFTWARE\\Tarvic\\1.0\\SYSTEM";
+    static constexpr const char* INSTANCE_MUTEX_NAME = "Tarvic_CONSOLE";
+
+private:
+    BOOL RunTpfInSteps(const CString& strDirectory);
+    void RunStepDevSteps();
+    void ReadRegistryFlags();
+    BOOL CreateMainWindow();
+
+    CString m_strCommandLine;
+    CString m_strVersion;
+    CString m_strOsVersion;
+    std::unique_ptr<CAppInfo> m_pAppInfo; // large fixed tables: kept off the stack
+    CTraceLog m_traceLog;
+    CString m_strMessage;
+    COutputLogger m_logger;
+    CConfigSettings m_settings;
+    int m_nSettingsModifiedAtOpen = 0;
+    int m_nLaunchMode = LAUNCH_STEP_DEV;
+    int m_nChannelUpdated = 0;
+    int m_nSavePromptId = 32083;
+    CString m_strHostStatus = "CONSOLE NOT READY";
+    std::unique_ptr<CNamedMutex> m_pInstanceMutex;
+    std::unique_ptr<CNamedMutex> m_pHostMutex;
+    CConfigTreeLink* m_pConfigView = nullptr;
+    int m_nCurrentBoard = 0;
+    int m_nCurrentChannel = 0;
+    WORD m_wCurrentProtocol = 0;
+    CString m_strConfigDirectory;
+    int m_nSaveWithoutPrompt = 0;
+    CString m_strInstallPath;
+    int m_nLanguage = 4;
+    int m_nSavingSuppressed = 0;
+    CString m_strCurrentProtocolKey;
+    int m_nTraceOn = 0;
+    int m_nDeleteTpfIn = 1;
+    int m_nNoErrorMutex = 0;
+    int m_nPowerUser = 0;
+    int m_nHostSaidSynchronized = 0;
+    DWORD m_dwOutputOffset = 0;
+    DWORD m_dwInputOffset = 0;
+    DWORD m_dwMaxConnections = 0;
+    BYTE m_byPlcAlignment = 2;
+    CString m_strModuleName;
+    CHostChannelStatus m_channelStatus;
+    CTpfIn m_tpfIn;
+    std::unique_ptr<CConsoleXmlDocument> m_pXmlDocument;
+    CString m_strHelpPath;
+    CString m_strTitle;
+    SelectDlgFunction m_pfnSelectDlg;
+    OpenHostFunction m_pfnOpenHost;
+    std::unique_ptr<QWidget> m_pMainWindow;
+};
+
+// The application object of the process (the one constructed last), or null.
+CConsoleApp* AfxGetConsoleApp();
+
+// The group number of the user: 544 administrator, 547 power user, else 0.
+DWORD GetUserGroupRid();
+
+// The file name of the variables-exchange export: "<device name>.XSY" for a host
+// start, "Dravo.XSY" otherwise.
+void GetXsyFileName(CString& strName);

@@ -1,0 +1,9 @@
+// The program's own resource bundle: its string tables in English and French.
+#pragma once
+
+#include "platform/Resource.h"
+
+// The bundle, joined to the module chain on first use.
+CResourceBundle& ConsoleResources();
+// A text of the bundle in the current language; empty when it has no such id.
+CString LoadConsoleString(UINT nId);

@@ -1,0 +1,139 @@
+#include "LogFile.h"
+
+#include <cerrno>
+#include <ctime>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class CFd
+{
+public:
+    explicit CFd(int fd = -1) : m_fd(fd) {}
+    ~CFd() { Close(); }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    int Get() const { return m_fd; }
+    void Reset(int fd)
+    {
+        Close();
+        m_fd = fd;
+    }
+    bool Close()
+    {
+        bool ok = true;
+        if (m_fd >= 0)
+            ok = ::close(m_fd) == 0;
+        m_fd = -1;
+        return ok;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, const char* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+int OpenLocked(const std::string& strPath)
+{
+    int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    // Writers take the file in turn; readers are never held up.
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+// Copies the newer two thirds of the file into the temporary file and renames it over the file.
+bool RollOver(const std::string& strPath, const std::string& strTemp, std::uint64_t nLength)
+{
+    CFd in(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.Get() < 0)
+        return false;
+    CFd out(::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (out.Get() < 0)
+        return false;
+    if (::lseek(in.Get(), static_cast<off_t>(nLength / 3), SEEK_SET) < 0)
+        return false;
+    char buf[4096];
+    for (;;) {
+        ssize_t r = ::read(in.Get(), buf, sizeof buf);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        if (!WriteAll(out.Get(), buf, static_cast<size_t>(r)))
+            return false;
+    }
+    if (!WriteAll(out.Get(), "\n", 1) || ::fsync(out.Get()) != 0 || !out.Close()) {
+        ::unlink(strTemp.c_str());
+        return false;
+    }
+    if (::rename(strTemp.c_str(), strPath.c_str()) != 0) {
+        ::unlink(strTemp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}
+
+bool AppendLogLine(const std::string& strPath, const std::string& strTemp, std::uint64_t nLimit,
+                   const std::string& strLine, bool* pbRolledOver)
+{
+    if (pbRolledOver)
+        *pbRolledOver = false;
+    CFd fd(OpenLocked(strPath));
+    if (fd.Get() < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0)
+        return false;
+    if (static_cast<std::uint64_t>(st.st_size) > nLimit) {
+        // The lock is held while the new file replaces the old one; later
+        // writers open the new file by name.
+        if (!RollOver(strPath, strTemp, static_cast<std::uint64_t>(st.st_size)))
+            return false;
+        fd.Reset(OpenLocked(strPath));
+        if (fd.Get() < 0)
+            return false;
+        if (pbRolledOver)
+            *pbRolledOver = true;
+    }
+    if (!WriteAll(fd.Get(), strLine.data(), strLine.size()))
+        return false;
+    return fd.Close();
+}
+
+std::string LocalTimeText()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    ::localtime_r(&now, &tm);
+    char sz[128] = {};
+    std::strftime(sz, sizeof sz, "%c", &tm);
+    return sz;
+}

@@ -1,0 +1,18 @@
+// The file work the start-up trace and the log share: one line appended to a
+// text file that is rolled over when it outgrows its limit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Appends strLine to the file (created when missing; others may not write it
+// meanwhile). When the file is longer than nLimit bytes, its bytes from a third
+// of its length on are first copied to strTemp, which is renamed over the file
+// (so a failed roll-over leaves the old file whole), and a lone line feed
+// follows them. False when the line could not be written; bRolled tells
+// whether a roll-over happened.
+bool AppendLogLine(const std::string& strPath, const std::string& strTemp, std::uint64_t nLimit,
+                   const std::string& strLine, bool* pbRolledOver = nullptr);
+
+// The local time as the C library's "%c" writes it (the program runs in the C locale).
+std::string LocalTimeText();

@@ -1,0 +1,126 @@
+#include "OutputLogger.h"
+
+#include "ConsoleResources.h"
+#include "LogFile.h"
+#include "Resource.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Time.h"
+
+#include <unistd.h>
+
+COutputInfoInterface* g_pOutputInfo = nullptr;
+
+namespace {
+
+CString Now()
+{
+    return CString(LocalTimeText());
+}
+
+}
+
+COutputLogger::~COutputLogger()
+{
+    AppendBanner("Close");
+}
+
+CString COutputLogger::LevelWord(int nLevel)
+{
+    static const UINT kIds[] = {IDS_LEVEL_ERROR, IDS_LEVEL_WARNING, IDS_LEVEL_INFORMATION, IDS_LEVEL_DEBUG};
+    if (nLevel < 0 || nLevel > 3)
+        return CString();
+    return LoadConsoleString(kIds[nLevel]);
+}
+
+void COutputLogger::WriteMessage(CString strText, int nLevel)
+{
+    Write(strText, nLevel > 3 ? 2 : nLevel);
+}
+
+void COutputLogger::Write(const CString& strText, int nLevel)
+{
+    ST_MESSAGE_RECORD record;
+    record.strLevel = LevelWord(nLevel);
+    record.strDate = Now() + "   ";
+    record.strText = strText;
+    record.strText.Replace("\n", "  ");
+
+    CString strLine;
+    if (m_bAddDate)
+        strLine += record.strDate;
+    if (m_bAddLevel)
+        strLine += record.strLevel;
+    CString strBody = strText;
+    strBody.TrimRight('\n');
+    strLine += strBody + "\r\n";
+
+    // Kept also while no view exists (start-up): they reach the view once it is there.
+    m_listMessages.push_back(record);
+    while (m_listMessages.size() > MAX_RECORDS) {
+        m_listMessages.pop_front();
+        if (m_pView)
+            m_pView->RemoveOldestRow();
+    }
+    if (m_pView)
+        m_pView->ShowRecord(m_listMessages.back());
+
+    if (m_strLogPath.IsEmpty())
+        return;
+    std::string strTemp = m_strLogPath.str();
+    strTemp.replace(strTemp.size() - std::string(LOG_FILE_NAME).size(), std::string::npos, TEMP_FILE_NAME);
+    std::uint64_t nLimit = static_cast<std::uint64_t>(m_nMaxLogSize < 0 ? 0 : m_nMaxLogSize) * 1024;
+    if (!AppendLogLine(m_strLogPath.str(), strTemp, nLimit, strLine.str())) {
+        // Only a file that opened and then failed is reported; one that cannot be opened is skipped.
+        if (::access(m_strLogPath.GetString(), W_OK) == 0)
+            AfxMessageBox(LoadConsoleString(IDS_LOGGER_FILE_ERROR));
+    }
+}
+
+void COutputLogger::OpenLog(const CString& strDirectory)
+{
+    m_strLogPath = strDirectory + "/" + LOG_FILE_NAME;
+    AppendBanner("Open");
+}
+
+void COutputLogger::AppendBanner(const char* pszWhat)
+{
+    if (m_strLogPath.IsEmpty())
+        return;
+    std::string strLine =
+        std::string("--- LOGGER > File ") + LOG_FILE_NAME + " " + pszWhat + " AT " + Now().str() + " ---\r\n";
+    std::string strTemp = m_strLogPath.str();
+    strTemp.replace(strTemp.size() - std::string(LOG_FILE_NAME).size(), std::string::npos, TEMP_FILE_NAME);
+    AppendLogLine(m_strLogPath.str(), strTemp, UINT64_MAX, strLine);
+}
+
+void COutputLogger::Clear()
+{
+    m_listMessages.clear();
+}
+
+void COutputLogger::Redisplay()
+{
+    if (!m_pView)
+        return;
+    for (const ST_MESSAGE_RECORD& record : m_listMessages)
+        m_pView->ShowRecord(record);
+}
+
+void COutputLogger::GetAllText(CString& strText) const
+{
+    strText.Empty();
+    for (const ST_MESSAGE_RECORD& record : m_listMessages) {
+        if (m_bAddDate)
+            strText += record.strDate;
+        if (m_bAddLevel)
+            strText += record.strLevel;
+        strText += record.strText + "\r\n";
+    }
+}
+
+void COutputLogger::SetView(COutputView* pView)
+{
+    m_pView = pView;
+    Redisplay();
+}

@@ -1,0 +1,65 @@
+// Tarvic: the program. Without a display and with TARVIC_SCREENSHOT set, it
+// saves its main window as a PNG in the state folder, prints the file's path
+// and ends normally.
+#include "ConsoleApp.h"
+#include "MainWindow.h"
+#include "Screenshot.h"
+
+#include "platform/ui/QtDesktopOpen.h"
+#include "platform/ui/QtMessageBox.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+bool ScreenshotMode()
+{
+    const char* psz = std::getenv("TARVIC_SCREENSHOT");
+    return psz && psz[0] && CString(psz) != "0";
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName("Tarvic");
+    const bool bScreenshot = ScreenshotMode();
+    // Nobody answers boxes in that mode: they go to standard error with their default answer.
+    if (!bScreenshot)
+        InstallQtMessageBoxHandler();
+    InstallQtDesktopOpenHandler();
+
+    CString strCommandLine;
+    for (int i = 1; i < argc; ++i)
+        strCommandLine += CString(i > 1 ? " " : "") + argv[i];
+
+    auto pApp = std::make_unique<CConsoleApp>();
+    pApp->SetCommandLine(strCommandLine);
+    if (!pApp->InitInstance()) {
+        pApp->ExitInstance();
+        return 1;
+    }
+    int nResult = 0;
+    if (bScreenshot) {
+        auto* pWindow = static_cast<CMainWindow*>(pApp->GetMainWindow());
+        pWindow->CallWhenPainted([pWindow, &nResult] {
+            CString strPath = SaveWindowScreenshot(pWindow, CConsoleApp::StateDirectory());
+            if (strPath.IsEmpty()) {
+                std::fprintf(stderr, "tarvic: the screenshot could not be saved\n");
+                nResult = 1;
+            } else {
+                std::printf("%s\n", strPath.GetString());
+                std::fflush(stdout);
+            }
+            pWindow->close();
+        });
+    }
+    int nLoop = qtApp.exec();
+    int nExit = pApp->ExitInstance();
+    return nResult != 0 ? nResult : (nLoop != 0 ? nLoop : nExit);
+}
