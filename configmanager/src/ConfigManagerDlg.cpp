@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QPixmap>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -57,11 +58,22 @@ BOOL CConfigManagerDlg::OnInitDialog()
     m_imageList.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
     m_imageList.Add(QPixmap::fromImage(SelvaneIcon()));
     m_listConfig.SetImageList(&m_imageList, LVSIL_SMALL);
-    m_listConfig.InsertColumn(0, app.LoadString(IDS_COL_AVAILABLE), LVCFMT_LEFT, 140);
-    m_listConfig.InsertColumn(1, app.LoadString(IDS_COL_CREATED), LVCFMT_LEFT, 70);
-    m_listConfig.InsertColumn(2, app.LoadString(IDS_COL_MODIFIED), LVCFMT_LEFT, 70);
-    m_listConfig.InsertColumn(3, "Description", LVCFMT_LEFT, 110);
-    m_listConfig.InsertColumn(4, app.LoadString(IDS_COL_BOARDS), LVCFMT_LEFT, 70);
+    // The widths are those of the original font; a wider font still shows the titles and the dates whole.
+    const int nDate = m_listConfig.GetStringWidth("00.00.0000") + 16;
+    const struct
+    {
+        CString strTitle;
+        int nWidth;
+        int nAtLeast;
+    } columns[] = {
+        {app.LoadString(IDS_COL_AVAILABLE), 140, 0}, {app.LoadString(IDS_COL_CREATED), 70, nDate},
+        {app.LoadString(IDS_COL_MODIFIED), 70, nDate}, {"Description", 110, 0}, {app.LoadString(IDS_COL_BOARDS), 70, 0},
+    };
+    int nCol = 0;
+    for (const auto& c : columns) {
+        int nWidth = std::max({c.nWidth, c.nAtLeast, m_listConfig.GetStringWidth(c.strTitle) + 16});
+        m_listConfig.InsertColumn(nCol++, c.strTitle, LVCFMT_LEFT, nWidth);
+    }
     FillList(true);
     UpdateButtons();
     GotoDlgCtrl(&m_listConfig);
