@@ -671,6 +671,26 @@ TEST_F(ConfigManagerDlgTest, BackupAsksASaveDialogWithTheDefaultNameAndTheOverwr
     EXPECT_TRUE(m_boxes.empty());
 }
 
+TEST_F(ConfigManagerDlgTest, ABackupThatCannotBeWrittenShowsOneBox)
+{
+    MakeConfig("CONF2");
+    SetActive("CONF2");
+    std::string strBackup = (m_pathDir / "no such folder" / "out.apa").string();
+    m_filePaths = {strBackup};
+    Script script;
+    script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
+        dlg.OnBackup();
+        Script::Click(dlg, IDCANCEL);
+    });
+    EXPECT_FALSE(RunManager(script));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].strText, "The file " + strBackup +
+                                      " can not be opened. Check access rights on this file. Close applications "
+                                      "using this file and retry to backup the configuration.");
+    EXPECT_EQ(m_boxes[0].strCaption, "Information");
+    EXPECT_FALSE(fs::exists(strBackup));
+}
+
 class ConfigManagerRestoreTest : public ConfigManagerDlgTest
 {
 protected:
