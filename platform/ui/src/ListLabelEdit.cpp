@@ -68,11 +68,12 @@ public:
         QString text;
         if (auto* pLine = qobject_cast<QLineEdit*>(m_edit.m_hWnd))
             text = pLine->text();
+        QPointer<QTreeWidget> pList = m_pList;
+        // Return and Escape give the focus back to the list; a focus that went elsewhere stays there.
+        if (pList && m_edit.m_hWnd && m_edit.m_hWnd->hasFocus())
+            pList->setFocus(Qt::OtherFocusReason);
         if (m_edit.m_hWnd)
             m_edit.m_hWnd->hide();
-        QPointer<QTreeWidget> pList = m_pList;
-        if (pList && pList->hasFocus() == false && m_edit.m_hWnd && m_edit.m_hWnd->hasFocus())
-            pList->setFocus(Qt::OtherFocusReason);
         QByteArray bytes = text.toUtf8();
         std::vector<char> buffer(bytes.begin(), bytes.end());
         buffer.push_back('\0');

@@ -150,6 +150,9 @@ TEST_F(ListLabelEditTest, AnEditEndsWithTheTextOrNone)
         }
         EXPECT_EQ(m_list.GetItemText(1, 0).str(), c.pszLabel);
         EXPECT_EQ(m_dlg.m_nOK, 0) << "Return belongs to the edit, not the dialog";
+        if (c.key != Qt::Key_unknown) {
+            EXPECT_TRUE(m_list.m_hWnd->hasFocus()) << "the list has the focus again";
+        }
         EXPECT_TRUE(m_dlg.m_hWnd->isVisible());
     }
 }
