@@ -345,7 +345,7 @@ BOOL BackupConfigChoice(const char* backupPath, const char* configName, INT* err
         }
         if (!ok) {
             CString strText = GetConfigManagerApp().FormatString(IDS_BACKUP_OPEN_FAILED, strFailed.c_str());
-            AfxMessageBox(strText, MB_OK);
+            AfxMessageBox(strText, MB_OK, "Information");
             SetConfigLastError(strText);
             rError = CONFIG_ERR_BACKUP_FILE;
             return FALSE;

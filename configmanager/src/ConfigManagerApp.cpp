@@ -47,6 +47,7 @@ const ST_STRING g_strings[] = {
     {IDS_CONFIG_NAME_REFUSED, "The configuration name \"%s\" is not allowed.",
      "Le nom de configuration \"%s\" n'est pas autorisé."},
     {IDS_FOLDER_NOT_CREATED, "The folder %s can not be created.", "Le dossier %s ne peut pas être créé."},
+    {IDS_TEXT_TOO_LONG, "Please enter no more than %s characters.", "Veuillez entrer au plus %s caractères."},
 };
 
 thread_local std::string t_strLastError;

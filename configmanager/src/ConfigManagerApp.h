@@ -26,6 +26,7 @@ enum : UINT {
     IDS_FILE_NOT_WRITTEN = 103,
     IDS_CONFIG_NAME_REFUSED = 104,
     IDS_FOLDER_NOT_CREATED = 105,
+    IDS_TEXT_TOO_LONG = 120,
 };
 
 class CConfigManagerApp

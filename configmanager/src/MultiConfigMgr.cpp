@@ -2,7 +2,7 @@
 
 void CMultiConfigMgr::DisplaySelectDlgBox()
 {
-    // The Configuration Manager dialog arrives with the window layer.
+    DisplaySelectDlgBoxDLL(0);
 }
 
 void CMultiConfigMgr::UpdateConfig()

@@ -7,6 +7,11 @@
 #include "selvane/Selvane.h"
 #include "selvane/SysParam.h"
 
+#include "platform/ui/QtFileDialog.h"
+#include "platform/ui/QtMessageBox.h"
+
+#include <QApplication>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +36,8 @@ const char kUsage[] =
     "  activate NAME               make a configuration the active one\n"
     "  describe NAME [TEXT]        print or set a configuration's description\n"
     "  stamp                       stamp the active configuration as modified today\n"
+    "  manager                     open the Configuration Manager dialog; print 1 when the\n"
+    "                              active configuration changed, else 0\n"
     "  backup NAME FILE            back up a configuration into FILE\n"
     "  restore FILE [NAME]         restore FILE into configuration NAME (else the name it carries)\n"
     "  backup-folder LABEL FILE FOLDER\n"
@@ -343,6 +350,17 @@ int CmdRegister(const std::vector<std::string>& args)
 
 }
 
+// The dialog needs the window system; its answer is the exit's only output.
+int Manager(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    InstallQtMessageBoxHandler();
+    InstallQtFileDialogHandler();
+    BOOL bChanged = DisplaySelectDlgBoxDLL(0);
+    std::printf("%d\n", bChanged ? 1 : 0);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -381,6 +399,8 @@ int main(int argc, char** argv)
         return CmdActivate(args[1]);
     if (cmd == "describe" && (n == 1 || n == 2))
         return CmdDescribe(args[1], n == 2 ? arg(2) : nullptr);
+    if (cmd == "manager" && n == 0)
+        return Manager(argc, argv);
     if (cmd == "stamp" && n == 0)
         return UpdateConfigDLL() ? 0 : 1;
     if (cmd == "backup" && n == 2) {

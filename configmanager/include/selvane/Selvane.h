@@ -13,8 +13,20 @@ enum : INT {
     CONFIG_ERR_NOT_CREATED = 10029,
     CONFIG_ERR_BACKUP_FILE = 10057,
     CONFIG_ERR_CANCELLED = 10059,
+    CONFIG_NAME_BUFFER = 251, // bytes of the name buffer NewConfig fills
 };
 
+// Shows the Configuration Manager dialog (the argument is not used; pass 0).
+// 1 when it changed what the caller must reload (the active configuration),
+// else 0; 0 too when no dialog can be shown (no QApplication on this thread).
+TARVIC_C_EXPORT BOOL DisplaySelectDlgBoxDLL(INT nUnused);
+// Asks the name and description of a new configuration and creates it. name
+// receives the name: a buffer of at least 251 bytes (names are at most 250).
+// *error: 0, 10026 name refused, 10028 exists, 10029 not created, 10059 cancelled.
+TARVIC_C_EXPORT BOOL NewConfig(char* name, INT* error);
+// Shows and edits the description of configuration name. 1 after OK (*error
+// 0), 0 after Cancel (*error 10059).
+TARVIC_C_EXPORT BOOL ConfigurationProperties(const char* name, INT* error);
 // Stamps "Modif" of the active configuration's "DescCnf.ini" with today's date
 // (nothing when the active configuration cannot be read). Always 1.
 TARVIC_C_EXPORT BOOL UpdateConfigDLL(void);
@@ -40,7 +52,7 @@ TARVIC_C_EXPORT INT ConfigManagerGetLastError(char* text, INT size);
 class TARVIC_EXPORT CMultiConfigMgr
 {
 public:
-    // Shows the Configuration Manager dialog (with the window layer; until then nothing).
+    // DisplaySelectDlgBoxDLL(0), the result dropped.
     void DisplaySelectDlgBox();
     // As UpdateConfigDLL.
     void UpdateConfig();

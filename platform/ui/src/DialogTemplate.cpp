@@ -1,5 +1,6 @@
 #include "platform/ui/DialogTemplate.h"
 
+#include "MenuTemplateParse.h"
 #include "WndHook.h"
 
 #include <QApplication>
@@ -331,7 +332,7 @@ BOOL CDialogTemplates::LoadJson(const QByteArray& json, CString* pError)
         return fail(QStringLiteral("the document must be an object"));
     QJsonObject root = doc.object();
     QString error;
-    if (!CheckKeys(root, {"format", "version", "dialogs"}, error))
+    if (!CheckKeys(root, {"format", "version", "dialogs", "menus"}, error))
         return fail(error);
     if (root.value(QStringLiteral("format")).toString() != QStringLiteral("tarvic-dialogs"))
         return fail(QStringLiteral("\"format\" must be \"tarvic-dialogs\""));
@@ -339,8 +340,13 @@ BOOL CDialogTemplates::LoadJson(const QByteArray& json, CString* pError)
     if (!IntIn(root.value(QStringLiteral("version")), 1, 1, nVersion))
         return fail(QStringLiteral("\"version\" must be 1"));
     QJsonValue dialogs = root.value(QStringLiteral("dialogs"));
-    if (!dialogs.isArray())
+    QJsonValue menus = root.value(QStringLiteral("menus"));
+    // A document of menus alone needs no dialogs.
+    if (!dialogs.isArray() && !(dialogs.isUndefined() && !menus.isUndefined()))
         return fail(QStringLiteral("\"dialogs\" must be a list"));
+    std::vector<ST_MENU_TEMPLATE> parsedMenus;
+    if (!menus.isUndefined() && !ParseMenuTemplates(menus, parsedMenus, error))
+        return fail(error);
     std::vector<ST_DLG_TEMPLATE> parsed;
     std::set<UINT> ids;
     int nIndex = 0;
@@ -357,6 +363,8 @@ BOOL CDialogTemplates::LoadJson(const QByteArray& json, CString* pError)
     }
     for (const ST_DLG_TEMPLATE& tpl : parsed)
         Register(tpl);
+    for (const ST_MENU_TEMPLATE& tpl : parsedMenus)
+        CMenuTemplates::Register(tpl);
     return TRUE;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/ImageList.h"
 
+#include "ListLabelEdit.h"
 #include "WndHook.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -127,6 +131,56 @@ public:
         if (m_pSelection)
             QObject::disconnect(model(), nullptr, m_pSelection, nullptr);
     }
+
+protected:
+    bool EditsLabels() const
+    {
+        CWndHook* pHook = CWndHook::Of(this);
+        return pHook && (pHook->m_dwStyle & LVS_EDITLABELS);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier && EditsLabels() && currentIndex().isValid()) {
+            BeginListLabelEdit(this, currentIndex().row());
+            return;
+        }
+        QTreeWidget::keyPressEvent(e);
+    }
+    // A second click on the label of the selected row edits it, once the
+    // time of a double click has passed without one.
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_nClickEdit = -1;
+        QModelIndex at = indexAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && EditsLabels() && at.isValid() && at.column() == 0 &&
+            currentIndex().isValid() && currentIndex().row() == at.row() &&
+            selectionModel()->isRowSelected(at.row(), QModelIndex()) && selectionModel()->selectedRows().size() == 1)
+            m_nClickEdit = at.row();
+        QTreeWidget::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        QTreeWidget::mouseReleaseEvent(e);
+        if (m_nClickEdit < 0)
+            return;
+        const int nRow = m_nClickEdit;
+        const int nGeneration = ++m_nClickGeneration;
+        m_nClickEdit = -1;
+        QTimer::singleShot(QApplication::doubleClickInterval(), this, [this, nRow, nGeneration] {
+            if (nGeneration == m_nClickGeneration && currentIndex().isValid() && currentIndex().row() == nRow)
+                BeginListLabelEdit(this, nRow);
+        });
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        ++m_nClickGeneration; // a double click is not a second click
+        m_nClickEdit = -1;
+        QTreeWidget::mouseDoubleClickEvent(e);
+    }
+
+private:
+    int m_nClickEdit = -1;
+    int m_nClickGeneration = 0;
 };
 
 CListViewWidget* ListOf(QWidget* w) { return dynamic_cast<CListViewWidget*>(w); }
@@ -646,6 +700,14 @@ int CListCtrl::InsertItem(const LVITEM* p)
     if (!l || !p || p->iSubItem != 0)
         return -1;
     int nAt = p->iItem < 0 || p->iItem > l->topLevelItemCount() ? l->topLevelItemCount() : p->iItem;
+    if ((GetStyle() & LVS_SORTASCENDING) && (p->mask & LVIF_TEXT) && p->pszText != LPSTR_TEXTCALLBACK) {
+        // A sorted list places the row itself: after every label not greater, case ignored.
+        QString text = ToQString(p->pszText);
+        nAt = 0;
+        while (nAt < l->topLevelItemCount() &&
+               QString::compare(l->topLevelItem(nAt)->text(0), text, Qt::CaseInsensitive) <= 0)
+            ++nAt;
+    }
     auto* it = new QTreeWidgetItem;
     if (p->mask & LVIF_TEXT)
         it->setText(0, p->pszText == LPSTR_TEXTCALLBACK ? QString() : ToQString(p->pszText));

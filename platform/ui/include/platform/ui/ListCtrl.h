@@ -9,6 +9,7 @@
 
 #include "platform/ui/Wnd.h"
 
+class CEdit;
 class CImageList;
 using LPINT = int*;
 class QHeaderView;
@@ -93,6 +94,17 @@ public:
     BOOL SetTextBkColor(COLORREF cr);
     COLORREF GetTextBkColor() const;
     int GetStringWidth(LPCTSTR lpsz) const;
+
+    // In-place label editing (ListLabelEdit.cpp): an edit over the row's first
+    // cell, after LVN_BEGINLABELEDIT (a non-zero answer refuses it). Return or
+    // leaving the edit ends it with the text, Escape with a null text
+    // (LVN_ENDLABELEDIT); a TRUE answer keeps the new label. With
+    // LVS_EDITLABELS, F2 and a second click on the selected row start it too.
+    CEdit* EditLabel(int nItem);
+    // The edit of the label being edited; null when none is.
+    CEdit* GetEditControl() const;
+    // Ends the edit as Escape does.
+    void CancelEditLabel();
 
     // Sorting and searching by the rows' data words.
     BOOL SortItems(PFNLVCOMPARE pfnCompare, DWORD_PTR dwData);

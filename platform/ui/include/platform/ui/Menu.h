@@ -21,6 +21,8 @@ public:
 
     BOOL CreatePopupMenu();
     BOOL CreateMenu() { return CreatePopupMenu(); }
+    // The menu resource of that id (MenuTemplate.h); FALSE when none is registered.
+    BOOL LoadMenu(UINT nIDResource);
     BOOL DestroyMenu();
     bool IsValid() const { return m_bValid; }
     // A non-null value when the menu exists, as a menu handle.

@@ -341,6 +341,8 @@ inline constexpr UINT LVN_ITEMCHANGED = UINT(-101);
 inline constexpr UINT LVN_INSERTITEM = UINT(-102);
 inline constexpr UINT LVN_DELETEITEM = UINT(-103);
 inline constexpr UINT LVN_DELETEALLITEMS = UINT(-104);
+inline constexpr UINT LVN_BEGINLABELEDIT = UINT(-105);
+inline constexpr UINT LVN_ENDLABELEDIT = UINT(-106);
 inline constexpr UINT LVN_COLUMNCLICK = UINT(-108);
 inline constexpr UINT LVN_BEGINDRAG = UINT(-109);
 inline constexpr UINT LVN_KEYDOWN = UINT(-155);
@@ -393,6 +395,13 @@ struct NMLVKEYDOWN {
     WORD wVKey;
     UINT flags;
 };
+// Label editing: item.iItem is the row, item.pszText its text (at the end the
+// new text, or null when the edit was cancelled).
+struct NMLVDISPINFO {
+    NMHDR hdr;
+    LVITEM item;
+};
+using LV_DISPINFO = NMLVDISPINFO;
 // Comparison of two items' data words and the caller's sort word.
 using PFNLVCOMPARE = int (*)(LPARAM, LPARAM, LPARAM);
 

@@ -1,0 +1,75 @@
+// Menu resources in the template document, and CMenu::LoadMenu.
+#include "UiTestSupport.h"
+
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MenuTemplate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(MenuTemplateTest, AMenuLoadsWithItsPopupsSeparatorsAndStates)
+{
+    EnsureApp();
+    const char* json = R"({"format": "tarvic-dialogs", "version": 1, "menus": [
+      {"id": 7004, "items": [
+        {"text": "Popup", "items": [
+          {"id": 100, "text": "&New"}, {"separator": true}, {"id": 101, "text": "&Old", "grayed": true},
+          {"text": "More", "items": [{"id": 102, "text": "Deep", "checked": true}]}
+        ]}
+      ]}]})";
+    CString strError;
+    ASSERT_TRUE(CDialogTemplates::LoadJson(json, &strError)) << strError.GetString();
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(7004));
+    CMenu* pPopup = menu.GetSubMenu(0);
+    ASSERT_NE(pPopup, nullptr);
+    ASSERT_EQ(pPopup->GetMenuItemCount(), 4);
+    EXPECT_EQ(pPopup->GetMenuItemID(0), 100u);
+    CString s;
+    pPopup->GetMenuString(100, s, MF_BYCOMMAND);
+    EXPECT_EQ(s.str(), "&New");
+    EXPECT_TRUE(pPopup->GetMenuState(1, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_TRUE(pPopup->GetMenuState(101, MF_BYCOMMAND) & MF_GRAYED);
+    ASSERT_NE(pPopup->GetSubMenu(3), nullptr);
+    EXPECT_TRUE(pPopup->GetSubMenu(3)->GetMenuState(102, MF_BYCOMMAND) & MF_CHECKED);
+    CMenu missing;
+    EXPECT_FALSE(missing.LoadMenu(7999));
+    CMenuTemplates::Remove(7004);
+}
+
+TEST(MenuTemplateTest, AFaultyMenuRegistersNothingAndSaysWhere)
+{
+    EnsureApp();
+    struct ST_CASE
+    {
+        const char* pszMenus;
+        const char* pszError;
+    };
+    const ST_CASE cases[] = {
+        {R"("menus": {})", "\"menus\" must be a list"},
+        {R"("menus": [{"id": 0, "items": []}])", "menu 0: \"id\" must be a whole number from 1 to 65535"},
+        {R"("menus": [{"id": 7005, "items": [{"id": 1}]}])", "menu 0: item 0: \"text\" must be a text"},
+        {R"("menus": [{"id": 7005, "items": [{"text": "x", "id": 70000}]}])", "must be a whole number"},
+        {R"("menus": [{"id": 7005, "items": [{"separator": true, "text": "x"}]}])", "a separator has no other key"},
+        {R"("menus": [{"id": 7005, "items": [{"text": "p", "id": 3, "items": []}]}])", "a popup has no \"id\""},
+        {R"("menus": [{"id": 7005, "items": [{"text": "x", "id": 3, "colour": 1}]}])", "unknown key \"colour\""},
+        {R"("menus": [{"id": 7005, "items": []}, {"id": 7005, "items": []}])", "menu 1: id 7005 appears twice"},
+    };
+    for (const ST_CASE& c : cases) {
+        std::string json = std::string(R"({"format": "tarvic-dialogs", "version": 1, )") + c.pszMenus + "}";
+        CString strError;
+        EXPECT_FALSE(CDialogTemplates::LoadJson(json.c_str(), &strError)) << c.pszMenus;
+        EXPECT_NE(strError.str().find(c.pszError), std::string::npos) << strError.GetString();
+        ST_MENU_TEMPLATE tpl;
+        EXPECT_FALSE(CMenuTemplates::Find(7005, tpl));
+    }
+    // A document still needs dialogs or menus.
+    CString strError;
+    EXPECT_FALSE(CDialogTemplates::LoadJson(R"({"format": "tarvic-dialogs", "version": 1})", &strError));
+}
+
+}
