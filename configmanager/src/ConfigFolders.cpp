@@ -164,12 +164,7 @@ bool PrepareTransfer(const char* source, const char* target, std::vector<fs::pat
 
 BOOL IsValidConfigName(const char* name)
 {
-    if (!name)
-        return FALSE;
-    std::string s = name;
-    if (s.empty() || s == "DEFAULT" || s == ".." || s == ".")
-        return FALSE;
-    return s.find_first_of("\\/:*?\"<>|") == std::string::npos ? TRUE : FALSE;
+    return SysIsConfigName(name) ? TRUE : FALSE;
 }
 
 CString ReadDescCnf(const char* file, const char* key)

@@ -20,7 +20,8 @@ inline constexpr const char kDescBoardNumber[] = "Board Number";
 // Names are at most this long (the new-name fields of the dialogs).
 inline constexpr int kMaxConfigName = 250;
 
-// 1 when name holds none of \ / : * ? " < > | and is not exactly "DEFAULT", "", ".." or ".".
+// 1 when name holds none of \ / : * ? " < > | nor a control character, is not
+// made only of blanks and is not exactly "DEFAULT", "", ".." or "." (SysIsConfigName).
 TARVIC_EXPORT BOOL IsValidConfigName(const char* name);
 // The value of key in section "desccnf" of file; empty when missing.
 TARVIC_EXPORT CString ReadDescCnf(const char* file, const char* key);
