@@ -377,6 +377,9 @@ std::string FindConfig(const std::string& root, const std::string& name)
 
 BOOL CreateConfigFolder(const std::string& root, const std::string& name, const char* description)
 {
+    // Whoever calls, the new folder is one folder inside the root.
+    if (!IsValidConfigName(name.c_str()))
+        return FALSE;
     fs::path folder = fs::path(root) / name;
     if (::mkdir(folder.c_str(), 0777) != 0)
         return FALSE;
