@@ -300,6 +300,11 @@ bool ReadBackupName(const char* backupPath, std::string& name)
     ST_BACKUP_HEAD first;
     bool ok = ::pread(fd, head, kHeadSize, 0) == static_cast<ssize_t>(kHeadSize) && DecodeHead(head, first);
     ::close(fd);
+    if (ok && !IsValidConfigName(first.strName.c_str())) {
+        // A stored name that would lead out of the root is as good as none.
+        SysLogRefusedConfigName(backupPath, first.strName.c_str());
+        first.strName.clear();
+    }
     if (ok)
         name = first.strName;
     return ok;
@@ -335,6 +340,12 @@ BOOL BackupConfigChoice(const char* backupPath, const char* configName, INT* err
         std::string strName = configName ? configName : "";
         std::string strFailed = backupPath ? backupPath : "";
         bool ok = false;
+        // The name must stay one folder inside the root, as a restore demands.
+        if (!IsValidConfigName(strName.c_str())) {
+            SetConfigLastError(GetConfigManagerApp().FormatString(IDS_CONFIG_NAME_REFUSED, strName.c_str()));
+            rError = CONFIG_ERR_BAD_NAME;
+            return FALSE;
+        }
         if (!GetConfigRoot(strRoot, szError)) {
             SetConfigLastError(szError);
         } else if (strName.size() < kNameField && backupPath && *backupPath) {

@@ -164,12 +164,7 @@ bool PrepareTransfer(const char* source, const char* target, std::vector<fs::pat
 
 BOOL IsValidConfigName(const char* name)
 {
-    if (!name)
-        return FALSE;
-    std::string s = name;
-    if (s.empty() || s == "DEFAULT" || s == ".." || s == ".")
-        return FALSE;
-    return s.find_first_of("\\/:*?\"<>|") == std::string::npos ? TRUE : FALSE;
+    return SysIsConfigName(name) ? TRUE : FALSE;
 }
 
 CString ReadDescCnf(const char* file, const char* key)
@@ -382,6 +377,9 @@ std::string FindConfig(const std::string& root, const std::string& name)
 
 BOOL CreateConfigFolder(const std::string& root, const std::string& name, const char* description)
 {
+    // Whoever calls, the new folder is one folder inside the root.
+    if (!IsValidConfigName(name.c_str()))
+        return FALSE;
     fs::path folder = fs::path(root) / name;
     if (::mkdir(folder.c_str(), 0777) != 0)
         return FALSE;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <spawn.h>
@@ -112,6 +113,40 @@ void Unsupported(int id, char* error)
     SetError(error, "The ID %d is not supported.", "L'ID %d n'est pas supporté.", {id});
 }
 
+}
+
+bool SysIsConfigName(const char* name)
+{
+    if (!name)
+        return false;
+    const std::string_view s = name;
+    if (s.empty() || s == "DEFAULT" || s == ".." || s == ".")
+        return false;
+    if (s.find_first_not_of(' ') == std::string_view::npos)
+        return false;
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || std::strchr("\\/:*?\"<>|", c) != nullptr)
+            return false;
+    }
+    return true;
+}
+
+void SysLogRefusedConfigName(const char* source, const char* name)
+{
+    std::string shown;
+    for (const char* p = name ? name : ""; *p; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (u < 0x20 || u == 0x7F || u == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            shown += hex;
+        } else {
+            shown += *p;
+        }
+    }
+    std::fprintf(stderr, "selvane: configuration name \"%s\" from %s refused; treated as absent\n", shown.c_str(),
+        source ? source : "");
 }
 
 int SysGetLanguage(void)
@@ -264,6 +299,12 @@ int SysGetIniParam(int id, char* value, char* error)
     }
     std::string result;
     if (id == SYS_PARAM_CONFIG_PATH) {
+        // A name that would lead out of the root is as good as none.
+        if (!SysIsConfigName(read)) {
+            SysLogRefusedConfigName(strFile.c_str(), read);
+            SysGetErrorText(SYS_ERR_MISSING_INI, entry.szValueName, error);
+            return 0;
+        }
         result = strRoot + ResolveFolderNoCase(strRoot, read);
     } else {
         MakeUpper(read);
@@ -349,6 +390,12 @@ int SysSetParam(int id, const char* value, char* error)
         size_t sep = strValue.find_last_of("/\\");
         if (sep != std::string::npos)
             strValue.erase(0, sep + 1);
+        // Empty clears the active configuration; anything else must be a name.
+        if (!strValue.empty() && !SysIsConfigName(strValue.c_str())) {
+            SetError(error, "The configuration name %s is not allowed.",
+                "Le nom de configuration %s n'est pas autorisé.", {strValue.c_str()});
+            return 0;
+        }
     }
     return SysWriteIniParam(entry.szValueName, strValue.c_str(), error);
 }

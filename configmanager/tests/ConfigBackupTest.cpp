@@ -316,3 +316,57 @@ TEST_F(ConfigBackupTest, MutatedContainersStayInsideTheTarget)
 }
 
 }
+
+namespace {
+
+// Backup, restore and the name a container carries obey the one name rule:
+// nothing outside the configuration root is read or written.
+TEST_F(ConfigBackupTest, NamesThatLeaveTheRootAreRefusedEverywhere)
+{
+    MakeConfig("Conf1");
+    WriteFile(m_pathStored / "secret.txt", "outside the root");
+    const struct
+    {
+        const char* pszName;
+        bool bRestoreToo; // names the restore refused already are not repeated there
+    } cases[] = {
+        {"..", false}, {"../..", false}, {"/etc", false}, {"Conf1/../..", false}, {"a\\b", false}, {"", false},
+        {"DEFAULT", false}, {"   ", true}, {" ", true}, {"line\nbreak", true}, {"tab\tname", true},
+        {"esc\x1b", true}, {"del\x7f", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        INT error = -1;
+        EXPECT_EQ(BackupConfigChoice(m_strBackup.c_str(), c.pszName, &error), 0);
+        EXPECT_EQ(error, CONFIG_ERR_BAD_NAME);
+        EXPECT_FALSE(fs::exists(m_strBackup));
+        EXPECT_NE(LastError().find("is not allowed"), std::string::npos) << LastError();
+        if (c.bRestoreToo) {
+            ASSERT_EQ(BakupFile("Conf1", m_strBackup.c_str(), (m_pathRoot / "Conf1").c_str()), 1);
+            EXPECT_EQ(RestoreConfigChoice(m_strBackup.c_str(), c.pszName, &error), 0);
+            EXPECT_EQ(error, CONFIG_ERR_BAD_NAME);
+            fs::remove(m_strBackup);
+        }
+    }
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(ListConfigs(m_pathRoot.string() + "/"), std::vector<std::string>{"Conf1"});
+
+    // A container that carries such a name offers none.
+    for (const char* pszStored : {"../..", "/tmp", "   ", "x\x01y"}) {
+        SCOPED_TRACE(pszStored);
+        WriteFile(m_strBackup, Head(pszStored, 10) + Record("a.txt", "A"));
+        std::string name = "preset";
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(ReadBackupName(m_strBackup.c_str(), name));
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(name, "");
+        EXPECT_NE(log.find("refused"), std::string::npos) << log;
+    }
+    WriteFile(m_strBackup, Head("Config Restore", 10) + Record("a.txt", "A"));
+    std::string name;
+    EXPECT_TRUE(ReadBackupName(m_strBackup.c_str(), name));
+    EXPECT_EQ(name, "Config Restore");
+    EXPECT_EQ(ReadFile(m_pathStored / "secret.txt"), "outside the root");
+}
+
+}

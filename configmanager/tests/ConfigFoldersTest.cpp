@@ -41,10 +41,11 @@ protected:
 
 TEST(ConfigNameTest, ReservedNamesAndCharacters)
 {
-    for (const char* bad : {"DEFAULT", "", "..", ".", "a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b"})
+    for (const char* bad : {"DEFAULT", "", "..", ".", "a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b",
+             " ", "   ", "a\nb", "a\rb", "\tname", "esc\x1b", "del\x7f", "\x01"})
         EXPECT_FALSE(IsValidConfigName(bad)) << bad;
     EXPECT_FALSE(IsValidConfigName(nullptr));
-    for (const char* good : {"default", "Default", "Conf 1", "a.b", "..."})
+    for (const char* good : {"default", "Default", "Conf 1", "a.b", "...", " lead", "trail ", "Caf\xc3\xa9"})
         EXPECT_TRUE(IsValidConfigName(good)) << good;
 }
 
@@ -76,6 +77,13 @@ TEST_F(ConfigFoldersTest, CreatedFolderCarriesItsDescription)
     EXPECT_EQ(ReadDescCnf(file.c_str(), "Board Number"), "");
     EXPECT_TRUE(WriteDescCnf(file.c_str(), "Board Number", "2"));
     EXPECT_EQ(ReadDescCnf(file.c_str(), "board number"), "2");
+
+    // A name that is not one folder inside the root makes nothing.
+    for (const char* pszName : {"..", "../Outside", "/tmp/x", "  ", "a\nb", "DEFAULT"}) {
+        EXPECT_FALSE(CreateConfigFolder(root, pszName, "")) << pszName;
+    }
+    EXPECT_FALSE(fs::exists(m_pathStored / "Outside"));
+    EXPECT_EQ(ListConfigs(root), (std::vector<std::string>{"Conf1", "Conf2"}));
 }
 
 TEST_F(ConfigFoldersTest, ConfigurationsAreTheFoldersOfTheRoot)

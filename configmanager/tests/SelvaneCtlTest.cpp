@@ -1,6 +1,8 @@
 // The command-line driver over the shared library, end to end.
 #include "SettingsFixture.h"
 
+#include "platform/ProfileFile.h"
+
 #include <array>
 #include <cstdio>
 #include <dlfcn.h>
@@ -76,23 +78,64 @@ std::string RegText(const char* pszKey, const char* pszName)
     return rc == ERROR_SUCCESS && type == REG_SZ ? std::string(buf) : std::string();
 }
 
-TEST_F(SelvaneCtlTest, RegisterWritesTheDriversFtpAccountWhenAbsent)
+// The account comes from the installation data under <prefix>/share/tarvic.
+TEST_F(SelvaneCtlTest, RegisterWritesTheDriversFtpAccountFromTheInstallationData)
 {
     const char* const pszKey = "SOFTWARE\\Tarvic\\1.0\\Nethra";
-    fs::remove(m_pathDir / "registry.ini");
+    const fs::path prefix = m_pathDir / "prefix";
+    fs::create_directories(prefix / "share" / "tarvic");
+    const fs::path data = prefix / "share" / "tarvic" / "ftp-account.ini";
     std::string out;
+
+    // The shipped file names both halves of the account.
+    fs::copy_file(FTP_ACCOUNT_DATA, data);
+    char shippedUser[64] = {}, shippedPassword[64] = {};
+    GetPrivateProfileString("Nethra", "FtpUser", "", shippedUser, sizeof shippedUser, FTP_ACCOUNT_DATA);
+    GetPrivateProfileString("Nethra", "FtpPassword", "", shippedPassword, sizeof shippedPassword, FTP_ACCOUNT_DATA);
+    ASSERT_STRNE(shippedUser, "");
+    ASSERT_STRNE(shippedPassword, "");
+    fs::remove(m_pathDir / "registry.ini");
     // Whatever version is installed, the account goes where the driver reads it.
-    ASSERT_EQ(Run({"register", "--prefix", "/usr", "--version", "2.0"}, &out), 0) << out;
-    EXPECT_EQ(RegText(pszKey, "FtpUser"), "hzk42938");
-    EXPECT_EQ(RegText(pszKey, "FtpPassword"), "tomwerlu");
-    EXPECT_EQ(out.find("tomwerlu"), std::string::npos) << out;
-    // A site's own account survives a new install; a missing half is filled in.
-    SetRegString(pszKey, "FtpPassword", "site-secret");
-    DeleteRegValue(pszKey, "FtpUser");
-    ASSERT_EQ(Run({"register", "--prefix", "/usr"}, &out), 0) << out;
-    EXPECT_EQ(RegText(pszKey, "FtpUser"), "hzk42938");
-    EXPECT_EQ(RegText(pszKey, "FtpPassword"), "site-secret");
-    EXPECT_EQ(out.find("site-secret"), std::string::npos) << out;
+    ASSERT_EQ(Run({"register", "--prefix", prefix.string(), "--version", "2.0"}, &out), 0) << out;
+    EXPECT_EQ(RegText(pszKey, "FtpUser"), shippedUser);
+    EXPECT_EQ(RegText(pszKey, "FtpPassword"), shippedPassword);
+    EXPECT_EQ(out.find(shippedPassword), std::string::npos) << out;
+
+    const struct
+    {
+        const char* pszCase;
+        const char* pszFile;     // null: no file
+        const char* pszStoredUser; // already in the store (null: none)
+        const char* pszStoredPassword;
+        const char* pszUser;     // expected afterwards ("" none)
+        const char* pszPassword;
+        bool bWarns;
+    } cases[] = {
+        {"from the data", "[Nethra]\nFtpUser=site-user\nFtpPassword=site-pass\n", nullptr, nullptr, "site-user",
+            "site-pass", false},
+        {"a site's account survives", "[Nethra]\nFtpUser=new-user\nFtpPassword=new-pass\n", "own-user", "own-pass",
+            "own-user", "own-pass", false},
+        {"a missing half is filled in", "[Nethra]\nFtpUser=new-user\nFtpPassword=new-pass\n", nullptr, "own-pass",
+            "new-user", "own-pass", false},
+        {"no data file: nothing written", nullptr, nullptr, nullptr, "", "", true},
+        {"a data file without the password", "[Nethra]\nFtpUser=only-user\n", nullptr, nullptr, "only-user", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        fs::remove(m_pathDir / "registry.ini");
+        fs::remove(data);
+        if (c.pszFile)
+            WriteFile(data, c.pszFile);
+        if (c.pszStoredUser)
+            SetRegString(pszKey, "FtpUser", c.pszStoredUser);
+        if (c.pszStoredPassword)
+            SetRegString(pszKey, "FtpPassword", c.pszStoredPassword);
+        ASSERT_EQ(Run({"register", "--prefix", prefix.string()}, &out), 0) << out;
+        EXPECT_EQ(RegText(pszKey, "FtpUser"), c.pszUser);
+        EXPECT_EQ(RegText(pszKey, "FtpPassword"), c.pszPassword);
+        EXPECT_EQ(out.find("no FTP account in " + data.string()) != std::string::npos, c.bWarns) << out;
+        EXPECT_EQ(out.find("-pass"), std::string::npos) << out;
+    }
 }
 
 TEST_F(SelvaneCtlTest, ManagesConfigurationsThroughTheLibrary)
@@ -123,6 +166,58 @@ TEST_F(SelvaneCtlTest, ManagesConfigurationsThroughTheLibrary)
     EXPECT_EQ(Run({"restore", backup, "DEFAULT"}, &out), 1);
     EXPECT_NE(out.find("error 10026"), std::string::npos) << out;
     EXPECT_EQ(Run({"bogus"}), 2);
+}
+
+// Names from the command line and from a backup stay inside the configuration root.
+TEST_F(SelvaneCtlTest, NamesThatLeaveTheRootAreRefused)
+{
+    std::string out;
+    ASSERT_EQ(Run({"create", "Conf1"}), 0);
+    ASSERT_EQ(Run({"activate", "Conf1"}), 0);
+    WriteFile(m_pathStored / "outside.txt", "not a configuration");
+    const std::string backup = (m_pathDir / "b.apa").string();
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* pszOutput; // a text the refusal shows
+    } cases[] = {
+        {{"backup", "..", backup}, "error 10026"},
+        {{"backup", "../..", backup}, "error 10026"},
+        {{"backup", m_pathDir.string(), backup}, "error 10026"},
+        {{"create", "   "}, "Bad Configuration Name."},
+        {{"create", "new\nline"}, "Bad Configuration Name."},
+        {{"create", "bell\a"}, "Bad Configuration Name."},
+        {{"rename", "Conf1", "  "}, "Bad Configuration Name."},
+        {{"rename", "Conf1", "del\x7f"}, "Bad Configuration Name."},
+        {{"duplicate", "Conf1", "esc\x1b"}, "Bad Configuration Name."},
+        {{"set", "4", ".."}, "is not allowed"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string>& args = c.args;
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        EXPECT_EQ(Run(args, &out), 1) << out;
+        EXPECT_NE(out.find(c.pszOutput), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(backup));
+    }
+    EXPECT_EQ(Run({"list"}, &out), 0);
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out; // Conf1 alone
+    EXPECT_EQ(Run({"get", "4"}, &out), 0) << out;
+    EXPECT_EQ(out, (m_pathRoot / "Conf1").string() + "\n");
+
+    // A backup that carries such a name offers none: a name must be given.
+    {
+        std::string head(260, '\0');
+        head.replace(0, 5, "../..");
+        head[256] = 10;
+        WriteFile(backup, head);
+    }
+    EXPECT_EQ(Run({"restore", backup}, &out), 1);
+    EXPECT_NE(out.find("error 10026"), std::string::npos) << out;
+    EXPECT_NE(out.find("refused"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(m_pathStored / "outside.txt"), "not a configuration");
+    EXPECT_FALSE(fs::exists(m_pathDir / "DescCnf.ini"));
+    EXPECT_EQ(Run({"restore", backup, "Back"}, &out), 0) << out;
+    EXPECT_TRUE(fs::is_directory(m_pathRoot / "Back"));
 }
 
 TEST(SelvaneLibraryTest, ExportsTheLibraryInterface)

@@ -268,3 +268,38 @@ TEST_F(SysParamTest, ActiveConfigurationFindsItsFolderWithoutRegardToCase)
 }
 
 }
+
+namespace {
+
+// A stored name that would lead out of the configuration root is treated as
+// absent (and logged); the active configuration cannot be set to one either.
+TEST_F(SysParamTest, ActiveConfigurationNamesStayInsideTheRoot)
+{
+    std::filesystem::create_directory(m_pathRoot / "Conf2");
+    // (A name of blanks reads back empty from a profile file: absent already.)
+    const char* const refused[] = {"..", "../..", "../outside", "Conf2/..", "/etc", "a\\b", "a\x01z",
+        "tab\tname", "del\x7f", "DEFAULT"};
+    for (const char* pszName : refused) {
+        SCOPED_TRACE(pszName);
+        ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPath", pszName, Ini().c_str()));
+        std::strcpy(m_szValue, "untouched");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(SysGetParam(SYS_PARAM_CONFIG_PATH, m_szValue, m_szError), 0);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_STREQ(m_szValue, "untouched");
+        EXPECT_STREQ(m_szError, "Unable to delete the registry key ConfigPath."); // as when it is missing
+        EXPECT_NE(log.find("configuration name"), std::string::npos) << log;
+        EXPECT_NE(log.find("configpath.ini"), std::string::npos) << log;
+        EXPECT_EQ(log.find_first_of("\x01\t\x7f"), std::string::npos) << log;
+    }
+    for (const char* pszName : {"..", "   ", "x\ny", "DEFAULT", "a\x7f"}) {
+        SCOPED_TRACE(pszName);
+        ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPath", "Conf2", Ini().c_str()));
+        EXPECT_EQ(SysSetParam(SYS_PARAM_CONFIG_PATH, pszName, m_szError), 0);
+        EXPECT_NE(std::string(m_szError).find("is not allowed"), std::string::npos) << m_szError;
+        EXPECT_EQ(SysGetParam(SYS_PARAM_CONFIG_PATH, m_szValue, m_szError), 1);
+        EXPECT_EQ(std::string(m_szValue), (m_pathRoot / "Conf2").string());
+    }
+}
+
+}

@@ -66,3 +66,23 @@ TEST_F(UpdateConfigTest, LibraryLanguageFollowsTheSetting)
 }
 
 }
+
+namespace {
+
+// "configpath.ini" naming a folder outside the root: nothing is stamped anywhere.
+TEST_F(UpdateConfigTest, AStoredNameOutsideTheRootStampsNothing)
+{
+    fs::create_directories(m_pathDir / "outside");
+    for (const char* pszName : {"..", "../../outside", "Conf1/..", "Conf1\x01"}) {
+        SCOPED_TRACE(pszName);
+        ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPath", pszName, Ini().c_str()));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(UpdateConfigDLL(), 1);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("refused"), std::string::npos);
+        EXPECT_FALSE(fs::exists(m_pathStored / "DescCnf.ini"));
+        EXPECT_FALSE(fs::exists(m_pathDir / "outside" / "DescCnf.ini"));
+        EXPECT_FALSE(fs::exists(m_pathRoot / "DescCnf.ini"));
+    }
+}
+
+}

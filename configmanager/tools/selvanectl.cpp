@@ -257,21 +257,30 @@ bool HasValue(HKEY h, const char* name)
 }
 
 // The network driver's FTP account of the modules, where the driver reads it (whatever the
-// version being installed). A site that changed it keeps its own.
+// version being installed). A site that changed it keeps its own. The default comes from the
+// installation data, never from this program.
 const char kNethraKey[] = "SOFTWARE\\Tarvic\\1.0\\Nethra";
-const char kDefaultFtpUser[] = "hzk42938";
-const char kDefaultFtpPassword[] = "tomwerlu";
+const char kFtpAccountFile[] = "ftp-account.ini";
+const char kFtpAccountSection[] = "Nethra";
 
-LONG RegisterFtpAccount()
+LONG RegisterFtpAccount(const std::string& dataDir)
 {
+    const std::string file = dataDir + "/" + kFtpAccountFile;
+    char user[256] = {}, password[256] = {};
+    GetPrivateProfileString(kFtpAccountSection, "FtpUser", "", user, sizeof user, file.c_str());
+    GetPrivateProfileString(kFtpAccountSection, "FtpPassword", "", password, sizeof password, file.c_str());
     HKEY h = nullptr;
     LONG rc = RegCreateKeyEx(HKEY_LOCAL_MACHINE, kNethraKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
     if (rc != ERROR_SUCCESS)
         return rc;
-    if (!HasValue(h, "FtpUser"))
-        rc = SetText(h, "FtpUser", kDefaultFtpUser);
-    if (rc == ERROR_SUCCESS && !HasValue(h, "FtpPassword"))
-        rc = SetText(h, "FtpPassword", kDefaultFtpPassword);
+    const bool bHasUser = HasValue(h, "FtpUser"), bHasPassword = HasValue(h, "FtpPassword");
+    if (!bHasUser && *user)
+        rc = SetText(h, "FtpUser", user);
+    if (rc == ERROR_SUCCESS && !bHasPassword && *password)
+        rc = SetText(h, "FtpPassword", password);
+    if ((!bHasUser && !*user) || (!bHasPassword && !*password))
+        std::fprintf(stderr, "selvanectl: no FTP account in %s; downloads to the modules need FtpUser and "
+                             "FtpPassword under HKEY_LOCAL_MACHINE\\%s\n", file.c_str(), kNethraKey);
     RegCloseKey(h);
     return rc;
 }
@@ -320,7 +329,8 @@ int CmdRegister(const std::vector<std::string>& args)
         if (r != ERROR_SUCCESS)
             rc = r;
     };
-    check(SetText(sys, "Path", prefix + "/share/tarvic"));
+    const std::string dataDir = prefix + "/share/tarvic"; // the installation data
+    check(SetText(sys, "Path", dataDir));
     check(SetText(sys, "HelpPath", help));
     if (!stored.empty())
         check(SetText(sys, "StoredDataDirectory", stored));
@@ -332,7 +342,7 @@ int CmdRegister(const std::vector<std::string>& args)
     check(SetNumber(sys, "MAJOR VERSION", number("major", 1)));
     check(SetNumber(sys, "MINOR VERSION", number("minor", 0)));
     check(SetNumber(sys, "REVISION", number("revision", 0)));
-    check(RegisterFtpAccount());
+    check(RegisterFtpAccount(dataDir));
     check(SetText(base, "LastInstalledVersion", version)); // last, once the version's key is complete
     RegCloseKey(sys);
     RegCloseKey(base);

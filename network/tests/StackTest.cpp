@@ -23,23 +23,23 @@ Bytes NameBytes()
     return b;
 }
 
+// Each test talks to a stack of its own: the objects keep counters and
+// settings that one test's requests would leave for the next.
 class StackTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         s_pHost = new CStackHost;
         ASSERT_EQ(s_pHost->Start(), eip::STAT_OK);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_pHost;
-        s_pHost = nullptr;
-    }
-    void SetUp() override
-    {
         ASSERT_TRUE(m_client.Connect());
         m_dwSession = RegisterSession(m_client);
         ASSERT_NE(m_dwSession, 0u);
+    }
+    void TearDown() override
+    {
+        m_client.Close();
+        delete s_pHost;
+        s_pHost = nullptr;
     }
     Bytes Ask(const std::string& strCip) { return Request(m_client, m_dwSession, Hex(strCip)); }
 

@@ -296,6 +296,20 @@ bool ResolveKey(HKEY hKey, LPCSTR lpSubKey, std::string& strPath, REGSAM* pSam =
     return true;
 }
 
+// The store is a line-based text: a name holding a line break (or, in a key
+// name, the bracket that closes a key line) would rewrite its structure when
+// saved. Control characters are refused in every name; a NUL cannot reach us
+// inside a C string.
+bool IsStorableName(std::string_view name, bool bKey)
+{
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || (bKey && c == ']'))
+            return false;
+    }
+    return true;
+}
+
 HKEY NewHandle(std::string strPath, REGSAM sam)
 {
     auto* h = new HKEY__{std::move(strPath), sam};
@@ -348,6 +362,8 @@ LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY ph
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
+    if (lpSubKey && !IsStorableName(lpSubKey, true))
+        return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(g_mutex);
     std::string strPath;
     if (!ResolveKey(hKey, lpSubKey, strPath))
@@ -366,6 +382,8 @@ LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samD
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
+    if (lpSubKey && !IsStorableName(lpSubKey, true))
+        return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(g_mutex);
     std::string strPath;
     if (!ResolveKey(hKey, lpSubKey, strPath))
@@ -434,6 +452,8 @@ LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYT
 {
     ST_REG_VALUE nv;
     nv.strName = lpValueName ? lpValueName : "";
+    if (!IsStorableName(nv.strName, false))
+        return ERROR_INVALID_PARAMETER;
     nv.dwType = dwType;
     if (dwType == REG_SZ) {
         if (lpData) {
@@ -500,7 +520,7 @@ LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey)
 {
     std::lock_guard<std::mutex> guard(g_mutex);
     std::string strPath;
-    if (!lpSubKey || !*lpSubKey)
+    if (!lpSubKey || !*lpSubKey || !IsStorableName(lpSubKey, true))
         return ERROR_INVALID_PARAMETER;
     if (!ResolveKey(hKey, lpSubKey, strPath))
         return ERROR_INVALID_HANDLE;

@@ -208,3 +208,62 @@ TEST_F(RegistryTest, DamagedStoresAreReadSafely)
 }
 
 }
+
+// A name that would rewrite the store's lines is refused and nothing is written:
+// the text of the store and every other key stay as they were.
+TEST_F(RegistryTest, NamesThatWouldRestructureTheStoreAreRefused)
+{
+    HKEY h = Create("SOFTWARE\\Tarvic\\1.0\\SYSTEM");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(SetText(h, "Path", "/opt/tarvic"), ERROR_SUCCESS);
+    const std::string before = ReadFile(m_pathStore);
+
+    const char* const badKeys[] = {
+        "SOFTWARE\\Tarvic\\1.0\\X]\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvic\\1.0\\Nethra]\n\"FtpPass\"=\"x\"",
+        "SOFTWARE\\Tarvic\\1.0\\Line\nBreak",
+        "SOFTWARE\\Tarvic\\1.0\\Carriage\rReturn",
+        "SOFTWARE\\Tarvic\\1.0\\Closing]Bracket",
+        "SOFTWARE\\Tarvic\\1.0\\Tab\tName",
+        "SOFTWARE\\Tarvic\\1.0\\Delete\x7f",
+    };
+    for (const char* pszKey : badKeys) {
+        SCOPED_TRACE(pszKey);
+        HKEY k = reinterpret_cast<HKEY>(1);
+        DWORD dwDisposition = 0;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, pszKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                      &dwDisposition),
+            ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(k, nullptr);
+        EXPECT_EQ(RegCreateKeyEx(h, "Sub]\n", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, pszKey, 0, KEY_READ, &k), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, pszKey), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(ReadFile(m_pathStore), before);
+    }
+
+    const char* const badValues[] = {
+        "Name\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvic\\1.0\\Nethra]",
+        "Line\nBreak",
+        "Carriage\rReturn",
+        "Escape\x1b",
+        "Delete\x7f",
+    };
+    for (const char* pszName : badValues) {
+        SCOPED_TRACE(pszName);
+        EXPECT_EQ(SetText(h, pszName, "planted"), ERROR_INVALID_PARAMETER);
+        const DWORD dw = 1;
+        EXPECT_EQ(RegSetValueEx(h, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), 4),
+            ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(ReadFile(m_pathStore), before);
+    }
+    HKEY n = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tarvic\\1.0\\Nethra", 0, KEY_READ, &n), ERROR_FILE_NOT_FOUND);
+
+    // A "]" in a value name and line breaks in a text are escaped, not refused.
+    EXPECT_EQ(SetText(h, "Odd]Name", "two\nlines\r"), ERROR_SUCCESS);
+    BYTE buf[64];
+    DWORD cb = sizeof buf;
+    ASSERT_EQ(RegQueryValueEx(h, "Odd]Name", nullptr, nullptr, buf, &cb), ERROR_SUCCESS);
+    EXPECT_STREQ(reinterpret_cast<char*>(buf), "two\nlines\r");
+    RegCloseKey(h);
+}

@@ -19,6 +19,12 @@ using namespace TypeCodes;
 // recurses once per level.
 constexpr UINT kMaxDepth = 256;
 
+// Text a load may decode: this many bytes per byte of the stream, plus a fixed
+// allowance. A real tree refers to each name a few times; a stream that refers
+// to one long name thousands of times would otherwise ask for gigabytes.
+constexpr ULONGLONG kTextPerStreamByte = 32;
+constexpr ULONGLONG kTextAllowance = 1u << 20;
+
 const char* const kReservedNames[] = {
     "SYS_IDENT_VALUE", "SYS_VERSION_VALUE", "SYS_HEADER_SECTION", "SYS_DATA_SECTION", "SYS_STRING_SECTION"};
 
@@ -395,6 +401,7 @@ CAppStreamBin::LoadStream::LoadStream(CAppToolsBin::Stream* pBuffer, CAppParam*&
     const CRuntimeClass* pRootClass)
     : Stream(pBuffer)
 {
+    m_nTextLeft = kTextPerStreamByte * m_pBuffer->GetLength() + kTextAllowance;
     LoadRecord top(this, 0);
     ReadSections(&top);
     ReadHeader(top.FindEntry(GetName(ID_HEADER_SECTION)));
@@ -469,6 +476,7 @@ void CAppStreamBin::LoadStream::ReadStrings(ST_FIELD_ENTRY* pEntry)
         const void* pZero = std::memchr(bytes.data() + i, 0, dwSize - i);
         const DWORD dwEnd = pZero ? static_cast<DWORD>(static_cast<const char*>(pZero) - bytes.data()) : dwSize;
         SetName(CString(bytes.data() + i, static_cast<int>(dwEnd - i)));
+        m_textLengths.push_back(dwEnd - i);
         ++nRead;
         i = pZero ? dwEnd + 1 : dwEnd;
     }
@@ -476,10 +484,22 @@ void CAppStreamBin::LoadStream::ReadStrings(ST_FIELD_ENTRY* pEntry)
         APP_THROW("Bad file format");
 }
 
+CString CAppStreamBin::LoadStream::GetText(DWORD dwId)
+{
+    // Charged before the copy is made; an id outside the table is GetName's.
+    if (dwId < m_textLengths.size()) {
+        const DWORD dwLength = m_textLengths[dwId];
+        if (dwLength > m_nTextLeft)
+            APP_THROW("Too much text");
+        m_nTextLeft -= dwLength;
+    }
+    return GetName(dwId);
+}
+
 CAppParam* CAppStreamBin::LoadStream::CreateParam(DWORD dwClassId)
 {
     CAppParam* pParam = nullptr;
-    if (!CAppDynamic::GetRegisterClass(pParam, GetName(dwClassId)))
+    if (!CAppDynamic::GetRegisterClass(pParam, GetText(dwClassId)))
         APP_THROW("Bad pointer");
     return pParam;
 }
@@ -571,7 +591,7 @@ CAppStreamBin::ST_FIELD_ENTRY* CAppStreamBin::LoadRecord::ReadEntry(BOOL bRegist
     pEntry->dwDataPos = m_pStream->GetBuffer()->GetPosition();
     pEntry->dwCount = 0;
     if (bRegister) {
-        CString strName = m_pStream->GetName(pEntry->stField.dwId);
+        CString strName = m_pStream->GetText(pEntry->stField.dwId);
         strName.MakeUpper();
         void* p = nullptr;
         if (m_mapNames.Lookup(strName, p))
@@ -646,7 +666,7 @@ void CAppStreamBin::LoadRecord::Serialize(void* pData, UINT nIndex)
         *data.pType = static_cast<unsigned int>(m_pStream->ReadValue(4));
         break;
     case kCodeString:
-        *data.pString = m_pStream->GetName(static_cast<DWORD>(m_pStream->ReadValue(4)));
+        *data.pString = m_pStream->GetText(static_cast<DWORD>(m_pStream->ReadValue(4)));
         break;
     case kVtVariant:
         ReadVariant(*data.pVariant);
@@ -660,7 +680,7 @@ void CAppStreamBin::LoadRecord::ReadVariant(CAppVariant& value)
 {
     const UINT nStored = m_pCurrent->stField.dwType & kTypeMask;
     if (nStored == kCodeString) {
-        value = m_pStream->GetName(static_cast<DWORD>(m_pStream->ReadValue(4)));
+        value = m_pStream->GetText(static_cast<DWORD>(m_pStream->ReadValue(4)));
         return;
     }
     const UINT nBytes = VariantBytes(nStored);
@@ -793,20 +813,24 @@ void CAppStreamBin::Save(CAppParam* pRoot, CString strPath, CAppRuleParam* pFilt
 
 CAppParamGroup* CAppStreamBin::Load(CString strPath)
 {
-    // The whole file is read into memory once: the loader seeks a lot, and
-    // every seek would empty the file's read buffer.
-    CImageBuffer image;
-    {
-        CAppToolsBin::File file;
-        if (!file.Open(strPath, FALSE))
-            return nullptr;
-        image.Reserve(file.GetLength());
-        CopyStream(file, image);
-        file.Close();
+    try {
+        // The whole file is read into memory once: the loader seeks a lot, and
+        // every seek would empty the file's read buffer.
+        CImageBuffer image;
+        {
+            CAppToolsBin::File file;
+            if (!file.Open(strPath, FALSE))
+                return nullptr;
+            image.Reserve(file.GetLength());
+            CopyStream(file, image);
+            file.Close();
+        }
+        CAppParam* pRoot = nullptr;
+        LoadStream load(&image, pRoot, RUNTIME_CLASS(CAppParamGroup));
+        return static_cast<CAppParamGroup*>(pRoot);
+    } catch (const std::bad_alloc&) {
+        APP_THROW("Not enough memory");
     }
-    CAppParam* pRoot = nullptr;
-    LoadStream load(&image, pRoot, RUNTIME_CLASS(CAppParamGroup));
-    return static_cast<CAppParamGroup*>(pRoot);
 }
 
 CAppToolsBin::Stream* CAppStreamBin::CreateUndo(CAppParam* pParam)
@@ -826,18 +850,23 @@ void CAppStreamBin::MakeUndo(CAppToolsBin::Stream* pStream, CAppParam* pTarget)
 {
     if (pTarget == nullptr)
         APP_THROW("Bad pointer");
-    // The image is first loaded into a fresh object of the target's class, as
-    // a load from a file would: only an image that loads whole reaches the
-    // target, which a failure therefore leaves as it was.
-    // A class that cannot be created by name is loaded in place directly.
-    std::unique_ptr<CObject> pObject(pTarget->GetRuntimeClass()->CreateObject());
-    if (pObject != nullptr) {
-        CAppParam* pTrial = static_cast<CAppParam*>(CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppParam), pObject.get()));
-        if (pTrial != nullptr) {
-            LoadStream trial(pStream, pTrial);
+    try {
+        // The image is first loaded into a fresh object of the target's class,
+        // as a load from a file would: only an image that loads whole reaches
+        // the target, which a failure therefore leaves as it was.
+        // A class that cannot be created by name is loaded in place directly.
+        std::unique_ptr<CObject> pObject(pTarget->GetRuntimeClass()->CreateObject());
+        if (pObject != nullptr) {
+            CAppParam* pTrial =
+                static_cast<CAppParam*>(CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppParam), pObject.get()));
+            if (pTrial != nullptr) {
+                LoadStream trial(pStream, pTrial);
+            }
         }
+        pObject.reset();
+        CAppParam* pRoot = pTarget;
+        LoadStream load(pStream, pRoot);
+    } catch (const std::bad_alloc&) {
+        APP_THROW("Not enough memory");
     }
-    pObject.reset();
-    CAppParam* pRoot = pTarget;
-    LoadStream load(pStream, pRoot);
 }

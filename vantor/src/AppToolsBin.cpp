@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 
 // ---------------------------------------------------------------------------
 // Stream
@@ -26,8 +27,13 @@ void CAppToolsBin::Stream::Read(CString& str)
     str.Empty();
     std::string& s = str.str();
     char c;
-    while (_Read(&c, 1) == 1 && c != '\0')
-        s += c;
+    try {
+        while (_Read(&c, 1) == 1 && c != '\0')
+            s += c;
+    } catch (const std::bad_alloc&) {
+        str.Empty();
+        APP_THROW("Bad pointer");
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 IMPLEMENT_CTRL_DYNCREATE(CListCtrlStyled, CAppWndClasses::classCListCtrl)
@@ -24,6 +25,43 @@ int CompareRecords(LPARAM l1, LPARAM l2, LPARAM lData)
     auto* p1 = reinterpret_cast<iLS_item*>(l1);
     auto* p2 = reinterpret_cast<iLS_item*>(l2);
     return g_pfnCompare(p1 ? p1->lParam : 0, p2 ? p2->lParam : 0, lData);
+}
+
+// Relative luminance and contrast ratio as the WCAG define them.
+double Luminance(COLORREF cr)
+{
+    auto channel = [](BYTE v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(cr)) + 0.7152 * channel(GetGValue(cr)) + 0.0722 * channel(GetBValue(cr));
+}
+
+double Contrast(COLORREF a, COLORREF b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The readable ratio of text to its background (WCAG level AA).
+constexpr double kMinContrast = 4.5;
+
+// The background moved towards black (under light text) or white (under dark
+// text) until the text reads at kMinContrast; one of the two always gets there.
+COLORREF ReadableBack(COLORREF crText, COLORREF crBack)
+{
+    if (Contrast(crText, crBack) >= kMinContrast)
+        return crBack;
+    const bool bDarken = Contrast(crText, RGB(0, 0, 0)) >= Contrast(crText, RGB(255, 255, 255));
+    const int nTarget = bDarken ? 0 : 255;
+    COLORREF cr = crBack;
+    for (int nStep = 1; nStep <= 10; ++nStep) {
+        auto blend = [&](BYTE v) { return static_cast<int>(std::lround(v + (nTarget - v) * nStep / 10.0)); };
+        cr = RGB(blend(GetRValue(crBack)), blend(GetGValue(crBack)), blend(GetBValue(crBack)));
+        if (Contrast(crText, cr) >= kMinContrast)
+            break;
+    }
+    return cr;
 }
 }
 
@@ -615,6 +653,10 @@ CFont* CListCtrlStyled::FontForItem(int nItem, int nSubItem, iLS_item* pItem, NM
             crBack = pRow->crBack;
         else if (bUseCol && pCol && (pCol->dwStyle & EN_STYLE_BG_COLOR))
             crBack = pCol->crBack;
+        // A selected row's colours come from the desktop's highlight and the
+        // selected styles: the pair is made readable whatever they are.
+        if (m_bDrawingSelected)
+            crBack = ReadableBack(crText, crBack);
         pDraw->clrText = crText;
         pDraw->clrTextBk = crBack;
     }

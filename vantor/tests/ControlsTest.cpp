@@ -757,7 +757,7 @@ TEST_F(ListTest, OptionsMenuAsksForPropertiesOrEditing)
     PopupMenuHandler old = SetPopupMenuHandler([](const CMenu& menu, CPoint) {
         CString strText;
         menu.GetMenuString(CAppCtrlList::ID_MENU_PROPERTIES, strText, MF_BYCOMMAND);
-        return strText == "&Properties\tSPACE" ? UINT(CAppCtrlList::ID_MENU_PROPERTIES) : 0u;
+        return strText == "&Properties\tSpace" ? UINT(CAppCtrlList::ID_MENU_PROPERTIES) : 0u;
     });
     CAppCtrlListButton* pButton = m_list.GetOptionsButton();
     QTest::mouseClick(pButton->m_hWnd, Qt::LeftButton, {}, Centre(pButton));

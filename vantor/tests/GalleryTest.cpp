@@ -5,14 +5,90 @@
 #include "vantor/AppCtrlButton.h"
 #include "vantor/AppCtrlEditNumeric.h"
 #include "vantor/AppCtrlMaskEdit.h"
+#include "vantor/AppCtrlRuntime.h"
 #include "vantor/AppCtrlTree.h"
 #include "vantor/AppDialog.h"
+#include "vantor/AppImageList.h"
+
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/UiResources.h"
 
 #include <QDir>
+#include <QMenu>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// The WCAG contrast ratio of two colours: 1 (none) to 21 (black on white).
+double Luminance(QRgb rgb)
+{
+    auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text in a rectangle of a picture: its most common colour
+// is the background, the colour furthest from it the text.
+double TextContrast(const QImage& image, const QRect& rect)
+{
+    std::map<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    if (counts.empty())
+        return 0;
+    const QRgb back = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+    })->first;
+    double best = 1;
+    for (const auto& [rgb, n] : counts)
+        best = std::max(best, Contrast(rgb, back));
+    return best;
+}
+
+// Four icons of distinct colours, as a deliverable's image resources hold them.
+class CGalleryIcons : public IUiResources
+{
+public:
+    static QColor Colour(UINT nID) { return QColor::fromHsv(static_cast<int>(nID % 4) * 90, 220, 200); }
+    CString LoadString(UINT) override { return CString(); }
+    QImage LoadImage(UINT nID) override
+    {
+        if (nID < 500 || nID > 503)
+            return QImage();
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Colour(nID));
+        return image;
+    }
+};
+
+// Names and icons of the tree's nodes, asked while the tree is drawn, as the
+// library's parameter trees ask their link.
+class CGalleryTreeLink : public CTestLink
+{
+public:
+    CAppCtrlTree* m_pTree = nullptr;
+    CString OnUserGetNodeName(HTREEITEM hItem) override
+    {
+        static const char* const names[] = {"Channel 0", "EtherNet/IP", "Drive A", "Valve island"};
+        return names[m_pTree->GetValue(hItem) % 4];
+    }
+    UINT OnUserGetNodeIcon(HTREEITEM hItem) override { return m_pTree->GetValue(hItem) % 4; }
+};
 
 QString OutputFolder()
 {
@@ -47,12 +123,29 @@ TEST_F(ControlsDialogTest, GalleryOfTheLibraryControls)
     list.SetColStyle(1, 0x10);
     list.SetColTxtColor(1, RGB(120, 0, 0));
 
-    CAppCtrlTree tree;
+    // The tree's icons come as the library keeps them: records of image
+    // resources, turned into the window system's image list.
+    CGalleryIcons icons;
+    IUiResources* pOldResources = SetUiResources(&icons);
+    CAppImageList iconRecords;
+    ASSERT_TRUE(iconRecords.Create(16, 16, 4, 1));
+    for (UINT nID = 500; nID <= 503; ++nID) {
+        HAPPICON hIcon = CAppImageList::LoadIconResource(nID);
+        iconRecords.Add(hIcon);
+        CAppImageList::DestroyIcon(hIcon);
+    }
+    CImageList treeImages;
+    ASSERT_TRUE(AppBuildImageList(iconRecords, treeImages));
+    SetUiResources(pOldResources);
+    CAppCtrlTree tree(1, TVI_LAST);
+    CGalleryTreeLink treeLink;
+    treeLink.m_pTree = &tree;
     ASSERT_TRUE(tree.SubclassDlgItem(107, &m_dlg));
-    HTREEITEM hRoot = tree.AddItem(0, "ROOT", TVI_ROOT, "Channel 0", 0);
-    HTREEITEM hNet = tree.AddItem(1, "NET", hRoot, "EtherNet/IP", 0);
-    tree.AddItem(2, "DEV1", hNet, "Drive A", 0);
-    tree.AddItem(3, "DEV2", hNet, "Valve island", 0);
+    tree.SetLink(&treeLink);
+    tree.SetImageList(&treeImages);
+    HTREEITEM hRoot = tree.AddItem(0, "ROOT", TVI_ROOT, "", 0);
+    HTREEITEM hNet = tree.AddItem(1, "NET", hRoot, "", 0);
+    HTREEITEM hNodes[] = {hRoot, hNet, tree.AddItem(2, "DEV1", hNet, "", 0), tree.AddItem(3, "DEV2", hNet, "", 0)};
     tree.ExpandNode(hRoot, TRUE);
 
     CAppCtrlSlider slider(0, 100, 0);
@@ -101,9 +194,56 @@ TEST_F(ControlsDialogTest, GalleryOfTheLibraryControls)
     CAppCtrlStatic disabled;
     ASSERT_TRUE(disabled.SubclassDlgItem(111, &m_dlg));
 
+    // The styled row selected, as a user sees it: its text stays readable.
+    list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    list.SetFocus();
+    QTest::qWait(50);
+
     QImage image = m_dlg.m_hWnd->grab().toImage();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(OutputFolder() + QStringLiteral("/vantor-controls.png")));
+
+    const QPoint listAt = list.m_hWnd->mapTo(m_dlg.m_hWnd, QPoint(0, 0));
+    for (int nRow : {0, 1, 2}) {
+        for (int nCol : {0, 1}) {
+            CRect r;
+            ASSERT_TRUE(list.GetSubItemRect(nRow, nCol, LVIR_LABEL, r));
+            const QRect cell = QRect(r.left, r.top, r.Width(), r.Height()).translated(listAt).adjusted(1, 1, -1, -1);
+            const double ratio = TextContrast(image, cell);
+            EXPECT_GE(ratio, 4.5) << "row " << nRow << " column " << nCol
+                                  << (nRow == 1 ? " (selected)" : "") << ": contrast " << ratio;
+        }
+    }
+
+    // Each node shows its own icon on its line.
+    const QPoint treeAt = tree.m_hWnd->mapTo(m_dlg.m_hWnd, QPoint(0, 0));
+    for (int i = 0; i < 4; ++i) {
+        CRect r;
+        ASSERT_TRUE(tree.GetItemRect(hNodes[i], &r, FALSE));
+        const QColor want = CGalleryIcons::Colour(500 + static_cast<UINT>(i));
+        const int y = (r.top + r.bottom) / 2 + treeAt.y();
+        int nIconPixels = 0;
+        for (int x = treeAt.x(); x < treeAt.x() + tree.m_hWnd->width(); ++x) {
+            const QColor seen = image.pixelColor(x, y);
+            nIconPixels += std::abs(seen.red() - want.red()) + std::abs(seen.green() - want.green()) +
+                               std::abs(seen.blue() - want.blue()) <=
+                           12;
+        }
+        EXPECT_GE(nIconPixels, 8) << "node " << i << " lacks its icon " << want.name().toStdString();
+    }
+
+    // The list's options menu names its keys as a person reads them.
+    CMenu* pOptions = list.GetOptionsMenu();
+    ASSERT_NE(pOptions, nullptr);
+    CString strEntry;
+    pOptions->GetMenuString(0, strEntry, MF_BYPOSITION);
+    EXPECT_EQ(std::string(strEntry.GetString()), "&Properties\tSpace");
+    pOptions->GetMenuString(1, strEntry, MF_BYPOSITION);
+    EXPECT_EQ(std::string(strEntry.GetString()), "&Edit\tF2");
+    QMenu* pMenu = pOptions->BuildQMenu(nullptr);
+    pMenu->adjustSize();
+    EXPECT_TRUE(pMenu->grab().toImage().save(OutputFolder() + QStringLiteral("/vantor-list-menu.png")));
+    delete pMenu;
 
     CAppDlgProgress progress;
     progress.Run("Reading the network");

@@ -54,6 +54,30 @@ struct CClient
     void (*close)() = nullptr;
 };
 
+// Registrations made by a test go into a fresh context of their own; the
+// context that was current before (the working context that the first client
+// module to load joins) comes back when the test ends, free of them.
+class COwnContext
+{
+public:
+    COwnContext() : m_pBefore(CAppDynamic::GetCurrentContext()) { CAppDynamic::VantorExitExtensionModule(); }
+    ~COwnContext()
+    {
+        if (m_pBefore == nullptr) {
+            CAppDynamic::VantorExitExtensionModule();
+            return;
+        }
+        VANTOR_EXTENSION_MODULE before;
+        before.m_pContext = m_pBefore;
+        CAppDynamic::VantorActiveExtensionModule(before);
+    }
+    COwnContext(const COwnContext&) = delete;
+    COwnContext& operator=(const COwnContext&) = delete;
+
+private:
+    CAppDynamic::KEY_REGISTER_CLASS* m_pBefore;
+};
+
 // Creates what the alias names (with its kind prefix) if it derives from pBase.
 CObject* Create(const char* pszAlias, const char* pszPrefix, const CRuntimeClass* pBase)
 {
@@ -76,8 +100,10 @@ TEST(RegistryTest, LibraryContextHoldsExactlyTheLibraryClasses)
 
 TEST(RegistryTest, AliasesIgnoreCaseAndDoubleRegistrationsFail)
 {
-    CAppDynamic::ST_REGISTER_CLASS rule = {RUNTIME_CLASS(CLocalRule), nullptr, "Rule Valid DNS"};
-    CAppDynamic::ST_REGISTER_CLASS twin = {RUNTIME_CLASS(CLocalRuleTwin), nullptr, "rule valid dns"};
+    // Records live as long as the registry that holds them, as a module's do.
+    static CAppDynamic::ST_REGISTER_CLASS rule = {RUNTIME_CLASS(CLocalRule), nullptr, "Rule Valid DNS"};
+    static CAppDynamic::ST_REGISTER_CLASS twin = {RUNTIME_CLASS(CLocalRuleTwin), nullptr, "rule valid dns"};
+    COwnContext own;
     EXPECT_TRUE(CAppDynamic::SetRegisterClass(&rule));
     EXPECT_EQ(CAppDynamic::GetClassByAlias("valid dns", "rule "), "CLOCALRULE");
     EXPECT_EQ(CAppDynamic::GetClassByAlias("Rule Valid DNS", "Param "), "CLOCALRULE");
@@ -100,7 +126,7 @@ TEST(RegistryTest, AliasesIgnoreCaseAndDoubleRegistrationsFail)
     const DWORD nBefore = duplicates();
     EXPECT_FALSE(CAppDynamic::SetRegisterClassAtLoad(&rule));
     EXPECT_EQ(duplicates(), nBefore + 1);
-    CAppDynamic::ST_REGISTER_CLASS nameless = {nullptr, nullptr, ""};
+    static CAppDynamic::ST_REGISTER_CLASS nameless = {nullptr, nullptr, ""};
     EXPECT_EQ(Thrown(&nameless), "Exception >Duplicate or invalid key");
 
     CObject* p = Create("Valid DNS", "Rule ", RUNTIME_CLASS(CTestLibRule));
@@ -131,6 +157,7 @@ TEST(RegistryTest, CheckedDownCastsAndClassNumbers)
 
 TEST(RegistryTest, EachClientGetsItsOwnContext)
 {
+    COwnContext own;
     CClient a(CLIENT_A_PATH);
     ASSERT_NE(a.h, nullptr) << GetModuleLoadError().str();
     ASSERT_TRUE(a.started && a.started());

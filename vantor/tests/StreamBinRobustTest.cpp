@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -36,7 +37,7 @@ bool IsKnownFailure(const std::string& strMessage)
 {
     static const char* const known[] = {"Bad pointer", "Invalid Data", "Bad file", "Bad file version",
         "Bad file format", "Bad file size", "Record name already exist", "Bad data format", "Bad index",
-        "Bad data index", "Bad Field", "Root is not a group"};
+        "Bad data index", "Bad Field", "Root is not a group", "Too much text"};
     for (const char* psz : known)
         if (strMessage == std::string("Exception >") + psz)
             return true;
@@ -162,4 +163,122 @@ TEST(StreamBinRobustDepth, DeepNestingIsRefusedNotRecursedInto)
     for (int i = 0; i < 50; ++i)
         pGroup = pGroup->SetAt("L", new CAppParamGroup);
     EXPECT_EQ(Dump(LoadFromBytes(SaveToBytes(&shallow)).get()), Dump(&shallow));
+}
+
+namespace {
+
+// One element of a hand-made stream: its header, its own payload, then its children.
+struct ST_ELEMENT
+{
+    DWORD dwId;
+    DWORD dwType;
+    Bytes payload;
+    std::vector<ST_ELEMENT> children;
+};
+
+void PutElement(Bytes& out, const ST_ELEMENT& element)
+{
+    const size_t nAt = out.size();
+    out.resize(nAt + CAppStreamBin::FIELD_SIZE);
+    out.insert(out.end(), element.payload.begin(), element.payload.end());
+    for (const ST_ELEMENT& child : element.children)
+        PutElement(out, child);
+    PutDword(out, nAt, static_cast<DWORD>(out.size()));
+    PutDword(out, nAt + 4, element.dwId);
+    PutDword(out, nAt + 8, element.dwType);
+}
+
+Bytes Dword(DWORD dwValue)
+{
+    Bytes bytes(4);
+    PutDword(bytes, 0, dwValue);
+    return bytes;
+}
+
+// A group holding one single-choice parameter whose comments all refer to
+// one name of nLength bytes, nRefs times.
+Bytes OneNameManyTimes(size_t nLength, size_t nRefs)
+{
+    constexpr DWORD kString = 0x800, kParam = 0x802, kSection = 0x803, kArray = 0x2000;
+    const std::vector<std::string> names = {"CAppParamGroup", "Param", "CAppParamEnumSingle", "Comment",
+        std::string(nLength, 'A'), "Key", "CHOICE"};
+    Bytes refs;
+    for (size_t i = 0; i < nRefs; ++i) {
+        const Bytes ref = Dword(4);
+        refs.insert(refs.end(), ref.begin(), ref.end());
+    }
+    Bytes strings;
+    for (const std::string& strName : names) {
+        strings.insert(strings.end(), strName.begin(), strName.end());
+        strings.push_back(0);
+    }
+    const ST_ELEMENT header{CAppStreamBin::ID_HEADER_SECTION, kSection, {},
+        {{CAppStreamBin::ID_IDENT, 0x13, Dword(CAppStreamBin::IDENT_VALUE), {}},
+            {CAppStreamBin::ID_VERSION, 0x13, Dword(CAppStreamBin::VERSION_VALUE), {}}}};
+    const ST_ELEMENT comments{3, kArray | kString, refs, {}};
+    const ST_ELEMENT key{5, kString, Dword(6), {}};
+    const ST_ELEMENT child{2, kParam, {}, {key, comments}};
+    const ST_ELEMENT group{1, kArray | kParam, {}, {child}};
+    const ST_ELEMENT data{CAppStreamBin::ID_DATA_SECTION, kSection, {}, {{0, kParam, {}, {group}}}};
+    const ST_ELEMENT text{CAppStreamBin::ID_STRING_SECTION, kSection, strings, {}};
+    Bytes out;
+    PutElement(out, header);
+    PutElement(out, data);
+    PutElement(out, text);
+    return out;
+}
+
+std::string TempFile(const char* pszName)
+{
+    return (std::filesystem::temp_directory_path() /
+               (std::string(pszName) + "-" + std::to_string(getpid()) + ".bin"))
+        .string();
+}
+
+} // namespace
+
+// Names are stored once and referred to by index: what a load decodes is
+// bounded by the file's size, through the file load and the undo image alike.
+TEST(StreamBinRobustText, NamesReferredToOverAndOverAreBoundedByTheFileSize)
+{
+    const struct
+    {
+        const char* pszCase;
+        size_t nLength;
+        size_t nRefs;
+        const char* pszExpected; // null: the tree loads
+    } cases[] = {
+        // About 0.5 MB asking for 10 GB of text.
+        {"one 400 KB name, 25,000 times", 400000, 25000, "Exception >Too much text"},
+        {"one 64 KB name, 4,000 times", 65536, 4000, "Exception >Too much text"},
+        // A long text used a few times, as real trees do.
+        {"one 1 KB name, 200 times", 1024, 200, nullptr},
+        {"one 400 KB name, twice", 400000, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        const Bytes bytes = OneNameManyTimes(c.nLength, c.nRefs);
+        const std::string strPath = TempFile("streambin-text");
+        WriteFile(strPath, bytes);
+        const std::string strLoad = Thrown([&] {
+            std::unique_ptr<CAppParamGroup> pTree(CAppStreamBin::Load(strPath.c_str()));
+            ASSERT_NE(pTree, nullptr);
+            ASSERT_EQ(pTree->GetCount(), 1u);
+            POSITION pos = pTree->GetStartPosition();
+            EXPECT_TRUE(pTree->GetNextPtr(pos)->IsKindOf(RUNTIME_CLASS(CAppParamEnumSingle)));
+        });
+        std::filesystem::remove(strPath);
+        EXPECT_EQ(strLoad, c.pszExpected ? c.pszExpected : "no exception");
+
+        // The same image as an undo step leaves its target as it was.
+        CAppParamGroup target;
+        target.SetKey("TARGET");
+        const std::string before = Dump(&target);
+        auto pImage = ToStream(bytes);
+        EXPECT_EQ(Thrown([&] { CAppStreamBin::MakeUndo(pImage.get(), &target); }),
+            c.pszExpected ? c.pszExpected : "no exception");
+        if (c.pszExpected) {
+            EXPECT_EQ(Dump(&target), before);
+        }
+    }
 }

@@ -10,5 +10,6 @@
 #include <string>
 
 // Reads the first record's name: what the restore offers as the target. False
-// when the file is not a backup (too short, or a name without its end).
+// when the file is not a backup (too short, or a name without its end). A name
+// that is not a valid configuration name is logged and given as empty.
 TARVIC_EXPORT bool ReadBackupName(const char* backupPath, std::string& name);

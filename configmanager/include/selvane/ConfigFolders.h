@@ -20,7 +20,8 @@ inline constexpr const char kDescBoardNumber[] = "Board Number";
 // Names are at most this long (the new-name fields of the dialogs).
 inline constexpr int kMaxConfigName = 250;
 
-// 1 when name holds none of \ / : * ? " < > | and is not exactly "DEFAULT", "", ".." or ".".
+// 1 when name holds none of \ / : * ? " < > | nor a control character, is not
+// made only of blanks and is not exactly "DEFAULT", "", ".." or "." (SysIsConfigName).
 TARVIC_EXPORT BOOL IsValidConfigName(const char* name);
 // The value of key in section "desccnf" of file; empty when missing.
 TARVIC_EXPORT CString ReadDescCnf(const char* file, const char* key);
@@ -59,7 +60,8 @@ TARVIC_EXPORT std::vector<std::string> ListConfigs(const std::string& root);
 TARVIC_EXPORT std::string FindConfig(const std::string& root, const std::string& name);
 // Creates root/name and writes "Create", "Modif" (today) and "Description" (the
 // text, or "Description Configuration <name>" when empty) into its "DescCnf.ini".
-// Fails when the folder cannot be made (an existing one included).
+// Fails when the folder cannot be made (an existing one included) and for a name
+// that IsValidConfigName refuses.
 TARVIC_EXPORT BOOL CreateConfigFolder(const std::string& root, const std::string& name, const char* description);
 // Windows wildcard match ('*', '?', "*.*" matches every name) without regard to case.
 TARVIC_EXPORT bool MatchWildcard(const char* pattern, const char* name);

@@ -30,8 +30,9 @@ TARVIC_C_EXPORT BOOL ConfigurationProperties(const char* name, INT* error);
 // Stamps "Modif" of the active configuration's "DescCnf.ini" with today's date
 // (nothing when the active configuration cannot be read). Always 1.
 TARVIC_C_EXPORT BOOL UpdateConfigDLL(void);
-// Writes the backup of configuration configName into backupPath. On a file error
-// a message box names the file, *error is 10057 and no backup file is left.
+// Writes the backup of configuration configName into backupPath. A name that is
+// not a valid configuration name gives 10026 with nothing written. On a file
+// error a message box names the file, *error is 10057 and no backup file is left.
 TARVIC_C_EXPORT BOOL BackupConfigChoice(const char* backupPath, const char* configName, INT* error);
 // Writes the files of a backup into configuration configName, creating it when
 // needed. *error: 10026 name refused, 10029 folder not created, 10057 backup

@@ -56,12 +56,22 @@ struct ST_SYS_PARAM
 };
 extern const ST_SYS_PARAM SysParamTable[SYS_PARAM_COUNT];
 
+// The one rule for a configuration name, wherever it comes from (an argument,
+// "configpath.ini", a backup): a single folder name inside the configuration
+// root. False for "", ".", "..", "DEFAULT", a name made only of blanks, and a
+// name holding one of \ / : * ? " < > | or a control character (below 0x20, 0x7F).
+bool SysIsConfigName(const char* name);
+// Notes on standard error that a stored configuration name was refused (its
+// control characters shown as \xNN); the caller then treats it as absent.
+void SysLogRefusedConfigName(const char* source, const char* name);
+
 extern "C" {
 // Reads parameter id into value (SYS_VALUE_SIZE bytes). An unknown id leaves value untouched.
 int SysGetParam(int id, char* value, char* error);
 // Reads parameter id as a number: for 6, 0 when "FRA" (any case) else 4; otherwise decimal text.
 int SysGetParamInt(int id, int* number, char* error);
-// Writes a file-backed parameter (4: the folder name behind the last separator; 11: as it stands).
+// Writes a file-backed parameter (4: the folder name behind the last separator,
+// empty or else passing SysIsConfigName; 11: as it stands).
 int SysSetParam(int id, const char* value, char* error);
 // Writes key=value into [SYSTEM] of "configpath.ini".
 int SysWriteIniParam(const char* key, const char* value, char* error);

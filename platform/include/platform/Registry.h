@@ -11,6 +11,8 @@
 //   "HelpPath"="/usr/share/tarvic/help/"      text; \\ \" \n \r escaped
 //   "MAJOR VERSION"=dword:00000001             number, eight hex digits
 // Lines it does not understand are kept as they are when the file is rewritten.
+// Names holding a control character (CR, LF, ...) and key names holding "]"
+// are refused with ERROR_INVALID_PARAMETER: the file stays as it was.
 #pragma once
 
 #include "platform/Types.h"

@@ -161,7 +161,7 @@ TEST(Gallery, EveryCommonControlInADialogFromATemplate)
 
     CMenu menu;
     menu.CreatePopupMenu();
-    menu.AppendMenu(MF_STRING, 32773, "&Properties\tSPACE");
+    menu.AppendMenu(MF_STRING, 32773, "&Properties\tSpace");
     menu.AppendMenu(MF_STRING | MF_CHECKED, 32774, "&Edit\tF2");
     menu.AppendMenu(MF_SEPARATOR);
     menu.AppendMenu(MF_STRING | MF_GRAYED, 32775, "Delete");

@@ -166,6 +166,15 @@ public:
         void ReadField(ST_FIELD& stField, DWORD dwLimit);
         // A new object of the named class, derived from CAppParam ("Bad pointer" when none).
         CAppParam* CreateParam(DWORD dwClassId);
+        // The name or string value of that id, as GetName, counted against
+        // the text the stream may decode ("Too much text" past it).
+        CString GetText(DWORD dwId);
+
+    private:
+        // Every string is stored once and may be referred to many times: what
+        // a load decodes is bounded by a multiple of the stream's own size.
+        std::vector<DWORD> m_textLengths;
+        ULONGLONG m_nTextLeft = 0;
     };
 
     class TARVIC_EXPORT LoadRecord : public CAppRecord

@@ -1,0 +1,50 @@
+# Installs the build into a scratch folder and checks that no installed binary
+# holds the modules' FTP account, which only the installation data carries.
+# Run with -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<scratch>.
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(ENV{DESTDIR} "${WORK_DIR}") # also keeps the install step from touching a registry store
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix /opt/tarvic
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install failed: ${err}")
+endif()
+set(root "${WORK_DIR}/opt/tarvic")
+
+set(data "${root}/share/tarvic/ftp-account.ini")
+if(NOT EXISTS "${data}")
+  message(FATAL_ERROR "the installation data lacks ${data}")
+endif()
+set(values)
+foreach(key FtpUser FtpPassword)
+  file(STRINGS "${SOURCE_DIR}/data/ftp-account.ini" line REGEX "^${key}=")
+  string(REGEX REPLACE "^${key}=" "" value "${line}")
+  if(value STREQUAL "")
+    message(FATAL_ERROR "data/ftp-account.ini has no ${key}")
+  endif()
+  list(APPEND values "${value}")
+  file(STRINGS "${data}" installed REGEX "^${key}=${value}$")
+  if(NOT installed)
+    message(FATAL_ERROR "${data} does not carry ${key}")
+  endif()
+endforeach()
+
+# Every installed file but the data itself: programs and libraries.
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/*")
+list(FILTER files EXCLUDE REGEX "/share/tarvic/")
+set(count 0)
+foreach(f IN LISTS files)
+  math(EXPR count "${count} + 1")
+  # What `strings` sees: the printable runs of the file.
+  file(STRINGS "${f}" runs LENGTH_MINIMUM 4)
+  foreach(value IN LISTS values)
+    string(FIND "${runs}" "${value}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${f} holds a value of the FTP account")
+    endif()
+  endforeach()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "nothing was installed under ${root}")
+endif()
+message(STATUS "${count} installed files hold no value of the FTP account")
+file(REMOVE_RECURSE "${WORK_DIR}")
