@@ -176,10 +176,11 @@ public:
 
     // Columns and rows.
     void AddColumn(CString strTitle);
-    int AddItem(DWORD dwValue, CString strText, int nImage);
+    // The row's data word is pointer-sized: links keep the row's parameter there.
+    int AddItem(DWORD_PTR dwValue, CString strText, int nImage);
     void SetText(CString strText, int nRow, int nColumn);
-    void SetValue(DWORD dwValue, int nRow = -1);
-    DWORD GetValue(int nRow = -1) const;
+    void SetValue(DWORD_PTR dwValue, int nRow = -1);
+    DWORD_PTR GetValue(int nRow = -1) const;
     void SetImageIndex(UINT nImage, int nRow = -1);
     int GetImageIndex(int nRow = -1) const;
     void RemoveItem(int nRow);
