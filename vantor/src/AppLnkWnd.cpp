@@ -24,6 +24,12 @@ const UINT wmCtrlEndActivate = RegisterWindowMessage("wmCtrlEndActivate");
 const UINT wmOnError = RegisterWindowMessage("wmOnError");
 
 IMPLEMENT_DYNCREATE(CAppLnkWnd, CObject)
+IMPLEMENT_REGISTER_CLASS(CAppLnkWnd, "")
+
+void CAppLnkWnd::_ResourcesInit(CAppResources* pResources)
+{
+    pResources->CreateProfile("CAppLnkWnd");
+}
 
 namespace {
 

@@ -295,7 +295,8 @@ BOOL CAppLnkWnd::EndEditInPlace(CAppCtrlList* pList, CAppRuleMultiColumns* pRule
             pEnum->GetEntry(i, dwValue, strEntry);
             if (strEntry != strText)
                 continue;
-            CAppVariant vValue(static_cast<ULONG>(dwValue));
+            CAppVariant vValue;
+            vValue = static_cast<DWORD>(dwValue);
             if (pCheck != nullptr && !pCheck->IsValueValid(vValue))
                 return FALSE;
             pEnum->SetValue(static_cast<ULONG>(dwValue));

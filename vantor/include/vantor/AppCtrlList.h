@@ -169,6 +169,7 @@ public:
     void SetModeCheck();
     void SetModeSelect() { m_bSelectMode = TRUE; }
     void SetModeDisable(BOOL bDisable) { m_bDisableMode = bDisable; }
+    BOOL GetModeDisable() const { return m_bDisableMode; }
     void SetModeEditInPlace(BOOL bEdit) { m_bEditInPlace = bEdit; }
     void SetImageList(CImageList* pImageList);
     void InitMode();

@@ -162,6 +162,8 @@ public:
     CAppRuleCheckParam* GetCheckRule() const { return m_pCheckRule.Get(); }
     CAppRuleInitParam* GetInitRule() const { return m_pInitRule.Get(); }
 
+    DECLARE_REGISTER_CLASS()
+
     // --- parameter lists ---
     void AddColumn(CAppCtrlList* pList, CAppRuleMultiColumns* pRule);
     void AddItem(CAppCtrlList* pList, CAppParam* pParam, CAppRuleMultiColumns* pRule, int nPos);

@@ -50,6 +50,8 @@ public:
     UINT GetCurrentPageNumber() const { return m_nCurrentPage; }
     CAppSheet* GetParentSheet() const { return m_pParentSheet; }
     BOOL IsButtonsLocked() const { return m_bLocked; }
+    BOOL IsNextEnabled() const { return m_bNextEnabled; }
+    BOOL IsPreviousEnabled() const { return m_bPreviousEnabled; }
 
     void LockButton();
     void UnLockButton();
