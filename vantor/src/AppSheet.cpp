@@ -229,7 +229,7 @@ BOOL CAppSheet::InitButton()
     GetWindowRect(&rcWindow);
     ScreenToClient(&rcWindow);
     const int nLeft = rcWindow.left;
-    const int nRight = rcWindow.right;
+    int nRight = rcWindow.right;
 
     int nGap = 0;
     int nWidth = 0;
@@ -268,6 +268,15 @@ BOOL CAppSheet::InitButton()
     }
     if (!bFound)
         return FALSE;
+    // Two buttons on the left and three on the right must fit side by side.
+    const int nNeeded = 6 * nGap + 5 * nWidth;
+    if (nRight - nLeft < nNeeded) {
+        const int nGrow = nNeeded - (nRight - nLeft);
+        m_hWnd->resize(m_hWnd->width() + nGrow, m_hWnd->height());
+        if (CTabCtrl* pTab = GetTabControl())
+            pTab->m_hWnd->resize(pTab->m_hWnd->width() + nGrow, pTab->m_hWnd->height());
+        nRight += nGrow;
+    }
     dwStyle |= WS_CHILD | WS_VISIBLE;
     auto place = [&](CButton& button, UINT nID, int x) {
         button.Create("", dwStyle, CRect(x, nTop, x + nWidth, nTop + nHeight), this, nID);
@@ -309,6 +318,21 @@ BOOL CAppSheet::InitButton()
     return TRUE;
 }
 
+void CAppSheet::MoveBottomLeft(int nLeft, int nBottom)
+{
+    // Window rectangles include the frame; moving places the client area.
+    // Before the first showing there is no frame yet: the parent's tells its size.
+    CWnd* pFramed = m_hWnd->isVisible() || m_pParentSheet == nullptr ? static_cast<CWnd*>(this) : m_pParentSheet;
+    CRect rcFrame;
+    pFramed->GetWindowRect(&rcFrame);
+    const QRect rcFramedClient = pFramed->m_hWnd->geometry();
+    const int dx = rcFramedClient.x() - rcFrame.left;
+    const int dy = rcFramedClient.y() - rcFrame.top;
+    const int dh = rcFrame.Height() - rcFramedClient.height();
+    const QRect rcClient = m_hWnd->geometry();
+    MoveWindow(nLeft + dx, nBottom - (rcClient.height() + dh) + dy, rcClient.width(), rcClient.height());
+}
+
 BOOL CAppSheet::OnInitDialog()
 {
     try {
@@ -341,15 +365,13 @@ BOOL CAppSheet::OnInitDialog()
                 throw CAppException(__FILE__, __LINE__, "Bad pointer");
             pTab->ModifyStyle(TCS_MULTILINE, 0);
         }
-        CRect rc;
-        GetWindowRect(&rc);
         if (m_bPositionSaved) {
-            MoveWindow(m_rcSaved.left, m_rcSaved.bottom - rc.Height(), rc.Width(), rc.Height());
+            MoveBottomLeft(m_rcSaved.left, m_rcSaved.bottom);
         } else if (m_pParentSheet != nullptr && m_pParentSheet->m_hWnd != nullptr) {
             CRect rcParent;
             m_pParentSheet->GetWindowRect(&rcParent);
             const int nShift = static_cast<int>(m_nShift);
-            MoveWindow(rcParent.left + nShift, rcParent.bottom + nShift - rc.Height(), rc.Width(), rc.Height());
+            MoveBottomLeft(rcParent.left + nShift, rcParent.bottom + nShift);
         }
     } catch (...) {
         EndDialog(EN_RESULT_CANCEL);

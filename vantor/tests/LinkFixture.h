@@ -128,11 +128,16 @@ inline const char* LinkPageJson()
 // (the sheet is cancelled afterwards if it did not).
 inline INT_PTR RunSheet(CAppSheet& sheet, const std::function<void()>& fnInside)
 {
-    QTimer::singleShot(0, [&] {
+    // The timer lives only as long as this run: a sheet that ends before its
+    // loop starts leaves nothing behind to fire later.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
         fnInside();
         if (sheet.m_hWnd != nullptr && sheet.m_hWnd->isVisible())
             sheet.CDialog::EndDialog(IDCANCEL);
     });
+    timer.start(0);
     return sheet.DoModal();
 }
 

@@ -112,6 +112,8 @@ CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption)
 
 CPropertyPage::~CPropertyPage()
 {
+    // The filter may outlive us with the widget; it must not reach us then.
+    delete m_pTipFilter.data();
     if (m_pSheet)
         m_pSheet->RemovePage(this);
 }
@@ -185,19 +187,13 @@ BOOL CPropertyPage::EnableToolTips(BOOL bEnable)
     if (!m_hWnd)
         return FALSE;
     if (!bEnable) {
-        delete m_pTipFilter;
-        m_pTipFilter = nullptr;
+        delete m_pTipFilter.data();
         return TRUE;
     }
     if (m_pTipFilter)
         return TRUE;
     // The filter is a child of the page widget, so it goes with it.
     m_pTipFilter = new CToolTipFilter(this, m_hWnd);
-    QPointer<QObject> guard = m_pTipFilter;
-    QObject::connect(m_pTipFilter, &QObject::destroyed, [this, guard] {
-        if (!guard)
-            m_pTipFilter = nullptr;
-    });
     m_hWnd->installEventFilter(m_pTipFilter);
     for (QWidget* w : m_hWnd->findChildren<QWidget*>())
         w->installEventFilter(m_pTipFilter);
@@ -396,15 +392,19 @@ ST_DLG_TEMPLATE CPropertySheet::BuildTemplate() const
         }
     }
     const DWORD dwButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    // One row, right-aligned, Cancel last: the rightmost button's distance
+    // to the edge is the row's margin.
     std::vector<std::pair<UINT, const char*>> buttons;
-    if (IsWizard())
-        buttons = {{ID_WIZBACK, "< &Back"}, {ID_WIZNEXT, "&Next >"}, {ID_WIZFINISH, "Finish"}, {IDCANCEL, "Cancel"}};
-    else
-        buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    if (!IsWizard() && !(m_psh.dwFlags & PSH_NOAPPLYNOW))
-        buttons.push_back({ID_APPLY_NOW, "&Apply"});
     if (m_psh.dwFlags & PSH_HASHELP)
         buttons.push_back({IDHELP, "Help"});
+    if (IsWizard()) {
+        buttons.insert(buttons.end(), {{ID_WIZBACK, "< &Back"}, {ID_WIZNEXT, "&Next >"}, {ID_WIZFINISH, "Finish"}});
+    } else {
+        if (!(m_psh.dwFlags & PSH_NOAPPLYNOW))
+            buttons.push_back({ID_APPLY_NOW, "&Apply"});
+        buttons.push_back({IDOK, "OK"});
+    }
+    buttons.push_back({IDCANCEL, "Cancel"});
     // Room for the buttons as well as for the largest page.
     const int cxButtons = static_cast<int>(buttons.size()) * 54 + 7;
     tpl.cx = std::max(cxPage + 22, cxButtons + 7);

@@ -78,6 +78,9 @@ public:
     DECLARE_REGISTER_CLASS()
 
 private:
+    // Places the window's bottom-left corner (frame included).
+    void MoveBottomLeft(int nLeft, int nBottom);
+
     CAppAutoPtr<CAppRuleCheckParam> m_pRuleExit;
     CAppSheet* m_pParentSheet = nullptr;
     CString m_strName;

@@ -7,9 +7,10 @@
 
 #include "platform/ui/Dialog.h"
 
-#include <vector>
+#include <QObject>
+#include <QPointer>
 
-class QObject;
+#include <vector>
 
 // Sheet button ids (the framework's), tab control id and header/page flags.
 inline constexpr UINT IDHELP = 9;
@@ -110,7 +111,7 @@ private:
     friend class CPropertySheet;
     BOOL CreatePage(CPropertySheet* pSheet);
     CPropertySheet* m_pSheet = nullptr;
-    QObject* m_pTipFilter = nullptr;
+    QPointer<QObject> m_pTipFilter;
 };
 
 class TARVIC_EXPORT CPropertySheet : public CDialog
