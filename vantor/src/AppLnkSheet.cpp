@@ -87,5 +87,6 @@ void CAppLnkSheet::PrevCtrl()
 
 UINT CAppLnkSheet::GetActiveIndex()
 {
-    return m_pSheet->GetLnkIndex(-1);
+    // Asked by the base also outside a running sheet (a failed activation's clean-up).
+    return m_pSheet != nullptr ? m_pSheet->GetLnkIndex(-1) : 0;
 }
