@@ -14,12 +14,6 @@ void CAppCtrlEditDump::_ResourcesInit(CAppResources* pResources)
 CAppCtrlEditDump::CAppCtrlEditDump() = default;
 CAppCtrlEditDump::~CAppCtrlEditDump() = default;
 
-void CAppCtrlEditDump::SetBPR(int nBytes)
-{
-    if (nBytes == 1 || nBytes == 2 || nBytes == 4 || nBytes == 8 || nBytes == 16)
-        m_nBPR = nBytes;
-}
-
 void CAppCtrlEditDump::SetOptions(BOOL bAddress, BOOL bData, BOOL bAscii, BOOL b48)
 {
     m_bAddress = bAddress != 0;

@@ -108,6 +108,18 @@ TEST_F(DumpOptionsTest, WithoutResourcesNothingIsOfferedAndTheEditorKeepsItsSett
     m_editor.GetOptions(bAddress, bData, bAscii, b48);
     EXPECT_FALSE(bAddress || bData || bAscii || b48);
 
+    // A parameter whose class has no profile offers nothing either.
+    CAppResources bare;
+    DA exchBare(&m_editor);
+    exchBare.SetResources(&bare);
+    exchBare.SetParam(&m_array);
+    ULONG dwVisible = 1;
+    ULONG dwOptions = 1;
+    char cSpace = ' ';
+    EXPECT_EQ(1, exchBare.GetMenuOptions(dwVisible, dwOptions, cSpace));
+    EXPECT_EQ(0u, dwVisible);
+    EXPECT_EQ(0u, dwOptions);
+
     // The editor's display goes back into the stored word with the bytes.
     CByteArray edited;
     for (BYTE b : {9, 8, 7, 6})

@@ -36,8 +36,8 @@ public:
     bool GetSigne() const { return m_bSigned; }
     void SetTypeAffichage(int nType) { m_nType = nType; }
     int GetTypeAffichage() const { return m_nType; }
-    // 1, 2, 4, 8 or 16; another width is ignored.
-    void SetBPR(int nBytes);
+    // Words per row; 1, 2, 4, 8 and 16 have a menu entry, other values are kept without one.
+    void SetBPR(int nWords) { m_nBPR = nWords; }
     int GetBPR() const { return m_nBPR; }
     void SetOptions(BOOL bAddress, BOOL bData, BOOL bAscii, BOOL b48);
     void GetOptions(BOOL& bAddress, BOOL& bData, BOOL& bAscii, BOOL& b48) const;
