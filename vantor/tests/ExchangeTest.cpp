@@ -64,7 +64,7 @@ TEST_F(DumpOptionsTest, OptionsWordsFromProfilesAndStoredWords)
          {32785, 32786, 32787, 32788, 32789}},
         {"formats give bases", {{"SYS_FORMAT_VALUE", {"%X", "%d"}}}, 0, 0x20A08400, 1, 0, 8,
          {32785, 32786, 32787, 32788, 32789}},
-        {"two bits of a group: the first in the Part's order wins", {}, 0xA0C02200, 0xA0C02200, 0, 0, 1,
+        {"two bits of a group: the first in menu order wins", {}, 0xA0C02200, 0xA0C02200, 0, 0, 1,
          {32785, 32786, 32787, 32788, 32789}},
     };
     for (const ST_OPTIONS_CASE& c : cases) {
