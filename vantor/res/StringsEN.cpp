@@ -26,6 +26,20 @@ const ST_STRING_RESOURCE kStrings[] = {
     {IDS_APP_ADDR_MISSING, "A value is missing in the address."},
     {IDS_APP_LIST_PROPERTIES, "&Properties\tSpace"},
     {IDS_APP_LIST_EDIT, "&Edit\tF2"},
+    {IDS_APP_OK, "&OK"},
+    {IDS_APP_CANCEL, "&Cancel"},
+    {IDS_APP_HELP, "&Help"},
+    {IDS_APP_PREVIOUS, "&Previous"},
+    {IDS_APP_NEXT, "&Next"},
+    {IDS_APP_VALUE, "Value"},
+    {IDS_APP_INTERVAL, "The value must be included in the [%s,%s] interval"},
+    {IDS_APP_NAME, "Name"},
+    {IDS_APP_UNIT, "Unit"},
+    {IDS_APP_PARAM_NOT_IN_GROUP, "Param %s not found in group %s (%s)."},
+    {IDS_APP_CANNOT_OPEN, "Impossible to open %s."},
+    {IDS_APP_CLOSE, "&Close"},
+    {IDS_APP_TIP_OPTIONS, "Click on it to open the option menu."},
+    {IDS_APP_TIP_LIST, "Simple click to edit in place. Double click to display a box to edit it. "},
 };
 
 struct CEditionBundle : CResourceBundle

@@ -26,6 +26,20 @@ const ST_STRING_RESOURCE kStrings[] = {
     {IDS_APP_ADDR_MISSING, "Il manque une valeur dans l'adresse."},
     {IDS_APP_LIST_PROPERTIES, "&Propriétés\tEspace"},
     {IDS_APP_LIST_EDIT, "&Modifier\tF2"},
+    {IDS_APP_OK, "&OK"},
+    {IDS_APP_CANCEL, "&Annuler"},
+    {IDS_APP_HELP, "&Aide"},
+    {IDS_APP_PREVIOUS, "&Précédent"},
+    {IDS_APP_NEXT, "&Suivant"},
+    {IDS_APP_VALUE, "Valeur"},
+    {IDS_APP_INTERVAL, "La valeur doit être comprise dans l'intervalle [%s,%s]"},
+    {IDS_APP_NAME, "Nom"},
+    {IDS_APP_UNIT, "Unité"},
+    {IDS_APP_PARAM_NOT_IN_GROUP, "Paramètre %s introuvable dans le groupe %s (%s)."},
+    {IDS_APP_CANNOT_OPEN, "Impossible d'ouvrir %s."},
+    {IDS_APP_CLOSE, "&Fermer"},
+    {IDS_APP_TIP_OPTIONS, "Cliquez ici pour ouvrir le menu des options."},
+    {IDS_APP_TIP_LIST, "Simple clic pour modifier sur place. Double clic pour afficher une boîte de modification. "},
 };
 
 struct CEditionBundle : CResourceBundle

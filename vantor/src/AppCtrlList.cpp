@@ -140,7 +140,7 @@ void CAppCtrlList::AddColumn(CString strTitle)
     ++m_nColumnCount;
 }
 
-int CAppCtrlList::AddItem(DWORD dwValue, CString strText, int nImage)
+int CAppCtrlList::AddItem(DWORD_PTR dwValue, CString strText, int nImage)
 {
     const int nAt = GetItemCount();
     const int nRow = InsertItem(LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM, nAt, strText, 0, 0, nImage, static_cast<LPARAM>(dwValue));
@@ -153,19 +153,19 @@ void CAppCtrlList::SetText(CString strText, int nRow, int nColumn)
         SetItemText(nRow, nColumn, strText);
 }
 
-void CAppCtrlList::SetValue(DWORD dwValue, int nRow)
+void CAppCtrlList::SetValue(DWORD_PTR dwValue, int nRow)
 {
     const int n = nRow == -1 ? m_nCurrentItem : nRow;
     if (n >= 0 && n < GetItemCount())
         SetItemData(n, dwValue);
 }
 
-DWORD CAppCtrlList::GetValue(int nRow) const
+DWORD_PTR CAppCtrlList::GetValue(int nRow) const
 {
     const int n = nRow == -1 ? m_nCurrentItem : nRow;
     if (n < 0 || n >= GetItemCount())
         return 0;
-    return static_cast<DWORD>(GetItemData(n));
+    return GetItemData(n);
 }
 
 void CAppCtrlList::SetImageIndex(UINT nImage, int nRow)

@@ -20,7 +20,9 @@ BOOL CAppDialog::OnInitDialog()
             throw CAppException(__FILE__, __LINE__, "Init page error");
         SetWindowText(m_strTitle);
         CDialog::OnInitDialog();
-        m_link.SetCtrlParent(this);
+        // The dialog is the link's view (once, also when shown again).
+        if (m_link.GetActiveView() == nullptr)
+            m_link._AddView(this);
         if (!m_link.OnUserInit())
             throw CAppException(__FILE__, __LINE__, "Init page error");
         m_link.OnActive();

@@ -1,5 +1,7 @@
 #include "vantor/AppResources.h"
 
+#include "platform/ui/Wnd.h"
+
 #include "vantor/AppDebug.h"
 #include "vantor/AppLog.h"
 #include "vantor/VantorResource.h"
@@ -242,4 +244,41 @@ void CAppResources::AddIcon(const ST_ICON_ID* pTable, UINT nCount)
     for (UINT i = 0; i < nCount; ++i)
         AddIcon(pTable[i].pszClass ? pTable[i].pszClass : "", pTable[i].pszName ? pTable[i].pszName : "",
             pTable[i].nId, TRUE);
+}
+
+namespace {
+CAppResources::ST_SHEET_HANDLERS& SheetHandlers()
+{
+    static CAppResources::ST_SHEET_HANDLERS s_handlers;
+    return s_handlers;
+}
+}
+
+CAppResources::ST_SHEET_HANDLERS CAppResources::SetSheetHandlers(ST_SHEET_HANDLERS handlers)
+{
+    ST_SHEET_HANDLERS previous = SheetHandlers();
+    SheetHandlers() = std::move(handlers);
+    return previous;
+}
+
+UINT CAppResources::OnProperties(CAppParam* pParam, CAppSheet* pSheet)
+{
+    const auto& fn = SheetHandlers().onProperties;
+    return fn ? fn(this, pParam, pSheet) : 2;
+}
+
+BOOL CAppResources::IsProperties(CAppParam* pParam, CAppParamGroup* pProfile)
+{
+    if (pParam == nullptr)
+        return FALSE;
+    if (IsFlagsEnable(EN_MODE_DEBUG) && GetKeyState(VK_LSHIFT) < 0)
+        return TRUE;
+    const auto& fn = SheetHandlers().isProperties;
+    return fn ? fn(this, pParam, pProfile) : FALSE;
+}
+
+UINT CAppResources::OnDebug(CAppParam* pParam, CAppSheet* pSheet)
+{
+    const auto& fn = SheetHandlers().onDebug;
+    return fn ? fn(this, pParam, pSheet) : 2;
 }

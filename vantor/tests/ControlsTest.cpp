@@ -245,12 +245,12 @@ TEST_F(AddressTest, TheThirdDigitMovesToTheNextPart)
 class ListTest : public ControlsDialogTest
 {
 protected:
+    ListTest() { m_link.AdoptCtrl(&m_dlg, &m_list); }
     void Fill(int nRows)
     {
         ASSERT_TRUE(m_list.SubclassDlgItem(100, &m_dlg));
         m_list.SetLink(&m_link);
         m_link.m_pList = &m_list;
-        m_link.AddCtrlWindow(&m_list);
         m_list.AddColumn("Name");
         m_list.AddColumn("Value");
         const char* names[] = {"Alpha", "Beta", "Gamma", "Delta"};
@@ -264,7 +264,7 @@ protected:
         m_link.m_changes.clear();
         m_link.m_changeTypes.clear();
     }
-    CAppCtrlList m_list;
+    CAppCtrlList& m_list = *new CAppCtrlList; // owned by the link's view
 };
 
 TEST_F(ListTest, ActivationMakesRowZeroCurrentAndSelected)

@@ -51,6 +51,13 @@ public:
         if (m_onActive)
             m_onActive();
     }
+    // Binds a control into the link's view of the dialog; the view owns it.
+    void AdoptCtrl(CWnd* pParent, CWnd* pCtrl)
+    {
+        if (GetActiveView() == nullptr)
+            _AddView(pParent);
+        GetActiveView()->AddCtrlChild(pCtrl);
+    }
     int CountType(int nType) const
     {
         int n = 0;

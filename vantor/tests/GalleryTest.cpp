@@ -100,10 +100,10 @@ QString OutputFolder()
 TEST_F(ControlsDialogTest, GalleryOfTheLibraryControls)
 {
     m_dlg.SetWindowText("Library controls gallery");
-    CAppCtrlList list;
+    CAppCtrlList& list = *new CAppCtrlList; // owned by the link's view
+    m_link.AdoptCtrl(&m_dlg, &list);
     ASSERT_TRUE(list.SubclassDlgItem(100, &m_dlg));
     list.SetLink(&m_link);
-    m_link.AddCtrlWindow(&list);
     list.AddColumn("Parameter");
     list.AddColumn("Value");
     list.SetModeCheck();

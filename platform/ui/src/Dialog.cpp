@@ -123,6 +123,14 @@ INT_PTR CDialog::DoModal()
     ST_DLG_TEMPLATE tpl;
     if (m_hWnd || !CDialogTemplates::Find(m_nIDTemplate, tpl))
         return -1;
+    return DoModalIndirect(tpl);
+}
+
+INT_PTR CDialog::DoModalIndirect(const ST_DLG_TEMPLATE& tplIn)
+{
+    if (m_hWnd)
+        return -1;
+    ST_DLG_TEMPLATE tpl = tplIn;
     tpl.dwStyle &= ~WS_CHILD;
     QWidget* w = BuildWidget(tpl, m_pParentWnd);
     auto* d = dynamic_cast<CDialogWidget*>(w);

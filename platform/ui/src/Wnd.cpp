@@ -1341,7 +1341,12 @@ CWnd* CWnd::GetSafeOwner(CWnd* pParent)
     if (g_pMainWnd && g_pMainWnd->m_hWnd)
         return g_pMainWnd;
     QWidget* pActive = QApplication::activeWindow();
-    return pActive ? CWnd::FromHandle(pActive) : nullptr;
+    // A window that was destroyed (its widget only waits for deletion) owns
+    // nothing: what it owned would go with it.
+    CWndHook* pHook = pActive ? CWndHook::Of(pActive) : nullptr;
+    if (!pActive || !pActive->isVisible() || (pHook && pHook->m_bDestroyed))
+        return nullptr;
+    return CWnd::FromHandle(pActive);
 }
 
 // State and geometry.

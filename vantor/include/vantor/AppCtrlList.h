@@ -169,6 +169,7 @@ public:
     void SetModeCheck();
     void SetModeSelect() { m_bSelectMode = TRUE; }
     void SetModeDisable(BOOL bDisable) { m_bDisableMode = bDisable; }
+    BOOL GetModeDisable() const { return m_bDisableMode; }
     void SetModeEditInPlace(BOOL bEdit) { m_bEditInPlace = bEdit; }
     void SetImageList(CImageList* pImageList);
     void InitMode();
@@ -176,10 +177,11 @@ public:
 
     // Columns and rows.
     void AddColumn(CString strTitle);
-    int AddItem(DWORD dwValue, CString strText, int nImage);
+    // The row's data word is pointer-sized: links keep the row's parameter there.
+    int AddItem(DWORD_PTR dwValue, CString strText, int nImage);
     void SetText(CString strText, int nRow, int nColumn);
-    void SetValue(DWORD dwValue, int nRow = -1);
-    DWORD GetValue(int nRow = -1) const;
+    void SetValue(DWORD_PTR dwValue, int nRow = -1);
+    DWORD_PTR GetValue(int nRow = -1) const;
     void SetImageIndex(UINT nImage, int nRow = -1);
     int GetImageIndex(int nRow = -1) const;
     void RemoveItem(int nRow);

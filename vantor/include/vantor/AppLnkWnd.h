@@ -1,16 +1,30 @@
-// The part of the link window that the library's controls and dialog hosts
-// talk to: the flag word, the change report by control id and the virtual
-// hooks a link kind overrides. Controls call the link; the link decides.
+// The link window: binds one parameter (or a group) to the controls of one or
+// more views (a page, a dialog, the parent of a list or tree), moves values
+// between them through exchange objects, and runs the rules of the
+// parameter's profile. Controls call OnChange; the hosting page or dialog
+// drives OnInit, OnActive, OnExit and OnCancel. A derived link fills the
+// OnUser* hooks.
 #pragma once
 
+#include "vantor/AppDynamic.h"
+#include "vantor/AppException.h"
 #include "vantor/AppTools.h"
+#include "vantor/AppToolsLnk.h"
 
 #include "platform/Object.h"
 #include "platform/ui/Wnd.h"
 
-#include <vector>
-
+class CAppCtrlList;
+class CAppCtrlStatic;
+class CAppDialog;
 class CAppParam;
+class CAppParamGroup;
+class CAppResources;
+class CAppRuleCheckParam;
+class CAppRuleFilter;
+class CAppRuleInitParam;
+class CAppRuleMultiColumns;
+class CAppSheet;
 
 // Message numbers of the link machinery, registered by name when the library loads.
 TARVIC_EXPORT extern const UINT wmReadOnly;
@@ -32,52 +46,162 @@ public:
     };
     // Bits of the flag word.
     enum : UINT { EN_FLAG_READONLY = 0x1, EN_FLAG_ACTIVATE = 0x2 };
+    // Parameter flags the links test.
+    enum : UINT {
+        EN_PARAM_HIDDEN = 0x1, EN_PARAM_READONLY = 0x2, EN_PARAM_EXPERT = 0x8, EN_PARAM_MASKED = 0x4000
+    };
+    // Dialog ids of the description and name texts of the library's pages.
+    enum : UINT { IDC_HELP_STATIC = 13515, IDC_NAME_STATIC = 13516 };
+    // Property sheet results.
+    enum : UINT { EN_RESULT_OK = 1, EN_RESULT_CANCEL = 2, EN_RESULT_PREVIOUS = 500, EN_RESULT_NEXT = 501 };
 
-    CAppLnkWnd() = default;
-    ~CAppLnkWnd() override = default;
+    CAppLnkWnd();
+    ~CAppLnkWnd() override;
 
-    // A control's report of a user change: 1 while values move into the
-    // controls; else OnUserChange; an exception gives 0 (a refusal).
-    int OnChange(UINT nCtrlId);
-    virtual int OnUserChange(UINT nCtrlId);
-
-    BOOL IsFlagsEnable(UINT nMask) const { return m_flags.IsFlagsEnable(nMask); }
-    void ModifyFlags(UINT nRemove, UINT nAdd) { m_flags.ModifyFlags(nRemove, nAdd); }
-
-    // Moves values into the controls: the activation flag is set, the
-    // controls are told before and after; an exception ends the hosting
-    // dialog with 2.
-    void OnActive();
-    BOOL OnExit();
-
-    virtual BOOL OnUserInit() { return TRUE; }
-    virtual void OnUserActive() {}
+    // --- hooks of a derived link ---
+    virtual void OnUserCreate() {}
+    virtual BOOL OnUserInit();
+    virtual void OnUserActive();
     virtual BOOL OnUserExit() { return TRUE; }
-    virtual void OnUserTimer() {}
-    virtual void OnUserError(UINT /*nCtrlId*/, BOOL /*bError*/) {}
-    virtual void OnUserBeginMove(UINT /*nCtrlId*/) {}
+    virtual BOOL OnUserChange(UINT nID);
+    virtual void EndDialog(int /*nResult*/) {}
+    virtual void OnUserBeginMove(UINT /*nID*/) {}
+    virtual void OnUserEndMove(UINT /*nID*/) {}
+    virtual void OnUserDelete(UINT /*nID*/) {}
+    virtual CString OnUserToolTips(UINT /*nID*/) { return CString(); }
     virtual CString OnUserGetNodeName(HTREEITEM /*hItem*/) { return CString(); }
     virtual UINT OnUserGetNodeIcon(HTREEITEM /*hItem*/) { return 0; }
-    virtual CString OnUserToolTips(UINT /*nCtrlId*/) { return CString(); }
+    virtual void EnableHelp(BOOL /*bEnable*/) {}
+    virtual void SetUserParam(CAppParam* pParam);
+    virtual CAppParam* GetUserParam() { return m_pUserParam; }
+    virtual void SetResources(CAppResources* pResources);
+    virtual BOOL GetCustomInPlaceParam(CAppParam*& /*pParam*/, int /*nRow*/, int /*nColumn*/, BOOL /*bBegin*/)
+    {
+        return FALSE;
+    }
+    virtual void OnCancel() {}
+    virtual void InitRules();
+    virtual UINT OnProperties(CAppParam* pParam, CAppSheet* pSheet);
+    virtual BOOL IsProperties(CAppParam* pParam);
+    virtual BOOL CanShowParam(CAppParam* pParam, CAppRuleFilter* pFilter);
+    virtual void OnUserError(UINT /*nID*/, BOOL /*bError*/) {}
     virtual void NextCtrl() {}
     virtual void PrevCtrl() {}
+    virtual void OnUserTimer() {}
+    virtual CAppToolsLnk::View* GetActiveView();
+    virtual UINT AddView(UINT nIDTemplate, CString strName);
+    virtual void SetLinkIndex(UINT nIndex) { m_nLinkIndex = nIndex; }
+    virtual UINT GetLinkIndex() { return m_nLinkIndex; }
 
-    // "Bad pointer" for a null window.
-    static void SetReadOnly(CWnd* pWnd, BOOL bReadOnly);
+    // --- set-up ---
+    void SetProfile(CAppParamGroup* pProfile);
+    CAppParamGroup* GetProfile() const { return m_pProfile; }
+    CAppResources* GetResources() const { return m_pResources; }
+    CAppSheet* GetSheet() const { return m_pOwnSheet.Get(); }
+    BOOL IsFlagsEnable(UINT nMask) const { return m_flags.IsFlagsEnable(nMask); }
+    void ModifyFlags(UINT nRemove, UINT nAdd) { m_flags.ModifyFlags(nRemove, nAdd); }
+    UINT GetViewCount() const { return static_cast<UINT>(m_views.GetSize()); }
 
-    // The window that carries the controls (a dialog or a page) and the
-    // control windows that activation brackets.
-    void SetCtrlParent(CWnd* pParent) { m_pCtrlParent = pParent; }
-    CWnd* GetCtrlParent() const { return m_pCtrlParent; }
-    void AddCtrlWindow(CWnd* pWnd);
-    void RemoveCtrlWindows() { m_ctrlWindows.clear(); }
+    // --- controls of the active view ---
+    template <class T>
+    T* AddCtrl(UINT nID, T* pCtrl)
+    {
+        if (pCtrl == nullptr)
+            throw CAppException("AppLnkWnd", __LINE__, "Bad pointer");
+        pCtrl->SetLink(this);
+        return static_cast<T*>(CastCtrl<T>(_AddCtrl(nID, pCtrl)));
+    }
+    template <class T>
+    void GetCtrl(UINT nID, T*& pCtrl)
+    {
+        pCtrl = nullptr;
+        CWnd* pWnd = ActiveDlgItem(nID);
+        if (pWnd == nullptr)
+            throw CAppException("AppLnkWnd", __LINE__, "Bad pointer");
+        auto* pObject = dynamic_cast<CObject*>(pWnd);
+        if (pObject == nullptr || CAppDynamic::GetPtrClass(T::GetThisClass(), pObject) == nullptr ||
+            dynamic_cast<T*>(pWnd) == nullptr)
+            throw CAppException("AppLnkWnd", __LINE__,
+                                "GetCtrl Given ptr not corresponding with Ctrl or not add with AddCtrl");
+        pCtrl = dynamic_cast<T*>(pWnd);
+    }
+    template <class T>
+    void GetParam(T*& pParam)
+    {
+        CAppParam* pUser = GetUserParam();
+        pParam = pUser != nullptr ? dynamic_cast<T*>(pUser) : nullptr;
+        if (pParam == nullptr)
+            throw CAppException("AppLnkWnd", __LINE__, "Bad pointer");
+    }
+    void ShowWindow(UINT nID, int nCmdShow);
+    void SetWindowTextA(UINT nID, CString strText);
+    void SetWindowText(UINT nID, CString strText) { SetWindowTextA(nID, strText); }
+    // Sends wmReadOnly to the control; "Bad pointer" for none.
+    static void SetReadOnly(CWnd* pCtrl, BOOL bReadOnly);
+    void DisableAllCtrl(BOOL bReadOnly);
+
+    // --- exchange ---
+    // Binds the exchange object to the parameter (or its member at the key)
+    // and registers it with the active view, which owns it from then on.
+    void AddRule(CAppToolsLnk::RuleExchData* pExch, CAppParam* pParam, CString strKey);
+
+    // --- cycle ---
+    BOOL OnInit();
+    void OnActive();
+    BOOL OnExit();
+    void RefreshParams();
+    BOOL OnChange(UINT nID);
+
+    // --- rules, properties, description, help ---
+    BOOL IsEditable(CAppParam* pParam);
+    void SetDescription(CAppParam* pParam);
+    void SetHelpValue(CString strText);
+    void SetNameValue(CString strText);
+    BOOL OnClickHelp(BOOL bRun);
+    void RunChm(CString strName, DWORD dwContext);
+    CAppRuleCheckParam* GetCheckRule() const { return m_pCheckRule.Get(); }
+    CAppRuleInitParam* GetInitRule() const { return m_pInitRule.Get(); }
+
+    DECLARE_REGISTER_CLASS()
+
+    // --- parameter lists ---
+    void AddColumn(CAppCtrlList* pList, CAppRuleMultiColumns* pRule);
+    void AddItem(CAppCtrlList* pList, CAppParam* pParam, CAppRuleMultiColumns* pRule, int nPos);
+    void SetValue(CAppCtrlList* pList, CAppParamGroup* pGroup, CAppRuleMultiColumns* pRule, CString strFilter);
+    CAppParam* GetParam(CAppCtrlList* pList, int nRow);
+    BOOL OnListChange(UINT nID, CAppRuleMultiColumns* pRule);
+    void OnListProperties(UINT nID);
+    BOOL BeginEditInPlace(CAppCtrlList* pList, CAppRuleMultiColumns* pRule, CAppParam*& pParam);
+    BOOL EndEditInPlace(CAppCtrlList* pList, CAppRuleMultiColumns* pRule);
 
 protected:
-    // Moves the parameter values into the controls; the link kinds' exchange.
-    virtual void ParamToCtrl() {}
+    friend class CAppDialog;
+    void _AddView(CWnd* pWnd);
+    CWnd* _AddCtrl(UINT nID, CWnd* pCtrl);
+    virtual int GetInPlaceColumn() { return 1; }
+    virtual void DefaultNameColumn(CStringArray& arrTitles);
+    virtual void DefaultValueColumn(CStringArray& arrCells, CAppParam* pParam);
+    virtual UINT GetActiveIndex() { return 0; }
+
     CAppTools::Flags m_flags;
 
 private:
-    CWnd* m_pCtrlParent = nullptr;
-    std::vector<CWnd*> m_ctrlWindows;
+    template <class T>
+    static CWnd* CastCtrl(CWnd* p)
+    {
+        return p;
+    }
+    CWnd* ActiveDlgItem(UINT nID);
+    void BindStatic(CAppCtrlStatic& ctrl, UINT nID);
+
+    CAppAutoPtr<CAppRuleCheckParam> m_pCheckRule;
+    CAppAutoPtr<CAppRuleInitParam> m_pInitRule;
+    CAppPtrInArray<CAppToolsLnk::View> m_views{TRUE};
+    CAppParamGroup* m_pProfile = nullptr;
+    CAppResources* m_pResources = nullptr;
+    CAppParam* m_pUserParam = nullptr;
+    CAppAutoPtr<CAppSheet> m_pOwnSheet;
+    CAppAutoPtr<CAppCtrlStatic> m_pHelpStatic;
+    CAppAutoPtr<CAppCtrlStatic> m_pNameStatic;
+    UINT m_nLinkIndex = 0;
 };

@@ -10,7 +10,10 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppRuleInterface.h"
 
+#include <functional>
 #include <memory>
+
+class CAppSheet;
 
 class TARVIC_EXPORT CAppResources : public CAppParamGroup
 {
@@ -102,6 +105,24 @@ public:
     void AddIcon(CString strClass, CString strName, UINT nResourceId, BOOL bWarning);
     void AddIcon(CString strClass, CString strName, CString strFile);
     void AddIcon(const ST_ICON_ID* pTable, UINT nCount);
+
+    // The property sheets of the parameter kinds and the debug sheet are
+    // built on these; whoever builds them installs the handlers (a program
+    // at start, a test for its case). Without a handler nothing opens:
+    // OnProperties and OnDebug answer 2 (cancel), IsProperties FALSE.
+    struct ST_SHEET_HANDLERS
+    {
+        std::function<UINT(CAppResources*, CAppParam*, CAppSheet*)> onProperties;
+        std::function<BOOL(CAppResources*, CAppParam*, CAppParamGroup*)> isProperties;
+        std::function<UINT(CAppResources*, CAppParam*, CAppSheet*)> onDebug;
+    };
+    // Returns the handlers installed before.
+    static ST_SHEET_HANDLERS SetSheetHandlers(ST_SHEET_HANDLERS handlers);
+    // 1 OK, 2 cancel, 500 previous, 501 next.
+    UINT OnProperties(CAppParam* pParam, CAppSheet* pSheet);
+    // FALSE for no parameter; TRUE with the debug mode and Shift held.
+    BOOL IsProperties(CAppParam* pParam, CAppParamGroup* pProfile);
+    UINT OnDebug(CAppParam* pParam, CAppSheet* pSheet);
 
     // "CLASS_NAME" upper-cased; "_" for an empty class and name.
     static CString IconKey(const CString& strClass, const CString& strName);

@@ -25,6 +25,20 @@
 #define IDS_APP_ADDR_MISSING 13603    // "A value is missing in the address."
 #define IDS_APP_LIST_PROPERTIES 57728 // "&Properties\tSpace"
 #define IDS_APP_LIST_EDIT 57729       // "&Edit\tF2"
+#define IDS_APP_OK 13500 // "&OK"
+#define IDS_APP_CANCEL 13502 // "&Cancel"
+#define IDS_APP_HELP 13504 // "&Help"
+#define IDS_APP_PREVIOUS 13505 // "&Previous"
+#define IDS_APP_NEXT 13507 // "&Next"
+#define IDS_APP_VALUE 13509 // "Value"
+#define IDS_APP_INTERVAL 13510 // "The value must be included in the [%s,%s] interval"
+#define IDS_APP_NAME 13511 // "Name"
+#define IDS_APP_UNIT 13512 // "Unit"
+#define IDS_APP_PARAM_NOT_IN_GROUP 13682 // "Param %s not found in group %s (%s)."
+#define IDS_APP_CANNOT_OPEN 13691 // "Impossible to open %s."
+#define IDS_APP_CLOSE 13692 // "&Close"
+#define IDS_APP_TIP_OPTIONS 57730 // "Click on it to open the option menu."
+#define IDS_APP_TIP_LIST 57731 // "Simple click to edit in place. Double click to display a box to edit it. "
 
 // The library's own resources (the edition's string table).
 TARVIC_EXPORT const CResourceBundle& VantorResources();

@@ -38,6 +38,8 @@ public:
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 protected:
+    // The modal loop over a template made in code (the property sheet's).
+    INT_PTR DoModalIndirect(const ST_DLG_TEMPLATE& tpl);
     UINT m_nIDTemplate = 0;
     UINT m_nIDHelp = 0;
     CWnd* m_pParentWnd = nullptr;

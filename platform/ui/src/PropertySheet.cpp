@@ -1,0 +1,545 @@
+#include "platform/ui/PropertySheet.h"
+
+#include "WndHook.h"
+
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kTabClass = "SysTabControl32";
+
+QWidget* MakeTabWidget(DWORD, QWidget* pParent)
+{
+    auto* t = new QTabWidget(pParent);
+    t->setUsesScrollButtons(true);
+    return t;
+}
+
+void EnsureTabClass()
+{
+    if (!IsWindowClassRegistered(kTabClass))
+        RegisterWindowClass(kTabClass, &MakeTabWidget);
+}
+
+QTabWidget* TabWidgetOf(const CWnd& wnd)
+{
+    return qobject_cast<QTabWidget*>(wnd.GetWidget());
+}
+
+// Hovering a control of a page asks the page for the tip.
+class CToolTipFilter : public QObject
+{
+public:
+    CToolTipFilter(CPropertyPage* pPage, QObject* pParent) : QObject(pParent), m_pPage(pPage) {}
+
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() != QEvent::ToolTip)
+            return false;
+        auto* w = qobject_cast<QWidget*>(pWatched);
+        QWidget* pPageWidget = m_pPage->GetWidget();
+        if (!w || !pPageWidget)
+            return false;
+        // The dialog item the hovered widget belongs to.
+        QWidget* pItem = w;
+        while (pItem && pItem->parentWidget() != pPageWidget)
+            pItem = pItem->parentWidget();
+        if (!pItem)
+            return false;
+        TOOLTIPTEXTA ttt{};
+        ttt.hdr.hwndFrom = nullptr;
+        ttt.hdr.idFrom = reinterpret_cast<UINT_PTR>(pItem);
+        ttt.hdr.code = TTN_NEEDTEXTA;
+        ttt.uFlags = TTF_IDISHWND;
+        ttt.lpszText = ttt.szText;
+        bool bShown = false;
+        GuardedCall("tool tip", [&] {
+            m_pPage->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&ttt));
+            ttt.szText[sizeof(ttt.szText) - 1] = '\0';
+            const char* psz = ttt.lpszText ? ttt.lpszText : ttt.szText;
+            if (psz && *psz) {
+                auto* pHelp = static_cast<QHelpEvent*>(pEvent);
+                QToolTip::showText(pHelp->globalPos(), QString::fromUtf8(psz), w);
+                bShown = true;
+            }
+        });
+        return bShown;
+    }
+
+private:
+    CPropertyPage* m_pPage;
+};
+
+} // namespace
+
+// --- tab control ------------------------------------------------------------------------
+
+int CTabCtrl::GetItemCount() const
+{
+    QTabWidget* t = TabWidgetOf(*this);
+    return t ? t->count() : 0;
+}
+
+int CTabCtrl::GetCurSel() const
+{
+    QTabWidget* t = TabWidgetOf(*this);
+    return t ? t->currentIndex() : -1;
+}
+
+CString CTabCtrl::GetItemText(int nItem) const
+{
+    QTabWidget* t = TabWidgetOf(*this);
+    if (!t || nItem < 0 || nItem >= t->count())
+        return CString();
+    return CString(t->tabText(nItem).toUtf8().constData());
+}
+
+// --- page ---------------------------------------------------------------------------------
+
+CPropertyPage::CPropertyPage() = default;
+
+CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption)
+{
+    Construct(nIDTemplate, nIDCaption);
+}
+
+CPropertyPage::~CPropertyPage()
+{
+    // The filter may outlive us with the widget; it must not reach us then.
+    delete m_pTipFilter.data();
+    if (m_pSheet)
+        m_pSheet->RemovePage(this);
+}
+
+void CPropertyPage::Construct(UINT nIDTemplate, UINT)
+{
+    m_nIDTemplate = nIDTemplate;
+    m_nIDHelp = nIDTemplate;
+}
+
+CString CPropertyPage::GetPageTitle() const
+{
+    if ((m_psp.dwFlags & PSP_USETITLE) && m_psp.pszTitle)
+        return CString(m_psp.pszTitle);
+    ST_DLG_TEMPLATE tpl;
+    if (CDialogTemplates::Find(m_nIDTemplate, tpl))
+        return tpl.strTitle;
+    return CString();
+}
+
+BOOL CPropertyPage::CreatePage(CPropertySheet* pSheet)
+{
+    if (m_hWnd)
+        return TRUE;
+    ST_DLG_TEMPLATE tpl;
+    if (!pSheet || !CDialogTemplates::Find(m_nIDTemplate, tpl))
+        return FALSE;
+    tpl.dwStyle = (tpl.dwStyle | WS_CHILD) & ~WS_VISIBLE;
+    return CreateIndirect(tpl, pSheet);
+}
+
+BOOL CPropertyPage::OnSetActive()
+{
+    return TRUE;
+}
+
+BOOL CPropertyPage::OnKillActive()
+{
+    return UpdateData(TRUE);
+}
+
+LRESULT CPropertyPage::OnWizardBack()
+{
+    return 0;
+}
+
+LRESULT CPropertyPage::OnWizardNext()
+{
+    return 0;
+}
+
+BOOL CPropertyPage::OnWizardFinish()
+{
+    return OnKillActive();
+}
+
+void CPropertyPage::CancelToClose()
+{
+    if (m_pSheet)
+        m_pSheet->CancelToClose();
+}
+
+void CPropertyPage::EndDialog(int nResult)
+{
+    if (m_pSheet)
+        m_pSheet->CDialog::EndDialog(nResult);
+}
+
+BOOL CPropertyPage::EnableToolTips(BOOL bEnable)
+{
+    if (!m_hWnd)
+        return FALSE;
+    if (!bEnable) {
+        delete m_pTipFilter.data();
+        return TRUE;
+    }
+    if (m_pTipFilter)
+        return TRUE;
+    // The filter is a child of the page widget, so it goes with it.
+    m_pTipFilter = new CToolTipFilter(this, m_hWnd);
+    m_hWnd->installEventFilter(m_pTipFilter);
+    for (QWidget* w : m_hWnd->findChildren<QWidget*>())
+        w->installEventFilter(m_pTipFilter);
+    return TRUE;
+}
+
+// --- sheet --------------------------------------------------------------------------------
+
+CPropertySheet::CPropertySheet() = default;
+
+CPropertySheet::CPropertySheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage)
+{
+    Construct(pszCaption, pParentWnd, iSelectPage);
+}
+
+CPropertySheet::~CPropertySheet()
+{
+    for (CPropertyPage* p : m_pages)
+        p->m_pSheet = nullptr;
+    m_pages.clear();
+}
+
+void CPropertySheet::Construct(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage)
+{
+    m_strCaption = pszCaption ? pszCaption : "";
+    m_pParentWnd = pParentWnd;
+    m_psh.nStartPage = iSelectPage;
+}
+
+void CPropertySheet::SetTitle(LPCTSTR pszText)
+{
+    m_strCaption = pszText ? pszText : "";
+    if (m_hWnd)
+        SetWindowText(m_strCaption);
+}
+
+void CPropertySheet::AddPage(CPropertyPage* pPage)
+{
+    if (!pPage || GetPageIndex(pPage) >= 0)
+        return;
+    if (pPage->m_pSheet)
+        pPage->m_pSheet->RemovePage(pPage);
+    pPage->m_pSheet = this;
+    m_pages.push_back(pPage);
+    if (QTabWidget* t = TabWidgetOf(m_tab)) {
+        m_bTabGuard = TRUE;
+        t->addTab(new QWidget, QString::fromUtf8(pPage->GetPageTitle().GetString()));
+        m_bTabGuard = FALSE;
+    }
+}
+
+void CPropertySheet::RemovePage(CPropertyPage* pPage)
+{
+    RemovePage(GetPageIndex(pPage));
+}
+
+void CPropertySheet::RemovePage(int nPage)
+{
+    if (nPage < 0 || nPage >= GetPageCount())
+        return;
+    CPropertyPage* p = m_pages[static_cast<size_t>(nPage)];
+    m_pages.erase(m_pages.begin() + nPage);
+    p->m_pSheet = nullptr;
+    if (p->m_hWnd)
+        p->DestroyWindow();
+    if (QTabWidget* t = TabWidgetOf(m_tab)) {
+        m_bTabGuard = TRUE;
+        QWidget* w = t->widget(nPage);
+        t->removeTab(nPage);
+        delete w;
+        m_bTabGuard = FALSE;
+    }
+    if (m_nActive == nPage)
+        m_nActive = -1;
+    else if (m_nActive > nPage)
+        --m_nActive;
+    if (m_hWnd && m_nActive < 0 && !m_pages.empty())
+        SetActivePage(std::min(nPage, GetPageCount() - 1));
+}
+
+CPropertyPage* CPropertySheet::GetPage(int nPage) const
+{
+    if (nPage < 0 || nPage >= GetPageCount())
+        return nullptr;
+    return m_pages[static_cast<size_t>(nPage)];
+}
+
+int CPropertySheet::GetPageIndex(CPropertyPage* pPage) const
+{
+    auto it = std::find(m_pages.begin(), m_pages.end(), pPage);
+    return it == m_pages.end() ? -1 : static_cast<int>(it - m_pages.begin());
+}
+
+int CPropertySheet::GetActiveIndex() const
+{
+    if (!m_hWnd)
+        return static_cast<int>(m_psh.nStartPage);
+    return m_nActive;
+}
+
+CPropertyPage* CPropertySheet::GetActivePage() const
+{
+    return GetPage(GetActiveIndex());
+}
+
+BOOL CPropertySheet::SetActivePage(CPropertyPage* pPage)
+{
+    return SetActivePage(GetPageIndex(pPage));
+}
+
+BOOL CPropertySheet::SetActivePage(int nPage)
+{
+    if (nPage < 0 || nPage >= GetPageCount())
+        return FALSE;
+    if (!m_hWnd) {
+        m_psh.nStartPage = static_cast<UINT>(nPage);
+        return TRUE;
+    }
+    CPropertyPage* pNew = m_pages[static_cast<size_t>(nPage)];
+    if (nPage == m_nActive && pNew->m_hWnd)
+        return TRUE;
+    if (CPropertyPage* pOld = GetPage(m_nActive); pOld && pOld->m_hWnd)
+        pOld->ShowWindow(SW_HIDE);
+    m_nActive = nPage;
+    SelectTab(nPage);
+    if (!pNew->m_hWnd) {
+        QPointer<QWidget> guard = m_hWnd;
+        if (!pNew->CreatePage(this))
+            return FALSE;
+        if (!guard)
+            return FALSE;
+    }
+    if (!pNew->m_hWnd)
+        return FALSE;
+    pNew->m_hWnd->move(m_xPage, m_yPage);
+    pNew->m_hWnd->raise();
+    pNew->ShowWindow(SW_SHOW);
+    pNew->OnSetActive();
+    return TRUE;
+}
+
+void CPropertySheet::SelectTab(int nIndex)
+{
+    if (QTabWidget* t = TabWidgetOf(m_tab)) {
+        m_bTabGuard = TRUE;
+        t->setCurrentIndex(nIndex);
+        m_bTabGuard = FALSE;
+    }
+}
+
+void CPropertySheet::OnTabChanged(int nIndex)
+{
+    if (m_bTabGuard || nIndex == m_nActive)
+        return;
+    // The page being left may refuse, then its tab comes back.
+    CPropertyPage* pOld = GetPage(m_nActive);
+    if (pOld && pOld->m_hWnd && !pOld->OnKillActive()) {
+        SelectTab(m_nActive);
+        return;
+    }
+    SetActivePage(nIndex);
+}
+
+CTabCtrl* CPropertySheet::GetTabControl()
+{
+    return m_tab.m_hWnd ? &m_tab : nullptr;
+}
+
+void CPropertySheet::CancelToClose()
+{
+    if (CWnd* pCancel = GetDlgItem(IDCANCEL))
+        pCancel->EnableWindow(FALSE);
+    if (CWnd* pOk = GetDlgItem(IDOK))
+        pOk->SetWindowText("Close");
+}
+
+ST_DLG_TEMPLATE CPropertySheet::BuildTemplate() const
+{
+    ST_DLG_TEMPLATE tpl;
+    tpl.strTitle = m_strCaption;
+    tpl.dwStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    tpl.dwExStyle = WS_EX_CONTEXTHELP;
+    tpl.strFontFace = "MS Shell Dlg";
+    tpl.nFontSize = 8;
+    int cxPage = 0;
+    int cyPage = 0;
+    for (CPropertyPage* p : m_pages) {
+        ST_DLG_TEMPLATE page;
+        if (!CDialogTemplates::Find(p->GetTemplateId(), page))
+            continue;
+        cxPage = std::max(cxPage, page.cx);
+        cyPage = std::max(cyPage, page.cy);
+        if (tpl.strFontFace.IsEmpty() || page.nFontSize > 0) {
+            tpl.strFontFace = page.strFontFace;
+            tpl.nFontSize = page.nFontSize;
+        }
+    }
+    const DWORD dwButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    // One row, right-aligned, Cancel last: the rightmost button's distance
+    // to the edge is the row's margin.
+    std::vector<std::pair<UINT, const char*>> buttons;
+    if (m_psh.dwFlags & PSH_HASHELP)
+        buttons.push_back({IDHELP, "Help"});
+    if (IsWizard()) {
+        buttons.insert(buttons.end(), {{ID_WIZBACK, "< &Back"}, {ID_WIZNEXT, "&Next >"}, {ID_WIZFINISH, "Finish"}});
+    } else {
+        if (!(m_psh.dwFlags & PSH_NOAPPLYNOW))
+            buttons.push_back({ID_APPLY_NOW, "&Apply"});
+        buttons.push_back({IDOK, "OK"});
+    }
+    buttons.push_back({IDCANCEL, "Cancel"});
+    // Room for the buttons as well as for the largest page.
+    const int cxButtons = static_cast<int>(buttons.size()) * 54 + 7;
+    tpl.cx = std::max(cxPage + 22, cxButtons + 7);
+    tpl.cy = 7 + 16 + cyPage + 8 + 7 + 14 + 7;
+    tpl.items.push_back({static_cast<int>(AFX_IDC_TAB_CONTROL), kTabClass, "", WS_VISIBLE | WS_TABSTOP | TCS_MULTILINE,
+                         0, 7, 7, tpl.cx - 14, 16 + cyPage + 8});
+    int x = tpl.cx - 7 - static_cast<int>(buttons.size()) * 54 + 4;
+    for (auto& [nID, psz] : buttons) {
+        DWORD dwStyle = dwButton;
+        if (nID == ID_WIZFINISH)
+            dwStyle &= ~WS_VISIBLE;
+        if ((nID == IDOK && !IsWizard()) || (nID == ID_WIZNEXT))
+            dwStyle |= BS_DEFPUSHBUTTON;
+        tpl.items.push_back({static_cast<int>(nID), "BUTTON", psz, dwStyle, 0, x, tpl.cy - 7 - 14, 50, 14});
+        x += 54;
+    }
+    return tpl;
+}
+
+INT_PTR CPropertySheet::DoModal()
+{
+    if (m_hWnd)
+        return -1;
+    EnsureTabClass();
+    m_nActive = -1;
+    return DoModalIndirect(BuildTemplate());
+}
+
+void CPropertySheet::LayoutSheet()
+{
+    QTabWidget* t = TabWidgetOf(m_tab);
+    if (!t)
+        return;
+    // Pixels of the largest page; the tab widget is sized to show it.
+    int cxPage = 0;
+    int cyPage = 0;
+    for (CPropertyPage* p : m_pages) {
+        ST_DLG_TEMPLATE page;
+        if (!CDialogTemplates::Find(p->GetTemplateId(), page))
+            continue;
+        int cx = page.cx;
+        int cy = page.cy;
+        DialogUnitsToPixels(page, cx, cy);
+        cxPage = std::max(cxPage, cx);
+        cyPage = std::max(cyPage, cy);
+    }
+    t->setMinimumSize(0, 0);
+    QRect rcTab = t->geometry();
+    const int nBar = t->findChild<QTabBar*>() ? t->findChild<QTabBar*>()->sizeHint().height() : 24;
+    const int cxTab = std::max(rcTab.width(), cxPage + 8);
+    const int cyTab = nBar + cyPage + 8;
+    t->setGeometry(rcTab.left(), rcTab.top(), cxTab, cyTab);
+    // Pages lie over the tab widget's pane, siblings of it in the sheet.
+    m_xPage = rcTab.left() + 4;
+    m_yPage = rcTab.top() + nBar + 4;
+    const int nMargin = rcTab.left();
+    int yButtons = rcTab.top() + cyTab + nMargin;
+    int cyButton = 0;
+    int xRight = rcTab.left() + cxTab;
+    // Buttons keep their order and gaps, right-aligned under the tabs.
+    std::vector<QWidget*> buttons;
+    for (QObject* o : m_hWnd->children()) {
+        auto* b = qobject_cast<QPushButton*>(o);
+        if (b && CWndHook::Of(b))
+            buttons.push_back(b);
+    }
+    std::sort(buttons.begin(), buttons.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    if (!buttons.empty()) {
+        const int nGap = buttons.size() > 1 ? buttons[1]->x() - buttons[0]->x() - buttons[0]->width() : 6;
+        int x = xRight;
+        for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+            x -= (*it)->width();
+            (*it)->move(x, yButtons);
+            x -= nGap;
+            cyButton = std::max(cyButton, (*it)->height());
+        }
+    }
+    m_hWnd->resize(xRight + nMargin, yButtons + cyButton + nMargin);
+}
+
+BOOL CPropertySheet::OnInitDialog()
+{
+    if (!m_strCaption.IsEmpty())
+        SetWindowText(m_strCaption);
+    if (CWnd* pTab = GetDlgItem(AFX_IDC_TAB_CONTROL); pTab && !m_tab.m_hWnd)
+        m_tab.SubclassWindow(pTab->m_hWnd);
+    if (QTabWidget* t = TabWidgetOf(m_tab)) {
+        m_bTabGuard = TRUE;
+        for (CPropertyPage* p : m_pages)
+            t->addTab(new QWidget, QString::fromUtf8(p->GetPageTitle().GetString()));
+        m_bTabGuard = FALSE;
+        QObject::connect(t, &QTabWidget::currentChanged, t, [this](int n) {
+            GuardedCall("property sheet tab", [&] { OnTabChanged(n); });
+        });
+    }
+    LayoutSheet();
+    if (!m_pages.empty()) {
+        int nStart = static_cast<int>(m_psh.nStartPage);
+        SetActivePage(nStart < GetPageCount() ? nStart : 0);
+    }
+    return TRUE;
+}
+
+BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (CWnd::OnCommand(wParam, lParam))
+        return TRUE;
+    if (HIWORD(wParam) != BN_CLICKED)
+        return FALSE;
+    const UINT nID = LOWORD(wParam);
+    CPropertyPage* pActive = GetActivePage();
+    switch (nID) {
+    case IDOK:
+        if (pActive && !pActive->OnKillActive())
+            return TRUE;
+        EndDialog(IDOK);
+        return TRUE;
+    case IDCANCEL:
+        EndDialog(IDCANCEL);
+        return TRUE;
+    case ID_WIZBACK:
+    case ID_WIZNEXT: {
+        if (!pActive)
+            return TRUE;
+        LRESULT r = nID == ID_WIZBACK ? pActive->OnWizardBack() : pActive->OnWizardNext();
+        if (r == 0)
+            SetActivePage(GetActiveIndex() + (nID == ID_WIZBACK ? -1 : 1));
+        return TRUE;
+    }
+    case ID_WIZFINISH:
+        if (pActive && !pActive->OnWizardFinish())
+            return TRUE;
+        EndDialog(ID_WIZFINISH);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

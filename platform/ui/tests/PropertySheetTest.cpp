@@ -1,0 +1,168 @@
+#include "UiTestSupport.h"
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/PropertySheet.h"
+
+#include <QDir>
+#include <QHelpEvent>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* kPages = R"({
+  "format": "tarvic-dialogs", "version": 1,
+  "dialogs": [
+    {"id": 9201, "title": "First", "size": [180, 80], "font": {"face": "MS Sans Serif", "size": 8},
+     "style": ["WS_CHILD", "DS_SETFONT"],
+     "controls": [
+       {"id": 500, "class": "STATIC", "text": "Address:", "style": ["SS_LEFT"], "rect": [7, 9, 40, 8]},
+       {"id": 501, "class": "EDIT", "style": ["WS_BORDER", "WS_TABSTOP"], "rect": [50, 7, 100, 13]}
+     ]},
+    {"id": 9202, "title": "Second", "size": [150, 100], "font": {"face": "MS Sans Serif", "size": 8},
+     "style": ["WS_CHILD", "DS_SETFONT"],
+     "controls": [
+       {"id": 502, "class": "BUTTON", "text": "&Enabled", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"], "rect": [7, 7, 80, 12]}
+     ]}
+  ]
+})";
+
+class CCountingPage : public CPropertyPage
+{
+public:
+    explicit CCountingPage(UINT nID) : CPropertyPage(nID) {}
+    int m_nInit = 0;
+    int m_nActive = 0;
+    int m_nKill = 0;
+    BOOL m_bLeave = TRUE;
+    std::vector<UINT_PTR> m_tipRequests;
+
+    BOOL OnInitDialog() override
+    {
+        ++m_nInit;
+        CPropertyPage::OnInitDialog();
+        EnableToolTips(TRUE);
+        return TRUE;
+    }
+    BOOL OnSetActive() override { return ++m_nActive, TRUE; }
+    BOOL OnKillActive() override { return ++m_nKill, m_bLeave; }
+    BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) override
+    {
+        auto* pTip = reinterpret_cast<TOOLTIPTEXTA*>(lParam);
+        if (pTip->hdr.code != TTN_NEEDTEXTA || !(pTip->uFlags & TTF_IDISHWND))
+            return FALSE;
+        m_tipRequests.push_back(pTip->hdr.idFrom);
+        std::snprintf(pTip->szText, sizeof(pTip->szText), "Type the address.");
+        *pResult = 0;
+        return TRUE;
+    }
+};
+
+INT_PTR RunModal(CPropertySheet& sheet, const std::function<void()>& fnInside)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        fnInside();
+        if (sheet.m_hWnd != nullptr && sheet.m_hWnd->isVisible())
+            sheet.EndDialog(IDABORT);
+    });
+    timer.start(0);
+    return sheet.DoModal();
+}
+
+class PropertySheetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        CString strError;
+        ASSERT_TRUE(CDialogTemplates::LoadJson(kPages, &strError)) << strError.GetString();
+    }
+    void TearDown() override
+    {
+        CDialogTemplates::Remove(9201);
+        CDialogTemplates::Remove(9202);
+    }
+    CCountingPage m_first{9201};
+    CCountingPage m_second{9202};
+};
+
+TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndMayRefuseToBeLeft)
+{
+    CPropertySheet sheet("Connection");
+    sheet.AddPage(&m_first);
+    sheet.AddPage(&m_second);
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW | PSH_HASHELP;
+    const INT_PTR nResult = RunModal(sheet, [&] {
+        ASSERT_NE(nullptr, sheet.GetTabControl());
+        EXPECT_EQ(2, sheet.GetTabControl()->GetItemCount());
+        EXPECT_EQ("Second", std::string(sheet.GetTabControl()->GetItemText(1).GetString()));
+        EXPECT_EQ(1, m_first.m_nInit);
+        EXPECT_EQ(nullptr, m_second.m_hWnd);
+        EXPECT_EQ(&sheet, m_first.GetParentSheet());
+        EXPECT_NE(nullptr, sheet.GetDlgItem(IDHELP));
+        EXPECT_EQ(nullptr, sheet.GetDlgItem(ID_APPLY_NOW));
+
+        // Clicking the tab of a page asks the page being left first.
+        auto* pTabs = qobject_cast<QTabWidget*>(sheet.GetTabControl()->m_hWnd);
+        m_first.m_bLeave = FALSE;
+        pTabs->setCurrentIndex(1);
+        EXPECT_EQ(0, sheet.GetActiveIndex());
+        EXPECT_EQ(0, pTabs->currentIndex());
+        m_first.m_bLeave = TRUE;
+        pTabs->setCurrentIndex(1);
+        EXPECT_EQ(1, sheet.GetActiveIndex());
+        EXPECT_EQ(1, m_second.m_nInit);
+        EXPECT_EQ(1, m_second.m_nActive);
+        EXPECT_FALSE(m_first.IsWindowVisible());
+
+        QString dir = QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/gallery");
+        QDir().mkpath(dir);
+        sheet.SetActivePage(0);
+        sheet.m_hWnd->grab().save(dir + "/property-sheet.png");
+
+        // The hovered control's window goes with the tip request.
+        CWnd* pEdit = m_first.GetDlgItem(501);
+        QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), pEdit->m_hWnd->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(pEdit->m_hWnd, &help);
+        EXPECT_EQ(std::vector<UINT_PTR>{reinterpret_cast<UINT_PTR>(pEdit->m_hWnd)}, m_first.m_tipRequests);
+
+        m_first.CancelToClose();
+        EXPECT_FALSE(sheet.GetDlgItem(IDCANCEL)->IsWindowEnabled());
+        EXPECT_EQ("Close", std::string(sheet.GetDlgItem(IDOK)->GetWindowText().GetString()));
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(IDOK, nResult);
+    EXPECT_EQ(nullptr, m_first.m_hWnd);
+}
+
+TEST_F(PropertySheetTest, WizardButtonsMoveBetweenPages)
+{
+    CPropertySheet sheet("Wizard");
+    sheet.SetWizardMode();
+    sheet.AddPage(&m_first);
+    sheet.AddPage(&m_second);
+    const INT_PTR nResult = RunModal(sheet, [&] {
+        EXPECT_NE(nullptr, sheet.GetDlgItem(ID_WIZBACK));
+        EXPECT_EQ(nullptr, sheet.GetDlgItem(IDOK));
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), 0);
+        EXPECT_EQ(1, sheet.GetActiveIndex());
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(ID_WIZBACK, BN_CLICKED), 0);
+        EXPECT_EQ(0, sheet.GetActiveIndex());
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(IDCANCEL, nResult);
+    sheet.RemovePage(&m_first);
+    EXPECT_EQ(1, sheet.GetPageCount());
+    EXPECT_EQ(nullptr, m_first.GetParentSheet());
+}
+
+} // namespace

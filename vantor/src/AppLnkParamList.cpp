@@ -1,0 +1,127 @@
+#include "vantor/AppLnkParamList.h"
+
+#include "vantor/AppCtrlList.h"
+#include "vantor/AppCtrlRuntime.h"
+#include "vantor/AppException.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppResources.h"
+#include "vantor/AppRuleInterface.h"
+#include "vantor/VantorResource.h"
+
+#include "platform/ui/DialogTemplate.h"
+
+IMPLEMENT_DYNCREATE(CAppLnkParamList, CAppLnkSheet)
+IMPLEMENT_REGISTER_CLASS(CAppLnkParamList, "Link List")
+
+namespace {
+// The page of the link: the list, and the description of the selected row.
+constexpr const char* kTemplate = R"({
+  "format": "tarvic-dialogs", "version": 1,
+  "dialogs": [{
+    "id": 13589, "title": "", "size": [250, 160],
+    "font": {"face": "MS Sans Serif", "size": 8},
+    "style": ["WS_CHILD", "WS_CAPTION", "DS_SETFONT"],
+    "controls": [
+      {"id": 13605, "class": "SysListView32",
+       "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS", "WS_BORDER", "WS_TABSTOP"],
+       "rect": [7, 7, 236, 100]},
+      {"id": 13524, "class": "BUTTON", "text": "Parameter", "style": ["BS_GROUPBOX"], "rect": [7, 111, 236, 44]},
+      {"id": 13519, "class": "STATIC", "text": "Description :", "style": ["SS_LEFT"], "rect": [13, 122, 60, 8]},
+      {"id": 13515, "class": "EDIT",
+       "style": ["ES_MULTILINE", "ES_READONLY", "ES_AUTOVSCROLL", "WS_VSCROLL", "WS_BORDER"],
+       "rect": [13, 132, 224, 19]}
+    ]
+  }]
+})";
+} // namespace
+
+void CAppLnkParamList::_ResourcesInit(CAppResources* pResources)
+{
+    pResources->CreateProfile("CAppLnkParamList");
+}
+
+void CAppLnkParamList::RegisterTemplate()
+{
+    ST_DLG_TEMPLATE tpl;
+    if (CDialogTemplates::Find(IDD_LINK_LIST, tpl))
+        return;
+    CString strError;
+    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+        throw CAppException(__FILE__, __LINE__, strError);
+}
+
+CAppLnkParamList::CAppLnkParamList() = default;
+
+CAppLnkParamList::~CAppLnkParamList()
+{
+    m_pRule = nullptr;
+}
+
+void CAppLnkParamList::OnUserCreate()
+{
+    RegisterTemplate();
+    AddView(IDD_LINK_LIST, CString());
+}
+
+BOOL CAppLnkParamList::OnUserInit()
+{
+    CAppCtrlList* pList = AddCtrl(IDC_LIST, new CAppCtrlList(1));
+    if (GetResources() != nullptr && !m_imageList.IsValid())
+        AppBuildImageList(*GetResources()->GetImageList(), m_imageList);
+    if (m_imageList.IsValid())
+        pList->SetImageList(&m_imageList);
+    pList->SetModeEditInPlace(TRUE);
+    CAppRuleMultiColumns* pRule = nullptr;
+    if (GetResources() != nullptr)
+        GetResources()->LoadRule(pRule, "SYS_LIST_0", GetProfile());
+    m_pRule = pRule;
+    AddColumn(pList, m_pRule.Get());
+    return CAppLnkSheet::OnUserInit();
+}
+
+void CAppLnkParamList::OnUserActive()
+{
+    CAppLnkSheet::OnUserActive();
+    CAppParamGroup* pGroup = nullptr;
+    GetParam(pGroup);
+    CAppCtrlList* pList = nullptr;
+    GetCtrl(IDC_LIST, pList);
+    const BOOL bGroupReadOnly = pGroup->IsFlagsEnable(EN_PARAM_READONLY);
+    DisableAllCtrl(IsFlagsEnable(EN_FLAG_READONLY) || bGroupReadOnly);
+    pList->SetModeDisable(bGroupReadOnly);
+    SetValue(pList, pGroup, m_pRule.Get(), m_strFilter);
+}
+
+BOOL CAppLnkParamList::OnUserChange(UINT nID)
+{
+    if (nID != IDC_LIST)
+        return TRUE;
+    CAppCtrlList* pList = nullptr;
+    GetCtrl(IDC_LIST, pList);
+    if (pList->GetOnChangeType() == EN_OPERATION_PROPERTIES) {
+        OnListProperties(IDC_LIST);
+        return TRUE;
+    }
+    return OnListChange(IDC_LIST, m_pRule.Get());
+}
+
+BOOL CAppLnkParamList::OnUserExit()
+{
+    CAppParamGroup* pGroup = nullptr;
+    GetParam(pGroup);
+    CAppCtrlList* pList = nullptr;
+    GetCtrl(IDC_LIST, pList);
+    pList->OnExitInPlaceControl();
+    if (IsFlagsEnable(EN_FLAG_READONLY) || pGroup->IsFlagsEnable(EN_PARAM_READONLY) || GetCheckRule() == nullptr)
+        return TRUE;
+    return GetCheckRule()->IsValid();
+}
+
+CString CAppLnkParamList::OnUserToolTips(UINT nID)
+{
+    if (nID == CAppCtrlList::ID_OPTIONS_BUTTON)
+        return VantorLoadString(IDS_APP_TIP_OPTIONS);
+    if (nID == IDC_LIST)
+        return VantorLoadString(IDS_APP_TIP_LIST);
+    return CString();
+}
