@@ -14,7 +14,7 @@ constexpr std::array<std::uint16_t, 5> s_aDividerReload = {2, 1, 2, 10, 100};
 
 } // namespace
 
-CEipStack::CEipStack() : m_encap(*this), m_router(*this), m_cm(*this), m_state(*this), m_app(*this)
+CEipStack::CEipStack() : m_encap(*this), m_router(*this), m_cm(*this), m_state(*this), m_cco(*this), m_app(*this)
 {
 }
 
@@ -71,7 +71,6 @@ bool CEipStack::CreateObjects()
     m_tcpIpClass = {1, 1, 1, 7, 5};
     m_ethLinkClass = {2, 1, 1, 7, 5};
     m_assemblyClass = {2, 0, 0, 7, 3};
-    m_ccoClass = {2, 0, 0, 7, 3};
     bool bOk = m_cm.Init() && m_registry.Register(CLASS_IDENTITY, false, Identity_Service, 1, 0, &m_identityClass) &&
                m_registry.CreateInstance(CLASS_IDENTITY, 1) != nullptr &&
                m_registry.Register(CLASS_MESSAGE_ROUTER, true, MrObject_Service, 1, 0, nullptr) &&
@@ -167,7 +166,7 @@ bool CEipStack::Start(std::uint32_t dwTickPeriodUs, std::uint32_t dwExplicitTime
     // 10. started
     m_state.Event(STACK_EVENT_STARTED);
     // 11. the CCO class
-    if (!m_registry.Register(CLASS_CCO, true, Cco_Service, 256, 0, &m_ccoClass)) {
+    if (!m_cco.Init()) {
         undoSockets();
         return false;
     }
@@ -195,6 +194,7 @@ void CEipStack::Stop()
     m_port.TimerStop();
     m_queue.Exit();
     m_encap.Exit();
+    m_cco.Exit();
     FreeObjects();
     CloseSockets();
     m_port.Stop();
@@ -240,6 +240,7 @@ void CEipStack::ProcessTick()
         case 3: // the originator open queue
             break;
         case 4: {
+            m_cco.TimerStep(100u * m_dwTickPeriodUs);
             ST_SOFT_TIMER& t = m_softTimers[0];
             const std::uint32_t dwStep = 100u * m_dwTickPeriodUs;
             if (t.dwCountdownUs == 0) {
