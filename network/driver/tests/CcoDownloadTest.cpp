@@ -277,3 +277,132 @@ TEST_F(CcoDownloadSequence, DataTooLongForOneRequestRestoresTheSession)
     EXPECT_EQ(module.m_vecServices.back(), 0x15);
     EXPECT_EQ(std::count(module.m_vecServices.begin(), module.m_vecServices.end(), 0x51), 1);
 }
+
+namespace {
+
+// The driver on this host, a stack of ours on the peer host.
+class CcoDownloadLab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_pLab = std::make_unique<CNetLab>();
+        ASSERT_TRUE(m_pLab->Ok()) << "network namespaces cannot be made here";
+        m_dir = fs::temp_directory_path() / ("nethra-ccolab-" + std::to_string(::getpid()));
+        fs::create_directories(m_dir);
+        ::setenv("TARVIC_REGISTRY", (m_dir / "registry.ini").c_str(), 1);
+        ASSERT_GT(m_pLab->SpawnOnPeer({NETHRA_IO_PEER}, (m_dir / "peer.out").string()), 0);
+        ASSERT_TRUE(m_pLab->WaitForPeerPort(44818, 20000));
+        DWORD dwStatus = 1;
+        ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
+        ASSERT_EQ(DynDevice_Hold(kPeerIp, &m_bySlot, &dwStatus), 1u);
+    }
+    void TearDown() override
+    {
+        DWORD dwStatus = 0;
+        if (m_bySlot != 0)
+            DynDevice_Free(m_bySlot, &dwStatus);
+        Interface_Exit(&dwStatus);
+        m_pLab.reset();
+        ::unsetenv("TARVIC_REGISTRY");
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    // A request to the peer's stack; its Message Router response.
+    Bytes Ask(const Bytes& request)
+    {
+        BYTE abyReply[511];
+        WORD wReply = sizeof abyReply;
+        DWORD dwStatus = 0, dwExt = 0;
+        if (!DynDevice_SendReceive(m_bySlot, 0, static_cast<WORD>(request.size()), request.data(), &wReply, abyReply,
+                                   &dwStatus, &dwExt))
+            return {};
+        return Bytes(abyReply, abyReply + wReply);
+    }
+    // The CIP requests to the CCO class in the capture: service and, for Set_Attribute_Single, its data.
+    static std::vector<std::string> CcoRequests(const CCapture& cap)
+    {
+        std::vector<std::string> v;
+        std::istringstream in(cap.Decode("-Y \"cip.class == 0xf3 && cip.rr == 0\" -T fields -e cip.sc"));
+        for (std::string s; std::getline(in, s);)
+            if (!s.empty())
+                v.push_back(s);
+        return v;
+    }
+
+    std::unique_ptr<CNetLab> m_pLab;
+    fs::path m_dir;
+    BYTE m_bySlot = 0;
+};
+
+} // namespace
+
+TEST_F(CcoDownloadLab, ConnectionsReachTheStackAndComeBackWhole)
+{
+    CChannelFixture fixture;
+    fixture.AddRemoteDevice(1, {10, 0, 0, 12}, {0x20, 0x02, 0x24, 0x01});
+    fixture.AddRemoteDevice(2, {10, 0, 0, 2}, {0x20, 0x02, 0x24, 0x01});
+    fixture.AddConnection(1, 1, kPath, {0xA1, 0xA2}, "one", {0xC1}, 4, 0, 2, 0);
+    fixture.AddConnection(2, 2, kPath, {}, "two", {}, 4, 4, 2, 2);
+    fixture.AddConnection(2, 3, {0x20, 0x04, 0x24, 0x66}, {0xB1}, "three", {}, 4, 8, 2, 4);
+    ASSERT_TRUE(fixture.Write(m_dir.string()));
+
+    CCapture cap("tvlab0", (m_dir / "cco.pcapng").string(), "tcp port 44818");
+    ASSERT_TRUE(cap.Ok());
+    DWORD dwStatus = 0;
+    EXPECT_EQ(DynDevice_DownloadCco(0, m_dir.c_str(), &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
+    EXPECT_EQ(DynDevice_DownloadCco(66, m_dir.c_str(), &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_PAR);
+    EXPECT_EQ(DynDevice_DownloadCco(m_bySlot, m_dir.c_str(), nullptr), 0u);
+    ASSERT_EQ(DynDevice_DownloadCco(m_bySlot, m_dir.c_str(), &dwStatus), 1u);
+    EXPECT_EQ(dwStatus, STAT_OK);
+    cap.Stop();
+
+    EXPECT_EQ(CcoRequests(cap), (std::vector<std::string>{"0x4f", "0x10", "0x51", "0x4f", "0x10", "0x08", "0x02",
+                                                          "0x08", "0x02", "0x08", "0x02", "0x51"}));
+    EXPECT_EQ(cap.Decode("-Y \"_ws.malformed || _ws.expert.severity >= warning\""), "");
+    // tshark reads the data in the order the download writes it: configuration sizes, mapping, proxy.
+    EXPECT_EQ(cap.Decode("-Y \"cip.cco.sc == 0x02 && cip.rr == 0\" -T fields -e cip.cco.proxy_config_size "
+                         "-e cip.cco.target_config_size -e cip.cco.iomap_format_number -e cip.cco.iomap_size "
+                         "-e cip.cco.pdi.product_code"),
+              "2\t1\t101\t10\t0x0065\n0\t0\t101\t10\t0x0066\n1\t0\t101\t10\t0x0067\n");
+
+    // Every instance answers with its status and exactly the data that was sent.
+    const struct {
+        WORD wInstance;
+        std::size_t nDevice, nConnection;
+    } aInstances[] = {{1, 0, 0}, {2, 1, 1}, {3, 1, 2}};
+    for (const auto& inst : aInstances) {
+        Bytes data;
+        ASSERT_EQ(CCcoDownload::BuildConnectionData(fixture.m_devices[inst.nDevice],
+                                                    fixture.m_connections[inst.nConnection],
+                                                    fixture.m_connectionItems[inst.nConnection], data),
+                  EN_CCO_DATA_FAULT::None);
+        Bytes expected{0x81, 0x00, 0x00, 0x00, 0xD0, 0x00, 0x01, 0x00};
+        expected.insert(expected.end(), data.begin(), data.end());
+        EXPECT_EQ(Ask({0x01, 0x02, 0x20, 0xF3, 0x24, static_cast<BYTE>(inst.wInstance)}), expected) << inst.wInstance;
+    }
+    // "10.0.0.12": nine characters, one pad byte, path size 1 + 5 + 4 words.
+    const Bytes first = Ask({0x0E, 0x03, 0x20, 0xF3, 0x24, 0x01, 0x30, 0x06});
+    ASSERT_GE(first.size(), 6u);
+    EXPECT_EQ(first[4], 10);
+    // The module is configured: class attributes count three instances and carry the signature.
+    EXPECT_EQ(Ask({0x01, 0x02, 0x20, 0xF3, 0x24, 0x00}),
+              (Bytes{0x81, 0, 0, 0, 2, 0, 3, 0, 0, 0, 3, 0, 0, 0, 101, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(CcoDownloadLab, AnOpenSessionOnTheModuleFailsAfterOneRequest)
+{
+    CChannelFixture fixture;
+    fixture.AddRemoteDevice(1, {10, 0, 0, 12}, {0x20, 0x02, 0x24, 0x01});
+    fixture.AddConnection(1, 1, kPath, {}, "one", {}, 4, 0, 2, 0);
+    ASSERT_TRUE(fixture.Write(m_dir.string()));
+    ASSERT_EQ(Ask({0x4F, 0x02, 0x20, 0xF3, 0x24, 0x00}), (Bytes{0xCF, 0, 0, 0}));
+    CCapture cap("tvlab0", (m_dir / "open.pcapng").string(), "tcp port 44818");
+    ASSERT_TRUE(cap.Ok());
+    DWORD dwStatus = 0;
+    EXPECT_EQ(DynDevice_DownloadCco(m_bySlot, m_dir.c_str(), &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_ERR_FONC);
+    cap.Stop();
+    EXPECT_EQ(CcoRequests(cap), (std::vector<std::string>{"0x4f"}));
+}
