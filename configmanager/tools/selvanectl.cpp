@@ -265,6 +265,11 @@ LONG RegisterFtpAccount()
         rc = SetText(h, "FtpUser", kDefaultFtpUser);
     if (rc == ERROR_SUCCESS && !HasValue(h, "FtpPassword"))
         rc = SetText(h, "FtpPassword", kDefaultFtpPassword);
+    // The waits of the driver's explicit connections: a class-3 RPI (µs) and the Forward_Open reply (ms).
+    if (rc == ERROR_SUCCESS && !HasValue(h, "Class3Rpi"))
+        rc = SetNumber(h, "Class3Rpi", 30000000);
+    if (rc == ERROR_SUCCESS && !HasValue(h, "ForwardOpenTimeout"))
+        rc = SetNumber(h, "ForwardOpenTimeout", 4960);
     RegCloseKey(h);
     return rc;
 }
