@@ -14,7 +14,7 @@ constexpr std::array<std::uint16_t, 5> s_aDividerReload = {2, 1, 2, 10, 100};
 
 } // namespace
 
-CEipStack::CEipStack() : m_encap(*this), m_router(*this), m_cm(*this), m_state(*this), m_cco(*this), m_app(*this)
+CEipStack::CEipStack() : m_encap(*this), m_router(*this), m_cm(*this), m_state(*this), m_cco(*this), m_connections(*this), m_app(*this)
 {
 }
 
@@ -166,7 +166,7 @@ bool CEipStack::Start(std::uint32_t dwTickPeriodUs, std::uint32_t dwExplicitTime
     // 10. started
     m_state.Event(STACK_EVENT_STARTED);
     // 11. the CCO class
-    if (!m_cco.Init()) {
+    if (!m_cco.Init() || !m_connections.Init()) {
         undoSockets();
         return false;
     }
@@ -193,6 +193,7 @@ void CEipStack::Stop()
     }
     m_port.TimerStop();
     m_queue.Exit();
+    m_connections.Exit();
     m_encap.Exit();
     m_cco.Exit();
     FreeObjects();
@@ -234,10 +235,17 @@ void CEipStack::ProcessTick()
         }
         m_dividers[i] = s_aDividerReload[i];
         switch (i) {
-        case 0: // connection timers: no timed channel is open on a stack that never scans
-        case 1: // production of I/O connections
-        case 2: // consumption watchdogs
-        case 3: // the originator open queue
+        case 0:
+            m_connections.ConnectionTimerStep(2u * m_dwTickPeriodUs);
+            break;
+        case 1:
+            m_connections.ProductionStep(m_dwTickPeriodUs);
+            break;
+        case 2:
+            m_connections.WatchdogStep(2u * m_dwTickPeriodUs);
+            break;
+        case 3:
+            m_connections.OpenQueueJob();
             break;
         case 4: {
             m_cco.TimerStep(100u * m_dwTickPeriodUs);
@@ -309,13 +317,17 @@ void CEipStack::DispatchOne(StackMessage* pMsg)
         bKept = m_router.HandleTargetRequest(pMsg);
     } else if ((pMsg->byKind == MSG_KIND_RECEIVED || pMsg->byKind == MSG_KIND_LINK_CLOSED) &&
                pMsg->wTransport == TRANSPORT_TCP && (pMsg->wRoute & ROUTE_TARGET) == 0) {
-        // The explicit transactions take the originator side's replies and failures.
-        bKept = m_originatorHandler && m_originatorHandler(pMsg);
+        // The stack's own I/O connections take theirs; the explicit transactions the others.
+        if (!m_connections.OnOriginatorMessage(pMsg)) {
+            bKept = m_originatorHandler && m_originatorHandler(pMsg);
+        }
     } else if (pMsg->byKind == MSG_KIND_RECEIVED && pMsg->wTransport == TRANSPORT_UDP && pMsg->dwError == 0) {
-        // An I/O datagram: consumed only by an open I/O connection, and none opens while idle.
+        // An I/O datagram: consumed only while the stack runs.
         CpfContext ctx;
         ctx.pMsg = pMsg;
-        Cpf_Parse(ctx, {pMsg->Data(), pMsg->nLength});
+        if (Cpf_Parse(ctx, {pMsg->Data(), pMsg->nLength}) && m_state.State() == STACK_RUNNING) {
+            m_connections.Consume(ctx, pMsg->dwPeerAddr);
+        }
     }
     if (!bKept) {
         m_pool.Free(pMsg);

@@ -6,6 +6,7 @@
 #include "encap/EncapLayer.h"
 #include "objects/Cco.h"
 #include "objects/ConnectionManager.h"
+#include "objects/ConnectionObjects.h"
 #include "objects/ObjectRegistry.h"
 #include "objects/StackState.h"
 #include "port/StackMessage.h"
@@ -88,6 +89,7 @@ public:
     ClassAttributes& EthLinkClass() { return m_ethLinkClass; }
     ClassAttributes& AssemblyClass() { return m_assemblyClass; }
     CCco& Cco() { return m_cco; }
+    CConnectionObjects& Connections() { return m_connections; }
     SOCKET IoSocket() const { return m_ioSocket; }
     std::uint32_t ExplicitTimeoutUs() const { return m_dwExplicitTimeoutUs; }
     std::uint64_t Passes() const { return m_nPasses; }
@@ -110,6 +112,7 @@ private:
     CConnectionManager m_cm;
     CStackState m_state;
     CCco m_cco;
+    CConnectionObjects m_connections;
     CAppRequestQueue m_app;
     EventCallback m_eventCallback;
     OriginatorHandler m_originatorHandler;
