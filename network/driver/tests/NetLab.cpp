@@ -186,6 +186,14 @@ pid_t CNetLab::SpawnOnPeer(const std::vector<std::string>& vecArgs, const std::s
     return pid;
 }
 
+pid_t CNetLab::SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout)
+{
+    pid_t pid = SpawnIn(-1, vecArgs, strStdout);
+    if (pid > 0)
+        m_vecChildren.push_back(pid);
+    return pid;
+}
+
 bool CNetLab::StartResponder(const std::vector<std::string>& vecExtra)
 {
     std::vector<std::string> vecArgs{"/usr/bin/python3", NETHRA_RESPONDER_PATH, "--address", kPeerAddress};
