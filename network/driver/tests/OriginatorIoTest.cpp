@@ -144,9 +144,23 @@ TEST_F(OriginatorIoTest, ConfiguredConnectionRunsTimesOutAndReopens)
     EXPECT_EQ(cap.Decode("-Y \"_ws.malformed || _ws.expert.severity >= warning\""), "");
 
     // B frozen: A times the connection out (word 33, status (1, 0x0203), one Connection Timeout).
+    CCapture freeze("tvlab0", (m_dir / "freeze.pcapng").string(), "udp port 2222");
+    ASSERT_TRUE(freeze.Ok());
     const std::size_t nMark = Read("a.out").size();
     ASSERT_EQ(::kill(m_pidB, SIGSTOP), 0);
     EXPECT_TRUE(WaitFor("a.out", "conn 1 list 2 ot 33 to 33 cco 1/0x0203 timeouts 1", nMark)) << Read("a.out");
+    freeze.Stop();
+    // A stops producing once its watchdog ran out: 20 ms × 4 after B's last datagram, in 14 ms steps
+    // (the bound leaves room for a loaded machine, not for a second RPI multiple).
+    const auto times = Lines(freeze.Decode("-Y \"udp.srcport == 2222\" -T fields -e ip.src -e frame.time_relative"));
+    double dLastB = -1, dLastA = -1;
+    for (const std::string& s : times) {
+        const std::size_t nTab = s.find('\t');
+        (s.substr(0, nTab) == "10.77.0.2" ? dLastB : dLastA) = std::stod(s.substr(nTab + 1));
+    }
+    ASSERT_GE(dLastB, 0);
+    EXPECT_GE(dLastA - dLastB, 0.080 - 0.014 - 0.020 - 0.006);
+    EXPECT_LE(dLastA - dLastB, 0.080 + 0.014 + 0.150);
     // Resumed, it is opened again.
     ASSERT_EQ(::kill(m_pidB, SIGCONT), 0);
     EXPECT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000", nMark, 60)) << Read("a.out");
@@ -161,4 +175,38 @@ TEST_F(OriginatorIoTest, WithoutScanningTheTargetRefusesAndDrops)
     EXPECT_NE(Read("b.out").find("state 2"), std::string::npos) << Read("b.out");
     StartA(Instance());
     EXPECT_TRUE(WaitFor("a.out", "conn 1 list 2 ot 65 to 65 cco 1/0x0110")) << Read("a.out");
+}
+
+TEST_F(OriginatorIoTest, MulticastTargetToOriginatorIsConsumed)
+{
+    // Both hosts route multicast over the veth pair.
+    int iStatus = 0;
+    RunCommand("ip route add 224.0.0.0/4 dev tvlab0 2>&1", &iStatus);
+    ASSERT_EQ(iStatus, 0);
+    RunCommand("nsenter -t " + std::to_string(m_pLab->PeerPid()) + " -n ip route add 224.0.0.0/4 dev tvlab1 2>&1",
+               &iStatus);
+    ASSERT_EQ(iStatus, 0);
+    StartB();
+    CCapture cap("tvlab0", (m_dir / "mc.pcapng").string(), "udp port 2222");
+    ASSERT_TRUE(cap.Ok());
+    StartA(Instance("0a20")); // T->O multicast
+    ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
+    // A consumes what B sends to its group.
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t nMark = 0;
+    bool bConsumed = false;
+    while (!bConsumed && std::chrono::steady_clock::now() < tEnd) {
+        nMark = Read("a.out").size();
+        Command("a.cmd", "stats");
+        ASSERT_TRUE(WaitFor("a.out", "stats consumed", nMark));
+        const std::string s = Read("a.out").substr(nMark);
+        bConsumed = s.find("stats consumed 0 ") == std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    cap.Stop();
+    EXPECT_TRUE(bConsumed) << cap.Decode("-c 12");
+    const auto groups = Lines(cap.Decode("-Y \"ip.src == 10.77.0.2\" -T fields -e ip.dst"));
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups.back(), "239.192.0.0");
+    EXPECT_EQ(cap.Decode("-Y \"_ws.malformed || _ws.expert.severity >= warning\""), "");
 }

@@ -671,8 +671,9 @@ void CConnectionObjects::OnForwardOpenReply(ST_CONNECTION_OBJECT& obj, StackMess
     }
     obj.dwOtConnId = dwOtId;
     obj.dwToConnId = dwToId;
-    if (wToType == 1 && to.bPresent && to.dwAddr != 0 && m_stack.IoSocket() != INVALID_SOCKET &&
-        m_stack.Port().JoinMulticast(m_stack.IoSocket(), to.dwAddr)) {
+    // The stack's own group is joined from start to stop: never left with one connection.
+    if (wToType == 1 && to.bPresent && to.dwAddr != 0 && to.dwAddr != m_stack.Port().MulticastAddress() &&
+        m_stack.IoSocket() != INVALID_SOCKET && m_stack.Port().JoinMulticast(m_stack.IoSocket(), to.dwAddr)) {
         obj.dwJoinedGroup = to.dwAddr;
     }
     if (!OpenIo(obj, true, dwOtDest)) {
@@ -922,7 +923,7 @@ void CConnectionObjects::TargetForwardOpen(MrRequest& req)
         fail(CIP_CONNECTION_FAILURE, CM_EXT_NO_SOCKET, 3);
         return;
     }
-    if (ConnectionType(wOtParams) == 1 && ot.bPresent && ot.dwAddr != 0 &&
+    if (ConnectionType(wOtParams) == 1 && ot.bPresent && ot.dwAddr != 0 && ot.dwAddr != m_stack.Port().MulticastAddress() &&
         m_stack.Port().JoinMulticast(m_stack.IoSocket(), ot.dwAddr)) {
         obj.dwJoinedGroup = ot.dwAddr;
     }

@@ -306,6 +306,8 @@ void CEipStack::DispatchOne(StackMessage* pMsg)
     if (pMsg->byKind == MSG_KIND_UDP_OPENED) {
         if (pMsg->dwError == 0) {
             m_ioSocket = pMsg->socket;
+            // The stack's own group, where multicast connections of this stack are produced.
+            m_port.JoinMulticast(m_ioSocket, m_port.MulticastAddress());
             m_state.Event(STACK_EVENT_IO_SOCKET);
         }
         m_pool.Free(pMsg);
