@@ -199,3 +199,62 @@ TEST_F(CcoTest, ChangeTimerEndsAForgottenSessionOnly)
     EXPECT_EQ(Status("01 02 20 f3 24 01"), 0x00);
     EXPECT_EQ(Status("01 02 20 f3 24 02"), 0x05);
 }
+
+// A configured connection names its device by a dotted quad inside its port segment; anything
+// else keeps the stack from scanning.
+TEST_F(CcoTest, ScanningNeedsALockedConfigurationWithStrictAddresses)
+{
+    auto instance = [](const std::string& strText) {
+        std::string strHex;
+        char sz[4];
+        for (char c : strText) {
+            std::snprintf(sz, sizeof sz, "%02x", static_cast<unsigned char>(c));
+            strHex += sz;
+        }
+        const std::size_t n = strText.size();
+        const std::size_t nWords = 1 + (n + (n & 1)) / 2 + 2;
+        std::snprintf(sz, sizeof sz, "%02zx", nWords);
+        std::string s = "2000 0000 0000 0000 00 00 ffffffff 00 01 204e0000 0a40 204e0000 0a40 ";
+        s += sz;
+        std::snprintf(sz, sizeof sz, "%02zx", n);
+        s += std::string(" 00 12 ") + sz + " " + strHex + ((n & 1) ? " 00" : "");
+        return s + " 20 02 24 01 0000 0000 0000 6500 0000 0000000000000000";
+    };
+    auto state = [&] {
+        int n = 0;
+        WithStack([&](eip::CEipStack& s) { n = s.State().State(); });
+        return n;
+    };
+    // Unlocked: event 8 leaves the stack idle.
+    WithStack([](eip::CEipStack& s) { s.StateEvent(eip::STACK_EVENT_START_SCANNING); });
+    EXPECT_EQ(state(), eip::STACK_IDLE);
+    const struct {
+        const char* pszAddress;
+        int nState;
+    } aCases[] = {
+        {"10.0.0.2", eip::STACK_RUNNING},  {"192.168.100.200", eip::STACK_RUNNING}, {"10.0.0.256", eip::STACK_IDLE},
+        {"10.0.0", eip::STACK_IDLE},       {"10.0.0.2.", eip::STACK_IDLE},          {"10..0.2", eip::STACK_IDLE},
+        {"1a.0.0.2", eip::STACK_IDLE},     {"10.0.0.2 ", eip::STACK_IDLE},          {"0010.0.0.2", eip::STACK_IDLE},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszAddress);
+        ASSERT_EQ(Status(kChangeStart), 0);
+        Status("09 02 20 f3 24 00"); // whatever the last case left
+        std::uint16_t wInstance = 0;
+        const Bytes r = Ask(kCreateEmpty);
+        ASSERT_EQ(r.size(), 6u);
+        wInstance = U16(r, 4);
+        char szPath[32];
+        std::snprintf(szPath, sizeof szPath, "02 02 20 f3 24 %02x ", wInstance);
+        ASSERT_EQ(Status(szPath + instance(c.pszAddress)), 0);
+        ASSERT_EQ(Status(kChangeComplete), 0);
+        WithStack([](eip::CEipStack& s) { s.StateEvent(eip::STACK_EVENT_START_SCANNING); });
+        EXPECT_EQ(state(), c.nState);
+        // Scanning, the configuration cannot change; event 16 ends it.
+        if (c.nState == eip::STACK_RUNNING) {
+            EXPECT_EQ(Status(kChangeStart), 0x10);
+        }
+        WithStack([](eip::CEipStack& s) { s.StateEvent(eip::STACK_EVENT_STOP_SCANNING); });
+        EXPECT_EQ(state(), eip::STACK_IDLE);
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <vector>
 
 using namespace eip;
@@ -203,4 +205,35 @@ TEST_F(IoLayerTest, ProductionSendsEveryRpiAndRetriesAFailedSend)
     ASSERT_EQ(m_sent.size(), 3u);
     EXPECT_EQ(m_sent[2][10], 3); // the sequence number rose with every attempt
     EXPECT_EQ(m_counters.dwProduced, 2u);
+}
+
+TEST_F(IoLayerTest, TruncatedAndMutatedDatagramsAreDroppedCleanly)
+{
+    const int n = AddConsumption();
+    std::mt19937 rng(26);
+    const Bytes good = Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4});
+    for (int i = 0; i < 20000; ++i) {
+        Bytes b = good;
+        const int nOps = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < nOps && !b.empty(); ++k) {
+            const std::size_t nPos = rng() % b.size();
+            switch (rng() % 3) {
+            case 0:
+                b.resize(nPos);
+                break;
+            case 1:
+                b[nPos] = static_cast<std::uint8_t>(rng());
+                break;
+            default:
+                b.insert(b.begin() + static_cast<long>(nPos), static_cast<std::uint8_t>(rng()));
+                break;
+            }
+        }
+        Feed(b);
+    }
+    // A valid datagram is still taken afterwards (by a fresh entry: a mutated sequence number
+    // may have been taken as the newest).
+    m_io.RemoveConsumption(n);
+    AddConsumption();
+    EXPECT_EQ(Feed(Datagram(kConnId, 0x7FFFFFFF, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 9, 9, 9, 9})), IO_TAKEN);
 }
