@@ -406,3 +406,22 @@ TEST_F(CcoDownloadLab, AnOpenSessionOnTheModuleFailsAfterOneRequest)
     cap.Stop();
     EXPECT_EQ(CcoRequests(cap), (std::vector<std::string>{"0x4f"}));
 }
+
+TEST_F(CcoDownloadLab, TheCommandLineToolDownloadsToo)
+{
+    CChannelFixture fixture;
+    fixture.AddRemoteDevice(1, {10, 0, 0, 12}, {0x20, 0x02, 0x24, 0x01});
+    fixture.AddConnection(1, 1, kPath, {}, "one", {}, 4, 0, 2, 0);
+    ASSERT_TRUE(fixture.Write(m_dir.string()));
+    // The tool runs a driver of its own: this one goes offline first (one stack per host).
+    DWORD dwStatus = 0;
+    DynDevice_Free(m_bySlot, &dwStatus);
+    m_bySlot = 0;
+    Interface_Exit(&dwStatus);
+    int iStatus = -1;
+    const std::string strOut =
+        RunCommand(std::string(NETHRA_CLI) + " cco " + kPeerAddress + " " + m_dir.string() + " 2>&1", &iStatus);
+    EXPECT_EQ(iStatus, 0) << strOut;
+    EXPECT_NE(strOut.find("configured 10.77.0.2"), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("Init RUDO OK !"), std::string::npos) << strOut;
+}
