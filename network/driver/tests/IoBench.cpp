@@ -31,7 +31,10 @@ std::string Instance(std::uint32_t dwRpiUs)
     char szRpi[16];
     std::snprintf(szRpi, sizeof szRpi, "%02x%02x%02x%02x", dwRpiUs & 0xFF, (dwRpiUs >> 8) & 0xFF,
                   (dwRpiUs >> 16) & 0xFF, (dwRpiUs >> 24) & 0xFF);
-    return std::string("2000 0000 0000 0000 00 00 ffffffff 00 01 ") + szRpi + " 0a40 " + szRpi +
+    // The watchdog moves in 14 ms steps: a connection time-out under that never survives a step,
+    // so the 2 ms RPI runs with multiplier 2 (32 ms), the 10 ms one with 0 (40 ms).
+    const char* pszMultiplier = dwRpiUs < 10000 ? "02" : "00";
+    return std::string("2000 0000 0000 0000 00 00 ffffffff ") + pszMultiplier + " 01 " + szRpi + " 0a40 " + szRpi +
            " 0a40 08 00 12 09 31302e37372e302e32 00 20 02 24 01 0000 0000 0000 6500 0000 0000000000000000";
 }
 
@@ -119,8 +122,12 @@ void IoConnections(benchmark::State& state)
         std::istringstream in(cap.Decode("-Y \"enip.cpf.sai.connid\" -T fields -e enip.cpf.sai.connid -e frame.time_epoch"));
         std::map<std::string, std::vector<double>> times;
         std::size_t nDatagrams = 0;
+        double dFirst = 1e300, dLast = 0;
         for (std::string strId, strTime; in >> strId >> strTime;) {
-            times[strId].push_back(std::stod(strTime));
+            const double d = std::stod(strTime);
+            times[strId].push_back(d);
+            dFirst = std::min(dFirst, d);
+            dLast = std::max(dLast, d);
             ++nDatagrams;
         }
         std::vector<double> intervals;
@@ -143,7 +150,9 @@ void IoConnections(benchmark::State& state)
         state.counters["max_ms"] = intervals.back();
         state.counters["lateness_ms"] = dMean - dwRpiUs / 1000.0;
         state.counters["jitter_ms"] = std::sqrt(std::max(0.0, dSq / static_cast<double>(intervals.size()) - dMean * dMean));
-        state.counters["datagrams_per_s"] = static_cast<double>(nDatagrams) / dSeconds;
+        // Over the span the capture saw (its start and stop take their own time).
+        state.counters["datagrams_per_s"] = dLast > dFirst ? static_cast<double>(nDatagrams) / (dLast - dFirst) : 0;
+        state.counters["connections_seen"] = static_cast<double>(times.size());
         state.counters["cpu_us_per_conn_s"] = static_cast<double>(lTicks1 - lTicks0) * 1e6 /
                                               static_cast<double>(::sysconf(_SC_CLK_TCK)) / dSeconds / nConnections;
         state.counters["tick_ms"] = 7;
