@@ -138,6 +138,33 @@ TEST_F(SelvaneCtlTest, RegisterWritesTheDriversFtpAccountFromTheInstallationData
     }
 }
 
+TEST_F(SelvaneCtlTest, RegisterWritesTheDriversWaitsWhenAbsent)
+{
+    const char* const pszKey = "SOFTWARE\\Tarvic\\1.0\\Nethra";
+    auto number = [&](const char* pszName) {
+        HKEY h = nullptr;
+        DWORD dw = 0, cb = sizeof dw, type = 0;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, pszKey, 0, KEY_READ, &h) != ERROR_SUCCESS)
+            return DWORD{0};
+        const LONG rc = RegQueryValueEx(h, pszName, nullptr, &type, reinterpret_cast<LPBYTE>(&dw), &cb);
+        RegCloseKey(h);
+        return rc == ERROR_SUCCESS && type == REG_DWORD ? dw : DWORD{0};
+    };
+    fs::remove(m_pathDir / "registry.ini");
+    std::string out;
+    ASSERT_EQ(Run({"register", "--prefix", "/usr"}, &out), 0) << out;
+    EXPECT_EQ(number("Class3Rpi"), 30000000u);
+    EXPECT_EQ(number("ForwardOpenTimeout"), 4960u);
+    // A site's own value survives a new install.
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, pszKey, 0, KEY_ALL_ACCESS, &h), ERROR_SUCCESS);
+    const DWORD dwOwn = 250000;
+    RegSetValueEx(h, "Class3Rpi", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOwn), sizeof dwOwn);
+    RegCloseKey(h);
+    ASSERT_EQ(Run({"register", "--prefix", "/usr"}, &out), 0) << out;
+    EXPECT_EQ(number("Class3Rpi"), 250000u);
+}
+
 TEST_F(SelvaneCtlTest, ManagesConfigurationsThroughTheLibrary)
 {
     std::string out;

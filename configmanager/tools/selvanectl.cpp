@@ -281,6 +281,11 @@ LONG RegisterFtpAccount(const std::string& dataDir)
     if ((!bHasUser && !*user) || (!bHasPassword && !*password))
         std::fprintf(stderr, "selvanectl: no FTP account in %s; downloads to the modules need FtpUser and "
                              "FtpPassword under HKEY_LOCAL_MACHINE\\%s\n", file.c_str(), kNethraKey);
+    // The waits of the driver's explicit connections: a class-3 RPI (µs) and the Forward_Open reply (ms).
+    if (rc == ERROR_SUCCESS && !HasValue(h, "Class3Rpi"))
+        rc = SetNumber(h, "Class3Rpi", 30000000);
+    if (rc == ERROR_SUCCESS && !HasValue(h, "ForwardOpenTimeout"))
+        rc = SetNumber(h, "ForwardOpenTimeout", 4960);
     RegCloseKey(h);
     return rc;
 }

@@ -7,6 +7,7 @@
 
 #include <nethra/Nethra.h>
 
+#include "DriverSettings.h"
 #include "StackTransport.h"
 #include "encap/EncapLayer.h"
 #include "platform/Sync.h"
@@ -94,12 +95,15 @@ bool CNethraDriver::Init(std::uint32_t dwTimeoutMs, std::uint32_t* pdwStatus)
     m_abySlots.fill(0);
     m_stations.Clear();
     m_dwTimeoutMs = dwTimeoutMs;
+    const ST_DRIVER_TIMING stTiming = ReadDriverTiming();
+    m_dwClass3RpiUs = stTiming.dwClass3RpiUs;
     eip::CEipStack& stack = m_pScanner->Stack();
     // The connection serial numbers differ between runs of the stack.
     const auto wSeed = static_cast<std::uint16_t>(std::time(nullptr) ^ (std::clock() << 4));
     m_originator.Start(m_pTransport.get(), kStackExplicitTimeoutMs, wSeed,
                        [this](std::uint16_t s, std::uint16_t q, const std::uint8_t* d, std::uint16_t l,
                               std::uint32_t r, std::uint32_t st) { OnReply(s, q, d, l, r, st); });
+    m_originator.SetForwardOpenTimeout(stTiming.dwForwardOpenTimeoutMs);
     stack.SetOriginatorHandler([this](eip::StackMessage* pMsg) {
         if (pMsg->link < COriginator::kDeviceCount) {
             const std::uint32_t dwError = pMsg->byKind == eip::MSG_KIND_LINK_CLOSED && pMsg->dwError == 0
@@ -197,6 +201,7 @@ bool CNethraDriver::Hold(std::uint32_t dwAdrIP, std::uint8_t* pbySlot, std::uint
         return false;
     }
     ST_CONN_PARAM stParam; // the class-3 connection to the Message Router, instance 1
+    stParam.dwOtRpi = stParam.dwToRpi = m_dwClass3RpiUs;
     CNamedMutexLock lock(*m_pScanner->StackMutex());
     int iSlot = 0;
     for (int i = 1; i < kSlotCount; ++i) {

@@ -67,6 +67,7 @@ private:
     std::unique_ptr<eip::CStackScanner> m_pScanner;
     std::unique_ptr<CStackTransport> m_pTransport;
     std::uint32_t m_dwTimeoutMs = 5000;
+    std::uint32_t m_dwClass3RpiUs = 30000000; // from the store at Init
     std::mutex m_mtxLifecycle; // one Init or Exit at a time
 
     std::array<std::uint8_t, kSlotCount> m_abySlots{};

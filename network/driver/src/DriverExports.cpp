@@ -6,6 +6,7 @@
 #include <nethra/Nethra.h>
 
 #include "common/ByteReader.h"
+#include "CcoDownload.h"
 #include "Driver.h"
 
 using nethra::CNethraDriver;
@@ -176,11 +177,19 @@ DWORD DynDevice_DownloadCco(BYTE bySlot, const char* pszConfigFolder, DWORD* pdw
 {
     if (!pdwStatus)
         return 0;
-    (void)bySlot;
-    (void)pszConfigFolder;
-    // The connection configuration download to the CCO object is not part of this driver yet.
-    *pdwStatus = STAT_ERR_FONC;
-    return 0;
+    if (bySlot < 1 || bySlot >= nethra::kSlotCount || !pszConfigFolder) {
+        *pdwStatus = STAT_PAR;
+        return 0;
+    }
+    nethra::CCcoDownload download(bySlot, pszConfigFolder,
+                                  [](BYTE s, WORD l, const BYTE* q, WORD* pl, BYTE* r, DWORD* st, DWORD* ext) {
+                                      return DynDevice_SendReceive(s, 0, l, q, pl, r, st, ext);
+                                  });
+    const bool bOk = download.Run();
+    std::printf("InitScannerCco, bRetIntScannerCco = %d\n", bOk ? 1 : 0);
+    std::fflush(stdout);
+    *pdwStatus = bOk ? STAT_OK : STAT_ERR_FONC;
+    return bOk ? 1 : 0;
 }
 
 namespace {

@@ -16,7 +16,6 @@ namespace {
 constexpr std::uint8_t kServiceForwardOpen = eip::CIP_FORWARD_OPEN;
 constexpr std::uint8_t kServiceForwardClose = eip::CIP_FORWARD_CLOSE;
 constexpr std::uint8_t kReplyBit = eip::CIP_REPLY_FLAG;
-constexpr std::int64_t kForwardOpenTimeoutUs = 4960000;
 // Statuses of a failed transaction: high 16 bits the outcome, low 16 bits its extension.
 constexpr std::uint32_t kOutcomeTimeout = 0xFB;
 constexpr std::uint32_t kOutcomeLink = 0xFE;
@@ -291,7 +290,7 @@ void COriginator::TransmitChannel(ST_DEVICE& rDev, int iChannel)
         c.dwToConnId = dwToConnId;
         c.bPendingTx = false;
         c.wState = 4;
-        c.llDeadline = NowUs() + kForwardOpenTimeoutUs;
+        c.llDeadline = NowUs() + m_llForwardOpenTimeoutUs;
         return;
     }
     if (iChannel == 3) {

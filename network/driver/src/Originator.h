@@ -71,6 +71,9 @@ public:
     // Forgets a request whose caller stopped waiting, so that the channel is free for the next one.
     void Cancel(std::uint16_t wSlot, std::uint16_t wSequence);
 
+    // The wait for a Forward_Open reply; the request's own tick fields stay (5, 155).
+    void SetForwardOpenTimeout(std::uint32_t dwMs) { m_llForwardOpenTimeoutUs = static_cast<std::int64_t>(dwMs) * 1000; }
+
     // Port used to reach devices (44818; tests may use another).
     void SetDevicePort(std::uint16_t wPort) { m_wDevicePort = wPort; }
 
@@ -129,6 +132,7 @@ private:
     std::uint64_t m_qwExplicitTimeoutUs = 5000000;
     std::uint16_t m_wSerial = 0;
     std::uint16_t m_wDevicePort = 44818;
+    std::int64_t m_llForwardOpenTimeoutUs = 4960000;
 };
 
 } // namespace nethra

@@ -173,14 +173,22 @@ CNetLab::~CNetLab()
     System("ip link del tvlab0");
 }
 
-pid_t CNetLab::SpawnOnPeer(const std::vector<std::string>& vecArgs)
+pid_t CNetLab::SpawnOnPeer(const std::vector<std::string>& vecArgs, const std::string& strStdout)
 {
     const std::string strNs = "/proc/" + std::to_string(m_pidHolder) + "/ns/net";
     int iFd = ::open(strNs.c_str(), O_RDONLY | O_CLOEXEC);
     if (iFd < 0)
         return -1;
-    pid_t pid = SpawnIn(iFd, vecArgs);
+    pid_t pid = SpawnIn(iFd, vecArgs, strStdout);
     ::close(iFd);
+    if (pid > 0)
+        m_vecChildren.push_back(pid);
+    return pid;
+}
+
+pid_t CNetLab::SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout)
+{
+    pid_t pid = SpawnIn(-1, vecArgs, strStdout);
     if (pid > 0)
         m_vecChildren.push_back(pid);
     return pid;

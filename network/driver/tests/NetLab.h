@@ -27,8 +27,11 @@ public:
     CNetLab();
     ~CNetLab();
     bool Ok() const { return m_bOk; }
-    // Starts a program inside the peer host; its pid. Killed when the lab ends.
-    pid_t SpawnOnPeer(const std::vector<std::string>& vecArgs);
+    // Starts a program inside the peer host; its pid. Killed when the lab ends. Its standard
+    // output goes to strStdout.
+    pid_t SpawnOnPeer(const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null");
+    // Starts a program in this host (this process's namespace); killed when the lab ends.
+    pid_t SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null");
     // Starts the EtherNet/IP responder on the peer with extra arguments; waits until it listens.
     bool StartResponder(const std::vector<std::string>& vecExtra = {});
     // Waits until a TCP port of the peer accepts connections.

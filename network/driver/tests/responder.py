@@ -284,7 +284,7 @@ class TcpHandler(socketserver.BaseRequestHandler):
                         continue
                     req = data[0]
                     if req[:6] == bytes([0x54, 0x02, 0x20, 0x06, 0x24, 0x01]):
-                        rep = dev.forward_open(req[6:])
+                        rep = None if dev.args.silent_open else dev.forward_open(req[6:])
                     elif req[:6] == bytes([0x4E, 0x02, 0x20, 0x06, 0x24, 0x01]):
                         rep = dev.forward_close(req[6:])
                     else:
@@ -341,6 +341,7 @@ def main():
     ap.add_argument("--no-gaa", default="", help="comma-separated: identity,cm,tcpip,ethernet")
     ap.add_argument("--tcpip-no-ttl", action="store_true")
     ap.add_argument("--refuse-open", action="store_true")
+    ap.add_argument("--silent-open", action="store_true", help="never answer a Forward_Open")
     ap.add_argument("--replies", type=int, default=1)
     ap.add_argument("--gate", default="", help="folder where the slow request is announced and released")
     ap.add_argument("--truncate", action="store_true", help="cut Get_Attributes_All and vendor read replies")

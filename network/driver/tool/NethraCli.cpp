@@ -4,6 +4,7 @@
 //   nethra-cli getattr <ip> <class> <instance> <attribute> [connected]
 //   nethra-cli ping <ip>
 //   nethra-cli download <ip> <local-file> <remote-directory>
+//   nethra-cli cco <ip> <configuration-folder>
 #include <arpa/inet.h>
 
 #include <cerrno>
@@ -24,7 +25,8 @@ int Usage()
                "       nethra-cli identity <ip>\n"
                "       nethra-cli getattr <ip> <class> <instance> <attribute> [connected]\n"
                "       nethra-cli ping <ip>\n"
-               "       nethra-cli download <ip> <local-file> <remote-directory>\n",
+               "       nethra-cli download <ip> <local-file> <remote-directory>\n"
+               "       nethra-cli cco <ip> <configuration-folder>\n",
                stderr);
     return 2;
 }
@@ -188,6 +190,27 @@ int Download(DWORD dwAdrIP, const std::string& strLocal, const char* pszRemote)
     return 0;
 }
 
+// The channel's connections from its block files into the module's CCO object.
+int DownloadCco(DWORD dwAdrIP, const char* pszFolder)
+{
+    if (!Start())
+        return 1;
+    BYTE bySlot = 0;
+    DWORD dwStatus = 0;
+    if (!DynDevice_Hold(dwAdrIP, &bySlot, &dwStatus)) {
+        Stop();
+        return Fail("DynDevice_Hold", dwStatus);
+    }
+    const DWORD dwOk = DynDevice_DownloadCco(bySlot, pszFolder, &dwStatus);
+    DWORD dwFree = 0;
+    DynDevice_Free(bySlot, &dwFree);
+    Stop();
+    if (!dwOk)
+        return Fail("DynDevice_DownloadCco", dwStatus);
+    std::printf("configured %s\n", Dotted(dwAdrIP).c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,6 +231,8 @@ int main(int argc, char** argv)
         return Identity(dwAdrIP);
     if (strCommand == "ping" && argc == 3)
         return Ping(dwAdrIP);
+    if (strCommand == "cco" && argc == 4)
+        return DownloadCco(dwAdrIP, argv[3]);
     if (strCommand == "download" && argc == 5)
         return Download(dwAdrIP, argv[3], argv[4]);
     if (strCommand == "getattr" && (argc == 6 || argc == 7)) {

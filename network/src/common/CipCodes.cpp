@@ -69,6 +69,7 @@ constexpr ST_CODE_NAME<std::uint8_t> s_aStatus[] = {
     {CIP_ATTRIBUTE_NOT_SETTABLE, "Attribute not settable"},
     {CIP_PRIVILEGE_VIOLATION, "Privilege violation"},
     {CIP_DEVICE_STATE_CONFLICT, "Device state conflict"},
+    {CIP_REPLY_DATA_TOO_LARGE, "Reply data too large"},
     {CIP_NOT_ENOUGH_DATA, "Not enough data"},
     {CIP_ATTRIBUTE_NOT_SUPPORTED, "Attribute not supported"},
     {CIP_TOO_MUCH_DATA, "Too much data"},

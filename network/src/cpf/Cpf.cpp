@@ -118,6 +118,30 @@ bool Cpf_Parse(CpfContext& ctx, std::span<const std::uint8_t> body)
     }
 }
 
+bool Cpf_ReadSockaddrItems(std::span<const std::uint8_t> items, ST_SOCKADDR_ITEM& ot, ST_SOCKADDR_ITEM& to)
+{
+    ot = {};
+    to = {};
+    CByteReader r(items);
+    while (r.Ok() && r.Remaining() > 0) {
+        const std::uint16_t wType = r.U16();
+        const std::uint16_t wLength = r.U16();
+        const std::uint16_t wFamily = r.U16Be();
+        const std::uint16_t wPort = r.U16Be();
+        const std::uint32_t dwAddr = r.U32Be();
+        r.Skip(8);
+        if (!r.Ok() || wLength != 16 || wFamily != 2 || (wType != CPF_SOCKADDR_OT && wType != CPF_SOCKADDR_TO)) {
+            return false;
+        }
+        ST_SOCKADDR_ITEM& item = wType == CPF_SOCKADDR_OT ? ot : to;
+        if (item.bPresent) {
+            return false; // the same direction twice
+        }
+        item = {true, wPort, dwAddr};
+    }
+    return r.Ok();
+}
+
 void Cpf_WriteUnconnected(CByteWriter& w, std::size_t nDataLength)
 {
     w.U16(2);

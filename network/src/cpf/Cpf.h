@@ -57,4 +57,14 @@ void Cpf_WriteConnected(CByteWriter& w, std::uint32_t dwConnectionId, std::uint1
 void Cpf_WriteSockaddrItems(CByteWriter& w, std::uint32_t dwOtAddr, std::uint16_t wOtPort, std::uint32_t dwToAddr,
                             std::uint16_t wToPort);
 
+// One sockaddr info item: family 2, port and address (host order here).
+struct ST_SOCKADDR_ITEM {
+    bool bPresent = false;
+    std::uint16_t wPort = 0;
+    std::uint32_t dwAddr = 0;
+};
+// Reads the sockaddr info items that follow the data item, in either order. False when an item
+// has another type, a length other than 16 or a family other than 2, or bytes are left over.
+bool Cpf_ReadSockaddrItems(std::span<const std::uint8_t> items, ST_SOCKADDR_ITEM& ot, ST_SOCKADDR_ITEM& to);
+
 } // namespace eip

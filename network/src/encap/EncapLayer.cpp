@@ -264,6 +264,19 @@ bool CEncapLayer::SendLinkData(std::size_t nDevice, const StackMessage* pMsg)
     return true;
 }
 
+std::uint32_t CEncapLayer::SessionPeerAddress(std::uintptr_t link) const
+{
+    if (link == 0 || link > m_sessions.size() || !m_sessions[link - 1].bInUse) {
+        return 0;
+    }
+    sockaddr_in sa{};
+    socklen_t n = sizeof sa;
+    if (::getpeername(m_sessions[link - 1].socket, reinterpret_cast<sockaddr*>(&sa), &n) != 0 || sa.sin_family != AF_INET) {
+        return 0;
+    }
+    return ntohl(sa.sin_addr.s_addr);
+}
+
 std::uint32_t CEncapLayer::SendOriginatorRequest(const StackMessage* pMsg)
 {
     if (pMsg == nullptr || pMsg->link >= m_links.size()) {

@@ -128,6 +128,8 @@ public:
 
     const EncapSession* Session(std::size_t nSlot) const { return nSlot < m_sessions.size() ? &m_sessions[nSlot] : nullptr; }
     std::size_t SessionsInUse() const;
+    // The peer address (host order) of the target session a message came on; 0 when unknown.
+    std::uint32_t SessionPeerAddress(std::uintptr_t link) const;
     const std::vector<SOCKET>& UdpSockets() const { return m_udpSockets; }
     std::uint32_t DroppedDatagrams() const { return m_dwDroppedDatagrams; }
 

@@ -148,11 +148,20 @@ void CConnectionManager::ForwardOpen(MrRequest& req)
         m_stack.SetIdentityExtendedStatus(7);
         return;
     }
-    // The running state is never reached in this system: no connection object is kept.
-    ++m_attr.wOpenResourceRejects;
-    req.SetStatus(CIP_CONNECTION_FAILURE, CM_EXT_NO_CONNECTION_OBJECT);
-    WriteFailureReply(req, triad, byPathWords);
-    m_stack.SetIdentityExtendedStatus(7);
+    m_stack.Connections().TargetForwardOpen(req);
+    switch (req.nRejectKind) {
+    case 1:
+        ++m_attr.wOpenFormatRejects;
+        break;
+    case 2:
+        ++m_attr.wOpenResourceRejects;
+        break;
+    case 3:
+        ++m_attr.wOpenOtherRejects;
+        break;
+    default:
+        break;
+    }
 }
 
 void CConnectionManager::ForwardClose(MrRequest& req)
@@ -175,7 +184,17 @@ void CConnectionManager::ForwardClose(MrRequest& req)
         req.SetStatus(CIP_NOT_ENOUGH_DATA);
         return;
     }
-    // No connection is open to this stack: every serial number is unknown.
+    if (m_stack.Connections().TargetForwardClose(triad.wSerial, triad.wVendorId, triad.dwOriginatorSerial)) {
+        CByteWriter w = req.ReplyWriter();
+        w.U16(triad.wSerial);
+        w.U16(triad.wVendorId);
+        w.U32(triad.dwOriginatorSerial);
+        w.U8(0); // application reply size
+        w.U8(0);
+        req.nReplyLength = w.Pos();
+        req.SetStatus(CIP_OK);
+        return;
+    }
     ++m_attr.wCloseOtherRequests;
     req.SetStatus(CIP_CONNECTION_FAILURE, CM_EXT_CONNECTION_NOT_FOUND);
     WriteFailureReply(req, triad, byPathWords);

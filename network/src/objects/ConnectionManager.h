@@ -35,6 +35,8 @@ public:
     static std::uint32_t TimeoutOf(std::uint32_t dwRpiUs, std::uint8_t byMultiplier);
 
     const ST_CM_ATTRIBUTES& Attributes() const { return m_attr; }
+    // A connection closed by its time-out (I/O watchdog, Forward_Open reply, explicit inactivity).
+    void CountTimeout() { ++m_attr.wConnectionTimeouts; }
     ClassAttributes& ClassData() { return m_classAttr; }
 
 private:

@@ -26,7 +26,6 @@ void MrObject_Service(CEipStack& stack, MrRequest& req);
 void Assembly_Service(CEipStack& stack, MrRequest& req);
 void TcpIp_Service(CEipStack& stack, MrRequest& req);
 void EthLink_Service(CEipStack& stack, MrRequest& req);
-void Cco_Service(CEipStack& stack, MrRequest& req);
 
 // The offsets of the TCP/IP block (154 bytes) kept by the port.
 enum EN_TCPIP_BLOCK : std::size_t {

@@ -1,4 +1,4 @@
-// The Message Router, Assembly and CCO classes as this stack serves them: registered,
+// The Message Router and Assembly classes as this stack serves them: registered,
 // answering at class level, with no instance that takes a service.
 #include "common/CipCodes.h"
 #include "objects/Objects.h"
@@ -36,15 +36,6 @@ void Assembly_Service(CEipStack& stack, MrRequest& req)
         req.SetStatus(CIP_PATH_DESTINATION_UNKNOWN);
         return;
     }
-}
-
-void Cco_Service(CEipStack& stack, MrRequest& req)
-{
-    if (!ServeClassOrFindInstance(req, stack.CcoClass())) {
-        return;
-    }
-    // A Forward_Open notification is refused; the configuration services come with the CCO.
-    req.SetStatus(CIP_SERVICE_NOT_SUPPORTED);
 }
 
 } // namespace eip

@@ -15,7 +15,6 @@ void CStackState::Event(std::uint16_t wEvent)
         m_eState = STACK_STARTING;
         m_bSeenIoSocket = false;
         m_bSeenStarted = false;
-        m_bCcoLocked = false;
         m_stack.ReportEvent(DRIVER_EVENT_READY);
         break;
     case STACK_EVENT_IO_SOCKET:
@@ -34,11 +33,15 @@ void CStackState::Event(std::uint16_t wEvent)
         break;
     }
     case STACK_EVENT_START_SCANNING:
-        // Scanning needs a locked configuration and the originator's connections; neither
-        // exists in this system, so the stack stays idle.
+        // Only a host that acts as a scanner posts it; the driver never does.
+        if (m_eState == STACK_IDLE && m_stack.Cco().Locked() && m_stack.Connections().StartAll()) {
+            m_eState = STACK_RUNNING;
+            m_stack.ReportEvent(DRIVER_EVENT_OPERATIONAL);
+        }
         break;
     case STACK_EVENT_STOP_SCANNING:
         if (m_eState == STACK_RUNNING) {
+            m_stack.Connections().StopAll();
             m_eState = STACK_IDLE;
             m_stack.ReportEvent(DRIVER_EVENT_STANDBY);
         }

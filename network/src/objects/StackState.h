@@ -33,14 +33,12 @@ public:
     explicit CStackState(CEipStack& stack) : m_stack(stack) {}
     void Event(std::uint16_t wEvent);
     EN_STACK_STATE State() const { return m_eState; }
-    bool CcoLocked() const { return m_bCcoLocked; }
 
 private:
     CEipStack& m_stack;
     EN_STACK_STATE m_eState = STACK_STOPPED;
     bool m_bSeenIoSocket = false;
     bool m_bSeenStarted = false;
-    bool m_bCcoLocked = false;
 };
 
 } // namespace eip

@@ -59,11 +59,12 @@ bool CMessageRouter::HandleTargetRequest(StackMessage* pMsg)
     if (!WriteResponse(w, req)) {
         return false;
     }
-    SendReply(pMsg, ctx, {abyResponse.data(), w.Pos()});
+    SendReply(pMsg, ctx, {abyResponse.data(), w.Pos()}, {req.abyReplyItems.data(), req.nReplyItems});
     return false;
 }
 
-bool CMessageRouter::SendReply(StackMessage* pMsg, const CpfContext& ctx, std::span<const std::uint8_t> response)
+bool CMessageRouter::SendReply(StackMessage* pMsg, const CpfContext& ctx, std::span<const std::uint8_t> response,
+                               std::span<const std::uint8_t> items)
 {
     std::array<std::uint8_t, MESSAGE_DATA_SIZE> abyData{};
     CByteWriter w(abyData.data(), abyData.size());
@@ -73,6 +74,10 @@ bool CMessageRouter::SendReply(StackMessage* pMsg, const CpfContext& ctx, std::s
         Cpf_WriteUnconnected(w, response.size());
     }
     w.Bytes(response);
+    if (!items.empty() && ctx.eKind != CPF_KIND_CONNECTED) {
+        w.PatchU16(0, 2 + items.size() / 20); // each sockaddr info item is 20 bytes
+        w.Bytes(items);
+    }
     if (!w.Ok()) {
         return false;
     }

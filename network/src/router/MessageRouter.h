@@ -6,6 +6,7 @@
 #include "cpf/Cpf.h"
 #include "router/Epath.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -31,6 +32,10 @@ struct MrRequest {
     bool bReplyNow = true;
     void* pClassData = nullptr;
     void* pInstanceData = nullptr;
+    // Sockaddr info items that follow the data item of the reply (a Forward_Open's).
+    std::array<std::uint8_t, 40> abyReplyItems{};
+    std::size_t nReplyItems = 0;
+    int nRejectKind = 0; // Forward_Open refusals: 1 format, 2 resource, 3 other
 
     CByteWriter ReplyWriter() { return CByteWriter(pReply, nReplyCapacity); }
     void SetStatus(std::uint8_t byGeneral, std::uint16_t wExtended = 0xFFFF)
@@ -59,7 +64,8 @@ public:
 
 private:
     void Dispatch(MrRequest& req);
-    bool SendReply(StackMessage* pMsg, const CpfContext& ctx, std::span<const std::uint8_t> response);
+    bool SendReply(StackMessage* pMsg, const CpfContext& ctx, std::span<const std::uint8_t> response,
+                   std::span<const std::uint8_t> items = {});
 
     CEipStack& m_stack;
     std::uint32_t m_dwDropped = 0;

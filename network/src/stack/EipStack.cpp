@@ -14,7 +14,7 @@ constexpr std::array<std::uint16_t, 5> s_aDividerReload = {2, 1, 2, 10, 100};
 
 } // namespace
 
-CEipStack::CEipStack() : m_encap(*this), m_router(*this), m_cm(*this), m_state(*this), m_app(*this)
+CEipStack::CEipStack() : m_encap(*this), m_router(*this), m_cm(*this), m_state(*this), m_cco(*this), m_connections(*this), m_app(*this)
 {
 }
 
@@ -71,7 +71,6 @@ bool CEipStack::CreateObjects()
     m_tcpIpClass = {1, 1, 1, 7, 5};
     m_ethLinkClass = {2, 1, 1, 7, 5};
     m_assemblyClass = {2, 0, 0, 7, 3};
-    m_ccoClass = {2, 0, 0, 7, 3};
     bool bOk = m_cm.Init() && m_registry.Register(CLASS_IDENTITY, false, Identity_Service, 1, 0, &m_identityClass) &&
                m_registry.CreateInstance(CLASS_IDENTITY, 1) != nullptr &&
                m_registry.Register(CLASS_MESSAGE_ROUTER, true, MrObject_Service, 1, 0, nullptr) &&
@@ -167,7 +166,7 @@ bool CEipStack::Start(std::uint32_t dwTickPeriodUs, std::uint32_t dwExplicitTime
     // 10. started
     m_state.Event(STACK_EVENT_STARTED);
     // 11. the CCO class
-    if (!m_registry.Register(CLASS_CCO, true, Cco_Service, 256, 0, &m_ccoClass)) {
+    if (!m_cco.Init() || !m_connections.Init()) {
         undoSockets();
         return false;
     }
@@ -194,7 +193,9 @@ void CEipStack::Stop()
     }
     m_port.TimerStop();
     m_queue.Exit();
+    m_connections.Exit();
     m_encap.Exit();
+    m_cco.Exit();
     FreeObjects();
     CloseSockets();
     m_port.Stop();
@@ -234,12 +235,20 @@ void CEipStack::ProcessTick()
         }
         m_dividers[i] = s_aDividerReload[i];
         switch (i) {
-        case 0: // connection timers: no timed channel is open on a stack that never scans
-        case 1: // production of I/O connections
-        case 2: // consumption watchdogs
-        case 3: // the originator open queue
+        case 0:
+            m_connections.ConnectionTimerStep(2u * m_dwTickPeriodUs);
+            break;
+        case 1:
+            m_connections.ProductionStep(m_dwTickPeriodUs);
+            break;
+        case 2:
+            m_connections.WatchdogStep(2u * m_dwTickPeriodUs);
+            break;
+        case 3:
+            m_connections.OpenQueueJob();
             break;
         case 4: {
+            m_cco.TimerStep(100u * m_dwTickPeriodUs);
             ST_SOFT_TIMER& t = m_softTimers[0];
             const std::uint32_t dwStep = 100u * m_dwTickPeriodUs;
             if (t.dwCountdownUs == 0) {
@@ -297,6 +306,8 @@ void CEipStack::DispatchOne(StackMessage* pMsg)
     if (pMsg->byKind == MSG_KIND_UDP_OPENED) {
         if (pMsg->dwError == 0) {
             m_ioSocket = pMsg->socket;
+            // The stack's own group, where multicast connections of this stack are produced.
+            m_port.JoinMulticast(m_ioSocket, m_port.MulticastAddress());
             m_state.Event(STACK_EVENT_IO_SOCKET);
         }
         m_pool.Free(pMsg);
@@ -308,13 +319,17 @@ void CEipStack::DispatchOne(StackMessage* pMsg)
         bKept = m_router.HandleTargetRequest(pMsg);
     } else if ((pMsg->byKind == MSG_KIND_RECEIVED || pMsg->byKind == MSG_KIND_LINK_CLOSED) &&
                pMsg->wTransport == TRANSPORT_TCP && (pMsg->wRoute & ROUTE_TARGET) == 0) {
-        // The explicit transactions take the originator side's replies and failures.
-        bKept = m_originatorHandler && m_originatorHandler(pMsg);
+        // The stack's own I/O connections take theirs; the explicit transactions the others.
+        if (!m_connections.OnOriginatorMessage(pMsg)) {
+            bKept = m_originatorHandler && m_originatorHandler(pMsg);
+        }
     } else if (pMsg->byKind == MSG_KIND_RECEIVED && pMsg->wTransport == TRANSPORT_UDP && pMsg->dwError == 0) {
-        // An I/O datagram: consumed only by an open I/O connection, and none opens while idle.
+        // An I/O datagram: consumed only while the stack runs.
         CpfContext ctx;
         ctx.pMsg = pMsg;
-        Cpf_Parse(ctx, {pMsg->Data(), pMsg->nLength});
+        if (Cpf_Parse(ctx, {pMsg->Data(), pMsg->nLength}) && m_state.State() == STACK_RUNNING) {
+            m_connections.Consume(ctx, pMsg->dwPeerAddr);
+        }
     }
     if (!bKept) {
         m_pool.Free(pMsg);

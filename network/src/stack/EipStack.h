@@ -4,7 +4,9 @@
 
 #include "app/AppRequestQueue.h"
 #include "encap/EncapLayer.h"
+#include "objects/Cco.h"
 #include "objects/ConnectionManager.h"
+#include "objects/ConnectionObjects.h"
 #include "objects/ObjectRegistry.h"
 #include "objects/StackState.h"
 #include "port/StackMessage.h"
@@ -86,7 +88,8 @@ public:
     ClassAttributes& TcpIpClass() { return m_tcpIpClass; }
     ClassAttributes& EthLinkClass() { return m_ethLinkClass; }
     ClassAttributes& AssemblyClass() { return m_assemblyClass; }
-    ClassAttributes& CcoClass() { return m_ccoClass; }
+    CCco& Cco() { return m_cco; }
+    CConnectionObjects& Connections() { return m_connections; }
     SOCKET IoSocket() const { return m_ioSocket; }
     std::uint32_t ExplicitTimeoutUs() const { return m_dwExplicitTimeoutUs; }
     std::uint64_t Passes() const { return m_nPasses; }
@@ -108,6 +111,8 @@ private:
     CObjectRegistry m_registry;
     CConnectionManager m_cm;
     CStackState m_state;
+    CCco m_cco;
+    CConnectionObjects m_connections;
     CAppRequestQueue m_app;
     EventCallback m_eventCallback;
     OriginatorHandler m_originatorHandler;
@@ -117,7 +122,6 @@ private:
     ClassAttributes m_tcpIpClass{1, 1, 1, 7, 5};
     ClassAttributes m_ethLinkClass{2, 1, 1, 7, 5};
     ClassAttributes m_assemblyClass{2, 0, 0, 7, 3};
-    ClassAttributes m_ccoClass{2, 0, 0, 7, 3};
 
     SOCKET m_tcpListener = INVALID_SOCKET;
     SOCKET m_ioSocket = INVALID_SOCKET;

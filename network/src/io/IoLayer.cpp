@@ -1,0 +1,262 @@
+#include "io/IoLayer.h"
+
+#include "common/CipCodes.h"
+
+#include <cstring>
+
+namespace eip {
+
+namespace {
+
+void Count(ST_IO_COUNTERS* const (&apCounters)[2], bool bProduced, std::size_t nBytes)
+{
+    for (ST_IO_COUNTERS* p : apCounters) {
+        if (p == nullptr) {
+            continue;
+        }
+        if (bProduced) {
+            ++p->dwProduced;
+            p->dwBytesProduced += static_cast<std::uint32_t>(nBytes);
+        } else {
+            ++p->dwConsumed;
+            p->dwBytesConsumed += static_cast<std::uint32_t>(nBytes);
+        }
+    }
+}
+
+} // namespace
+
+EN_IO_HEADER_MODE IoHeaderMode(std::uint16_t wFormat)
+{
+    switch (wFormat) {
+    case 0:
+        return IO_HEADER_RUN_IDLE;
+    case 1:
+        return IO_HEADER_ZERO_LENGTH;
+    default:
+        return IO_HEADER_NONE;
+    }
+}
+
+void CIoLayer::Init(Sender sender, Locker locker, NewDataHook hook)
+{
+    m_productions.fill(ST_IO_PRODUCTION{});
+    m_consumptions.fill(ST_IO_CONSUMPTION{});
+    m_sender = std::move(sender);
+    m_locker = std::move(locker);
+    m_newData = std::move(hook);
+}
+
+void CIoLayer::Exit()
+{
+    m_productions.fill(ST_IO_PRODUCTION{});
+    m_consumptions.fill(ST_IO_CONSUMPTION{});
+}
+
+int CIoLayer::AddProduction(const ST_IO_PRODUCTION& entry)
+{
+    for (std::size_t i = 0; i < m_productions.size(); ++i) {
+        if (m_productions[i].bFree) {
+            m_productions[i] = entry;
+            m_productions[i].bFree = false;
+            m_productions[i].dwCountdownUs = 1; // the first datagram goes at the next step
+            m_productions[i].dwSequence = 0;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int CIoLayer::AddConsumption(const ST_IO_CONSUMPTION& entry)
+{
+    for (std::size_t i = 0; i < m_consumptions.size(); ++i) {
+        if (m_consumptions[i].bFree) {
+            m_consumptions[i] = entry;
+            m_consumptions[i].bFree = false;
+            m_consumptions[i].dwWatchdogUs = IO_FIRST_DATAGRAM_WAIT_US;
+            m_consumptions[i].bSequenceSeen = false;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void CIoLayer::RemoveProduction(int nIndex)
+{
+    if (ST_IO_PRODUCTION* p = Production(nIndex)) {
+        *p = ST_IO_PRODUCTION{};
+    }
+}
+
+void CIoLayer::RemoveConsumption(int nIndex)
+{
+    if (ST_IO_CONSUMPTION* p = Consumption(nIndex)) {
+        *p = ST_IO_CONSUMPTION{};
+    }
+}
+
+ST_IO_PRODUCTION* CIoLayer::Production(int nIndex)
+{
+    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < m_productions.size() && !m_productions[nIndex].bFree
+               ? &m_productions[nIndex]
+               : nullptr;
+}
+
+ST_IO_CONSUMPTION* CIoLayer::Consumption(int nIndex)
+{
+    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < m_consumptions.size() && !m_consumptions[nIndex].bFree
+               ? &m_consumptions[nIndex]
+               : nullptr;
+}
+
+std::size_t CIoLayer::ProductionsInUse() const
+{
+    std::size_t n = 0;
+    for (const auto& e : m_productions) {
+        n += e.bFree ? 0 : 1;
+    }
+    return n;
+}
+
+std::size_t CIoLayer::ConsumptionsInUse() const
+{
+    std::size_t n = 0;
+    for (const auto& e : m_consumptions) {
+        n += e.bFree ? 0 : 1;
+    }
+    return n;
+}
+
+void CIoLayer::ProductionStep(std::uint32_t dwStepUs)
+{
+    for (auto& e : m_productions) {
+        if (e.bFree) {
+            continue;
+        }
+        if (e.dwCountdownUs > dwStepUs) {
+            e.dwCountdownUs -= dwStepUs;
+            continue;
+        }
+        Produce(e);
+    }
+}
+
+void CIoLayer::Produce(ST_IO_PRODUCTION& e)
+{
+    std::array<std::uint8_t, 600> abyDatagram{};
+    CByteWriter w(abyDatagram.data(), abyDatagram.size());
+    ++e.dwSequence; // one per attempt
+    const std::size_t nData = static_cast<std::size_t>(e.bClass1 ? 2 : 0) + (e.eMode == IO_HEADER_RUN_IDLE ? 4 : 0) + e.wSize;
+    w.U16(2);
+    w.U16(CPF_SEQUENCED_ADDRESS);
+    w.U16(8);
+    w.U32(e.dwConnectionId);
+    w.U32(e.dwSequence);
+    w.U16(CPF_CONNECTED_DATA);
+    w.U16(static_cast<std::uint32_t>(nData));
+    if (e.bClass1) {
+        w.U16(e.dwSequence & 0xFFFF);
+    }
+    if (e.eMode == IO_HEADER_RUN_IDLE) {
+        w.U32(1); // this stack always runs
+    }
+    if (m_locker) {
+        m_locker(e.nMutex, true);
+    }
+    w.Bytes(e.pData, e.wSize);
+    if (e.pwNewData != nullptr) {
+        *e.pwNewData = 0;
+    }
+    if (m_locker) {
+        m_locker(e.nMutex, false);
+    }
+    // A datagram that could not go is counted; the next RPI tries again.
+    e.dwCountdownUs = e.dwIntervalUs == 0 ? 1 : e.dwIntervalUs;
+    if (!w.Ok() || !m_sender || !m_sender(e.dwDestAddr, {abyDatagram.data(), w.Pos()})) {
+        for (ST_IO_COUNTERS* p : e.apCounters) {
+            if (p != nullptr) {
+                ++p->dwSendFailures;
+            }
+        }
+        return;
+    }
+    Count(e.apCounters, true, e.wSize);
+}
+
+void CIoLayer::WatchdogStep(std::uint32_t dwStepUs, const TimeoutHandler& onTimeout)
+{
+    for (auto& e : m_consumptions) {
+        if (e.bFree) {
+            continue;
+        }
+        if (e.dwWatchdogUs > dwStepUs) {
+            e.dwWatchdogUs -= dwStepUs;
+            continue;
+        }
+        e.dwWatchdogUs = 0;
+        const std::uint16_t wOwner = e.wOwner;
+        if (onTimeout) {
+            onTimeout(wOwner); // closes the connection, and with it this entry
+        }
+    }
+}
+
+EN_IO_DROP CIoLayer::Consume(const CpfContext& ctx, std::uint32_t dwSender)
+{
+    if (ctx.eKind != CPF_KIND_SEQUENCED) {
+        return IO_DROP_NOT_SEQUENCED;
+    }
+    ST_IO_CONSUMPTION* pEntry = nullptr;
+    for (auto& e : m_consumptions) {
+        if (!e.bFree && e.dwConnectionId == ctx.dwConnectionId && e.dwPeerAddr == dwSender) {
+            pEntry = &e;
+            break;
+        }
+    }
+    if (pEntry == nullptr) {
+        return IO_DROP_UNKNOWN_ID;
+    }
+    ST_IO_CONSUMPTION& e = *pEntry;
+    const std::uint16_t wHeader = e.HeaderLength();
+    const std::size_t nLength = ctx.data.size();
+    const bool bIdleWithoutData = e.eMode == IO_HEADER_ZERO_LENGTH && nLength == wHeader;
+    if (nLength != static_cast<std::size_t>(wHeader) + e.wSize && !bIdleWithoutData) {
+        return IO_DROP_LENGTH;
+    }
+    // Modulo 2^32: a number up to 2^31 ahead of the last one is newer.
+    if (e.bSequenceSeen && static_cast<std::int32_t>(ctx.dwSequenceNumber - e.dwLastSequence) < 0) {
+        return IO_DROP_OLD_SEQUENCE;
+    }
+    std::uint16_t wRunIdle = IO_STATUS_RUN;
+    if (e.eMode == IO_HEADER_RUN_IDLE) {
+        const std::uint8_t byRun = ctx.data[e.bClass1 ? 2 : 0];
+        wRunIdle = (byRun & 0x01) != 0 ? IO_STATUS_RUN : IO_STATUS_IDLE;
+    } else if (bIdleWithoutData && e.wSize > 0) {
+        wRunIdle = IO_STATUS_IDLE;
+    }
+    e.dwLastSequence = ctx.dwSequenceNumber;
+    e.bSequenceSeen = true;
+    e.dwWatchdogUs = e.dwReloadUs;
+    const std::uint8_t* pNew = ctx.data.data() + wHeader;
+    const std::size_t nNew = bIdleWithoutData ? 0 : e.wSize;
+    if (m_locker) {
+        m_locker(e.nMutex, true);
+    }
+    if (e.pwRunIdle != nullptr) {
+        *e.pwRunIdle = wRunIdle;
+    }
+    const bool bChanged = nNew > 0 && std::memcmp(e.pData, pNew, nNew) != 0;
+    if (bChanged) {
+        std::memcpy(e.pData, pNew, nNew);
+    }
+    if (m_locker) {
+        m_locker(e.nMutex, false);
+    }
+    if (bChanged && m_newData) {
+        m_newData(pNew, nNew);
+    }
+    Count(e.apCounters, false, nNew);
+    return IO_TAKEN;
+}
+
+} // namespace eip

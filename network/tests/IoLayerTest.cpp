@@ -1,0 +1,239 @@
+// Implicit I/O without a network: crafted datagrams into a consumption entry, and what a
+// production entry sends, through a recording sender.
+#include "io/IoLayer.h"
+
+#include "common/CipCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <vector>
+
+using namespace eip;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kPeer = 0x0A4D0002;
+constexpr std::uint32_t kConnId = 0x00020001;
+
+// A sequenced-address datagram with connected data.
+Bytes Datagram(std::uint32_t dwConnId, std::uint32_t dwSequence, const Bytes& data)
+{
+    Bytes b;
+    CByteWriter w(b);
+    w.U16(2);
+    w.U16(CPF_SEQUENCED_ADDRESS);
+    w.U16(8);
+    w.U32(dwConnId);
+    w.U32(dwSequence);
+    w.U16(CPF_CONNECTED_DATA);
+    w.U16(static_cast<std::uint32_t>(data.size()));
+    w.Bytes(data.data(), data.size());
+    return b;
+}
+
+class IoLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_io.Init(
+            [this](std::uint32_t dwAddr, std::span<const std::uint8_t> d) {
+                m_sent.emplace_back(d.begin(), d.end());
+                m_sentTo.push_back(dwAddr);
+                return !m_bFailSends;
+            },
+            nullptr, [this](const std::uint8_t* p, std::size_t) { m_newData.push_back(p[0]); });
+    }
+    // A class-1 consumption of 4 data bytes with a 32-bit run/idle header (or another mode).
+    int AddConsumption(EN_IO_HEADER_MODE eMode = IO_HEADER_RUN_IDLE)
+    {
+        ST_IO_CONSUMPTION c;
+        c.dwConnectionId = kConnId;
+        c.dwPeerAddr = kPeer;
+        c.dwReloadUs = 40000;
+        c.pData = m_abyIn;
+        c.wSize = sizeof m_abyIn;
+        c.eMode = eMode;
+        c.pwRunIdle = &m_wRunIdle;
+        c.apCounters[0] = &m_counters;
+        return m_io.AddConsumption(c);
+    }
+    EN_IO_DROP Feed(const Bytes& datagram, std::uint32_t dwFrom = kPeer)
+    {
+        CpfContext ctx;
+        if (!Cpf_Parse(ctx, datagram)) {
+            return IO_DROP_NOT_SEQUENCED;
+        }
+        return m_io.Consume(ctx, dwFrom);
+    }
+
+    CIoLayer m_io;
+    std::uint8_t m_abyIn[4] = {};
+    std::uint16_t m_wRunIdle = 0xFFFF;
+    ST_IO_COUNTERS m_counters;
+    std::vector<Bytes> m_sent;
+    std::vector<std::uint32_t> m_sentTo;
+    std::vector<std::uint8_t> m_newData;
+    bool m_bFailSends = false;
+};
+
+} // namespace
+
+// Each case feeds its datagrams in order to a fresh entry (class 1, run/idle header, 4 bytes).
+TEST_F(IoLayerTest, ConsumptionTakesWhatFitsAndDropsTheRest)
+{
+    const struct {
+        const char* pszWhat;
+        std::vector<std::pair<std::uint32_t, Bytes>> datagrams; // sequence number, connected data
+        std::vector<EN_IO_DROP> results;
+        Bytes in;
+        std::uint16_t wRunIdle;
+    } aCases[] = {
+        {"run", {{1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA1, 0xA2, 0xA3, 0xA4}}}, {IO_TAKEN},
+         {0xA1, 0xA2, 0xA3, 0xA4}, 0},
+        {"one byte short", {{1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA1, 0xA2, 0xA3}}}, {IO_DROP_LENGTH},
+         {0, 0, 0, 0}, 0xFFFF},
+        {"one byte long", {{1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5}}}, {IO_DROP_LENGTH},
+         {0, 0, 0, 0}, 0xFFFF},
+        {"run bit 0 is idle and still copies", {{1, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xB1, 0xB2, 0xB3, 0xB4}}},
+         {IO_TAKEN}, {0xB1, 0xB2, 0xB3, 0xB4}, 53},
+        {"equal sequence number is taken",
+         {{7, {0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4}}, {7, {0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 5, 6, 7, 8}}},
+         {IO_TAKEN, IO_TAKEN}, {5, 6, 7, 8}, 0},
+        {"older sequence number is dropped",
+         {{7, {0x07, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4}}, {6, {0x06, 0x00, 0x01, 0x00, 0x00, 0x00, 5, 6, 7, 8}}},
+         {IO_TAKEN, IO_DROP_OLD_SEQUENCE}, {1, 2, 3, 4}, 0},
+        {"after the wrap", {{0xFFFFFFF0, {0xF0, 0xFF, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4}},
+                            {0x00000005, {0x05, 0x00, 0x01, 0x00, 0x00, 0x00, 5, 6, 7, 8}},
+                            {0xFFFFFFEF, {0xEF, 0xFF, 0x01, 0x00, 0x00, 0x00, 9, 9, 9, 9}}},
+         {IO_TAKEN, IO_TAKEN, IO_DROP_OLD_SEQUENCE}, {5, 6, 7, 8}, 0},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszWhat);
+        m_io.Exit();
+        SetUp();
+        std::fill(std::begin(m_abyIn), std::end(m_abyIn), 0);
+        m_wRunIdle = 0xFFFF;
+        const int n = AddConsumption();
+        ASSERT_GE(n, 0);
+        for (std::size_t i = 0; i < c.datagrams.size(); ++i) {
+            m_io.Consumption(n)->dwWatchdogUs = 1234;
+            const EN_IO_DROP e = Feed(Datagram(kConnId, c.datagrams[i].first, c.datagrams[i].second));
+            EXPECT_EQ(e, c.results[i]) << i;
+            // Only a datagram that is taken reloads the watchdog.
+            EXPECT_EQ(m_io.Consumption(n)->dwWatchdogUs, e == IO_TAKEN ? 40000u : 1234u) << i;
+        }
+        EXPECT_EQ(Bytes(std::begin(m_abyIn), std::end(m_abyIn)), c.in);
+        EXPECT_EQ(m_wRunIdle, c.wRunIdle);
+    }
+}
+
+TEST_F(IoLayerTest, OnlyThePeersDatagramsOfTheConnectionAreTaken)
+{
+    AddConsumption();
+    const Bytes data{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4};
+    EXPECT_EQ(Feed(Datagram(kConnId, 1, data), kPeer + 1), IO_DROP_UNKNOWN_ID);
+    EXPECT_EQ(Feed(Datagram(kConnId + 1, 1, data)), IO_DROP_UNKNOWN_ID);
+    EXPECT_EQ(Feed(Datagram(kConnId, 1, data)), IO_TAKEN);
+    EXPECT_EQ(m_counters.dwConsumed, 1u);
+    EXPECT_EQ(m_counters.dwBytesConsumed, 4u);
+    // New data reaches the hook once; the same data again does not.
+    EXPECT_EQ(Feed(Datagram(kConnId, 2, data)), IO_TAKEN);
+    EXPECT_EQ(m_newData, (std::vector<std::uint8_t>{1}));
+}
+
+TEST_F(IoLayerTest, ZeroLengthFormatTakesAnEmptyDatagramAsIdle)
+{
+    AddConsumption(IO_HEADER_ZERO_LENGTH);
+    EXPECT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 9, 8, 7, 6})), IO_TAKEN);
+    EXPECT_EQ(m_wRunIdle, 0);
+    EXPECT_EQ(Feed(Datagram(kConnId, 2, {0x02, 0x00})), IO_TAKEN);
+    EXPECT_EQ(m_wRunIdle, 53);
+    EXPECT_EQ(Bytes(std::begin(m_abyIn), std::end(m_abyIn)), (Bytes{9, 8, 7, 6})); // kept
+    EXPECT_EQ(Feed(Datagram(kConnId, 3, {0x03, 0x00, 9})), IO_DROP_LENGTH);
+}
+
+TEST_F(IoLayerTest, WatchdogTimesOutOnceTheReloadRunsOut)
+{
+    const int n = AddConsumption();
+    std::vector<std::uint16_t> timedOut;
+    auto onTimeout = [&](std::uint16_t w) {
+        timedOut.push_back(w);
+        m_io.RemoveConsumption(n);
+    };
+    // The first datagram may take 10 s.
+    m_io.WatchdogStep(IO_FIRST_DATAGRAM_WAIT_US - 14000, onTimeout);
+    EXPECT_TRUE(timedOut.empty());
+    ASSERT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
+    m_io.WatchdogStep(28000, onTimeout);
+    EXPECT_TRUE(timedOut.empty());
+    m_io.WatchdogStep(14000, onTimeout); // 42 ms > 40 ms
+    EXPECT_EQ(timedOut.size(), 1u);
+    EXPECT_EQ(m_io.ConsumptionsInUse(), 0u);
+}
+
+TEST_F(IoLayerTest, ProductionSendsEveryRpiAndRetriesAFailedSend)
+{
+    std::uint8_t abyOut[3] = {0x11, 0x22, 0x33};
+    ST_IO_PRODUCTION p;
+    p.dwConnectionId = 0x12345678;
+    p.dwDestAddr = kPeer;
+    p.dwIntervalUs = 10000;
+    p.pData = abyOut;
+    p.wSize = sizeof abyOut;
+    p.eMode = IO_HEADER_RUN_IDLE;
+    p.apCounters[0] = &m_counters;
+    ASSERT_GE(m_io.AddProduction(p), 0);
+    m_io.ProductionStep(7000); // the first goes at once
+    ASSERT_EQ(m_sent.size(), 1u);
+    EXPECT_EQ(m_sent[0], (Bytes{0x02, 0x00, 0x02, 0x80, 0x08, 0x00, 0x78, 0x56, 0x34, 0x12, 0x01, 0x00, 0x00, 0x00,
+                                0xB1, 0x00, 0x09, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11, 0x22, 0x33}));
+    EXPECT_EQ(m_sentTo[0], kPeer);
+    m_io.ProductionStep(7000);
+    EXPECT_EQ(m_sent.size(), 1u);
+    // A send that fails is counted and the next RPI sends again.
+    m_bFailSends = true;
+    m_io.ProductionStep(7000);
+    ASSERT_EQ(m_sent.size(), 2u);
+    EXPECT_EQ(m_counters.dwSendFailures, 1u);
+    m_bFailSends = false;
+    m_io.ProductionStep(7000);
+    m_io.ProductionStep(7000);
+    ASSERT_EQ(m_sent.size(), 3u);
+    EXPECT_EQ(m_sent[2][10], 3); // the sequence number rose with every attempt
+    EXPECT_EQ(m_counters.dwProduced, 2u);
+}
+
+TEST_F(IoLayerTest, TruncatedAndMutatedDatagramsAreDroppedCleanly)
+{
+    const int n = AddConsumption();
+    std::mt19937 rng(26);
+    const Bytes good = Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4});
+    for (int i = 0; i < 20000; ++i) {
+        Bytes b = good;
+        const int nOps = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < nOps && !b.empty(); ++k) {
+            const std::size_t nPos = rng() % b.size();
+            switch (rng() % 3) {
+            case 0:
+                b.resize(nPos);
+                break;
+            case 1:
+                b[nPos] = static_cast<std::uint8_t>(rng());
+                break;
+            default:
+                b.insert(b.begin() + static_cast<long>(nPos), static_cast<std::uint8_t>(rng()));
+                break;
+            }
+        }
+        Feed(b);
+    }
+    // A valid datagram is still taken afterwards (by a fresh entry: a mutated sequence number
+    // may have been taken as the newest).
+    m_io.RemoveConsumption(n);
+    AddConsumption();
+    EXPECT_EQ(Feed(Datagram(kConnId, 0x7FFFFFFF, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 9, 9, 9, 9})), IO_TAKEN);
+}

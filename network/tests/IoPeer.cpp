@@ -1,0 +1,197 @@
+// A peer for the network tests: one stack on its scanner thread in the host it is started in,
+// until SIGTERM. Prints "ready" once the stack runs.
+//   --instance <hex>   a CCO instance (Set_Attributes_All data); the CCO is then locked
+//   --lock             lock the CCO (with the instances given, maybe none)
+//   --scan             post state event 8 once configured (the stack starts scanning)
+//   --commands <file>  lines appended later: "write <instance> <hex>", "scan", "idle"
+// Prints a line whenever a connection's list, status words or CCO status or the Connection
+// Manager's time-out count change: "conn <instance> list <n> ot <w> to <w> cco <g>/<x> timeouts <n>".
+#include "stack/StackScanner.h"
+
+#include "common/CipCodes.h"
+#include "objects/Cco.h"
+#include "router/MessageRouter.h"
+
+#include "platform/Sync.h"
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes FromHex(const std::string& str)
+{
+    Bytes b;
+    std::string digits;
+    for (char c : str) {
+        if (std::isxdigit(static_cast<unsigned char>(c))) {
+            digits += c;
+        }
+    }
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        b.push_back(static_cast<std::uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    }
+    return b;
+}
+
+// One CCO service, in process; its general status and the first reply word.
+int Ask(eip::CEipStack& stack, std::uint8_t byService, std::uint16_t wInstance, const Bytes& data,
+        std::uint16_t* pwReply = nullptr)
+{
+    std::array<std::uint8_t, eip::MR_REPLY_CAPACITY> abyReply{};
+    eip::MrRequest req;
+    req.pReply = abyReply.data();
+    req.nReplyCapacity = abyReply.size();
+    req.byService = byService;
+    req.path.wElementFlags = eip::EPATH_CLASS | eip::EPATH_INSTANCE;
+    req.path.wClass = eip::CLASS_CCO;
+    req.path.wInstance = wInstance;
+    req.requestData = data;
+    req.SetStatus(eip::CIP_STATUS_PENDING);
+    eip::CCco::Service(stack, req);
+    if (pwReply != nullptr && req.nReplyLength >= 2) {
+        *pwReply = static_cast<std::uint16_t>(abyReply[0] | (abyReply[1] << 8));
+    }
+    return req.byGeneralStatus;
+}
+
+bool Configure(eip::CEipStack& stack, const std::vector<Bytes>& instances)
+{
+    if (Ask(stack, eip::CCO_CHANGE_START, 0, {}) != 0) {
+        return false;
+    }
+    for (const Bytes& data : instances) {
+        std::uint16_t wInstance = 0;
+        if (Ask(stack, eip::CCO_CREATE, 0, {0, 0, 0, 0}, &wInstance) != 0 ||
+            Ask(stack, eip::CCO_SET_ATTRIBUTES_ALL, wInstance, data) != 0) {
+            return false;
+        }
+    }
+    return Ask(stack, eip::CCO_CHANGE_COMPLETE, 0, {0, 0}) == 0;
+}
+
+volatile std::sig_atomic_t g_bStop = 0;
+
+void OnSignal(int)
+{
+    g_bStop = 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<Bytes> instances;
+    bool bLock = false, bScan = false;
+    std::string strCommands;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--instance" && i + 1 < argc) {
+            instances.push_back(FromHex(argv[++i]));
+            bLock = true;
+        } else if (a == "--lock") {
+            bLock = true;
+        } else if (a == "--scan") {
+            bScan = true;
+        } else if (a == "--commands" && i + 1 < argc) {
+            strCommands = argv[++i];
+        } else {
+            std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+
+    eip::CStackScanner scanner("RovevEvaz-peer-" + std::to_string(::getpid()));
+    if (scanner.Start(5000) != eip::STAT_OK) {
+        std::fputs("stack start failed\n", stderr);
+        return 1;
+    }
+    eip::CEipStack& stack = scanner.Stack();
+    {
+        CNamedMutexLock lock(*scanner.StackMutex());
+        if (bLock && !Configure(stack, instances)) {
+            std::fputs("configuration refused\n", stderr);
+        }
+        if (bScan) {
+            stack.StateEvent(eip::STACK_EVENT_START_SCANNING);
+        }
+        std::printf("state %d\n", static_cast<int>(stack.State().State()));
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    std::size_t nCommandsRead = 0;
+    std::map<std::uint16_t, std::string> lastLines;
+    while (g_bStop == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        CNamedMutexLock lock(*scanner.StackMutex());
+        if (!strCommands.empty()) {
+            std::ifstream in(strCommands);
+            std::vector<std::string> lines;
+            for (std::string s; std::getline(in, s);) {
+                lines.push_back(s);
+            }
+            for (; nCommandsRead < lines.size(); ++nCommandsRead) {
+                std::istringstream cmd(lines[nCommandsRead]);
+                std::string strVerb;
+                cmd >> strVerb;
+                if (strVerb == "write") {
+                    unsigned uInstance = 0;
+                    cmd >> uInstance;
+                    std::string strRest;
+                    std::getline(cmd, strRest);
+                    const Bytes data = FromHex(strRest);
+                    eip::ST_CONNECTION_OBJECT* pObj =
+                        stack.Connections().ObjectOfInstance(static_cast<std::uint16_t>(uInstance));
+                    std::printf("write %u %s\n", uInstance,
+                                pObj != nullptr && stack.Connections().WriteOutput(*pObj, data.data(), data.size())
+                                    ? "ok"
+                                    : "refused");
+                } else if (strVerb == "scan") {
+                    stack.StateEvent(eip::STACK_EVENT_START_SCANNING);
+                    std::printf("state %d\n", static_cast<int>(stack.State().State()));
+                } else if (strVerb == "stats") {
+                    const auto& io = stack.Connections().Statistics(0).io;
+                    std::printf("stats consumed %u produced %u\n", io.dwConsumed, io.dwProduced);
+                } else if (strVerb == "idle") {
+                    stack.StateEvent(eip::STACK_EVENT_STOP_SCANNING);
+                    std::printf("state %d\n", static_cast<int>(stack.State().State()));
+                }
+            }
+        }
+        const unsigned uTimeouts = stack.ConnectionManager().Attributes().wConnectionTimeouts;
+        for (std::uint16_t i = 1; i <= eip::CCO_MAX_INSTANCES; ++i) {
+            const eip::CcoInstance* pInst = stack.Cco().Current(i);
+            if (pInst == nullptr) {
+                continue;
+            }
+            const eip::ST_CONNECTION_OBJECT* pObj = stack.Connections().ObjectOfInstance(i);
+            char sz[160];
+            std::snprintf(sz, sizeof sz, "conn %u list %d ot %u to %u cco %u/0x%04X timeouts %u", i,
+                          pObj ? static_cast<int>(pObj->eList) : -1, pObj ? pObj->wOtWord : 0u,
+                          pObj ? pObj->wToWord : 0u, pInst->byGeneralStatus, pInst->wExtendedStatus, uTimeouts);
+            if (lastLines[i] != sz) {
+                lastLines[i] = sz;
+                const auto& io = stack.Connections().Statistics(0).io;
+                std::printf("%s consumed %u produced %u\n", sz, io.dwConsumed, io.dwProduced);
+            }
+        }
+        std::fflush(stdout);
+    }
+    scanner.Stop();
+    return 0;
+}
