@@ -2,6 +2,7 @@
 // ListIdentity item, each fed the same bytes.
 #include "cpf/Cpf.h"
 #include "encap/EncapLayer.h"
+#include "port/StackMessage.h"
 #include "router/Epath.h"
 
 #include <cstddef>
@@ -25,5 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     eip::Epath_Parse(info, data, byGeneral, wExtended);
     eip::ST_LIST_IDENTITY_ITEM item;
     eip::ParseListIdentityReply(data, item);
+    // A whole datagram: the identity item after a header.
+    if (nSize >= eip::ENCAP_HEADER_SIZE) {
+        eip::ParseListIdentityReply(data.subspan(eip::ENCAP_HEADER_SIZE), item);
+    }
     return 0;
 }
