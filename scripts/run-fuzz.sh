@@ -27,8 +27,9 @@ fuzz_one() {
   local name=$1 exe=$2 corpus=$3 seconds=$4 work=$5
   local log="$work/$name.log" rc=0
   mkdir -p "$work/$name"
-  timeout $((seconds * 3 + 60)) "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/$name-" "$work/$name" "$corpus" \
+  # Inside the scratch folder: what a library writes beside itself (a log) stays there.
+  (cd "$work" && timeout $((seconds * 3 + 60)) "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$work/$name-" "$work/$name" "$corpus") \
     > "$log" 2>&1 || rc=$?
   if [ $rc -ne 0 ]; then
     echo "FAILED $name (exit $rc); from $log:"
