@@ -1,13 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything with AddressSanitizer and UBSan, and runs every test.
+# Installs what is needed, then:
+#  1. builds everything with AddressSanitizer (LeakSanitizer on) and UBSan and runs every test
+#     under CTest, each test in a process of its own;
+#  2. runs every GoogleTest program once whole and once whole shuffled (no state left behind);
+#  3. builds the libFuzzer targets with clang in a build folder of their own and runs each for
+#     TARVIC_FUZZ_SECONDS (default 20) from its seed corpus.
+# Any failure, sanitizer report, leak or skipped test fails the run; a failing step does not stop the
+# steps after it (a build that fails does).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+t0=$SECONDS
 bash "$root/scripts/install-deps.sh"
+jobs=$(nproc)
+# Both builds go through ccache (the build picks it up when installed).
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+
 build="$root/build-tests"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIC_SANITIZE=ON -DTARVIC_BENCHMARKS=OFF
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+failed=()
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300) || failed+=("CTest")
+echo "== CTest done after $((SECONDS - t0)) s"
+
+bash "$root/scripts/run-test-programs.sh" "$build" "$(( jobs > 1 ? jobs / 2 : 1 ))" || failed+=("whole runs")
+echo "== whole runs done after $((SECONDS - t0)) s"
+
+fuzz="$root/build-fuzz"
+cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DTARVIC_FUZZ=ON -DBUILD_TESTING=OFF -DTARVIC_BENCHMARKS=OFF
+cmake --build "$fuzz" -j "$jobs" --target tarvic_fuzzers
+bash "$root/scripts/run-fuzz.sh" "$fuzz" "${TARVIC_FUZZ_SECONDS:-20}" "$(( jobs > 1 ? jobs / 2 : 1 ))" || failed+=("fuzzing")
+echo "== all done in $((SECONDS - t0)) s"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi

@@ -45,10 +45,18 @@ public:
     CBlockFileReader(const CBlockFileReader&) = delete;
     CBlockFileReader& operator=(const CBlockFileReader&) = delete;
 
-    bool Open(const std::string& strPath)
+    // Fails with 1 when the file cannot be opened, with 2 when it opens but is not a sound block
+    // file (a layout whose blocks overlap, items outside the item store, ...).
+    void Open(const std::string& strPath)
     {
         DWORD dwStatus = 0;
-        return AuBfFileOpen(strPath.c_str(), &m_stHandle, &dwStatus) != 0;
+        if (AuBfFileOpen(strPath.c_str(), &m_stHandle, &dwStatus))
+            return;
+        const int iFile = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (iFile < 0)
+            Fail(DRAVO_ERR_OPEN_BLOCK_FILE);
+        ::close(iFile);
+        Fail(DRAVO_ERR_READ_BLOCK_FILE);
     }
     void Close()
     {
@@ -266,8 +274,7 @@ DWORD BuildImage(const std::string& strFolder, const std::string& strImage, WORD
 
     // CNFMAST: versions, the general record, the devices and their DHCP entries.
     CBlockFileReader mast;
-    if (!mast.Open(strMast))
-        Fail(DRAVO_ERR_OPEN_BLOCK_FILE);
+    mast.Open(strMast);
     std::vector<BYTE> info;
     if (mast.FileInfoSize() < sizeof(CNF_FILE_INFO) || !mast.ReadFileInfo(info))
         Fail(DRAVO_ERR_READ_BLOCK_FILE);
@@ -294,8 +301,7 @@ DWORD BuildImage(const std::string& strFolder, const std::string& strImage, WORD
 
     // CNFEIPIO: connections and local-slave assemblies; stays open for the connection items.
     CBlockFileReader eipio;
-    if (!eipio.Open(strEipio))
-        Fail(DRAVO_ERR_OPEN_BLOCK_FILE);
+    eipio.Open(strEipio);
     const std::vector<CNF_EIPIO_CONNECTION> connections = eipio.ReadAll<CNF_EIPIO_CONNECTION>(CNFEIPIO_BLOCK_CONNECTION);
     const std::vector<CNF_EIPIO_ASSEMBLY> assemblies = eipio.ReadAll<CNF_EIPIO_ASSEMBLY>(CNFEIPIO_BLOCK_ASSEMBLY);
     if (nDevices > 0xFFFF)
@@ -330,8 +336,7 @@ DWORD BuildImage(const std::string& strFolder, const std::string& strImage, WORD
     // CNFEIPEM: one device block per kept remote device, found by its position among the kept records.
     if (!equipment.empty()) {
         CBlockFileReader eipem;
-        if (!eipem.Open(strEipem))
-            Fail(DRAVO_ERR_OPEN_BLOCK_FILE);
+        eipem.Open(strEipem);
         for (size_t k = 0; k < equipment.size(); ++k) {
             const CNF_EQUIPMENT& stEquipment = equipment[k];
             if (stEquipment.byDeviceKind == CNF_DEVICE_KIND_LOCAL_SLAVE)

@@ -277,6 +277,62 @@ TEST_F(BuilderTest, MissingOrDamagedBlockFiles)
     ExpectNoTemporaryFiles();
 }
 
+TEST_F(BuilderTest, OverlappingBlocksOrStrayItemsAreReadErrors)
+{
+    m_fixture.AddRemoteDevice(1, {10, 0, 0, 1}, {0x20, 0x02, 0x24, 0x01});
+    m_fixture.AddConnection(1, 1, {0x20, 0x04, 0x24, 0x65}, {1}, "Abc", {2, 3}, 2, 0, 2, 0);
+    m_fixture.AddDhcpEntry(3);
+    ASSERT_TRUE(m_fixture.Write(m_dir.Path().string()));
+    ASSERT_EQ(Build(), DRAVO_OK);
+    const Bytes previous = CTempDir::Read(Image());
+
+    // Descriptor b of a block file starts at 16 + 16 b; its data offset follows the kind byte.
+    auto DataOffset = [](Bytes& b, WORD wBlock) { return b.data() + 16 + 16 * wBlock + 1; };
+    // The item index of block b of an opened file: its first entry follows the block's records.
+    auto FirstIndexEntry = [](const std::string& strPath, WORD wBlock) {
+        AUBF_HANDLE h;
+        DWORD dwStatus = 0;
+        EXPECT_TRUE(AuBfFileOpen(strPath.c_str(), &h, &dwStatus));
+        const DWORD dwEntry = DWORD(h.astBlock[wBlock].dwDataOffset) +
+                              DWORD(WORD(h.astBlock[wBlock].wRecordCount)) * WORD(h.astBlock[wBlock].wRecordSize);
+        AuBfFileClose(&h, &dwStatus);
+        return dwEntry;
+    };
+    struct Case
+    {
+        const char* pszWhat;
+        const char* pszFile;
+        std::function<void(Bytes&, const std::string&)> spoil;
+    } cases[] = {
+        {"DHCP block over the device records", "CNFMAST.001",
+         [&](Bytes& b, const std::string&) {
+             PutLeDWord(DataOffset(b, CNFMAST_BLOCK_EQUIPMENT_EXT), GetLeDWord(DataOffset(b, CNFMAST_BLOCK_EQUIPMENT)));
+         }},
+        {"device item in the file header", "CNFEIPEM.101",
+         [&](Bytes& b, const std::string& strPath) {
+             PutLeDWord(b.data() + FirstIndexEntry(strPath, CNFEIPEM_BLOCK_DEVICE), 0);
+         }},
+        {"connection item over its own record", "CNFEIPIO.101",
+         [&](Bytes& b, const std::string& strPath) {
+             PutLeDWord(b.data() + FirstIndexEntry(strPath, CNFEIPIO_BLOCK_CONNECTION),
+                        GetLeDWord(DataOffset(b, CNFEIPIO_BLOCK_CONNECTION)));
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string strPath = m_dir.File(c.pszFile);
+        const Bytes original = CTempDir::Read(strPath);
+        Bytes spoilt = original;
+        c.spoil(spoilt, strPath);
+        ASSERT_NE(spoilt, original) << c.pszWhat;
+        CTempDir::Write(strPath, spoilt);
+        EXPECT_EQ(Build(), DRAVO_ERR_READ_BLOCK_FILE) << c.pszWhat;
+        EXPECT_EQ(CTempDir::Read(Image()), previous) << c.pszWhat;
+        CTempDir::Write(strPath, original);
+        ASSERT_EQ(Build(), DRAVO_OK) << c.pszWhat;
+    }
+    ExpectNoTemporaryFiles();
+}
+
 TEST_F(BuilderTest, ImageSizeLimit)
 {
     // 2,000 DHCP entries bring the image to 64,204 bytes; one connection of 60 + C2 bytes completes it.

@@ -160,7 +160,8 @@ TEST(ListIdentityReplyTest, ReadsTheItemAndRefusesShortOnes)
     const auto body = Hex("0100 0c00 2500 0100 0002 af12 c0a8010a 0000000000000000 0100 0c00 2a00 02 05 3000 "
                           "11223344 03 414243 03");
     ST_LIST_IDENTITY_ITEM item;
-    ASSERT_TRUE(ParseListIdentityReply(body, item));
+    ASSERT_EQ(ParseListIdentityReply(body, item), EN_IDENTITY_FAULT::None);
+    EXPECT_EQ(item.wItemLength, 37);
     EXPECT_EQ(item.wSinPort, 44818);
     EXPECT_EQ(item.wVendorId, 1);
     EXPECT_EQ(item.wProductCode, 42);
@@ -173,7 +174,40 @@ TEST(ListIdentityReplyTest, ReadsTheItemAndRefusesShortOnes)
     // Every truncation is refused, none reads past the end.
     for (std::size_t n = 0; n < body.size(); ++n) {
         ST_LIST_IDENTITY_ITEM cut;
-        EXPECT_FALSE(ParseListIdentityReply({body.data(), n}, cut)) << n;
+        EXPECT_NE(ParseListIdentityReply({body.data(), n}, cut), EN_IDENTITY_FAULT::None) << n;
+    }
+}
+
+TEST(ListIdentityReplyTest, TheItemLengthMustFitTheReplyAndHoldTheIdentity)
+{
+    const std::string strIdentity = "0100 0002 af12 c0a8010a 0000000000000000 0100 0c00 2a00 02 05 3000 "
+                                    "11223344 03 414243 03";
+    struct Case {
+        const char* pszWhat;
+        std::string strBody;
+        EN_IDENTITY_FAULT eExpected;
+    } cases[] = {
+        {"item length 0xFFFF", "0100 0c00 ffff " + strIdentity, EN_IDENTITY_FAULT::ShortItem},
+        {"item length 38, one past the reply", "0100 0c00 2600 " + strIdentity, EN_IDENTITY_FAULT::ShortItem},
+        {"item length 2", "0100 0c00 0200 " + strIdentity, EN_IDENTITY_FAULT::BadIdentity},
+        {"item length 0", "0100 0c00 0000 " + strIdentity, EN_IDENTITY_FAULT::BadIdentity},
+        {"name and state past the item", "0100 0c00 2100 " + strIdentity, EN_IDENTITY_FAULT::BadIdentity},
+        {"state past the item", "0100 0c00 2400 " + strIdentity, EN_IDENTITY_FAULT::BadIdentity},
+        {"no items", "0000", EN_IDENTITY_FAULT::MissingItem},
+        {"only another item", "0100 0001 0200 aabb", EN_IDENTITY_FAULT::MissingItem},
+        {"no item count", "01", EN_IDENTITY_FAULT::ShortItem},
+        {"another item first", "0200 0001 0200 aabb 0c00 2500 " + strIdentity, EN_IDENTITY_FAULT::None},
+        {"a longer item keeps its extra bytes to itself", "0100 0c00 2700 " + strIdentity + " eeee",
+         EN_IDENTITY_FAULT::None},
+    };
+    for (const Case& c : cases) {
+        ST_LIST_IDENTITY_ITEM item;
+        const auto body = Hex(c.strBody);
+        EXPECT_EQ(ParseListIdentityReply(body, item), c.eExpected) << c.pszWhat;
+        if (c.eExpected == EN_IDENTITY_FAULT::None) {
+            EXPECT_EQ(item.strProductName, "ABC") << c.pszWhat;
+            EXPECT_EQ(item.byState, 3) << c.pszWhat;
+        }
     }
 }
 

@@ -168,6 +168,10 @@ CString CAppStreamBin::Stream::GetName(DWORD dwId) const
 {
     if (dwId >= ID_IDENT && dwId <= ID_STRING_SECTION)
         return kReservedNames[dwId - ID_IDENT];
+    // A file that names a string its table lacks fails with the library's exception: the table's
+    // own integer exception would pass every caller's handler by.
+    if (dwId >= m_names.GetCount())
+        APP_THROW("Bad file format");
     return m_names.GetString(dwId);
 }
 

@@ -110,6 +110,8 @@ TEST_P(StreamBinRobustShard, RandomFlipsAndOffsetEditsFailCleanly)
             }
         }
         const Outcome outcome = TryLoad(bytes);
+        // A string index outside the table included: only the library's exception leaves a load.
+        ASSERT_NE(outcome.nKind, EN_OUTCOME::INT) << "round " << nRound;
         if (outcome.nKind == EN_OUTCOME::EXCEPTION) {
             // Kinds may refuse what they read with texts of their own
             // (an address's part count); all are library exceptions.

@@ -217,8 +217,9 @@ TEST(StreamBin, DamagedStreamsFailWithTheirTexts)
         {"end before its payload", [](Bytes& b) { PutDword(b, 68, 0x4C); }, "Exception >Bad file size"},
         {"a string twice", [](Bytes& b) { b[173] = 'K'; b[174] = 'e'; b[175] = 'y'; b[176] = 0; },
             "Exception >Bad file format"},
-        {"string index outside the table", [](Bytes& b) { PutDword(b, 80, 9); }, "int 0"},
-        {"name outside the table", [](Bytes& b) { PutDword(b, 72, 200); }, "int 0"},
+        // The library's exception, not the string table's integer one, which no caller catches.
+        {"string index outside the table", [](Bytes& b) { PutDword(b, 80, 9); }, "Exception >Bad file format"},
+        {"name outside the table", [](Bytes& b) { PutDword(b, 72, 200); }, "Exception >Bad file format"},
         {"two fields named alike", [](Bytes& b) { PutDword(b, 88, 1); }, "Exception >Record name already exist"},
         {"a bare parameter at field level", [](Bytes& b) { PutDword(b, 76, 0x802); }, "Exception >Bad data format"},
         {"a type without width", [](Bytes& b) { PutDword(b, 76, 0x0B); }, "Exception >Invalid Data"},

@@ -7,6 +7,10 @@
 #include "vantor/AppResources.h"
 #include "vantor/AppStreamXML.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -36,6 +40,47 @@ bool LogHas(const std::string& text)
             return true;
     return false;
 }
+
+// Counts the times files of a folder are opened (inotify), by name: a file opened once was read
+// and parsed once.
+class COpenCounter
+{
+public:
+    explicit COpenCounter(const std::string& strFolder)
+    {
+        m_iFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_iFd >= 0)
+            m_iWatch = ::inotify_add_watch(m_iFd, strFolder.c_str(), IN_OPEN);
+    }
+    ~COpenCounter()
+    {
+        if (m_iFd >= 0)
+            ::close(m_iFd);
+    }
+    bool Ok() const { return m_iFd >= 0 && m_iWatch >= 0; }
+    // Opens of the file since the last call (the events are queued by the time open returns).
+    int Opens(const std::string& strName)
+    {
+        alignas(inotify_event) char achBuffer[8192];
+        for (ssize_t n; (n = ::read(m_iFd, achBuffer, sizeof achBuffer)) > 0;) {
+            for (char* p = achBuffer; p < achBuffer + n;) {
+                const auto* pEvent = reinterpret_cast<const inotify_event*>(p);
+                if (pEvent->len > 0)
+                    m_events.emplace_back(pEvent->name);
+                p += sizeof(inotify_event) + pEvent->len;
+            }
+        }
+        int nCount = 0;
+        for (const std::string& str : m_events)
+            nCount += str == strName;
+        return nCount;
+    }
+
+private:
+    int m_iFd = -1;
+    int m_iWatch = -1;
+    std::vector<std::string> m_events;
+};
 
 } // namespace
 
@@ -151,9 +196,13 @@ TEST_F(StreamXMLReaderTest, ReferencesReadTopLevelElementsAnew)
                        "<Param Type=\"Value\" Key=\"SHARED\" Value=\"s\"/>"));
     CAppResources resources;
     resources.Init();
-    // File B is opened twice by reference but parsed, and its profile read, once.
+    // File B is opened twice by reference but read and parsed, and its profile read, once.
+    COpenCounter opens(m_dir);
+    ASSERT_TRUE(opens.Ok());
     std::unique_ptr<CAppParamGroup> pRoot = Load("A", "SYS_ROOT", &resources);
     ASSERT_NE(pRoot, nullptr);
+    EXPECT_EQ(opens.Opens("B.xml"), 1);
+    EXPECT_EQ(opens.Opens("A.xml"), 1);
     EXPECT_EQ(pRoot->GetKey(), "SYS_ROOT");
     ASSERT_EQ(pRoot->GetCount(), 4u);
 

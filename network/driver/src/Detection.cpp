@@ -1,5 +1,6 @@
 #include "Detection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -8,7 +9,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "common/ByteReader.h"
 
 namespace nethra {
 
@@ -29,46 +29,24 @@ std::vector<std::uint32_t> LocalAdapterAddresses()
     return vec;
 }
 
-EN_PARSE_ERROR ParseListIdentityReply(const std::uint8_t* pbyData, std::size_t nLength, ST_NETWORK_STATION& rStation)
+bool StationFromIdentity(const eip::ST_LIST_IDENTITY_ITEM& item, ST_NETWORK_STATION& rStation)
 {
-    ST_ENCAP_HEADER h;
-    if (!ReadEncapHeader(pbyData, nLength, h))
-        return EN_PARSE_ERROR::ShortHeader;
-    if (kEncapHeaderSize + h.wLength != nLength)
-        return EN_PARSE_ERROR::LengthMismatch;
-    eip::CByteReader r(pbyData + kEncapHeaderSize, h.wLength);
-    const std::uint16_t wCount = r.U16();
-    for (std::uint16_t i = 0; r.Ok() && i < wCount; ++i) {
-        const std::uint16_t wType = r.U16();
-        const std::uint16_t wLen = r.U16();
-        if (!r.Has(wLen))
-            return EN_PARSE_ERROR::ShortItem;
-        if (wType != CPF_LIST_IDENTITY) {
-            r.Skip(wLen);
-            continue;
-        }
-        eip::CByteReader item(r.Here(), wLen);
-        std::memset(&rStation, 0, sizeof rStation);
-        rStation.wEncapVersion = item.U16();
-        item.Skip(4); // family and port
-        item.Copy(&rStation.dwAdrIP, 4);
-        item.Skip(8);
-        rStation.wVendorID = item.U16();
-        rStation.wDeviceType = item.U16();
-        rStation.wProductCode = item.U16();
-        rStation.byMajorRevision = item.U8();
-        rStation.byMinorRevision = item.U8();
-        rStation.wStatus = item.U16();
-        rStation.dwSerialNumber = item.U32();
-        const std::uint8_t byNameLen = item.U8();
-        if (!item.Copy(rStation.szProductName, byNameLen))
-            return EN_PARSE_ERROR::BadIdentity;
-        rStation.byState = item.U8();
-        if (!item.Ok())
-            return EN_PARSE_ERROR::BadIdentity;
-        return EN_PARSE_ERROR::None;
-    }
-    return r.Ok() ? EN_PARSE_ERROR::MissingItem : EN_PARSE_ERROR::ShortItem;
+    if (item.dwSinAddrNet == 0)
+        return false;
+    std::memset(&rStation, 0, sizeof rStation);
+    rStation.wEncapVersion = item.wProtocolVersion;
+    std::memcpy(&rStation.dwAdrIP, &item.dwSinAddrNet, 4); // kept in network byte order
+    rStation.wVendorID = item.wVendorId;
+    rStation.wDeviceType = item.wDeviceType;
+    rStation.wProductCode = item.wProductCode;
+    rStation.byMajorRevision = item.byMajorRevision;
+    rStation.byMinorRevision = item.byMinorRevision;
+    rStation.wStatus = item.wStatus;
+    rStation.dwSerialNumber = item.dwSerialNumber;
+    rStation.byState = item.byState;
+    std::memcpy(rStation.szProductName, item.strProductName.data(),
+                std::min<std::size_t>(item.strProductName.size(), sizeof rStation.szProductName - 1));
+    return true;
 }
 
 void CStationList::Clear()

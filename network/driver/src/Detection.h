@@ -19,8 +19,9 @@ constexpr std::size_t kMaxStations = 1024;
 // Local IPv4 adapter addresses (host byte order), 0.0.0.0 skipped, at most 10, in system order.
 std::vector<std::uint32_t> LocalAdapterAddresses();
 
-// Reads the identity item of a ListIdentity reply into a station record.
-EN_PARSE_ERROR ParseListIdentityReply(const std::uint8_t* pbyData, std::size_t nLength, ST_NETWORK_STATION& rStation);
+// The station record of an identity item that the stack's ListIdentity reader accepted; false
+// for an item without an address.
+bool StationFromIdentity(const eip::ST_LIST_IDENTITY_ITEM& item, ST_NETWORK_STATION& rStation);
 
 class CStationList {
 public:

@@ -16,31 +16,6 @@
 
 namespace nethra {
 
-namespace {
-
-// A station record from the identity item of a ListIdentity reply.
-bool ToStation(const eip::ST_LIST_IDENTITY_ITEM& item, ST_NETWORK_STATION& rStation)
-{
-    if (item.dwSinAddrNet == 0)
-        return false;
-    std::memset(&rStation, 0, sizeof rStation);
-    rStation.wEncapVersion = item.wProtocolVersion;
-    std::memcpy(&rStation.dwAdrIP, &item.dwSinAddrNet, 4); // kept in network byte order
-    rStation.wVendorID = item.wVendorId;
-    rStation.wDeviceType = item.wDeviceType;
-    rStation.wProductCode = item.wProductCode;
-    rStation.byMajorRevision = item.byMajorRevision;
-    rStation.byMinorRevision = item.byMinorRevision;
-    rStation.wStatus = item.wStatus;
-    rStation.dwSerialNumber = item.dwSerialNumber;
-    rStation.byState = item.byState;
-    std::memcpy(rStation.szProductName, item.strProductName.data(),
-                std::min<std::size_t>(item.strProductName.size(), sizeof rStation.szProductName - 1));
-    return true;
-}
-
-} // namespace
-
 CNethraDriver::CNethraDriver()
     : m_pScanner(std::make_unique<eip::CStackScanner>("RovevEvaz")),
       m_pTransport(std::make_unique<CStackTransport>(m_pScanner->Stack()))
@@ -116,7 +91,7 @@ bool CNethraDriver::Init(std::uint32_t dwTimeoutMs, std::uint32_t* pdwStatus)
     });
     stack.Encap().SetStationSink([this](const eip::ST_LIST_IDENTITY_ITEM& item) {
         ST_NETWORK_STATION st;
-        if (ToStation(item, st))
+        if (StationFromIdentity(item, st))
             m_stations.Add(st);
     });
     const std::uint32_t dwStatus = m_pScanner->Start(dwTimeoutMs);

@@ -21,11 +21,8 @@ using ST_ENCAP_HEADER = eip::EncapHeader;
 // Why a frame or item was refused; tests and traces name the failed check.
 enum class EN_PARSE_ERROR {
     None,
-    ShortHeader,
-    LengthMismatch,
     ShortItem,
     MissingItem,
-    BadIdentity,
 };
 
 void WriteEncapHeader(std::vector<std::uint8_t>& rOut, const ST_ENCAP_HEADER& stHeader);

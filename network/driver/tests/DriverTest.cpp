@@ -4,15 +4,23 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include <nethra/Nethra.h>
 
 #include "NetLab.h"
+#include "platform/Sync.h"
 
 using namespace nethra::test;
 
@@ -33,8 +41,10 @@ class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Never outside a namespace of its own: a test that cannot make one fails.
         if (!EnterIsolatedHost())
-            GTEST_SKIP() << "network namespaces are not available";
+            FAIL() << "cannot make a network namespace for this test (unshare(CLONE_NEWNET) and "
+                      "\"ip link set lo up\" need root or CAP_SYS_ADMIN and iproute2)";
     }
     void TearDown() override
     {
@@ -197,6 +207,90 @@ TEST_F(DriverTest, FailedStartLeavesNothingRunning)
     ::close(iFd);
     ASSERT_EQ(Interface_Init(0, 2000, &dwStatus), 1u);
     EXPECT_EQ(dwStatus, STAT_OK);
+}
+
+TEST_F(DriverTest, InitThatTimesOutGivesSixtySixAndLeavesNothingRunning)
+{
+    // Another holder of the stack's mutex: the scanner's first pass never comes.
+    CNamedMutex holder("RovevEvaz");
+    ASSERT_TRUE(holder.IsValid());
+    ASSERT_EQ(holder.Lock(INFINITE), WAIT_OBJECT_0);
+    const int iBefore = ThreadCount();
+    DWORD dwStatus = 0;
+    EXPECT_EQ(Interface_Init(0, 300, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+    EXPECT_EQ(ThreadCount(), iBefore);
+    BYTE bySlot = 0;
+    EXPECT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+    holder.Unlock();
+    ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
+    EXPECT_EQ(dwStatus, STAT_OK);
+}
+
+TEST_F(DriverTest, InitThatCannotMakeItsEventsMutexOrThreadGivesOne)
+{
+    namespace fs = std::filesystem;
+    const std::string strLocks = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const fs::path dirBlocked = fs::temp_directory_path() / ("nethra-blocked-" + std::to_string(::getpid()));
+    rlimit stFiles{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &stFiles), 0);
+    pthread_attr_t stDefault;
+    ASSERT_EQ(::pthread_getattr_default_np(&stDefault), 0);
+    struct Case {
+        const char* pszWhat;
+        std::function<void()> make;
+        std::function<void()> undo;
+    } cases[] = {
+        {"no descriptor left for an event",
+         [&] {
+             // The lowest free descriptor becomes the limit: nothing more can be opened.
+             const int iFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+             ::close(iFree);
+             rlimit st = stFiles;
+             st.rlim_cur = static_cast<rlim_t>(iFree);
+             ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &st), 0);
+         },
+         [&] { ::setrlimit(RLIMIT_NOFILE, &stFiles); }},
+        {"the mutex's lock file cannot be made",
+         [&] {
+             fs::create_directories(dirBlocked / "RovevEvaz.lock");
+             ::setenv("XDG_RUNTIME_DIR", dirBlocked.c_str(), 1);
+         },
+         [&] {
+             ::setenv("XDG_RUNTIME_DIR", strLocks.c_str(), 1);
+             fs::remove_all(dirBlocked);
+         }},
+        {"no thread can start",
+         [&] {
+             // Every new thread asks for a stack no machine has.
+             pthread_attr_t st;
+             ::pthread_attr_init(&st);
+             ::pthread_attr_setstacksize(&st, std::size_t(1) << 46);
+             ASSERT_EQ(::pthread_setattr_default_np(&st), 0);
+             ::pthread_attr_destroy(&st);
+         },
+         [&] { ::pthread_setattr_default_np(&stDefault); }},
+    };
+    // The driver ran before, so its objects exist (and the sanitizers' checks of them, which need
+    // descriptors of their own, are done); the next start meets the shortage.
+    DWORD dwStatus = 99;
+    ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
+    Interface_Exit(&dwStatus);
+    for (const Case& c : cases) {
+        const int iBefore = ThreadCount();
+        dwStatus = 99;
+        c.make();
+        const DWORD dwResult = Interface_Init(0, 2000, &dwStatus);
+        c.undo();
+        EXPECT_EQ(dwResult, 0u) << c.pszWhat;
+        EXPECT_EQ(dwStatus, STAT_ERR_FONC) << c.pszWhat;
+        EXPECT_EQ(ThreadCount(), iBefore) << c.pszWhat;
+        // Once the cause is gone the driver starts.
+        ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u) << c.pszWhat;
+        Interface_Exit(&dwStatus);
+    }
+    ::pthread_attr_destroy(&stDefault);
 }
 
 TEST_F(DriverTest, PingsThroughTheDatagramSocketWithoutRawRights)

@@ -75,8 +75,10 @@ protected:
     void SetUp() override
     {
         m_pLab = std::make_unique<CNetLab>();
+        // Never outside namespaces of its own: a test that cannot make them fails.
         if (!m_pLab->Ok())
-            GTEST_SKIP() << "network namespaces are not available";
+            FAIL() << "cannot make the two-host test network (network namespaces joined by a veth pair: "
+                      "unshare(CLONE_NEWNET), \"ip link add ... type veth\" need root and iproute2)";
         m_dir = fs::temp_directory_path() / ("nethra-lab-" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
         // The driver's settings come from a store of this test's own, never the user's.
@@ -101,6 +103,33 @@ protected:
         EIP_DiagInit(&dwStatus);
     }
     std::string File(const std::string& strName) const { return (m_dir / strName).string(); }
+    // Takes station records as detection queues them, until there are n (or 30 s have passed).
+    std::vector<ST_NETWORK_STATION> TakeStations(std::size_t n)
+    {
+        std::vector<ST_NETWORK_STATION> vecStations;
+        for (int i = 0; i < 3000 && vecStations.size() < n; ++i) {
+            ST_NETWORK_STATION st;
+            WORD wSize = 300;
+            DWORD dwStatus = 0;
+            if (NetWork_GetStation(&wSize, &st, &dwStatus)) {
+                EXPECT_EQ(wSize, 277);
+                vecStations.push_back(st);
+            } else {
+                EXPECT_EQ(dwStatus, STAT_LOCK_DATA);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        return vecStations;
+    }
+    // No further station is queued.
+    void ExpectNoMoreStations()
+    {
+        ST_NETWORK_STATION st;
+        WORD wSize = 277;
+        DWORD dwStatus = 0;
+        EXPECT_EQ(NetWork_GetStation(&wSize, &st, &dwStatus), 0u);
+        EXPECT_EQ(dwStatus, STAT_LOCK_DATA);
+    }
     // The FTP account as the install step leaves it in the store.
     void WriteFtpAccount(const std::string& strUser, const std::string& strPassword) const
     {
@@ -315,19 +344,7 @@ TEST_F(LabTest, DetectionBroadcastsFromEachAdapterAndQueuesReplies)
     CCapture cap("any", File("detect.pcapng"), "udp port 44818");
     ASSERT_TRUE(cap.Ok());
     ASSERT_EQ(NetWork_StartDetection(), 1u);
-    std::vector<ST_NETWORK_STATION> vecStations;
-    for (int i = 0; i < 3000 && vecStations.size() < 2; ++i) {
-        ST_NETWORK_STATION st;
-        WORD wSize = 300;
-        DWORD dwStatus = 0;
-        if (NetWork_GetStation(&wSize, &st, &dwStatus)) {
-            EXPECT_EQ(wSize, 277);
-            vecStations.push_back(st);
-        } else {
-            EXPECT_EQ(dwStatus, STAT_LOCK_DATA);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    const std::vector<ST_NETWORK_STATION> vecStations = TakeStations(2);
     ASSERT_EQ(vecStations.size(), 2u);
     cap.Stop();
     for (const auto& st : vecStations) {
@@ -343,11 +360,7 @@ TEST_F(LabTest, DetectionBroadcastsFromEachAdapterAndQueuesReplies)
         EXPECT_EQ(+st.byState, 3);
         EXPECT_STREQ(st.szProductName, "Tarvic Test Adapter");
     }
-    ST_NETWORK_STATION st;
-    WORD wSize = 277;
-    DWORD dwStatus = 0;
-    EXPECT_EQ(NetWork_GetStation(&wSize, &st, &dwStatus), 0u);
-    EXPECT_EQ(dwStatus, STAT_LOCK_DATA);
+    ExpectNoMoreStations();
 
     // One ListIdentity per local adapter address, from port 44818 to the limited broadcast.
     const auto vecAdapters = nethra::LocalAdapterAddresses();
@@ -358,6 +371,38 @@ TEST_F(LabTest, DetectionBroadcastsFromEachAdapterAndQueuesReplies)
         in_addr a{htonl(vecAdapters[i])};
         EXPECT_EQ(vecSent[i], std::string(inet_ntoa(a)) + "\t44818");
     }
+}
+
+TEST_F(LabTest, DetectionQueuesDifferentRepliesInArrivalOrder)
+{
+    Start({"--replies", "2", "--distinct"});
+    ASSERT_EQ(NetWork_StartDetection(), 1u);
+    const std::vector<ST_NETWORK_STATION> vecStations = TakeStations(2);
+    ASSERT_EQ(vecStations.size(), 2u);
+    EXPECT_EQ(+vecStations[0].dwSerialNumber, 0x12345678u);
+    EXPECT_STREQ(vecStations[0].szProductName, "Tarvic Test Adapter 0");
+    EXPECT_EQ(+vecStations[1].dwSerialNumber, 0x12345679u);
+    EXPECT_STREQ(vecStations[1].szProductName, "Tarvic Test Adapter 1");
+    ExpectNoMoreStations();
+}
+
+TEST_F(LabTest, DetectionMakesNoStationOfAnItemWhoseLengthDoesNotFit)
+{
+    // Each broadcast gets, in this order, a reply whose identity item claims 0xFFFF bytes, one
+    // whose item claims 2, and a sound one: once the sound one is queued the others were read.
+    Start({"--bad-item-lengths", "0xFFFF,2"});
+    CCapture cap("tvlab0", File("bad-identity.pcapng"), "udp port 44818");
+    ASSERT_TRUE(cap.Ok());
+    ASSERT_EQ(NetWork_StartDetection(), 1u);
+    const std::vector<ST_NETWORK_STATION> vecStations = TakeStations(1);
+    ASSERT_EQ(vecStations.size(), 1u);
+    EXPECT_STREQ(vecStations[0].szProductName, "Tarvic Test Adapter");
+    cap.Stop();
+    // The three replies reached this host, in that order.
+    const auto vecLengths = Lines(cap.Decode("-Y 'enip.command == 0x0063 && ip.src == " + std::string(kPeerAddress) +
+                                             "' -T fields -e enip.length"));
+    EXPECT_EQ(vecLengths.size(), 3u);
+    ExpectNoMoreStations();
 }
 
 TEST_F(LabTest, IdentityMatchesWhatTsharkDecodes)

@@ -2,6 +2,7 @@
 // request, ListIdentity reply parsing with truncated and mutated input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -134,12 +135,23 @@ std::vector<std::uint8_t> IdentityReply(const std::string& strName, std::uint32_
 
 } // namespace
 
+// Detection reads replies with the stack's one ListIdentity reader and makes the station record.
+static EN_PARSE_ERROR StationOf(const std::vector<std::uint8_t>& frame, std::size_t nLength, ST_NETWORK_STATION& rStation)
+{
+    eip::ST_LIST_IDENTITY_ITEM item;
+    const std::size_t nBody = nLength < kEncapHeaderSize ? 0 : nLength - kEncapHeaderSize;
+    const auto eFault = eip::ParseListIdentityReply({frame.data() + std::min(nLength, kEncapHeaderSize), nBody}, item);
+    if (eFault != eip::EN_IDENTITY_FAULT::None)
+        return eFault == eip::EN_IDENTITY_FAULT::MissingItem ? EN_PARSE_ERROR::MissingItem : EN_PARSE_ERROR::ShortItem;
+    return StationFromIdentity(item, rStation) ? EN_PARSE_ERROR::None : EN_PARSE_ERROR::MissingItem;
+}
+
 TEST(ListIdentity, ReadsTheStationRecord)
 {
     const std::string strName(255, 'N');
     const auto frame = IdentityReply(strName);
     ST_NETWORK_STATION st;
-    ASSERT_EQ(ParseListIdentityReply(frame.data(), frame.size(), st), EN_PARSE_ERROR::None);
+    ASSERT_EQ(StationOf(frame, frame.size(), st), EN_PARSE_ERROR::None);
     EXPECT_EQ(+st.wEncapVersion, 1);
     const std::uint8_t abyAddr[4] = {10, 77, 0, 2};
     EXPECT_EQ(std::memcmp(&st.dwAdrIP, abyAddr, 4), 0); // network byte order as received
@@ -149,6 +161,8 @@ TEST(ListIdentity, ReadsTheStationRecord)
     EXPECT_EQ(+st.byState, 3);
     EXPECT_EQ(std::string(st.szProductName), strName);
     EXPECT_EQ(+st.szProductName[255], 0);
+    // A station without an address is no station.
+    EXPECT_NE(StationOf(IdentityReply("A", 0), IdentityReply("A", 0).size(), st), EN_PARSE_ERROR::None);
 }
 
 TEST(ListIdentity, TruncatedAndMutatedRepliesFailCleanly)
@@ -156,15 +170,15 @@ TEST(ListIdentity, TruncatedAndMutatedRepliesFailCleanly)
     const auto frame = IdentityReply("Adapter");
     ST_NETWORK_STATION st;
     for (std::size_t n = 0; n < frame.size(); ++n)
-        EXPECT_NE(ParseListIdentityReply(frame.data(), n, st), EN_PARSE_ERROR::None) << n;
+        EXPECT_NE(StationOf(frame, n, st), EN_PARSE_ERROR::None) << n;
     // A name length that runs past the item.
     auto bad = frame;
     bad[24 + 6 + 2 + 16 + 14] = 200;
-    EXPECT_EQ(ParseListIdentityReply(bad.data(), bad.size(), st), EN_PARSE_ERROR::BadIdentity);
+    EXPECT_NE(StationOf(bad, bad.size(), st), EN_PARSE_ERROR::None);
     // An item length beyond the frame.
     bad = frame;
     bad[24 + 4] = 0xFF;
-    EXPECT_EQ(ParseListIdentityReply(bad.data(), bad.size(), st), EN_PARSE_ERROR::ShortItem);
+    EXPECT_EQ(StationOf(bad, bad.size(), st), EN_PARSE_ERROR::ShortItem);
     // Random mutations never read outside the buffer (the sanitizers watch).
     std::mt19937 rng(7);
     for (int i = 0; i < 2000; ++i) {
@@ -172,7 +186,7 @@ TEST(ListIdentity, TruncatedAndMutatedRepliesFailCleanly)
         for (int k = 0; k < 4; ++k)
             m[rng() % m.size()] = static_cast<std::uint8_t>(rng());
         std::vector<std::uint8_t> copy(m.begin(), m.begin() + static_cast<long>(rng() % (m.size() + 1)));
-        ParseListIdentityReply(copy.data(), copy.size(), st);
+        StationOf(copy, copy.size(), st);
     }
 }
 

@@ -92,13 +92,18 @@ class Device:
         return {1: self.identity_attrs, 6: self.cm_attrs, 0xF5: self.tcpip_attrs,
                 0xF6: self.ethernet_attrs}.get(cls)
 
-    def list_identity_item(self):
+    def list_identity_item(self, k=0, item_length=None):
+        # Reply k of one request: with --distinct each reply has a serial number and name of its
+        # own; item_length replaces the item's length field (a reply whose length does not fit).
         i = IDENTITY
+        serial, name = i["serial"], i["name"]
+        if self.args.distinct:
+            serial, name = serial + k, name + b" %d" % k
         sa = struct.pack(">HHI", 2, 44818, struct.unpack(">I", socket.inet_aton(self.address))[0]) + bytes(8)
         body = (struct.pack("<H", 1) + sa + struct.pack("<HHHBBHI", i["vendor"], i["device_type"],
-                i["product_code"], i["major"], i["minor"], i["status"], i["serial"]) +
-                short_string(i["name"]) + bytes([i["state"]]))
-        return struct.pack("<HHH", 1, 0x0C, len(body)) + body
+                i["product_code"], i["major"], i["minor"], i["status"], serial) +
+                short_string(name) + bytes([i["state"]]))
+        return struct.pack("<HHH", 1, 0x0C, len(body) if item_length is None else item_length) + body
 
     def hold_slow_reply(self):
         # With --gate DIR the test sees when the request arrived ("slow-received") and says when the
@@ -330,8 +335,10 @@ def udp_loop(dev, port):
     while True:
         data, peer = s.recvfrom(2048)
         if len(data) >= 24 and struct.unpack_from("<H", data, 0)[0] == 0x63:
-            for _ in range(dev.args.replies):
-                s.sendto(encap(0x63, 0, dev.list_identity_item(), context=data[12:20]), peer)
+            for n in dev.args.bad_item_lengths:
+                s.sendto(encap(0x63, 0, dev.list_identity_item(item_length=n), context=data[12:20]), peer)
+            for k in range(dev.args.replies):
+                s.sendto(encap(0x63, 0, dev.list_identity_item(k), context=data[12:20]), peer)
 
 
 def main():
@@ -343,10 +350,14 @@ def main():
     ap.add_argument("--refuse-open", action="store_true")
     ap.add_argument("--silent-open", action="store_true", help="never answer a Forward_Open")
     ap.add_argument("--replies", type=int, default=1)
+    ap.add_argument("--distinct", action="store_true", help="each ListIdentity reply differs (serial, name)")
+    ap.add_argument("--bad-item-lengths", default="",
+                    help="comma-separated: first one ListIdentity reply per item length given (0x.. allowed)")
     ap.add_argument("--gate", default="", help="folder where the slow request is announced and released")
     ap.add_argument("--truncate", action="store_true", help="cut Get_Attributes_All and vendor read replies")
     args = ap.parse_args()
     args.no_gaa = [x for x in args.no_gaa.split(",") if x]
+    args.bad_item_lengths = [int(x, 0) for x in args.bad_item_lengths.split(",") if x]
     dev = Device(args)
     server = TcpServer(("0.0.0.0", args.port), TcpHandler)
     server.device = dev

@@ -32,30 +32,49 @@ void EncapHeader::Write(std::uint8_t* p) const
     w.U32(dwOptions);
 }
 
-bool ParseListIdentityReply(std::span<const std::uint8_t> body, ST_LIST_IDENTITY_ITEM& item)
+EN_IDENTITY_FAULT ParseListIdentityReply(std::span<const std::uint8_t> body, ST_LIST_IDENTITY_ITEM& item)
 {
     CByteReader r(body);
-    r.Skip(4); // item count and type are not checked
-    item.wItemLength = r.U16();
-    item.wProtocolVersion = r.U16();
-    item.wSinFamily = r.U16Be();
-    item.wSinPort = r.U16Be();
-    std::uint8_t abyAddr[4] = {};
-    r.Copy(abyAddr, 4);
-    std::memcpy(&item.dwSinAddrNet, abyAddr, 4);
-    r.Skip(8);
-    item.wVendorId = r.U16();
-    item.wDeviceType = r.U16();
-    item.wProductCode = r.U16();
-    item.byMajorRevision = r.U8();
-    item.byMinorRevision = r.U8();
-    item.wStatus = r.U16();
-    item.dwSerialNumber = r.U32();
-    const std::uint8_t byNameLength = r.U8();
-    auto name = r.Bytes(byNameLength);
-    item.strProductName.assign(name.begin(), name.end());
-    item.byState = r.U8();
-    return r.Ok();
+    const std::uint16_t wCount = r.U16();
+    if (!r.Ok()) {
+        return EN_IDENTITY_FAULT::ShortItem;
+    }
+    for (std::uint16_t i = 0; i < wCount; ++i) {
+        const std::uint16_t wType = r.U16();
+        const std::uint16_t wLength = r.U16();
+        // The item's own length must fit what the reply carries.
+        if (!r.Ok() || !r.Has(wLength)) {
+            return EN_IDENTITY_FAULT::ShortItem;
+        }
+        const auto itemBytes = r.Bytes(wLength);
+        if (wType != CPF_LIST_IDENTITY) {
+            continue;
+        }
+        // Every field is read from inside the item, never from what follows it.
+        CByteReader f(itemBytes);
+        item = ST_LIST_IDENTITY_ITEM{};
+        item.wItemLength = wLength;
+        item.wProtocolVersion = f.U16();
+        item.wSinFamily = f.U16Be();
+        item.wSinPort = f.U16Be();
+        std::uint8_t abyAddr[4] = {};
+        f.Copy(abyAddr, 4);
+        std::memcpy(&item.dwSinAddrNet, abyAddr, 4);
+        f.Skip(8);
+        item.wVendorId = f.U16();
+        item.wDeviceType = f.U16();
+        item.wProductCode = f.U16();
+        item.byMajorRevision = f.U8();
+        item.byMinorRevision = f.U8();
+        item.wStatus = f.U16();
+        item.dwSerialNumber = f.U32();
+        const std::uint8_t byNameLength = f.U8();
+        auto name = f.Bytes(byNameLength);
+        item.strProductName.assign(name.begin(), name.end());
+        item.byState = f.U8();
+        return f.Ok() ? EN_IDENTITY_FAULT::None : EN_IDENTITY_FAULT::BadIdentity;
+    }
+    return EN_IDENTITY_FAULT::MissingItem;
 }
 
 bool CEncapLayer::Init()
@@ -345,7 +364,7 @@ void CEncapLayer::HandleClientReply(std::size_t nDevice, StackMessage* pMsg)
     switch (h.wCommand) {
     case ENCAP_LIST_IDENTITY: {
         ST_LIST_IDENTITY_ITEM item;
-        if (ParseListIdentityReply(body, item) && m_stationSink) {
+        if (ParseListIdentityReply(body, item) == EN_IDENTITY_FAULT::None && m_stationSink) {
             m_stationSink(item);
         }
         break;
@@ -759,7 +778,8 @@ void CEncapLayer::OnUdpReceive(SOCKET s)
             ReplyList(h.wCommand, s, true, dwAddr, wPort);
         } else {
             ST_LIST_IDENTITY_ITEM item;
-            if (ParseListIdentityReply({abyData + ENCAP_HEADER_SIZE, h.wLength}, item) && m_stationSink) {
+            if (ParseListIdentityReply({abyData + ENCAP_HEADER_SIZE, h.wLength}, item) == EN_IDENTITY_FAULT::None &&
+                m_stationSink) {
                 m_stationSink(item);
             } else {
                 ++m_dwDroppedDatagrams;

@@ -84,9 +84,17 @@ struct ST_LIST_IDENTITY_ITEM {
     std::uint8_t byState = 0;
 };
 
-// Reads the single identity item of a ListIdentity reply body (after the header); false when
-// a field does not fit the body.
-bool ParseListIdentityReply(std::span<const std::uint8_t> body, ST_LIST_IDENTITY_ITEM& item);
+// Why a ListIdentity reply gave no station.
+enum class EN_IDENTITY_FAULT {
+    None,
+    ShortItem,   // the item count or an item header or body runs past the reply
+    MissingItem, // no identity item among the items
+    BadIdentity, // the identity fields do not fit the item's own length
+};
+
+// Reads the identity item of a ListIdentity reply body (after the encapsulation header). The
+// one reader of these replies: the stack's detection and the driver's station records use it.
+EN_IDENTITY_FAULT ParseListIdentityReply(std::span<const std::uint8_t> body, ST_LIST_IDENTITY_ITEM& item);
 
 class CEncapLayer {
 public:

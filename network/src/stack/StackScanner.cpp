@@ -6,6 +6,10 @@
 
 namespace eip {
 
+namespace {
+constexpr DWORD kLockRetryMs = 50;
+} // namespace
+
 CStackScanner::CStackScanner(std::string strStackMutex) : m_strMutexName(std::move(strStackMutex))
 {
 }
@@ -91,7 +95,12 @@ void CStackScanner::ThreadScanner()
     std::fflush(stdout);
     bool bFirst = true;
     while (m_dwRunning.load() != 0) {
-        if (m_pStackMutex->Lock(INFINITE) != WAIT_OBJECT_0) {
+        // A bounded wait: while another process holds the stack mutex, a Stop still ends the thread.
+        const DWORD dwLock = m_pStackMutex->Lock(kLockRetryMs);
+        if (dwLock == WAIT_TIMEOUT) {
+            continue;
+        }
+        if (dwLock != WAIT_OBJECT_0) {
             break;
         }
         m_stack.Pass(static_cast<int>(DEFAULT_TICK_PERIOD_US / 1000 + 1));

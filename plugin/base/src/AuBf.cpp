@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -142,6 +143,35 @@ ULONGLONG IndexEntryOffset(const AUBF_BLOCK& stBlock, WORD wItem)
            ULONGLONG(WORD(stBlock.wRecordCount)) * WORD(stBlock.wRecordSize) + ULONGLONG(wItem) * kIndexEntrySize;
 }
 
+bool IsEmptyEntry(const AUBF_ITEM_INDEX& stEntry)
+{
+    return DWORD(stEntry.dwOffset) == AUBF_NO_ITEM_OFFSET && WORD(stEntry.wSize) == AUBF_NO_ITEM_SIZE;
+}
+
+// The item store: the bytes the header declared for it, ending where its free bytes end. Items
+// are handed out from its start, so the used part lies before the next free byte.
+bool StoreRange(const AUBF_HANDLE* pHandle, ULONGLONG* pullStart, ULONGLONG* pullEnd)
+{
+    const AUBF_BLOCK& stStore = pHandle->astBlock[BlockCount(pHandle)];
+    const ULONGLONG ullNext = DWORD(stStore.dwDataOffset);
+    const ULONGLONG ullFree = WORD(stStore.wRecordCount);
+    const ULONGLONG ullTotal = WORD(pHandle->stHeader.wItemStoreSize);
+    if (ullFree > ullTotal || ullTotal - ullFree > ullNext)
+        return false;
+    *pullStart = ullNext - (ullTotal - ullFree);
+    *pullEnd = ullNext + ullFree;
+    return true;
+}
+
+// An item's bytes lie in the item store, never in a header, a descriptor or a block.
+bool InsideStore(const AUBF_HANDLE* pHandle, const AUBF_ITEM_INDEX& stEntry)
+{
+    ULONGLONG ullStart = 0, ullEnd = 0;
+    const ULONGLONG ullOffset = DWORD(stEntry.dwOffset);
+    return StoreRange(pHandle, &ullStart, &ullEnd) && ullOffset >= ullStart && ullOffset <= ullEnd &&
+           WORD(stEntry.wSize) <= ullEnd - ullOffset;
+}
+
 // Reads a reserved item's index entry and checks that the bytes it names lie inside the file.
 BOOL ReadReservedEntry(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, AUBF_ITEM_INDEX* pstEntry,
                        DWORD* pdwStatus)
@@ -155,9 +185,9 @@ BOOL ReadReservedEntry(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, AUBF_ITEM_
     if (!InsideFile(pHandle, ullEntry, kIndexEntrySize) ||
         !ReadAll(pHandle->iFile, ullEntry, reinterpret_cast<BYTE*>(pstEntry), kIndexEntrySize))
         return Fail(pdwStatus, AUBF_ERR_FILE);
-    if (DWORD(pstEntry->dwOffset) == AUBF_NO_ITEM_OFFSET && WORD(pstEntry->wSize) == AUBF_NO_ITEM_SIZE)
+    if (IsEmptyEntry(*pstEntry))
         return Fail(pdwStatus, AUBF_ERR_ARG);
-    if (!InsideFile(pHandle, DWORD(pstEntry->dwOffset), WORD(pstEntry->wSize)))
+    if (!InsideFile(pHandle, DWORD(pstEntry->dwOffset), WORD(pstEntry->wSize)) || !InsideStore(pHandle, *pstEntry))
         return Fail(pdwStatus, AUBF_ERR_FILE);
     return Succeed(pdwStatus);
 }
@@ -180,7 +210,41 @@ bool LayoutInsideFile(const AUBF_HANDLE* pHandle)
     }
     const AUBF_BLOCK& stStore = pHandle->astBlock[n];
     ULONGLONG ullNext = DWORD(stStore.dwDataOffset);
-    return ullNext <= ullSize && WORD(stStore.wRecordCount) <= ullSize - ullNext;
+    if (ullNext > ullSize || WORD(stStore.wRecordCount) > ullSize - ullNext)
+        return false;
+    // No two of the blocks and the item store share a byte: a record written to one must never
+    // change another.
+    ULONGLONG aullStart[AUBF_MAX_BLOCKS + 1] = {}, aullEnd[AUBF_MAX_BLOCKS + 1] = {};
+    if (!StoreRange(pHandle, &aullStart[n], &aullEnd[n]) || aullStart[n] < ullFirst)
+        return false;
+    for (WORD b = 0; b < n; ++b) {
+        aullStart[b] = DWORD(pHandle->astBlock[b].dwDataOffset);
+        aullEnd[b] = aullStart[b] + BlockExtent(pHandle->astBlock[b]);
+    }
+    for (WORD a = 0; a <= n; ++a)
+        for (WORD b = 0; b < a; ++b)
+            if (aullStart[a] < aullEnd[b] && aullStart[b] < aullEnd[a])
+                return false;
+    return true;
+}
+
+// Every item a block's index names lies in the item store.
+bool ItemsInsideStore(const AUBF_HANDLE* pHandle)
+{
+    for (WORD b = 0; b < BlockCount(pHandle); ++b) {
+        const AUBF_BLOCK& stBlock = pHandle->astBlock[b];
+        const WORD wCount = stBlock.wRecordCount;
+        if (DWORD(stBlock.dwItemIndex) == 0 || wCount == 0)
+            continue;
+        std::vector<AUBF_ITEM_INDEX> vecIndex(wCount);
+        if (!ReadAll(pHandle->iFile, IndexEntryOffset(stBlock, 0), reinterpret_cast<BYTE*>(vecIndex.data()),
+                     kIndexEntrySize * wCount))
+            return false;
+        for (const AUBF_ITEM_INDEX& stEntry : vecIndex)
+            if (!IsEmptyEntry(stEntry) && !InsideStore(pHandle, stEntry))
+                return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -495,7 +559,7 @@ BOOL AuBfFileOpen(const char* pszPath, AUBF_HANDLE* pHandle, DWORD* pdwStatus)
             return Fail(pdwStatus, AUBF_ERR_FILE);
         }
     }
-    if (!LayoutInsideFile(pHandle)) {
+    if (!LayoutInsideFile(pHandle) || !ItemsInsideStore(pHandle)) {
         CloseFile(pHandle);
         return Fail(pdwStatus, AUBF_ERR_FILE);
     }

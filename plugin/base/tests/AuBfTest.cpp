@@ -249,26 +249,78 @@ TEST_F(AuBfBadFile, RefusedAtOpen)
     }
 }
 
-TEST_F(AuBfBadFile, ItemIndexOutsideFileIsRefused)
+TEST_F(AuBfBadFile, ItemsOutsideTheItemStoreAreRefusedAtOpen)
 {
-    // Item 0's index entry lies after the two records: 16 + 32 + 2 + 8 = 58.
+    // Item 0's index entry lies after the two records (16 + 32 + 2 + 8 = 58); the item store
+    // spans 70 to 78, item 0 takes its first 4 bytes.
+    struct Case
+    {
+        const char* pszWhat;
+        DWORD dwOffset;
+        WORD wSize;
+    } cases[] = {
+        {"past the file", 0x00010000, 4},
+        {"size past the file", 70, 0xFFF0},
+        {"into the file header", 0, 4},
+        {"into the descriptors", 20, 8},
+        {"into the file-info area", 48, 2},
+        {"into its own block's records", 50, 4},
+        {"into the item index", 60, 4},
+        {"starts in the store, runs past it", 76, 4},
+    };
+    for (const Case& c : cases) {
+        auto bytes = m_bytes;
+        PutLeDWord(&bytes[58], c.dwOffset);
+        PutLeWord(&bytes[62], c.wSize);
+        EXPECT_EQ(Open(bytes), AUBF_ERR_FILE) << c.pszWhat;
+        EXPECT_EQ(m_h.iFile, -1) << c.pszWhat;
+    }
+    // The whole store, its used and its free part, is a place an item may name.
     auto bytes = m_bytes;
-    PutLeDWord(&bytes[58], 0x00010000);
+    PutLeWord(&bytes[62], 8);
     ASSERT_EQ(Open(bytes), AUBF_OK);
-    DWORD dwStatus = 0;
-    BYTE aby[4];
     WORD wSize = 0;
-    EXPECT_FALSE(AuBfItemExRead(&m_h, 0, 0, aby, &dwStatus));
-    EXPECT_EQ(dwStatus, AUBF_ERR_FILE);
-    EXPECT_FALSE(AuBfItemExSize(&m_h, 0, 0, &wSize, &dwStatus));
-    EXPECT_EQ(dwStatus, AUBF_ERR_FILE);
-    AuBfFileClose(&m_h, &dwStatus);
+    DWORD dwStatus = 0;
+    EXPECT_TRUE(AuBfItemExSize(&m_h, 0, 0, &wSize, &dwStatus));
+    EXPECT_EQ(wSize, 8);
+}
 
-    bytes = m_bytes;
-    PutLeWord(&bytes[62], 0xFFF0);  // size past the end
-    ASSERT_EQ(Open(bytes), AUBF_OK);
-    EXPECT_FALSE(AuBfItemExSize(&m_h, 0, 0, &wSize, &dwStatus));
-    EXPECT_EQ(dwStatus, AUBF_ERR_FILE);
+TEST_F(AuBfBadFile, OverlappingBlocksAreRefusedAtOpen)
+{
+    // Two blocks of two 4-byte records (50 to 58, 58 to 66), the first with an index (58 to 70
+    // then; the second block follows at 70), and an 8-byte store with one 4-byte item.
+    AUBF_HANDLE h;
+    ASSERT_EQ(Create(h, m_strPath, 2, 8, {{2, 4, 1}, {2, 4, 0}}), AUBF_OK);
+    DWORD dwStatus = 0;
+    ASSERT_TRUE(AuBfItemExAdd(&h, 0, 0, 4, &dwStatus));
+    AuBfFileClose(&h, &dwStatus);
+    const auto original = CTempDir::Read(m_strPath);
+    ASSERT_EQ(Open(original), AUBF_OK);
+    AuBfFileClose(&m_h, &dwStatus);
+    // Descriptors: block 0 at 16, block 1 at 32, the store at 48 (data offset at +1, free bytes at +5).
+    ASSERT_EQ(GetLeDWord(&original[17]), 66u);
+    ASSERT_EQ(GetLeDWord(&original[33]), 86u);
+    ASSERT_EQ(GetLeDWord(&original[49]), 98u);
+
+    struct Case
+    {
+        const char* pszWhat;
+        std::function<void(std::vector<unsigned char>&)> mutate;
+    } cases[] = {
+        {"block 1 on block 0's records", [](auto& b) { PutLeDWord(&b[33], 70); }},
+        {"block 1 on block 0's item index", [](auto& b) { PutLeDWord(&b[33], 80); }},
+        {"block 0 moved onto block 1", [](auto& b) { PutLeDWord(&b[17], 70); }},
+        {"both at one place", [](auto& b) { PutLeDWord(&b[33], 66); }},
+        {"block 1 on the item store", [](auto& b) { PutLeDWord(&b[33], 92); }},
+        {"store moved back over block 1", [](auto& b) { PutLeDWord(&b[49], 96); PutLeWord(&b[53], 2); }},
+        {"store bigger than declared", [](auto& b) { PutLeDWord(&b[49], 90); PutLeWord(&b[53], 12); }},
+    };
+    for (const Case& c : cases) {
+        auto bytes = original;
+        c.mutate(bytes);
+        EXPECT_EQ(Open(bytes), AUBF_ERR_FILE) << c.pszWhat;
+        EXPECT_EQ(m_h.iFile, -1) << c.pszWhat;
+    }
 }
 
 TEST(AuBfHelpers, StrCopy)

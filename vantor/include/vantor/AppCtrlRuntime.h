@@ -8,6 +8,7 @@
 
 #include "platform/Object.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/Wnd.h"
 
 struct TARVIC_EXPORT CAppWndClasses
 {

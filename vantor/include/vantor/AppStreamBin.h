@@ -89,7 +89,7 @@ public:
 
         CAppToolsBin::Stream* GetBuffer() const { return m_pBuffer; }
         // The reserved names for the reserved ids, else the string of that
-        // index (int 0 thrown for an index outside the table).
+        // index ("Bad file format" for an index outside the table).
         CString GetName(DWORD dwId) const;
         // The index of the string, added at the end of the table when new.
         DWORD SetName(const CString& strName);

@@ -84,8 +84,9 @@ BOOL AuBfItemExAdd(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, WORD wSize, DW
 BOOL AuBfItemExWrite(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, const void* pBuffer, DWORD* pdwStatus);
 BOOL AuBfFileClose(AUBF_HANDLE* pHandle, DWORD* pdwStatus);
 
-// Reading side. AuBfFileOpen refuses a file whose header, descriptors or file-info area
-// do not lie inside it.
+// Reading side. AuBfFileOpen refuses (66) a file whose header, descriptors or file-info area
+// do not lie inside it, whose blocks overlap one another or the item store, or whose items lie
+// outside the item store.
 BOOL AuBfFileOpen(const char* pszPath, AUBF_HANDLE* pHandle, DWORD* pdwStatus);
 BOOL AuBfFileInfoRead(AUBF_HANDLE* pHandle, void* pBuffer, DWORD* pdwStatus);
 BOOL AuBfItemRead(AUBF_HANDLE* pHandle, WORD wBlock, WORD wRecord, void* pBuffer, DWORD* pdwStatus);

@@ -5,6 +5,7 @@
 #include "encap/EncapLayer.h"
 #include "io/IoLayer.h"
 #include "objects/Cco.h"
+#include "port/StackMessage.h"
 #include "router/Epath.h"
 
 #include <cstddef>
@@ -58,6 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     eip::CpfContext io;
     if (eip::Cpf_Parse(io, data)) {
         s_io.Consume(io, 1);
+    }
+    // A whole datagram: the identity item after a header.
+    if (nSize >= eip::ENCAP_HEADER_SIZE) {
+        eip::ParseListIdentityReply(data.subspan(eip::ENCAP_HEADER_SIZE), item);
     }
     return 0;
 }
