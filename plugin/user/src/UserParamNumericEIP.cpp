@@ -188,12 +188,13 @@ CString CUserParamNumericEIP::FormatScaledValue(CAppVariant vValue, BOOL* pDone)
     }
     if (pDone != nullptr)
         *pDone = TRUE;
-    if (m_byDecimalPrecision > kMaxPrecision)
-        m_byDecimalPrecision = kMaxPrecision;
     double dE = (dRaw + m_nScalingOffset) * m_wScalingMultiplier * m_wScalingBase / m_wScalingDivider;
     if ((m_wDescriptor & kPrecision) != 0)
         for (BYTE i = 0; i < m_byDecimalPrecision; ++i)
             dE /= 10.0;
+    // The value is divided by the stored precision; the text shows at most 9 digits.
+    if (m_byDecimalPrecision > kMaxPrecision)
+        m_byDecimalPrecision = kMaxPrecision;
     return NumberText::Fixed(dE, m_byDecimalPrecision);
 }
 
