@@ -314,7 +314,9 @@ BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
                                 m_tokenizer.GetLine(), m_strError),
                 1);
             m_bWarning = FALSE;
-            m_strError.Empty();
+            // A reader that warns and stops keeps its reason for the error line.
+            if (m_bOK)
+                m_strError.Empty();
             if (pWarning != nullptr)
                 *pWarning = TRUE;
         }
