@@ -557,8 +557,7 @@ BOOL CAnalyzeEDS::ReadEnumDeviceNet()
         return TRUE;
     }
     CAppVariant vMin = pParam->GetMinValue();
-    vMin.ChangeType(VT_UI4, nullptr, TRUE);
-    DWORD dwNext = vMin.vt == VT_UI4 ? vMin.ulVal : 0;
+    DWORD dwNext = TryChangeType(vMin, VT_UI4) ? vMin.ulVal : 0;
     auto* pEnum = new CAppParamGroup();
     BOOL bAdded = FALSE;
     if (!AddNode(m_pGroup, "Enum" + strNumber, pEnum, &bAdded))
@@ -571,8 +570,7 @@ BOOL CAnalyzeEDS::ReadEnumDeviceNet()
     UINT nSettable = 0xFFFFFFFFu;
     if (bBinary) {
         CAppVariant vMax = pParam->GetMaxValue();
-        vMax.ChangeType(VT_UI4, nullptr, TRUE);
-        nSettable = GetNBit(vMax.vt == VT_UI4 ? vMax.ulVal : 0);
+        nSettable = GetNBit(TryChangeType(vMax, VT_UI4) ? vMax.ulVal : 0);
     }
     for (INT_PTR i = 0; i + 3 < m_astrArgs.GetSize(); ++i) {
         auto* pValue = new CUserParamNumericEIP();

@@ -67,8 +67,8 @@ UINT RangeCheckBits(DWORD dwBits, UINT nType, UINT nAboveId, UINT nBelowId)
     if (IsSignedType(nType)) {
         const LONG n = static_cast<LONG>(dwBits);
         CAppVariant a(vMax), b(vMin);
-        a.ChangeType(VT_I4, nullptr, TRUE);
-        b.ChangeType(VT_I4, nullptr, TRUE);
+        TryChangeType(a, VT_I4);
+        TryChangeType(b, VT_I4);
         if (n > a.lVal)
             return nAboveId;
         if (n < b.lVal)
@@ -76,7 +76,7 @@ UINT RangeCheckBits(DWORD dwBits, UINT nType, UINT nAboveId, UINT nBelowId)
         return 0;
     }
     CAppVariant a(vMax);
-    a.ChangeType(VT_UI4, nullptr, TRUE);
+    TryChangeType(a, VT_UI4);
     return dwBits > a.ulVal ? nAboveId : 0;
 }
 

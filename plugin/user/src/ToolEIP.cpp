@@ -18,6 +18,18 @@
 
 #include <cstring>
 
+BOOL TryChangeType(CAppVariant& v, USHORT nType)
+{
+    if (v.vt == nType)
+        return TRUE;
+    try {
+        v.ChangeTypeThrow(nType, nullptr, TRUE);
+    } catch (...) {
+        return FALSE;
+    }
+    return v.vt == nType;
+}
+
 int ReportParamError(const char* pszText, int nLevel, CAppParam* pParam)
 {
     const CString strText = pszText != nullptr ? pszText : "";
@@ -108,8 +120,7 @@ void AppendBits(DWORD dwValue, UINT nCount, CByteArray& arrBits)
 
 DWORD AsDword(CAppVariant v)
 {
-    v.ChangeType(VT_UI4, nullptr, TRUE);
-    return v.vt == VT_UI4 ? v.ulVal : 0;
+    return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
 }
 
 CString ClassOf(CAppParam* pParam)

@@ -176,13 +176,11 @@ CString CUserParamNumericEIP::FormatScaledValue(CAppVariant vValue, BOOL* pDone)
     double dRaw = 0.0;
     CAppVariant v(vValue);
     if (IsSignedType(nType)) {
-        v.ChangeType(VT_I4, nullptr, TRUE);
-        if (v.vt != VT_I4)
+        if (!TryChangeType(v, VT_I4))
             return static_cast<CString>(vValue);
         dRaw = static_cast<LONG>(v);
     } else {
-        v.ChangeType(VT_UI4, nullptr, TRUE);
-        if (v.vt != VT_UI4)
+        if (!TryChangeType(v, VT_UI4))
             return static_cast<CString>(vValue);
         dRaw = static_cast<DWORD>(v);
     }
@@ -203,8 +201,7 @@ CString CUserParamNumericEIP::FormatFloatValue(CAppVariant vValue, BOOL* pDone)
     if (pDone != nullptr)
         *pDone = FALSE;
     CAppVariant v(vValue);
-    v.ChangeType(VT_R4, nullptr, TRUE);
-    const float f = v.vt == VT_R4 ? v.fltVal : 0.0f;
+    const float f = TryChangeType(v, VT_R4) ? v.fltVal : 0.0f;
     if (IsScaling()) {
         if (pDone != nullptr)
             *pDone = TRUE;
@@ -255,16 +252,15 @@ BOOL CUserParamNumericEIP::ParseScaledValue(const CString& strText, CAppVariant&
     }
     CAppVariant vMinD(vMin);
     CAppVariant vMaxD(vMax);
-    vMinD.ChangeType(VT_R8, nullptr, TRUE);
-    vMaxD.ChangeType(VT_R8, nullptr, TRUE);
+    if (!TryChangeType(vMinD, VT_R8) || !TryChangeType(vMaxD, VT_R8))
+        return FALSE;
     if (dRound < vMinD.dblVal || dRound > vMaxD.dblVal)
         return FALSE;
     if (IsSignedType(nType))
         v = static_cast<LONG>(dRound);
     else
         v = static_cast<DWORD>(dRound);
-    v.ChangeType(static_cast<USHORT>(nType), nullptr, TRUE);
-    if (v.vt != nType)
+    if (!TryChangeType(v, static_cast<USHORT>(nType)))
         return FALSE;
     vRaw = v;
     return TRUE;

@@ -13,6 +13,10 @@ struct CRuntimeClass;
 class CUserParamEnumSingleEIP;
 class CUserParamNumericEIP;
 
+// Converts in place (cutting to the type's bits as the library does); FALSE,
+// with nothing written to the log, when the value has no such conversion.
+BOOL TryChangeType(CAppVariant& v, USHORT nType);
+
 // Writes the text at the level (0 error, 1 warning, 2 information), prefixed
 // "File <file>. <name>. " by the nearest node, from pParam up, that is a group
 // holding INF_FILE_NAME. Always 1.
