@@ -6,6 +6,7 @@
 #include "user/EdsTokenizer.h"
 
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppStreamBin.h"
 #include "vantor/AppStreamXML.h"
 #include "vantor/AppToolsXML.h"
 
@@ -91,6 +92,9 @@ const std::string& GeneratedEds()
     return t;
 }
 
+// The Param and Enum entries of the generated file.
+constexpr double kGeneratedEntries = 4000 + 400;
+
 std::string ReadFile(const std::string& path)
 {
     const std::vector<unsigned char> bytes = CTempDir::Read(path);
@@ -131,11 +135,68 @@ void BM_RunGenerated(benchmark::State& state)
         CAppParamGroup root;
         if (!analyzer.Run(path.c_str(), &root, nullptr))
             state.SkipWithError(analyzer.GetErrorText());
+        // A full run builds every Param and Enum entry.
+        if (state.range(0) == 1 && root._GetAt("Params\\Enum4000\\Text2") == nullptr)
+            state.SkipWithError("the Param and Enum entries were not built");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(GeneratedEds().size()));
+    if (state.range(0) == 1)
+        state.counters["entries"] = benchmark::Counter(static_cast<double>(state.iterations()) * kGeneratedEntries,
+            benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) == 1 ? "full" : "fast");
 }
 BENCHMARK(BM_RunGenerated)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The analysed generated file saved and loaded again, in binary (arg 0) or XML (arg 1).
+void BM_RoundTripGenerated(benchmark::State& state)
+{
+    Library();
+    CTempDir dir;
+    const std::string path = dir.File("generated.eds");
+    CTempDir::WriteText(path, GeneratedEds());
+    CAnalyzeEDS analyzer;
+    CAppParamGroup root;
+    root.SetKey("SYS_ROOT");
+    if (!analyzer.Init(CAnalyzeEDS::EN_MODE_FULL) || !analyzer.Run(path.c_str(), &root, nullptr)) {
+        state.SkipWithError("the generated file does not analyse");
+        return;
+    }
+    const bool bXml = state.range(0) == 1;
+    const CString strOldPath = CAppToolsXML::GetPath();
+    const CString strOldSchema = CAppToolsXML::GetSchemaPath();
+    CAppToolsXML::SetPath((dir.Path().string() + "/").c_str());
+    CAppToolsXML::SetSchemaPath((dir.Path().string() + "/").c_str());
+    CTempDir::WriteText(dir.File("EIP-schDescription.xdr"), "<Schema name=\"Description\"/>\n");
+    const CString strBin(dir.File("round.bin").c_str());
+    size_t nBytes = 0;
+    for (auto _ : state) {
+        std::unique_ptr<CAppParamGroup> pBack;
+        try {
+            if (bXml) {
+                CAppStreamXML::Save("round", &root);
+                pBack.reset(CAppStreamXML::Load("round", nullptr, "SYS_ROOT"));
+            } else {
+                CAppStreamBin::Save(&root, strBin, nullptr);
+                pBack.reset(CAppStreamBin::Load(strBin));
+            }
+        } catch (...) {
+            state.SkipWithError("the round trip failed");
+            break;
+        }
+        if (pBack == nullptr || pBack->_GetAt("Params\\Param4000") == nullptr) {
+            state.SkipWithError("the round trip lost parameters");
+            break;
+        }
+    }
+    nBytes = ReadFile(bXml ? dir.File("round.xml") : dir.File("round.bin")).size();
+    CAppToolsXML::SetPath(strOldPath);
+    CAppToolsXML::SetSchemaPath(strOldSchema);
+    state.counters["file_bytes"] = static_cast<double>(nBytes);
+    state.counters["entries"] = benchmark::Counter(static_cast<double>(state.iterations()) * kGeneratedEntries,
+        benchmark::Counter::kIsRate);
+    state.SetLabel(bXml ? "XML save and load" : "binary save and load");
+}
+BENCHMARK(BM_RoundTripGenerated)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Each installed file, full and fast.
 void BM_RunDataFile(benchmark::State& state)

@@ -1,13 +1,19 @@
 #include "user/AnalyzeEDS.h"
 
+#include "user/EdsParamBuilder.h"
+#include "user/NumberParser.h"
 #include "user/EdsServices.h"
+#include "user/ToolEIP.h"
+#include "user/UserParamNumericEIP.h"
 #include "user/UserResource.h"
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "vantor/AppException.h"
 #include "vantor/AppLog.h"
+#include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppParamNumeric.h"
 #include "vantor/AppParamValue.h"
 
 #include <cstdlib>
@@ -146,6 +152,9 @@ BOOL CAnalyzeEDS::Init(int nMode)
         }
         m_nMode = nMode;
         Clear();
+        // The parameter classes the readers create are registered wherever the analyser is linked.
+        int nClasses = 0;
+        (void)EdsParamClasses(nClasses);
         m_nSectionCount = 0;
 
         CAppParamGroup* pLibrary = GetEdsServices().pLibraryRoot;
@@ -305,7 +314,9 @@ BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
                                 m_tokenizer.GetLine(), m_strError),
                 1);
             m_bWarning = FALSE;
-            m_strError.Empty();
+            // A reader that warns and stops keeps its reason for the error line.
+            if (m_bOK)
+                m_strError.Empty();
             if (pWarning != nullptr)
                 *pWarning = TRUE;
         }
@@ -363,16 +374,270 @@ BOOL CAnalyzeEDS::ReadIgnore()
     return TRUE;
 }
 
-// The readers of the sections and entries build on the EDS parameter classes;
-// until those are in, every kind is read as an ignored statement.
-BOOL CAnalyzeEDS::ReadGroupStart() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadParamString() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadParamNumeric() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadParamStringIncrement() { return ReadIgnore(); }
+namespace {
+
+bool IsEquals(const CStringArray& astrArgs, INT_PTR nIndex)
+{
+    return nIndex < astrArgs.GetSize() && astrArgs[nIndex].CompareNoCase("=") == 0;
+}
+
+// The smallest n of 1 or more with v below 2 to the n.
+UINT GetNBit(DWORD dwValue)
+{
+    UINT n = 1;
+    while (n < 64 && static_cast<ULONGLONG>(dwValue) >= (1ull << n))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Adds a new node under the key. A key the group already holds keeps its
+// first node (the new one is freed, *pAdded FALSE, TRUE returned); any other
+// refusal is 11064 and FALSE.
+template <class T>
+BOOL CAnalyzeEDS::AddNode(CAppParamGroup* pGroup, const CString& strKey, T*& pNode, BOOL* pAdded)
+{
+    *pAdded = FALSE;
+    if (pGroup->_GetAt(strKey) != nullptr) {
+        delete pNode;
+        pNode = nullptr;
+        return TRUE;
+    }
+    if (pGroup->SetAt(strKey, pNode, CAppParamGroup::EN_ADD_KEY) == nullptr) {
+        delete pNode;
+        pNode = nullptr;
+        m_strError = LoadUserString(IDS_EDS_MEMORY);
+        return FALSE;
+    }
+    *pAdded = TRUE;
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::SyntaxError()
+{
+    m_strError = LoadUserString(IDS_EDS_SYNTAX);
+    return FALSE;
+}
+
+BOOL CAnalyzeEDS::ReadGroupStart()
+{
+    const CString strName = m_astrArgs[0];
+    m_bPortSection = strName.CompareNoCase("Port") == 0;
+    if (strName.CompareNoCase("EnumPar") == 0) {
+        m_bEnumPar = TRUE;
+        CAppParam* pParams = m_pRoot->_GetAt(EDS_PARAMS);
+        m_pGroup = pParams != nullptr ? pParams->GetGroup() : nullptr;
+        if (m_pGroup == nullptr) {
+            m_strError = LoadUserString(IDS_EDS_ENUMPAR_NO_PARAMS);
+            return FALSE;
+        }
+        --m_nSectionsLeft;
+        return TRUE;
+    }
+    m_bEnumPar = FALSE;
+    const CString strKey = strName.CompareNoCase("File") == 0 ? CString("File") : strName;
+    CAppParam* pExisting = m_pRoot->_GetAt(strKey);
+    m_pGroup = pExisting != nullptr ? pExisting->GetGroup() : nullptr;
+    if (m_pGroup == nullptr && pExisting == nullptr) {
+        auto* pGroup = new CAppParamGroup();
+        BOOL bAdded = FALSE;
+        if (!AddNode(m_pRoot, strKey, pGroup, &bAdded))
+            return FALSE;
+        m_pGroup = pGroup;
+    }
+    if (m_pGroup == nullptr) {
+        m_strError = LoadUserString(IDS_EDS_MEMORY);
+        return FALSE;
+    }
+    m_pGroup->SetName(m_pCurKey->m_strName);
+    --m_nSectionsLeft;
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadParamString()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 1))
+        return SyntaxError();
+    auto* pValue = new CAppParamValue();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0], pValue, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    CString strText = m_astrArgs[2];
+    if (strText.Replace('<', ' ') + strText.Replace('>', ' ') > 0) {
+        m_bWarning = TRUE;
+        m_strError = LoadUserString(IDS_EDS_ANGLE_BRACKETS);
+    }
+    m_astrArgs[2] = strText;
+    if (m_astrArgs[0].CompareNoCase("Catalog") == 0)
+        CAppLog::SetParentName(strText);
+    pValue->SetValue(strText);
+    pValue->SetName(m_pCurKey->m_strName);
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadParamNumeric()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 1))
+        return SyntaxError();
+    const CString strKey = m_astrArgs[0];
+    auto* pNumeric = new CAppParamNumeric();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, strKey, pNumeric, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    UINT nError = 0;
+    const DWORD dwValue = ParseNumber(m_astrArgs[2], &nError, TRUE);
+    if (nError != 0) {
+        m_bWarning = TRUE;
+        m_strError = LoadUserString(nError);
+        static const char* const kIdentity[] = {"VENDCODE", "PRODTYPE", "PRODCODE", "MAJREV", "MINREV"};
+        for (const char* pszIdentity : kIdentity) {
+            if (strKey.CompareNoCase(pszIdentity) == 0) {
+                m_pGroup->RemoveParam(strKey);
+                return FALSE;
+            }
+        }
+    }
+    pNumeric->SetValue(dwValue);
+    pNumeric->SetName(m_pCurKey->m_strName);
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadParamStringIncrement()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2) || m_astrArgs.GetSize() < 3)
+        return SyntaxError();
+    auto* pEnum = new CAppParamEnumSingle();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pEnum->SetName(pEnum->GetKey());
+    for (INT_PTR i = 0; i + 3 < m_astrArgs.GetSize(); ++i)
+        pEnum->AddEntry(static_cast<DWORD>(i), m_astrArgs[i + 3]);
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadConfigParam()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (m_bEnumPar)
+        return ReadEnumDeviceNet();
+    CAppParam* pParam = nullptr;
+    WORD wDescriptor = 0;
+    BOOL bWarning = FALSE;
+    const bool bBuilt = BuildParamFromEdsEntry(m_astrArgs, m_pGroup, m_strError, pParam, wDescriptor, bWarning);
+    if (bBuilt && bWarning) {
+        WriteEdsMessage(
+            CheckedFormat(LoadUserString(IDS_EDS_WARNING_AT_LINE), m_strFileName, m_tokenizer.GetLine(), m_strError), 0);
+        m_strError.Empty();
+    }
+    return bBuilt ? TRUE : FALSE;
+}
+
+BOOL CAnalyzeEDS::ReadEnumDeviceNet()
+{
+    const CString strNumber = m_astrArgs.GetSize() > 1 ? m_astrArgs[1] : CString();
+    const CString strParamKey = "Param" + strNumber;
+    auto* pParam = dynamic_cast<CUserParamNumericEIP*>(m_pGroup->_GetAt(strParamKey));
+    if (pParam == nullptr) {
+        WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), strParamKey, m_strFileName), 1);
+        return TRUE;
+    }
+    CAppVariant vMin = pParam->GetMinValue();
+    DWORD dwNext = TryChangeType(vMin, VT_UI4) ? vMin.ulVal : 0;
+    auto* pEnum = new CAppParamGroup();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, "Enum" + strNumber, pEnum, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pEnum->SetName(pEnum->GetKey());
+    // A binary parameter numbers only as many texts as its maximum has bits.
+    const bool bBinary = EdsTypeToBase(pParam->GetEdsType()) == CAppTools::EN_BASE_BIN;
+    UINT nSettable = 0xFFFFFFFFu;
+    if (bBinary) {
+        CAppVariant vMax = pParam->GetMaxValue();
+        nSettable = GetNBit(TryChangeType(vMax, VT_UI4) ? vMax.ulVal : 0);
+    }
+    for (INT_PTR i = 0; i + 3 < m_astrArgs.GetSize(); ++i) {
+        auto* pValue = new CUserParamNumericEIP();
+        if (!AddNode(pEnum, CheckedFormat("Value%d", static_cast<int>(i)), pValue, &bAdded))
+            return FALSE;
+        if (bAdded && static_cast<UINT>(i) < nSettable)
+            pValue->SetValue(dwNext++);
+        auto* pText = new CAppParamValue();
+        if (!AddNode(pEnum, CheckedFormat("Text%d", static_cast<int>(i)), pText, &bAdded))
+            return FALSE;
+        if (bAdded)
+            pText->SetValue(m_astrArgs[i + 3]);
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadEnum()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    auto* pEnum = new CAppParamGroup();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pEnum->SetName(pEnum->GetKey());
+    int n = 0;
+    for (INT_PTR i = 3; i < m_astrArgs.GetSize(); i += 2, ++n) {
+        auto* pValue = new CUserParamNumericEIP();
+        if (!AddNode(pEnum, CheckedFormat("Value%d", n), pValue, &bAdded))
+            return FALSE;
+        UINT nError = 0;
+        const DWORD dwValue = ParseNumber(m_astrArgs[i], &nError, TRUE);
+        if (bAdded)
+            pValue->SetValue(dwValue);
+        // A value without its text gets an empty one.
+        auto* pText = new CAppParamValue();
+        if (!AddNode(pEnum, CheckedFormat("Text%d", n), pText, &bAdded))
+            return FALSE;
+        if (bAdded)
+            pText->SetValue(i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString());
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadGroup()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2))
+        return SyntaxError();
+    auto* pEnum = new CAppParamEnumSingle();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pEnum->SetName(m_astrArgs.GetSize() > 3 ? m_astrArgs[3] : CString());
+    for (INT_PTR i = 0; i + 5 < m_astrArgs.GetSize(); ++i)
+        pEnum->AddEntry(static_cast<DWORD>(i), m_astrArgs[i + 5]);
+    return TRUE;
+}
+
+// The port, connection, assembly, capacity and modular readers come later; until
+// then their statements are ignored.
 BOOL CAnalyzeEDS::ReadParamPort() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadConfigParam() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadEnum() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadGroup() { return ReadIgnore(); }
 BOOL CAnalyzeEDS::ReadConnexion() { return ReadIgnore(); }
 BOOL CAnalyzeEDS::ReadAssem() { return ReadIgnore(); }
 BOOL CAnalyzeEDS::ReadVariant() { return ReadIgnore(); }

@@ -109,4 +109,48 @@ TEST_F(EdsFuzzTest, HugeTokensLinesAndStatements)
     EXPECT_EQ(m_nRuns, 8u);
 }
 
+// Broken entries of the fuzz fixtures, one at a time: each gives its message
+// (with file and line where the run writes it) and the run ends as it should.
+TEST_F(EdsFuzzTest, BrokenEntriesGiveTheirMessages)
+{
+    const struct {
+        const char* pszText;
+        bool bOk;
+        std::vector<std::pair<std::string, int>> messages;
+    } kCases[] = {
+        {"[Params]\nParam1 = 0,,,0,0xC6,1,\"N\";\n", false,
+            {{"Error during f.eds file analyze line 2. Error. The number of fields of Param1 does not contain default "
+              "value.  \n",
+                0}}},
+        {"[Params]\nParam1 = 0,,,0,0xC6,99999999999,\"N\",\"\",\"\",0,9,1;\n", true,
+            {{"Warning in file f.eds at line 2 : Range error. \n", 0}}},
+        {"[Params]\nParam1 = 0,,,0x0044,0xC6,1,\"N\",\"\",\"\",0,9,1;\n", true,
+            {{"Warning in file f.eds at line 2 : Empty value. \n", 0}}},
+        {"[Params]\nParam1 = 0,,,0,0xD0,1,\"S\",\"\",\"\",0xFFFFFFFF,0xFFFFFFFF,\"a\";\n", true, {}},
+        {"[Params]\nParam1 = 0,,,0,0xDC,0xFFFF,\"P\",\"\",\"\",0xFFFFFFFF,,\"0G 1 222\";\n", true,
+            {{"The path 0G 1 222 has an unexpected format. Expected format is two adjacent hexadecimal characters "
+              "separated by a space.",
+                1}}},
+        {"[Params]\nParam1 = 0,,,0,0xC6,1,\"N\",\"\",\"\",0,9,1;\n[EnumPar]\nParam9 = \"x\";\n", true,
+            {{"No Param associated to Param9 could be found in the EDS f.eds.", 1}}},
+        {"[Groups]\nGroup1 = \"G\";\n", false,
+            {{"Error during f.eds file analyze line 2. The key Group has insufficient number of argument. \n", 0}}},
+        {"[Device]\nVendCode = 99999999999;\n", false,
+            {{"Warning in file f.eds at line 2 : Range error. \n", 1},
+                {"Error during f.eds file analyze line 2. Range error. \n", 0}}},
+        {"[EnumPar]\nParam1 = \"x\";\n", false,
+            {{"Error during f.eds file analyze line 1. The section EnumPar exists but the section Params is not found. "
+              "\n",
+                0}}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszText);
+        m_output.m_messages.clear();
+        CAppParamGroup root;
+        const std::string text = c.pszText;
+        EXPECT_EQ(m_full.RunMemory("f.eds", text.data(), text.size(), &root, nullptr) != FALSE, c.bOk);
+        EXPECT_EQ(m_output.m_messages, c.messages);
+    }
+}
+
 } // namespace

@@ -74,6 +74,10 @@ private:
     // 11237 for an exception caught in the named method; kept in m_strError.
     void ReportUnexpected(const char* pszFunction);
 
+    template <class T>
+    BOOL AddNode(CAppParamGroup* pGroup, const CString& strKey, T*& pNode, BOOL* pAdded);
+    BOOL SyntaxError();
+
     // Readers, one per kind of the keyword lists.
     BOOL ReadIgnore();
     BOOL ReadGroupStart();
@@ -84,6 +88,7 @@ private:
     BOOL ReadConfigParam();
     BOOL ReadEnum();
     BOOL ReadGroup();
+    BOOL ReadEnumDeviceNet();
     BOOL ReadConnexion();
     BOOL ReadAssem();
     BOOL ReadVariant();

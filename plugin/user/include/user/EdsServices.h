@@ -8,6 +8,7 @@
 #include "platform/String.h"
 
 class CAppParamGroup;
+class CAppResources;
 class COutputInfoInterface;
 
 struct ST_EDS_SERVICES
@@ -15,6 +16,7 @@ struct ST_EDS_SERVICES
     CAppParamGroup* pLibraryRoot = nullptr;  // root of the device library window's tree
     COutputInfoInterface* pOutput = nullptr; // null: the library log's interface (CAppLog)
     CString strEdsLibraryPath;               // the EDS library folder, ending with "/"
+    CAppResources* pResources = nullptr;     // the device library's resources; null: none (no display formats)
 };
 
 // Process-wide, like the plug-in's own globals: one user-interface thread uses them.

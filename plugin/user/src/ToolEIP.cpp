@@ -1,0 +1,333 @@
+#include "user/ToolEIP.h"
+
+#include "user/EdsKeys.h"
+#include "user/EdsServices.h"
+#include "user/UserParamEnumSingleEIP.h"
+#include "user/UserParamNumericEIP.h"
+#include "user/UserParamPath.h"
+#include "user/UserParamProx.h"
+#include "user/UserParamRack.h"
+#include "user/UserParamString.h"
+#include "user/UserParamVariant.h"
+#include "user/UserResource.h"
+
+#include "platform/Format.h"
+#include "vantor/AppParamArray.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppParamValue.h"
+
+#include <cstring>
+
+BOOL TryChangeType(CAppVariant& v, USHORT nType)
+{
+    if (v.vt == nType)
+        return TRUE;
+    try {
+        v.ChangeTypeThrow(nType, nullptr, TRUE);
+    } catch (...) {
+        return FALSE;
+    }
+    return v.vt == nType;
+}
+
+int ReportParamError(const char* pszText, int nLevel, CAppParam* pParam)
+{
+    const CString strText = pszText != nullptr ? pszText : "";
+    CString strMessage = strText;
+    for (CAppParam* p = pParam; p != nullptr; p = p->GetParent()) {
+        CAppParamGroup* pGroup = p->GetGroup();
+        if (pGroup == nullptr)
+            continue;
+        CAppParam* pFile = pGroup->_GetAt(KEY_INF_FILE_NAME);
+        if (pFile == nullptr)
+            continue;
+        CString strFile;
+        try {
+            pFile->GetValue(strFile);
+        } catch (...) {
+            continue;
+        }
+        strMessage = CheckedFormat(LoadUserString(IDS_PARAM_ERROR_PREFIX), strFile, pGroup->GetName(nullptr), strText);
+        break;
+    }
+    WriteEdsMessage(strMessage, nLevel);
+    return 1;
+}
+
+BYTE GetMemberRefKind(const CString& strText)
+{
+    CString s = strText;
+    s.Trim(" ");
+    s.MakeUpper();
+    if (s.IsEmpty())
+        return 0;
+    if (s.Find("PARAM") >= 0)
+        return 2;
+    if (s.Find("ASSEM") >= 0)
+        return 3;
+    if (s.Find("VARIANT") >= 0)
+        return 5;
+    if (s.Find(' ') >= 0)
+        return 4;
+    if (s.Find("EXTERNALID") >= 0)
+        return 6;
+    if (s.Find("SLOTMASK") >= 0)
+        return 7;
+    if (s.Find("RACKSIZE") >= 0)
+        return 8;
+    return 1;
+}
+
+namespace {
+
+CAppParamGroup* ChildGroup(CAppParamGroup* pData, const CString& strSection)
+{
+    if (pData == nullptr)
+        return nullptr;
+    CAppParam* pChild = pData->_GetAt(strSection);
+    return pChild != nullptr ? pChild->GetGroup() : nullptr;
+}
+
+bool HasProxy(const CString& strText)
+{
+    return strText.Find("Proxy") >= 0 || strText.Find("Proxied") >= 0;
+}
+
+} // namespace
+
+CAppParamGroup* FindEdsReference(BYTE byOrigin, const CString& strSection, CString& strReference, CAppParam* pOwner,
+    CAppParamGroup* pLocalData, CAppParamGroup* pAdapterData)
+{
+    if (pOwner == nullptr)
+        return nullptr;
+    if (HasProxy(strReference)) {
+        strReference.Replace("Proxy", "Proxied");
+        return ChildGroup(pLocalData, strSection);
+    }
+    if (HasProxy(pOwner->GetKey()))
+        return (byOrigin & 0x80) != 0 ? ChildGroup(pAdapterData, strSection) : ChildGroup(pLocalData, strSection);
+    CAppParamGroup* pSection = pOwner->GetParent();
+    return ChildGroup(pSection != nullptr ? pSection->GetParent() : nullptr, strSection);
+}
+
+namespace {
+
+void AppendBits(DWORD dwValue, UINT nCount, CByteArray& arrBits)
+{
+    for (UINT i = 0; i < nCount && i < 32; ++i)
+        arrBits.Add(static_cast<BYTE>((dwValue >> i) & 1u));
+}
+
+DWORD AsDword(CAppVariant v)
+{
+    return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
+}
+
+CString ClassOf(CAppParam* pParam)
+{
+    return pParam != nullptr ? pParam->GetClassName() : CString();
+}
+
+} // namespace
+
+void AppendSizedValueBits(CAppVariant vValue, CByteArray& arrBits, WORD wSize)
+{
+    UINT nCount = wSize != 0 ? wSize * 8u : CAppTools::Type(vValue.vt).GetBitSize();
+    if (nCount > 32)
+        nCount = 32;
+    AppendBits(AsDword(vValue), nCount, arrBits);
+}
+
+void AppendValueBits(CAppVariant vValue, CByteArray& arrBits)
+{
+    UINT nCount = CAppTools::Type(vValue.vt).GetBitSize();
+    if (nCount > 32)
+        nCount = 32;
+    DWORD dwBits = 0;
+    if (vValue.vt == VT_R4)
+        std::memcpy(&dwBits, &vValue.fltVal, sizeof dwBits);
+    else
+        dwBits = AsDword(vValue);
+    AppendBits(dwBits, nCount, arrBits);
+}
+
+void AppendParamConfigData(CAppParam* pParam, CByteArray& arrBits)
+{
+    if (pParam == nullptr)
+        return;
+    const CString strClass = ClassOf(pParam);
+    if (strClass == "CAppParamArray" || strClass == "CUserParamPath") {
+        CByteArray arrData;
+        pParam->GetData(arrData);
+        for (INT_PTR i = 0; i < arrData.GetSize(); ++i)
+            AppendBits(arrData[i], 8, arrBits);
+    } else if (strClass == "CUserParamString") {
+        CString strText;
+        pParam->GetValue(strText);
+        for (int i = 0; i < strText.GetLength(); ++i)
+            AppendBits(static_cast<BYTE>(strText[i]), 8, arrBits);
+    } else if (strClass == "CUserParamEnumSingleEIP") {
+        AppendSizedValueBits(pParam->GetVariant(), arrBits, static_cast<CUserParamEnumSingleEIP*>(pParam)->GetDataSize());
+    } else {
+        AppendValueBits(pParam->GetVariant(), arrBits);
+    }
+}
+
+void BitsToNumber(ULONGLONG& ullAccumulator, CByteArray& arrBits)
+{
+    if (arrBits.GetSize() > 64)
+        arrBits.SetSize(64);
+    for (INT_PTR i = 0; i < arrBits.GetSize(); ++i)
+        ullAccumulator += static_cast<ULONGLONG>(arrBits[i]) << i;
+}
+
+BOOL GetItemFormatFromBits(UINT nType, UINT& nFormat, BYTE bySizeInBits)
+{
+    switch (bySizeInBits) {
+    case 1: nFormat = 0; break;
+    case 8: nFormat = 1; break;
+    case 16: nFormat = 2; break;
+    case 32: nFormat = nType == 4 ? 4 : 3; break;
+    default: nFormat = 1; break;
+    }
+    return TRUE;
+}
+
+DWORD GetEipParamDataSize(CAppParam* pParam)
+{
+    const CString strClass = ClassOf(pParam);
+    if (strClass == "CUserParamNumericEIP")
+        return static_cast<CUserParamNumericEIP*>(pParam)->GetDataSize();
+    if (strClass == "CUserParamEnumSingleEIP")
+        return static_cast<CUserParamEnumSingleEIP*>(pParam)->GetDataSize();
+    if (strClass == "CUserParamPath")
+        return static_cast<CUserParamPath*>(pParam)->GetSize();
+    if (strClass == "CUserParamString") {
+        CString strText;
+        pParam->GetValue(strText);
+        return static_cast<DWORD>(strText.GetLength());
+    }
+    return 0;
+}
+
+DWORD GetEipParamDataType(CAppParam* pParam)
+{
+    const CString strClass = ClassOf(pParam);
+    if (strClass == "CUserParamNumericEIP")
+        return static_cast<WORD>(static_cast<CUserParamNumericEIP*>(pParam)->GetType().Get());
+    if (strClass == "CUserParamEnumSingleEIP")
+        return static_cast<CUserParamEnumSingleEIP*>(pParam)->GetVurType();
+    if (strClass == "CUserParamPath")
+        return VT_UI1;
+    if (strClass == "CUserParamString")
+        return VT_BSTR;
+    return VT_UI4;
+}
+
+BOOL GetParamBitSize(CAppParam* pParam, DWORD& dwBits)
+{
+    dwBits = 0;
+    const CString strClass = ClassOf(pParam);
+    if (strClass == "CUserParamNumericEIP") {
+        auto* pNumeric = static_cast<CUserParamNumericEIP*>(pParam);
+        dwBits = pNumeric->GetDataSize() != 0 ? pNumeric->GetDataSize() * 8u : pNumeric->GetType().GetBitSize();
+    } else if (strClass == "CUserParamEnumSingleEIP") {
+        dwBits = static_cast<CUserParamEnumSingleEIP*>(pParam)->GetDataSize() * 8u;
+    } else if (strClass == "CUserParamPath") {
+        dwBits = static_cast<CUserParamPath*>(pParam)->GetSize() * 8u;
+    } else if (strClass == "CUserParamString" || strClass == "CAppParamValue") {
+        CString strText;
+        pParam->GetValue(strText);
+        dwBits = static_cast<DWORD>(strText.GetLength()) * 8u;
+    } else {
+        ReportParamError(CheckedFormat(LoadUserString(IDS_PARAM_NO_SIZE), pParam != nullptr ? pParam->GetKey() : CString()),
+            0, pParam);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void ReportDescriptorWarnings(WORD wDescriptor, CAppParam* pParam)
+{
+    static const int kUnsupported[] = {3, 10};
+    for (int nBit : kUnsupported) {
+        if ((wDescriptor & (1u << nBit)) == 0)
+            continue;
+        ReportParamError(CheckedFormat(LoadUserString(IDS_PARAM_DESCRIPTOR_BIT),
+                             LoadUserString(IDS_PARAM_DESCRIPTOR_BIT0 + static_cast<UINT>(nBit)),
+                             pParam != nullptr ? pParam->GetKey() : CString()),
+            1, pParam);
+    }
+}
+
+BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSingleEIP* pEnum, CAppParamGroup* pGroup,
+    CString& strError)
+{
+    if (pNumeric == nullptr || pEnum == nullptr || pGroup == nullptr) {
+        strError = LoadUserString(IDS_EDS_MEMORY);
+        return FALSE;
+    }
+    const CString strKey = pNumeric->GetKey();
+    pEnum->SetKey(strKey);
+    pEnum->SetName(pNumeric->GetName(nullptr));
+    pEnum->SetHelp(pNumeric->GetHelp());
+    pEnum->ModifyFlags(0, pNumeric->GetFlags());
+    pEnum->SetDefaultValue(AsDword(pNumeric->GetDefaultValue()));
+    pEnum->SetValue(static_cast<CAppParam*>(pNumeric)->GetVariant());
+    pEnum->SetEdsFields(pNumeric->GetDataSize(), pNumeric->GetPathSize(), pNumeric->GetCIPPath(),
+        pNumeric->GetDescriptor(), pNumeric->GetType().Get());
+    if (!pGroup->RemoveParam(strKey)) {
+        strError = LoadUserString(IDS_EDS_MEMORY);
+        return FALSE;
+    }
+    if (pGroup->SetAt(strKey, pEnum, CAppParamGroup::EN_ADD_KEY) == nullptr) {
+        // The key was just freed, so this is a refusal of another kind; the caller frees the enumeration.
+        strError = LoadUserString(IDS_EDS_MEMORY);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ConvertBoolParam(CAppParam* pParam, CAppParamGroup* pGroup, CString& strError)
+{
+    auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
+    if (pNumeric == nullptr || (pNumeric->GetEdsType() != 0xC1 && pNumeric->GetEdsType() != 4))
+        return TRUE;
+    auto* pEnum = new CUserParamEnumSingleEIP();
+    pEnum->AddEntry(0, LoadUserString(IDS_PARAM_FALSE));
+    pEnum->AddEntry(1, LoadUserString(IDS_PARAM_TRUE));
+    if (!ConvertNumericToEnumParam(pNumeric, pEnum, pGroup, strError)) {
+        delete pEnum;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError)
+{
+    if (pGroup == nullptr)
+        return TRUE;
+    // Keys first: a conversion replaces the member under the walk.
+    CStringArray astrKeys;
+    POSITION pos = pGroup->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* pParam = pGroup->GetNextPtr("PARAM*", pos);
+        if (pParam != nullptr)
+            astrKeys.Add(pParam->GetKey());
+    }
+    for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
+        CAppParam* pParam = pGroup->_GetAt(astrKeys[i]);
+        if (pParam != nullptr && !ConvertBoolParam(pParam, pGroup, strError))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+const CRuntimeClass* const* EdsParamClasses(int& nCount)
+{
+    static const CRuntimeClass* const kClasses[] = {RUNTIME_CLASS(CUserParamNumericEIP),
+        RUNTIME_CLASS(CUserParamEnumSingleEIP), RUNTIME_CLASS(CUserParamString), RUNTIME_CLASS(CUserParamPath),
+        RUNTIME_CLASS(CUserParamVariant), RUNTIME_CLASS(CUserParamRack), RUNTIME_CLASS(CUserParamProx)};
+    nCount = static_cast<int>(sizeof kClasses / sizeof kClasses[0]);
+    return kClasses;
+}
