@@ -103,8 +103,6 @@ TEST_F(PluginAccessTest, StartCallsInitThenExpertModeThenProtocol)
               std::string::npos);
 
     // While the configuration waits for its conversion, no protocol is set.
-    m_pApp->SetCurrentProtocolKey("");
-    EXPECT_EQ(m_pApp->GetAccessDLL(), m_pApp->GetAccessDLL());
     m_pApp->GetSettings().SetConverted(1);
     m_pApp->GetSettings().SetExpertMode(0);
     ClearCalls();
