@@ -41,6 +41,14 @@ TEST_F(PluginAccessTest, NamesThatAreNoPlainFileOrDoNotLoadLoadNothing)
         EXPECT_EQ(m_boxes[0].nType, UINT(MB_ICONSTOP));
     }
     EXPECT_TRUE(Calls().empty());
+
+    // Without a test folder, plug-ins come from lib/tarvic beside the program's folder.
+    CDllModule::SetFolder("");
+    std::string strFolder = CDllModule::GetFolder().str();
+    std::string strExe = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../";
+    EXPECT_EQ(strFolder.rfind(strExe, 0), 0u) << strFolder;
+    EXPECT_EQ(strFolder.substr(strFolder.size() - 8), "/tarvic/");
+    CDllModule::SetFolder(TARVIC_STUB_PLUGIN_DIR);
 }
 
 TEST_F(PluginAccessTest, InitDllFailureIsABoxAndUnloads)
