@@ -1,5 +1,7 @@
 #include "ConsoleApp.h"
 
+#include "AccessDLL.h"
+#include "DocChan.h"
 #include "ConsoleResources.h"
 #include "MainWindow.h"
 #include "Resource.h"
@@ -9,8 +11,11 @@
 #include "platform/DesktopOpen.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/Document.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -27,6 +32,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+// The protocol number of a key "PROTOCOL_%d"; 0 when it does not match.
+int ProtocolOfKey(const CString& strKey)
+{
+    int nProtocol = 0;
+    if (std::sscanf(strKey.GetString(), "PROTOCOL_%d", &nProtocol) != 1)
+        return 0;
+    return nProtocol;
+}
+
 
 CConsoleApp* g_pApp = nullptr;
 
@@ -69,13 +83,14 @@ void GetXsyFileName(CString& strName)
 {
     const CConsoleApp* pApp = AfxGetConsoleApp();
     if (pApp && pApp->GetLaunchMode() == LAUNCH_TPF_IN)
-        strName = pApp->GetTpfInParams().strDeviceName + ".XSY";
+        strName = pApp->GetTpfInParams().DeviceName + ".XSY";
     else
         strName = "Dravo.XSY";
 }
 
 CConsoleApp::CConsoleApp() : m_pAppInfo(std::make_unique<CAppInfo>()), m_settings(*this)
 {
+    m_pDocTemplate = std::make_unique<CMultiDocTemplate>(IDR_CHANNEL_TYPE, RUNTIME_CLASS(CDocChan), nullptr, nullptr);
     ConsoleResources();
     g_pOutputInfo = &m_logger;
     g_pApp = this;
@@ -179,7 +194,7 @@ BOOL CConsoleApp::RunTpfInSteps(const CString& strDirectory)
     m_nHostSaidSynchronized = CTpfOutReader::IsToBeSynchronized(strDirectory) ? 1 : 0;
 
     // The host made its lock before starting us; a lock file we would create ourselves means it did not.
-    const CString& strName = m_tpfIn.GetParams().strProjectExistanceSemaphoreName;
+    const CString& strName = m_tpfIn.GetParams().ProjectExistanceSemaphoreName;
     std::string strLockDir = CNamedMutex::LockDirectory();
     std::string strLockFile = strLockDir + "/" + CNamedMutex::SafeName(strName.str()) + ".lock";
     std::error_code ec;
@@ -243,6 +258,9 @@ void CConsoleApp::RunStepDevSteps()
 
 int CConsoleApp::ExitInstance()
 {
+    if (m_pDocTemplate)
+        m_pDocTemplate->CloseAllDocuments(TRUE);
+    m_pAccessDLL.reset();
     m_pMainWindow.reset();
     ReleaseXmlDocument();
     m_pHostMutex.reset();
@@ -390,4 +408,104 @@ void CConsoleApp::SetChannelStatus(const CHostChannelStatus* pStatus)
 {
     if (pStatus)
         m_channelStatus = *pStatus;
+}
+
+CAccessDLL* CConsoleApp::GetAccessDLL()
+{
+    if (m_strCurrentProtocolKey.IsEmpty())
+        return nullptr;
+    int nProtocol = ProtocolOfKey(m_strCurrentProtocolKey);
+    CString strName = m_pAppInfo->GetProtocolDllName(nProtocol);
+    if (m_pAccessDLL) {
+        if (m_pAccessDLL->GetName() == strName)
+            return m_pAccessDLL.get();
+        m_pAccessDLL.reset();
+    }
+    m_pAccessDLL = std::make_unique<CAccessDLL>();
+    m_pAccessDLL->SetMultiConfig(m_pAppInfo->IsMultiConfig(nProtocol));
+    m_pAccessDLL->SetName(strName);
+    if (!m_pAccessDLL->LoadPlugin(TRUE)) {
+        m_pAccessDLL.reset();
+        return nullptr;
+    }
+    return m_pAccessDLL.get();
+}
+
+void CConsoleApp::DeleteChannelConfig(const CString& strProtocolKey, int nBoard, int nChannel, int nBoardType)
+{
+    if (strProtocolKey.IsEmpty())
+        return;
+    int nProtocol = ProtocolOfKey(strProtocolKey);
+    CString strName = m_pAppInfo->GetProtocolDllName(nProtocol);
+    CAccessDLL* pAccess = nullptr;
+    std::unique_ptr<CAccessDLL> pTemporary;
+    if (m_pAccessDLL && m_pAccessDLL->GetName() == strName) {
+        pAccess = m_pAccessDLL.get();
+    } else {
+        if (m_pAccessDLL && m_pAccessDLL->GetName() != m_pAppInfo->GetDefaultProtocolDllName())
+            return;
+        pTemporary = std::make_unique<CAccessDLL>();
+        pTemporary->SetMultiConfig(m_pAppInfo->IsMultiConfig(nProtocol));
+        pTemporary->SetName(strName);
+        if (!pTemporary->Load(TRUE))
+            return;
+        pAccess = pTemporary.get();
+    }
+    if (!pAccess->LoadForDelete())
+        return;
+    pAccess->DeleteChannelConfig(static_cast<DWORD>(nBoard), static_cast<DWORD>(nChannel),
+                                 static_cast<DWORD>(nBoardType));
+}
+
+void CConsoleApp::OpenProtocolConfiguration()
+{
+    if (m_pAppInfo->GetProtocolConfigMode(m_wCurrentProtocol) != CONFIG_MODE_BY_DLL)
+        return;
+    CString strKey;
+    strKey.Format("PROTOCOL_%d", static_cast<int>(m_wCurrentProtocol));
+    SetCurrentProtocolKey(strKey);
+    m_pDocTemplate->OpenDocumentFile("DLLCNF", TRUE);
+    if (m_pMainWindow)
+        m_pMainWindow->setWindowTitle(QString::fromUtf8(m_strTitle.GetString()));
+}
+
+ST_CONFIG_NODE* CConsoleApp::FindBoardNode(int nBoardNumber)
+{
+    if (nBoardNumber < 1 || nBoardNumber > 8)
+        nBoardNumber = 0; // a node of nothing: type 0, address 0.0.0.0
+    ST_CONFIG_NODE& node = m_boardNodes[nBoardNumber];
+    node.nKind = 1;
+    node.nBoardNumber = nBoardNumber;
+    if (nBoardNumber == 1) {
+        node.wBoardType = m_settings.GetModuleType();
+        std::memcpy(node.byIpAddress, m_settings.GetIpAddress(), sizeof node.byIpAddress);
+    }
+    return &node;
+}
+
+void CConsoleApp::SetModuleIpAddress(int nBoardNumber, const BYTE* pbyAddress)
+{
+    if (!pbyAddress || nBoardNumber < 1 || nBoardNumber > 8)
+        return;
+    ST_CONFIG_NODE& node = m_boardNodes[nBoardNumber];
+    std::memcpy(node.byIpAddress, pbyAddress, sizeof node.byIpAddress);
+    if (nBoardNumber == 1) {
+        BYTE by[4];
+        std::memcpy(by, pbyAddress, sizeof by);
+        m_settings.SetIpAddress(by);
+    }
+}
+
+void CConsoleApp::SetOnlineState(DWORD dwCommMode, DWORD dwModuleState, DWORD dwDiagFlag)
+{
+    m_dwCommMode = dwCommMode;
+    m_dwModuleState = dwModuleState;
+    m_dwDiagFlag = dwDiagFlag;
+}
+
+void CConsoleApp::ResetMainWindowCaption()
+{
+    const CString& strTitle = m_pAppInfo->GetTitle();
+    if (m_pMainWindow && !strTitle.IsEmpty())
+        m_pMainWindow->setWindowTitle(QString::fromUtf8(strTitle.GetString()));
 }

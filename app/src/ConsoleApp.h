@@ -16,6 +16,8 @@
 #include <memory>
 
 class QWidget;
+class CAccessDLL;
+class CMultiDocTemplate;
 
 enum EN_LAUNCH_MODE : int { LAUNCH_STEP_DEV = 0, LAUNCH_TPF_IN = 1 };
 
@@ -55,6 +57,37 @@ public:
     const CHostChannelStatus& GetChannelStatus() const { return m_channelStatus; }
     DWORD GetMaxConnections() const { return m_dwMaxConnections; }
     const CString& GetModuleName() const { return m_strModuleName; }
+
+    // The plug-in of the current protocol key, loaded and started on first use;
+    // null for an empty key or a plug-in that did not load. One at a time.
+    CAccessDLL* GetAccessDLL();
+    // Lets the protocol's plug-in delete the files of a removed channel.
+    void DeleteChannelConfig(const CString& strProtocolKey, int nBoard, int nChannel, int nBoardType);
+    // Opens the channel document "DLLCNF" when the current protocol is configured by its plug-in.
+    void OpenProtocolConfiguration();
+    CMultiDocTemplate* GetDocTemplate() const { return m_pDocTemplate.get(); }
+
+    // The board node of the configuration tree (type and module address); until
+    // the tree exists, board 1 is the settings' board. Never null.
+    ST_CONFIG_NODE* FindBoardNode(int nBoardNumber);
+    // A module's new address: the board's node takes it and shows it.
+    void SetModuleIpAddress(int nBoardNumber, const BYTE* pbyAddress);
+    // What the plug-in last reported of the online state, for the main frame.
+    void SetOnlineState(DWORD dwCommMode, DWORD dwModuleState, DWORD dwDiagFlag);
+    DWORD GetCommMode() const { return m_dwCommMode; }
+    DWORD GetModuleState() const { return m_dwModuleState; }
+    DWORD GetDiagFlag() const { return m_dwDiagFlag; }
+    // The main window's caption back to the catalogue's title (when it has one).
+    void ResetMainWindowCaption();
+    // Seams of the main frame, until it exists: empties its device-library tree.
+    void SetClearDeviceLibraryFunction(std::function<void()> pfn) { m_pfnClearDeviceLibrary = std::move(pfn); }
+    void ClearDeviceLibraryTree()
+    {
+        if (m_pfnClearDeviceLibrary)
+            m_pfnClearDeviceLibrary();
+    }
+    // The message view comes with the output bar; nothing to repaint before.
+    void RepaintMessageView() {}
 
     // The configuration manager's dialog, until that library offers it: 0 = nothing chosen.
     using SelectDlgFunction = std::function<int(int nMode)>;
@@ -174,6 +207,14 @@ private:
     SelectDlgFunction m_pfnSelectDlg;
     OpenHostFunction m_pfnOpenHost;
     std::unique_ptr<QWidget> m_pMainWindow;
+    DWORD m_dwCommMode = 1;
+    DWORD m_dwModuleState = 0;
+    DWORD m_dwDiagFlag = 0;
+    ST_CONFIG_NODE m_boardNodes[9];
+    std::function<void()> m_pfnClearDeviceLibrary;
+    // Documents go before the plug-in they call.
+    std::unique_ptr<CAccessDLL> m_pAccessDLL;
+    std::unique_ptr<CMultiDocTemplate> m_pDocTemplate;
 };
 
 // The application object of the process (the one constructed last), or null.

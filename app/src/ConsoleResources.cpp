@@ -5,6 +5,12 @@
 namespace {
 
 const ST_STRING_RESOURCE kEnglish[] = {
+    {IDS_LIBRARY_NOT_LOADED, "Error: %s is not loaded!"},
+    {IDS_SAVE_MODIFICATIONS, "Save modifications ?"},
+    {IDS_FUNCTION_NOT_FOUND, "The function %s is not found in %s !"},
+    {IDS_CANNOT_LOAD, "Can not load "},
+    {IDS_INITDLL_ERROR, "Error InitDLL!"},
+    {IDS_OPENING_MODE, "Opening mode: %s."},
     {IDS_HELP_ID_NOT_FOUND, "The help identifier %s is not found in consoleinfo.xml."},
     {IDS_HELP_NOT_OPENED, "Impossible to open %s."},
     {IDS_CONFIG_LOADED, "Configuration loaded\n"},
@@ -43,6 +49,12 @@ const ST_STRING_RESOURCE kEnglish[] = {
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
+    {IDS_LIBRARY_NOT_LOADED, "Erreur : %s n'est pas chargée !"},
+    {IDS_SAVE_MODIFICATIONS, "Enregistrer les modifications ?"},
+    {IDS_FUNCTION_NOT_FOUND, "La fonction %s est introuvable dans %s !"},
+    {IDS_CANNOT_LOAD, "Impossible de charger "},
+    {IDS_INITDLL_ERROR, "Erreur InitDLL !"},
+    {IDS_OPENING_MODE, "Mode d'ouverture : %s."},
     {IDS_HELP_ID_NOT_FOUND, "L'identifiant d'aide %s est introuvable dans consoleinfo.xml."},
     {IDS_HELP_NOT_OPENED, "Impossible d'ouvrir %s."},
     {IDS_CONFIG_LOADED, "Configuration chargée\n"},

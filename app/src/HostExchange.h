@@ -4,40 +4,10 @@
 // is a replaceable function, so start-up can be run and tested end to end.
 #pragma once
 
+#include "common/PluginInterface.h"
 #include "platform/String.h"
 
 #include <functional>
-
-struct ST_TPF_IN_PARAM
-{
-    CString strProjectUniqueID;
-    CString strProjectExistanceSemaphoreName;
-    CString strDeviceName;
-    CString strToolFolder;    // ProjectRelatedPath and ProjectFilesRelatedSaveDir
-    CString strProjectFolder; // ProjectRelatedPath
-    CString strPlcPlateformFamily;
-    CString strProjectOpeningMode; // "New", "Open" or "Recovery"
-    CString strProjectTimeStamp;
-};
-
-// The channel status the plug-in reports: four texts and a kind word.
-struct CHostChannelStatus
-{
-    CString strIpAddress;
-    CString strAddressMode;
-    CString strInputSize;
-    CString strOutputSize;
-    DWORD dwKind = 0;
-};
-
-// The channel limits the plug-in reports (the record it passes).
-struct ST_CHANNEL_LIMITS
-{
-    DWORD dwOutputOffset;
-    DWORD dwInputOffset;
-    DWORD dwMaxConnections;
-    const char* pszModuleName;
-};
 
 class CTpfIn
 {

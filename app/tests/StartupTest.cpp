@@ -226,7 +226,7 @@ TEST_F(StartupTest, UserInNeitherGroupIsRefusedInBothModes)
 
     m_boxes.clear();
     CTpfIn::LoadFunction previous = CTpfIn::SetLoadFunction([](const CString&, ST_TPF_IN_PARAM& p) {
-        p.strProjectExistanceSemaphoreName = "HostProject";
+        p.ProjectExistanceSemaphoreName = "HostProject";
         return TRUE;
     });
     SetSystemNumber("NoErrorMutex", 1);
@@ -255,7 +255,7 @@ protected:
         AppFixture::SetUp();
         m_previousLoad = CTpfIn::SetLoadFunction([this](const CString& strDir, ST_TPF_IN_PARAM& p) {
             m_strLoadedFrom = strDir.str();
-            p.strProjectExistanceSemaphoreName = "Host Project/1";
+            p.ProjectExistanceSemaphoreName = "Host Project/1";
             return m_bLoadOk;
         });
         m_previousRead = CTpfOutReader::SetReadFunction([](const CString&) { return TRUE; });

@@ -1,6 +1,7 @@
 #include "platform/Module.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -59,6 +60,15 @@ CString GetModuleFileName(HINSTANCE hInstance)
     Dl_info info{};
     if (!hInstance || !::dladdr(hInstance, &info) || !info.dli_fname)
         return CString();
+    // Only the program itself can come with a name as it was started
+    // (relative, or bare); its real file is what the kernel recorded.
+    if (info.dli_fname[0] != '/') {
+        char szPath[4096];
+        ssize_t n = ::readlink("/proc/self/exe", szPath, sizeof szPath - 1);
+        if (n <= 0)
+            return CString();
+        return CString(szPath, static_cast<int>(n));
+    }
     return CString(info.dli_fname);
 }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <unistd.h>
+
 TEST(ModuleTest, LoadsByFullPathOnly)
 {
     EXPECT_EQ(LoadLibrary("libtarvicplatform.so"), nullptr);
@@ -35,4 +38,14 @@ TEST(ModuleTest, ExtensionRecordTakesTheFirstInstance)
     EXPECT_TRUE(AfxInitExtensionModule(state, h));
     EXPECT_TRUE(state.bInitialized);
     EXPECT_EQ(state.hModule, h);
+}
+
+TEST(ModuleTest, TheProgramsOwnFileIsAbsoluteHoweverItWasStarted)
+{
+    // ctest starts this program by a relative path; the loader keeps that name.
+    HINSTANCE hInstance = AfxGetThisInstance();
+    ASSERT_NE(hInstance, nullptr);
+    char szExe[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", szExe, sizeof szExe - 1), 0);
+    EXPECT_EQ(GetModuleFileName(hInstance).str(), std::string(szExe));
 }

@@ -1,0 +1,191 @@
+// Channel documents: the record handed to the plug-in, its callbacks, save,
+// the question before closing, and close.
+#include "PluginFixture.h"
+
+#include "AccessDLL.h"
+#include "DocChan.h"
+
+#include "platform/ui/Document.h"
+
+#include <cstddef>
+
+class ChannelDocumentTest : public PluginFixture
+{
+protected:
+    // Opens board/channel of the protocol as the main frame does.
+    CDocChan* Open(int nBoard = 1, WORD wProtocol = PROTO_A)
+    {
+        m_pApp->SetCurrentChannel(nBoard, 0, wProtocol);
+        m_pApp->OpenProtocolConfiguration();
+        CMultiDocTemplate* pTemplate = m_pApp->GetDocTemplate();
+        return pTemplate->GetDocumentCount() == 1 ? dynamic_cast<CDocChan*>(pTemplate->GetDocument(0)) : nullptr;
+    }
+    static std::string Ip(const BYTE* pby)
+    {
+        return std::to_string(pby[0]) + "." + std::to_string(pby[1]) + "." + std::to_string(pby[2]) + "." +
+               std::to_string(pby[3]);
+    }
+};
+
+TEST_F(ChannelDocumentTest, RecordLayoutOnThisMachine)
+{
+    static_assert(sizeof(void*) == 8, "the layout below is the 64-bit one");
+    EXPECT_EQ(sizeof(ST_CONFIG_INFO), 97u);
+    const std::pair<size_t, size_t> offsets[] = {
+        {offsetof(ST_CONFIG_INFO, dwReserved20), 20}, {offsetof(ST_CONFIG_INFO, wReserved32), 32},
+        {offsetof(ST_CONFIG_INFO, dwHostVariant), 34}, {offsetof(ST_CONFIG_INFO, wVersion), 38},
+        {offsetof(ST_CONFIG_INFO, dwConverted), 40}, {offsetof(ST_CONFIG_INFO, pModuleIpAddress), 44},
+        {offsetof(ST_CONFIG_INFO, pfnSetIpAddress), 52}, {offsetof(ST_CONFIG_INFO, pfnSetOnlineState), 60},
+        {offsetof(ST_CONFIG_INFO, pfnSetChannelLimits), 68}, {offsetof(ST_CONFIG_INFO, byAlignment), 76},
+        {offsetof(ST_CONFIG_INFO, dwLaunchMode), 77}, {offsetof(ST_CONFIG_INFO, pfnSetChannelStatus), 81},
+        {offsetof(ST_CONFIG_INFO, pTpfInParam), 89}};
+    for (const auto& [nActual, nExpected] : offsets)
+        EXPECT_EQ(nActual, nExpected);
+}
+
+TEST_F(ChannelDocumentTest, OpenDescribesTheChannelToThePlugin)
+{
+    m_pApp->GetSettings().SetExpertMode(1);
+    m_pApp->GetTpfIn().GetParams().ProjectOpeningMode = "Open";
+    CDocChan* pDoc = Open();
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(pDoc->GetPathName().str(), "DLLCNF");
+    EXPECT_EQ(m_pApp->GetCurrentProtocolKey().str(), "PROTOCOL_156");
+    std::vector<std::string> calls = Calls();
+    const std::string strRecord = "A UserConfigSetInfo size=97 version=1 board=1 type=2 channel=0 protocol=156 "
+                                  "expert=1 support=0 r20=0 r32=0 r34=0 converted=0 ip=10.1.2.3 align=2 launch=0 "
+                                  "callbacks=set,set,set,set host=set";
+    int nRecord = IndexOf(strRecord);
+    ASSERT_GE(nRecord, 0) << ::testing::PrintToString(calls);
+    ASSERT_GE(calls.size(), size_t(nRecord) + 3);
+    EXPECT_EQ(calls[nRecord + 1], "A EquipListSetProtocol 156");
+    EXPECT_EQ(calls[nRecord + 2], "A UserConfigOpen 1 0 2 tree=null flag=set tags=null");
+    const ST_MESSAGE_RECORD& last = m_pApp->GetLogger().GetRecords().back();
+    EXPECT_EQ(last.strText.str(), "Opening mode: Open.");
+    EXPECT_EQ(last.strLevel.str(), "Information  ");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(ChannelDocumentTest, ConvertedFlagAndHostStartReachTheRecord)
+{
+    m_pApp->GetSettings().SetConverted(1);
+    m_pApp->SetLaunchMode(LAUNCH_TPF_IN);
+    m_pApp->SetPlcAlignment(4);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(Called("A UserConfigSetInfo size=97 version=1 board=1 type=2 channel=0 protocol=156 expert=0 "
+                       "support=0 r20=0 r32=0 r34=0 converted=1 ip=10.1.2.3 align=4 launch=1 "
+                       "callbacks=set,set,set,set host=set"))
+        << ::testing::PrintToString(Calls());
+}
+
+TEST_F(ChannelDocumentTest, CallbacksReachTheApplication)
+{
+    Request("callback\n");
+    m_pApp->GetTpfIn().GetParams().DeviceName = "PLC_7";
+    m_pApp->GetTpfIn().GetParams().ProjectOpeningMode = "New";
+    // A channel of board 2: the address callback still changes board 1's node.
+    m_pApp->FindBoardNode(2)->wBoardType = 1;
+    BYTE byBoard2[4] = {172, 16, 0, 2};
+    m_pApp->SetModuleIpAddress(2, byBoard2);
+    ASSERT_NE(Open(2), nullptr);
+    EXPECT_TRUE(Called("A UserConfigOpen 2 0 1 tree=null flag=set tags=null")) << ::testing::PrintToString(Calls());
+    EXPECT_TRUE(Called("A host DeviceName=PLC_7 ProjectOpeningMode=New OutputDataWordRootString=%MW"));
+    EXPECT_EQ(Ip(m_pApp->GetSettings().GetIpAddress()), "192.168.7.9");
+    EXPECT_EQ(Ip(m_pApp->FindBoardNode(1)->byIpAddress), "192.168.7.9");
+    EXPECT_EQ(Ip(m_pApp->FindBoardNode(2)->byIpAddress), "172.16.0.2");
+    EXPECT_EQ(m_pApp->GetCommMode(), 2u);
+    EXPECT_EQ(m_pApp->GetModuleState(), 3u);
+    EXPECT_EQ(m_pApp->GetDiagFlag(), 1u);
+    DWORD dwOut = 0, dwIn = 0;
+    BYTE byAlign = 0;
+    m_pApp->GetChannelLimits(dwOut, dwIn, byAlign);
+    EXPECT_EQ(dwOut, 40u);
+    EXPECT_EQ(dwIn, 60u);
+    EXPECT_EQ(m_pApp->GetMaxConnections(), 128u);
+    EXPECT_EQ(m_pApp->GetModuleName().str(), "Scanner_1"); // the stub freed its text
+    const CHostChannelStatus& status = m_pApp->GetChannelStatus();
+    EXPECT_EQ(status.strIpAddress.str(), "192.168.7.9");
+    EXPECT_EQ(status.strAddressMode.str(), "BOOTP");
+    EXPECT_EQ(status.strInputSize.str(), "32");
+    EXPECT_EQ(status.strOutputSize.str(), "16");
+    EXPECT_EQ(status.dwKind, 2u);
+}
+
+TEST_F(ChannelDocumentTest, NoPluginNoDocument)
+{
+    EXPECT_EQ(Open(1, PROTO_MISSING), nullptr);
+    EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 0);
+    EXPECT_TRUE(BoxShown("Can not load libTarvicMissing.so !"));
+}
+
+TEST_F(ChannelDocumentTest, RefusedSaveKeepsTheDocumentModified)
+{
+    CDocChan* pDoc = Open();
+    ASSERT_NE(pDoc, nullptr);
+    Request("fail UserConfigSave\nmodified 0\n");
+    EXPECT_FALSE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
+    EXPECT_TRUE(pDoc->IsModified());
+    EXPECT_EQ(pDoc->GetTagModified(), 1);
+}
+
+TEST_F(ChannelDocumentTest, FailedItemFilesKeepTheItemChangeFlag)
+{
+    CDocChan* pDoc = Open();
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->SetTagModified();
+    BOOL bWrite = FALSE;
+    CDocTag::SetSaveConfTagFunction([&](CDocTag&) { return bWrite; });
+    Request("modified 0\n");
+    EXPECT_FALSE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
+    EXPECT_TRUE(Called("A UserConfigSave"));
+    EXPECT_TRUE(pDoc->IsModified());
+
+    bWrite = TRUE;
+    EXPECT_TRUE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
+    EXPECT_EQ(pDoc->GetTagModified(), 0);
+    EXPECT_FALSE(pDoc->IsModified()); // follows the plug-in now
+    Request("");
+    EXPECT_TRUE(pDoc->IsModified());
+}
+
+TEST_F(ChannelDocumentTest, QuestionBeforeClosing)
+{
+    CDocChan* pDoc = Open();
+    ASSERT_NE(pDoc, nullptr);
+    m_answers[MB_YESNOCANCEL] = IDCANCEL;
+    ClearCalls();
+    EXPECT_FALSE(pDoc->SaveModified());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].strText, "Save modifications ?");
+    EXPECT_EQ(m_boxes[0].nType, UINT(MB_YESNOCANCEL));
+    EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 1);
+
+    m_answers[MB_YESNOCANCEL] = IDNO;
+    EXPECT_TRUE(pDoc->SaveModified());
+    EXPECT_FALSE(Called("A UserConfigSave"));
+
+    m_answers[MB_YESNOCANCEL] = IDYES;
+    Request("fail UserConfigSave\n");
+    EXPECT_FALSE(pDoc->SaveModified());
+    Request("");
+    EXPECT_TRUE(pDoc->SaveModified());
+
+    m_boxes.clear();
+    ClearCalls();
+    m_pApp->SetSaveWithoutPrompt(1);
+    EXPECT_TRUE(pDoc->SaveModified());
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(Calls(), std::vector<std::string>{"A UserConfigSave"});
+}
+
+TEST_F(ChannelDocumentTest, CloseTellsThePluginFirstAndListingGoesToIt)
+{
+    CDocChan* pDoc = Open();
+    ASSERT_NE(pDoc, nullptr);
+    ClearCalls();
+    pDoc->WriteChannelListing(nullptr);
+    pDoc->OnCloseDocument();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"A UserConfigWriteChannelLSTFile file=null", "A UserConfigClose"}));
+    EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 0);
+    EXPECT_NE(m_pApp->GetAccessDLL(), nullptr); // the plug-in outlives the document
+}
