@@ -508,12 +508,22 @@ ST_POLL_RESULT CStackPort::PollStep(int nWaitMs)
     if (bTick) {
         m_pollFds.push_back(pollfd{m_pTickEvent->PollHandle(), POLLIN, 0});
     }
+    // A caller asking for the stack mutex must not wait for the tick.
+    const std::size_t nWake = m_pollFds.size();
+    const bool bWake = m_pHandOver != nullptr && m_pHandOver->HandOver();
+    if (bWake) {
+        m_pollFds.push_back(pollfd{m_pHandOver->WaitingHandle(), POLLIN, 0});
+    }
     int n = WSAPoll(m_pollFds.data(), static_cast<ULONG>(m_pollFds.size()), nWaitMs);
     if (n == SOCKET_ERROR) {
         ++m_stats.dwSelectErrors;
         // A persistent failure must not spin the thread.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return result;
+    }
+    const bool bWoken = bWake && (m_pollFds[nWake].revents & POLLIN) != 0;
+    if (bWoken) {
+        m_pHandOver->ClearWaiting(); // the pass ends and lets the waiter in
     }
     for (std::size_t i = 0; i < nSockets; ++i) {
         if ((m_pollFds[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) == 0) {
@@ -554,9 +564,31 @@ ST_POLL_RESULT CStackPort::PollStep(int nWaitMs)
     }
     if (bTick && (m_pollFds[nSockets].revents & POLLIN) != 0) {
         m_pTickEvent->TryConsume();
+    } else if (bWoken) {
+        return result; // no tick awaited: it stays for the next pass
     }
     result.ready.byCode = SOCK_EVENT_TICK;
     return result;
+}
+
+void CStackPort::WorkHandles(std::vector<pollfd>& vecOut) const
+{
+    vecOut.clear();
+    if (!m_bStarted) {
+        return;
+    }
+    for (const ST_SOCKET_RECORD* p : m_listening) {
+        vecOut.push_back(pollfd{p->socket, POLLIN, 0});
+    }
+    for (const ST_SOCKET_RECORD* p : m_data) {
+        vecOut.push_back(pollfd{p->socket, POLLIN, 0});
+    }
+    for (const ST_SOCKET_RECORD* p : m_connecting) {
+        vecOut.push_back(pollfd{p->socket, POLLOUT, 0});
+    }
+    if (m_pTickEvent != nullptr && m_pTickEvent->IsValid()) {
+        vecOut.push_back(pollfd{m_pTickEvent->PollHandle(), POLLIN, 0});
+    }
 }
 
 bool CStackPort::JoinMulticast(SOCKET s, std::uint32_t dwGroup)

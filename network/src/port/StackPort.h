@@ -121,8 +121,14 @@ public:
                          std::uint16_t& wPort);
 
     // --- the poll step. nWaitMs bounds the wait for the tick when nothing is ready
-    // (0: do not wait).
+    // (0: do not wait). A thread that waits for the hand-over mutex ends that wait at once:
+    // the step then reports nothing.
     ST_POLL_RESULT PollStep(int nWaitMs);
+    // The mutex the passes run under (null: none); its waiters end a pass's wait.
+    void SetHandOver(CNamedMutex* pMutex) { m_pHandOver = pMutex; }
+    // What tells that a pass has work: the sockets of the poll step (connecting ones for
+    // writing) and the tick. Made under the stack mutex, for a wait without it.
+    void WorkHandles(std::vector<pollfd>& vecOut) const;
 
     // --- multicast
     bool JoinMulticast(SOCKET s, std::uint32_t dwGroup);
@@ -196,6 +202,7 @@ private:
     std::uint32_t m_dwTickPeriodUs = 0;
     std::uint32_t m_dwTicks = 0;
     std::unique_ptr<CEvent> m_pTickEvent;
+    CNamedMutex* m_pHandOver = nullptr;
     std::array<std::unique_ptr<CNamedMutex>, 3> m_mutexes;
 
     ST_IDENTITY_DATA m_identity;

@@ -31,7 +31,8 @@ std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
         std::printf("error exit CreateEvent\n");
         return STAT_ERR_FONC;
     }
-    m_pStackMutex = std::make_unique<CNamedMutex>(m_strMutexName);
+    // Waiting callers end a pass's wait and go before the next pass (hand-over).
+    m_pStackMutex = std::make_unique<CNamedMutex>(m_strMutexName, true);
     if (!m_pStackMutex->IsValid()) {
         std::printf("error exit CreateMutex Rudo\n");
         return STAT_ERR_FONC;
@@ -89,23 +90,47 @@ void CStackScanner::ThreadScanner()
     m_stack.Pass(0);
     std::printf("ThreadScanner is Started...\n");
     std::fflush(stdout);
+    // From here on a thread that waits for the stack mutex ends the pass's wait.
+    m_stack.Port().SetHandOver(m_pStackMutex.get());
+    const int nWaitMs = static_cast<int>(DEFAULT_TICK_PERIOD_US / 1000 + 1);
+    std::vector<pollfd> vecWork;
     bool bFirst = true;
     while (m_dwRunning.load() != 0) {
-        if (m_pStackMutex->Lock(INFINITE) != WAIT_OBJECT_0) {
-            break;
+        if (!m_pStackMutex->TryLockUnwanted()) {
+            // Held or asked for by another thread, here or in another process: that one goes
+            // first. Without the mutex, wait until this stack has work (a socket, the tick),
+            // then queue for it like any caller; the holder's pass lets go when asked.
+            if (!bFirst) {
+                AwaitWork(vecWork, nWaitMs);
+            }
+            if (m_pStackMutex->Lock(INFINITE) != WAIT_OBJECT_0) {
+                break;
+            }
         }
-        m_stack.Pass(static_cast<int>(DEFAULT_TICK_PERIOD_US / 1000 + 1));
+        m_stack.Pass(nWaitMs);
+        m_stack.Port().WorkHandles(vecWork);
         m_pStackMutex->Unlock();
         if (bFirst) {
             m_pStarted->SetEvent();
             bFirst = false;
         }
     }
+    m_stack.Port().SetHandOver(nullptr);
     m_stack.LeaveOperational();
     m_stack.Stop();
     std::printf("ThreadScanner is Stopped...\n");
     std::fflush(stdout);
     m_pStopped->SetEvent();
+}
+
+void CStackScanner::AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs)
+{
+    // The handles were the stack's at the end of the last pass; a socket closed since reports
+    // itself (POLLNVAL) and one opened since waits for the tick at most.
+    int n = 0;
+    do {
+        n = ::poll(vecWork.data(), static_cast<nfds_t>(vecWork.size()), nWaitMs);
+    } while (n < 0 && errno == EINTR);
 }
 
 } // namespace eip

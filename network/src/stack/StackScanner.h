@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <poll.h>
 
 namespace eip {
 
@@ -50,6 +53,8 @@ public:
 
 private:
     void ThreadScanner();
+    // Blocks until one of the handles is ready or nWaitMs have passed.
+    static void AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs);
 
     std::string m_strMutexName;
     CEipStack m_stack;
