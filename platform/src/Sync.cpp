@@ -127,98 +127,20 @@ std::string CNamedMutex::LockDirectory()
     return strDir;
 }
 
-namespace {
-
-bool FlockRetry(int nFd, int nOp)
-{
-    for (;;) {
-        if (::flock(nFd, nOp) == 0) {
-            return true;
-        }
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-}
-
-} // namespace
-
-CNamedMutex::CNamedMutex(const std::string& strName, bool bHandOver) : m_strName(strName)
+CNamedMutex::CNamedMutex(const std::string& strName) : m_strName(strName)
 {
     std::string strDir = LockDirectory();
     if (strDir.empty()) {
         return;
     }
-    const std::string strBase = strDir + "/" + SafeName(strName);
-    m_strPath = strBase + ".lock";
+    m_strPath = strDir + "/" + SafeName(strName) + ".lock";
     m_nFd = ::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_nFd >= 0 && bHandOver) {
-        OpenHandOver(strBase);
-    }
-}
-
-void CNamedMutex::OpenHandOver(const std::string& strBase)
-{
-    const std::string strWant = strBase + ".want";
-    const std::string strWake = strBase + ".wake";
-    m_nWantFd = ::open(strWant.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    m_nWantProbeFd = ::open(strWant.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    ::mkfifo(strWake.c_str(), 0600); // there already, or the open below fails
-    // Read and write on one descriptor: the FIFO never blocks its opener and never reports a hang-up.
-    m_nWakeFd = ::open(strWake.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    struct stat st {};
-    const bool bFifo = m_nWakeFd >= 0 && ::fstat(m_nWakeFd, &st) == 0 && S_ISFIFO(st.st_mode) &&
-                       st.st_uid == ::getuid();
-    if (m_nWantFd < 0 || m_nWantProbeFd < 0 || !bFifo) {
-        // Something else under that name: the mutex still works, only without hand-over.
-        for (int* p : {&m_nWantFd, &m_nWantProbeFd, &m_nWakeFd}) {
-            if (*p >= 0) {
-                ::close(*p);
-            }
-            *p = -1;
-        }
-    }
 }
 
 CNamedMutex::~CNamedMutex()
 {
-    for (int n : {m_nWakeFd, m_nWantProbeFd, m_nWantFd, m_nFd}) {
-        if (n >= 0) {
-            ::close(n); // also drops the flocks
-        }
-    }
-}
-
-void CNamedMutex::BeginWaiting()
-{
-    if (m_nWakeFd < 0) {
-        return;
-    }
-    if (m_nWaiters++ == 0) {
-        FlockRetry(m_nWantFd, LOCK_SH);
-    }
-    // A full FIFO is readable already.
-    const char by = 'w';
-    [[maybe_unused]] ssize_t n = ::write(m_nWakeFd, &by, 1);
-}
-
-void CNamedMutex::EndWaiting()
-{
-    if (m_nWakeFd < 0) {
-        return;
-    }
-    if (--m_nWaiters == 0) {
-        FlockRetry(m_nWantFd, LOCK_UN);
-    }
-}
-
-void CNamedMutex::ClearWaiting()
-{
-    if (m_nWakeFd < 0) {
-        return;
-    }
-    char abyScrap[64];
-    while (::read(m_nWakeFd, abyScrap, sizeof abyScrap) > 0) {
+    if (m_nFd >= 0) {
+        ::close(m_nFd); // also drops the flock
     }
 }
 
@@ -239,19 +161,13 @@ DWORD CNamedMutex::Lock(DWORD dwTimeoutMs)
     const std::uint64_t qwTicket = m_qwNextTicket++;
     m_queue.push_back(qwTicket);
     auto ourTurn = [&] { return m_nRecursion == 0 && m_queue.front() == qwTicket; };
-    bool bWaiting = false;
-    if (!ourTurn()) {
-        BeginWaiting();
-        bWaiting = true;
-        while (!ourTurn()) {
-            if (bInfinite) {
-                m_cv.wait(lock);
-            } else if (m_cv.wait_until(lock, deadline) == std::cv_status::timeout && !ourTurn()) {
-                m_queue.erase(std::find(m_queue.begin(), m_queue.end(), qwTicket));
-                EndWaiting();
-                m_cv.notify_all(); // the next one may be first now
-                return WAIT_TIMEOUT;
-            }
+    while (!ourTurn()) {
+        if (bInfinite) {
+            m_cv.wait(lock);
+        } else if (m_cv.wait_until(lock, deadline) == std::cv_status::timeout && !ourTurn()) {
+            m_queue.erase(std::find(m_queue.begin(), m_queue.end(), qwTicket));
+            m_cv.notify_all(); // the one behind may be first now
+            return WAIT_TIMEOUT;
         }
     }
     m_queue.pop_front();
@@ -259,77 +175,40 @@ DWORD CNamedMutex::Lock(DWORD dwTimeoutMs)
     m_nRecursion = 1;
     lock.unlock();
 
-    bool bLocked = FlockRetry(m_nFd, LOCK_EX | LOCK_NB);
-    if (!bLocked && errno == EWOULDBLOCK) {
-        if (!bWaiting) {
-            lock.lock();
-            BeginWaiting();
-            lock.unlock();
-            bWaiting = true;
-        }
-        if (bInfinite) {
-            bLocked = FlockRetry(m_nFd, LOCK_EX);
-        } else {
-            for (;;) {
-                if (::flock(m_nFd, LOCK_EX | LOCK_NB) == 0) {
-                    bLocked = true;
-                    break;
-                }
-                if (errno != EWOULDBLOCK && errno != EINTR) {
-                    break;
-                }
-                if (Clock::now() >= deadline) {
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool bLocked = false;
+    if (bInfinite) {
+        for (;;) {
+            if (::flock(m_nFd, LOCK_EX) == 0) {
+                bLocked = true;
+                break;
+            }
+            if (errno != EINTR) {
+                break;
             }
         }
-    }
-    lock.lock();
-    if (bWaiting) {
-        EndWaiting();
+    } else {
+        for (;;) {
+            if (::flock(m_nFd, LOCK_EX | LOCK_NB) == 0) {
+                bLocked = true;
+                break;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                break;
+            }
+            if (Clock::now() >= deadline) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     if (!bLocked) {
+        lock.lock();
         m_nRecursion = 0;
         m_owner = {};
         m_cv.notify_all();
         return WAIT_TIMEOUT;
     }
     return WAIT_OBJECT_0;
-}
-
-bool CNamedMutex::TryLockUnwanted()
-{
-    if (m_nFd < 0) {
-        return false;
-    }
-    const auto self = std::this_thread::get_id();
-    std::unique_lock lock(m_mutex);
-    if (m_nRecursion > 0 && m_owner == self) {
-        ++m_nRecursion;
-        return true;
-    }
-    if (m_nRecursion > 0 || !m_queue.empty()) {
-        return false;
-    }
-    // No thread of ours waits, so a shared hold on the want file is another process's waiter.
-    if (m_nWantProbeFd >= 0) {
-        if (!FlockRetry(m_nWantProbeFd, LOCK_EX | LOCK_NB)) {
-            return false;
-        }
-        FlockRetry(m_nWantProbeFd, LOCK_UN);
-    }
-    m_owner = self;
-    m_nRecursion = 1;
-    lock.unlock();
-    if (FlockRetry(m_nFd, LOCK_EX | LOCK_NB)) {
-        return true;
-    }
-    lock.lock();
-    m_nRecursion = 0;
-    m_owner = {};
-    m_cv.notify_all();
-    return false;
 }
 
 bool CNamedMutex::Unlock()
@@ -341,7 +220,13 @@ bool CNamedMutex::Unlock()
     if (--m_nRecursion == 0) {
         ::flock(m_nFd, LOCK_UN);
         m_owner = {};
-        m_cv.notify_all();
+        m_cv.notify_all(); // the first in the queue goes; the others wait again
     }
     return true;
+}
+
+std::size_t CNamedMutex::Waiters()
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
 }

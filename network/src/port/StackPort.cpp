@@ -508,22 +508,12 @@ ST_POLL_RESULT CStackPort::PollStep(int nWaitMs)
     if (bTick) {
         m_pollFds.push_back(pollfd{m_pTickEvent->PollHandle(), POLLIN, 0});
     }
-    // A caller asking for the stack mutex must not wait for the tick.
-    const std::size_t nWake = m_pollFds.size();
-    const bool bWake = m_pHandOver != nullptr && m_pHandOver->HandOver();
-    if (bWake) {
-        m_pollFds.push_back(pollfd{m_pHandOver->WaitingHandle(), POLLIN, 0});
-    }
     int n = WSAPoll(m_pollFds.data(), static_cast<ULONG>(m_pollFds.size()), nWaitMs);
     if (n == SOCKET_ERROR) {
         ++m_stats.dwSelectErrors;
         // A persistent failure must not spin the thread.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return result;
-    }
-    const bool bWoken = bWake && (m_pollFds[nWake].revents & POLLIN) != 0;
-    if (bWoken) {
-        m_pHandOver->ClearWaiting(); // the pass ends and lets the waiter in
     }
     for (std::size_t i = 0; i < nSockets; ++i) {
         if ((m_pollFds[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) == 0) {
@@ -564,8 +554,6 @@ ST_POLL_RESULT CStackPort::PollStep(int nWaitMs)
     }
     if (bTick && (m_pollFds[nSockets].revents & POLLIN) != 0) {
         m_pTickEvent->TryConsume();
-    } else if (bWoken) {
-        return result; // no tick awaited: it stays for the next pass
     }
     result.ready.byCode = SOCK_EVENT_TICK;
     return result;
@@ -665,6 +653,10 @@ void CStackPort::TimerStop()
 
 bool CStackPort::ConsumeTick()
 {
+    // Most passes come without a tick (a socket, a caller): they need not take the mutex.
+    if (m_dwTicks.load() == 0) {
+        return false;
+    }
     if (!Lock(MUTEX_SYS)) {
         return false;
     }

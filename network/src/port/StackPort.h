@@ -9,6 +9,7 @@
 #include "platform/Timer.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,13 +122,10 @@ public:
                          std::uint16_t& wPort);
 
     // --- the poll step. nWaitMs bounds the wait for the tick when nothing is ready
-    // (0: do not wait). A thread that waits for the hand-over mutex ends that wait at once:
-    // the step then reports nothing.
+    // (0: do not wait).
     ST_POLL_RESULT PollStep(int nWaitMs);
-    // The mutex the passes run under (null: none); its waiters end a pass's wait.
-    void SetHandOver(CNamedMutex* pMutex) { m_pHandOver = pMutex; }
-    // What tells that a pass has work: the sockets of the poll step (connecting ones for
-    // writing) and the tick. Made under the stack mutex, for a wait without it.
+    // What gives a pass work: the sockets of the poll step (connecting ones for writing)
+    // and the tick. Taken under the stack mutex, for a wait without it.
     void WorkHandles(std::vector<pollfd>& vecOut) const;
 
     // --- multicast
@@ -144,6 +142,8 @@ public:
     bool ConsumeTick();
     void ResetTicks();
     std::uint32_t PendingTicks();
+    // A tick waits to be consumed (read without MUTEX_SYS: a hint for the scanner).
+    bool TickWaiting() const { return m_dwTicks.load() != 0; }
     // Ticks raised so far, for tests and traces.
     std::uint64_t TicksRaised() const { return m_timer.Fired(); }
     bool Lock(int nIndex);
@@ -200,9 +200,8 @@ private:
 
     CPeriodicTimer m_timer;
     std::uint32_t m_dwTickPeriodUs = 0;
-    std::uint32_t m_dwTicks = 0;
+    std::atomic<std::uint32_t> m_dwTicks{0}; // changed under MUTEX_SYS; read without it to skip an empty step
     std::unique_ptr<CEvent> m_pTickEvent;
-    CNamedMutex* m_pHandOver = nullptr;
     std::array<std::unique_ptr<CNamedMutex>, 3> m_mutexes;
 
     ST_IDENTITY_DATA m_identity;

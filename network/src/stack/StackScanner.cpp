@@ -27,12 +27,12 @@ std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
     m_pStarted = std::make_unique<CEvent>();
     m_pStopped = std::make_unique<CEvent>();
     m_pFailed = std::make_unique<CEvent>();
-    if (!m_pStarted->IsValid() || !m_pStopped->IsValid() || !m_pFailed->IsValid()) {
+    m_pStopWait = std::make_unique<CEvent>();
+    if (!m_pStarted->IsValid() || !m_pStopped->IsValid() || !m_pFailed->IsValid() || !m_pStopWait->IsValid()) {
         std::printf("error exit CreateEvent\n");
         return STAT_ERR_FONC;
     }
-    // Waiting callers end a pass's wait and go before the next pass (hand-over).
-    m_pStackMutex = std::make_unique<CNamedMutex>(m_strMutexName, true);
+    m_pStackMutex = std::make_unique<CNamedMutex>(m_strMutexName);
     if (!m_pStackMutex->IsValid()) {
         std::printf("error exit CreateMutex Rudo\n");
         return STAT_ERR_FONC;
@@ -64,9 +64,10 @@ std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
 std::uint32_t CStackScanner::Stop()
 {
     if (m_dwRunning.exchange(0) != 0 && m_pStopped != nullptr) {
+        m_pStopWait->SetEvent();
         m_pStopped->Wait(m_dwTimeoutMs);
     }
-    // A pass waits at most its bounded poll, so the join ends.
+    // The stop event ends the wait for work, so the join ends.
     if (m_thread.joinable()) {
         m_thread.join();
     }
@@ -90,32 +91,39 @@ void CStackScanner::ThreadScanner()
     m_stack.Pass(0);
     std::printf("ThreadScanner is Started...\n");
     std::fflush(stdout);
-    // From here on a thread that waits for the stack mutex ends the pass's wait.
-    m_stack.Port().SetHandOver(m_pStackMutex.get());
-    const int nWaitMs = static_cast<int>(DEFAULT_TICK_PERIOD_US / 1000 + 1);
+    // The scanner waits for work without the stack mutex, so a caller never waits for a tick: it
+    // waits at most for a pass. The wait is the pass's own (the sockets' readiness, the tick),
+    // on the handles the last pass left; a socket that a caller closed since ends it, one a caller
+    // opened since is seen at the next tick, as it was while the pass waited under the mutex.
+    // Bounded only in case the ticks stop: the tick ends the wait, and so does Stop.
+    const int nWaitMs = 100;
     std::vector<pollfd> vecWork;
     bool bFirst = true;
+    bool bQueued = true; // the first pass runs at once
     while (m_dwRunning.load() != 0) {
-        if (!m_pStackMutex->TryLockUnwanted()) {
-            // Held or asked for by another thread, here or in another process: that one goes
-            // first. Without the mutex, wait until this stack has work (a socket, the tick),
-            // then queue for it like any caller; the holder's pass lets go when asked.
-            if (!bFirst) {
-                AwaitWork(vecWork, nWaitMs);
-            }
-            if (m_pStackMutex->Lock(INFINITE) != WAIT_OBJECT_0) {
-                break;
-            }
+        if (!bQueued) {
+            AwaitWork(vecWork, nWaitMs);
         }
-        m_stack.Pass(nWaitMs);
+        if (m_pStackMutex->Lock(INFINITE) != WAIT_OBJECT_0) {
+            break;
+        }
+        // What a pass read is answered by the next one under the same hold, unless a caller of
+        // this process waits: it goes first.
+        int nPasses = 0;
+        do {
+            m_stack.Pass(0);
+        } while (++nPasses < MAX_PASSES_PER_HOLD && m_stack.Queue().Count() > 0 && m_pStackMutex->Waiters() == 0);
+        // Ticks that came while passes were slow are consumed by the next passes, one each,
+        // without waiting for another tick.
+        bQueued = m_stack.Queue().Count() > 0 || m_stack.Port().TickWaiting();
         m_stack.Port().WorkHandles(vecWork);
+        vecWork.push_back(pollfd{m_pStopWait->PollHandle(), POLLIN, 0});
         m_pStackMutex->Unlock();
         if (bFirst) {
             m_pStarted->SetEvent();
             bFirst = false;
         }
     }
-    m_stack.Port().SetHandOver(nullptr);
     m_stack.LeaveOperational();
     m_stack.Stop();
     std::printf("ThreadScanner is Stopped...\n");
@@ -125,8 +133,6 @@ void CStackScanner::ThreadScanner()
 
 void CStackScanner::AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs)
 {
-    // The handles were the stack's at the end of the last pass; a socket closed since reports
-    // itself (POLLNVAL) and one opened since waits for the tick at most.
     int n = 0;
     do {
         n = ::poll(vecWork.data(), static_cast<nfds_t>(vecWork.size()), nWaitMs);

@@ -47,7 +47,8 @@ public:
     bool IsRunning() const { return m_dwRunning.load() != 0; }
 
     CEipStack& Stack() { return m_stack; }
-    // Held by the thread for each pass; an export takes it for each call into the stack.
+    // Held by the thread for each pass (not while it waits for work); an export takes it for each
+    // call into the stack.
     CNamedMutex* StackMutex() { return m_pStackMutex.get(); }
     std::uint32_t TimeoutMs() const { return m_dwTimeoutMs; }
 
@@ -56,6 +57,9 @@ private:
     // Blocks until one of the handles is ready or nWaitMs have passed.
     static void AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs);
 
+    // Passes in one hold of the stack mutex while messages wait in the stack's queue.
+    static constexpr int MAX_PASSES_PER_HOLD = 4;
+
     std::string m_strMutexName;
     CEipStack m_stack;
     std::atomic<std::uint32_t> m_dwRunning{0};
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<CEvent> m_pStarted;
     std::unique_ptr<CEvent> m_pStopped;
     std::unique_ptr<CEvent> m_pFailed;
+    std::unique_ptr<CEvent> m_pStopWait; // ends the wait for work when Stop asks
     std::unique_ptr<CNamedMutex> m_pStackMutex;
     std::thread m_thread;
 };

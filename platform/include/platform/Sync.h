@@ -44,18 +44,11 @@ private:
 // A mutex shared between processes by name: a lock file taken with flock, in
 // $XDG_RUNTIME_DIR, else /tmp/tarvic-<uid> (made 0700 and refused unless it is
 // our own directory). Recursive for the owning thread, as a Win32 mutex is.
-// The threads of one process get it in the order they asked for it.
-//
-// With bHandOver, two more files sit beside the lock file, shared by every process
-// that opens the name the same way: "<name>.want", held shared by a process while
-// one of its threads waits for the mutex, and "<name>.wake", a FIFO that a thread
-// finding the mutex busy writes a byte to. A holder that blocks while it holds the
-// mutex (a loop that waits for work under it) adds WaitingHandle to what it waits
-// on and lets go when it becomes readable; TryLockUnwanted lets such a loop take
-// the mutex again only when nobody waits for it.
+// The threads of one process get it in the order they asked for it: a thread
+// that lets go and asks again queues behind those already waiting.
 class TARVIC_EXPORT CNamedMutex {
 public:
-    explicit CNamedMutex(const std::string& strName, bool bHandOver = false);
+    explicit CNamedMutex(const std::string& strName);
     ~CNamedMutex();
     CNamedMutex(const CNamedMutex&) = delete;
     CNamedMutex& operator=(const CNamedMutex&) = delete;
@@ -68,16 +61,8 @@ public:
     DWORD Lock(DWORD dwTimeoutMs = INFINITE);
     // False when the calling thread does not own it.
     bool Unlock();
-
-    // True when the hand-over files could be made (else the mutex works without them).
-    bool HandOver() const { return m_nWakeFd >= 0; }
-    // Readable once a thread of any process has found the mutex busy; -1 without hand-over.
-    int WaitingHandle() const { return m_nWakeFd; }
-    // Empties WaitingHandle.
-    void ClearWaiting();
-    // Takes the mutex only when it is free and no thread of any process waits for it
-    // (the owner takes it again); never waits. False otherwise.
-    bool TryLockUnwanted();
+    // Threads of this process waiting for it.
+    std::size_t Waiters();
 
     // The folder for lock files; empty when none can be used.
     static std::string LockDirectory();
@@ -85,24 +70,15 @@ public:
     static std::string SafeName(const std::string& strName);
 
 private:
-    void OpenHandOver(const std::string& strBase);
-    // Under m_mutex: this thread has to wait (announces it, wakes the holder) / no longer waits.
-    void BeginWaiting();
-    void EndWaiting();
-
     std::string m_strName;
     std::string m_strPath;
     int m_nFd = -1;
-    int m_nWantFd = -1;      // held shared while m_nWaiters > 0
-    int m_nWantProbeFd = -1; // a second open of the same file: tries it exclusively
-    int m_nWakeFd = -1;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::thread::id m_owner;
     unsigned m_nRecursion = 0;
-    std::deque<std::uint64_t> m_queue; // tickets of the threads waiting in this process, in order
+    std::deque<std::uint64_t> m_queue; // tickets of the threads that wait, in order
     std::uint64_t m_qwNextTicket = 0;
-    unsigned m_nWaiters = 0;
 };
 
 // Holds a CNamedMutex for a scope (INFINITE wait).
