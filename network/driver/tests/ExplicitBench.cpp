@@ -37,6 +37,7 @@
 
 #include "Driver.h"
 #include "NetLab.h"
+#include "SecondDriver.h"
 
 using namespace nethra::test;
 using Clock = std::chrono::steady_clock;
@@ -45,54 +46,6 @@ namespace {
 
 constexpr int kRequests = 1000;
 const BYTE kGetName[] = {0x0E, 0x03, 0x20, 0x01, 0x24, 0x01, 0x30, 0x07};
-
-// The second driver: nethra-cli idling in a detection wait, in a network namespace of its own.
-class CSecondDriver {
-public:
-    ~CSecondDriver() { Stop(); }
-    bool Start()
-    {
-        if (m_pid > 0)
-            return true;
-        m_strLog = "/tmp/nethra-second-driver-" + std::to_string(::getpid()) + ".log";
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::unshare(CLONE_NEWNET) != 0)
-                ::_exit(126);
-            const int iOut = ::open(m_strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(iOut, 1);
-            ::dup2(iOut, 2);
-            ::execl("/bin/sh", "sh", "-c", "ip link set lo up && exec \"$0\" scan 600000", NETHRA_CLI,
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500; ++i) {
-            std::ifstream in(m_strLog);
-            std::stringstream ss;
-            ss << in.rdbuf();
-            if (ss.str().find("ThreadScanner is Started") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        Stop();
-        return false;
-    }
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        int iStatus = 0;
-        ::waitpid(m_pid, &iStatus, 0);
-        m_pid = -1;
-        ::unlink(m_strLog.c_str());
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_strLog;
-};
 
 struct ST_BENCH_LAB {
     std::unique_ptr<CNetLab> pLab;
