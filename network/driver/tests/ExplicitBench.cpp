@@ -37,6 +37,7 @@
 
 #include "Driver.h"
 #include "NetLab.h"
+#include "PlainClient.h"
 #include "SecondDriver.h"
 
 using namespace nethra::test;
@@ -55,14 +56,15 @@ struct ST_BENCH_LAB {
 
 ST_BENCH_LAB& Lab()
 {
-    static ST_BENCH_LAB s_lab = [] {
-        ST_BENCH_LAB lab;
-        lab.pLab = std::make_unique<CNetLab>();
+    static ST_BENCH_LAB s_lab;
+    static const bool s_bMade = [] {
+        s_lab.pLab = std::make_unique<CNetLab>();
         DWORD dwStatus = 0;
-        lab.bOk = lab.pLab->Ok() && lab.pLab->StartResponder() && Interface_Init(0, 5000, &dwStatus) == 1;
+        s_lab.bOk = s_lab.pLab->Ok() && s_lab.pLab->StartResponder() && Interface_Init(0, 5000, &dwStatus) == 1;
         std::printf("tick period %u us\n", static_cast<unsigned>(nethra::kTickPeriodUs));
-        return lab;
+        return true;
     }();
+    (void)s_bMade;
     return s_lab;
 }
 
@@ -97,113 +99,28 @@ double Since(Clock::time_point t)
     return std::chrono::duration<double, std::micro>(Clock::now() - t).count();
 }
 
-// --- a plain encapsulation client, for the round trips that do not go through the driver
-
-bool ReadExact(int iFd, std::uint8_t* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t r = ::recv(iFd, p, n, 0);
-        if (r <= 0)
-            return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-std::vector<std::uint8_t> Frame(std::uint16_t wCommand, std::uint32_t dwSession, const std::vector<std::uint8_t>& vecBody)
-{
-    std::vector<std::uint8_t> v(24 + vecBody.size(), 0);
-    v[0] = static_cast<std::uint8_t>(wCommand);
-    v[1] = static_cast<std::uint8_t>(wCommand >> 8);
-    v[2] = static_cast<std::uint8_t>(vecBody.size());
-    v[3] = static_cast<std::uint8_t>(vecBody.size() >> 8);
-    std::memcpy(&v[4], &dwSession, 4); // little-endian host
-    std::copy(vecBody.begin(), vecBody.end(), v.begin() + 24);
-    return v;
-}
-
-// One encapsulation reply: its body, empty on failure.
-std::vector<std::uint8_t> Exchange(int iFd, const std::vector<std::uint8_t>& vecFrame)
-{
-    if (::send(iFd, vecFrame.data(), vecFrame.size(), 0) != static_cast<ssize_t>(vecFrame.size()))
-        return {};
-    std::uint8_t abyHeader[24];
-    if (!ReadExact(iFd, abyHeader, sizeof abyHeader))
-        return {};
-    std::vector<std::uint8_t> vecBody(abyHeader[2] | (abyHeader[3] << 8));
-    if (!ReadExact(iFd, vecBody.data(), vecBody.size()))
-        return {};
-    if (abyHeader[0] == 0x65 && vecBody.size() == 4)
-        vecBody.insert(vecBody.begin(), abyHeader + 4, abyHeader + 8); // the session handle first
-    return vecBody;
-}
-
-// A client socket made inside the network namespace of nsPid (0: this one), connected and with
-// a registered session; -1 on failure.
-int Connect(pid_t nsPid, const char* pszAddress, std::uint32_t& dwSession)
-{
-    int iFd = -1;
-    std::thread t([&] {
-        if (nsPid > 0) {
-            const int iNs = ::open(("/proc/" + std::to_string(nsPid) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
-            if (iNs < 0 || ::setns(iNs, CLONE_NEWNET) != 0)
-                return;
-            ::close(iNs);
-        }
-        iFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    });
-    t.join();
-    if (iFd < 0)
-        return -1;
-    const int iOne = 1;
-    ::setsockopt(iFd, IPPROTO_TCP, TCP_NODELAY, &iOne, sizeof iOne);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(44818);
-    ::inet_pton(AF_INET, pszAddress, &sa.sin_addr);
-    std::vector<std::uint8_t> vecReply;
-    if (::connect(iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0)
-        vecReply = Exchange(iFd, Frame(0x65, 0, {1, 0, 0, 0}));
-    if (vecReply.size() != 8) {
-        ::close(iFd);
-        return -1;
-    }
-    std::memcpy(&dwSession, vecReply.data(), 4);
-    return iFd;
-}
-
-std::vector<std::uint8_t> RRBody(const BYTE* pbyRequest, std::size_t n)
-{
-    std::vector<std::uint8_t> v{0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0xB2, 0x00, static_cast<std::uint8_t>(n), 0};
-    v.insert(v.end(), pbyRequest, pbyRequest + n);
-    return v;
-}
-
 void PlainRoundTrips(benchmark::State& state, pid_t nsPid, const char* pszAddress)
 {
     if (!Prepare(state))
         return;
-    std::uint32_t dwSession = 0;
-    const int iFd = Connect(nsPid, pszAddress, dwSession);
-    if (iFd < 0) {
+    CPlainClient client;
+    if (!client.Connect(nsPid, pszAddress)) {
         state.SkipWithError("no session");
         return;
     }
-    const std::vector<std::uint8_t> vecFrame = Frame(0x6F, dwSession, RRBody(kGetName, sizeof kGetName));
+    const std::vector<std::uint8_t> vecRequest(kGetName, kGetName + sizeof kGetName);
     std::vector<double> vecUs;
     vecUs.reserve(kRequests);
     for (auto _ : state) {
         const auto t = Clock::now();
-        const std::vector<std::uint8_t> vecReply = Exchange(iFd, vecFrame);
+        const std::vector<std::uint8_t> vecReply = client.Request(vecRequest);
         vecUs.push_back(Since(t));
         // Reply service 0x8E, general status 0.
-        if (vecReply.size() < 20 || vecReply[16] != 0x8E || vecReply[18] != 0) {
+        if (vecReply.size() < 4 || vecReply[0] != 0x8E || vecReply[2] != 0) {
             state.SkipWithError("bad reply");
             break;
         }
     }
-    ::close(iFd);
     Report(state, vecUs);
 }
 
