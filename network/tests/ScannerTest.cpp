@@ -24,11 +24,12 @@ protected:
         return Scanner().Stack().Passes();
     }
     std::uint64_t Ticks() { return Scanner().Stack().Port().TicksRaised(); }
-    void WaitForTick()
+    bool WaitForTick()
     {
         const std::uint64_t n = Ticks();
-        while (Ticks() == n)
+        for (int i = 0; i < 20000 && Ticks() == n; ++i)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
+        return Ticks() != n;
     }
 
     // Written by a callback on the scanner thread: they outlive the host.
@@ -41,7 +42,7 @@ protected:
 
 TEST_F(ScannerTest, IdleScannerRunsOnePassPerTick)
 {
-    WaitForTick();
+    ASSERT_TRUE(WaitForTick()) << "the stack's timer does not tick";
     const std::uint64_t nPasses = Passes(), nTicks = Ticks();
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const std::uint64_t nTickCount = Ticks() - nTicks;

@@ -37,9 +37,23 @@ protected:
 TEST_F(NamedMutexOrderTest, WaitersAreServedInTheOrderTheyCameAndAGiveUpLeavesTheQueue)
 {
     ASSERT_EQ(m_mutex.Lock(), WAIT_OBJECT_0);
+    bool bHeld = true;
     std::mutex mtx;
     std::vector<int> vecOrder;
     std::vector<std::thread> vecThreads;
+    // Whatever fails below, the mutex goes and every thread is joined.
+    auto cleanUp = [&] {
+        if (bHeld)
+            m_mutex.Unlock();
+        bHeld = false;
+        for (auto& t : vecThreads)
+            if (t.joinable())
+                t.join();
+    };
+    struct CGuard {
+        std::function<void()> fn;
+        ~CGuard() { fn(); }
+    } guard{cleanUp};
     // Thread 2 gives up after 200 ms; the ones behind it keep their places.
     const std::vector<DWORD> vecTimeouts{INFINITE, INFINITE, 200, INFINITE, INFINITE};
     std::atomic<DWORD> dwGaveUp{0};
@@ -62,10 +76,7 @@ TEST_F(NamedMutexOrderTest, WaitersAreServedInTheOrderTheyCameAndAGiveUpLeavesTh
     vecThreads[2].join();
     EXPECT_EQ(dwGaveUp.load(), WAIT_TIMEOUT);
     EXPECT_EQ(m_mutex.Waiters(), 4u);
-    m_mutex.Unlock();
-    for (auto& t : vecThreads)
-        if (t.joinable())
-            t.join();
+    cleanUp();
     EXPECT_EQ(vecOrder, (std::vector<int>{0, 1, 3, 4}));
     EXPECT_EQ(m_mutex.Waiters(), 0u);
 }
@@ -74,10 +85,12 @@ TEST_F(NamedMutexOrderTest, AHolderThatAsksAgainQueuesBehindTheWaiter)
 {
     constexpr int kRounds = 50;
     std::atomic<int> nTurns{0}, nRound{-1};
+    std::atomic<bool> bAbort{false};
     ASSERT_EQ(m_mutex.Lock(), WAIT_OBJECT_0);
     std::thread caller([&] {
         for (int i = 0; i < kRounds; ++i) {
-            if (!WaitUntil([&] { return nRound.load() == i; }) || m_mutex.Lock() != WAIT_OBJECT_0)
+            if (!WaitUntil([&] { return nRound.load() == i || bAbort.load(); }) || bAbort.load() ||
+                m_mutex.Lock() != WAIT_OBJECT_0)
                 return;
             ++nTurns;
             m_mutex.Unlock();
@@ -86,11 +99,20 @@ TEST_F(NamedMutexOrderTest, AHolderThatAsksAgainQueuesBehindTheWaiter)
     // The holder loops as the scanner does: let go, ask again at once.
     for (int i = 0; i < kRounds; ++i) {
         nRound = i;
-        ASSERT_TRUE(WaitUntil([&] { return m_mutex.Waiters() == 1; })) << "round " << i;
+        if (!WaitUntil([&] { return m_mutex.Waiters() == 1; })) {
+            ADD_FAILURE() << "round " << i << ": the caller does not wait";
+            break;
+        }
         m_mutex.Unlock();
-        ASSERT_EQ(m_mutex.Lock(), WAIT_OBJECT_0);
+        if (m_mutex.Lock() != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the holder cannot take it again";
+            bAbort = true;
+            caller.join();
+            return;
+        }
         EXPECT_EQ(nTurns.load(), i + 1) << "the holder came back before the waiter had its turn";
     }
+    bAbort = true;
     m_mutex.Unlock();
     caller.join();
 }
