@@ -220,7 +220,11 @@ bool CNamedMutex::Unlock()
     if (--m_nRecursion == 0) {
         ::flock(m_nFd, LOCK_UN);
         m_owner = {};
-        m_cv.notify_all(); // the first in the queue goes; the others wait again
+        const bool bWaiters = !m_queue.empty();
+        lock.unlock();
+        if (bWaiters) {
+            m_cv.notify_all(); // the first in the queue goes; the others wait again
+        }
     }
     return true;
 }

@@ -76,11 +76,13 @@ std::uint32_t CStackScanner::Stop()
 
 void CStackScanner::ThreadScanner()
 {
+    m_scannerId = std::this_thread::get_id();
     m_dwRunning = 1;
     if (!m_stack.Start(DEFAULT_TICK_PERIOD_US, DEFAULT_EXPLICIT_TIMEOUT_MS)) {
         std::printf("Fatal Error: EIP_Init failed! \nCheck if the EtherNet/IP encapsulation port (44818) is available.\n");
         std::fflush(stdout);
         m_dwRunning = 0;
+        m_scannerId = std::thread::id();
         m_pFailed->SetEvent();
         return;
     }
@@ -119,15 +121,22 @@ void CStackScanner::ThreadScanner()
         m_stack.Port().WorkHandles(vecWork);
         vecWork.push_back(pollfd{m_pStopWait->PollHandle(), POLLIN, 0});
         m_pStackMutex->Unlock();
+        if (m_fnAfterPasses) {
+            m_fnAfterPasses();
+        }
         if (bFirst) {
             m_pStarted->SetEvent();
             bFirst = false;
         }
     }
+    if (m_fnAfterPasses) {
+        m_fnAfterPasses();
+    }
     m_stack.LeaveOperational();
     m_stack.Stop();
     std::printf("ThreadScanner is Stopped...\n");
     std::fflush(stdout);
+    m_scannerId = std::thread::id();
     m_pStopped->SetEvent();
 }
 

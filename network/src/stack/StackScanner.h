@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +52,11 @@ public:
     // call into the stack.
     CNamedMutex* StackMutex() { return m_pStackMutex.get(); }
     std::uint32_t TimeoutMs() const { return m_dwTimeoutMs; }
+    // Called on the scanner thread each time it has let go of the stack mutex after its passes
+    // (set before Start): what a pass made ready for a caller is best signalled there, when the
+    // caller can take the mutex at once.
+    void SetAfterPasses(std::function<void()> fn) { m_fnAfterPasses = std::move(fn); }
+    bool OnScannerThread() const { return std::this_thread::get_id() == m_scannerId.load(); }
 
 private:
     void ThreadScanner();
@@ -69,6 +75,8 @@ private:
     std::unique_ptr<CEvent> m_pFailed;
     std::unique_ptr<CEvent> m_pStopWait; // ends the wait for work when Stop asks
     std::unique_ptr<CNamedMutex> m_pStackMutex;
+    std::function<void()> m_fnAfterPasses;
+    std::atomic<std::thread::id> m_scannerId{};
     std::thread m_thread;
 };
 
