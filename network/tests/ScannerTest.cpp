@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace eiptest;
@@ -47,6 +48,8 @@ TEST_F(ScannerTest, IdleScannerRunsOnePassPerTick)
     std::this_thread::sleep_for(std::chrono::seconds(10));
     const std::uint64_t nTickCount = Ticks() - nTicks;
     const std::uint64_t nPassCount = Passes() - nPasses;
+    std::printf("%llu passes for %llu ticks in 10 s\n", static_cast<unsigned long long>(nPassCount),
+                static_cast<unsigned long long>(nTickCount));
     // About 1,430 ticks at 7 ms; a pass may be one tick behind at either end.
     EXPECT_GT(nTickCount, 1000u);
     EXPECT_LE(nPassCount, nTickCount + 1) << "the idle scanner spins";

@@ -668,6 +668,15 @@ bool CStackPort::ConsumeTick()
     return bTick;
 }
 
+bool CStackPort::ClearTickSignal()
+{
+    if (m_pTickEvent != nullptr) {
+        m_pTickEvent->TryConsume();
+    }
+    // The timer counts before it signals: a tick counted after this still sets the event again.
+    return TickWaiting();
+}
+
 void CStackPort::ResetTicks()
 {
     if (m_mutexes[MUTEX_SYS] == nullptr) {

@@ -144,6 +144,11 @@ public:
     std::uint32_t PendingTicks();
     // A tick waits to be consumed (read without MUTEX_SYS: a hint for the scanner).
     bool TickWaiting() const { return m_dwTicks.load() != 0; }
+    // The tick event's handle; -1 while the timer is stopped.
+    int TickHandle() const { return m_pTickEvent != nullptr ? m_pTickEvent->PollHandle() : -1; }
+    // Clears the tick event, then tells whether a tick waits: false when the signal was for a
+    // tick that a pass has consumed already (the scanner thread only).
+    bool ClearTickSignal();
     // Ticks raised so far, for tests and traces.
     std::uint64_t TicksRaised() const { return m_timer.Fired(); }
     bool Lock(int nIndex);

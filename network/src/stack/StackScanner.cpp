@@ -142,10 +142,25 @@ void CStackScanner::ThreadScanner()
 
 void CStackScanner::AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs)
 {
-    int n = 0;
-    do {
-        n = ::poll(vecWork.data(), static_cast<nfds_t>(vecWork.size()), nWaitMs);
-    } while (n < 0 && errno == EINTR);
+    const int nTick = m_stack.Port().TickHandle();
+    for (;;) {
+        int n = 0;
+        do {
+            n = ::poll(vecWork.data(), static_cast<nfds_t>(vecWork.size()), nWaitMs);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            return;
+        }
+        // The tick's signal alone, for a tick that a pass took already, is no work: the timer
+        // counts a tick before it signals it, and a pass can come in between.
+        bool bTickOnly = true;
+        for (const pollfd& fd : vecWork) {
+            bTickOnly = bTickOnly && (fd.revents == 0 || fd.fd == nTick);
+        }
+        if (!bTickOnly || m_stack.Port().ClearTickSignal()) {
+            return;
+        }
+    }
 }
 
 } // namespace eip

@@ -61,7 +61,7 @@ public:
 private:
     void ThreadScanner();
     // Blocks until one of the handles is ready or nWaitMs have passed.
-    static void AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs);
+    void AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs);
 
     // Passes in one hold of the stack mutex while messages wait in the stack's queue.
     static constexpr int MAX_PASSES_PER_HOLD = 4;
