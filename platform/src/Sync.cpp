@@ -1,5 +1,6 @@
 #include "platform/Sync.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -156,14 +157,20 @@ DWORD CNamedMutex::Lock(DWORD dwTimeoutMs)
         ++m_nRecursion;
         return WAIT_OBJECT_0;
     }
-    // First the threads of this process, then the other processes.
-    while (m_nRecursion > 0) {
+    // First the threads of this process, in the order they came, then the other processes.
+    const std::uint64_t qwTicket = m_qwNextTicket++;
+    m_queue.push_back(qwTicket);
+    auto ourTurn = [&] { return m_nRecursion == 0 && m_queue.front() == qwTicket; };
+    while (!ourTurn()) {
         if (bInfinite) {
             m_cv.wait(lock);
-        } else if (m_cv.wait_until(lock, deadline) == std::cv_status::timeout && m_nRecursion > 0) {
+        } else if (m_cv.wait_until(lock, deadline) == std::cv_status::timeout && !ourTurn()) {
+            m_queue.erase(std::find(m_queue.begin(), m_queue.end(), qwTicket));
+            m_cv.notify_all(); // the one behind may be first now
             return WAIT_TIMEOUT;
         }
     }
+    m_queue.pop_front();
     m_owner = self;
     m_nRecursion = 1;
     lock.unlock();
@@ -198,7 +205,7 @@ DWORD CNamedMutex::Lock(DWORD dwTimeoutMs)
         lock.lock();
         m_nRecursion = 0;
         m_owner = {};
-        m_cv.notify_one();
+        m_cv.notify_all();
         return WAIT_TIMEOUT;
     }
     return WAIT_OBJECT_0;
@@ -213,7 +220,17 @@ bool CNamedMutex::Unlock()
     if (--m_nRecursion == 0) {
         ::flock(m_nFd, LOCK_UN);
         m_owner = {};
-        m_cv.notify_one();
+        const bool bWaiters = !m_queue.empty();
+        lock.unlock();
+        if (bWaiters) {
+            m_cv.notify_all(); // the first in the queue goes; the others wait again
+        }
     }
     return true;
+}
+
+std::size_t CNamedMutex::Waiters()
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
 }

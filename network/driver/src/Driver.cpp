@@ -20,6 +20,10 @@ CNethraDriver::CNethraDriver()
     : m_pScanner(std::make_unique<eip::CStackScanner>("RovevEvaz")),
       m_pTransport(std::make_unique<CStackTransport>(m_pScanner->Stack()))
 {
+    m_pScanner->SetAfterPasses([this] {
+        if (m_bRepliesPosted.exchange(false))
+            m_cvReply.notify_all();
+    });
 }
 
 namespace {
@@ -145,7 +149,7 @@ void CNethraDriver::OnReply(std::uint16_t wSlot, std::uint16_t wSequence, const 
 {
     if (wSlot >= kSlotCount)
         return;
-    std::lock_guard lock(m_mtxReply);
+    std::unique_lock lock(m_mtxReply);
     ST_MAILBOX& m = m_aMailbox[wSlot];
     // Only the request the slot's caller waits for is delivered.
     if (!m.bAwaiting || m.bDone || m.wSequence != wSequence)
@@ -162,7 +166,13 @@ void CNethraDriver::OnReply(std::uint16_t wSlot, std::uint16_t wSequence, const 
             std::copy(pbyData, pbyData + wLength, m.abyData.begin());
     }
     m.bDone = true;
-    m_cvReply.notify_all();
+    lock.unlock();
+    // Inside a pass the caller is woken once the scanner has let go of the stack mutex: woken
+    // now, its next call would find the mutex still held and sleep once more.
+    if (m_pScanner->OnScannerThread())
+        m_bRepliesPosted = true;
+    else
+        m_cvReply.notify_all();
 }
 
 bool CNethraDriver::Hold(std::uint32_t dwAdrIP, std::uint8_t* pbySlot, std::uint32_t* pdwStatus)

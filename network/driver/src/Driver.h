@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,7 @@ private:
     std::uint16_t m_wSequence = 0;
     std::mutex m_mtxReply;
     std::condition_variable m_cvReply;
+    std::atomic<bool> m_bRepliesPosted{false}; // a pass delivered replies: wake the callers after it
     std::array<ST_MAILBOX, kSlotCount> m_aMailbox{};
 
     COriginator m_originator;

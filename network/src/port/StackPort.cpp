@@ -559,6 +559,26 @@ ST_POLL_RESULT CStackPort::PollStep(int nWaitMs)
     return result;
 }
 
+void CStackPort::WorkHandles(std::vector<pollfd>& vecOut) const
+{
+    vecOut.clear();
+    if (!m_bStarted) {
+        return;
+    }
+    for (const ST_SOCKET_RECORD* p : m_listening) {
+        vecOut.push_back(pollfd{p->socket, POLLIN, 0});
+    }
+    for (const ST_SOCKET_RECORD* p : m_data) {
+        vecOut.push_back(pollfd{p->socket, POLLIN, 0});
+    }
+    for (const ST_SOCKET_RECORD* p : m_connecting) {
+        vecOut.push_back(pollfd{p->socket, POLLOUT, 0});
+    }
+    if (m_pTickEvent != nullptr && m_pTickEvent->IsValid()) {
+        vecOut.push_back(pollfd{m_pTickEvent->PollHandle(), POLLIN, 0});
+    }
+}
+
 bool CStackPort::JoinMulticast(SOCKET s, std::uint32_t dwGroup)
 {
     ip_mreq mreq{};
@@ -633,6 +653,10 @@ void CStackPort::TimerStop()
 
 bool CStackPort::ConsumeTick()
 {
+    // Most passes come without a tick (a socket, a caller): they need not take the mutex.
+    if (m_dwTicks.load() == 0) {
+        return false;
+    }
     if (!Lock(MUTEX_SYS)) {
         return false;
     }
@@ -642,6 +666,15 @@ bool CStackPort::ConsumeTick()
     }
     Unlock(MUTEX_SYS);
     return bTick;
+}
+
+bool CStackPort::ClearTickSignal()
+{
+    if (m_pTickEvent != nullptr) {
+        m_pTickEvent->TryConsume();
+    }
+    // The timer counts before it signals: a tick counted after this still sets the event again.
+    return TickWaiting();
 }
 
 void CStackPort::ResetTicks()

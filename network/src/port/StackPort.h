@@ -9,6 +9,7 @@
 #include "platform/Timer.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -123,6 +124,9 @@ public:
     // --- the poll step. nWaitMs bounds the wait for the tick when nothing is ready
     // (0: do not wait).
     ST_POLL_RESULT PollStep(int nWaitMs);
+    // What gives a pass work: the sockets of the poll step (connecting ones for writing)
+    // and the tick. Taken under the stack mutex, for a wait without it.
+    void WorkHandles(std::vector<pollfd>& vecOut) const;
 
     // --- multicast
     bool JoinMulticast(SOCKET s, std::uint32_t dwGroup);
@@ -138,6 +142,13 @@ public:
     bool ConsumeTick();
     void ResetTicks();
     std::uint32_t PendingTicks();
+    // A tick waits to be consumed (read without MUTEX_SYS: a hint for the scanner).
+    bool TickWaiting() const { return m_dwTicks.load() != 0; }
+    // The tick event's handle; -1 while the timer is stopped.
+    int TickHandle() const { return m_pTickEvent != nullptr ? m_pTickEvent->PollHandle() : -1; }
+    // Clears the tick event, then tells whether a tick waits: false when the signal was for a
+    // tick that a pass has consumed already (the scanner thread only).
+    bool ClearTickSignal();
     // Ticks raised so far, for tests and traces.
     std::uint64_t TicksRaised() const { return m_timer.Fired(); }
     bool Lock(int nIndex);
@@ -194,7 +205,7 @@ private:
 
     CPeriodicTimer m_timer;
     std::uint32_t m_dwTickPeriodUs = 0;
-    std::uint32_t m_dwTicks = 0;
+    std::atomic<std::uint32_t> m_dwTicks{0}; // changed under MUTEX_SYS; read without it to skip an empty step
     std::unique_ptr<CEvent> m_pTickEvent;
     std::array<std::unique_ptr<CNamedMutex>, 3> m_mutexes;
 

@@ -31,7 +31,8 @@ std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
     m_pStarted = std::make_unique<CEvent>();
     m_pStopped = std::make_unique<CEvent>();
     m_pFailed = std::make_unique<CEvent>();
-    if (!m_pStarted->IsValid() || !m_pStopped->IsValid() || !m_pFailed->IsValid()) {
+    m_pStopWait = std::make_unique<CEvent>();
+    if (!m_pStarted->IsValid() || !m_pStopped->IsValid() || !m_pFailed->IsValid() || !m_pStopWait->IsValid()) {
         std::printf("error exit CreateEvent\n");
         return STAT_ERR_FONC;
     }
@@ -67,9 +68,10 @@ std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
 std::uint32_t CStackScanner::Stop()
 {
     if (m_dwRunning.exchange(0) != 0 && m_pStopped != nullptr) {
+        m_pStopWait->SetEvent();
         m_pStopped->Wait(m_dwTimeoutMs);
     }
-    // A pass waits at most its bounded poll, so the join ends.
+    // The stop event ends the wait for work, so the join ends.
     if (m_thread.joinable()) {
         m_thread.join();
     }
@@ -78,11 +80,13 @@ std::uint32_t CStackScanner::Stop()
 
 void CStackScanner::ThreadScanner()
 {
+    m_scannerId = std::this_thread::get_id();
     m_dwRunning = 1;
     if (!m_stack.Start(DEFAULT_TICK_PERIOD_US, DEFAULT_EXPLICIT_TIMEOUT_MS)) {
         std::printf("Fatal Error: EIP_Init failed! \nCheck if the EtherNet/IP encapsulation port (44818) is available.\n");
         std::fflush(stdout);
         m_dwRunning = 0;
+        m_scannerId = std::thread::id();
         m_pFailed->SetEvent();
         return;
     }
@@ -93,28 +97,80 @@ void CStackScanner::ThreadScanner()
     m_stack.Pass(0);
     std::printf("ThreadScanner is Started...\n");
     std::fflush(stdout);
+    // The scanner waits for work without the stack mutex, so a caller never waits for a tick: it
+    // waits at most for a pass. The wait is the pass's own (the sockets' readiness, the tick),
+    // on the handles the last pass left; a socket that a caller closed since ends it, one a caller
+    // opened since is seen at the next tick, as it was while the pass waited under the mutex.
+    // Bounded only in case the ticks stop: the tick ends the wait, and so does Stop.
+    const int nWaitMs = 100;
+    std::vector<pollfd> vecWork;
     bool bFirst = true;
+    bool bQueued = true; // the first pass runs at once
     while (m_dwRunning.load() != 0) {
+        if (!bQueued) {
+            AwaitWork(vecWork, nWaitMs);
+        }
         // A bounded wait: while another process holds the stack mutex, a Stop still ends the thread.
         const DWORD dwLock = m_pStackMutex->Lock(kLockRetryMs);
         if (dwLock == WAIT_TIMEOUT) {
+            bQueued = true; // the work is still there: ask for the mutex again at once
             continue;
         }
         if (dwLock != WAIT_OBJECT_0) {
             break;
         }
-        m_stack.Pass(static_cast<int>(DEFAULT_TICK_PERIOD_US / 1000 + 1));
+        // What a pass read is answered by the next one under the same hold, unless a caller of
+        // this process waits: it goes first.
+        int nPasses = 0;
+        do {
+            m_stack.Pass(0);
+        } while (++nPasses < MAX_PASSES_PER_HOLD && m_stack.Queue().Count() > 0 && m_pStackMutex->Waiters() == 0);
+        // Ticks that came while passes were slow are consumed by the next passes, one each,
+        // without waiting for another tick.
+        bQueued = m_stack.Queue().Count() > 0 || m_stack.Port().TickWaiting();
+        m_stack.Port().WorkHandles(vecWork);
+        vecWork.push_back(pollfd{m_pStopWait->PollHandle(), POLLIN, 0});
         m_pStackMutex->Unlock();
+        if (m_fnAfterPasses) {
+            m_fnAfterPasses();
+        }
         if (bFirst) {
             m_pStarted->SetEvent();
             bFirst = false;
         }
     }
+    if (m_fnAfterPasses) {
+        m_fnAfterPasses();
+    }
     m_stack.LeaveOperational();
     m_stack.Stop();
     std::printf("ThreadScanner is Stopped...\n");
     std::fflush(stdout);
+    m_scannerId = std::thread::id();
     m_pStopped->SetEvent();
+}
+
+void CStackScanner::AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs)
+{
+    const int nTick = m_stack.Port().TickHandle();
+    for (;;) {
+        int n = 0;
+        do {
+            n = ::poll(vecWork.data(), static_cast<nfds_t>(vecWork.size()), nWaitMs);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            return;
+        }
+        // The tick's signal alone, for a tick that a pass took already, is no work: the timer
+        // counts a tick before it signals it, and a pass can come in between.
+        bool bTickOnly = true;
+        for (const pollfd& fd : vecWork) {
+            bTickOnly = bTickOnly && (fd.revents == 0 || fd.fd == nTick);
+        }
+        if (!bTickOnly || m_stack.Port().ClearTickSignal()) {
+            return;
+        }
+    }
 }
 
 } // namespace eip

@@ -7,9 +7,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <poll.h>
 
 namespace eip {
 
@@ -44,12 +48,23 @@ public:
     bool IsRunning() const { return m_dwRunning.load() != 0; }
 
     CEipStack& Stack() { return m_stack; }
-    // Held by the thread for each pass; an export takes it for each call into the stack.
+    // Held by the thread for each pass (not while it waits for work); an export takes it for each
+    // call into the stack.
     CNamedMutex* StackMutex() { return m_pStackMutex.get(); }
     std::uint32_t TimeoutMs() const { return m_dwTimeoutMs; }
+    // Called on the scanner thread each time it has let go of the stack mutex after its passes
+    // (set before Start): what a pass made ready for a caller is best signalled there, when the
+    // caller can take the mutex at once.
+    void SetAfterPasses(std::function<void()> fn) { m_fnAfterPasses = std::move(fn); }
+    bool OnScannerThread() const { return std::this_thread::get_id() == m_scannerId.load(); }
 
 private:
     void ThreadScanner();
+    // Blocks until one of the handles is ready or nWaitMs have passed.
+    void AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs);
+
+    // Passes in one hold of the stack mutex while messages wait in the stack's queue.
+    static constexpr int MAX_PASSES_PER_HOLD = 4;
 
     std::string m_strMutexName;
     CEipStack m_stack;
@@ -58,7 +73,10 @@ private:
     std::unique_ptr<CEvent> m_pStarted;
     std::unique_ptr<CEvent> m_pStopped;
     std::unique_ptr<CEvent> m_pFailed;
+    std::unique_ptr<CEvent> m_pStopWait; // ends the wait for work when Stop asks
     std::unique_ptr<CNamedMutex> m_pStackMutex;
+    std::function<void()> m_fnAfterPasses;
+    std::atomic<std::thread::id> m_scannerId{};
     std::thread m_thread;
 };
 

@@ -6,6 +6,8 @@
 #include "platform/Types.h"
 
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -42,6 +44,8 @@ private:
 // A mutex shared between processes by name: a lock file taken with flock, in
 // $XDG_RUNTIME_DIR, else /tmp/tarvic-<uid> (made 0700 and refused unless it is
 // our own directory). Recursive for the owning thread, as a Win32 mutex is.
+// The threads of one process get it in the order they asked for it: a thread
+// that lets go and asks again queues behind those already waiting.
 class TARVIC_EXPORT CNamedMutex {
 public:
     explicit CNamedMutex(const std::string& strName);
@@ -57,6 +61,8 @@ public:
     DWORD Lock(DWORD dwTimeoutMs = INFINITE);
     // False when the calling thread does not own it.
     bool Unlock();
+    // Threads of this process waiting for it.
+    std::size_t Waiters();
 
     // The folder for lock files; empty when none can be used.
     static std::string LockDirectory();
@@ -71,6 +77,8 @@ private:
     std::condition_variable m_cv;
     std::thread::id m_owner;
     unsigned m_nRecursion = 0;
+    std::deque<std::uint64_t> m_queue; // tickets of the threads that wait, in order
+    std::uint64_t m_qwNextTicket = 0;
 };
 
 // Holds a CNamedMutex for a scope (INFINITE wait).

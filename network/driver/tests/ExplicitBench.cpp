@@ -1,0 +1,212 @@
+// Explicit messages side by side, across the namespace pair, 1,000 of each, with the median and
+// the 99th percentile per request (µs):
+//   StackAsTarget      the stack's own round trip: Get_Attribute_Single over one session, from the
+//                      peer host to the driver's stack
+//   ResponderDirect    the same request from this host straight to the test responder (what the
+//                      device itself takes)
+//   SendReceive/kind   DynDevice_SendReceive to the responder, unconnected (0) and connected (1)
+//   HoldFree           DynDevice_Hold + DynDevice_Free pairs (each half reported too)
+// The second argument 1 runs the same with a second process running the driver in a namespace of
+// its own, sharing the stack mutex's lock files with this one.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nethra/Nethra.h>
+
+#include "Driver.h"
+#include "NetLab.h"
+#include "PlainClient.h"
+#include "SecondDriver.h"
+
+using namespace nethra::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRequests = 1000;
+const BYTE kGetName[] = {0x0E, 0x03, 0x20, 0x01, 0x24, 0x01, 0x30, 0x07};
+
+struct ST_BENCH_LAB {
+    std::unique_ptr<CNetLab> pLab;
+    CSecondDriver second;
+    bool bOk = false;
+};
+
+ST_BENCH_LAB& Lab()
+{
+    static ST_BENCH_LAB s_lab;
+    static const bool s_bMade = [] {
+        s_lab.pLab = std::make_unique<CNetLab>();
+        DWORD dwStatus = 0;
+        s_lab.bOk = s_lab.pLab->Ok() && s_lab.pLab->StartResponder() && Interface_Init(0, 5000, &dwStatus) == 1;
+        std::printf("tick period %u us\n", static_cast<unsigned>(nethra::kTickPeriodUs));
+        return true;
+    }();
+    (void)s_bMade;
+    return s_lab;
+}
+
+bool Prepare(benchmark::State& state)
+{
+    if (!Lab().bOk) {
+        state.SkipWithError("no namespace lab");
+        return false;
+    }
+    const bool bSecond = state.range(0) != 0;
+    if (bSecond && !Lab().second.Start()) {
+        state.SkipWithError("the second driver did not start");
+        return false;
+    }
+    if (!bSecond)
+        Lab().second.Stop();
+    return true;
+}
+
+void Report(benchmark::State& state, std::vector<double>& vecUs, const std::string& strPrefix = "")
+{
+    if (vecUs.empty())
+        return;
+    std::sort(vecUs.begin(), vecUs.end());
+    state.counters[strPrefix + "median_us"] = vecUs[vecUs.size() / 2];
+    state.counters[strPrefix + "p99_us"] = vecUs[std::min(vecUs.size() - 1, vecUs.size() * 99 / 100)];
+    state.counters[strPrefix + "max_us"] = vecUs.back();
+}
+
+double Since(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+}
+
+void PlainRoundTrips(benchmark::State& state, pid_t nsPid, const char* pszAddress)
+{
+    if (!Prepare(state))
+        return;
+    CPlainClient client;
+    if (!client.Connect(nsPid, pszAddress)) {
+        state.SkipWithError("no session");
+        return;
+    }
+    const std::vector<std::uint8_t> vecRequest(kGetName, kGetName + sizeof kGetName);
+    std::vector<double> vecUs;
+    vecUs.reserve(kRequests);
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        const std::vector<std::uint8_t> vecReply = client.Request(vecRequest);
+        vecUs.push_back(Since(t));
+        // Reply service 0x8E, general status 0.
+        if (vecReply.size() < 4 || vecReply[0] != 0x8E || vecReply[2] != 0) {
+            state.SkipWithError("bad reply");
+            break;
+        }
+    }
+    Report(state, vecUs);
+}
+
+void BM_StackAsTarget(benchmark::State& state)
+{
+    PlainRoundTrips(state, Lab().pLab ? Lab().pLab->PeerPid() : 0, kLocalAddress);
+}
+
+void BM_ResponderDirect(benchmark::State& state)
+{
+    PlainRoundTrips(state, 0, kPeerAddress);
+}
+
+void BM_SendReceive(benchmark::State& state)
+{
+    if (!Prepare(state))
+        return;
+    const DWORD dwKind = static_cast<DWORD>(state.range(1));
+    BYTE bySlot = 0;
+    DWORD dwStatus = 0, dwExt = 0;
+    if (!DynDevice_Hold(kPeerIp, &bySlot, &dwStatus)) {
+        state.SkipWithError("hold failed");
+        return;
+    }
+    BYTE abyReply[512];
+    WORD wReply = 0;
+    // The first request opens the link (and the connection).
+    DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus, &dwExt);
+    std::vector<double> vecUs;
+    vecUs.reserve(kRequests);
+    for (auto _ : state) {
+        const auto t = Clock::now();
+        const bool bOk =
+            DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus, &dwExt);
+        vecUs.push_back(Since(t));
+        if (!bOk || wReply < 4 || abyReply[0] != 0x8E) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    DynDevice_Free(bySlot, &dwStatus);
+    Report(state, vecUs);
+}
+
+void BM_HoldFree(benchmark::State& state)
+{
+    if (!Prepare(state))
+        return;
+    std::vector<double> vecPair, vecHold, vecFree;
+    for (auto _ : state) {
+        BYTE bySlot = 0;
+        DWORD dwStatus = 0;
+        const auto t = Clock::now();
+        const bool bHeld = DynDevice_Hold(kPeerIp, &bySlot, &dwStatus);
+        const auto tHeld = Clock::now();
+        const bool bFreed = bHeld && DynDevice_Free(bySlot, &dwStatus);
+        vecFree.push_back(Since(tHeld));
+        vecHold.push_back(std::chrono::duration<double, std::micro>(tHeld - t).count());
+        vecPair.push_back(Since(t));
+        if (!bFreed) {
+            state.SkipWithError("hold or free failed");
+            break;
+        }
+    }
+    Report(state, vecPair);
+    Report(state, vecHold, "hold_");
+    Report(state, vecFree, "free_");
+}
+
+// Everything alone first, then everything again with the second driver running.
+const bool g_bRegistered = [] {
+    for (int iSecond : {0, 1}) {
+        const std::string strSuffix = iSecond ? "/second_driver" : "/alone";
+        auto add = [&](const std::string& strName, void (*fn)(benchmark::State&), int iKind) {
+            benchmark::RegisterBenchmark((strName + strSuffix).c_str(), fn)
+                ->Args({iSecond, iKind})
+                ->Iterations(kRequests)
+                ->UseRealTime();
+        };
+        add("StackAsTarget", BM_StackAsTarget, 0);
+        add("ResponderDirect", BM_ResponderDirect, 0);
+        add("SendReceiveUnconnected", BM_SendReceive, 0);
+        add("SendReceiveConnected", BM_SendReceive, 1);
+        add("HoldFree", BM_HoldFree, 0);
+    }
+    return true;
+}();
+
+} // namespace

@@ -1,0 +1,110 @@
+// The scanner thread's loop: it waits for work without the stack mutex, so a caller never waits
+// for a tick, and it keeps the stack's pace: a pass per tick when idle, the stack's time counted
+// in ticks however many passes the traffic makes.
+#include "StackClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using namespace eiptest;
+
+namespace {
+
+class ScannerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(m_host.Start(), eip::STAT_OK); }
+    eip::CStackScanner& Scanner() { return m_host.Scanner(); }
+    // The pass counter is the scanner's: read under the stack mutex.
+    std::uint64_t Passes()
+    {
+        CNamedMutexLock lock(*Scanner().StackMutex());
+        return Scanner().Stack().Passes();
+    }
+    std::uint64_t Ticks() { return Scanner().Stack().Port().TicksRaised(); }
+    bool WaitForTick()
+    {
+        const std::uint64_t n = Ticks();
+        for (int i = 0; i < 20000 && Ticks() == n; ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        return Ticks() != n;
+    }
+
+    // Written by a callback on the scanner thread: they outlive the host.
+    std::atomic<bool> m_bFired{false};
+    std::atomic<std::uint64_t> m_nFiredAt{0};
+    CStackHost m_host;
+};
+
+} // namespace
+
+TEST_F(ScannerTest, IdleScannerRunsOnePassPerTick)
+{
+    ASSERT_TRUE(WaitForTick()) << "the stack's timer does not tick";
+    const std::uint64_t nPasses = Passes(), nTicks = Ticks();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const std::uint64_t nTickCount = Ticks() - nTicks;
+    const std::uint64_t nPassCount = Passes() - nPasses;
+    std::printf("%llu passes for %llu ticks in 10 s\n", static_cast<unsigned long long>(nPassCount),
+                static_cast<unsigned long long>(nTickCount));
+    // About 1,430 ticks at 7 ms; a pass may be one tick behind at either end.
+    EXPECT_GT(nTickCount, 1000u);
+    EXPECT_LE(nPassCount, nTickCount + 1) << "the idle scanner spins";
+    EXPECT_GE(nPassCount + 2, nTickCount) << "the idle scanner misses ticks";
+}
+
+TEST_F(ScannerTest, ACallerNeverWaitsForTheTick)
+{
+    // Each attempt at another point of the tick; a caller that had to wait for the scanner's
+    // tick would see one raised during nearly every Lock.
+    constexpr int kAttempts = 300;
+    int nWaitedForTick = 0;
+    for (int i = 0; i < kAttempts; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + 1300 * (i % 5)));
+        const std::uint64_t nBefore = Ticks();
+        {
+            CNamedMutexLock lock(*Scanner().StackMutex());
+            nWaitedForTick += Ticks() != nBefore;
+        }
+    }
+    EXPECT_LT(nWaitedForTick, kAttempts / 20) << nWaitedForTick << " of " << kAttempts << " waited for a tick";
+}
+
+TEST_F(ScannerTest, BusyPassesDoNotMakeTheStacksTimeRunFaster)
+{
+    CTcpClient c;
+    ASSERT_TRUE(c.Connect());
+    const std::uint32_t dwSession = RegisterSession(c);
+    const Bytes frame = EncapFrame(0x6F, dwSession, RRBody(Hex("0e 03 20 01 24 01 30 07")));
+    // The soft timer's job runs every 100 consumed ticks: 200 tick periods fire on its second
+    // run, after 101 to 200 ticks.
+    const std::uint32_t dwCountdownUs = 200 * eip::DEFAULT_TICK_PERIOD_US;
+    std::uint64_t nSetAt = 0, nPassesAtSet = 0;
+    {
+        CNamedMutexLock lock(*Scanner().StackMutex());
+        nSetAt = Ticks();
+        nPassesAtSet = Scanner().Stack().Passes();
+        Scanner().Stack().SetSoftTimer(0, dwCountdownUs, [this] {
+            m_nFiredAt = Ticks();
+            m_bFired = true;
+        });
+    }
+    // Requests, back to back, make many passes per tick until the timer fires.
+    int nRequests = 0;
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!m_bFired.load() && std::chrono::steady_clock::now() < tEnd) {
+        ASSERT_TRUE(c.Send(frame));
+        ASSERT_EQ(c.RecvEncap().size(), 24u + 16 + 4 + 25);
+        ++nRequests;
+    }
+    ASSERT_TRUE(m_bFired.load());
+    const std::uint64_t nPassCount = Passes() - nPassesAtSet;
+    const std::uint64_t nTickCount = m_nFiredAt.load() - nSetAt;
+    EXPECT_GE(nTickCount, 100u) << "fired after " << nTickCount << " ticks in " << nPassCount << " passes";
+    EXPECT_LE(nTickCount, 205u);
+    EXPECT_GT(nPassCount, 2 * nTickCount) << "the requests did not make the passes busy";
+    EXPECT_GT(nRequests, 100);
+}
