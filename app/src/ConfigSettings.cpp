@@ -158,7 +158,7 @@ BOOL CConfigSettings::Read()
 {
     SetDefaults();
     const ST_TPF_IN_PARAM& host = m_app.GetTpfInParams();
-    if (host.strProjectOpeningMode == "New")
+    if (host.ProjectOpeningMode == "New")
         m_nNewConfiguration = 1;
 
     COutputLogger& logger = m_app.GetLogger();
@@ -178,17 +178,17 @@ BOOL CConfigSettings::Read()
     bool bHost = m_app.GetLaunchMode() == LAUNCH_TPF_IN;
     m_wModuleType = static_cast<WORD>(ReadULong("Configuration", "Module_type", m_wModuleType));
     if (bHost) {
-        if (host.strPlcPlateformFamily == "Corvel")
+        if (host.PLC_PlateformFamily == "Corvel")
             m_wModuleType = 2;
-        else if (host.strPlcPlateformFamily == "Brisant")
+        else if (host.PLC_PlateformFamily == "Brisant")
             m_wModuleType = 1;
     }
     // Families are compared only when the host gave one, and only for a board
     // the configuration has: nothing to warn about otherwise.
-    if (!host.strPlcPlateformFamily.IsEmpty() && m_wModuleType != NONE) {
+    if (!host.PLC_PlateformFamily.IsEmpty() && m_wModuleType != NONE) {
         ST_BOARD_TYPE_INFO* pInfo = new ST_BOARD_TYPE_INFO;
         if (m_app.GetAppInfo().GetTabCardInfo(*pInfo, m_wModuleType) &&
-            host.strPlcPlateformFamily.Find(pInfo->szName) < 0)
+            host.PLC_PlateformFamily.Find(pInfo->szName) < 0)
             Warn(m_app, LoadConsoleString(IDS_SETTINGS_PLC_DIFFERS));
         delete pInfo;
     }

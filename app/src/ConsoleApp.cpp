@@ -2,6 +2,7 @@
 
 #include "ConsoleResources.h"
 #include "MainWindow.h"
+#include "TpfOutReader.h"
 #include "Resource.h"
 
 #include "selvane/SysParam.h"
@@ -69,12 +70,13 @@ void GetXsyFileName(CString& strName)
 {
     const CConsoleApp* pApp = AfxGetConsoleApp();
     if (pApp && pApp->GetLaunchMode() == LAUNCH_TPF_IN)
-        strName = pApp->GetTpfInParams().strDeviceName + ".XSY";
+        strName = pApp->GetTpfInParams().DeviceName + ".XSY";
     else
         strName = "Dravo.XSY";
 }
 
-CConsoleApp::CConsoleApp() : m_pAppInfo(std::make_unique<CAppInfo>()), m_settings(*this)
+CConsoleApp::CConsoleApp()
+    : m_pAppInfo(std::make_unique<CAppInfo>()), m_settings(*this), m_tpfIn(*this), m_tpfOut(*this)
 {
     ConsoleResources();
     g_pOutputInfo = &m_logger;
@@ -176,10 +178,12 @@ BOOL CConsoleApp::RunTpfInSteps(const CString& strDirectory)
         Trace(m_strMessage);
         return FALSE;
     }
-    m_nHostSaidSynchronized = CTpfOutReader::IsToBeSynchronized(strDirectory) ? 1 : 0;
+    // Only the flag it sets counts.
+    CTpfOutReader reader(*this);
+    reader.IsToBeSynchronized();
 
     // The host made its lock before starting us; a lock file we would create ourselves means it did not.
-    const CString& strName = m_tpfIn.GetParams().strProjectExistanceSemaphoreName;
+    const CString& strName = m_tpfIn.GetParams().ProjectExistanceSemaphoreName;
     std::string strLockDir = CNamedMutex::LockDirectory();
     std::string strLockFile = strLockDir + "/" + CNamedMutex::SafeName(strName.str()) + ".lock";
     std::error_code ec;

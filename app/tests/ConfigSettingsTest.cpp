@@ -176,21 +176,21 @@ TEST_F(ConfigSettingsTest, HostFamilyDecidesTheModuleType)
 {
     m_pApp->SetLaunchMode(LAUNCH_TPF_IN);
     ST_TPF_IN_PARAM& host = m_pApp->GetTpfIn().GetParams();
-    host.strPlcPlateformFamily = "Corvel";
+    host.PLC_PlateformFamily = "Corvel";
     WriteIni(kCurrent + "[Configuration]\r\nModule_type=1\r\n");
     ASSERT_TRUE(Settings().Read());
     EXPECT_EQ(Settings().GetModuleType(), 2);
     EXPECT_EQ(Settings().GetProtocol(), 156); // none in the file
     EXPECT_TRUE(Warnings().empty());          // board 2 is "Corvel"
 
-    host.strPlcPlateformFamily = "Other";
+    host.PLC_PlateformFamily = "Other";
     ASSERT_TRUE(Settings().Read());
     EXPECT_EQ(Settings().GetModuleType(), 1);
     EXPECT_EQ(Warnings(), std::vector<std::string> {
                               "PLC type found the configuration and PLC type from Merin are different."});
     EXPECT_TRUE(m_boxes.empty());
 
-    host.strProjectOpeningMode = "New";
+    host.ProjectOpeningMode = "New";
     WriteIni("[Version]\r\nVersion=9.9\r\n");
     EXPECT_TRUE(Settings().Read()); // a new configuration skips the version check
     EXPECT_TRUE(Settings().IsNewConfiguration());
@@ -276,6 +276,6 @@ TEST_F(ConfigSettingsTest, HtmlResources)
 {
     CString strText;
     EXPECT_FALSE(CConfigSettings::LoadHtmlResource(9999, strText));
-    ASSERT_TRUE(CConfigSettings::LoadHtmlResource(IDR_HTML_NO_HELP, strText));
-    EXPECT_NE(strText.Find("<html"), -1);
+    ASSERT_TRUE(CConfigSettings::LoadHtmlResource(IDR_HTML_TPF_OUT_SHORT, strText));
+    EXPECT_NE(strText.Find("<InvocationInterface"), -1);
 }

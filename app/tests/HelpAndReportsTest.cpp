@@ -82,7 +82,7 @@ TEST_F(HelpTest, XsyFileNameByLaunchMode)
     GetXsyFileName(strName);
     EXPECT_EQ(strName.str(), "Dravo.XSY");
     pApp->SetLaunchMode(LAUNCH_TPF_IN);
-    pApp->GetTpfIn().GetParams().strDeviceName = "PLC_7";
+    pApp->GetTpfIn().GetParams().DeviceName = "PLC_7";
     GetXsyFileName(strName);
     EXPECT_EQ(strName.str(), "PLC_7.XSY");
 }
