@@ -112,6 +112,11 @@ BOOL CTpfOut::Write(LPCSTR pszStatus, LPCSTR pszTimeStamp)
     }
     m_app.Trace(CheckedFormat("writing TPF_OUT.XML in %s with status %s", m_strPath, strStatus));
 
+    // Without a host folder there is nowhere to write: never the file system's root.
+    if (host.ProjectRelatedPath.IsEmpty()) {
+        ReportError(CheckedFormat(LoadConsoleString(IDS_TPF_OUT_NOT_CREATED), m_strPath));
+        return FALSE;
+    }
     // Written beside the old file and renamed over it: the host never finds half a file.
     CFile file;
     if (!file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::modeAtomic)) {
@@ -157,9 +162,9 @@ void CTpfOut::GetTimeStamp(CString* pText)
 void CTpfOut::WriteSynchroTimeStamp(LPCSTR pszStatus, LPCSTR pszDirectory, LPCSTR pszTimeStamp)
 {
     const CString strStatus = pszStatus ? pszStatus : "";
-    if (strStatus != "ToBeSynchronized" && strStatus != "InProgess")
+    if ((strStatus != "ToBeSynchronized" && strStatus != "InProgess") || !pszDirectory || !*pszDirectory)
         return;
-    const CString strFile = CString(pszDirectory ? pszDirectory : "") + "/" + SYNCHRO_FILE;
+    const CString strFile = CString(pszDirectory) + "/" + SYNCHRO_FILE;
     // A failed write is not reported: the next start then finds no matching stamp and copies back.
     WritePrivateProfileString("Synchro", "ProjectTimeStamp", pszTimeStamp ? pszTimeStamp : "", strFile.GetString());
     m_app.Trace(CheckedFormat("writing Time Stamp %s in %s", pszTimeStamp ? pszTimeStamp : "", strFile));

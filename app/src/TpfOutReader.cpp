@@ -7,7 +7,7 @@ BOOL CTpfOutReader::IsToBeSynchronized()
 {
     m_strPath = m_app.GetTpfInParams().ProjectRelatedPath + "/" + CTpfOut::FILE_NAME;
     m_pDocument = m_app.GetXmlDocument();
-    if (!m_pDocument || !m_pDocument->LoadFile(m_strPath))
+    if (m_app.GetTpfInParams().ProjectRelatedPath.IsEmpty() || !m_pDocument || !m_pDocument->LoadFile(m_strPath))
         return FALSE;
     m_root = m_pDocument->GetDocumentElement();
     BOOL bFound = FALSE;

@@ -583,6 +583,13 @@ TEST_F(HostFilesTest, FailedWritesAreReportedAndKeepThePreviousFile)
     EXPECT_EQ(m_boxes[0].strText, str217);
     EXPECT_EQ(Errors().back(), str217);
 
+    // No host folder at all: never the file system's root.
+    m_pApp->GetTpfIn().GetParams().ProjectRelatedPath.Empty();
+    m_boxes.clear();
+    EXPECT_FALSE(out.Write("UpToDate", ""));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].strText.find("Impossible to create /TPF_OUT.XML file."), std::string::npos);
+
     // The new text cannot take the old file's place: 218, and what was there stays.
     m_pApp->GetTpfIn().GetParams().ProjectRelatedPath = m_pathProject.string();
     fs::create_directories(TpfOut() / "held");
