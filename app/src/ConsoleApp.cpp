@@ -2,8 +2,8 @@
 
 #include "ConsoleResources.h"
 #include "MainWindow.h"
-#include "TpfOutReader.h"
 #include "Resource.h"
+#include "TpfOutReader.h"
 
 #include "selvane/SysParam.h"
 
