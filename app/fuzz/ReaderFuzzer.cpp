@@ -1,9 +1,11 @@
 // libFuzzer entry for the program's file readers: the same bytes as the
-// catalogue "EIP_Consoleinfo.xml" and as a configuration's "configuration.ini".
+// catalogue "EIP_Consoleinfo.xml", a configuration's "configuration.ini", the
+// host's "TPF_IN.XML" and the previous "TPF_OUT.XML".
 #include "AppInfo.h"
 #include "ConfigSettings.h"
 #include "ConsoleApp.h"
 #include "ConsoleXmlDocument.h"
+#include "TpfOutReader.h"
 
 #include "platform/MessageBox.h"
 
@@ -33,5 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     app.SetConfigDirectory(dir.Path().string());
     app.SetLaunchMode(nSize % 3 == 0 ? LAUNCH_TPF_IN : LAUNCH_STEP_DEV);
     app.GetSettings().Read();
+
+    // The host's file is deleted by the load: it is written for each read.
+    app.CreateXmlDocument();
+    CTempDir::WriteText(dir.Path() / CTpfIn::FILE_NAME, strData);
+    app.GetTpfIn().Load(dir.Path().string().c_str());
+    CTempDir::WriteText(dir.Path() / CTpfOut::FILE_NAME, strData);
+    app.GetTpfIn().GetParams().ProjectRelatedPath = dir.Path().string();
+    CTpfOutReader reader(app);
+    reader.IsToBeSynchronized();
     return 0;
 }

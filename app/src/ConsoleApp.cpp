@@ -5,6 +5,7 @@
 #include "ConsoleResources.h"
 #include "MainWindow.h"
 #include "Resource.h"
+#include "TpfOutReader.h"
 
 #include "selvane/SysParam.h"
 
@@ -88,7 +89,8 @@ void GetXsyFileName(CString& strName)
         strName = "Dravo.XSY";
 }
 
-CConsoleApp::CConsoleApp() : m_pAppInfo(std::make_unique<CAppInfo>()), m_settings(*this)
+CConsoleApp::CConsoleApp()
+    : m_pAppInfo(std::make_unique<CAppInfo>()), m_settings(*this), m_tpfIn(*this), m_tpfOut(*this)
 {
     m_pDocTemplate = std::make_unique<CMultiDocTemplate>(IDR_CHANNEL_TYPE, RUNTIME_CLASS(CDocChan), nullptr, nullptr);
     ConsoleResources();
@@ -191,7 +193,9 @@ BOOL CConsoleApp::RunTpfInSteps(const CString& strDirectory)
         Trace(m_strMessage);
         return FALSE;
     }
-    m_nHostSaidSynchronized = CTpfOutReader::IsToBeSynchronized(strDirectory) ? 1 : 0;
+    // Only the flag it sets counts.
+    CTpfOutReader reader(*this);
+    reader.IsToBeSynchronized();
 
     // The host made its lock before starting us; a lock file we would create ourselves means it did not.
     const CString& strName = m_tpfIn.GetParams().ProjectExistanceSemaphoreName;

@@ -8,6 +8,8 @@
 #include "ConsoleXmlDocument.h"
 #include "HostExchange.h"
 #include "OutputLogger.h"
+#include "TpfIn.h"
+#include "TpfOut.h"
 #include "TraceLog.h"
 
 #include "platform/Sync.h"
@@ -46,6 +48,8 @@ public:
     bool CheckConfigWritable();
     void ReadFileVersion();
     void ReleaseXmlDocument();
+    // The registry's Log, NoErrorMutex and NoDeleteTPF_IN flags.
+    void ReadRegistryFlags();
 
     // Help topic of the catalogue, opened through the desktop service.
     BOOL ShowHelpTopic(const char* pszTopic);
@@ -100,6 +104,7 @@ public:
     // Accessors.
     const ST_TPF_IN_PARAM& GetTpfInParams() const { return m_tpfIn.GetParams(); }
     CTpfIn& GetTpfIn() { return m_tpfIn; }
+    CTpfOut& GetTpfOut() { return m_tpfOut; }
     int GetLaunchMode() const { return m_nLaunchMode; }
     void SetLaunchMode(int n) { m_nLaunchMode = n; }
     const char* GetConfigDirectory() const { return m_strConfigDirectory.GetString(); }
@@ -140,6 +145,8 @@ public:
     const CString& GetCurrentProtocolKey() const { return m_strCurrentProtocolKey; }
     const CString& GetOsVersion() const { return m_strOsVersion; }
     int IsHostSaidToBeSynchronized() const { return m_nHostSaidSynchronized; }
+    // The previous "TPF_OUT.XML" said "ToBeSynchronized" (set once, at a host start).
+    void SetToBeSynchronized() { m_nHostSaidSynchronized = 1; }
     const CString& GetHostStatus() const { return m_strHostStatus; }
     const CString& GetVersionText() const { return m_strVersion; }
     const CString& GetTitle() const { return m_strTitle; }
@@ -161,7 +168,6 @@ public:
 private:
     BOOL RunTpfInSteps(const CString& strDirectory);
     void RunStepDevSteps();
-    void ReadRegistryFlags();
     BOOL CreateMainWindow();
 
     CString m_strCommandLine;
@@ -201,6 +207,7 @@ private:
     CString m_strModuleName;
     CHostChannelStatus m_channelStatus;
     CTpfIn m_tpfIn;
+    CTpfOut m_tpfOut;
     std::unique_ptr<CConsoleXmlDocument> m_pXmlDocument;
     CString m_strHelpPath;
     CString m_strTitle;

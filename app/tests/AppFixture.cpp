@@ -180,3 +180,54 @@ ST_RUN_RESULT RunProgram(const std::vector<std::string>& args, const std::vector
     result.strErr = CTempDir::ReadText(strErr);
     return result;
 }
+
+std::vector<TpfParam> ValidTpfParams()
+{
+    return {
+        {"ProjectUniqueID", "P-0042"},
+        {"ProjectExistanceSemaphoreName", "HostProject"},
+        {"NbMaxPacketPerSecond", "500"},
+        {"OutputDataWordStartIndex", "100"},
+        {"OutputDataWordRootString", "%QW"},
+        {"OutputDataMaxSizeinByte", "256"},
+        {"InputDataWordStartIndex", "200"},
+        {"InputDataWordRootString", "%IW"},
+        {"InputDataMaxSizeinByte", "128"},
+        {"PLC_Alignment", "2"},
+        {"PLC_PlateformFamily", "Brisant"},
+        {"ProjectOpeningMode", "Open"},
+        {"ProjectTimeStamp", "46000.25"},
+        {"ProjectFilesRelatedSaveDir", "Tools/Eip"},
+    };
+}
+
+namespace {
+std::string Escaped(const std::string& s)
+{
+    std::string out;
+    for (char ch : s) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+}
+
+std::string TpfInXml(const char* pszProjectPath, const char* pszDeviceName, const std::vector<TpfParam>& params)
+{
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<InvocationInterface>\n";
+    s += pszProjectPath ? "  <General ProjectRelatedPath=\"" + Escaped(pszProjectPath) + "\"/>\n" : "  <General/>\n";
+    s += "  <SubsystemList><SubsystemItem><DeviceList>\n    <DeviceItem";
+    if (pszDeviceName)
+        s += " Name=\"" + Escaped(pszDeviceName) + "\"";
+    s += ">\n      <ParameterList>\n";
+    for (const TpfParam& p : params)
+        s += "        <ParameterItem Name=\"" + Escaped(p.first) + "\" Value=\"" + Escaped(p.second) + "\"/>\n";
+    s += "      </ParameterList>\n    </DeviceItem>\n  </DeviceList></SubsystemItem></SubsystemList>\n"
+         "</InvocationInterface>\n";
+    return s;
+}

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ST_BOX
@@ -71,6 +72,14 @@ private:
     MessageBoxHandler m_previousBox;
     DesktopOpenHandler m_previousOpen;
 };
+
+// One parameter item of "TPF_IN.XML" (name and value as written, unescaped).
+using TpfParam = std::pair<std::string, std::string>;
+// A complete, valid set of the host's parameters.
+std::vector<TpfParam> ValidTpfParams();
+// The text of a "TPF_IN.XML": the project path, the device name and the items
+// in that order; a null path or name leaves that attribute out.
+std::string TpfInXml(const char* pszProjectPath, const char* pszDeviceName, const std::vector<TpfParam>& params);
 
 // Runs a program with an environment; its exit code, standard output and error.
 struct ST_RUN_RESULT

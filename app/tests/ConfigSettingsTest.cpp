@@ -276,6 +276,6 @@ TEST_F(ConfigSettingsTest, HtmlResources)
 {
     CString strText;
     EXPECT_FALSE(CConfigSettings::LoadHtmlResource(9999, strText));
-    ASSERT_TRUE(CConfigSettings::LoadHtmlResource(IDR_HTML_NO_HELP, strText));
-    EXPECT_NE(strText.Find("<html"), -1);
+    ASSERT_TRUE(CConfigSettings::LoadHtmlResource(IDR_HTML_TPF_OUT_SHORT, strText));
+    EXPECT_NE(strText.Find("<InvocationInterface"), -1);
 }

@@ -225,15 +225,13 @@ TEST_F(StartupTest, UserInNeitherGroupIsRefusedInBothModes)
     pApp->ExitInstance(); // gives the instance lock back
 
     m_boxes.clear();
-    CTpfIn::LoadFunction previous = CTpfIn::SetLoadFunction([](const CString&, ST_TPF_IN_PARAM& p) {
-        p.ProjectExistanceSemaphoreName = "HostProject";
-        return TRUE;
-    });
+    std::filesystem::create_directories(m_pathRoot / "host");
+    WriteFile(m_pathRoot / "host" / "TPF_IN.XML",
+              TpfInXml((m_pathRoot / "project").c_str(), "PLC_1", ValidTpfParams()));
     SetSystemNumber("NoErrorMutex", 1);
-    auto pHostApp = NewApp("/TPF_IN:/host");
+    auto pHostApp = NewApp(("/TPF_IN:" + (m_pathRoot / "host").string()).c_str());
     EXPECT_FALSE(pHostApp->InitInstance());
     EXPECT_TRUE(BoxShown("This Tarvic can not access to registry."));
-    CTpfIn::SetLoadFunction(previous);
 }
 
 TEST_F(StartupTest, PowerUserStartsAndIsRecorded)
@@ -253,43 +251,48 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        m_previousLoad = CTpfIn::SetLoadFunction([this](const CString& strDir, ST_TPF_IN_PARAM& p) {
-            m_strLoadedFrom = strDir.str();
-            p.ProjectExistanceSemaphoreName = "Host Project/1";
-            return m_bLoadOk;
-        });
-        m_previousRead = CTpfOutReader::SetReadFunction([](const CString&) { return TRUE; });
+        m_pathHost = m_pathRoot / "Host" / "Dir";
+        m_pathProject = m_pathRoot / "project";
+        std::filesystem::create_directories(m_pathProject);
+        std::filesystem::create_directories(m_pathHost);
+        m_strCommandLine = "/TPF_IN:" + m_pathHost.string();
     }
-    void TearDown() override
+    // The host's file for one start (a start deletes it).
+    void WriteTpfIn()
     {
-        CTpfIn::SetLoadFunction(m_previousLoad);
-        CTpfOutReader::SetReadFunction(m_previousRead);
-        AppFixture::TearDown();
+        std::vector<TpfParam> params = ValidTpfParams();
+        for (TpfParam& p : params)
+            if (p.first == "ProjectExistanceSemaphoreName")
+                p.second = "Host Project/1";
+        WriteFile(m_pathHost / "TPF_IN.XML", TpfInXml(m_pathProject.c_str(), "PLC_1", params));
     }
     std::filesystem::path HostLockFile() const
     {
         return m_pathRuntime / (CNamedMutex::SafeName("Host Project/1") + ".lock");
     }
 
-    bool m_bLoadOk = true;
-    std::string m_strLoadedFrom;
-    CTpfIn::LoadFunction m_previousLoad;
-    CTpfOutReader::ReadFunction m_previousRead;
+    std::filesystem::path m_pathHost, m_pathProject;
+    std::string m_strCommandLine;
 };
 
 TEST_F(HostStartTest, FailedLoadEndsWithItsTrace)
 {
-    m_bLoadOk = false;
-    auto pApp = NewApp("/TPF_IN:/Host/Dir");
+    auto pApp = NewApp(m_strCommandLine.c_str());
     EXPECT_FALSE(pApp->InitInstance());
-    EXPECT_EQ(m_strLoadedFrom, "/Host/Dir");
-    EXPECT_NE(TraceText().find("Error: file /Host/Dir not loaded"), std::string::npos);
+    EXPECT_TRUE(BoxShown("The file " + (m_pathHost / "TPF_IN.XML").string() + " was not found"));
+    EXPECT_NE(TraceText().find("Error: file " + m_pathHost.string() + " not loaded"), std::string::npos);
     EXPECT_EQ(pApp->GetHostStatus().str(), "CONSOLE NOT READY");
 }
 
 TEST_F(HostStartTest, HostLockThatDidNotExistEndsTheStart)
 {
-    auto pApp = NewApp("/TPF_IN:/Host/Dir");
+    WriteTpfIn();
+    // The previous run left files waiting for the host.
+    WriteFile(m_pathProject / "TPF_OUT.XML",
+              "<R><SubsystemList><SubsystemItem><DeviceList><DeviceItem><ParameterList>"
+              "<P Name=\"ProjectStatus\" Value=\"ToBeSynchronized\"/>"
+              "</ParameterList></DeviceItem></DeviceList></SubsystemItem></SubsystemList></R>");
+    auto pApp = NewApp(m_strCommandLine.c_str());
     EXPECT_FALSE(pApp->InitInstance());
     std::string strExpected = "Error. The semaphore Host Project/1 defined TPL_IN.XML could not be opened.";
     EXPECT_TRUE(BoxShown(strExpected));
@@ -317,14 +320,16 @@ TEST_F(HostStartTest, AcceptedHostLockReachesTheOpeningStep)
         std::unique_ptr<CNamedMutex> pHost;
         if (c.bHostMadeLock)
             pHost = std::make_unique<CNamedMutex>("Host Project/1");
-        auto pApp = NewApp("/TPF_IN:/Host/Dir");
+        WriteTpfIn();
+        auto pApp = NewApp(m_strCommandLine.c_str());
         EXPECT_FALSE(pApp->InitInstance());
-        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].strText;
+        EXPECT_FALSE(pApp->IsHostSaidToBeSynchronized()); // no previous TPF_OUT.XML
         ASSERT_NE(pApp->GetHostMutex(), nullptr);
         EXPECT_NE(pApp->GetInstanceMutex(), nullptr);
         EXPECT_TRUE(pApp->GetHostStatus().IsEmpty());
         std::string strTrace = TraceText();
-        EXPECT_NE(strTrace.find("File /Host/Dir successfully loaded"), std::string::npos);
+        EXPECT_NE(strTrace.find("File " + m_pathHost.string() + " successfully loaded"), std::string::npos);
         EXPECT_NE(strTrace.find("opening the host configuration is not available"), std::string::npos);
         pApp->ExitInstance();
     }
@@ -336,7 +341,8 @@ TEST_F(HostStartTest, OpeningStepSetsTheConfigurationAndTheStartGoesOn)
     CNamedMutex host("Host Project/1");
     std::filesystem::path config = m_pathConfigRoot / "hostconfig";
     std::filesystem::create_directories(config);
-    auto pApp = NewApp("/TPF_IN:/Host/Dir");
+    WriteTpfIn();
+    auto pApp = NewApp(m_strCommandLine.c_str());
     pApp->SetOpenHostFunction([&](CConsoleApp& app) {
         app.SetConfigDirectory(config.string());
         return TRUE;

@@ -108,3 +108,63 @@ CString CTime::Format(const char* pszFormat) const
     }
     return CString(std::move(out));
 }
+
+void GetSystemTime(SYSTEMTIME* lpSystemTime)
+{
+    if (!lpSystemTime)
+        return;
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto days = floor<std::chrono::days>(now);
+    const year_month_day ymd {days};
+    const hh_mm_ss hms {floor<milliseconds>(now - days)};
+    lpSystemTime->wYear = static_cast<WORD>(static_cast<int>(ymd.year()));
+    lpSystemTime->wMonth = static_cast<WORD>(static_cast<unsigned>(ymd.month()));
+    lpSystemTime->wDay = static_cast<WORD>(static_cast<unsigned>(ymd.day()));
+    lpSystemTime->wDayOfWeek = static_cast<WORD>(weekday {days}.c_encoding());
+    lpSystemTime->wHour = static_cast<WORD>(hms.hours().count());
+    lpSystemTime->wMinute = static_cast<WORD>(hms.minutes().count());
+    lpSystemTime->wSecond = static_cast<WORD>(hms.seconds().count());
+    lpSystemTime->wMilliseconds = static_cast<WORD>(hms.subseconds().count());
+}
+
+COleDateTime::COleDateTime(const SYSTEMTIME& st)
+{
+    SetDateTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
+}
+
+COleDateTime::COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec)
+{
+    SetDateTime(nYear, nMonth, nDay, nHour, nMin, nSec);
+}
+
+int COleDateTime::SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec)
+{
+    using namespace std::chrono;
+    const year_month_day ymd {year {nYear}, month {static_cast<unsigned>(nMonth)}, day {static_cast<unsigned>(nDay)}};
+    if (nYear < 100 || nYear > 9999 || nMonth < 1 || nMonth > 12 || nDay < 1 || !ymd.ok() || nHour < 0 ||
+        nHour > 23 || nMin < 0 || nMin > 59 || nSec < 0 || nSec > 59) {
+        m_dt = 0.0;
+        m_status = invalid;
+        return 1;
+    }
+    constexpr sys_days kEpoch = sys_days {year {1899} / December / 30};
+    const long long nDays = (sys_days {ymd} - kEpoch).count();
+    const double dFraction = (nHour * 3600 + nMin * 60 + nSec) / 86400.0;
+    m_dt = nDays >= 0 ? static_cast<double>(nDays) + dFraction : static_cast<double>(nDays) - dFraction;
+    m_status = valid;
+    return 0;
+}
+
+COleDateTime COleDateTime::GetCurrentTime()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm {};
+    if (!localtime_r(&t, &tm)) {
+        COleDateTime dt;
+        dt.m_status = invalid;
+        return dt;
+    }
+    return COleDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                        tm.tm_sec > 59 ? 59 : tm.tm_sec);
+}

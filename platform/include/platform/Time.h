@@ -55,3 +55,43 @@ private:
     std::tm Local() const;
     std::time_t m_time = 0;
 };
+
+// The Win32 calendar record; GetSystemTime fills it with the current UTC time.
+struct SYSTEMTIME
+{
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek; // 0 = Sunday
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+TARVIC_EXPORT void GetSystemTime(SYSTEMTIME* lpSystemTime);
+
+// The OLE Automation date: days since 30 December 1899 as a double, the
+// fraction being the time of day (before that day the fraction counts back
+// from the whole day, as OLE has it: -1.25 is 29 December 1899, 06:00).
+// Years 100 to 9999 are valid; any other date leaves the object invalid.
+class TARVIC_EXPORT COleDateTime
+{
+public:
+    enum DateTimeStatus { valid = 0, invalid = 1, null = 2 };
+
+    COleDateTime() = default;
+    COleDateTime(double dtSrc) : m_dt(dtSrc) {}
+    // Seconds only: the milliseconds of the record are not kept (as OLE does).
+    COleDateTime(const SYSTEMTIME& st);
+    COleDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec);
+
+    // The current local time, as the MFC call gives it.
+    static COleDateTime GetCurrentTime();
+
+    int SetDateTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec);
+    DateTimeStatus GetStatus() const { return m_status; }
+    operator double() const { return m_dt; }
+
+    double m_dt = 0.0;
+    DateTimeStatus m_status = valid;
+};
