@@ -14,6 +14,8 @@ bash "$root/scripts/install-deps.sh"
 jobs=$(nproc)
 # Both builds go through ccache (the build picks it up when installed).
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+# Clones in other folders share cached objects (debug info then names the first folder).
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 build="$root/build-tests"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIC_SANITIZE=ON -DTARVIC_BENCHMARKS=OFF
