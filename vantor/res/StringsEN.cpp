@@ -69,6 +69,12 @@ const ST_STRING_RESOURCE kStrings[] = {
     {IDS_APP_DUMP_DELETE, "Delete"},
     {IDS_APP_DUMP_SELECT_ALL, "Select All"},
     {IDS_APP_TIP_OPTIONS, "Click on it to open the option menu."},
+    {IDS_APP_TIP_ADD, "Adds a new element in the list."},
+    {IDS_APP_TIP_REMOVE, "Deletes the selected element from the list."},
+    {IDS_APP_TIP_UP, "Moves up the selected element."},
+    {IDS_APP_TIP_DOWN, "Moves down the selected element."},
+    {IDS_APP_TIP_AVAILABLE, "List of available parameters."},
+    {IDS_APP_TIP_CONFIGURED, "List of configured parameters."},
     {IDS_APP_TIP_LIST, "Simple click to edit in place. Double click to display a box to edit it. "},
 };
 

@@ -69,6 +69,12 @@ const ST_STRING_RESOURCE kStrings[] = {
     {IDS_APP_DUMP_DELETE, "Supprimer"},
     {IDS_APP_DUMP_SELECT_ALL, "Sélectionner tout"},
     {IDS_APP_TIP_OPTIONS, "Cliquez ici pour ouvrir le menu des options."},
+    {IDS_APP_TIP_ADD, "Ajoute un nouvel élément dans la liste."},
+    {IDS_APP_TIP_REMOVE, "Supprime l'élément sélectionné de la liste."},
+    {IDS_APP_TIP_UP, "Monte l'élément sélectionné."},
+    {IDS_APP_TIP_DOWN, "Descend l'élément sélectionné."},
+    {IDS_APP_TIP_AVAILABLE, "Liste des paramètres disponibles."},
+    {IDS_APP_TIP_CONFIGURED, "Liste des paramètres configurés."},
     {IDS_APP_TIP_LIST, "Simple clic pour modifier sur place. Double clic pour afficher une boîte de modification. "},
 };
 

@@ -69,6 +69,12 @@
 #define IDS_APP_DUMP_DELETE 57726 // "Delete"
 #define IDS_APP_DUMP_SELECT_ALL 57727 // "Select All"
 #define IDS_APP_TIP_OPTIONS 57730 // "Click on it to open the option menu."
+#define IDS_APP_TIP_ADD 57733 // "Adds a new element in the list."
+#define IDS_APP_TIP_REMOVE 57734 // "Deletes the selected element from the list."
+#define IDS_APP_TIP_UP 57735 // "Moves up the selected element."
+#define IDS_APP_TIP_DOWN 57736 // "Moves down the selected element."
+#define IDS_APP_TIP_AVAILABLE 57739 // "List of available parameters."
+#define IDS_APP_TIP_CONFIGURED 57740 // "List of configured parameters."
 #define IDS_APP_TIP_LIST 57731 // "Simple click to edit in place. Double click to display a box to edit it. "
 
 // The library's own resources (the edition's string table).
