@@ -7,6 +7,7 @@
 
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/ScrollCaret.h"
 
@@ -237,8 +238,54 @@ TEST_F(DumpEditorTest, OptionMenus)
     EXPECT_EQ(nBefore - 9, m_dump.GetContextMenu()->GetMenuItemCount());
     m_dump.RemoveAllItems();
     EXPECT_FALSE(m_dump.IsMenuVisible(D::ID_BINARY));
+    EXPECT_FALSE(m_dump.IsMenuVisible(D::ID_INTEL));
     EXPECT_TRUE(m_dump.IsMenuVisible(D::ID_ADDRESS));
     EXPECT_TRUE(m_dump.IsMenuVisible(D::ID_48));
+}
+
+TEST_F(DumpEditorTest, OptionsButtonAndContextMenuRunTheChosenCommand)
+{
+    using D = CAppCtrlEditDump;
+    Set({1, 2});
+    std::vector<CPoint> at;
+    PopupMenuHandler previous = SetPopupMenuHandler([&](const CMenu& menu, CPoint pt) -> UINT {
+        at.push_back(pt);
+        EXPECT_TRUE(menu.GetMenuState(D::ID_EDIT_COPY, MF_BYCOMMAND) & MF_GRAYED); // nothing selected
+        return at.size() == 1 ? D::ID_DECIMAL : D::ID_HEXADECIMAL;
+    });
+    CWnd* pButton = m_dump.GetOptionsButton();
+    ASSERT_NE(nullptr, pButton);
+    QTest::mouseClick(pButton->m_hWnd, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(2, m_dump.GetBase());
+    CRect rc;
+    pButton->GetWindowRect(&rc);
+    ASSERT_EQ(1u, at.size());
+    EXPECT_EQ(CPoint(rc.left, rc.bottom), at[0]);
+    // The menu key opens it at the top-left corner plus (5, 5).
+    m_dump.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_dump.m_hWnd), MAKELPARAM(-1, -1));
+    QApplication::processEvents();
+    EXPECT_EQ(1, m_dump.GetBase());
+    ASSERT_EQ(2u, at.size());
+    CPoint pt(5, 5);
+    m_dump.ClientToScreen(&pt);
+    EXPECT_EQ(pt, at[1]);
+    SetPopupMenuHandler(previous);
+}
+
+TEST_F(DumpEditorTest, TabLeavesForTheNextControlWithoutAsciiColumn)
+{
+    using D = CAppCtrlEditDump;
+    Set({1, 2});
+    m_dump.SetCaret(D::EN_COL_DATA, 0, 0);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(D::EN_COL_ASCII, m_dump.GetCaretColumn());
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(D::EN_COL_DATA, m_dump.GetCaretColumn());
+    m_dump.ShowAscii(FALSE);
+    m_dump.SetFocus();
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(m_dlg.GetDlgItem(201), CWnd::GetFocus());
 }
 
 TEST_F(DumpEditorTest, TypingInEveryBase)
