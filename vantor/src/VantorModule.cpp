@@ -3,6 +3,10 @@
 // classes have registered (static initialisers run in link order).
 #include "platform/Module.h"
 #include "vantor/AppDynamic.h"
+#include "vantor/AppException.h"
+#include "vantor/AppResources.h"
+#include "vantor/AppRuleInterface.h"
+#include "vantor/AppStreamBin.h"
 #include "vantor/VantorResource.h"
 
 namespace {
@@ -14,6 +18,22 @@ struct CVantorModule
     {
         if (AfxInitExtensionModule(g_vantorModule, AfxGetThisInstance()))
             CAppDynamic::VantorDefaultContext();
+        // A new row of a multi-column group is a deep copy of its template,
+        // then its property sheet runs.
+        CAppRuleMultiColumnsGroup::SetCopier([](CAppParam* pTemplate) -> CAppParam* {
+            CAppParam* pCopy = nullptr;
+            try {
+                CAppStreamBin::CloneRecord record;
+                record.GetClone(pCopy, pTemplate);
+            } catch (const CAppException&) {
+                delete pCopy;
+                return nullptr;
+            }
+            return pCopy;
+        });
+        CAppRuleMultiColumnsGroup::SetSheetRunner([](CAppResources* pResources, CAppParam* pRow) -> int {
+            return pResources != nullptr ? static_cast<int>(pResources->OnProperties(pRow, nullptr)) : 1;
+        });
     }
     ~CVantorModule() { AfxTermExtensionModule(g_vantorModule); }
 } s_vantorModule;

@@ -32,6 +32,8 @@ protected:
     void SetUp() override
     {
         LinkFixture::SetUp();
+        // The menus as on a dialog: the exchange objects show and hide their entries.
+        m_editor.PreSubclassWindow();
         m_array.SetMaxSize(4);
         CByteArray bytes;
         for (BYTE b : {1, 2, 3, 4})
@@ -78,6 +80,7 @@ TEST_F(DumpOptionsTest, OptionsWordsFromProfilesAndStoredWords)
                 pList->InsertAfter(psz, nullptr);
         }
         CAppCtrlEditDump editor;
+        editor.PreSubclassWindow();
         m_array.SetDumpOptions(c.dwStored);
         DA exch(&editor);
         exch.SetResources(&m_res);
@@ -151,8 +154,8 @@ TEST_F(DumpOptionsTest, AStructureKeepsItsLengthAndReadsTheBytesBack)
     CAppToolsLnk::DumpExchStruct exch(&m_editor);
     exch.SetParam(&m_array);
     exch.ParamToCtrl();
-    EXPECT_EQ(4u, m_editor.GetMinLength());
-    EXPECT_EQ(4u, m_editor.GetMaxLength());
+    EXPECT_EQ(4, m_editor.GetMinLength());
+    EXPECT_EQ(4, m_editor.GetMaxLength());
     CByteArray longer;
     for (BYTE b : {5, 6, 7, 8, 9, 10})
         longer.Add(b);
@@ -179,7 +182,7 @@ TEST_F(DumpOptionsTest, AMailboxShowsItsDataAreaAndNeverWritesItBack)
     exch.SetResources(&m_res);
     exch.SetParam(&mail);
     exch.ParamToCtrl();
-    EXPECT_EQ(1536u, m_editor.GetMaxLength());
+    EXPECT_EQ(1536, m_editor.GetMaxLength());
     CByteArray shown;
     EXPECT_LE(m_editor.GetData(shown), 1536);
     EXPECT_GT(shown.GetSize(), 0);

@@ -168,6 +168,8 @@ protected:
             m_list.InsertAfter(psz, nullptr);
         m_rule.SetProfile(&m_list);
         m_rule.SetResources(&m_res);
+        // The library shows a real sheet for a new row; these cases have no windows.
+        CAppRuleMultiColumnsGroup::SetSheetRunner(nullptr);
 
         auto* pTemplate = m_table.SetAt("TPL", new CAppParamGroup("Item"));
         auto* pSpeed = pTemplate->SetAt("SPEED", new CAppParamNumeric());

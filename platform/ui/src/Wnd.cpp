@@ -1,6 +1,9 @@
 #include "WndHook.h"
 
+int WindowScrollBarExtent(QWidget* pWidget, int nBar); // WndScroll.cpp
+
 #include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -518,6 +521,16 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
         if (alive.expired() || !self)
             return true;
         DispatchGuarded(pWnd, WM_PAINT, 0, 0, pEvent, pWatched);
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        if (bViewport)
+            return false;
+        auto* ce = static_cast<QContextMenuEvent*>(pEvent);
+        // A keyboard request carries (-1, -1), as on Windows.
+        QPoint g = ce->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : ce->globalPos();
+        DispatchGuarded(pWnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_pWidget), MAKELPARAM(g.x(), g.y()), pEvent,
+                        pWatched);
         return true;
     }
     case QEvent::Resize:
@@ -1430,7 +1443,10 @@ void CWnd::GetClientRect(LPRECT lpRect) const
 {
     if (!lpRect)
         return;
-    *lpRect = m_hWnd ? RECT{0, 0, m_hWnd->width(), m_hWnd->height()} : RECT{0, 0, 0, 0};
+    // The window's own scroll bars are not client area.
+    *lpRect = m_hWnd ? RECT{0, 0, m_hWnd->width() - WindowScrollBarExtent(m_hWnd, SB_VERT),
+                            m_hWnd->height() - WindowScrollBarExtent(m_hWnd, SB_HORZ)}
+                     : RECT{0, 0, 0, 0};
 }
 
 void CWnd::ScreenToClient(LPPOINT lpPoint) const

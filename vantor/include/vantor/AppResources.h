@@ -14,6 +14,7 @@
 #include <memory>
 
 class CAppSheet;
+class CAppRuleInitParam;
 
 class TARVIC_EXPORT CAppResources : public CAppParamGroup
 {
@@ -106,10 +107,13 @@ public:
     void AddIcon(CString strClass, CString strName, CString strFile);
     void AddIcon(const ST_ICON_ID* pTable, UINT nCount);
 
-    // The property sheets of the parameter kinds and the debug sheet are
-    // built on these; whoever builds them installs the handlers (a program
-    // at start, a test for its case). Without a handler nothing opens:
-    // OnProperties and OnDebug answer 2 (cancel), IsProperties FALSE.
+    // The next visible link entry ("SYS_LINK_<n>") of the profile from the
+    // index on, or null; the index moves past it. A rule, when given, may
+    // hide a link (ShowLink).
+    CAppParamGroup* GetLink(CAppParamGroup* pProfile, UINT& nIndex, CAppRuleInitParam* pRule);
+
+    // Handlers that stand in for the sheets (tests of code that only opens
+    // them). With a handler installed it answers instead of the real sheet.
     struct ST_SHEET_HANDLERS
     {
         std::function<UINT(CAppResources*, CAppParam*, CAppSheet*)> onProperties;
@@ -118,6 +122,8 @@ public:
     };
     // Returns the handlers installed before.
     static ST_SHEET_HANDLERS SetSheetHandlers(ST_SHEET_HANDLERS handlers);
+    // The property sheet of the parameter, built from its profile's link
+    // entries; a cancelled sheet puts the parameter back as it was.
     // 1 OK, 2 cancel, 500 previous, 501 next.
     UINT OnProperties(CAppParam* pParam, CAppSheet* pSheet);
     // FALSE for no parameter; TRUE with the debug mode and Shift held.

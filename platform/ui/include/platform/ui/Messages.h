@@ -62,6 +62,7 @@ inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_MBUTTONDOWN = 0x0207;
 inline constexpr UINT WM_MBUTTONUP = 0x0208;
 inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT WM_APP = 0x8000;
 // Registered messages are numbered from here on, as on Windows.
@@ -638,3 +639,39 @@ using LPMSG = MSG*;
 #define PROGRESS_CLASS "msctls_progress32"
 #define ANIMATE_CLASS "SysAnimate32"
 #define WC_DIALOG "#32770"
+
+// A window's own scroll bars (WS_HSCROLL, WS_VSCROLL; SB_HORZ, SB_VERT above).
+inline constexpr UINT SB_LINEUP = 0;
+inline constexpr UINT SB_LINELEFT = 0;
+inline constexpr UINT SB_LINEDOWN = 1;
+inline constexpr UINT SB_LINERIGHT = 1;
+inline constexpr UINT SB_PAGEUP = 2;
+inline constexpr UINT SB_PAGELEFT = 2;
+inline constexpr UINT SB_PAGEDOWN = 3;
+inline constexpr UINT SB_PAGERIGHT = 3;
+inline constexpr UINT SB_THUMBPOSITION = 4;
+inline constexpr UINT SB_THUMBTRACK = 5;
+inline constexpr UINT SB_TOP = 6;
+inline constexpr UINT SB_LEFT = 6;
+inline constexpr UINT SB_BOTTOM = 7;
+inline constexpr UINT SB_RIGHT = 7;
+inline constexpr UINT SB_ENDSCROLL = 8;
+inline constexpr UINT SIF_RANGE = 0x1;
+inline constexpr UINT SIF_PAGE = 0x2;
+inline constexpr UINT SIF_POS = 0x4;
+inline constexpr UINT SIF_DISABLENOSCROLL = 0x8;
+inline constexpr UINT SIF_TRACKPOS = 0x10;
+inline constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+inline constexpr UINT ESB_ENABLE_BOTH = 0x0;
+inline constexpr UINT ESB_DISABLE_BOTH = 0x3;
+
+struct SCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+using LPSCROLLINFO = SCROLLINFO*;

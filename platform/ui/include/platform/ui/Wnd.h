@@ -187,6 +187,26 @@ public:
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     CFont* GetFont() const;
 
+    // The window's own scroll bars (WS_HSCROLL, WS_VSCROLL; WndScroll.cpp).
+    // Their actions come back as WM_HSCROLL/WM_VSCROLL with a null bar;
+    // the window sets the position itself, as on Windows.
+    BOOL SetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+    BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL) const;
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+    int GetScrollPos(int nBar) const;
+    BOOL EnableScrollBarCtrl(int nBar, BOOL bEnable = TRUE);
+
+    // The thread's one caret (WndScroll.cpp): a solid block in this window.
+    void CreateSolidCaret(int nWidth, int nHeight);
+    void ShowCaret();
+    void HideCaret();
+    static void SetCaretPos(POINT point);
+    static CPoint GetCaretPos();
+
+    // TRUE when the user drags from the point with the left button held
+    // before releasing it.
+    BOOL DragDetect(POINT pt) const;
+
     // Timers deliver WM_TIMER; starting an id that runs restarts it.
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer = nullptr);
     BOOL KillTimer(UINT_PTR nIDEvent);
@@ -227,6 +247,9 @@ TARVIC_EXPORT void PumpWaitingMessages();
 // Negative while the key is down (Shift, Control, Alt, mouse buttons).
 TARVIC_EXPORT SHORT GetKeyState(int nVirtKey);
 TARVIC_EXPORT void MessageBeep(UINT uType);
+// Destroys the thread's caret, whichever window has it.
+TARVIC_EXPORT BOOL DestroyCaret();
+TARVIC_EXPORT BOOL DragDetect(HWND hWnd, POINT pt);
 
 // The program's main window, the owner of dialogs without a parent.
 TARVIC_EXPORT CWnd* AfxGetMainWnd();
