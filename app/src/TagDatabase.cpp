@@ -22,6 +22,7 @@ namespace {
 
 const char kBase[] = "ConfTag";
 constexpr int MAX_BOARDS = 8;
+constexpr int MAX_CHANNELS = 10;
 // A name or root read from the item files must fit the item record's name field.
 constexpr size_t NAME_FIELD = sizeof(CTagItem::m_szName);
 
@@ -676,7 +677,9 @@ BOOL CTagDatabase::IsDeviceNameUsed(int nEquip, const CString& strName)
     for (int nBoard = 1; nBoard <= MAX_BOARDS; ++nBoard) {
         BOOL bHas = m_links.hasBoard ? m_links.hasBoard(nBoard) : nBoard == 1;
         if (!bHas) break;
-        int nChannels = m_links.getChannelCount ? m_links.getChannelCount(nBoard) : 1;
+        // Until the configuration tree tells, every channel a board may have is looked at; a
+        // channel without a protocol has no item files.
+        int nChannels = m_links.getChannelCount ? m_links.getChannelCount(nBoard) : MAX_CHANNELS;
         for (int nChannel = 0; nChannel < nChannels; ++nChannel) {
             if (nBoard == m_nBoard && nChannel == m_nChannel) continue;
             if (m_links.channelHasProtocol && !m_links.channelHasProtocol(nBoard, nChannel)) continue;
