@@ -632,8 +632,21 @@ TEST_F(TagDatabaseTest, UndeclaredDeviceIsSkippedAndLaterOnesLoad)
 
 TEST_F(TagDatabaseTest, FailedSaveKeepsThePreviousPair)
 {
+    Links(m_db, 1, 0);
+    int nExports = 0;
+    ST_TAG_DATABASE_LINKS links;
+    std::string strFolder = m_dir.File("");
+    links.getConfigFolder = [strFolder] { return CString(strFolder.c_str()); };
+    links.getVersion = [](CString& strVersion, DWORD& dwSp) {
+        strVersion = "1.0";
+        dwSp = 0;
+    };
+    links.hasBoard = [](int) { return FALSE; };
+    links.writeExports = [&nExports](CTagDatabase&) { ++nExports; };
+    m_db.SetLinks(links);
     Declare(m_db);
     ASSERT_TRUE(m_db.SaveConfTag());
+    EXPECT_EQ(nExports, 1) << "the exports follow a written pair";
     const auto bin = CTempDir::Read(m_dir.File("ConfTag1_0.Bin"));
     const auto def = CTempDir::Read(m_dir.File("ConfTag1_0.Def"));
     // A folder in the way of the new dictionary: the data file is written, the dictionary is not.
@@ -644,6 +657,7 @@ TEST_F(TagDatabaseTest, FailedSaveKeepsThePreviousPair)
     EXPECT_EQ(CTempDir::Read(m_dir.File("ConfTag1_0.Bin")), bin);
     EXPECT_EQ(CTempDir::Read(m_dir.File("ConfTag1_0.Def")), def);
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("ConfTag1_0.Bin.new")));
+    EXPECT_EQ(nExports, 1) << "and only a written pair";
 }
 
 TEST_F(TagDatabaseTest, DamagedPairsWarnAndKeepWhatWasRead)
