@@ -112,6 +112,12 @@ BOOL CDocChan::OpenChannel()
     DWORD dwBoardType = pApp ? pApp->FindBoardNode(m_nBoard)->wBoardType : 0;
     m_pAccessDLL->UserConfigOpen(static_cast<DWORD>(m_nBoard), static_cast<DWORD>(m_nChannel), dwBoardType, nullptr,
                                  &dwModified, GetTagDatabase());
+    // The devices are declared; now the items come: none yet for a new project, else from the item files.
+    if (pApp && pApp->GetTpfInParams().ProjectOpeningMode == "New") {
+        GetTagDatabase()->EnableItems();
+    } else if (!GetTagDatabase()->LoadConfTag()) {
+        SetTagModified();
+    }
     return TRUE;
 }
 

@@ -18,6 +18,9 @@ CDocTag::CDocTag()
         m_nBoard = pApp->GetCurrentBoard();
         m_nChannel = pApp->GetCurrentChannel();
     }
+    m_tagDatabase.SetEquipmentMap(&m_equipmentMap);
+    m_tagDatabase.SetBoard(m_nBoard);
+    m_tagDatabase.SetChannel(m_nChannel);
 }
 
 BOOL CDocTag::IsModified()
@@ -39,5 +42,5 @@ CDocTag::SaveConfTagFunction CDocTag::SetSaveConfTagFunction(SaveConfTagFunction
 
 BOOL CDocTag::SaveConfTag()
 {
-    return SaveConfTagWriter() ? SaveConfTagWriter()(*this) : TRUE;
+    return SaveConfTagWriter() ? SaveConfTagWriter()(*this) : m_tagDatabase.SaveConfTag();
 }

@@ -2,11 +2,12 @@
 // item-change flag and the save of the channel's item files.
 #pragma once
 
+#include "TagDatabase.h"
+
+#include "platform/Collections.h"
 #include "platform/ui/Document.h"
 
 #include <functional>
-
-class CInterfaceTagConsole;
 
 class CDocTag : public CDocument
 {
@@ -23,11 +24,12 @@ public:
     // The main program changed the channel's items itself (or a save failed).
     void SetTagModified() { m_nTagModified = 1; }
     int GetTagModified() const { return m_nTagModified; }
-    // The item database the channel view hands to UserConfigOpen; none before it exists.
-    CInterfaceTagConsole* GetTagDatabase() { return nullptr; }
+    // The channel's item database, handed to UserConfigOpen.
+    CTagDatabase* GetTagDatabase() { return &m_tagDatabase; }
+    CMapStringToPtr& GetEquipmentMap() { return m_equipmentMap; }
 
-    // Writes the channel's item files; the item database installs the writer,
-    // which returns whether every file was written. Without one there is nothing to write.
+    // Writes the channel's item files and returns whether every file was written.
+    // A function set here replaces the item database's writer (tests).
     using SaveConfTagFunction = std::function<BOOL(CDocTag& doc)>;
     static SaveConfTagFunction SetSaveConfTagFunction(SaveConfTagFunction pfn);
     BOOL SaveConfTag();
@@ -36,4 +38,7 @@ protected:
     int m_nBoard = 0;
     int m_nChannel = 0;
     int m_nTagModified = 0;
+    // The map outlives the database, which frees its equipments.
+    CMapStringToPtr m_equipmentMap;
+    CTagDatabase m_tagDatabase;
 };

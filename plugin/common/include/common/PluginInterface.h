@@ -104,6 +104,70 @@ static_assert(sizeof(ST_CONFIG_INFO) == 49 + 6 * sizeof(std::uintptr_t));
 // Item data of the plug-in's tree items travel as pointer-sized words.
 using TREE_ITEM_DATA = DWORD_PTR;
 
+// One item (PLC variable) of a channel, as it crosses the item database
+// interface and as the item files keep it: 78 bytes, no padding.
+#pragma pack(push, 1)
+struct CTagItem
+{
+    DWORD m_dwOffset;      // in bits when handed to InsertItem; stored in bytes except for bits
+    DWORD m_dwNbIfArray;   // element count of an array, 1 otherwise
+    int m_enCategory;      // 1 single value, 2 array
+    char m_szName[33];
+    char m_szAddress[15];  // PLC address for display only
+    int m_nIOType;         // 0 input, 1 output
+    int m_nEditState;
+    int m_nTagType;        // 0 bit, 1 byte, 2 word, 3 double word, 4 real, 6 no item
+    int m_nReserved;
+    BYTE m_byIsReadOnly;
+    BYTE m_byOriginalType; // the type before an unaligned item became a byte array
+};
+#pragma pack(pop)
+
+static_assert(sizeof(CTagItem) == 78);
+static_assert(offsetof(CTagItem, m_szName) == 12);
+static_assert(offsetof(CTagItem, m_szAddress) == 45);
+static_assert(offsetof(CTagItem, m_nIOType) == 60);
+static_assert(offsetof(CTagItem, m_nTagType) == 68);
+static_assert(offsetof(CTagItem, m_byIsReadOnly) == 76);
+static_assert(offsetof(CTagItem, m_byOriginalType) == 77);
+
+// The equipment handle is the device's tree item, so it crosses pointer-sized.
+using TAG_EQUIP_HANDLE = DWORD_PTR;
+
+// The item database the program lends the plug-in for one channel. Both sides
+// bind to these 13 slots by position, so their order never changes and the
+// class holds nothing else: no data and no virtual destructor (the plug-in
+// never deletes it).
+class CInterfaceTagConsole
+{
+public:
+    virtual void ModuleBegin(TAG_EQUIP_HANDLE hEquip, int nEquip, int nCopyFrom, int bActif, int nImage) = 0;
+    virtual void AddTopic(const char* pszName, int nImage, const char* pszKey, int nInputSize, int nOutputSize) = 0;
+    virtual void ModuleEnd() = 0;
+    virtual int InsertItem(CTagItem* pItem, const char* pszKey) = 0;
+    virtual void SetTagNameRoot(const char* pszRoot, int bRename) = 0;
+    virtual BOOL SetEquipmentName(TAG_EQUIP_HANDLE hEquip, CString& strName) = 0;
+    virtual BOOL GetEquipmentName(TAG_EQUIP_HANDLE hEquip, CString& strName) = 0;
+    virtual void GetDefaultEquipmentName(CString& strName, int nEquip) = 0;
+    virtual BOOL CheckEquipmentName(TAG_EQUIP_HANDLE hEquip, CString& strName) = 0;
+    virtual BOOL CheckItemName(CString& strName) = 0;
+    virtual WORD GetAppType(int nType, int bOutput, int nMode) = 0;
+    virtual BOOL GetTagNameRoot(TAG_EQUIP_HANDLE hEquip, const char* pszKey, CString& strRoot) = 0;
+    virtual void RemoveAllItems() = 0;
+
+protected:
+    CInterfaceTagConsole() = default;
+    CInterfaceTagConsole(const CInterfaceTagConsole&) = default;
+    CInterfaceTagConsole& operator=(const CInterfaceTagConsole&) = default;
+    ~CInterfaceTagConsole() = default;
+};
+
+// Result codes of InsertItem.
+enum : int {
+    TAG_INSERT_OK = 0, TAG_INSERT_NO_EQUIPMENT = 1, TAG_INSERT_NO_TOPIC = 2, TAG_INSERT_DOES_NOT_FIT = 4,
+    TAG_INSERT_BAD_CATEGORY = 5, TAG_INSERT_BAD_NAME = 12
+};
+
 // The entry points, in the program's table order. Each has a type for its
 // single-configuration form and, where the program passes (board, channel)
 // first to a multi-configuration plug-in, one for that form.

@@ -1,0 +1,37 @@
+// The item database's texts, in a bundle of their own in the program's chain.
+#pragma once
+
+#include "platform/String.h"
+#include "platform/Types.h"
+
+enum : unsigned {
+    IDS_TAG_ROOT_DIGIT = 173,
+    IDS_TAG_DEVICE_DIGIT = 227,
+    IDS_TAG_ITEM_DIGIT = 228,
+    IDS_TAG_DEVICE_EXISTS = 2010,
+    IDS_TAG_RO_DELETED = 2034,
+    IDS_TAG_FOLDER_TEXT = 7020,
+    IDS_TAG_ROOT_BASE = 7034,
+    IDS_TAG_DEVICE_BASE = 7041,
+    IDS_TAG_DEVICE_NOT_IN_MAP = 7052,
+    IDS_TAG_DEVICE_STATUS = 7053,
+    IDS_TAG_ITEM_PADDING = 7081,
+    IDS_TAG_ITEM_CHARS = 7082,
+    IDS_TAG_ITEM_TOO_LONG = 7083,
+    IDS_TAG_ITEM_EMPTY = 7084,
+    IDS_TAG_ITEM_TRAILING = 7085,
+    IDS_TAG_ITEM_DOUBLE = 7086,
+    IDS_TAG_DEVICE_CHARS = 7087,
+    IDS_TAG_DEVICE_DOUBLE = 7088,
+    IDS_TAG_DEVICE_TOO_LONG = 7089,
+    IDS_TAG_DEVICE_EMPTY = 7090,
+    IDS_TAG_DEVICE_TRAILING = 7091,
+    IDS_TAG_OUT_OF_MAPPING = 32094,
+    IDS_TAG_FILES_NOT_WRITTEN = 33050,
+    IDS_TAG_INVALID_ITEM_NAME = 33664,
+    // Ours.
+    IDS_TAG_FILES_DAMAGED = 40100,
+    IDS_TAG_BAD_APP_TYPE = 40101,
+};
+
+CString LoadTagString(UINT nId);
