@@ -355,11 +355,11 @@ BOOL CAccessDLL::EquipListComboChanged(CComboBox* pCombo)
     return Call<PFN_EquipListComboChanged>(ENTRY_EquipListComboChanged, pCombo);
 }
 
-BOOL CAccessDLL::UserConfigGetROModule(const char* pszEquipment, int nSlot, BOOL* pbRackOptimised)
+BOOL CAccessDLL::UserConfigGetROModule(const char* pszEquipmentKey, CTagPtrList* pModules, int* pnRackOptimised)
 {
     if (!CheckFunction(ENTRY_UserConfigGetROModule))
         return FALSE;
-    return Entry<PFN_UserConfigGetROModule>(ENTRY_UserConfigGetROModule)(pszEquipment, nSlot, pbRackOptimised);
+    return Entry<PFN_UserConfigGetROModule>(ENTRY_UserConfigGetROModule)(pszEquipmentKey, pModules, pnRackOptimised);
 }
 
 BOOL CAccessDLL::UserConfigIsROTS()

@@ -90,7 +90,7 @@ public:
     BOOL EquipListCustomAdd();
     BOOL EquipListShowCombo(CComboBox* pCombo);
     BOOL EquipListComboChanged(CComboBox* pCombo);
-    BOOL UserConfigGetROModule(const char* pszEquipment, int nSlot, BOOL* pbRackOptimised);
+    BOOL UserConfigGetROModule(const char* pszEquipmentKey, CTagPtrList* pModules, int* pnRackOptimised);
     BOOL UserConfigIsROTS();
     BOOL UserConfigOnDiag(int nMode);
     BOOL UserConfigUpdateIP(const BYTE* pbyAddress);

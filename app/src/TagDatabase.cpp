@@ -559,11 +559,26 @@ void CTagDatabase::PruneTopic(CTagTopic& topic)
 
 void CTagDatabase::UpdateRackModules()
 {
-    if (Protocol() != PROTOCOL_ETHERNET_IP || !m_links.getRackModules || !m_pCurEquip) return;
+    if (Protocol() != PROTOCOL_ETHERNET_IP || !m_pCurEquip) return;
     CTagEquipment& equipment = *m_pCurEquip;
     std::vector<CTagROModule> newModules;
     int nFlag = 0;
-    BOOL bGot = m_links.getRackModules(equipment.m_strKey, newModules, nFlag);
+    BOOL bGot = FALSE;
+    if (m_links.getRackModules) {
+        bGot = m_links.getRackModules(equipment.m_strKey, newModules, nFlag);
+    } else {
+        CConsoleApp* pApp = AfxGetConsoleApp();
+        CAccessDLL* pDll = pApp ? pApp->GetAccessDLL() : nullptr;
+        if (!pDll) return;
+        // The plug-in allocates the records; they are ours to delete.
+        CTagPtrList modules;
+        bGot = pDll->UserConfigGetROModule(equipment.m_strKey, &modules, &nFlag);
+        for (POSITION pos = modules.GetHeadPosition(); pos;) {
+            CTagROModule* pModule = modules.GetNext(pos);
+            if (pModule) newModules.push_back(*pModule);
+            delete pModule;
+        }
+    }
     if (m_nTopicCount == 0 || !bGot || !nFlag || !m_pFirstTopic) {
         equipment.m_roModules = std::move(newModules);
         return;

@@ -176,11 +176,17 @@ BOOL UserConfigSetInterfaceApParam(void*) { Log("UserConfigSetInterfaceApParam")
 void EquipListCustomAdd() { Log("EquipListCustomAdd"); }
 void EquipListShowCombo(CComboBox*) { Log("EquipListShowCombo"); }
 void EquipListComboChanged(CComboBox*) { Log("EquipListComboChanged"); }
-BOOL UserConfigGetROModule(const char* psz, int nSlot, BOOL* pb)
+BOOL UserConfigGetROModule(const char* psz, CTagPtrList* pModules, int* pnFlag)
 {
-    Log(std::string("UserConfigGetROModule ") + (psz ? psz : "null") + " " + std::to_string(nSlot));
-    if (pb)
-        *pb = TRUE;
+    Log(std::string("UserConfigGetROModule ") + (psz ? psz : "null"));
+    if (pnFlag)
+        *pnFlag = 1;
+    if (pModules) {
+        CTagROModule* pModule = new CTagROModule;
+        pModule->m_strName = "Slot02_Module";
+        pModule->m_nSlot = 2;
+        pModules->AddTail(pModule);
+    }
     return Result("UserConfigGetROModule");
 }
 BOOL UserConfigIsROTS() { Log("UserConfigIsROTS"); return Result("UserConfigIsROTS"); }

@@ -4,6 +4,7 @@
 // Both sides include this one header, so they cannot drift apart.
 #pragma once
 
+#include "platform/Collections.h"
 #include "platform/String.h"
 
 #include <cstddef>
@@ -213,7 +214,18 @@ using PFN_UserConfigSetInterfaceApParam = BOOL (*)(void* pParam);
 using PFN_EquipListCustomAdd = void (*)();
 using PFN_EquipListShowCombo = void (*)(CComboBox* pCombo);
 using PFN_EquipListComboChanged = void (*)(CComboBox* pCombo);
-using PFN_UserConfigGetROModule = BOOL (*)(const char* pszEquipment, int nSlot, BOOL* pbRackOptimised);
+// One module of a device's rack-optimised connection. The plug-in allocates each record with new and
+// appends it to the program's list; the program deletes the records.
+class CTagROModule
+{
+public:
+    CString m_strName;
+    int m_nSlotSize = 8; // bits of one slot: 8 or 16
+    int m_nSlot = 0;
+};
+using CTagPtrList = CList<CTagROModule*, CTagROModule*>;
+
+using PFN_UserConfigGetROModule = BOOL (*)(const char* pszEquipmentKey, CTagPtrList* pModules, int* pnRackOptimised);
 using PFN_UserConfigIsROTS = BOOL (*)();
 using PFN_UserConfigOnDiag = void (*)(int nMode);
 using PFN_UserConfigUpdateIP = void (*)(const BYTE* pbyAddress);
@@ -268,7 +280,7 @@ TARVIC_PLUGIN_API BOOL UserConfigSetInterfaceApParam(void* pParam);
 TARVIC_PLUGIN_API void EquipListCustomAdd();
 TARVIC_PLUGIN_API void EquipListShowCombo(CComboBox* pCombo);
 TARVIC_PLUGIN_API void EquipListComboChanged(CComboBox* pCombo);
-TARVIC_PLUGIN_API BOOL UserConfigGetROModule(const char* pszEquipment, int nSlot, BOOL* pbRackOptimised);
+TARVIC_PLUGIN_API BOOL UserConfigGetROModule(const char* pszEquipmentKey, CTagPtrList* pModules, int* pnRackOptimised);
 TARVIC_PLUGIN_API BOOL UserConfigIsROTS();
 #if defined(TARVIC_PLUGIN_MULTI_CONFIG)
 #define TARVIC_BC DWORD dwBoard, DWORD dwChannel,
