@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 
@@ -21,7 +23,9 @@ protected:
     void SetUp() override
     {
         const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::path(TARVIC_BINARY_DIR) / "test-tmp" / "streambin" / pInfo->name();
+        // The process id keeps two runs of this program side by side apart.
+        m_dir = fs::path(TARVIC_BINARY_DIR) / "test-tmp" / "streambin" /
+                (std::string(pInfo->name()) + "-" + std::to_string(::getpid()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }

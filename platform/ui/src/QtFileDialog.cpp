@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QThread>
 
 QStringList QtNameFilters(const CString& strFilter)
@@ -55,13 +56,17 @@ QFileDialog* CreateQtFileDialog(const ST_FILE_DIALOG& request, QWidget* pParent)
 namespace {
 int ShowQtFileDialog(ST_FILE_DIALOG& request)
 {
-    QFileDialog* pDialog = CreateQtFileDialog(request, QApplication::activeWindow());
+    // Over a shown window only: one on its way out would take the dialog with it when it goes.
+    QPointer<QFileDialog> pDialog = CreateQtFileDialog(request, ShownActiveWindow());
     int nAnswer = IDCANCEL;
-    if (pDialog->exec() == QDialog::Accepted && !pDialog->selectedFiles().isEmpty()) {
+    const int nResult = pDialog->exec();
+    if (!pDialog)
+        return IDCANCEL;
+    if (nResult == QDialog::Accepted && !pDialog->selectedFiles().isEmpty()) {
         request.strFileName = FromQString(pDialog->selectedFiles().first());
         nAnswer = IDOK;
     }
-    delete pDialog;
+    delete pDialog.data();
     return nAnswer;
 }
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QThread>
 
 int ShowQtMessageBox(const CString& strText, const CString& strCaption, UINT nType)
@@ -25,7 +26,10 @@ int ShowQtMessageBox(const CString& strText, const CString& strCaption, UINT nTy
     if (nSet > 5)
         nSet = 0;
     const std::vector<Button>& buttons = kSets[nSet];
-    QMessageBox box(QApplication::activeWindow());
+    // On the heap, and over a shown window only: a window on its way out (hidden, its deletion
+    // posted) would take the box with it when it goes.
+    QPointer<QMessageBox> pBox = new QMessageBox(ShownActiveWindow());
+    QMessageBox& box = *pBox;
     // Texts from data show as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQString(strText));
@@ -50,7 +54,10 @@ int ShowQtMessageBox(const CString& strText, const CString& strCaption, UINT nTy
         if (b.nAnswer == IDCANCEL || buttons.size() == 1)
             box.setEscapeButton(b.qt);
     box.exec();
+    if (!pBox)
+        return buttons.size() == 1 ? buttons[0].nAnswer : IDCANCEL;
     QMessageBox::StandardButton clicked = box.standardButton(box.clickedButton());
+    delete pBox.data();
     for (const Button& b : buttons)
         if (b.qt == clicked)
             return b.nAnswer;

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Wnd.h"
 
+#include <QApplication>
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
@@ -91,6 +92,13 @@ void NotifyBeginDrag(QWidget* pView, QPoint pt);
 
 inline QString ToQString(const CString& s) { return QString::fromUtf8(s.GetString(), s.GetLength()); }
 inline QString ToQString(LPCTSTR psz) { return QString::fromUtf8(psz ? psz : ""); }
+
+// The active window when it is shown, else none: the owner for a box or a file dialog.
+inline QWidget* ShownActiveWindow()
+{
+    QWidget* pActive = QApplication::activeWindow();
+    return pActive && pActive->isVisible() ? pActive : nullptr;
+}
 inline CString FromQString(const QString& s) { return CString(s.toUtf8().toStdString()); }
 // Class names compare without case, as on Windows.
 inline bool IsClass(const CString& strClass, const char* pszName) { return strClass.CompareNoCase(pszName) == 0; }
