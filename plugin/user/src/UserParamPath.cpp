@@ -89,10 +89,11 @@ void CUserParamPath::Serialize(CAppRecord* pRecord)
     pRecord->Do("m_oByteArrayDefault", m_oByteArrayDefault);
 }
 
-BOOL CUserParamPath::ReadCommonEdsFields(CStringArray& astrFields, CString& strError)
+BOOL ReadEdsLinkFields(CAppParam* pParam, CStringArray& astrFields, CString& strError, BYTE& byCIPPathSize,
+                       CString& strCIPPath, WORD& wDescriptor)
 {
-    SetName(EdsField(astrFields, 9));
-    SetHelp(EdsField(astrFields, 11));
+    pParam->SetName(EdsField(astrFields, 9));
+    pParam->SetHelp(EdsField(astrFields, 11));
     UINT nError = 0;
     if (astrFields.GetSize() > 4) {
         astrFields[4].Trim();
@@ -102,19 +103,24 @@ BOOL CUserParamPath::ReadCommonEdsFields(CStringArray& astrFields, CString& strE
                 strError = CheckedFormat(LoadUserString(IDS_PARAM_NOT_A_DWORD), EdsEntryName(astrFields), "Link path size");
                 return FALSE;
             }
-            m_byCIPPathSize = static_cast<BYTE>(dwSize);
+            byCIPPathSize = static_cast<BYTE>(dwSize);
         }
     }
-    m_strCIPPath = EdsField(astrFields, 5);
-    m_strCIPPath.Trim();
+    strCIPPath = EdsField(astrFields, 5);
+    strCIPPath.Trim();
     const DWORD dwDescriptor = EdsFieldNumber(astrFields, 6, &nError);
     if (nError != 0) {
         strError = CheckedFormat(LoadUserString(IDS_PARAM_NOT_A_DWORD), EdsEntryName(astrFields), "Descriptor");
         return FALSE;
     }
-    m_wDescriptor = static_cast<WORD>(dwDescriptor);
-    ReportDescriptorWarnings(m_wDescriptor, this);
+    wDescriptor = static_cast<WORD>(dwDescriptor);
+    ReportDescriptorWarnings(wDescriptor, pParam);
     return TRUE;
+}
+
+BOOL CUserParamPath::ReadCommonEdsFields(CStringArray& astrFields, CString& strError)
+{
+    return ReadEdsLinkFields(this, astrFields, strError, m_byCIPPathSize, m_strCIPPath, m_wDescriptor);
 }
 
 void CUserParamPath::GetEdsSizeLimits(const CStringArray& astrFields, DWORD& dwMin, DWORD& dwMax)

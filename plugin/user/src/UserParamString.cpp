@@ -1,4 +1,5 @@
 #include "user/UserParamString.h"
+#include "user/UserParamPath.h"
 
 #include "user/EdsFields.h"
 #include "user/ToolEIP.h"
@@ -54,31 +55,9 @@ void CUserParamString::Serialize(CAppRecord* pRecord)
 
 BOOL CUserParamString::ReadEdsFields(CStringArray& astrFields, CString& strError)
 {
-    SetName(EdsField(astrFields, 9));
-    SetHelp(EdsField(astrFields, 11));
-    UINT nError = 0;
-    if (astrFields.GetSize() > 4) {
-        astrFields[4].Trim();
-        if (!astrFields[4].IsEmpty()) {
-            const DWORD dwSize = ParseNumber(astrFields[4], &nError, FALSE);
-            if (nError != 0) {
-                strError = CheckedFormat(LoadUserString(IDS_PARAM_NOT_A_DWORD), EdsEntryName(astrFields), "Link path size");
-                return FALSE;
-            }
-            m_byCIPPathSize = static_cast<BYTE>(dwSize);
-        }
-    }
-    m_strCIPPath = EdsField(astrFields, 5);
-    m_strCIPPath.Trim();
-    const DWORD dwDescriptor = EdsFieldNumber(astrFields, 6, &nError);
-    if (nError != 0) {
-        strError = CheckedFormat(LoadUserString(IDS_PARAM_NOT_A_DWORD), EdsEntryName(astrFields), "Descriptor");
+    if (!ReadEdsLinkFields(this, astrFields, strError, m_byCIPPathSize, m_strCIPPath, m_wDescriptor))
         return FALSE;
-    }
-    m_wDescriptor = static_cast<WORD>(dwDescriptor);
-    ReportDescriptorWarnings(m_wDescriptor, this);
-
-    nError = 0;
+    UINT nError = 0;
     const DWORD dwMin = EdsFieldNumber(astrFields, 12, &nError);
     if (nError == 0)
         m_dwMinSizeString = dwMin;

@@ -6,6 +6,11 @@
 
 #include "vantor/AppParamArray.h"
 
+// The fields an EDS path or string entry starts with: name (9), help (11), link path size (4), link
+// path (5) and descriptor (6, with its warnings). FALSE with strError when a number does not read.
+BOOL ReadEdsLinkFields(CAppParam* pParam, CStringArray& astrFields, CString& strError, BYTE& byCIPPathSize,
+                       CString& strCIPPath, WORD& wDescriptor);
+
 class CUserParamPath : public CAppParamArray
 {
     DECLARE_DYNCREATE(CUserParamPath)
