@@ -208,34 +208,8 @@ BOOL CAnalyzeEDS::Init(int nMode)
     }
 }
 
-BOOL CAnalyzeEDS::Run(CString strPath, CAppParamGroup* pRoot, BOOL* pWarning)
-{
-    CLogNamesReset logNames;
-    try {
-        if (pWarning != nullptr)
-            *pWarning = FALSE;
-        if (!m_bInit) {
-            AfxMessageBox(LoadUserString(IDS_EDS_INIT_FIRST));
-            return FALSE;
-        }
-        m_strPath = strPath;
-        m_strFileName = FileNameOf(strPath);
-        CAppLog::SetFileName(m_strFileName);
-        Reset();
-        if (!m_tokenizer.OpenFile(strPath)) {
-            m_strError = CheckedFormat(LoadUserString(IDS_EDS_CANNOT_OPEN), strPath);
-            WriteEdsMessage(m_strError, 0);
-            return FALSE;
-        }
-        return RunOpened(pRoot, pWarning);
-    } catch (...) {
-        m_tokenizer.Close();
-        ReportUnexpected("CAnalyzeEDS::Run");
-        return FALSE;
-    }
-}
-
-BOOL CAnalyzeEDS::RunMemory(CString strName, const void* pData, size_t nSize, CAppParamGroup* pRoot, BOOL* pWarning)
+BOOL CAnalyzeEDS::RunSource(const CString& strName, const std::function<BOOL()>& fnOpen, CAppParamGroup* pRoot,
+                            BOOL* pWarning)
 {
     CLogNamesReset logNames;
     try {
@@ -249,13 +223,33 @@ BOOL CAnalyzeEDS::RunMemory(CString strName, const void* pData, size_t nSize, CA
         m_strFileName = FileNameOf(strName);
         CAppLog::SetFileName(m_strFileName);
         Reset();
-        m_tokenizer.OpenMemory(pData, nSize);
+        if (!fnOpen())
+            return FALSE;
         return RunOpened(pRoot, pWarning);
     } catch (...) {
         m_tokenizer.Close();
         ReportUnexpected("CAnalyzeEDS::Run");
         return FALSE;
     }
+}
+
+BOOL CAnalyzeEDS::Run(CString strPath, CAppParamGroup* pRoot, BOOL* pWarning)
+{
+    return RunSource(strPath, [&] {
+        if (m_tokenizer.OpenFile(strPath))
+            return TRUE;
+        m_strError = CheckedFormat(LoadUserString(IDS_EDS_CANNOT_OPEN), strPath);
+        WriteEdsMessage(m_strError, 0);
+        return FALSE;
+    }, pRoot, pWarning);
+}
+
+BOOL CAnalyzeEDS::RunMemory(CString strName, const void* pData, size_t nSize, CAppParamGroup* pRoot, BOOL* pWarning)
+{
+    return RunSource(strName, [&] {
+        m_tokenizer.OpenMemory(pData, nSize);
+        return TRUE;
+    }, pRoot, pWarning);
 }
 
 // The run from the open file on; the file is closed on every way out.

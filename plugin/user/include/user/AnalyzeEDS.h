@@ -66,6 +66,9 @@ public:
     int GetSectionCount() const { return m_nSectionCount; }
 
 private:
+    // What both runs share: checks, names, the source opened by fnOpen, the analysis, the clean-up.
+    BOOL RunSource(const CString& strName, const std::function<BOOL()>& fnOpen, CAppParamGroup* pRoot,
+                   BOOL* pWarning);
     BOOL RunOpened(CAppParamGroup* pRoot, BOOL* pWarning);
     BOOL AnalyzeStatements();
     BOOL FindKey(const CString& strKey);
