@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include "tarvic/RegistryValues.h"
+
 #include <QApplication>
 
 #include <cstdlib>
@@ -93,23 +95,12 @@ void AppFixture::TearDown()
 
 void AppFixture::SetRegString(const std::string& strKey, const std::string& strName, const std::string& strValue)
 {
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueEx(h, strName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(strValue.c_str()),
-                            static_cast<DWORD>(strValue.size() + 1)),
-              ERROR_SUCCESS);
-    RegCloseKey(h);
+    SetTestRegString(strKey, strName, strValue);
 }
 
 void AppFixture::SetRegNumber(const std::string& strKey, const std::string& strName, DWORD dwValue)
 {
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueEx(h, strName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), 4),
-              ERROR_SUCCESS);
-    RegCloseKey(h);
+    SetTestRegNumber(strKey, strName, dwValue);
 }
 
 void AppFixture::InstallShippedCatalogue()
