@@ -494,6 +494,38 @@ TEST_F(DevSaveTest, NoListingForAnotherModeOrAClosedChannel)
     EXPECT_EQ(ReadFile(Config() / CProtocolListing::FILE_NAME), "earlier");
 }
 
+TEST_F(DevSaveTest, FailedListingKeepsTheEarlierFileAndTheSaveGoesOn)
+{
+    ASSERT_NE(OpenChannel(), nullptr);
+    Put(Config() / CProtocolListing::FILE_NAME, "earlier");
+    Request("throw listing\n");
+    m_pApp->SetSaveWithoutPrompt(1);
+    EXPECT_TRUE(m_pApp->SaveAllModified());
+    EXPECT_TRUE(BoxShown("LOGGER File Error : Listing File closed"));
+    EXPECT_EQ(ReadFile(Config() / CProtocolListing::FILE_NAME), "earlier");
+    EXPECT_NE(ReadFile(Config() / "DescCnf.ini").find("Modif=" + Today()), std::string::npos);
+    for (const std::string& strName : Entries(Config()))
+        EXPECT_EQ(strName.find("tarvic"), std::string::npos) << strName;
+}
+
+TEST_F(DevSaveTest, SaveCommandWritesTheListingEvenWithNothingToSave)
+{
+    CDocChan* pDoc = OpenChannel();
+    ASSERT_NE(pDoc, nullptr);
+    Request("modified 0\n");
+    ClearCalls();
+    pDoc->OnFileSave();
+    EXPECT_FALSE(Called("A UserConfigSave"));
+    EXPECT_NE(ReadFile(Config() / CProtocolListing::FILE_NAME).find("Stub A channel listing"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Config() / "configuration.ini"));
+
+    Request("");
+    fs::remove(Config() / CProtocolListing::FILE_NAME);
+    pDoc->OnFileSave();
+    EXPECT_TRUE(Called("A UserConfigSave"));
+    EXPECT_TRUE(fs::exists(Config() / CProtocolListing::FILE_NAME));
+}
+
 // ---- Saving for the host ----
 
 TEST_F(HostRoundTripTest, SaveReportsToTheHost)

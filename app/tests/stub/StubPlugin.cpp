@@ -4,6 +4,7 @@
 //   fail <entry>        the entry returns FALSE
 //   modified <0|1>      what UserConfigIsModified answers
 //   callback            UserConfigOpen reports through all four callbacks
+//   throw listing       the channel listing throws a disk-full file error after its line
 // Its channel listing is one line, "Stub <name> channel listing".
 #define TARVIC_PLUGIN_SIDE
 #include "common/PluginInterface.h"
@@ -228,6 +229,8 @@ void UserConfigWriteChannelLSTFile(BC_ARGS CFile* p)
     static const char kText[] = "Stub " STUB_NAME " channel listing\r\n";
     if (p)
         p->Write(kText, sizeof kText - 1);
+    if (Requested("throw listing"))
+        throw CFileException(CFileException::diskFull);
 }
 #if !defined(STUB_NO_DIAG)
 void UserConfigOnDiag(BC_ARGS int nMode) { Log("UserConfigOnDiag " + BC + std::to_string(nMode)); }
