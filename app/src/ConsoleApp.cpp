@@ -699,7 +699,9 @@ BOOL CConsoleApp::OpenHostConfiguration()
             CopyFolderFromHost(strHostFolder + "/EDS", SingleSeparators(strFolder + "/EDS"), 0);
         }
     }
-    SysSetParam(SYS_PARAM_CONFIG_PATH, strFolder.GetString(), nullptr);
+    char szError[SYS_ERROR_SIZE] = {};
+    if (!SysSetParam(SYS_PARAM_CONFIG_PATH, strFolder.GetString(), szError))
+        Trace(CheckedFormat("%s not recorded as current configuration directory: %s", strFolder, szError));
     Trace(CheckedFormat("%s written in registry as current configuration directory", strFolder));
     m_strConfigDirectory = strFolder;
     return TRUE;

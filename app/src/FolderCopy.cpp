@@ -176,6 +176,10 @@ CFolderCopy::EN_RESULT CFolderCopy::ReplaceWithFiles(const CString& strSource, c
     const fs::path staged = BesideName(destination, "new");
     if (ec || !fs::create_directory(staged, ec) || ec)
         return COPY_NOT_CREATED;
+    // The folder keeps the access it had.
+    if (bExists)
+        fs::permissions(staged, status.permissions(), ec);
+    ec.clear();
 
     bool bCopied = true;
     fs::directory_iterator it(strSource.GetString(), ec), end;
