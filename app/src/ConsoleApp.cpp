@@ -589,7 +589,7 @@ struct CConsoleApp::ST_COPY_TEXTS
 };
 
 BOOL CConsoleApp::ReplaceFolderContents(const CString& strSource, const CString& strDestination, int nMandatory,
-                                        const ST_COPY_TEXTS& texts)
+                                        const ST_COPY_TEXTS& texts, bool bKeepOthers)
 {
     if (!CFolderCopy::IsFolder(strSource)) {
         if (nMandatory == 1)
@@ -600,9 +600,9 @@ BOOL CConsoleApp::ReplaceFolderContents(const CString& strSource, const CString&
     // The previous contents go only once every file is copied (staged beside them).
     Trace(CheckedFormat(CFolderCopy::IsFolder(strDestination) ? "%s found" : "%s not found", strDestination));
     CWaitCursor wait;
-    CFolderCopy::EN_RESULT eResult = CFolderCopy::CreateFolder(strDestination)
-                                         ? CFolderCopy::ReplaceWithFiles(strSource, strDestination)
-                                         : CFolderCopy::COPY_NOT_CREATED;
+    CFolderCopy::EN_RESULT eResult = !CFolderCopy::CreateFolder(strDestination) ? CFolderCopy::COPY_NOT_CREATED
+                                     : bKeepOthers ? CFolderCopy::CopyFilesInto(strSource, strDestination)
+                                                   : CFolderCopy::ReplaceWithFiles(strSource, strDestination);
     if (eResult == CFolderCopy::COPY_NOT_CREATED) {
         Trace(CheckedFormat("Cannot create %s", strDestination));
         Fail(CheckedFormat(LoadConsoleString(texts.nNotCreated), strDestination), texts.bOutput);
@@ -732,16 +732,25 @@ BOOL CConsoleApp::CopyFolderContents(CString strSource, CString strDestination, 
 
 BOOL CConsoleApp::CopyConfigFolderToHost(CString strDestination, CString strSource, int nMandatory)
 {
-    Trace(CheckedFormat("Delete contents of %s", m_tpfIn.GetParams().ProjectFilesRelatedSaveDir));
-    if (CFolderCopy::IsFolder(strDestination))
-        Trace(CheckedFormat("Delete contents of %s", strDestination));
+    const ST_TPF_IN_PARAM& host = m_tpfIn.GetParams();
+    // Without a save folder of its own the host gives its project folder: the
+    // host's project files live there, so ours are copied over them, nothing removed.
+    const bool bProjectFolder = CFolderCopy::IsSameFolder(host.ProjectFilesRelatedSaveDir, host.ProjectRelatedPath);
+    if (!bProjectFolder) {
+        Trace(CheckedFormat("Delete contents of %s", host.ProjectFilesRelatedSaveDir));
+        if (CFolderCopy::IsFolder(strDestination))
+            Trace(CheckedFormat("Delete contents of %s", strDestination));
+    }
     Trace(CheckedFormat("Create Directory %s", strDestination));
     if (!CFolderCopy::CreateFolder(strDestination)) {
         Fail(CheckedFormat(LoadConsoleString(IDS_HOST_DIR_NOT_CREATED), strDestination), true);
         return FALSE;
     }
     Trace(CheckedFormat("Copy contents of %s to %s", m_strConfigDirectory, strDestination));
-    return CopyFolderContents(strSource, strDestination, nMandatory);
+    if (!bProjectFolder)
+        return CopyFolderContents(strSource, strDestination, nMandatory);
+    static const ST_COPY_TEXTS kTexts {IDS_DIR_ABSENT, false, IDS_COPY_DIR_NOT_CREATED, true};
+    return ReplaceFolderContents(strSource, strDestination, nMandatory, kTexts, true);
 }
 
 BOOL CConsoleApp::ReportSaveToHost()

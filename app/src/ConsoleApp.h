@@ -199,7 +199,7 @@ private:
     // Stops with the message when the copy failed; the two copy helpers differ only in their texts.
     struct ST_COPY_TEXTS;
     BOOL ReplaceFolderContents(const CString& strSource, const CString& strDestination, int nMandatory,
-                               const ST_COPY_TEXTS& texts);
+                               const ST_COPY_TEXTS& texts, bool bKeepOthers = false);
     // Shows the text in a box, traces it and, when bOutput, writes it as an error.
     void Fail(const CString& strText, bool bOutput);
 

@@ -195,3 +195,26 @@ CFolderCopy::EN_RESULT CFolderCopy::ReplaceWithFiles(const CString& strSource, c
         fs::remove_all(old, ec);
     return COPY_OK;
 }
+
+CFolderCopy::EN_RESULT CFolderCopy::CopyFilesInto(const CString& strSource, const CString& strDestination)
+{
+    if (!IsFolder(strSource))
+        return COPY_SOURCE_MISSING;
+    if (!CreateFolder(strDestination))
+        return COPY_NOT_CREATED;
+    std::error_code ec;
+    fs::directory_iterator it(strSource.GetString(), ec), end;
+    for (; !ec && it != end; it.increment(ec))
+        if (IsRegularFile(*it) && !CopyFileToFolder(CString(it->path().string()), strDestination))
+            return COPY_FAILED;
+    return ec ? COPY_FAILED : COPY_OK;
+}
+
+BOOL CFolderCopy::IsSameFolder(const CString& strFirst, const CString& strSecond)
+{
+    std::error_code ec;
+    return IsFolder(strFirst) && IsFolder(strSecond) &&
+                   fs::equivalent(strFirst.GetString(), strSecond.GetString(), ec) && !ec
+               ? TRUE
+               : FALSE;
+}

@@ -22,6 +22,12 @@ public:
     // Replaces the contents of strDestination (created when missing) by the
     // regular files directly in strSource.
     static EN_RESULT ReplaceWithFiles(const CString& strSource, const CString& strDestination);
+    // Copies the regular files directly in strSource into strDestination (created
+    // when missing), each written beside and renamed in place; nothing else there
+    // is touched. For a destination that holds other owners' files.
+    static EN_RESULT CopyFilesInto(const CString& strSource, const CString& strDestination);
+    // TRUE when both name the same existing folder.
+    static BOOL IsSameFolder(const CString& strFirst, const CString& strSecond);
     // Removes everything in the folder, permanently; links are removed, never
     // what they point to. TRUE when nothing was left (a missing folder included).
     static BOOL DeleteContents(const CString& strFolder);

@@ -86,6 +86,8 @@ protected:
     void WriteTpfIn(const std::string& strMode, const std::string& strId = "P-0042")
     {
         std::vector<TpfParam> params = ValidTpfParams();
+        if (m_bNoSaveFolder)
+            std::erase_if(params, [](const TpfParam& p) { return p.first == "ProjectFilesRelatedSaveDir"; });
         for (TpfParam& p : params) {
             if (p.first == "ProjectOpeningMode")
                 p.second = strMode;
@@ -144,6 +146,7 @@ protected:
 
     fs::path m_pathHost, m_pathProject, m_pathTool, m_pathLocal;
     std::unique_ptr<CNamedMutex> m_pHostLock;
+    bool m_bNoSaveFolder = false;
 };
 
 // ---- Opening ----
@@ -344,8 +347,9 @@ TEST_F(HostRoundTripTest, SynchroFileIsReadWhateverItHolds)
         CString strStamp;
         EXPECT_EQ(m_pApp->ReadSynchroTimeStamp(m_pathLocal.string(), strStamp), c.bResult);
         EXPECT_LE(strStamp.GetLength(), 100);
-        if (c.bResult)
+        if (c.bResult) {
             EXPECT_EQ(strStamp.str(), c.strStamp);
+        }
     }
     CString strStamp;
     EXPECT_FALSE(m_pApp->ReadSynchroTimeStamp((m_pathRoot / "none").string(), strStamp));
@@ -441,8 +445,9 @@ TEST_F(DevSaveTest, FailedChannelOrSettingsSaveStopsEverythingAfter)
         Request(c.bPluginFails ? "fail UserConfigSave\n" : "");
         if (!c.bPluginFails)
             fs::create_directories(Config() / "configuration.ini"); // a folder where the file goes
-        if (m_pApp->GetDocTemplate()->GetDocumentCount() == 0)
+        if (m_pApp->GetDocTemplate()->GetDocumentCount() == 0) {
             ASSERT_NE(OpenChannel(), nullptr);
+        }
         m_pApp->SetSaveWithoutPrompt(1);
         EXPECT_FALSE(m_pApp->SaveAllModified());
         const auto& records = m_pApp->GetLogger().GetRecords();
@@ -453,8 +458,9 @@ TEST_F(DevSaveTest, FailedChannelOrSettingsSaveStopsEverythingAfter)
         EXPECT_FALSE(fs::exists(Config() / CProtocolListing::FILE_NAME));
         EXPECT_NE(ReadFile(Config() / "DescCnf.ini").find("Modif=01.01.2000"), std::string::npos);
         EXPECT_EQ(m_pApp->GetSaveWithoutPrompt(), 0);
-        if (!c.bPluginFails)
+        if (!c.bPluginFails) {
             EXPECT_TRUE(BoxShown("Error writing configuration.ini."));
+        }
     }
 }
 
@@ -572,6 +578,28 @@ TEST_F(HostRoundTripTest, SaveReportsToTheHost)
     EXPECT_EQ(ReadFile(m_pathProject / "TPF_OUT.XML"), strReport);
 }
 
+TEST_F(HostRoundTripTest, SaveIntoTheProjectFolderKeepsTheHostsFiles)
+{
+    // No save folder of the tool's own: the project folder receives the files.
+    m_bNoSaveFolder = true;
+    Put(m_pathProject / "plant.prj", "the host's project");
+    Put(m_pathProject / "Data" / "units.dat", "host data");
+    Put(m_pathProject / "EDS" / "host.eds", "host eds");
+    Put(m_pathProject / "DescCnf.ini", "older copy");
+    ASSERT_TRUE(StartHost("Open"));
+    ASSERT_NE(OpenChannel(), nullptr);
+    Put(m_pathLocal / "EDS" / "dev.eds", "eds");
+    m_pApp->SetSaveWithoutPrompt(1);
+    ASSERT_TRUE(m_pApp->SaveAllModified());
+    EXPECT_EQ(TpfOutStatus(), "ToBeSynchronized");
+    EXPECT_EQ(ReadFile(m_pathProject / "plant.prj"), "the host's project");
+    EXPECT_EQ(ReadFile(m_pathProject / "Data" / "units.dat"), "host data");
+    EXPECT_EQ(ReadFile(m_pathProject / "EDS" / "host.eds"), "host eds");
+    EXPECT_EQ(ReadFile(m_pathProject / "EDS" / "dev.eds"), "eds");
+    EXPECT_EQ(ReadFile(m_pathProject / "DescCnf.ini"), ReadFile(m_pathLocal / "DescCnf.ini"));
+    EXPECT_EQ(Stamp(m_pathProject), TpfOutStamp());
+}
+
 TEST_F(HostRoundTripTest, UncreatableHostFolderStopsTheReportInProgress)
 {
     ASSERT_TRUE(StartHost("New"));
@@ -647,8 +675,9 @@ TEST_F(HostRoundTripTest, ExitWithoutSaveTellsTheHostAndReleasesItsLock)
         ASSERT_TRUE(StartHost("New"));
         m_pApp->ExitInstance();
         EXPECT_EQ(TpfOutStatus(), c.pszStatus);
-        if (c.bPreviousSaidSo)
+        if (c.bPreviousSaidSo) {
             EXPECT_EQ(TpfOutStamp(), "46000.25"); // the host's own
+        }
         std::string strTrace = TraceText();
         while (!strTrace.empty() && (strTrace.back() == '\n' || strTrace.back() == '\r'))
             strTrace.pop_back();
