@@ -391,3 +391,10 @@ UINT CMasterRuleCnf::NewAdmioEntry(const CString& strDevice, WORD wStation)
     m_stAdmioTable.awStation[nIndex] = wStation;
     return nIndex;
 }
+
+const CRuntimeClass* const* CnfRuleClasses(int& nCount)
+{
+    static const CRuntimeClass* const kClasses[] = {RUNTIME_CLASS(CMasterRuleCnf)};
+    nCount = static_cast<int>(sizeof kClasses / sizeof kClasses[0]);
+    return kClasses;
+}

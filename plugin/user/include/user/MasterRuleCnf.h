@@ -92,3 +92,7 @@ private:
     DWORD m_dwOutputDataStart = 0;
     DWORD m_dwMaxConnections = 0;
 };
+
+// The channel's configuration-file rule classes. A module that links this
+// library calls it once, so the rules are linked in and register themselves.
+const CRuntimeClass* const* CnfRuleClasses(int& nCount);
