@@ -8,7 +8,15 @@
 #include "vantor/AppResources.h"
 
 IMPLEMENT_DYNCREATE(CBaseRuleCnf, CAppRule)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleCnf, "")
+
+// Registered with an empty title: a base, never created by name.
+CAppDynamic::ST_REGISTER_CLASS CBaseRuleCnf::m_stRegisterClass = {RUNTIME_CLASS(CBaseRuleCnf),
+    &CBaseRuleCnf::_ResourcesInit, ""};
+
+BOOL RegisterCnfWriterClasses()
+{
+    return CAppDynamic::SetRegisterClassAtLoad(&CBaseRuleCnf::m_stRegisterClass);
+}
 
 void CBaseRuleCnf::_ResourcesInit(CAppResources* pResources)
 {

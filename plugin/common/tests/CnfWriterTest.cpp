@@ -86,6 +86,8 @@ class CnfWriterTest : public CnfGlobalsFixture
 protected:
     void SetUp() override
     {
+        static const BOOL s_bRegistered = RegisterCnfWriterClasses();
+        ASSERT_TRUE(s_bRegistered);
         CnfGlobalsFixture::SetUp();
         g_calls.clear();
         CTestNodeRule::s_nRecordSize = 8;

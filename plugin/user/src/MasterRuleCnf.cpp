@@ -20,7 +20,8 @@
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CMasterRuleCnf, CBaseRuleCnf)
-IMPLEMENT_REGISTER_CLASS(CMasterRuleCnf, "Rule MASTER")
+CAppDynamic::ST_REGISTER_CLASS CMasterRuleCnf::m_stRegisterClass = {RUNTIME_CLASS(CMasterRuleCnf),
+    &CMasterRuleCnf::_ResourcesInit, "Rule MASTER"};
 
 namespace {
 
@@ -392,9 +393,8 @@ UINT CMasterRuleCnf::NewAdmioEntry(const CString& strDevice, WORD wStation)
     return nIndex;
 }
 
-const CRuntimeClass* const* CnfRuleClasses(int& nCount)
+BOOL RegisterCnfRuleClasses()
 {
-    static const CRuntimeClass* const kClasses[] = {RUNTIME_CLASS(CMasterRuleCnf)};
-    nCount = static_cast<int>(sizeof kClasses / sizeof kClasses[0]);
-    return kClasses;
+    const BOOL bWriter = RegisterCnfWriterClasses();
+    return CAppDynamic::SetRegisterClassAtLoad(&CMasterRuleCnf::m_stRegisterClass) && bWriter;
 }

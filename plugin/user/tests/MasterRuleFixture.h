@@ -13,10 +13,9 @@ class MasterRuleFixture : public CnfGlobalsFixture
 protected:
     void SetUp() override
     {
+        static const BOOL s_bRegistered = RegisterCnfRuleClasses();
+        ASSERT_TRUE(s_bRegistered);
         CnfGlobalsFixture::SetUp();
-        int nClasses = 0;
-        ASSERT_NE(CnfRuleClasses(nClasses), nullptr);
-        ASSERT_EQ(nClasses, 1);
         for (const char* pszProfile : {"ROOT_EIP", "CHANNEL_EIP", "TCPIP_EIP"})
             NameRule(m_res, pszProfile, "MASTER");
         MakeTree();

@@ -111,3 +111,7 @@ private:
     // for a missing mandatory key.
     static BOOL FindKey(CAppParamGroup* pNode, const CString& strKey, BOOL bMandatory);
 };
+
+// Registers the writer's classes in the current class-register context; the
+// plug-in calls it while it loads, before it binds itself to the library.
+BOOL RegisterCnfWriterClasses();

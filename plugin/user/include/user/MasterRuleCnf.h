@@ -93,6 +93,7 @@ private:
     DWORD m_dwMaxConnections = 0;
 };
 
-// The channel's configuration-file rule classes. A module that links this
-// library calls it once, so the rules are linked in and register themselves.
-const CRuntimeClass* const* CnfRuleClasses(int& nCount);
+// Registers the writer's and the channel's rule classes in the current
+// class-register context (FALSE when one was there already); the plug-in
+// calls it while it loads, before it binds itself to the library.
+BOOL RegisterCnfRuleClasses();
