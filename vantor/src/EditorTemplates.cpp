@@ -87,7 +87,7 @@ std::string NumericPage(unsigned nId, bool bCurrent)
 {
     std::string strCurrent;
     if (bCurrent)
-        strCurrent = ", " + Control(13526, "STATIC", Text("Current Value :", "Valeur courante :"), kRightLabel, 150, 126,
+        strCurrent = ", " + Control(13526, "STATIC", Text("Current Value :", "Valeur courante :"), kRightLabel, 150, 108,
                                     60, 8);
     return Page(nId, 288, 192,
                 {ParameterFrame(288, 7, 78), Setting("Setting", "Réglage"),
@@ -95,7 +95,7 @@ std::string NumericPage(unsigned nId, bool bCurrent)
                  Control(13521, "STATIC", "", kSunkenCentre, 72, 104, 74, 12),
                  Control(13605, "EDIT", nullptr, "\"ES_CENTER\", \"ES_AUTOHSCROLL\", \"WS_BORDER\", \"WS_TABSTOP\"", 72, 124,
                          74, 13),
-                 Control(13525, "STATIC", "", kLabel, 152, 126, 120, 8) + strCurrent,
+                 Control(13525, "STATIC", "", kLabel, 164, 126, 110, 8) + strCurrent,
                  Control(-1, "STATIC", "Minimum :", kRightLabel, 14, 146, 54, 8),
                  Control(13522, "STATIC", "", kSunkenCentre, 72, 144, 74, 12),
                  Control(13518, "STATIC", Text("Default :", "Défaut :"), kRightLabel, 14, 166, 54, 8),
@@ -109,17 +109,18 @@ std::string MailPage()
         "time :",        "stop :",   "nfonc :",        "ncard :",            "nchan :",
         "nes :",         "nb :",     "typevar :",      "adr :",              "ticuser_dispcyc :",
         "ticuser_protocol :", "user_threadID :", "dispcyc_version :", "DifUserParam :", "filler :"};
+    // Three columns of seven fields (the base button of each edit sits at its
+    // right), the data area across the page under them.
     std::string s = ParameterFrame(373, 4, 50);
     for (int i = 0; i < 20; ++i) {
-        const int nColumn = i / 10;
-        const int y = 60 + (i % 10) * 15;
-        const int xLabel = nColumn == 0 ? 7 : 124;
-        s += ", " + Control(-1, "STATIC", kFields[i], kRightLabel, xLabel, y + 2, 66, 8);
-        s += ", " + Control(13529 + i, "EDIT", nullptr, "\"ES_AUTOHSCROLL\", \"WS_BORDER\", \"WS_TABSTOP\"",
-                            xLabel + 69, y, 44, 12);
+        const int x = 3 + (i / 7) * 121;
+        const int y = 58 + (i % 7) * 14;
+        s += ", " + Control(-1, "STATIC", kFields[i], kRightLabel, x, y + 2, 62, 8);
+        s += ", " + Control(13529 + i, "EDIT", nullptr, "\"ES_AUTOHSCROLL\", \"WS_BORDER\", \"WS_TABSTOP\"", x + 63,
+                            y, 49, 12);
     }
-    s += ", " + Control(-1, "STATIC", Text("Data :", "Données :"), kLabel, 244, 60, 60, 8);
-    s += ", " + Control(13605, "EDIT", nullptr, "\"WS_BORDER\", \"WS_TABSTOP\"", 244, 70, 122, 137);
+    s += ", " + Control(-1, "STATIC", Text("Data :", "Données :"), kLabel, 7, 159, 60, 8);
+    s += ", " + Control(13605, "EDIT", nullptr, "\"WS_BORDER\", \"WS_TABSTOP\"", 7, 169, 345, 40);
     return Page(13595, 373, 214, {s});
 }
 
@@ -143,7 +144,7 @@ std::string Document()
                       Control(13525, "STATIC", "", "\"SS_CENTER\"", 220, 124, 54, 8)});
     s += ", " + Page(13591, 288, 192,
                      {ParameterFrame(288, 7, 78), Setting("Values", "Valeurs"),
-                      Control(13605, "EDIT", nullptr, "\"WS_BORDER\", \"WS_TABSTOP\"", 14, 104, 260, 74)});
+                      Control(13605, "EDIT", nullptr, "\"WS_BORDER\", \"WS_TABSTOP\"", 14, 104, 248, 74)});
     s += ", " + MailPage();
     s += ", " + Page(13599, 288, 192,
                      {ParameterFrame(288, 7, 78), Setting("Setting", "Réglage"),
@@ -154,10 +155,10 @@ std::string Document()
                      {Control(13550, "STATIC", Text("Filter :", "Filtre :"), kLabel, 7, 9, 100, 8),
                       Control(13549, "COMBOBOX", nullptr, "\"CBS_DROPDOWNLIST\", \"WS_VSCROLL\", \"WS_TABSTOP\"", 110, 7,
                               171, 90),
-                      Control(13605, "SysListView32", nullptr, kMemberList, 7, 24, 274, 96),
+                      Control(13605, "SysListView32", nullptr, kMemberList, 7, 24, 262, 96),
                       DescriptionFrame(288, 124, 61, true)});
     s += ", " + Page(13597, 288, 192,
-                     {Control(13605, "SysListView32", nullptr, kMemberList, 7, 7, 210, 113),
+                     {Control(13605, "SysListView32", nullptr, kMemberList, 7, 7, 200, 113),
                       Control(13506, "BUTTON", Text("&Add", "&Ajouter"), kButton, 224, 7, 57, 14),
                       Control(13508, "BUTTON", Text("&Remove", "&Supprimer"), kButton, 224, 25, 57, 14),
                       Control(13510, "BUTTON", Text("Move &Up", "&Monter"), kButton, 224, 43, 57, 14),
@@ -170,11 +171,11 @@ std::string Document()
                               7, 7, 274, 124),
                       DescriptionFrame(288, 135, 50, false)});
     s += ", " + Page(13608, 288, 192,
-                     {Control(13605, "SysListView32", nullptr, kMemberList, 7, 7, 274, 96),
+                     {Control(13605, "SysListView32", nullptr, kMemberList, 7, 7, 262, 96),
                       DescriptionFrame(288, 106, 40, false),
                       Control(13514, "BUTTON", "Hex.", kGroupBox, 7, 148, 274, 37),
-                      Control(13606, "EDIT", nullptr, "\"WS_BORDER\", \"WS_TABSTOP\"", 14, 159, 248, 22),
-                      Control(13667, "BUTTON", "Check1", "\"BS_AUTOCHECKBOX\", \"WS_TABSTOP\"", 266, 166, 11, 9)});
+                      Control(13606, "EDIT", nullptr, "\"WS_BORDER\", \"WS_TABSTOP\"", 14, 159, 234, 22),
+                      Control(13667, "BUTTON", "Check1", "\"BS_AUTOCHECKBOX\", \"WS_TABSTOP\"", 264, 166, 11, 9)});
     return s + "]}";
 }
 
