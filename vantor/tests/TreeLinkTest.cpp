@@ -125,6 +125,17 @@ TEST_F(TreeLinkTest, FlatGroupsGoUnderWhatTheyReferToOnceEach)
     EXPECT_EQ((std::vector<std::string>{"G", "  N", "    B", "      A"}), Shown());
 }
 
+TEST_F(TreeLinkTest, AReferenceToAMemberThatIsNoGroupEndsTheSheetAtActivation)
+{
+    SetFlat({});
+    AddValue(m_pGroup, "value");
+    AddGroup(m_pGroup, "A", "value");
+    CAppSheet sheet;
+    bool bInside = false;
+    EXPECT_EQ(2u, Run(m_pGroup, sheet, [&] { bInside = true; }));
+    EXPECT_FALSE(bInside);
+}
+
 TEST_F(TreeLinkTest, EqualSortValuesShareOneSortNode)
 {
     SetFlat({"TYPE", "AREA"});
