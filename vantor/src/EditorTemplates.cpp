@@ -95,7 +95,7 @@ std::string NumericPage(unsigned nId, bool bCurrent)
                  Control(13521, "STATIC", "", kSunkenCentre, 72, 104, 74, 12),
                  Control(13605, "EDIT", nullptr, "\"ES_CENTER\", \"ES_AUTOHSCROLL\", \"WS_BORDER\", \"WS_TABSTOP\"", 72, 124,
                          74, 13),
-                 Control(13525, "STATIC", "", kLabel, 164, 126, 110, 8) + strCurrent,
+                 Control(13525, "STATIC", "", kLabel, 164, 126, 60, 8) + strCurrent,
                  Control(-1, "STATIC", "Minimum :", kRightLabel, 14, 146, 54, 8),
                  Control(13522, "STATIC", "", kSunkenCentre, 72, 144, 74, 12),
                  Control(13518, "STATIC", Text("Default :", "Défaut :"), kRightLabel, 14, 166, 54, 8),
