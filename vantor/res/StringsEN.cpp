@@ -76,6 +76,20 @@ const ST_STRING_RESOURCE kStrings[] = {
     {IDS_APP_TIP_AVAILABLE, "List of available parameters."},
     {IDS_APP_TIP_CONFIGURED, "List of configured parameters."},
     {IDS_APP_TIP_LIST, "Simple click to edit in place. Double click to display a box to edit it. "},
+    {IDS_APP_OFFSET, "Offset"},
+    {IDS_APP_TIP_FILTER, "Allows you to display different categories of parameters."},
+    {IDS_APP_TIP_NAME, "Parameter's name."},
+    {IDS_APP_TIP_DESCRIPTION, "Parameter's description."},
+    {IDS_APP_TIP_DEFAULT, "Click here to set the parameter to its default value."},
+    {IDS_APP_TIP_ADDRESS, "TCP/IP address value."},
+    {IDS_APP_TIP_DUMP_MENU, "Click on right mouse button to open the menu."},
+    {IDS_APP_TIP_ENUM_SINGLE, "Click on a value to select it among the list of available chooses."},
+    {IDS_APP_TIP_ENUM_MULTI, "Click on one or several values to select them among the list of available chooses."},
+    {IDS_APP_TIP_MAIL_DATA, "Data area of the mailbox."},
+    {IDS_APP_TIP_MAXIMUM, "Maximum authorized value."},
+    {IDS_APP_TIP_MINIMUM, "Minimum authorized value."},
+    {IDS_APP_TIP_NUMERIC, "Enter a numeric value to change the parameter's value."},
+    {IDS_APP_TIP_STRING, "Enter a string value to change the parameter's value."},
 };
 
 struct CEditionBundle : CResourceBundle

@@ -76,6 +76,20 @@ const ST_STRING_RESOURCE kStrings[] = {
     {IDS_APP_TIP_AVAILABLE, "Liste des paramètres disponibles."},
     {IDS_APP_TIP_CONFIGURED, "Liste des paramètres configurés."},
     {IDS_APP_TIP_LIST, "Simple clic pour modifier sur place. Double clic pour afficher une boîte de modification. "},
+    {IDS_APP_OFFSET, "Décalage"},
+    {IDS_APP_TIP_FILTER, "Permet d'afficher différentes catégories de paramètres."},
+    {IDS_APP_TIP_NAME, "Nom du paramètre."},
+    {IDS_APP_TIP_DESCRIPTION, "Description du paramètre."},
+    {IDS_APP_TIP_DEFAULT, "Cliquez ici pour remettre le paramètre à sa valeur par défaut."},
+    {IDS_APP_TIP_ADDRESS, "Valeur de l'adresse TCP/IP."},
+    {IDS_APP_TIP_DUMP_MENU, "Cliquez avec le bouton droit de la souris pour ouvrir le menu."},
+    {IDS_APP_TIP_ENUM_SINGLE, "Cliquez sur une valeur pour la choisir dans la liste des choix disponibles."},
+    {IDS_APP_TIP_ENUM_MULTI, "Cliquez sur une ou plusieurs valeurs pour les choisir dans la liste des choix disponibles."},
+    {IDS_APP_TIP_MAIL_DATA, "Zone de données de la boîte aux lettres."},
+    {IDS_APP_TIP_MAXIMUM, "Valeur maximale autorisée."},
+    {IDS_APP_TIP_MINIMUM, "Valeur minimale autorisée."},
+    {IDS_APP_TIP_NUMERIC, "Entrez une valeur numérique pour modifier la valeur du paramètre."},
+    {IDS_APP_TIP_STRING, "Entrez une chaîne de caractères pour modifier la valeur du paramètre."},
 };
 
 struct CEditionBundle : CResourceBundle

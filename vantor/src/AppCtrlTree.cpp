@@ -31,7 +31,7 @@ void CAppCtrlTree::PreSubclassWindow()
     m_nCtrlId = static_cast<UINT>(GetDlgCtrlID());
 }
 
-HTREEITEM CAppCtrlTree::AddItem(DWORD dwValue, CString strKey, HTREEITEM hParent, CString strText, int nImage)
+HTREEITEM CAppCtrlTree::AddItem(DWORD_PTR dwValue, CString strKey, HTREEITEM hParent, CString strText, int nImage)
 {
     TVINSERTSTRUCT insert{};
     insert.hParent = hParent;
@@ -77,13 +77,13 @@ BOOL CAppCtrlTree::SetCurrentItem(HTREEITEM hItem)
     return TRUE;
 }
 
-DWORD CAppCtrlTree::GetValue(HTREEITEM hItem) const
+DWORD_PTR CAppCtrlTree::GetValue(HTREEITEM hItem) const
 {
     HTREEITEM h = hItem != nullptr ? hItem : m_hCurrent;
-    return (h != nullptr && IsItem(h)) ? static_cast<DWORD>(GetItemData(h)) : 0;
+    return (h != nullptr && IsItem(h)) ? GetItemData(h) : 0;
 }
 
-void CAppCtrlTree::SetValue(DWORD dwValue, HTREEITEM hItem)
+void CAppCtrlTree::SetValue(DWORD_PTR dwValue, HTREEITEM hItem)
 {
     SetItemData(hItem != nullptr ? hItem : m_hCurrent, dwValue);
 }
@@ -164,15 +164,24 @@ BOOL CAppCtrlTree::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
         auto* pInfo = reinterpret_cast<NMTVDISPINFO*>(lParam);
         if (m_pLink == nullptr)
             break;
+        // Asked while painting: a link that refuses a node leaves it blank.
         if (pInfo->item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) {
-            const int nImage = static_cast<int>(m_pLink->OnUserGetNodeIcon(pInfo->item.hItem));
+            int nImage = 0;
+            try {
+                nImage = static_cast<int>(m_pLink->OnUserGetNodeIcon(pInfo->item.hItem));
+            } catch (...) {
+            }
             if (pInfo->item.mask & TVIF_SELECTEDIMAGE)
                 pInfo->item.iSelectedImage = nImage;
             if (pInfo->item.mask & TVIF_IMAGE)
                 pInfo->item.iImage = nImage;
         }
         if ((pInfo->item.mask & TVIF_TEXT) && pInfo->item.pszText != nullptr && pInfo->item.cchTextMax > 0) {
-            const CString strName = m_pLink->OnUserGetNodeName(pInfo->item.hItem);
+            CString strName;
+            try {
+                strName = m_pLink->OnUserGetNodeName(pInfo->item.hItem);
+            } catch (...) {
+            }
             const size_t nMax = static_cast<size_t>(pInfo->item.cchTextMax);
             const size_t nCopy = std::min(nMax - 1, static_cast<size_t>(strName.GetLength()));
             std::memcpy(pInfo->item.pszText, strName.GetString(), nCopy);

@@ -47,7 +47,12 @@ class CTestCheckRule : public CAppRuleCheckParam
     DECLARE_DYNCREATE(CTestCheckRule)
 public:
     BOOL IsValid() override { return s_bValid; }
+    // The editors' tests of what is about to be stored.
+    BOOL IsValueValid(CAppVariant&) override { return s_bAcceptValues; }
+    BOOL IsDataValid(CByteArray&) override { return s_bAcceptValues; }
+    BOOL IsEnumMultiValid(CDWordArray&) override { return s_bAcceptValues; }
     static BOOL s_bValid;
+    static BOOL s_bAcceptValues;
     DECLARE_REGISTER_CLASS()
 };
 
@@ -170,6 +175,7 @@ protected:
         CTestInitRule::s_nActive = 0;
         CTestInitRule::s_bThrow = false;
         CTestCheckRule::s_bValid = TRUE;
+        CTestCheckRule::s_bAcceptValues = TRUE;
     }
     void TearDown() override
     {

@@ -22,17 +22,19 @@ public:
     CAppCtrlTree() : CAppCtrlTree(0, TVI_LAST) {}
     CAppCtrlTree(int nCallbackMode, HTREEITEM hInsertAfter);
 
-    HTREEITEM AddItem(DWORD dwValue, CString strKey, HTREEITEM hParent, CString strText, int nImage);
+    // The node's data word is pointer-sized: links keep the node's parameter there.
+    HTREEITEM AddItem(DWORD_PTR dwValue, CString strKey, HTREEITEM hParent, CString strText, int nImage);
     HTREEITEM FindNode(CString strKey) const;
     HTREEITEM SelectNode(CString strKey);
     HTREEITEM GetCurrentItem() const { return m_hCurrent; }
     BOOL SetCurrentItem(HTREEITEM hItem);
-    DWORD GetValue(HTREEITEM hItem = nullptr) const;
-    void SetValue(DWORD dwValue, HTREEITEM hItem = nullptr);
+    DWORD_PTR GetValue(HTREEITEM hItem = nullptr) const;
+    void SetValue(DWORD_PTR dwValue, HTREEITEM hItem = nullptr);
     void SetText(CString strText, HTREEITEM hItem = nullptr);
     void SetImageIndex(int nImage, HTREEITEM hItem = nullptr);
-    HTREEITEM GetNextItem(HTREEITEM hItem) const { return GetNextSiblingItem(hItem); }
-    HTREEITEM GetPreviousItem(HTREEITEM hItem) const { return GetPrevSiblingItem(hItem); }
+    // The node below / above in display order (into expanded sub-trees); null at the ends.
+    HTREEITEM GetNextItem(HTREEITEM hItem) const { return CTreeCtrl::GetNextItem(hItem, TVGN_NEXTVISIBLE); }
+    HTREEITEM GetPreviousItem(HTREEITEM hItem) const { return CTreeCtrl::GetNextItem(hItem, TVGN_PREVIOUSVISIBLE); }
     void ExpandNode(HTREEITEM hItem, BOOL bRecursive);
     void RemoveAll();
     void SetImageList(CImageList* pImageList) { CTreeCtrl::SetImageList(pImageList, TVSIL_NORMAL); }

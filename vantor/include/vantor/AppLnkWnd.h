@@ -15,6 +15,7 @@
 #include "platform/ui/Wnd.h"
 
 class CAppCtrlList;
+class CAppCtrlTree;
 class CAppCtrlStatic;
 class CAppDialog;
 class CAppParam;
@@ -173,6 +174,24 @@ public:
     void OnListProperties(UINT nID);
     BOOL BeginEditInPlace(CAppCtrlList* pList, CAppRuleMultiColumns* pRule, CAppParam*& pParam);
     BOOL EndEditInPlace(CAppCtrlList* pList, CAppRuleMultiColumns* pRule);
+
+    // --- parameter trees ---
+    // The group with its shown members, member groups as sub-trees, down to
+    // the tree's maximum level.
+    void SetValue(CAppCtrlTree* pTree, CAppParamGroup* pGroup, CString strFilter);
+    void ShowGroupInTree(CAppCtrlTree* pTree, CAppParamGroup* pGroup, HTREEITEM hParent, CAppRuleFilter* pFilter,
+                         DWORD dwLevel);
+    // The member groups placed under the groups their references name, with
+    // sort nodes kept in the flat group.
+    void SetValue(CAppCtrlTree* pTree, CAppParamGroup* pGroup, CAppParamGroup* pFlat, CString strFilter,
+                  CString strSort);
+    // The node of one referencing group (placing what it refers to first); null when it cannot be placed.
+    HTREEITEM AddItemFlat(CAppCtrlTree* pTree, CAppParamGroup* pGroup, CAppParamGroup* pFlat, CAppRuleFilter* pFilter,
+                          CAppRuleFilter* pSort);
+    // The node's parameter; null for no node or a node that holds none.
+    CAppParam* GetParam(CAppCtrlTree* pTree, HTREEITEM hItem);
+    // The property sheets of the tree's nodes, from the current one, walked with Previous and Next.
+    void OnTreeProperties(UINT nID);
 
 protected:
     friend class CAppDialog;

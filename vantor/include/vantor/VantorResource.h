@@ -76,6 +76,21 @@
 #define IDS_APP_TIP_AVAILABLE 57739 // "List of available parameters."
 #define IDS_APP_TIP_CONFIGURED 57740 // "List of configured parameters."
 #define IDS_APP_TIP_LIST 57731 // "Simple click to edit in place. Double click to display a box to edit it. "
+// The editors' pages and tips.
+#define IDS_APP_OFFSET 13674 // "Offset"
+#define IDS_APP_TIP_FILTER 57732 // "Allows you to display different categories of parameters."
+#define IDS_APP_TIP_NAME 57737 // "Parameter's name."
+#define IDS_APP_TIP_DESCRIPTION 57738 // "Parameter's description."
+#define IDS_APP_TIP_DEFAULT 57741 // "Click here to set the parameter to its default value."
+#define IDS_APP_TIP_ADDRESS 57742 // "TCP/IP address value."
+#define IDS_APP_TIP_DUMP_MENU 57743 // "Click on right mouse button to open the menu."
+#define IDS_APP_TIP_ENUM_SINGLE 57744 // "Click on a value to select it among the list of available chooses."
+#define IDS_APP_TIP_ENUM_MULTI 57745 // "Click on one or several values to select them among the list of available chooses."
+#define IDS_APP_TIP_MAIL_DATA 57766 // "Data area of the mailbox."
+#define IDS_APP_TIP_MAXIMUM 57767 // "Maximum authorized value."
+#define IDS_APP_TIP_MINIMUM 57768 // "Minimum authorized value."
+#define IDS_APP_TIP_NUMERIC 57769 // "Enter a numeric value to change the parameter's value."
+#define IDS_APP_TIP_STRING 57770 // "Enter a string value to change the parameter's value."
 
 // The library's own resources (the edition's string table).
 TARVIC_EXPORT const CResourceBundle& VantorResources();

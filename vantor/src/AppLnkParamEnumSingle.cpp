@@ -1,0 +1,101 @@
+#include "AppLnkParamEnumSingle.h"
+
+#include "vantor/AppCtrlButton.h"
+#include "vantor/AppCtrlList.h"
+#include "vantor/AppParamEnumSingle.h"
+#include "vantor/AppResources.h"
+#include "vantor/VantorResource.h"
+
+#include "EditorSupport.h"
+#include "EditorTemplates.h"
+
+IMPLEMENT_DYNCREATE(CAppLnkParamEnumSingle, CAppLnkSheet)
+IMPLEMENT_REGISTER_CLASS(CAppLnkParamEnumSingle, "Link EnumSingle")
+
+void CAppLnkParamEnumSingle::_ResourcesInit(CAppResources* pResources)
+{
+    pResources->CreateProfile("CAppLnkParamEnumSingle");
+}
+
+CAppLnkParamEnumSingle::CAppLnkParamEnumSingle() = default;
+CAppLnkParamEnumSingle::~CAppLnkParamEnumSingle() = default;
+
+void CAppLnkParamEnumSingle::OnUserCreate()
+{
+    EditorTemplates::Register();
+    AddView(IDD_PAGE, CString());
+}
+
+BOOL CAppLnkParamEnumSingle::OnUserInit()
+{
+    CAppParamEnumSingle* pParam = nullptr;
+    GetParam(pParam);
+    CAppCtrlList* pList = AddCtrl(IDC_LIST, new CAppCtrlList(0));
+    AddCtrl(IDC_DEFAULT, new CAppCtrlButton);
+    pList->SetModeSelect();
+    pList->AddColumn(VantorLoadString(IDS_APP_NAME));
+    return CAppLnkSheet::OnUserInit();
+}
+
+void CAppLnkParamEnumSingle::OnUserActive()
+{
+    CAppCtrlList* pList = nullptr;
+    GetCtrl(IDC_LIST, pList);
+    CAppCtrlButton* pDefault = nullptr;
+    GetCtrl(IDC_DEFAULT, pDefault);
+    CAppParamEnumSingle* pParam = nullptr;
+    GetParam(pParam);
+    if (EditorSupport::IsReadOnly(*this, *pParam))
+        DisableAllCtrl(TRUE);
+    SetDescription(pParam);
+    pList->RemoveAll();
+    for (UINT i = 0; i < pParam->GetCount(); ++i) {
+        DWORD dwValue = 0;
+        CString strText;
+        pParam->GetEntry(i, dwValue, strText);
+        const int nRow = pList->AddItem(dwValue, CString(), 0);
+        pList->SetText(strText, nRow, 0);
+    }
+    pList->SetCurrentItem(pParam->GetCurrentIndex());
+}
+
+BOOL CAppLnkParamEnumSingle::OnUserChange(UINT nID)
+{
+    CAppCtrlList* pList = nullptr;
+    GetCtrl(IDC_LIST, pList);
+    if (nID == IDC_DEFAULT) {
+        CAppParamEnumSingle* pParam = nullptr;
+        GetParam(pParam);
+        pList->SetCurrentItem(pParam->GetDefaultIndex());
+        // The default is stored at once, before OK or Cancel.
+        return OnExit();
+    }
+    if (nID == IDC_LIST && pList->GetOnChangeType() == EN_OPERATION_PROPERTIES)
+        EndDialog(EN_RESULT_OK);
+    return TRUE;
+}
+
+BOOL CAppLnkParamEnumSingle::OnUserExit()
+{
+    CAppParamEnumSingle* pParam = nullptr;
+    GetParam(pParam);
+    if (EditorSupport::IsReadOnly(*this, *pParam))
+        return TRUE;
+    CAppCtrlList* pList = nullptr;
+    GetCtrl(IDC_LIST, pList);
+    CAppVariant vValue;
+    vValue = static_cast<ULONG>(pList->GetValue(-1));
+    if (GetCheckRule() != nullptr && !GetCheckRule()->IsValueValid(vValue))
+        return FALSE;
+    pParam->SetValue(vValue);
+    return TRUE;
+}
+
+CString CAppLnkParamEnumSingle::OnUserToolTips(UINT nID)
+{
+    if (nID == IDC_DEFAULT)
+        return VantorLoadString(IDS_APP_TIP_DEFAULT);
+    if (nID == IDC_LIST)
+        return VantorLoadString(IDS_APP_TIP_ENUM_SINGLE);
+    return EditorSupport::DescriptionTip(nID);
+}
