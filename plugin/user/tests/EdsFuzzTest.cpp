@@ -148,7 +148,8 @@ TEST_F(EdsFuzzTest, BrokenEntriesGiveTheirMessages)
         m_output.m_messages.clear();
         CAppParamGroup root;
         const std::string text = c.pszText;
-        EXPECT_EQ(m_full.RunMemory("f.eds", text.data(), text.size(), &root, nullptr) != FALSE, c.bOk);
+        const std::string whole = text + ValidIdentity();
+        EXPECT_EQ(m_full.RunMemory("f.eds", whole.data(), whole.size(), &root, nullptr) != FALSE, c.bOk);
         EXPECT_EQ(m_output.m_messages, c.messages);
     }
 }
