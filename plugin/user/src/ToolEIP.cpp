@@ -564,8 +564,10 @@ void ApplyTransferFormatLimits(CAppParamNumeric* pSize, BYTE byFormat, CAppParam
     pSize->ModifyFlags(CAppParam::EN_FLAG_READ_ONLY, 0);
     const DWORD dwMax = byFormat == 4 ? CUserParamConnection::MAX_OUTPUT_SIZE : CUserParamConnection::MAX_INPUT_SIZE;
     const DWORD dwMin = byFormat == 1 ? 1 : 0;
-    CAppVariant vMax(static_cast<ULONG>(dwMax));
-    CAppVariant vMin(static_cast<ULONG>(dwMin));
+    CAppVariant vMax;
+    vMax = dwMax;
+    CAppVariant vMin;
+    vMin = dwMin;
     pSize->SetMaxValue(vMax);
     pSize->SetMinValue(vMin);
     pSize->SetDefaultValue(vMin);

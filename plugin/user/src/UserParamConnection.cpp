@@ -204,7 +204,10 @@ int CUserParamConnection::GetRackOptimization()
 {
     if (m_nRackOptimization != -1)
         return m_nRackOptimization;
-    return static_cast<int>((GetTriggerAndTransportMask() & 0x0F000000u) >> 24);
+    // A word that is a reference has no type yet: 0, without the word getter's report.
+    UINT nError = 0;
+    const DWORD dwWord = ParseNumber(m_strTriggerAndTransportMask, &nError, FALSE);
+    return nError == 0 ? static_cast<int>((dwWord & 0x0F000000u) >> 24) : 0;
 }
 
 void CUserParamConnection::SetIOType(CString strType)
