@@ -1007,10 +1007,9 @@ BOOL CAnalyzeEDS::AddRackOptTS(CAppParamGroup* pRoot)
             CAnalyzeEDS templateAnalyzer;
             std::unique_ptr<CAppParamGroup> pTemplate(new CAppParamGroup());
             if (!templateAnalyzer.Init(m_nMode) || !templateAnalyzer.Run(strTemplate, pTemplate.get(), nullptr)) {
-                CString strText = templateAnalyzer.GetErrorText();
-                if (strText.IsEmpty())
-                    strText = LoadUserString(IDS_EDS_BAD_FORMAT_FILE);
-                WriteEdsMessage(strText, 0);
+                // A failed run has written its own reason; only a run without one needs a text here.
+                if (CString(templateAnalyzer.GetErrorText()).IsEmpty())
+                    WriteEdsMessage(LoadUserString(IDS_EDS_BAD_FORMAT_FILE), 0);
                 return FALSE;
             }
             const CString strName = pAdapter->GetName(nullptr);

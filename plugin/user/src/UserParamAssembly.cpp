@@ -262,10 +262,10 @@ BOOL CUserParamAssembly::NestingTooDeep(int* pDepth)
 }
 
 void CUserParamAssembly::ResolveVariants(CAppParamGroup* pModule, CAppParamGroup* pDevice, DWORD dwStart,
-    DWORD dwWanted, bool bWanted)
+    DWORD dwWanted, bool bWanted, ST_SAVED& saved)
 {
-    m_strSavedReferenceArray.Copy(m_strMemberReferenceArray);
-    m_bySavedRefArray.Copy(m_byRefArray);
+    saved.astrReferences.Copy(m_strMemberReferenceArray);
+    saved.arrKinds.Copy(m_byRefArray);
     const std::uint64_t ullEnd = static_cast<std::uint64_t>(dwStart) + (bWanted ? dwWanted : 0xFFFFFFFFull);
     std::uint64_t ullPosition = 0;
     for (INT_PTR i = 0; i < m_strMemberReferenceArray.GetSize() && i < m_byRefArray.GetSize(); ++i) {
@@ -295,12 +295,10 @@ void CUserParamAssembly::ResolveVariants(CAppParamGroup* pModule, CAppParamGroup
     }
 }
 
-void CUserParamAssembly::RestoreVariants()
+void CUserParamAssembly::RestoreVariants(const ST_SAVED& saved)
 {
-    m_strMemberReferenceArray.Copy(m_strSavedReferenceArray);
-    m_byRefArray.Copy(m_bySavedRefArray);
-    m_strSavedReferenceArray.RemoveAll();
-    m_bySavedRefArray.RemoveAll();
+    m_strMemberReferenceArray.Copy(saved.astrReferences);
+    m_byRefArray.Copy(saved.arrKinds);
     m_bVariantsResolved = FALSE;
 }
 
@@ -336,12 +334,15 @@ BOOL CUserParamAssembly::BuildData(CByteArray& arrBits, int nMode, DWORD* pSize,
 
     const bool bWalk = nMode == 1 || m_strSize.IsEmpty();
     if (bWalk) {
-        ResolveVariants(pModule, pDevice, dwStart, build.dwWanted, build.bWanted);
+        // Saved per build: a nested build of this same assembly saves its own copy.
+        ST_SAVED saved;
+        ResolveVariants(pModule, pDevice, dwStart, build.dwWanted, build.bWanted, saved);
         struct CRestore
         {
             CUserParamAssembly* p;
-            ~CRestore() { p->RestoreVariants(); }
-        } restore{this};
+            const ST_SAVED& saved;
+            ~CRestore() { p->RestoreVariants(saved); }
+        } restore{this, saved};
         for (INT_PTR i = 0; i < m_strMemberReferenceArray.GetSize(); ++i) {
             if (!BuildMember(build, i))
                 return FALSE;
@@ -744,12 +745,14 @@ BOOL CUserParamAssembly::BuildItemLayout(DWORD* pPosition, DWORD dwLimit, CStrin
         pDepth = &nLocalDepth;
     if (NestingTooDeep(pDepth))
         return FALSE;
-    ResolveVariants(pModule, pDevice, 0, 0, false);
+    ST_SAVED saved;
+    ResolveVariants(pModule, pDevice, 0, 0, false, saved);
     struct CRestore
     {
         CUserParamAssembly* p;
-        ~CRestore() { p->RestoreVariants(); }
-    } restore{this};
+        const ST_SAVED& saved;
+        ~CRestore() { p->RestoreVariants(saved); }
+    } restore{this, saved};
 
     const std::uint64_t ullBase = pPosition != nullptr ? *pPosition : 0;
     std::uint64_t ullP = 0;

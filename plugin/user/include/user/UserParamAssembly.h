@@ -51,11 +51,17 @@ public:
 
 private:
     struct ST_BUILD;
+    // The members as they were before their variants were resolved.
+    struct ST_SAVED
+    {
+        CStringArray astrReferences;
+        CByteArray arrKinds;
+    };
 
     // Replaces the variant members whose bits overlap [dwStart, dwStart + dwWanted) by their choice.
     void ResolveVariants(CAppParamGroup* pModule, CAppParamGroup* pDevice, DWORD dwStart, DWORD dwWanted,
-        bool bWanted);
-    void RestoreVariants();
+        bool bWanted, ST_SAVED& saved);
+    void RestoreVariants(const ST_SAVED& saved);
     CAppParam* FindMember(BYTE byKind, const char* pszSection, CString strName, CAppParamGroup* pModule,
         CAppParamGroup* pDevice);
     BOOL NestingTooDeep(int* pDepth);
@@ -75,6 +81,4 @@ private:
     CDWordArray m_dwMemberSizeArray;
     BYTE m_bySizeOrigin = 0;
     BOOL m_bVariantsResolved = FALSE;
-    CStringArray m_strSavedReferenceArray;
-    CByteArray m_bySavedRefArray;
 };
