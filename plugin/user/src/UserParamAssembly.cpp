@@ -27,6 +27,29 @@ namespace {
 // beyond it are refused instead of padding gigabytes of zeros.
 constexpr std::uint64_t kMaxBits = 65536ull * 8ull;
 
+// Members nested in members multiply: one build (with everything it asks of
+// nested assemblies and variants) may spend this many units, a member costing
+// one unit plus one per 64 of its bits. Beyond it the build fails (11426).
+constexpr std::uint64_t kMaxWork = 1000000;
+thread_local int t_nActiveBuilds = 0;
+thread_local std::uint64_t t_ullWork = 0;
+thread_local CString t_strOutermost;
+
+// The outermost build, layout or collection starts a fresh budget.
+struct CWorkScope
+{
+    explicit CWorkScope(const CAppParam* pAssembly)
+    {
+        if (t_nActiveBuilds++ == 0) {
+            t_ullWork = 0;
+            t_strOutermost = pAssembly->GetKey();
+        }
+    }
+    ~CWorkScope() { --t_nActiveBuilds; }
+    CWorkScope(const CWorkScope&) = delete;
+    CWorkScope& operator=(const CWorkScope&) = delete;
+};
+
 // A reference "Name:N" gives the name and the bit offset N (0 without one).
 void SplitReference(const CString& strReference, CString& strName, DWORD& dwOffset)
 {
@@ -251,6 +274,17 @@ CAppParam* CUserParamAssembly::FindMember(BYTE byKind, const char* pszSection, C
     return pSection != nullptr ? pSection->_GetAt(strName) : nullptr;
 }
 
+BOOL CUserParamAssembly::Spend(std::uint64_t ullBits)
+{
+    t_ullWork += 1 + ullBits / 64;
+    if (t_ullWork <= kMaxWork)
+        return TRUE;
+    // Reported once per outermost build.
+    if (t_ullWork - (1 + ullBits / 64) <= kMaxWork)
+        ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_TOO_MUCH_WORK), t_strOutermost), 0, this);
+    return FALSE;
+}
+
 BOOL CUserParamAssembly::NestingTooDeep(int* pDepth)
 {
     if (pDepth == nullptr || *pDepth <= MAX_DEPTH)
@@ -305,6 +339,7 @@ void CUserParamAssembly::RestoreVariants(const ST_SAVED& saved)
 BOOL CUserParamAssembly::BuildData(CByteArray& arrBits, int nMode, DWORD* pSize, CAppParamGroup* pModule,
     CAppParamGroup* pDevice, CAppParamGroup* pConnection, DWORD dwStart, BOOL bConfig, int* pDepth)
 {
+    CWorkScope work(this);
     int nLocalDepth = 0;
     if (pDepth == nullptr)
         pDepth = &nLocalDepth;
@@ -404,6 +439,8 @@ BOOL CUserParamAssembly::BuildMember(ST_BUILD& build, INT_PTR nMember)
             this);
         return FALSE;
     }
+    if (!Spend(ullM))
+        return FALSE;
 
     switch (byKind) {
     case 0:
@@ -740,6 +777,7 @@ BOOL CUserParamAssembly::BuildItemLayout(DWORD* pPosition, DWORD dwLimit, CStrin
     CDWordArray& arrTypes, CDWordArray& arrOffsets, CByteArray& arrSizes, CDWordArray& arrSlots, CDWordArray& arrCounts,
     CAppParamGroup* pModule, CAppParamGroup* pDevice, CUserParamConnection* pConnection, BOOL bKeepFirst, int* pDepth)
 {
+    CWorkScope work(this);
     int nLocalDepth = 0;
     if (pDepth == nullptr)
         pDepth = &nLocalDepth;
@@ -780,7 +818,7 @@ BOOL CUserParamAssembly::BuildItemLayout(DWORD* pPosition, DWORD dwLimit, CStrin
         SplitReference(m_strMemberReferenceArray[i], strName, dwOffset);
         if (i == 0 && bRackOpt && ullM == 32 && !bKeepFirst)
             continue;
-        if (ullP + ullM > kMaxBits)
+        if (ullP + ullM > kMaxBits || !Spend(ullM * 64))
             return FALSE;
         switch (byOrigin & 0x7F) {
         case 1: {
@@ -855,6 +893,7 @@ BOOL CUserParamAssembly::BuildItemLayout(DWORD* pPosition, DWORD dwLimit, CStrin
 BOOL CUserParamAssembly::CollectParams(CPtrArray& arrParams, CAppParamGroup* pModule, CAppParamGroup* pDevice,
     int* pDepth)
 {
+    CWorkScope work(this);
     int nLocalDepth = 0;
     if (pDepth == nullptr)
         pDepth = &nLocalDepth;
@@ -862,6 +901,8 @@ BOOL CUserParamAssembly::CollectParams(CPtrArray& arrParams, CAppParamGroup* pMo
         return FALSE;
     for (INT_PTR i = 0; i < m_strMemberReferenceArray.GetSize(); ++i) {
         const BYTE byOrigin = i < m_byRefArray.GetSize() ? m_byRefArray[i] : 0;
+        if (!Spend(0))
+            return FALSE;
         CString strName;
         DWORD dwOffset = 0;
         SplitReference(m_strMemberReferenceArray[i], strName, dwOffset);

@@ -1,6 +1,7 @@
 // The port, connection, assembly, capacity and modular readers, the end-of-file
 // steps (enumerations, EDS type, required keys) and the rack-optimised
 // connections added to listed adapters.
+#include "EdsModelExercise.h"
 #include "EdsTestSupport.h"
 
 #include "user/EdsKeys.h"
@@ -208,6 +209,28 @@ TEST_F(EdsEndStepsTest, VariantAndRackRefusalsStopWithTheirText)
     EXPECT_EQ(m_strError, "Error during e.eds file analyze line 18. Format error. \n");
     EXPECT_FALSE(Analyse(head + "[Assembly]\nAssem1 = \"a\", \"\";\n"));
     EXPECT_EQ(m_strError, "Error during e.eds file analyze line 18. Syntax Error \n");
+}
+
+TEST_F(EdsEndStepsTest, TheModelFixtureIsReadAndPutToWork)
+{
+    const std::vector<unsigned char> bytes = CTempDir::Read(FixtureDir() + "/model.eds");
+    ASSERT_TRUE(Analyse(std::string(bytes.begin(), bytes.end()), "model.eds")) << m_strError;
+    for (const char* pszKey : {"Connection1", "Connection2", "ProxiedConnect1"})
+        EXPECT_NE(dynamic_cast<CUserParamConnection*>(m_root._GetAt(CString("CONNECTIONMANAGER\\") + pszKey)), nullptr)
+            << pszKey;
+    EXPECT_EQ(m_root._GetAt("CONNECTIONMANAGER\\243_Adapter_Model_Connection1"), nullptr); // not in the keyword list
+    EXPECT_EQ(m_root._GetAt("CONNECTIONMANAGER\\Connection3"), nullptr);
+    EXPECT_EQ(m_root._GetAt("CONNECTIONMANAGER\\Connection4"), nullptr);
+    EXPECT_NE(m_root._GetAt("Modular\\Rack1"), nullptr);
+    EXPECT_NE(m_root._GetAt("Assembly\\ProxyAssem1"), nullptr);
+    EXPECT_EQ(Type(), 2);
+    m_output.m_messages.clear();
+    ExerciseEdsModel(m_root);
+    // Assem3 names itself, Assem5 and Assem6 each other: reported, never endless.
+    bool bNesting = false;
+    for (const auto& message : m_output.m_messages)
+        bNesting = bNesting || message.first.find("has a member on itself") != std::string::npos;
+    EXPECT_TRUE(bNesting);
 }
 
 class RackOptimisationTest : public EdsEndStepsTest

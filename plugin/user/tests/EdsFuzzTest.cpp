@@ -1,5 +1,6 @@
 // Truncated and mutated EDS texts through the whole run: no crash, no hang, no
 // leak (under the sanitizers), the file closed, and a result either way.
+#include "EdsModelExercise.h"
 #include "EdsTestSupport.h"
 
 #include <filesystem>
@@ -31,6 +32,7 @@ protected:
             CAppParamGroup root;
             BOOL bWarning = FALSE;
             pAnalyzer->RunMemory("f.eds", text.data(), text.size(), &root, &bWarning);
+            ExerciseEdsModel(root);
         }
         m_output.m_messages.clear();
         ++m_nRuns;

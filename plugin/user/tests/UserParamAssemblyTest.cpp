@@ -181,6 +181,24 @@ TEST_F(AssemblyTest, FailuresAndNesting)
     EXPECT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(Assembly("Assem1")->GetMemberReferences()[0], "Assem2"); // every build put its members back
 
+    // Members that fan out (20 times 20 ... ten levels deep) end on the work budget, not after 20^10 builds.
+    std::string fan = "[Assembly]\n";
+    for (int i = 1; i <= 10; ++i) {
+        fan += "Assem" + std::to_string(i) + " = \"F\",,,,,,";
+        for (int j = 0; j < 20; ++j)
+            fan += std::string(j == 0 ? " " : ", ") + "0,Assem" + std::to_string(i + 1);
+        fan += ";\n";
+    }
+    fan += "Assem11 = \"Leaf\",,,,,, 0,;\n"; // no bits: only the work grows
+    Analyse(fan);
+    EXPECT_FALSE(Build("Assem1", arrBits, &dwSize));
+    EXPECT_EQ(m_output.m_messages,
+        (Messages{{"The members nested in the assembly Assem1 are too many to build. It is not built.", 0}}));
+    m_output.m_messages.clear();
+    EXPECT_FALSE(Assembly("Assem1")->CollectParams(arrParams, &m_root, nullptr, nullptr));
+    EXPECT_EQ(m_output.m_messages.size(), 1u);
+    m_output.m_messages.clear();
+
     // A size field far beyond what the tool builds is refused, not padded.
     Analyse("[Assembly]\nAssem1 = \"Huge\",,4000000000,,,, 8,1;\n");
     EXPECT_FALSE(Build("Assem1", arrBits, &dwSize));

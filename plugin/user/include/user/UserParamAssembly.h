@@ -6,6 +6,8 @@
 
 #include "vantor/AppParam.h"
 
+#include <cstdint>
+
 class CAppParamGroup;
 class CUserParamConnection;
 
@@ -65,6 +67,8 @@ private:
     CAppParam* FindMember(BYTE byKind, const char* pszSection, CString strName, CAppParamGroup* pModule,
         CAppParamGroup* pDevice);
     BOOL NestingTooDeep(int* pDepth);
+    // Counts work against the outermost build's budget; FALSE (after 11426) once it is spent.
+    BOOL Spend(std::uint64_t ullBits);
     BOOL BuildMember(ST_BUILD& build, INT_PTR nMember);
     BOOL ReadConfigSizes(ST_BUILD& build);
     void ApplyConfigMarker(ST_BUILD& build, const CString& strText);

@@ -138,6 +138,7 @@ enum : UINT {
     IDS_VARIANT_CHOOSE_HELP = 11296,
     IDS_VARIANT_SLOT = 11424,           // "Slot %s." (our id)
     IDS_ASSEM_TOO_LARGE = 11425,        // an assembly beyond the size the tool builds (our id)
+    IDS_ASSEM_TOO_MUCH_WORK = 11426,    // nested members beyond the work one build may do (our id)
 
     // End-of-file steps and rack-optimised adapters.
     IDS_EDS_CONTROLNET = 11307,
