@@ -51,6 +51,7 @@ const char kEds[] = "[Params]\n"
                     "Variant2 = \"Far\",\"h\",,,,\"Param1:40\", 0,Param2, 1,Param3;\n"
                     "Variant3 = \"Beyond\",\"h\",,,,\"Assem30:70\", 0,Param2, 1,Param3;\n"
                     "Variant4 = \"Choice\",\"h\",,,,Param1, 60,Param2, 60,Param3, 61,Param4;\n"
+                    "Variant5 = \"Three\",\"h\",,,,Param1, 60,Param2, 60,Param3, 60,Param4, 61,Param2, 61,Param3;\n"
                     "Assem40 = \"WithVariant\",,,,,, 8,Variant1;\n";
 
 class AssemblyTest : public EdsTest
@@ -337,6 +338,23 @@ TEST_F(AssemblyTest, SeveralCandidatesAskOnceAndTheChoiceIsKept)
     m_root._GetAt("Params\\Param1")->SetValue(static_cast<DWORD>(60));
     pVariant->SelectEntry(&m_root, &device, strEntry);
     EXPECT_EQ(nAsked, 2);
+
+    // Remembered candidates that begin with the current ones, but a choice beyond them: asked again.
+    m_root._GetAt("Params\\Param1")->SetValue(static_cast<DWORD>(60));
+    handlers.onProperties = [&](CAppResources*, CAppParam* pParam, CAppSheet*) -> UINT {
+        ++nAsked;
+        pParam->SetValue(static_cast<DWORD>(2));
+        return 1;
+    };
+    CAppResources::SetSheetHandlers(handlers);
+    CUserParamVariant* pThree = Variant("Variant5");
+    nAsked = 0;
+    pThree->SelectEntry(&m_root, &device, strEntry);
+    EXPECT_EQ(strEntry, "Param4");
+    m_root._GetAt("Params\\Param1")->SetValue(static_cast<DWORD>(61));
+    pThree->SelectEntry(&m_root, &device, strEntry);
+    EXPECT_EQ(nAsked, 2);
+    EXPECT_EQ(strEntry, "Param2"); // the answer 2 is no candidate now: the first stands
 
     // No candidate: a warning, the entry unchanged.
     m_root._GetAt("Params\\Param1")->SetValue(static_cast<DWORD>(7));
