@@ -16,7 +16,6 @@
 #include "vantor/AppRecord.h"
 #include "vantor/AppResources.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -32,8 +31,7 @@ BYTE SelectorPart(const CString& strPart)
     s.Trim(" ");
     if (s.IsEmpty())
         return 0;
-    errno = 0;
-    const long nValue = std::strtol(s.GetString(), nullptr, 0);
+    const long nValue = std::strtol(s.GetString(), nullptr, 10);
     return static_cast<BYTE>(static_cast<unsigned long>(nValue) & 0xFFu);
 }
 
