@@ -837,8 +837,12 @@ BOOL CUserParamAssembly::BuildItemLayout(DWORD* pPosition, DWORD dwLimit, CStrin
             DWORD dwBits = 0;
             if (!GetParamBitSize(pParam, dwBits))
                 dwBits = 0;
-            if (ullM == 0)
+            if (ullM == 0) {
                 ullM = dwBits > dwOffset ? dwBits - dwOffset : 0;
+                // Items follow the parameter's size: count them against the budget too.
+                if (ullP + ullM > kMaxBits || !Spend(ullM * 64))
+                    return FALSE;
+            }
             const std::uint64_t ullAt = ullBase + ullP;
             if (dynamic_cast<CUserParamPath*>(pParam) != nullptr && dwOffset == 0) {
                 const DWORD dwCount =

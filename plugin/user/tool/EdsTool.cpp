@@ -112,7 +112,8 @@ int main(int argc, char** argv)
     ST_EDS_SERVICES services;
     services.pLibraryRoot = pLibrary.get();
     services.pOutput = &output;
-    services.strEdsLibraryPath = (libFile.parent_path() / "").string().c_str();
+    // The installation keeps the EDS files ("rackopt.qn" among them) in "eds" beside "xml".
+    services.strEdsLibraryPath = (libFile.parent_path().parent_path() / "eds" / "").string().c_str();
     SetEdsServices(services);
 
     int nStatus = 0;
