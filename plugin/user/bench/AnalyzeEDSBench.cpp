@@ -3,12 +3,19 @@
 // second for the small files under one Init.
 #include "user/AnalyzeEDS.h"
 #include "user/EdsServices.h"
+#include "user/EdsKeys.h"
 #include "user/EdsTokenizer.h"
+#include "user/UserParamAssembly.h"
+#include "user/UserParamConnection.h"
+#include "user/UserParamEnumSingleEIP.h"
 
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppParamNumeric.h"
+#include "vantor/AppParamValue.h"
 #include "vantor/AppStreamBin.h"
 #include "vantor/AppStreamXML.h"
 #include "vantor/AppToolsXML.h"
+#include "vantor/OutputInfoInterface.h"
 
 #include "tarvic/TempDir.h"
 
@@ -29,6 +36,15 @@ std::string EdsDir()
     return std::string(TARVIC_SOURCE_DIR) + "/data/eds/";
 }
 
+// Messages are counted, not written: the benchmark measures the work, not a log.
+class CCountingOutput : public COutputInfoInterface
+{
+public:
+    void WriteMessage(CString, int) override { ++m_nMessages; }
+    void WriteTrace(CString, int, int) override {}
+    size_t m_nMessages = 0;
+};
+
 // The device library tree, loaded once for the whole program.
 CAppParamGroup* Library()
 {
@@ -38,8 +54,10 @@ CAppParamGroup* Library()
         CAppToolsXML::SetPath(dir.c_str());
         CAppToolsXML::SetSchemaPath(dir.c_str());
         s_pLibrary.reset(CAppStreamXML::Load("lib_tcp", nullptr, "SYS_ROOT"));
+        static CCountingOutput s_output;
         ST_EDS_SERVICES services;
         services.pLibraryRoot = s_pLibrary.get();
+        services.pOutput = &s_output;
         SetEdsServices(services);
     }
     return s_pLibrary.get();
@@ -92,6 +110,48 @@ const std::string& GeneratedEds()
     return t;
 }
 
+// An EDS of 500 connections and 500 assemblies of 64 members (the
+// connections' data formats), over 1,000 parameters.
+constexpr int kModelConnections = 500;
+constexpr int kModelAssemblies = 500;
+constexpr int kModelMembers = 64;
+
+const std::string& GeneratedModelEds()
+{
+    static std::string s_text;
+    if (!s_text.empty())
+        return s_text;
+    std::string& t = s_text;
+    t = "[File]\r\n  DescText = \"Model\";\r\n  CreateDate = 01-15-2026;\r\n  CreateTime = 09:00:00;\r\n"
+        "  Revision = 1.0;\r\n[Device]\r\n  VendCode = 243;\r\n  VendName = \"Tarvic\";\r\n  ProdType = 12;\r\n"
+        "  ProdTypeStr = \"Adapter\";\r\n  ProdCode = 78;\r\n  MajRev = 1;\r\n  MinRev = 1;\r\n"
+        "  ProdName = \"Model\";\r\n[Device Classification]\r\n  Class1 = EtherNetIP;\r\n[Params]\r\n";
+    char line[512];
+    for (int i = 1; i <= 1000; ++i) {
+        std::snprintf(line, sizeof(line), "  Param%d = 0,,,0x0000,0xC6,1,\"P%d\",\"\",\"\",0,255,%d;\r\n", i, i, i % 256);
+        t += line;
+    }
+    t += "[Assembly]\r\n";
+    for (int i = 1; i <= kModelAssemblies; ++i) {
+        std::snprintf(line, sizeof(line), "  Assem%d = \"Assembly %d\", \"20 04 24 %02X\", , 0x0000, ,,", i, i, i & 0xFF);
+        t += line;
+        for (int m = 0; m < kModelMembers; ++m) {
+            std::snprintf(line, sizeof(line), "%s8,Param%d", m == 0 ? " " : ", ", (i * 7 + m) % 1000 + 1);
+            t += line;
+        }
+        t += ";\r\n";
+    }
+    t += "[Connection Manager]\r\n";
+    for (int i = 1; i <= kModelConnections; ++i) {
+        std::snprintf(line, sizeof(line),
+            "  Connection%d = 0x04010002, 0x44240405, 10000,, Assem%d, 20000,, Assem%d, ,, ,, \"C%d\", \"\", "
+            "\"20 04 24 01 2C 02 2C 03\";\r\n",
+            i, (i - 1) % kModelAssemblies + 1, i % kModelAssemblies + 1, i);
+        t += line;
+    }
+    return t;
+}
+
 // The Param and Enum entries of the generated file.
 constexpr double kGeneratedEntries = 4000 + 400;
 
@@ -135,8 +195,8 @@ void BM_RunGenerated(benchmark::State& state)
         CAppParamGroup root;
         if (!analyzer.Run(path.c_str(), &root, nullptr))
             state.SkipWithError(analyzer.GetErrorText());
-        // A full run builds every Param and Enum entry.
-        if (state.range(0) == 1 && root._GetAt("Params\\Enum4000\\Text2") == nullptr)
+        // A full run builds every Param entry and folds the Enum entries into them.
+        if (state.range(0) == 1 && dynamic_cast<CUserParamEnumSingleEIP*>(root._GetAt("Params\\Param4000")) == nullptr)
             state.SkipWithError("the Param and Enum entries were not built");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(GeneratedEds().size()));
@@ -146,6 +206,68 @@ void BM_RunGenerated(benchmark::State& state)
     state.SetLabel(state.range(0) == 1 ? "full" : "fast");
 }
 BENCHMARK(BM_RunGenerated)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A full analysis of the file of 500 connections and 500 assemblies.
+void BM_RunModel(benchmark::State& state)
+{
+    Library();
+    const std::string& text = GeneratedModelEds();
+    CAnalyzeEDS analyzer;
+    if (!analyzer.Init(CAnalyzeEDS::EN_MODE_FULL)) {
+        state.SkipWithError("Init failed");
+        return;
+    }
+    for (auto _ : state) {
+        CAppParamGroup root;
+        if (!analyzer.RunMemory("model.eds", text.data(), text.size(), &root, nullptr))
+            state.SkipWithError(analyzer.GetErrorText());
+        if (root._GetAt("CONNECTIONMANAGER\\Connection500") == nullptr || root._GetAt("Assembly\\Assem500") == nullptr)
+            state.SkipWithError("the connections and assemblies were not built");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_RunModel)->Unit(benchmark::kMillisecond);
+
+// Every connection of the analysed file given a fresh connection display group
+// (RPI, modes, priorities, trigger, both sizes from a 64-member assembly, path).
+void BM_BuildConnectionGroups(benchmark::State& state)
+{
+    Library();
+    const std::string& text = GeneratedModelEds();
+    CAnalyzeEDS analyzer;
+    CAppParamGroup root;
+    if (!analyzer.Init(CAnalyzeEDS::EN_MODE_FULL) ||
+        !analyzer.RunMemory("model.eds", text.data(), text.size(), &root, nullptr)) {
+        state.SkipWithError("the model does not analyse");
+        return;
+    }
+    std::vector<CUserParamConnection*> connections;
+    for (int i = 1; i <= kModelConnections; ++i)
+        connections.push_back(
+            dynamic_cast<CUserParamConnection*>(root._GetAt(("CONNECTIONMANAGER\\Connection" + std::to_string(i)).c_str())));
+    CAppVariant vMin;
+    vMin = static_cast<DWORD>(1);
+    CAppVariant vMax;
+    vMax = static_cast<DWORD>(3200);
+    for (auto _ : state) {
+        for (CUserParamConnection* pConnection : connections) {
+            CAppParamGroup group;
+            group.SetAt(KEY_CONNTYPE, new CAppParamValue());
+            group.SetAt(KEY_KEY_CONN, new CAppParamValue());
+            auto* pRpi = group.SetAt(KEY_GEN_RPI, new CAppParamNumeric());
+            pRpi->SetType(VT_UI4);
+            pRpi->SetMinValue(vMin);
+            pRpi->SetMaxValue(vMax);
+            pConnection->BuildConnectionGroup(&group, nullptr, &root);
+            if (group._GetAt(KEY_GEN_INPUT_SIZE) == nullptr)
+                state.SkipWithError("no input size");
+        }
+    }
+    state.counters["connections"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kModelConnections, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BuildConnectionGroups)->Unit(benchmark::kMillisecond);
 
 // The analysed generated file saved and loaded again, in binary (arg 0) or XML (arg 1).
 void BM_RoundTripGenerated(benchmark::State& state)

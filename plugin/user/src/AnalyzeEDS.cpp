@@ -4,7 +4,13 @@
 #include "user/NumberParser.h"
 #include "user/EdsServices.h"
 #include "user/ToolEIP.h"
+#include "user/UserParamAssembly.h"
+#include "user/UserParamConnection.h"
+#include "user/UserParamEnumSingleEIP.h"
 #include "user/UserParamNumericEIP.h"
+#include "user/UserParamProx.h"
+#include "user/UserParamRack.h"
+#include "user/UserParamVariant.h"
 #include "user/UserResource.h"
 
 #include "platform/Format.h"
@@ -15,8 +21,10 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppParamValue.h"
+#include "vantor/AppResources.h"
 
 #include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -629,30 +637,475 @@ BOOL CAnalyzeEDS::ReadGroup()
     return TRUE;
 }
 
-// The port, connection, assembly, capacity and modular readers come later; until
-// then their statements are ignored.
-BOOL CAnalyzeEDS::ReadParamPort() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadConnexion() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadAssem() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadVariant() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadRack() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadProx() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadWidth() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadQuery() { return ReadIgnore(); }
-BOOL CAnalyzeEDS::ReadTSpec() { return ReadIgnore(); }
+BOOL CAnalyzeEDS::ReadParamPort()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2) || m_astrArgs.GetSize() < 7)
+        return SyntaxError();
+    auto* pPort = new CAppParamGroup();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pPort, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pPort->SetName(pPort->GetKey());
+    const char* const kTexts[] = {EDS_PORT_TYPE_NAME, EDS_PORT_NAME, EDS_PORT_OBJECT};
+    for (int i = 0; i < 3; ++i) {
+        auto* pValue = new CAppParamValue();
+        if (!AddNode(pPort, kTexts[i], pValue, &bAdded))
+            return FALSE;
+        if (bAdded) {
+            pValue->SetName(kTexts[i]);
+            pValue->SetValue(m_astrArgs[3 + i]);
+        }
+    }
+    auto* pNumber = new CUserParamNumericEIP();
+    if (!AddNode(pPort, EDS_PORT_NUMBER, pNumber, &bAdded))
+        return FALSE;
+    if (bAdded) {
+        pNumber->SetName(EDS_PORT_NUMBER);
+        if (m_astrArgs[6] != " ") {
+            UINT nError = 0;
+            pNumber->SetValue(ParseNumber(m_astrArgs[6], &nError, FALSE));
+        }
+    }
+    return TRUE;
+}
 
-// The end-of-file steps (enumerations, EDS type, rack-optimised connections,
-// required keys) come with the readers; until then they succeed.
+BOOL CAnalyzeEDS::ReadConnexion()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2))
+        return SyntaxError();
+    const CString strKey = m_astrArgs[0] + m_astrArgs[1];
+    auto* pConnection = new CUserParamConnection();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, strKey, pConnection, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    if (m_astrArgs.GetSize() < 17) {
+        m_pGroup->RemoveParam(strKey);
+        return SyntaxError();
+    }
+    pConnection->SetName(m_astrArgs[15]);
+    pConnection->SetHelp(m_astrArgs[16]);
+    CString strReason;
+    if (!pConnection->ReadEdsFields(m_astrArgs, strReason)) {
+        WriteEdsMessage(
+            CheckedFormat(LoadUserString(IDS_EDS_ERROR_AT_LINE), m_strFileName, m_tokenizer.GetLine(), strReason), 0);
+        m_pGroup->RemoveParam(strKey);
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadAssem()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2))
+        return SyntaxError();
+    auto* pAssembly = new CUserParamAssembly();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pAssembly, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    if (m_astrArgs.GetSize() < 6)
+        return SyntaxError();
+    pAssembly->ReadEdsFields(m_astrArgs);
+    return TRUE;
+}
+
+// The variant, rack and proxy readers: the class reads the statement and names its reason.
+template <class T, class READ>
+BOOL CAnalyzeEDS::ReadFamily(READ fnRead)
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2))
+        return SyntaxError();
+    auto* pNode = new T();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pNode, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    UINT nReason = 0;
+    if (!fnRead(pNode, nReason)) {
+        m_strError = LoadUserString(nReason);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadVariant()
+{
+    return ReadFamily<CUserParamVariant>(
+        [this](CUserParamVariant* p, UINT& nReason) { return p->ReadEdsFields(m_astrArgs, &nReason); });
+}
+
+BOOL CAnalyzeEDS::ReadRack()
+{
+    return ReadFamily<CUserParamRack>(
+        [this](CUserParamRack* p, UINT& nReason) { return p->ReadEdsFields(m_astrArgs, &nReason); });
+}
+
+BOOL CAnalyzeEDS::ReadProx()
+{
+    return ReadFamily<CUserParamProx>(
+        [this](CUserParamProx* p, UINT& nReason) { return p->SetArrayFields(m_astrArgs, &nReason); });
+}
+
+BOOL CAnalyzeEDS::ReadWidth()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 1))
+        return SyntaxError();
+    auto* pWidth = new CAppParamNumeric();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0], pWidth, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    UINT nError = 0;
+    pWidth->SetValue(static_cast<long>(ParseNumber(m_astrArgs[2], &nError, TRUE)));
+    pWidth->SetName(m_astrArgs[0]);
+    if (m_astrArgs.GetSize() == 3)
+        return TRUE;
+    auto* pSlot = new CAppParamNumeric();
+    if (!AddNode(m_pGroup, EDS_CONNECTING_SLOT, pSlot, &bAdded))
+        return FALSE;
+    if (bAdded) {
+        nError = 0;
+        pSlot->SetValue(static_cast<long>(ParseNumber(m_astrArgs[3], &nError, TRUE)));
+        pSlot->SetName("Connection Slot");
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadQuery()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 1) || m_astrArgs.GetSize() < 6)
+        return SyntaxError();
+    auto* pQuery = new CAppParamGroup();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0], pQuery, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pQuery->SetName(m_astrArgs[0]);
+    auto* pPath = new CAppParamValue();
+    if (!AddNode(pQuery, "PATH", pPath, &bAdded))
+        return FALSE;
+    if (bAdded) {
+        pPath->SetName("PATH");
+        pPath->SetValue(m_astrArgs[2]);
+    }
+    const char* const kNumbers[] = {"SERVICE", "PATTERN_SIZE"};
+    for (int i = 0; i < 2; ++i) {
+        auto* pNumber = new CAppParamNumeric();
+        if (!AddNode(pQuery, kNumbers[i], pNumber, &bAdded))
+            return FALSE;
+        UINT nError = 0;
+        if (bAdded) {
+            pNumber->SetName(kNumbers[i]);
+            pNumber->SetValue(static_cast<long>(ParseNumber(m_astrArgs[3 + i], &nError, TRUE)));
+        }
+    }
+    auto* pPattern = new CAppParamValue();
+    if (!AddNode(pQuery, "PATTERN", pPattern, &bAdded))
+        return FALSE;
+    if (bAdded) {
+        pPattern->SetName("PATTERN");
+        pPattern->SetValue(m_astrArgs[5]);
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadTSpec()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2) || m_astrArgs.GetSize() < 6)
+        return SyntaxError();
+    auto* pValue = new CAppParamValue();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pValue, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pValue->SetName(pValue->GetKey());
+    pValue->SetValue(CheckedFormat(FMT_EDS_TSPEC, m_astrArgs[3], m_astrArgs[4], m_astrArgs[5]));
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// End-of-file steps.
+
 BOOL CAnalyzeEDS::OnEDSEnd()
 {
-    return TRUE;
+    const BOOL bOk = EndCheckEnum();
+    if (bOk) {
+        m_bWarning = FALSE;
+        m_bOK = TRUE;
+    }
+    return bOk;
 }
 
-BOOL CAnalyzeEDS::SetEDSType(CAppParamGroup*)
+BOOL CAnalyzeEDS::EndCheckEnum()
 {
+    CAppParam* pParamsNode = m_pRoot != nullptr ? m_pRoot->_GetAt(EDS_PARAMS) : nullptr;
+    CAppParamGroup* pParams = pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr;
+    if (pParams == nullptr)
+        return TRUE;
+    // Keys first: the walk replaces members of the group.
+    CStringArray astrKeys;
+    POSITION pos = pParams->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* pChild = pParams->GetNextPtr("ENUM*", pos);
+        if (pChild != nullptr)
+            astrKeys.Add(pChild->GetKey());
+    }
+    for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
+        CAppParam* pEnumNode = pParams->_GetAt(astrKeys[i]);
+        CAppParamGroup* pEnumGroup = pEnumNode != nullptr ? pEnumNode->GetGroup() : nullptr;
+        if (pEnumGroup == nullptr)
+            continue;
+        CString strParamKey = astrKeys[i];
+        strParamKey.Replace("Enum", "Param");
+        CAppParam* pParam = pParams->_GetAt(strParamKey);
+        if (pParam == nullptr) {
+            WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), astrKeys[i], m_strFileName), 1);
+            continue;
+        }
+        auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
+        if (pNumeric == nullptr || pParam->GetClassName() != "CUserParamNumericEIP")
+            continue;
+        auto* pEnum = new CUserParamEnumSingleEIP();
+        for (int n = 0;; ++n) {
+            CAppParam* pValue = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_VALUE, n));
+            CAppParam* pText = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_TEXT, n));
+            if (pValue == nullptr || pText == nullptr)
+                break;
+            CAppVariant v = pValue->GetVariant();
+            CString strText;
+            try {
+                pText->GetValue(strText);
+            } catch (...) {
+                strText.Empty();
+            }
+            pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, strText);
+        }
+        const BOOL bConverted = ConvertNumericToEnumParam(pNumeric, pEnum, pParams, m_strError);
+        if (!bConverted)
+            delete pEnum;
+        if (!pParams->RemoveParam(astrKeys[i])) {
+            m_strError = LoadUserString(IDS_EDS_MEMORY);
+            return FALSE;
+        }
+        if (!bConverted)
+            return FALSE;
+    }
+    return ConvertBoolParams(pParams, m_strError);
+}
+
+BOOL CAnalyzeEDS::SetEDSType(CAppParamGroup* pRoot)
+{
+    int nType = EN_EDS_TYPE_MODULE;
+    bool bEip = false;
+    bool bControlNet = false;
+    CAppParam* pClassNode = pRoot->_GetAt(EDS_DEVICECLASSIFICATION);
+    if (CAppParamGroup* pClasses = pClassNode != nullptr ? pClassNode->GetGroup() : nullptr) {
+        POSITION pos = pClasses->GetStartPosition();
+        while (pos != nullptr) {
+            auto* pEnum = dynamic_cast<CAppParamEnumSingle*>(pClasses->GetNextPtr(pos));
+            if (pEnum == nullptr)
+                continue;
+            for (UINT i = 0; i < pEnum->GetCount(); ++i) {
+                DWORD dwValue = 0;
+                CString strText;
+                pEnum->GetEntry(i, dwValue, strText);
+                strText.MakeUpper();
+                strText.Trim(" ");
+                if (strText == "CONTROLNET")
+                    bControlNet = true;
+                else if (strText == EDS_CLASS_ETHERNETIP) {
+                    nType = EN_EDS_TYPE_ETHERNETIP;
+                    bEip = true;
+                }
+            }
+        }
+    }
+    if (!bEip) {
+        if (bControlNet) {
+            m_strError = LoadUserString(IDS_EDS_CONTROLNET);
+            return FALSE;
+        }
+        CAppParam* pModularNode = pRoot->_GetAt(EDS_MODULAR);
+        CAppParamGroup* pModular = pModularNode != nullptr ? pModularNode->GetGroup() : nullptr;
+        if (pModular == nullptr && pRoot->GetKey() != KEY_TEMPLATE_EDS) {
+            m_strError = LoadUserString(IDS_EDS_NEITHER_EIP_NOR_MODULAR);
+            return FALSE;
+        }
+        if (pModular != nullptr) {
+            if (pModular->_GetAt("WIDTH") != nullptr)
+                nType = EN_EDS_TYPE_MODULE;
+            if (pModular->_GetAt("DEFINESLOTSINRACK") != nullptr)
+                nType = EN_EDS_TYPE_CHASSIS;
+        }
+    }
+    if (CAppParam* pType = pRoot->_GetAt(KEY_EDS_TYPE))
+        pType->SetValue(static_cast<long>(nType));
     return TRUE;
 }
 
-void CAnalyzeEDS::AddRackOptConnection(CAppParamGroup*) {}
+void CAnalyzeEDS::AddRackOptConnection(CAppParamGroup* pRoot)
+{
+    try {
+        DWORD dwType = EN_EDS_TYPE_ETHERNETIP;
+        if (CAppParam* pType = pRoot->_GetAt(KEY_EDS_TYPE)) {
+            CAppVariant v = pType->GetVariant();
+            if (TryChangeType(v, VT_UI4))
+                dwType = v.ulVal;
+        }
+        const int nLength = m_strPath.GetLength();
+        const CString strTail = nLength >= 10 ? m_strPath.Mid(nLength - 10) : m_strPath;
+        if (dwType != EN_EDS_TYPE_ETHERNETIP || strTail == EDS_RACKOPT_FILE)
+            return;
+        if (!AddRackOptTS(pRoot))
+            ReportParamError(LoadUserString(IDS_EDS_RACKOPT_FAILED), 0, pRoot);
+    } catch (...) {
+        ReportUnexpected("CAnalyzeEDS::AddRackOptConnection");
+        ReportParamError(LoadUserString(IDS_EDS_RACKOPT_FAILED), 0, pRoot);
+    }
+}
 
-void CAnalyzeEDS::CheckRequiredKey(CAppParamGroup*) {}
+BOOL CAnalyzeEDS::AddRackOptTS(CAppParamGroup* pRoot)
+{
+    try {
+        if (m_strPath.Find("Kestraneio") >= 0 || m_strPath.Find("rackopt") >= 0)
+            return TRUE;
+        const CString strPrefix = m_strFileName.Left(12);
+        CAppParamGroup* pLibrary = GetEdsServices().pLibraryRoot;
+        CAppParam* pAdaptersNode = pLibrary != nullptr ? pLibrary->_GetAt(KEY_RACK_OPT_ADAPTERS) : nullptr;
+        CAppParamGroup* pAdapters = pAdaptersNode != nullptr ? pAdaptersNode->GetGroup() : nullptr;
+        if (pAdapters == nullptr)
+            return FALSE;
+        POSITION pos = pAdapters->GetStartPosition();
+        while (pos != nullptr) {
+            CAppParam* pAdapter = pAdapters->GetNextPtr("*", pos);
+            if (pAdapter == nullptr || pAdapter->GetKey().Left(12) != strPrefix)
+                continue;
+            // The template is read by an analyser of its own, so this file keeps its name and status.
+            const CString strTemplate = GetEdsServices().strEdsLibraryPath + EDS_RACKOPT_FILE;
+            CAnalyzeEDS templateAnalyzer;
+            std::unique_ptr<CAppParamGroup> pTemplate(new CAppParamGroup());
+            if (!templateAnalyzer.Init(m_nMode) || !templateAnalyzer.Run(strTemplate, pTemplate.get(), nullptr)) {
+                // A failed run has written its own reason; only a run without one needs a text here.
+                if (CString(templateAnalyzer.GetErrorText()).IsEmpty())
+                    WriteEdsMessage(LoadUserString(IDS_EDS_BAD_FORMAT_FILE), 0);
+                return FALSE;
+            }
+            const CString strName = pAdapter->GetName(nullptr);
+            CString strHelp;
+            if (CAppResources* pResources = GetEdsServices().pResources) {
+                if (CAppParam* pHelp = pResources->_GetAt(KEY_SYS_CONST_HELP_RO_CONN)) {
+                    try {
+                        pHelp->GetValue(strHelp);
+                    } catch (...) {
+                        strHelp.Empty();
+                    }
+                }
+            }
+            const struct
+            {
+                const char* pszFormat;
+                const char* pszSection;
+            } pairs[] = {{FMT_RACK_OPT_ADAPTER_CONNECTION, EDS_CONNECTIONMANAGER},
+                {FMT_RACK_OPT_ADAPTER_ASSEMBLY, EDS_ASSEMBLY}};
+            for (const auto& pair : pairs) {
+                const CString strKey = CheckedFormat(pair.pszFormat, strName);
+                CAppParam* pSource = pTemplate->_GetAt(CString(pair.pszSection) + "\\" + strKey);
+                if (pSource == nullptr)
+                    continue;
+                CAppParam* pCopy = CopyParamTree(pSource);
+                if (pCopy == nullptr)
+                    continue;
+                pCopy->SetHelp(strHelp);
+                CAppParam* pSectionNode = pRoot->_GetAt(pair.pszSection);
+                CAppParamGroup* pSection = pSectionNode != nullptr ? pSectionNode->GetGroup() : nullptr;
+                if (pSection == nullptr && pSectionNode == nullptr) {
+                    pSection = pRoot->SetAt(pair.pszSection, new CAppParamGroup(), CAppParamGroup::EN_ADD_KEY);
+                    if (pSection != nullptr)
+                        pSection->SetName(pair.pszSection);
+                }
+                if (pSection == nullptr || pSection->SetAt(strKey, pCopy, CAppParamGroup::EN_ADD_KEY) == nullptr)
+                    delete pCopy;
+            }
+            return TRUE;
+        }
+        return TRUE;
+    } catch (...) {
+        ReportUnexpected("CAnalyzeEDS::AddRackOptTS");
+        return FALSE;
+    }
+}
+
+BOOL CAnalyzeEDS::TestParam(const char* pszKey, CAppParamGroup* pGroup, CAppParam*& pFound)
+{
+    pFound = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
+    if (pFound != nullptr)
+        return TRUE;
+    m_strError = CheckedFormat(LoadUserString(IDS_EDS_REQUIRED_KEY), pszKey, m_strFileName);
+    WriteEdsMessage(m_strError, 0);
+    m_bOK = FALSE;
+    return FALSE;
+}
+
+BOOL CAnalyzeEDS::EndCheckNumericSize(const char* pszKey, DWORD dwMaximum)
+{
+    DWORD dwValue = 0xFFFFFFFFu;
+    if (CAppParam* pValue = m_pRoot != nullptr ? m_pRoot->_GetAt(CString(EDS_DEVICE) + "\\" + pszKey) : nullptr) {
+        CAppVariant v = pValue->GetVariant();
+        if (TryChangeType(v, VT_UI4))
+            dwValue = v.ulVal;
+    }
+    if (dwValue <= dwMaximum)
+        return TRUE;
+    WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_FIELD_TOO_LARGE), m_strFileName, pszKey, dwValue, dwMaximum), 0);
+    m_bOK = FALSE;
+    return FALSE;
+}
+
+void CAnalyzeEDS::CheckRequiredKey(CAppParamGroup* pRoot)
+{
+    const int nLength = m_strFileName.GetLength();
+    if (nLength >= 3 && m_strFileName.Mid(nLength - 3) == ".qn")
+        return;
+    CAppParam* pFound = nullptr;
+    if (TestParam(EDS_FILE, pRoot, pFound)) {
+        CAppParamGroup* pFile = pFound->GetGroup();
+        for (const char* pszKey : {"DESCTEXT", "CREATEDATE", "CREATETIME", "REVISION"})
+            TestParam(pszKey, pFile, pFound);
+    }
+    if (TestParam(EDS_DEVICE, pRoot, pFound)) {
+        CAppParamGroup* pDevice = pFound->GetGroup();
+        for (const char* pszKey :
+            {"VENDCODE", "VENDNAME", "PRODTYPE", "PRODTYPESTR", "PRODCODE", "MAJREV", "MINREV", "PRODNAME"})
+            TestParam(pszKey, pDevice, pFound);
+    }
+    const struct
+    {
+        const char* pszKey;
+        DWORD dwMaximum;
+    } ranges[] = {{"VENDCODE", 0xFFFF}, {"PRODTYPE", 0xFFFF}, {"PRODCODE", 0xFFFF}, {"MAJREV", 0xFF}, {"MINREV", 0xFF}};
+    for (const auto& range : ranges)
+        if (!EndCheckNumericSize(range.pszKey, range.dwMaximum))
+            return;
+}

@@ -2,6 +2,8 @@
 
 #include "user/EdsKeys.h"
 #include "user/EdsServices.h"
+#include "user/UserParamAssembly.h"
+#include "user/UserParamConnection.h"
 #include "user/UserParamEnumSingleEIP.h"
 #include "user/UserParamNumericEIP.h"
 #include "user/UserParamPath.h"
@@ -13,9 +15,13 @@
 
 #include "platform/Format.h"
 #include "vantor/AppParamArray.h"
+#include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppParamNumeric.h"
 #include "vantor/AppParamValue.h"
+#include "vantor/AppStreamBin.h"
 
+#include <cstdlib>
 #include <cstring>
 
 BOOL TryChangeType(CAppVariant& v, USHORT nType)
@@ -327,7 +333,274 @@ const CRuntimeClass* const* EdsParamClasses(int& nCount)
 {
     static const CRuntimeClass* const kClasses[] = {RUNTIME_CLASS(CUserParamNumericEIP),
         RUNTIME_CLASS(CUserParamEnumSingleEIP), RUNTIME_CLASS(CUserParamString), RUNTIME_CLASS(CUserParamPath),
-        RUNTIME_CLASS(CUserParamVariant), RUNTIME_CLASS(CUserParamRack), RUNTIME_CLASS(CUserParamProx)};
+        RUNTIME_CLASS(CUserParamVariant), RUNTIME_CLASS(CUserParamRack), RUNTIME_CLASS(CUserParamProx),
+        RUNTIME_CLASS(CUserParamConnection), RUNTIME_CLASS(CUserParamAssembly)};
     nCount = static_cast<int>(sizeof kClasses / sizeof kClasses[0]);
     return kClasses;
+}
+
+// ---------------------------------------------------------------------------
+// Device nodes.
+
+namespace {
+
+CString TextValue(CAppParamGroup* pGroup, const char* pszKey)
+{
+    CString strText;
+    if (pGroup == nullptr)
+        return strText;
+    CAppParam* pParam = pGroup->_GetAt(pszKey);
+    if (pParam == nullptr)
+        return strText;
+    try {
+        pParam->GetValue(strText);
+    } catch (...) {
+        strText.Empty();
+    }
+    return strText;
+}
+
+// The value read as a number; FALSE when absent or not a number.
+BOOL NumberValue(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
+{
+    if (pGroup == nullptr)
+        return FALSE;
+    CAppParam* pParam = pGroup->_GetAt(pszKey);
+    if (pParam == nullptr)
+        return FALSE;
+    CAppVariant v = pParam->GetVariant();
+    if (v.IsEmpty() || !TryChangeType(v, VT_UI4))
+        return FALSE;
+    dwValue = v.ulVal;
+    return TRUE;
+}
+
+CAppParamGroup* Grandparent(CAppParam* pParam)
+{
+    CAppParamGroup* pParent = pParam != nullptr ? pParam->GetParent() : nullptr;
+    return pParent != nullptr ? pParent->GetParent() : nullptr;
+}
+
+} // namespace
+
+CUserParamConnection* FindConfiguredConnection(CAppParamGroup* pDisplayGroup)
+{
+    const CString strKey = TextValue(pDisplayGroup, KEY_KEY_CONN);
+    CAppParamGroup* pOwner = Grandparent(pDisplayGroup);
+    if (strKey.IsEmpty() || pOwner == nullptr)
+        return nullptr;
+    return dynamic_cast<CUserParamConnection*>(pOwner->_GetAt(CString(KEY_CONFIGURED_CONN) + "\\" + strKey));
+}
+
+int GetConnectionType(CAppParamGroup* pDisplayGroup)
+{
+    DWORD dwType = 0;
+    return NumberValue(pDisplayGroup, KEY_CONNTYPE, dwType) ? static_cast<int>(dwType) : 0;
+}
+
+CAppParamGroup* GetRackGroup(CAppParamGroup* pDevice)
+{
+    if (pDevice == nullptr)
+        return nullptr;
+    POSITION pos = pDevice->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* pChild = pDevice->GetNextPtr(PATTERN_GRP_CHASSISMODULE, pos);
+        if (pChild != nullptr && pChild->GetGroup() != nullptr)
+            return pChild->GetGroup();
+    }
+    return nullptr;
+}
+
+UINT GetRackSlotCount(CAppParamGroup* pDevice)
+{
+    CAppParam* pSlots = pDevice != nullptr ? pDevice->_GetAt(KEY_DISPLAY_SLOT) : nullptr;
+    if (pSlots == nullptr)
+        return 0;
+    if (auto* pEnum = dynamic_cast<CAppParamEnumSingle*>(pSlots))
+        return pEnum->GetCount();
+    return pSlots->GetGroup() != nullptr ? pSlots->GetGroup()->GetCount() : 0;
+}
+
+int GetEdsAdapterKind(CAppParamGroup* pNode)
+{
+    const CString strFile = TextValue(pNode, KEY_INF_FILE_NAME);
+    if (strFile.Find("0001000C006C") >= 0)
+        return 0;
+    if (strFile.Find("0001000C005A") >= 0)
+        return 1;
+    return 2;
+}
+
+BOOL IsAdvanceGenericDevice(CAppParamGroup* pNode)
+{
+    return pNode != nullptr &&
+           (pNode->_GetAt("DEVICE\\243_AdvanceGeneric") != nullptr || pNode->_GetAt("DEVICE\\579_AdvanceGeneric") != nullptr);
+}
+
+BOOL IsSameEdsFile(CAppParamGroup* pFirst, CAppParamGroup* pSecond)
+{
+    return TextValue(pFirst, KEY_INF_FILE_NAME) == TextValue(pSecond, KEY_INF_FILE_NAME);
+}
+
+// ---------------------------------------------------------------------------
+// Network sizes and transfer formats.
+
+BOOL GetConnectionTransfer(CUserParamConnection* pConnection, CAppParamGroup* pDisplayGroup, int nDirection,
+    BYTE& byFormat, CAppParamGroup* pOwner)
+{
+    if (pOwner == nullptr)
+        pOwner = Grandparent(pDisplayGroup);
+    byFormat = TRANSFER_FORMAT_NONE;
+    if (pOwner == nullptr || pConnection == nullptr || pDisplayGroup == nullptr)
+        return FALSE;
+    if (!IsAdvanceGenericDevice(pOwner)) {
+        byFormat = static_cast<BYTE>((pConnection->GetConnectionParameters() >> (nDirection == 0 ? 12 : 8)) & 7u);
+        return TRUE;
+    }
+    DWORD dwFormat = 0;
+    if (!NumberValue(pDisplayGroup, nDirection == 0 ? KEY_GEN_INPUT_TRANSFERT : KEY_GEN_OUTPUT_TRANSFERT, dwFormat))
+        return FALSE;
+    byFormat = static_cast<BYTE>(dwFormat);
+    return TRUE;
+}
+
+BOOL GetRackOptimizedSizes(CAppParamGroup* pModule, WORD& wSizeOT, WORD& wSizeTO)
+{
+    const CString strPrefix = TextValue(pModule, KEY_INF_FILE_NAME).Left(12);
+    CAppParamGroup* pLibrary = GetEdsServices().pLibraryRoot;
+    CAppParam* pModules = pLibrary != nullptr ? pLibrary->_GetAt(KEY_RACK_OPT_MODULES) : nullptr;
+    if (pModules == nullptr || pModules->GetGroup() == nullptr)
+        return FALSE;
+    POSITION pos = pModules->GetGroup()->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* pChild = pModules->GetGroup()->GetNextPtr(pos);
+        if (pChild == nullptr || pChild->GetKey().Left(12) != strPrefix)
+            continue;
+        // "Size OT:%d Size TO:%d"; strtol keeps huge numbers defined.
+        const CString strName = pChild->GetName(nullptr);
+        const char* psz = strName.GetString();
+        auto readNumber = [&psz](const char* pszLabel, long& nValue) {
+            while (*psz == ' ')
+                ++psz;
+            const size_t nLabel = std::strlen(pszLabel);
+            if (std::strncmp(psz, pszLabel, nLabel) != 0)
+                return false;
+            psz += nLabel;
+            char* pEnd = nullptr;
+            nValue = std::strtol(psz, &pEnd, 10);
+            if (pEnd == psz)
+                return false;
+            psz = pEnd;
+            return true;
+        };
+        long nOT = 0;
+        long nTO = 0;
+        if (!readNumber("Size OT:", nOT) || !readNumber("Size TO:", nTO))
+            return FALSE;
+        wSizeOT = static_cast<WORD>(nOT);
+        wSizeTO = static_cast<WORD>(nTO);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL GetConnectionDataSizes(CAppParamGroup* pDisplayGroup, int nAdapterKind, WORD& wInput, WORD& wOutput)
+{
+    CUserParamConnection* pConnection = FindConfiguredConnection(pDisplayGroup);
+    if (pConnection == nullptr) {
+        ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_GROUP_NOT_FOUND),
+                             pDisplayGroup != nullptr ? pDisplayGroup->GetName(nullptr) : CString()),
+            0, nullptr);
+        return FALSE;
+    }
+    CAppParamGroup* pOwner = Grandparent(pDisplayGroup);
+    if (pConnection->GetRackOptimization() == CUserParamConnection::RACK_OPT_MODULE) {
+        if (nAdapterKind == 0) {
+            if (!GetRackOptimizedSizes(pOwner, wOutput, wInput)) {
+                ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_MODULE_NOT_IN_RACKOPT),
+                                     pOwner != nullptr ? pOwner->GetName(nullptr) : CString()),
+                    0, pConnection);
+                return FALSE;
+            }
+            return TRUE;
+        }
+        if (nAdapterKind == 1) {
+            wInput = 0;
+            wOutput = 0;
+            return TRUE;
+        }
+        // The board number of the device that holds the rack (the module's, without a rack).
+        CAppParamGroup* pDevice = Grandparent(pOwner) != nullptr ? Grandparent(pOwner) : pOwner;
+        DWORD dwBoard = 0;
+        if (!NumberValue(pDevice, KEY_KESTRANE_NUMBER, dwBoard) && pDevice != pOwner)
+            NumberValue(pOwner, KEY_KESTRANE_NUMBER, dwBoard);
+        ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RACKOPT_ON_DEVICE), static_cast<int>(dwBoard)), 0,
+            pConnection);
+        return FALSE;
+    }
+    DWORD dwInput = 0;
+    DWORD dwOutput = 0;
+    NumberValue(pDisplayGroup, KEY_GEN_INPUT_SIZE, dwInput);
+    NumberValue(pDisplayGroup, KEY_GEN_OUTPUT_SIZE, dwOutput);
+    wInput = static_cast<WORD>(dwInput + 2);
+    wOutput = static_cast<WORD>(dwOutput + 2);
+    BYTE byFormat = 0;
+    if (GetConnectionTransfer(pConnection, pDisplayGroup, 0, byFormat, pOwner) && byFormat == 4)
+        wInput = static_cast<WORD>(wInput + 4);
+    if (GetConnectionTransfer(pConnection, pDisplayGroup, 1, byFormat, pOwner) && byFormat == 4)
+        wOutput = static_cast<WORD>(wOutput + 4);
+    return TRUE;
+}
+
+void ApplyTransferFormatLimits(CAppParamNumeric* pSize, BYTE byFormat, CAppParamGroup*, CAppParamGroup*, BOOL bReset)
+{
+    if (pSize == nullptr)
+        return;
+    if (byFormat == 3) {
+        pSize->SetValue(static_cast<DWORD>(0));
+        pSize->ModifyFlags(0, CAppParam::EN_FLAG_READ_ONLY);
+        return;
+    }
+    pSize->ModifyFlags(CAppParam::EN_FLAG_READ_ONLY, 0);
+    const DWORD dwMax = byFormat == 4 ? CUserParamConnection::MAX_OUTPUT_SIZE : CUserParamConnection::MAX_INPUT_SIZE;
+    const DWORD dwMin = byFormat == 1 ? 1 : 0;
+    CAppVariant vMax;
+    vMax = dwMax;
+    CAppVariant vMin;
+    vMin = dwMin;
+    pSize->SetMaxValue(vMax);
+    pSize->SetMinValue(vMin);
+    pSize->SetDefaultValue(vMin);
+    if (bReset) {
+        pSize->SetValue(dwMin);
+        return;
+    }
+    CAppVariant vValue = static_cast<CAppParam*>(pSize)->GetVariant();
+    const DWORD dwValue = TryChangeType(vValue, VT_UI4) ? vValue.ulVal : 0;
+    if (dwValue < dwMin)
+        pSize->SetValue(dwMin);
+    else if (dwValue > dwMax)
+        pSize->SetValue(dwMax);
+}
+
+BOOL GetLocalSlaveAssemblyInstances(DWORD& dwAssy2, DWORD& dwAssy1, DWORD& dwAssy0, CAppParamGroup* pLocalSlave)
+{
+    return NumberValue(pLocalSlave, "ASSY_0\\LINK_IO_ASSY_INSTANCE", dwAssy0) &&
+           NumberValue(pLocalSlave, "ASSY_1\\LINK_IO_ASSY_INSTANCE", dwAssy1) &&
+           NumberValue(pLocalSlave, "ASSY_2\\LINK_IO_ASSY_INSTANCE", dwAssy2);
+}
+
+CAppParam* CopyParamTree(CAppParam* pSource)
+{
+    if (pSource == nullptr)
+        return nullptr;
+    CAppParam* pCopy = nullptr;
+    try {
+        CAppStreamBin::CloneRecord record;
+        record.GetClone(pCopy, pSource);
+    } catch (...) {
+        delete pCopy;
+        return nullptr;
+    }
+    return pCopy;
 }

@@ -177,7 +177,7 @@ TEST_F(AnalyzeEDSTest, MinimumArgumentsPerKind)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszStatement);
         CAppParamGroup root;
-        const std::string text = std::string(c.pszStatement) + "\n";
+        const std::string text = std::string(c.pszStatement) + "\n" + ValidIdentity();
         EXPECT_EQ(analyzer.RunMemory("k.eds", text.data(), text.size(), &root, nullptr), c.bOk ? TRUE : FALSE);
     }
 }
@@ -195,14 +195,14 @@ TEST_F(AnalyzeEDSTest, AZeroByteBeforeTheEndIsAFormatError)
     EXPECT_STREQ(analyzer.GetErrorText(), "Error during z.eds file analyze line 3. Format error. \n");
 
     // Zero padding after the last statement is only an end.
-    std::string padded = "[Device]\nVendName = \"a\";\n";
+    std::string padded = "[Device]\nVendName = \"a\";\n" + ValidIdentity();
     padded.append(100, '\0');
     EXPECT_TRUE(analyzer.Run(Write("p.eds", padded).c_str(), &root, nullptr));
 }
 
 TEST_F(AnalyzeEDSTest, ARunEndsWithTheRootShownAndTheLogCleared)
 {
-    const std::string path = Write("ok.eds", "[Device]\r\nVendName = \"Tarvic\";\r\n");
+    const std::string path = Write("ok.eds", "[Device]\r\nVendName = \"Tarvic\";\r\n" + ValidIdentity());
     CAnalyzeEDS analyzer;
     ASSERT_TRUE(analyzer.Init(CAnalyzeEDS::EN_MODE_FULL));
     CAppParamGroup root;
@@ -228,7 +228,7 @@ TEST_F(AnalyzeEDSTest, ARunEndsWithTheRootShownAndTheLogCleared)
     EXPECT_FALSE(bWarning);
     EXPECT_EQ(root.GetName(nullptr), "Widget 3000");
     EXPECT_EQ(root.GetFlags() & (CAppParam::EN_FLAG_HIDDEN | CAppParam::EN_FLAG_READ_ONLY), CAppParam::EN_FLAG_READ_ONLY);
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 2u + Statements(ValidIdentity()).size());
     EXPECT_EQ(seen[1].nLine, 2);
     EXPECT_EQ(seen[1].args, std::vector<std::string>({"VendName", "=", "Tarvic"}));
     // During the run the log names the file; afterwards nothing.
@@ -238,7 +238,7 @@ TEST_F(AnalyzeEDSTest, ARunEndsWithTheRootShownAndTheLogCleared)
 
 TEST_F(AnalyzeEDSTest, AnExceptionIsReportedAndClosesTheFile)
 {
-    const std::string path = Write("x.eds", "[Device]\nVendName = \"a\";\n");
+    const std::string path = Write("x.eds", "[Device]\nVendName = \"a\";\n" + ValidIdentity());
     CAnalyzeEDS analyzer;
     ASSERT_TRUE(analyzer.Init(CAnalyzeEDS::EN_MODE_FULL));
     analyzer.SetStatementSink([](int, const CStringArray&) { throw std::runtime_error("boom"); });

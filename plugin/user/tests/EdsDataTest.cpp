@@ -207,6 +207,9 @@ TEST_F(EdsDataTest, EveryDataFileAnalysesInBothModes)
         for (const char* pszFile : files) {
             SCOPED_TRACE(std::string(pszFile) + " mode " + std::to_string(nMode));
             CAppParamGroup root;
+            // The library reads its entry template into a library entry.
+            if (std::string(pszFile) == EDS_TEMPLATE_FILE)
+                root.SetKey(KEY_TEMPLATE_EDS);
             BOOL bWarning = TRUE;
             EXPECT_TRUE(analyzer.Run((DataDir() + "/eds/" + pszFile).c_str(), &root, &bWarning)) << analyzer.GetErrorText();
             EXPECT_FALSE(bWarning);

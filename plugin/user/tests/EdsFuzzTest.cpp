@@ -1,5 +1,6 @@
 // Truncated and mutated EDS texts through the whole run: no crash, no hang, no
 // leak (under the sanitizers), the file closed, and a result either way.
+#include "EdsModelExercise.h"
 #include "EdsTestSupport.h"
 
 #include <filesystem>
@@ -31,6 +32,7 @@ protected:
             CAppParamGroup root;
             BOOL bWarning = FALSE;
             pAnalyzer->RunMemory("f.eds", text.data(), text.size(), &root, &bWarning);
+            ExerciseEdsModel(root);
         }
         m_output.m_messages.clear();
         ++m_nRuns;
@@ -138,6 +140,24 @@ TEST_F(EdsFuzzTest, BrokenEntriesGiveTheirMessages)
         {"[Device]\nVendCode = 99999999999;\n", false,
             {{"Warning in file f.eds at line 2 : Range error. \n", 1},
                 {"Error during f.eds file analyze line 2. Range error. \n", 0}}},
+        // The readers of ports, connections, assemblies, variants and capacity.
+        {"[Connection Manager]\nConnection1 = 0x104010002, 0x1, , , , , , , , , , , \"C\", \"h\";\n", true,
+            {{"Error: \"Trigger And Transport\" field is not a 32 bits in C:Connection1. This connection is deleted "
+              "from available connexion list.",
+                 0},
+                {"Error during f.eds file analyze line 2. Error: \"Trigger And Transport\" field is not a 32 bits in "
+                 "C:Connection1. This connection is deleted from available connexion list. \n",
+                    0}}},
+        {"[Connection Manager]\nConnection1 = 0x1, 0x1, , , , , , , , , , \"C\", \"h\";\n", false,
+            {{"Error during f.eds file analyze line 2. Syntax Error \n", 0}}},
+        {"[Port]\nPort1 = TCP, \"E\";\n", false, {{"Error during f.eds file analyze line 2. Syntax Error \n", 0}}},
+        {"[Capacity]\nTSpec1 = Tx, 32;\n", false, {{"Error during f.eds file analyze line 2. Syntax Error \n", 0}}},
+        {"[Assembly]\nVariant1 = \"v\", \"h\", , , , Param1, 0x1G, Param2, 1, Param3;\n", false,
+            {{"Error during f.eds file analyze line 2. Format error. \n", 0}}},
+        {"[Assembly]\nVariant1 = \"v\", \"h\", , , , Param1, 1, Param2;\n", false,
+            {{"Error during f.eds file analyze line 2. Error in Variant. Two entries shall be required. \n \n", 0}}},
+        {"[Assembly]\nAssem1 = \"a\", \"\", , , , , 8, Assem1;\n", true,
+            {{"Warning: the assembly Assem1 contains reference on itself. This reference is not used.\n", 1}}},
         {"[EnumPar]\nParam1 = \"x\";\n", false,
             {{"Error during f.eds file analyze line 1. The section EnumPar exists but the section Params is not found. "
               "\n",
@@ -148,7 +168,8 @@ TEST_F(EdsFuzzTest, BrokenEntriesGiveTheirMessages)
         m_output.m_messages.clear();
         CAppParamGroup root;
         const std::string text = c.pszText;
-        EXPECT_EQ(m_full.RunMemory("f.eds", text.data(), text.size(), &root, nullptr) != FALSE, c.bOk);
+        const std::string whole = text + ValidIdentity();
+        EXPECT_EQ(m_full.RunMemory("f.eds", whole.data(), whole.size(), &root, nullptr) != FALSE, c.bOk);
         EXPECT_EQ(m_output.m_messages, c.messages);
     }
 }

@@ -1,5 +1,7 @@
 // libFuzzer entry: the bytes as an EDS file, analysed with the full keyword list
-// of the installed device library.
+// of the installed device library; then the model built from it is put to work.
+#include "EdsModelExercise.h"
+
 #include "user/AnalyzeEDS.h"
 #include "user/EdsServices.h"
 
@@ -44,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     CAppParamGroup root;
     BOOL bWarning = FALSE;
     Analyzer()->RunMemory("fuzz.eds", pData, nSize, &root, &bWarning);
+    ExerciseEdsModel(root);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The analyser's section, value, enumeration and parameter readers on small files.
 #include "EdsTestSupport.h"
 
+#include "user/UserParamEnumSingleEIP.h"
 #include "user/UserParamNumericEIP.h"
 
 #include "vantor/AppParamEnumSingle.h"
@@ -18,7 +19,8 @@ protected:
         CAnalyzeEDS analyzer;
         EXPECT_TRUE(analyzer.Init(CAnalyzeEDS::EN_MODE_FULL));
         m_root.RemoveAll();
-        const BOOL bOk = analyzer.RunMemory("t.eds", text.data(), text.size(), &m_root, pWarning);
+        const std::string whole = text + ValidIdentity();
+        const BOOL bOk = analyzer.RunMemory("t.eds", whole.data(), whole.size(), &m_root, pWarning);
         m_strError = analyzer.GetErrorText();
         return bOk != FALSE;
     }
@@ -108,12 +110,18 @@ TEST_F(EdsReadersTest, ClassesGroupsAndEnumerations)
     ASSERT_TRUE(m_root.GetAt("DeviceClassification\\Class2", pClass));
     EXPECT_EQ(pClass->GetCount(), 2u);
 
-    // An odd field count: the last value gets an empty text.
-    EXPECT_EQ(Text("Params\\Enum1\\Text0"), "Off");
-    EXPECT_EQ(Text("Params\\Enum1\\Text1"), "On");
-    EXPECT_EQ(Text("Params\\Enum1\\Text2"), "");
-    ASSERT_TRUE(m_root.GetValue("Params\\Enum1\\Value2", dwValue));
-    EXPECT_EQ(dwValue, 2u);
+    // An odd field count: the last value gets an empty text. At the end of
+    // the file the enumeration is folded into its parameter.
+    EXPECT_EQ(m_root._GetAt("Params\\Enum1"), nullptr);
+    auto* pFolded = dynamic_cast<CUserParamEnumSingleEIP*>(m_root._GetAt("Params\\Param1"));
+    ASSERT_NE(pFolded, nullptr);
+    ASSERT_EQ(pFolded->GetCount(), 3u);
+    const std::pair<DWORD, const char*> kEntries[] = {{0, "Off"}, {1, "On"}, {2, "2"}};
+    for (UINT i = 0; i < 3; ++i) {
+        pFolded->GetEntry(i, dwValue, strText);
+        EXPECT_EQ(dwValue, kEntries[i].first);
+        EXPECT_EQ(strText, kEntries[i].second); // an empty text shows its value
+    }
 
     CAppParamEnumSingle* pGroup = nullptr;
     ASSERT_TRUE(m_root.GetAt("Groups\\Group1", pGroup));
@@ -135,21 +143,31 @@ TEST_F(EdsReadersTest, ParamsAndEnumPar)
                         "Param8 = \"a\", \"b\", \"c\";\n"
                         "Param5 = \"x\";\n"))
         << m_strError;
-    DWORD dwValue = 9;
-    ASSERT_TRUE(m_root.GetValue("Params\\Enum7\\Value0", dwValue));
-    EXPECT_EQ(dwValue, 0u);
-    ASSERT_TRUE(m_root.GetValue("Params\\Enum7\\Value1", dwValue));
-    EXPECT_EQ(dwValue, 1u);
-    EXPECT_EQ(Text("Params\\Enum7\\Text0"), "Off");
-    EXPECT_EQ(Text("Params\\Enum7\\Text1"), "On");
+    // [EnumPar] texts are numbered from the minimum and folded into their parameters.
     EXPECT_EQ(m_root._GetAt("Params")->GetName(nullptr), "Parameters");
-    // A binary parameter with maximum 3 (2 bits) numbers two of its three texts.
-    ASSERT_TRUE(m_root.GetValue("Params\\Enum8\\Value1", dwValue));
-    EXPECT_EQ(dwValue, 1u);
-    CAppParam* pThird = m_root._GetAt("Params\\Enum8\\Value2");
-    ASSERT_NE(pThird, nullptr);
-    EXPECT_TRUE(pThird->GetVariant().IsEmpty());
-    EXPECT_EQ(Text("Params\\Enum8\\Text2"), "c");
+    const struct
+    {
+        const char* pszKey;
+        std::vector<std::pair<DWORD, std::string>> entries;
+    } kFolded[] = {
+        {"Params\\Param7", {{0, "Off"}, {1, "On"}}},
+        // A binary parameter with maximum 3 (2 bits) numbers two of its three texts.
+        {"Params\\Param8", {{0, "a"}, {1, "b"}, {0, "c"}}},
+    };
+    for (const auto& folded : kFolded) {
+        SCOPED_TRACE(folded.pszKey);
+        auto* pEnum = dynamic_cast<CUserParamEnumSingleEIP*>(m_root._GetAt(folded.pszKey));
+        ASSERT_NE(pEnum, nullptr);
+        std::vector<std::pair<DWORD, std::string>> entries;
+        for (UINT i = 0; i < pEnum->GetCount(); ++i) {
+            DWORD dwValue = 9;
+            CString strText;
+            pEnum->GetEntry(i, dwValue, strText);
+            entries.emplace_back(dwValue, strText.str());
+        }
+        EXPECT_EQ(entries, folded.entries);
+    }
+    EXPECT_EQ(m_root._GetAt("Params\\Enum7"), nullptr);
 
     EXPECT_EQ(Messages(),
         (std::vector<std::pair<std::string, int>>{
@@ -179,7 +197,10 @@ TEST_F(EdsReadersTest, FailuresStopWithTheirText)
     }
     // Statements outside any known section are ignored.
     EXPECT_TRUE(Analyse("VendCode = 0x1G;\n[Unknown]\nParam1 = 1;\n"));
-    EXPECT_EQ(m_root.GetCount(), 0u);
+    EXPECT_EQ(m_root._GetAt("Unknown"), nullptr);
+    DWORD dwVendor = 0;
+    ASSERT_TRUE(m_root.GetValue("Device\\VendCode", dwVendor));
+    EXPECT_EQ(dwVendor, 1u);
 }
 
 } // namespace

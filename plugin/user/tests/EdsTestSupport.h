@@ -108,6 +108,19 @@ protected:
     CTempDir m_tmp;
 };
 
+// What every accepted EDS needs: an EtherNet/IP class and the required [File]
+// and [Device] keys. Tests of other statements put it after their own (a key
+// they already gave keeps their value).
+inline const std::string& ValidIdentity()
+{
+    static const std::string s_text = "\n[File]\nDescText = \"t\";\nCreateDate = 01-15-2026;\n"
+                                      "CreateTime = 09:00:00;\nRevision = 1.0;\n"
+                                      "[Device]\nVendCode = 1;\nVendName = \"v\";\nProdType = 12;\n"
+                                      "ProdTypeStr = \"t\";\nProdCode = 1;\nMajRev = 1;\nMinRev = 1;\n"
+                                      "ProdName = \"p\";\n[Device Classification]\nClass1 = EtherNetIP;\n";
+    return s_text;
+}
+
 struct ST_STATEMENT
 {
     int nLine;

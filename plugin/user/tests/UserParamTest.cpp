@@ -92,7 +92,8 @@ TEST_F(UserParamTest, EachTitleCreatesItsClassAndProfile)
         {"Param EnumSingleEIP", "CUserParamEnumSingleEIP", "EnumSingle"},
         {"Param ParamString", "CUserParamString", "String"}, {"Param EDSPath", "CUserParamPath", "Array"},
         {"Param EDSVariant", "CUserParamVariant", nullptr}, {"Param Variant", "CUserParamRack", nullptr},
-        {"Param ProxyElement", "CUserParamProx", nullptr}};
+        {"Param ProxyElement", "CUserParamProx", nullptr}, {"Param Connection", "CUserParamConnection", nullptr},
+        {"Param Assembly", "CUserParamAssembly", nullptr}};
 
     CAppResources resources;
     resources.Init();

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -111,7 +112,8 @@ int main(int argc, char** argv)
     ST_EDS_SERVICES services;
     services.pLibraryRoot = pLibrary.get();
     services.pOutput = &output;
-    services.strEdsLibraryPath = (libFile.parent_path() / "").string().c_str();
+    // The installation keeps the EDS files ("rackopt.qn" among them) in "eds" beside "xml".
+    services.strEdsLibraryPath = (libFile.parent_path().parent_path() / "eds" / "").string().c_str();
     SetEdsServices(services);
 
     int nStatus = 0;
@@ -129,8 +131,11 @@ int main(int argc, char** argv)
             });
             for (const std::string& file : files) {
                 std::printf("%s\n", file.c_str());
-                // The node starts from the library's template, as a device node does.
-                CAppParam* pTemplate = pLibrary->_GetAt(KEY_ETHERNETIP_EDS);
+                // The node starts from the library's template, as a device node does; the
+                // library's own entry template is read into a library entry.
+                const bool bEntryTemplate = file.size() >= std::strlen(EDS_TEMPLATE_FILE) &&
+                    file.compare(file.size() - std::strlen(EDS_TEMPLATE_FILE), std::string::npos, EDS_TEMPLATE_FILE) == 0;
+                CAppParam* pTemplate = pLibrary->_GetAt(bEntryTemplate ? KEY_TEMPLATE_EDS : KEY_ETHERNETIP_EDS);
                 std::unique_ptr<CAppParam> pRoot;
                 if (pTemplate != nullptr && pTemplate->GetGroup() != nullptr) {
                     CAppParam* pCopy = nullptr;

@@ -17,6 +17,7 @@
 #include <string>
 #include <unordered_map>
 
+class CAppParam;
 class CAppParamGroup;
 
 class CAnalyzeEDS
@@ -100,12 +101,20 @@ private:
     BOOL ReadWidth();
     BOOL ReadQuery();
     BOOL ReadTSpec();
+    template <class T, class READ>
+    BOOL ReadFamily(READ fnRead);
 
     // End-of-file steps.
     BOOL OnEDSEnd();
+    BOOL EndCheckEnum();
     BOOL SetEDSType(CAppParamGroup* pRoot);
     void AddRackOptConnection(CAppParamGroup* pRoot);
+    BOOL AddRackOptTS(CAppParamGroup* pRoot);
     void CheckRequiredKey(CAppParamGroup* pRoot);
+    // The key in the group, or 11394 (m_bOK FALSE).
+    BOOL TestParam(const char* pszKey, CAppParamGroup* pGroup, CAppParam*& pFound);
+    // DEVICE\<key> of the root at most dwMaximum, or 11209 (m_bOK FALSE).
+    BOOL EndCheckNumericSize(const char* pszKey, DWORD dwMaximum);
 
     static const struct ST_READER_KIND
     {

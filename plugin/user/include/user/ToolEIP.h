@@ -10,6 +10,8 @@
 class CAppParam;
 class CAppParamGroup;
 struct CRuntimeClass;
+class CAppParamNumeric;
+class CUserParamConnection;
 class CUserParamEnumSingleEIP;
 class CUserParamNumericEIP;
 
@@ -50,6 +52,39 @@ BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSin
 BOOL ConvertBoolParam(CAppParam* pParam, CAppParamGroup* pGroup, CString& strError);
 BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError);
 
+// A deep copy of the parameter and its sub-tree, owned by the caller; null on failure.
+CAppParam* CopyParamTree(CAppParam* pSource);
+
 // The seven EDS parameter classes; referencing them keeps their registration
 // in any program that links the analyser.
 const CRuntimeClass* const* EdsParamClasses(int& nCount);
+
+// ---------------------------------------------------------------------------
+// Small queries on device nodes (the parts of the node layout used here).
+
+// The connection a display group stands for: CONFIGURED_CONN\<KEY_CONN> of its grandparent.
+CUserParamConnection* FindConfiguredConnection(CAppParamGroup* pDisplayGroup);
+// CONNTYPE of the display group; 0 when absent.
+int GetConnectionType(CAppParamGroup* pDisplayGroup);
+// The device's rack: its first GRP_CHASSISMODULE* child group; null without one.
+CAppParamGroup* GetRackGroup(CAppParamGroup* pDevice);
+// Entries of the device's DISPLAY_SLOT; 0 without one.
+UINT GetRackSlotCount(CAppParamGroup* pDevice);
+// 0 or 1 for the two adapters whose modules only talk rack-optimised, else 2.
+int GetEdsAdapterKind(CAppParamGroup* pNode);
+BOOL IsAdvanceGenericDevice(CAppParamGroup* pNode);
+BOOL IsSameEdsFile(CAppParamGroup* pFirst, CAppParamGroup* pSecond);
+
+// ---------------------------------------------------------------------------
+// Network sizes and real-time transfer formats of a configured connection.
+
+enum : BYTE { TRANSFER_FORMAT_NONE = 255 };
+
+BOOL GetConnectionDataSizes(CAppParamGroup* pDisplayGroup, int nAdapterKind, WORD& wInput, WORD& wOutput);
+// nDirection 0 input (T->O), 1 output (O->T); byFormat 255 when none is found.
+BOOL GetConnectionTransfer(CUserParamConnection* pConnection, CAppParamGroup* pDisplayGroup, int nDirection,
+    BYTE& byFormat, CAppParamGroup* pOwner);
+BOOL GetRackOptimizedSizes(CAppParamGroup* pModule, WORD& wSizeOT, WORD& wSizeTO);
+void ApplyTransferFormatLimits(CAppParamNumeric* pSize, BYTE byFormat, CAppParamGroup* pDisplayGroup,
+    CAppParamGroup* pOwner, BOOL bReset);
+BOOL GetLocalSlaveAssemblyInstances(DWORD& dwAssy2, DWORD& dwAssy1, DWORD& dwAssy0, CAppParamGroup* pLocalSlave);
