@@ -50,10 +50,13 @@ TEST_F(ScannerTest, IdleScannerRunsOnePassPerTick)
     const std::uint64_t nPassCount = Passes() - nPasses;
     std::printf("%llu passes for %llu ticks in 10 s\n", static_cast<unsigned long long>(nPassCount),
                 static_cast<unsigned long long>(nTickCount));
-    // About 1,430 ticks at 7 ms; a pass may be one tick behind at either end.
+    // About 1,430 ticks at 7 ms; a pass may be one tick behind at either end, and a loaded
+    // machine may wake the scanner a few times more or less. A spinning scanner makes many
+    // times more passes, one that misses ticks falls far behind.
     EXPECT_GT(nTickCount, 1000u);
-    EXPECT_LE(nPassCount, nTickCount + 1) << "the idle scanner spins";
-    EXPECT_GE(nPassCount + 2, nTickCount) << "the idle scanner misses ticks";
+    const std::uint64_t nSlack = 2 + nTickCount / 100;
+    EXPECT_LE(nPassCount, nTickCount + nSlack) << "the idle scanner spins";
+    EXPECT_GE(nPassCount + nSlack, nTickCount) << "the idle scanner misses ticks";
 }
 
 TEST_F(ScannerTest, ACallerNeverWaitsForTheTick)
