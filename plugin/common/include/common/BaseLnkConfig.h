@@ -1,0 +1,128 @@
+// The plug-in's link window for one tree of the program (the device library,
+// the detected network, the open channel's configuration): it owns the
+// parameter tree, the resources that describe it, its load/save rule and
+// insert filter, mirrors the tree into the program's tree control, turns tree
+// commands into the rules that the nodes' profiles name, runs the property
+// sheets and adds EDS files to the device library.
+#pragma once
+
+#include "common/AppCtrlTreeViewNode.h"
+
+#include "vantor/AppLnkWnd.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppResources.h"
+#include "vantor/AppToolsLnk.h"
+
+#include "platform/ui/ImageList.h"
+
+#include <functional>
+
+class CAppParamListKey;
+class CAppRuleFilter;
+class CBaseRuleCommandCopy;
+class CBaseRuleLoadSave;
+class CFile;
+
+class CBaseLnkConfig : public CAppLnkWnd
+{
+    DECLARE_DYNCREATE(CBaseLnkConfig)
+
+public:
+    // Answers of the file-exists question of a library add.
+    enum : int { ADD_REPLACE = 0, ADD_BESIDE = 1, ADD_NOTHING = 3 };
+
+    CBaseLnkConfig();
+    ~CBaseLnkConfig() override;
+
+    BOOL OnUserInit() override;
+    void OnUserActive() override;
+    BOOL OnUserExit() override;
+    BOOL OnUserChange(UINT nID) override;
+    void SetResources(CAppResources* pResources) override;
+    BOOL CanShowParam(CAppParam* pParam, CAppRuleFilter* pFilter) override;
+    virtual CString GetOptionName(UINT nIndex);
+
+    // --- tree, resources, files ---
+    CAppParamGroup* GetConfigRoot() const { return m_pRoot.Get(); }
+    void SetConfigRoot(CAppParamGroup* pRoot);
+    BOOL Save();
+    void ShowErrorTree();
+    CAppCtrlTreeViewNode* GetTreeNode() { return &m_treeNode; }
+    CBaseRuleLoadSave* GetLoadSaveRule() const { return m_pLoadSave.Get(); }
+    CString GetXmlFile() const { return m_strXmlFile; }
+    void SetXmlFile(CString strFile) { m_strXmlFile = strFile; }
+    CString GetExtendParamFileName();
+    BOOL LoadDisplayOptions();
+    void WriteListing(CFile* pFile);
+    // Back to the state of a window just created, keeping its tree control binding.
+    void Reset();
+
+    // --- sort options ---
+    UINT GetOptionIndex() const { return m_nOptionIndex; }
+    void SetOptionIndex(UINT nIndex);
+    BOOL HasOptions();
+    CAppRuleFilter* GetSortRule();
+    CAppParamListKey* GetOptionList() const { return m_pOptionList; }
+
+    // --- command dispatch and properties ---
+    BOOL OnNodeProperties();
+    void EditNodeProperties();
+    CAppParam* GetPropertiesNode(BOOL* pbTemporary);
+    CAppParamGroup* GetEquipmentGroup(CAppParamGroup* pNode, BOOL* pbTemporary);
+    CBaseRuleCommandCopy* FindCopyRule(CAppParam* pNode);
+    // Writes the device library's file-dialog filter, never more than nSize
+    // bytes with its terminating zero; nothing without a filter rule.
+    void GetFileFilter(char* pszBuffer, size_t nSize);
+
+    // --- nodes and library files ---
+    HTREEITEM InsertNode(CAppParamGroup* pNode, CAppRuleFilter* pSortRule);
+    HTREEITEM AddNode(CAppParamGroup* pNode);
+    BOOL AddRootNode(CAppParamGroup* pGroup);
+    BOOL RemoveNode(CAppParam* pNode);
+    HTREEITEM InsertEquipmentNode(CAppParam* pNode, CString strLabel, CAppParamGroup* pParentNode, BOOL bImageCallback);
+    BOOL FindEquipmentFile(CAppParamGroup* pGroup, CString& strName);
+    CAppParam* GetNodeParam(HTREEITEM hItem);
+    CString GetNodeLabel(HTREEITEM hItem);
+    UINT GetNodeImage(HTREEITEM hItem);
+    void SortSiblings(HTREEITEM hItem);
+    void CollectChassisModules(CAppParam* pNode);
+    void AddEquipment(CString strPath);
+    BOOL CopyEquipmentFile(CString strSource, CString strDestination);
+    CAppParamGroup* GetFolders() { return &m_grpFolders; }
+    const CArray<HTREEITEM, HTREEITEM>& GetModuleItems() const { return m_dwModuleItems; }
+
+    // The file-exists question of a library add: the choice (ADD_REPLACE,
+    // ADD_BESIDE) and the don't-ask box, or IDCANCEL. Tests replace the dialog.
+    using AskFileExists = std::function<int(const CString& strFile, int& nChoice, BOOL& bDontAsk)>;
+    static AskFileExists SetAskFileExists(AskFileExists fnAsk);
+
+    DECLARE_REGISTER_CLASS()
+
+private:
+public:
+    BOOL IsConfigWindow() const;
+    BOOL IsNetworkWindow() const;
+    BOOL IsLibraryWindow() const;
+
+private:
+    CString GetFileKind() const;
+    HTREEITEM InsertUnder(CAppParamGroup* pNode, CAppRuleFilter* pSortRule);
+    void ForgetModuleItems() { m_dwModuleItems.RemoveAll(); }
+    BOOL IsModuleItem(HTREEITEM hItem) const;
+
+    CAppCtrlTreeViewNode m_treeNode;
+    CAppAutoPtr<CAppParamGroup> m_pRoot;
+    CAppAutoPtr<CAppResources> m_pResources;
+    CAppParamGroup m_grpFolders;
+    UINT m_nOptionIndex = 0;
+    CAppParamListKey* m_pOptionList = nullptr;
+    CString m_strXmlFile;
+    CAppAutoPtr<CAppRuleFilter> m_pInsertFilter;
+    CAppAutoPtr<CBaseRuleLoadSave> m_pLoadSave;
+    int m_nAddMode = 0;
+    BOOL m_bDontAsk = FALSE;
+    // Tree items are pointer-sized here.
+    CArray<HTREEITEM, HTREEITEM> m_dwModuleItems;
+    // The resources' icons as the tree control's image list.
+    CImageList m_imageList;
+};
