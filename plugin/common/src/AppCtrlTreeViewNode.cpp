@@ -148,6 +148,13 @@ void CAppCtrlTreeViewNode::DeleteAllItems()
         DeleteItemData(hRoot);
 }
 
+void CAppCtrlTreeViewNode::Detach()
+{
+    m_pTree = nullptr;
+    m_mapItems.RemoveAll();
+    m_mapKeys.clear();
+}
+
 void CAppCtrlTreeViewNode::SetItemLabel(CString strText, HTREEITEM hItem)
 {
     if (m_bCallback || m_pTree == nullptr || m_pTree->m_hWnd == nullptr)

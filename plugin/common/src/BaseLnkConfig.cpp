@@ -34,6 +34,7 @@ void CBaseLnkConfig::_ResourcesInit(CAppResources* pResources)
 CBaseLnkConfig::CBaseLnkConfig()
 {
     m_treeNode.SetLink(this);
+    CAppLnkWnd::SetUserParam(&m_grpNone);
 }
 
 CBaseLnkConfig::~CBaseLnkConfig()
@@ -42,6 +43,9 @@ CBaseLnkConfig::~CBaseLnkConfig()
     m_pInsertFilter = nullptr;
     m_pLoadSave = nullptr;
     m_pOptionList = nullptr;
+    // At unload the program's tree control may be gone.
+    m_treeNode.Detach();
+    Reset();
 }
 
 BOOL CBaseLnkConfig::IsConfigWindow() const { return this == GetUserConfigLink(); }
@@ -157,9 +161,14 @@ BOOL CBaseLnkConfig::OnUserExit()
 
 void CBaseLnkConfig::Reset()
 {
-    m_dwModuleItems.RemoveAll();
+    // The items show nodes of the tree: they go with it.
+    m_treeNode.DeleteAllItems();
+    m_grpFolders.RemoveAll();
+    ForgetModuleItems();
     m_nAddMode = ADD_REPLACE;
     m_bDontAsk = FALSE;
+    CAppLnkWnd::SetUserParam(&m_grpNone);
+    m_pRoot = nullptr;
 }
 
 void CBaseLnkConfig::OnUserActive()
@@ -298,7 +307,7 @@ void CBaseLnkConfig::WriteListing(CFile* pFile)
 void CBaseLnkConfig::SetOptionIndex(UINT nIndex)
 {
     if (m_pOptionList == nullptr) {
-        ShowSupportMessage("OptionList Error ");
+        ShowSupportMessage(CString("OptionList Error "));
         return;
     }
     if (nIndex >= m_pOptionList->GetCount()) {
@@ -311,7 +320,7 @@ void CBaseLnkConfig::SetOptionIndex(UINT nIndex)
 CString CBaseLnkConfig::GetOptionName(UINT nIndex)
 {
     if (m_pOptionList == nullptr) {
-        ShowSupportMessage("OptionList Error ");
+        ShowSupportMessage(CString("OptionList Error "));
         return CString();
     }
     if (nIndex >= m_pOptionList->GetCount())
@@ -319,9 +328,14 @@ CString CBaseLnkConfig::GetOptionName(UINT nIndex)
     return m_pOptionList->GetAt(nIndex);
 }
 
-BOOL CBaseLnkConfig::HasOptions()
+BOOL CBaseLnkConfig::HasOptions() const
 {
-    return m_pOptionList != nullptr && m_pOptionList->GetCount() > 1;
+    return m_pOptionList != nullptr && m_pOptionList->GetCount() > 1 ? TRUE : FALSE;
+}
+
+UINT CBaseLnkConfig::GetOptionCount() const
+{
+    return m_pOptionList != nullptr ? m_pOptionList->GetCount() : 0;
 }
 
 CAppRuleFilter* CBaseLnkConfig::GetSortRule()

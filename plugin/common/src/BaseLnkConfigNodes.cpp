@@ -401,7 +401,7 @@ BOOL CBaseLnkConfig::CopyEquipmentFile(CString strSource, CString strDestination
         return TRUE;
     } catch (const CFileException& e) {
         target.Abort();
-        WriteOutputMessage(CheckedFormat(LinkLoadString(IDS_LINK_COPY_FAILED).GetString(), strSource,
+        WriteOutput(CheckedFormat(LinkLoadString(IDS_LINK_COPY_FAILED).GetString(), strSource,
                                          e.GetErrorMessage()),
                            0);
         return FALSE;

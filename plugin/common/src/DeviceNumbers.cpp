@@ -63,7 +63,11 @@ int GetEquipType(CAppParamGroup* pNode)
     CAppParam* pType = nullptr;
     if (!pNode->GetAt("EQUIP_TYPE", pType) || pType == nullptr)
         return EQUIP_TYPE_NONE;
-    const CString strName = pType->GetName(nullptr);
+    // The entry's text, or its name where it holds no text.
+    CString strName;
+    pType->GetValue(strName);
+    if (strName != "EQUIP_SERVER" && strName != "EQUIP_CLIENT")
+        strName = pType->GetName(nullptr);
     if (strName == "EQUIP_SERVER")
         return EQUIP_TYPE_SERVER;
     if (strName == "EQUIP_CLIENT")

@@ -38,6 +38,8 @@ public:
     HTREEITEM DeleteItem(CAppParam* pParam);
     void DeleteItemData(HTREEITEM hItem);
     void DeleteAllItems();
+    // Forgets the tree control without touching it (it may be gone already).
+    void Detach();
     void SetItemLabel(CString strText, HTREEITEM hItem);
     void SelectItem(HTREEITEM hItem, BOOL bSelect = TRUE);
     void Expand(HTREEITEM hItem, UINT nCode);

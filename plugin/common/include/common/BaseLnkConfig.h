@@ -33,6 +33,8 @@ public:
 
     CBaseLnkConfig();
     ~CBaseLnkConfig() override;
+    CBaseLnkConfig(const CBaseLnkConfig&) = delete;
+    CBaseLnkConfig& operator=(const CBaseLnkConfig&) = delete;
 
     BOOL OnUserInit() override;
     void OnUserActive() override;
@@ -54,15 +56,19 @@ public:
     CString GetExtendParamFileName();
     BOOL LoadDisplayOptions();
     void WriteListing(CFile* pFile);
-    // Back to the state of a window just created, keeping its tree control binding.
+    // Releases the tree (its items first) and ends an add sequence; the
+    // resources, the description file name and the option index stay.
     void Reset();
 
     // --- sort options ---
     UINT GetOptionIndex() const { return m_nOptionIndex; }
     void SetOptionIndex(UINT nIndex);
-    BOOL HasOptions();
+    BOOL HasOptions() const;
+    UINT GetOptionCount() const;
     CAppRuleFilter* GetSortRule();
     CAppParamListKey* GetOptionList() const { return m_pOptionList; }
+    // Where the option list comes from (the window's profile once loaded).
+    void SetOptionList(CAppParamListKey* pList) { m_pOptionList = pList; }
 
     // --- command dispatch and properties ---
     BOOL OnNodeProperties();
@@ -125,4 +131,7 @@ private:
     CArray<HTREEITEM, HTREEITEM> m_dwModuleItems;
     // The resources' icons as the tree control's image list.
     CImageList m_imageList;
+    // What the link's user parameter points at while there is no root, so it
+    // never refers to a deleted tree.
+    CAppParamGroup m_grpNone;
 };

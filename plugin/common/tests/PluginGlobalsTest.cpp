@@ -1,0 +1,273 @@
+// The plug-in's process-wide values and the services that work on them.
+#include "common/BaseLnkConfig.h"
+#include "common/PluginGlobals.h"
+
+#include "vantor/AppException.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppParamNumeric.h"
+#include "vantor/AppResources.h"
+#include "vantor/OutputInfoInterface.h"
+
+#include "platform/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class CRecordingOutput : public COutputInfoInterface
+{
+public:
+    void WriteMessage(CString strText, int nLevel) override { lines.emplace_back(strText.GetString(), nLevel); }
+    void WriteTrace(CString, int, int) override {}
+    std::vector<std::pair<std::string, int>> lines;
+};
+
+CAppParamNumeric* AddNumber(CAppParamGroup& group, const CString& strKey, LONG nValue)
+{
+    auto* pNumber = group.SetAt(strKey, new CAppParamNumeric());
+    pNumber->SetValue(nValue);
+    return pNumber;
+}
+
+CAppParamGroup* AddNode(CAppParamGroup& root, const CString& strKey, const CString& strAlias)
+{
+    auto* pNode = root.SetAt(strKey, new CAppParamGroup(strKey));
+    pNode->SetAlias(strAlias);
+    return pNode;
+}
+
+// Each case starts from the defaults, with a recording output and scripted boxes.
+class PluginGlobalsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        SetOutputInterface(&m_output);
+        m_previousBox = SetMessageBoxHandler([this](const CString& strText, const CString&, UINT) {
+            m_boxes.emplace_back(strText.GetString());
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(m_previousBox);
+        SetOutputInterface(nullptr);
+        g_dwLaunchMode = 0;
+        g_pTpfInParam = nullptr;
+        SetIoAlignment(0);
+        SetMaxLocalSlaves(32);
+        ResetGlobals();
+    }
+    // A configuration root with the given devices, owned by the configuration window.
+    CAppParamGroup* MakeRoot(UINT nRemote, UINT nSlaves)
+    {
+        auto* pRoot = new CAppParamGroup("SYS_ROOT");
+        for (UINT i = 0; i < nRemote; ++i)
+            AddNode(*pRoot, CheckedFormat("DEV_%u", i), i % 2 ? "GENERIC NODE" : "EQUIPMENT_PROFILE_EIP");
+        for (UINT i = 0; i < nSlaves; ++i)
+            AddNode(*pRoot, CheckedFormat("SLAVE_%u", i), "SLAVE_EIP");
+        AddNode(*pRoot, "CHANNEL", "CHANNEL_EIP");
+        GetUserConfigLink()->SetConfigRoot(pRoot);
+        return pRoot;
+    }
+
+    CRecordingOutput m_output;
+    std::vector<std::string> m_boxes;
+    MessageBoxHandler m_previousBox;
+};
+
+TEST_F(PluginGlobalsTest, DefaultsAndRangeChecks)
+{
+    EXPECT_EQ(GetCardNumber(), 1u);
+    EXPECT_EQ(GetChannelNumber(), 0u);
+    EXPECT_EQ(GetRootKey(), "SYS_ROOT");
+    EXPECT_EQ(GetHeaderVersionMajor(), 1);
+    EXPECT_EQ(GetHeaderVersionMinor(), 0);
+    EXPECT_EQ(GetEipHeaderVersion(), 0x0101);
+    EXPECT_EQ(GetApParamIndex(), 0xFFFF);
+    EXPECT_EQ(GetNextKestraneNumber(), -1);
+    EXPECT_EQ(GetDisplayOptions(), nullptr);
+    EXPECT_EQ(GetConfigRoot(), nullptr);
+
+    for (UINT nBad : {0u, 9u})
+        EXPECT_THROW(SetCardNumber(nBad), CAppException) << nBad;
+    EXPECT_THROW(SetChannelNumber(32), CAppException);
+    SetCardNumber(8);
+    SetChannelNumber(31);
+    EXPECT_EQ(GetCardNumber(), 8u);
+    EXPECT_EQ(GetChannelNumber(), 31u);
+    EXPECT_THROW(SetDisplayOptions(nullptr), CAppException);
+
+    // The reset restores the channel's values but keeps the host's interfaces and limits.
+    SetMaxLocalSlaves(5);
+    SetIoAlignment(4);
+    ResetGlobals();
+    EXPECT_EQ(GetCardNumber(), 1u);
+    EXPECT_EQ(GetMaxLocalSlaves(), 5u);
+    EXPECT_EQ(GetPlcAlignment(), 4);
+}
+
+TEST_F(PluginGlobalsTest, SystemConstantsAndHeaderVersions)
+{
+    ST_TPF_IN_PARAM host;
+    g_pTpfInParam = &host;
+    SetPlcFamilySelector(1);
+    CAppResources resources;
+    AddNumber(*resources.SetAt("SYS_CONST", new CAppParamGroup("SYS_CONST")), "GENERAL_HEADER_VERSION", 0x031A);
+    CAppParamGroup* pConst = nullptr;
+    ASSERT_TRUE(resources.GetAt("SYS_CONST", pConst));
+    AddNumber(*pConst, "EIP_HEADER_VERSION", 0x10203);
+    auto* pFamily = pConst->SetAt("Brisant", new CAppParamGroup("Brisant"));
+    AddNumber(*pFamily, "VENDOR_ID", 0x12345);
+    AddNumber(*pFamily, "PRODUCT_CODE", 77);
+
+    ReadSystemConstants(&resources);
+    EXPECT_EQ(GetHeaderVersionMajor(), 3);
+    EXPECT_EQ(GetHeaderVersionMinor(), 10);
+    EXPECT_EQ(GetEipHeaderVersion(), 0x0203);
+    EXPECT_EQ(GetModuleVendorId(), 0x2345);
+    EXPECT_EQ(GetModuleDeviceType(), 0); // absent: the previous value
+    EXPECT_EQ(GetModuleProductCode(), 77);
+
+    // Without the host's values nothing is read.
+    ResetGlobals();
+    g_pTpfInParam = nullptr;
+    ReadSystemConstants(&resources);
+    EXPECT_EQ(GetHeaderVersionMajor(), 1);
+}
+
+TEST_F(PluginGlobalsTest, PlcFamilyName)
+{
+    CString strName = "kept";
+    SetPlcFamilySelector(1);
+    GetPlcFamilyName(strName);
+    EXPECT_EQ(strName, "Brisant");
+    for (UINT nSelector : {0u, 2u, 80u}) {
+        SetPlcFamilySelector(nSelector);
+        GetPlcFamilyName(strName);
+        EXPECT_EQ(strName, "Corvel") << nSelector;
+    }
+    g_dwLaunchMode = 1;
+    strName = "kept";
+    GetPlcFamilyName(strName);
+    EXPECT_EQ(strName, "kept");
+    ST_TPF_IN_PARAM host;
+    host.PLC_PlateformFamily = "HostFamily";
+    g_pTpfInParam = &host;
+    GetPlcFamilyName(strName);
+    EXPECT_EQ(strName, "HostFamily");
+}
+
+TEST_F(PluginGlobalsTest, SortByKestraneNumberKeepsGroupOrderForEqualNumbers)
+{
+    CAppParamGroup group("ROOT");
+    const std::pair<const char*, LONG> children[] = {{"A", 5}, {"B", 2}, {"C", 5}, {"D", 1}};
+    for (const auto& [pszKey, nNumber] : children)
+        AddNumber(*AddNode(group, pszKey, "GENERIC NODE"), "KESTRANE NUMBER", nNumber);
+    AddNode(group, "NO_NUMBER", "GENERIC NODE");
+    AddNumber(group, "PLAIN", 3); // not a group
+
+    CPtrList list;
+    SortByKestraneNumber(list, &group);
+    std::vector<std::string> keys;
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
+        keys.push_back(static_cast<CAppParamGroup*>(list.GetNext(pos))->GetKey().GetString());
+    EXPECT_EQ(keys, (std::vector<std::string>{"D", "B", "A", "C"}));
+}
+
+TEST_F(PluginGlobalsTest, DeviceLimit)
+{
+    MakeRoot(64, 0);
+    CAppParamGroup node("NEW");
+    node.SetAlias("NETEQUIP");
+    EXPECT_FALSE(CanInsertDevice(&node));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "This device can not be added. You can not have more than 64 devices in the configuration.");
+    ASSERT_EQ(m_output.lines.size(), 1u);
+    EXPECT_EQ(m_output.lines[0].second, 0);
+
+    // A key in the channel raises the limit.
+    CAppParamGroup* pGeneral = GetConfigRoot()->SetAt("CHANNEL\\GEN_GROUP_GENERAL", new CAppParamGroup("G"));
+    AddNumber(*pGeneral, "GEN_MAX_NUMBER_DEVICE", 65);
+    EXPECT_TRUE(CanInsertDevice(&node));
+    node.SetAlias("OTHER");
+    EXPECT_FALSE(CanInsertDevice(&node));
+    EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+TEST_F(PluginGlobalsTest, LocalSlaveLimits)
+{
+    MakeRoot(0, 32);
+    CAppParamGroup slave("NEW");
+    slave.SetAlias("SLAVE_EIP");
+    EXPECT_FALSE(CanInsertDevice(&slave));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "Your configuration contains already the maximum number of local slaves. "
+                          "You can not insert a new local slave.");
+    EXPECT_TRUE(CountLocalSlaves(TRUE));
+
+    AddNode(*GetConfigRoot(), "SLAVE_32", "SLAVE_EIP");
+    EXPECT_FALSE(CountLocalSlaves(TRUE));
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[1], "This configuration can not be saved. Your configuration contains currently 33 local slaves. "
+                          "You can not have more than 32 local slaves in a configuration. So remove a local slaves to "
+                          "be allowed to save.");
+    EXPECT_EQ(m_output.lines.back().first, m_boxes[1]);
+    EXPECT_FALSE(CountLocalSlaves(FALSE));
+    EXPECT_EQ(m_boxes[2].rfind("Your configuration contains currently 33", 0), 0u);
+    EXPECT_EQ(CountDevices(), 33u);
+}
+
+TEST_F(PluginGlobalsTest, AlignmentRewritesUnalignedItems)
+{
+    struct ST_CASE
+    {
+        BYTE byAlignment;
+        int nFormat;
+        DWORD dwBitOffset;
+        bool bRewritten;
+        DWORD dwCount;
+    } const cases[] = {
+        {2, 2, 24, true, 2}, {2, 2, 32, false, 1}, {4, 2, 16, false, 1}, {4, 3, 16, true, 4},
+        {4, 4, 8, true, 4},  {2, 1, 24, false, 1}, {2, 0, 25, false, 1}, {0, 2, 24, false, 1},
+        {1, 3, 8, false, 1},
+    };
+    for (const ST_CASE& c : cases) {
+        SetIoAlignment(c.byAlignment);
+        CTagItem item{};
+        item.m_dwOffset = c.dwBitOffset;
+        item.m_dwNbIfArray = 1;
+        item.m_enCategory = 1;
+        item.m_nTagType = c.nFormat;
+        AdjustTagToAlignment(&item);
+        const std::string strCase = std::to_string(c.byAlignment) + "/" + std::to_string(c.nFormat) + "/" +
+                                    std::to_string(c.dwBitOffset);
+        EXPECT_EQ(item.m_nTagType, c.bRewritten ? 1 : c.nFormat) << strCase;
+        EXPECT_EQ(item.m_byOriginalType, c.bRewritten ? c.nFormat : 0) << strCase;
+        EXPECT_EQ(item.m_enCategory, c.bRewritten ? 2 : 1) << strCase;
+        EXPECT_EQ(item.m_dwNbIfArray, c.dwCount) << strCase;
+        EXPECT_EQ(item.m_dwOffset, c.dwBitOffset) << strCase;
+    }
+}
+
+TEST_F(PluginGlobalsTest, SupportMessagesReachTheOutputOnlyInBothModes)
+{
+    ShowSupportMessage("OptionList Index Error :%u", 3u);
+    EXPECT_TRUE(m_output.lines.empty());
+    SetSupportMode(TRUE);
+    ShowSupportMessage("OptionList Index Error :%u", 3u);
+    EXPECT_TRUE(m_output.lines.empty());
+    SetExpertMode(TRUE);
+    ShowSupportMessage("OptionList Index Error :%u", 3u);
+    ASSERT_EQ(m_output.lines.size(), 1u);
+    EXPECT_EQ(m_output.lines[0], (std::pair<std::string, int>{"OptionList Index Error :3\n", 1}));
+    ShowWarningMessage("%s", "careful");
+    EXPECT_EQ(m_output.lines.back(), (std::pair<std::string, int>{"careful\n", 1}));
+}
+
+} // namespace
