@@ -167,6 +167,9 @@ void CBaseLnkConfig::Reset()
     ForgetModuleItems();
     m_nAddMode = ADD_REPLACE;
     m_bDontAsk = FALSE;
+    // The rules work on the tree: they go with it, until the next load.
+    m_pLoadSave = nullptr;
+    m_pInsertFilter = nullptr;
     CAppLnkWnd::SetUserParam(&m_grpNone);
     m_pRoot = nullptr;
 }

@@ -56,8 +56,9 @@ public:
     CString GetExtendParamFileName();
     BOOL LoadDisplayOptions();
     void WriteListing(CFile* pFile);
-    // Releases the tree (its items first) and ends an add sequence; the
-    // resources, the description file name and the option index stay.
+    // Releases the tree (its items first) with its load/save rule and insert
+    // filter, and ends an add sequence; the resources, the description file
+    // name and the option index stay.
     void Reset();
 
     // --- sort options ---

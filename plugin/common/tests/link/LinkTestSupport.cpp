@@ -174,6 +174,13 @@ CTreeHost::CTreeHost()
 
 CTreeHost::~CTreeHost()
 {
+    // The windows let go of this tree first, as the program closes its views.
+    for (CBaseLnkConfig* pLink : {GetEquipListLink(), GetNetConfigLink(), GetUserConfigLink()}) {
+        if (pLink->GetTreeNode()->GetTreeCtrl() == &m_tree) {
+            pLink->OnUserExit();
+            pLink->GetTreeNode()->Init(nullptr, FALSE, "SYS_ROOT");
+        }
+    }
     m_tree.m_pLink = nullptr;
     m_dialog.DestroyWindow();
 }
@@ -252,11 +259,11 @@ void CLinkTest::TearDown()
     CAppToolsXML::SetSchemaPath(m_strOldSchemaPath);
 }
 
-void CLinkTest::WriteDescription(const std::string& strName, const std::string& strBody)
+void CLinkTest::WriteDescription(const std::string& strName, const std::string& strBody, const char* pszAlias)
 {
     WriteFile(Folder("xml") + "/" + strName + ".xml",
-              "<?xml version=\"1.0\"?>\n<Description>\n<Group Key=\"SYS_ROOT\" Name=\"Root\">" + strBody +
-                  "</Group>\n</Description>\n");
+              std::string("<?xml version=\"1.0\"?>\n<Description>\n<Group Key=\"SYS_ROOT\" Name=\"Root\" Alias=\"") +
+                  pszAlias + "\">" + strBody + "</Group>\n</Description>\n");
 }
 
 void CLinkTest::Open(CBaseLnkConfig* pLink, CTreeHost& host, BOOL bCallback, const std::string& strDescription)

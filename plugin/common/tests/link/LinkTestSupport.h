@@ -118,8 +118,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes a description file (".xml" added) holding the body inside its root.
-    void WriteDescription(const std::string& strName, const std::string& strBody);
+    // Writes a description file (".xml" added) holding the body inside its
+    // root, whose alias names the window's profile.
+    void WriteDescription(const std::string& strName, const std::string& strBody, const char* pszAlias = "ROOT");
     // Binds the window to a tree of the host, loads the description and runs OnUserInit.
     void Open(CBaseLnkConfig* pLink, CTreeHost& host, BOOL bCallback, const std::string& strDescription);
     std::string Folder(const char* pszName) const { return m_tmp.Path().string() + "/" + pszName; }
