@@ -161,9 +161,9 @@ BOOL CAccessDLL::EquipListSupportedCommand(BOOL* pbAvailable)
     return Call<PFN_EquipListSupportedCommand>(ENTRY_EquipListSupportedCommand, pbAvailable);
 }
 
-BOOL CAccessDLL::EquipListGetFileFilterBoxString(char* pszFilter)
+BOOL CAccessDLL::EquipListGetFileFilterBoxString(char* pszFilter, DWORD dwSize)
 {
-    return Call<PFN_EquipListGetFileFilterBoxString>(ENTRY_EquipListGetFileFilterBoxString, pszFilter);
+    return Call<PFN_EquipListGetFileFilterBoxString>(ENTRY_EquipListGetFileFilterBoxString, pszFilter, dwSize);
 }
 
 BOOL CAccessDLL::UserConfigSave()

@@ -57,7 +57,7 @@ public:
     BOOL EquipListAddEquipment(const char* pszEdsPath);
     BOOL EquipListRemoveEquipment();
     BOOL EquipListSupportedCommand(BOOL* pbAvailable);
-    BOOL EquipListGetFileFilterBoxString(char* pszFilter);
+    BOOL EquipListGetFileFilterBoxString(char* pszFilter, DWORD dwSize);
     BOOL UserConfigSave();
     BOOL UserConfigClose();
     BOOL UserConfigOpen(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType, CTreeCtrl* pTree, DWORD* pdwModified,

@@ -91,7 +91,12 @@ void EquipListSetFilter(int nFilter) { Log("EquipListSetFilter " + std::to_strin
 BOOL EquipListAddEquipment(const char* psz) { Log(std::string("EquipListAddEquipment ") + (psz ? psz : "null")); return TRUE; }
 void EquipListRemoveEquipment() { Log("EquipListRemoveEquipment"); }
 void EquipListSupportedCommand(BOOL*) { Log("EquipListSupportedCommand"); }
-void EquipListGetFileFilterBoxString(char* psz) { Log("EquipListGetFileFilterBoxString"); if (psz) std::strcpy(psz, "EDS|*.eds"); }
+void EquipListGetFileFilterBoxString(char* psz, DWORD dwSize)
+{
+    Log("EquipListGetFileFilterBoxString " + std::to_string(dwSize));
+    if (psz != nullptr && dwSize > 0)
+        std::snprintf(psz, dwSize, "%s", "EDS|*.eds");
+}
 BOOL UserConfigOpen(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType, CTreeCtrl* pTree, DWORD* pdwModified,
                     CInterfaceTagConsole* pTags)
 {

@@ -17,6 +17,8 @@ CAppCtrlTreeViewNode::~CAppCtrlTreeViewNode() = default;
 
 void CAppCtrlTreeViewNode::Init(CTreeCtrl* pTree, BOOL bCallback, CString strRootKey)
 {
+    if (pTree != m_pTree)
+        Detach(); // the items of another control are not this one's
     m_pTree = pTree;
     m_bCallback = bCallback;
     m_strRootKey = strRootKey;
@@ -58,7 +60,7 @@ HTREEITEM CAppCtrlTreeViewNode::InsertParam(CAppParam* pParam, HTREEITEM hParent
     if (hItem == nullptr)
         return nullptr;
     pData->SetItem(hItem);
-    pData.release();
+    m_mapData[reinterpret_cast<DWORD_PTR>(pData.release())] = hItem;
 
     if (strKey.IsEmpty() && pParam != nullptr)
         strKey = pParam->GetKey();
@@ -94,7 +96,9 @@ CAppParam* CAppCtrlTreeViewNode::GetParam(HTREEITEM hItem) const
         hItem = m_pTree->GetSelectedItem();
     if (hItem == nullptr)
         return nullptr;
-    auto* pData = reinterpret_cast<CAppTreeItemData*>(m_pTree->GetItemData(hItem));
+    const DWORD_PTR dwData = m_pTree->GetItemData(hItem);
+    // Only data this helper made is read as item data.
+    auto* pData = m_mapData.count(dwData) != 0 ? reinterpret_cast<CAppTreeItemData*>(dwData) : nullptr;
     if (pData == nullptr)
         throw CAppException("appctrltreeviewnode", __LINE__, "Bad pointer");
     CAppParam* pParam = pData->GetParam();
@@ -125,7 +129,9 @@ void CAppCtrlTreeViewNode::DeleteItemData(HTREEITEM hItem)
         DeleteItemData(hChild);
         hChild = hNext;
     }
-    delete reinterpret_cast<CAppTreeItemData*>(m_pTree->GetItemData(hItem));
+    const DWORD_PTR dwData = m_pTree->GetItemData(hItem);
+    if (m_mapData.erase(dwData) != 0)
+        delete reinterpret_cast<CAppTreeItemData*>(dwData);
     m_pTree->SetItemData(hItem, 0);
     auto it = m_mapKeys.find(hItem);
     if (it != m_mapKeys.end()) {
@@ -142,6 +148,12 @@ void CAppCtrlTreeViewNode::DeleteAllItems()
 {
     m_mapItems.RemoveAll();
     m_mapKeys.clear();
+    if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr) {
+        // Items of a tree that is gone: their data goes here.
+        for (const auto& entry : m_mapData)
+            delete reinterpret_cast<CAppTreeItemData*>(entry.first);
+        m_mapData.clear();
+    }
     if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr)
         return;
     for (HTREEITEM hRoot = m_pTree->GetRootItem(); hRoot != nullptr; hRoot = m_pTree->GetRootItem())
@@ -151,8 +163,13 @@ void CAppCtrlTreeViewNode::DeleteAllItems()
 void CAppCtrlTreeViewNode::Detach()
 {
     m_pTree = nullptr;
-    m_mapItems.RemoveAll();
-    m_mapKeys.clear();
+    DeleteAllItems();
+}
+
+HTREEITEM CAppCtrlTreeViewNode::ItemOfData(DWORD_PTR dwData) const
+{
+    auto it = m_mapData.find(dwData);
+    return it != m_mapData.end() ? it->second : nullptr;
 }
 
 void CAppCtrlTreeViewNode::SetItemLabel(CString strText, HTREEITEM hItem)

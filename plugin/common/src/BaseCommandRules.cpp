@@ -7,6 +7,8 @@
 #include "common/LinkSeams.h"
 #include "common/LinkServices.h"
 
+#include "common/CoreRegistration.h"
+
 #include "vantor/AppException.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppResources.h"
@@ -17,13 +19,13 @@
 #include <memory>
 
 IMPLEMENT_DYNCREATE(CBaseRuleCommand, CAppRule)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleCommand, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleCommand, "")
 IMPLEMENT_DYNCREATE(CBaseRuleCommandCopy, CBaseRuleCommand)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleCommandCopy, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleCommandCopy, "")
 IMPLEMENT_DYNCREATE(CBaseRuleCommandInsert, CBaseRuleCommand)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleCommandInsert, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleCommandInsert, "")
 IMPLEMENT_DYNCREATE(CBaseRuleCommandAdd, CBaseRuleCommand)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleCommandAdd, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleCommandAdd, "")
 
 void CBaseRuleCommand::_ResourcesInit(CAppResources* p) { p->CreateProfile("CBaseRuleCommand"); }
 void CBaseRuleCommandCopy::_ResourcesInit(CAppResources* p) { p->CreateProfile("CBaseRuleCommandCopy"); }

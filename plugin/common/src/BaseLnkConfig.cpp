@@ -2,12 +2,16 @@
 // the tree control, saving, the error tree, the files and the sort options.
 #include "common/BaseLnkConfig.h"
 
+#include "common/BaseCommandRules.h"
+#include "common/BaseRuleCommandUpload.h"
 #include "common/BaseRules.h"
 #include "common/DeviceNumbers.h"
 #include "common/LinkSeams.h"
 #include "common/LinkServices.h"
 
 #include "vantor/AppCtrlRuntime.h"
+#include "common/CoreRegistration.h"
+
 #include "vantor/AppException.h"
 #include "vantor/AppParamListKey.h"
 #include "vantor/AppSheet.h"
@@ -18,7 +22,7 @@
 #include "platform/ui/TreeCtrl.h"
 
 IMPLEMENT_DYNCREATE(CBaseLnkConfig, CAppLnkWnd)
-IMPLEMENT_REGISTER_CLASS(CBaseLnkConfig, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseLnkConfig, "")
 
 namespace {
 constexpr int kHelpPathParam = 3;
@@ -28,12 +32,39 @@ constexpr UINT kIconOK = 11222;
 
 void CBaseLnkConfig::_ResourcesInit(CAppResources* pResources)
 {
-    pResources->CreateProfile("CBaseLnkConfig");
+    if (pResources != nullptr)
+        pResources->CreateProfile("CBaseLnkConfig");
+}
+
+BOOL RegisterPluginCoreClasses()
+{
+    static const BOOL s_bRegistered = [] {
+        CAppDynamic::ST_REGISTER_CLASS* records[] = {&CBaseLnkConfig::m_stRegisterClass,
+            &CBaseRuleKestraneNumber::m_stRegisterClass, &CBaseRuleValueEquipmentIcon::m_stRegisterClass,
+            &CBaseRuleAutoLink::m_stRegisterClass, &CBaseRuleSortExpandTree::m_stRegisterClass,
+            &CBaseRuleLoadSave::m_stRegisterClass, &CBaseRuleLinkInfo::m_stRegisterClass,
+            &CBaseRuleInterfaceTagConsole::m_stRegisterClass, &CBaseRuleSave::m_stRegisterClass,
+            &CBaseRuleNodeManagement::m_stRegisterClass, &CBaseRuleCommand::m_stRegisterClass,
+            &CBaseRuleCommandCopy::m_stRegisterClass, &CBaseRuleCommandInsert::m_stRegisterClass,
+            &CBaseRuleCommandAdd::m_stRegisterClass, &CBaseRuleCommandUpload::m_stRegisterClass};
+        BOOL bAll = TRUE;
+        for (CAppDynamic::ST_REGISTER_CLASS* pRecord : records)
+            bAll = CAppDynamic::SetRegisterClassAtLoad(pRecord) && bAll;
+        return bAll;
+    }();
+    return s_bRegistered;
+}
+
+void CBaseLnkConfig::InitTree(CTreeCtrl* pTree, BOOL bCallbackItems, const CString& strRootKey)
+{
+    m_treeNode.Init(pTree, bCallbackItems, strRootKey);
 }
 
 CBaseLnkConfig::CBaseLnkConfig()
 {
     m_treeNode.SetLink(this);
+    // Until the program binds a tree, the root key of every description.
+    m_treeNode.Init(nullptr, FALSE, "SYS_ROOT");
     CAppLnkWnd::SetUserParam(&m_grpNone);
 }
 
@@ -285,7 +316,7 @@ void CBaseLnkConfig::ShowErrorTree()
     OnUserActive();
 }
 
-CString CBaseLnkConfig::GetExtendParamFileName()
+CString CBaseLnkConfig::GetExtendParamFileName() const
 {
     return GetConfigPath() + CheckedFormat("ExtendParam%s.%d%d", GetFileKind(), GetCardNumber(), GetChannelNumber());
 }

@@ -253,9 +253,15 @@ CBaseRuleCommandCopy* CBaseLnkConfig::FindCopyRule(CAppParam* pNode)
     return pRule;
 }
 
-void CBaseLnkConfig::GetFileFilter(char* pszBuffer, size_t nSize)
+void CBaseLnkConfig::GetFileFilter(char* pszBuffer, DWORD dwSize)
 {
-    if (pszBuffer == nullptr || nSize == 0 || m_pResources == nullptr || m_pRoot == nullptr)
+    if (pszBuffer == nullptr || dwSize == 0)
+        return;
+    // Without a filter rule the caller gets an empty text rather than
+    // whatever its buffer held.
+    pszBuffer[0] = '\0';
+    const size_t nSize = dwSize;
+    if (m_pResources == nullptr || m_pRoot == nullptr)
         return;
     CAppParamGroup* pProfile = m_pResources->FindProfile(m_pRoot.Get());
     if (pProfile == nullptr)

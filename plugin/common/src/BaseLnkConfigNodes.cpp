@@ -69,15 +69,16 @@ HTREEITEM CBaseLnkConfig::InsertNode(CAppParamGroup* pNode, CAppRuleFilter* pSor
         return hItem;
     if (m_pRoot == nullptr)
         return nullptr;
-    CAppParamGroup* pParent = nullptr;
-    try {
-        if (!m_pRoot->GetAt(pNode->GetRef(), pParent))
-            pParent = nullptr;
-    } catch (const CAppException&) {
-        pParent = nullptr; // a reference naming no group shows nothing
+    // No reference: a node of the root itself.
+    CAppParamGroup* pParent = pNode->GetRef().IsEmpty() ? m_pRoot.Get() : nullptr;
+    if (pParent == nullptr) {
+        try {
+            if (!m_pRoot->GetAt(pNode->GetRef(), pParent))
+                pParent = nullptr;
+        } catch (const CAppException&) {
+            pParent = nullptr; // a reference naming no group shows nothing
+        }
     }
-    if (pParent == nullptr && pNode->GetRef().IsEmpty())
-        pParent = m_pRoot.Get();
     if (pParent == nullptr)
         return nullptr;
     HTREEITEM hParent = pParent == m_pRoot.Get() ? m_treeNode.FindItem(pParent) : InsertNode(pParent, pSortRule);
@@ -202,6 +203,24 @@ BOOL CBaseLnkConfig::FindEquipmentFile(CAppParamGroup* pGroup, CString& strName)
     return FileExists(GetEdsLibraryPath() + strName) ? TRUE : FALSE;
 }
 
+CAppParam* CBaseLnkConfig::GetNodeParam(DWORD_PTR dwItemData)
+{
+    HTREEITEM hItem = m_treeNode.ItemOfData(dwItemData);
+    return hItem != nullptr ? m_treeNode.GetParam(hItem) : nullptr;
+}
+
+CString CBaseLnkConfig::GetNodeLabel(DWORD_PTR dwItemData)
+{
+    HTREEITEM hItem = m_treeNode.ItemOfData(dwItemData);
+    return hItem != nullptr ? GetNodeLabel(hItem) : CString();
+}
+
+int CBaseLnkConfig::GetNodeImage(DWORD_PTR dwItemData)
+{
+    HTREEITEM hItem = m_treeNode.ItemOfData(dwItemData);
+    return hItem != nullptr ? static_cast<int>(GetNodeImage(hItem)) : 0;
+}
+
 CAppParam* CBaseLnkConfig::GetNodeParam(HTREEITEM hItem)
 {
     if (hItem == nullptr)
@@ -287,7 +306,7 @@ void CBaseLnkConfig::CollectChassisModules(CAppParam* pNode)
 
 // --- device-library files -----------------------------------------------------------------
 
-void CBaseLnkConfig::AddEquipment(CString strPath)
+void CBaseLnkConfig::AddEquipment(CString strPath, BOOL bAsk)
 {
     if (strPath.IsEmpty()) {
         m_nAddMode = ADD_REPLACE;
@@ -321,7 +340,7 @@ void CBaseLnkConfig::AddEquipment(CString strPath)
             }
             if (!bAsked) {
                 bAsked = TRUE;
-                if (!m_bDontAsk) {
+                if (!m_bDontAsk && bAsk) {
                     int nChoice = ADD_REPLACE;
                     BOOL bDontAsk = FALSE;
                     const int nEnd = AskHandler() ? AskHandler()(strFile, nChoice, bDontAsk)

@@ -4,6 +4,8 @@
 #include "common/LinkResource.h"
 #include "common/LinkServices.h"
 
+#include "common/CoreRegistration.h"
+
 #include "vantor/AppException.h"
 #include "vantor/AppResources.h"
 #include "vantor/AppStreamBin.h"
@@ -11,7 +13,7 @@
 #include <memory>
 
 IMPLEMENT_DYNCREATE(CBaseRuleCommandUpload, CBaseRuleCommand)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleCommandUpload, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleCommandUpload, "")
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include "common/LinkResource.h"
 #include "common/LinkServices.h"
 
+#include "common/CoreRegistration.h"
+
 #include "vantor/AppException.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamListKey.h"
@@ -17,24 +19,24 @@
 #include "platform/Format.h"
 
 IMPLEMENT_DYNCREATE(CBaseRuleKestraneNumber, CAppRuleValue)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleKestraneNumber, "Rule Kestrane Number")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleKestraneNumber, "Rule Kestrane Number")
 IMPLEMENT_DYNCREATE(CBaseRuleValueEquipmentIcon, CAppRuleValue)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleValueEquipmentIcon, "Rule Equipment Icon")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleValueEquipmentIcon, "Rule Equipment Icon")
 IMPLEMENT_DYNCREATE(CBaseRuleAutoLink, CAppRule)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleAutoLink, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleAutoLink, "")
 IMPLEMENT_DYNCREATE(CBaseRuleSortExpandTree, CAppRule)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleSortExpandTree, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleSortExpandTree, "")
 IMPLEMENT_DYNCREATE(CBaseRuleLoadSave, CAppRule)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleLoadSave, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleLoadSave, "")
 IMPLEMENT_DYNCREATE(CBaseRuleLinkInfo, CAppRuleParam)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleLinkInfo, "Rule Link Info")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleLinkInfo, "Rule Link Info")
 IMPLEMENT_DYNCREATE(CBaseRuleInterfaceTagConsole, CAppRule)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleInterfaceTagConsole, "Rule Interface Tag Console")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleInterfaceTagConsole, "Rule Interface Tag Console")
 IMPLEMENT_DYNCREATE(CBaseRuleSave, CAppRuleParam)
-IMPLEMENT_REGISTER_CLASS(CBaseRuleSave, "")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleSave, "")
 IMPLEMENT_DYNCREATE(CBaseRuleNodeManagement, CAppRule)
 // The bare title: an empty rule name resolves to this class.
-IMPLEMENT_REGISTER_CLASS(CBaseRuleNodeManagement, "Rule ")
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseRuleNodeManagement, "Rule ")
 
 void CBaseRuleKestraneNumber::_ResourcesInit(CAppResources* p) { p->CreateProfile("CBaseRuleKestraneNumber"); }
 void CBaseRuleValueEquipmentIcon::_ResourcesInit(CAppResources* p) { p->CreateProfile("CBaseRuleValueEquipmentIcon"); }

@@ -273,6 +273,10 @@ BOOL GetSupportMode() { return G().values.bSupport; }
 void SetModified(BOOL bModified) { G().values.bModified = bModified; }
 BOOL IsModified() { return G().values.bModified; }
 void SetConvertedFlag(UINT nConverted) { G().values.nConverted = nConverted; }
+void SetExecuteMode(UINT nExecute) { G().values.nExecuteMode = nExecute; }
+UINT IsExecuteMode() { return G().values.nExecuteMode; }
+void SetCurrentCommand(UINT nId) { G().values.nCurrentCommand = nId; }
+UINT GetCurrentCommand() { return G().values.nCurrentCommand; }
 void SetHostStyleFlag(UINT nFlag) { G().nHostStyle = nFlag; }
 UINT GetHostStyleFlag() { return G().nHostStyle; }
 void SetIoAlignment(BYTE byAlignment) { G().byAlignment = byAlignment; }

@@ -6,9 +6,12 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppResources.h"
+#include "vantor/AppToolsXML.h"
 #include "vantor/OutputInfoInterface.h"
 
 #include "platform/MessageBox.h"
+
+#include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +271,38 @@ TEST_F(PluginGlobalsTest, SupportMessagesReachTheOutputOnlyInBothModes)
     EXPECT_EQ(m_output.lines[0], (std::pair<std::string, int>{"OptionList Index Error :3\n", 1}));
     ShowWarningMessage("%s", "careful");
     EXPECT_EQ(m_output.lines.back(), (std::pair<std::string, int>{"careful\n", 1}));
+}
+
+} // namespace
+
+namespace {
+
+// A window loads its tree and its sort options from its description file.
+TEST(BaseLnkConfigTest, LoadsTreeAndSortOptions)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    CTempDir::WriteText(dir.File("lib_test.xml"),
+                        "<?xml version=\"1.0\"?>\n<Description>\n"
+                        " <Group Key=\"SYS_ROOT\" Name=\"Library\" Alias=\"LIB_ROOT\"><Group Key=\"A\" Name=\"A\"/></Group>\n"
+                        " <Resources Profile=\"LIB_ROOT\"><ListKey Key=\"SYS_SORT_NAME\">"
+                        "<Element Value=\"One\"/><Element Value=\"Two\"/></ListKey></Resources>\n</Description>\n");
+    CTempDir::WriteText(dir.File("EIP-schDescription.xdr"), "<Schema name=\"EIP-schDescription\"/>");
+    const CString strPreviousPath = CAppToolsXML::GetPath();
+    const CString strPreviousSchema = CAppToolsXML::GetSchemaPath();
+    CAppToolsXML::SetPath(dir.File("").c_str());
+    CAppToolsXML::SetSchemaPath(dir.File("").c_str());
+    CBaseLnkConfig link;
+    link.SetXmlFile("lib_test");
+    EXPECT_TRUE(link.OnUserInit());
+    CAppToolsXML::SetPath(strPreviousPath);
+    CAppToolsXML::SetSchemaPath(strPreviousSchema);
+    ASSERT_NE(link.GetConfigRoot(), nullptr);
+    EXPECT_EQ(link.GetConfigRoot()->GetCount(), 1u);
+    EXPECT_EQ(link.GetOptionCount(), 2u);
+    EXPECT_TRUE(link.HasOptions());
+    EXPECT_EQ(link.GetOptionName(1), "Two");
+    EXPECT_EQ(link.GetOptionName(2), "");
 }
 
 } // namespace

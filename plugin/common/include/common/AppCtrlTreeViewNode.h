@@ -55,6 +55,9 @@ public:
     // TRUE when the item is one of the mapped items.
     BOOL IsKnownItem(HTREEITEM hItem) const;
     INT_PTR GetMappedCount() const { return m_mapItems.GetCount(); }
+    // The item whose data this is, when the data belongs to an item of this
+    // helper (the program hands item data back); null otherwise.
+    HTREEITEM ItemOfData(DWORD_PTR dwData) const;
 
 private:
     CBaseLnkConfig* m_pLink = nullptr;
@@ -66,4 +69,6 @@ private:
     CString m_strRootKey;
     // Item to the key it was mapped under, so a deletion finds its key at once.
     std::unordered_map<HTREEITEM, CString> m_mapKeys;
+    // Item data of the live items, to their items.
+    std::unordered_map<DWORD_PTR, HTREEITEM> m_mapData;
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "common/AppCtrlTreeViewNode.h"
+#include "common/PluginGlobals.h"
 
 #include "vantor/AppLnkWnd.h"
 #include "vantor/AppParamGroup.h"
@@ -22,6 +23,7 @@ class CAppRuleFilter;
 class CBaseRuleCommandCopy;
 class CBaseRuleLoadSave;
 class CFile;
+class CTreeCtrl;
 
 class CBaseLnkConfig : public CAppLnkWnd
 {
@@ -44,6 +46,12 @@ public:
     BOOL CanShowParam(CAppParam* pParam, CAppRuleFilter* pFilter) override;
     virtual CString GetOptionName(UINT nIndex);
 
+    // Binds the program's tree control, whether its items are callback items,
+    // and the key of the tree's root (Init of the tree node helper).
+    void InitTree(CTreeCtrl* pTree, BOOL bCallbackItems, const CString& strRootKey);
+    CTreeCtrl* GetTreeCtrl() const { return m_treeNode.GetTreeCtrl(); }
+    CString GetTreeRootKey() const { return m_treeNode.GetRootKey(); }
+
     // --- tree, resources, files ---
     CAppParamGroup* GetConfigRoot() const { return m_pRoot.Get(); }
     void SetConfigRoot(CAppParamGroup* pRoot);
@@ -53,7 +61,7 @@ public:
     CBaseRuleLoadSave* GetLoadSaveRule() const { return m_pLoadSave.Get(); }
     CString GetXmlFile() const { return m_strXmlFile; }
     void SetXmlFile(CString strFile) { m_strXmlFile = strFile; }
-    CString GetExtendParamFileName();
+    CString GetExtendParamFileName() const;
     BOOL LoadDisplayOptions();
     void WriteListing(CFile* pFile);
     // Releases the tree (its items first) with its load/save rule and insert
@@ -79,7 +87,7 @@ public:
     CBaseRuleCommandCopy* FindCopyRule(CAppParam* pNode);
     // Writes the device library's file-dialog filter, never more than nSize
     // bytes with its terminating zero; nothing without a filter rule.
-    void GetFileFilter(char* pszBuffer, size_t nSize);
+    void GetFileFilter(char* pszBuffer, DWORD dwSize);
 
     // --- nodes and library files ---
     HTREEITEM InsertNode(CAppParamGroup* pNode, CAppRuleFilter* pSortRule);
@@ -91,9 +99,17 @@ public:
     CAppParam* GetNodeParam(HTREEITEM hItem);
     CString GetNodeLabel(HTREEITEM hItem);
     UINT GetNodeImage(HTREEITEM hItem);
+    // The same for the item data the program hands back; data that is no
+    // item of this window's tree gives null, an empty label and image 0.
+    CAppParam* GetNodeParam(DWORD_PTR dwItemData);
+    CString GetNodeLabel(DWORD_PTR dwItemData);
+    int GetNodeImage(DWORD_PTR dwItemData);
+    // The node of the selected item; null when nothing is selected.
+    CAppParam* GetSelectedNode() { return m_treeNode.GetParam(nullptr); }
     void SortSiblings(HTREEITEM hItem);
     void CollectChassisModules(CAppParam* pNode);
-    void AddEquipment(CString strPath);
+    // bAsk FALSE applies the sequence's last answer without asking.
+    void AddEquipment(CString strPath, BOOL bAsk = TRUE);
     BOOL CopyEquipmentFile(CString strSource, CString strDestination);
     CAppParamGroup* GetFolders() { return &m_grpFolders; }
     const CArray<HTREEITEM, HTREEITEM>& GetModuleItems() const { return m_dwModuleItems; }
@@ -136,3 +152,17 @@ private:
     // never refers to a deleted tree.
     CAppParamGroup m_grpNone;
 };
+
+// Asks the window, in query mode, for each id in order and stores the answers.
+template <size_t N, class T>
+void AskCommands(CBaseLnkConfig* pLink, const UINT (&ids)[N], T* pFlags)
+{
+    SetExecuteMode(0);
+    for (size_t i = 0; i < N; ++i)
+        pFlags[i] = static_cast<T>(pLink->OnUserChange(ids[i]));
+}
+
+// Registers the core's classes (the link window and its rules) in the current
+// class-register context; the module calls it while it loads, before it binds
+// itself to the library. Once is enough; TRUE when all were registered.
+BOOL RegisterPluginCoreClasses();

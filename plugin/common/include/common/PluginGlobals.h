@@ -60,6 +60,12 @@ BOOL GetSupportMode();
 void SetModified(BOOL bModified);
 BOOL IsModified();
 void SetConvertedFlag(UINT nConverted);
+// The execute-or-query flag: 1 carry the next command out, 0 only ask whether
+// it is available. The current command is recorded in execute mode only.
+void SetExecuteMode(UINT nExecute);
+UINT IsExecuteMode();
+void SetCurrentCommand(UINT nId);
+UINT GetCurrentCommand();
 void SetHostStyleFlag(UINT nFlag);
 UINT GetHostStyleFlag();
 void SetIoAlignment(BYTE byAlignment);

@@ -180,7 +180,9 @@ using PFN_EquipListSetFilter = void (*)(int nFilter);
 using PFN_EquipListAddEquipment = BOOL (*)(const char* pszEdsPath);
 using PFN_EquipListRemoveEquipment = void (*)();
 using PFN_EquipListSupportedCommand = void (*)(BOOL* pbAvailable); // 6 flags
-using PFN_EquipListGetFileFilterBoxString = void (*)(char* pszFilter);
+// The caller passes its buffer and the buffer's size in bytes; the filter is cut
+// to fit, always with its terminating zero.
+using PFN_EquipListGetFileFilterBoxString = void (*)(char* pszFilter, DWORD dwSize);
 using PFN_UserConfigSave = BOOL (*)();
 using PFN_UserConfigClose = void (*)();
 using PFN_UserConfigOpen = BOOL (*)(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType, CTreeCtrl* pTree,
@@ -265,7 +267,7 @@ TARVIC_PLUGIN_API void EquipListSetFilter(int nFilter);
 TARVIC_PLUGIN_API BOOL EquipListAddEquipment(const char* pszEdsPath);
 TARVIC_PLUGIN_API void EquipListRemoveEquipment();
 TARVIC_PLUGIN_API void EquipListSupportedCommand(BOOL* pbAvailable);
-TARVIC_PLUGIN_API void EquipListGetFileFilterBoxString(char* pszFilter);
+TARVIC_PLUGIN_API void EquipListGetFileFilterBoxString(char* pszFilter, DWORD dwSize);
 TARVIC_PLUGIN_API BOOL UserConfigOpen(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType, CTreeCtrl* pTree,
                                       DWORD* pdwModified, CInterfaceTagConsole* pTags);
 TARVIC_PLUGIN_API void EquipListOnProperty();

@@ -16,43 +16,9 @@
 #include <cstdio>
 #include <cstring>
 
-// --- the tree commands' flag and current command, as the command exports keep them ---
-
 namespace {
-UINT g_nExecute = 1;
-UINT g_nCurrent = 20005;
 std::function<void(CAppResources*)> g_fnFill;
 } // namespace
-
-void SetExecuteMode(UINT nMode) { g_nExecute = nMode; }
-UINT IsExecuteMode() { return g_nExecute; }
-void SetCurrentCommand(UINT nId) { g_nCurrent = nId; }
-UINT GetCurrentCommand() { return g_nCurrent; }
-
-CString GetCommandKey(UINT nId)
-{
-    switch (nId) {
-    case 20000: return "SYS_CMD_CUT";
-    case 20001: return "SYS_CMD_COPY";
-    case 20002: return "SYS_CMD_PASTE";
-    case 20003: return "SYS_CMD_DELETE";
-    case 20004: return "SYS_CMD_ADD";
-    case 20006: return "SYS_CMD_OPTION";
-    case 20009: return "SYS_CMD_DIAGNOSTIC";
-    case 20010: return "SYS_CMD_DUPLICATE";
-    case 20011: return "SYS_CMD_MESSAGING";
-    case 20012: return "SYS_CMD_INSERT";
-    case 20014: return "SYS_CMD_GO_ONLINE";
-    case 20015: return "SYS_CMD_GO_OFFLINE";
-    case 20016: return "SYS_CMD_GO_DOWNLOAD";
-    case 20050: return "SYS_CMD_ADD_MODULE";
-    case 0xFFFF0002: return "SYS_CMD_FIND";
-    case 0xFFFF0003: return "SYS_CMD_UPLOAD";
-    case 0xFFFF0004: return "SYS_CMD_IMPORT";
-    case 0xFFFF0005: return "SYS_CMD_ONLINE";
-    default: return CString();
-    }
-}
 
 // --- resources filled by the test ---
 
@@ -208,6 +174,7 @@ void CTreeHost::Shot(const char* pszName)
 void CLinkTest::SetUp()
 {
     EnsureApp();
+    ASSERT_TRUE(RegisterPluginCoreClasses());
     ASSERT_TRUE(m_tmp.IsValid());
     for (const char* psz : {"xml", "config", "library", "source"})
         std::filesystem::create_directories(Folder(psz));

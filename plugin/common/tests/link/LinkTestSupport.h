@@ -28,9 +28,6 @@
 #include <string>
 #include <vector>
 
-// The execute-or-query flag as the command exports set it.
-void SetExecuteMode(UINT nMode);
-
 // Fills every new resources (their profile initialisers run in Init).
 void SetResourcesFiller(std::function<void(CAppResources*)> fnFill);
 

@@ -1,0 +1,465 @@
+// The plug-in's 44 entry points. Each is thin: it hands the call to one of the
+// three link windows, mostly as a command id. No exception leaves any of them:
+// the program calls them from its event loop, where one would end the process.
+#define TARVIC_PLUGIN_SIDE
+#include "common/PluginInterface.h"
+
+#include "PluginModule.h"
+#include "common/BaseLnkConfig.h"
+#include "common/ChannelFiles.h"
+#include "common/ConfigInfo.h"
+#include "common/DriverAccess.h"
+#include "common/PluginCommands.h"
+#include "common/PluginGlobals.h"
+#include "common/PluginResource.h"
+
+#include "user/EdsServices.h"
+
+#include "vantor/AppDynamic.h"
+#include "vantor/AppLog.h"
+#include "vantor/AppParamAddress.h"
+#include "vantor/AppResources.h"
+
+#include "platform/ui/TreeCtrl.h"
+
+#include <cstring>
+
+namespace {
+
+// Runs the body; any exception is reported once per process with the text.
+template <class F>
+bool Guarded(UINT nTextId, F&& body) noexcept
+{
+    try {
+        body();
+        return true;
+    } catch (...) {
+        try {
+            ReportFatalError(nTextId);
+        } catch (...) {
+            // The report itself failed (the host's output threw): stay silent.
+        }
+        return false;
+    }
+}
+
+// The EDS analyser reaches the library tree, the output and the EDS folder
+// through its services record.
+void UpdateEdsServices()
+{
+    ST_EDS_SERVICES services;
+    services.pLibraryRoot = GetLibraryRoot();
+    services.pOutput = g_pOutputInfo;
+    services.strEdsLibraryPath = GetEdsLibraryPath();
+    services.pResources = GetEquipListLink()->GetResources();
+    SetEdsServices(services);
+}
+
+void RunCommand(CBaseLnkConfig* pLink, UINT nId)
+{
+    SetExecuteMode(1);
+    pLink->OnUserChange(nId);
+}
+
+// The library tree is built again only for another description file.
+CString& LastLibraryDescription()
+{
+    static CString s_strLast;
+    return s_strLast;
+}
+
+void ShowErrorTreeQuietly(CBaseLnkConfig* pLink)
+{
+    try {
+        pLink->ShowErrorTree();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+// --- device library ---
+
+BOOL EquipListInit(CTreeCtrl* pTree)
+{
+    return Guarded(IDS_FATAL_OPEN, [&] {
+        try {
+            ActivatePluginModule();
+            CBaseLnkConfig* pLink = GetEquipListLink();
+            const CString strFile = pLink->GetXmlFile();
+            if (strFile.CompareNoCase(LastLibraryDescription()) == 0)
+                return;
+            LastLibraryDescription() = strFile;
+            pLink->ModifyFlags(0, CAppLnkWnd::EN_FLAG_READONLY);
+            pLink->OnUserCreate();
+            pLink->InitTree(pTree, FALSE, GetRootKey());
+            pLink->OnUserInit();
+            UpdateEdsServices();
+        } catch (...) {
+            ShowErrorTreeQuietly(GetEquipListLink());
+            throw;
+        }
+    }) ? TRUE : FALSE;
+}
+
+void EquipListRefresh()
+{
+    Guarded(0, [] { GetEquipListLink()->OnUserActive(); });
+}
+
+void EquipListGetFilter(char (*pszNames)[50], int* pnNumbers, int* pnCurrent)
+{
+    Guarded(0, [&] {
+        CBaseLnkConfig* pLink = GetEquipListLink();
+        constexpr int kRows = 10;
+        for (int i = 0; i < kRows; ++i) {
+            const CString strName = pLink->GetOptionName(static_cast<UINT>(i));
+            if (pszNames != nullptr) {
+                const size_t nLength = std::min<size_t>(static_cast<size_t>(strName.GetLength()), 49);
+                std::memcpy(pszNames[i], strName.GetString(), nLength);
+                pszNames[i][nLength] = '\0';
+            }
+            if (strName.IsEmpty())
+                break;
+            if (pnNumbers != nullptr)
+                pnNumbers[i] = i;
+        }
+        if (pnCurrent != nullptr)
+            *pnCurrent = static_cast<int>(pLink->GetOptionIndex());
+    });
+}
+
+void EquipListSetFilter(int nFilter)
+{
+    Guarded(0, [&] { GetEquipListLink()->SetOptionIndex(static_cast<UINT>(nFilter)); });
+}
+
+BOOL EquipListAddEquipment(const char* pszEdsPath)
+{
+    Guarded(0, [&] { GetEquipListLink()->AddEquipment(pszEdsPath != nullptr ? pszEdsPath : "", TRUE); });
+    return TRUE;
+}
+
+void EquipListRemoveEquipment()
+{
+    Guarded(0, [] { RunCommand(GetEquipListLink(), ID_CMD_DELETE); });
+}
+
+void EquipListSupportedCommand(BOOL* pbAvailable)
+{
+    Guarded(0, [&] {
+        if (pbAvailable != nullptr)
+            AskCommands(GetEquipListLink(), kEquipListCommandSlots, pbAvailable);
+    });
+}
+
+void EquipListGetFileFilterBoxString(char* pszFilter, DWORD dwSize)
+{
+    Guarded(0, [&] {
+        SetExecuteMode(1);
+        GetEquipListLink()->GetFileFilter(pszFilter, dwSize);
+    });
+}
+
+void EquipListOnProperty()
+{
+    Guarded(0, [] { RunCommand(GetEquipListLink(), ID_CMD_PROPERTIES); });
+}
+
+void EquipListCopy(TREE_ITEM_DATA)
+{
+    Guarded(0, [] { RunCommand(GetEquipListLink(), ID_CMD_COPY); });
+}
+
+void EquipListSetProtocol(int nProtocol)
+{
+    Guarded(0, [&] { SetProtocol(static_cast<UINT>(nProtocol)); });
+}
+
+void EquipListCopyMulti(TREE_ITEM_DATA)
+{
+}
+
+// The add-EDS wizard and the library filter combo box come with the device
+// library; until then they do nothing, guarded all the same.
+void EquipListCustomAdd()
+{
+    Guarded(0, [] {});
+}
+
+void EquipListShowCombo(CComboBox*)
+{
+    Guarded(0, [] {});
+}
+
+void EquipListComboChanged(CComboBox*)
+{
+    Guarded(0, [] {});
+}
+
+// --- channel configuration ---
+
+BOOL UserConfigSave()
+{
+    BOOL bSaved = FALSE;
+    Guarded(IDS_FATAL_SAVE, [&] {
+        GetEquipListLink()->Save();
+        bSaved = GetUserConfigLink()->Save();
+    });
+    return bSaved;
+}
+
+void UserConfigClose()
+{
+    Guarded(IDS_FATAL_CLOSE, [] {
+        GetUserConfigLink()->OnExit();
+        GetEquipListLink()->Save();
+        GetEquipListLink()->OnExit();
+        GetNetConfigLink()->OnExit();
+        // The diagnostic polling cannot run yet: it comes with the online services.
+        GetDriverAccess().GoOffline();
+    });
+    CAppDynamic::VantorExitExtensionModule();
+}
+
+BOOL UserConfigOpen(DWORD, DWORD, DWORD, CTreeCtrl* pTree, DWORD* pdwModified, CInterfaceTagConsole* pTags)
+{
+    return Guarded(IDS_FATAL_OPEN, [&] {
+        try {
+            SetTagConsoleInterface(pTags);
+            ReadConfigPathSetting();
+            CBaseLnkConfig* pLink = GetUserConfigLink();
+            pLink->OnUserCreate();
+            pLink->InitTree(pTree, TRUE, "SYS_ROOT");
+            pLink->OnUserInit();
+            pLink->OnUserActive();
+            if (pdwModified != nullptr)
+                *pdwModified = GetOpenModifiedFlag() ? 1 : 0;
+        } catch (...) {
+            // The program gets FALSE and the tree shows the error instead of
+            // an exception it cannot catch.
+            ShowErrorTreeQuietly(GetUserConfigLink());
+            throw;
+        }
+    }) ? TRUE : FALSE;
+}
+
+void UserConfigOnCommand(UINT nId)
+{
+    Guarded(IDS_FATAL_COMMAND, [&] { RunCommand(GetUserConfigLink(), nId); });
+}
+
+BOOL UserConfigOnSupportedCommand(UINT nId, DWORD* pdwAvailable)
+{
+    BOOL bAvailable = FALSE;
+    Guarded(IDS_FATAL_ENABLE, [&] {
+        SetExecuteMode(0);
+        bAvailable = GetUserConfigLink()->OnUserChange(nId);
+        if (pdwAvailable != nullptr)
+            *pdwAvailable = static_cast<DWORD>(bAvailable);
+    });
+    return bAvailable;
+}
+
+void UserConfigDropFromEquipList(TREE_ITEM_DATA)
+{
+    Guarded(IDS_FATAL_INSERT, [] { RunCommand(GetEquipListLink(), ID_CMD_COPY); });
+}
+
+void UserConfigGetTreeImage(TREE_ITEM_DATA data, DWORD* pdwImage)
+{
+    Guarded(IDS_FATAL_IMAGE, [&] {
+        const int nImage = GetUserConfigLink()->GetNodeImage(data);
+        if (pdwImage != nullptr)
+            *pdwImage = static_cast<DWORD>(nImage);
+    });
+}
+
+void UserConfigGetTreeString(TREE_ITEM_DATA data, char* pszText)
+{
+    Guarded(IDS_FATAL_LABEL, [&] {
+        const CString strLabel = GetUserConfigLink()->GetNodeLabel(data);
+        if (pszText == nullptr)
+            return;
+        // The program's buffer holds 300 bytes.
+        const size_t nLength = std::min<size_t>(static_cast<size_t>(strLabel.GetLength()), 299);
+        std::memcpy(pszText, strLabel.GetString(), nLength);
+        pszText[nLength] = '\0';
+    });
+}
+
+void UserConfigWriteChannelLSTFile(CFile* pFile)
+{
+    Guarded(IDS_FATAL_WRITE, [&] { GetUserConfigLink()->WriteListing(pFile); });
+}
+
+BOOL UserConfigIsModified()
+{
+    BOOL bModified = FALSE;
+    Guarded(0, [&] { bModified = IsModified(); });
+    return bModified;
+}
+
+void UserConfigSetExpertMode(BOOL bExpert)
+{
+    Guarded(0, [&] {
+        SetExpertMode(bExpert);
+        for (CBaseLnkConfig* pLink : {GetEquipListLink(), GetUserConfigLink(), GetNetConfigLink()}) {
+            CAppResources* pResources = pLink->GetResources();
+            if (pResources == nullptr)
+                continue;
+            if (bExpert)
+                pResources->ModifyFlags(0, 8);
+            else
+                pResources->ModifyFlags(8, 0);
+        }
+    });
+}
+
+void UserConfigSetTDRemoteFlag(DWORD)
+{
+}
+
+void UserConfigSetInfo(ST_CONFIG_INFO* pInfo)
+{
+    Guarded(0, [&] { TakeConfigInfo(pInfo); });
+    // Whatever was accepted, the analyser sees the current state.
+    Guarded(0, [] { UpdateEdsServices(); });
+}
+
+void DeleteChannelConfig(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType)
+{
+    Guarded(0, [&] { DeleteChannelFiles(dwBoard, dwChannel, dwBoardType); });
+}
+
+BOOL UserConfigSetInterfaceApParam(void* pParam)
+{
+    BOOL bDone = FALSE;
+    Guarded(0, [&] {
+        SetApParamInterface(pParam);
+        bDone = TRUE;
+    });
+    return bDone;
+}
+
+// Rack-optimised modules, the rack-optimised flag and the diagnostic polling
+// come with the online services: nothing is found, nothing is running.
+BOOL UserConfigGetROModule(const char*, CTagPtrList*, int*)
+{
+    Guarded(0, [] {});
+    return FALSE;
+}
+
+BOOL UserConfigIsROTS()
+{
+    Guarded(0, [] {});
+    return FALSE;
+}
+
+void UserConfigOnDiag(int)
+{
+    Guarded(0, [] {});
+}
+
+void UserConfigUpdateIP(const BYTE* pbyAddress)
+{
+    Guarded(0, [&] {
+        if (pbyAddress == nullptr)
+            return;
+        SetModuleIpAddress(pbyAddress);
+        CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+        if (pRoot == nullptr)
+            return;
+        CAppParamAddress* pAddress = nullptr;
+        if (!pRoot->GetAt("TCPIP\\GEN_IPADDR", pAddress) || pAddress == nullptr)
+            return;
+        pAddress->SetData(pbyAddress, 4);
+        if (CTreeCtrl* pTree = GetUserConfigLink()->GetTreeCtrl())
+            pTree->Invalidate(TRUE);
+    });
+}
+
+// --- network ---
+
+void NetConfigGetNetwork(TREE_ITEM_DATA)
+{
+    Guarded(0, [] {
+        SetExecuteMode(1);
+        WriteOutput(LoadPluginString(IDS_NETWORK_DETECTION_STARTED), 2);
+        GetNetConfigLink()->OnUserChange(ID_CMD_UPLOAD);
+        WriteOutput(LoadPluginString(IDS_NETWORK_DETECTION_FINISHED), 2);
+        GetNetConfigLink()->OnUserActive();
+    });
+}
+
+BOOL NetConfigInit(CTreeCtrl* pTree)
+{
+    return Guarded(IDS_FATAL_OPEN, [&] {
+        try {
+            CBaseLnkConfig* pLink = GetNetConfigLink();
+            pLink->ModifyFlags(0, CAppLnkWnd::EN_FLAG_READONLY);
+            pLink->OnUserCreate();
+            pLink->InitTree(pTree, FALSE, "SYS_ROOT");
+            pLink->OnUserInit();
+        } catch (...) {
+            ShowErrorTreeQuietly(GetNetConfigLink());
+            throw;
+        }
+    }) ? TRUE : FALSE;
+}
+
+void NetConfigRefresh()
+{
+    Guarded(0, [] { GetNetConfigLink()->OnUserActive(); });
+}
+
+void NetConfigSupportedCommand(DWORD* pdwAvailable)
+{
+    Guarded(0, [&] {
+        if (pdwAvailable != nullptr)
+            AskCommands(GetNetConfigLink(), kNetConfigCommandSlots, pdwAvailable);
+    });
+}
+
+void NetConfigImport()
+{
+    Guarded(0, [] { RunCommand(GetNetConfigLink(), ID_CMD_IMPORT); });
+}
+
+void NetConfigOnProperty()
+{
+    Guarded(0, [] { RunCommand(GetNetConfigLink(), ID_CMD_PROPERTIES); });
+}
+
+void NetConfigCopy(TREE_ITEM_DATA)
+{
+    Guarded(0, [] { RunCommand(GetNetConfigLink(), ID_CMD_COPY); });
+}
+
+void UserConfigDropFromOnLineList(TREE_ITEM_DATA)
+{
+    Guarded(IDS_FATAL_INSERT, [] { RunCommand(GetNetConfigLink(), ID_CMD_COPY); });
+}
+
+void NetConfigOnLine()
+{
+    Guarded(0, [] { RunCommand(GetNetConfigLink(), ID_CMD_ONLINE); });
+}
+
+// --- start ---
+
+BOOL InitDLL(COutputInfoInterface* pOutput, UINT nSupportMode)
+{
+    BOOL bDone = FALSE;
+    Guarded(0, [&] {
+        ActivatePluginModule();
+        SetSupportMode(nSupportMode != 0 ? TRUE : FALSE);
+        if (pOutput == nullptr)
+            return;
+        SetOutputInterface(pOutput);
+        CAppLog::SetPtr(pOutput);
+        UpdateEdsServices();
+        bDone = TRUE;
+    });
+    return bDone;
+}

@@ -1,0 +1,111 @@
+// What runs when the plug-in loads and unloads. The module's classes are
+// registered first, then the module binds itself to the library, then the
+// attach steps set the language and the folders, all before any entry point.
+#include "PluginModule.h"
+
+#include "common/BaseLnkConfig.h"
+#include "common/DriverAccess.h"
+#include "common/PluginGlobals.h"
+#include "common/PluginResource.h"
+
+#include "selvane/SysParam.h"
+
+#include "vantor/AppDebug.h"
+#include "vantor/AppDynamic.h"
+#include "vantor/AppToolsXML.h"
+
+#include "platform/Module.h"
+
+namespace {
+
+// A setting as a folder ending with a separator; FALSE when it cannot be read.
+BOOL ReadFolderSetting(int nId, CString& strFolder)
+{
+    char szValue[SYS_VALUE_SIZE] = {};
+    char szError[SYS_ERROR_SIZE] = {};
+    if (SysGetParam(nId, szValue, szError) == 0 || szValue[0] == '\0')
+        return FALSE;
+    strFolder = szValue;
+    const char cLast = strFolder.GetAt(strFolder.GetLength() - 1);
+    if (cLast != '/' && cLast != '\\')
+        strFolder += "/";
+    return TRUE;
+}
+
+const BOOL s_bCoreRegistered = RegisterPluginCoreClasses();
+
+} // namespace
+
+VANTOR_CLIENT_MODULE(g_pluginModule)
+
+void ActivatePluginModule()
+{
+    CAppDynamic::VantorActiveExtensionModule(g_pluginModule);
+}
+
+void ReadConfigPathSetting()
+{
+    CString strConfig;
+    if (!ReadFolderSetting(SYS_PARAM_CONFIG_PATH, strConfig))
+        return;
+    SetConfigPath(strConfig);
+    CAppDebug::GetLogger()->SetPath(strConfig);
+}
+
+namespace {
+
+void Attach()
+{
+    // The module's strings join the chain now rather than at first use.
+    PluginResources();
+    SysInitLanguage();
+    ReadConfigPathSetting();
+
+    CString strTool;
+    ReadFolderSetting(SYS_PARAM_PATH, strTool);
+    SetToolPath(strTool);
+
+    int nLanguage = SYS_LANGUAGE_ENGLISH;
+    char szError[SYS_ERROR_SIZE] = {};
+    if (SysGetParamInt(SYS_PARAM_LANGUAGE, &nLanguage, szError) == 0)
+        nLanguage = SYS_LANGUAGE_ENGLISH;
+    SetLanguage(static_cast<UINT>(nLanguage));
+
+    CAppToolsXML::SetSchemaPath(strTool);
+    // Without a tool folder these would name folders relative to the working directory.
+    if (!strTool.IsEmpty()) {
+        SetXmlLibraryPath(strTool + (nLanguage == SYS_LANGUAGE_FRENCH ? "Device Library/EthernetIPxml/XML_FR/"
+                                                                      : "Device Library/EthernetIPxml/XML_UK/"));
+        SetIniPath(strTool + "ini");
+    }
+    CString strStored;
+    if (ReadFolderSetting(SYS_PARAM_STORED_DATA, strStored))
+        SetEdsLibraryPath(strStored + "Device Library/ETHERNET_IP_EDS/");
+}
+
+struct ST_MODULE_LIFE
+{
+    ST_MODULE_LIFE()
+    {
+        if (!_bVantorInit_g_pluginModule)
+            return;
+        try {
+            Attach();
+        } catch (...) {
+            // A failed step leaves its folder empty; the entry points report what follows.
+        }
+    }
+    ~ST_MODULE_LIFE()
+    {
+        try {
+            GetDriverAccess().GoOffline();
+        } catch (...) {
+        }
+        CAppDynamic::VantorExitExtensionModule();
+        AfxTermExtensionModule(g_pluginModule.m_module);
+    }
+};
+
+const ST_MODULE_LIFE s_moduleLife;
+
+} // namespace

@@ -1,0 +1,9 @@
+// The plug-in module's own start: its class-register context and the folders
+// read when it loads.
+#pragma once
+
+// Makes the module's class-register context the current one.
+void ActivatePluginModule();
+// Reads the configuration folder again (system parameter 4) into the global
+// state and the debug log; an unreadable setting keeps the previous folder.
+void ReadConfigPathSetting();
