@@ -86,8 +86,8 @@ BOOL BuildUsedNumbers(CAppParamGroup* pNode, const CString& strKey, UINT& nMinim
     CAppVariant vMax = pNumber->GetMaxValue();
     vMin.ChangeType(VT_UI4, nullptr, TRUE);
     vMax.ChangeType(VT_UI4, nullptr, TRUE);
-    const UINT nMin = static_cast<UINT>(static_cast<ULONG>(vMin));
-    const UINT nMax = static_cast<UINT>(static_cast<ULONG>(vMax));
+    const UINT nMin = static_cast<UINT>(static_cast<DWORD>(vMin));
+    const UINT nMax = static_cast<UINT>(static_cast<DWORD>(vMax));
     // A range beyond the 16-bit numbers and the "none" mark is no range of board numbers.
     if (nMax < nMin || nMax - nMin > 0x10000)
         return FALSE;

@@ -250,8 +250,10 @@ CAppParamGroup* MakeDevice(const char* pszKey, const char* pszAlias, UINT nNumbe
     pNode->SetKey(pszKey);
     pNode->SetAlias(pszAlias);
     auto* pNumber = new CAppParamNumeric("Number");
-    CAppVariant vMin(static_cast<ULONG>(nMin));
-    CAppVariant vMax(static_cast<ULONG>(nMax));
+    CAppVariant vMin;
+    vMin = static_cast<DWORD>(nMin);
+    CAppVariant vMax;
+    vMax = static_cast<DWORD>(nMax);
     pNumber->SetType(VT_UI4);
     pNumber->SetMinValue(vMin);
     pNumber->SetMaxValue(vMax);
