@@ -249,6 +249,12 @@ CAppParamGroup* MakeDevice(const char* pszKey, const char* pszAlias, UINT nNumbe
     auto* pNode = new CAppParamGroup(pszKey);
     pNode->SetKey(pszKey);
     pNode->SetAlias(pszAlias);
+    AddDeviceValues(pNode, nNumber, pszType, nMin, nMax);
+    return pNode;
+}
+
+void AddDeviceValues(CAppParamGroup* pNode, UINT nNumber, const char* pszType, UINT nMin, UINT nMax)
+{
     auto* pNumber = new CAppParamNumeric("Number");
     CAppVariant vMin;
     vMin = static_cast<DWORD>(nMin);
@@ -270,7 +276,6 @@ CAppParamGroup* MakeDevice(const char* pszKey, const char* pszAlias, UINT nNumbe
     auto* pAuto = new CAppParamNumeric("Auto link");
     pAuto->SetValue(static_cast<long>(0));
     pNode->SetAt("AUTOLINK", pAuto);
-    return pNode;
 }
 
 CAppParamValue* AddEntry(CAppParamGroup* pProfile, const char* pszKey, const char* pszText)

@@ -136,6 +136,8 @@ protected:
 // ("EQUIP_SERVER", "EQUIP_CLIENT" or none) and the extended values.
 CAppParamGroup* MakeDevice(const char* pszKey, const char* pszAlias, UINT nNumber, const char* pszType,
                            UINT nMin = 1, UINT nMax = 32);
+// The device values of MakeDevice, added to a group.
+void AddDeviceValues(CAppParamGroup* pNode, UINT nNumber, const char* pszType, UINT nMin = 1, UINT nMax = 32);
 // A constant entry of a profile: a value parameter whose name is the text.
 CAppParamValue* AddEntry(CAppParamGroup* pProfile, const char* pszKey, const char* pszText);
 CAppParamListKey* AddList(CAppParamGroup* pProfile, const char* pszKey, std::initializer_list<const char*> keys);
