@@ -201,6 +201,23 @@ TEST_F(LinkWindowTest, AnUnreadableDescriptionGivesTheErrorTree)
         EXPECT_EQ(host.Dump(), "Fatal Error!\n");
         pLink->OnUserExit();
     }
+    // Cut and damaged descriptions: an exception for the export's guard, or a tree; never a crash.
+    const std::string strGood = "<?xml version=\"1.0\"?>\n<Description>\n<Group Key=\"SYS_ROOT\" Name=\"Root\">"
+                                "<Group Key=\"A\" Name=\"a\" Alias=\"DEVICE\"><Param Type=\"Value\" Key=\"V\" "
+                                "Value=\"1\"/></Group></Group>\n<Resources Profile=\"DEVICE\"><ListKey "
+                                "Key=\"SYS_SORT_NAME\"><Element Value=\"x\"/></ListKey></Resources>\n</Description>\n";
+    for (size_t i = 0; i < strGood.size(); i += 5) {
+        for (const std::string& strBad : {strGood.substr(0, i), strGood.substr(0, i) + "\x01<" + strGood.substr(i)}) {
+            WriteFile(Folder("xml") + "/Damaged.xml", strBad);
+            CTreeHost host;
+            try {
+                Open(GetUserConfigLink(), host, TRUE, "Damaged");
+                GetUserConfigLink()->OnUserActive();
+            } catch (const CAppException&) {
+                GetUserConfigLink()->ShowErrorTree();
+            }
+        }
+    }
     // A missing file is no tree either.
     CTreeHost host;
     EXPECT_THROW(Open(GetNetConfigLink(), host, FALSE, "Missing"), CAppException);
