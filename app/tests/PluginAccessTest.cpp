@@ -97,6 +97,16 @@ TEST_F(PluginAccessTest, OptionalEntriesAndNeverFetchedOnesAreSilent)
     EXPECT_TRUE(Called("A UserConfigOnDiag 1"));
 }
 
+TEST_F(PluginAccessTest, FileFilterCarriesTheBufferSize)
+{
+    CAccessDLL* pAccess = Access(PROTO_A);
+    ASSERT_NE(pAccess, nullptr);
+    char szFilter[4];
+    EXPECT_TRUE(pAccess->EquipListGetFileFilterBoxString(szFilter, sizeof(szFilter)));
+    EXPECT_STREQ(szFilter, "EDS");
+    EXPECT_TRUE(Called("A EquipListGetFileFilterBoxString 4"));
+}
+
 TEST_F(PluginAccessTest, StartCallsInitThenExpertModeThenProtocol)
 {
     int nCleared = 0;

@@ -1,9 +1,12 @@
 // The plug-in's process-wide values and the services that work on them.
 #include "common/BaseLnkConfig.h"
+#include "common/ConfigInfo.h"
+#include "common/PluginCommands.h"
 #include "common/PluginGlobals.h"
 
 #include "vantor/AppException.h"
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppParamListKey.h"
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppResources.h"
 #include "vantor/AppToolsXML.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -303,6 +307,208 @@ TEST(BaseLnkConfigTest, LoadsTreeAndSortOptions)
     EXPECT_TRUE(link.HasOptions());
     EXPECT_EQ(link.GetOptionName(1), "Two");
     EXPECT_EQ(link.GetOptionName(2), "");
+}
+
+} // namespace
+
+namespace {
+
+// The program's callbacks, as plain functions.
+void OnIpAddress(const BYTE*) {}
+void OnOnlineState(DWORD, DWORD, DWORD) {}
+void OnChannelLimits(const ST_CHANNEL_LIMITS*) {}
+void OnChannelStatus(const CHostChannelStatus*) {}
+
+ST_CONFIG_INFO ValidRecord()
+{
+    static const BYTE address[4] = {10, 0, 0, 7};
+    ST_CONFIG_INFO info{};
+    info.dwSize = sizeof(ST_CONFIG_INFO);
+    info.dwBoard = 3;
+    info.dwBoardType = 1;
+    info.dwChannel = 5;
+    info.dwProtocol = 156;
+    info.dwExpertMode = 1;
+    info.wVersion = 1;
+    info.pModuleIpAddress = reinterpret_cast<std::uintptr_t>(address);
+    info.pfnSetIpAddress = reinterpret_cast<std::uintptr_t>(&OnIpAddress);
+    info.pfnSetOnlineState = reinterpret_cast<std::uintptr_t>(&OnOnlineState);
+    info.pfnSetChannelLimits = reinterpret_cast<std::uintptr_t>(&OnChannelLimits);
+    info.byAlignment = 4;
+    info.dwLaunchMode = 0;
+    info.pfnSetChannelStatus = reinterpret_cast<std::uintptr_t>(&OnChannelStatus);
+    return info;
+}
+
+TEST_F(PluginGlobalsTest, RecordAcceptedThenRefused)
+{
+    ST_TPF_IN_PARAM host;
+    host.PLC_PlateformFamily = "FromHost";
+    ST_CONFIG_INFO info = ValidRecord();
+    info.pTpfInParam = reinterpret_cast<std::uintptr_t>(&host);
+    TakeConfigInfo(&info);
+    EXPECT_EQ(GetCardNumber(), 3u);
+    EXPECT_EQ(GetChannelNumber(), 5u);
+    EXPECT_EQ(GetProtocol(), 156u);
+    EXPECT_TRUE(IsExpertMode());
+    EXPECT_EQ(GetPlcAlignment(), 4);
+    BYTE address[4] = {};
+    GetModuleIpAddress(address);
+    EXPECT_EQ(address[3], 7);
+    EXPECT_EQ(GetIpAddressCallback(), &OnIpAddress);
+    CString strFamily;
+    GetPlcFamilyName(strFamily);
+    EXPECT_EQ(strFamily, "Brisant"); // launch mode 0: from the board type
+
+    // A refused record: the defaults, no address callback, the other three kept.
+    ST_CONFIG_INFO refused = ValidRecord();
+    refused.dwSize -= 1;
+    TakeConfigInfo(&refused);
+    EXPECT_EQ(GetCardNumber(), 1u);
+    EXPECT_EQ(GetChannelNumber(), 0u);
+    EXPECT_FALSE(IsExpertMode());
+    EXPECT_EQ(GetIpAddressCallback(), nullptr);
+    EXPECT_EQ(GetOnlineStateCallback(), &OnOnlineState);
+    EXPECT_EQ(GetChannelLimitsCallback(), &OnChannelLimits);
+    EXPECT_EQ(GetChannelStatusCallback(), &OnChannelStatus);
+    EXPECT_EQ(g_pTpfInParam, &host);
+    EXPECT_EQ(m_output.lines.back().second, 0);
+
+    // Launch mode 1: the family is the host's (field 13 of its record).
+    info.dwLaunchMode = 1;
+    TakeConfigInfo(&info);
+    GetPlcFamilyName(strFamily);
+    EXPECT_EQ(strFamily, "FromHost");
+
+    // Out of range: the values before the failing one are kept.
+    ST_CONFIG_INFO bad = ValidRecord();
+    bad.dwChannel = 32;
+    EXPECT_THROW(TakeConfigInfo(&bad), CAppException);
+    EXPECT_EQ(GetCardNumber(), 3u);
+    EXPECT_EQ(GetChannelNumber(), 0u);
+    EXPECT_THROW(TakeConfigInfo(nullptr), CAppException);
+}
+
+TEST_F(PluginGlobalsTest, CommandKeys)
+{
+    const std::pair<UINT, const char*> table[] = {
+        {20000, "SYS_CMD_CUT"},        {20001, "SYS_CMD_COPY"},       {20002, "SYS_CMD_PASTE"},
+        {20003, "SYS_CMD_DELETE"},     {20004, "SYS_CMD_ADD"},        {20005, ""},
+        {20006, "SYS_CMD_OPTION"},     {20007, ""},                   {20008, ""},
+        {20009, "SYS_CMD_DIAGNOSTIC"}, {20010, "SYS_CMD_DUPLICATE"},  {20011, "SYS_CMD_MESSAGING"},
+        {20012, "SYS_CMD_INSERT"},     {20013, ""},                   {20014, "SYS_CMD_GO_ONLINE"},
+        {20015, "SYS_CMD_GO_OFFLINE"}, {20016, "SYS_CMD_GO_DOWNLOAD"}, {20050, "SYS_CMD_ADD_MODULE"},
+        {0xFFFF0000, ""},              {0xFFFF0001, ""},              {0xFFFF0002, "SYS_CMD_FIND"},
+        {0xFFFF0003, "SYS_CMD_UPLOAD"}, {0xFFFF0004, "SYS_CMD_IMPORT"}, {0xFFFF0005, "SYS_CMD_ONLINE"},
+        {0, ""},
+    };
+    for (const auto& [nId, pszKey] : table)
+        EXPECT_EQ(GetCommandKey(nId), pszKey) << nId;
+}
+
+// A window that records what it is asked.
+class CRecordingLink : public CBaseLnkConfig
+{
+public:
+    BOOL OnUserChange(UINT nId) override
+    {
+        asked.emplace_back(nId, IsExecuteMode());
+        return CBaseLnkConfig::OnUserChange(nId);
+    }
+    std::vector<std::pair<UINT, UINT>> asked;
+};
+
+TEST_F(PluginGlobalsTest, QueriesAndCommands)
+{
+    CRecordingLink link;
+    CAppParamListKey options;
+    options.InsertAfter("One", nullptr);
+    link.SetOptionList(&options);
+
+    BOOL flags[6] = {7, 7, 7, 7, 7, 7};
+    AskCommands(&link, kEquipListCommandSlots, flags);
+    const std::vector<std::pair<UINT, UINT>> expected = {
+        {20004, 0}, {20003, 0}, {0xFFFF0000, 0}, {0xFFFF0002, 0}, {20001, 0}, {20005, 0}};
+    EXPECT_EQ(link.asked, expected);
+    for (BOOL bFlag : flags)
+        EXPECT_EQ(bFlag, FALSE);
+    options.InsertAfter("Two", options.GetEndPosition());
+    AskCommands(&link, kEquipListCommandSlots, flags);
+    EXPECT_EQ(flags[2], TRUE);
+
+    // A query never moves the current command; a command does, even one without a key.
+    EXPECT_EQ(GetCurrentCommand(), 20005u);
+    SetExecuteMode(0);
+    EXPECT_FALSE(link.OnUserChange(20007));
+    EXPECT_EQ(GetCurrentCommand(), 20005u);
+    SetExecuteMode(1);
+    link.OnUserChange(20003);
+    EXPECT_EQ(GetCurrentCommand(), 20003u);
+    link.OnUserChange(20007);
+    EXPECT_EQ(GetCurrentCommand(), 20007u);
+    ResetGlobals();
+    EXPECT_EQ(GetCurrentCommand(), 20005u);
+    EXPECT_EQ(IsExecuteMode(), 1u);
+    link.SetOptionList(nullptr);
+}
+
+// The program's item database, recording what it is given.
+class CRecordingTags : public CInterfaceTagConsole
+{
+public:
+    void ModuleBegin(TAG_EQUIP_HANDLE, int, int, int, int) override {}
+    void AddTopic(const char*, int, const char*, int, int) override {}
+    void ModuleEnd() override {}
+    int InsertItem(CTagItem* pItem, const char* pszKey) override
+    {
+        items.push_back(*pItem);
+        keys.emplace_back(pszKey);
+        return nAnswer;
+    }
+    void SetTagNameRoot(const char*, int) override {}
+    BOOL SetEquipmentName(TAG_EQUIP_HANDLE, CString&) override { return TRUE; }
+    BOOL GetEquipmentName(TAG_EQUIP_HANDLE, CString&) override { return TRUE; }
+    void GetDefaultEquipmentName(CString&, int) override {}
+    BOOL CheckEquipmentName(TAG_EQUIP_HANDLE, CString&) override { return TRUE; }
+    BOOL CheckItemName(CString&) override { return TRUE; }
+    WORD GetAppType(int, int, int) override { return 0; }
+    BOOL GetTagNameRoot(TAG_EQUIP_HANDLE, const char*, CString&) override { return TRUE; }
+    void RemoveAllItems() override {}
+    std::vector<CTagItem> items;
+    std::vector<std::string> keys;
+    int nAnswer = 0;
+};
+
+TEST_F(PluginGlobalsTest, InsertItemAlignsAndReportsRefusals)
+{
+    CRecordingTags tags;
+    SetTagConsoleInterface(&tags);
+    SetIoAlignment(2);
+    CTagItem item{};
+    item.m_dwOffset = 24;
+    item.m_dwNbIfArray = 1;
+    item.m_enCategory = 1;
+    item.m_nTagType = 2;
+    std::memcpy(item.m_szName, "WORD_AT_3", 9);
+    EXPECT_EQ(TagConsoleInsertItem(&item, "TOPIC"), 0);
+    ASSERT_EQ(tags.items.size(), 1u);
+    EXPECT_EQ(tags.items[0].m_nTagType, 1);
+    EXPECT_EQ(tags.items[0].m_dwNbIfArray, 2u);
+    EXPECT_EQ(tags.items[0].m_enCategory, 2);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(&tags.items[0])[77], 2);
+    EXPECT_EQ(tags.keys[0], "TOPIC");
+    EXPECT_TRUE(m_output.lines.empty());
+
+    // A refusal is written as a warning; a name that fills its field stays in bounds.
+    tags.nAnswer = TAG_INSERT_DOES_NOT_FIT;
+    CTagItem full{};
+    std::memset(full.m_szName, 'N', sizeof(full.m_szName));
+    EXPECT_EQ(TagConsoleInsertItem(&full, "TOPIC"), TAG_INSERT_DOES_NOT_FIT);
+    ASSERT_EQ(m_output.lines.size(), 1u);
+    EXPECT_EQ(m_output.lines[0], (std::pair<std::string, int>{"The item " + std::string(33, 'N') +
+                                                               " cannot be inserted.", 1}));
+    SetTagConsoleInterface(nullptr);
+    EXPECT_THROW(TagConsoleInsertItem(&item, "TOPIC"), CAppException);
 }
 
 } // namespace
