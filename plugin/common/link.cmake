@@ -31,7 +31,6 @@ endif()
 
 if(TARVIC_BENCHMARKS)
   tarvic_add_benchmark(plugin_link_benchmark
-    SOURCES bench/LinkWindowBench.cpp tests/link/LinkTestSupport.cpp
-    ${PROJECT_SOURCE_DIR}/platform/ui/tests/LeakSuppressions.cpp LIBS tarvic_plugin_core)
-  target_include_directories(plugin_link_benchmark PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/link)
+    SOURCES bench/LinkWindowBench.cpp ${PROJECT_SOURCE_DIR}/platform/ui/tests/LeakSuppressions.cpp
+    LIBS tarvic_plugin_core)
 endif()

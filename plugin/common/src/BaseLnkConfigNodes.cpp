@@ -170,18 +170,23 @@ HTREEITEM CBaseLnkConfig::InsertEquipmentNode(CAppParam* pNode, CString strLabel
     HTREEITEM hParent = InsertNode(pParentNode, nullptr);
     if (hParent == nullptr)
         return nullptr;
+    // The flags go back to what they were: a tree of fixed-text items stays one.
+    const BOOL bCallback = m_treeNode.IsCallbackItems();
+    const BOOL bWasImageCallback = m_treeNode.IsImageCallback();
     m_treeNode.SetCallbackItems(FALSE);
     m_treeNode.SetImageCallback(bImageCallback);
     HTREEITEM hItem = nullptr;
     try {
         hItem = m_treeNode.InsertParam(pNode, hParent, CString());
     } catch (...) {
-        m_treeNode.SetCallbackItems(TRUE);
-        m_treeNode.SetImageCallback(TRUE);
+        m_treeNode.SetCallbackItems(bCallback);
+        m_treeNode.SetImageCallback(bWasImageCallback);
         throw;
     }
-    m_treeNode.SetCallbackItems(TRUE);
-    m_treeNode.SetImageCallback(TRUE);
+    m_treeNode.SetCallbackItems(bCallback);
+    m_treeNode.SetImageCallback(bWasImageCallback);
+    if (hItem == nullptr)
+        return nullptr;
     CString strFile;
     if (!FindEquipmentFile(pNode != nullptr ? pNode->GetGroup() : nullptr, strFile))
         strLabel += LinkLoadString(IDS_LINK_EDS_NOT_FOUND);

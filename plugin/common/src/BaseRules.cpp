@@ -134,7 +134,13 @@ BOOL CBaseRuleInterfaceTagConsole::Publish(CAppParamGroup* pReference, CBaseLnkC
     TagConsoleModuleBegin(reinterpret_cast<TAG_EQUIP_HANDLE>(hItem), static_cast<int>(nNumber), nSource,
                           static_cast<int>(nState), static_cast<int>(nIcon));
     m_nModuleIcon = pResources->GetImageIndex("Module", "");
-    PublishTopics();
+    try {
+        PublishTopics();
+    } catch (...) {
+        // The item database is not left inside a module.
+        TagConsoleModuleEnd();
+        throw;
+    }
     TagConsoleModuleEnd();
     return TRUE;
 }

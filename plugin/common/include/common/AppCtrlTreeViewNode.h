@@ -52,6 +52,7 @@ public:
     void SetCallbackItems(BOOL bCallback) { m_bCallback = bCallback; }
     void SetImageCallback(BOOL bCallback) { m_bImageCallback = bCallback; }
     BOOL IsCallbackItems() const { return m_bCallback; }
+    BOOL IsImageCallback() const { return m_bImageCallback; }
     // TRUE when the item is one of the mapped items.
     BOOL IsKnownItem(HTREEITEM hItem) const;
     INT_PTR GetMappedCount() const { return m_mapItems.GetCount(); }

@@ -208,6 +208,7 @@ TEST_F(LibraryAddTest, StoredFileNamesArePlainNamesOfTheLibrary)
         EXPECT_EQ(GetEquipListLink()->FindEquipmentFile(pNode, strName), c.bFound);
         HTREEITEM hItem = GetEquipListLink()->InsertEquipmentNode(pNode, "Label", pRoot, TRUE);
         EXPECT_EQ(m_host.Tree().GetItemText(hItem), c.bFound ? "Label" : "Label EDS not found");
+        EXPECT_FALSE(GetEquipListLink()->GetTreeNode()->IsCallbackItems()) << "the library tree keeps fixed texts";
     }
 }
 
