@@ -237,8 +237,9 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* p)
         if (i >= 0)
             nAt = i + 1;
     }
-    pHolder->insertChild(nAt, it);
+    // Known before the view holds it: inserting may already ask for its text.
     t->m_items.insert(it);
+    pHolder->insertChild(nAt, it);
     if ((tv.mask & TVIF_STATE) && (tv.stateMask & TVIS_EXPANDED) && (tv.state & TVIS_EXPANDED))
         it->setExpanded(true);
     return H(it);
@@ -285,9 +286,11 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem)
     Collect(it, doomed);
     if (!NotifyDeleting(t, doomed))
         return FALSE;
+    // Handles stay valid while the view lets go of the items: it may still
+    // ask for their texts on the way.
+    delete it;
     for (QTreeWidgetItem* d : doomed)
         t->m_items.erase(d);
-    delete it;
     return TRUE;
 }
 
@@ -301,8 +304,8 @@ BOOL CTreeCtrl::DeleteAllItems()
         Collect(t->topLevelItem(i), doomed);
     if (!NotifyDeleting(t, doomed))
         return FALSE;
-    t->m_items.clear();
     t->clear();
+    t->m_items.clear();
     return TRUE;
 }
 

@@ -4,6 +4,8 @@
 #include "common/BaseLnkConfig.h"
 #include "common/BaseRules.h"
 
+#include "vantor/AppException.h"
+#include "vantor/AppParamListKey.h"
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppParamValue.h"
 #include "vantor/AppResources.h"
@@ -52,12 +54,17 @@ public:
     {
         if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TVN_GETDISPINFO) {
             auto* di = reinterpret_cast<NMTVDISPINFO*>(lParam);
+            // The program's export guard stands here.
+            try {
             if (di->item.mask & TVIF_TEXT) {
                 const CString strText = GetUserConfigLink()->GetNodeLabel(di->item.hItem);
                 std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "%s", strText.GetString());
             }
             if (di->item.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE))
                 di->item.iImage = di->item.iSelectedImage = static_cast<int>(GetUserConfigLink()->GetNodeImage(di->item.hItem));
+            } catch (const CAppException& e) {
+                std::fprintf(stderr, "display: %s\n", static_cast<const char*>(e.GetMessageA()));
+            }
             return TRUE;
         }
         return CTreeCtrl::OnChildNotify(message, wParam, lParam, pResult);

@@ -56,11 +56,17 @@ HTREEITEM CAppCtrlTreeViewNode::InsertParam(CAppParam* pParam, HTREEITEM hParent
         tvis.item.mask |= TVIF_STATE;
         tvis.item.state = tvis.item.stateMask = TVIS_EXPANDED;
     }
+    // Known before the control holds it: the control may ask for its text at once.
+    const auto dwData = reinterpret_cast<DWORD_PTR>(pData.get());
+    m_mapData[dwData] = nullptr;
     HTREEITEM hItem = m_pTree->InsertItem(&tvis);
-    if (hItem == nullptr)
+    if (hItem == nullptr) {
+        m_mapData.erase(dwData);
         return nullptr;
+    }
     pData->SetItem(hItem);
-    m_mapData[reinterpret_cast<DWORD_PTR>(pData.release())] = hItem;
+    m_mapData[dwData] = hItem;
+    pData.release();
 
     if (strKey.IsEmpty() && pParam != nullptr)
         strKey = pParam->GetKey();
@@ -130,9 +136,6 @@ void CAppCtrlTreeViewNode::DeleteItemData(HTREEITEM hItem)
         hChild = hNext;
     }
     const DWORD_PTR dwData = m_pTree->GetItemData(hItem);
-    if (m_mapData.erase(dwData) != 0)
-        delete reinterpret_cast<CAppTreeItemData*>(dwData);
-    m_pTree->SetItemData(hItem, 0);
     auto it = m_mapKeys.find(hItem);
     if (it != m_mapKeys.end()) {
         // The key may since map a later item: only this item's entry goes.
@@ -141,7 +144,11 @@ void CAppCtrlTreeViewNode::DeleteItemData(HTREEITEM hItem)
             m_mapItems.RemoveKey(it->second);
         m_mapKeys.erase(it);
     }
+    // The item goes before its data: whatever the control draws or reports
+    // while it deletes still finds the data.
     m_pTree->DeleteItem(hItem);
+    if (m_mapData.erase(dwData) != 0)
+        delete reinterpret_cast<CAppTreeItemData*>(dwData);
 }
 
 void CAppCtrlTreeViewNode::DeleteAllItems()
