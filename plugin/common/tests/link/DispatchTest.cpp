@@ -191,6 +191,12 @@ TEST_F(DispatchTest, OkSortsTheSiblingsWhenTheRuleAsks)
     GetUserConfigLink()->OnUserChange(ID_CMD_PROPERTIES);
     EXPECT_EQ(m_host.Dump(), "Bus\n  ALPHA\n  ZETA\n");
     EXPECT_EQ(g_calls, (std::vector<std::string>{"BeforeProperties ZETA", "AfterProperties ZETA 1"}));
+    // Rebuilds and sorts of callback items: every text asked was answered.
+    GetUserConfigLink()->OnUserActive();
+    m_host.Tree().Expand(m_host.Tree().GetRootItem(), TVE_EXPAND);
+    m_host.Shot("channel-tree");
+    EXPECT_GT(m_host.Tree().m_nDispInfo, 0);
+    EXPECT_EQ(m_host.Tree().m_nFailures, 0);
 }
 
 TEST_F(DispatchTest, ARefusingRuleShowsNoSheet)

@@ -66,6 +66,7 @@ BOOL CHostTree::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             }
         } catch (...) {
             // The program's export guard stands here.
+            ++m_nFailures;
         }
         return TRUE;
     }

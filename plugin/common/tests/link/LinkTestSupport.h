@@ -87,6 +87,7 @@ public:
     CBaseLnkConfig* m_pLink = nullptr;
     std::vector<std::pair<HTREEITEM, LPARAM>> m_servers;
     int m_nDispInfo = 0;
+    int m_nFailures = 0; // requests the window could not answer
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
