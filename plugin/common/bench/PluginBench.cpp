@@ -5,9 +5,12 @@
 
 #include "common/PluginInterface.h"
 
+#include "vantor/AppDynamic.h"
 #include "vantor/OutputInfoInterface.h"
 
 #include "platform/Module.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +24,22 @@ public:
     int nLines = 0;
 };
 
+// The program has its libraries loaded and its application object made
+// before it loads a plug-in; the figures start from there.
+void StartLikeTheProgram()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    static int argc = 1;
+    static char name[] = "plugin_core_benchmark";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    InitAppConfigLib();
+}
+
 void BM_LoadToInitDLL(benchmark::State& state)
 {
+    StartLikeTheProgram();
     CPluginInstall install;
     if (!install.IsValid() || !install.Register()) {
         state.SkipWithError("cannot make the installation");
@@ -43,9 +60,12 @@ void BM_LoadToInitDLL(benchmark::State& state)
     CPluginInstall::Unregister();
 }
 BENCHMARK(BM_LoadToInitDLL)->Unit(benchmark::kMillisecond);
+// Run alone (--benchmark_filter=First) for the first load of the process.
+BENCHMARK(BM_LoadToInitDLL)->Name("BM_FirstLoadToInitDLL")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SetInfoWithShippedProtocol(benchmark::State& state)
 {
+    StartLikeTheProgram();
     CPluginInstall install;
     if (!install.IsValid() || !install.Register()) {
         state.SkipWithError("cannot make the installation");

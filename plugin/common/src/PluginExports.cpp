@@ -22,6 +22,7 @@
 
 #include "platform/ui/TreeCtrl.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {

@@ -19,7 +19,6 @@
 #include "platform/ProfileFile.h"
 
 #include <cstring>
-#include <memory>
 
 COutputInfoInterface* g_pOutputInfo = nullptr;
 CString g_strMessage;

@@ -102,7 +102,8 @@ struct ST_MODULE_LIFE
         } catch (...) {
         }
         CAppDynamic::VantorExitExtensionModule();
-        AfxTermExtensionModule(g_pluginModule.m_module);
+        if (_bVantorInit_g_pluginModule)
+            AfxTermExtensionModule(g_pluginModule.m_module);
     }
 };
 

@@ -122,7 +122,7 @@ protected:
     }
     void SetInfo(ST_CONFIG_INFO info) { Entry<PFN_UserConfigSetInfo>("UserConfigSetInfo")(&info); }
     // The library description of the case: its root carries the sort options.
-    void WriteLibrary(const std::vector<std::string>& options)
+    void WriteLibrary(const std::vector<std::string>& options, const std::string& strFile = "lib_tcp")
     {
         std::string strXml = "<?xml version=\"1.0\"?>\n<Description>\n"
                              " <Group Key=\"SYS_ROOT\" Name=\"Library\" Alias=\"LIB_ROOT\">\n"
@@ -131,7 +131,22 @@ protected:
         for (const std::string& strOption : options)
             strXml += "<Element Value=\"" + strOption + "\"/>";
         strXml += "</ListKey>\n </Resources>\n</Description>\n";
-        CTempDir::WriteText(m_install.XmlFolder() / "lib_tcp.xml", strXml);
+        CTempDir::WriteText(m_install.XmlFolder() / (strFile + ".xml"), strXml);
+    }
+    // The protocol description naming that library description.
+    void WriteProtocol(const std::string& strLibrary)
+    {
+        CTempDir::WriteText(m_install.XmlFolder() / "Protocol.xml",
+                            "<?xml version=\"1.0\"?>\n<Description><Group Key=\"SYS_ROOT\"><Group Key=\"PROT_156\">"
+                            "<Param Type=\"Value\" Key=\"SYS_LIBRARY\" Name=\"" + strLibrary + "\" Value=\"\"/>"
+                            "<Param Type=\"Value\" Key=\"SYS_CONFIG\" Name=\"conf_tcp\" Value=\"\"/>"
+                            "</Group></Group></Description>\n");
+    }
+    BOOL FilterAvailable()
+    {
+        std::array<BOOL, 6> flags{};
+        Entry<PFN_EquipListSupportedCommand>("EquipListSupportedCommand")(flags.data());
+        return flags[2];
     }
     // Opens the library tree of the case into a tree control.
     void OpenLibrary(CTreeCtrl& tree)
@@ -382,6 +397,31 @@ TEST_F(PluginExportsTest, CommandsAndAvailability)
         EXPECT_EQ(netFlags, (std::array<DWORD, 6>{0, 0, 0, 0, 0, 9}));
         Unload();
     }
+}
+
+TEST_F(PluginExportsTest, LibraryIsBuiltAgainOnlyForAnotherDescription)
+{
+    WriteLibrary({"A", "B"});
+    Load();
+    Init();
+    CTreeCtrl tree;
+    OpenLibrary(tree);
+    EXPECT_TRUE(FilterAvailable());
+
+    // The same name in other letters: nothing is read again.
+    WriteLibrary({"A"});
+    WriteProtocol("LIB_TCP");
+    SetInfo(Record());
+    EXPECT_TRUE(Entry<PFN_EquipListInit>("EquipListInit")(&tree));
+    EXPECT_TRUE(FilterAvailable());
+
+    // Another description (an empty root key in it means "SYS_ROOT").
+    WriteLibrary({"A"}, "lib_one");
+    WriteProtocol("lib_one");
+    SetInfo(Record());
+    EXPECT_TRUE(Entry<PFN_EquipListInit>("EquipListInit")(&tree));
+    EXPECT_FALSE(FilterAvailable());
+    EXPECT_TRUE(m_output.lines.empty());
 }
 
 TEST_F(PluginExportsTest, FilterRows)

@@ -313,6 +313,46 @@ TEST(BaseLnkConfigTest, LoadsTreeAndSortOptions)
 
 namespace {
 
+TEST_F(PluginGlobalsTest, ProtocolDescriptionNamesTheTrees)
+{
+    CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    CTempDir::WriteText(dir.File("EIP-schDescription.xdr"), "<Schema name=\"EIP-schDescription\"/>");
+    CTempDir::WriteText(dir.File("Protocol.xml"),
+                        "<?xml version=\"1.0\"?>\n<Description><Group Key=\"SYS_ROOT\">"
+                        "<Group Key=\"PROT_7\"><Param Type=\"Value\" Key=\"SYS_LIBRARY\" Name=\"lib_x\" "
+                        "Value=\"LIB_ROOT\"/><Param Type=\"Value\" Key=\"SYS_CONFIG\" Name=\"conf_x\" Value=\"\"/>"
+                        "</Group></Group></Description>\n");
+    const CString strPreviousPath = CAppToolsXML::GetPath();
+    const CString strPreviousSchema = CAppToolsXML::GetSchemaPath();
+    CAppToolsXML::SetPath(dir.File("").c_str());
+    CAppToolsXML::SetSchemaPath(dir.File("").c_str());
+    const CString strLibrary = GetEquipListLink()->GetXmlFile();
+
+    // No group for the protocol: nothing changes.
+    SetProtocol(8);
+    InitProtocolRoots();
+    EXPECT_NE(GetProtocolDescription(), nullptr);
+    EXPECT_EQ(GetRootKey(), "SYS_ROOT");
+    EXPECT_EQ(GetEquipListLink()->GetXmlFile(), strLibrary);
+
+    SetProtocol(7);
+    InitProtocolRoots();
+    EXPECT_EQ(GetRootKey(), "LIB_ROOT");
+    EXPECT_EQ(GetEquipListLink()->GetXmlFile(), "lib_x");
+    EXPECT_EQ(GetUserConfigLink()->GetXmlFile(), "conf_x");
+    EXPECT_EQ(GetNetConfigLink()->GetXmlFile(), "UnKnown");
+    EXPECT_TRUE(m_output.lines.empty());
+    ResetGlobals();
+    EXPECT_EQ(GetRootKey(), "SYS_ROOT");
+    EXPECT_EQ(GetProtocolDescription(), nullptr);
+
+    CAppToolsXML::SetPath(strPreviousPath);
+    CAppToolsXML::SetSchemaPath(strPreviousSchema);
+    for (CBaseLnkConfig* pLink : {GetEquipListLink(), GetUserConfigLink(), GetNetConfigLink()})
+        pLink->SetXmlFile(strLibrary);
+}
+
 // The program's callbacks, as plain functions.
 void OnIpAddress(const BYTE*) {}
 void OnOnlineState(DWORD, DWORD, DWORD) {}
