@@ -219,9 +219,9 @@ void CUserRuleInterfaceTagEthernetIP::PublishConnections(CAppParamGroup* pOwner)
                                                                                           : nullptr;
             if (pszMissing != nullptr)
             {
-                ReportParamError(CheckedFormat(LoadRuleString(IDS_RULE_PARAM_NOT_FOUND), pszMissing,
-                                               static_cast<const char*>(pConnection->GetKey())),
-                                 0, pConnection);
+                WriteOutput(CheckedFormat(LoadRuleString(IDS_RULE_PARAM_NOT_FOUND), pszMissing,
+                                          static_cast<const char*>(pConnection->GetKey())),
+                            0);
                 return;
             }
         }
