@@ -97,7 +97,7 @@ void CBenchSort::_ResourcesInit(CAppResources* p)
     pList->InsertAfter("By vendor", nullptr);
     pRoot->SetAt("SYS_SORT_0", new CAppParamValue("BenchSort"));
     p->CreateProfile("DEVICE")->SetAt("SYS_TAG_CONSOLE", new CAppParamValue("Interface Tag Console"));
-    p->CreateProfile("PART");
+    p->CreateProfile("CHILD");
 }
 
 static void BM_ConfigurationRebuild(benchmark::State& state)
@@ -151,9 +151,9 @@ static void BM_ConfigurationRebuild(benchmark::State& state)
         pDevice->SetAt("FAMILY", new CAppParamValue("Family"))->SetValue(CString(kFamilies[d % 3]));
         pRoot->SetAt(strKey, pDevice);
         for (int c = 0; c < 16; ++c) {
-            auto* pPart = new CAppParamGroup(CheckedFormat("Part %02d", c), strKey);
-            pPart->SetAlias("PART");
-            pRoot->SetAt(CheckedFormat("PART_%d_%d", d, c), pPart);
+            auto* pChild = new CAppParamGroup(CheckedFormat("Child %02d", c), strKey);
+            pChild->SetAlias("CHILD");
+            pRoot->SetAt(CheckedFormat("CHILD_%d_%d", d, c), pChild);
         }
     }
 

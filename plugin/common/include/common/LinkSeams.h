@@ -1,7 +1,7 @@
 // What the link windows call of parts that are built elsewhere: the node
 // sheets of the device editors, the channel capacity check, a chassis's
 // modules by slot, the channel's diagnostic flag and the listing writer. Each
-// has a plain default here; the owning part, or a test, installs its own.
+// has a plain default here; the code that owns it, or a test, installs its own.
 #pragma once
 
 #include "platform/Collections.h"
