@@ -14,6 +14,7 @@
 #include "common/PluginResource.h"
 
 #include "user/EdsServices.h"
+#include "user/UserRules.h"
 
 #include "vantor/AppDynamic.h"
 #include "vantor/AppLog.h"
@@ -343,18 +344,20 @@ BOOL UserConfigSetInterfaceApParam(void* pParam)
     return bDone;
 }
 
-// Rack-optimised modules, the rack-optimised flag and the diagnostic polling
-// come with the online services: nothing is found, nothing is running.
+// Rack-optimised modules and the diagnostic polling come with the online
+// services: nothing is found, nothing is running.
 BOOL UserConfigGetROModule(const char*, CTagPtrList*, int*)
 {
     Guarded(0, [] {});
     return FALSE;
 }
 
+// Whether the topic being added belongs to a rack-optimised connection.
 BOOL UserConfigIsROTS()
 {
-    Guarded(0, [] {});
-    return FALSE;
+    BOOL bRackOptimized = FALSE;
+    Guarded(0, [&] { bRackOptimized = IsRackOptimizedTopic(); });
+    return bRackOptimized;
 }
 
 void UserConfigOnDiag(int)

@@ -8,6 +8,7 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "user/MasterRuleCnf.h"
+#include "user/UserRules.h"
 
 #include "selvane/SysParam.h"
 
@@ -35,6 +36,7 @@ BOOL ReadFolderSetting(int nId, CString& strFolder)
 
 const BOOL s_bCoreRegistered = RegisterPluginCoreClasses();
 const BOOL s_bCnfRegistered = RegisterCnfRuleClasses();
+const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
 
 } // namespace
 

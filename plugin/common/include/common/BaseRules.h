@@ -107,6 +107,8 @@ public:
     CAppParamGroup* GetNode() const { return m_pNode; }
     UINT GetModuleIcon() const { return m_nModuleIcon; }
     DECLARE_REGISTER_CLASS()
+protected:
+    void SetModuleIcon(UINT nIcon) { m_nModuleIcon = nIcon; }
 private:
     CAppParamGroup* m_pNode = nullptr;
     UINT m_nModuleIcon = 0;

@@ -1,0 +1,203 @@
+// The EtherNet/IP rules of the channel configuration: page, check, label,
+// filter, publishing, load/save, sort and node rules, found by title. Rules
+// without behaviour of their own yet keep the library's and base defaults.
+#pragma once
+
+#include "common/BaseRules.h"
+
+#include "vantor/AppRuleInterface.h"
+
+#include "platform/Collections.h"
+#include "platform/String.h"
+
+#include <functional>
+
+class CAppParamGroup;
+class CUserParamConnection;
+
+#define USER_RULE_CLASS(name, base)                                                                   \
+    class name : public base                                                                          \
+    {                                                                                                 \
+        DECLARE_DYNCREATE(name)                                                                       \
+    public:                                                                                           \
+        DECLARE_REGISTER_CLASS()                                                                      \
+    };
+
+// --- page initialisation and checks: defaults for now ---
+USER_RULE_CLASS(CUserRuleInitEquipment, CAppRuleInitParam)
+USER_RULE_CLASS(CUserRuleInitDisplayOption, CAppRuleInitParam)
+USER_RULE_CLASS(CUserRuleInitModule, CAppRuleInitParam)
+USER_RULE_CLASS(CUserRuleInitChannelProperties, CAppRuleInitParam)
+USER_RULE_CLASS(CUserRuleDefautIpAddr, CAppRuleInitParam)
+USER_RULE_CLASS(CUserRuleInitTCPIPProperties, CAppRuleInitParam)
+USER_RULE_CLASS(CUserRuleValidAddressTypePortConf, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidDisplayOption, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidChanGeneralTab, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidDns, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleCustomValidKeying, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleEquipmentCheckAddressMode, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidEnableDHCP, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidDHCP_Name, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidSNMP_String, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidSNMP_Manage, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidKeying, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidParamString, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleValidTransfert, CAppRuleCheckParam)
+USER_RULE_CLASS(CUserRuleCheckTCPIPNode, CAppRuleCheckParam)
+// --- tree sort and node management: base defaults for now ---
+USER_RULE_CLASS(CUserRuleSortExpandTree, CBaseRuleSortExpandTree)
+
+class CUserRuleAddSubNode : public CBaseRuleNodeManagement
+{
+    DECLARE_DYNCREATE(CUserRuleAddSubNode)
+public:
+    DECLARE_REGISTER_CLASS()
+    HTREEITEM m_hChassisItem = nullptr;
+};
+
+class CUserRuleNodeChassis : public CBaseRuleNodeManagement
+{
+    DECLARE_DYNCREATE(CUserRuleNodeChassis)
+public:
+    DECLARE_REGISTER_CLASS()
+    HTREEITEM m_hChassisItem = nullptr;
+};
+
+USER_RULE_CLASS(CUserRuleNodeModule, CBaseRuleNodeManagement)
+
+// --- labels ---
+class CUserRuleTreeModuleName : public CAppRuleValue
+{
+    DECLARE_DYNCREATE(CUserRuleTreeModuleName)
+public:
+    CString GetValue(CAppParam* pParam) override;
+    DECLARE_REGISTER_CLASS()
+};
+
+class CUserRuleHostIPNameEquipment : public CAppRuleValue
+{
+    DECLARE_DYNCREATE(CUserRuleHostIPNameEquipment)
+public:
+    CString GetValue(CAppParam* pParam) override;
+    DECLARE_REGISTER_CLASS()
+};
+
+class CUserRuleNameTCPIPNode : public CAppRuleValue
+{
+    DECLARE_DYNCREATE(CUserRuleNameTCPIPNode)
+public:
+    CString GetValue(CAppParam* pParam) override;
+    DECLARE_REGISTER_CLASS()
+};
+
+class CUserRuleNameChannelNode : public CAppRuleValue
+{
+    DECLARE_DYNCREATE(CUserRuleNameChannelNode)
+public:
+    CString GetValue(CAppParam* pParam) override;
+    DECLARE_REGISTER_CLASS()
+};
+
+class CUserRuleInsertNodeConfiguration : public CAppRuleFilter
+{
+    DECLARE_DYNCREATE(CUserRuleInsertNodeConfiguration)
+public:
+    CAppParam* Find(CAppParam* pParam, UINT nIndex) override;
+    DECLARE_REGISTER_CLASS()
+};
+
+// --- publishing ---
+class CUserEIPSlave : public CAppRuleValue
+{
+    DECLARE_DYNCREATE(CUserEIPSlave)
+public:
+    CString GetValue(CAppParam* pParam) override;
+    DECLARE_REGISTER_CLASS()
+};
+
+class CUserRuleInterfaceTagEthernetIP : public CBaseRuleInterfaceTagConsole
+{
+    DECLARE_DYNCREATE(CUserRuleInterfaceTagEthernetIP)
+public:
+    BOOL Publish(CAppParamGroup* pReference, CBaseLnkConfig* pLink) override;
+    void PublishTopics() override;
+    void PublishConnections(CAppParamGroup* pOwner);
+    void PublishRackItems();
+    void PublishAdapterItems(int nKind);
+    DECLARE_REGISTER_CLASS()
+};
+
+class CUserRuleInterfaceTagSlaveEIP : public CBaseRuleInterfaceTagConsole
+{
+    DECLARE_DYNCREATE(CUserRuleInterfaceTagSlaveEIP)
+public:
+    void PublishTopics() override;
+    DECLARE_REGISTER_CLASS()
+};
+
+// --- load and save ---
+class CUserRuleLoadSave : public CBaseRuleLoadSave
+{
+    DECLARE_DYNCREATE(CUserRuleLoadSave)
+public:
+    void Load() override;
+    BOOL Save() override;
+    UINT IsNewConfiguration() const { return m_nNewConfig; }
+    DECLARE_REGISTER_CLASS()
+
+private:
+    BOOL ValidateChannel();
+    void ReportStatus(CAppParamGroup* pRoot, DWORD dwKind);
+    void ApplyHostValues(CAppParamGroup* pRoot);
+    void ReadDisplaySettings();
+    UINT m_nNewConfig = 0;
+};
+
+// Registers the 33 classes in their order; once is enough.
+BOOL RegisterUserRuleClasses();
+
+// --- the rack-optimised flag the program asks back while a topic is added ---
+void SetRackOptimizedTopic(BOOL bRackOptimized);
+BOOL IsRackOptimizedTopic();
+
+// --- labels shared with the node rules ---
+CString GetModuleNodeLabel(CAppParamGroup* pModule);
+void RefreshModuleLabels();
+
+// --- the binary image's name and the configuration's EDS folder ---
+void GetBinaryConfigFileName(CString& strName);
+void GetBinaryConfigFilePath(CString& strPath);
+void AddUniqueName(const CString& strName, CStringArray& arrNames);
+// Builds the new folder beside the old one and swaps them once complete.
+void CopyConfigurationEdsFiles();
+// The opening mode: "Open" outside host launch, else the host's mode.
+CString GetProjectOpeningMode();
+// One unsigned decimal number after trimming; FALSE otherwise.
+BOOL ParseUnsignedText(const CString& strText, DWORD& dwValue);
+
+// What other parts of the plug-in provide, installed by them or by tests.
+struct ST_USER_RULE_SEAMS
+{
+    // Writes the module's adapter EDS.
+    std::function<void()> generateLocalSlaveEds;
+    // Diagnostic states back to their start values.
+    std::function<void()> resetDiagStates;
+    // A configured connection's items from the two bit offsets.
+    std::function<void(CUserParamConnection* pConnection, CAppParamGroup* pDisplay, CAppParamGroup* pDevice,
+                       CAppParamGroup* pOwner, DWORD& dwInputOffset, DWORD& dwOutputOffset)>
+        generateItems;
+    // The scan-time parameters of the root.
+    std::function<void(CAppParamGroup* pRoot)> addScanTimeParams;
+    std::function<void(CAppParamGroup* pRoot, BOOL bShow)> showScanTimeParams;
+};
+// Returns the seams installed before.
+ST_USER_RULE_SEAMS SetUserRuleSeams(ST_USER_RULE_SEAMS seams);
+const ST_USER_RULE_SEAMS& GetUserRuleSeams();
+
+// The node's display name: its catalogue name when the display option asks
+// for it and it has one, else its own name.
+CString GetDeviceDisplayName(CAppParamGroup* pNode, CAppResources* pResources);
+// The text of entry nIndex of the device's "DISPLAY_SLOT"; empty when none.
+CString GetSlotText(CAppParamGroup* pDevice, UINT nIndex);
+// A display option's value (1 when the option is missing).
+int GetDisplayOptionValue(const char* pszKey);

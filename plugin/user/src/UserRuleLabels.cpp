@@ -1,0 +1,94 @@
+// Label pieces the naming rules share: display names, slot texts, the module
+// label and the relabelling of rack items.
+#include "user/RuleResource.h"
+#include "user/UserRules.h"
+
+#include "common/AppCtrlTreeViewNode.h"
+#include "common/BaseLnkConfig.h"
+#include "common/PluginGlobals.h"
+
+#include "vantor/AppParamEnumSingle.h"
+#include "vantor/AppParamGroup.h"
+
+#include "platform/Format.h"
+#include "platform/ui/TreeCtrl.h"
+
+int GetDisplayOptionValue(const char* pszKey)
+{
+    int nValue = 1;
+    if (CAppParamGroup* pOptions = GetDisplayOptions())
+        pOptions->GetValue(pszKey, nValue);
+    return nValue;
+}
+
+CString GetDeviceDisplayName(CAppParamGroup* pNode, CAppResources* pResources)
+{
+    if (pNode == nullptr)
+        return CString();
+    CString strCatalog;
+    if (GetDisplayOptionValue("DISPLAY_CATALOG_PRODUCT") == 1 && pNode->GetValue("INF_CATALOG", strCatalog) &&
+        !strCatalog.IsEmpty())
+        return strCatalog;
+    return pNode->GetName(pResources);
+}
+
+CString GetSlotText(CAppParamGroup* pDevice, UINT nIndex)
+{
+    CAppParamEnumSingle* pSlots = nullptr;
+    if (pDevice == nullptr || !pDevice->GetAt("DISPLAY_SLOT", pSlots) || pSlots == nullptr ||
+        nIndex >= pSlots->GetCount())
+        return CString();
+    DWORD dwValue = 0;
+    CString strText;
+    pSlots->GetEntry(nIndex, dwValue, strText);
+    return strText;
+}
+
+CString GetModuleNodeLabel(CAppParamGroup* pModule)
+{
+    if (pModule == nullptr)
+        return CString();
+    CAppResources* pResources = GetUserConfigLink() != nullptr ? GetUserConfigLink()->GetResources() : nullptr;
+    UINT nSlot = 0;
+    if (!pModule->GetValue("INDEX_SLOT", nSlot))
+        return pModule->GetName(pResources);
+    CAppParamGroup* pRack = pModule->GetParent();
+    CAppParamGroup* pDevice = pRack != nullptr ? pRack->GetParent() : nullptr;
+    const CString strSlot = GetSlotText(pDevice, nSlot);
+    CString strName = GetDeviceDisplayName(pModule, pResources);
+    int nConnecting = 0;
+    int nMultiple = 0;
+    const BOOL bConnecting = pModule->GetValue("CONNECTING_SLOT", nConnecting);
+    const BOOL bMultiple = pModule->GetValue("MULTIPLE_SLOT", nMultiple);
+    if ((bConnecting || bMultiple) && nConnecting != nMultiple)
+        strName = CheckedFormat(LoadRuleString(IDS_RULE_SLOT_TAKEN), static_cast<const char*>(strName));
+    return CheckedFormat("[%s]  %s", static_cast<const char*>(strSlot), static_cast<const char*>(strName));
+}
+
+void RefreshModuleLabels()
+{
+    CBaseLnkConfig* pLink = GetUserConfigLink();
+    if (pLink == nullptr)
+        return;
+    CAppCtrlTreeViewNode* pTree = pLink->GetTreeNode();
+    CTreeCtrl* pCtrl = pTree->GetTreeCtrl();
+    if (pCtrl == nullptr)
+        return;
+    POSITION pos = pTree->GetStartPosition();
+    while (pos != nullptr)
+    {
+        CString strKey;
+        HTREEITEM hItem = nullptr;
+        pTree->GetNextAssoc(pos, strKey, hItem);
+        const CString strUpper = CString(strKey).MakeUpper();
+        CAppParam* pNode = strUpper.Find("GRP_CHASSISMODULE") >= 0 || strUpper.Find("GRP_MODULE") >= 0
+                               ? pLink->GetNodeParam(hItem)
+                               : nullptr;
+        if (pNode == nullptr)
+            continue;
+        if (strUpper.Find("GRP_CHASSISMODULE") >= 0)
+            pCtrl->SetItemText(hItem, GetDeviceDisplayName(pNode->GetGroup(), pLink->GetResources()));
+        else
+            pCtrl->SetItemText(hItem, GetModuleNodeLabel(pNode->GetGroup()));
+    }
+}
