@@ -30,8 +30,7 @@ BOOL CAppLnkParamEnumMulti::OnUserInit()
 {
     CAppParamEnumMulti* pParam = nullptr;
     GetParam(pParam);
-    CAppCtrlList* pList = AddCtrl(IDC_LIST, new CAppCtrlList(0));
-    AddCtrl(IDC_DEFAULT, new CAppCtrlButton);
+    CAppCtrlList* pList = EditorSupport::AddChoiceCtrls(*this, IDC_LIST, IDC_DEFAULT);
     pList->SetModeCheck();
     pList->AddColumn(VantorLoadString(IDS_APP_VALUE));
     return CAppLnkSheet::OnUserInit();
@@ -111,9 +110,5 @@ BOOL CAppLnkParamEnumMulti::OnUserExit()
 
 CString CAppLnkParamEnumMulti::OnUserToolTips(UINT nID)
 {
-    if (nID == IDC_DEFAULT)
-        return VantorLoadString(IDS_APP_TIP_DEFAULT);
-    if (nID == IDC_LIST)
-        return VantorLoadString(IDS_APP_TIP_ENUM_MULTI);
-    return EditorSupport::DescriptionTip(nID);
+    return EditorSupport::ChoiceTip(nID, IDC_LIST, IDC_DEFAULT, IDS_APP_TIP_ENUM_MULTI);
 }

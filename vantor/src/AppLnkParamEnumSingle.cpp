@@ -30,8 +30,7 @@ BOOL CAppLnkParamEnumSingle::OnUserInit()
 {
     CAppParamEnumSingle* pParam = nullptr;
     GetParam(pParam);
-    CAppCtrlList* pList = AddCtrl(IDC_LIST, new CAppCtrlList(0));
-    AddCtrl(IDC_DEFAULT, new CAppCtrlButton);
+    CAppCtrlList* pList = EditorSupport::AddChoiceCtrls(*this, IDC_LIST, IDC_DEFAULT);
     pList->SetModeSelect();
     pList->AddColumn(VantorLoadString(IDS_APP_NAME));
     return CAppLnkSheet::OnUserInit();
@@ -93,9 +92,5 @@ BOOL CAppLnkParamEnumSingle::OnUserExit()
 
 CString CAppLnkParamEnumSingle::OnUserToolTips(UINT nID)
 {
-    if (nID == IDC_DEFAULT)
-        return VantorLoadString(IDS_APP_TIP_DEFAULT);
-    if (nID == IDC_LIST)
-        return VantorLoadString(IDS_APP_TIP_ENUM_SINGLE);
-    return EditorSupport::DescriptionTip(nID);
+    return EditorSupport::ChoiceTip(nID, IDC_LIST, IDC_DEFAULT, IDS_APP_TIP_ENUM_SINGLE);
 }

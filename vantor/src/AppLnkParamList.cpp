@@ -10,6 +10,8 @@
 
 #include "platform/ui/DialogTemplate.h"
 
+#include "EditorSupport.h"
+
 IMPLEMENT_DYNCREATE(CAppLnkParamList, CAppLnkSheet)
 IMPLEMENT_REGISTER_CLASS(CAppLnkParamList, "Link List")
 
@@ -66,16 +68,7 @@ void CAppLnkParamList::OnUserCreate()
 BOOL CAppLnkParamList::OnUserInit()
 {
     CAppCtrlList* pList = AddCtrl(IDC_LIST, new CAppCtrlList(1));
-    if (GetResources() != nullptr && !m_imageList.IsValid())
-        AppBuildImageList(*GetResources()->GetImageList(), m_imageList);
-    if (m_imageList.IsValid())
-        pList->SetImageList(&m_imageList);
-    pList->SetModeEditInPlace(TRUE);
-    CAppRuleMultiColumns* pRule = nullptr;
-    if (GetResources() != nullptr)
-        GetResources()->LoadRule(pRule, "SYS_LIST_0", GetProfile());
-    m_pRule = pRule;
-    AddColumn(pList, m_pRule.Get());
+    EditorSupport::InitRuleList(*this, pList, m_imageList, m_pRule);
     return CAppLnkSheet::OnUserInit();
 }
 
@@ -98,11 +91,7 @@ BOOL CAppLnkParamList::OnUserChange(UINT nID)
         return TRUE;
     CAppCtrlList* pList = nullptr;
     GetCtrl(IDC_LIST, pList);
-    if (pList->GetOnChangeType() == EN_OPERATION_PROPERTIES) {
-        OnListProperties(IDC_LIST);
-        return TRUE;
-    }
-    return OnListChange(IDC_LIST, m_pRule.Get());
+    return EditorSupport::OnRuleListChange(*this, IDC_LIST, pList, m_pRule.Get());
 }
 
 BOOL CAppLnkParamList::OnUserExit()

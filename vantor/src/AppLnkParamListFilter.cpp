@@ -12,6 +12,7 @@
 
 #include "platform/Format.h"
 
+#include "EditorSupport.h"
 #include "EditorTemplates.h"
 
 IMPLEMENT_DYNCREATE(CAppLnkParamListFilter, CAppLnkSheet)
@@ -40,16 +41,7 @@ BOOL CAppLnkParamListFilter::OnUserInit()
     CAppCtrlList* pList = AddCtrl(IDC_LIST, new CAppCtrlList(1));
     CAppCtrlCombo* pCombo = AddCtrl(IDC_COMBO, new CAppCtrlCombo);
     CAppCtrlStatic* pCaption = AddCtrl(IDC_CAPTION, new CAppCtrlStatic);
-    if (GetResources() != nullptr && !m_imageList.IsValid())
-        AppBuildImageList(*GetResources()->GetImageList(), m_imageList);
-    if (m_imageList.IsValid())
-        pList->SetImageList(&m_imageList);
-    pList->SetModeEditInPlace(TRUE);
-    CAppRuleMultiColumns* pRule = nullptr;
-    if (GetResources() != nullptr)
-        GetResources()->LoadRule(pRule, "SYS_LIST_0", GetProfile());
-    m_pRule = pRule;
-    AddColumn(pList, m_pRule.Get());
+    EditorSupport::InitRuleList(*this, pList, m_imageList, m_pRule);
 
     // The categories: the link's own profile only, no default profile.
     CAppParamListKey* pNames = nullptr;
@@ -84,11 +76,7 @@ BOOL CAppLnkParamListFilter::OnUserChange(UINT nID)
     if (nID == IDC_LIST) {
         CAppCtrlList* pList = nullptr;
         GetCtrl(IDC_LIST, pList);
-        if (pList->GetOnChangeType() == EN_OPERATION_PROPERTIES) {
-            OnListProperties(IDC_LIST);
-            return TRUE;
-        }
-        return OnListChange(IDC_LIST, m_pRule.Get());
+        return EditorSupport::OnRuleListChange(*this, IDC_LIST, pList, m_pRule.Get());
     }
     return TRUE;
 }

@@ -8,6 +8,7 @@
 #include "vantor/AppRuleInterface.h"
 #include "vantor/VantorResource.h"
 
+#include "EditorSupport.h"
 #include "EditorTemplates.h"
 
 IMPLEMENT_DYNCREATE(CAppLnkParamListMultiColumns, CAppLnkSheet)
@@ -43,16 +44,7 @@ BOOL CAppLnkParamListMultiColumns::OnUserInit()
     CAppCtrlList* pList = AddCtrl(IDC_LIST, new CAppCtrlList(1));
     for (UINT nID : {IDC_ADD, IDC_REMOVE, IDC_MOVE_UP, IDC_MOVE_DOWN})
         AddCtrl(nID, new CAppCtrlButton);
-    if (GetResources() != nullptr && !m_imageList.IsValid())
-        AppBuildImageList(*GetResources()->GetImageList(), m_imageList);
-    if (m_imageList.IsValid())
-        pList->SetImageList(&m_imageList);
-    pList->SetModeEditInPlace(TRUE);
-    CAppRuleMultiColumns* pRule = nullptr;
-    if (GetResources() != nullptr)
-        GetResources()->LoadRule(pRule, "SYS_LIST_0", GetProfile());
-    m_pRule = pRule;
-    AddColumn(pList, m_pRule.Get());
+    EditorSupport::InitRuleList(*this, pList, m_imageList, m_pRule);
     SetButtonContext();
     return CAppLnkSheet::OnUserInit();
 }

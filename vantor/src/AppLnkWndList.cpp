@@ -16,6 +16,8 @@
 
 #include "platform/Format.h"
 
+#include "LnkRuleSupport.h"
+
 #include <memory>
 
 namespace {
@@ -88,12 +90,9 @@ void CAppLnkWnd::SetValue(CAppCtrlList* pList, CAppParamGroup* pGroup, CAppRuleM
     if (pList == nullptr || pGroup == nullptr)
         throw CAppException("AppLnkWnd", __LINE__, "Bad pointer");
     pList->RemoveAll();
-    if (strFilter.IsEmpty())
-        strFilter = "SYS_FILTER_0";
-    CAppRuleFilter* pFilter = nullptr;
-    if (m_pResources != nullptr)
-        m_pResources->LoadRule(pFilter, strFilter, m_pProfile);
-    std::unique_ptr<CAppRuleFilter> pHold(pFilter);
+    const std::unique_ptr<CAppRuleFilter> pHold =
+        LnkRuleSupport::LoadFilter(m_pResources, m_pProfile, strFilter, "SYS_FILTER_0");
+    CAppRuleFilter* pFilter = pHold.get();
     POSITION pos = pGroup->GetStartPosition();
     while (pos != nullptr) {
         CAppParam* pMember = pGroup->GetNextPtr(pos);

@@ -10,6 +10,8 @@
 #include "vantor/AppRuleInterface.h"
 #include "vantor/AppSheet.h"
 
+#include "LnkRuleSupport.h"
+
 #include <memory>
 #include <unordered_set>
 
@@ -66,12 +68,9 @@ void CAppLnkWnd::SetValue(CAppCtrlTree* pTree, CAppParamGroup* pGroup, CString s
     if (pTree == nullptr || pGroup == nullptr)
         BadPointer(__LINE__);
     pTree->RemoveAll();
-    if (strFilter.IsEmpty())
-        strFilter = "SYS_FILTER_0";
-    CAppRuleFilter* pFilter = nullptr;
-    if (m_pResources != nullptr)
-        m_pResources->LoadRule(pFilter, strFilter, m_pProfile);
-    std::unique_ptr<CAppRuleFilter> pHold(pFilter);
+    const std::unique_ptr<CAppRuleFilter> pHold =
+        LnkRuleSupport::LoadFilter(m_pResources, m_pProfile, strFilter, "SYS_FILTER_0");
+    CAppRuleFilter* pFilter = pHold.get();
     ShowGroupInTree(pTree, pGroup, TVI_ROOT, pFilter, 0);
 }
 
@@ -109,19 +108,13 @@ void CAppLnkWnd::SetValue(CAppCtrlTree* pTree, CAppParamGroup* pGroup, CAppParam
         BadPointer(__LINE__);
     // The nodes go before the sort parameters they show.
     pTree->RemoveAll();
-    if (strFilter.IsEmpty())
-        strFilter = "SYS_FILTER_0";
-    CAppRuleFilter* pFilter = nullptr;
-    if (m_pResources != nullptr)
-        m_pResources->LoadRule(pFilter, strFilter, m_pProfile);
-    std::unique_ptr<CAppRuleFilter> pHoldFilter(pFilter);
+    const std::unique_ptr<CAppRuleFilter> pHoldFilter =
+        LnkRuleSupport::LoadFilter(m_pResources, m_pProfile, strFilter, "SYS_FILTER_0");
+    CAppRuleFilter* pFilter = pHoldFilter.get();
     pFlat->RemoveAll();
-    if (strSort.IsEmpty())
-        strSort = "SYS_SORT_0";
-    CAppRuleFilter* pSort = nullptr;
-    if (m_pResources != nullptr)
-        m_pResources->LoadRule(pSort, strSort, m_pProfile);
-    std::unique_ptr<CAppRuleFilter> pHoldSort(pSort);
+    const std::unique_ptr<CAppRuleFilter> pHoldSort =
+        LnkRuleSupport::LoadFilter(m_pResources, m_pProfile, strSort, "SYS_SORT_0");
+    CAppRuleFilter* pSort = pHoldSort.get();
 
     HTREEITEM hRoot = pTree->AddItem(NodeData(pGroup), pGroup->GetFullKey(), TVI_ROOT, CString(), 0);
     POSITION pos = pGroup->GetStartPosition();

@@ -442,6 +442,18 @@ BOOL CUserParamAssembly::BuildMember(ST_BUILD& build, INT_PTR nMember)
     if (!Spend(ullM))
         return FALSE;
 
+    // A hex byte list: cut to the size when it is longer, else it gives the size.
+    const auto hexWindow = [&](const CString& strHex) {
+        CByteArray arrData;
+        HexListBits(strHex, arrData);
+        if (ullM != 0 && static_cast<std::uint64_t>(arrData.GetSize()) > ullM)
+            arrData.SetSize(static_cast<INT_PTR>(ullM));
+        else
+            ullM = static_cast<std::uint64_t>(arrData.GetSize());
+        if (bBuild)
+            build.Window(arrData, ullM, dwOffset);
+    };
+
     switch (byKind) {
     case 0:
         if (bBuild) {
@@ -536,17 +548,9 @@ BOOL CUserParamAssembly::BuildMember(ST_BUILD& build, INT_PTR nMember)
         }
         break;
     }
-    case 4: {
-        CByteArray arrData;
-        HexListBits(strName, arrData);
-        if (ullM != 0 && static_cast<std::uint64_t>(arrData.GetSize()) > ullM)
-            arrData.SetSize(static_cast<INT_PTR>(ullM));
-        else
-            ullM = static_cast<std::uint64_t>(arrData.GetSize());
-        if (bBuild)
-            build.Window(arrData, ullM, dwOffset);
+    case 4:
+        hexWindow(strName);
         break;
-    }
     case 6: {
         if (build.pConnection == nullptr)
             break;
@@ -559,14 +563,7 @@ BOOL CUserParamAssembly::BuildMember(ST_BUILD& build, INT_PTR nMember)
             strId = TextValue(build.pModule, EDS_MODULAR_EXTERNALID);
         strId.Replace("0x", "");
         strId.Replace("0X", "");
-        CByteArray arrData;
-        HexListBits(strId, arrData);
-        if (ullM != 0 && static_cast<std::uint64_t>(arrData.GetSize()) > ullM)
-            arrData.SetSize(static_cast<INT_PTR>(ullM));
-        else
-            ullM = static_cast<std::uint64_t>(arrData.GetSize());
-        if (bBuild)
-            build.Window(arrData, ullM, dwOffset);
+        hexWindow(strId);
         break;
     }
     case 7: {
