@@ -5,6 +5,7 @@
 #include "ConsoleApp.h"
 #include "ConsoleResources.h"
 #include "Resource.h"
+#include "TreeViewChan.h"
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
@@ -105,6 +106,8 @@ BOOL CDocChan::OnOpenDocument(LPCTSTR lpszPathName)
 
 BOOL CDocChan::OpenChannel()
 {
+    if (m_pChannelView)
+        return m_pChannelView->OpenChannel();
     if (ChannelOpener())
         return ChannelOpener()(*this);
     CConsoleApp* pApp = AfxGetConsoleApp();
