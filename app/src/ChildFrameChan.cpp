@@ -47,8 +47,18 @@ void CSplitterColumnWnd::ShowColumn()
         }
     }
     m_nHiddenCol = -1;
-    if (!m_sizes.empty())
-        SetSizes(m_sizes);
+    // The column comes back at its former width; a column never shown yet gets a fair share.
+    std::vector<int> sizes = m_sizes;
+    int nTotal = 0;
+    for (int n : GetSizes())
+        nTotal += n;
+    if (sizes.size() == static_cast<size_t>(m_nCols) && static_cast<size_t>(nHidden) < sizes.size() &&
+        sizes[static_cast<size_t>(nHidden)] < 100 && nTotal > 0) {
+        sizes.assign(static_cast<size_t>(m_nCols), nTotal / (2 * (m_nCols - 1 > 0 ? m_nCols - 1 : 1)));
+        sizes[static_cast<size_t>(nHidden)] = nTotal - nTotal / 2;
+    }
+    if (!sizes.empty())
+        SetSizes(sizes);
     RecalcLayout();
 }
 

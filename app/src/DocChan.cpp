@@ -4,6 +4,7 @@
 #include "ConfigInfoCallbacks.h"
 #include "ConsoleApp.h"
 #include "ConsoleResources.h"
+#include "FrameResources.h"
 #include "Resource.h"
 #include "TreeViewChan.h"
 
@@ -155,7 +156,7 @@ BOOL CDocChan::SaveModified()
     if (pApp && pApp->GetSaveWithoutPrompt() == 1)
         return DoSave(m_strPathName, FALSE);
     UINT nPrompt = pApp ? static_cast<UINT>(pApp->GetSavePromptId()) : IDS_SAVE_MODIFICATIONS;
-    switch (AfxMessageBox(LoadConsoleString(nPrompt), MB_YESNOCANCEL)) {
+    switch (AfxMessageBox(LoadAppString(nPrompt), MB_YESNOCANCEL)) {
     case IDCANCEL:
         return FALSE;
     case IDYES:

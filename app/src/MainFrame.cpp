@@ -488,8 +488,11 @@ void CMainFrame::OnExportXsy()
         return;
     CString strName;
     GetXsyFileName(strName);
-    CString strStart = m_strLastExportPath.IsEmpty() ? strName : m_strLastExportPath;
-    CFileDialog dlg(FALSE, nullptr, strStart, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, "XSY (*.XSY)|*.XSY|", this);
+    CFileDialog dlg(FALSE, nullptr, strName, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, "XSY (*.XSY)|*.XSY|", this);
+    if (!m_strLastExportPath.IsEmpty()) {
+        int n = m_strLastExportPath.ReverseFind('/');
+        dlg.m_request.strInitialDir = n > 0 ? m_strLastExportPath.Left(n) : m_strLastExportPath;
+    }
     if (dlg.DoModal() != IDOK)
         return;
     m_strLastExportPath = dlg.GetPathName();

@@ -123,6 +123,8 @@ void CTreeViewChan::InstallPluginMenu(CMenu* pMainMenu)
 {
     if (!pMainMenu || !m_pluginMenu.IsValid())
         return;
+    if (m_strDevicesText.IsEmpty())
+        m_strDevicesText = Str(IDS_DEVICES_MENU);
     CMenu* pPopup = m_pluginMenu.GetSubMenu(0);
     if (!pPopup)
         return;
@@ -140,7 +142,7 @@ void CTreeViewChan::InstallPluginMenu(CMenu* pMainMenu)
         else
             pCopy->AppendMenu(MF_STRING, pPopup->GetMenuItemID(i), strText);
     }
-    pMainMenu->InsertMenu(4, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(pCopy), Str(IDS_DEVICES_MENU));
+    pMainMenu->InsertMenu(4, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(pCopy), m_strDevicesText);
 }
 
 void CTreeViewChan::OnActivateView(BOOL bActivate, CView*, CView*)
@@ -151,6 +153,8 @@ void CTreeViewChan::OnActivateView(BOOL bActivate, CView*, CView*)
     CMainFrame* pFrame = Frame();
     if (!pFrame)
         return;
+    // The program's text, before the plug-in's resources are current.
+    m_strDevicesText = Str(IDS_DEVICES_MENU);
     {
         CPluginResourceScope scope(m_pAccess);
         if (!m_pluginMenu.IsValid() && !m_pluginMenu.LoadMenu(PLUGIN_MENU))

@@ -55,4 +55,5 @@ private:
     CAccessDLL* m_pAccess = nullptr;
     int m_nFirstOpen = 1;
     int m_nDiagnostic = 0;
+    CString m_strDevicesText;
 };

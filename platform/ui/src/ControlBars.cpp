@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <map>
@@ -166,7 +167,19 @@ void CToolBar::Rebuild()
         CString strTip;
         if (auto* pFrame = dynamic_cast<CFrameWnd*>(pOwner); pFrame && pFrame->GetToolTipText(nID, strTip))
             a->setToolTip(ToQ(strTip));
-        QObject::connect(a, &QAction::triggered, t, [this, nID] {
+        // A button without an image shows its tip as text, never an empty square.
+        if (m_icons[i].isNull()) {
+            QString strText = strTip.IsEmpty() ? QString::number(nID) : ToQ(strTip);
+            strText.remove(QLatin1Char('&'));
+            a->setText(strText);
+            if (QWidget* b = t->widgetForAction(a))
+                if (auto* tb = qobject_cast<QToolButton*>(b))
+                    tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        }
+        std::weak_ptr<int> alive = AliveToken();
+        QObject::connect(a, &QAction::triggered, t, [this, nID, alive] {
+            if (alive.expired())
+                return;
             if (auto* pFrame = dynamic_cast<CFrameWnd*>(GetParent()))
                 pFrame->PostMessage(WM_COMMAND, MAKEWPARAM(nID, 0), 0);
         });

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 
@@ -42,12 +43,13 @@ class CFrameMainWindow : public QMainWindow
 public:
     explicit CFrameMainWindow(QWidget* pParent) : QMainWindow(pParent) { setDockNestingEnabled(true); }
     CFrameWnd* m_pFrame = nullptr;
+    std::weak_ptr<int> m_alive; // the frame may go before its widget
 
 protected:
     void closeEvent(QCloseEvent* e) override
     {
         e->ignore();
-        if (m_pFrame && m_pFrame->GetSafeHwnd())
+        if (!m_alive.expired() && m_pFrame->GetSafeHwnd())
             m_pFrame->PostMessage(WM_CLOSE);
     }
 };
@@ -57,12 +59,13 @@ class CChildSubWindow : public QMdiSubWindow
 public:
     using QMdiSubWindow::QMdiSubWindow;
     CFrameWnd* m_pFrame = nullptr;
+    std::weak_ptr<int> m_alive;
 
 protected:
     void closeEvent(QCloseEvent* e) override
     {
         e->ignore();
-        if (m_pFrame && m_pFrame->GetSafeHwnd())
+        if (!m_alive.expired() && m_pFrame->GetSafeHwnd())
             m_pFrame->PostMessage(WM_CLOSE);
     }
 };
@@ -130,6 +133,7 @@ QWidget* CFrameWnd::CreateWidget(LPCTSTR, DWORD, QWidget* pParent)
 {
     auto* w = new CFrameMainWindow(pParent);
     w->m_pFrame = this;
+    w->m_alive = AliveToken();
     return w;
 }
 
@@ -152,9 +156,9 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
     }
     // Toolbars ask for their state while the program idles.
     auto* pTimer = new QTimer(GetSafeHwnd());
-    QPointer<QWidget> guard = GetSafeHwnd();
-    QObject::connect(pTimer, &QTimer::timeout, GetSafeHwnd(), [this, guard] {
-        if (guard && GetSafeHwnd())
+    std::weak_ptr<int> alive = AliveToken();
+    QObject::connect(pTimer, &QTimer::timeout, GetSafeHwnd(), [this, alive] {
+        if (!alive.expired() && GetSafeHwnd())
             OnIdleUpdateCmdUI();
     });
     pTimer->start(250);
@@ -278,16 +282,18 @@ void CFrameWnd::DrawMenuBar()
         }
         QMenu* sub = bar->addMenu(ToQ(strText));
         FillQMenu(sub, pSub, icon);
-        QPointer<QWidget> guard = w;
-        QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, guard] {
-            if (guard)
+        std::weak_ptr<int> alive = AliveToken();
+        QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, alive] {
+            if (!alive.expired())
                 UpdateMenu(sub);
         });
     }
-    QObject::connect(bar, &QMenuBar::triggered, bar, [this, w](QAction* a) {
+    std::weak_ptr<int> alive = AliveToken();
+    QObject::disconnect(bar, &QMenuBar::triggered, nullptr, nullptr); // one connection, however often it is drawn
+    QObject::connect(bar, &QMenuBar::triggered, bar, [this, alive](QAction* a) {
         bool ok = false;
         UINT nID = a->data().toUInt(&ok);
-        if (ok && nID != 0 && GetSafeHwnd() == w)
+        if (ok && nID != 0 && !alive.expired() && GetSafeHwnd())
             PostMessage(WM_COMMAND, MAKEWPARAM(nID, 0), 0);
     });
 }
@@ -475,8 +481,9 @@ BOOL CMDIFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext*)
     m_pArea->setObjectName(QStringLiteral("MDIClient"));
     m_pArea->setActivationOrder(QMdiArea::CreationOrder);
     w->setCentralWidget(m_pArea);
-    QObject::connect(m_pArea, &QMdiArea::subWindowActivated, m_pArea, [this](QMdiSubWindow* s) {
-        if (!s)
+    std::weak_ptr<int> alive = AliveToken();
+    QObject::connect(m_pArea, &QMdiArea::subWindowActivated, m_pArea, [alive](QMdiSubWindow* s) {
+        if (!s || alive.expired())
             return;
         if (auto* pChild = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(s)))
             if (CView* pView = pChild->GetActiveView())
@@ -492,13 +499,12 @@ CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* pbMaximized) const
     if (!m_pArea)
         return nullptr;
     QMdiSubWindow* s = m_pArea->activeSubWindow();
-    if (!s) {
-        // Offscreen, no window is active; the last one shown counts.
-        QList<QMdiSubWindow*> list = m_pArea->subWindowList(QMdiArea::ActivationHistoryOrder);
-        if (!list.isEmpty())
-            s = list.back();
-    }
     auto* pChild = s ? dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(s)) : nullptr;
+    // Without a focused top-level window (offscreen) Qt activates nothing: the child activated last counts.
+    if (!pChild && m_pLastActive && m_pLastActive->GetSafeHwnd()) {
+        pChild = m_pLastActive;
+        s = qobject_cast<QMdiSubWindow*>(pChild->GetSafeHwnd());
+    }
     if (pChild && pbMaximized)
         *pbMaximized = s->isMaximized();
     return pChild;
@@ -508,6 +514,8 @@ void CMDIFrameWnd::MDIActivate(CWnd* pWndActivate)
 {
     if (!m_pArea || !pWndActivate)
         return;
+    if (auto* pChild = dynamic_cast<CMDIChildWnd*>(pWndActivate))
+        m_pLastActive = pChild;
     if (auto* s = qobject_cast<QMdiSubWindow*>(pWndActivate->GetSafeHwnd()))
         m_pArea->setActiveSubWindow(s);
 }
@@ -524,7 +532,11 @@ void CMDIFrameWnd::MDINext()
     for (int i = 0; i < list.size(); ++i)
         if (pActive && list[i] == pActive->GetSafeHwnd())
             n = i;
-    m_pArea->setActiveSubWindow(list[(n + 1) % list.size()]);
+    QMdiSubWindow* pNext = list[(n + 1) % list.size()];
+    if (auto* pChild = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(pNext)))
+        MDIActivate(pChild);
+    else
+        m_pArea->setActiveSubWindow(pNext);
 }
 
 std::vector<CMDIChildWnd*> CMDIFrameWnd::GetMDIChildren() const
@@ -566,6 +578,11 @@ QWidget* CMDIChildWnd::CreateWidget(LPCTSTR, DWORD, QWidget*)
 {
     auto* s = new CChildSubWindow(nullptr);
     s->m_pFrame = this;
+    s->m_alive = AliveToken();
+    // No system menu: no toolkit icon in the corner either.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    s->setWindowIcon(QIcon(blank));
     s->setAttribute(Qt::WA_DeleteOnClose, false);
     return s;
 }
@@ -603,6 +620,13 @@ void CMDIChildWnd::MDIActivate()
 {
     if (CMDIFrameWnd* p = GetMDIFrame())
         p->MDIActivate(this);
+}
+
+void CMDIChildWnd::OnDestroy()
+{
+    if (CMDIFrameWnd* p = GetMDIFrame(); p && p->m_pLastActive == this)
+        p->m_pLastActive = nullptr;
+    CFrameWnd::OnDestroy();
 }
 
 void CMDIChildWnd::MDIDestroy()

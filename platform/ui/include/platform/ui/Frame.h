@@ -330,7 +330,9 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
+    friend class CMDIChildWnd;
     QMdiArea* m_pArea = nullptr;
+    CMDIChildWnd* m_pLastActive = nullptr;
 };
 
 class TARVIC_EXPORT CMDIChildWnd : public CFrameWnd
@@ -346,6 +348,7 @@ public:
     void MDIDestroy();
     void ActivateFrame(int nCmdShow = -1) override;
     void OnClose() override;
+    void OnDestroy() override;
     // Sets the window that fills the child (a splitter or a view).
     void SetClient(CWnd* pWnd);
 

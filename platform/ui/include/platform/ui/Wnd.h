@@ -217,6 +217,8 @@ public:
 
     // Qt side.
     QWidget* GetWidget() const { return m_hWnd; }
+    // Expires when this object goes: Qt callbacks that outlive it check it first.
+    std::weak_ptr<int> AliveToken() const { return m_pAlive; }
 
 protected:
     // Makes the widget of a new window; a class of its own window kind
