@@ -4,6 +4,7 @@
 #include "ChildFrameChan.h"
 #include "Commands.h"
 #include "ConsoleApp.h"
+#include "DeviceNameDlg.h"
 #include "DocChan.h"
 #include "FrameResources.h"
 #include "ListViewTag.h"
@@ -225,6 +226,24 @@ void CTreeViewChan::ToggleDevices()
     m_nExpandToggle = !m_nExpandToggle;
 }
 
+void CTreeViewChan::EditDeviceName()
+{
+    CDocChan* pDoc = GetChanDocument();
+    const auto* pNode = static_cast<const CTagEquipmentNode*>(OwnNodeOf(GetTreeCtrl().GetSelectedItem()));
+    CTagEquipment* pEquipment = pNode ? pNode->GetEquipment() : nullptr;
+    if (!pDoc || !pEquipment)
+        return;
+    CDeviceNameDlg dlg(this);
+    dlg.m_strName = pEquipment->m_strName;
+    dlg.m_hEquip = pEquipment->m_hEquip;
+    dlg.m_pTagDatabase = pDoc->GetTagDatabase();
+    if (dlg.DoModal() != IDOK)
+        return;
+    pDoc->SetTagModified();
+    pEquipment->m_strName = dlg.m_strName;
+    GetTreeCtrl().Invalidate();
+}
+
 void CTreeViewChan::RunCommand(UINT nID)
 {
     CMainFrame* pFrame = Frame();
@@ -272,8 +291,10 @@ void CTreeViewChan::RunCommand(UINT nID)
                 pChild->GetUpperList()->AddItems();
             break;
         }
-        if (nID == ID_TREE_PROPERTIES && nType == CTagEquipmentNode::NODE_TYPE)
-            break; // the device name dialog comes with the item sheets
+        if (nID == ID_TREE_PROPERTIES && nType == CTagEquipmentNode::NODE_TYPE) {
+            EditDeviceName();
+            break;
+        }
         if (m_pAccess)
             m_pAccess->UserConfigOnCommand(nID);
         break;

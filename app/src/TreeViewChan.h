@@ -29,6 +29,8 @@ public:
     // The node type of the selected item: 0 for the plug-in's items and none.
     int SelectedType() const;
     void RunCommand(UINT nID);
+    // The "Properties" dialog of the selected device node.
+    void EditDeviceName();
     BOOL IsCommandEnabled(UINT nID, int* pnCheck = nullptr);
     // The plug-in's popup into the main menu, replacing the fifth entry of a 7-entry menu.
     void InstallPluginMenu(CMenu* pMainMenu);

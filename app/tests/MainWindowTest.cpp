@@ -9,6 +9,8 @@
 #include "Commands.h"
 #include "ConfigEdit.h"
 #include "ConfigInfoCallbacks.h"
+#include "DeviceNameDlg.h"
+#include "SortLibraryDlg.h"
 #include "DocChan.h"
 #include "ListViewTag.h"
 #include "ListingDlg.h"
@@ -719,4 +721,80 @@ TEST_F(MainWindowTest, ToolCommandRunsLiterally)
     Tree().RunTool(&node);
     // The command is no shell line: the program named does not exist, so it is refused.
     EXPECT_EQ(BoxCount("Impossible to run /nonexistent/tool;rm -rf x."), 1);
+}
+
+TEST_F(MainWindowTest, SmallDialogs)
+{
+    FirstUpdate();
+    CTagEquipment* pEquip = AddDevice({});
+    ASSERT_NE(pEquip, nullptr);
+    CTagDatabase* pBase = Doc()->GetTagDatabase();
+    // A second device whose name the first may not take.
+    HTREEITEM hOther = ChanTree()->GetTreeCtrl().InsertItem("other", TVI_ROOT);
+    pBase->ModuleBegin(reinterpret_cast<TAG_EQUIP_HANDLE>(hOther), 2, -1, 1, 0);
+    pBase->ModuleEnd();
+    CString strOther = pBase->FindEquipment(reinterpret_cast<TAG_EQUIP_HANDLE>(hOther))->m_strName;
+
+    // Properties: 14 characters at most; a name of another device gives 2010 and stays open.
+    CDeviceNameDlg names(&Frame());
+    names.m_strName = pEquip->m_strName;
+    names.m_hEquip = pEquip->m_hEquip;
+    names.m_pTagDatabase = pBase;
+    std::string strTyped;
+    bool bStayed = false;
+    OnNextModal([&](QWidget* w) {
+        CWnd* pDlg = CWnd::FromHandlePermanent(w);
+        CWnd* pEdit = pDlg->GetDlgItem(5297);
+        pEdit->SetWindowText("");
+        pEdit->SetFocus();
+        QTest::keyClicks(pEdit->GetSafeHwnd(), "ABCDEFGHIJKLMNOP");
+        strTyped = pEdit->GetWindowText().str();
+        Shot(w, "device-name.png");
+        pEdit->SetWindowText(strOther);
+        pDlg->SendMessage(WM_COMMAND, IDOK, 0);
+        bStayed = w->isVisible();
+        pEdit->SetWindowText("PUMP_1");
+        pDlg->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(names.DoModal(), IDOK);
+    EXPECT_EQ(strTyped, "ABCDEFGHIJKLMN");
+    EXPECT_TRUE(bStayed);
+    EXPECT_EQ(BoxCount("Error: this device name already exists for another device."), 1);
+    EXPECT_EQ(names.m_strName.str(), "PUMP_1");
+
+    // Sort Device Library: the orders before the first 255; the current one changes nothing.
+    CSortLibraryDlg sort(&Frame());
+    int nRows = 0;
+    OnNextModal([&](QWidget* w) {
+        nRows = sort.m_list.GetItemCount();
+        Shot(w, "sort-library.png");
+        sort.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    ClearCalls();
+    EXPECT_EQ(sort.DoModal(), IDOK);
+    EXPECT_EQ(nRows, 3);
+    EXPECT_EQ(sort.m_nChanged, 0);
+    EXPECT_FALSE(Called("A EquipListSetFilter 1"));
+    CSortLibraryDlg sort2(&Frame());
+    OnNextModal([&](QWidget*) {
+        sort2.m_list.SetItemState(1, 0, LVIS_SELECTED);
+        sort2.m_list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+        sort2.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(sort2.DoModal(), IDOK);
+    EXPECT_EQ(sort2.m_nChanged, 1);
+    EXPECT_TRUE(Called("A EquipListSetFilter 2"));
+
+    // Preview or Print Listings: the devices listing is chosen first.
+    WriteFile(std::filesystem::path(m_pApp->GetConfigDirectory()) / "protocol configuration.lst", "devices");
+    CListingDlg listing(&Frame());
+    OnNextModal([&](QWidget* w) {
+        EXPECT_EQ(listing.IsDlgButtonChecked(5290), UINT(BST_CHECKED));
+        Shot(w, "listing.png");
+        listing.SendMessage(WM_COMMAND, 1004, 0);
+        listing.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    listing.DoModal();
+    ASSERT_EQ(m_printed.size(), 1u);
+    EXPECT_NE(m_printed[0].find("protocol configuration.lst"), std::string::npos);
 }

@@ -140,7 +140,18 @@ struct CUnloadLogger
 
 BOOL EquipListInit(CTreeCtrl* pTree) { Log("EquipListInit tree=" + Ptr(pTree)); return TRUE; }
 void EquipListRefresh() { Log("EquipListRefresh"); }
-void EquipListGetFilter(char (*)[50], int*, int*) { Log("EquipListGetFilter"); }
+void EquipListGetFilter(char (*pszNames)[50], int* pnValues, int* pnCurrent)
+{
+    Log("EquipListGetFilter");
+    // Three orders, the second current.
+    static const char* const kNames[] = {"By vendor", "By name", "By type"};
+    for (int i = 0; i < 3 && pszNames && pnValues; ++i) {
+        std::strcpy(pszNames[i], kNames[i]);
+        pnValues[i] = i;
+    }
+    if (pnCurrent)
+        *pnCurrent = 1;
+}
 void EquipListSetFilter(int nFilter) { Log("EquipListSetFilter " + std::to_string(nFilter)); }
 BOOL EquipListAddEquipment(const char* psz) { Log(std::string("EquipListAddEquipment ") + (psz ? psz : "null")); return TRUE; }
 void EquipListRemoveEquipment() { Log("EquipListRemoveEquipment"); }
