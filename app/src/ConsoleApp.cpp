@@ -3,17 +3,13 @@
 #include "AccessDLL.h"
 #include "DocChan.h"
 #include "ConsoleResources.h"
-<<<<<<< HEAD
-#include "FolderCopy.h"
-#include "MainWindow.h"
-#include "ProtocolListing.h"
-=======
 #include "ChildFrameChan.h"
+#include "FolderCopy.h"
 #include "FrameResources.h"
 #include "MainConfigView.h"
 #include "MainFrame.h"
+#include "ProtocolListing.h"
 #include "TreeViewChan.h"
->>>>>>> i31
 #include "Resource.h"
 #include "TpfOutReader.h"
 
@@ -300,7 +296,13 @@ int CConsoleApp::ExitInstance()
     // The frame closes its channels before the application ends.
     if (m_pDocTemplate)
         m_pDocTemplate->CloseAllDocuments(TRUE);
-<<<<<<< HEAD
+    if (m_pMainFrame) {
+        CMainFrame* pFrame = m_pMainFrame;
+        m_pMainFrame = nullptr;
+        if (AfxGetMainWnd() == pFrame)
+            AfxSetMainWnd(nullptr);
+        pFrame->DestroyWindow();
+    }
     // A run that reported no save tells the host that nothing new waits.
     if (m_strHostStatus.IsEmpty() && m_nLaunchMode == LAUNCH_TPF_IN)
         m_tpfOut.Write(m_nHostSaidSynchronized ? "ToBeSynchronized" : "UpToDate",
@@ -313,14 +315,6 @@ int CConsoleApp::ExitInstance()
         m_pHostMutex->Unlock();
         m_pHostMutex.reset();
         Trace("Mutex released");
-=======
-    if (m_pMainFrame) {
-        CMainFrame* pFrame = m_pMainFrame;
-        m_pMainFrame = nullptr;
-        if (AfxGetMainWnd() == pFrame)
-            AfxSetMainWnd(nullptr);
-        pFrame->DestroyWindow();
->>>>>>> i31
     }
     m_pAccessDLL.reset();
     ReleaseXmlDocument();

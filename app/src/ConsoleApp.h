@@ -170,6 +170,9 @@ public:
     // 1: SaveAllModified saves nothing and reports success (for the rest of the run).
     int IsSaveSuppressed() const { return m_nSavingSuppressed; }
     void SetSaveSuppressed(int n) { m_nSavingSuppressed = n; }
+    // The main frame's names for the same flag.
+    int IsSavingSuppressed() const { return m_nSavingSuppressed; }
+    void SetSavingSuppressed(int n) { m_nSavingSuppressed = n; }
     const CString& GetCurrentProtocolKey() const { return m_strCurrentProtocolKey; }
     const CString& GetOsVersion() const { return m_strOsVersion; }
     int IsHostSaidToBeSynchronized() const { return m_nHostSaidSynchronized; }
@@ -249,12 +252,7 @@ private:
     CString m_strHelpPath;
     CString m_strTitle;
     SelectDlgFunction m_pfnSelectDlg;
-<<<<<<< HEAD
-    std::unique_ptr<QWidget> m_pMainWindow;
-=======
-    OpenHostFunction m_pfnOpenHost;
     CMainFrame* m_pMainFrame = nullptr; // deletes itself with its window
->>>>>>> i31
     DWORD m_dwCommMode = 1;
     DWORD m_dwModuleState = 0;
     DWORD m_dwDiagFlag = 0;
