@@ -798,3 +798,24 @@ TEST_F(MainWindowTest, SmallDialogs)
     ASSERT_EQ(m_printed.size(), 1u);
     EXPECT_NE(m_printed[0].find("protocol configuration.lst"), std::string::npos);
 }
+
+TEST_F(MainWindowTest, ReloadOfANewerConfigurationSuppressesSaving)
+{
+    FirstUpdate();
+    Frame().CloseAllChannels();
+    WriteFile(std::filesystem::path(m_pApp->GetConfigDirectory()) / "configuration.ini",
+              "[Version]\r\nVersion=99.0\r\nService_pack=0\r\n");
+    m_pApp->SetSelectDlgFunction([](int) { return 0; });
+    int nFlag = 7;
+    m_pApp->GetSettings().Reload(&nFlag);
+    EXPECT_EQ(nFlag, 0);
+    EXPECT_EQ(m_pApp->IsSavingSuppressed(), 1);
+    // The newer data is never written back in the older format.
+    Tree().SelectFirstChannel();
+    ClearCalls();
+    Frame().OnSave();
+    EXPECT_FALSE(Called("A UserConfigSave"));
+    EXPECT_EQ(ReadFile(std::filesystem::path(m_pApp->GetConfigDirectory()) / "configuration.ini"),
+              "[Version]\r\nVersion=99.0\r\nService_pack=0\r\n");
+    m_pApp->SetSavingSuppressed(0);
+}
