@@ -8,15 +8,21 @@
 #include "MainConfigView.h"
 #include "MainFrame.h"
 #include "TreeViewChan.h"
+#include "FolderCopy.h"
+#include "ProtocolListing.h"
 #include "Resource.h"
 #include "TpfOutReader.h"
 
+#include "selvane/Selvane.h"
 #include "selvane/SysParam.h"
 
 #include "platform/DesktopOpen.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/Path.h"
+#include "platform/ProfileFile.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +81,26 @@ CString DefaultStoredData()
         return CString(pszData) + "/tarvic";
     const char* pszHome = std::getenv("HOME");
     return CString(pszHome ? pszHome : "") + "/.local/share/tarvic";
+}
+
+}
+
+namespace {
+
+// Stored paths may carry doubled separators; one is enough.
+CString SingleSeparators(CString str)
+{
+    while (str.Replace("//", "/") > 0) {
+    }
+    return str;
+}
+
+CString WithoutTrailingSeparators(CString str)
+{
+    str = SingleSeparators(str);
+    while (str.GetLength() > 1 && str[str.GetLength() - 1] == '/')
+        str = str.Left(str.GetLength() - 1);
+    return str;
 }
 
 }
@@ -226,11 +252,7 @@ BOOL CConsoleApp::RunTpfInSteps(const CString& strDirectory)
     m_strHostStatus.Empty();
     m_strMessage.Format("File %s successfully loaded", strDirectory.GetString());
     Trace(m_strMessage);
-    if (!m_pfnOpenHost) {
-        Trace("opening the host configuration is not available in this build: the start ends");
-        return FALSE;
-    }
-    return m_pfnOpenHost(*this);
+    return OpenHostConfiguration();
 }
 
 void CConsoleApp::RunStepDevSteps()
@@ -267,6 +289,11 @@ void CConsoleApp::RunStepDevSteps()
 
 int CConsoleApp::ExitInstance()
 {
+    // Once per run: the destructor calls it again.
+    if (m_bExited)
+        return 0;
+    m_bExited = true;
+    // The frame closes its channels before the application ends.
     if (m_pDocTemplate)
         m_pDocTemplate->CloseAllDocuments(TRUE);
     if (m_pMainFrame) {
@@ -276,10 +303,21 @@ int CConsoleApp::ExitInstance()
             AfxSetMainWnd(nullptr);
         pFrame->DestroyWindow();
     }
+    // A run that reported no save tells the host that nothing new waits.
+    if (m_strHostStatus.IsEmpty() && m_nLaunchMode == LAUNCH_TPF_IN)
+        m_tpfOut.Write(m_nHostSaidSynchronized ? "ToBeSynchronized" : "UpToDate",
+                       m_tpfIn.GetParams().ProjectTimeStamp.GetString());
+    if (m_pInstanceMutex) {
+        m_pInstanceMutex->Unlock();
+        m_pInstanceMutex.reset();
+    }
+    if (m_pHostMutex) {
+        m_pHostMutex->Unlock();
+        m_pHostMutex.reset();
+        Trace("Mutex released");
+    }
     m_pAccessDLL.reset();
     ReleaseXmlDocument();
-    m_pHostMutex.reset();
-    m_pInstanceMutex.reset();
     return 0;
 }
 
@@ -539,4 +577,261 @@ void CConsoleApp::ResetMainWindowCaption()
     const CString& strTitle = m_pAppInfo->GetTitle();
     if (m_pMainFrame && !strTitle.IsEmpty())
         m_pMainFrame->SetWindowText(strTitle);
+}
+
+// ---- Host configuration opening ----
+
+BOOL CConsoleApp::IsFolderEmpty(CString strFolder)
+{
+    return CFolderCopy::IsEmpty(strFolder);
+}
+
+BOOL CConsoleApp::ReadSynchroTimeStamp(CString strFolder, CString& strTimeStamp)
+{
+    const CString strFile = strFolder + "/" + CTpfOut::SYNCHRO_FILE;
+    if (GetPrivateProfileInt("Synchro", "DontUseTimeStamp", 0, strFile.GetString()) == 1)
+        return FALSE;
+    char szStamp[100] = {};
+    GetPrivateProfileString("Synchro", "ProjectTimeStamp", "Empty", szStamp, sizeof szStamp, strFile.GetString());
+    if (CString(szStamp) == "Empty")
+        return FALSE;
+    strTimeStamp = szStamp;
+    return TRUE;
+}
+
+void CConsoleApp::Fail(const CString& strText, bool bOutput)
+{
+    Trace(strText);
+    AfxMessageBox(strText);
+    if (bOutput)
+        m_logger.WriteMessage(strText, 0);
+}
+
+struct CConsoleApp::ST_COPY_TEXTS
+{
+    UINT nAbsent;         // a mandatory source is missing
+    bool bOptionalSucceeds; // a missing optional source is nothing to copy
+    UINT nNotCreated;
+    bool bOutput;         // also written to the output as errors
+};
+
+BOOL CConsoleApp::ReplaceFolderContents(const CString& strSource, const CString& strDestination, int nMandatory,
+                                        const ST_COPY_TEXTS& texts)
+{
+    if (!CFolderCopy::IsFolder(strSource)) {
+        if (nMandatory == 1)
+            Fail(CheckedFormat(LoadConsoleString(texts.nAbsent), strSource), texts.bOutput);
+        return nMandatory != 1 && texts.bOptionalSucceeds;
+    }
+    Trace(CheckedFormat("%s found", strSource));
+    // The previous contents go only once every file is copied (staged beside them).
+    Trace(CheckedFormat(CFolderCopy::IsFolder(strDestination) ? "%s found" : "%s not found", strDestination));
+    CWaitCursor wait;
+    CFolderCopy::EN_RESULT eResult = CFolderCopy::CreateFolder(strDestination)
+                                         ? CFolderCopy::ReplaceWithFiles(strSource, strDestination)
+                                         : CFolderCopy::COPY_NOT_CREATED;
+    if (eResult == CFolderCopy::COPY_NOT_CREATED) {
+        Trace(CheckedFormat("Cannot create %s", strDestination));
+        Fail(CheckedFormat(LoadConsoleString(texts.nNotCreated), strDestination), texts.bOutput);
+        return FALSE;
+    }
+    Trace(CheckedFormat("%s Created", strDestination));
+    if (eResult != CFolderCopy::COPY_OK) {
+        Fail(CheckedFormat(LoadConsoleString(IDS_COPY_ERROR), strSource, strDestination), texts.bOutput);
+        return FALSE;
+    }
+    Trace("Configuration successfully copied");
+    return TRUE;
+}
+
+BOOL CConsoleApp::CopyFolderFromHost(CString strSource, CString strDestination, int nMandatory)
+{
+    static const ST_COPY_TEXTS kTexts {IDS_HOST_DIR_ABSENT, true, IDS_OPEN_DIR_NOT_CREATED, false};
+    return ReplaceFolderContents(strSource, strDestination, nMandatory, kTexts);
+}
+
+BOOL CConsoleApp::OpenHostConfiguration()
+{
+    if (m_nLaunchMode == LAUNCH_STEP_DEV)
+        return TRUE;
+    const ST_TPF_IN_PARAM& host = m_tpfIn.GetParams();
+    Trace(CheckedFormat("Opening Mode %s", host.ProjectOpeningMode));
+    Trace("Test if copy Kestrane config from Merin directory to Kestrane Directory");
+    char szStored[SYS_VALUE_SIZE] = {};
+    if (!SysGetParam(SYS_PARAM_STORED_DATA, szStored, nullptr)) {
+        AfxMessageBox(LoadConsoleString(IDS_STORED_DATA_NOT_READ));
+        return FALSE;
+    }
+    const CString strName = host.DeviceName + "_" + host.ProjectUniqueID;
+    const CString strFolder = WithoutTrailingSeparators(AfxFromStoredPath(szStored)) + "/Config/" + strName;
+    // The folder lies directly under "Config" and is recorded by its name: one
+    // that is no configuration name could not be made there nor recorded.
+    if (!SysIsConfigName(strName.GetString())) {
+        Fail(CheckedFormat(LoadConsoleString(IDS_LOCAL_DIR_NOT_CREATED), strFolder), false);
+        return FALSE;
+    }
+    const CString strHostFolder = host.ProjectFilesRelatedSaveDir;
+    const CString& strMode = host.ProjectOpeningMode;
+    if (strMode == "Recovery") {
+        Trace(CheckedFormat("Test if %s exist", strFolder));
+        if (IsFolderEmpty(strFolder))
+            AfxMessageBox(LoadConsoleString(IDS_LOCAL_CONFIG_NOT_FOUND));
+        if (!CFolderCopy::IsFolder(strFolder)) {
+            if (!CFolderCopy::CreateFolder(strFolder)) {
+                Fail(CheckedFormat(LoadConsoleString(IDS_LOCAL_DIR_NOT_CREATED), strFolder), false);
+                return FALSE;
+            }
+            Trace(CheckedFormat("Create %s", strFolder));
+        }
+    } else if (strMode == "New") {
+        Trace(CheckedFormat("Test if %s exist", strFolder));
+        if (CFolderCopy::IsFolder(strFolder)) {
+            Trace(CheckedFormat("Delete contents of %s", strFolder));
+            if (!DeleteFolderContents(strFolder)) {
+                Fail(CheckedFormat(LoadConsoleString(IDS_OPEN_DELETE_ERROR), strFolder), false);
+                return FALSE;
+            }
+        }
+        if (!CFolderCopy::CreateFolder(strFolder)) {
+            Fail(CheckedFormat(LoadConsoleString(IDS_LOCAL_DIR_NOT_CREATED), strFolder), false);
+            return FALSE;
+        }
+        Trace(CheckedFormat("Create %s", strFolder));
+    } else {
+        // "Open": the host's copy is wanted unless both are known to be the same.
+        bool bCopy = true;
+        if (IsFolderEmpty(strFolder)) {
+            AfxMessageBox(LoadConsoleString(IDS_HOST_CONFIG_TAKEN));
+        } else {
+            CString strOwnStamp, strHostStamp;
+            if (ReadSynchroTimeStamp(strFolder, strOwnStamp)) {
+                Trace(CheckedFormat("TimeStamp in Kestrane directory %s", strFolder));
+                if (ReadSynchroTimeStamp(strHostFolder, strHostStamp)) {
+                    Trace(CheckedFormat("TimeStamp in Merin Pro directory %s", strHostStamp));
+                    if (strOwnStamp == strHostStamp) {
+                        bCopy = false;
+                    } else if (AfxMessageBox(LoadConsoleString(IDS_UPDATE_FROM_HOST), MB_YESNO | MB_ICONQUESTION) !=
+                               IDYES) {
+                        // Ours is kept: the next save hands it back to the host.
+                        bCopy = false;
+                        m_nSettingsModifiedAtOpen = 1;
+                    }
+                }
+            }
+        }
+        if (bCopy) {
+            Trace(CheckedFormat("Start to copy config from %s to %s", strHostFolder, strFolder));
+            if (!CopyFolderFromHost(strHostFolder, strFolder, 1))
+                return FALSE;
+            CopyFolderFromHost(strHostFolder + "/EDS", SingleSeparators(strFolder + "/EDS"), 0);
+        }
+    }
+    char szError[SYS_ERROR_SIZE] = {};
+    if (!SysSetParam(SYS_PARAM_CONFIG_PATH, strFolder.GetString(), szError))
+        Trace(CheckedFormat("%s not recorded as current configuration directory: %s", strFolder, szError));
+    Trace(CheckedFormat("%s written in registry as current configuration directory", strFolder));
+    m_strConfigDirectory = strFolder;
+    return TRUE;
+}
+
+// ---- Save and the report to the host ----
+
+BOOL CConsoleApp::DeleteFolderContents(CString strFolder)
+{
+    CWaitCursor wait;
+    return CFolderCopy::DeleteContents(strFolder);
+}
+
+BOOL CConsoleApp::CopyFileToFolder(CString strFile, CString strDestination)
+{
+    CWaitCursor wait;
+    if (!CFolderCopy::CopyFileToFolder(strFile, strDestination))
+        return FALSE;
+    Trace(CheckedFormat("Copy file %s to %s", strFile, strDestination));
+    return TRUE;
+}
+
+BOOL CConsoleApp::CopyFolderContents(CString strSource, CString strDestination, int nMandatory)
+{
+    static const ST_COPY_TEXTS kTexts {IDS_DIR_ABSENT, false, IDS_COPY_DIR_NOT_CREATED, true};
+    return ReplaceFolderContents(strSource, strDestination, nMandatory, kTexts);
+}
+
+BOOL CConsoleApp::CopyConfigFolderToHost(CString strDestination, CString strSource, int nMandatory)
+{
+    Trace(CheckedFormat("Delete contents of %s", m_tpfIn.GetParams().ProjectFilesRelatedSaveDir));
+    if (CFolderCopy::IsFolder(strDestination))
+        Trace(CheckedFormat("Delete contents of %s", strDestination));
+    Trace(CheckedFormat("Create Directory %s", strDestination));
+    if (!CFolderCopy::CreateFolder(strDestination)) {
+        Fail(CheckedFormat(LoadConsoleString(IDS_HOST_DIR_NOT_CREATED), strDestination), true);
+        return FALSE;
+    }
+    Trace(CheckedFormat("Copy contents of %s to %s", m_strConfigDirectory, strDestination));
+    return CopyFolderContents(strSource, strDestination, nMandatory);
+}
+
+BOOL CConsoleApp::ReportSaveToHost()
+{
+    if (m_nLaunchMode == LAUNCH_STEP_DEV)
+        return TRUE;
+    const ST_TPF_IN_PARAM& host = m_tpfIn.GetParams();
+    CString strStamp;
+    m_tpfOut.GetTimeStamp(&strStamp);
+    m_tpfOut.Write("InProgess", strStamp.GetString());
+    m_tpfOut.WriteSynchroTimeStamp("InProgess", m_strConfigDirectory.GetString(), strStamp.GetString());
+    m_strHostStatus = "InProgess";
+
+    const CString strHostFolder = host.ProjectFilesRelatedSaveDir;
+    if (!CopyConfigFolderToHost(strHostFolder, m_strConfigDirectory, 1))
+        return FALSE;
+    CopyConfigFolderToHost(strHostFolder + "/EDS", m_strConfigDirectory + "/EDS", 0);
+    const CString strProject = WithoutTrailingSeparators(host.ProjectRelatedPath);
+    CString strXsy;
+    GetXsyFileName(strXsy);
+    CopyFileToFolder(SingleSeparators(m_strConfigDirectory + "/" + strXsy), strProject);
+    CopyFileToFolder(SingleSeparators(m_strConfigDirectory + "/" + host.DeviceName + ".BIN"), strProject);
+
+    CString strDone;
+    m_tpfOut.GetTimeStamp(&strDone);
+    m_tpfOut.Write("ToBeSynchronized", strDone.GetString());
+    m_tpfOut.WriteSynchroTimeStamp("ToBeSynchronized", m_strConfigDirectory.GetString(), strDone.GetString());
+    m_tpfOut.WriteSynchroTimeStamp("ToBeSynchronized", strHostFolder.GetString(), strDone.GetString());
+    m_strHostStatus = "ToBeSynchronized";
+    return TRUE;
+}
+
+void CConsoleApp::WriteProtocolListing(int nBoard, int nChannel)
+{
+    CProtocolListing(*this).Write(nBoard, nChannel);
+}
+
+BOOL CConsoleApp::SaveAllModified()
+{
+    if (m_nSavingSuppressed == 1)
+        return TRUE;
+    if (m_nSaveWithoutPrompt == 0) {
+        int nAnswer = AfxMessageBox(LoadAppString(static_cast<UINT>(m_nSavePromptId)),
+                                    MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (nAnswer == IDCANCEL)
+            return FALSE;
+        if (nAnswer != IDYES)
+            return TRUE;
+    }
+    m_nSaveWithoutPrompt = 1;
+    BOOL bSaved = m_pDocTemplate ? m_pDocTemplate->SaveAllModified() : TRUE;
+    // Settings that could not be written are a failed save: nothing is handed on.
+    if (bSaved && !m_settings.Write())
+        bSaved = FALSE;
+    if (bSaved) {
+        m_logger.WriteMessage(LoadConsoleString(IDS_CONFIG_SAVED), 2);
+        WriteProtocolListing();
+        UpdateConfigDLL();
+        Trace("configuration saved in Kestrane config directory");
+        ReportSaveToHost();
+    } else {
+        m_logger.WriteMessage(LoadConsoleString(IDS_SAVE_ERROR), 2);
+    }
+    m_nSaveWithoutPrompt = 0;
+    return bSaved;
 }

@@ -98,9 +98,32 @@ public:
     using SelectDlgFunction = std::function<int(int nMode)>;
     void SetSelectDlgFunction(SelectDlgFunction pfn) { m_pfnSelectDlg = std::move(pfn); }
     int DisplaySelectDlgBox(int nMode) { return m_pfnSelectDlg ? m_pfnSelectDlg(nMode) : 0; }
-    // Brings the host's configuration into the tool's folder (comes with the host round trip).
-    using OpenHostFunction = std::function<BOOL(CConsoleApp& app)>;
-    void SetOpenHostFunction(OpenHostFunction pfn) { m_pfnOpenHost = std::move(pfn); }
+
+    // Host round trip. The tool's folder of a host project, prepared for the
+    // opening mode and filled from the host's copy when that one is newer.
+    BOOL OpenHostConfiguration();
+    // TRUE when the folder does not exist or holds nothing.
+    BOOL IsFolderEmpty(CString strFolder);
+    // The [Synchro] ProjectTimeStamp of <folder>/Synchro.ini; FALSE when there
+    // is none ("Empty") or DontUseTimeStamp is 1.
+    BOOL ReadSynchroTimeStamp(CString strFolder, CString& strTimeStamp);
+    // Replaces the destination's contents by the source's files (opening's messages).
+    BOOL CopyFolderFromHost(CString strSource, CString strDestination, int nMandatory);
+
+    // Saves: asks (unless told not to), saves every channel, writes the
+    // settings and the listing, stamps the configuration and reports to the host.
+    // FALSE when the user cancelled or something could not be saved.
+    BOOL SaveAllModified();
+    // Mode 1: the configuration's copy in the host's folders and "TPF_OUT.XML".
+    BOOL ReportSaveToHost();
+    // Replaces the destination's contents by the source's files (save's messages).
+    BOOL CopyConfigFolderToHost(CString strDestination, CString strSource, int nMandatory);
+    BOOL CopyFolderContents(CString strSource, CString strDestination, int nMandatory);
+    // Empties the folder, permanently.
+    BOOL DeleteFolderContents(CString strFolder);
+    BOOL CopyFileToFolder(CString strFile, CString strDestination);
+    // "protocol configuration.lst" of the open channels (or of one).
+    void WriteProtocolListing(int nBoard = -1, int nChannel = -1);
 
     // Accessors.
     const ST_TPF_IN_PARAM& GetTpfInParams() const { return m_tpfIn.GetParams(); }
@@ -138,12 +161,15 @@ public:
     int GetCurrentChannel() const { return m_nCurrentChannel; }
     int GetChannelUpdated() const { return m_nChannelUpdated; }
     void SetChannelUpdated(int n) { m_nChannelUpdated = n; }
+    // The string id of the next save's question; callers put 32083 back afterwards.
     int GetSavePromptId() const { return m_nSavePromptId; }
-    void SetSavePromptId(int n) { m_nSavePromptId = n; }
+    void SetSavePrompt(int nId) { m_nSavePromptId = nId; }
+    void SetSavePromptId(int nId) { m_nSavePromptId = nId; }
     int GetSaveWithoutPrompt() const { return m_nSaveWithoutPrompt; }
     void SetSaveWithoutPrompt(int n) { m_nSaveWithoutPrompt = n; }
-    int IsSavingSuppressed() const { return m_nSavingSuppressed; }
-    void SetSavingSuppressed(int n) { m_nSavingSuppressed = n; }
+    // 1: SaveAllModified saves nothing and reports success (for the rest of the run).
+    int IsSaveSuppressed() const { return m_nSavingSuppressed; }
+    void SetSaveSuppressed(int n) { m_nSavingSuppressed = n; }
     const CString& GetCurrentProtocolKey() const { return m_strCurrentProtocolKey; }
     const CString& GetOsVersion() const { return m_strOsVersion; }
     int IsHostSaidToBeSynchronized() const { return m_nHostSaidSynchronized; }
@@ -153,6 +179,7 @@ public:
     const CString& GetVersionText() const { return m_strVersion; }
     const CString& GetTitle() const { return m_strTitle; }
     void SetSettingsModifiedAtOpen(int n) { m_nSettingsModifiedAtOpen = n; }
+    int IsSettingsModifiedAtOpen() const { return m_nSettingsModifiedAtOpen; }
     CConfigTreeLink* GetConfigView() const { return m_pConfigView; }
     void SetConfigView(CConfigTreeLink* p) { m_pConfigView = p; }
     // The main frame's window; null before it exists.
@@ -173,6 +200,12 @@ private:
     BOOL RunTpfInSteps(const CString& strDirectory);
     void RunStepDevSteps();
     BOOL CreateMainWindow();
+    // Stops with the message when the copy failed; the two copy helpers differ only in their texts.
+    struct ST_COPY_TEXTS;
+    BOOL ReplaceFolderContents(const CString& strSource, const CString& strDestination, int nMandatory,
+                               const ST_COPY_TEXTS& texts);
+    // Shows the text in a box, traces it and, when bOutput, writes it as an error.
+    void Fail(const CString& strText, bool bOutput);
 
     CString m_strCommandLine;
     CString m_strVersion;
@@ -216,7 +249,6 @@ private:
     CString m_strHelpPath;
     CString m_strTitle;
     SelectDlgFunction m_pfnSelectDlg;
-    OpenHostFunction m_pfnOpenHost;
     CMainFrame* m_pMainFrame = nullptr; // deletes itself with its window
     DWORD m_dwCommMode = 1;
     DWORD m_dwModuleState = 0;
@@ -226,6 +258,7 @@ private:
     // Documents go before the plug-in they call.
     std::unique_ptr<CAccessDLL> m_pAccessDLL;
     std::unique_ptr<CMultiDocTemplate> m_pDocTemplate;
+    bool m_bExited = false;
 };
 
 // The application object of the process (the one constructed last), or null.

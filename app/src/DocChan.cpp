@@ -166,6 +166,15 @@ BOOL CDocChan::SaveModified()
     }
 }
 
+void CDocChan::OnFileSave()
+{
+    if (IsModified())
+        DoSave(m_strPathName, FALSE);
+    // Saved or not, the listing shows what the plug-in holds.
+    if (CConsoleApp* pApp = AfxGetConsoleApp())
+        pApp->WriteProtocolListing(m_nBoard, m_nChannel);
+}
+
 void CDocChan::WriteChannelListing(CFile* pFile)
 {
     if (m_pAccessDLL)

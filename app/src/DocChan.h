@@ -24,6 +24,8 @@ public:
     void OnCloseDocument() override;
     BOOL SaveModified() override;
 
+    // The Save command (57603): saves when modified, then writes the listing of this channel.
+    void OnFileSave();
     // The channel's part of "protocol configuration.lst", into the open listing.
     void WriteChannelListing(CFile* pFile);
     void SetChannelView(CTreeViewChan* pView) { m_pChannelView = pView; }

@@ -32,7 +32,8 @@ int CountCharacters(const CString& str)
     return n;
 }
 
-// The device name becomes file names ("%s.XSY", "%s.BIN"): it must be one plain name.
+// The device name becomes file names ("%s.XSY", "%s.BIN") and, with the
+// project's identifier, a folder name: each must be one plain name.
 bool IsSafeFileName(const CString& str)
 {
     if (str == "." || str == "..")
@@ -295,5 +296,8 @@ BOOL CTpfIn::ReadParameters()
         if (!bOk)
             return Invalid(check.pszName);
     }
+    // It names the tool's folder of the project, with the device name.
+    if (!IsSafeFileName(m_param.ProjectUniqueID))
+        return Invalid("ProjectUniqueID");
     return TRUE;
 }

@@ -322,15 +322,18 @@ TEST_F(HostStartTest, AcceptedHostLockReachesTheOpeningStep)
             pHost = std::make_unique<CNamedMutex>("Host Project/1");
         WriteTpfIn();
         auto pApp = NewApp(m_strCommandLine.c_str());
+        // The opening step runs; without the host's tool folder it ends the start.
         EXPECT_FALSE(pApp->InitInstance());
-        EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].strText;
+        ASSERT_EQ(m_boxes.size(), 2u);
+        EXPECT_TRUE(BoxShown("The configuration is taken from Merin Pro directory."));
+        EXPECT_TRUE(BoxShown("Error, the directory " + (m_pathProject / "Tools/Eip").string() + " is absent"));
         EXPECT_FALSE(pApp->IsHostSaidToBeSynchronized()); // no previous TPF_OUT.XML
         ASSERT_NE(pApp->GetHostMutex(), nullptr);
         EXPECT_NE(pApp->GetInstanceMutex(), nullptr);
         EXPECT_TRUE(pApp->GetHostStatus().IsEmpty());
         std::string strTrace = TraceText();
         EXPECT_NE(strTrace.find("File " + m_pathHost.string() + " successfully loaded"), std::string::npos);
-        EXPECT_NE(strTrace.find("opening the host configuration is not available"), std::string::npos);
+        EXPECT_NE(strTrace.find("Opening Mode Open"), std::string::npos);
         pApp->ExitInstance();
     }
 }
@@ -339,15 +342,13 @@ TEST_F(HostStartTest, OpeningStepSetsTheConfigurationAndTheStartGoesOn)
 {
     InstallShippedCatalogue();
     CNamedMutex host("Host Project/1");
-    std::filesystem::path config = m_pathConfigRoot / "hostconfig";
-    std::filesystem::create_directories(config);
+    std::filesystem::path config = m_pathConfigRoot / "PLC_1_P-0042";
+    std::filesystem::create_directories(m_pathProject / "Tools/Eip");
+    WriteFile(m_pathProject / "Tools/Eip/DescCnf.ini", "[desccnf]\r\n");
     WriteTpfIn();
     auto pApp = NewApp(m_strCommandLine.c_str());
-    pApp->SetOpenHostFunction([&](CConsoleApp& app) {
-        app.SetConfigDirectory(config.string());
-        return TRUE;
-    });
     ASSERT_TRUE(pApp->InitInstance());
+    EXPECT_TRUE(std::filesystem::exists(config / "DescCnf.ini"));
     EXPECT_EQ(std::string(pApp->GetConfigDirectory()), config.string());
     EXPECT_TRUE(std::filesystem::exists(config / "Tarvic.log"));
     // A host start gets the EtherNet/IP protocol when the file names none.

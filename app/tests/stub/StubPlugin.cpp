@@ -4,6 +4,8 @@
 //   fail <entry>        the entry returns FALSE
 //   modified <0|1>      what UserConfigIsModified answers
 //   callback            UserConfigOpen reports through all four callbacks
+//   throw listing       the channel listing throws a disk-full file error after its line
+// Its channel listing is one line, "Stub <name> channel listing".
 //   devices <n>         UserConfigOpen puts a scanner node in the tree and declares n devices,
 //                       each with one block of 64 input and 64 output bytes
 //   unsupported <id>    UserConfigOnSupportedCommand answers 0 for that command
@@ -14,6 +16,7 @@
 #define TARVIC_PLUGIN_SIDE
 #include "common/PluginInterface.h"
 
+#include "platform/File.h"
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Frame.h"
@@ -307,7 +310,15 @@ void UserConfigGetTreeString(BC_ARGS TREE_ITEM_DATA data, char* psz)
 }
 void UserConfigDropFromEquipList(BC_ARGS TREE_ITEM_DATA data) { Log("UserConfigDropFromEquipList " + BC + std::to_string(data)); }
 void UserConfigDropFromOnLineList(BC_ARGS TREE_ITEM_DATA data) { Log("UserConfigDropFromOnLineList " + BC + std::to_string(data)); }
-void UserConfigWriteChannelLSTFile(BC_ARGS CFile* p) { Log("UserConfigWriteChannelLSTFile " + BC + "file=" + Ptr(p)); }
+void UserConfigWriteChannelLSTFile(BC_ARGS CFile* p)
+{
+    Log("UserConfigWriteChannelLSTFile " + BC + "file=" + Ptr(p));
+    static const char kText[] = "Stub " STUB_NAME " channel listing\r\n";
+    if (p)
+        p->Write(kText, sizeof kText - 1);
+    if (Requested("throw listing"))
+        throw CFileException(CFileException::diskFull);
+}
 #if !defined(STUB_NO_DIAG)
 void UserConfigOnDiag(BC_ARGS int nMode) { Log("UserConfigOnDiag " + BC + std::to_string(nMode)); }
 #endif

@@ -1,0 +1,717 @@
+// The host round trip: opening the tool's folder of a host project, the save
+// with its report to the host, the listing and the exit.
+#include "PluginFixture.h"
+
+#include "DocChan.h"
+#include "FolderCopy.h"
+#include "ProtocolListing.h"
+
+#include "selvane/SysParam.h"
+
+#include "platform/Time.h"
+
+#include <regex>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kLockName = "HostProject";
+
+// The names directly in a folder, folders marked with a trailing "/".
+std::set<std::string> Entries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+        names.insert(e.path().filename().string() + (e.is_directory() && !e.is_symlink() ? "/" : ""));
+    return names;
+}
+
+// Writes the file, making its folders.
+void Put(const fs::path& path, const std::string& strText)
+{
+    fs::create_directories(path.parent_path());
+    CTempDir::WriteText(path, strText);
+}
+
+std::string Today()
+{
+    return CTime::GetCurrentTime().Format("%d.%m.%Y").str();
+}
+
+}
+
+class HostRoundTripTest : public PluginFixture
+{
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        // The fixture's own start was in the development mode: each test starts its own.
+        m_pApp.reset();
+        m_boxes.clear();
+        m_pathHost = m_pathRoot / "exchange";
+        m_pathProject = m_pathRoot / "project";
+        m_pathTool = m_pathProject / "Tools" / "Eip";
+        m_pathLocal = m_pathConfigRoot / "PLC_1_P-0042";
+        fs::create_directories(m_pathHost);
+        fs::create_directories(m_pathProject);
+        m_pHostLock = std::make_unique<CNamedMutex>(kLockName);
+    }
+    void TearDown() override
+    {
+        m_pApp.reset();
+        m_pHostLock.reset();
+        CFolderCopy::SetFileHook(nullptr);
+        PluginFixture::TearDown();
+    }
+
+    static void WriteStamp(const fs::path& folder, const std::string& strStamp, const char* pszExtra = "")
+    {
+        Put(folder / "Synchro.ini", "[Synchro]\r\nProjectTimeStamp=" + strStamp + "\r\n" + pszExtra);
+    }
+    static std::string Stamp(const fs::path& folder)
+    {
+        std::smatch m;
+        std::string s = ReadFile(folder / "Synchro.ini");
+        return std::regex_search(s, m, std::regex("ProjectTimeStamp=([^\r\n]*)")) ? m[1].str() : "";
+    }
+    // The host's input file for the next start (a start deletes it).
+    void WriteTpfIn(const std::string& strMode, const std::string& strId = "P-0042")
+    {
+        std::vector<TpfParam> params = ValidTpfParams();
+        for (TpfParam& p : params) {
+            if (p.first == "ProjectOpeningMode")
+                p.second = strMode;
+            if (p.first == "ProjectUniqueID")
+                p.second = strId;
+            if (p.first == "ProjectExistanceSemaphoreName")
+                p.second = kLockName;
+        }
+        std::string strXml = TpfInXml(m_pathProject.c_str(), "PLC_1", params);
+        // A control character reaches a value only as a character reference.
+        for (size_t n = strXml.find('\t'); n != std::string::npos; n = strXml.find('\t', n))
+            strXml.replace(n, 1, "&#9;");
+        WriteFile(m_pathHost / "TPF_IN.XML", strXml);
+    }
+    // A host start in the mode; the start's result.
+    BOOL StartHost(const std::string& strMode, const std::string& strId = "P-0042")
+    {
+        WriteTpfIn(strMode, strId);
+        m_pApp = NewApp(("/TPF_IN:" + m_pathHost.string()).c_str());
+        return m_pApp->InitInstance();
+    }
+    // Opens the channel of the configuration, as the main frame does.
+    CDocChan* OpenChannel()
+    {
+        m_pApp->GetSettings().SetProtocol(PROTO_A);
+        // The configuration tree shows the channel the settings now hold.
+        if (CConfigTreeLink* pTree = m_pApp->GetConfigView())
+            pTree->RebuildFromSettings();
+        m_pApp->SetCurrentChannel(1, 0, PROTO_A);
+        m_pApp->OpenProtocolConfiguration();
+        CMultiDocTemplate* pTemplate = m_pApp->GetDocTemplate();
+        return pTemplate->GetDocumentCount() == 1 ? dynamic_cast<CDocChan*>(pTemplate->GetDocument(0)) : nullptr;
+    }
+    std::string TpfOutStatus() const
+    {
+        std::smatch m;
+        std::string s = ReadFile(m_pathProject / "TPF_OUT.XML");
+        return std::regex_search(s, m, std::regex("Name=\"ProjectStatus\" Value=\"([^\"]*)\"")) ? m[1].str() : "";
+    }
+    std::string TpfOutStamp() const
+    {
+        std::smatch m;
+        std::string s = ReadFile(m_pathProject / "TPF_OUT.XML");
+        return std::regex_search(s, m, std::regex("Name=\"ProjectTimeStamp\" Value=\"([^\"]*)\"")) ? m[1].str() : "";
+    }
+    bool LastMessage(const std::string& strText, const char* pszLevel) const
+    {
+        const auto& records = m_pApp->GetLogger().GetRecords();
+        for (auto it = records.rbegin(); it != records.rend(); ++it)
+            if (it->strText.str() == strText)
+                return it->strLevel.str() == pszLevel;
+        return false;
+    }
+    static std::string CurrentConfig()
+    {
+        char sz[SYS_VALUE_SIZE] = {};
+        return SysGetParam(SYS_PARAM_CONFIG_PATH, sz, nullptr) ? sz : "";
+    }
+
+    fs::path m_pathHost, m_pathProject, m_pathTool, m_pathLocal;
+    std::unique_ptr<CNamedMutex> m_pHostLock;
+};
+
+// ---- Opening ----
+
+TEST_F(HostRoundTripTest, OpenWithEqualStampsAsksNothingAndCopiesNothing)
+{
+    WriteStamp(m_pathLocal, "46000.500000000000");
+    Put(m_pathLocal / "own.txt", "ours");
+    WriteStamp(m_pathTool, "46000.500000000000");
+    Put(m_pathTool / "host.txt", "theirs");
+    ASSERT_TRUE(StartHost("Open"));
+    EXPECT_TRUE(m_boxes.empty()) << m_boxes[0].strText;
+    EXPECT_EQ(Entries(m_pathLocal).count("host.txt"), 0u);
+    EXPECT_EQ(ReadFile(m_pathLocal / "own.txt"), "ours");
+    std::string strTrace = TraceText();
+    EXPECT_NE(strTrace.find("TimeStamp in Merin Pro directory 46000.500000000000"), std::string::npos);
+    EXPECT_EQ(strTrace.find("Start to copy config"), std::string::npos);
+    EXPECT_EQ(std::string(m_pApp->GetConfigDirectory()), m_pathLocal.string());
+    EXPECT_EQ(CurrentConfig(), m_pathLocal.string());
+}
+
+TEST_F(HostRoundTripTest, OpenWithDifferentStampsAsksAndFollowsTheAnswer)
+{
+    struct Case {
+        const char* pszName;
+        const char* pszOwnExtra; // more of the tool's "Synchro.ini"
+        int nAnswer;
+        bool bAsked, bCopied;
+    };
+    const Case cases[] = {
+        {"Yes copies", "", IDYES, true, true},
+        {"No keeps ours", "", IDNO, true, false},
+        {"DontUseTimeStamp copies unasked", "DontUseTimeStamp=1\r\n", IDYES, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_pApp.reset();
+        m_boxes.clear();
+        fs::remove_all(m_pathLocal);
+        fs::remove_all(m_pathTool);
+        WriteStamp(m_pathLocal, "46000.1", c.pszOwnExtra);
+        Put(m_pathLocal / "own.txt", "ours");
+        WriteStamp(m_pathTool, "46000.2");
+        Put(m_pathTool / "host.txt", "theirs");
+        Put(m_pathTool / "EDS" / "dev.eds", "eds");
+        m_answers[MB_YESNO | MB_ICONQUESTION] = c.nAnswer;
+        ASSERT_TRUE(StartHost("Open"));
+        const std::string strQuestion =
+            "Do you want to update The Tarvic directory with the last EtherNet/IP configuration from Merin Pro?";
+        ASSERT_EQ(m_boxes.size(), c.bAsked ? 1u : 0u);
+        if (c.bAsked) {
+            EXPECT_EQ(m_boxes[0].strText, strQuestion);
+            EXPECT_EQ(m_boxes[0].nType, UINT(MB_YESNO | MB_ICONQUESTION));
+        }
+        if (c.bCopied) {
+            std::set<std::string> entries = Entries(m_pathLocal);
+            entries.erase("Tarvic.log");
+            EXPECT_EQ(entries, (std::set<std::string> {"EDS/", "Synchro.ini", "host.txt"}));
+            EXPECT_EQ(Stamp(m_pathLocal), "46000.2");
+        } else {
+            EXPECT_EQ(ReadFile(m_pathLocal / "own.txt"), "ours");
+            EXPECT_EQ(Entries(m_pathLocal).count("host.txt"), 0u);
+        }
+        // Ours kept: the next save writes the settings though nothing else changed.
+        EXPECT_EQ(m_pApp->GetSettings().IsModified(), c.bCopied ? 0 : 1);
+        if (!c.bCopied) {
+            fs::remove(m_pathLocal / "configuration.ini");
+            m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = IDYES;
+            EXPECT_TRUE(m_pApp->SaveAllModified());
+            EXPECT_TRUE(fs::exists(m_pathLocal / "configuration.ini"));
+        }
+    }
+}
+
+TEST_F(HostRoundTripTest, OpenWithoutLocalFolderTakesTheHostFilesAndEdsOnly)
+{
+    Put(m_pathTool / "configuration.ini", "[Version]\r\nVersion=1.0\r\n");
+    Put(m_pathTool / "C1C0.xml", "<x/>");
+    Put(m_pathTool / "EDS" / "dev.eds", "eds");
+    Put(m_pathTool / "Backup" / "old.ini", "old");
+    Put(m_pathRoot / "outside.txt", "outside");
+    fs::create_symlink(m_pathRoot / "outside.txt", m_pathTool / "link.txt");
+    // A socket in the host's folder is no file to copy.
+    int nSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::string strSocket = (m_pathTool / "s").string();
+    ASSERT_LT(strSocket.size(), sizeof addr.sun_path) << "scratch path too long for a socket";
+    std::strcpy(addr.sun_path, strSocket.c_str());
+    ASSERT_EQ(::bind(nSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(nSocket);
+
+    ASSERT_TRUE(StartHost("Open"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].strText, "The EtherNet/IP configuration is not found in local configuration directory. The "
+                                  "configuration is taken from Merin Pro directory.");
+    std::set<std::string> entries = Entries(m_pathLocal);
+    entries.erase("Tarvic.log"); // the message log opens there once the folder is chosen
+    EXPECT_EQ(entries, (std::set<std::string> {"C1C0.xml", "EDS/", "configuration.ini"}));
+    EXPECT_EQ(Entries(m_pathLocal / "EDS"), (std::set<std::string> {"dev.eds"}));
+    EXPECT_EQ(CurrentConfig(), m_pathLocal.string());
+    EXPECT_NE(TraceText().find("Start to copy config from " + m_pathTool.string() + " to " + m_pathLocal.string()),
+              std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(m_pathTool / "link.txt")); // the host's own stays as it was
+
+    // A second project of the same device name gets a folder of its own.
+    m_pApp.reset();
+    m_boxes.clear();
+    ASSERT_TRUE(StartHost("Open", "P-0043"));
+    EXPECT_TRUE(fs::exists(m_pathConfigRoot / "PLC_1_P-0043" / "C1C0.xml"));
+    EXPECT_TRUE(fs::exists(m_pathLocal / "C1C0.xml"));
+    EXPECT_EQ(CurrentConfig(), (m_pathConfigRoot / "PLC_1_P-0043").string());
+}
+
+TEST_F(HostRoundTripTest, MissingHostFolderEndsTheStartMissingEdsDoesNot)
+{
+    ASSERT_FALSE(StartHost("Open"));
+    EXPECT_TRUE(BoxShown("Error, the directory " + m_pathTool.string() +
+                         " is absent or not accessible. This Tarvic could not continue its opening process"));
+    EXPECT_FALSE(fs::exists(m_pathLocal / "DescCnf.ini"));
+
+    m_pApp.reset();
+    m_boxes.clear();
+    Put(m_pathTool / "DescCnf.ini", "[desccnf]\r\n");
+    ASSERT_TRUE(StartHost("Open"));
+    EXPECT_TRUE(fs::exists(m_pathLocal / "DescCnf.ini"));
+    EXPECT_FALSE(fs::exists(m_pathLocal / "EDS"));
+}
+
+TEST_F(HostRoundTripTest, NewEmptiesTheFolderAndRecoveryMakesAMissingOne)
+{
+    Put(m_pathLocal / "a.ini", "a");
+    Put(m_pathLocal / "Sub" / "b.ini", "b");
+    Put(m_pathRoot / "target" / "keep.txt", "keep");
+    fs::create_directory_symlink(m_pathRoot / "target", m_pathLocal / "dirlink");
+    fs::create_symlink(m_pathRoot / "target" / "keep.txt", m_pathLocal / "filelink");
+    ASSERT_TRUE(StartHost("New"));
+    std::set<std::string> entries = Entries(m_pathLocal);
+    entries.erase("Tarvic.log");
+    entries.erase("configuration.ini");
+    EXPECT_TRUE(entries.empty()) << ::testing::PrintToString(entries);
+    // Links went, never what they pointed to.
+    EXPECT_EQ(ReadFile(m_pathRoot / "target" / "keep.txt"), "keep");
+    EXPECT_TRUE(m_boxes.empty());
+
+    m_pApp.reset();
+    fs::remove_all(m_pathLocal);
+    ASSERT_TRUE(StartHost("Recovery"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].strText, "The EtherNet/IP configuration is not found in local configuration directory.");
+    EXPECT_TRUE(fs::is_directory(m_pathLocal));
+    EXPECT_EQ(CurrentConfig(), m_pathLocal.string());
+}
+
+TEST_F(HostRoundTripTest, ProjectIdThatIsNoFolderNameIsRefused)
+{
+    const std::set<std::string> before = Entries(m_pathConfigRoot);
+    for (const char* pszId : {"a/b", "a\\b", ".", "..", "a\tb"}) {
+        SCOPED_TRACE(pszId);
+        m_pApp.reset();
+        m_boxes.clear();
+        EXPECT_FALSE(StartHost("New", pszId));
+        EXPECT_TRUE(BoxShown("Parameter ProjectUniqueID was empty or not found or out of range"));
+    }
+    EXPECT_EQ(Entries(m_pathConfigRoot), before);
+    // A name the configuration folders cannot hold ends the opening before anything is touched.
+    m_pApp.reset();
+    m_boxes.clear();
+    EXPECT_FALSE(StartHost("New", "a:b"));
+    EXPECT_TRUE(BoxShown("Error, impossible to create " + (m_pathConfigRoot / "PLC_1_a:b").string()));
+    EXPECT_FALSE(fs::exists(m_pathConfigRoot / "PLC_1_a:b"));
+}
+
+TEST_F(HostRoundTripTest, SynchroFileIsReadWhateverItHolds)
+{
+    m_pApp = NewApp();
+    const std::string strLong(10000, '7');
+    struct Case {
+        const char* pszName;
+        std::string strFile;
+        BOOL bResult;
+        std::string strStamp;
+    };
+    const Case cases[] = {
+        {"plain", "[Synchro]\r\nProjectTimeStamp=46000.25\r\n", TRUE, "46000.25"},
+        {"truncated key", "[Synchro]\r\nProjectTime", FALSE, ""},
+        {"truncated value", "[Synchro]\r\nProjectTimeStamp=460", TRUE, "460"},
+        {"no section", "ProjectTimeStamp=46000.25\r\n", FALSE, ""},
+        {"empty file", "", FALSE, ""},
+        {"binary", std::string("\0\xff[Synchro\x01\n\x80=\0", 13), FALSE, ""},
+        {"Empty means none", "[Synchro]\r\nProjectTimeStamp=Empty\r\n", FALSE, ""},
+        {"stamp too long", "[Synchro]\r\nProjectTimeStamp=" + strLong + "\r\n", TRUE, strLong.substr(0, 99)},
+        {"switched off", "[Synchro]\r\nProjectTimeStamp=1\r\nDontUseTimeStamp=1\r\n", FALSE, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Put(m_pathLocal / "Synchro.ini", c.strFile);
+        CString strStamp;
+        EXPECT_EQ(m_pApp->ReadSynchroTimeStamp(m_pathLocal.string(), strStamp), c.bResult);
+        EXPECT_LE(strStamp.GetLength(), 100);
+        if (c.bResult)
+            EXPECT_EQ(strStamp.str(), c.strStamp);
+    }
+    CString strStamp;
+    EXPECT_FALSE(m_pApp->ReadSynchroTimeStamp((m_pathRoot / "none").string(), strStamp));
+}
+
+// ---- Saving in the development mode ----
+
+class DevSaveTest : public PluginFixture
+{
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        Put(Config() / "DescCnf.ini", "[desccnf]\r\nModif=01.01.2000\r\n");
+    }
+    CDocChan* OpenChannel()
+    {
+        m_pApp->GetSettings().SetProtocol(PROTO_A);
+        // The configuration tree shows the channel the settings now hold.
+        if (CConfigTreeLink* pTree = m_pApp->GetConfigView())
+            pTree->RebuildFromSettings();
+        m_pApp->SetCurrentChannel(1, 0, PROTO_A);
+        m_pApp->OpenProtocolConfiguration();
+        CMultiDocTemplate* pTemplate = m_pApp->GetDocTemplate();
+        return pTemplate->GetDocumentCount() == 1 ? dynamic_cast<CDocChan*>(pTemplate->GetDocument(0)) : nullptr;
+    }
+    fs::path Config() const { return m_pApp->GetConfigDirectory(); }
+    // What a save leaves: the settings, the listing and the stamp of the day.
+    void ExpectNothingSaved()
+    {
+        EXPECT_FALSE(fs::exists(Config() / "configuration.ini"));
+        EXPECT_FALSE(fs::exists(Config() / CProtocolListing::FILE_NAME));
+        EXPECT_NE(ReadFile(Config() / "DescCnf.ini").find("Modif=01.01.2000"), std::string::npos);
+    }
+};
+
+TEST_F(DevSaveTest, AnswersNoAndCancelSaveNothing)
+{
+    ASSERT_NE(OpenChannel(), nullptr);
+    ClearCalls();
+    for (const auto& [nAnswer, bResult] : {std::pair {IDNO, TRUE}, std::pair {IDCANCEL, FALSE}}) {
+        SCOPED_TRACE(nAnswer);
+        m_boxes.clear();
+        m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = nAnswer;
+        EXPECT_EQ(m_pApp->SaveAllModified(), bResult);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].strText, "Save modifications ?");
+        ExpectNothingSaved();
+        EXPECT_FALSE(Called("A UserConfigSave"));
+    }
+    // The prompt a caller chose is the one asked.
+    m_boxes.clear();
+    m_pApp->SetSavePrompt(32089);
+    m_pApp->SaveAllModified();
+    EXPECT_EQ(m_boxes.at(0).strText, "The configuration must be saved in order to generate the corresponding "
+                                      "listing. Do you want to save?");
+    // Suppressed: nothing asked, nothing saved, success.
+    m_boxes.clear();
+    m_pApp->SetSaveSuppressed(1);
+    EXPECT_TRUE(m_pApp->SaveAllModified());
+    EXPECT_TRUE(m_boxes.empty());
+    ExpectNothingSaved();
+}
+
+TEST_F(DevSaveTest, YesSavesSettingsListingAndDateButNoHostFile)
+{
+    ASSERT_NE(OpenChannel(), nullptr);
+    m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = IDYES;
+    ASSERT_TRUE(m_pApp->SaveAllModified());
+    EXPECT_TRUE(Called("A UserConfigSave"));
+    EXPECT_TRUE(fs::exists(Config() / "configuration.ini"));
+    const auto& records = m_pApp->GetLogger().GetRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().strText.str().rfind("Configuration saved.", 0), 0u);
+    EXPECT_EQ(records.back().strLevel.str(), "Information  ");
+    EXPECT_TRUE(fs::exists(Config() / CProtocolListing::FILE_NAME));
+    EXPECT_NE(ReadFile(Config() / "DescCnf.ini").find("Modif=" + Today()), std::string::npos);
+    EXPECT_NE(TraceText().find("configuration saved in Kestrane config directory"), std::string::npos);
+    EXPECT_EQ(m_pApp->GetSaveWithoutPrompt(), 0);
+    // No host: nothing written for one anywhere.
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(m_pathRoot))
+        EXPECT_NE(e.path().filename(), "TPF_OUT.XML");
+    EXPECT_EQ(m_pApp->GetHostStatus().str(), "CONSOLE NOT READY");
+}
+
+TEST_F(DevSaveTest, FailedChannelOrSettingsSaveStopsEverythingAfter)
+{
+    struct Case {
+        const char* pszName;
+        bool bPluginFails;
+    };
+    for (const Case& c : {Case {"plug-in refuses", true}, Case {"settings not writable", false}}) {
+        SCOPED_TRACE(c.pszName);
+        fs::remove_all(Config() / "configuration.ini");
+        m_boxes.clear();
+        Request(c.bPluginFails ? "fail UserConfigSave\n" : "");
+        if (!c.bPluginFails)
+            fs::create_directories(Config() / "configuration.ini"); // a folder where the file goes
+        if (m_pApp->GetDocTemplate()->GetDocumentCount() == 0)
+            ASSERT_NE(OpenChannel(), nullptr);
+        m_pApp->SetSaveWithoutPrompt(1);
+        EXPECT_FALSE(m_pApp->SaveAllModified());
+        const auto& records = m_pApp->GetLogger().GetRecords();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().strText.str().rfind("An error occurs during saving. The configuration is not saved.", 0),
+                  0u);
+        EXPECT_FALSE(fs::is_regular_file(Config() / "configuration.ini"));
+        EXPECT_FALSE(fs::exists(Config() / CProtocolListing::FILE_NAME));
+        EXPECT_NE(ReadFile(Config() / "DescCnf.ini").find("Modif=01.01.2000"), std::string::npos);
+        EXPECT_EQ(m_pApp->GetSaveWithoutPrompt(), 0);
+        if (!c.bPluginFails)
+            EXPECT_TRUE(BoxShown("Error writing configuration.ini."));
+    }
+}
+
+// ---- The listing ----
+
+TEST_F(DevSaveTest, ListingHasItsHeaderThenTheChannel)
+{
+    ASSERT_NE(OpenChannel(), nullptr);
+    m_pApp->WriteProtocolListing();
+    const std::string strText = ReadFile(Config() / CProtocolListing::FILE_NAME);
+    const std::string strRule = "\\+---------------------------------------------------------------\\+\r\n";
+    const std::regex expected(strRule + "\\| Configuration listing for module 1                  \\|\r\n" + strRule +
+                              "\\| DATE    = (Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday), "
+                              "[A-Z][a-z]+ \\d\\d, \\d{4} At \\d\\d:\\d\\d\r\n"
+                              "\\| VERSION = 1\\.0 SERVICE PACK = 0\r\n"
+                              "\\| CONFIGURATION NAME = config01\r\n" +
+                              strRule + "Stub A channel listing\r\n");
+    EXPECT_TRUE(std::regex_match(strText, expected)) << strText;
+    EXPECT_EQ(CProtocolListing::ConfigName("/x/CONFIG01").str(), "CONFIG01");
+    EXPECT_EQ(CProtocolListing::ConfigName("CONFIG01").str(), "");
+    // Nothing beside it is left from the write.
+    for (const std::string& strName : Entries(Config()))
+        EXPECT_EQ(strName.find("tarvic"), std::string::npos) << strName;
+}
+
+TEST_F(DevSaveTest, NoListingForAnotherModeOrAClosedChannel)
+{
+    Put(Config() / CProtocolListing::FILE_NAME, "earlier");
+    // No channel open.
+    m_pApp->GetSettings().SetProtocol(PROTO_A);
+    m_pApp->WriteProtocolListing();
+    EXPECT_EQ(ReadFile(Config() / CProtocolListing::FILE_NAME), "earlier");
+    // Open, but the configuration's channel has a protocol the catalogue does not configure by plug-in.
+    ASSERT_NE(OpenChannel(), nullptr);
+    m_pApp->GetSettings().SetProtocol(999);
+    if (CConfigTreeLink* pTree = m_pApp->GetConfigView())
+        pTree->RebuildFromSettings();
+    m_pApp->WriteProtocolListing();
+    EXPECT_EQ(ReadFile(Config() / CProtocolListing::FILE_NAME), "earlier");
+}
+
+TEST_F(DevSaveTest, FailedListingKeepsTheEarlierFileAndTheSaveGoesOn)
+{
+    ASSERT_NE(OpenChannel(), nullptr);
+    Put(Config() / CProtocolListing::FILE_NAME, "earlier");
+    Request("throw listing\n");
+    m_pApp->SetSaveWithoutPrompt(1);
+    EXPECT_TRUE(m_pApp->SaveAllModified());
+    EXPECT_TRUE(BoxShown("LOGGER File Error : Listing File closed"));
+    EXPECT_EQ(ReadFile(Config() / CProtocolListing::FILE_NAME), "earlier");
+    EXPECT_NE(ReadFile(Config() / "DescCnf.ini").find("Modif=" + Today()), std::string::npos);
+    for (const std::string& strName : Entries(Config()))
+        EXPECT_EQ(strName.find("tarvic"), std::string::npos) << strName;
+}
+
+TEST_F(DevSaveTest, SaveCommandWritesTheListingEvenWithNothingToSave)
+{
+    CDocChan* pDoc = OpenChannel();
+    ASSERT_NE(pDoc, nullptr);
+    Request("modified 0\n");
+    ClearCalls();
+    pDoc->OnFileSave();
+    EXPECT_FALSE(Called("A UserConfigSave"));
+    EXPECT_NE(ReadFile(Config() / CProtocolListing::FILE_NAME).find("Stub A channel listing"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Config() / "configuration.ini"));
+
+    Request("");
+    fs::remove(Config() / CProtocolListing::FILE_NAME);
+    pDoc->OnFileSave();
+    EXPECT_TRUE(Called("A UserConfigSave"));
+    EXPECT_TRUE(fs::exists(Config() / CProtocolListing::FILE_NAME));
+}
+
+// ---- Saving for the host ----
+
+TEST_F(HostRoundTripTest, SaveReportsToTheHost)
+{
+    Put(m_pathTool / "DescCnf.ini", "[desccnf]\r\n");
+    Put(m_pathTool / "stale.txt", "from an earlier save");
+    Put(m_pathTool / "EDS" / "stale.eds", "old");
+    ASSERT_TRUE(StartHost("Open"));
+    ASSERT_NE(OpenChannel(), nullptr);
+    // What the item exports and the builder leave in the configuration folder.
+    Put(m_pathLocal / "PLC_1.XSY", "xsy");
+    Put(m_pathLocal / "PLC_1.BIN", "bin");
+    Put(m_pathLocal / "EDS" / "dev.eds", "eds");
+    Put(m_pathLocal / "Work" / "tmp.txt", "not for the host");
+    fs::remove_all(m_pathTool); // created again by the report
+    fs::remove(m_pathLocal / "stale.txt");
+    m_boxes.clear();
+    m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = IDYES;
+    ASSERT_TRUE(m_pApp->SaveAllModified());
+    EXPECT_TRUE(m_boxes.size() == 1) << m_boxes.back().strText;
+
+    EXPECT_EQ(TpfOutStatus(), "ToBeSynchronized");
+    const std::string strStamp = TpfOutStamp();
+    EXPECT_FALSE(strStamp.empty());
+    EXPECT_EQ(Stamp(m_pathLocal), strStamp);
+    EXPECT_EQ(Stamp(m_pathTool), strStamp);
+    EXPECT_EQ(ReadFile(m_pathProject / "PLC_1.XSY"), "xsy");
+    EXPECT_EQ(ReadFile(m_pathProject / "PLC_1.BIN"), "bin");
+    std::set<std::string> expected;
+    for (const std::string& strName : Entries(m_pathLocal))
+        if (strName != "Work/")
+            expected.insert(strName);
+    EXPECT_EQ(Entries(m_pathTool), expected);
+    EXPECT_EQ(Entries(m_pathTool / "EDS"), Entries(m_pathLocal / "EDS"));
+    EXPECT_EQ(Entries(m_pathTool / "EDS").count("dev.eds"), 1u);
+    EXPECT_EQ(m_pApp->GetHostStatus().str(), "ToBeSynchronized");
+    // Nothing staged is left beside the folders.
+    for (const std::string& strName : Entries(m_pathTool.parent_path()))
+        EXPECT_EQ(strName.find("tarvic"), std::string::npos) << strName;
+
+    // The exit adds nothing to what the save reported.
+    const std::string strReport = ReadFile(m_pathProject / "TPF_OUT.XML");
+    m_pApp->ExitInstance();
+    EXPECT_EQ(ReadFile(m_pathProject / "TPF_OUT.XML"), strReport);
+}
+
+TEST_F(HostRoundTripTest, UncreatableHostFolderStopsTheReportInProgress)
+{
+    ASSERT_TRUE(StartHost("New"));
+    ASSERT_NE(OpenChannel(), nullptr);
+    Put(m_pathProject / "Tools", "a plain file where the folder should be");
+    m_pApp->SetSaveWithoutPrompt(1);
+    EXPECT_TRUE(m_pApp->SaveAllModified());
+    EXPECT_TRUE(BoxShown("Impossible to create " + m_pathTool.string() + " directory."));
+    EXPECT_EQ(TpfOutStatus(), "InProgess");
+    EXPECT_EQ(m_pApp->GetHostStatus().str(), "InProgess");
+    EXPECT_FALSE(fs::exists(m_pathProject / "PLC_1.XSY"));
+    const std::string strReport = ReadFile(m_pathProject / "TPF_OUT.XML");
+    m_pApp->ExitInstance();
+    EXPECT_EQ(ReadFile(m_pathProject / "TPF_OUT.XML"), strReport);
+}
+
+TEST_F(HostRoundTripTest, FailedCopyLeavesThePreviousContentsWhole)
+{
+    Put(m_pathTool / "DescCnf.ini", "[desccnf]\r\nhost=1\r\n");
+    Put(m_pathTool / "C1C0.xml", "host copy");
+    Put(m_pathTool / "EDS" / "host.eds", "host eds");
+    ASSERT_TRUE(StartHost("Open"));
+    for (int i = 0; i < 20; ++i)
+        Put(m_pathLocal / ("f" + std::to_string(i) + ".txt"), "new");
+    // The tenth file cannot be copied.
+    int nCount = 0;
+    CFolderCopy::SetFileHook([&nCount](const CString&) { return ++nCount != 10; });
+    m_boxes.clear();
+    m_pApp->SetSaveWithoutPrompt(1);
+    EXPECT_TRUE(m_pApp->SaveAllModified());
+    EXPECT_TRUE(BoxShown("Error, Impossible to copy file from " + m_pathLocal.string() + " to " + m_pathTool.string()));
+    EXPECT_EQ(TpfOutStatus(), "InProgess");
+    EXPECT_EQ(Entries(m_pathTool), (std::set<std::string> {"C1C0.xml", "DescCnf.ini", "EDS/"}));
+    EXPECT_EQ(ReadFile(m_pathTool / "C1C0.xml"), "host copy");
+    EXPECT_EQ(ReadFile(m_pathTool / "EDS" / "host.eds"), "host eds");
+    for (const std::string& strName : Entries(m_pathTool.parent_path()))
+        EXPECT_EQ(strName.find("tarvic"), std::string::npos) << strName;
+
+    // The same from the host: our folder stays as it was and the start ends.
+    m_pApp.reset();
+    m_boxes.clear();
+    const std::set<std::string> before = Entries(m_pathLocal);
+    WriteStamp(m_pathTool, "2");
+    WriteStamp(m_pathLocal, "1");
+    nCount = 0;
+    CFolderCopy::SetFileHook([&nCount](const CString&) { return ++nCount != 2; });
+    m_answers[MB_YESNO | MB_ICONQUESTION] = IDYES;
+    EXPECT_FALSE(StartHost("Open"));
+    EXPECT_TRUE(BoxShown("Error, Impossible to copy file from " + m_pathTool.string() + " to " + m_pathLocal.string()));
+    EXPECT_EQ(Entries(m_pathLocal), before);
+    EXPECT_EQ(Stamp(m_pathLocal), "1");
+}
+
+// ---- Exit ----
+
+TEST_F(HostRoundTripTest, ExitWithoutSaveTellsTheHostAndReleasesItsLock)
+{
+    struct Case {
+        const char* pszName;
+        bool bPreviousSaidSo;
+        const char* pszStatus;
+    };
+    for (const Case& c : {Case {"up to date", false, "UpToDate"}, Case {"still waiting", true, "ToBeSynchronized"}}) {
+        SCOPED_TRACE(c.pszName);
+        m_pApp.reset();
+        fs::remove(m_pathState / "Tarvic.log");
+        fs::remove(m_pathProject / "TPF_OUT.XML");
+        if (c.bPreviousSaidSo)
+            Put(m_pathProject / "TPF_OUT.XML",
+                  "<R><SubsystemList><SubsystemItem><DeviceList><DeviceItem><ParameterList>"
+                  "<ParameterItem Name=\"ProjectStatus\" Value=\"ToBeSynchronized\"/>"
+                  "</ParameterList></DeviceItem></DeviceList></SubsystemItem></SubsystemList></R>");
+        ASSERT_TRUE(StartHost("New"));
+        m_pApp->ExitInstance();
+        EXPECT_EQ(TpfOutStatus(), c.pszStatus);
+        if (c.bPreviousSaidSo)
+            EXPECT_EQ(TpfOutStamp(), "46000.25"); // the host's own
+        std::string strTrace = TraceText();
+        while (!strTrace.empty() && (strTrace.back() == '\n' || strTrace.back() == '\r'))
+            strTrace.pop_back();
+        EXPECT_EQ(strTrace.substr(strTrace.size() - 17), "   Mutex released");
+        CNamedMutex other(kLockName);
+        EXPECT_EQ(other.Lock(0), WAIT_OBJECT_0);
+        other.Unlock();
+    }
+}
+
+TEST_F(DevSaveTest, ExitInTheDevelopmentModeWritesNoHostFile)
+{
+    m_pApp->ExitInstance();
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(m_pathRoot))
+        EXPECT_NE(e.path().filename(), "TPF_OUT.XML");
+    EXPECT_EQ(TraceText().find("Mutex released"), std::string::npos);
+}
+
+// ---- The program itself ----
+
+class HostProgramTest : public HostRoundTripTest
+{
+protected:
+    ST_RUN_RESULT Run()
+    {
+        std::vector<std::string> env = ChildEnvironment();
+        env.push_back("TARVIC_SCREENSHOT=1");
+        return RunProgram({TARVIC_PROGRAM_PATH, "/TPF_IN:" + m_pathHost.string()}, env);
+    }
+};
+
+TEST_F(HostProgramTest, OpensFromTheHostRunsAndReportsAtExit)
+{
+    Put(m_pathTool / "DescCnf.ini", "[desccnf]\r\n");
+    Put(m_pathTool / "EDS" / "dev.eds", "eds");
+    WriteTpfIn("Open");
+    ST_RUN_RESULT r = Run();
+    ASSERT_EQ(r.nExit, 0) << r.strErr;
+    // Without a display the box goes to standard error.
+    EXPECT_NE(r.strErr.find("The configuration is taken from Merin Pro directory."), std::string::npos);
+    EXPECT_EQ(Entries(m_pathLocal).count("EDS/"), 1u);
+    EXPECT_EQ(TpfOutStatus(), "UpToDate");
+    EXPECT_NE(TraceText().find("Mutex released"), std::string::npos);
+    EXPECT_EQ(m_pHostLock->Lock(0), WAIT_OBJECT_0);
+    m_pHostLock->Unlock();
+}
+
+TEST_F(HostProgramTest, MissingHostFolderEndsTheProgram)
+{
+    WriteTpfIn("Open");
+    ST_RUN_RESULT r = Run();
+    EXPECT_NE(r.nExit, 0);
+    EXPECT_NE(r.strErr.find("Error, the directory " + m_pathTool.string() + " is absent or not accessible."),
+              std::string::npos)
+        << r.strErr;
+    // The host checks passed: the host still hears that nothing new waits.
+    EXPECT_EQ(TpfOutStatus(), "UpToDate");
+}
