@@ -1,5 +1,6 @@
 // The main window offscreen: from nothing to a shown frame with a channel of
 // 128 devices and 2,000 items open, and filling an item list of 2,000 items.
+#include "AccessDLL.h"
 #include "ChildFrameChan.h"
 #include "ConsoleApp.h"
 #include "DocChan.h"
@@ -16,6 +17,7 @@
 #include "tarvic/TempDir.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
