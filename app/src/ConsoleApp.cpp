@@ -820,7 +820,7 @@ BOOL CConsoleApp::SaveAllModified()
     if (m_nSavingSuppressed == 1)
         return TRUE;
     if (m_nSaveWithoutPrompt == 0) {
-        int nAnswer = AfxMessageBox(LoadConsoleString(static_cast<UINT>(m_nSavePromptId)),
+        int nAnswer = AfxMessageBox(LoadAppString(static_cast<UINT>(m_nSavePromptId)),
                                     MB_YESNOCANCEL | MB_ICONQUESTION);
         if (nAnswer == IDCANCEL)
             return FALSE;

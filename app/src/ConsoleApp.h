@@ -170,9 +170,6 @@ public:
     // 1: SaveAllModified saves nothing and reports success (for the rest of the run).
     int IsSaveSuppressed() const { return m_nSavingSuppressed; }
     void SetSaveSuppressed(int n) { m_nSavingSuppressed = n; }
-    // The main frame's names for the same flag.
-    int IsSavingSuppressed() const { return m_nSavingSuppressed; }
-    void SetSavingSuppressed(int n) { m_nSavingSuppressed = n; }
     const CString& GetCurrentProtocolKey() const { return m_strCurrentProtocolKey; }
     const CString& GetOsVersion() const { return m_strOsVersion; }
     int IsHostSaidToBeSynchronized() const { return m_nHostSaidSynchronized; }

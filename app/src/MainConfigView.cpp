@@ -529,7 +529,7 @@ BOOL CMainConfigView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     if (pHdr->code == TVN_SELCHANGED && !m_bBuilding) {
         ST_NODE* p = GetSelectedNode();
         if (p && p->nKind == NODE_CHANNEL) {
-            App().SetSavePromptId(IDS_SAVE_BEFORE_SWITCH);
+            App().SetSavePromptId(IDS_SAVE_BEFORE_PROTOCOL);
             OpenSelectedChannel();
             App().SetSavePromptId(IDS_SAVE_MODIFICATIONS);
             m_nOpenedBySelection = 1;

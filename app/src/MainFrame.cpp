@@ -56,9 +56,7 @@ BOOL CMainFrame::SaveAllModified()
     if (SaveAllHook())
         return SaveAllHook()();
     CConsoleApp* pApp = AfxGetConsoleApp();
-    if (!pApp || pApp->IsSavingSuppressed())
-        return TRUE;
-    return pApp->GetDocTemplate()->SaveAllModified();
+    return pApp ? pApp->SaveAllModified() : TRUE;
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
@@ -560,10 +558,10 @@ void CMainFrame::OnClose()
         return;
     }
     // Nothing modified: nothing to ask.
-    int nPrevious = pApp->IsSavingSuppressed();
-    pApp->SetSavingSuppressed(IsConfigurationModified() ? 0 : 1);
+    int nPrevious = pApp->IsSaveSuppressed();
+    pApp->SetSaveSuppressed(IsConfigurationModified() ? 0 : 1);
     BOOL bClose = SaveAllModified();
-    pApp->SetSavingSuppressed(nPrevious);
+    pApp->SetSaveSuppressed(nPrevious);
     if (!bClose)
         return;
     CloseAllChannels();
@@ -575,7 +573,7 @@ void CMainFrame::OnClose()
 BOOL CMainFrame::IsConfigurationModified()
 {
     CConsoleApp* pApp = AfxGetConsoleApp();
-    if (!pApp || pApp->IsSavingSuppressed())
+    if (!pApp || pApp->IsSaveSuppressed())
         return FALSE;
     if (pApp->GetSettings().IsModified() == 1)
         return TRUE;
@@ -658,7 +656,7 @@ void CMainFrame::ConvertConfiguration()
         return;
     if (AfxMessageBox(Str(IDS_CONVERT_QUESTION), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         // The old configuration is never written over.
-        pApp->SetSavingSuppressed(1);
+        pApp->SetSaveSuppressed(1);
         while (pApp->DisplaySelectDlgBox(0) != 1)
             AfxMessageBox(Str(IDS_CHOOSE_ANOTHER));
         AfxMessageBox(Str(IDS_RESTART_APPLICATIONS));

@@ -59,8 +59,7 @@ public:
     void CloseAllChannels();
     void ReloadConfiguration();
     void ConvertConfiguration();
-    // The application's save of every modified channel (the host round trip's,
-    // set by the program; without one each channel is asked here).
+    // The application's save of the whole configuration (a test may put its own in place).
     BOOL SaveAllModified();
     using SaveAllFunction = std::function<BOOL()>;
     static void SetSaveAllModifiedFunction(SaveAllFunction pfn);

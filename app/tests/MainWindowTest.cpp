@@ -414,7 +414,7 @@ TEST_F(MainWindowTest, ChannelTreeRoutesCommandsToThePlugin)
 
     // Go Online with changes asks 32090; Cancel sends nothing.
     m_pApp->GetSettings().SetModified(1);
-    m_answers[MB_YESNOCANCEL] = IDCANCEL;
+    m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = IDCANCEL;
     ClearCalls();
     pView->RunCommand(ID_GO_ONLINE);
     EXPECT_EQ(BoxCount("Do you want to save the configuration before to go online?"), 1);
@@ -622,13 +622,13 @@ TEST_F(MainWindowTest, RefusedConversionSuppressesSavingUntilAnotherIsChosen)
     m_answers[MB_OKCANCEL | MB_ICONQUESTION] = IDCANCEL;
     ClearCalls();
     Frame().ConvertConfiguration();
-    EXPECT_EQ(m_pApp->IsSavingSuppressed(), 1);
+    EXPECT_EQ(m_pApp->IsSaveSuppressed(), 1);
     EXPECT_EQ(nAsked, 3);
     EXPECT_EQ(BoxCount("You have to choose another configuration."), 2);
     EXPECT_EQ(BoxCount("You must restart all the applications"), 1);
     EXPECT_FALSE(Called("A UserConfigSave"));
     EXPECT_TRUE(Frame().SaveAllModified()) << "suppressed saving reports success";
-    m_pApp->SetSavingSuppressed(0);
+    m_pApp->SetSaveSuppressed(0);
 }
 
 TEST_F(MainWindowTest, XsyExportListingsAndPaneCycle)
@@ -797,4 +797,25 @@ TEST_F(MainWindowTest, SmallDialogs)
     listing.DoModal();
     ASSERT_EQ(m_printed.size(), 1u);
     EXPECT_NE(m_printed[0].find("protocol configuration.lst"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, ReloadOfANewerConfigurationSuppressesSaving)
+{
+    FirstUpdate();
+    Frame().CloseAllChannels();
+    WriteFile(std::filesystem::path(m_pApp->GetConfigDirectory()) / "configuration.ini",
+              "[Version]\r\nVersion=99.0\r\nService_pack=0\r\n");
+    m_pApp->SetSelectDlgFunction([](int) { return 0; });
+    int nFlag = 7;
+    m_pApp->GetSettings().Reload(&nFlag);
+    EXPECT_EQ(nFlag, 0);
+    EXPECT_EQ(m_pApp->IsSaveSuppressed(), 1);
+    // The newer data is never written back in the older format.
+    Tree().SelectFirstChannel();
+    ClearCalls();
+    Frame().OnSave();
+    EXPECT_FALSE(Called("A UserConfigSave"));
+    EXPECT_EQ(ReadFile(std::filesystem::path(m_pApp->GetConfigDirectory()) / "configuration.ini"),
+              "[Version]\r\nVersion=99.0\r\nService_pack=0\r\n");
+    m_pApp->SetSaveSuppressed(0);
 }
