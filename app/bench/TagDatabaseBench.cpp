@@ -1,6 +1,8 @@
 // The item database: the unique-name search of one name inserted 2,000 times
-// into one device, and the item files of 64 devices with 1,000 items each.
+// into one device, the item files of 64 devices with 1,000 items each, and the
+// two exports of every save for 128 devices and 10,000 items.
 #include "TagDatabase.h"
+#include "XsyExport.h"
 
 #include "tarvic/TempDir.h"
 
@@ -23,6 +25,8 @@ void Links(CTagDatabase& db, const std::string& strFolder)
     };
     links.hasBoard = [](int nBoard) { return nBoard == 1 ? TRUE : FALSE; };
     links.getChannelCount = [](int) { return 1; };
+    // The item files alone; the exports have their own figures below.
+    links.writeExports = [](CTagDatabase&) {};
     db.SetLinks(std::move(links));
 }
 
@@ -108,5 +112,65 @@ void BM_Load64Devices1000Items(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Load64Devices1000Items)->Unit(benchmark::kMillisecond);
+
+// 128 devices of 78 or 79 items (10,000 in all): words with a bit in every fourth byte gap.
+std::unique_ptr<CTagDatabase> ExportDatabase(const std::string& strFolder)
+{
+    auto pDb = std::make_unique<CTagDatabase>();
+    Links(*pDb, strFolder);
+    ST_TAG_DATABASE_LINKS links;
+    links.getProtocol = [] { return WORD{0}; };
+    links.getConfigFolder = [strFolder] { return CString(strFolder.c_str()); };
+    links.getModuleName = [] { return CString("M"); };
+    links.getLimits = [](DWORD& dwOut, DWORD& dwIn, DWORD& dwMax, BYTE& byAlign) {
+        dwOut = 0;
+        dwIn = 0;
+        dwMax = 0;
+        byAlign = 2;
+    };
+    links.hasBoard = [](int) { return FALSE; };
+    links.writeExports = [](CTagDatabase&) {};
+    pDb->SetLinks(std::move(links));
+    pDb->EnableItems();
+    int nLeft = 10000;
+    for (int d = 0; d < 128; ++d) {
+        const int nItems = nLeft / (128 - d);
+        nLeft -= nItems;
+        pDb->ModuleBegin(static_cast<TAG_EQUIP_HANDLE>(1000 + d), d, -1, 1, 0);
+        pDb->AddTopic("Input", 0, "C1", nItems * 32, 0);
+        pDb->AddTopic("Output", 0, "C2", 0, 64);
+        for (int i = 0; i < nItems; ++i) {
+            CTagItem item = Item(("Item_" + std::to_string(i)).c_str(), static_cast<DWORD>(i) * 32);
+            if (i % 4 == 3) {
+                item.m_nTagType = 0;
+                item.m_dwOffset += 19;
+            } else {
+                item.m_nTagType = 2;
+            }
+            pDb->InsertItem(&item, "C1");
+        }
+        pDb->ModuleEnd();
+    }
+    pDb->SaveConfTag();
+    return pDb;
+}
+
+void BM_XsyExport128Devices10000Items(benchmark::State& state)
+{
+    CTempDir dir;
+    auto pDb = ExportDatabase(dir.File(""));
+    for (auto _ : state) {
+        if (!CXsyExport().Write(*pDb)) state.SkipWithError("export failed");
+    }
+}
+BENCHMARK(BM_XsyExport128Devices10000Items)->Unit(benchmark::kMillisecond);
+
+void BM_ItemListing128Devices10000Items(benchmark::State& state)
+{
+    CTempDir dir;
+    auto pDb = ExportDatabase(dir.File(""));
+    for (auto _ : state) pDb->WriteItemListing();
+}
+BENCHMARK(BM_ItemListing128Devices10000Items)->Unit(benchmark::kMillisecond);
 
 } // namespace

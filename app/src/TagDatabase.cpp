@@ -1,5 +1,12 @@
 #include "TagDatabase.h"
 
+#include "ConsoleResources.h"
+#include "ExportResources.h"
+#include "Resource.h"
+#include "XsyExport.h"
+#include "platform/File.h"
+#include <ctime>
+
 #include "AccessDLL.h"
 #include "ConsoleApp.h"
 #include "TagResources.h"
@@ -941,8 +948,175 @@ BOOL CTagDatabase::SaveConfTag()
         Box(CheckedFormat(LoadTagString(IDS_TAG_FILES_NOT_WRITTEN), names.GetBinName()));
         return FALSE;
     }
-    if (m_links.writeExports) m_links.writeExports(*this);
+    if (m_links.writeExports) {
+        m_links.writeExports(*this);
+    } else {
+        // The item files are saved: the exports' own failures do not change that.
+        CXsyExport().Write(*this);
+        WriteItemListing();
+    }
     return TRUE;
+}
+
+CString CTagDatabase::GetModuleName() const
+{
+    if (m_links.getModuleName) return m_links.getModuleName();
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    return pApp ? pApp->GetModuleName() : CString();
+}
+
+void CTagDatabase::GetExportLimits(DWORD& dwOutput, DWORD& dwInput, BYTE& byAlignment) const
+{
+    DWORD dwMax = 0;
+    dwOutput = dwInput = 0;
+    byAlignment = 2;
+    if (m_links.getLimits)
+        m_links.getLimits(dwOutput, dwInput, dwMax, byAlignment);
+    else if (CConsoleApp* pApp = AfxGetConsoleApp())
+        pApp->GetChannelLimits(dwOutput, dwInput, byAlignment);
+}
+
+namespace {
+
+// The fixed 24-character local date of the listing: "Fri Dec 11 15:40:19 2026".
+CString ListingDate()
+{
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    CString str;
+    str.Format("%s %s %2d %02d:%02d:%02d %4d", kDays[tm.tm_wday % 7], kMonths[tm.tm_mon % 12], tm.tm_mday, tm.tm_hour,
+               tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+    return str;
+}
+
+CString ListingTopicLine(const CString& strName, int nOffset, int nSize)
+{
+    CString str = "\r\n       " + strName.Left(43);
+    do {
+        str += ' ';
+    } while (str.GetLength() < 9 + 44);
+    str.AppendFormat("%3d    %3d", nOffset, nSize);
+    return str;
+}
+
+} // namespace
+
+void CTagDatabase::WriteItemListing()
+{
+    const CString strPath = ConfigFolder() + "item configuration.lst";
+    CFile file;
+    // Written beside the old listing and renamed over it at Close.
+    if (!file.Open(strPath, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::modeAtomic))
+        return;
+    CString strVersion = "1.0";
+    DWORD dwServicePack = 0;
+    if (m_links.getVersion) {
+        m_links.getVersion(strVersion, dwServicePack);
+    } else if (CConsoleApp* pApp = AfxGetConsoleApp()) {
+        strVersion = pApp->GetSettings().GetStoredVersion();
+        dwServicePack = pApp->GetSettings().GetStoredServicePack();
+    }
+    BOOL bFrench = FALSE;
+    if (m_links.isFrench)
+        bFrench = m_links.isFrench();
+    else if (CConsoleApp* pApp = AfxGetConsoleApp())
+        bFrench = pApp->GetLanguage() == 0;
+    auto put = [&file](const CString& str) { file.Write(str.GetString(), static_cast<UINT>(str.GetLength())); };
+    const char* const kRule = "+---------------------------------------------------------------+\r\n";
+    const char* const kBlank = "|                                                               |\r\n";
+    const char* const kDash = "\r\n       ---------------------------------------------------------";
+    // Only device numbers 0 to 255 are listed.
+    std::vector<CTagEquipment*> equipments;
+    for (CTagEquipment* p : SortedEquipments())
+        if (p->m_nEquip >= 0 && p->m_nEquip <= 255) equipments.push_back(p);
+    try {
+        put(kRule);
+        put(kBlank);
+        put("| Item configuration listing                                    |\r\n");
+        put(kBlank);
+        put(kRule);
+        put("| DATE    = " + ListingDate() + "\r\n");
+        CString str;
+        str.Format("| VERSION = %s SERVICE PACK = %d\r\n", strVersion.GetString(), static_cast<int>(dwServicePack));
+        put(str);
+        put(kRule);
+        if (m_pTree) {
+            long long nTotalIn = 0, nTotalOut = 0;
+            for (const CTagEquipment* pEquipment : equipments) {
+                put("\r\n----------------------------------------------------------------\r\n");
+                put(m_pTree->GetItemText(reinterpret_cast<HTREEITEM>(pEquipment->m_hEquip)));
+                CString strLines[2];
+                int nBytes[2] = {0, 0};
+                for (const auto& pTopic : pEquipment->m_topics) {
+                    for (int nDir = 0; nDir < 2; ++nDir) {
+                        const int nSize = (std::max(pTopic->GetSize(nDir), 0) + 7) / 8;
+                        if (nSize == 0) continue;
+                        strLines[nDir] += ListingTopicLine(pTopic->m_strName, nBytes[nDir], nSize);
+                        nBytes[nDir] += nSize;
+                    }
+                }
+                put(CString(kDash) + "\r\n");
+                if (nBytes[0] != 0) {
+                    str.Format("       Input  =  %3d byte(s)                      Offset  Size", nBytes[0]);
+                    put(str + kDash + strLines[0]);
+                }
+                put(CString(kDash) + "\r\n");
+                if (nBytes[1] != 0) {
+                    str.Format("\r\n       Output =  %3d byte(s)                      Offset  Size", nBytes[1]);
+                    put(str + kDash + strLines[1]);
+                }
+                put("\r\n");
+                nTotalIn += nBytes[0];
+                nTotalOut += nBytes[1];
+            }
+            put("\r\n----------------------------------------------------------------\r\n\r\n");
+            put("=================================================================\r\n");
+            str.Format("Total Input         = %lld  Byte(s)\r\n", nTotalIn);
+            put(str);
+            str.Format("Total Output        = %lld  Byte(s)\r\n", nTotalOut);
+            put(str);
+            put("=================================================================\r\n");
+        }
+        for (const CTagEquipment* pEquipment : equipments) {
+            str.Format("\r\n  <Equipment %d >\r\n", pEquipment->m_nEquip);
+            put(str);
+            put("    DEVICE NAME    = " + pEquipment->m_strName + "\r\n");
+            for (const auto& pTopic : pEquipment->m_topics) {
+                for (const CTagItem& item : pTopic->m_items) {
+                    const unsigned nType = static_cast<unsigned>(item.m_nTagType);
+                    if (nType > 4) continue; // a damaged record has no type to show
+                    put("\r\n    <ITEM NAME = " + BoundedName(item.m_szName, NAME_FIELD) + " >\r\n");
+                    if (nType == 0) {
+                        str.Format("      OFFSET / MODULE = %u\r\n      BIT IN THE BYTE = %u\r\n",
+                                   static_cast<unsigned>(item.m_dwOffset / 8), static_cast<unsigned>(item.m_dwOffset % 8));
+                    } else {
+                        str.Format("      OFFSET / MODULE = %u\r\n", static_cast<unsigned>(item.m_dwOffset));
+                    }
+                    put(str);
+                    CString strType = LoadExportString(IDS_EXPORT_TYPE_BASE + nType);
+                    const BOOL bOutput = item.m_nIOType != 0;
+                    CString strText;
+                    if (item.m_enCategory == 2) {
+                        if (item.m_dwNbIfArray > 1) strType += "s";
+                        strText = CheckedFormat(LoadExportString(bOutput ? IDS_EXPORT_ARRAY_OUTPUT : IDS_EXPORT_ARRAY_INPUT),
+                                                static_cast<int>(item.m_dwNbIfArray), strType);
+                    } else {
+                        const CString strDir = LoadExportString(IDS_EXPORT_DIRECTION_BASE + (bOutput ? 1 : 0));
+                        strText = bFrench ? strType + " " + strDir : strDir + strType;
+                    }
+                    put("      DATA TYPE       = " + strText + "\r\n");
+                }
+            }
+        }
+        file.Close();
+    } catch (const CFileException&) {
+        file.Abort();
+        AfxMessageBox(LoadConsoleString(IDS_LISTING_FILE_ERROR));
+    }
 }
 
 BOOL CTagDatabase::LoadConfTag()

@@ -37,8 +37,12 @@ struct ST_TAG_DATABASE_LINKS
     std::function<BOOL(int nBoard)> hasBoard;
     std::function<int(int nBoard)> getChannelCount;
     std::function<BOOL(int nBoard, int nChannel)> channelHasProtocol;
-    // The exports written after the item files (variables exchange file, item listing).
+    // The exports written after the item files; by default the variables exchange file, then the item listing.
     std::function<void(class CTagDatabase& db)> writeExports;
+    // The module name the plug-in gave with the channel limits.
+    std::function<CString()> getModuleName;
+    // TRUE when the item listing speaks French.
+    std::function<BOOL()> isFrench;
 };
 
 class CTagDatabase : public CInterfaceTagConsole
@@ -85,6 +89,11 @@ public:
 
     BOOL LoadConfTag();
     BOOL SaveConfTag();
+    // "item configuration.lst" in the configuration folder; a failure keeps the previous file.
+    void WriteItemListing();
+    CString GetConfigFolder() const { return ConfigFolder(); }
+    CString GetModuleName() const;
+    void GetExportLimits(DWORD& dwOutput, DWORD& dwInput, BYTE& byAlignment) const;
     void RemoveEquipment(const char* pszKey);
     void RemoveAllEquipments();
     BOOL GetItemOffset(DWORD& dwBits, const CTagTopic* pTopic, BOOL bOutput);

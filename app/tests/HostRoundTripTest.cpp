@@ -113,6 +113,9 @@ protected:
     CDocChan* OpenChannel()
     {
         m_pApp->GetSettings().SetProtocol(PROTO_A);
+        // The configuration tree shows the protocol the settings now hold.
+        if (CConfigTreeLink* pTree = m_pApp->GetConfigView())
+            pTree->RebuildFromSettings();
         m_pApp->SetCurrentChannel(1, 0, PROTO_A);
         m_pApp->OpenProtocolConfiguration();
         CMultiDocTemplate* pTemplate = m_pApp->GetDocTemplate();
@@ -368,6 +371,9 @@ protected:
     CDocChan* OpenChannel()
     {
         m_pApp->GetSettings().SetProtocol(PROTO_A);
+        // The configuration tree shows the protocol the settings now hold.
+        if (CConfigTreeLink* pTree = m_pApp->GetConfigView())
+            pTree->RebuildFromSettings();
         m_pApp->SetCurrentChannel(1, 0, PROTO_A);
         m_pApp->OpenProtocolConfiguration();
         CMultiDocTemplate* pTemplate = m_pApp->GetDocTemplate();
@@ -496,6 +502,8 @@ TEST_F(DevSaveTest, NoListingForAnotherModeOrAClosedChannel)
     // Open, but the configuration's channel has a protocol the catalogue does not configure by plug-in.
     ASSERT_NE(OpenChannel(), nullptr);
     m_pApp->GetSettings().SetProtocol(999);
+    if (CConfigTreeLink* pTree = m_pApp->GetConfigView())
+        pTree->RebuildFromSettings();
     m_pApp->WriteProtocolListing();
     EXPECT_EQ(ReadFile(Config() / CProtocolListing::FILE_NAME), "earlier");
 }
@@ -541,8 +549,7 @@ TEST_F(HostRoundTripTest, SaveReportsToTheHost)
     Put(m_pathTool / "EDS" / "stale.eds", "old");
     ASSERT_TRUE(StartHost("Open"));
     ASSERT_NE(OpenChannel(), nullptr);
-    // What the item exports and the builder leave in the configuration folder.
-    Put(m_pathLocal / "PLC_1.XSY", "xsy");
+    // What the builder leaves in the configuration folder; the save writes the XSY itself.
     Put(m_pathLocal / "PLC_1.BIN", "bin");
     Put(m_pathLocal / "EDS" / "dev.eds", "eds");
     Put(m_pathLocal / "Work" / "tmp.txt", "not for the host");
@@ -558,7 +565,9 @@ TEST_F(HostRoundTripTest, SaveReportsToTheHost)
     EXPECT_FALSE(strStamp.empty());
     EXPECT_EQ(Stamp(m_pathLocal), strStamp);
     EXPECT_EQ(Stamp(m_pathTool), strStamp);
-    EXPECT_EQ(ReadFile(m_pathProject / "PLC_1.XSY"), "xsy");
+    const std::string strXsy = ReadFile(m_pathLocal / "PLC_1.XSY");
+    EXPECT_NE(strXsy.find("<VariablesExchangeFile"), std::string::npos) << "written by the channel's save";
+    EXPECT_EQ(ReadFile(m_pathProject / "PLC_1.XSY"), strXsy);
     EXPECT_EQ(ReadFile(m_pathProject / "PLC_1.BIN"), "bin");
     std::set<std::string> expected;
     for (const std::string& strName : Entries(m_pathLocal))

@@ -1,0 +1,49 @@
+// CXsyExport: the variables exchange file of a channel, through which the host
+// takes the channel's items over as PLC variables: one variable per exchange
+// area, typed by a structure of the devices, and one structure per device
+// laid out byte by byte with explicit padding and bit comments.
+#pragma once
+
+#include "platform/File.h"
+#include "platform/String.h"
+#include "platform/Types.h"
+
+#include <vector>
+
+class CTagDatabase;
+class CTagEquipment;
+class CTagTopic;
+struct CTagItem;
+
+class CXsyExport
+{
+public:
+    // Writes the file of the database's channel; TRUE when it was written.
+    BOOL Write(CTagDatabase& db);
+
+    // The text as it may stand inside an attribute or an element.
+    static CString EscapeXml(const CString& strText);
+
+private:
+    struct ST_DIRECTION_STOP
+    {
+    };
+    BOOL LoadTemplates();
+    void Put(const CString& strText);
+    void Member(const CString& strName, const CString& strType, const CString& strComment);
+    void WriteStructures(int nDirection);
+    void WriteTopic(const CTagEquipment& equipment, const CTagTopic& topic, unsigned& nFiller);
+    void Filler(const CTagEquipment& equipment, const std::vector<const CTagItem*>& bits, unsigned long long nBytes,
+                unsigned long long nPosition, unsigned& nFiller);
+    void Report(const CString& strText);
+
+    CString m_templates[5];
+    CString m_strTimeStamp;
+    CTagDatabase* m_pDb = nullptr;
+    CFile m_file;
+    CString m_strModule;
+    const char* m_pszDirection = "IN";
+    int m_nDirection = 0;
+    BYTE m_byAlignment = 2;
+    CString m_strPath;
+};
