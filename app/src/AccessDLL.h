@@ -48,6 +48,14 @@ public:
     void SetMultiConfig(int n) { m_nMultiConfig = n; }
     int GetMultiConfig() const { return m_nMultiConfig; }
     DWORD GetBoard() const { return m_dwBoard; }
+    // An address inside the loaded library (its first entry point found); null when none.
+    const void* GetAnyEntryAddress() const
+    {
+        for (FARPROC p : m_pfn)
+            if (p)
+                return reinterpret_cast<const void*>(p);
+        return nullptr;
+    }
     DWORD GetChannel() const { return m_dwChannel; }
 
     BOOL EquipListInit(CTreeCtrl* pTree);

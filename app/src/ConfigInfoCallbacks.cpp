@@ -1,6 +1,7 @@
 #include "ConfigInfoCallbacks.h"
 
 #include "ConsoleApp.h"
+#include "MainFrame.h"
 
 // The plug-in calls these from inside its entry points: an exception must not
 // unwind into its frames.
@@ -20,6 +21,8 @@ void ConfigInfoSetOnlineState(DWORD dwCommMode, DWORD dwModuleState, DWORD dwDia
     try {
         if (CConsoleApp* pApp = AfxGetConsoleApp())
             pApp->SetOnlineState(dwCommMode, dwModuleState, dwDiagFlag);
+        if (auto* pFrame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+            pFrame->ConfigInfoSetOnlineState(dwCommMode, dwModuleState, dwDiagFlag);
     } catch (...) {
     }
 }

@@ -300,7 +300,9 @@ void CConfigSettings::Reload(int* pnFlag, WPARAM, LPARAM)
     if (SysGetParam(SYS_PARAM_CONFIG_PATH, szDirectory, nullptr))
         m_app.SetConfigDirectory(szDirectory);
     m_app.GetLogger().OpenLog(m_app.GetConfigDirectory());
-    Read();
+    // A configuration this version must not write over: nothing is saved for the rest of the run.
+    if (!Read())
+        m_app.SetSavingSuppressed(1);
     if (CConfigTreeLink* pTree = m_app.GetConfigView())
         pTree->RebuildFromSettings();
     if (pnFlag)

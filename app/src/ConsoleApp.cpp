@@ -3,9 +3,13 @@
 #include "AccessDLL.h"
 #include "DocChan.h"
 #include "ConsoleResources.h"
+#include "ChildFrameChan.h"
 #include "FolderCopy.h"
-#include "MainWindow.h"
+#include "FrameResources.h"
+#include "MainConfigView.h"
+#include "MainFrame.h"
 #include "ProtocolListing.h"
+#include "TreeViewChan.h"
 #include "Resource.h"
 #include "TpfOutReader.h"
 
@@ -118,7 +122,8 @@ void GetXsyFileName(CString& strName)
 CConsoleApp::CConsoleApp()
     : m_pAppInfo(std::make_unique<CAppInfo>()), m_settings(*this), m_tpfIn(*this), m_tpfOut(*this)
 {
-    m_pDocTemplate = std::make_unique<CMultiDocTemplate>(IDR_CHANNEL_TYPE, RUNTIME_CLASS(CDocChan), nullptr, nullptr);
+    m_pDocTemplate = std::make_unique<CMultiDocTemplate>(IDR_CHANNEL_TYPE, RUNTIME_CLASS(CDocChan),
+                                                         RUNTIME_CLASS(CChildFrameChan), RUNTIME_CLASS(CTreeViewChan));
     ConsoleResources();
     g_pOutputInfo = &m_logger;
     g_pApp = this;
@@ -291,6 +296,13 @@ int CConsoleApp::ExitInstance()
     // The frame closes its channels before the application ends.
     if (m_pDocTemplate)
         m_pDocTemplate->CloseAllDocuments(TRUE);
+    if (m_pMainFrame) {
+        CMainFrame* pFrame = m_pMainFrame;
+        m_pMainFrame = nullptr;
+        if (AfxGetMainWnd() == pFrame)
+            AfxSetMainWnd(nullptr);
+        pFrame->DestroyWindow();
+    }
     // A run that reported no save tells the host that nothing new waits.
     if (m_strHostStatus.IsEmpty() && m_nLaunchMode == LAUNCH_TPF_IN)
         m_tpfOut.Write(m_nHostSaidSynchronized ? "ToBeSynchronized" : "UpToDate",
@@ -305,7 +317,6 @@ int CConsoleApp::ExitInstance()
         Trace("Mutex released");
     }
     m_pAccessDLL.reset();
-    m_pMainWindow.reset();
     ReleaseXmlDocument();
     return 0;
 }
@@ -393,12 +404,23 @@ bool CConsoleApp::CheckConfigWritable()
     return true;
 }
 
+QWidget* CConsoleApp::GetMainWindow() const
+{
+    return m_pMainFrame ? m_pMainFrame->GetSafeHwnd() : nullptr;
+}
+
 BOOL CConsoleApp::CreateMainWindow()
 {
-    auto pWindow = std::make_unique<CMainWindow>();
-    pWindow->setWindowTitle(QString::fromUtf8(m_strTitle.GetString()));
-    pWindow->showMaximized();
-    m_pMainWindow = std::move(pWindow);
+    LoadFrameResources();
+    auto* pFrame = new CMainFrame;
+    AfxSetMainWnd(pFrame);
+    if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) {
+        AfxSetMainWnd(nullptr);
+        return FALSE;
+    }
+    m_pMainFrame = pFrame;
+    pFrame->SetWindowText(m_strTitle);
+    pFrame->ShowWindow(SW_SHOWMAXIMIZED);
     return TRUE;
 }
 
@@ -507,12 +529,15 @@ void CConsoleApp::OpenProtocolConfiguration()
     strKey.Format("PROTOCOL_%d", static_cast<int>(m_wCurrentProtocol));
     SetCurrentProtocolKey(strKey);
     m_pDocTemplate->OpenDocumentFile("DLLCNF", TRUE);
-    if (m_pMainWindow)
-        m_pMainWindow->setWindowTitle(QString::fromUtf8(m_strTitle.GetString()));
+    if (m_pMainFrame)
+        m_pMainFrame->SetWindowText(m_strTitle);
 }
 
 ST_CONFIG_NODE* CConsoleApp::FindBoardNode(int nBoardNumber)
 {
+    if (m_pMainFrame && m_pMainFrame->GetConfigView())
+        if (ST_CONFIG_NODE* pNode = m_pMainFrame->GetConfigView()->FindBoardNode(nBoardNumber))
+            return pNode;
     if (nBoardNumber < 1 || nBoardNumber > 8)
         nBoardNumber = 0; // a node of nothing: type 0, address 0.0.0.0
     ST_CONFIG_NODE& node = m_boardNodes[nBoardNumber];
@@ -529,6 +554,8 @@ void CConsoleApp::SetModuleIpAddress(int nBoardNumber, const BYTE* pbyAddress)
 {
     if (!pbyAddress || nBoardNumber < 1 || nBoardNumber > 8)
         return;
+    if (m_pMainFrame && m_pMainFrame->GetConfigView())
+        m_pMainFrame->GetConfigView()->SetModuleIpAddress(nBoardNumber, pbyAddress);
     ST_CONFIG_NODE& node = m_boardNodes[nBoardNumber];
     std::memcpy(node.byIpAddress, pbyAddress, sizeof node.byIpAddress);
     if (nBoardNumber == 1) {
@@ -548,8 +575,8 @@ void CConsoleApp::SetOnlineState(DWORD dwCommMode, DWORD dwModuleState, DWORD dw
 void CConsoleApp::ResetMainWindowCaption()
 {
     const CString& strTitle = m_pAppInfo->GetTitle();
-    if (m_pMainWindow && !strTitle.IsEmpty())
-        m_pMainWindow->setWindowTitle(QString::fromUtf8(strTitle.GetString()));
+    if (m_pMainFrame && !strTitle.IsEmpty())
+        m_pMainFrame->SetWindowText(strTitle);
 }
 
 // ---- Host configuration opening ----

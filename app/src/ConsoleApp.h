@@ -20,6 +20,7 @@
 class QWidget;
 class CAccessDLL;
 class CMultiDocTemplate;
+class CMainFrame;
 
 enum EN_LAUNCH_MODE : int { LAUNCH_STEP_DEV = 0, LAUNCH_TPF_IN = 1 };
 
@@ -144,6 +145,7 @@ public:
     void SetCurrentProtocol(WORD w) { m_wCurrentProtocol = w; }
     void SetCurrentProtocolKey(const CString& str) { m_strCurrentProtocolKey = str; }
     BOOL IsPowerUser() const { return m_nPowerUser; }
+    void SetPowerUser(int n) { m_nPowerUser = n; }
     BYTE GetPlcAlignment() const { return m_byPlcAlignment; }
     void SetPlcAlignment(BYTE by) { m_byPlcAlignment = by; }
     BOOL IsTraceLogOn() const { return m_nTraceOn; }
@@ -180,7 +182,9 @@ public:
     int IsSettingsModifiedAtOpen() const { return m_nSettingsModifiedAtOpen; }
     CConfigTreeLink* GetConfigView() const { return m_pConfigView; }
     void SetConfigView(CConfigTreeLink* p) { m_pConfigView = p; }
-    QWidget* GetMainWindow() const { return m_pMainWindow.get(); }
+    // The main frame's window; null before it exists.
+    QWidget* GetMainWindow() const;
+    CMainFrame* GetMainFrame() const { return m_pMainFrame; }
     CNamedMutex* GetInstanceMutex() const { return m_pInstanceMutex.get(); }
     CNamedMutex* GetHostMutex() const { return m_pHostMutex.get(); }
 
@@ -245,7 +249,7 @@ private:
     CString m_strHelpPath;
     CString m_strTitle;
     SelectDlgFunction m_pfnSelectDlg;
-    std::unique_ptr<QWidget> m_pMainWindow;
+    CMainFrame* m_pMainFrame = nullptr; // deletes itself with its window
     DWORD m_dwCommMode = 1;
     DWORD m_dwModuleState = 0;
     DWORD m_dwDiagFlag = 0;

@@ -4,7 +4,9 @@
 #include "ConfigInfoCallbacks.h"
 #include "ConsoleApp.h"
 #include "ConsoleResources.h"
+#include "FrameResources.h"
 #include "Resource.h"
+#include "TreeViewChan.h"
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
@@ -105,6 +107,8 @@ BOOL CDocChan::OnOpenDocument(LPCTSTR lpszPathName)
 
 BOOL CDocChan::OpenChannel()
 {
+    if (m_pChannelView)
+        return m_pChannelView->OpenChannel();
     if (ChannelOpener())
         return ChannelOpener()(*this);
     CConsoleApp* pApp = AfxGetConsoleApp();
@@ -152,7 +156,7 @@ BOOL CDocChan::SaveModified()
     if (pApp && pApp->GetSaveWithoutPrompt() == 1)
         return DoSave(m_strPathName, FALSE);
     UINT nPrompt = pApp ? static_cast<UINT>(pApp->GetSavePromptId()) : IDS_SAVE_MODIFICATIONS;
-    switch (AfxMessageBox(LoadConsoleString(nPrompt), MB_YESNOCANCEL)) {
+    switch (AfxMessageBox(LoadAppString(nPrompt), MB_YESNOCANCEL)) {
     case IDCANCEL:
         return FALSE;
     case IDYES:

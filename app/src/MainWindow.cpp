@@ -1,31 +1,38 @@
 #include "MainWindow.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
-CMainWindow::CMainWindow()
+namespace {
+class CPaintWatcher : public QObject
 {
-    setCentralWidget(new QWidget(this));
-    centralWidget()->installEventFilter(this);
-    resize(1024, 768);
-}
+public:
+    CPaintWatcher(QWidget* pWindow, std::function<void()> pfn) : QObject(pWindow), m_pfn(std::move(pfn)) {}
 
-void CMainWindow::CallWhenPainted(std::function<void()> pfn)
-{
-    m_pfnPainted = std::move(pfn);
-    centralWidget()->update();
-}
-
-bool CMainWindow::eventFilter(QObject* pObject, QEvent* pEvent)
-{
-    if (pEvent->type() == QEvent::Paint && m_pfnPainted) {
-        // After the paint has finished, not inside it.
-        QTimer::singleShot(0, this, [this] {
-            if (auto pfn = std::move(m_pfnPainted)) {
-                m_pfnPainted = nullptr;
-                pfn();
-            }
-        });
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Paint && m_pfn) {
+            // After the paint has finished, not inside it.
+            auto pfn = std::move(m_pfn);
+            m_pfn = nullptr;
+            QTimer::singleShot(50, parent(), [pfn] { pfn(); });
+        }
+        return QObject::eventFilter(pObject, pEvent);
     }
-    return QMainWindow::eventFilter(pObject, pEvent);
+
+private:
+    std::function<void()> m_pfn;
+};
+} // namespace
+
+void CallWhenPainted(QWidget* pWindow, std::function<void()> pfn)
+{
+    if (!pWindow)
+        return;
+    auto* pWatcher = new CPaintWatcher(pWindow, std::move(pfn));
+    pWindow->installEventFilter(pWatcher);
+    pWindow->update();
 }

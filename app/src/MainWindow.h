@@ -1,22 +1,9 @@
-// CMainWindow: the program's main window, a plain titled window until the
-// main frame with its bars and views replaces it.
+// Runs a function once the main window was first painted (the start without a display).
 #pragma once
-
-#include <QMainWindow>
 
 #include <functional>
 
-class CMainWindow : public QMainWindow
-{
-public:
-    CMainWindow();
+class QWidget;
 
-    // Runs once, on the event loop, after the window was first painted.
-    void CallWhenPainted(std::function<void()> pfn);
-
-protected:
-    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
-
-private:
-    std::function<void()> m_pfnPainted;
-};
+// Runs once, on the event loop, after the window (or any of its children) was painted.
+void CallWhenPainted(QWidget* pWindow, std::function<void()> pfn);

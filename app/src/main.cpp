@@ -2,6 +2,7 @@
 // saves its main window as a PNG in the state folder, prints the file's path
 // and ends normally.
 #include "ConsoleApp.h"
+#include "MainFrame.h"
 #include "MainWindow.h"
 #include "Screenshot.h"
 
@@ -9,12 +10,22 @@
 #include "platform/ui/QtMessageBox.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace {
+
+// The offscreen platform cannot pass size hints on and says so for every
+// docked window; that is no message of ours.
+void QtMessages(QtMsgType type, const QMessageLogContext& context, const QString& msg)
+{
+    if (msg.contains(QLatin1String("does not support propagateSizeHints")))
+        return;
+    qt_message_output(type, context, msg);
+}
 
 bool ScreenshotMode()
 {
@@ -26,6 +37,7 @@ bool ScreenshotMode()
 
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(QtMessages);
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName("Tarvic");
     const bool bScreenshot = ScreenshotMode();
@@ -46,8 +58,11 @@ int main(int argc, char** argv)
     }
     int nResult = 0;
     if (bScreenshot) {
-        auto* pWindow = static_cast<CMainWindow*>(pApp->GetMainWindow());
-        pWindow->CallWhenPainted([pWindow, &nResult] {
+        QWidget* pWindow = pApp->GetMainWindow();
+        CallWhenPainted(pWindow, [pWindow, &nResult, &pApp] {
+            // The first update (first channel, online state) comes before the picture.
+            if (CMainFrame* pFrame = pApp->GetMainFrame())
+                pFrame->OnIdleUpdateCmdUI();
             CString strPath = SaveWindowScreenshot(pWindow, CConsoleApp::StateDirectory());
             if (strPath.IsEmpty()) {
                 std::fprintf(stderr, "tarvic: the screenshot could not be saved\n");
@@ -56,7 +71,7 @@ int main(int argc, char** argv)
                 std::printf("%s\n", strPath.GetString());
                 std::fflush(stdout);
             }
-            pWindow->close();
+            QApplication::quit();
         });
     }
     int nLoop = qtApp.exec();

@@ -57,9 +57,12 @@ TEST_F(ChannelDocumentTest, OpenDescribesTheChannelToThePlugin)
                                   "callbacks=set,set,set,set host=set";
     int nRecord = IndexOf(strRecord);
     ASSERT_GE(nRecord, 0) << ::testing::PrintToString(calls);
-    ASSERT_GE(calls.size(), size_t(nRecord) + 3);
+    // Then the channel tree opens the channel in its own tree control.
+    ASSERT_GE(calls.size(), size_t(nRecord) + 5);
     EXPECT_EQ(calls[nRecord + 1], "A EquipListSetProtocol 156");
-    EXPECT_EQ(calls[nRecord + 2], "A UserConfigOpen 1 0 2 tree=null flag=set tags=set");
+    EXPECT_EQ(calls[nRecord + 2], "A EquipListSetProtocol 156");
+    EXPECT_EQ(calls[nRecord + 3], "A EquipListInit tree=null");
+    EXPECT_EQ(calls[nRecord + 4], "A UserConfigOpen 1 0 2 tree=set flag=set tags=set");
     const ST_MESSAGE_RECORD& last = m_pApp->GetLogger().GetRecords().back();
     EXPECT_EQ(last.strText.str(), "Opening mode: Open.");
     EXPECT_EQ(last.strLevel.str(), "Information  ");
@@ -88,7 +91,7 @@ TEST_F(ChannelDocumentTest, CallbacksReachTheApplication)
     BYTE byBoard2[4] = {172, 16, 0, 2};
     m_pApp->SetModuleIpAddress(2, byBoard2);
     ASSERT_NE(Open(2), nullptr);
-    EXPECT_TRUE(Called("A UserConfigOpen 2 0 1 tree=null flag=set tags=set")) << ::testing::PrintToString(Calls());
+    EXPECT_TRUE(Called("A UserConfigOpen 2 0 1 tree=set flag=set tags=set")) << ::testing::PrintToString(Calls());
     EXPECT_TRUE(Called("A host DeviceName=PLC_7 ProjectOpeningMode=New OutputDataWordRootString=%MW"));
     EXPECT_EQ(Ip(m_pApp->GetSettings().GetIpAddress()), "192.168.7.9");
     EXPECT_EQ(Ip(m_pApp->FindBoardNode(1)->byIpAddress), "192.168.7.9");
@@ -187,5 +190,6 @@ TEST_F(ChannelDocumentTest, CloseTellsThePluginFirstAndListingGoesToIt)
     pDoc->OnCloseDocument();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"A UserConfigWriteChannelLSTFile file=null", "A UserConfigClose"}));
     EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 0);
-    EXPECT_NE(m_pApp->GetAccessDLL(), nullptr); // the plug-in outlives the document
+    // The channel tree went with its window: no protocol is current any more.
+    EXPECT_TRUE(m_pApp->GetCurrentProtocolKey().IsEmpty());
 }

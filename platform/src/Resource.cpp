@@ -1,5 +1,7 @@
 #include "platform/Resource.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -118,4 +120,18 @@ const CResourceBundle* AfxFindResourceBundle(const char* pszName)
 BOOL CString::LoadString(UINT nID)
 {
     return AfxLoadString(nID, *this);
+}
+
+const CResourceBundle* AfxFindResourceBundleOfModule(const void* pAddressInModule)
+{
+    Dl_info target{};
+    if (!pAddressInModule || ::dladdr(pAddressInModule, &target) == 0 || !target.dli_fbase)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(ChainMutex());
+    for (const CResourceBundle* p : Chain()) {
+        Dl_info info{};
+        if (::dladdr(static_cast<const void*>(p), &info) != 0 && info.dli_fbase == target.dli_fbase)
+            return p;
+    }
+    return nullptr;
 }

@@ -5,11 +5,28 @@
 //   modified <0|1>      what UserConfigIsModified answers
 //   callback            UserConfigOpen reports through all four callbacks
 //   throw listing       the channel listing throws a disk-full file error after its line
+//   devices <n>         UserConfigOpen puts a scanner node in the tree and declares n devices,
+//                       each with one block of 64 input and 64 output bytes
+//   unsupported <id>    UserConfigOnSupportedCommand answers 0 for that command
+//   longtext            UserConfigGetTreeString fills the whole buffer without an end
+//   image <n>           UserConfigGetTreeImage answers n
 // Its channel listing is one line, "Stub <name> channel listing".
+// Its menus 100 (context) and 101 (channel), toolbar 102 and the texts of
+// its commands are resources of its own module.
 #define TARVIC_PLUGIN_SIDE
 #include "common/PluginInterface.h"
 
 #include "platform/File.h"
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/TreeCtrl.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+
 #include "vantor/OutputInfoInterface.h"
 
 #include <cstdio>
@@ -22,6 +39,43 @@
 namespace {
 
 COutputInfoInterface* g_pOutput = nullptr;
+
+const ST_STRING_RESOURCE kStrings[] = {
+    {20003, "Delete the selected node\nDelete"}, {20005, "Properties of the node\nProperties"},
+    {20012, "Insert a node\nInsert"}, {20014, "Go online (stub)\nGo Online"}, {20015, "Go offline (stub)\nGo Offline"},
+    {20009, "Diagnostic (stub)\nDiagnostic"}};
+CResourceBundle g_bundle("StubPlugin" STUB_NAME, kStrings, kStrings);
+
+const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [
+ {"id": 100, "items": [{"text": "Node", "items": [{"id": 20005, "text": "&Properties"}, {"id": 20012, "text": "&Insert"},
+   {"id": 20003, "text": "&Delete"}, {"separator": true}, {"id": 20013, "text": "&Expand or collapse"}]}]},
+ {"id": 101, "items": [{"text": "Channel", "items": [{"id": 20014, "text": "&Go Online"}, {"id": 20015, "text": "Go &Offline"},
+   {"id": 20009, "text": "&Diagnostic"}, {"id": 20016, "text": "Do&wnload"}]}]}]})JSON";
+const UINT kToolBar[] = {20014, 20015, 0, 20009};
+
+// The tree's images (bitmap 103): eight 16-pixel cells.
+QByteArray g_png;
+ST_DATA_RESOURCE g_bitmap[1];
+
+struct CStubResources
+{
+    CStubResources()
+    {
+        CDialogTemplates::LoadJson(QByteArray(kMenus));
+        CToolBarTemplates::Register(102, kToolBar, 4);
+        QImage strip(16 * 8, 16, QImage::Format_RGB32);
+        strip.fill(Qt::white);
+        for (int i = 0; i < 8; ++i)
+            for (int y = 3; y < 13; ++y)
+                for (int x = 3; x < 13; ++x)
+                    strip.setPixelColor(16 * i + x, y, QColor::fromHsv(i * 40, 200, 220));
+        QBuffer buffer(&g_png);
+        buffer.open(QIODevice::WriteOnly);
+        strip.save(&buffer, "PNG");
+        g_bitmap[0] = {103, RT_BITMAP, g_png.constData(), static_cast<UINT>(g_png.size())};
+        g_bundle.AddData(g_bitmap, 1);
+    }
+} g_stubResources;
 ST_CONFIG_INFO g_info {};
 
 std::string StubDir()
@@ -89,7 +143,18 @@ struct CUnloadLogger
 
 BOOL EquipListInit(CTreeCtrl* pTree) { Log("EquipListInit tree=" + Ptr(pTree)); return TRUE; }
 void EquipListRefresh() { Log("EquipListRefresh"); }
-void EquipListGetFilter(char (*)[50], int*, int*) { Log("EquipListGetFilter"); }
+void EquipListGetFilter(char (*pszNames)[50], int* pnValues, int* pnCurrent)
+{
+    Log("EquipListGetFilter");
+    // Three orders, the second current.
+    static const char* const kNames[] = {"By vendor", "By name", "By type"};
+    for (int i = 0; i < 3 && pszNames && pnValues; ++i) {
+        std::strcpy(pszNames[i], kNames[i]);
+        pnValues[i] = i;
+    }
+    if (pnCurrent)
+        *pnCurrent = 1;
+}
 void EquipListSetFilter(int nFilter) { Log("EquipListSetFilter " + std::to_string(nFilter)); }
 BOOL EquipListAddEquipment(const char* psz) { Log(std::string("EquipListAddEquipment ") + (psz ? psz : "null")); return TRUE; }
 void EquipListRemoveEquipment() { Log("EquipListRemoveEquipment"); }
@@ -107,6 +172,23 @@ BOOL UserConfigOpen(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType, CTreeCtrl
         std::to_string(dwBoardType) + " tree=" + Ptr(pTree) + " flag=" + Ptr(pdwModified) + " tags=" + Ptr(pTags));
     if (pdwModified)
         *pdwModified = 0;
+    int nDevices = 0;
+    for (int n = 1; n <= 256; ++n)
+        if (Requested("devices " + std::to_string(n)))
+            nDevices = n;
+    if (pTree && nDevices > 0) {
+        HTREEITEM hRoot = pTree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, LPSTR_TEXTCALLBACK,
+                                            I_IMAGECALLBACK, I_IMAGECALLBACK, 0, 0, 1, TVI_ROOT, TVI_LAST);
+        for (int n = 0; n < nDevices && pTags; ++n) {
+            HTREEITEM hDevice = pTree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
+                                                  LPSTR_TEXTCALLBACK, I_IMAGECALLBACK, I_IMAGECALLBACK, 0, 0,
+                                                  static_cast<LPARAM>(100 + n), hRoot, TVI_LAST);
+            pTags->ModuleBegin(reinterpret_cast<TAG_EQUIP_HANDLE>(hDevice), n + 1, -1, 1, 0);
+            pTags->AddTopic("Block", 0, "K1", 64, 64);
+            pTags->ModuleEnd();
+        }
+        pTree->Expand(hRoot, TVE_EXPAND);
+    }
     if (Requested("callback")) {
         static const BYTE byNew[4] = {192, 168, 7, 9};
         if (g_info.pfnSetIpAddress)
@@ -211,7 +293,7 @@ BOOL UserConfigOnSupportedCommand(BC_ARGS UINT nId, DWORD* pdw)
 {
     Log("UserConfigOnSupportedCommand " + BC + std::to_string(nId));
     if (pdw)
-        *pdw = 1;
+        *pdw = Requested("unsupported " + std::to_string(nId)) ? 0 : 1;
     return TRUE;
 }
 void UserConfigGetTreeImage(BC_ARGS TREE_ITEM_DATA data, DWORD* pdw)
@@ -219,11 +301,16 @@ void UserConfigGetTreeImage(BC_ARGS TREE_ITEM_DATA data, DWORD* pdw)
     Log("UserConfigGetTreeImage " + BC + std::to_string(data));
     if (pdw)
         *pdw = 7;
+    for (int n = 0; n < 100; ++n)
+        if (pdw && Requested("image " + std::to_string(n)))
+            *pdw = static_cast<DWORD>(n);
 }
 void UserConfigGetTreeString(BC_ARGS TREE_ITEM_DATA data, char* psz)
 {
     Log("UserConfigGetTreeString " + BC + std::to_string(data));
-    if (psz)
+    if (psz && Requested("longtext"))
+        std::memset(psz, 'x', 300); // the program's buffer, without an end
+    else if (psz)
         std::strcpy(psz, "node");
 }
 void UserConfigDropFromEquipList(BC_ARGS TREE_ITEM_DATA data) { Log("UserConfigDropFromEquipList " + BC + std::to_string(data)); }

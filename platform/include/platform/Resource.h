@@ -43,6 +43,7 @@ struct ST_DATA_RESOURCE
 };
 
 constexpr UINT RT_HTML = 23;
+constexpr UINT RT_BITMAP = 2; // a PNG image
 
 class TARVIC_EXPORT CResourceBundle
 {
@@ -92,3 +93,8 @@ TARVIC_EXPORT BOOL AfxLoadString(UINT nId, CString& strText);
 TARVIC_EXPORT BOOL AfxFindResourceData(UINT nId, UINT nType, const void*& pData, UINT& nSize);
 // The bundle of that name in the chain, null when none.
 TARVIC_EXPORT const CResourceBundle* AfxFindResourceBundle(const char* pszName);
+
+// The bundle that lives in the same loaded module as the address (any
+// function or object of that module, such as an entry point it exports);
+// null when that module has none.
+TARVIC_EXPORT const CResourceBundle* AfxFindResourceBundleOfModule(const void* pAddressInModule);

@@ -1,6 +1,7 @@
 #include "platform/ui/Document.h"
 
 #include "platform/MessageBox.h"
+#include "platform/ui/Frame.h"
 
 #include <algorithm>
 
@@ -12,6 +13,8 @@ CDocument::CDocument() = default;
 
 CDocument::~CDocument()
 {
+    for (CView* pView : m_views)
+        pView->m_pDocument = nullptr;
     if (m_pDocTemplate)
         m_pDocTemplate->RemoveDocument(this);
 }
@@ -60,9 +63,40 @@ BOOL CDocument::OnSaveDocument(LPCTSTR)
     return TRUE;
 }
 
+void CDocument::AddView(CView* pView)
+{
+    if (pView && std::find(m_views.begin(), m_views.end(), pView) == m_views.end()) {
+        m_views.push_back(pView);
+        pView->m_pDocument = this;
+    }
+}
+
+void CDocument::RemoveView(CView* pView)
+{
+    auto it = std::find(m_views.begin(), m_views.end(), pView);
+    if (it != m_views.end())
+        m_views.erase(it);
+    if (pView && pView->m_pDocument == this)
+        pView->m_pDocument = nullptr;
+}
+
 void CDocument::OnCloseDocument()
 {
-    // The views and the frame go here once they exist.
+    // The frames of the views go first; a frame holds several views of the document.
+    BOOL bAutoDelete = m_bAutoDelete;
+    m_bAutoDelete = FALSE;
+    while (!m_views.empty()) {
+        CView* pView = m_views.front();
+        CFrameWnd* pFrame = pView->GetParentFrame();
+        size_t n = m_views.size();
+        if (pFrame)
+            pFrame->DestroyWindow();
+        else
+            pView->DestroyWindow();
+        if (m_views.size() == n)
+            RemoveView(pView);
+    }
+    m_bAutoDelete = bAutoDelete;
     if (m_pDocTemplate)
         m_pDocTemplate->RemoveDocument(this);
     if (m_bAutoDelete)
@@ -149,11 +183,20 @@ void CDocTemplate::RemoveDocument(CDocument* pDoc)
         pDoc->m_pDocTemplate = nullptr;
 }
 
-CDocument* CDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL)
+CDocument* CDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible)
 {
     CDocument* pDoc = CreateNewDocument();
     if (!pDoc)
         return nullptr;
+    CFrameWnd* pFrame = nullptr;
+    if (m_pFrameClass && AfxGetMainWnd()) {
+        pFrame = CreateNewFrame(pDoc, nullptr);
+        if (!pFrame) {
+            RemoveDocument(pDoc);
+            delete pDoc;
+            return nullptr;
+        }
+    }
     BOOL bOpened = FALSE;
     if (!lpszPathName) {
         CString strTitle;
@@ -166,10 +209,14 @@ CDocument* CDocTemplate::OpenDocumentFile(LPCTSTR lpszPathName, BOOL)
             pDoc->SetPathName(lpszPathName);
     }
     if (!bOpened) {
+        if (pFrame)
+            pFrame->DestroyWindow();
         RemoveDocument(pDoc);
         delete pDoc;
         return nullptr;
     }
+    if (pFrame)
+        InitialUpdateFrame(pFrame, pDoc, bMakeVisible);
     return pDoc;
 }
 
@@ -196,4 +243,28 @@ void CDocTemplate::CloseAllDocuments(BOOL)
         if (m_docs.size() == n) // an override that did not leave the list
             RemoveDocument(pDoc);
     }
+}
+
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
+{
+    CCreateContext context;
+    context.m_pCurrentFrame = pOther;
+    context.m_pCurrentDoc = pDoc;
+    context.m_pNewViewClass = m_pViewClass;
+    context.m_pNewDocTemplate = this;
+    CObject* pObject = m_pFrameClass ? m_pFrameClass->CreateObject() : nullptr;
+    auto* pFrame = dynamic_cast<CFrameWnd*>(pObject);
+    if (!pFrame) {
+        delete pObject;
+        return nullptr;
+    }
+    // The frame deletes itself with its window.
+    if (!pFrame->LoadFrame(m_nIDResource, WS_CHILD | WS_CAPTION | WS_THICKFRAME, nullptr, &context))
+        return nullptr;
+    return pFrame;
+}
+
+void CDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible)
+{
+    pFrame->InitialUpdateFrame(pDoc, bMakeVisible);
 }

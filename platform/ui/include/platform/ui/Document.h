@@ -9,6 +9,8 @@
 #include <vector>
 
 class CDocTemplate;
+class CFrameWnd;
+class CView;
 
 class TARVIC_EXPORT CDocument : public CObject
 {
@@ -43,7 +45,14 @@ public:
 
     BOOL m_bAutoDelete = TRUE;
 
+    // Views: added when a view is created for the document, removed when it goes.
+    void AddView(CView* pView);
+    void RemoveView(CView* pView);
+    const std::vector<CView*>& GetViews() const { return m_views; }
+    CView* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
+
 protected:
+    std::vector<CView*> m_views;
     CString m_strTitle;
     CString m_strPathName;
     CDocTemplate* m_pDocTemplate = nullptr;
@@ -69,8 +78,10 @@ public:
     virtual CDocument* CreateNewDocument();
     virtual void AddDocument(CDocument* pDoc);
     virtual void RemoveDocument(CDocument* pDoc);
-    // Creates a document and opens the path in it (a new document without a
-    // path); null, with the document deleted, when opening fails.
+    // Creates a document, its frame and views (when the template names a frame
+    // class and the main window exists), and opens the path in it (a new
+    // document without a path); null, with the document and frame deleted,
+    // when opening fails. The frame's views get their initial update after.
     virtual CDocument* OpenDocumentFile(LPCTSTR lpszPathName, BOOL bMakeVisible = TRUE);
 
     int GetDocumentCount() const { return static_cast<int>(m_docs.size()); }
@@ -79,6 +90,9 @@ public:
     BOOL SaveAllModified();
     // Closes every document through OnCloseDocument.
     void CloseAllDocuments(BOOL bEndSession);
+    // A frame of the template's frame class for the document, with its views; null when none.
+    virtual CFrameWnd* CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther);
+    virtual void InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
 
 protected:
     UINT m_nIDResource;

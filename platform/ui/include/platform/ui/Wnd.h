@@ -87,6 +87,10 @@ public:
     virtual void PreSubclassWindow();
     virtual void PostNcDestroy();
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // Command routing (Frame.h): nCode CN_COMMAND carries the command out,
+    // CN_UPDATE_COMMAND_UI fills the CCmdUI in pExtra. With pHandlerInfo set
+    // a target only says whether it would handle the command. FALSE: not here.
+    virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, struct AFX_CMDHANDLERINFO* pHandlerInfo);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     // A notification this window sent to its parent, offered back first.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
@@ -213,6 +217,8 @@ public:
 
     // Qt side.
     QWidget* GetWidget() const { return m_hWnd; }
+    // Expires when this object goes: Qt callbacks that outlive it check it first.
+    std::weak_ptr<int> AliveToken() const { return m_pAlive; }
 
 protected:
     // Makes the widget of a new window; a class of its own window kind

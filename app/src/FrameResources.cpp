@@ -1,0 +1,402 @@
+#include "FrameResources.h"
+
+#include "AccessDLL.h"
+#include "Commands.h"
+#include "ConsoleResources.h"
+#include "Resource.h"
+
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/UiResources.h"
+
+#include <QByteArray>
+#include <QPainter>
+
+#include <cstdio>
+
+namespace {
+
+const ST_STRING_RESOURCE kEnglish[] = {
+    {IDS_TOOLS, "Tools"},
+    {IDS_TOOL_NOT_RUN, "Impossible to run %s."},
+    {IDS_MODIFICATIONS_TAKEN, "The modifications made in Merin have been taken into account. The configuration has been updated."},
+    {IDS_POWER_USER, "Access right: User with power"},
+    {IDS_ITEM_NOT_RENAMED, "This item cannot be renamed"},
+    {IDS_ITEMS_NOT_DELETED, "Some items cannot be deleted."},
+    {IDS_MODULE_DELETED, "Module deleted\n"},
+    {IDS_MODULE_ADDED, "Module added\n"},
+    {IDS_FILE_NOT_COPIED, "Error. The file is not copied."},
+    {IDS_DEVICE_NAME_USED, "Error: this device name already exists for another device."},
+    {IDS_RESTART_APPLICATIONS, "The configuration type has been modified. You must restart all the applications communicating with the module."},
+    {IDS_CONVERT_QUESTION, "The configuration has been created with a previous version of the Tarvic.\nThis configuration has to be converted.\n\nPress OK to start the conversion.\n\nPress cancel to choose another configuration."},
+    {IDS_CONVERT_FINISHED, "The configuration conversion is finished!"},
+    {IDS_CHOOSE_ANOTHER, "You have to choose another configuration."},
+    {6050, "bit"}, {6051, "byte"}, {6052, "word"}, {6053, "dword"}, {6054, "real"},
+    {6060, "Name of the item"}, {6061, "Type of the item"}, {6062, "Offset of the item in the device"},
+    {6063, "Offset of the item in the connection"}, {6064, "Position of the bit in the byte"}, {6065, ""},
+    {7001, "Data Type"}, {7002, "Offset/Device"}, {7003, "Offset/Connection"}, {7004, "Position in the Byte"},
+    {7005, "Address"},
+    {IDS_CONFIGURATION_LABEL, "Configuration:"},
+    {7012, "Read/Write"}, {7013, "Read Only"},
+    {IDS_INPUT_WORD, "Input "}, {IDS_OUTPUT_WORD, "Output "},
+    {IDS_ITEM_PROPERTIES, "Item Properties"},
+    {IDS_CANCEL, "&Cancel"},
+    {IDS_ARRAY_INPUT, "Array of %d input %s"}, {IDS_ARRAY_OUTPUT, "Array of %d output %s"},
+    {IDS_MODULE_STATE_LABEL, "Module State:"},
+    {IDS_DELETE_ITEMS, "Delete all selected item(s) ?"},
+    {IDS_ITEM_NAME_USED, "This item name already exists in the same device!"},
+    {IDS_DESCRIPTION, "Description"},
+    {IDS_INPUT_ITEM_NAME, "Input Item Name"}, {IDS_OUTPUT_ITEM_NAME, "Output Item Name"},
+    {IDS_COMM_MODE_LABEL, "Communication Mode:"},
+    {IDS_UPDATING_CHANNEL, "Updating configuration module %d channel %d...\n"},
+    {IDS_CHANNEL_UPDATED, "Module %d channel %d update completed.\n\n"},
+    {IDS_TYPE_CHANGED, "The type of the module is changed. If you confirm this choice, the configuration of the previous module will be lost !"},
+    {IDS_DELETE_MODULE, "Caution, a module deletion is irreversible. You are going to delete the configured module. If you confirm this choice, its configuration will be lost !"},
+    {IDS_DEVICE_LIBRARY, "Device Library"},
+    {IDS_NETWORK_DETECTION, "Network Detection"},
+    {IDS_NOT_AVAILABLE, "Not available."},
+    {IDS_CHOOSE_SORT, "Choose the type of sort"},
+    {IDS_MODULE_CONFIGURATION, "Module Configuration"},
+    {IDS_DEVICES_MENU, "De&vices"},
+    {IDS_OUTPUT_MESSAGE_VIEW, "Output Message View"},
+    {IDS_LISTING_NOT_FOUND, "The listing file is not found!"},
+    {33413, "Offline"}, {33414, "Online"}, {33415, "Different"}, {33416, "Diag"},
+    {33450, "Unknown"}, {33451, "Started"}, {33452, "Stop"}, {33453, "Run"}, {33454, "No Link"},
+    {IDS_MODULE_N, "Module %d:"},
+    {IDS_CHANNEL_N, "Channel %d "},
+    {IDS_SELECT_MODULE, "Select the Module to Add:"},
+    {IDS_MODULE_PROPERTIES, "Module Properties"},
+    {IDS_ADD_NEW_MODULE, "Add New Module"},
+    {IDS_CHANNEL_TITLE, "Configuration module %d channel %d"},
+    {IDS_SAVE_BEFORE_LISTING, "Do you want to save the configuration before to display or print the listing?"},
+    {IDS_SAVE_BEFORE_ONLINE, "Do you want to save the configuration before to go online?"},
+    {IDS_SAVE_BEFORE_SWITCH, "Do you want to save before closing the current configuration and opening the selected protocol configuration?"},
+    {IDS_SAVE_BEFORE_MANAGER, "Do you want to save the current configuration before opening the configuration manager?"},
+    {IDS_SAVE_BEFORE_DOWNLOAD, "Do you want to save the configuration before to download it in the module?"},
+    {IDS_SAVE_BEFORE_DIAG, "You must save the configuration before to use the diagnostic mode. Do you want to save?"},
+    {IDS_FILE_NOT_OPENED, "Impossible to open the file %s."},
+    {IDS_ERROR_TITLE, "Error"},
+    {IDS_OPEN_CHANNEL_FAILED, "Impossible to open the configuration (module %d, channel %d)"},
+    {IDS_CONVERT_SAVE_FAILED, "The channel %d of module %d could not be saved: the conversion is stopped and the configuration keeps its previous version."},
+    {IDS_KEY_CAPS, "MAJ"}, {IDS_KEY_NUM, "NUM"}, {IDS_KEY_SCROLL, "DEF"},
+    // Prompts and tips of the commands (prompt, line break, tip).
+    {ID_SAVE, "Save the active configuration on disk\nSave"},
+    {ID_LIST_AND_PRINT, "Save configuration and display or print listing\nList and Print"},
+    {ID_CONFIGURATION_MANAGER, "Open or create another configuration\nConfiguration Manager"},
+    {ID_VIEW_WORKSPACE, "Hide or show workspace\nWorkspace"},
+    {ID_VIEW_OUTPUT, "Hide or show output window\nOutput Window"},
+    {ID_ADVANCED_MODE, "switch in advance mode\nAdvanced Mode"},
+    {ID_MESSAGE_VIEW_CONFIG, "Message View Configuration\nMessage View Configuration"},
+    {ID_MESSAGE_COPY, "Copy and store it in clipboard\nCopy"},
+    {ID_MESSAGE_CLEAR, "Clear\nClear"},
+    {ID_DESC_ADD, "Add a new module in the configuration description\nAdd a new module in the configuration description"},
+    {ID_DESC_DELETE, "Delete an interface from the configuration description\nDelete"},
+    {ID_DESC_PROPERTIES, "Properties\nProperties"},
+    {ID_LIB_ADD, "Add Device in library\nAdd"},
+    {ID_LIB_SORT, "Sort the device library\nSort"},
+    {ID_NET_READ, "Read the network configuration\n Read Network Configuration"},
+    {ID_NET_REPLACE_ALL, "Replace the current configuration by the network configuration\nInsert and Replace &All"},
+    {ID_NET_ONLINE_ACTION, "Online action\nOnline Action"},
+    {ID_GO_ONLINE, "Online command.\nOnline command."},
+    {ID_GO_OFFLINE, "Offline command.\nOffline command."},
+    {ID_ITEM_ADD, "Add item(s) to the selected block\nAdd Item(s)"},
+    {ID_ITEM_DELETE, "Delete the selected item(s)\nDelete Item(s)"},
+    {ID_ITEM_RENAME, "Rename the selected item\nRename Item"},
+    {ID_ITEM_PROPERTIES, "Properties of the selected item\nProperties"},
+    {ID_CLOSE_PROTOCOL_VIEW, "Close Protocol View\nClose"},
+    {ID_EXPORT_XSY, "Export .XS&Y File\nExport .XS&Y File"},
+    {ID_APP_EXIT, "Close active configuration and allow to save\nExit"},
+    {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+    {ID_HELP_FINDER, "List Help topics\nHelp Topics"},
+};
+
+CResourceBundle g_frameBundle("TarvicFrame", kEnglish, kEnglish);
+
+// Menus of the program as data, in the window layer's template format.
+const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [
+ {"id": 150, "items": [
+  {"text": "&File", "items": [
+   {"id": 20201, "text": "&Save\tCtrl+S"}, {"separator": true},
+   {"id": 20220, "text": "&List and Print..."}, {"separator": true},
+   {"id": 20014, "text": "&Go Online"}, {"id": 20015, "text": "Go &Offline"}, {"separator": true},
+   {"text": "&Preferences", "items": [{"id": 20227, "text": "&Workspace"}, {"id": 32067, "text": "&Output Window"},
+     {"separator": true}, {"id": 20008, "text": "&Advanced Mode"}]},
+   {"text": "&Message View", "items": [{"id": 32795, "text": "Co&py"}, {"id": 32796, "text": "Clea&r"},
+     {"id": 32783, "text": "&Configuration..."}]},
+   {"separator": true}, {"id": 57665, "text": "E&xit"}]},
+  {"text": "&Description", "items": [{"id": 20206, "text": "&Add\tIns"}, {"id": 20205, "text": "&Delete\tSupp"},
+   {"separator": true}, {"id": 20208, "text": "P&roperties\tSpace"}]},
+  {"text": "&Help", "items": [{"id": 57670, "text": "H&elp"}, {"separator": true}, {"id": 57664, "text": "&About..."}]}
+ ]},
+ {"id": 129, "items": [
+  {"text": "&File", "items": [
+   {"id": 20201, "text": "&Save\tCtrl+S"}, {"separator": true},
+   {"id": 20220, "text": "&List and Print..."}, {"separator": true},
+   {"id": 20014, "text": "&Go Online"}, {"id": 20015, "text": "Go &Offline"}, {"separator": true},
+   {"text": "&Preferences", "items": [{"id": 20227, "text": "&Workspace"}, {"id": 32067, "text": "&Output Window"},
+     {"separator": true}, {"id": 20008, "text": "&Advanced Mode"}]},
+   {"text": "&Message View", "items": [{"id": 32795, "text": "Co&py"}, {"id": 32796, "text": "Clea&r"},
+     {"id": 32783, "text": "&Configuration..."}]},
+   {"separator": true}, {"id": 57665, "text": "E&xit"}]},
+  {"text": "&Description", "items": [{"id": 20206, "text": "&Add\tIns"}, {"id": 20205, "text": "&Delete\tSupp"},
+   {"separator": true}, {"id": 20208, "text": "&Properties\tSpace"}]},
+  {"text": "&Library", "items": [{"id": 20213, "text": "&Add\tIns"}, {"id": 20214, "text": "&Delete\tSupp"},
+   {"separator": true}, {"id": 20216, "text": "&Sort..."}, {"separator": true},
+   {"id": 20215, "text": "&Insert in Configuration"}, {"separator": true}, {"id": 20218, "text": "&Properties\tSpace"}]},
+  {"text": "&Network", "items": [{"id": 20209, "text": "&Read Network Configuration...\tCtrl+R"},
+   {"id": 20228, "text": "&Online Action"}, {"separator": true}, {"id": 20210, "text": "&Insert in Configuration"},
+   {"id": 20212, "text": "Insert and Replace &All"}, {"separator": true}, {"id": 20211, "text": "&Properties\tSpace"}]},
+  {"text": "&Items", "items": [{"id": 33073, "text": "&Add Item(s)\tIns"}, {"id": 32087, "text": "&Delete Item(s)\tSupp"},
+   {"id": 32082, "text": "&Rename Item\tF2"}, {"separator": true}, {"id": 32080, "text": "&Properties\tSpace"}]},
+  {"text": "&Help", "items": [{"id": 57670, "text": "&Tarvic Help"}, {"separator": true}, {"id": 57664, "text": "&About..."}]}
+ ]},
+ {"id": 155, "items": [{"text": "&Manager", "items": [{"id": 32778, "text": "&Configuration Manager..."},
+   {"id": 20206, "text": "&Add\tIns"}, {"id": 20205, "text": "&Delete\tSupp"}, {"id": 20208, "text": "P&roperties\tSpace"}]}]},
+ {"id": 181, "items": [{"text": "TEXT_POPUP", "items": [{"id": 32795, "text": "&Copy"}, {"id": 32796, "text": "Clea&r"},
+   {"id": 32783, "text": "C&onfiguration..."}]}]},
+ {"id": 183, "items": [{"text": "&Items", "items": [{"id": 33073, "text": "&Add Item(s)\tIns"},
+   {"id": 32087, "text": "&Delete Item(s)\tSupp"}, {"id": 32082, "text": "&Rename Item\tF2"}, {"separator": true},
+   {"id": 32080, "text": "&Properties\tSpace"}]}]}
+]})JSON";
+
+const char kDialogs[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dialogs": [
+ {"id": 2023, "title": "Please wait...", "size": [220, 86], "font": {"face": "MS Sans Serif", "size": 8},
+  "style": ["WS_POPUP", "WS_CAPTION", "DS_MODALFRAME", "DS_SETFONT", "WS_VISIBLE"],
+  "controls": [
+   {"id": 1000, "class": "SysAnimate32", "text": "", "style": [], "rect": [8, 6, 24, 20]},
+   {"id": 1002, "class": "STATIC", "text": "", "style": [], "rect": [40, 8, 172, 24]},
+   {"id": 1156, "class": "msctls_progress32", "text": "", "style": ["PBS_SMOOTH"], "rect": [8, 44, 170, 12]},
+   {"id": 2003, "class": "STATIC", "text": " 0 %", "style": [], "rect": [184, 46, 30, 10]}]},
+ {"id": 244, "title": "Properties", "size": [200, 62], "font": {"face": "MS Sans Serif", "size": 8},
+  "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
+  "controls": [
+   {"id": -1, "class": "STATIC", "text": "Device name:", "style": [], "rect": [8, 10, 60, 10]},
+   {"id": 5297, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_TABSTOP", "WS_BORDER"], "rect": [70, 8, 120, 13]},
+   {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [84, 40, 50, 14]},
+   {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["WS_TABSTOP"], "rect": [140, 40, 50, 14]}]},
+ {"id": 175, "title": "Sort Device Library", "size": [200, 150], "font": {"face": "MS Sans Serif", "size": 8},
+  "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
+  "controls": [
+   {"id": 5244, "class": "SysListView32", "text": "", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS", "WS_BORDER", "WS_TABSTOP"], "rect": [8, 8, 184, 112]},
+   {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [84, 128, 50, 14]},
+   {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["WS_TABSTOP"], "rect": [142, 128, 50, 14]}]},
+ {"id": 241, "title": "Preview or Print Listings", "size": [236, 96], "font": {"face": "MS Sans Serif", "size": 8},
+  "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
+  "controls": [
+   {"id": -1, "class": "BUTTON", "text": "Listing", "style": ["BS_GROUPBOX"], "rect": [8, 6, 150, 50]},
+   {"id": 5290, "class": "BUTTON", "text": "&Devices configuration", "style": ["BS_AUTORADIOBUTTON", "WS_GROUP", "WS_TABSTOP"], "rect": [16, 20, 136, 10]},
+   {"id": 5291, "class": "BUTTON", "text": "&Items configuration", "style": ["BS_AUTORADIOBUTTON"], "rect": [16, 36, 136, 10]},
+   {"id": 1003, "class": "BUTTON", "text": "Pre&view", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [170, 8, 58, 14]},
+   {"id": 1004, "class": "BUTTON", "text": "&Print", "style": ["WS_TABSTOP"], "rect": [170, 26, 58, 14]},
+   {"id": 5294, "class": "BUTTON", "text": "Print &All Listing", "style": ["WS_TABSTOP"], "rect": [170, 44, 58, 14]},
+   {"id": 9, "class": "BUTTON", "text": "&Help", "style": ["WS_TABSTOP"], "rect": [112, 74, 54, 14]},
+   {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["WS_TABSTOP"], "rect": [174, 74, 54, 14]}]},
+ {"id": 157, "title": "Add Module", "size": [240, 160], "font": {"face": "MS Sans Serif", "size": 8},
+  "style": ["WS_CHILD", "WS_CAPTION", "DS_SETFONT"],
+  "controls": [
+   {"id": -1, "class": "STATIC", "text": "IP address:", "style": [], "rect": [8, 10, 50, 10]},
+   {"id": 5408, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_TABSTOP", "WS_BORDER"], "rect": [62, 8, 90, 13]},
+   {"id": 5403, "class": "STATIC", "text": "", "style": [], "rect": [8, 30, 220, 10]},
+   {"id": 5364, "class": "SysListView32", "text": "", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS", "WS_BORDER", "WS_TABSTOP"], "rect": [8, 42, 224, 110]}]}
+]})JSON";
+
+const UINT kMainToolBar[] = {ID_SAVE, 0, ID_LIST_AND_PRINT, ID_VIEW_WORKSPACE, ID_VIEW_OUTPUT, ID_APP_ABOUT};
+const UINT kItemsToolBar[] = {ID_ITEM_ADD, ID_ITEM_DELETE, 0, ID_ITEM_PROPERTIES};
+const UINT kDescToolBar[] = {ID_DESC_ADD, ID_DESC_DELETE, 0, ID_DESC_PROPERTIES};
+const UINT kLibToolBar[] = {ID_LIB_ADD, ID_LIB_DELETE, 0, ID_LIB_PROPERTIES, ID_LIB_INSERT, 0, ID_LIB_SORT};
+const UINT kNetToolBar[] = {ID_NET_READ, 0, ID_NET_PROPERTIES, 0, ID_NET_INSERT, ID_NET_REPLACE_ALL, 0,
+                            ID_NET_ONLINE_ACTION};
+
+constexpr BYTE V = FVIRTKEY, C = FVIRTKEY | FCONTROL, S = FVIRTKEY | FSHIFT, A = FVIRTKEY | FALT;
+// The first entry that matches wins: the later Ctrl+C and Ctrl+V never fire.
+const ACCEL kAccel[] = {
+    {C, 'A', 57642}, {C, 'C', 57634}, {C, 'C', 20229}, {C, 'D', 20010}, {C, 'F', 32092}, {C, 'O', 32090},
+    {C, 'P', 57607}, {C, 'R', 20209}, {C, 'S', 20201}, {C, 'V', 57637}, {C, 'V', 32095}, {A, 0x08, 57643},
+    {S, 0x2E, 57635}, {V, 0x75, 32064}, {S, 0x75, 32064}, {C, 0x2D, 57634}, {S, 0x2D, 57637}, {V, 0x09, 32064},
+    {C, 0x09, 32014}, {C, 'W', 32024}, {C, 'X', 57635}, {C, 'Z', 57643},
+};
+
+thread_local const CResourceBundle* t_pPluginBundle = nullptr;
+
+// Images the program draws itself: one 16 by 16 cell per image.
+QImage DrawStrip(int nCount, const std::function<void(QPainter&, int)>& draw)
+{
+    QImage img(16 * nCount, 16, QImage::Format_RGB32);
+    img.fill(QColor(255, 255, 255));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (int i = 0; i < nCount; ++i) {
+        p.save();
+        p.translate(16 * i, 0);
+        draw(p, i);
+        p.restore();
+    }
+    return img;
+}
+
+void Glyph(QPainter& p, QColor fill, const char* pszText)
+{
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(fill);
+    p.drawRect(1, 2, 13, 12);
+    p.setPen(Qt::black);
+    QFont f = p.font();
+    f.setPixelSize(9);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(1, 2, 14, 12), Qt::AlignCenter, QString::fromLatin1(pszText));
+}
+
+QImage ToolBarStrip(const UINT* pButtons, int nCount, const std::function<void(QPainter&, UINT)>& draw)
+{
+    std::vector<UINT> ids;
+    for (int i = 0; i < nCount; ++i)
+        if (pButtons[i] != 0)
+            ids.push_back(pButtons[i]);
+    QImage img(16 * static_cast<int>(ids.size()), 15, QImage::Format_RGB32);
+    img.fill(QColor(192, 192, 192));
+    QPainter p(&img);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        p.save();
+        p.translate(16 * static_cast<int>(i), 0);
+        draw(p, ids[i]);
+        p.restore();
+    }
+    return img;
+}
+
+void ButtonGlyph(QPainter& p, UINT nID)
+{
+    struct G { UINT nID; QColor c; const char* psz; };
+    static const G kGlyphs[] = {
+        {ID_SAVE, QColor(70, 110, 200), "S"}, {ID_LIST_AND_PRINT, QColor(230, 230, 230), "P"},
+        {ID_VIEW_WORKSPACE, QColor(250, 220, 120), "W"}, {ID_VIEW_OUTPUT, QColor(180, 220, 180), "O"},
+        {ID_APP_ABOUT, QColor(255, 255, 160), "?"}, {ID_ITEM_ADD, QColor(140, 210, 140), "+"},
+        {ID_ITEM_DELETE, QColor(240, 140, 140), "x"}, {ID_ITEM_PROPERTIES, QColor(220, 220, 255), "P"},
+        {ID_DESC_ADD, QColor(140, 210, 140), "+"}, {ID_DESC_DELETE, QColor(240, 140, 140), "x"},
+        {ID_DESC_PROPERTIES, QColor(220, 220, 255), "P"}, {ID_LIB_ADD, QColor(140, 210, 140), "+"},
+        {ID_LIB_DELETE, QColor(240, 140, 140), "x"}, {ID_LIB_PROPERTIES, QColor(220, 220, 255), "P"},
+        {ID_LIB_INSERT, QColor(200, 200, 120), "I"}, {ID_LIB_SORT, QColor(200, 230, 250), "S"},
+        {ID_NET_READ, QColor(200, 230, 250), "R"}, {ID_NET_PROPERTIES, QColor(220, 220, 255), "P"},
+        {ID_NET_INSERT, QColor(200, 200, 120), "I"}, {ID_NET_REPLACE_ALL, QColor(200, 200, 120), "A"},
+        {ID_NET_ONLINE_ACTION, QColor(250, 200, 120), "O"}};
+    for (const G& g : kGlyphs)
+        if (g.nID == nID) {
+            Glyph(p, g.c, g.psz);
+            return;
+        }
+    Glyph(p, QColor(230, 230, 230), "");
+}
+
+QImage ProgramImage(UINT nId)
+{
+    switch (nId) {
+    case IDR_TOOLBAR_MAIN:
+        return ToolBarStrip(kMainToolBar, std::size(kMainToolBar) , ButtonGlyph);
+    case IDR_TOOLBAR_ITEMS:
+        return ToolBarStrip(kItemsToolBar, std::size(kItemsToolBar), ButtonGlyph);
+    case IDR_TOOLBAR_DESCRIPTION:
+        return ToolBarStrip(kDescToolBar, std::size(kDescToolBar), ButtonGlyph);
+    case IDR_TOOLBAR_LIBRARY:
+        return ToolBarStrip(kLibToolBar, std::size(kLibToolBar), ButtonGlyph);
+    case IDR_TOOLBAR_NETWORK:
+        return ToolBarStrip(kNetToolBar, std::size(kNetToolBar), ButtonGlyph);
+    case IDB_CONFIG_TREE:
+        // 0 configuration, 1 modules folder, 2 module, 5 channel, 6 open channel, 15 tools.
+        return DrawStrip(16, [](QPainter& p, int i) {
+            switch (i) {
+            case 0: Glyph(p, QColor(120, 160, 230), "C"); break;
+            case 1: case 15: p.setPen(QColor(150, 110, 20)); p.setBrush(QColor(250, 210, 90));
+                p.drawRect(1, 4, 13, 9); p.drawRect(1, 2, 5, 2); break;
+            case 2: Glyph(p, QColor(160, 200, 160), "M"); break;
+            case 5: Glyph(p, QColor(230, 230, 230), "c"); break;
+            case 6: Glyph(p, QColor(120, 220, 120), "c"); break;
+            default: break;
+            }
+        });
+    case IDB_ITEM_LIST: {
+        // 32..36 single items by type, 37..41 arrays by type.
+        return DrawStrip(42, [](QPainter& p, int i) {
+            static const char* const kType[] = {"b", "B", "W", "D", "R"};
+            if (i >= 32 && i < 37)
+                Glyph(p, QColor(210, 230, 255), kType[i - 32]);
+            else if (i >= 37 && i < 42)
+                Glyph(p, QColor(255, 225, 190), kType[i - 37]);
+        });
+    }
+    default:
+        return QImage();
+    }
+}
+
+class CAppUiResources : public IUiResources
+{
+public:
+    CString LoadString(UINT nID) override { return LoadAppString(nID); }
+    QImage LoadImage(UINT nID) override { return LoadAppImage(nID); }
+};
+
+CAppUiResources g_uiResources;
+
+} // namespace
+
+void LoadFrameResources()
+{
+    static bool s_bLoaded = false;
+    if (!s_bLoaded) {
+        s_bLoaded = true;
+        CString strError;
+        if (!CDialogTemplates::LoadJson(QByteArray(kMenus), &strError) ||
+            !CDialogTemplates::LoadJson(QByteArray(kDialogs), &strError))
+            std::fprintf(stderr, "tarvic: resources: %s\n", strError.GetString());
+        CToolBarTemplates::Register(IDR_TOOLBAR_MAIN, kMainToolBar, std::size(kMainToolBar));
+        CToolBarTemplates::Register(IDR_TOOLBAR_ITEMS, kItemsToolBar, std::size(kItemsToolBar));
+        CToolBarTemplates::Register(IDR_TOOLBAR_DESCRIPTION, kDescToolBar, std::size(kDescToolBar));
+        CToolBarTemplates::Register(IDR_TOOLBAR_LIBRARY, kLibToolBar, std::size(kLibToolBar));
+        CToolBarTemplates::Register(IDR_TOOLBAR_NETWORK, kNetToolBar, std::size(kNetToolBar));
+        CAcceleratorTemplates::Register(IDR_MAINFRAME, kAccel, std::size(kAccel));
+        CAcceleratorTemplates::Register(IDR_CHANNEL_TYPE, kAccel, std::size(kAccel));
+    }
+    SetUiResources(&g_uiResources);
+}
+
+CString LoadAppString(UINT nId)
+{
+    CString str;
+    if (t_pPluginBundle) {
+        if (t_pPluginBundle->LoadString(nId, str))
+            return str;
+        return CString();
+    }
+    if (g_frameBundle.LoadString(nId, str))
+        return str;
+    str = LoadConsoleString(nId);
+    if (!str.IsEmpty())
+        return str;
+    AfxLoadString(nId, str);
+    return str;
+}
+
+QImage LoadAppImage(UINT nId)
+{
+    if (t_pPluginBundle) {
+        const void* pData = nullptr;
+        UINT nSize = 0;
+        QImage img;
+        if (t_pPluginBundle->FindData(nId, RT_BITMAP, pData, nSize) && pData)
+            img.loadFromData(static_cast<const uchar*>(pData), static_cast<int>(nSize));
+        return img;
+    }
+    return ProgramImage(nId);
+}
+
+CPluginResourceScope::CPluginResourceScope(const CAccessDLL* pAccess) : m_pPrevious(t_pPluginBundle)
+{
+    t_pPluginBundle = pAccess ? AfxFindResourceBundleOfModule(pAccess->GetAnyEntryAddress()) : nullptr;
+}
+
+CPluginResourceScope::~CPluginResourceScope()
+{
+    t_pPluginBundle = static_cast<const CResourceBundle*>(m_pPrevious);
+}

@@ -1,0 +1,705 @@
+#include "MainFrame.h"
+
+#include "AccessDLL.h"
+#include "Commands.h"
+#include "ConfigEdit.h"
+#include "ConsoleApp.h"
+#include "DocChan.h"
+#include "FrameResources.h"
+#include "ListViewTag.h"
+#include "ListingDlg.h"
+#include "MainConfigView.h"
+#include "Resource.h"
+#include "TreeViewChan.h"
+#include "ChildFrameChan.h"
+#include "WaitProgressDlg.h"
+
+#include "platform/DesktopOpen.h"
+#include "platform/FileDialog.h"
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/Document.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+
+#include <filesystem>
+
+IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
+
+namespace {
+CMainFrame::SaveAllFunction& SaveAllHook()
+{
+    static CMainFrame::SaveAllFunction s_pfn;
+    return s_pfn;
+}
+
+CString Str(UINT nId) { return LoadAppString(nId); }
+
+// The view of the workspace tabs whose real content comes with the device library and network views.
+class CEmptyTabView : public CTreeView
+{
+};
+} // namespace
+
+CMainFrame::CMainFrame() = default;
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::SetSaveAllModifiedFunction(SaveAllFunction pfn)
+{
+    SaveAllHook() = std::move(pfn);
+}
+
+BOOL CMainFrame::SaveAllModified()
+{
+    if (SaveAllHook())
+        return SaveAllHook()();
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp || pApp->IsSavingSuppressed())
+        return TRUE;
+    return pApp->GetDocTemplate()->SaveAllModified();
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CMDIFrameWnd::OnCreate(lpcs) == -1)
+        return -1;
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    // Menu images: the main toolbar first, then the others.
+    if (!m_wndChannelBar.CreateEx(this, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE810))
+        return -1;
+    m_wndChannelBar.ShowWindow(SW_HIDE);
+    m_wndChannelBar.EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndItemsBar.CreateEx(this, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE811) ||
+        !m_wndItemsBar.LoadToolBar(IDR_TOOLBAR_ITEMS))
+        return -1;
+    m_wndItemsBar.ShowWindow(SW_HIDE);
+    m_wndItemsBar.EnableDocking(CBRS_ALIGN_ANY);
+    if (!m_wndToolBar.CreateEx(this, 0, WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR) ||
+        !m_wndToolBar.LoadToolBar(IDR_TOOLBAR_MAIN))
+        return -1;
+    m_wndToolBar.EnableDocking(CBRS_ALIGN_TOP);
+    AddMenuImages(&m_wndToolBar);
+    for (UINT nBar : {IDR_TOOLBAR_DESCRIPTION, IDR_TOOLBAR_LIBRARY, IDR_TOOLBAR_NETWORK}) {
+        std::vector<UINT> ids;
+        CToolBarTemplates::Find(nBar, ids);
+        CImageList images;
+        images.Create(LoadAppImage(nBar), 16, 0, RGB(192, 192, 192));
+        int n = 0;
+        for (UINT nID : ids)
+            if (nID != 0)
+                SetMenuIcon(nID, images.GetIcon(n++));
+    }
+    AddMenuImages(&m_wndItemsBar);
+
+    static const UINT kIndicators[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR,
+                                       IDS_KEY_CAPS, IDS_KEY_NUM, IDS_KEY_SCROLL};
+    if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 7))
+        return -1;
+    for (int i = 1; i <= 4; ++i)
+        m_wndStatusBar.SetPaneStyle(i, 0x100005);
+    const CString strLabels[3] = {Str(IDS_CONFIGURATION_LABEL), Str(IDS_COMM_MODE_LABEL),
+                                  Str(IDS_MODULE_STATE_LABEL) + " " + Str(IDS_MODULE_STATE_FIRST)};
+    CDC* pDC = GetDC();
+    for (int i = 0; i < 3; ++i) {
+        CSize size = pDC ? pDC->GetTextExtent(strLabels[i]) : CSize(strLabels[i].GetLength() * 7, 14);
+        m_wndStatusBar.SetPaneInfo(i + 1, ID_SEPARATOR, SBPS_NORMAL | 0x100005, 2 * size.cx);
+        m_wndStatusBar.SetPaneText(i + 1, strLabels[i]);
+    }
+    if (pDC)
+        ReleaseDC(pDC);
+    m_crDefault = m_wndStatusBar.GetPaneBkColor(0);
+
+    EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(&m_wndChannelBar);
+    DockControlBar(&m_wndToolBar);
+
+    if (!m_wndWorkspace.Create("Workspace", this, CSize(360, 200), ID_VIEW_WORKSPACE_BAR,
+                               WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT))
+        return -1;
+    m_wndWorkspace.EnableDocking(CBRS_ALIGN_LEFT);
+    m_pConfigView = new CMainConfigView;
+    if (!m_pConfigView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 360, 300), &m_wndWorkspace,
+                               AFX_IDW_PANE_FIRST, nullptr))
+        return -1;
+    m_wndWorkspace.SetTopPane(m_pConfigView);
+    auto* pEquip = new CEmptyTabView;
+    auto* pOnline = new CEmptyTabView;
+    if (!pEquip->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 360, 200), &m_wndWorkspace, 101, nullptr) ||
+        !pOnline->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 360, 200), &m_wndWorkspace, 102, nullptr))
+        return -1;
+    m_pEquipView = pEquip;
+    m_pOnlineView = pOnline;
+    m_wndWorkspace.AddTab(Str(IDS_DEVICE_LIBRARY), pEquip);
+    m_wndWorkspace.AddTab(Str(IDS_NETWORK_DETECTION), pOnline);
+
+    if (!m_wndOutput.Create("Output", this, CSize(150, 100), ID_VIEW_OUTPUT_BAR,
+                            WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM))
+        return -1;
+    m_wndOutput.EnableDocking(CBRS_ALIGN_BOTTOM);
+    m_pMessageView = new CConfigEdit;
+    if (!m_pMessageView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 100), &m_wndOutput, 103,
+                                nullptr))
+        return -1;
+    m_wndOutput.AddTab(Str(IDS_OUTPUT_MESSAGE_VIEW), m_pMessageView);
+
+    if (m_pConfigView)
+        m_pConfigView->SetFocus();
+    if (pApp) {
+        ShowControlBar(&m_wndOutput, pApp->GetSettings().GetShowMessageView() == 1, TRUE);
+        ShowControlBar(&m_wndWorkspace, pApp->GetSettings().GetShowWorkspace() == 1, TRUE);
+    }
+    if (m_menuMain.LoadMenu(IDR_MAINFRAME))
+        SetMenu(&m_menuMain);
+    m_menuChannel.LoadMenu(IDR_CHANNEL_TYPE);
+    if (auto* w = GetMainWindow()) {
+        w->resizeDocks({qobject_cast<QDockWidget*>(m_wndWorkspace.GetSafeHwnd())}, {360}, Qt::Horizontal);
+        // Room for a few messages besides the tab and the scroll bar.
+        w->resizeDocks({qobject_cast<QDockWidget*>(m_wndOutput.GetSafeHwnd())}, {170}, Qt::Vertical);
+    }
+    return 0;
+}
+
+void CMainFrame::UseChannelMenu(BOOL bChannel)
+{
+    CMenu* pWanted = bChannel ? &m_menuChannel : &m_menuMain;
+    if (GetMenu() != pWanted)
+        SetMenu(pWanted);
+}
+
+void CMainFrame::SetStatePane(int nPane, const CString& strText, COLORREF cr)
+{
+    m_wndStatusBar.SetPaneText(nPane, strText);
+    m_wndStatusBar.SetPaneBkColor(nPane, cr);
+}
+
+void CMainFrame::ConfigInfoSetOnlineState(DWORD dwMode, DWORD dwState, DWORD dwDiagnostic)
+{
+    if (CTreeViewChan* pTree = GetActiveChannelTree())
+        pTree->SetDiagnosticFlag(static_cast<int>(dwDiagnostic));
+    COLORREF crMode = dwMode == 2 ? YELLOW : dwMode == 4 ? GREEN : m_crDefault;
+    m_strModeText = dwMode >= 1 && dwMode <= 4 ? Str(IDS_COMM_MODE_FIRST + dwMode) : CString();
+    SetStatePane(PANE_MODE, Str(IDS_COMM_MODE_LABEL) + "  " + m_strModeText, crMode);
+    COLORREF crState = (dwState == 1 || dwState == 2) ? YELLOW : dwState == 3 ? GREEN : dwState == 4 ? RED : m_crDefault;
+    CString strState = dwState <= 4 ? Str(IDS_MODULE_STATE_FIRST + dwState) : CString();
+    SetStatePane(PANE_MODULE, Str(IDS_MODULE_STATE_LABEL) + "   " + strState, crState);
+    m_strAccessText = dwDiagnostic <= 1 ? Str(IDS_ACCESS_FIRST + dwDiagnostic) : CString();
+    COLORREF crAccess = dwDiagnostic == 0 ? GREEN : dwDiagnostic == 1 ? YELLOW : m_crDefault;
+    SetStatePane(PANE_ACCESS, Str(IDS_CONFIGURATION_LABEL) + "  " + m_strAccessText, crAccess);
+}
+
+void CMainFrame::ShowChannelToolBar(UINT nIDResource)
+{
+    if (m_wndChannelBar.LoadToolBar(nIDResource)) {
+        AddMenuImages(&m_wndChannelBar);
+        m_wndChannelBar.ShowWindow(SW_SHOW);
+    }
+    RecalcLayout();
+}
+
+void CMainFrame::HideChannelToolBars()
+{
+    m_wndChannelBar.ShowWindow(SW_HIDE);
+    m_wndItemsBar.ShowWindow(SW_HIDE);
+}
+
+void CMainFrame::ShowItemToolBar(BOOL bShow)
+{
+    m_wndItemsBar.ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+}
+
+CTreeViewChan* CMainFrame::GetActiveChannelTree()
+{
+    CMDIChildWnd* pChild = MDIGetActive();
+    auto* pDoc = pChild ? dynamic_cast<CDocChan*>(pChild->GetActiveDocument()) : nullptr;
+    return pDoc ? pDoc->GetChannelView() : nullptr;
+}
+
+void CMainFrame::RunFirstUpdate()
+{
+    if (!m_nFirstUpdate || !IsWindowVisible())
+        return;
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (pApp && pApp->IsPowerUser())
+        pApp->GetLogger().WriteMessage(Str(IDS_POWER_USER), 2);
+    if (m_pConfigView)
+        m_pConfigView->SelectFirstChannel();
+    m_nFirstUpdate = 0;
+    ConvertConfiguration();
+    ConfigInfoSetOnlineState(1, 0, 0);
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
+{
+    return CMDIFrameWnd::PreTranslateMessage(pMsg);
+}
+
+BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    UINT nID = LOWORD(wParam);
+    CWnd* pFocus = CWnd::GetFocus();
+    if (pFocus && (nID == ID_MESSAGE_COPY || nID == ID_MESSAGE_CLEAR) && m_pMessageView &&
+        m_pMessageView->OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr))
+        return TRUE;
+    return CMDIFrameWnd::OnCommand(wParam, lParam);
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    // The focused tree or message view first.
+    CView* pFocusView = CView::FromFocus(CWnd::GetFocus());
+    if (pFocusView && (pFocusView == m_pConfigView || pFocusView == m_pMessageView || pFocusView == m_pEquipView ||
+                       pFocusView == m_pOnlineView) &&
+        pFocusView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (CMDIFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return OwnCommand(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CMainFrame::OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    auto* pUI = nCode == CN_UPDATE_COMMAND_UI ? static_cast<CCmdUI*>(pExtra) : nullptr;
+    auto enable = [&](BOOL b) {
+        if (pUI)
+            pUI->Enable(b);
+        return TRUE;
+    };
+    const BOOL bStepDev = pApp && pApp->GetLaunchMode() == LAUNCH_STEP_DEV;
+    switch (nID) {
+    case ID_SAVE:
+        if (pUI) {
+            if (m_nFirstUpdate)
+                RunFirstUpdate();
+            return enable(TRUE);
+        }
+        if (!pHandlerInfo)
+            OnSave();
+        return TRUE;
+    case ID_LIST_AND_PRINT:
+        if (pUI)
+            return enable(m_pConfigView && m_pConfigView->CountModules() > 0);
+        if (!pHandlerInfo)
+            OnListAndPrint();
+        return TRUE;
+    case ID_CONFIGURATION_MANAGER:
+        if (pUI)
+            return enable(pApp && !pApp->IsPowerUser() && bStepDev);
+        if (!pHandlerInfo)
+            OnConfigurationManager();
+        return TRUE;
+    case ID_VIEW_WORKSPACE:
+    case ID_VIEW_OUTPUT: {
+        if (!pApp)
+            return FALSE;
+        CConfigSettings& s = pApp->GetSettings();
+        const bool bWorkspace = nID == ID_VIEW_WORKSPACE;
+        if (pUI) {
+            pUI->SetCheck((bWorkspace ? s.GetShowWorkspace() : s.GetShowMessageView()) == 1);
+            return enable(TRUE);
+        }
+        if (pHandlerInfo)
+            return TRUE;
+        int nShow = (bWorkspace ? s.GetShowWorkspace() : s.GetShowMessageView()) == 1 ? 0 : 1;
+        if (bWorkspace)
+            s.SetShowWorkspace(nShow);
+        else
+            s.SetShowMessageView(nShow);
+        ShowControlBar(bWorkspace ? &m_wndWorkspace : &m_wndOutput, nShow, FALSE);
+        s.SetModified(1);
+        return TRUE;
+    }
+    case ID_ADVANCED_MODE:
+        if (pUI) {
+            pUI->SetCheck(pApp && pApp->GetSettings().GetExpertMode() ? 1 : 0);
+            return enable(TRUE);
+        }
+        if (!pHandlerInfo)
+            OnAdvancedMode();
+        return TRUE;
+    case ID_MESSAGE_VIEW_CONFIG:
+        if (pUI)
+            return enable(TRUE);
+        if (!pHandlerInfo)
+            OnMessageViewConfig();
+        return TRUE;
+    case ID_MESSAGE_COPY:
+    case ID_MESSAGE_CLEAR:
+        return m_pMessageView && m_pMessageView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    case ID_DESC_ADD:
+    case ID_DESC_DELETE:
+    case ID_DESC_PROPERTIES:
+        return m_pConfigView && m_pConfigView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    case ID_NEXT_PANE:
+        if (pUI)
+            return enable(TRUE);
+        if (!pHandlerInfo && GetKeyState(VK_CONTROL) >= 0)
+            OnNextPane();
+        return TRUE;
+    case ID_NEXT_WINDOW:
+        if (pUI)
+            return enable(TRUE);
+        if (!pHandlerInfo)
+            MDINext();
+        return TRUE;
+    case ID_CLOSE_PROTOCOL_VIEW:
+        if (pUI)
+            return enable(MDIGetActive() != nullptr);
+        if (!pHandlerInfo)
+            OnCloseProtocolView();
+        return TRUE;
+    case ID_EXPORT_XSY:
+        if (pUI)
+            return enable(bStepDev && !IsConfigurationModified());
+        if (!pHandlerInfo)
+            OnExportXsy();
+        return TRUE;
+    case ID_WHATS_NEW:
+        if (pUI)
+            return enable(TRUE);
+        if (!pHandlerInfo && pApp) {
+            CString strPath = pApp->GetInstallPath() + "/whatsnew.htm";
+            if (!AfxDesktopOpen(strPath))
+                AfxMessageBox(CheckedFormat(Str(IDS_FILE_NOT_OPENED), strPath), MB_OK | MB_ICONERROR);
+        }
+        return TRUE;
+    case ID_APP_EXIT:
+        if (pUI)
+            return enable(TRUE);
+        if (!pHandlerInfo)
+            PostMessage(WM_CLOSE);
+        return TRUE;
+    case ID_HELP_FINDER:
+        if (pUI)
+            return enable(TRUE);
+        if (!pHandlerInfo && pApp)
+            pApp->OnHelp();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void CMainFrame::OnSave()
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp)
+        return;
+    pApp->SetSaveWithoutPrompt(1);
+    SaveAllModified();
+    pApp->SetSaveWithoutPrompt(0);
+}
+
+void CMainFrame::OnListAndPrint()
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp)
+        return;
+    pApp->SetSavePromptId(IDS_SAVE_BEFORE_LISTING);
+    BOOL bGo = !IsConfigurationModified() || SaveAllModified();
+    pApp->SetSavePromptId(IDS_SAVE_MODIFICATIONS);
+    if (!bGo)
+        return;
+    CListingDlg dlg(this);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnAdvancedMode()
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp)
+        return;
+    int nMode = pApp->GetSettings().GetExpertMode() ? 0 : 1;
+    pApp->GetSettings().SetExpertMode(nMode);
+    pApp->GetLogger().WriteMessage(LoadAppString(nMode ? IDS_ADVANCED_MODE : IDS_NORMAL_MODE), 2);
+    if (CAccessDLL* pAccess = pApp->GetAccessDLL())
+        pAccess->UserConfigSetExpertMode(nMode);
+}
+
+void CMainFrame::OnMessageViewConfig()
+{
+    // The output options dialog comes with the output bar's own issue.
+}
+
+void CMainFrame::OnConfigurationManager()
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp)
+        return;
+    if (IsConfigurationModified()) {
+        pApp->SetSavePromptId(IDS_SAVE_BEFORE_MANAGER);
+        BOOL bSaved = SaveAllModified();
+        pApp->SetSavePromptId(IDS_SAVE_MODIFICATIONS);
+        if (!bSaved)
+            return;
+    }
+    if (pApp->DisplaySelectDlgBox(0) == 1)
+        ReloadConfiguration();
+}
+
+void CMainFrame::OnNextPane()
+{
+    CWnd* pFocus = CWnd::GetFocus();
+    CView* pView = CView::FromFocus(pFocus);
+    CMDIChildWnd* pChild = MDIGetActive();
+    auto* pChan = dynamic_cast<CChildFrameChan*>(pChild);
+    auto focusList = [](CListViewTag* pList) {
+        CListCtrl& list = pList->GetListCtrl();
+        int n = list.GetNextItem(-1, LVNI_SELECTED);
+        list.SetItemState(n < 0 ? 0 : n, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        pList->SetFocus();
+    };
+    if (pView && pView == m_pConfigView) {
+        if (pChan && pChan->GetTreeView())
+            pChan->GetTreeView()->SetFocus();
+        else if (pChild)
+            pChild->SetFocus();
+        else if (m_pMessageView)
+            m_pMessageView->SetFocus();
+    } else if (dynamic_cast<CTreeViewChan*>(pView)) {
+        if (pChan && pChan->ItemPanesShown() && pChan->GetUpperList())
+            focusList(pChan->GetUpperList());
+        else if (m_pMessageView)
+            m_pMessageView->SetFocus();
+    } else if (auto* pList = dynamic_cast<CListViewTag*>(pView)) {
+        if (pChan && pList == pChan->GetUpperList() && pChan->GetLowerList())
+            focusList(pChan->GetLowerList());
+        else if (m_pMessageView)
+            m_pMessageView->SetFocus();
+    } else if (pView && pView == m_pMessageView) {
+        m_wndWorkspace.SetActiveTab(1);
+        if (m_pOnlineView)
+            m_pOnlineView->SetFocus();
+    } else if (pView && pView == m_pOnlineView) {
+        m_wndWorkspace.SetActiveTab(0);
+        if (m_pEquipView)
+            m_pEquipView->SetFocus();
+    } else if (m_pConfigView) {
+        m_pConfigView->SetFocus();
+    }
+}
+
+void CMainFrame::OnExportXsy()
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp)
+        return;
+    CString strName;
+    GetXsyFileName(strName);
+    CFileDialog dlg(FALSE, nullptr, strName, OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST, "XSY (*.XSY)|*.XSY|", this);
+    if (!m_strLastExportPath.IsEmpty()) {
+        int n = m_strLastExportPath.ReverseFind('/');
+        dlg.m_request.strInitialDir = n > 0 ? m_strLastExportPath.Left(n) : m_strLastExportPath;
+    }
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_strLastExportPath = dlg.GetPathName();
+    std::error_code ec;
+    std::filesystem::copy_file((CString(pApp->GetConfigDirectory()) + "/" + strName).GetString(),
+                               m_strLastExportPath.GetString(), std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        AfxMessageBox(Str(IDS_FILE_NOT_COPIED));
+}
+
+void CMainFrame::OnCloseProtocolView()
+{
+    if (IsConfigurationModified() && !SaveAllModified())
+        return;
+    CMDIChildWnd* pChild = MDIGetActive();
+    if (CDocument* pDoc = pChild ? pChild->GetActiveDocument() : nullptr)
+        pDoc->OnCloseDocument();
+}
+
+void CMainFrame::GetMessageString(UINT nID, CString& rMessage) const
+{
+    CString str;
+    if (nID >= ID_TREE_FIRST && nID <= ID_TREE_LAST) {
+        CConsoleApp* pApp = AfxGetConsoleApp();
+        CAccessDLL* pAccess = pApp ? pApp->GetAccessDLL() : nullptr;
+        CPluginResourceScope scope(pAccess);
+        str = LoadAppString(nID);
+    } else {
+        str = LoadAppString(nID);
+    }
+    if (str.IsEmpty()) {
+        rMessage = m_strLastPrompt;
+        return;
+    }
+    int n = str.Find('\n');
+    rMessage = n >= 0 ? str.Left(n) : str;
+}
+
+BOOL CMainFrame::GetToolTipText(UINT nID, CString& strTip)
+{
+    CString str;
+    if (nID >= ID_TREE_FIRST && nID <= ID_TREE_LAST) {
+        CConsoleApp* pApp = AfxGetConsoleApp();
+        CAccessDLL* pAccess = pApp ? pApp->GetAccessDLL() : nullptr;
+        if (pAccess && !pAccess->IsLoaded())
+            return FALSE;
+        CPluginResourceScope scope(pAccess);
+        str = LoadAppString(nID);
+    } else {
+        str = LoadAppString(nID);
+    }
+    int n = str.Find('\n');
+    if (str.IsEmpty())
+        return FALSE;
+    strTip = (n >= 0 ? str.Mid(n + 1) : str).Left(80);
+    m_strLastPrompt = n >= 0 ? str.Left(n) : str;
+    return TRUE;
+}
+
+void CMainFrame::OnClose()
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp) {
+        CMDIFrameWnd::OnClose();
+        return;
+    }
+    // Nothing modified: nothing to ask.
+    int nPrevious = pApp->IsSavingSuppressed();
+    pApp->SetSavingSuppressed(IsConfigurationModified() ? 0 : 1);
+    BOOL bClose = SaveAllModified();
+    pApp->SetSavingSuppressed(nPrevious);
+    if (!bClose)
+        return;
+    CloseAllChannels();
+    ShowWindow(SW_HIDE);
+}
+
+// Channel and configuration operations.
+
+BOOL CMainFrame::IsConfigurationModified()
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp || pApp->IsSavingSuppressed())
+        return FALSE;
+    if (pApp->GetSettings().IsModified() == 1)
+        return TRUE;
+    CMDIChildWnd* pChild = MDIGetActive();
+    CDocument* pDoc = pChild ? pChild->GetActiveDocument() : nullptr;
+    return pDoc && pDoc->IsModified();
+}
+
+CDocument* CMainFrame::FindChannelDocument(int nBoard, int nChannel)
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp || !pApp->GetDocTemplate())
+        return nullptr;
+    CString strTitle = CheckedFormat(Str(IDS_CHANNEL_TITLE), nBoard, nChannel);
+    CMultiDocTemplate* pTemplate = pApp->GetDocTemplate();
+    for (int i = 0; i < pTemplate->GetDocumentCount(); ++i) {
+        CDocument* pDoc = pTemplate->GetDocument(i);
+        if (pDoc && pDoc->GetTitle().Left(strTitle.GetLength()) == strTitle)
+            return pDoc;
+    }
+    return nullptr;
+}
+
+int CMainFrame::OpenChannel(int nBoard, int nChannel, WORD wProtocol)
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp)
+        return 0;
+    if (CDocument* pDoc = FindChannelDocument(nBoard, nChannel)) {
+        if (CView* pView = pDoc->GetFirstView())
+            if (CFrameWnd* pFrame = pView->GetParentFrame())
+                pFrame->ActivateFrame();
+        return 1;
+    }
+    CMDIChildWnd* pChild = MDIGetActive();
+    if (pChild && pChild->GetActiveView()) {
+        if (IsConfigurationModified() && !SaveAllModified())
+            return 0;
+        if (CDocument* pDoc = pChild->GetActiveView()->GetDocument())
+            pDoc->OnCloseDocument();
+    }
+    pApp->SetCurrentChannel(nBoard, nChannel, wProtocol);
+    pApp->OpenProtocolConfiguration();
+    return 1;
+}
+
+void CMainFrame::CloseModuleChannels(int nBoard)
+{
+    int nCount = m_pConfigView ? m_pConfigView->GetBoardChannelCount(nBoard) : 0;
+    for (int c = 0; c < nCount; ++c)
+        if (CDocument* pDoc = FindChannelDocument(nBoard, c))
+            pDoc->OnCloseDocument();
+}
+
+void CMainFrame::CloseAllChannels()
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (pApp && pApp->GetDocTemplate())
+        pApp->GetDocTemplate()->CloseAllDocuments(FALSE);
+}
+
+void CMainFrame::ReloadConfiguration()
+{
+    CloseAllChannels();
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp)
+        return;
+    int nFlag = 0;
+    pApp->GetSettings().Reload(&nFlag);
+}
+
+void CMainFrame::ConvertConfiguration()
+{
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp || !m_pConfigView)
+        return;
+    const int nModules = m_pConfigView->CountModules();
+    CConfigSettings& settings = pApp->GetSettings();
+    if (!settings.IsConverted())
+        return;
+    if (AfxMessageBox(Str(IDS_CONVERT_QUESTION), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+        // The old configuration is never written over.
+        pApp->SetSavingSuppressed(1);
+        while (pApp->DisplaySelectDlgBox(0) != 1)
+            AfxMessageBox(Str(IDS_CHOOSE_ANOTHER));
+        AfxMessageBox(Str(IDS_RESTART_APPLICATIONS));
+        PostMessage(WM_CLOSE);
+        return;
+    }
+    CWaitProgressDlg progress;
+    progress.Create(this);
+    progress.SetRange(0, static_cast<short>(2 * nModules));
+    progress.SetStep(1);
+    for (int m = 1; m <= nModules; ++m) {
+        if (!m_pConfigView->FindBoardNode(m))
+            break;
+        int nChannels = m_pConfigView->GetBoardChannelCount(m);
+        for (int c = 0; c < nChannels; ++c) {
+            int nProtocol = m_pConfigView->GetChannelProtocol(m, c);
+            if (nProtocol < 0 || pApp->GetAppInfo().GetProtocolConfigMode(static_cast<WORD>(nProtocol)) !=
+                                     CONFIG_MODE_BY_DLL)
+                continue;
+            progress.SetStatus(IDS_UPDATING_CHANNEL, m, c);
+            OpenChannel(m, c, static_cast<WORD>(nProtocol));
+            CMDIChildWnd* pChild = MDIGetActive();
+            auto* pDoc = pChild ? dynamic_cast<CDocChan*>(pChild->GetActiveDocument()) : nullptr;
+            if (!pDoc)
+                continue;
+            progress.StepIt();
+            if (!pDoc->OnSaveDocument("Console")) {
+                // A channel that cannot be rewritten stops the conversion: the
+                // configuration stays marked as older, so the next start asks again.
+                pApp->GetLogger().WriteMessage(CheckedFormat(Str(IDS_CONVERT_SAVE_FAILED), c, m), 0);
+                pDoc->OnCloseDocument();
+                progress.Destroy();
+                return;
+            }
+            progress.SetStatus(IDS_CHANNEL_UPDATED, m, c);
+            pDoc->OnCloseDocument();
+            progress.StepIt();
+        }
+    }
+    settings.Write();
+    progress.Destroy();
+    settings.SetConverted(0);
+    AfxMessageBox(Str(IDS_CONVERT_FINISHED), MB_OK | MB_ICONINFORMATION);
+}

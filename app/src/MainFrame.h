@@ -1,0 +1,112 @@
+// CMainFrame: the program's MDI frame: menus, toolbars, the status bar with
+// the three state panes, the workspace bar (configuration tree over the device
+// library and network tabs) and the output bar (message view). Commands go to
+// the focused tree or message view first, then to the active channel window,
+// then here. It also opens, closes and converts channels (the frame's
+// channel and configuration operations).
+#pragma once
+
+#include "platform/ui/Frame.h"
+
+#include <functional>
+
+class CConfigEdit;
+class CDocument;
+class CDocChan;
+class CMainConfigView;
+class CTreeViewChan;
+
+class CMainFrame : public CMDIFrameWnd
+{
+    DECLARE_DYNAMIC(CMainFrame)
+
+public:
+    enum : int { PANE_MESSAGE = 0, PANE_ACCESS = 1, PANE_MODE = 2, PANE_MODULE = 3 };
+    static constexpr COLORREF YELLOW = 0x00FFFF;
+    static constexpr COLORREF GREEN = 0x00C000;
+    static constexpr COLORREF RED = 0x3200FF;
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    int OnCreate(LPCREATESTRUCT lpcs) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void GetMessageString(UINT nID, CString& rMessage) const override;
+    BOOL GetToolTipText(UINT nID, CString& strTip) override;
+    void OnClose() override;
+
+    void ConfigInfoSetOnlineState(DWORD dwMode, DWORD dwState, DWORD dwDiagnostic);
+    void ShowChannelToolBar(UINT nIDResource);
+    void HideChannelToolBars();
+    void ShowItemToolBar(BOOL bShow);
+    void OnSave();
+    void OnAdvancedMode();
+    void OnMessageViewConfig();
+    void OnConfigurationManager();
+    void OnNextPane();
+    void OnExportXsy();
+    void OnListAndPrint();
+    void OnCloseProtocolView();
+    // The first state query of Save once the frame is visible.
+    void RunFirstUpdate();
+
+    BOOL IsConfigurationModified();
+    CDocument* FindChannelDocument(int nBoard, int nChannel);
+    int OpenChannel(int nBoard, int nChannel, WORD wProtocol);
+    void CloseModuleChannels(int nBoard);
+    void CloseAllChannels();
+    void ReloadConfiguration();
+    void ConvertConfiguration();
+    // The application's save of every modified channel (the host round trip's,
+    // set by the program; without one each channel is asked here).
+    BOOL SaveAllModified();
+    using SaveAllFunction = std::function<BOOL()>;
+    static void SetSaveAllModifiedFunction(SaveAllFunction pfn);
+
+    // The channel menu and main menu, as the channel tree changes them.
+    CMenu* GetMainMenu() { return &m_menuMain; }
+    CMenu* GetChannelMenu() { return &m_menuChannel; }
+    void UseChannelMenu(BOOL bChannel);
+
+    CStatusBar& GetStatus() { return m_wndStatusBar; }
+    CToolBar& GetChannelToolBar() { return m_wndChannelBar; }
+    CToolBar& GetItemsToolBar() { return m_wndItemsBar; }
+    CToolBar& GetMainToolBar() { return m_wndToolBar; }
+    CDockingBar& GetWorkspaceBar() { return m_wndWorkspace; }
+    CDockingBar& GetOutputBar() { return m_wndOutput; }
+    CMainConfigView* GetConfigView() const { return m_pConfigView; }
+    CConfigEdit* GetMessageView() const { return m_pMessageView; }
+    CView* GetEquipView() const { return m_pEquipView; }
+    CView* GetOnlineView() const { return m_pOnlineView; }
+    const CString& GetModeText() const { return m_strModeText; }
+    const CString& GetAccessText() const { return m_strAccessText; }
+    int GetFirstUpdate() const { return m_nFirstUpdate; }
+    const CString& GetLastExportPath() const { return m_strLastExportPath; }
+    // The channel tree of the active channel window; null when none.
+    CTreeViewChan* GetActiveChannelTree();
+
+private:
+    BOOL OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+    void SetStatePane(int nPane, const CString& strText, COLORREF cr);
+
+    CDockingBar m_wndWorkspace;
+    CDockingBar m_wndOutput;
+    CToolBar m_wndChannelBar;
+    CToolBar m_wndToolBar;
+    CToolBar m_wndItemsBar;
+    CStatusBar m_wndStatusBar;
+    CString m_strLastPrompt;
+    CString m_strModeText;
+    CString m_strAccessText;
+    int m_nFirstUpdate = 1;
+    CString m_strLastExportPath;
+    CMenu m_menuMain;
+    CMenu m_menuChannel;
+    CMainConfigView* m_pConfigView = nullptr;
+    CConfigEdit* m_pMessageView = nullptr;
+    CView* m_pEquipView = nullptr;
+    CView* m_pOnlineView = nullptr;
+    COLORREF m_crDefault = 0xFF000000;
+};

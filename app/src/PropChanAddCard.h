@@ -1,0 +1,42 @@
+// CPropChanAddCard and CPageBoard: the module sheet of the configuration
+// tree. The page lists every board type of the catalogue that has a channel
+// and takes the module's IP address.
+#pragma once
+
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/PropertySheet.h"
+
+#include <list>
+
+class CPageBoard : public CPropertyPage
+{
+public:
+    CPageBoard();
+    BOOL OnInitDialog() override;
+    BOOL OnKillActive() override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+    BYTE m_bySortAscending = 1;
+    int m_nNewModule = 0;
+    BYTE m_byBoardType = 0;
+    int m_nChanged = 0;
+    BYTE m_byIpAddress[4] = {};
+    CListCtrl m_list;
+    int m_nSortColumn = -1;
+};
+
+class CPropChanAddCard : public CPropertySheet
+{
+public:
+    CPropChanAddCard(UINT nIDCaption, CWnd* pParent);
+    // The page with its tab text (kept by the sheet).
+    void AddPageWithTitle(CPropertyPage* pPage, const CString& strTitle);
+    BOOL OnInitDialog() override;
+
+    std::list<CString> m_tabTexts; // the pages keep pointers into it
+    CString m_strField1;
+    CString m_strField2;
+};
+
+// "a.b.c.d" into four bytes; FALSE for any other text.
+BOOL ParseIpAddress(const CString& strText, BYTE (&byAddress)[4]);
