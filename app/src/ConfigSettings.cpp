@@ -302,7 +302,7 @@ void CConfigSettings::Reload(int* pnFlag, WPARAM, LPARAM)
     m_app.GetLogger().OpenLog(m_app.GetConfigDirectory());
     // A configuration this version must not write over: nothing is saved for the rest of the run.
     if (!Read())
-        m_app.SetSavingSuppressed(1);
+        m_app.SetSaveSuppressed(1);
     if (CConfigTreeLink* pTree = m_app.GetConfigView())
         pTree->RebuildFromSettings();
     if (pnFlag)
