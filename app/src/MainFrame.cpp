@@ -9,6 +9,8 @@
 #include "ListViewTag.h"
 #include "ListingDlg.h"
 #include "MainConfigView.h"
+#include "OutputConfigDlg.h"
+#include "OutputLogger.h"
 #include "Resource.h"
 #include "TreeViewChan.h"
 #include "ChildFrameChan.h"
@@ -56,7 +58,7 @@ BOOL CMainFrame::SaveAllModified()
     if (SaveAllHook())
         return SaveAllHook()();
     CConsoleApp* pApp = AfxGetConsoleApp();
-    if (!pApp || pApp->IsSavingSuppressed())
+    if (!pApp || pApp->IsSaveSuppressed())
         return TRUE;
     return pApp->GetDocTemplate()->SaveAllModified();
 }
@@ -319,6 +321,12 @@ BOOL CMainFrame::OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
         if (!pHandlerInfo)
             OnAdvancedMode();
         return TRUE;
+    case ID_APP_ABOUT:
+        if (pUI)
+            return enable(TRUE);
+        if (!pHandlerInfo && pApp)
+            pApp->OnAppAbout();
+        return TRUE;
     case ID_MESSAGE_VIEW_CONFIG:
         if (pUI)
             return enable(TRUE);
@@ -420,7 +428,24 @@ void CMainFrame::OnAdvancedMode()
 
 void CMainFrame::OnMessageViewConfig()
 {
-    // The output options dialog comes with the output bar's own issue.
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp)
+        return;
+    COutputLogger& logger = pApp->GetLogger();
+    COutputConfigDlg dlg(this);
+    dlg.m_nMaxLogSize = static_cast<UINT>(logger.GetMaxLogSize());
+    dlg.m_bAddDate = logger.GetAddDate() ? 1 : 0;
+    dlg.m_bAddLevel = logger.GetAddLevel() ? 1 : 0;
+    if (dlg.DoModal() != IDOK)
+        return;
+    pApp->GetSettings().SetModified(1);
+    logger.SetMaxLogSize(static_cast<int>(dlg.m_nMaxLogSize));
+    if (m_pMessageView)
+        m_pMessageView->ApplySwitches(dlg.m_bAddDate, dlg.m_bAddLevel);
+    else {
+        logger.SetAddDate(dlg.m_bAddDate);
+        logger.SetAddLevel(dlg.m_bAddLevel);
+    }
 }
 
 void CMainFrame::OnConfigurationManager()
@@ -560,10 +585,10 @@ void CMainFrame::OnClose()
         return;
     }
     // Nothing modified: nothing to ask.
-    int nPrevious = pApp->IsSavingSuppressed();
-    pApp->SetSavingSuppressed(IsConfigurationModified() ? 0 : 1);
+    int nPrevious = pApp->IsSaveSuppressed();
+    pApp->SetSaveSuppressed(IsConfigurationModified() ? 0 : 1);
     BOOL bClose = SaveAllModified();
-    pApp->SetSavingSuppressed(nPrevious);
+    pApp->SetSaveSuppressed(nPrevious);
     if (!bClose)
         return;
     CloseAllChannels();
@@ -575,7 +600,7 @@ void CMainFrame::OnClose()
 BOOL CMainFrame::IsConfigurationModified()
 {
     CConsoleApp* pApp = AfxGetConsoleApp();
-    if (!pApp || pApp->IsSavingSuppressed())
+    if (!pApp || pApp->IsSaveSuppressed())
         return FALSE;
     if (pApp->GetSettings().IsModified() == 1)
         return TRUE;
@@ -658,7 +683,7 @@ void CMainFrame::ConvertConfiguration()
         return;
     if (AfxMessageBox(Str(IDS_CONVERT_QUESTION), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         // The old configuration is never written over.
-        pApp->SetSavingSuppressed(1);
+        pApp->SetSaveSuppressed(1);
         while (pApp->DisplaySelectDlgBox(0) != 1)
             AfxMessageBox(Str(IDS_CHOOSE_ANOTHER));
         AfxMessageBox(Str(IDS_RESTART_APPLICATIONS));
