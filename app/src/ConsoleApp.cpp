@@ -27,6 +27,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -238,6 +239,13 @@ void CConsoleApp::ShowSplash()
     if (nNoSplash != 0)
         return;
     CStartWindow::EnableStartWindow(TRUE);
+    // The picture may be the only window when it goes: that ends nothing.
+    const bool bQuitOnLast = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    struct ST_RESTORE {
+        bool b;
+        ~ST_RESTORE() { QGuiApplication::setQuitOnLastWindowClosed(b); }
+    } restore{bQuitOnLast};
     CStartWindow::ShowStartWindow(nullptr, m_strInstallPath, m_strTitle, m_strVersion);
     QWidget* pSplash = CStartWindow::GetStartWindow();
     if (!pSplash)

@@ -622,13 +622,13 @@ TEST_F(MainWindowTest, RefusedConversionSuppressesSavingUntilAnotherIsChosen)
     m_answers[MB_OKCANCEL | MB_ICONQUESTION] = IDCANCEL;
     ClearCalls();
     Frame().ConvertConfiguration();
-    EXPECT_EQ(m_pApp->IsSavingSuppressed(), 1);
+    EXPECT_EQ(m_pApp->IsSaveSuppressed(), 1);
     EXPECT_EQ(nAsked, 3);
     EXPECT_EQ(BoxCount("You have to choose another configuration."), 2);
     EXPECT_EQ(BoxCount("You must restart all the applications"), 1);
     EXPECT_FALSE(Called("A UserConfigSave"));
     EXPECT_TRUE(Frame().SaveAllModified()) << "suppressed saving reports success";
-    m_pApp->SetSavingSuppressed(0);
+    m_pApp->SetSaveSuppressed(0);
 }
 
 TEST_F(MainWindowTest, XsyExportListingsAndPaneCycle)
