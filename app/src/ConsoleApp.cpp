@@ -1,5 +1,6 @@
 #include "ConsoleApp.h"
 
+#include "AboutDlg.h"
 #include "AccessDLL.h"
 #include "DocChan.h"
 #include "ConsoleResources.h"
@@ -11,6 +12,7 @@
 #include "ProtocolListing.h"
 #include "TreeViewChan.h"
 #include "Resource.h"
+#include "StartWindow.h"
 #include "TpfOutReader.h"
 
 #include "selvane/Selvane.h"
@@ -23,6 +25,11 @@
 #include "platform/ProfileFile.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/WaitCursor.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +212,7 @@ BOOL CConsoleApp::InitInstance()
     m_pAppInfo->Load(m_strInstallPath, m_nLanguage, *m_pXmlDocument);
     if (!m_pAppInfo->GetTitle().IsEmpty())
         m_strTitle = m_pAppInfo->GetTitle();
+    ShowSplash();
     m_settings.SetProgramVersion();
     if (!m_settings.Read())
         return FALSE;
@@ -215,6 +223,40 @@ BOOL CConsoleApp::InitInstance()
     m_logger.WriteMessage(LoadConsoleString(m_settings.GetExpertMode() == 1 ? IDS_ADVANCED_MODE : IDS_NORMAL_MODE), 2);
     m_logger.WriteMessage(LoadConsoleString(IDS_CONFIG_LOADED), 2);
     return TRUE;
+}
+
+void CConsoleApp::OnAppAbout()
+{
+    CAboutDlg dlg(m_pMainFrame);
+    dlg.DoModal();
+}
+
+void CConsoleApp::ShowSplash()
+{
+    int nNoSplash = 0;
+    if (!SysGetParamInt(SYS_PARAM_NO_SPLASHSCREEN, &nNoSplash, nullptr))
+        nNoSplash = 0;
+    if (nNoSplash != 0)
+        return;
+    CStartWindow::EnableStartWindow(TRUE);
+    // The picture may be the only window when it goes: that ends nothing.
+    const bool bQuitOnLast = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    struct ST_RESTORE {
+        bool b;
+        ~ST_RESTORE() { QGuiApplication::setQuitOnLastWindowClosed(b); }
+    } restore{bQuitOnLast};
+    CStartWindow::ShowStartWindow(nullptr, m_strInstallPath, m_strTitle, m_strVersion);
+    QWidget* pSplash = CStartWindow::GetStartWindow();
+    if (!pSplash)
+        return; // nothing to look at: no reason to wait
+    // The pause keeps the event loop running, so the picture paints and a
+    // key or click can end it early.
+    QEventLoop loop;
+    QTimer::singleShot(SPLASH_PAUSE_MS, &loop, &QEventLoop::quit);
+    QObject::connect(pSplash, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+    CStartWindow::HideStartWindow();
 }
 
 BOOL CConsoleApp::RunTpfInSteps(const CString& strDirectory)

@@ -144,6 +144,8 @@ public:
     WORD GetCurrentProtocol() const { return m_wCurrentProtocol; }
     void SetCurrentProtocol(WORD w) { m_wCurrentProtocol = w; }
     void SetCurrentProtocolKey(const CString& str) { m_strCurrentProtocolKey = str; }
+    // The About box, modal over the main window.
+    void OnAppAbout();
     BOOL IsPowerUser() const { return m_nPowerUser; }
     void SetPowerUser(int n) { m_nPowerUser = n; }
     BYTE GetPlcAlignment() const { return m_byPlcAlignment; }
@@ -200,6 +202,9 @@ private:
     BOOL RunTpfInSteps(const CString& strDirectory);
     void RunStepDevSteps();
     BOOL CreateMainWindow();
+    // The splash picture for a moment, unless "NoSplashscreen" says otherwise.
+    void ShowSplash();
+    static constexpr int SPLASH_PAUSE_MS = 2000;
     // Stops with the message when the copy failed; the two copy helpers differ only in their texts.
     struct ST_COPY_TEXTS;
     BOOL ReplaceFolderContents(const CString& strSource, const CString& strDestination, int nMandatory,
