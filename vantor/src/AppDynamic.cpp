@@ -151,6 +151,11 @@ CString CAppDynamic::GetClassByAlias(const CString& strAlias, const CString& str
         return strClass;
     if (m_pCurrentClassRegister->m_mapClassByAlias.Lookup(strUpperAlias, strClass))
         return strClass;
+    // A name written with the prefix reaches a class registered without it.
+    if (!strUpperPrefix.IsEmpty() && strUpperAlias.GetLength() > strUpperPrefix.GetLength() &&
+        strUpperAlias.Left(strUpperPrefix.GetLength()) == strUpperPrefix &&
+        m_pCurrentClassRegister->m_mapClassByAlias.Lookup(strUpperAlias.Mid(strUpperPrefix.GetLength()), strClass))
+        return strClass;
     return strUpperAlias;
 }
 

@@ -12,6 +12,10 @@ class CLocalRule : public CTestLibRule
 {
     DECLARE_DYNCREATE(CLocalRule)
 };
+class CLocalRuleBare : public CTestLibRule
+{
+    DECLARE_DYNCREATE(CLocalRuleBare)
+};
 class CLocalRuleTwin : public CTestLibRule
 {
     DECLARE_DYNCREATE(CLocalRuleTwin)
@@ -24,6 +28,7 @@ class CAppParamEnumSingle : public CTestLibParam
 }
 IMPLEMENT_DYNCREATE(CLocalRule, CTestLibRule)
 IMPLEMENT_DYNCREATE(CLocalRuleTwin, CTestLibRule)
+IMPLEMENT_DYNCREATE(CLocalRuleBare, CTestLibRule)
 IMPLEMENT_DYNAMIC(CAppParamEnumSingle, CTestLibParam)
 
 namespace {
@@ -108,6 +113,12 @@ TEST(RegistryTest, AliasesIgnoreCaseAndDoubleRegistrationsFail)
     EXPECT_EQ(CAppDynamic::GetClassByAlias("valid dns", "rule "), "CLOCALRULE");
     EXPECT_EQ(CAppDynamic::GetClassByAlias("Rule Valid DNS", "Param "), "CLOCALRULE");
     EXPECT_EQ(CAppDynamic::GetClassByAlias("Unknown", "Rule "), "UNKNOWN");
+    // A class titled without the prefix is found whether the name carries it or not.
+    static CAppDynamic::ST_REGISTER_CLASS bare = {RUNTIME_CLASS(CLocalRuleBare), nullptr, "Init Equipment"};
+    EXPECT_TRUE(CAppDynamic::SetRegisterClass(&bare));
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("rule init equipment", "Rule "), "CLOCALRULEBARE");
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("INIT EQUIPMENT", "Rule "), "CLOCALRULEBARE");
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("Rule ", "Rule "), "RULE ");
     EXPECT_EQ(CAppDynamic::_GetRegisterClass("UNKNOWN", RUNTIME_CLASS(CObject)), nullptr);
 
     EXPECT_EQ(Thrown(&rule), "Exception >Duplicate or invalid key");

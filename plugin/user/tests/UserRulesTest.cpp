@@ -173,6 +173,7 @@ TEST_F(CUserRulesTest, TitlesFindTheirClassesWithOrWithoutPrefixInAnyCase)
         const char* pszClass;
     } cases[] = {
         {"Init Equipment", "CUserRuleInitEquipment"},
+        {"rule INIT equipment", "CUserRuleInitEquipment"},
         {"init EQUIPMENT", "CUserRuleInitEquipment"},
         {"Valid DNS", "CUserRuleValidDns"},
         {"rule valid dns", "CUserRuleValidDns"},
