@@ -7,7 +7,11 @@
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
+#include <QSignalBlocker>
+
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <unordered_set>
 
 namespace {
@@ -233,8 +237,9 @@ HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* p)
         if (i >= 0)
             nAt = i + 1;
     }
-    pHolder->insertChild(nAt, it);
+    // Known before the view holds it: inserting may already ask for its text.
     t->m_items.insert(it);
+    pHolder->insertChild(nAt, it);
     if ((tv.mask & TVIF_STATE) && (tv.stateMask & TVIS_EXPANDED) && (tv.state & TVIS_EXPANDED))
         it->setExpanded(true);
     return H(it);
@@ -281,9 +286,11 @@ BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem)
     Collect(it, doomed);
     if (!NotifyDeleting(t, doomed))
         return FALSE;
+    // Handles stay valid while the view lets go of the items: it may still
+    // ask for their texts on the way.
+    delete it;
     for (QTreeWidgetItem* d : doomed)
         t->m_items.erase(d);
-    delete it;
     return TRUE;
 }
 
@@ -297,8 +304,8 @@ BOOL CTreeCtrl::DeleteAllItems()
         Collect(t->topLevelItem(i), doomed);
     if (!NotifyDeleting(t, doomed))
         return FALSE;
-    t->m_items.clear();
     t->clear();
+    t->m_items.clear();
     return TRUE;
 }
 
@@ -586,4 +593,80 @@ CImageList* CTreeCtrl::GetImageList(int nImageListType) const
     if (!t)
         return nullptr;
     return nImageListType == static_cast<int>(TVSIL_STATE) ? t->m_pState : t->m_pNormal;
+}
+
+namespace {
+
+// The text an item shows: its own, or the owner's answer for a callback item.
+QString ShownText(CTreeViewWidget* t, QTreeWidgetItem* it)
+{
+    if (!it->data(0, kTextCallbackRole).toBool())
+        return it->text(0);
+    char buf[260] = {0};
+    NMTVDISPINFO di{};
+    di.item.hItem = H(it);
+    di.item.lParam = ParamOf(it);
+    di.item.mask = TVIF_TEXT;
+    di.item.pszText = buf;
+    di.item.cchTextMax = static_cast<int>(sizeof(buf));
+    NotifyParent(t, &di.hdr, TVN_GETDISPINFO);
+    buf[sizeof(buf) - 1] = '\0';
+    const char* psz = di.item.pszText && di.item.pszText != LPSTR_TEXTCALLBACK ? di.item.pszText : buf;
+    return QString::fromUtf8(psz);
+}
+
+void CollectExpanded(QTreeWidgetItem* it, std::vector<QTreeWidgetItem*>& out)
+{
+    if (it->isExpanded())
+        out.push_back(it);
+    for (int i = 0; i < it->childCount(); ++i)
+        CollectExpanded(it->child(i), out);
+}
+
+} // namespace
+
+BOOL CTreeCtrl::SortChildren(HTREEITEM hItem)
+{
+    CTreeViewWidget* t = T(this);
+    if (!t)
+        return FALSE;
+    QTreeWidgetItem* pHolder = nullptr;
+    if (hItem == TVI_ROOT || hItem == nullptr) {
+        pHolder = t->invisibleRootItem();
+    } else {
+        pHolder = Item(t, hItem);
+        if (!pHolder)
+            return FALSE;
+    }
+    const int nCount = pHolder->childCount();
+    if (nCount < 2)
+        return TRUE;
+    std::vector<std::pair<QString, QTreeWidgetItem*>> children;
+    children.reserve(static_cast<size_t>(nCount));
+    for (int i = 0; i < nCount; ++i)
+        children.emplace_back(ShownText(t, pHolder->child(i)), pHolder->child(i));
+    std::vector<std::pair<QString, QTreeWidgetItem*>> sorted = children;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    if (sorted == children)
+        return TRUE;
+    // Taking items out of the view forgets their expansion and the current item.
+    std::vector<QTreeWidgetItem*> expanded;
+    for (const auto& child : children)
+        CollectExpanded(child.second, expanded);
+    QTreeWidgetItem* pCurrent = t->currentItem();
+    const QSignalBlocker blocker(t);
+    pHolder->takeChildren();
+    QList<QTreeWidgetItem*> items;
+    for (const auto& child : sorted)
+        items.append(child.second);
+    pHolder->addChildren(items);
+    t->m_bProgrammaticExpand = true;
+    for (QTreeWidgetItem* it : expanded)
+        it->setExpanded(true);
+    t->m_bProgrammaticExpand = false;
+    if (pCurrent)
+        t->setCurrentItem(pCurrent);
+    return TRUE;
 }

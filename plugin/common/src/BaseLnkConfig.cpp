@@ -1,24 +1,34 @@
+// The link window's life cycle: loading the tree and its rules, rebuilding
+// the tree control, saving, the error tree, the files and the sort options.
 #include "common/BaseLnkConfig.h"
 
-#include "common/PluginCommands.h"
-#include "common/PluginGlobals.h"
+#include "common/BaseCommandRules.h"
+#include "common/BaseRuleCommandUpload.h"
+#include "common/BaseRules.h"
+#include "common/DeviceNumbers.h"
+#include "common/LinkSeams.h"
+#include "common/LinkServices.h"
 
-#include "selvane/SysParam.h"
+#include "vantor/AppCtrlRuntime.h"
+#include "common/CoreRegistration.h"
 
 #include "vantor/AppException.h"
 #include "vantor/AppParamListKey.h"
-#include "vantor/AppResources.h"
+#include "vantor/AppSheet.h"
 #include "vantor/AppStreamXML.h"
+
+#include "selvane/SysParam.h"
 
 #include "platform/ui/TreeCtrl.h"
 
-#include <cstring>
-
 IMPLEMENT_DYNCREATE(CBaseLnkConfig, CAppLnkWnd)
+IMPLEMENT_CORE_REGISTER_RECORD(CBaseLnkConfig, "")
 
-// Registered with an empty title: a base, never created by name.
-CAppDynamic::ST_REGISTER_CLASS CBaseLnkConfig::m_stRegisterClass = {RUNTIME_CLASS(CBaseLnkConfig),
-                                                                    &CBaseLnkConfig::_ResourcesInit, ""};
+namespace {
+constexpr int kHelpPathParam = 3;
+constexpr UINT kIconKO = 301;
+constexpr UINT kIconOK = 11222;
+} // namespace
 
 void CBaseLnkConfig::_ResourcesInit(CAppResources* pResources)
 {
@@ -28,228 +38,305 @@ void CBaseLnkConfig::_ResourcesInit(CAppResources* pResources)
 
 BOOL RegisterPluginCoreClasses()
 {
-    return CAppDynamic::SetRegisterClassAtLoad(&CBaseLnkConfig::m_stRegisterClass);
+    static const BOOL s_bRegistered = [] {
+        CAppDynamic::ST_REGISTER_CLASS* records[] = {&CBaseLnkConfig::m_stRegisterClass,
+            &CBaseRuleKestraneNumber::m_stRegisterClass, &CBaseRuleValueEquipmentIcon::m_stRegisterClass,
+            &CBaseRuleAutoLink::m_stRegisterClass, &CBaseRuleSortExpandTree::m_stRegisterClass,
+            &CBaseRuleLoadSave::m_stRegisterClass, &CBaseRuleLinkInfo::m_stRegisterClass,
+            &CBaseRuleInterfaceTagConsole::m_stRegisterClass, &CBaseRuleSave::m_stRegisterClass,
+            &CBaseRuleNodeManagement::m_stRegisterClass, &CBaseRuleCommand::m_stRegisterClass,
+            &CBaseRuleCommandCopy::m_stRegisterClass, &CBaseRuleCommandInsert::m_stRegisterClass,
+            &CBaseRuleCommandAdd::m_stRegisterClass, &CBaseRuleCommandUpload::m_stRegisterClass};
+        BOOL bAll = TRUE;
+        for (CAppDynamic::ST_REGISTER_CLASS* pRecord : records)
+            bAll = CAppDynamic::SetRegisterClassAtLoad(pRecord) && bAll;
+        return bAll;
+    }();
+    return s_bRegistered;
 }
 
-namespace {
-constexpr UINT kFlagErrorNode = 0x40;
-constexpr UINT kResourceSupport = 0x4;
-constexpr UINT kResourceExpert = 0x8;
-constexpr UINT kResourceHostStyle = 0x10;
-constexpr UINT kResourceOwnStyle = 0x20;
-} // namespace
+void CBaseLnkConfig::InitTree(CTreeCtrl* pTree, BOOL bCallbackItems, const CString& strRootKey)
+{
+    m_treeNode.Init(pTree, bCallbackItems, strRootKey);
+}
 
 CBaseLnkConfig::CBaseLnkConfig()
 {
+    m_treeNode.SetLink(this);
+    // Until the program binds a tree, the root key of every description.
+    m_treeNode.Init(nullptr, FALSE, "SYS_ROOT");
     CAppLnkWnd::SetUserParam(&m_grpNone);
 }
 
 CBaseLnkConfig::~CBaseLnkConfig()
 {
+    // The rules and the filter refer to the resources: they go first.
+    m_pInsertFilter = nullptr;
+    m_pLoadSave = nullptr;
+    m_pOptionList = nullptr;
+    // At unload the program's tree control may be gone.
+    m_treeNode.Detach();
     Reset();
 }
 
-BOOL CBaseLnkConfig::OnUserInit()
-{
-    SetResources(new CAppResources());
-    try {
-        SetConfigRoot(CAppStreamXML::Load(m_strXmlFile, m_pOwnResources.Get(), m_strTreeRootKey));
-    } catch (...) {
-        ShowWarningMessage("Error during loading of %s (see log.txt for more information)", m_strXmlFile);
-        throw;
-    }
-    CAppParamListKey* pList = nullptr;
-    CAppParamGroup* pProfile = GetProfile();
-    if (pProfile != nullptr)
-        m_pOwnResources->LookupWithDefault(pProfile, "SYS_SORT_NAME", pList);
-    m_pOptionList = pList;
-    return TRUE;
-}
+BOOL CBaseLnkConfig::IsConfigWindow() const { return this == GetUserConfigLink(); }
+BOOL CBaseLnkConfig::IsNetworkWindow() const { return this == GetNetConfigLink(); }
+BOOL CBaseLnkConfig::IsLibraryWindow() const { return this == GetEquipListLink(); }
 
-void CBaseLnkConfig::OnUserActive()
+CString CBaseLnkConfig::GetFileKind() const
 {
-    if (m_pTree == nullptr)
-        throw CAppException("BaseLnkConfig", __LINE__, "Bad pointer");
-    m_pTree->DeleteAllItems();
-    CAppParamGroup* pRoot = GetConfigRoot();
-    if (pRoot == nullptr)
-        return;
-    HTREEITEM hFirst = nullptr;
-    for (POSITION pos = pRoot->GetStartPosition(); pos != nullptr;) {
-        CAppParam* pChild = pRoot->GetNextPtr(pos);
-        if (pChild == nullptr || pChild->GetGroup() == nullptr)
-            continue;
-        HTREEITEM hItem = m_pTree->InsertItem(pChild->GetName(m_pOwnResources.Get()).GetString());
-        m_pTree->SetItemData(hItem, reinterpret_cast<DWORD_PTR>(pChild));
-        if (hFirst == nullptr)
-            hFirst = hItem;
-    }
-    if (hFirst != nullptr)
-        m_pTree->SelectItem(hFirst);
-}
-
-BOOL CBaseLnkConfig::OnUserExit()
-{
-    if (m_pTree != nullptr)
-        m_pTree->DeleteAllItems();
-    return TRUE;
-}
-
-BOOL CBaseLnkConfig::OnUserChange(UINT nId)
-{
-    if (IsExecuteMode())
-        SetCurrentCommand(nId);
-    if (nId == ID_CMD_SORT_OPTIONS)
-        return HasOptions();
-    // Properties are answered by the node's property sheets, which come with
-    // the command dispatch: not available yet.
-    if (nId == ID_CMD_PROPERTIES)
-        return FALSE;
-    CAppParam* pNode = IsRootCommand(nId) ? GetConfigRoot() : GetSelectedNode();
-    if (pNode == nullptr)
-        return FALSE;
-    CAppParamGroup* pProfile = m_pOwnResources.Get() != nullptr ? m_pOwnResources->FindProfile(pNode) : nullptr;
-    if (pProfile == nullptr || GetCommandKey(nId).IsEmpty())
-        return FALSE;
-    // The command rules that the profiles name come with the command dispatch.
-    return FALSE;
-}
-
-CAppParam* CBaseLnkConfig::GetSelectedNode() const
-{
-    if (m_pTree == nullptr)
-        return nullptr;
-    HTREEITEM hItem = m_pTree->GetSelectedItem();
-    if (hItem == nullptr)
-        return nullptr;
-    CAppParam* pNode = GetNodeParam(m_pTree->GetItemData(hItem));
-    // An item of the tree must stand for a node of it.
-    if (pNode == nullptr)
-        throw CAppException("BaseLnkConfig", __LINE__, "Bad pointer");
-    return pNode;
-}
-
-void CBaseLnkConfig::InitTree(CTreeCtrl* pTree, BOOL bCallbackItems, const CString& strRootKey)
-{
-    m_pTree = pTree;
-    m_bCallbackItems = bCallbackItems;
-    m_strTreeRootKey = strRootKey;
-}
-
-void CBaseLnkConfig::SetConfigRoot(CAppParamGroup* pRoot)
-{
-    if (pRoot == nullptr)
-        throw CAppException("BaseLnkConfig", __LINE__, "Bad pointer");
-    CAppLnkWnd::SetUserParam(pRoot);
-    m_pRoot = pRoot;
-    if (m_pOwnResources.Get() != nullptr) {
-        CAppParamGroup* pProfile = m_pOwnResources->FindProfile(pRoot);
-        if (pProfile != nullptr)
-            SetProfile(pProfile);
-    }
+    if (IsConfigWindow())
+        return "Conf";
+    if (IsNetworkWindow())
+        return "Net";
+    return "Lib";
 }
 
 void CBaseLnkConfig::SetResources(CAppResources* pResources)
 {
     if (pResources == nullptr)
-        throw CAppException("BaseLnkConfig", __LINE__, "Bad pointer");
-    // The option list points into the old resources.
+        throw CAppException("baselnkconfig", __LINE__, "Bad pointer");
+    // What pointed into the previous resources goes with them.
     m_pOptionList = nullptr;
+    m_pInsertFilter = nullptr;
+    m_pResources = pResources;
     CAppLnkWnd::SetResources(pResources);
-    m_pOwnResources = pResources;
     pResources->Init();
-    char szHelp[SYS_VALUE_SIZE] = {};
-    char szError[SYS_ERROR_SIZE] = {};
-    if (SysGetParam(SYS_PARAM_HELP_PATH, szHelp, szError) != 0)
-        pResources->SetHelpPath(szHelp);
-    UINT nFlags = GetHostStyleFlag() != 0 ? kResourceHostStyle : kResourceOwnStyle;
+
+    char szPath[SYS_VALUE_SIZE] = {0};
+    char szError[SYS_VALUE_SIZE] = {0};
+    if (SysGetParam(kHelpPathParam, szPath, szError) != 0)
+        pResources->SetHelpPath(szPath);
+
+    UINT nFlags = 0;
     if (GetSupportMode())
-        nFlags |= kResourceSupport;
+        nFlags |= 0x4;
     if (IsExpertMode())
-        nFlags |= kResourceExpert;
+        nFlags |= 0x8;
+    nFlags |= GetHostStyleFlag() != 0 ? 0x10 : 0x20;
     pResources->ModifyFlags(0, nFlags);
+}
+
+BOOL CBaseLnkConfig::CanShowParam(CAppParam* pParam, CAppRuleFilter* pFilter)
+{
+    if (pFilter == nullptr)
+        pFilter = m_pInsertFilter.Get();
+    return CAppLnkWnd::CanShowParam(pParam, pFilter) ? TRUE : FALSE;
+}
+
+void CBaseLnkConfig::SetConfigRoot(CAppParamGroup* pRoot)
+{
+    if (pRoot == nullptr)
+        throw CAppException("baselnkconfig", __LINE__, "Bad pointer");
+    // The items show nodes of the old root: they go before it does.
+    m_treeNode.DeleteAllItems();
+    m_grpFolders.RemoveAll();
+    ForgetModuleItems();
+    m_pRoot = pRoot;
+    SetUserParam(pRoot);
+    if (m_pResources != nullptr)
+        SetProfile(m_pResources->FindProfile(pRoot));
+}
+
+BOOL CBaseLnkConfig::OnUserInit()
+{
+    SetResources(new CAppResources);
+
+    try {
+        CAppParamGroup* pRoot = CAppStreamXML::Load(m_strXmlFile, m_pResources.Get(), m_treeNode.GetRootKey());
+        SetConfigRoot(pRoot);
+    } catch (...) {
+        ShowWarningMessage("Error during loading of %s (see log.txt for more information)", m_strXmlFile);
+        throw;
+    }
+
+    CBaseRuleLoadSave* pRule = nullptr;
+    CAppParamGroup* pConfig = nullptr;
+    if (m_pResources->GetAt("SYS_CONFIG", pConfig) && pConfig != nullptr)
+        m_pResources->LoadRule(pRule, "SYS_LOADSAVE", pConfig);
+    std::unique_ptr<CBaseRuleLoadSave> pHold(pRule);
+
+    if (IsConfigWindow()) {
+        LoadExtendedParams();
+        UINT nMode = 0;
+        m_pResources->GetValue("SYS_CONFIG\\SYS_SHEET_MODE", nMode);
+        CAppSheet::SetModeMultiLine(nMode);
+    }
+
+    m_pLoadSave = pHold.release();
+    if (m_pLoadSave != nullptr) {
+        m_pLoadSave->SetLink(this);
+        m_pLoadSave->Load();
+    }
+
+    if (IsNetworkWindow()) {
+        m_pResources->AddIcon("IconKO", "", kIconKO, FALSE);
+        m_pResources->AddIcon("IconOK", "", kIconOK, FALSE);
+    }
+
+    CAppParamListKey* pList = nullptr;
+    m_pResources->LookupWithDefault(GetProfile(), "SYS_SORT_NAME", pList);
+    m_pOptionList = pList;
+
+    CAppRuleFilter* pFilter = nullptr;
+    m_pResources->LoadRule(pFilter, "SYS_NODE_INSERT", GetProfile());
+    m_pInsertFilter = pFilter;
+    return TRUE;
+}
+
+BOOL CBaseLnkConfig::OnUserExit()
+{
+    m_treeNode.DeleteAllItems();
+    return TRUE;
 }
 
 void CBaseLnkConfig::Reset()
 {
-    // The resources (and the option list inside them) stay until the next
-    // load replaces them: the base link keeps a pointer to them.
+    // The items show nodes of the tree: they go with it.
+    m_treeNode.DeleteAllItems();
+    m_grpFolders.RemoveAll();
+    ForgetModuleItems();
+    m_nAddMode = ADD_REPLACE;
+    m_bDontAsk = FALSE;
+    // The rules work on the tree: they go with it, until the next load.
+    m_pLoadSave = nullptr;
+    m_pInsertFilter = nullptr;
     CAppLnkWnd::SetUserParam(&m_grpNone);
     m_pRoot = nullptr;
 }
 
+void CBaseLnkConfig::OnUserActive()
+{
+    if (IsLibraryWindow() && m_pLoadSave != nullptr)
+        m_pLoadSave->Refresh();
+
+    CTreeCtrl* pTree = m_treeNode.GetTreeCtrl();
+    if (pTree == nullptr || pTree->m_hWnd == nullptr || m_pResources == nullptr)
+        throw CAppException("baselnkconfig", __LINE__, "Bad pointer");
+    pTree->SetRedraw(FALSE);
+    AppBuildImageList(*m_pResources->GetImageList(), m_imageList);
+    pTree->SetImageList(&m_imageList, TVSIL_NORMAL);
+
+    m_treeNode.DeleteAllItems();
+    m_grpFolders.RemoveAll();
+    ForgetModuleItems();
+
+    // Redraw comes back on whatever happens below.
+    struct ST_REDRAW
+    {
+        CTreeCtrl* pTree;
+        ~ST_REDRAW()
+        {
+            pTree->SetRedraw(TRUE);
+            pTree->Invalidate();
+        }
+    } redraw{pTree};
+
+    std::unique_ptr<CAppRuleFilter> pSort(GetSortRule());
+    const BOOL bConfig = IsConfigWindow();
+    CAppParamGroup* pRoot = m_pRoot.Get();
+    if (pRoot != nullptr) {
+        POSITION pos = pRoot->GetStartPosition();
+        while (pos != nullptr) {
+            CAppParam* pChild = pRoot->GetNextPtr(pos);
+            CAppParamGroup* pGroup = pChild != nullptr ? pChild->GetGroup() : nullptr;
+            if (pGroup == nullptr)
+                continue;
+            HTREEITEM hItem = InsertNode(pGroup, pSort.get());
+            if (bConfig && hItem != nullptr)
+                NotifyServerNode(pGroup);
+        }
+    }
+
+    CAppParamGroup* pConfig = nullptr;
+    if (m_pResources->GetAt("SYS_CONFIG", pConfig) && pConfig != nullptr) {
+        CBaseRuleSortExpandTree* pExpand = nullptr;
+        m_pResources->LoadRule(pExpand, "SYS_SORT_EXPAND", pConfig);
+        std::unique_ptr<CBaseRuleSortExpandTree> pHold(pExpand);
+        if (pExpand != nullptr) {
+            pExpand->SetTreeNode(&m_treeNode);
+            pExpand->SortExpand();
+        }
+    }
+
+    if (bConfig && pRoot != nullptr) {
+        CPtrList nodes;
+        SortByKestraneNumber(nodes, pRoot);
+        POSITION pos = nodes.GetHeadPosition();
+        while (pos != nullptr) {
+            auto* pNode = static_cast<CAppParamGroup*>(nodes.GetNext(pos));
+            CAppParamGroup* pProfile = m_pResources->FindProfile(pNode);
+            if (pProfile == nullptr)
+                continue;
+            CBaseRuleInterfaceTagConsole* pPublish = nullptr;
+            m_pResources->LoadRule(pPublish, "SYS_TAG_CONSOLE", pProfile);
+            std::unique_ptr<CBaseRuleInterfaceTagConsole> pHoldPublish(pPublish);
+            if (pPublish != nullptr) {
+                pPublish->SetNode(pNode);
+                pPublish->Publish(nullptr, this);
+            }
+            CBaseRuleNodeManagement* pManage = nullptr;
+            m_pResources->LoadRule(pManage, "SYS_NODEMANAGEMENT", pProfile);
+            std::unique_ptr<CBaseRuleNodeManagement> pHoldManage(pManage);
+            if (pManage != nullptr) {
+                pManage->UpdateNode(pNode);
+                pManage->UpdateItem(nullptr);
+            }
+        }
+    }
+
+    HTREEITEM hFirst = pTree->GetRootItem();
+    if (hFirst != nullptr)
+        pTree->SelectItem(hFirst);
+}
+
 BOOL CBaseLnkConfig::Save()
 {
-    // The tree's load and save rule comes with the rules of the link windows.
-    return FALSE;
+    if (m_pLoadSave == nullptr)
+        return FALSE;
+    if (!m_pLoadSave->Save())
+        return FALSE;
+    if (IsConfigWindow())
+        SaveExtendedParams();
+    SetModified(FALSE);
+    return TRUE;
 }
 
 void CBaseLnkConfig::ShowErrorTree()
 {
-    auto* pRoot = new CAppParamGroup();
-    pRoot->SetKey(m_strTreeRootKey);
+    auto* pRoot = new CAppParamGroup;
+    pRoot->SetKey(m_treeNode.GetRootKey());
     SetConfigRoot(pRoot);
-    auto* pError = pRoot->SetAt("ERREUR", new CAppParamGroup("Fatal Error!", ""), CAppParamGroup::EN_ADD_KEY);
-    if (pError != nullptr)
-        pError->ModifyFlags(0, kFlagErrorNode);
-    if (m_pTree != nullptr)
-        OnUserActive();
-}
-
-CAppParam* CBaseLnkConfig::GetNodeParam(DWORD_PTR dwItemData) const
-{
-    CAppParamGroup* pRoot = GetConfigRoot();
-    if (pRoot == nullptr || dwItemData == 0)
-        return nullptr;
-    // The data comes back from the program: only a node of this tree is used.
-    for (POSITION pos = pRoot->GetStartPosition(); pos != nullptr;) {
-        CAppParam* pChild = pRoot->GetNextPtr(pos);
-        if (reinterpret_cast<DWORD_PTR>(pChild) == dwItemData)
-            return pChild;
+    auto* pError = new CAppParamGroup("Fatal Error!", "");
+    pError->ModifyFlags(0, 0x40);
+    if (pRoot->SetAt("ERREUR", pError, CAppParamGroup::EN_ADD_KEY) == nullptr) {
+        delete pError;
+        throw CAppException("baselnkconfig", __LINE__, "Bad pointer");
     }
-    return nullptr;
-}
-
-CString CBaseLnkConfig::GetNodeLabel(DWORD_PTR dwItemData) const
-{
-    CAppParam* pNode = GetNodeParam(dwItemData);
-    return pNode != nullptr ? pNode->GetName(m_pOwnResources.Get()) : CString();
-}
-
-int CBaseLnkConfig::GetNodeImage(DWORD_PTR /*dwItemData*/) const
-{
-    return 0;
-}
-
-void CBaseLnkConfig::GetFileFilter(char* pszFilter, DWORD dwSize)
-{
-    if (pszFilter != nullptr && dwSize > 0)
-        pszFilter[0] = '\0';
-}
-
-void CBaseLnkConfig::AddEquipment(const CString& /*strPath*/, BOOL /*bAsk*/)
-{
-}
-
-void CBaseLnkConfig::WriteListing(CFile* /*pFile*/)
-{
+    OnUserActive();
 }
 
 CString CBaseLnkConfig::GetExtendParamFileName() const
 {
-    const char* pszKind = this == GetUserConfigLink() ? "Conf" : this == GetNetConfigLink() ? "Net" : "Lib";
-    return GetConfigPath() + CheckedFormat("ExtendParam%s.%d%d", pszKind, GetCardNumber(), GetChannelNumber());
+    return GetConfigPath() + CheckedFormat("ExtendParam%s.%d%d", GetFileKind(), GetCardNumber(), GetChannelNumber());
 }
 
-UINT CBaseLnkConfig::GetOptionCount() const
+BOOL CBaseLnkConfig::LoadDisplayOptions()
 {
-    return m_pOptionList != nullptr ? m_pOptionList->GetCount() : 0;
+    CAppParamGroup* pOptions = CAppStreamXML::Load("DisplayOption", m_pResources.Get(), "SYS_ROOT");
+    if (pOptions == nullptr)
+        return FALSE;
+    SetDisplayOptions(pOptions);
+    return TRUE;
 }
 
-BOOL CBaseLnkConfig::HasOptions() const
+void CBaseLnkConfig::WriteListing(CFile* pFile)
 {
-    return m_pOptionList != nullptr && m_pOptionList->GetCount() > 1 ? TRUE : FALSE;
+    CBaseLstFile listing(pFile, m_pResources.Get(), 65, 51);
+    listing.Write(m_pRoot.Get());
 }
+
+// --- sort options -------------------------------------------------------------------------
 
 void CBaseLnkConfig::SetOptionIndex(UINT nIndex)
 {
@@ -273,4 +360,23 @@ CString CBaseLnkConfig::GetOptionName(UINT nIndex)
     if (nIndex >= m_pOptionList->GetCount())
         return CString();
     return m_pOptionList->GetAt(nIndex);
+}
+
+BOOL CBaseLnkConfig::HasOptions() const
+{
+    return m_pOptionList != nullptr && m_pOptionList->GetCount() > 1 ? TRUE : FALSE;
+}
+
+UINT CBaseLnkConfig::GetOptionCount() const
+{
+    return m_pOptionList != nullptr ? m_pOptionList->GetCount() : 0;
+}
+
+CAppRuleFilter* CBaseLnkConfig::GetSortRule()
+{
+    if (m_pOptionList == nullptr || m_pResources == nullptr)
+        return nullptr;
+    CAppRuleFilter* pRule = nullptr;
+    m_pResources->LoadRule(pRule, CheckedFormat("SYS_SORT_%d", m_nOptionIndex), GetProfile());
+    return pRule;
 }

@@ -330,7 +330,8 @@ TEST_F(PluginExportsTest, FailedOpenShowsTheErrorTreeAndReturnsFalse)
     EXPECT_FALSE(Entry<PFN_UserConfigOpen>("UserConfigOpen")(1, 0, 0, &tree, &dwModified, nullptr));
     EXPECT_EQ(dwModified, 7u);
     ASSERT_EQ(tree.GetCount(), 1u);
-    EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), "Fatal Error!");
+    // The channel tree's items are callback items: the label comes through the entry point below.
+    EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), "");
     ASSERT_EQ(m_output.lines.size(), 2u);
     EXPECT_EQ(m_output.lines[0], Line("Error during loading of conf_tcp (see log.txt for more information)\n", 1));
     EXPECT_EQ(m_output.lines[1], Line(kFatalOpen, 0));
@@ -504,12 +505,15 @@ TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)
     // Nothing to save without the load and save rules.
     EXPECT_FALSE(Entry<PFN_UserConfigSave>("UserConfigSave")());
     Entry<PFN_NetConfigGetNetwork>("NetConfigGetNetwork")(0);
-    EXPECT_EQ(m_output.lines.size(), 3u);
-    if (m_output.lines.size() == 3) {
-        EXPECT_EQ(m_output.lines[0], Line("Network detection started.", 2));
-        EXPECT_EQ(m_output.lines[1], Line("Network detection finished.", 2));
+    EXPECT_EQ(m_output.lines.size(), 4u);
+    if (m_output.lines.size() == 4) {
+        // A file that cannot be copied into the library is said, and adds nothing.
+        EXPECT_EQ(m_output.lines[0].second, 0);
+        EXPECT_NE(m_output.lines[0].first.find("/no/such/file.eds could not be copied"), std::string::npos);
+        EXPECT_EQ(m_output.lines[1], Line("Network detection started.", 2));
+        EXPECT_EQ(m_output.lines[2], Line("Network detection finished.", 2));
         // No network tree yet: the refresh at the end fails.
-        EXPECT_EQ(m_output.lines[2], Line(kFatalInternal, 0));
+        EXPECT_EQ(m_output.lines[3], Line(kFatalInternal, 0));
     }
 }
 

@@ -46,6 +46,10 @@ public:
     BOOL SelectItem(HTREEITEM hItem);
     BOOL ItemHasChildren(HTREEITEM hItem) const;
     BOOL Expand(HTREEITEM hItem, UINT nCode);
+    // Sorts the item's children (TVI_ROOT: the top level) by their shown
+    // text, without regard to case; equal texts keep their order. Callback
+    // texts are asked from the owner.
+    BOOL SortChildren(HTREEITEM hItem);
     BOOL EnsureVisible(HTREEITEM hItem);
     BOOL GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const;
     HTREEITEM HitTest(CPoint pt, UINT* pFlags = nullptr) const;

@@ -1,0 +1,74 @@
+// What the link windows call of parts that are built elsewhere: the node
+// sheets of the device editors, the channel capacity check, a chassis's
+// modules by slot, the channel's diagnostic flag and the listing writer. Each
+// has a plain default here; the owning part, or a test, installs its own.
+#pragma once
+
+#include "platform/Collections.h"
+#include "platform/String.h"
+#include "platform/ui/Messages.h"
+
+#include <functional>
+
+class CAppParam;
+class CAppParamGroup;
+class CAppResources;
+class CFile;
+
+// Builds and runs one node's property sheet.
+class CNodeProperties
+{
+public:
+    struct ST_HANDLERS
+    {
+        std::function<UINT(CAppParamGroup** ppNode, CAppResources* pResources, int nMode, HTREEITEM* phNext,
+                           HTREEITEM* phPrevious)>
+            showNodeSheet;
+        std::function<UINT(CAppParamGroup* pDevice, CAppResources* pResources)> showChassisSheet;
+    };
+    // Returns the handlers installed before.
+    static ST_HANDLERS SetHandlers(ST_HANDLERS handlers);
+
+    // TRUE for anything but a module ("GRP_MODULE"); a module only with a file
+    // name and equal "MULTIPLE_SLOT" and "CONNECTING_SLOT".
+    BOOL IsMultiSlotModule(CAppParam* pNode);
+    UINT ShowChassisSheet(CAppParamGroup* pDevice, CAppResources* pResources);
+    // 1 OK, 2 Cancel, 500 Previous, 501 Next. Without a handler: the
+    // resources' own sheet of the node.
+    UINT ShowNodeSheet(CAppParamGroup** ppNode, CAppResources* pResources, int nMode, HTREEITEM* phNext,
+                       HTREEITEM* phPrevious);
+};
+
+struct ST_LINK_SEAMS
+{
+    // The channel's totals against its limits (1 within them); default 1.
+    std::function<int(int nMode)> checkChannelCapacity;
+    // A chassis's module groups by slot (null for an empty slot); default none.
+    std::function<void(CAppParamGroup* pChassis, CPtrArray& arrModules)> getModulesBySlot;
+    // The listing lines of a node and its subtree into the open file.
+    std::function<void(CFile* pFile, CAppResources* pResources, CAppParam* pNode)> writeListing;
+};
+// Returns the seams installed before.
+ST_LINK_SEAMS SetLinkSeams(ST_LINK_SEAMS seams);
+
+int CheckChannelCapacity(int nMode);
+void GetModulesBySlot(CAppParamGroup* pChassis, CPtrArray& arrModules);
+
+// The channel is in diagnostic mode (set by the diagnostic export).
+void SetDiagnosticMode(BOOL bDiagnostic);
+BOOL IsDiagnosticMode();
+
+// The listing writer over the program's open listing file.
+class CBaseLstFile
+{
+public:
+    CBaseLstFile(CFile* pFile, CAppResources* pResources, int nWidth, int nNameWidth);
+    ~CBaseLstFile() = default;
+    void Write(CAppParam* pNode);
+
+private:
+    CFile* m_pFile;
+    CAppResources* m_pResources;
+    int m_nWidth;
+    int m_nNameWidth;
+};
