@@ -1,0 +1,43 @@
+#pragma once
+// A device's identity (vendor, type, code, revision) and its best catalogue entry.
+
+#include <cstdint>
+#include <string>
+
+class CEdsCatalog;
+
+class CEDSIdentity {
+public:
+    CEDSIdentity();
+    virtual ~CEDSIdentity() = default;
+    CEDSIdentity(const CEDSIdentity&) = default;
+    CEDSIdentity& operator=(const CEDSIdentity& other);
+
+    void SetIdentity(uint16_t wVendor, uint16_t wType, uint16_t wCode, uint8_t byMajor, uint8_t byMinor);
+    bool SetFromFileName(const std::string& strName);
+    void SetExternalId(const std::string& str) { m_strExternalId = str; }
+
+    const std::string& GetFileName() const { return m_strFileName; }
+    const std::string& GetFoundFileName() const { return m_strFoundFileName; }
+    const std::string& GetProductName() const { return m_strProductName; }
+    std::string GetFullPath(const std::string& strLibraryFolder) const;
+    bool IsFileInLibrary(const std::string& strLibraryFolder) const;
+    bool IsSameMajorRevision(const CEDSIdentity& other) const;
+
+    // TRUE when an entry with an equal or lower minor revision was chosen.
+    bool FindInCatalog(const CEdsCatalog& catalog, int nEdsType);
+    bool FindModuleInCatalog(const CEdsCatalog& catalog, const CEDSIdentity& chassis);
+
+    std::string m_strLastMessage; // the level-0 text of the last failed lookup
+
+private:
+    uint16_t m_wVendor = 0;
+    uint16_t m_wType = 0;
+    uint16_t m_wCode = 0;
+    uint8_t m_byMajor = 0;
+    uint8_t m_byMinor = 0;
+    std::string m_strFileName;
+    std::string m_strFoundFileName;
+    std::string m_strExternalId;
+    std::string m_strProductName;
+};
