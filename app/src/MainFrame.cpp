@@ -9,6 +9,8 @@
 #include "ListViewTag.h"
 #include "ListingDlg.h"
 #include "MainConfigView.h"
+#include "OutputConfigDlg.h"
+#include "OutputLogger.h"
 #include "Resource.h"
 #include "TreeViewChan.h"
 #include "ChildFrameChan.h"
@@ -317,6 +319,12 @@ BOOL CMainFrame::OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
         if (!pHandlerInfo)
             OnAdvancedMode();
         return TRUE;
+    case ID_APP_ABOUT:
+        if (pUI)
+            return enable(TRUE);
+        if (!pHandlerInfo && pApp)
+            pApp->OnAppAbout();
+        return TRUE;
     case ID_MESSAGE_VIEW_CONFIG:
         if (pUI)
             return enable(TRUE);
@@ -418,7 +426,24 @@ void CMainFrame::OnAdvancedMode()
 
 void CMainFrame::OnMessageViewConfig()
 {
-    // The output options dialog comes with the output bar's own issue.
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    if (!pApp)
+        return;
+    COutputLogger& logger = pApp->GetLogger();
+    COutputConfigDlg dlg(this);
+    dlg.m_nMaxLogSize = static_cast<UINT>(logger.GetMaxLogSize());
+    dlg.m_bAddDate = logger.GetAddDate() ? 1 : 0;
+    dlg.m_bAddLevel = logger.GetAddLevel() ? 1 : 0;
+    if (dlg.DoModal() != IDOK)
+        return;
+    pApp->GetSettings().SetModified(1);
+    logger.SetMaxLogSize(static_cast<int>(dlg.m_nMaxLogSize));
+    if (m_pMessageView)
+        m_pMessageView->ApplySwitches(dlg.m_bAddDate, dlg.m_bAddLevel);
+    else {
+        logger.SetAddDate(dlg.m_bAddDate);
+        logger.SetAddLevel(dlg.m_bAddLevel);
+    }
 }
 
 void CMainFrame::OnConfigurationManager()
