@@ -116,6 +116,11 @@ BOOL CBaseRuleInterfaceTagConsole::Publish(CAppParamGroup* pReference, CBaseLnkC
     const UINT nNumber = GetKestraneNumber(m_pNode);
     if (nNumber == KESTRANE_NONE)
         return TRUE;
+    return PublishModule(nNumber, pReference, pLink);
+}
+
+BOOL CBaseRuleInterfaceTagConsole::PublishModule(UINT nNumber, CAppParamGroup* pReference, CBaseLnkConfig* pLink)
+{
     int nSource = pReference != nullptr ? static_cast<int>(GetKestraneNumber(pReference)) : -1;
     CBaseLnkConfig* pConfig = GetUserConfigLink();
     if (pLink != pConfig)

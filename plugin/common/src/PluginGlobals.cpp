@@ -137,7 +137,17 @@ bool IsDeviceAlias(const CString& strAlias)
     return IsRemoteDeviceAlias(strAlias) || IsLocalSlaveAlias(strAlias);
 }
 
-// An unsigned value at the path; FALSE when absent or not a number.
+
+// Writes the message at level 0 and shows it.
+void ReportAndShow(const CString& strText)
+{
+    g_strMessage = strText;
+    WriteOutput(g_strMessage, 0);
+    AfxMessageBox(g_strMessage, MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
 BOOL ReadUnsigned(CAppParamGroup* pGroup, const CString& strPath, DWORD& dwValue)
 {
     if (pGroup == nullptr)
@@ -156,16 +166,6 @@ BOOL ReadUnsigned(CAppParamGroup* pGroup, const CString& strPath, DWORD& dwValue
     dwValue = static_cast<DWORD>(static_cast<ULONG>(v));
     return TRUE;
 }
-
-// Writes the message at level 0 and shows it.
-void ReportAndShow(const CString& strText)
-{
-    g_strMessage = strText;
-    WriteOutput(g_strMessage, 0);
-    AfxMessageBox(g_strMessage, MB_OK | MB_ICONERROR);
-}
-
-} // namespace
 
 // --- windows ---
 

@@ -112,31 +112,8 @@ BOOL CUserRuleInterfaceTagEthernetIP::Publish(CAppParamGroup* pReference, CBaseL
     if (pNode == nullptr)
         throw CAppException("userconfig", __LINE__, "Bad pointer");
     // A device without a board number is declared with the "none" number.
-    const UINT nNumber = GetKestraneNumber(pNode);
-    int nSource = pReference != nullptr ? static_cast<int>(GetKestraneNumber(pReference)) : -1;
-    CBaseLnkConfig* pConfig = GetUserConfigLink();
-    if (pLink != pConfig)
-        nSource = -1;
-    UINT nState = 1;
-    pNode->GetValue("EQUIPMENT STATE", nState);
-    if (pConfig == nullptr)
+    if (!PublishModule(GetKestraneNumber(pNode), pReference, pLink))
         return FALSE;
-    HTREEITEM hItem = pConfig->GetTreeNode()->FindItem(pNode);
-    if (hItem == nullptr || hItem == TVI_ROOT)
-        return FALSE;
-    CAppResources* pResources = GetResources() != nullptr ? GetResources() : pConfig->GetResources();
-    if (pResources == nullptr)
-        throw CAppException("userconfig", __LINE__, "Bad pointer");
-    TagConsoleModuleBegin(reinterpret_cast<TAG_EQUIP_HANDLE>(hItem), static_cast<int>(nNumber), nSource,
-                          static_cast<int>(nState), static_cast<int>(pResources->GetImageIndex("Modules", "")));
-    SetModuleIcon(pResources->GetImageIndex("Module", ""));
-    try {
-        PublishTopics();
-    } catch (...) {
-        TagConsoleModuleEnd();
-        throw;
-    }
-    TagConsoleModuleEnd();
     PublishRackItems();
     return TRUE;
 }

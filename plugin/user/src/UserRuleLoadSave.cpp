@@ -37,24 +37,6 @@ constexpr UINT kProtocol = 156;
 constexpr UINT kSupportFlag = 4;
 constexpr int kNoValue = 65535;
 
-// An unsigned number at the path; FALSE when absent, a group or no number.
-BOOL ReadUnsigned(CAppParamGroup* pGroup, const CString& strPath, DWORD& dwValue)
-{
-    CAppParam* pParam = pGroup != nullptr ? pGroup->_GetAt(strPath) : nullptr;
-    if (pParam == nullptr || pParam->GetGroup() != nullptr)
-        return FALSE;
-    CAppVariant v = pParam->GetVariant();
-    if (v.vt == VT_EMPTY || v.vt == VT_BSTR)
-        return FALSE;
-    try {
-        v.ChangeType(VT_UI4, nullptr, TRUE);
-    } catch (...) {
-        return FALSE;
-    }
-    dwValue = static_cast<DWORD>(static_cast<ULONG>(v));
-    return TRUE;
-}
-
 void WriteUnsigned(CAppParamGroup* pGroup, const CString& strPath, DWORD dwValue)
 {
     if (CAppParam* pParam = pGroup != nullptr ? pGroup->_GetAt(strPath) : nullptr)

@@ -108,7 +108,9 @@ public:
     UINT GetModuleIcon() const { return m_nModuleIcon; }
     DECLARE_REGISTER_CLASS()
 protected:
-    void SetModuleIcon(UINT nIcon) { m_nModuleIcon = nIcon; }
+    // Declares the node under the number given, with its topics, between the
+    // module's begin and end; FALSE when the configuration window does not show it.
+    BOOL PublishModule(UINT nNumber, CAppParamGroup* pReference, CBaseLnkConfig* pLink);
 private:
     CAppParamGroup* m_pNode = nullptr;
     UINT m_nModuleIcon = 0;

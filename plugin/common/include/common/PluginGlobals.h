@@ -103,6 +103,9 @@ WORD GetEipHeaderVersion();
 // header versions; a value not found keeps the previous one. Nothing without
 // resources or without the host's values.
 void ReadSystemConstants(CAppResources* pResources);
+// The unsigned number at the path under the group; FALSE when absent, a group
+// or no number.
+BOOL ReadUnsigned(CAppParamGroup* pGroup, const CString& strPath, DWORD& dwValue);
 DWORD GetNoTestFlag();
 void ReadTestSetting();
 
