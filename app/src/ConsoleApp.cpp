@@ -795,8 +795,14 @@ BOOL CConsoleApp::CopyFileToFolder(CString strFile, CString strDestination)
 
 BOOL CConsoleApp::CopyFolderContents(CString strSource, CString strDestination, int nMandatory)
 {
+    return CopyToFolder(strSource, strDestination, nMandatory, false);
+}
+
+BOOL CConsoleApp::CopyToFolder(const CString& strSource, const CString& strDestination, int nMandatory,
+                               bool bKeepOthers)
+{
     static const ST_COPY_TEXTS kTexts {IDS_DIR_ABSENT, false, IDS_COPY_DIR_NOT_CREATED, true};
-    return ReplaceFolderContents(strSource, strDestination, nMandatory, kTexts);
+    return ReplaceFolderContents(strSource, strDestination, nMandatory, kTexts, bKeepOthers);
 }
 
 BOOL CConsoleApp::CopyConfigFolderToHost(CString strDestination, CString strSource, int nMandatory)
@@ -816,10 +822,7 @@ BOOL CConsoleApp::CopyConfigFolderToHost(CString strDestination, CString strSour
         return FALSE;
     }
     Trace(CheckedFormat("Copy contents of %s to %s", m_strConfigDirectory, strDestination));
-    if (!bProjectFolder)
-        return CopyFolderContents(strSource, strDestination, nMandatory);
-    static const ST_COPY_TEXTS kTexts {IDS_DIR_ABSENT, false, IDS_COPY_DIR_NOT_CREATED, true};
-    return ReplaceFolderContents(strSource, strDestination, nMandatory, kTexts, true);
+    return CopyToFolder(strSource, strDestination, nMandatory, bProjectFolder);
 }
 
 BOOL CConsoleApp::ReportSaveToHost()

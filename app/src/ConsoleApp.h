@@ -209,6 +209,8 @@ private:
     struct ST_COPY_TEXTS;
     BOOL ReplaceFolderContents(const CString& strSource, const CString& strDestination, int nMandatory,
                                const ST_COPY_TEXTS& texts, bool bKeepOthers = false);
+    // The copy to the host's folders; bKeepOthers copies over what is there instead of replacing it.
+    BOOL CopyToFolder(const CString& strSource, const CString& strDestination, int nMandatory, bool bKeepOthers);
     // Shows the text in a box, traces it and, when bOutput, writes it as an error.
     void Fail(const CString& strText, bool bOutput);
 
