@@ -39,5 +39,9 @@ bash "$root/scripts/run-fuzz.sh" "$fuzz" "${TARVIC_FUZZ_SECONDS:-20}" "$(( jobs 
 echo "== all done in $((SECONDS - t0)) s"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"
+  # The end of the log is what is seen first: name the failing tests again here.
+  if [ -s "$build/Testing/Temporary/LastTestsFailed.log" ]; then
+    echo "failing tests:"; sed 's/^/  /' "$build/Testing/Temporary/LastTestsFailed.log"
+  fi
   exit 1
 fi
