@@ -4,19 +4,35 @@
 add_library(tarvic_test_support INTERFACE)
 target_include_directories(tarvic_test_support INTERFACE ${CMAKE_SOURCE_DIR}/testsupport/include)
 
-# tarvic_add_test(NAME SOURCES ... [LIBS ...])
+# tarvic_discover_tests(NAME [TIMING filter] [PROPERTIES ...])
+# Each test case of a GoogleTest executable becomes a CTest test. The cases TIMING names (a
+# GoogleTest filter) measure the time the system takes, so they run alone (RUN_SERIAL, label
+# "timing"): a machine busy with other tests would make them miss their bounds.
+function(tarvic_discover_tests name)
+  cmake_parse_arguments(T "" "TIMING" "PROPERTIES" ${ARGN})
+  if(T_TIMING)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${T_TIMING}"
+      PROPERTIES ${T_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST TEST_FILTER "${T_TIMING}"
+      PROPERTIES RUN_SERIAL TRUE LABELS timing ${T_PROPERTIES})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST PROPERTIES ${T_PROPERTIES})
+  endif()
+endfunction()
+
+# tarvic_add_test(NAME SOURCES ... [LIBS ...] [TIMING filter] [PROPERTIES ...])
 # One GoogleTest executable; each test case becomes a CTest test.
 function(tarvic_add_test name)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "TIMING" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tarvic_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests find their data through these definitions rather than the environment.
   target_compile_definitions(${name} PRIVATE
     TARVIC_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVIC_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
+  tarvic_discover_tests(${name} TIMING "${T_TIMING}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${T_PROPERTIES})
 endfunction()
 

@@ -16,29 +16,34 @@ mkdir -p "$logs"
 seed=${TARVIC_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
 echo "whole runs: shuffle seed $seed (TARVIC_SHUFFLE_SEED=$seed repeats it); logs in $logs"
 
-# One line per program: program, working folder, environment (NAME=value;...).
+# One line per program (programs.tsv): program, working folder, environment (NAME=value;...), and the tests CTest
+# runs alone because they measure time (left out here, where programs run side by side).
 (cd "$build" && ctest --show-only=json-v1) | python3 -c '
 import json, sys
-seen = {}
+seen, timing = {}, {}
 for t in json.load(sys.stdin)["tests"]:
     cmd = t.get("command") or []
-    if len(cmd) < 2 or not any(a.startswith("--gtest_filter=") for a in cmd[1:]):
+    filters = [a[len("--gtest_filter="):] for a in cmd[1:] if a.startswith("--gtest_filter=")]
+    if len(cmd) < 2 or not filters:
         continue
     props = {p["name"]: p["value"] for p in t.get("properties", [])}
     env = props.get("ENVIRONMENT", [])
     seen.setdefault(cmd[0], (props.get("WORKING_DIRECTORY", "."), ";".join(env)))
+    if props.get("RUN_SERIAL"):
+        timing.setdefault(cmd[0], []).append(filters[0])
 for exe, (cwd, env) in sorted(seen.items()):
-    print("\t".join((exe, cwd, env)))
+    print("\x1f".join((exe, cwd, env, ":".join(timing.get(exe, [])))))
 ' > "$logs/programs.tsv"
 [ -s "$logs/programs.tsv" ] || { echo "no GoogleTest programs found in $build" >&2; exit 1; }
 
 run_one() {
-  local exe=$1 cwd=$2 env=$3 mode=$4 seed=$5 logs=$6
+  local exe=$1 cwd=$2 env=$3 timing=$4 mode=$5 seed=$6 logs=$7
   local name log rc=0
   name=$(basename "$exe")
   log="$logs/$name.$mode.log"
   local -a args=()
   [ "$mode" = shuffled ] && args=(--gtest_shuffle "--gtest_random_seed=$seed")
+  [ -n "$timing" ] && args+=("--gtest_filter=-$timing")
   local -a vars=()
   [ -n "$env" ] && IFS=';' read -r -a vars <<< "$env"
   local t0=$SECONDS
@@ -58,10 +63,11 @@ run_one() {
 export -f run_one
 
 status=0
-while IFS=$'\t' read -r exe cwd env; do
+# Fields apart by the unit separator: a tab would run empty fields together.
+while IFS=$'\x1f' read -r exe cwd env timing; do
   for mode in whole shuffled; do
-    printf '%s\0%s\0%s\0%s\0' "$exe" "$cwd" "$env" "$mode"
+    printf '%s\0%s\0%s\0%s\0%s\0' "$exe" "$cwd" "$env" "$timing" "$mode"
   done
 done < "$logs/programs.tsv" |
-  xargs -0 -n 4 -P "$jobs" bash -c 'run_one "$1" "$2" "$3" "$4" "'"$seed"'" "'"$logs"'"' _ || status=1
+  xargs -0 -n 5 -P "$jobs" bash -c 'run_one "$1" "$2" "$3" "$4" "$5" "'"$seed"'" "'"$logs"'"' _ || status=1
 exit $status

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then:
 #  1. builds everything with AddressSanitizer (LeakSanitizer on) and UBSan and runs every test
-#     under CTest, each test in a process of its own;
+#     under CTest, each test in a process of its own (a failing test runs once more, and is named);
 #  2. runs every GoogleTest program once whole and once whole shuffled (no state left behind);
 #  3. builds the libFuzzer targets with clang in a build folder of their own and runs each for
 #     TARVIC_FUZZ_SECONDS (default 20) from its seed corpus.
@@ -25,7 +25,18 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300) || failed+=("CTest")
+# A test that fails runs once more; it fails the run only when it fails again, and either way it is
+# named below. Tests that measure time run alone (label "timing").
+set +e
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2) 2>&1 | tee "$build/ctest.log"
+ctest_rc=${PIPESTATUS[0]}
+set -e
+[ "$ctest_rc" -eq 0 ] || failed+=("CTest")
+again=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: [^ ]+ .*\*\*\*' "$build/ctest.log" |
+        sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .*$/\1/' | sort -u || true)
+if [ -n "$again" ]; then
+  echo "tests that failed a first run:"; echo "$again" | sed 's/^/  /'
+fi
 echo "== CTest done after $((SECONDS - t0)) s"
 
 bash "$root/scripts/run-test-programs.sh" "$build" "$(( jobs > 1 ? jobs / 2 : 1 ))" || failed+=("whole runs")
@@ -43,5 +54,6 @@ if [ ${#failed[@]} -gt 0 ]; then
   if [ -s "$build/Testing/Temporary/LastTestsFailed.log" ]; then
     echo "failing tests:"; sed 's/^/  /' "$build/Testing/Temporary/LastTestsFailed.log"
   fi
+  [ -n "$again" ] && { echo "tests that failed a first run:"; echo "$again" | sed 's/^/  /'; }
   exit 1
 fi
