@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
@@ -30,7 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 
     static CConsoleApp app;
     static CConsoleXmlDocument doc;
-    auto pInfo = std::make_unique<CAppInfo>();
+    // The catalogue is some 17 MB of fixed tables: made anew in the same memory for each input,
+    // not allocated again (mapping and faulting its pages in took most of a run).
+    alignas(CAppInfo) static unsigned char infoSpace[sizeof(CAppInfo)];
+    static CAppInfo* pInfo = nullptr;
+    if (pInfo != nullptr)
+        std::destroy_at(pInfo);
+    pInfo = std::construct_at(reinterpret_cast<CAppInfo*>(infoSpace));
     pInfo->Load(dir.Path().string(), nSize % 2 == 0 ? 4 : 0, doc);
     app.SetConfigDirectory(dir.Path().string());
     app.SetLaunchMode(nSize % 3 == 0 ? LAUNCH_TPF_IN : LAUNCH_STEP_DEV);
