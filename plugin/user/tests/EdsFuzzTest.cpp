@@ -50,11 +50,17 @@ protected:
     size_t m_nRuns = 0;
 };
 
-TEST_F(EdsFuzzTest, EveryPrefixOfEverySeed)
+// Each cut costs a run over the whole prefix, so every prefix of every seed would take minutes under
+// the sanitizers: the seeds are cut next to each byte that ends or opens something (where a cut
+// leaves a quote, section or statement open) and every 7 bytes between; the fuzz target does the rest.
+TEST_F(EdsFuzzTest, SeedsCutNextToEveryDelimiter)
 {
+    static const std::string kMarks = "\n\r\";,=[]$";
+    auto isMark = [](char c) { return kMarks.find(c) != std::string::npos; };
     for (const std::string& seed : Seeds())
         for (size_t n = 0; n <= seed.size(); ++n)
-            RunAll(seed.substr(0, n));
+            if (n % 7 == 0 || (n > 0 && isMark(seed[n - 1])) || (n < seed.size() && isMark(seed[n])))
+                RunAll(seed.substr(0, n));
     EXPECT_GT(m_nRuns, 1000u);
 }
 
