@@ -1,6 +1,10 @@
 #include "user/EDSIdentity.h"
 
 #include "user/EdsCatalog.h"
+#include "user/EdsServices.h"
+#include "user/UserResource.h"
+
+#include "platform/Format.h"
 
 #include <cstdio>
 #include <string_view>
@@ -8,14 +12,22 @@
 #include <unistd.h>
 
 namespace {
-constexpr const char* TEXT_EMPTY = "[Empty]";
-constexpr const char* TEXT_UNKNOWN_CHASSIS = "Unknow chassis";
-constexpr const char* TEXT_BASE_ERROR = "Error. The EDS base is empty or access to the EDS base returns an error.\n";
+std::string Text(UINT nId)
+{
+    return LoadUserString(nId).GetString();
+}
 } // namespace
 
 CEDSIdentity::CEDSIdentity()
-    : m_strProductName(TEXT_EMPTY)
+    : m_strProductName(Text(IDS_LIB_EMPTY))
 {
+}
+
+void CEDSIdentity::Fail(const std::string& strText)
+{
+    // Every failed lookup is reported on the host's output.
+    m_strLastMessage = strText;
+    WriteEdsMessage(strText.c_str(), 0);
 }
 
 CEDSIdentity& CEDSIdentity::operator=(const CEDSIdentity& other)
@@ -69,13 +81,13 @@ bool CEDSIdentity::FindInCatalog(const CEdsCatalog& catalog, int nEdsType)
     const char* pszSection = "List_EDS";
     if (nEdsType == 0) {
         pszSection = "List_EDS\\Chassis";
-        m_strProductName = TEXT_UNKNOWN_CHASSIS;
+        m_strProductName = Text(IDS_LIB_UNKNOWN_CHASSIS);
     } else if (nEdsType == 1 || nEdsType == 2) {
         pszSection = "List_EDS\\Module";
     }
     XML_ELEMENT* pDocument = catalog.GetDocument();
     if (pDocument == nullptr) {
-        m_strLastMessage = TEXT_BASE_ERROR;
+        Fail(Text(IDS_LIB_BASE_ERROR));
         return false;
     }
     // The walk over a type outside 0..2 starts at List_EDS itself, which names no file.
@@ -90,7 +102,7 @@ bool CEDSIdentity::FindInCatalog(const CEdsCatalog& catalog, int nEdsType)
             continue;
         char szName[51];
         if (XmlGetAttribute(pEntry, "", "FileName", szName, sizeof(szName), "") != XML_OK) {
-            m_strLastMessage = TEXT_BASE_ERROR;
+            Fail(Text(IDS_LIB_BASE_ERROR));
             return false;
         }
         CEDSIdentity entry;
@@ -120,12 +132,10 @@ bool CEDSIdentity::FindModuleInCatalog(const CEdsCatalog& catalog, const CEDSIde
 {
     XML_ELEMENT* pDocument = catalog.GetDocument();
     if (pDocument == nullptr) {
-        m_strLastMessage = TEXT_BASE_ERROR;
+        Fail(Text(IDS_LIB_BASE_ERROR));
         return false;
     }
-    char szText[256];
-    std::snprintf(szText, sizeof(szText), "Unknow module(ExternalID = %s).", m_strExternalId.c_str());
-    m_strProductName = szText;
+    m_strProductName = CheckedFormat(LoadUserString(IDS_LIB_UNKNOWN_MODULE), m_strExternalId.c_str()).GetString();
     for (XML_ELEMENT* pEntry = XmlGetFirstChild(pDocument, "List_EDS\\Module"); pEntry != nullptr;
          pEntry = XmlGetNextSibling(pEntry)) {
         int32_t nType = 1;
@@ -134,7 +144,7 @@ bool CEDSIdentity::FindModuleInCatalog(const CEdsCatalog& catalog, const CEDSIde
             continue;
         char szId[51];
         if (XmlGetAttribute(pEntry, "", "ExternalID", szId, sizeof(szId), "") != XML_OK) {
-            m_strLastMessage = TEXT_BASE_ERROR;
+            Fail(Text(IDS_LIB_BASE_ERROR));
             return false;
         }
         if (m_strExternalId != szId)
@@ -153,7 +163,7 @@ bool CEDSIdentity::FindModuleInCatalog(const CEdsCatalog& catalog, const CEDSIde
         char szProduct[201];
         if (XmlGetAttribute(pEntry, "", "FileName", szName, sizeof(szName), "") != XML_OK
             || XmlGetAttribute(pEntry, "", "ProdName", szProduct, sizeof(szProduct), "") != XML_OK) {
-            m_strLastMessage = TEXT_BASE_ERROR;
+            Fail(Text(IDS_LIB_BASE_ERROR));
             return false;
         }
         SetFromFileName(szName);
@@ -161,6 +171,6 @@ bool CEDSIdentity::FindModuleInCatalog(const CEdsCatalog& catalog, const CEDSIde
         m_strProductName = szProduct;
         return true;
     }
-    m_strLastMessage = "No EDS file in base of module with ExternalID= " + m_strExternalId + "\n";
+    Fail(CheckedFormat(LoadUserString(IDS_LIB_NO_MODULE), m_strExternalId.c_str()).GetString());
     return false;
 }

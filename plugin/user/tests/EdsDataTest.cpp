@@ -115,6 +115,8 @@ TEST_F(EdsDataTest, TheFastListHoldsTheIdentitySections)
     for (const char* pszKey : {"VendName", "ProdTypeStr", "ProdName", "Catalog"})
         ExpectBothForms(KEY_EDS_LIST_FAST, pszKey, 1);
     ExpectBothForms(KEY_EDS_LIST_FAST, "Class", 3);
+    // The catalogue lists the chassis a module fits from its racks.
+    ExpectBothForms(KEY_EDS_LIST_FAST, "Rack", 11);
     EXPECT_EQ(Kind(KEY_EDS_LIST_FAST, "Params"), -1);
 }
 

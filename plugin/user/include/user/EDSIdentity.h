@@ -28,9 +28,11 @@ public:
     bool FindInCatalog(const CEdsCatalog& catalog, int nEdsType);
     bool FindModuleInCatalog(const CEdsCatalog& catalog, const CEDSIdentity& chassis);
 
-    std::string m_strLastMessage; // the level-0 text of the last failed lookup
+    std::string m_strLastMessage; // the level-0 text of the last failed lookup, also written to the output
 
 private:
+    void Fail(const std::string& strText);
+
     uint16_t m_wVendor = 0;
     uint16_t m_wType = 0;
     uint16_t m_wCode = 0;

@@ -147,6 +147,40 @@ enum : UINT {
     IDS_EDS_FIELD_TOO_LARGE = 11209,
     IDS_EDS_RACKOPT_FAILED = 11303,
     IDS_EDS_BAD_FORMAT_FILE = 11096,
+
+    // The device library: catalogue, loading, import and display filter.
+    IDS_LIB_CANNOT_OPEN = 11095,        // "Impossible to open %s."
+    IDS_LIB_NO_EDS_FILE = 11108,        // "Error. EDS file not found."
+    IDS_LIB_FILTER_DEVICES = 11286,     // "Display Devices"
+    IDS_LIB_FILTER_MODULES = 11287,     // "Display Modules and Chassis"
+    IDS_LIB_FILTER_ALL = 11288,         // "Display all Nodes"
+    IDS_LIB_EMPTY = 11308,              // "[Empty]"
+    IDS_LIB_UNKNOWN_MODULE = 11309,     // "Unknow module(ExternalID = %s)."
+    IDS_LIB_NO_MODULE = 11310,          // "No EDS file in base of module with ExternalID= %s\n"
+    IDS_LIB_UNKNOWN_CHASSIS = 11314,    // "Unknow chassis"
+    IDS_LIB_REQUIRED_FILE = 11421,      // "Fatal error. Impossible to open %s. ..."
+    IDS_LIB_SAVE_FAILED = 11600,        // "Impossible to save %s."
+    IDS_LIB_TEMPLATE_FAILED = 11601,    // "Impossible to load %s."
+    IDS_LIB_BAD_EDS_TYPE = 11602,       // "Bad EDS type %d."
+    IDS_LIB_ADD_ELEMENT = 11603,        // "Error returned by OstrelXML_AddElement."
+    IDS_LIB_PARAM_NOT_FOUND = 11604,    // "%s parameter not found in %s.\n"
+    IDS_LIB_GENERIC_MISSING = 11605,    // "The generic EDS %s is not found.\n"
+    IDS_LIB_TEMPLATE_ANALYSIS = 11606,  // "%s file: analyze error."
+    IDS_LIB_WAIT_TITLE = 11607,         // "Loading XML base"
+    IDS_LIB_WAIT_TEXT = 11608,          // "Please wait loading of device library:"
+    IDS_LIB_WAIT_NODE = 11609,          // "Adding node for %s"
+    IDS_LIB_UPDATE_ABSENT = 11610,      // "The file %s is absent. ..."
+    IDS_LIB_UPDATE_NOT_IN_LIBRARY = 11611, // "The file %s is not in the device library. ..."
+    IDS_LIB_UPDATE_DATES = 11612,       // "The EDS %s saved in the configuration and ... different date."
+    IDS_LIB_UPDATED = 11613,            // "This Tarvic has updated the device library ..."
+    IDS_LIB_DUPLICATE = 11614,          // "EDS already in the device library."
+    IDS_LIB_UNKNOWN_TYPE = 11616,       // "Unknown Product Type %d"
+    IDS_LIB_ASK_SAME = 11617,           // "A duplicate EDS for the same %s device ..."
+    IDS_LIB_ASK_REVISION = 11618,       // "An EDS for the same %s device but with different file version ..."
+    IDS_LIB_NOT_BARE = 11619,           // "The name %s from %s is not a plain file name; it is skipped."
+    IDS_LIB_BASE_ERROR = 11620,         // "Error. The EDS base is empty or access to the EDS base returns an error.\n"
+    IDS_LIB_COPY_FAILED = 11621,        // "Impossible to copy %s to %s."
+    IDS_LIB_REVISION_SUFFIX = 11622,    // " Revision %d.%d"
 };
 
 // The bundle of these texts (its own tables, whatever else is loaded).

@@ -1,0 +1,158 @@
+#include "user/EdsLibrary.h"
+
+#include "user/EdsKeys.h"
+#include "user/EdsServices.h"
+#include "user/ToolEIP.h"
+#include "user/UserParamRack.h"
+#include "user/UserResource.h"
+
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "vantor/AppParamGroup.h"
+
+#include <unistd.h>
+
+namespace {
+
+// The text at SECTION\KEYWORD below the node; empty when there is none.
+CString GetEdsValue(const char* pszSection, const char* pszKeyword, CAppParamGroup* pNode)
+{
+    CString strPath;
+    strPath.Format("%s\\%s", pszSection, pszKeyword);
+    CAppParam* pParam = pNode->_GetAt(strPath);
+    CString strValue;
+    if (pParam != nullptr && pParam->GetGroup() == nullptr) {
+        try {
+            pParam->GetValue(strValue);
+        } catch (...) {
+            strValue.Empty();
+        }
+    }
+    return strValue;
+}
+
+std::string Text(const CString& str)
+{
+    return str.GetString();
+}
+
+BOOL IsReadable(const CString& strPath)
+{
+    return ::access(strPath.GetString(), R_OK) == 0;
+}
+
+} // namespace
+
+CEdsCatalog& GetLibraryCatalog()
+{
+    static CEdsCatalog s_catalog([](int nLevel, const std::string& strText) {
+        WriteEdsMessage(strText.c_str(), nLevel);
+    });
+    return s_catalog;
+}
+
+BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry)
+{
+    entry = ST_CATALOG_ENTRY();
+    if (pNode == nullptr)
+        return FALSE;
+    CString strText;
+    if (pNode->GetValue(KEY_INF_CATALOG, strText))
+        entry.strCatalog = Text(strText);
+    strText.Empty();
+    if (pNode->GetValue(KEY_INF_FILE_NAME, strText))
+        entry.strFileName = Text(strText);
+    entry.strVendCode = Text(GetEdsValue("DEVICE", "VENDCODE", pNode));
+    entry.strVendName = Text(GetEdsValue("DEVICE", "VENDNAME", pNode));
+    entry.strProdType = Text(GetEdsValue("DEVICE", "PRODTYPE", pNode));
+    entry.strProdTypeStr = Text(GetEdsValue("DEVICE", "PRODTYPESTR", pNode));
+    entry.strMajRev = Text(GetEdsValue("DEVICE", "MAJREV", pNode));
+    entry.strMinRev = Text(GetEdsValue("DEVICE", "MINREV", pNode));
+    entry.strProdName = Text(GetEdsValue("DEVICE", "PRODNAME", pNode));
+    entry.strProdCode = Text(GetEdsValue("DEVICE", "PRODCODE", pNode));
+    entry.strRevision = Text(GetEdsValue("FILE", "REVISION", pNode));
+    entry.strExternalID = Text(GetEdsValue("MODULAR", "EXTERNALID", pNode));
+
+    CAppParam* pType = pNode->_GetAt(KEY_EDS_TYPE);
+    if (pType == nullptr || pType->GetGroup() != nullptr) {
+        ReportParamError(CheckedFormat(LoadUserString(IDS_LIB_PARAM_NOT_FOUND), KEY_EDS_TYPE, pNode->GetName(nullptr)),
+            0, pNode);
+        return FALSE;
+    }
+    long nType = 0;
+    pType->GetValue(nType);
+    entry.nEdsType = static_cast<int32_t>(nType);
+
+    CAppParam* pModularNode = pNode->_GetAt(EDS_MODULAR);
+    CAppParamGroup* pModular = pModularNode != nullptr ? pModularNode->GetGroup() : nullptr;
+    if (pModular == nullptr)
+        return TRUE;
+    entry.bModular = true;
+    entry.strWidth = Text(GetEdsValue("MODULAR", "WIDTH", pNode));
+    if (CAppParam* pSlot = pModular->_GetAt(EDS_CONNECTING_SLOT); pSlot != nullptr && pSlot->GetGroup() == nullptr) {
+        CString strSlot;
+        pSlot->GetValue(strSlot);
+        entry.bHasConnectionSlot = true;
+        entry.strConnectionSlot = Text(strSlot);
+    }
+    POSITION pos = pModular->GetStartPosition();
+    while (pos != nullptr) {
+        auto* pRack = dynamic_cast<CUserParamRack*>(pModular->GetNextPtr("RACK*", pos));
+        if (pRack == nullptr)
+            continue;
+        ST_CATALOG_RACK rack;
+        rack.strEdsName = Text(pRack->GetEdsFileName());
+        const CDWordArray& slots = pRack->GetLegalSlots();
+        for (INT_PTR n = 0; n < slots.GetSize(); ++n)
+            rack.vecLegalSlots.push_back(static_cast<int>(slots[n]));
+        entry.vecRacks.push_back(std::move(rack));
+    }
+    return TRUE;
+}
+
+XML_ELEMENT* FindCatalogEntry(const CString& strFileName, int nChassis)
+{
+    return GetLibraryCatalog().FindCatalogEntry(Text(strFileName), nChassis);
+}
+
+void GetRackSlotAndWidth(XML_ELEMENT* pEntry, int& nConnectionSlot, int& nWidth)
+{
+    int32_t nSlot = 0;
+    int32_t nSlots = 1;
+    CEdsCatalog::GetRackSlotAndWidth(pEntry, nSlot, nSlots);
+    nConnectionSlot = nSlot;
+    nWidth = nSlots;
+}
+
+void GetCatalogEntryLabel(CString& strLabel, XML_ELEMENT* pEntry, int nUseCatalog)
+{
+    std::string str;
+    CEdsCatalog::GetCatalogEntryLabel(str, pEntry, nUseCatalog);
+    strLabel = str.c_str();
+}
+
+BOOL CheckBareFileName(const CString& strFileName, const char* pszOrigin)
+{
+    if (CEdsCatalog::IsBareFileName(Text(strFileName)))
+        return TRUE;
+    WriteEdsMessage(CheckedFormat(LoadUserString(IDS_LIB_NOT_BARE), strFileName, pszOrigin), 0);
+    return FALSE;
+}
+
+int CheckRequiredLibraryFile(const CString& strFileName)
+{
+    const CString strPath = GetEdsServices().strEdsLibraryPath + strFileName;
+    if (CEdsCatalog::IsBareFileName(Text(strFileName)) && IsReadable(strPath))
+        return 1;
+    AfxMessageBox(CheckedFormat(LoadUserString(IDS_LIB_REQUIRED_FILE), strPath), MB_OK | MB_ICONSTOP);
+    return 0;
+}
+
+int CheckLibraryFileExists(const CString& strFileName)
+{
+    const CString strPath = GetEdsServices().strEdsLibraryPath + strFileName;
+    if (CEdsCatalog::IsBareFileName(Text(strFileName)) && IsReadable(strPath))
+        return 1;
+    AfxMessageBox(CheckedFormat(LoadUserString(IDS_LIB_CANNOT_OPEN), strPath), MB_OK);
+    return 0;
+}
