@@ -8,6 +8,7 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "user/MasterRuleCnf.h"
+#include "user/UserRuleLoadEds.h"
 #include "user/UserRules.h"
 
 #include "selvane/SysParam.h"
@@ -37,6 +38,7 @@ BOOL ReadFolderSetting(int nId, CString& strFolder)
 const BOOL s_bCoreRegistered = RegisterPluginCoreClasses();
 const BOOL s_bCnfRegistered = RegisterCnfRuleClasses();
 const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
+const BOOL s_bLibraryRulesRegistered = RegisterLibraryRuleClasses();
 
 } // namespace
 

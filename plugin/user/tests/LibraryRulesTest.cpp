@@ -1,0 +1,301 @@
+// The device library window with its own rules: the library's load from the
+// catalogue, the full analysis of a library file, the catalogue's save and
+// removals.
+#include "LibraryFixtures.h"
+#include "LinkTestSupport.h"
+
+#include "user/AnalyzeEDS.h"
+#include "user/EdsKeys.h"
+#include "user/EdsLibrary.h"
+#include "user/EdsServices.h"
+#include "user/UserRuleLoadEds.h"
+
+#include "common/PluginGlobals.h"
+
+#include "vantor/AppParamValue.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DataDir()
+{
+    return std::string(TARVIC_SOURCE_DIR) + "/data";
+}
+
+// The device library tree of the installation, as the body of a test description.
+std::string LibraryBody()
+{
+    const std::string text = CTempDir::ReadText(DataDir() + "/xml/lib_tcp.xml");
+    const std::string strOpen = "<Group Key=\"SYS_ROOT\" Name=\"Device Library\">";
+    const size_t nStart = text.find(strOpen);
+    const size_t nEnd = text.rfind("</Group>");
+    if (nStart == std::string::npos || nEnd == std::string::npos || nEnd < nStart)
+        return {};
+    return text.substr(nStart + strOpen.size(), nEnd - nStart - strOpen.size());
+}
+
+class LibraryRulesTest : public CLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        CLinkTest::SetUp();
+        ASSERT_TRUE(RegisterLibraryRuleClasses());
+        SetResourcesFiller([](CAppResources* p) {
+            AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_LOADSAVE", "Load Eds");
+            AddList(ProfileOf(p, "ROOT"), "SYS_SORT_NAME", {"Devices", "Modules", "Files", "All"});
+        });
+        const std::string body = LibraryBody();
+        ASSERT_FALSE(body.empty());
+        WriteDescription("Lib", body);
+        for (const char* psz : {"template.qn", "rackopt.qn", "QNEMOnly.eds", "QNGeneric.eds", "QNAdvance.EDS",
+                 "QNGenericChassis.eds", "QNLocalSlave.eds"})
+            fs::copy_file(DataDir() + "/eds/" + psz, Library(psz), fs::copy_options::overwrite_existing);
+        auto* pOptions = new CAppParamGroup("Display");
+        pOptions->SetKey("DISPLAY_OPTIONS");
+        pOptions->SetAt("DISPLAY_CATALOG_PRODUCT", new CAppParamValue("Catalog"))->SetValue(static_cast<UINT>(0));
+        SetDisplayOptions(pOptions);
+        SetLibraryWait({[this](const CString& strTitle, const CString& strText) {
+                            m_wait.push_back("show " + std::string(strTitle.GetString()) + " | " + strText.GetString());
+                        },
+            [this](const CString& strText) { m_wait.push_back(strText.GetString()); },
+            [this] { m_wait.emplace_back("hide"); }});
+    }
+    void TearDown() override
+    {
+        SetLibraryWait({});
+        SetEdsServices(ST_EDS_SERVICES());
+        CLinkTest::TearDown();
+    }
+
+    std::string Library(const char* pszName) const { return Folder("library") + "/" + pszName; }
+
+    // Opens the library window and activates it once (its first load).
+    void OpenLibrary(bool bActivate = true)
+    {
+        Open(GetEquipListLink(), m_host, FALSE, "Lib");
+        ST_EDS_SERVICES services;
+        services.pLibraryRoot = GetLibraryRoot();
+        services.pOutput = &m_output;
+        services.strEdsLibraryPath = GetEdsLibraryPath();
+        SetEdsServices(services);
+        ASSERT_NE(GetLoadEdsRule(), nullptr);
+        if (bActivate)
+            GetEquipListLink()->OnUserActive();
+    }
+
+    std::vector<CAppParamGroup*> Entries() const
+    {
+        std::vector<CAppParamGroup*> entries;
+        CAppParamGroup* pRoot = GetLibraryRoot();
+        POSITION pos = pRoot->GetStartPosition();
+        while (CAppParam* p = pRoot->GetNextPtr("EDS_GROUP*", pos))
+            entries.push_back(p->GetGroup());
+        return entries;
+    }
+
+    static std::string Value(CAppParamGroup* pGroup, const char* pszKey)
+    {
+        CString str;
+        if (!pGroup->GetValue(pszKey, str))
+            return "<none>";
+        return str.GetString();
+    }
+
+    void WriteLibraryEds(const char* pszName, const ST_EDS_FIXTURE& f) const { WriteFile(Library(pszName), EdsText(f)); }
+
+    CTreeHost m_host;
+    std::vector<std::string> m_wait;
+};
+
+const char* const kCatalogue =
+    "<List_EDS XML_Version=\"1.0.0\" Choice=\"1\">\r\n"
+    "  <Chassis>\r\n"
+    "    <File FileName=\"0001001600200101.eds\" VendCode=\"1\" ProdName=\"Rack 4\" MajRev=\"1\" MinRev=\"1\" "
+    "EDS_Type=\"0\"/>\r\n"
+    "  </Chassis>\r\n"
+    "  <Module>\r\n"
+    "    <File FileName=\"0001000C00250201.eds\" VendCode=\"1\" VendName=\"M &amp; N\" Catalog=\"C-1\" ProdType=\"12\" "
+    "ProdTypeStr=\"Adapter\" MajRev=\"2\" MinRev=\"1\" ProdName=\"Adapter X\" EDS_Type=\"2x\"/>\r\n"
+    "    <File FileName=\"0001001600210101.eds\" ProdName=\"Module\" EDS_Type=\"1\"/>\r\n"
+    "  </Module>\r\n"
+    "</List_EDS>\r\n";
+
+TEST_F(LibraryRulesTest, LoadBuildsOneEntryPerCatalogueEntryWithoutOpeningTheirFiles)
+{
+    fs::remove(Library("QNAdvance.EDS"));
+    WriteFile(Library("edslist.xml"), kCatalogue);
+    OpenLibrary();
+
+    const std::string strAdvance = Library("QNAdvance.EDS");
+    ASSERT_FALSE(m_output.m_messages.empty());
+    EXPECT_TRUE(m_output.Has("The generic EDS " + strAdvance + " is not found.\n", 1));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(m_wait, (std::vector<std::string>{"show Loading XML base | Please wait loading of device library:",
+                          "Adding node for 0001001600200101.eds", "Adding node for 0001000C00250201.eds",
+                          "Adding node for 0001001600210101.eds", "hide"}));
+    EXPECT_EQ(GetEquipListLink()->GetOptionIndex(), 1u);
+
+    const std::vector<CAppParamGroup*> entries = Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_STREQ(entries[0]->GetRef(), KEY_OTHER_EDS);
+    EXPECT_EQ(Value(entries[0], KEY_EDS_TYPE), "0");
+    CAppParamGroup* pAdapter = entries[1];
+    EXPECT_STREQ(pAdapter->GetName(nullptr), "Adapter X");
+    EXPECT_STREQ(pAdapter->GetRef(), KEY_ETHERNETIP); // "2x" is no number: type 2
+    EXPECT_EQ(Value(pAdapter, KEY_EDS_TYPE), "2");
+    EXPECT_EQ(Value(pAdapter, EDS_DEVICE_VENDNAME), "M & N");
+    EXPECT_EQ(Value(pAdapter, EDS_DEVICE_MAJREV), "2");
+    EXPECT_EQ(Value(pAdapter, EDS_DEVICE_PRODTYPESTR), "Adapter");
+    EXPECT_EQ(Value(pAdapter, KEY_INF_CATALOG), "C-1");
+    EXPECT_EQ(Value(pAdapter, KEY_INF_FILE_NAME), "0001000C00250201.eds");
+    EXPECT_FALSE(pAdapter->IsFlagsEnable(1));
+    EXPECT_STREQ(entries[2]->GetRef(), KEY_OTHER_EDS);
+
+    // The second activation only rebuilds the tree.
+    m_wait.clear();
+    GetEquipListLink()->OnUserActive();
+    EXPECT_TRUE(m_wait.empty());
+    EXPECT_EQ(Entries().size(), 3u);
+}
+
+TEST_F(LibraryRulesTest, MissingRackTemplateStopsTheLoadWithAnEmptyLibrary)
+{
+    fs::remove(Library("rackopt.qn"));
+    WriteFile(Library("edslist.xml"), kCatalogue);
+    OpenLibrary();
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "Fatal error. Impossible to open " + Library("rackopt.qn") +
+                              ". This file is necessary to use this Tarvic.");
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_TRUE(m_wait.empty());
+    // No catalogue was loaded: the save writes nothing and keeps the file.
+    EXPECT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
+    EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml")), kCatalogue);
+}
+
+TEST_F(LibraryRulesTest, WithoutChoiceTheFourthOptionIsSelected)
+{
+    WriteFile(Library("edslist.xml"), "<List_EDS><Chassis/><Module/></List_EDS>");
+    OpenLibrary();
+    EXPECT_EQ(GetEquipListLink()->GetOptionIndex(), 3u);
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(LibraryRulesTest, UnreadableCatalogueIsKeptAsideAndANewOneIsSaved)
+{
+    const std::string strCut(kCatalogue, 120);
+    WriteFile(Library("edslist.xml"), strCut);
+    OpenLibrary();
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml.bad")), strCut);
+    ASSERT_FALSE(m_output.m_messages.empty());
+    EXPECT_EQ(m_output.m_messages.back().second, 0);
+    EXPECT_NE(m_output.m_messages.back().first.find("edslist.xml.bad"), std::string::npos);
+    ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
+    const std::string saved = CTempDir::ReadText(Library("edslist.xml"));
+    EXPECT_NE(saved.find("<Chassis"), std::string::npos) << saved;
+    EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml.bad")), strCut);
+}
+
+TEST_F(LibraryRulesTest, MissingCatalogueStartsEmptyAndSaveWritesIt)
+{
+    OpenLibrary();
+    EXPECT_TRUE(Entries().empty());
+    ASSERT_NE(GetLibraryCatalog().GetDocument(), nullptr);
+    GetEquipListLink()->SetOptionIndex(2);
+    ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
+    const std::string saved = CTempDir::ReadText(Library("edslist.xml"));
+    EXPECT_NE(saved.find("Choice=\"2\""), std::string::npos) << saved;
+}
+
+TEST_F(LibraryRulesTest, FailedSaveKeepsTheOldCatalogue)
+{
+    WriteFile(Library("edslist.xml"), kCatalogue);
+    OpenLibrary();
+    // The writer cannot make its file beside the catalogue.
+    fs::create_directory(Library("edslist.xml.tmp"));
+    const BOOL bSaved = GetEquipListLink()->GetLoadSaveRule()->Save();
+    EXPECT_FALSE(bSaved);
+    EXPECT_TRUE(m_output.Has("Impossible to save " + Library("edslist.xml") + ".", 0));
+    EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml")), kCatalogue);
+}
+
+TEST_F(LibraryRulesTest, LoadEdsAnalysesInFullAndMarksModularAdapters)
+{
+    OpenLibrary();
+    // The configuration window's rack template.
+    CBaseLnkConfig* pConfig = GetUserConfigLink();
+    pConfig->SetResources(new CAppResources());
+    auto* pConst = new CAppParamGroup("Constants");
+    pConfig->GetResources()->SetAt("SYS_CONST", pConst);
+    pConst->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
+    auto* pConfigRoot = new CAppParamGroup("Root");
+    pConfigRoot->SetKey("SYS_ROOT");
+    pConfig->SetConfigRoot(pConfigRoot);
+
+    ST_EDS_FIXTURE f;
+    f.nKind = ST_EDS_FIXTURE::MODULAR_ADAPTER;
+    WriteLibraryEds("0001000C00250101.eds", f);
+    std::unique_ptr<CAppParamGroup> pNode(GetLoadEdsRule()->LoadEds("0001000C00250101.eds", nullptr));
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_EQ(Value(pNode.get(), KEY_INF_FILE_NAME), "0001000C00250101.eds");
+    EXPECT_NE(pNode->_GetAt(KEY_IS_MODULAR), nullptr);
+    EXPECT_NE(pNode->_GetAt("GRP_CHASSISMODULE_0"), nullptr);
+    // Again on the same node: the marker stays, no second rack.
+    ASSERT_EQ(GetLoadEdsRule()->LoadEds("0001000C00250101.eds", pNode.get()), pNode.get());
+    EXPECT_EQ(pNode->_GetAt("GRP_CHASSISMODULE_1"), nullptr);
+
+    // A full analysis reads the connections that the library's fast list leaves out.
+    f.nKind = ST_EDS_FIXTURE::ADAPTER;
+    WriteLibraryEds("0001000C00250102.eds", f);
+    std::unique_ptr<CAppParamGroup> pAdapter(GetLoadEdsRule()->LoadEds("0001000C00250102.eds", nullptr));
+    ASSERT_NE(pAdapter, nullptr);
+    EXPECT_NE(pAdapter->_GetAt("CONNECTIONMANAGER\\CONNECTION1"), nullptr);
+    EXPECT_EQ(pAdapter->_GetAt(KEY_IS_MODULAR), nullptr);
+
+    // Nothing to read, or a name that leaves the folder: no node.
+    EXPECT_EQ(GetLoadEdsRule()->LoadEds("", nullptr), nullptr);
+    EXPECT_EQ(GetLoadEdsRule()->LoadEds("missing.eds", nullptr), nullptr);
+    EXPECT_EQ(GetLoadEdsRule()->LoadEds("../0001000C00250102.eds", nullptr), nullptr);
+}
+
+TEST_F(LibraryRulesTest, CataloguedNodesAreSavedAndRemovedWithTheirGroup)
+{
+    OpenLibrary();
+    ST_EDS_FIXTURE f;
+    f.nKind = ST_EDS_FIXTURE::ADAPTER;
+    f.strProdName = "First & one";
+    WriteLibraryEds("0001000C00250101.eds", f);
+    f.nCode = 38;
+    f.strProdName = "Second";
+    WriteLibraryEds("0001000C00260101.eds", f);
+    for (const char* psz : {"0001000C00250101.eds", "0001000C00260101.eds"}) {
+        CAppParamGroup* pNode = GetLoadEdsRule()->LoadEds(psz, nullptr);
+        ASSERT_NE(pNode, nullptr);
+        pNode->SetRef(KEY_ETHERNETIP);
+        GetLibraryRoot()->SetAt("EDS_GROUP", pNode, CAppParamGroup::EN_ADD_AUTO_INDEX);
+        GetLoadEdsRule()->AddNodeToCatalog(pNode);
+    }
+    ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
+    std::string saved = CTempDir::ReadText(Library("edslist.xml"));
+    EXPECT_NE(saved.find("ProdName=\"First &amp; one\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("0001000C00260101.eds"), std::string::npos) << saved;
+
+    GetEquipListLink()->OnUserActive();
+    CAppParamGroup* pDevices = nullptr;
+    ASSERT_TRUE(GetLibraryRoot()->GetAt(KEY_ETHERNETIP, pDevices));
+    GetLoadEdsRule()->RemoveNodeFromCatalog(pDevices);
+    EXPECT_EQ(FindCatalogEntry("0001000C00250101.eds", 0), nullptr);
+    EXPECT_EQ(FindCatalogEntry("0001000C00260101.eds", 0), nullptr);
+    ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
+    saved = CTempDir::ReadText(Library("edslist.xml"));
+    EXPECT_EQ(saved.find("0001000C"), std::string::npos) << saved;
+}
+
+} // namespace
