@@ -8,6 +8,7 @@
 #include "user/AnalyzeEDS.h"
 #include "user/EdsKeys.h"
 #include "user/EdsLibrary.h"
+#include "user/EdsLibraryImport.h"
 #include "user/EdsServices.h"
 #include "user/ToolEIP.h"
 #include "user/UserResource.h"
@@ -322,7 +323,108 @@ void CUserRuleLoadEds::LoadDeviceLibrary()
     UpdateLibraryFromConfiguration();
 }
 
-void CUserRuleLoadEds::UpdateLibraryFromConfiguration() {}
+void CUserRuleLoadEds::UpdateLibraryFromConfiguration()
+{
+    if (g_dwLaunchMode != 1 || g_pTpfInParam == nullptr)
+        return;
+    const CString strMode = g_pTpfInParam->ProjectOpeningMode;
+    if (strMode.CompareNoCase("New") == 0 || strMode.CompareNoCase("Recovery") == 0)
+        return;
+    CAppParamGroup* pConfigRoot = ::GetConfigRoot();
+    auto* pList = pConfigRoot != nullptr ? dynamic_cast<CAppParamEnumSingle*>(pConfigRoot->_GetAt("CHANNEL\\EDS"))
+                                         : nullptr;
+    CAppParamGroup* pRoot = GetRoot();
+    if (pList == nullptr || pRoot == nullptr)
+        return;
+    const CString strLibrary = GetEdsLibraryPath();
+    const CString strConfigEds = GetConfigPath() + "EDS/";
+    enum : DWORD { NOT_CATALOGUED = 1, NOT_IN_CONFIGURATION = 2, NOT_IN_LIBRARY = 4 };
+
+    // First pass: what each file of the configuration lacks.
+    for (UINT n = 0; n < pList->GetCount(); ++n) {
+        DWORD dwFlags = 0;
+        CString strName;
+        pList->GetEntry(n, dwFlags, strName);
+        dwFlags = 0;
+        if (CheckBareFileName(strName, "the configuration")) {
+            BOOL bGeneric = FALSE;
+            for (const char* pszGeneric : {"QNGeneric.eds", "QNGenericChassis.eds", "QNEMOnly.eds", "QNAdvance.eds"})
+                bGeneric = bGeneric || strName.CompareNoCase(pszGeneric) == 0;
+            if (!bGeneric && FindCatalogEntry(strName, 1) == nullptr && FindCatalogEntry(strName, 0) == nullptr)
+                dwFlags |= NOT_CATALOGUED;
+            if (::access((strLibrary + strName).GetString(), F_OK) != 0)
+                dwFlags |= NOT_IN_LIBRARY;
+            if (::access((strConfigEds + strName).GetString(), F_OK) != 0)
+                dwFlags |= NOT_IN_CONFIGURATION;
+        }
+        pList->SetData(dwFlags, n);
+    }
+
+    CAnalyzeEDS analyzer;
+    if (!analyzer.Init(CAnalyzeEDS::EN_MODE_FAST))
+        return;
+    CAppResources* pResources = GetLink() != nullptr ? GetLink()->GetResources() : nullptr;
+    auto listOf = [pResources](const char* pszPath) {
+        CAppParam* pParam = pResources != nullptr ? pResources->_GetAt(pszPath) : nullptr;
+        return pParam != nullptr ? pParam->GetGroup() : nullptr;
+    };
+    CEdsLibraryImport import(listOf("SYS_CONST\\VENDOR_LIST"), listOf("SYS_CONST\\TYPE_LIST"), GetDisplayOptions());
+    import.SetSilent();
+
+    // Second pass: report what cannot be mended, import what the configuration holds.
+    for (UINT n = 0; n < pList->GetCount(); ++n) {
+        DWORD dwFlags = 0;
+        CString strName;
+        pList->GetEntry(n, dwFlags, strName);
+        if (!CEdsCatalog::IsBareFileName(strName.GetString()))
+            continue;
+        if (dwFlags & NOT_IN_CONFIGURATION) {
+            CString strText;
+            if (dwFlags & NOT_IN_LIBRARY)
+                strText = CheckedFormat(LoadUserString(IDS_LIB_UPDATE_ABSENT), strName);
+            else if (dwFlags & NOT_CATALOGUED)
+                strText = CheckedFormat(LoadUserString(IDS_LIB_UPDATE_NOT_IN_LIBRARY), strName, strLibrary);
+            if (!strText.IsEmpty()) {
+                WriteEdsMessage(strText, 0);
+                AfxMessageBox(strText);
+            }
+            continue;
+        }
+        if (!(dwFlags & NOT_IN_LIBRARY)) {
+            std::error_code ecLibrary;
+            std::error_code ecConfig;
+            const auto timeLibrary = fs::last_write_time((strLibrary + strName).GetString(), ecLibrary);
+            const auto timeConfig = fs::last_write_time((strConfigEds + strName).GetString(), ecConfig);
+            if (!ecLibrary && !ecConfig && timeLibrary != timeConfig)
+                WriteEdsMessage(CheckedFormat(LoadUserString(IDS_LIB_UPDATE_DATES), strName), 1);
+            continue;
+        }
+        CString strError;
+        BYTE byStatus = 0;
+        CAppParamGroup* pNode = nullptr;
+        const int nStarted = import.ImportEdsFile(nullptr, strConfigEds + strName, &analyzer, strError, byStatus, pNode);
+        std::unique_ptr<CAppParamGroup> pHold(pNode);
+        if (nStarted == 0 || pNode == nullptr || byStatus == CEdsLibraryImport::EN_ANALYSIS_FAILED ||
+            byStatus == CEdsLibraryImport::EN_DUPLICATE || byStatus == CEdsLibraryImport::EN_REPLACED)
+            continue;
+        pNode->ModifyFlags(1, 0);
+        CAppParam* pType = pNode->_GetAt(KEY_EDS_TYPE);
+        if (pType == nullptr || pType->GetGroup() != nullptr) {
+            ReportParamError(
+                CheckedFormat(LoadUserString(IDS_LIB_PARAM_NOT_FOUND), KEY_EDS_TYPE, pNode->GetName(nullptr)), 0, pNode);
+            continue;
+        }
+        long nType = 0;
+        pType->GetValue(nType);
+        pNode->SetRef(nType == EN_EDS_TYPE_ETHERNETIP ? KEY_ETHERNETIP : KEY_OTHER_EDS);
+        if (pRoot->SetAt("EDS_GROUP", pNode, CAppParamGroup::EN_ADD_AUTO_INDEX) == nullptr)
+            continue;
+        pHold.release();
+        if (GetLoadEdsRule() != nullptr)
+            GetLoadEdsRule()->AddNodeToCatalog(pNode);
+    }
+    WriteEdsMessage(LoadUserString(IDS_LIB_UPDATED), 2);
+}
 
 void CUserRuleLoadEds::AddNodeToCatalog(CAppParamGroup* pNode)
 {

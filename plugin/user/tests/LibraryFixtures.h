@@ -17,7 +17,7 @@ struct ST_EDS_FIXTURE
     std::string strProdName = "Adapter";
     std::string strVendName = "Maker";
     std::string strFileRevision = "1.0";
-    std::string strProdTypeStr = "Communications Adapter"; // empty: the keyword is left out
+    std::string strProdTypeStr = "Communications Adapter";
     std::string strCatalog = "CAT-1";
     enum EN_KIND { ADAPTER, MODULAR_ADAPTER, MODULE, CHASSIS } nKind = ADAPTER;
 };
@@ -26,10 +26,10 @@ inline std::string EdsText(const ST_EDS_FIXTURE& f)
 {
     char szDevice[512];
     std::snprintf(szDevice, sizeof(szDevice),
-        "[Device]\n VendCode = %u;\n VendName = \"%s\";\n ProdType = %u;\n%s ProdCode = %u;\n MajRev = %u;\n"
+        "[Device]\n VendCode = %u;\n VendName = \"%s\";\n ProdType = %u;\n ProdTypeStr = \"%s\";\n ProdCode = %u;\n MajRev = %u;\n"
         " MinRev = %u;\n ProdName = \"%s\";\n Catalog = \"%s\";\n",
         f.nVendor, f.strVendName.c_str(), f.nType,
-        f.strProdTypeStr.empty() ? "" : (" ProdTypeStr = \"" + f.strProdTypeStr + "\";\n").c_str(), f.nCode, f.nMajor,
+        f.strProdTypeStr.c_str(), f.nCode, f.nMajor,
         f.nMinor, f.strProdName.c_str(), f.strCatalog.c_str());
     std::string text = "[File]\n DescText = \"fixture\";\n CreateDate = 01-15-2026;\n CreateTime = 09:00:00;\n"
                        " Revision = "

@@ -12,6 +12,7 @@
 
 #include "common/PluginGlobals.h"
 
+#include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamValue.h"
 
 #include <filesystem>
@@ -50,6 +51,7 @@ protected:
             AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_LOADSAVE", "Load Eds");
             AddList(ProfileOf(p, "ROOT"), "SYS_SORT_NAME", {"Devices", "Modules", "Files", "All"});
         });
+        fs::create_directories(Folder("config") + "/EDS");
         const std::string body = LibraryBody();
         ASSERT_FALSE(body.empty());
         WriteDescription("Lib", body);
@@ -68,6 +70,8 @@ protected:
     }
     void TearDown() override
     {
+        g_dwLaunchMode = 0;
+        g_pTpfInParam = nullptr;
         SetLibraryWait({});
         SetEdsServices(ST_EDS_SERVICES());
         CLinkTest::TearDown();
@@ -109,9 +113,32 @@ protected:
 
     void WriteLibraryEds(const char* pszName, const ST_EDS_FIXTURE& f) const { WriteFile(Library(pszName), EdsText(f)); }
 
+    // The open configuration uses these EDS files; the host started the tool in the mode.
+    void UseConfiguration(std::initializer_list<const char*> files, DWORD dwLaunchMode, const char* pszOpening)
+    {
+        auto* pRoot = new CAppParamGroup("Root");
+        pRoot->SetKey("SYS_ROOT");
+        auto* pChannel = new CAppParamGroup("Channel");
+        pRoot->SetAt("CHANNEL", pChannel);
+        auto* pList = new CAppParamEnumSingle("EDS");
+        DWORD dw = 0;
+        for (const char* psz : files)
+            pList->AddEntry(dw++, psz);
+        pChannel->SetAt("EDS", pList);
+        GetUserConfigLink()->SetConfigRoot(pRoot);
+        g_dwLaunchMode = dwLaunchMode;
+        m_tpfIn.ProjectOpeningMode = pszOpening;
+        g_pTpfInParam = &m_tpfIn;
+    }
+    std::string ConfigEds(const char* pszName) const { return Folder("config") + "/EDS/" + pszName; }
+
     CTreeHost m_host;
     std::vector<std::string> m_wait;
+    ST_TPF_IN_PARAM m_tpfIn;
 };
+
+const char* const kUpdated =
+    "This Tarvic has updated the device library with the EDS files needed to the configuration.";
 
 const char* const kCatalogue =
     "<List_EDS XML_Version=\"1.0.0\" Choice=\"1\">\r\n"
@@ -296,6 +323,60 @@ TEST_F(LibraryRulesTest, CataloguedNodesAreSavedAndRemovedWithTheirGroup)
     ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
     saved = CTempDir::ReadText(Library("edslist.xml"));
     EXPECT_EQ(saved.find("0001000C"), std::string::npos) << saved;
+}
+
+TEST_F(LibraryRulesTest, OpeningAProjectImportsTheEdsFilesOnlyItsFolderHolds)
+{
+    WriteFile(Library("edslist.xml"), "<List_EDS Choice=\"0\"><Chassis/><Module/></List_EDS>");
+    ST_EDS_FIXTURE f;
+    WriteFile(ConfigEds("0001000C00250101.eds"), EdsText(f));
+    f.nCode = 38;
+    WriteFile(ConfigEds("0001000C00260101.eds"), EdsText(f));
+    WriteFile(Library("0001000C00260101.eds"), EdsText(f)); // in both folders, not catalogued: left as it is
+    UseConfiguration({"0001000C00250101.eds", "0001000C00260101.eds", "QNGeneric.eds", "0001000C00270101.eds",
+                         "../escape.eds"},
+        1, "Open");
+    OpenLibrary();
+
+    ASSERT_TRUE(fs::exists(Library("0001000C00250101.eds")));
+    EXPECT_EQ(CTempDir::ReadText(Library("0001000C00250101.eds")), CTempDir::ReadText(ConfigEds("0001000C00250101.eds")));
+    const std::vector<CAppParamGroup*> entries = Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(Value(entries[0], KEY_INF_FILE_NAME), "0001000C00250101.eds");
+    EXPECT_STREQ(entries[0]->GetRef(), KEY_ETHERNETIP);
+    EXPECT_NE(FindCatalogEntry("0001000C00250101.eds", 0), nullptr);
+    EXPECT_EQ(FindCatalogEntry("0001000C00260101.eds", 0), nullptr);
+    EXPECT_TRUE(m_output.Has(kUpdated, 2));
+    // A file in neither folder: told in the output and in a box; a name leaving the folder is skipped.
+    const std::string strAbsent = "The file 0001000C00270101.eds is absent. This file is needed for the configuration. "
+                                  "Please find this file and insert it in device library.";
+    EXPECT_TRUE(m_output.Has(strAbsent, 0));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{strAbsent}));
+    EXPECT_TRUE(m_output.Has("The name ../escape.eds from the configuration is not a plain file name; it is skipped.", 0));
+    // The catalogue reaches the file at the next save only.
+    EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml")).find("0001000C00250101"), std::string::npos);
+}
+
+TEST_F(LibraryRulesTest, OtherStartsImportNothing)
+{
+    const struct
+    {
+        DWORD dwLaunchMode;
+        const char* pszOpening;
+    } cases[] = {{0, "Open"}, {1, "New"}, {1, "Recovery"}};
+    for (const auto& c : cases) {
+        GetEquipListLink()->Reset();
+        GetUserConfigLink()->Reset();
+        m_output.m_messages.clear();
+        WriteFile(Library("edslist.xml"), "<List_EDS Choice=\"0\"><Chassis/><Module/></List_EDS>");
+        ST_EDS_FIXTURE f;
+        WriteFile(ConfigEds("0001000C00250101.eds"), EdsText(f));
+        UseConfiguration({"0001000C00250101.eds"}, c.dwLaunchMode, c.pszOpening);
+        OpenLibrary();
+        EXPECT_TRUE(Entries().empty()) << c.pszOpening;
+        EXPECT_FALSE(fs::exists(Library("0001000C00250101.eds"))) << c.pszOpening;
+        EXPECT_FALSE(m_output.Has(kUpdated, 2)) << c.pszOpening;
+    }
 }
 
 } // namespace

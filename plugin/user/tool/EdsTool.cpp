@@ -1,11 +1,18 @@
 // eds-tool [--fast] [--lib FILE] FILE...
+// eds-tool [--lib FILE] --import LIBRARY_FOLDER FILE...
+// eds-tool [--lib FILE] --list LIBRARY_FOLDER
 //
 // Analyses each EDS file as the plug-in does, with the keyword lists of the
 // device library ("lib_tcp.xml"), and prints the statements it read, the
-// messages it wrote and its result. The exit status is 0 when every file
-// was analysed without error, 1 when one failed, 2 for a usage or set-up error.
+// messages it wrote and its result. --import brings the files into a library
+// folder under their catalogue names, silently as a configuration's update
+// does, and saves the folder's catalogue "edslist.xml"; --list prints that
+// catalogue. The exit status is 0 when every file was analysed (or imported)
+// without error, 1 when one failed, 2 for a usage or set-up error.
 #include "user/AnalyzeEDS.h"
 #include "user/EdsKeys.h"
+#include "user/EdsLibrary.h"
+#include "user/EdsLibraryImport.h"
 #include "user/EdsServices.h"
 
 #include "platform/MessageBox.h"
@@ -54,9 +61,75 @@ std::filesystem::path DefaultLibraryFile()
 int Usage()
 {
     std::fprintf(stderr, "usage: eds-tool [--fast] [--lib LIB_TCP_XML] FILE...\n"
-                         "  --fast  analyse with the fast keyword list (as the device library lists files)\n"
-                         "  --lib   the device library data file (default: the installed lib_tcp.xml)\n");
+                         "       eds-tool [--lib LIB_TCP_XML] --import LIBRARY_FOLDER FILE...\n"
+                         "       eds-tool [--lib LIB_TCP_XML] --list LIBRARY_FOLDER\n"
+                         "  --fast    analyse with the fast keyword list (as the device library lists files)\n"
+                         "  --lib     the device library data file (default: the installed lib_tcp.xml)\n"
+                         "  --import  copy the files into the library folder and catalogue them\n"
+                         "  --list    print the catalogue of the library folder\n");
     return 2;
+}
+
+// The folder's catalogue, or a new one when it has none.
+void OpenCatalogue(const std::filesystem::path& folder)
+{
+    if (!GetLibraryCatalog().Load((folder / "edslist.xml").string()))
+        GetLibraryCatalog().Create();
+}
+
+int ListCatalogue(const std::filesystem::path& folder)
+{
+    OpenCatalogue(folder);
+    for (XML_ELEMENT* pSection = XmlGetFirstChild(GetLibraryCatalog().GetDocument(), "List_EDS"); pSection != nullptr;
+         pSection = XmlGetNextSibling(pSection)) {
+        for (XML_ELEMENT* pEntry = XmlGetFirstChild(pSection, ""); pEntry != nullptr; pEntry = XmlGetNextSibling(pEntry))
+            std::printf("%s\t%s\t%s\t%s\n", XmlGetName(pSection), CEdsCatalog::GetAttribute(pEntry, "FileName").c_str(),
+                CEdsCatalog::GetAttribute(pEntry, "EDS_Type").c_str(),
+                CEdsCatalog::GetAttribute(pEntry, "ProdName").c_str());
+    }
+    return 0;
+}
+
+int ImportFiles(const std::filesystem::path& folder, const std::vector<std::string>& files)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    OpenCatalogue(folder);
+    CAnalyzeEDS analyzer;
+    if (!analyzer.Init(CAnalyzeEDS::EN_MODE_FAST)) {
+        std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");
+        return 2;
+    }
+    CEdsLibraryImport import;
+    import.SetSilent();
+    int nStatus = 0;
+    for (const std::string& file : files) {
+        CString strError;
+        BYTE byStatus = 0;
+        CAppParamGroup* pNode = nullptr;
+        const int nStarted = import.ImportEdsFile(nullptr, file.c_str(), &analyzer, strError, byStatus, pNode);
+        std::unique_ptr<CAppParamGroup> pHold(pNode);
+        CString strName;
+        if (pNode != nullptr)
+            pNode->GetValue(KEY_INF_FILE_NAME, strName);
+        if (nStarted == 0 || byStatus == CEdsLibraryImport::EN_ANALYSIS_FAILED ||
+            byStatus == CEdsLibraryImport::EN_DUPLICATE) {
+            std::printf("%s\n  result: failed %s\n", file.c_str(), strError.GetString());
+            nStatus = 1;
+            continue;
+        }
+        if (byStatus != CEdsLibraryImport::EN_REPLACED) {
+            ST_CATALOG_ENTRY entry;
+            if (!MakeCatalogEntry(pNode, entry) || !GetLibraryCatalog().AddEntry(entry))
+                nStatus = 1;
+        }
+        std::printf("%s\n  result: %s %s\n", file.c_str(),
+            byStatus == CEdsLibraryImport::EN_REPLACED ? "replaced" : "imported", strName.GetString());
+    }
+    if (!GetLibraryCatalog().Save((folder / "edslist.xml").string(), 3))
+        nStatus = 1;
+    GetLibraryCatalog().Clear();
+    return nStatus;
 }
 
 } // namespace
@@ -66,9 +139,15 @@ int main(int argc, char** argv)
     int nMode = CAnalyzeEDS::EN_MODE_FULL;
     std::filesystem::path libFile = DefaultLibraryFile();
     std::vector<std::string> files;
+    std::filesystem::path importFolder;
+    std::filesystem::path listFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--fast") {
+        if (arg == "--import" && i + 1 < argc) {
+            importFolder = argv[++i];
+        } else if (arg == "--list" && i + 1 < argc) {
+            listFolder = argv[++i];
+        } else if (arg == "--fast") {
             nMode = CAnalyzeEDS::EN_MODE_FAST;
         } else if (arg == "--lib" && i + 1 < argc) {
             libFile = argv[++i];
@@ -78,7 +157,9 @@ int main(int argc, char** argv)
             files.push_back(arg);
         }
     }
-    if (files.empty())
+    if (!importFolder.empty() && !listFolder.empty())
+        return Usage();
+    if (files.empty() && listFolder.empty())
         return Usage();
 
     // No one is there to click: boxes are printed and get their default answer.
@@ -117,7 +198,11 @@ int main(int argc, char** argv)
     SetEdsServices(services);
 
     int nStatus = 0;
-    {
+    if (!listFolder.empty() || !importFolder.empty()) {
+        services.strEdsLibraryPath = ((listFolder.empty() ? importFolder : listFolder) / "").string().c_str();
+        SetEdsServices(services);
+        nStatus = listFolder.empty() ? ImportFiles(importFolder, files) : ListCatalogue(listFolder);
+    } else {
         CAnalyzeEDS analyzer;
         if (!analyzer.Init(nMode)) {
             std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");

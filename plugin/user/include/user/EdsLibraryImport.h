@@ -1,0 +1,67 @@
+// One EDS file into the device library: analysed, named by its identity,
+// checked against the files of the same batch and the catalogue, copied into
+// the library folder and given the tool's own vendor and device-type texts.
+// The caller adds the node it gets to the library tree and the catalogue.
+#pragma once
+
+#include "platform/String.h"
+
+#include <functional>
+#include <vector>
+
+class CAnalyzeEDS;
+class CAppParamGroup;
+struct XML_ELEMENT;
+
+class CEdsLibraryImport
+{
+public:
+    // Import status.
+    enum EN_STATUS : BYTE {
+        EN_IMPORTED = 0,
+        EN_ANALYSIS_FAILED = 1, // also a file that could not be copied in
+        EN_WARNINGS = 2,
+        EN_DUPLICATE = 3,
+        EN_REPLACED = 4, // silent only: copied over a catalogued file, no new entry needed
+    };
+
+    // The duplicate questions until the add-EDS wizard brings its dialogs:
+    // bSameRevision picks the dialog; the answer is IDOK or not, and the
+    // "do not ask again" box comes back through bDoNotAsk.
+    using AskDialog = std::function<int(BOOL bSameRevision, const CString& strMessage, BOOL& bDoNotAsk)>;
+    static AskDialog SetAskDialog(AskDialog fnAsk);
+
+    // The vendor and type lists (SYS_CONST\VENDOR_LIST, SYS_CONST\TYPE_LIST of
+    // the library's resources) and the display options holding the insertion
+    // options; each may be null.
+    CEdsLibraryImport(CAppParamGroup* pVendorList = nullptr, CAppParamGroup* pTypeList = nullptr,
+        CAppParamGroup* pOptions = nullptr);
+
+    void SetSilent() { m_bSilent = TRUE; }
+
+    // 0 when the import could not start (no node then); 1 otherwise, the status
+    // saying what happened. A node handed back belongs to the caller.
+    int ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch, const CString& strPath, CAnalyzeEDS* pAnalyzer,
+        CString& strError, BYTE& byStatus, CAppParamGroup*& pNode);
+
+    BOOL GetVendorName(CString& strName, DWORD dwVendor) const;
+    BOOL GetTypeName(CString& strName, DWORD dwType) const;
+
+private:
+    BOOL CheckDuplicate(const std::vector<CAppParamGroup*>* pBatch, CAppParamGroup* pNode);
+    BOOL CheckCatalogSection(const char* pszSection, const CString& strRevision, const CString& strName,
+        CAppParamGroup* pNode);
+    BOOL AskInsert(CString strNewRevision, CString strOldRevision, const CString& strProductName);
+    static BOOL IsOtherRevision(const CString& strName, const CString& strNewName, const CString& strProductName);
+    static void AddRevisionToName(const CString& strName, const CString& strNewName, CAppParamGroup* pNode);
+    static void AddRevisionToCatalogEntry(const CString& strName, const CString& strNewName, XML_ELEMENT* pEntry);
+    BOOL CopyIntoLibrary(const CString& strSource, const CString& strName, CString& strError);
+
+    CAppParamGroup* m_pVendorList;
+    CAppParamGroup* m_pTypeList;
+    CAppParamGroup* m_pOptions;
+    BOOL m_bSilent = FALSE;
+    BOOL m_bReplaced = FALSE;
+    // A catalogued name whose entry the import took over (another revision accepted).
+    CString m_strTakenOver;
+};

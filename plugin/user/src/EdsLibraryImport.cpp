@@ -1,0 +1,351 @@
+#include "user/EdsLibraryImport.h"
+
+#include "user/AnalyzeEDS.h"
+#include "user/EdsKeys.h"
+#include "user/EdsLibrary.h"
+#include "user/EdsServices.h"
+#include "user/ToolEIP.h"
+#include "user/UserResource.h"
+
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppParamValue.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CEdsLibraryImport::AskDialog& AskHandler()
+{
+    static CEdsLibraryImport::AskDialog s_fnAsk;
+    return s_fnAsk;
+}
+
+CString GetText(CAppParamGroup* pGroup, const char* pszPath)
+{
+    CString str;
+    CAppParam* pParam = pGroup != nullptr ? pGroup->_GetAt(pszPath) : nullptr;
+    if (pParam != nullptr && pParam->GetGroup() == nullptr)
+        pParam->GetValue(str);
+    return str;
+}
+
+BOOL GetNumber(CAppParamGroup* pGroup, const char* pszPath, DWORD& dwValue)
+{
+    dwValue = 0;
+    CAppParam* pParam = pGroup != nullptr ? pGroup->_GetAt(pszPath) : nullptr;
+    if (pParam == nullptr || pParam->GetGroup() != nullptr)
+        return FALSE;
+    try {
+        pParam->GetValue(dwValue);
+    } catch (...) {
+        dwValue = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void PutText(CAppParamGroup* pGroup, const char* pszPath, const CString& strValue)
+{
+    if (CAppParam* pParam = pGroup->_GetAt(pszPath); pParam != nullptr && pParam->GetGroup() == nullptr) {
+        pParam->SetValue(strValue);
+        return;
+    }
+    pGroup->SetAt(pszPath, new CAppParamValue(pszPath))->SetValue(strValue);
+}
+
+int GetOption(CAppParamGroup* pOptions, const char* pszKey)
+{
+    int nValue = 0;
+    if (pOptions != nullptr)
+        pOptions->GetValue(pszKey, nValue);
+    return nValue;
+}
+
+void SetOption(CAppParamGroup* pOptions, const char* pszKey, int nValue)
+{
+    if (pOptions->_GetAt(pszKey) == nullptr)
+        pOptions->SetAt(pszKey, new CAppParamValue(pszKey));
+    pOptions->SetValue(pszKey, static_cast<long>(nValue));
+}
+
+CString RevisionSuffix(DWORD dwMajor, DWORD dwMinor)
+{
+    return CheckedFormat(LoadUserString(IDS_LIB_REVISION_SUFFIX), static_cast<int>(dwMajor), static_cast<int>(dwMinor));
+}
+
+CString Attribute(XML_ELEMENT* pEntry, const char* pszName, size_t nMax, BOOL* pbPresent = nullptr)
+{
+    std::unique_ptr<char[]> buffer(new char[nMax + 1]);
+    const BOOL bPresent = XmlGetAttribute(pEntry, "", pszName, buffer.get(), nMax + 1, "") == XML_OK;
+    if (pbPresent != nullptr)
+        *pbPresent = bPresent;
+    return bPresent ? CString(buffer.get()) : CString();
+}
+
+} // namespace
+
+CEdsLibraryImport::AskDialog CEdsLibraryImport::SetAskDialog(AskDialog fnAsk)
+{
+    AskDialog previous = std::move(AskHandler());
+    AskHandler() = std::move(fnAsk);
+    return previous;
+}
+
+CEdsLibraryImport::CEdsLibraryImport(CAppParamGroup* pVendorList, CAppParamGroup* pTypeList, CAppParamGroup* pOptions)
+    : m_pVendorList(pVendorList)
+    , m_pTypeList(pTypeList)
+    , m_pOptions(pOptions)
+{
+}
+
+BOOL CEdsLibraryImport::GetVendorName(CString& strName, DWORD dwVendor) const
+{
+    CString strKey;
+    strKey.Format("VENDOR_%d", static_cast<int>(dwVendor));
+    return m_pVendorList != nullptr && m_pVendorList->GetValue(strKey, strName);
+}
+
+BOOL CEdsLibraryImport::GetTypeName(CString& strName, DWORD dwType) const
+{
+    CString strKey;
+    strKey.Format("TYPE_0x%02X", static_cast<unsigned>(dwType));
+    return m_pTypeList != nullptr && m_pTypeList->GetValue(strKey, strName);
+}
+
+int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch, const CString& strPath,
+    CAnalyzeEDS* pAnalyzer, CString& strError, BYTE& byStatus, CAppParamGroup*& pNode)
+{
+    m_bReplaced = FALSE;
+    m_strTakenOver.Empty();
+    pNode = nullptr;
+    const std::string path = strPath.GetString();
+    const size_t nSlash = path.find_last_of("/\\");
+    const CString strOwnName = nSlash == std::string::npos ? strPath : CString(path.substr(nSlash + 1).c_str());
+    if (strPath.IsEmpty()) {
+        AfxMessageBox(LoadUserString(IDS_LIB_NO_EDS_FILE));
+        return 0;
+    }
+    if (::access(strPath.GetString(), R_OK) != 0) {
+        AfxMessageBox(CheckedFormat(LoadUserString(IDS_LIB_CANNOT_OPEN), strOwnName));
+        return 0;
+    }
+    CAppParamGroup* pRoot = GetEdsServices().pLibraryRoot;
+    CAppParam* pTemplate = pRoot != nullptr ? pRoot->_GetAt(KEY_ETHERNETIP_EDS) : nullptr;
+    if (pTemplate == nullptr || pTemplate->GetGroup() == nullptr || pAnalyzer == nullptr)
+        return 0;
+    CAppParam* pCopy = CopyParamTree(pTemplate);
+    if (pCopy == nullptr || pCopy->GetGroup() == nullptr) {
+        delete pCopy;
+        return 0;
+    }
+    pNode = pCopy->GetGroup();
+
+    BOOL bWarning = FALSE;
+    if (!pAnalyzer->Run(strPath, pNode, &bWarning)) {
+        strError = pAnalyzer->GetErrorText();
+        if (strError.IsEmpty())
+            strError = LoadUserString(IDS_EDS_BAD_FORMAT_FILE);
+        byStatus = EN_ANALYSIS_FAILED;
+        return 1;
+    }
+    strError.Empty();
+    DWORD dwVendor = 0, dwType = 0, dwCode = 0, dwMajor = 0, dwMinor = 0;
+    GetNumber(pNode, EDS_DEVICE_VENDCODE, dwVendor);
+    GetNumber(pNode, EDS_DEVICE_PRODTYPE, dwType);
+    GetNumber(pNode, EDS_DEVICE_PRODCODE, dwCode);
+    GetNumber(pNode, EDS_DEVICE_MAJREV, dwMajor);
+    GetNumber(pNode, EDS_DEVICE_MINREV, dwMinor);
+    const CString strName = MakeCatalogFileName(static_cast<uint16_t>(dwVendor), static_cast<uint16_t>(dwType),
+        static_cast<uint16_t>(dwCode), static_cast<uint8_t>(dwMajor), static_cast<uint8_t>(dwMinor))
+                                .c_str();
+    PutText(pNode, KEY_INF_FILE_NAME, strName);
+
+    if (!CheckDuplicate(pBatch, pNode)) {
+        byStatus = EN_DUPLICATE;
+        strError = LoadUserString(IDS_LIB_DUPLICATE);
+        return 1;
+    }
+    const CString strDestination = GetEdsServices().strEdsLibraryPath + strName;
+    if (strDestination != strPath && !CopyIntoLibrary(strPath, strName, strError)) {
+        byStatus = EN_ANALYSIS_FAILED;
+        return 1;
+    }
+    // The accepted revision takes the catalogued name's one entry over.
+    if (!m_strTakenOver.IsEmpty())
+        GetLibraryCatalog().RemoveFileFromCatalog(m_strTakenOver.GetString());
+
+    if (!m_bReplaced) {
+        CString strText;
+        if (pNode->_GetAt(EDS_DEVICE_VENDCODE) != nullptr && GetVendorName(strText, dwVendor))
+            PutText(pNode, EDS_DEVICE_VENDNAME, strText);
+        if (pNode->_GetAt(EDS_DEVICE_PRODTYPE) != nullptr) {
+            if (GetTypeName(strText, dwType)) {
+                PutText(pNode, EDS_DEVICE_PRODTYPESTR, strText);
+            } else {
+                CString strOwn = GetText(pNode, EDS_DEVICE_PRODTYPESTR);
+                if (strOwn.Trim().IsEmpty())
+                    PutText(pNode, EDS_DEVICE_PRODTYPESTR,
+                        CheckedFormat(LoadUserString(IDS_LIB_UNKNOWN_TYPE), static_cast<int>(dwType)));
+            }
+        }
+    }
+    byStatus = m_bReplaced ? EN_REPLACED : bWarning ? EN_WARNINGS : EN_IMPORTED;
+    return 1;
+}
+
+BOOL CEdsLibraryImport::CopyIntoLibrary(const CString& strSource, const CString& strName, CString& strError)
+{
+    const fs::path destination = (GetEdsServices().strEdsLibraryPath + strName).GetString();
+    const fs::path backup = destination.string() + ".bak";
+    const fs::path partial = destination.string() + ".part";
+    std::error_code ec;
+    // Written beside, then put in place: a failed copy leaves the library file as it was.
+    if (!fs::copy_file(strSource.GetString(), partial, fs::copy_options::overwrite_existing, ec)) {
+        fs::remove(partial, ec);
+        strError = CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), strSource, destination.string().c_str());
+        return FALSE;
+    }
+    // A catalogued file that another revision replaces is kept aside.
+    if (fs::exists(destination, ec) && (FindCatalogEntry(strName, 0) != nullptr || FindCatalogEntry(strName, 1) != nullptr))
+        fs::copy_file(destination, backup, fs::copy_options::overwrite_existing, ec);
+    fs::rename(partial, destination, ec);
+    if (ec) {
+        fs::remove(partial, ec);
+        strError = CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), strSource, destination.string().c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CEdsLibraryImport::CheckDuplicate(const std::vector<CAppParamGroup*>* pBatch, CAppParamGroup* pNode)
+{
+    const CString strName = GetText(pNode, KEY_INF_FILE_NAME);
+    const CString strRevision = GetText(pNode, EDS_FILE_REVISION);
+    if (pBatch != nullptr) {
+        for (CAppParamGroup* pOther : *pBatch) {
+            if (pOther == nullptr)
+                break;
+            if (pOther == pNode)
+                continue;
+            const CString strOther = GetText(pOther, KEY_INF_FILE_NAME);
+            if (strOther.CompareNoCase(strName) == 0) {
+                if (m_bSilent)
+                    return TRUE;
+                return AskInsert(strRevision, GetText(pOther, EDS_FILE_REVISION), GetText(pOther, EDS_DEVICE_PRODNAME));
+            }
+            AddRevisionToName(strOther, strName, pNode);
+            AddRevisionToName(strOther, strName, pOther);
+        }
+    }
+    if (!CheckCatalogSection("List_EDS\\Module", strRevision, strName, pNode))
+        return FALSE;
+    return CheckCatalogSection("List_EDS\\Chassis", strRevision, strName, pNode);
+}
+
+BOOL CEdsLibraryImport::CheckCatalogSection(const char* pszSection, const CString& strRevision, const CString& strName,
+    CAppParamGroup* pNode)
+{
+    XML_ELEMENT* pDocument = GetLibraryCatalog().GetDocument();
+    if (pDocument == nullptr)
+        return TRUE;
+    for (XML_ELEMENT* pEntry = XmlGetFirstChild(pDocument, pszSection); pEntry != nullptr;
+         pEntry = XmlGetNextSibling(pEntry)) {
+        BOOL bHasName = FALSE;
+        const CString strEntryName = Attribute(pEntry, "FileName", 255, &bHasName);
+        if (!bHasName)
+            continue;
+        if (strEntryName.CompareNoCase(strName) == 0) {
+            BOOL bHasRevision = FALSE;
+            BOOL bHasProduct = FALSE;
+            const CString strOldRevision = Attribute(pEntry, "Revision", 255, &bHasRevision);
+            const CString strProduct = Attribute(pEntry, "ProdName", 800, &bHasProduct);
+            BOOL bAccept = TRUE;
+            if (!bHasRevision || !bHasProduct) {
+                bAccept = TRUE;
+            } else if (m_bSilent) {
+                m_bReplaced = TRUE;
+                return TRUE;
+            } else {
+                bAccept = AskInsert(strRevision, strOldRevision, strProduct);
+            }
+            if (bAccept && !m_bSilent)
+                m_strTakenOver = strEntryName;
+            return bAccept;
+        }
+        AddRevisionToName(strEntryName, strName, pNode);
+        AddRevisionToCatalogEntry(strEntryName, strName, pEntry);
+    }
+    return TRUE;
+}
+
+BOOL CEdsLibraryImport::AskInsert(CString strNewRevision, CString strOldRevision, const CString& strProductName)
+{
+    strNewRevision.Trim();
+    strOldRevision.Trim();
+    if (m_pOptions == nullptr)
+        return TRUE;
+    const BOOL bSame = strNewRevision == strOldRevision;
+    const char* pszDontAsk = bSame ? "DISPLAY_NOT_INSERTED" : "DISPLAY_ASK_INSERT";
+    if (GetOption(m_pOptions, pszDontAsk) != 0)
+        return bSame ? FALSE : GetOption(m_pOptions, "STORE_INSERT") != 0;
+    const CString strMessage = CheckedFormat(LoadUserString(bSame ? IDS_LIB_ASK_SAME : IDS_LIB_ASK_REVISION), strProductName);
+    BOOL bDoNotAsk = FALSE;
+    int nAnswer = IDCANCEL;
+    if (AskHandler()) {
+        nAnswer = AskHandler()(bSame, strMessage, bDoNotAsk);
+    } else {
+        nAnswer = AfxMessageBox(strMessage, bSame ? MB_OK : MB_YESNO | MB_ICONQUESTION);
+        nAnswer = nAnswer == IDYES ? IDOK : nAnswer;
+    }
+    SetOption(m_pOptions, pszDontAsk, bDoNotAsk ? 1 : 0);
+    if (bSame)
+        return FALSE;
+    SetOption(m_pOptions, "STORE_INSERT", nAnswer == IDOK ? 1 : 0);
+    return nAnswer == IDOK;
+}
+
+BOOL CEdsLibraryImport::IsOtherRevision(const CString& strName, const CString& strNewName, const CString& strProductName)
+{
+    return strName.GetLength() >= 12 && strNewName.Find(strName.Left(12)) == 0 && strProductName.Find(" Revision ") < 0;
+}
+
+void CEdsLibraryImport::AddRevisionToName(const CString& strName, const CString& strNewName, CAppParamGroup* pNode)
+{
+    const CString strProduct = pNode->GetName(nullptr);
+    DWORD dwMajor = 0;
+    DWORD dwMinor = 0;
+    if (!IsOtherRevision(strName, strNewName, strProduct) || !GetNumber(pNode, EDS_DEVICE_MAJREV, dwMajor) ||
+        !GetNumber(pNode, EDS_DEVICE_MINREV, dwMinor))
+        return;
+    const CString strSuffix = RevisionSuffix(dwMajor, dwMinor);
+    pNode->SetName(strProduct + strSuffix);
+    PutText(pNode, EDS_DEVICE_PRODNAME, strProduct + strSuffix);
+    CString strCatalog = GetText(pNode, EDS_DEVICE_CATALOG);
+    if (!strCatalog.Trim().IsEmpty())
+        PutText(pNode, KEY_INF_CATALOG, strCatalog + strSuffix);
+}
+
+void CEdsLibraryImport::AddRevisionToCatalogEntry(const CString& strName, const CString& strNewName, XML_ELEMENT* pEntry)
+{
+    const CString strProduct = Attribute(pEntry, "ProdName", 800);
+    int32_t nMajor = 0;
+    int32_t nMinor = 0;
+    if (!IsOtherRevision(strName, strNewName, strProduct) ||
+        XmlGetAttributeLong(pEntry, "", "MajRev", &nMajor, 0) != XML_OK ||
+        XmlGetAttributeLong(pEntry, "", "MinRev", &nMinor, 0) != XML_OK)
+        return;
+    const CString strSuffix = RevisionSuffix(static_cast<DWORD>(nMajor), static_cast<DWORD>(nMinor));
+    XmlSetAttribute(pEntry, "", "ProdName", (strProduct + strSuffix).GetString());
+    BOOL bHasCatalog = FALSE;
+    const CString strCatalog = Attribute(pEntry, "Catalog", 800, &bHasCatalog);
+    if (bHasCatalog)
+        XmlSetAttribute(pEntry, "", "Catalog", (strCatalog + strSuffix).GetString());
+}

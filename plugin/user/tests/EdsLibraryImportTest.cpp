@@ -1,0 +1,290 @@
+// One EDS file into the device library: its name, the duplicate checks of a
+// batch and of the catalogue, revision suffixes, the copy and the tool's
+// vendor and type texts.
+#include "EdsTestSupport.h"
+#include "LibraryFixtures.h"
+
+#include "user/EdsLibrary.h"
+#include "user/EdsLibraryImport.h"
+
+#include "vantor/AppParamValue.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ST_ASKED
+{
+    BOOL bSameRevision;
+    std::string strMessage;
+};
+
+class EdsLibraryImportTest : public EdsTest
+{
+protected:
+    void SetUp() override
+    {
+        EdsTest::SetUp();
+        fs::create_directories(m_tmp.File("library"));
+        fs::create_directories(m_tmp.File("source"));
+        ST_EDS_SERVICES services = GetEdsServices();
+        services.strEdsLibraryPath = (m_tmp.File("library") + "/").c_str();
+        SetEdsServices(services);
+        GetLibraryCatalog().Create();
+        ASSERT_TRUE(m_analyzer.Init(CAnalyzeEDS::EN_MODE_FAST));
+        m_vendors.SetAt("VENDOR_1", new CAppParamValue("v"))->SetValue(CString("Listed Vendor"));
+        m_types.SetAt("TYPE_0x0C", new CAppParamValue("t"))->SetValue(CString("Communications Adapter (list)"));
+        m_types.SetAt("TYPE_0x10C", new CAppParamValue("t"))->SetValue(CString("Wide Type (list)"));
+        m_options.SetAt("DISPLAY_CATALOG_PRODUCT", new CAppParamValue("c"))->SetValue(0L);
+        m_oldAsk = CEdsLibraryImport::SetAskDialog([this](BOOL bSame, const CString& strMessage, BOOL& bDoNotAsk) {
+            m_asked.push_back({bSame, strMessage.GetString()});
+            bDoNotAsk = m_bDoNotAsk;
+            return m_nAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        CEdsLibraryImport::SetAskDialog(m_oldAsk);
+        GetLibraryCatalog().Clear();
+        EdsTest::TearDown();
+    }
+
+    std::string Library(const std::string& strName) const { return m_tmp.File("library") + "/" + strName; }
+    std::string Source(const std::string& strName, const ST_EDS_FIXTURE& f) const
+    {
+        const std::string path = m_tmp.File("source") + "/" + strName;
+        CTempDir::WriteText(path, EdsText(f));
+        return path;
+    }
+
+    // Imports and, when asked, catalogues the node; the node stays owned here.
+    CAppParamGroup* Import(CEdsLibraryImport& import, const std::string& strPath, BYTE& byStatus,
+        std::vector<CAppParamGroup*>* pBatch = nullptr, bool bCatalogue = false)
+    {
+        CString strError;
+        CAppParamGroup* pNode = nullptr;
+        m_nStarted = import.ImportEdsFile(pBatch, strPath.c_str(), &m_analyzer, strError, byStatus, pNode);
+        m_strError = strError.GetString();
+        if (pNode == nullptr)
+            return nullptr;
+        m_nodes.emplace_back(pNode);
+        if (bCatalogue) {
+            ST_CATALOG_ENTRY entry;
+            EXPECT_TRUE(MakeCatalogEntry(pNode, entry));
+            EXPECT_TRUE(GetLibraryCatalog().AddEntry(entry));
+        }
+        return pNode;
+    }
+
+    static std::string Value(CAppParamGroup* pNode, const char* pszKey)
+    {
+        CString str;
+        if (!pNode->GetValue(pszKey, str))
+            return "<none>";
+        return str.GetString();
+    }
+
+    int CatalogueEntries(const char* pszName) const
+    {
+        int n = 0;
+        for (XML_ELEMENT* p = XmlGetFirstChild(GetLibraryCatalog().GetDocument(), "List_EDS\\Module"); p != nullptr;
+             p = XmlGetNextSibling(p))
+            n += CEdsCatalog::GetAttribute(p, "FileName") == pszName ? 1 : 0;
+        return n;
+    }
+
+    CAnalyzeEDS m_analyzer;
+    CAppParamGroup m_vendors{"Vendors"};
+    CAppParamGroup m_types{"Types"};
+    CAppParamGroup m_options{"Options"};
+    std::vector<std::unique_ptr<CAppParamGroup>> m_nodes;
+    std::vector<ST_ASKED> m_asked;
+    BOOL m_bDoNotAsk = FALSE;
+    int m_nAnswer = IDOK;
+    int m_nStarted = -1;
+    std::string m_strError;
+    CEdsLibraryImport::AskDialog m_oldAsk;
+};
+
+TEST_F(EdsLibraryImportTest, TheSameFileTwiceInOneAskedBatchIsRefused)
+{
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    ST_EDS_FIXTURE f;
+    const std::string path = Source("adapter.eds", f);
+    std::vector<CAppParamGroup*> batch;
+    BYTE byStatus = 99;
+    CAppParamGroup* pFirst = Import(import, path, byStatus, &batch);
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_IMPORTED);
+    EXPECT_EQ(Value(pFirst, KEY_INF_FILE_NAME), "0001000C00250101.eds");
+    EXPECT_EQ(CTempDir::ReadText(Library("0001000C00250101.eds")), EdsText(f));
+    batch.push_back(pFirst);
+
+    m_bDoNotAsk = TRUE;
+    ASSERT_NE(Import(import, path, byStatus, &batch), nullptr);
+    EXPECT_EQ(m_nStarted, 1);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_DUPLICATE);
+    EXPECT_EQ(m_strError, "EDS already in the device library.");
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_TRUE(m_asked[0].bSameRevision);
+    EXPECT_EQ(m_asked[0].strMessage, "A duplicate EDS for the same Adapter device is already in the device "
+                                     "library.\nThis file will not be inserted.");
+    // Once the box was ticked, the same file is refused without asking.
+    ASSERT_NE(Import(import, path, byStatus, &batch), nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_DUPLICATE);
+    EXPECT_EQ(m_asked.size(), 1u);
+}
+
+TEST_F(EdsLibraryImportTest, RevisionsOfOneProductGetDistinctNames)
+{
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    ST_EDS_FIXTURE f;
+    BYTE byStatus = 0;
+    ASSERT_NE(Import(import, Source("r11.eds", f), byStatus, nullptr, true), nullptr);
+    f.nMinor = 2;
+    CAppParamGroup* p12 = Import(import, Source("r12.eds", f), byStatus, nullptr, true);
+    ASSERT_NE(p12, nullptr);
+    EXPECT_STREQ(p12->GetName(nullptr), "Adapter Revision 1.2");
+    EXPECT_EQ(Value(p12, EDS_DEVICE_PRODNAME), "Adapter Revision 1.2");
+    EXPECT_EQ(Value(p12, KEY_INF_CATALOG), "CAT-1 Revision 1.2");
+    XML_ELEMENT* p11 = FindCatalogEntry("0001000C00250101.eds", 0);
+    ASSERT_NE(p11, nullptr);
+    EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "ProdName"), "Adapter Revision 1.1");
+    EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "Catalog"), " Revision 1.1"); // the node had no INF_CATALOG
+
+    f.nMinor = 3;
+    CAppParamGroup* p13 = Import(import, Source("r13.eds", f), byStatus);
+    ASSERT_NE(p13, nullptr);
+    EXPECT_STREQ(p13->GetName(nullptr), "Adapter Revision 1.3");
+    EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "ProdName"), "Adapter Revision 1.1");
+    EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "Catalog"), " Revision 1.1");
+    EXPECT_EQ(CEdsCatalog::GetAttribute(FindCatalogEntry("0001000C00250102.eds", 0), "ProdName"),
+        "Adapter Revision 1.2");
+    EXPECT_TRUE(m_asked.empty());
+}
+
+TEST_F(EdsLibraryImportTest, VendorAndTypeTextsComeFromTheToolsLists)
+{
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    struct
+    {
+        unsigned nVendor;
+        unsigned nType;
+        const char* pszProdTypeStr;
+        const char* pszVendor;
+        const char* pszType;
+    } cases[] = {
+        {1, 12, "Own", "Listed Vendor", "Communications Adapter (list)"},
+        {2, 0x10C, "", "Maker", "Wide Type (list)"},
+        {2, 0x10D, "", "Maker", "Unknown Product Type 269"},
+        {2, 0x10D, "  Own text  ", "Maker", "  Own text  "},
+    };
+    unsigned nCode = 1;
+    for (const auto& c : cases) {
+        ST_EDS_FIXTURE f;
+        f.nVendor = c.nVendor;
+        f.nType = c.nType;
+        f.nCode = nCode++;
+        f.strProdTypeStr = c.pszProdTypeStr;
+        BYTE byStatus = 99;
+        CAppParamGroup* pNode = Import(import, Source("t.eds", f), byStatus);
+        ASSERT_NE(pNode, nullptr);
+        EXPECT_EQ(byStatus, CEdsLibraryImport::EN_IMPORTED) << m_strError;
+        EXPECT_EQ(Value(pNode, EDS_DEVICE_VENDNAME), c.pszVendor) << c.nType;
+        EXPECT_EQ(Value(pNode, EDS_DEVICE_PRODTYPESTR), c.pszType) << c.nType;
+    }
+    // Without lists the EDS's own texts stay; an empty type text is still named.
+    CEdsLibraryImport bare;
+    ST_EDS_FIXTURE f;
+    f.nType = 0x10C;
+    f.strProdTypeStr.clear();
+    BYTE byStatus = 0;
+    CAppParamGroup* pNode = Import(bare, Source("u.eds", f), byStatus);
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_EQ(Value(pNode, EDS_DEVICE_PRODTYPESTR), "Unknown Product Type 268");
+    EXPECT_EQ(Value(pNode, EDS_DEVICE_VENDNAME), "Maker");
+}
+
+TEST_F(EdsLibraryImportTest, FileAlreadyInPlaceIsNotCopiedAndSilentReimportReplaces)
+{
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    import.SetSilent();
+    ST_EDS_FIXTURE f;
+    CTempDir::WriteText(Library("0001000C00250101.eds"), EdsText(f));
+    const auto before = fs::last_write_time(Library("0001000C00250101.eds"));
+    BYTE byStatus = 99;
+    ASSERT_NE(Import(import, Library("0001000C00250101.eds"), byStatus, nullptr, true), nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_IMPORTED);
+    EXPECT_EQ(fs::last_write_time(Library("0001000C00250101.eds")), before);
+    EXPECT_FALSE(fs::exists(Library("0001000C00250101.eds.bak")));
+
+    // The catalogued name again, silently: copied over, the old file kept aside, no new entry needed.
+    f.strFileRevision = "1.1";
+    ASSERT_NE(Import(import, Source("again.eds", f), byStatus), nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_REPLACED);
+    EXPECT_EQ(CTempDir::ReadText(Library("0001000C00250101.eds")), EdsText(f));
+    EXPECT_NE(CTempDir::ReadText(Library("0001000C00250101.eds.bak")).find("Revision = 1.0;"), std::string::npos);
+    EXPECT_EQ(CatalogueEntries("0001000C00250101.eds"), 1);
+    EXPECT_TRUE(m_asked.empty());
+}
+
+TEST_F(EdsLibraryImportTest, AcceptedRevisionUnderACataloguedNameLeavesOneEntry)
+{
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    ST_EDS_FIXTURE f;
+    BYTE byStatus = 0;
+    ASSERT_NE(Import(import, Source("old.eds", f), byStatus, nullptr, true), nullptr);
+    f.strFileRevision = "2.0";
+    // Refused first: nothing changes.
+    m_nAnswer = IDCANCEL;
+    ASSERT_NE(Import(import, Source("new.eds", f), byStatus), nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_DUPLICATE);
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_FALSE(m_asked[0].bSameRevision);
+    EXPECT_EQ(m_asked[0].strMessage, "An EDS for the same Adapter device but with different file version is already "
+                                     "device library.\nDo you want to add this file?");
+    EXPECT_NE(CTempDir::ReadText(Library("0001000C00250101.eds")).find("Revision = 1.0;"), std::string::npos);
+    // Accepted, with "do not ask": the stored answer serves the next time.
+    m_nAnswer = IDOK;
+    m_bDoNotAsk = TRUE;
+    ASSERT_NE(Import(import, Source("new.eds", f), byStatus, nullptr, true), nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_IMPORTED);
+    EXPECT_EQ(CatalogueEntries("0001000C00250101.eds"), 1);
+    EXPECT_NE(CTempDir::ReadText(Library("0001000C00250101.eds.bak")).find("Revision = 1.0;"), std::string::npos);
+    EXPECT_NE(CTempDir::ReadText(Library("0001000C00250101.eds")).find("Revision = 2.0;"), std::string::npos);
+    f.strFileRevision = "3.0";
+    ASSERT_NE(Import(import, Source("newer.eds", f), byStatus, nullptr, true), nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_IMPORTED);
+    EXPECT_EQ(m_asked.size(), 2u);
+    EXPECT_EQ(CatalogueEntries("0001000C00250101.eds"), 1);
+}
+
+TEST_F(EdsLibraryImportTest, FailuresSayWhy)
+{
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    BYTE byStatus = 99;
+    EXPECT_EQ(Import(import, "", byStatus), nullptr);
+    EXPECT_EQ(m_nStarted, 0);
+    EXPECT_EQ(Import(import, m_tmp.File("source") + "/absent.eds", byStatus), nullptr);
+    EXPECT_EQ(m_nStarted, 0);
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Error. EDS file not found.", "Impossible to open absent.eds."}));
+
+    const std::string strBad = m_tmp.File("source") + "/bad.eds";
+    CTempDir::WriteText(strBad, "[Device]\nVendCode = ;\n");
+    ASSERT_NE(Import(import, strBad, byStatus), nullptr);
+    EXPECT_EQ(m_nStarted, 1);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_ANALYSIS_FAILED);
+    EXPECT_FALSE(m_strError.empty());
+
+    // A copy that cannot be made is no import.
+    ST_EDS_FIXTURE f;
+    fs::create_directory(Library("0001000C00250101.eds.part"));
+    ASSERT_NE(Import(import, Source("a.eds", f), byStatus), nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_ANALYSIS_FAILED);
+    EXPECT_EQ(m_strError.rfind("Impossible to copy ", 0), 0u) << m_strError;
+    EXPECT_FALSE(fs::exists(Library("0001000C00250101.eds")));
+}
+
+} // namespace
