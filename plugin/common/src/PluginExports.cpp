@@ -14,6 +14,7 @@
 #include "common/PluginResource.h"
 
 #include "user/EdsServices.h"
+#include "user/UserRuleLoadEds.h"
 #include "user/UserRules.h"
 
 #include "vantor/AppDynamic.h"
@@ -182,21 +183,22 @@ void EquipListCopyMulti(TREE_ITEM_DATA)
 {
 }
 
-// The add-EDS wizard and the library filter combo box come with the device
-// library; until then they do nothing, guarded all the same.
+// The add-EDS wizard comes with its own pages; until then it does nothing,
+// guarded all the same.
 void EquipListCustomAdd()
 {
     Guarded(0, [] {});
 }
 
-void EquipListShowCombo(CComboBox*)
+// The library's display filter; the program expects these two to catch nothing.
+void EquipListShowCombo(CComboBox* pCombo)
 {
-    Guarded(0, [] {});
+    ShowLibraryFilterCombo(pCombo);
 }
 
-void EquipListComboChanged(CComboBox*)
+void EquipListComboChanged(CComboBox* pCombo)
 {
-    Guarded(0, [] {});
+    OnLibraryFilterChanged(pCombo);
 }
 
 // --- channel configuration ---

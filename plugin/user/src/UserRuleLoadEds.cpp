@@ -470,6 +470,9 @@ BOOL RegisterLibraryRuleClasses()
 {
     static const BOOL s_bRegistered = [] {
         CAppDynamic::ST_REGISTER_CLASS* records[] = {
+            &CUserRuleInsertNode::m_stRegisterClass,
+            &CUserRuleExpandLibrary::m_stRegisterClass,
+            &CUserRuleEDSNodeName::m_stRegisterClass,
             &CUserRuleLoadEds::m_stRegisterClass,
         };
         BOOL bAll = TRUE;

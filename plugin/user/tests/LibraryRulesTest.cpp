@@ -12,6 +12,8 @@
 
 #include "common/PluginGlobals.h"
 
+#include "platform/ProfileFile.h"
+#include "platform/ui/Controls.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamValue.h"
 
@@ -50,6 +52,8 @@ protected:
         SetResourcesFiller([](CAppResources* p) {
             AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_LOADSAVE", "Load Eds");
             AddList(ProfileOf(p, "ROOT"), "SYS_SORT_NAME", {"Devices", "Modules", "Files", "All"});
+            AddEntry(ProfileOf(p, "ROOT"), "SYS_NODE_INSERT", "Node Insert");
+            AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_SORT_EXPAND", "Display Eds");
         });
         fs::create_directories(Folder("config") + "/EDS");
         const std::string body = LibraryBody();
@@ -83,6 +87,8 @@ protected:
     void OpenLibrary(bool bActivate = true)
     {
         Open(GetEquipListLink(), m_host, FALSE, "Lib");
+        // The window keeps its option across tests.
+        GetEquipListLink()->SetOptionIndex(0);
         ST_EDS_SERVICES services;
         services.pLibraryRoot = GetLibraryRoot();
         services.pOutput = &m_output;
@@ -377,6 +383,107 @@ TEST_F(LibraryRulesTest, OtherStartsImportNothing)
         EXPECT_FALSE(fs::exists(Library("0001000C00250101.eds"))) << c.pszOpening;
         EXPECT_FALSE(m_output.Has(kUpdated, 2)) << c.pszOpening;
     }
+}
+
+// Two entries in reverse order under the devices group, whose alias makes it a folder to fold.
+const char* const kTwoDevices =
+    "<List_EDS Choice=\"0\"><Chassis/><Module>"
+    "<File FileName=\"0001000C00260101.eds\" ProdName=\"Zeta\" EDS_Type=\"2\"/>"
+    "<File FileName=\"0001000C00250101.eds\" ProdName=\"Alpha\" EDS_Type=\"2\"/>"
+    "</Module></List_EDS>";
+
+TEST_F(LibraryRulesTest, TreeIsSortedAndVendorFoldersFoldedUnlessFileNamesAreShown)
+{
+    WriteFile(Library("edslist.xml"), kTwoDevices);
+    OpenLibrary(false);
+    CAppParamGroup* pDevices = nullptr;
+    ASSERT_TRUE(GetLibraryRoot()->GetAt(KEY_ETHERNETIP, pDevices));
+    pDevices->SetAlias("Vendor Name");
+    GetEquipListLink()->OnUserActive();
+    EXPECT_EQ(m_host.Dump(), "EtherNet/IP Devices\n  Alpha\n  Zeta\nModules and Chassis\n");
+    m_host.Tree().Expand(GetEquipListLink()->GetTreeNode()->FindItem(pDevices), TVE_EXPAND);
+    m_host.Shot("library-tree-sorted");
+
+    // Opened by the user, folded again at the next rebuild.
+    CAppCtrlTreeViewNode* pTreeNode = GetEquipListLink()->GetTreeNode();
+    HTREEITEM hDevices = pTreeNode->FindItem(pDevices);
+    ASSERT_NE(hDevices, nullptr);
+    ASSERT_NE(m_host.Tree().GetItemState(hDevices, TVIS_EXPANDED), 0u);
+    CUserRuleExpandLibrary rule;
+    rule.SetTreeNode(pTreeNode);
+    rule.SortExpand();
+    EXPECT_EQ(m_host.Tree().GetItemState(hDevices, TVIS_EXPANDED), 0u);
+
+    // The option that shows file names leaves the tree as built.
+    GetEquipListLink()->SetOptionIndex(2);
+    GetEquipListLink()->OnUserActive();
+    EXPECT_EQ(m_host.Dump(), "EtherNet/IP Devices\n  Zeta\n  Alpha\nModules and Chassis\n");
+    hDevices = pTreeNode->FindItem(pDevices);
+    m_host.Tree().Expand(hDevices, TVE_EXPAND);
+    rule.SortExpand();
+    EXPECT_NE(m_host.Tree().GetItemState(hDevices, TVIS_EXPANDED), 0u);
+}
+
+TEST_F(LibraryRulesTest, EdsNodeLabels)
+{
+    OpenLibrary();
+    CAppParamGroup node("X");
+    node.SetAt(KEY_INF_FILE_NAME, new CAppParamValue("File"))->SetValue(CString("0001000C00250201.eds"));
+    node.SetAt(KEY_INF_CATALOG, new CAppParamValue("Catalog"))->SetValue(CString("C-7"));
+    CAppParamGroup plain("Plain");
+    CUserRuleEDSNodeName rule;
+    EXPECT_STREQ(rule.GetValue(&node), "X");
+    EXPECT_STREQ(rule.GetValue(&plain), "Plain");
+    GetEquipListLink()->SetOptionIndex(2);
+    EXPECT_STREQ(rule.GetValue(&node), "0001000C00250201.eds   X");
+    EXPECT_STREQ(rule.GetValue(&plain), "Plain");
+    GetDisplayOptions()->SetValue("DISPLAY_CATALOG_PRODUCT", static_cast<UINT>(1));
+    EXPECT_STREQ(rule.GetValue(&node), "0001000C00250201.eds   C-7");
+    CUserRuleInsertNode filter;
+    EXPECT_EQ(filter.Find(&node, 0), &node);
+}
+
+TEST_F(LibraryRulesTest, DisplayFilterStartsFromOptionIniAndHidesItsGroup)
+{
+    OpenLibrary();
+    const std::string strIni = Library("option.ini");
+    WritePrivateProfileString("Option", "Choice", "1", strIni.c_str());
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 200, 24), &m_host.Dialog(), 720));
+    ShowLibraryFilterCombo(&combo);
+    ASSERT_EQ(combo.GetCount(), 3);
+    CString strText;
+    combo.GetLBText(1, strText);
+    EXPECT_STREQ(strText, "Display Modules and Chassis");
+    EXPECT_EQ(combo.GetItemData(2), 2u);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    CAppParamGroup* pDevices = nullptr;
+    CAppParamGroup* pOthers = nullptr;
+    ASSERT_TRUE(GetLibraryRoot()->GetAt(KEY_ETHERNETIP, pDevices));
+    ASSERT_TRUE(GetLibraryRoot()->GetAt(KEY_OTHER_EDS, pOthers));
+    EXPECT_TRUE(pDevices->IsFlagsEnable(1));
+    EXPECT_FALSE(pOthers->IsFlagsEnable(1));
+
+    combo.SetCurSel(0);
+    OnLibraryFilterChanged(&combo);
+    EXPECT_FALSE(pDevices->IsFlagsEnable(1));
+    EXPECT_TRUE(pOthers->IsFlagsEnable(1));
+    EXPECT_EQ(GetPrivateProfileInt("Option", "Choice", 9, strIni.c_str()), 0u);
+
+    // A stored choice outside the list selects nothing and changes no group.
+    WritePrivateProfileString("Option", "Choice", "7", strIni.c_str());
+    ShowLibraryFilterCombo(&combo);
+    EXPECT_EQ(combo.GetCurSel(), -1);
+    EXPECT_FALSE(pDevices->IsFlagsEnable(1));
+    EXPECT_TRUE(pOthers->IsFlagsEnable(1));
+
+    // Without its display groups the library still keeps the choice.
+    GetLibraryRoot()->RemoveParam(KEY_ETHERNETIP);
+    combo.SetCurSel(2);
+    OnLibraryFilterChanged(&combo);
+    EXPECT_EQ(GetPrivateProfileInt("Option", "Choice", 9, strIni.c_str()), 2u);
+    ShowLibraryFilterCombo(nullptr);
+    OnLibraryFilterChanged(nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-// The device library window's load/save rule: the catalogue, the library's
-// one load per process, the full analysis of one EDS into a node and the
-// update of the library from the open configuration.
+// The device library window's rules: its load/save rule (the catalogue, the
+// library's one load per process, the full analysis of one EDS into a node and
+// the update of the library from the open configuration), its node filter,
+// its sort-and-fold rule and the label of an EDS node; and the display filter
+// that the program's combo box offers above the library tree.
 #pragma once
 
 #include "common/BaseRules.h"
@@ -13,6 +15,7 @@
 
 class CAppParam;
 class CAppParamGroup;
+class CComboBox;
 struct XML_ELEMENT;
 
 class CUserRuleLoadEds : public CBaseRuleLoadSave
@@ -51,6 +54,38 @@ private:
 
 // The one load/save rule of the library; null before the window made it.
 CUserRuleLoadEds* GetLoadEdsRule();
+
+// A node filter that shows every node the window's flag tests let through.
+class CUserRuleInsertNode : public CAppRuleFilter
+{
+    DECLARE_DYNCREATE(CUserRuleInsertNode)
+public:
+    CAppParam* Find(CAppParam* pParam, UINT nIndex) override;
+    DECLARE_REGISTER_CLASS()
+};
+
+// Sorts the library tree and folds its vendor and device-type folders.
+class CUserRuleExpandLibrary : public CBaseRuleSortExpandTree
+{
+    DECLARE_DYNCREATE(CUserRuleExpandLibrary)
+public:
+    void SortExpand() override;
+    DECLARE_REGISTER_CLASS()
+};
+
+// The label of an EDS node of the library.
+class CUserRuleEDSNodeName : public CAppRuleValue
+{
+    DECLARE_DYNCREATE(CUserRuleEDSNodeName)
+public:
+    CString GetValue(CAppParam* pParam) override;
+    DECLARE_REGISTER_CLASS()
+};
+
+// The display filter of the library tree (exported for the program's combo
+// box): its set-up from "option.ini", and a change of choice.
+void ShowLibraryFilterCombo(CComboBox* pCombo);
+void OnLibraryFilterChanged(CComboBox* pCombo);
 
 // Registers the library's rule classes (once; TRUE when all were).
 BOOL RegisterLibraryRuleClasses();

@@ -1,0 +1,148 @@
+// How the device library tree looks: "Rule Node Insert" lets every node
+// through, "Rule Display Eds" sorts the tree and folds its vendor and type
+// folders, "Rule eds Node Name" labels an EDS node; and the display filter of
+// the program's combo box, kept in the library folder's "option.ini".
+#include "user/EdsKeys.h"
+#include "user/UserResource.h"
+#include "user/UserRuleLoadEds.h"
+#include "user/UserRules.h"
+
+#include "common/AppCtrlTreeViewNode.h"
+#include "common/BaseLnkConfig.h"
+#include "common/CoreRegistration.h"
+#include "common/PluginGlobals.h"
+
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppResources.h"
+
+#include "platform/ProfileFile.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/TreeCtrl.h"
+
+IMPLEMENT_DYNCREATE(CUserRuleInsertNode, CAppRuleFilter)
+IMPLEMENT_CORE_REGISTER_RECORD(CUserRuleInsertNode, "Rule Node Insert")
+IMPLEMENT_DYNCREATE(CUserRuleExpandLibrary, CBaseRuleSortExpandTree)
+IMPLEMENT_CORE_REGISTER_RECORD(CUserRuleExpandLibrary, "Rule Display Eds")
+IMPLEMENT_DYNCREATE(CUserRuleEDSNodeName, CAppRuleValue)
+IMPLEMENT_CORE_REGISTER_RECORD(CUserRuleEDSNodeName, "Rule eds Node Name")
+
+void CUserRuleInsertNode::_ResourcesInit(CAppResources* pResources)
+{
+    pResources->CreateProfile("CUserRuleInsertNode");
+}
+
+void CUserRuleExpandLibrary::_ResourcesInit(CAppResources* pResources)
+{
+    pResources->CreateProfile("CUserRuleExpandLibrary");
+}
+
+void CUserRuleEDSNodeName::_ResourcesInit(CAppResources* pResources)
+{
+    pResources->CreateProfile("CUserRuleEDSNodeName");
+}
+
+namespace {
+
+// The library window's option that shows every node with its file name.
+constexpr UINT kOptionFileNames = 2;
+
+UINT LibraryOptionIndex()
+{
+    CBaseLnkConfig* pLink = GetEquipListLink();
+    return pLink != nullptr ? pLink->GetOptionIndex() : 0;
+}
+
+CString OptionFile()
+{
+    return GetEdsLibraryPath() + "option.ini";
+}
+
+} // namespace
+
+CAppParam* CUserRuleInsertNode::Find(CAppParam* pParam, UINT /*nIndex*/)
+{
+    return pParam;
+}
+
+void CUserRuleExpandLibrary::SortExpand()
+{
+    CAppCtrlTreeViewNode* pTreeNode = GetTreeNode();
+    CTreeCtrl* pTree = pTreeNode != nullptr ? pTreeNode->GetTreeCtrl() : nullptr;
+    if (pTree == nullptr || LibraryOptionIndex() == kOptionFileNames)
+        return;
+    POSITION pos = pTreeNode->GetStartPosition();
+    while (pos != nullptr) {
+        CString strKey;
+        HTREEITEM hItem = nullptr;
+        pTreeNode->GetNextAssoc(pos, strKey, hItem);
+        if (hItem == nullptr)
+            continue;
+        if (strKey != "LIBRARY")
+            pTree->SortChildren(hItem);
+        CAppParam* pParam = pTreeNode->GetParam(hItem);
+        if (pParam == nullptr)
+            continue;
+        const CString strAlias = pParam->GetAlias();
+        if (strAlias == "Vendor Name" || strAlias == "Device Type")
+            pTree->Expand(hItem, TVE_COLLAPSE);
+    }
+}
+
+CString CUserRuleEDSNodeName::GetValue(CAppParam* pParam)
+{
+    if (pParam == nullptr)
+        return CString();
+    CString strLabel = pParam->GetName(nullptr);
+    CAppParamGroup* pGroup = pParam->GetGroup();
+    CAppParam* pFile = pGroup != nullptr ? pGroup->_GetAt(KEY_INF_FILE_NAME) : nullptr;
+    if (pFile == nullptr || pFile->GetGroup() != nullptr)
+        return strLabel;
+    CString strFile;
+    pFile->GetValue(strFile);
+    strLabel = GetDeviceDisplayName(pGroup, nullptr);
+    if (LibraryOptionIndex() == kOptionFileNames && !strFile.IsEmpty())
+        strLabel = strFile + "   " + strLabel;
+    return strLabel;
+}
+
+void ShowLibraryFilterCombo(CComboBox* pCombo)
+{
+    if (pCombo == nullptr)
+        return;
+    pCombo->ShowWindow(SW_SHOW);
+    pCombo->ResetContent();
+    const UINT ids[] = {IDS_LIB_FILTER_DEVICES, IDS_LIB_FILTER_MODULES, IDS_LIB_FILTER_ALL};
+    for (UINT n = 0; n < 3; ++n) {
+        const int nItem = pCombo->AddString(LoadUserString(ids[n]));
+        pCombo->SetItemData(nItem, n);
+    }
+    const UINT nChoice = GetPrivateProfileInt("Option", "Choice", 0, OptionFile());
+    pCombo->SetCurSel(static_cast<int>(nChoice));
+    OnLibraryFilterChanged(pCombo);
+}
+
+void OnLibraryFilterChanged(CComboBox* pCombo)
+{
+    if (pCombo == nullptr)
+        return;
+    const int nSelected = pCombo->GetCurSel();
+    if (nSelected < 0)
+        return;
+    CString strChoice;
+    strChoice.Format("%d", nSelected);
+    WritePrivateProfileString("Option", "Choice", strChoice, OptionFile());
+    CAppParamGroup* pRoot = GetLibraryRoot();
+    CAppParam* pDevices = pRoot != nullptr ? pRoot->_GetAt(KEY_ETHERNETIP) : nullptr;
+    CAppParam* pOthers = pRoot != nullptr ? pRoot->_GetAt(KEY_OTHER_EDS) : nullptr;
+    if (pDevices == nullptr || pOthers == nullptr)
+        return;
+    const struct
+    {
+        BOOL bDevices;
+        BOOL bOthers;
+    } shown[] = {{TRUE, FALSE}, {FALSE, TRUE}, {TRUE, TRUE}};
+    if (nSelected > 2)
+        return;
+    pDevices->ModifyFlags(shown[nSelected].bDevices ? 1 : 0, shown[nSelected].bDevices ? 0 : 1);
+    pOthers->ModifyFlags(shown[nSelected].bOthers ? 1 : 0, shown[nSelected].bOthers ? 0 : 1);
+}
