@@ -287,4 +287,35 @@ TEST_F(EdsLibraryImportTest, FailuresSayWhy)
     EXPECT_FALSE(fs::exists(Library("0001000C00250101.eds")));
 }
 
+TEST_F(EdsLibraryImportTest, CutAndDamagedEdsFilesAreRefusedOrImportedWhole)
+{
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    import.SetSilent();
+    ST_EDS_FIXTURE f;
+    f.nKind = ST_EDS_FIXTURE::MODULAR_ADAPTER;
+    const std::string strGood = EdsText(f);
+    std::vector<std::string> variants;
+    for (size_t n = 0; n < strGood.size(); n += 13)
+        variants.push_back(strGood.substr(0, n));
+    std::string strBytes = strGood;
+    for (size_t n = 5; n < strBytes.size(); n += 17)
+        strBytes[n] = static_cast<char>(0x80 + n % 0x7F);
+    variants.push_back(strBytes);
+    variants.push_back(strGood + "[Device]\n ProdName = \"" + std::string(70000, 'p') + "\";\n");
+    for (const std::string& strText : variants) {
+        const std::string path = m_tmp.File("source") + "/cut.eds";
+        CTempDir::WriteText(path, strText);
+        BYTE byStatus = 99;
+        CAppParamGroup* pNode = Import(import, path, byStatus);
+        ASSERT_EQ(m_nStarted, 1);
+        ASSERT_NE(pNode, nullptr);
+        EXPECT_LE(byStatus, CEdsLibraryImport::EN_REPLACED);
+        if (byStatus == CEdsLibraryImport::EN_ANALYSIS_FAILED)
+            EXPECT_FALSE(m_strError.empty());
+        else
+            EXPECT_TRUE(fs::exists(Library(Value(pNode, KEY_INF_FILE_NAME))));
+        m_nodes.clear();
+    }
+}
+
 } // namespace

@@ -486,4 +486,40 @@ TEST_F(LibraryRulesTest, DisplayFilterStartsFromOptionIniAndHidesItsGroup)
     OnLibraryFilterChanged(nullptr);
 }
 
+// Damaged catalogues: cut anywhere, oversized, deeply nested, with Windows-1252 bytes or odd values.
+TEST_F(LibraryRulesTest, DamagedCataloguesNeverCrashAndNeverLoseTheFile)
+{
+    std::vector<std::string> variants;
+    const std::string strGood = kCatalogue;
+    for (size_t n = 0; n < strGood.size(); n += 7)
+        variants.push_back(strGood.substr(0, n));
+    variants.push_back("<List_EDS><Module><File FileName=\"0001000C00250101.eds\" ProdName=\"" + std::string(100000, 'x') +
+                       "\" EDS_Type=\"2\"/></Module></List_EDS>");
+    std::string strDeep = "<List_EDS><Module>";
+    for (int n = 0; n < 300; ++n)
+        strDeep += "<File>";
+    for (int n = 0; n < 300; ++n)
+        strDeep += "</File>";
+    variants.push_back(strDeep + "</Module></List_EDS>");
+    variants.push_back("<List_EDS><Module><File FileName=\"0001000C00250101.eds\" ProdName=\"Caf\xE9 \x80\" "
+                       "VendName=\"\xFF\xFE\" EDS_Type=\"2\"/></Module></List_EDS>");
+    variants.push_back("<List_EDS><Module><File FileName=\"../../etc/passwd\" ProdName=\"Escape\"/>"
+                       "<File FileName=\"0001000C00250101.eds\" MajRev=\"99999999999\" MinRev=\"-3\" VendCode=\"0x10\" "
+                       "EDS_Type=\"-1\"/><File/></Module><Other><File FileName=\"x.eds\"/></Other></List_EDS>");
+    for (const std::string& strText : variants) {
+        GetEquipListLink()->Reset();
+        fs::remove(Library("edslist.xml.bad"));
+        WriteFile(Library("edslist.xml"), strText);
+        OpenLibrary();
+        const bool bKeptAside = fs::exists(Library("edslist.xml.bad"));
+        const std::string strOnDisk = CTempDir::ReadText(Library(bKeptAside ? "edslist.xml.bad" : "edslist.xml"));
+        EXPECT_EQ(strOnDisk, strText) << strText.substr(0, 80);
+        for (CAppParamGroup* pEntry : Entries()) {
+            const std::string strFile = Value(pEntry, KEY_INF_FILE_NAME);
+            EXPECT_TRUE(strFile.empty() || CEdsCatalog::IsBareFileName(strFile)) << strText.substr(0, 80);
+        }
+        ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save()) << strText.substr(0, 80);
+    }
+}
+
 } // namespace
