@@ -105,15 +105,18 @@ bool CEDSIdentity::FindInCatalog(const CEdsCatalog& catalog, int nEdsType)
             Fail(Text(IDS_LIB_BASE_ERROR));
             return false;
         }
-        CEDSIdentity entry;
-        if (!entry.SetFromFileName(szName) || !entry.IsSameMajorRevision(*this))
+        // Same vendor, type, code and major revision: the entry's name holds this name's first 14 characters.
+        uint16_t wVendor, wType, wCode;
+        uint8_t byMajor, byMinor;
+        if (!ParseCatalogFileName(szName, wVendor, wType, wCode, byMajor, byMinor) || m_strFileName.size() < 14
+            || std::string_view(szName).find(std::string_view(m_strFileName).substr(0, 14)) == std::string_view::npos)
             continue;
-        if (entry.m_byMinor > m_byMinor) {
+        if (byMinor > m_byMinor) {
             pHigher = pEntry;
             strHigher = szName;
             continue;
         }
-        m_strFoundFileName = entry.m_byMinor == m_byMinor ? m_strFileName : std::string(szName);
+        m_strFoundFileName = byMinor == m_byMinor ? m_strFileName : std::string(szName);
         char szProduct[201];
         if (XmlGetAttribute(pEntry, "", "ProdName", szProduct, sizeof(szProduct), "") == XML_OK)
             m_strProductName = szProduct;
