@@ -105,6 +105,31 @@ CString CUserRuleEDSNodeName::GetValue(CAppParam* pParam)
     return strLabel;
 }
 
+void LoadInsertOptions()
+{
+    CAppParamGroup* pOptions = GetDisplayOptions();
+    if (pOptions == nullptr)
+        return;
+    // 9999 stands for a key the file lacks; an option the group lacks is passed over.
+    for (const char* pszKey : {"STORE_INSERT", "DISPLAY_ASK_INSERT", "DISPLAY_NOT_INSERTED"}) {
+        const UINT nValue = GetPrivateProfileInt("Option", pszKey, 9999, OptionFile());
+        if (nValue != 9999)
+            pOptions->SetValue(pszKey, static_cast<UINT>(nValue));
+    }
+}
+
+void SaveInsertOptions()
+{
+    CAppParamGroup* pOptions = GetDisplayOptions();
+    if (pOptions == nullptr)
+        return;
+    for (const char* pszKey : {"DISPLAY_NOT_INSERTED", "DISPLAY_ASK_INSERT", "STORE_INSERT"}) {
+        CString strValue;
+        if (pOptions->GetValue(pszKey, strValue))
+            WritePrivateProfileString("Option", pszKey, strValue, OptionFile());
+    }
+}
+
 void ShowLibraryFilterCombo(CComboBox* pCombo)
 {
     if (pCombo == nullptr)

@@ -297,6 +297,7 @@ void CUserRuleLoadEds::LoadDeviceLibrary()
         return;
     }
 
+    LoadInsertOptions();
     {
         CWaitScope wait;
         CEdsCatalog& catalog = GetLibraryCatalog();

@@ -197,6 +197,28 @@ TEST_F(LibraryRulesTest, LoadBuildsOneEntryPerCatalogueEntryWithoutOpeningTheirF
     EXPECT_EQ(Entries().size(), 3u);
 }
 
+TEST_F(LibraryRulesTest, InsertOptionsComeFromOptionIniAndGoBack)
+{
+    for (const char* psz : {"STORE_INSERT", "DISPLAY_ASK_INSERT"})
+        GetDisplayOptions()->SetAt(psz, new CAppParamValue(psz))->SetValue(static_cast<UINT>(0));
+    const std::string strIni = Library("option.ini");
+    WritePrivateProfileString("Option", "STORE_INSERT", "1", strIni.c_str());
+    WritePrivateProfileString("Option", "DISPLAY_ASK_INSERT", "9999", strIni.c_str());
+    WritePrivateProfileString("Option", "DISPLAY_NOT_INSERTED", "1", strIni.c_str());
+    OpenLibrary();
+    UINT nValue = 7;
+    ASSERT_TRUE(GetDisplayOptions()->GetValue("STORE_INSERT", nValue));
+    EXPECT_EQ(nValue, 1u);
+    ASSERT_TRUE(GetDisplayOptions()->GetValue("DISPLAY_ASK_INSERT", nValue));
+    EXPECT_EQ(nValue, 0u); // 9999 counts as absent
+    EXPECT_EQ(GetDisplayOptions()->_GetAt("DISPLAY_NOT_INSERTED"), nullptr); // the group lacks it: passed over
+
+    GetDisplayOptions()->SetValue("DISPLAY_ASK_INSERT", static_cast<UINT>(1));
+    SaveInsertOptions();
+    EXPECT_EQ(GetPrivateProfileInt("Option", "DISPLAY_ASK_INSERT", 0, strIni.c_str()), 1u);
+    EXPECT_EQ(GetPrivateProfileInt("Option", "DISPLAY_NOT_INSERTED", 0, strIni.c_str()), 1u);
+}
+
 TEST_F(LibraryRulesTest, MissingRackTemplateStopsTheLoadWithAnEmptyLibrary)
 {
     fs::remove(Library("rackopt.qn"));

@@ -87,6 +87,11 @@ public:
 void ShowLibraryFilterCombo(CComboBox* pCombo);
 void OnLibraryFilterChanged(CComboBox* pCombo);
 
+// The three insertion options of an import (STORE_INSERT, DISPLAY_ASK_INSERT,
+// DISPLAY_NOT_INSERTED) between "option.ini" and the display options.
+void LoadInsertOptions();
+void SaveInsertOptions();
+
 // Registers the library's rule classes (once; TRUE when all were).
 BOOL RegisterLibraryRuleClasses();
 
