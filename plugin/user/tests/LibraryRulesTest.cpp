@@ -463,6 +463,18 @@ TEST_F(LibraryRulesTest, EdsNodeLabels)
     EXPECT_STREQ(rule.GetValue(&node), "0001000C00250201.eds   C-7");
     CUserRuleInsertNode filter;
     EXPECT_EQ(filter.Find(&node, 0), &node);
+
+    // A catalogue entry's label follows the same display option.
+    XML_ELEMENT* pHolder = XmlParseString("<File Catalog=\" C-9 \" ProdName=\" P \"/>", nullptr, 0);
+    ASSERT_NE(pHolder, nullptr);
+    XML_ELEMENT* pEntry = XmlFindElement(pHolder, "File");
+    CString strLabel;
+    GetCatalogEntryDisplayName(strLabel, pEntry);
+    EXPECT_STREQ(strLabel, "C-9");
+    GetDisplayOptions()->SetValue("DISPLAY_CATALOG_PRODUCT", static_cast<UINT>(0));
+    GetCatalogEntryDisplayName(strLabel, pEntry);
+    EXPECT_STREQ(strLabel, " P ");
+    XmlRemoveElement(pHolder, "");
 }
 
 TEST_F(LibraryRulesTest, DisplayFilterStartsFromOptionIniAndHidesItsGroup)
