@@ -276,7 +276,7 @@ BOOL CEdsLibraryImport::CheckCatalogSection(const char* pszSection, const CStrin
             } else {
                 bAccept = AskInsert(strRevision, strOldRevision, strProduct);
             }
-            if (bAccept && !m_bSilent)
+            if (bAccept)
                 m_strTakenOver = strEntryName;
             return bAccept;
         }

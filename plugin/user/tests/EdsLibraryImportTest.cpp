@@ -261,6 +261,21 @@ TEST_F(EdsLibraryImportTest, AcceptedRevisionUnderACataloguedNameLeavesOneEntry)
     EXPECT_EQ(CatalogueEntries("0001000C00250101.eds"), 1);
 }
 
+TEST_F(EdsLibraryImportTest, AnOldEntryWithoutRevisionIsTakenOverNotDoubled)
+{
+    XML_ELEMENT* pFile = XmlCreateElement(nullptr, "", "File");
+    XmlAddAttribute(pFile, "File", "FileName", "0001000C00250101.eds");
+    ASSERT_EQ(OstrelXML_AddElement(GetLibraryCatalog().GetDocument(), "List_EDS\\Module", pFile), XML_OK);
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    import.SetSilent();
+    ST_EDS_FIXTURE f;
+    BYTE byStatus = 99;
+    ASSERT_NE(Import(import, Source("a.eds", f), byStatus, nullptr, true), nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_IMPORTED);
+    EXPECT_EQ(CatalogueEntries("0001000C00250101.eds"), 1);
+    EXPECT_EQ(CEdsCatalog::GetAttribute(FindCatalogEntry("0001000C00250101.eds", 0), "ProdName"), "Adapter");
+}
+
 TEST_F(EdsLibraryImportTest, FailuresSayWhy)
 {
     CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
