@@ -9,6 +9,7 @@
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppParamValue.h"
 
 #include <unistd.h>
 
@@ -108,6 +109,21 @@ BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry)
         entry.vecRacks.push_back(std::move(rack));
     }
     return TRUE;
+}
+
+void SetNodeText(CAppParamGroup* pNode, const char* pszPath, const CString& strValue)
+{
+    if (CAppParam* pParam = pNode->_GetAt(pszPath); pParam != nullptr && pParam->GetGroup() == nullptr) {
+        pParam->SetValue(strValue);
+        return;
+    }
+    // A path whose group is missing takes nothing.
+    auto* pValue = new CAppParamValue(pszPath);
+    if (pNode->SetAt(pszPath, pValue) == nullptr) {
+        delete pValue;
+        return;
+    }
+    pValue->SetValue(strValue);
 }
 
 XML_ELEMENT* FindCatalogEntry(const CString& strFileName, int nChassis)

@@ -52,15 +52,6 @@ BOOL GetNumber(CAppParamGroup* pGroup, const char* pszPath, DWORD& dwValue)
     return TRUE;
 }
 
-void PutText(CAppParamGroup* pGroup, const char* pszPath, const CString& strValue)
-{
-    if (CAppParam* pParam = pGroup->_GetAt(pszPath); pParam != nullptr && pParam->GetGroup() == nullptr) {
-        pParam->SetValue(strValue);
-        return;
-    }
-    pGroup->SetAt(pszPath, new CAppParamValue(pszPath))->SetValue(strValue);
-}
-
 int GetOption(CAppParamGroup* pOptions, const char* pszKey)
 {
     int nValue = 0;
@@ -166,7 +157,7 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
     const CString strName = MakeCatalogFileName(static_cast<uint16_t>(dwVendor), static_cast<uint16_t>(dwType),
         static_cast<uint16_t>(dwCode), static_cast<uint8_t>(dwMajor), static_cast<uint8_t>(dwMinor))
                                 .c_str();
-    PutText(pNode, KEY_INF_FILE_NAME, strName);
+    SetNodeText(pNode, KEY_INF_FILE_NAME, strName);
 
     if (!CheckDuplicate(pBatch, pNode)) {
         byStatus = EN_DUPLICATE;
@@ -185,14 +176,14 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
     if (!m_bReplaced) {
         CString strText;
         if (pNode->_GetAt(EDS_DEVICE_VENDCODE) != nullptr && GetVendorName(strText, dwVendor))
-            PutText(pNode, EDS_DEVICE_VENDNAME, strText);
+            SetNodeText(pNode, EDS_DEVICE_VENDNAME, strText);
         if (pNode->_GetAt(EDS_DEVICE_PRODTYPE) != nullptr) {
             if (GetTypeName(strText, dwType)) {
-                PutText(pNode, EDS_DEVICE_PRODTYPESTR, strText);
+                SetNodeText(pNode, EDS_DEVICE_PRODTYPESTR, strText);
             } else {
                 CString strOwn = GetText(pNode, EDS_DEVICE_PRODTYPESTR);
                 if (strOwn.Trim().IsEmpty())
-                    PutText(pNode, EDS_DEVICE_PRODTYPESTR,
+                    SetNodeText(pNode, EDS_DEVICE_PRODTYPESTR,
                         CheckedFormat(LoadUserString(IDS_LIB_UNKNOWN_TYPE), static_cast<int>(dwType)));
             }
         }
@@ -327,10 +318,10 @@ void CEdsLibraryImport::AddRevisionToName(const CString& strName, const CString&
         return;
     const CString strSuffix = RevisionSuffix(dwMajor, dwMinor);
     pNode->SetName(strProduct + strSuffix);
-    PutText(pNode, EDS_DEVICE_PRODNAME, strProduct + strSuffix);
+    SetNodeText(pNode, EDS_DEVICE_PRODNAME, strProduct + strSuffix);
     CString strCatalog = GetText(pNode, EDS_DEVICE_CATALOG);
     if (!strCatalog.Trim().IsEmpty())
-        PutText(pNode, KEY_INF_CATALOG, strCatalog + strSuffix);
+        SetNodeText(pNode, KEY_INF_CATALOG, strCatalog + strSuffix);
 }
 
 void CEdsLibraryImport::AddRevisionToCatalogEntry(const CString& strName, const CString& strNewName, XML_ELEMENT* pEntry)

@@ -93,15 +93,6 @@ CAppParamGroup* CopyGroup(CAppParam* pSource)
     return pCopy != nullptr ? pCopy->GetGroup() : nullptr;
 }
 
-void PutText(CAppParamGroup* pGroup, const char* pszKey, const CString& strValue)
-{
-    if (CAppParam* pParam = pGroup->_GetAt(pszKey)) {
-        pParam->SetValue(strValue);
-        return;
-    }
-    pGroup->SetAt(pszKey, new CAppParamValue(pszKey))->SetValue(strValue);
-}
-
 BOOL ReadAttribute(XML_ELEMENT* pEntry, const char* pszName, CString& strValue)
 {
     char sz[XML_MAX_TEXT + 1];
@@ -165,7 +156,7 @@ CAppParamGroup* CUserRuleLoadEds::LoadEds(const CString& strFile, CAppParamGroup
     BOOL bWarning = FALSE;
     if (!analyzer.Run(GetEdsLibraryPath() + strFile, pNode, &bWarning))
         return nullptr;
-    PutText(pNode, KEY_INF_FILE_NAME, strFile);
+    SetNodeText(pNode, KEY_INF_FILE_NAME, strFile);
 
     long nType = -1;
     if (CAppParam* pType = pNode->_GetAt(KEY_EDS_TYPE); pType != nullptr && pType->GetGroup() == nullptr)

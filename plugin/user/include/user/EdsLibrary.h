@@ -18,6 +18,9 @@ CEdsCatalog& GetLibraryCatalog();
 // entry. FALSE, after a report naming the node, when it has no EDS_TYPE.
 BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry);
 
+// Sets the text at the path below the node, adding a plain value when there is none.
+void SetNodeText(CAppParamGroup* pNode, const char* pszPath, const CString& strValue);
+
 // Lookups on the library catalogue; names compare exactly. nChassis 1 searches
 // the chassis entries, anything else the modules.
 XML_ELEMENT* FindCatalogEntry(const CString& strFileName, int nChassis);
