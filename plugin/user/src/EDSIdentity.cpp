@@ -6,7 +6,10 @@
 
 #include "platform/Format.h"
 
+#include "nethra/Nethra.h"
+
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <strings.h>
 #include <unistd.h>
@@ -39,6 +42,29 @@ CEDSIdentity& CEDSIdentity::operator=(const CEDSIdentity& other)
         m_strProductName = other.m_strProductName;
     }
     return *this;
+}
+
+CEDSIdentity::CEDSIdentity(const ST_NETWORK_STATION& station)
+{
+    SetIdentity(station.wVendorID, station.wDeviceType, station.wProductCode, station.byMajorRevision,
+        station.byMinorRevision);
+}
+
+bool CEDSIdentity::SetIdentity(const uint8_t* pbyRecord, size_t nSize)
+{
+    if (pbyRecord == nullptr || nSize < 14)
+        return false;
+    auto word = [pbyRecord](size_t n) { return static_cast<uint16_t>(pbyRecord[n] | (pbyRecord[n + 1] << 8)); };
+    SetIdentity(word(4), word(6), word(8), pbyRecord[10], pbyRecord[11]);
+    return true;
+}
+
+bool CEDSIdentity::SetFromDeviceIdentity(const ST_DIAG_IDENTITY& identity)
+{
+    SetIdentity(identity.wVendorID, identity.wDeviceType, identity.wProductCode, identity.byMajorRevision,
+        identity.byMinorRevision);
+    m_strProductName.assign(identity.szProductName, ::strnlen(identity.szProductName, sizeof(identity.szProductName)));
+    return true;
 }
 
 void CEDSIdentity::SetIdentity(uint16_t wVendor, uint16_t wType, uint16_t wCode, uint8_t byMajor, uint8_t byMinor)

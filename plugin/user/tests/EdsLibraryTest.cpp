@@ -3,11 +3,15 @@
 #include "EdsTestSupport.h"
 #include "LibraryFixtures.h"
 
+#include "user/EDSIdentity.h"
 #include "user/EdsLibrary.h"
 #include "user/ToolEIP.h"
 
+#include "nethra/Nethra.h"
 #include "vantor/AppParamValue.h"
 #include "vantor/AppStreamBin.h"
+
+#include <cstring>
 
 namespace {
 
@@ -156,6 +160,40 @@ TEST_F(EdsLibraryTest, LibraryFileChecksShowTheirBoxes)
         "Fatal error. Impossible to open " + folder + "rackopt.qn. This file is necessary to use this Tarvic.");
     EXPECT_FALSE(CheckBareFileName("a/b.eds", "the catalogue"));
     EXPECT_EQ(m_output.m_messages.back().first, "The name a/b.eds from the catalogue is not a plain file name; it is skipped.");
+}
+
+TEST(EdsIdentityRecordsTest, IdentitiesFromTheDriversRecords)
+{
+    ST_NETWORK_STATION station{};
+    station.wVendorID = 0x1A;
+    station.wDeviceType = 7;
+    station.wProductCode = 0x100;
+    station.byMajorRevision = 3;
+    station.byMinorRevision = 10;
+    const CEDSIdentity fromStation(station);
+    EXPECT_EQ(fromStation.GetFileName(), "001A00070100030A.eds");
+    EXPECT_EQ(fromStation.GetProductName(), "");
+
+    const uint8_t module[14] = {0, 0, 0, 0, 0x01, 0x00, 0x16, 0x00, 0x21, 0x00, 0x01, 0x02, 0, 0};
+    CEDSIdentity fromModule;
+    EXPECT_FALSE(fromModule.SetIdentity(module, 13));
+    ASSERT_TRUE(fromModule.SetIdentity(module, sizeof(module)));
+    EXPECT_EQ(fromModule.GetFileName(), "0001001600210102.eds");
+
+    ST_DIAG_IDENTITY identity{};
+    identity.wVendorID = 1;
+    identity.wDeviceType = 12;
+    identity.wProductCode = 37;
+    identity.byMajorRevision = 2;
+    identity.byMinorRevision = 1;
+    std::memset(identity.szProductName, 'N', sizeof(identity.szProductName)); // no terminating zero
+    CEDSIdentity fromDevice;
+    ASSERT_TRUE(fromDevice.SetFromDeviceIdentity(identity));
+    EXPECT_EQ(fromDevice.GetFileName(), "0001000C00250201.eds");
+    EXPECT_EQ(fromDevice.GetProductName(), std::string(sizeof(identity.szProductName), 'N'));
+    std::strcpy(identity.szProductName, "Pump");
+    ASSERT_TRUE(fromDevice.SetFromDeviceIdentity(identity));
+    EXPECT_EQ(fromDevice.GetProductName(), "Pump");
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #pragma once
 // A device's identity (vendor, type, code, revision) and its best catalogue entry.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 class CEdsCatalog;
+struct ST_DIAG_IDENTITY;
+struct ST_NETWORK_STATION;
 
 class CEDSIdentity {
 public:
@@ -13,7 +16,15 @@ public:
     CEDSIdentity(const CEDSIdentity&) = default;
     CEDSIdentity& operator=(const CEDSIdentity& other);
 
+    // A station found on the network: its identity fields; found file and product name stay empty.
+    explicit CEDSIdentity(const ST_NETWORK_STATION& station);
+
     void SetIdentity(uint16_t wVendor, uint16_t wType, uint16_t wCode, uint8_t byMajor, uint8_t byMinor);
+    // A module record of the modular query: vendor, type and code little-endian at bytes 4, 6 and 8,
+    // revisions at 10 and 11. FALSE for a record shorter than 14 bytes.
+    bool SetIdentity(const uint8_t* pbyRecord, size_t nSize);
+    // The Identity object as the driver reads it; the product name never reads past the record.
+    bool SetFromDeviceIdentity(const ST_DIAG_IDENTITY& identity);
     bool SetFromFileName(const std::string& strName);
     void SetExternalId(const std::string& str) { m_strExternalId = str; }
 
