@@ -388,6 +388,22 @@ TEST_F(ConnectionTest, RpiModesPrioritiesAndTrigger)
     EXPECT_EQ(m_pGroup->_GetAt(KEY_GEN_INPUT_TRANSFERT), nullptr); // not an advanced generic device
 }
 
+TEST_F(ConnectionTest, PriorityNibbleWithScheduledOffersItAsDefault)
+{
+    // T->O nibble 0x7 (low, high, scheduled) and O->T 0xF (all four, urgent last): the scheduled one, 4.
+    auto* pConnection = Connection({"0x04010002", "0x7F660405", "10000", "4", " ", "20000", "4", " ", " ", " ", " ", " ",
+        "Conn", "h"});
+    pConnection->BuildConnectionGroup(m_pGroup, nullptr, m_pDevice);
+    for (const auto& [pszKey, nEntries] : {std::pair{KEY_GEN_INPUT_PRIORITY, 3u}, std::pair{KEY_GEN_OUTPUT_PRIORITY, 4u}}) {
+        SCOPED_TRACE(pszKey);
+        auto* pEnum = dynamic_cast<CAppParamEnumSingle*>(m_pGroup->_GetAt(pszKey));
+        ASSERT_NE(pEnum, nullptr);
+        EXPECT_EQ(pEnum->GetCount(), nEntries);
+        EXPECT_EQ(pEnum->GetDefaultValue(), 4u);
+        EXPECT_EQ(Value(pEnum), 4u);
+    }
+}
+
 TEST_F(ConnectionTest, RpiRangeFromAnEnumerationAndTheToolsOwnRackConnection)
 {
     auto* pEnum = m_pParams->SetAt("Param1", new CUserParamEnumSingleEIP());

@@ -2,6 +2,7 @@
 // declarations, the channel's load and save and the configuration's EDS folder.
 #include "LinkTestSupport.h"
 
+#include "user/RuleResource.h"
 #include "user/UserParamConnection.h"
 #include "user/UserRules.h"
 
@@ -447,6 +448,12 @@ TEST_F(CRackTest, AdapterOfKindZeroInsertsItsStatusItemsOnce)
         EXPECT_EQ(byReadOnly, 0);
         EXPECT_EQ(m_topics.m_itemKeys[i], "MODULE_0DISPLAY_CONN1");
     }
+    // The names are strings 20138, 20139 and 20141 around slot entry 0's label.
+    const std::pair<unsigned, const char*> texts[] = {{20138, "Slot%s_Target_Error_Codes_0"},
+                                                      {20139, "Slot%s_Target_Error_Codes_1"},
+                                                      {20141, "Slot%s_Reserved"}};
+    for (const auto& [nId, pszText] : texts)
+        EXPECT_EQ(std::string(LoadRuleString(nId).GetString()), pszText) << nId;
     // Kind 0: the adapter advances the module offsets by one slot.
     using T = std::tuple<std::string, DWORD, DWORD>;
     EXPECT_EQ(m_generated, (std::vector<T>{T{"GRP_MODULE1", 72, 72}}));
