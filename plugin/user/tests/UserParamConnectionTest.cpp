@@ -500,6 +500,7 @@ TEST_F(ConnectionTest, SizesAreKeptWithinTheScannersLimits)
         const char* pszTOSize;
         const char* pszTOFormat;
         Messages messages;
+        const char* pszOTFormat = " ";
     };
     const ST_CASE cases[] = {
         {"literal", "600", "4", " ",
@@ -511,6 +512,7 @@ TEST_F(ConnectionTest, SizesAreKeptWithinTheScannersLimits)
         {"enumeration", "Param3", "4", " ",
             {{"Error. The output size of the connection Conn must not be superior to 505.", 0}}},
         {"byte list", "4", " ", "01 02", {{"Input size not found in EDS for connection First.\n", 0}}},
+        {"output byte list", " ", "4", " ", {{"Output size not found in EDS for connection First.\n", 0}}, "01 02"},
         {"missing reference", "4", "Param9", "Assem1",
             {{"Connection Conn: the param Param9 is not found the EDS.\n", 0},
                 {"Input size not found in EDS for connection First.\n", 0}}},
@@ -520,7 +522,7 @@ TEST_F(ConnectionTest, SizesAreKeptWithinTheScannersLimits)
         SCOPED_TRACE(c.pszName);
         m_pGroup->RemoveParam(KEY_GEN_OUTPUT_SIZE);
         m_pGroup->RemoveParam(KEY_GEN_INPUT_SIZE);
-        auto* pConnection = Connection({"0x04010002", "0x44240405", " ", c.pszOTSize, " ", " ", c.pszTOSize,
+        auto* pConnection = Connection({"0x04010002", "0x44240405", " ", c.pszOTSize, c.pszOTFormat, " ", c.pszTOSize,
                                            c.pszTOFormat, " ", " ", " ", " ", "Conn", "h"},
             CheckedFormat("K%d", n++));
         m_output.m_messages.clear();
