@@ -39,7 +39,7 @@ public:
         pEquipment->byStation = 1;
         pEquipment->byInUse = 1;
         pEquipment->byDeviceKind = CNF_DEVICE_KIND_REMOTE;
-        for (int i = 0; i < 1990; ++i)
+        for (int i = 0; i < s_nDhcpEntries; ++i)
             pMaster->NewEquipmentExt();
         m_pDevices->AddRecord(&m_stDevice);
         m_item.assign(1990, 0x5A);
@@ -49,6 +49,7 @@ public:
         m_pDevices->SetItemSize(static_cast<UINT>(m_item.size()));
     }
     DECLARE_REGISTER_CLASS()
+    static inline int s_nDhcpEntries = 1990;
 
 private:
     CCnfBlock* m_pDevices = nullptr;
@@ -151,6 +152,29 @@ TEST_F(UserRuleSaveTest, AnImageOver64KoIsReportedAndLeavesTheChannelUnsaved)
                                     "superior to 64 Ko. Reduce your configuration and retry to save.";
     EXPECT_EQ(m_output.lines, (std::vector<std::pair<std::string, int>>{{strExpected, 0}}));
     EXPECT_EQ(m_boxes, (std::vector<std::pair<std::string, UINT>>{{strExpected, MB_OK}}));
+    EXPECT_TRUE(g_kinds.empty());
+}
+
+TEST_F(UserRuleSaveTest, ABlockFileOver64KoLeavesTheChannelUnsavedAndItsFiles)
+{
+    ASSERT_TRUE(Save());
+    const std::string strImage = ReadAll(Path("Dravo.BIN"));
+    NameRule(m_res, "BIG_DEVICE", "BigImageDevice");
+    CAppParamGroup* pDevice = AddGroup(GetConfigRoot(), "DEV1", "BIG_DEVICE");
+    AddNumber(pDevice, "KESTRANE NUMBER", 1);
+    AddNumber(pDevice, "EQUIPMENT STATE", 1);
+    CBigImageDeviceRule::s_nDhcpEntries = 2100;  // CNFMAST grows past 64 Ko
+    m_boxes.clear();
+    m_output.lines.clear();
+    g_kinds.clear();
+    EXPECT_FALSE(Save());
+    CBigImageDeviceRule::s_nDhcpEntries = 1990;
+    const std::string strExpected =
+        "Error during the saving of the configuration. A configuration file is bigger than 64 Ko.";
+    EXPECT_EQ(m_output.lines, (std::vector<std::pair<std::string, int>>{{strExpected, 0}}));
+    EXPECT_EQ(m_boxes, (std::vector<std::pair<std::string, UINT>>{{strExpected, MB_OK}}));
+    EXPECT_LT(fs::file_size(Path("CNFMAST.001")), 65472u);  // the previous file
+    EXPECT_EQ(ReadAll(Path("Dravo.BIN")), strImage);
     EXPECT_TRUE(g_kinds.empty());
 }
 
