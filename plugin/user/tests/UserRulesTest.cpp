@@ -549,6 +549,7 @@ TEST_F(CLoadTest, NewModeReadsNoFileAndReportsKindTwo)
 TEST_F(CLoadTest, ExistingTreeFileReportsItsAddressModeAndSizes)
 {
     const char* modes[] = {"Static", "Flash", "BOOTP"};
+    WriteFile(Folder("library") + "/here.eds", "x");
     for (UINT nMode = 0; nMode < 3; ++nMode) {
         g_statuses.clear();
         CAppParamGroup* pRoot = MakeChannel();
@@ -556,6 +557,10 @@ TEST_F(CLoadTest, ExistingTreeFileReportsItsAddressModeAndSizes)
         CAppParamGroup* pDevice = MakeDevice("DEV1", "EQUIPMENT_PROFILE_EIP", 1, nullptr);
         Put(pDevice, "INF_FILE_NAME", CString("absent.eds"));
         pRoot->SetAt("DEV1", pDevice);
+        // A stored name is never joined to the library folder, even where the path would lead to a file.
+        CAppParamGroup* pOutside = MakeDevice("DEV2", "EQUIPMENT_PROFILE_EIP", 2, nullptr);
+        Put(pOutside, "INF_FILE_NAME", CString("../library/here.eds"));
+        pRoot->SetAt("DEV2", pOutside);
         SaveTreeFile(pRoot);
         m_output.m_messages.clear();
         Load();
@@ -569,6 +574,7 @@ TEST_F(CLoadTest, ExistingTreeFileReportsItsAddressModeAndSizes)
         EXPECT_EQ(std::string(g_statuses[0].strOutputSize.GetString()), "10");
         EXPECT_EQ(m_nNew, 0u);
         EXPECT_TRUE(m_output.Has("The EDS absent.eds is not found.", 0));
+        EXPECT_TRUE(m_output.Has("The EDS ../library/here.eds is not found.", 0));
     }
 }
 
