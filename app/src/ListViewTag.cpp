@@ -77,6 +77,16 @@ void CListViewTag::OnInitialUpdate()
     list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
 }
 
+void CListViewTag::SetKind(int nKind)
+{
+    m_nKind = nKind;
+    std::string strHeading = Str(m_nKind == 0 ? IDS_INPUT_ITEM_NAME : IDS_OUTPUT_ITEM_NAME).str();
+    LVCOLUMN column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = strHeading.data();
+    GetListCtrl().SetColumn(0, &column);
+}
+
 void CListViewTag::ShowSelectedItem(const CTreeNode* pNode)
 {
     const auto* pTopicNode = pNode && pNode->GetType() == CTagTopicNode::NODE_TYPE

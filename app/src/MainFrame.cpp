@@ -95,17 +95,18 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 
     static const UINT kIndicators[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR,
                                        IDS_KEY_CAPS, IDS_KEY_NUM, IDS_KEY_SCROLL};
-    if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, 7))
+    if (!m_wndStatusBar.Create(this, kIndicators, 7, SBPS_STRETCH))
         return -1;
     for (int i = 1; i <= 4; ++i)
-        m_wndStatusBar.SetPaneStyle(i, 0x100005);
+        m_wndStatusBar.SetPaneStyleEx(i, 0x100005);
     const CString strLabels[3] = {Str(IDS_CONFIGURATION_LABEL), Str(IDS_COMM_MODE_LABEL),
                                   Str(IDS_MODULE_STATE_LABEL) + " " + Str(IDS_MODULE_STATE_FIRST)};
     CDC* pDC = GetDC();
     for (int i = 0; i < 3; ++i) {
         CSize size = pDC ? pDC->GetTextExtent(strLabels[i]) : CSize(strLabels[i].GetLength() * 7, 14);
-        m_wndStatusBar.SetPaneInfo(i + 1, ID_SEPARATOR, SBPS_NORMAL | 0x100005, 2 * size.cx);
+        m_wndStatusBar.SetPaneInfo(i + 1, ID_SEPARATOR, SBPS_NORMAL, 2 * size.cx);
         m_wndStatusBar.SetPaneText(i + 1, strLabels[i]);
+        m_wndStatusBar.SetPaneTexts(i + 1, strLabels[i], strLabels[i]);
     }
     if (pDC)
         ReleaseDC(pDC);
@@ -115,10 +116,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     DockControlBar(&m_wndChannelBar);
     DockControlBar(&m_wndToolBar);
 
-    if (!m_wndWorkspace.Create("Workspace", this, CSize(360, 200), ID_VIEW_WORKSPACE_BAR,
-                               WS_CHILD | WS_VISIBLE | CBRS_ALIGN_LEFT))
+    if (!m_wndWorkspace.Create(this, 360, 200, ID_VIEW_WORKSPACE_BAR, WS_CHILD | WS_VISIBLE | CBRS_TOP))
         return -1;
     m_wndWorkspace.EnableDocking(CBRS_ALIGN_LEFT);
+    m_wndWorkspace.DockAt(CBRS_ALIGN_LEFT);
     m_pConfigView = new CMainConfigView;
     if (!m_pConfigView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 360, 300), &m_wndWorkspace,
                                AFX_IDW_PANE_FIRST, nullptr))
@@ -154,7 +155,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         SetMenu(&m_menuMain);
     m_menuChannel.LoadMenu(IDR_CHANNEL_TYPE);
     if (auto* w = GetMainWindow()) {
-        w->resizeDocks({qobject_cast<QDockWidget*>(m_wndWorkspace.GetSafeHwnd())}, {360}, Qt::Horizontal);
         // Room for a few messages besides the tab and the scroll bar.
         w->resizeDocks({qobject_cast<QDockWidget*>(m_wndOutput.GetSafeHwnd())}, {170}, Qt::Vertical);
     }
@@ -171,6 +171,7 @@ void CMainFrame::UseChannelMenu(BOOL bChannel)
 void CMainFrame::SetStatePane(int nPane, const CString& strText, COLORREF cr)
 {
     m_wndStatusBar.SetPaneText(nPane, strText);
+    m_wndStatusBar.SetPaneTexts(nPane, strText, strText);
     m_wndStatusBar.SetPaneBkColor(nPane, cr);
 }
 
@@ -307,7 +308,7 @@ BOOL CMainFrame::OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
             s.SetShowWorkspace(nShow);
         else
             s.SetShowMessageView(nShow);
-        ShowControlBar(bWorkspace ? &m_wndWorkspace : &m_wndOutput, nShow, FALSE);
+        ShowControlBar(bWorkspace ? static_cast<CControlBar*>(&m_wndWorkspace) : &m_wndOutput, nShow, FALSE);
         s.SetModified(1);
         return TRUE;
     }
@@ -573,6 +574,17 @@ BOOL CMainFrame::GetToolTipText(UINT nID, CString& strTip)
     strTip = (n >= 0 ? str.Mid(n + 1) : str).Left(80);
     m_strLastPrompt = n >= 0 ? str.Left(n) : str;
     return TRUE;
+}
+
+void CMainFrame::OnMouseMove(UINT nFlags, CPoint point)
+{
+    // The status bar passes its mouse moves on, in its own coordinates.
+    if (m_wndStatusBar.GetSafeHwnd()) {
+        const int nPane = m_wndStatusBar.HitTest(point);
+        m_strStatusTip = nPane == PANE_ACCESS ? m_strAccessText : nPane == PANE_MODE ? m_strModeText : CString();
+        m_wndStatusBar.GetSafeHwnd()->setToolTip(QString::fromUtf8(m_strStatusTip.GetString()));
+    }
+    CMDIFrameWnd::OnMouseMove(nFlags, point);
 }
 
 void CMainFrame::OnClose()

@@ -6,6 +6,9 @@
 // channel and configuration operations).
 #pragma once
 
+#include "PaneStatusBar.h"
+#include "WorkspaceStandIn.h"
+
 #include "platform/ui/Frame.h"
 
 #include <functional>
@@ -36,6 +39,7 @@ public:
     void GetMessageString(UINT nID, CString& rMessage) const override;
     BOOL GetToolTipText(UINT nID, CString& strTip) override;
     void OnClose() override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
 
     void ConfigInfoSetOnlineState(DWORD dwMode, DWORD dwState, DWORD dwDiagnostic);
     void ShowChannelToolBar(UINT nIDResource);
@@ -69,11 +73,13 @@ public:
     CMenu* GetChannelMenu() { return &m_menuChannel; }
     void UseChannelMenu(BOOL bChannel);
 
-    CStatusBar& GetStatus() { return m_wndStatusBar; }
+    CPaneStatusBar& GetStatus() { return m_wndStatusBar; }
+    // The status tip's text: the value of the state pane under the mouse.
+    const CString& GetStatusTip() const { return m_strStatusTip; }
     CToolBar& GetChannelToolBar() { return m_wndChannelBar; }
     CToolBar& GetItemsToolBar() { return m_wndItemsBar; }
     CToolBar& GetMainToolBar() { return m_wndToolBar; }
-    CDockingBar& GetWorkspaceBar() { return m_wndWorkspace; }
+    CWorkspaceStandIn& GetWorkspaceBar() { return m_wndWorkspace; }
     CDockingBar& GetOutputBar() { return m_wndOutput; }
     CMainConfigView* GetConfigView() const { return m_pConfigView; }
     CConfigEdit* GetMessageView() const { return m_pMessageView; }
@@ -90,12 +96,13 @@ private:
     BOOL OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
     void SetStatePane(int nPane, const CString& strText, COLORREF cr);
 
-    CDockingBar m_wndWorkspace;
+    CWorkspaceStandIn m_wndWorkspace;
     CDockingBar m_wndOutput;
     CToolBar m_wndChannelBar;
     CToolBar m_wndToolBar;
     CToolBar m_wndItemsBar;
-    CStatusBar m_wndStatusBar;
+    CPaneStatusBar m_wndStatusBar;
+    CString m_strStatusTip;
     CString m_strLastPrompt;
     CString m_strModeText;
     CString m_strAccessText;

@@ -546,6 +546,16 @@ TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)
     ASSERT_EQ(upper.GetItemCount(), 4);
     ASSERT_EQ(lower.GetItemCount(), 1);
     EXPECT_EQ(lower.GetItemText(0, 1).str(), "Array of 4 output words");
+    // Each list names its own direction.
+    for (auto [pList, pszHeading] : {std::pair{&upper, "Input Item Name"}, std::pair{&lower, "Output Item Name"}}) {
+        char szHeading[40] = {};
+        LVCOLUMN column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = szHeading;
+        column.cchTextMax = sizeof szHeading;
+        ASSERT_TRUE(pList->GetColumn(0, &column));
+        EXPECT_STREQ(szHeading, pszHeading);
+    }
     Shot(Frame().GetMainWindow(), "main-items.png");
 
     // Bit 21 with alignment 2 and base 0: the root, then 1.5.

@@ -272,10 +272,8 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
     for (int i = 0; i < nIDCount; ++i) {
         ST_PANE p;
         p.nID = lpIDArray[i];
-        auto* l = new QLabel(s);
+        QWidget* l = CreatePaneWidget(s);
         l->setObjectName(QStringLiteral("pane%1").arg(i));
-        l->setAutoFillBackground(true);
-        l->setMargin(2);
         p.pLabel = l;
         if (p.nID != ID_SEPARATOR)
             p.strText = LoadUiString(p.nID);
@@ -362,18 +360,31 @@ COLORREF CStatusBar::GetPaneBkColor(int nIndex) const
     return nIndex >= 0 && nIndex < GetCount() ? m_panes[static_cast<size_t>(nIndex)].crBack : 0xFF000000;
 }
 
+QWidget* CStatusBar::CreatePaneWidget(QWidget* pBar)
+{
+    auto* l = new QLabel(pBar);
+    l->setAutoFillBackground(true);
+    l->setMargin(2);
+    return l;
+}
+
 void CStatusBar::Apply(int nIndex)
 {
     ST_PANE& p = m_panes[static_cast<size_t>(nIndex)];
-    auto* l = qobject_cast<QLabel*>(p.pLabel);
-    if (!l)
+    if (!p.pLabel)
         return;
+    if (!(p.nStyle & SBPS_STRETCH) && p.cxWidth > 0)
+        p.pLabel->setMinimumWidth(p.cxWidth);
+    auto* l = qobject_cast<QLabel*>(p.pLabel);
+    if (!l) {
+        if (QWidget* pBar = GetSafeHwnd())
+            pBar->update();
+        return;
+    }
     l->setText(ToQ(p.strText));
     l->setEnabled(!(p.nStyle & SBPS_DISABLED));
     if (p.nStyle & 0x100000) // text centred
         l->setAlignment(Qt::AlignCenter);
-    if (!(p.nStyle & SBPS_STRETCH) && p.cxWidth > 0)
-        l->setMinimumWidth(p.cxWidth);
     l->setFrameStyle((p.nStyle & SBPS_NOBORDERS) ? QFrame::NoFrame : (QFrame::Panel | QFrame::Sunken));
     QPalette pal = l->palette();
     if (p.crBack == 0xFF000000) {

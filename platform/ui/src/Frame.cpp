@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -416,6 +417,12 @@ void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL)
 {
     if (!pBar || !pBar->GetSafeHwnd())
         return;
+    // A bar inside a dock shows and hides with its dock.
+    for (QWidget* w = pBar->GetSafeHwnd()->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (auto* pDock = qobject_cast<QDockWidget*>(w)) {
+            pDock->setVisible(bShow != FALSE);
+            return;
+        }
     pBar->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
 }
 

@@ -634,6 +634,18 @@ BOOL CListCtrl::GetColumn(int nCol, LVCOLUMN* p) const
     return TRUE;
 }
 
+BOOL CListCtrl::SetColumn(int nCol, const LVCOLUMN* p)
+{
+    CListViewWidget* l = L(this);
+    if (!l || !p || nCol < 0 || nCol >= l->m_nColumns)
+        return FALSE;
+    if (p->mask & LVCF_TEXT)
+        l->headerItem()->setText(nCol, ToQString(p->pszText));
+    if ((p->mask & LVCF_WIDTH) && p->cx >= 0)
+        l->header()->resizeSection(nCol, p->cx);
+    return TRUE;
+}
+
 int CListCtrl::GetColumnWidth(int nCol) const
 {
     CListViewWidget* l = L(this);

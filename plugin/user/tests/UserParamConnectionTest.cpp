@@ -388,6 +388,22 @@ TEST_F(ConnectionTest, RpiModesPrioritiesAndTrigger)
     EXPECT_EQ(m_pGroup->_GetAt(KEY_GEN_INPUT_TRANSFERT), nullptr); // not an advanced generic device
 }
 
+TEST_F(ConnectionTest, PriorityNibbleWithScheduledOffersItAsDefault)
+{
+    // T->O nibble 0x7 (low, high, scheduled) and O->T 0xF (all four, urgent last): the scheduled one, 4.
+    auto* pConnection = Connection({"0x04010002", "0x7F660405", "10000", "4", " ", "20000", "4", " ", " ", " ", " ", " ",
+        "Conn", "h"});
+    pConnection->BuildConnectionGroup(m_pGroup, nullptr, m_pDevice);
+    for (const auto& [pszKey, nEntries] : {std::pair{KEY_GEN_INPUT_PRIORITY, 3u}, std::pair{KEY_GEN_OUTPUT_PRIORITY, 4u}}) {
+        SCOPED_TRACE(pszKey);
+        auto* pEnum = dynamic_cast<CAppParamEnumSingle*>(m_pGroup->_GetAt(pszKey));
+        ASSERT_NE(pEnum, nullptr);
+        EXPECT_EQ(pEnum->GetCount(), nEntries);
+        EXPECT_EQ(pEnum->GetDefaultValue(), 4u);
+        EXPECT_EQ(Value(pEnum), 4u);
+    }
+}
+
 TEST_F(ConnectionTest, RpiRangeFromAnEnumerationAndTheToolsOwnRackConnection)
 {
     auto* pEnum = m_pParams->SetAt("Param1", new CUserParamEnumSingleEIP());
@@ -484,6 +500,7 @@ TEST_F(ConnectionTest, SizesAreKeptWithinTheScannersLimits)
         const char* pszTOSize;
         const char* pszTOFormat;
         Messages messages;
+        const char* pszOTFormat = " ";
     };
     const ST_CASE cases[] = {
         {"literal", "600", "4", " ",
@@ -495,6 +512,7 @@ TEST_F(ConnectionTest, SizesAreKeptWithinTheScannersLimits)
         {"enumeration", "Param3", "4", " ",
             {{"Error. The output size of the connection Conn must not be superior to 505.", 0}}},
         {"byte list", "4", " ", "01 02", {{"Input size not found in EDS for connection First.\n", 0}}},
+        {"output byte list", " ", "4", " ", {{"Output size not found in EDS for connection First.\n", 0}}, "01 02"},
         {"missing reference", "4", "Param9", "Assem1",
             {{"Connection Conn: the param Param9 is not found the EDS.\n", 0},
                 {"Input size not found in EDS for connection First.\n", 0}}},
@@ -504,7 +522,7 @@ TEST_F(ConnectionTest, SizesAreKeptWithinTheScannersLimits)
         SCOPED_TRACE(c.pszName);
         m_pGroup->RemoveParam(KEY_GEN_OUTPUT_SIZE);
         m_pGroup->RemoveParam(KEY_GEN_INPUT_SIZE);
-        auto* pConnection = Connection({"0x04010002", "0x44240405", " ", c.pszOTSize, " ", " ", c.pszTOSize,
+        auto* pConnection = Connection({"0x04010002", "0x44240405", " ", c.pszOTSize, c.pszOTFormat, " ", c.pszTOSize,
                                            c.pszTOFormat, " ", " ", " ", " ", "Conn", "h"},
             CheckedFormat("K%d", n++));
         m_output.m_messages.clear();

@@ -2,6 +2,7 @@
 // declarations, the channel's load and save and the configuration's EDS folder.
 #include "LinkTestSupport.h"
 
+#include "user/RuleResource.h"
 #include "user/UserParamConnection.h"
 #include "user/UserRules.h"
 
@@ -447,6 +448,12 @@ TEST_F(CRackTest, AdapterOfKindZeroInsertsItsStatusItemsOnce)
         EXPECT_EQ(byReadOnly, 0);
         EXPECT_EQ(m_topics.m_itemKeys[i], "MODULE_0DISPLAY_CONN1");
     }
+    // The names are strings 20138, 20139 and 20141 around slot entry 0's label.
+    const std::pair<unsigned, const char*> texts[] = {{20138, "Slot%s_Target_Error_Codes_0"},
+                                                      {20139, "Slot%s_Target_Error_Codes_1"},
+                                                      {20141, "Slot%s_Reserved"}};
+    for (const auto& [nId, pszText] : texts)
+        EXPECT_EQ(std::string(LoadRuleString(nId).GetString()), pszText) << nId;
     // Kind 0: the adapter advances the module offsets by one slot.
     using T = std::tuple<std::string, DWORD, DWORD>;
     EXPECT_EQ(m_generated, (std::vector<T>{T{"GRP_MODULE1", 72, 72}}));
@@ -542,6 +549,7 @@ TEST_F(CLoadTest, NewModeReadsNoFileAndReportsKindTwo)
 TEST_F(CLoadTest, ExistingTreeFileReportsItsAddressModeAndSizes)
 {
     const char* modes[] = {"Static", "Flash", "BOOTP"};
+    WriteFile(Folder("library") + "/here.eds", "x");
     for (UINT nMode = 0; nMode < 3; ++nMode) {
         g_statuses.clear();
         CAppParamGroup* pRoot = MakeChannel();
@@ -549,6 +557,10 @@ TEST_F(CLoadTest, ExistingTreeFileReportsItsAddressModeAndSizes)
         CAppParamGroup* pDevice = MakeDevice("DEV1", "EQUIPMENT_PROFILE_EIP", 1, nullptr);
         Put(pDevice, "INF_FILE_NAME", CString("absent.eds"));
         pRoot->SetAt("DEV1", pDevice);
+        // A stored name is never joined to the library folder, even where the path would lead to a file.
+        CAppParamGroup* pOutside = MakeDevice("DEV2", "EQUIPMENT_PROFILE_EIP", 2, nullptr);
+        Put(pOutside, "INF_FILE_NAME", CString("../library/here.eds"));
+        pRoot->SetAt("DEV2", pOutside);
         SaveTreeFile(pRoot);
         m_output.m_messages.clear();
         Load();
@@ -562,6 +574,7 @@ TEST_F(CLoadTest, ExistingTreeFileReportsItsAddressModeAndSizes)
         EXPECT_EQ(std::string(g_statuses[0].strOutputSize.GetString()), "10");
         EXPECT_EQ(m_nNew, 0u);
         EXPECT_TRUE(m_output.Has("The EDS absent.eds is not found.", 0));
+        EXPECT_TRUE(m_output.Has("The EDS ../library/here.eds is not found.", 0));
     }
 }
 

@@ -190,6 +190,9 @@ public:
 
 protected:
     QWidget* CreateWidget(LPCTSTR lpszClassName, DWORD dwStyle, QWidget* pParent) override;
+    // The widget that holds a pane's place; a bar that paints its panes itself
+    // gives a plain widget (no text drawn), whose width follows the pane's.
+    virtual QWidget* CreatePaneWidget(QWidget* pBar);
 
 private:
     struct ST_PANE {

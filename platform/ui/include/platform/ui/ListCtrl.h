@@ -34,6 +34,8 @@ public:
     int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
     BOOL DeleteColumn(int nCol);
     BOOL GetColumn(int nCol, LVCOLUMN* pColumn) const;
+    // Heading text (LVCF_TEXT) and width (LVCF_WIDTH) of an existing column.
+    BOOL SetColumn(int nCol, const LVCOLUMN* pColumn);
     int GetColumnWidth(int nCol) const;
     BOOL SetColumnWidth(int nCol, int cx);
     BOOL SetColumnOrderArray(int nCount, LPINT piArray);

@@ -1,0 +1,382 @@
+// The main frame's bars as a person meets them: the painted status bar and
+// the sizable docking bars. Real widgets offscreen, the stub plug-in.
+#include "PluginFixture.h"
+
+#include "MainFrame.h"
+#include "PaneStatusBar.h"
+#include "SizableBar.h"
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMouseEvent>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMainWindow>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+std::filesystem::path ShotFolder()
+{
+    const char* psz = std::getenv("TARVIC_BINARY_DIR");
+    std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
+    p /= "gallery";
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+void Shot(QWidget* w, const char* pszName)
+{
+    if (!w)
+        return;
+    QApplication::processEvents();
+    w->grab().save(QString::fromStdString((ShotFolder() / pszName).string()));
+}
+
+void Pump(int nMs = 0)
+{
+    QElapsedTimer t;
+    t.start();
+    do
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (t.elapsed() < nMs);
+}
+
+} // namespace
+
+class WindowBarsTest : public PluginFixture
+{
+protected:
+    void SetUp() override
+    {
+        PluginFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
+        // The first update sets the offline states; then the frame is a plain window.
+        Frame().OnIdleUpdateCmdUI();
+        Pump();
+        Frame().GetMainWindow()->showNormal();
+        Frame().GetMainWindow()->resize(1024, 700);
+        Pump(20);
+    }
+    CMainFrame& Frame() { return *m_pApp->GetMainFrame(); }
+    CPaneStatusBar& Bar() { return Frame().GetStatus(); }
+    // The bar as it paints now.
+    QImage Paint()
+    {
+        Pump();
+        QWidget* w = Bar().GetSafeHwnd();
+        QImage image(w->size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        CDC dc(&painter);
+        Bar().PaintTo(&dc);
+        return image;
+    }
+    // A pixel inside a pane, clear of its border and its centred text.
+    COLORREF PanePixel(const QImage& image, int nPane)
+    {
+        CRect rc;
+        Bar().GetItemRect(nPane, &rc);
+        return FromQColor(image.pixelColor(rc.left + 3, rc.top + 2));
+    }
+};
+
+TEST_F(WindowBarsTest, NewPanesHaveTheDefaults)
+{
+    CPaneInfo pane;
+    EXPECT_EQ(pane.m_dwStyle, 0x100000u);
+    EXPECT_EQ(pane.m_crTextOn, GetSysColor(COLOR_MENUTEXT));
+    const COLORREF crFace = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(pane.m_crTextOff, RGB(GetRValue(crFace) / 2, GetGValue(crFace) / 2, GetBValue(crFace) / 2));
+    EXPECT_EQ(pane.m_crBkOn, crFace);
+    EXPECT_EQ(pane.m_crBkOff, crFace);
+    EXPECT_TRUE(pane.m_strTextOn.IsEmpty());
+    EXPECT_EQ(pane.m_nHScroll, 0);
+    EXPECT_EQ(Bar().GetPaneCountEx(), 7);
+    EXPECT_EQ(Bar().GetPaneInfoEx(1).m_dwStyle, 0x100005u);
+    EXPECT_EQ(Bar().GetPaneInfoEx(5).m_dwStyle, 0x100000u);
+    EXPECT_EQ(CPaneStatusBar::GetStatusBarObject(), &Bar());
+}
+
+TEST_F(WindowBarsTest, StatePanesPaintTheirColoursAndTips)
+{
+    struct {
+        DWORD dwMode, dwState, dwDiag;
+        int nPane;
+        COLORREF cr;
+        const char* pszShot;
+    } cases[] = {
+        {1, 0, 0, 1, RGB(0, 192, 0), "main-offline.png"},
+        {2, 3, 0, 2, RGB(255, 255, 0), "main-2-3-0.png"},
+        {3, 4, 1, 3, RGB(255, 0, 50), "main-3-4-1.png"},
+    };
+    for (const auto& c : cases) {
+        Frame().ConfigInfoSetOnlineState(c.dwMode, c.dwState, c.dwDiag);
+        const QImage image = Paint();
+        EXPECT_EQ(PanePixel(image, c.nPane), c.cr) << c.pszShot;
+        Shot(Frame().GetMainWindow(), c.pszShot);
+    }
+    // The frame's tip follows the pane under the mouse.
+    Frame().ConfigInfoSetOnlineState(1, 0, 0);
+    struct { int nPane; const char* pszTip; } tips[] = {{1, "Read/Write"}, {2, "Offline"}, {3, ""}, {0, ""}};
+    for (const auto& t : tips) {
+        CRect rc;
+        Bar().GetItemRect(t.nPane, &rc);
+        Bar().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(rc.CenterPoint().x, rc.CenterPoint().y));
+        EXPECT_EQ(Frame().GetStatusTip().str(), t.pszTip) << t.nPane;
+    }
+}
+
+TEST_F(WindowBarsTest, EmptyTextsShowTheFrameworksAndDisabledPanesTheirOwn)
+{
+    Paint();
+    EXPECT_EQ(Bar().GetDrawnText(4).str(), Bar().GetPaneText(4).str());
+    EXPECT_FALSE(Bar().GetDrawnText(4).IsEmpty());
+    Bar().SetPaneTexts(4, "on", "off");
+    Paint();
+    EXPECT_EQ(Bar().GetDrawnText(4).str(), "on");
+    UINT nID = 0, nStyle = 0;
+    int cx = 0;
+    Bar().GetPaneInfo(4, nID, nStyle, cx);
+    Bar().SetPaneInfo(4, nID, nStyle | SBPS_DISABLED, cx);
+    Bar().SetPaneBkColor(4, RGB(1, 2, 3), RGB(9, 8, 7));
+    const QImage image = Paint();
+    EXPECT_EQ(Bar().GetDrawnText(4).str(), "off");
+    EXPECT_EQ(PanePixel(image, 4), RGB(9, 8, 7));
+}
+
+TEST_F(WindowBarsTest, ScrollingMovesOnePixelATickAndTheTimerStopsWithIt)
+{
+    Bar().SetPaneTexts(0, "A message long enough to scroll", nullptr);
+    Bar().SetPaneStyleEx(0, PSB_TEXT | PSB_HSCROLL);
+    Paint();
+    EXPECT_TRUE(Bar().IsAnimating());
+    const int n0 = Bar().GetPaneInfoEx(0).m_nHScroll;
+    Paint();
+    EXPECT_EQ(Bar().GetPaneInfoEx(0).m_nHScroll, n0 + 1);
+    // Once the text has left, it comes back from the right edge.
+    Bar().GetPaneInfoEx(0).m_nHScroll = 10000;
+    Paint();
+    CRect rc;
+    Bar().GetItemRect(0, &rc);
+    EXPECT_EQ(Bar().GetPaneInfoEx(0).m_nHScroll, -(rc.Width() - 2));
+    // The timer paints every 100 ms.
+    const int nBefore = Bar().GetPaneInfoEx(0).m_nHScroll;
+    Pump(450);
+    const int nMoved = Bar().GetPaneInfoEx(0).m_nHScroll - nBefore;
+    EXPECT_GE(nMoved, 2);
+    EXPECT_LE(nMoved, 8);
+    Bar().SetPaneStyleEx(0, PSB_TEXT);
+    Paint();
+    EXPECT_FALSE(Bar().IsAnimating());
+}
+
+TEST_F(WindowBarsTest, ProgressPanesOwnTheirControlOnlyWhileTheyAskForIt)
+{
+    Bar().SetPaneStyleEx(5, PSB_PROGRESS | PSB_SMOOTH);
+    CProgressCtrl* pProgress = Bar().GetPaneInfoEx(5).m_pProgress.get();
+    ASSERT_NE(pProgress, nullptr);
+    EXPECT_EQ(pProgress->GetParent(), &Bar());
+    EXPECT_EQ(pProgress->GetDlgCtrlID(), CPaneStatusBar::PROGRESS_ID);
+    pProgress->SetPos(40);
+    Paint();
+    CRect rcPane, rcBar;
+    Bar().GetItemRect(5, &rcPane);
+    pProgress->GetWindowRect(&rcBar);
+    EXPECT_EQ(pProgress->GetSafeHwnd()->geometry(), QRect(rcPane.left, rcPane.top, rcPane.Width(), rcPane.Height()));
+    Shot(Bar().GetSafeHwnd(), "status-progress.png");
+    Bar().SetPaneStyleEx(5, PSB_TEXT);
+    EXPECT_EQ(Bar().GetPaneInfoEx(5).m_pProgress, nullptr);
+}
+
+TEST_F(WindowBarsTest, RestorePaneNeedsASavedCopy)
+{
+    Bar().SetPaneTexts(5, "kept", "kept");
+    Bar().RestorePane(5);
+    EXPECT_EQ(Bar().GetPaneInfoEx(5).m_strTextOn.str(), "kept");
+    Bar().SavePane(5);
+    Bar().SetPaneTexts(5, "changed", "changed");
+    Bar().SetPaneTextColor(5, RGB(10, 20, 30));
+    Bar().SavePane(5);  // the first copy stays
+    Bar().RestorePane(5);
+    EXPECT_EQ(Bar().GetPaneInfoEx(5).m_strTextOn.str(), "kept");
+    EXPECT_EQ(Bar().GetPaneInfoEx(5).m_crTextOn, GetSysColor(COLOR_MENUTEXT));
+    Bar().SetPaneTexts(5, "again", "again");
+    Bar().RestorePane(5);
+    EXPECT_EQ(Bar().GetPaneInfoEx(5).m_strTextOn.str(), "again");
+}
+
+TEST_F(WindowBarsTest, NoSizeGripWhileMaximised)
+{
+    auto gripPixel = [this](const QImage& image) {
+        return FromQColor(image.pixelColor(image.width() - 2, image.height() - 1));
+    };
+    ASSERT_FALSE(Frame().GetMainWindow()->isMaximized());
+    const QImage normal = Paint();
+    EXPECT_EQ(gripPixel(normal), GetSysColor(COLOR_BTNSHADOW));
+    Frame().ShowWindow(SW_SHOWMAXIMIZED);
+    Pump(50);
+    ASSERT_TRUE(Frame().GetMainWindow()->isMaximized());
+    const QImage maximised = Paint();
+    EXPECT_NE(gripPixel(maximised), GetSysColor(COLOR_BTNSHADOW));
+    Shot(Bar().GetSafeHwnd(), "status-bar.png");
+}
+
+TEST_F(WindowBarsTest, AStatusBarThatCannotBeMadeSaysSo)
+{
+    static const UINT ids[] = {ID_SEPARATOR, ID_SEPARATOR};
+    CPaneStatusBar bar;
+    EXPECT_FALSE(bar.Create(nullptr, ids, 2, SBPS_STRETCH));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].strText, "Unable to create Statusbar.");
+}
+
+// Sizable bars docked on the main frame.
+class SizableBarTest : public WindowBarsTest
+{
+protected:
+    static void Mouse(QWidget* w, QEvent::Type type, CPoint pt, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QPointF p(pt.x, pt.y);
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
+                                             ? (type == QEvent::MouseMove ? Qt::MouseButtons(button) : Qt::NoButton)
+                                             : Qt::MouseButtons(button);
+        QMouseEvent e(type, p, w->mapToGlobal(p), type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    // Presses the edge, moves it by (dx, dy) and lets go.
+    static void Drag(CSizableBar& bar, int dx, int dy)
+    {
+        const CPoint c = bar.GetEdgeRect().CenterPoint();
+        Mouse(bar.GetFrameWidget(), QEvent::MouseButtonPress, c);
+        Mouse(bar.GetFrameWidget(), QEvent::MouseMove, CPoint(c.x + dx, c.y + dy));
+        Mouse(bar.GetFrameWidget(), QEvent::MouseButtonRelease, CPoint(c.x + dx, c.y + dy));
+        Pump(20);
+    }
+    std::unique_ptr<CSizableBar> MakeBar(DWORD dwAlign)
+    {
+        auto pBar = std::make_unique<CSizableBar>();
+        EXPECT_TRUE(pBar->Create(&Frame(), 150, 120, 4001, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+        pBar->DockAt(dwAlign);
+        Pump(20);
+        return pBar;
+    }
+};
+
+TEST_F(SizableBarTest, EdgesSitOnTheInnerSideWithTheirCursor)
+{
+    struct {
+        DWORD dwAlign;
+        UINT nDockBar;
+        Qt::CursorShape shape;
+        const char* pszSide;
+    } cases[] = {
+        {CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_LEFT, Qt::SizeHorCursor, "right"},
+        {CBRS_ALIGN_RIGHT, AFX_IDW_DOCKBAR_RIGHT, Qt::SizeHorCursor, "left"},
+        {CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_TOP, Qt::SizeVerCursor, "bottom"},
+        {CBRS_ALIGN_BOTTOM, AFX_IDW_DOCKBAR_BOTTOM, Qt::SizeVerCursor, "top"},
+    };
+    for (const auto& c : cases) {
+        auto pBar = MakeBar(c.dwAlign);
+        EXPECT_EQ(pBar->GetDockBarID(), c.nDockBar) << c.pszSide;
+        QWidget* f = pBar->GetFrameWidget();
+        const CRect e = pBar->GetEdgeRect();
+        const CRect expected = std::string(c.pszSide) == "right"  ? CRect(f->width() - 6, 0, f->width(), f->height())
+                               : std::string(c.pszSide) == "left" ? CRect(0, 0, 6, f->height())
+                               : std::string(c.pszSide) == "top"  ? CRect(0, 0, f->width(), 6)
+                                                                  : CRect(0, f->height() - 6, f->width(), f->height());
+        EXPECT_EQ(e, expected) << c.pszSide;
+        Mouse(f, QEvent::MouseMove, e.CenterPoint(), Qt::NoButton);
+        EXPECT_EQ(f->cursor().shape(), c.shape) << c.pszSide;
+        Mouse(f, QEvent::MouseMove, CPoint(f->width() / 2, f->height() / 2), Qt::NoButton);
+        EXPECT_NE(f->cursor().shape(), c.shape) << c.pszSide;
+    }
+    // The workspace's edge is on its right.
+    CSizableBar& ws = Frame().GetWorkspaceBar();
+    EXPECT_EQ(ws.GetDockBarID(), AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_EQ(ws.GetEdgeRect().right, ws.GetFrameWidget()->width());
+    EXPECT_EQ(ws.GetExtent(), 360);
+}
+
+TEST_F(SizableBarTest, DragsStopAtTheMinimumAndAtTheDockSite)
+{
+    auto pBar = MakeBar(CBRS_ALIGN_BOTTOM);
+    EXPECT_EQ(pBar->GetExtent(), 120);
+    Drag(*pBar, 0, -50);
+    EXPECT_EQ(pBar->GetExtent(), 170);
+    EXPECT_EQ(pBar->GetDockWidget()->height(), 170);
+    // Across the bar: the minimum.
+    Drag(*pBar, 0, 400);
+    EXPECT_EQ(pBar->GetExtent(), 32);
+    // Beyond the frame: the old extent plus the frame's client height.
+    const int nSite = pBar->GetDockSiteExtent();
+    Drag(*pBar, 0, -20000);
+    EXPECT_EQ(pBar->GetExtent(), 32 + nSite);
+    pBar->SetExtent(100);
+    Pump(20);
+    // A right bar grows leftwards.
+    auto pRight = MakeBar(CBRS_ALIGN_RIGHT);
+    Drag(*pRight, -30, 0);
+    EXPECT_EQ(pRight->GetExtent(), 180);
+    EXPECT_EQ(pRight->GetVertSize().cx, 180);
+}
+
+TEST_F(SizableBarTest, ALostCaptureKeepsTheSizeAndRemovesTheBand)
+{
+    auto pBar = MakeBar(CBRS_ALIGN_BOTTOM);
+    QWidget* f = pBar->GetFrameWidget();
+    const CPoint c = pBar->GetEdgeRect().CenterPoint();
+    Mouse(f, QEvent::MouseButtonPress, c);
+    ASSERT_TRUE(pBar->IsTracking());
+    Mouse(f, QEvent::MouseMove, CPoint(c.x, c.y - 60));
+    const CRect band = pBar->GetBandRect();
+    EXPECT_FALSE(band.IsRectEmpty());
+    Shot(Frame().GetMainWindow(), "bar-drag.png");
+    QWidget other;
+    other.show();
+    other.grabMouse();
+    Pump(80);
+    other.releaseMouse();
+    EXPECT_FALSE(pBar->IsTracking());
+    EXPECT_TRUE(pBar->GetBandRect().IsRectEmpty());
+    EXPECT_EQ(pBar->GetExtent(), 120);
+}
+
+TEST_F(SizableBarTest, TheBodyNeitherFloatsNorMovesTheBar)
+{
+    auto pBar = MakeBar(CBRS_ALIGN_BOTTOM);
+    QWidget* pClient = pBar->GetSafeHwnd();
+    const QRect before = pBar->GetDockWidget()->geometry();
+    Mouse(pClient, QEvent::MouseButtonDblClick, CPoint(20, 20));
+    Mouse(pClient, QEvent::MouseButtonPress, CPoint(20, 20));
+    Mouse(pClient, QEvent::MouseMove, CPoint(200, 300));
+    Mouse(pClient, QEvent::MouseButtonRelease, CPoint(200, 300));
+    Pump(20);
+    EXPECT_FALSE(pBar->GetDockWidget()->isFloating());
+    EXPECT_EQ(pBar->GetDockWidget()->geometry(), before);
+    EXPECT_EQ(pBar->GetDockBarID(), AFX_IDW_DOCKBAR_BOTTOM);
+}
+
+TEST_F(SizableBarTest, AFloatingBarHasNoEdgeAndKeepsItsWidthOnlyOnCommit)
+{
+    auto pBar = MakeBar(CBRS_ALIGN_BOTTOM);
+    pBar->Float(TRUE);
+    Pump(20);
+    EXPECT_EQ(pBar->GetDockBarID(), 0u);
+    EXPECT_TRUE(pBar->GetEdgeRect().IsRectEmpty());
+    EXPECT_FALSE(pBar->OnNcLButtonDown(CPoint(2, 2)));
+    EXPECT_EQ(pBar->CalcDynamicLayout(90, 0), CSize(90, 120));
+    EXPECT_EQ(pBar->CalcDynamicLayout(10, 0), CSize(32, 120));
+    EXPECT_EQ(pBar->GetFloatSize(), CSize(150, 120));
+    EXPECT_EQ(pBar->CalcDynamicLayout(10, LM_LENGTHY), CSize(150, 32));
+    EXPECT_EQ(pBar->CalcDynamicLayout(90, LM_COMMIT), CSize(90, 32));
+    EXPECT_EQ(pBar->CalcDynamicLayout(0, LM_MRUWIDTH), CSize(90, 32));
+    EXPECT_EQ(pBar->CalcFixedLayout(TRUE, TRUE), CSize(32767, 120));
+}
