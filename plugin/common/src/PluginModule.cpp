@@ -4,7 +4,7 @@
 #include "PluginModule.h"
 
 #include "common/BaseLnkConfig.h"
-#include "common/DriverAccess.h"
+#include "user/DriverAccess.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "user/MasterRuleCnf.h"
