@@ -13,6 +13,8 @@ void COnlineTest::SetUp()
             auto* pPath = pConst->SetAt("FTP_PATH", new CAppParamValue("FTP_PATH"));
             pPath->SetValue(CString(m_strFtpPath.c_str()));
         }
+        if (m_fill)
+            m_fill(p);
     });
 }
 

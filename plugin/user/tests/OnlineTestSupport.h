@@ -98,4 +98,6 @@ protected:
 
     CTreeHost m_config;
     std::string m_strFtpPath;
+    // More entries for every new resources (rules named in profiles ...).
+    std::function<void(CAppResources*)> m_fill;
 };
