@@ -2,6 +2,7 @@
 
 #include "user/DriverAccess.h"
 #include "user/OnlineResource.h"
+#include "user/UserRuleCommandUpload.h"
 
 #include "common/AppCtrlTreeViewNode.h"
 #include "common/BaseLnkConfig.h"
@@ -111,6 +112,8 @@ BOOL RegisterOnlineRuleClasses()
             &CUserRuleCommandGoOnline::m_stRegisterClass,
             &CUserRuleCommandGoOffline::m_stRegisterClass,
             &CUserRuleCommandGoDownload::m_stRegisterClass,
+            &CUserRuleCommandUpload::m_stRegisterClass,
+            &CUserRuleNameNetEquipment::m_stRegisterClass,
         };
         BOOL bAll = TRUE;
         for (CAppDynamic::ST_REGISTER_CLASS* pRecord : records)
