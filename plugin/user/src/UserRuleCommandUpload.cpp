@@ -285,6 +285,12 @@ DWORD CUserRuleCommandUpload::GetModuleEquipment(ST_DETECTED_DEVICE* pDevice)
                         0);
             return 0;
         }
+        if (identity.IsFileInLibrary(GetEdsServices().strEdsLibraryPath.GetString())) {
+            COnlineEdsDevice engine;
+            engine.SetDeviceId(pDevice->byDeviceId);
+            DWORD dwStatus = 0;
+            engine.QueryModules(identity, pDevice, &dwStatus);
+        }
         return 0;
     } catch (...) {
         WriteException("GetModuleEquipment");

@@ -8,7 +8,12 @@
 
 #include "common/PluginGlobals.h"
 
+#include "user/EdsLibrary.h"
+#include "user/EdsServices.h"
+
 #include "vantor/AppParamArray.h"
+#include "vantor/AppStreamXML.h"
+#include "vantor/AppToolsXML.h"
 
 #include <arpa/inet.h>
 
@@ -271,4 +276,222 @@ TEST_F(COnlineLiveScanTest, TheModuleItselfGivesNoNodeAndNoMessage)
     ASSERT_TRUE(Scan());
     EXPECT_TRUE(Nodes("NET_EQUIP").empty());
     EXPECT_TRUE(m_output.m_messages.empty());
+}
+
+// The modular query and the backplane scan of one detected device, from its
+// EDS in the library folder, against a fake device behind the driver.
+class COnlineModularTest : public COnlineScanTest
+{
+protected:
+    void SetUp() override
+    {
+        COnlineScanTest::SetUp();
+        const CString strOldPath = CAppToolsXML::GetPath();
+        const CString strOldSchema = CAppToolsXML::GetSchemaPath();
+        const std::string strXml = std::string(TARVIC_SOURCE_DIR) + "/data/xml/";
+        CAppToolsXML::SetPath(strXml.c_str());
+        CAppToolsXML::SetSchemaPath(strXml.c_str());
+        m_pLibrary.reset(CAppStreamXML::Load("lib_tcp", nullptr, "SYS_ROOT"));
+        CAppToolsXML::SetPath(strOldPath);
+        CAppToolsXML::SetSchemaPath(strOldSchema);
+        ASSERT_NE(m_pLibrary, nullptr);
+        ST_EDS_SERVICES services;
+        services.pLibraryRoot = m_pLibrary.get();
+        services.pOutput = &m_output;
+        services.strEdsLibraryPath = (Folder("library") + "/").c_str();
+        SetEdsServices(services);
+        CEdsCatalog& catalog = GetLibraryCatalog();
+        catalog.Create();
+        ST_CATALOG_ENTRY device;
+        device.strFileName = kDeviceFile;
+        device.strProdName = "Tarvic Test Adapter";
+        device.nEdsType = 2;
+        ASSERT_TRUE(catalog.AddEntry(device));
+        ST_CATALOG_ENTRY rack;
+        rack.strFileName = kRackFile;
+        rack.strProdName = "Test Rack";
+        rack.nEdsType = 0;
+        ASSERT_TRUE(catalog.AddEntry(rack));
+        WriteFile(Folder("library") + "/" + kRackFile,
+                  Head("100", "1", "1", "1", "Test Rack") + "[Modular]\n        DefineSlotsInRack = 5;\n");
+        OpenWindows({10, 77, 0, 1});
+        ASSERT_TRUE(GetDriverAccess().GoOnline());
+        m_device.byDeviceId = 1;
+        m_device.station.wVendorID = 47;
+        m_device.station.wDeviceType = 12;
+        m_device.station.wProductCode = 1001;
+        m_device.station.byMajorRevision = 2;
+        m_device.station.byMinorRevision = 7;
+        const BYTE abyAddress[4] = {10, 77, 0, 2};
+        std::memcpy(&m_device.station.dwAdrIP, abyAddress, 4);
+        std::strcpy(m_device.station.szProductName, "Tarvic Test Adapter");
+    }
+    void TearDown() override
+    {
+        GetLibraryCatalog().Clear();
+        SetEdsServices(ST_EDS_SERVICES());
+        COnlineScanTest::TearDown();
+    }
+    static std::string Head(const char* pszType, const char* pszCode, const char* pszMajor, const char* pszMinor,
+                            const char* pszName)
+    {
+        return std::string("[File]\n        DescText = \"Test\";\n        CreateDate = 01-15-2026;\n"
+                           "        CreateTime = 09:00:00;\n        Revision = 1.0;\n[Device]\n"
+                           "        VendCode = 47;\n        VendName = \"Tarvic\";\n        ProdType = ") +
+               pszType + ";\n        ProdTypeStr = \"Adapter\";\n        ProdCode = " + pszCode +
+               ";\n        MajRev = " + pszMajor + ";\n        MinRev = " + pszMinor + ";\n        ProdName = \"" +
+               pszName + "\";\n[Device Classification]\n        Class1 = EtherNetIP;\n";
+    }
+    // The device's EDS with these lines in its [Modular] section (and a [Port] section when given).
+    void WriteDeviceEds(const std::string& strModular, const std::string& strPort = "")
+    {
+        WriteFile(Folder("library") + "/" + kDeviceFile,
+                  Head("12", "1001", "2", "7", "Tarvic Test Adapter") + (strPort.empty() ? "" : "[Port]\n" + strPort) +
+                      "[Modular]\n        Width = 1, 0;\n        Rack1 = 47, 100, 1, 1, 1;\n" + strModular);
+    }
+    // The record after the device's module query (its identities still there).
+    DWORD Query()
+    {
+        CUserRuleCommandUpload rule;
+        return rule.GetModuleEquipment(&m_device);
+    }
+    void Build()
+    {
+        CUserRuleCommandUpload rule;
+        rule.BuildNetworkTree(&m_device);
+    }
+
+    static constexpr const char* kDeviceFile = "002F000C03E90207.eds";
+    static constexpr const char* kRackFile = "002F006400010101.eds";
+    std::unique_ptr<CAppParamGroup> m_pLibrary;
+    ST_DETECTED_DEVICE m_device;
+    CFakeDevice m_fake;
+};
+
+TEST_F(COnlineModularTest, ModularQueryGivesTheChassisAndItsSlots)
+{
+    WriteDeviceEds("        Query = \"20 04 24 66 30 03\", 0x0E, 4, \"00 00 00 00\";\n");
+    m_fake.m_replies = {Hex("8E 00 00 00  00 00 00 00  01 02 03 04  00 00 00 00  05 06 07 08")};
+    EXPECT_EQ(Query(), 0u);
+    ASSERT_EQ(m_fake.m_requests.size(), 1u);
+    EXPECT_EQ(m_fake.m_requests[0], Hex("0E 03 20 04 24 66 30 03"));
+    EXPECT_EQ(m_device.wSlotCount, 5);
+    EXPECT_EQ(m_device.wModuleCount, 2);
+    ASSERT_NE(m_device.pChassis, nullptr);
+    EXPECT_EQ(m_device.pChassis->GetFoundFileName(), kRackFile);
+    ASSERT_EQ(m_device.vecModules.size(), 5u);
+    EXPECT_EQ(m_device.vecModules[0].GetFileName(), kDeviceFile);
+    EXPECT_FALSE(Logged("Device 010.077.000.002 : EDS file for chassis is not in device library\n", 0));
+
+    Build();
+    EXPECT_EQ(m_device.pChassis, nullptr);
+    EXPECT_TRUE(m_device.vecModules.empty());
+    const auto equips = Nodes("NET_EQUIP");
+    const auto chassis = Nodes("NET_CHASSIS");
+    const auto modules = Nodes("NET_MODULE");
+    ASSERT_EQ(equips.size(), 1u);
+    ASSERT_EQ(chassis.size(), 1u);
+    ASSERT_EQ(modules.size(), 5u);
+    EXPECT_EQ(Text(equips[0], "INF_FILE_NAME"), kDeviceFile);
+    EXPECT_EQ(chassis[0]->GetRef(), equips[0]->GetKey());
+    EXPECT_EQ(Text(chassis[0], "INF_FILE_NAME"), kRackFile);
+    for (CAppParamGroup* pModule : modules)
+        EXPECT_EQ(pModule->GetRef(), chassis[0]->GetKey());
+}
+
+TEST_F(COnlineModularTest, ModularRepliesOfEveryLengthAreCounted)
+{
+    struct
+    {
+        const char* pszName;
+        const char* pszSize;
+        Bytes reply;
+        WORD wSlots;
+        WORD wModules;
+    } cases[] = {
+        {"no entries", "4", Hex("8E 00 00 00"), 1, 0},
+        {"a partial last entry", "4", Hex("8E 00 00 00 00 00 00 00 01 02 03 04 09 09"), 3, 1},
+        {"pattern size 0", "0", Hex("8E 00 00 00 01 02 03 04"), 0, 0},
+        {"a general status", "4", Hex("8E 00 08 00"), 0, 0},
+        {"a cut reply", "4", Hex("8E 00 00 02 00"), 0, 0},
+        {"lower-case pattern never matches", "2", Hex("8E 00 00 00 AB CD AB CD"), 3, 2},
+    };
+    for (const auto& c : cases) {
+        WriteDeviceEds(std::string("        Query = \"20 04 24 66 30 03\", 0x0E, ") + c.pszSize +
+                       (std::string(c.pszSize) == "2" ? ", \"ab cd\";\n" : ", \"00 00 00 00\";\n"));
+        m_fake.m_replies = {c.reply};
+        m_device.wSlotCount = 0;
+        m_device.wModuleCount = 0;
+        EXPECT_EQ(Query(), 0u) << c.pszName;
+        EXPECT_EQ(m_device.wSlotCount, c.wSlots) << c.pszName;
+        EXPECT_EQ(m_device.wModuleCount, c.wModules) << c.pszName;
+        EXPECT_LE(m_device.vecModules.size(), size_t(c.wSlots) + 0) << c.pszName;
+        m_device.vecModules.clear();
+    }
+    // With 3 slots no listed chassis fits (it has 5): reported, the chassis node is still built.
+    EXPECT_TRUE(Logged("Device 010.077.000.002 : EDS file for chassis is not in device library\n", 0));
+}
+
+TEST_F(COnlineModularTest, BackplaneScanStopsAtTheFirstRefusingSlot)
+{
+    WriteDeviceEds("", "        Port1 = 1_Virtual_Backplane, \"Backplane\", \"20 66 24 01\", 1;\n");
+    auto identity = [](const char* pszName) {
+        Bytes v = Hex("81 00 00 00 2F 00 07 00 33 00 01 04 30 00 78 56 34 12");
+        v.push_back(static_cast<std::uint8_t>(std::strlen(pszName)));
+        v.insert(v.end(), pszName, pszName + std::strlen(pszName));
+        return v;
+    };
+    m_fake.m_replies = {Hex("81 00 00 00 08 00 00 00 2F 00 64 00 01 00 01 01 00 00"), identity("Slot One"),
+                        identity("Slot Two"), Hex("D2 00 05 00")};
+    EXPECT_EQ(Query(), 0u);
+    ASSERT_EQ(m_fake.m_requests.size(), 4u);
+    EXPECT_EQ(m_fake.m_requests[0], Hex("01 02 20 66 24 01"));
+    EXPECT_EQ(m_fake.m_requests[3], Hex("52 02 20 06 24 01 06 9A 06 00 01 02 20 01 24 01 01 00 01 03"));
+    EXPECT_EQ(m_device.wSlotCount, 8);
+    ASSERT_EQ(m_device.vecModules.size(), 8u);
+    EXPECT_EQ(m_device.vecModules[1].GetProductName(), "Slot One");
+    EXPECT_EQ(m_device.vecModules[2].GetProductName(), "Slot Two");
+    EXPECT_EQ(m_device.vecModules[2].GetFileName(), "002F000700330104.eds");
+    EXPECT_TRUE(m_device.vecModules[3].GetFileName().empty());
+    EXPECT_TRUE(m_device.vecModules[7].GetFileName().empty());
+    Build();
+    EXPECT_EQ(Nodes("NET_MODULE").size(), 8u);
+    EXPECT_EQ(Nodes("NET_CHASSIS").size(), 1u);
+}
+
+TEST_F(COnlineModularTest, HostileBackplaneRepliesEndTheScanQuietly)
+{
+    WriteDeviceEds("", "        Port1 = 1_Virtual_Backplane, \"Backplane\", \"20 66 24 01\", 1;\n");
+    struct
+    {
+        const char* pszName;
+        Bytes backplane;
+    } cases[] = {
+        {"no slots", Hex("81 00 00 00 00 00 00 00 2F 00 64 00 01 00 01 01 00 00")},
+        {"300 slots", Hex("81 00 00 00 2C 01 00 00 2F 00 64 00 01 00 01 01 00 00")},
+        {"70000 slots", Hex("81 00 00 00 70 11 01 00 2F 00 64 00 01 00 01 01 00 00")},
+        {"13 bytes", Hex("81 00 00 00 08 00 00 00 2F 00 64 00 01 00 01 01 00")},
+        {"a rack not in the catalogue", Hex("81 00 00 00 08 00 00 00 2F 00 65 00 01 00 01 01 00 00")},
+    };
+    for (const auto& c : cases) {
+        m_fake.m_requests.clear();
+        m_fake.m_replies = {c.backplane};
+        m_device.wSlotCount = 99;
+        EXPECT_EQ(Query(), 0u) << c.pszName;
+        EXPECT_EQ(m_device.wSlotCount, 0) << c.pszName;
+        EXPECT_TRUE(m_device.vecModules.empty()) << c.pszName;
+        EXPECT_EQ(m_fake.m_requests.size(), 1u) << c.pszName;
+    }
+    // Identity replies cut anywhere, or naming more characters than they hold.
+    const Bytes full = Hex("81 00 00 00 2F 00 07 00 33 00 01 04 30 00 78 56 34 12 FF 41 42 43");
+    for (size_t n = 4; n <= full.size(); ++n) {
+        m_fake.m_replies = {Hex("81 00 00 00 03 00 00 00 2F 00 64 00 01 00 01 01 00 00"),
+                            Bytes(full.begin(), full.begin() + static_cast<long>(n))};
+        m_fake.m_requests.clear();
+        m_device.vecModules.clear();
+        Query();
+        ASSERT_EQ(m_device.vecModules.size(), 3u);
+        EXPECT_LE(m_device.vecModules[1].GetProductName().size(), 32u);
+    }
+    EXPECT_EQ(m_device.vecModules[1].GetProductName(), "ABC");
 }

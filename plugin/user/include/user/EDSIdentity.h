@@ -16,6 +16,8 @@ public:
     void SetIdentity(uint16_t wVendor, uint16_t wType, uint16_t wCode, uint8_t byMajor, uint8_t byMinor);
     bool SetFromFileName(const std::string& strName);
     void SetExternalId(const std::string& str) { m_strExternalId = str; }
+    // The name a device gave of itself (a module's Identity reply).
+    void SetProductName(const std::string& str) { m_strProductName = str; }
 
     const std::string& GetFileName() const { return m_strFileName; }
     const std::string& GetFoundFileName() const { return m_strFoundFileName; }

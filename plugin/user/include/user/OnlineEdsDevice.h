@@ -4,6 +4,7 @@
 #pragma once
 
 #include "user/AnalyzeEDS.h"
+#include "user/EDSIdentity.h"
 
 #include "platform/String.h"
 
@@ -62,6 +63,36 @@ struct ST_UNCONNECTED_SEND
 
 #pragma pack(pop)
 
+struct ST_DETECTED_DEVICE;
+class CAppParamGroup;
+
+// The modular query of a device EDS ("Modular\\Query").
+struct ST_MODULAR_QUERY
+{
+    DWORD dwService = 0;
+    DWORD dwPatternSize = 0;
+    CString strPattern;
+    CString strPath;
+};
+
+// The backplane port of a device EDS ("1_Virtual_Backplane").
+struct ST_BACKPLANE_PORT
+{
+    DWORD dwPortNumber = 0;
+    CString strObjectPath;
+};
+
+// The first 14 bytes of the backplane object's Get_Attributes_All reply.
+struct ST_BACKPLANE_RECORD
+{
+    DWORD dwSlotCount = 0;
+    WORD wVendorId = 0;
+    WORD wProductType = 0;
+    WORD wProductCode = 0;
+    BYTE byMajor = 0;
+    BYTE byMinor = 0;
+};
+
 // Request status codes of the engine besides the driver's.
 constexpr DWORD STATUS_BAD_ARGUMENT = 32;
 constexpr DWORD STATUS_EMPTY_REPLY = 52;
@@ -119,7 +150,22 @@ public:
     BOOL SendRoutedRequest(BYTE bySlot, BYTE byClass, BYTE byInstance, BYTE byService, void* pReply,
                            DWORD dwReplySize, DWORD* pdwStatus);
 
+    // The modular query or the backplane scan of a detected device, driven by
+    // its EDS; the identities it makes belong to the record.
+    BOOL QueryModules(CEDSIdentity identity, ST_DETECTED_DEVICE* pDevice, DWORD* pdwStatus);
+    // The device's EDS analysed into a new group the caller owns; null on failure.
+    CAppParamGroup* LoadEds(CEDSIdentity identity);
+    BOOL ReadModularQuery(CAppParamGroup* pEds, ST_MODULAR_QUERY& query);
+    BOOL FindBackplanePort(CAppParamGroup* pEds, ST_BACKPLANE_PORT& port);
+    BOOL FindRackBySlotCount(CAppParamGroup* pEds, ST_DETECTED_DEVICE* pDevice);
+    WORD FillModulesFromPattern(size_t nSize, const ST_MODULAR_QUERY& query, const BYTE* pbyData,
+                                ST_DETECTED_DEVICE* pDevice);
+    BOOL CheckBackplaneRack(CAppParamGroup* pEds, ST_DETECTED_DEVICE* pDevice, ST_BACKPLANE_RECORD record);
+
 protected:
+    BOOL RunModularQuery(CAppParamGroup* pEds, const CEDSIdentity& identity, ST_DETECTED_DEVICE* pDevice);
+    BOOL RunBackplaneScan(CAppParamGroup* pEds, const CEDSIdentity& identity, ST_DETECTED_DEVICE* pDevice);
+
     CAnalyzeEDS m_eds;
     WORD m_wDeviceId = 0;
     BYTE m_bySendMode = 0;
