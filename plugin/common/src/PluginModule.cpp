@@ -4,11 +4,12 @@
 #include "PluginModule.h"
 
 #include "common/BaseLnkConfig.h"
-#include "common/DriverAccess.h"
+#include "user/DriverAccess.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "user/MasterRuleCnf.h"
 #include "user/UserRuleLoadEds.h"
+#include "user/UserRuleOnlineCommands.h"
 #include "user/UserRules.h"
 
 #include "selvane/SysParam.h"
@@ -39,6 +40,7 @@ const BOOL s_bCoreRegistered = RegisterPluginCoreClasses();
 const BOOL s_bCnfRegistered = RegisterCnfRuleClasses();
 const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
 const BOOL s_bLibraryRulesRegistered = RegisterLibraryRuleClasses();
+const BOOL s_bOnlineRulesRegistered = RegisterOnlineRuleClasses();
 
 } // namespace
 
