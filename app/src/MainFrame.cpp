@@ -135,15 +135,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     m_wndWorkspace.AddTab(Str(IDS_DEVICE_LIBRARY), pEquip);
     m_wndWorkspace.AddTab(Str(IDS_NETWORK_DETECTION), pOnline);
 
-    if (!m_wndOutput.Create("Output", this, CSize(150, 100), ID_VIEW_OUTPUT_BAR,
-                            WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM))
+    if (!m_wndOutput.Create(this, 150, 100, ID_VIEW_OUTPUT_BAR, WS_CHILD | WS_VISIBLE | CBRS_TOP))
         return -1;
     m_wndOutput.EnableDocking(CBRS_ALIGN_BOTTOM);
-    m_pMessageView = new CConfigEdit;
-    if (!m_pMessageView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 100), &m_wndOutput, 103,
-                                nullptr))
+    m_wndOutput.DockAt(CBRS_ALIGN_BOTTOM);
+    if (!m_wndOutput.AddView(Str(IDS_OUTPUT_MESSAGE_VIEW), RUNTIME_CLASS(CConfigEdit)))
         return -1;
-    m_wndOutput.AddTab(Str(IDS_OUTPUT_MESSAGE_VIEW), m_pMessageView);
+    m_pMessageView = dynamic_cast<CConfigEdit*>(m_wndOutput.GetView(0));
 
     if (m_pConfigView)
         m_pConfigView->SetFocus();
@@ -154,10 +152,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (m_menuMain.LoadMenu(IDR_MAINFRAME))
         SetMenu(&m_menuMain);
     m_menuChannel.LoadMenu(IDR_CHANNEL_TYPE);
-    if (auto* w = GetMainWindow()) {
-        // Room for a few messages besides the tab and the scroll bar.
-        w->resizeDocks({qobject_cast<QDockWidget*>(m_wndOutput.GetSafeHwnd())}, {170}, Qt::Vertical);
-    }
     return 0;
 }
 
@@ -308,7 +302,7 @@ BOOL CMainFrame::OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
             s.SetShowWorkspace(nShow);
         else
             s.SetShowMessageView(nShow);
-        ShowControlBar(bWorkspace ? static_cast<CControlBar*>(&m_wndWorkspace) : &m_wndOutput, nShow, FALSE);
+        ShowControlBar(bWorkspace ? static_cast<CControlBar*>(&m_wndWorkspace) : static_cast<CControlBar*>(&m_wndOutput), nShow, FALSE);
         s.SetModified(1);
         return TRUE;
     }

@@ -6,6 +6,7 @@
 // channel and configuration operations).
 #pragma once
 
+#include "OutputBar.h"
 #include "PaneStatusBar.h"
 #include "WorkspaceStandIn.h"
 
@@ -80,7 +81,7 @@ public:
     CToolBar& GetItemsToolBar() { return m_wndItemsBar; }
     CToolBar& GetMainToolBar() { return m_wndToolBar; }
     CWorkspaceStandIn& GetWorkspaceBar() { return m_wndWorkspace; }
-    CDockingBar& GetOutputBar() { return m_wndOutput; }
+    COutputBar& GetOutputBar() { return m_wndOutput; }
     CMainConfigView* GetConfigView() const { return m_pConfigView; }
     CConfigEdit* GetMessageView() const { return m_pMessageView; }
     CView* GetEquipView() const { return m_pEquipView; }
@@ -97,7 +98,7 @@ private:
     void SetStatePane(int nPane, const CString& strText, COLORREF cr);
 
     CWorkspaceStandIn m_wndWorkspace;
-    CDockingBar m_wndOutput;
+    COutputBar m_wndOutput;
     CToolBar m_wndChannelBar;
     CToolBar m_wndToolBar;
     CToolBar m_wndItemsBar;
