@@ -13,6 +13,7 @@
 #include "OutputLogger.h"
 #include "Resource.h"
 #include "TreeViewChan.h"
+#include "WindowLayout.h"
 #include "ChildFrameChan.h"
 #include "WaitProgressDlg.h"
 
@@ -23,6 +24,8 @@
 #include "platform/ui/Document.h"
 
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMainWindow>
 
 #include <filesystem>
@@ -142,6 +145,19 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (!m_wndOutput.AddView(Str(IDS_OUTPUT_MESSAGE_VIEW), RUNTIME_CLASS(CConfigEdit)))
         return -1;
     m_pMessageView = dynamic_cast<CConfigEdit*>(m_wndOutput.GetView(0));
+
+    // The user's extents and frame geometry of the last run.
+    CWindowLayout layout;
+    QRect rcScreen(0, 0, 1920, 1080);
+    if (QScreen* pScreen = QGuiApplication::primaryScreen())
+        rcScreen = pScreen->availableGeometry();
+    layout.Read(CWindowLayout::DefaultPath(),
+                CRect(rcScreen.left(), rcScreen.top(), rcScreen.left() + rcScreen.width(), rcScreen.top() + rcScreen.height()));
+    m_wndWorkspace.SetExtent(layout.m_nWorkspaceWidth);
+    m_wndOutput.SetExtent(layout.m_nOutputHeight);
+    if (!layout.m_rcNormal.IsRectEmpty())
+        GetSafeHwnd()->setGeometry(layout.m_rcNormal.left, layout.m_rcNormal.top, layout.m_rcNormal.Width(),
+                                   layout.m_rcNormal.Height());
 
     if (m_pConfigView)
         m_pConfigView->SetFocus();
@@ -579,6 +595,24 @@ void CMainFrame::OnMouseMove(UINT nFlags, CPoint point)
         m_wndStatusBar.GetSafeHwnd()->setToolTip(QString::fromUtf8(m_strStatusTip.GetString()));
     }
     CMDIFrameWnd::OnMouseMove(nFlags, point);
+}
+
+BOOL CMainFrame::SaveLayout()
+{
+    CWindowLayout layout;
+    layout.m_nWorkspaceWidth = m_wndWorkspace.GetVertSize().cx;
+    layout.m_nOutputHeight = m_wndOutput.GetHorzSize().cy;
+    if (QWidget* w = GetSafeHwnd()) {
+        const QRect r = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
+        layout.m_rcNormal = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    }
+    return layout.Write(CWindowLayout::DefaultPath());
+}
+
+void CMainFrame::OnDestroy()
+{
+    SaveLayout();
+    CMDIFrameWnd::OnDestroy();
 }
 
 void CMainFrame::OnClose()

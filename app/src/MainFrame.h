@@ -41,6 +41,9 @@ public:
     BOOL GetToolTipText(UINT nID, CString& strTip) override;
     void OnClose() override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnDestroy() override;
+    // Keeps the bars' extents and the normal geometry in "layout.ini" (at exit).
+    BOOL SaveLayout();
 
     void ConfigInfoSetOnlineState(DWORD dwMode, DWORD dwState, DWORD dwDiagnostic);
     void ShowChannelToolBar(UINT nIDResource);

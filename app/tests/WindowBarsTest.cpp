@@ -2,12 +2,14 @@
 // the sizable docking bars. Real widgets offscreen, the stub plug-in.
 #include "PluginFixture.h"
 
+#include "ChildFrame.h"
 #include "ConfigEdit.h"
 #include "Commands.h"
 #include "MainFrame.h"
 #include "OutputBar.h"
 #include "PaneStatusBar.h"
 #include "SizableBar.h"
+#include "WindowLayout.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -15,12 +17,15 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QProgressBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include <cstdlib>
+#include <fstream>
+#include <unistd.h>
 #include <filesystem>
 
 namespace {
@@ -472,4 +477,99 @@ TEST_F(WindowBarsTest, OutputWindowCommandTogglesTheBarItsCheckAndTheSetting)
         Frame().GetCommandState(ID_VIEW_OUTPUT, state);
         EXPECT_EQ(state.m_nCheck, step.nShow);
     }
+}
+
+TEST(WindowLayoutFile, BadFilesGiveTheDefaultsAndExtentsStayOnTheScreen)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("tarvic-layout-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const CString strPath = (dir / "layout.ini").string().c_str();
+    const CRect rcScreen(0, 0, 1280, 1024);
+    struct {
+        const char* pszName;
+        std::string strText;
+        int nWorkspace, nOutput;
+        CRect rcNormal;
+    } cases[] = {
+        {"good", "[Layout]\r\nWorkspaceWidth=250\r\nOutputHeight=180\r\nFrameLeft=10\r\nFrameTop=20\r\n"
+                 "FrameWidth=800\r\nFrameHeight=600\r\n", 250, 180, CRect(10, 20, 810, 620)},
+        {"foreign", "[Other]\nWorkspaceWidth=250\n", 360, 100, CRect(0, 0, 0, 0)},
+        {"binary", std::string("\x00\xFF[Layout\x01=\n\xC3", 10), 360, 100, CRect(0, 0, 0, 0)},
+        {"not numbers", "[Layout]\nWorkspaceWidth=wide\nOutputHeight=12x\nFrameLeft=1e3\n", 360, 100, CRect(0, 0, 0, 0)},
+        {"too large", "[Layout]\nWorkspaceWidth=99999999\nOutputHeight=-5\nFrameLeft=-4000\nFrameTop=5000\n"
+                      "FrameWidth=9000\nFrameHeight=300\n", 1280, 32, CRect(0, 724, 1280, 1024)},
+        {"overflow", "[Layout]\nWorkspaceWidth=99999999999999999999\n", 360, 100, CRect(0, 0, 0, 0)},
+        {"oversized", "[Layout]\nWorkspaceWidth=250\n" + std::string(20000, ';'), 360, 100, CRect(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(strPath.str(), std::ios::binary | std::ios::trunc);
+            out << c.strText;
+        }
+        CWindowLayout layout;
+        layout.m_nWorkspaceWidth = 1;
+        layout.Read(strPath, rcScreen);
+        EXPECT_EQ(layout.m_nWorkspaceWidth, c.nWorkspace) << c.pszName;
+        EXPECT_EQ(layout.m_nOutputHeight, c.nOutput) << c.pszName;
+        EXPECT_EQ(layout.m_rcNormal, c.rcNormal) << c.pszName;
+    }
+    // Written in one step, read back the same.
+    CWindowLayout layout;
+    layout.m_nWorkspaceWidth = 300;
+    layout.m_nOutputHeight = 222;
+    layout.m_rcNormal = CRect(5, 6, 705, 506);
+    ASSERT_TRUE(layout.Write(strPath));
+    EXPECT_FALSE(std::filesystem::exists(dir / "layout.ini.tmp"));
+    CWindowLayout back;
+    back.Read(strPath, rcScreen);
+    EXPECT_EQ(back.m_nWorkspaceWidth, 300);
+    EXPECT_EQ(back.m_nOutputHeight, 222);
+    EXPECT_EQ(back.m_rcNormal, CRect(5, 6, 705, 506));
+    std::filesystem::remove(strPath.str());
+    back.Read(strPath, rcScreen);
+    EXPECT_EQ(back.m_nWorkspaceWidth, CWindowLayout::WORKSPACE_DEFAULT);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(WindowBarsTest, BarExtentsComeBackAfterARestart)
+{
+    const std::filesystem::path pathLayout = CWindowLayout::DefaultPath().str();
+    EXPECT_EQ(Frame().GetWorkspaceBar().GetExtent(), CWindowLayout::WORKSPACE_DEFAULT);
+    EXPECT_EQ(Frame().GetOutputBar().GetExtent(), CWindowLayout::OUTPUT_DEFAULT);
+    Frame().GetWorkspaceBar().SetExtent(250);
+    Frame().GetOutputBar().SetExtent(180);
+    Pump(20);
+    m_pApp.reset();
+    ASSERT_TRUE(std::filesystem::exists(pathLayout));
+    m_pApp = NewApp();
+    ASSERT_TRUE(m_pApp->InitInstance());
+    Pump(20);
+    EXPECT_EQ(Frame().GetWorkspaceBar().GetExtent(), 250);
+    EXPECT_EQ(Frame().GetOutputBar().GetExtent(), 180);
+    Frame().GetMainWindow()->showNormal();
+    Pump(20);
+    EXPECT_EQ(Frame().GetOutputBar().GetDockWidget()->height(), 180);
+}
+
+TEST_F(WindowBarsTest, ChildFrameOpensMaximisedWithoutSystemMenu)
+{
+    auto* pChild = new CChildFrame;
+    ASSERT_TRUE(pChild->LoadFrame(0, WS_SYSMENU | WS_CHILD));
+    pChild->ActivateFrame();
+    Pump(20);
+    auto* s = qobject_cast<QMdiSubWindow*>(pChild->GetSafeHwnd());
+    ASSERT_NE(s, nullptr);
+    // The MDI area makes it a child of its own.
+    EXPECT_EQ(pChild->GetStyle(), CChildFrame::FrameStyle() & ~WS_CHILD);
+    EXPECT_EQ(pChild->GetStyle() & WS_SYSMENU, 0u);
+    EXPECT_TRUE(s->isMaximized());
+    const Qt::WindowFlags flags = s->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    pChild->SetWindowText("Child");
+    Shot(Frame().GetMainWindow(), "child-frame.png");
+    pChild->DestroyWindow();
+    Pump();
 }
