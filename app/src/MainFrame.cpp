@@ -30,7 +30,7 @@
 
 #include <filesystem>
 
-IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
+IMPLEMENT_DYNAMIC(CMainFrame, CSpawnMDIFrameWnd)
 
 namespace {
 CMainFrame::SaveAllFunction& SaveAllHook()
@@ -66,7 +66,7 @@ BOOL CMainFrame::SaveAllModified()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
-    if (CMDIFrameWnd::OnCreate(lpcs) == -1)
+    if (CSpawnMDIFrameWnd::OnCreate(lpcs) == -1)
         return -1;
     CConsoleApp* pApp = AfxGetConsoleApp();
     // Menu images: the main toolbar first, then the others.
@@ -84,6 +84,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     m_wndToolBar.EnableDocking(CBRS_ALIGN_TOP);
     AddMenuImages(&m_wndToolBar);
+    m_menuPainter.LoadToolbar(IDR_TOOLBAR_MAIN);
+    for (UINT nBar : {IDR_TOOLBAR_DESCRIPTION, IDR_TOOLBAR_LIBRARY, IDR_TOOLBAR_NETWORK, IDR_TOOLBAR_ITEMS})
+        m_menuPainter.AddToolbar(nBar);
     for (UINT nBar : {IDR_TOOLBAR_DESCRIPTION, IDR_TOOLBAR_LIBRARY, IDR_TOOLBAR_NETWORK}) {
         std::vector<UINT> ids;
         CToolBarTemplates::Find(nBar, ids);
@@ -204,6 +207,7 @@ void CMainFrame::ShowChannelToolBar(UINT nIDResource)
 {
     if (m_wndChannelBar.LoadToolBar(nIDResource)) {
         AddMenuImages(&m_wndChannelBar);
+        m_menuPainter.AddToolbar(nIDResource);
         m_wndChannelBar.ShowWindow(SW_SHOW);
     }
     RecalcLayout();
@@ -612,7 +616,7 @@ BOOL CMainFrame::SaveLayout()
 void CMainFrame::OnDestroy()
 {
     SaveLayout();
-    CMDIFrameWnd::OnDestroy();
+    CSpawnMDIFrameWnd::OnDestroy();
 }
 
 void CMainFrame::OnClose()

@@ -8,6 +8,7 @@
 
 #include "OutputBar.h"
 #include "PaneStatusBar.h"
+#include "SpawnMDIFrameWnd.h"
 #include "WorkspaceStandIn.h"
 
 #include "platform/ui/Frame.h"
@@ -20,7 +21,7 @@ class CDocChan;
 class CMainConfigView;
 class CTreeViewChan;
 
-class CMainFrame : public CMDIFrameWnd
+class CMainFrame : public CSpawnMDIFrameWnd
 {
     DECLARE_DYNAMIC(CMainFrame)
 
