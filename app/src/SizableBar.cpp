@@ -131,14 +131,14 @@ CSizableBar::CSizableBar() = default;
 
 CSizableBar::~CSizableBar()
 {
+    if (m_pOwnerFrame && m_pDock)
+        m_pOwnerFrame->RemoveControlBar(this);
     if (m_pFrame)
         m_pFrame->Detach();
     if (GetSafeHwnd())
         DestroyWindow();
-    QPointer<QWidget> pBand = m_pBand;
-    QPointer<QDockWidget> pDock = m_pDock;
-    delete pBand.data();
-    delete pDock.data();
+    delete m_pBand.data();
+    delete m_pDock.data();
 }
 
 QWidget* CSizableBar::CreateWidget(LPCTSTR, DWORD, QWidget* pParent)
@@ -149,9 +149,9 @@ QWidget* CSizableBar::CreateWidget(LPCTSTR, DWORD, QWidget* pParent)
     m_pDock = new QDockWidget(pSite);
     m_pDock->setTitleBarWidget(new QWidget(m_pDock));
     m_pDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    m_pFrame = new CSizableBarFrame(this, m_pDock);
+    m_pFrame = new CSizableBarFrame(this, m_pDock.data());
     m_pDock->setWidget(m_pFrame);
-    auto* pClient = new QWidget(m_pFrame);
+    auto* pClient = new QWidget(m_pFrame.data());
     m_pFrame->layout()->addWidget(pClient);
     m_pBand = new CTrackBand(pSite);
     QObject::connect(m_pDock, &QDockWidget::dockLocationChanged, m_pFrame, [this] { OnWindowPosChanged(); });
@@ -170,8 +170,10 @@ BOOL CSizableBar::Create(CWnd* pParentWnd, int cx, int cy, UINT nID, DWORD dwSty
                         pParentWnd, nID))
         return FALSE;
     m_pDock->setObjectName(QStringLiteral("SizableBar%1").arg(nID));
-    if (auto* pFrame = dynamic_cast<CFrameWnd*>(pParentWnd))
+    if (auto* pFrame = dynamic_cast<CFrameWnd*>(pParentWnd)) {
         pFrame->AddControlBar(this);
+        m_pOwnerFrame = pFrame;
+    }
     DockAt(dwAlign ? dwAlign : CBRS_ALIGN_TOP);
     m_pDock->setVisible((dwStyle & WS_VISIBLE) != 0);
     return TRUE;
@@ -182,7 +184,7 @@ QMainWindow* CSizableBar::DockSite() const
     return m_pDock ? qobject_cast<QMainWindow*>(m_pDock->parentWidget()) : nullptr;
 }
 
-QWidget* CSizableBar::GetFrameWidget() const { return m_pFrame; }
+QWidget* CSizableBar::GetFrameWidget() const { return m_pFrame.data(); }
 QDockWidget* CSizableBar::GetDockWidget() const { return m_pDock; }
 
 void CSizableBar::DockAt(DWORD dwAlign)

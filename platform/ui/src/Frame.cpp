@@ -365,6 +365,11 @@ void CFrameWnd::AddControlBar(CControlBar* pBar)
         m_bars.push_back(pBar);
 }
 
+void CFrameWnd::RemoveControlBar(CControlBar* pBar)
+{
+    m_bars.erase(std::remove(m_bars.begin(), m_bars.end(), pBar), m_bars.end());
+}
+
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify)
 {
     CView* pOld = m_pActiveView;

@@ -285,6 +285,8 @@ public:
     // Updates every toolbar and the status bar (the idle update).
     virtual void OnIdleUpdateCmdUI();
     void AddControlBar(CControlBar* pBar);
+    // A bar that goes before its frame takes itself off the list.
+    void RemoveControlBar(CControlBar* pBar);
     const std::vector<CControlBar*>& GetControlBars() const { return m_bars; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
