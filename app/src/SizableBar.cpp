@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -107,6 +108,27 @@ private:
 };
 
 namespace {
+// The bars' own edges size them: the dock site keeps no separators of its own.
+class CNoSeparatorStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* pOption, const QWidget* pWidget) const override
+    {
+        if (metric == PM_DockWidgetSeparatorExtent)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, pOption, pWidget);
+    }
+};
+
+void RemoveSeparators(QMainWindow* pSite)
+{
+    if (pSite->findChild<CNoSeparatorStyle*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    auto* pStyle = new CNoSeparatorStyle;
+    pStyle->setParent(pSite);
+    pSite->setStyle(pStyle);
+}
+
 // The inverted band that follows the mouse over the dock site.
 class CTrackBand : public QWidget
 {
@@ -154,6 +176,7 @@ QWidget* CSizableBar::CreateWidget(LPCTSTR, DWORD, QWidget* pParent)
     auto* pClient = new QWidget(m_pFrame.data());
     m_pFrame->layout()->addWidget(pClient);
     m_pBand = new CTrackBand(pSite);
+    RemoveSeparators(pSite);
     QObject::connect(m_pDock, &QDockWidget::dockLocationChanged, m_pFrame, [this] { OnWindowPosChanged(); });
     QObject::connect(m_pDock, &QDockWidget::topLevelChanged, m_pFrame, [this] { OnWindowPosChanged(); });
     return pClient;

@@ -52,6 +52,8 @@ int CSpawnMDIFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
         m_nHoverTimer = SetTimer(HOVER_TIMER, 100);
     if (QMenuBar* pBar = MenuBar())
         m_pFrameMark = new CFrameMark(pBar);
+    SetMenuOwnerDraw([this](MEASUREITEMSTRUCT* p) { return m_menuPainter.MeasureItem(p); },
+                     [this](DRAWITEMSTRUCT* p) { return m_menuPainter.DrawItem(p); });
     return 0;
 }
 

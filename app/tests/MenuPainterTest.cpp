@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 
 #include <cstdlib>
@@ -267,4 +268,31 @@ TEST_F(MenuPainterTest, TheMenuBarItemUnderTheMouseIsFramedUntilAMenuOpens)
     Frame().OnExitMenuLoop();
     Frame().OnNcHitTest(CPoint(centre.x(), centre.y() + 300));
     EXPECT_TRUE(Frame().GetFramedRect().IsRectEmpty());
+}
+
+TEST_F(MenuPainterTest, TheMenuBarsPopupsAreMeasuredAndDrawnByThePainter)
+{
+    Frame().GetMainWindow()->showNormal();
+    Frame().GetMainWindow()->resize(900, 600);
+    Pump(20);
+    QMenuBar* pBar = Frame().GetMainWindow()->menuBar();
+    struct { int nMenu; int nID; const char* pszShot; } cases[] = {
+        {0, 57665, "menu-file-open.png"}, {2, 57664, "menu-help-open.png"}};
+    for (const auto& c : cases) {
+        QMenu* pMenu = pBar->actions().value(c.nMenu) ? pBar->actions().value(c.nMenu)->menu() : nullptr;
+        ASSERT_NE(pMenu, nullptr);
+        pMenu->popup(pBar->mapToGlobal(pBar->actionGeometry(pBar->actions().value(c.nMenu)).bottomLeft()));
+        Pump(50);
+        QAction* pAction = nullptr;
+        for (QAction* a : pMenu->actions())
+            if (a->data().toUInt() == static_cast<uint>(c.nID))
+                pAction = a;
+        ASSERT_NE(pAction, nullptr);
+        MEASUREITEMSTRUCT mis{ODT_MENU, 0, 0, 0, 0, pAction->property("tarvicItemData").value<quintptr>()};
+        ASSERT_TRUE(Painter().MeasureItem(&mis));
+        EXPECT_EQ(pMenu->actionGeometry(pAction).height(), static_cast<int>(mis.itemHeight)) << c.pszShot;
+        Save(pMenu->grab().toImage(), c.pszShot);
+        pMenu->hide();
+        Pump(20);
+    }
 }
