@@ -5,9 +5,11 @@
 
 #include "common/BaseLnkConfig.h"
 #include "common/DriverAccess.h"
+#include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "user/MasterRuleCnf.h"
+#include "user/ToolEIPDevice.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRules.h"
 
@@ -39,6 +41,16 @@ const BOOL s_bCoreRegistered = RegisterPluginCoreClasses();
 const BOOL s_bCnfRegistered = RegisterCnfRuleClasses();
 const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
 const BOOL s_bLibraryRulesRegistered = RegisterLibraryRuleClasses();
+
+// The link windows reach the device-node tools through their seams.
+BOOL InstallDeviceNodeSeams()
+{
+    ST_LINK_SEAMS link = SetLinkSeams({});
+    link.getModulesBySlot = [](CAppParamGroup* pRack, CPtrArray& arrModules) { GetModulesBySlot(arrModules, pRack); };
+    SetLinkSeams(std::move(link));
+    return TRUE;
+}
+const BOOL s_bDeviceNodeSeams = InstallDeviceNodeSeams();
 
 } // namespace
 

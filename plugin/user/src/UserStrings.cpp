@@ -200,7 +200,7 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_DEV_RACK_OPTIMIZATION, "Rack Optimization"},
     {IDS_DEV_TRANSPORT_UNSUPPORTED, "Connection %s: Transport type not supported.\n"},
     {IDS_DEV_NO_GROUP, "No Group Specified"},
-    {IDS_DEV_SLOT_COUNT, "The rack of %s has %lu slots; at most %d are shown."},
+    {IDS_DEV_SLOT_COUNT, "The rack of %s gives %lu slots, more than %d: its slot list is left as it was.\n"},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -400,7 +400,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_DEV_RACK_OPTIMIZATION, "Optimisation de rack"},
     {IDS_DEV_TRANSPORT_UNSUPPORTED, "Connexion %s : type de transport non supporté.\n"},
     {IDS_DEV_NO_GROUP, "Aucun groupe spécifié"},
-    {IDS_DEV_SLOT_COUNT, "Le rack de %s a %lu emplacements ; au plus %d sont affichés."},
+    {IDS_DEV_SLOT_COUNT, "Le rack de %s donne %lu emplacements, plus de %d : sa liste d'emplacements reste inchangée.\n"},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 // user-interface thread, over the library and channel link windows.
 #pragma once
 
+#include "platform/Collections.h"
 #include "platform/String.h"
 
 class CAppParam;
@@ -38,3 +39,25 @@ CAppParamGroup* AddConnectionDisplayGroup(CAppParamGroup* pDevice, CAppParamGrou
 int LoadEquipmentEds(CAppParamGroup* pDevice);
 // nMode 2 discards the parameter values; a no-op without KEY_EDS_LIST_FULL.
 void ReleaseEquipmentEds(CAppParamGroup* pDevice, int nMode);
+
+// ---------------------------------------------------------------------------
+// Racks: slot lists, module groups and the questions about them.
+
+// The slot labels from the EDS's slot display rule, else from the rack's
+// ONLINE_CHASSIS_SIZE or the EDS's DefineSlotsInRack ("%02d"); replaces
+// DISPLAY_SLOT. A count over 256 is reported and changes nothing.
+void BuildChassisFromEds(const CString& strFile, CAppParamGroup* pDevice, CStringArray& astrLabels, DWORD& dwCount);
+// A copy of the library's module template in the rack at the slot; null on failure.
+CAppParamGroup* AddModuleToChassis(const CString& strProductName, const CString& strFile, DWORD dwSlot,
+    CAppParamGroup* pRack);
+// Per slot of the device's DISPLAY_SLOT, the module group there or null.
+void GetModulesBySlot(CPtrArray& arrModules, CAppParamGroup* pRack);
+CString GetModuleSlotText(CAppParamGroup* pModule);
+// The slot of the module that uses the device's own EDS file; empty when none.
+CString GetAdapterSlotText(CAppParamGroup* pDevice);
+// The module's name, or "Slot taken by the module %s" on the slots it only spans.
+CString GetSlotTakenText(CAppParamGroup* pModule);
+// "[slot]  label", or the name alone without INDEX_SLOT.
+CString GetSlotLabel(CAppParamGroup* pModule);
+// The highest slot of a module whose first display connection is type 63; 0 when none.
+DWORD GetLastRackOptimizedSlot(CAppParamGroup* pDevice);

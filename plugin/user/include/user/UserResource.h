@@ -191,7 +191,7 @@ enum : UINT {
     IDS_DEV_RACK_OPTIMIZATION = 11348,  // "Rack Optimization"
     IDS_DEV_TRANSPORT_UNSUPPORTED = 11419, // "Connection %s: Transport type not supported.\n"
     IDS_DEV_NO_GROUP = 11292,           // "No Group Specified"
-    IDS_DEV_SLOT_COUNT = 11623,         // "The rack of %s has %lu slots; at most %d are shown."
+    IDS_DEV_SLOT_COUNT = 11623,         // "The rack of %s gives %lu slots, more than %d: ..." (our id)
 };
 
 // The bundle of these texts (its own tables, whatever else is loaded).
