@@ -52,18 +52,30 @@ inline std::string AdapterEds(const std::string& strExtra = {})
            strExtra;
 }
 
-// A module of a rack with an exclusive-owner and an input-only connection.
-inline std::string ModuleEds(unsigned nCode, const std::string& strExtra = {})
+// Parameters, assemblies and an input-only then an exclusive-owner connection.
+inline std::string ConnectionSections(const char* pszParamName = "Gain")
 {
-    return DeviceSection(243, 7, nCode, "Module") +
-           "[Params]\n Param1 = 0,,,0x0000,0xC8,4,\"Gain\",\"\",\"\",0,100,4;\n"
+    return std::string("[Params]\n Param1 = 0,,,0x0000,0xC8,4,\"") + pszParamName + "\",\"\",\"\",0,100,4;\n"
            "[Assembly]\n Assem100 = \"In\",,,,,, 32,1;\n Assem150 = \"Out\",,,,,, 32,1;\n"
            "[Connection Manager]\n"
            " Connection1 = 0x02010002, 0x44240405, Param1,8,Assem150, Param1,8,Assem100, ,, ,, \"Input\", \"h\","
            " \"20 04 24 01 2C 96 2C 64\";\n"
            " Connection2 = 0x04010002, 0x44240405, Param1,8,Assem150, Param1,8,Assem100, ,, ,, \"Owner\", \"h\","
-           " \"20 04 24 01 2C 96 2C 64\";\n" +
-           strExtra + "[Modular]\n Width = 1, 0;\n Rack1 = 1, 22, 33, 1, 1, , , , 1, 2, 3;\n";
+           " \"20 04 24 01 2C 96 2C 64\";\n";
+}
+
+// A module of a rack with an exclusive-owner and an input-only connection.
+inline std::string ModuleEds(unsigned nCode, const std::string& strExtra = {})
+{
+    return DeviceSection(243, 7, nCode, "Module") + ConnectionSections() + strExtra +
+           "[Modular]\n Width = 1, 0;\n Rack1 = 1, 22, 33, 1, 1, , , , 1, 2, 3;\n";
+}
+
+// A plain EtherNet/IP device (no rack) with the same connections.
+inline std::string DeviceEds(unsigned nCode)
+{
+    return DeviceSection(243, 12, nCode, "Device") + "[Device Classification]\n Class1 = EtherNetIP;\n" +
+           ConnectionSections("Timeout");
 }
 
 class DeviceNodesTest : public CLinkTest
@@ -121,6 +133,8 @@ protected:
             pModule->SetAt(KEY_INF_FILE_NAME, new CAppParamValue());
             pModule->SetAt(KEY_INF_CATALOG, new CAppParamValue());
             pModule->SetAt(KEY_INDEX_SLOT, new CAppParamValue());
+            // The analyser's type check writes into the value the template provides.
+            pModule->SetAt(KEY_EDS_TYPE, new CAppParamValue());
             pLibConst->SetAt("HELP_RO_CONN", new CAppParamValue())->SetValue(CString("Read-only connection"));
         }
     }

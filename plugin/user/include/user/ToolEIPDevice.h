@@ -11,6 +11,7 @@
 class CAppParam;
 class CAppParamGroup;
 class CUserParamConnection;
+struct XML_ELEMENT;
 
 // The device library tree (its keyword lists, rack-optimisation list); null when none.
 CAppParamGroup* GetDeviceLibraryRoot();
@@ -61,3 +62,26 @@ CString GetSlotTakenText(CAppParamGroup* pModule);
 CString GetSlotLabel(CAppParamGroup* pModule);
 // The highest slot of a module whose first display connection is type 63; 0 when none.
 DWORD GetLastRackOptimizedSlot(CAppParamGroup* pDevice);
+
+// ---------------------------------------------------------------------------
+// Configured connections.
+
+// A copy of the EDS connection in CONFIGURED_CONN (unique key) with its display group.
+CAppParamGroup* AddConfiguredConnection(CUserParamConnection* pConnection, CAppParamGroup* pOwner,
+    CAppParamGroup* pConfigured, CAppParamGroup* pDevice);
+// Once per device: exclusive owner, input only, listen only, redundant owner;
+// in rack mode 1 the rack-optimised one. Adapter kinds 0 and 1 only in rack mode.
+CAppParamGroup* BuildConfiguredConnections(CAppParamGroup* pDevice, int nRackMode);
+// Loads the module's EDS (merging the adapter's parameters) and adds its connection.
+void SetupModuleConnection(CAppParamGroup* pModule, CAppParamGroup* pDevice);
+// 0 none, 1 one is the adapter's rack-optimised connection, 2 others only.
+int GetConfiguredConnectionsKind(CAppParamGroup* pDevice);
+// Removes the type-64 connection and every type-64 display group of the device.
+BOOL RemoveRackOptimizedConnection(CAppParamGroup* pDevice);
+// 1 without a rack, or when another module with its own file rides the rack connection (63).
+BOOL FindSameModuleConnection(CAppParamGroup* pRack, CAppParamGroup* pDevice, CAppParamGroup* pLeftOut);
+// Sets (never clears) the flags by the children's names.
+void FindStatusParams(BOOL& bData, BOOL& bStatus, CAppParamGroup* pGroup);
+// One catalogue module over dwWidth slots from dwFirst; nothing is inserted when
+// a slot's group cannot be made.
+void AddCatalogModulesToChassis(XML_ELEMENT* pEntry, DWORD dwFirst, DWORD dwWidth, CAppParamGroup* pRack);
