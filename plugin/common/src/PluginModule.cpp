@@ -4,10 +4,12 @@
 #include "PluginModule.h"
 
 #include "common/BaseLnkConfig.h"
-#include "user/DriverAccess.h"
+#include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
+#include "user/DriverAccess.h"
 #include "user/MasterRuleCnf.h"
+#include "user/ToolEIPDevice.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRuleOnlineCommands.h"
 #include "user/UserRules.h"
@@ -41,6 +43,16 @@ const BOOL s_bCnfRegistered = RegisterCnfRuleClasses();
 const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
 const BOOL s_bLibraryRulesRegistered = RegisterLibraryRuleClasses();
 const BOOL s_bOnlineRulesRegistered = RegisterOnlineRuleClasses();
+
+// The link windows reach the device-node tools through their seams.
+BOOL InstallDeviceNodeSeams()
+{
+    ST_LINK_SEAMS link = SetLinkSeams({});
+    link.getModulesBySlot = [](CAppParamGroup* pRack, CPtrArray& arrModules) { GetModulesBySlot(arrModules, pRack); };
+    SetLinkSeams(std::move(link));
+    return TRUE;
+}
+const BOOL s_bDeviceNodeSeams = InstallDeviceNodeSeams();
 
 } // namespace
 

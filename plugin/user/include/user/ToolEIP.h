@@ -14,6 +14,7 @@ class CAppParamNumeric;
 class CUserParamConnection;
 class CUserParamEnumSingleEIP;
 class CUserParamNumericEIP;
+class CUserParamProx;
 
 // Converts in place (cutting to the type's bits as the library does); FALSE,
 // with nothing written to the log, when the value has no such conversion.
@@ -72,7 +73,13 @@ CAppParamGroup* GetRackGroup(CAppParamGroup* pDevice);
 UINT GetRackSlotCount(CAppParamGroup* pDevice);
 // 0 or 1 for the two adapters whose modules only talk rack-optimised, else 2.
 int GetEdsAdapterKind(CAppParamGroup* pNode);
+// Bits of rack-optimised data per slot (8 for kind 0, else 16) and where the slots' data begin.
+BYTE GetAdapterSlotDataSize(CAppParamGroup* pNode);
+BYTE GetAdapterSlotDataOffset(CAppParamGroup* pNode);
+// The generic template devices: DEVICE\243_<mark> or DEVICE\579_<mark> of value 1.
+BOOL IsGenericDevice(CAppParamGroup* pNode);
 BOOL IsAdvanceGenericDevice(CAppParamGroup* pNode);
+BOOL IsGenericDisplayAll(CAppParamGroup* pNode);
 BOOL IsSameEdsFile(CAppParamGroup* pFirst, CAppParamGroup* pSecond);
 
 // ---------------------------------------------------------------------------
@@ -88,3 +95,16 @@ BOOL GetRackOptimizedSizes(CAppParamGroup* pModule, WORD& wSizeOT, WORD& wSizeTO
 void ApplyTransferFormatLimits(CAppParamNumeric* pSize, BYTE byFormat, CAppParamGroup* pDisplayGroup,
     CAppParamGroup* pOwner, BOOL bReset);
 BOOL GetLocalSlaveAssemblyInstances(DWORD& dwAssy2, DWORD& dwAssy1, DWORD& dwAssy0, CAppParamGroup* pLocalSlave);
+
+// ---------------------------------------------------------------------------
+// Proxy entries of an adapter merged into a module's proxied entries.
+
+void MergeProxyEntries(CAppParamGroup* pModule, CAppParamGroup* pAdapter, BOOL bMergeParams);
+void MergeProxyConnection(CUserParamConnection* pProxy, CUserParamConnection* pProxied);
+// Entries shorter than the tokens read count their missing tokens as empty.
+void MergeProxyAssembly(CUserParamProx* pProxy, CUserParamProx* pProxied, CAppParamGroup* pAssemblies);
+void MergeProxyParam(CUserParamProx* pProxy, CUserParamProx* pProxied, CAppParamGroup* pModuleParams,
+    CAppParamGroup* pAdapterParams);
+// The parameter replaced in the group by an enumeration of the element's pairs; null on failure.
+CAppParam* BuildEnumFromProxy(CAppParam* pElement, CAppParam* pParam, CAppParamGroup* pGroup);
+void AddMissingEnumEntries(CAppParam* pEnum, CAppParam* pElement);
