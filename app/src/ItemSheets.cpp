@@ -2,10 +2,11 @@
 
 #include "ItemAddProp.h"
 #include "ListViewTag.h"
+#include "TagSheet.h"
 
 void InstallItemSheets()
 {
     CListViewTag::SetItemSheetFunction([](CListViewTag& view, CTagItem*, BOOL bAdd) {
-        return bAdd ? RunItemAddSheet(view) : 2;
+        return bAdd ? RunItemAddSheet(view) : RunItemPropertiesSheet(view);
     });
 }

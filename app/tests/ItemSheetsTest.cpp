@@ -4,6 +4,8 @@
 #include "ItemAddProp.h"
 #include "ItemDialogResources.h"
 #include "PageItems.h"
+#include "PageTagGen.h"
+#include "TagSheet.h"
 #include "TagDatabase.h"
 
 #include "platform/MessageBox.h"
@@ -13,6 +15,7 @@
 #include "tarvic/TempDir.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -347,6 +351,116 @@ TEST_F(ItemSheetsTest, NameDialogRefusals)
             EXPECT_EQ(dlg.m_strName, c.pszName);
         }
     }
+}
+
+// A list of the topic's items as the item list view shows them: name, data type, offset in the device.
+void FillList(CListCtrl& list, CTagTopic& topic)
+{
+    ASSERT_TRUE(list.Create(LVS_REPORT, CRect(0, 0, 300, 200), nullptr, 1));
+    for (int c = 0; c < 3; ++c) list.InsertColumn(c, "", LVCFMT_LEFT, 80);
+    for (CTagItem& item : topic.m_items) {
+        const int nRow = list.InsertItem(list.GetItemCount(), item.m_szName);
+        list.SetItemText(nRow, 1, item.m_nTagType == 0 ? "Input bit" : "Input word");
+        list.SetItemText(nRow, 2, "6");
+        list.SetItemData(nRow, reinterpret_cast<DWORD_PTR>(&item));
+    }
+}
+
+TEST_F(ItemSheetsTest, PropertiesBrowseAndRenameItems)
+{
+    CTagTopic* pTopic = Topic(32, 0);
+    CTagItem bit = Item("BitItem", 0, 13);
+    std::strcpy(bit.m_szAddress, "%MW3.13");
+    pTopic->m_items.push_back(bit);
+    pTopic->m_items.push_back(Item("WordItem", 2, 13));
+    CListCtrl list;
+    FillList(list, *pTopic);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+
+    struct ST_SEEN
+    {
+        std::string strOffset, strBit, strAddress, strType, strBlock;
+        BOOL bBitShown = FALSE, bPrevious = FALSE, bNext = FALSE;
+        CRect rc;
+        int nPage = -1;
+    };
+    ST_SEEN first, second;
+    auto see = [](CTagSheet& sheet, ST_SEEN& seen) {
+        auto& page = *static_cast<CPageTagGen*>(sheet.GetActivePage());
+        seen.strOffset = Text(page, IDC_TAG_BLOCK_OFFSET_ITEM).GetString();
+        seen.strBit = Text(page, IDC_TAG_BIT_POSITION).GetString();
+        seen.strAddress = Text(page, IDC_TAG_ADDRESS).GetString();
+        seen.strType = Text(page, IDC_TAG_DATA_TYPE).GetString();
+        seen.strBlock = Text(page, IDC_TAG_BLOCK_OFFSET).GetString();
+        seen.bBitShown = page.GetDlgItem(IDC_TAG_BIT_POSITION)->IsWindowVisible() &&
+                         page.GetDlgItem(IDC_TAG_BIT_LABEL)->IsWindowVisible() &&
+                         page.GetDlgItem(IDC_TAG_BIT_UNIT)->IsWindowVisible();
+        seen.bPrevious = sheet.m_buttonPrevious.IsWindowEnabled();
+        seen.bNext = sheet.m_buttonNext.IsWindowEnabled();
+        sheet.GetWindowRect(&seen.rc);
+        seen.nPage = sheet.GetActiveIndex();
+    };
+    OnModal<CTagSheet>([&](CTagSheet& sheet) {
+        sheet.GetSafeHwnd()->move(40, 60);
+        see(sheet, first);
+        Shot(&sheet, "item_properties_bit.png");
+        OnModal<CTagSheet>([&](CTagSheet& next) {
+            see(next, second);
+            Shot(&next, "item_properties_word.png");
+            auto& page = *static_cast<CPageTagGen*>(next.GetActivePage());
+            page.SetDlgItemText(IDC_TAG_NAME, "BITITEM");
+            next.SendMessage(WM_COMMAND, IDOK, 0);
+            EXPECT_TRUE(Boxed("This item name already exists in the same device!")) << "the sheet stays";
+            page.SetDlgItemText(IDC_TAG_NAME, "Renamed");
+            next.SendMessage(WM_COMMAND, IDOK, 0);
+        });
+        sheet.SendMessage(WM_COMMAND, CTagSheet::ID_NEXT, 0);
+    });
+    EXPECT_EQ(RunItemPropertiesSheet(list, &m_db, Equipment(), nullptr, nullptr), IDOK);
+    EXPECT_EQ(first.strOffset, "1");
+    EXPECT_EQ(first.strBit, "5");
+    EXPECT_EQ(first.strAddress, "%MW3.13");
+    EXPECT_EQ(first.strType, "Input bit");
+    EXPECT_EQ(first.strBlock, "6");
+    EXPECT_TRUE(first.bBitShown);
+    EXPECT_FALSE(first.bPrevious) << "the first row has nothing above it";
+    EXPECT_TRUE(first.bNext);
+    EXPECT_EQ(second.strOffset, "13");
+    EXPECT_FALSE(second.bBitShown);
+    EXPECT_TRUE(second.bPrevious);
+    EXPECT_FALSE(second.bNext);
+    EXPECT_EQ(second.rc.left, first.rc.left);
+    EXPECT_EQ(second.rc.bottom, first.rc.bottom);
+    EXPECT_EQ(second.nPage, 0);
+    EXPECT_STREQ(pTopic->m_items.back().m_szName, "Renamed");
+    EXPECT_STREQ(pTopic->m_items.front().m_szName, "BitItem");
+    EXPECT_EQ(list.GetItemText(1, 0), "Renamed");
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+}
+
+TEST_F(ItemSheetsTest, ReadOnlyItemOnTheOnlyRow)
+{
+    CTagTopic* pTopic = Topic(32, 0);
+    pTopic->m_items.push_back(Item("PlugItem", 1, 2, 0, 1, 1, 1));
+    CListCtrl list;
+    FillList(list, *pTopic);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    BOOL bReadOnly = FALSE, bPreviousShown = TRUE, bNextShown = TRUE;
+    OnModal<CTagSheet>([&](CTagSheet& sheet) {
+        auto* pEdit = qobject_cast<QLineEdit*>(sheet.GetActivePage()->GetDlgItem(IDC_TAG_NAME)->GetSafeHwnd());
+        bReadOnly = pEdit && pEdit->isReadOnly();
+        bPreviousShown = sheet.m_buttonPrevious.IsWindowVisible();
+        bNextShown = sheet.m_buttonNext.IsWindowVisible();
+        sheet.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(RunItemPropertiesSheet(list, &m_db, Equipment(), nullptr, nullptr), IDOK);
+    EXPECT_TRUE(bReadOnly);
+    EXPECT_FALSE(bPreviousShown);
+    EXPECT_FALSE(bNextShown);
+    EXPECT_STREQ(pTopic->m_items.front().m_szName, "PlugItem");
+    EXPECT_TRUE(m_boxes.empty());
+    std::unique_ptr<CObject> pMade(CRuntimeClass::CreateObject("CPageTagGen"));
+    EXPECT_NE(dynamic_cast<CPageTagGen*>(pMade.get()), nullptr) << "the page can be made by name";
 }
 
 } // namespace
