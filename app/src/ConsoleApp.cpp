@@ -1,4 +1,5 @@
 #include "ConsoleApp.h"
+#include "ItemSheets.h"
 
 #include "AboutDlg.h"
 #include "AccessDLL.h"
@@ -454,6 +455,7 @@ QWidget* CConsoleApp::GetMainWindow() const
 BOOL CConsoleApp::CreateMainWindow()
 {
     LoadFrameResources();
+    InstallItemSheets();
     auto* pFrame = new CMainFrame;
     AfxSetMainWnd(pFrame);
     if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_CAPTION | WS_THICKFRAME | WS_SYSMENU)) {
