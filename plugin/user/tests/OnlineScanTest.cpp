@@ -495,3 +495,64 @@ TEST_F(COnlineModularTest, HostileBackplaneRepliesEndTheScanQuietly)
     }
     EXPECT_EQ(m_device.vecModules[1].GetProductName(), "ABC");
 }
+
+// The scan of the responder as a modular adapter: its backplane of 8 slots,
+// slot 3 refusing; tshark sees the routed Identity requests.
+class COnlineLiveModularTest : public COnlineModularTest
+{
+protected:
+    void SetUp() override
+    {
+        COnlineModularTest::SetUp();
+        GetDriverAccess().GoOffline();
+        m_pLab = std::make_unique<nethra::test::CNetLab>();
+        ASSERT_TRUE(m_pLab->Ok()) << "cannot make the two-host test network (namespaces and a veth pair need root)";
+        m_dwDetectionTime = 1500;
+        // The detection time is read from the network window's resources: open it again.
+        GetNetConfigLink()->OnUserExit();
+        GetNetConfigLink()->Reset();
+        OpenWindows({10, 77, 0, 1});
+        ASSERT_TRUE(GetDriverAccess().GoOnline());
+    }
+    void TearDown() override
+    {
+        COnlineModularTest::TearDown();
+        m_pLab.reset();
+    }
+    std::unique_ptr<nethra::test::CNetLab> m_pLab;
+};
+
+TEST_F(COnlineLiveModularTest, BackplaneOfTheResponderBecomesChassisAndModules)
+{
+    CUserRuleCommandUpload::SetScanSeams({}); // the driver, not the fake
+    SetDriverSendReceive(nullptr);
+    SetDriverEmSendReceive(nullptr);
+    WriteDeviceEds("", "        Port1 = 1_Virtual_Backplane, \"Backplane\", \"20 68 24 01\", 1;\n");
+    ASSERT_TRUE(m_pLab->StartResponder({"--slots", "8", "--bad-slots", "3", "--host-name", "rack-adapter"}));
+    nethra::test::CCapture cap("tvlab0", Folder("backplane.pcapng"), "tcp port 44818");
+    ASSERT_TRUE(cap.Ok()) << "tshark cannot capture here";
+    ASSERT_TRUE(Scan());
+    cap.Stop();
+
+    const auto equips = Nodes("NET_EQUIP");
+    ASSERT_EQ(equips.size(), 1u);
+    EXPECT_EQ(Text(equips[0], "INF_FILE_NAME"), kDeviceFile);
+    EXPECT_EQ(Text(equips[0], "NET_HOST"), "rack-adapter");
+    const auto chassis = Nodes("NET_CHASSIS");
+    ASSERT_EQ(chassis.size(), 1u);
+    EXPECT_EQ(Text(chassis[0], "INF_FILE_NAME"), kRackFile);
+    const auto modules = Nodes("NET_MODULE");
+    ASSERT_EQ(modules.size(), 8u);
+    std::vector<std::string> names;
+    for (CAppParamGroup* p : modules)
+        names.emplace_back(p->GetName(nullptr).GetString());
+    EXPECT_EQ(names[1], "Slot Module 1");
+    EXPECT_EQ(names[2], "Slot Module 2");
+    EXPECT_NE(names[3], "Slot Module 3");
+
+    // Slots 1 to 3 were asked, through the Connection Manager, with the routed Identity request.
+    const auto vecRouted = Lines(cap.Decode("-Y 'cip.service == 0x52 && tcp.dstport == 44818' -T fields -e tcp.payload"));
+    ASSERT_EQ(vecRouted.size(), 3u);
+    EXPECT_NE(vecRouted[2].find("52022006240106" "9a060001022001240101000103"), std::string::npos) << vecRouted[2];
+    EXPECT_TRUE(Lines(cap.Decode("-Y '_ws.malformed'")).empty());
+}
