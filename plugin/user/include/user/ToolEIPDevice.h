@@ -10,6 +10,7 @@
 
 class CAppParam;
 class CAppParamGroup;
+class CComboBox;
 class CUserParamConnection;
 struct XML_ELEMENT;
 
@@ -85,3 +86,18 @@ void FindStatusParams(BOOL& bData, BOOL& bStatus, CAppParamGroup* pGroup);
 // One catalogue module over dwWidth slots from dwFirst; nothing is inserted when
 // a slot's group cannot be made.
 void AddCatalogModulesToChassis(XML_ELEMENT* pEntry, DWORD dwFirst, DWORD dwWidth, CAppParamGroup* pRack);
+
+// ---------------------------------------------------------------------------
+// Node utilities.
+
+// The free board numbers ("%03u", the node's own selected); empty for 0xFFFF.
+void GetFreeBoardNumber(DWORD& dwCurrent, CComboBox* pCombo, CAppParamGroup* pNode);
+// Per number from the parameter's minimum to its maximum, 1 when a node of the root uses it.
+BOOL BuildUsedBoardNumbers(CByteArray& arrUsed, CAppParam* pNumber, CAppParamGroup* pNode);
+// The module's INDEX_SLOT on a modular device, else 4294967295.
+void GetModuleSlotIndex(CAppParamGroup* pDevice, CAppParamGroup* pModule, DWORD& dwSlot);
+// "MODULE_<IDENTIFY_MODULE or 4294967295>" followed by the display group's key.
+CString MakeConnectionTopicName(CAppParamGroup* pNode, CAppParamGroup* pDisplayGroup);
+BOOL IsConnectingSlotOfModule(CAppParamGroup* pModule);
+// "Slot<label>_" when the slot has a label; else the prefix stays.
+void MakeSlotPrefix(CString& strPrefix, DWORD dwSlot, CAppParamGroup* pDevice);
