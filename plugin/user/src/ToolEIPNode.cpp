@@ -5,8 +5,14 @@
 #include "user/EdsKeys.h"
 #include "user/UserRules.h"
 
+#include "common/AppCtrlTreeViewNode.h"
+#include "common/BaseLnkConfig.h"
+#include "common/PluginGlobals.h"
+
 #include "platform/Format.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/TreeCtrl.h"
+#include "vantor/AppParamArray.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"
 
@@ -135,4 +141,53 @@ void MakeSlotPrefix(CString& strPrefix, DWORD dwSlot, CAppParamGroup* pDevice)
     const CString strLabel = GetSlotText(pDevice, dwSlot);
     if (!strLabel.IsEmpty())
         strPrefix = "Slot" + strLabel + "_";
+}
+
+void SetCatalogFromEds(CAppParamGroup* pNode)
+{
+    CAppParam* pCatalog = pNode != nullptr ? pNode->_GetAt(KEY_INF_CATALOG) : nullptr;
+    CAppParam* pEds = pNode != nullptr ? pNode->_GetAt(EDS_DEVICE_CATALOG) : nullptr;
+    if (pCatalog == nullptr || pEds == nullptr || pCatalog->GetGroup() != nullptr || pEds->GetGroup() != nullptr)
+        return;
+    CString strCatalog;
+    pCatalog->GetValue(strCatalog);
+    if (!strCatalog.IsEmpty())
+        return;
+    CString strEds;
+    pEds->GetValue(strEds);
+    pCatalog->SetValue(strEds);
+}
+
+void GetNodeIPAddress(CByteArray& arrAddress)
+{
+    arrAddress.RemoveAll();
+    if (CBaseLnkConfig* pNetwork = GetNetConfigLink()) {
+        CTreeCtrl* pTree = pNetwork->GetTreeNode() != nullptr ? pNetwork->GetTreeNode()->GetTreeCtrl() : nullptr;
+        HTREEITEM hSelected = pTree != nullptr ? pTree->GetSelectedItem() : nullptr;
+        CAppParam* pNode = hSelected != nullptr ? pNetwork->GetNodeParam(hSelected) : nullptr;
+        auto* pAddress =
+            dynamic_cast<CAppParamArray*>(pNode != nullptr && pNode->GetGroup() != nullptr ? pNode->GetGroup()->_GetAt(KEY_NET_IPADDR) : nullptr);
+        if (pAddress != nullptr)
+            pAddress->GetData(arrAddress);
+    }
+    if (arrAddress.GetSize() != 0)
+        return;
+    CBaseLnkConfig* pConfig = GetUserConfigLink();
+    CAppParamGroup* pRoot = pConfig != nullptr ? pConfig->GetConfigRoot() : nullptr;
+    auto* pModule = dynamic_cast<CAppParamArray*>(pRoot != nullptr ? pRoot->_GetAt("TCPIP\\GEN_IPADDR") : nullptr);
+    if (pModule == nullptr)
+        return;
+    pModule->GetData(arrAddress);
+    if (arrAddress.GetSize() == 4)
+        arrAddress[3] = 0;
+}
+
+int CountTreeChildren(HTREEITEM hItem, CTreeCtrl* pTree)
+{
+    if (pTree == nullptr || hItem == nullptr)
+        return 0;
+    int nCount = 0;
+    for (HTREEITEM h = pTree->GetChildItem(hItem); h != nullptr; h = pTree->GetNextSiblingItem(h))
+        ++nCount;
+    return nCount;
 }

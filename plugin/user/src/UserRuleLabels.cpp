@@ -26,8 +26,9 @@ CString GetDeviceDisplayName(CAppParamGroup* pNode, CAppResources* pResources)
     if (pNode == nullptr)
         return CString();
     CString strCatalog;
+    // A catalogue number of blanks only counts as none.
     if (GetDisplayOptionValue("DISPLAY_CATALOG_PRODUCT") == 1 && pNode->GetValue("INF_CATALOG", strCatalog) &&
-        !strCatalog.IsEmpty())
+        !strCatalog.Trim().IsEmpty())
         return strCatalog;
     return pNode->GetName(pResources);
 }
