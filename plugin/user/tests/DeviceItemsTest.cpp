@@ -230,3 +230,27 @@ TEST_F(DeviceNodesTest, FreeBoardNumbersKeepTheNodesOwn)
     GetFreeBoardNumber(dwCurrent, &combo, pOwn);
     EXPECT_EQ(combo.GetCount(), 0);
 }
+
+TEST_F(DeviceNodesTest, AConfiguredConnectionsDisplayGroupMakesItsItems)
+{
+    CItemTags items;
+    SetTagConsoleInterface(&items);
+    std::string strEds = DeviceEds(73);
+    strEds.replace(strEds.find("32,1;\n Assem150"), 4, "32,Param1");
+    WriteEds("00F3000C00490101.eds", strEds);
+    CAppParamGroup* pDevice = AddDevice("00F3000C00490101.eds");
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    DWORD dwSize = 0;
+    EXPECT_TRUE(pDisplay->GetValue(KEY_GEN_INPUT_SIZE, dwSize));
+    EXPECT_EQ(dwSize, 8u); // the size field
+    pDisplay->SetValue(KEY_GENERATE_ITEM, static_cast<long>(1));
+    DWORD dwInput = 0;
+    DWORD dwOutput = 0;
+    FindConfiguredConnection(pDisplay)->GenerateItems(pDisplay, pDevice, pDevice, dwInput, dwOutput);
+    SetTagConsoleInterface(&m_tags);
+    ASSERT_EQ(items.m_items.size(), 1u);
+    EXPECT_EQ(items.m_items[0].strName, "Timeout");
+    EXPECT_EQ(items.m_items[0].strTopic, "MODULE_4294967295" + std::string(pDisplay->GetKey().GetString()));
+}
