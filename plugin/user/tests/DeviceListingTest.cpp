@@ -155,3 +155,50 @@ TEST_F(DeviceNodesTest, DeviceTextsAndTreeChildren)
     tree.InsertItem("b", hRoot);
     EXPECT_EQ(CountTreeChildren(hRoot, &tree), 2);
 }
+
+TEST_F(DeviceNodesTest, TypeConfusedAndMissingKeysAreReadAsAbsent)
+{
+    // Every key the tools read holds the wrong kind of parameter.
+    CAppParamGroup* pDevice = AddDevice(kRackAdapterFile);
+    for (const char* pszKey : {KEY_DISPLAY_SLOT, KEY_CONFIGURED_CONN, KEY_DISPLAYGRP_CONN, KEY_PARAMS_SAVED, "GROUPS"})
+        pDevice->SetAt(pszKey, new CAppParamValue(pszKey))->SetValue(CString("x"));
+    auto* pRack = pDevice->SetAt("GRP_CHASSISMODULE_3", new CAppParamGroup());
+    pRack->SetAt(KEY_ONLINE_CHASSIS_SIZE, new CAppParamGroup());
+    auto* pModule = pRack->SetAt("GRP_MODULE_1", new CAppParamGroup("M"));
+    pModule->SetAt(KEY_INDEX_SLOT, new CAppParamGroup());
+    pModule->SetAt(KEY_INF_FILE_NAME, new CAppParamGroup());
+    pModule->SetAt(KEY_DISPLAYGRP_CONN, new CAppParamValue());
+    auto* pStray = pRack->SetAt("GRP_MODULE_2", new CAppParamGroup("N"));
+    pStray->SetAt(KEY_INDEX_SLOT, new CAppParamValue())->SetValue(CString("not a number"));
+
+    EXPECT_EQ(GetSlotText(pDevice, 0), "");
+    EXPECT_EQ(GetRackSlotCount(pDevice), 0u);
+    CPtrArray arr;
+    GetModulesBySlot(arr, pRack);
+    EXPECT_EQ(arr.GetSize(), 0);
+    EXPECT_EQ(GetSlotLabel(pModule), "M");
+    EXPECT_EQ(GetModuleSlotText(pModule), "");
+    EXPECT_EQ(GetAdapterSlotText(pDevice), "");
+    EXPECT_EQ(GetLastRackOptimizedSlot(pDevice), 0u);
+    EXPECT_EQ(GetConfiguredConnectionsKind(pDevice), 0);
+    EXPECT_FALSE(RemoveRackOptimizedConnection(pDevice));
+    EXPECT_EQ(BuildConfiguredConnections(pDevice, 0), nullptr);
+    EXPECT_FALSE(FindSameModuleConnection(pRack, pDevice, nullptr));
+    CString strPrefix;
+    MakeSlotPrefix(strPrefix, 0, pDevice);
+    EXPECT_EQ(strPrefix, "");
+    RestoreSavedParams(pDevice);
+    ReleaseEquipmentEds(pDevice, 0);
+    CStringArray astrLabels;
+    DWORD dwCount = 0;
+    WriteEds(kRackAdapterFile, AdapterEds());
+    BuildChassisFromEds(kRackAdapterFile, pDevice, astrLabels, dwCount);
+    EXPECT_EQ(dwCount, 0xFFFFFFFFu);
+    CAppParamGroup display;
+    CPtrArray list;
+    CollectConnectionDisplayGroups(&display, nullptr, FALSE, FALSE, pDevice, list, 0);
+    EXPECT_EQ(list.GetSize(), 0);
+    EXPECT_EQ(AddModuleToChassis("x", "y.eds", 0, nullptr), nullptr);
+    EXPECT_FALSE(BuildDeviceFromEds(nullptr, nullptr, FALSE));
+    EXPECT_EQ(LoadEquipmentEds(nullptr), 0);
+}
