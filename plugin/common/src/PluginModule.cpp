@@ -10,6 +10,7 @@
 #include "user/DriverAccess.h"
 #include "user/MasterRuleCnf.h"
 #include "user/ToolEIPDevice.h"
+#include "user/UserParamConnection.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRuleOnlineCommands.h"
 #include "user/UserRules.h"
@@ -50,6 +51,12 @@ BOOL InstallDeviceNodeSeams()
     ST_LINK_SEAMS link = SetLinkSeams({});
     link.getModulesBySlot = [](CAppParamGroup* pRack, CPtrArray& arrModules) { GetModulesBySlot(arrModules, pRack); };
     SetLinkSeams(std::move(link));
+    ST_USER_RULE_SEAMS rules = SetUserRuleSeams({});
+    rules.generateItems = [](CUserParamConnection* pConnection, CAppParamGroup* pDisplay, CAppParamGroup* pDevice,
+                              CAppParamGroup* pOwner, DWORD& dwInput, DWORD& dwOutput) {
+        pConnection->GenerateItems(pDisplay, pDevice, pOwner, dwInput, dwOutput);
+    };
+    SetUserRuleSeams(std::move(rules));
     return TRUE;
 }
 const BOOL s_bDeviceNodeSeams = InstallDeviceNodeSeams();

@@ -274,7 +274,9 @@ void AddCatalogModulesToChassis(XML_ELEMENT* pEntry, DWORD dwFirst, DWORD dwWidt
 {
     BOOL bFound = FALSE;
     const CString strFile = Attribute(pEntry, "FileName", &bFound);
-    if (pEntry == nullptr || pRack == nullptr || !bFound)
+    // A rack holds at most 256 slots: a width or first slot beyond it is no module of a rack.
+    if (pEntry == nullptr || pRack == nullptr || !bFound || dwWidth == 0 || dwWidth > 256 || dwFirst >= 256 ||
+        dwFirst + dwWidth > 256)
         return;
     int nConnectionSlot = 0;
     int nWidth = 1;

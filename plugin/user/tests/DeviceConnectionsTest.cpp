@@ -158,6 +158,13 @@ TEST_F(DeviceNodesTest, ACatalogueModuleFillsItsSlots)
     EXPECT_EQ(Keys(Child(modules[0], KEY_CONFIGURED_CONN)).size(), 1u);
     EXPECT_EQ(Child(modules[1], KEY_CONFIGURED_CONN), nullptr);
 
+    // Widths and slots beyond a rack insert nothing.
+    pDocument = XmlParseString("<File FileName=\"x.eds\"/>", szError, sizeof(szError));
+    for (auto [dwFirst, dwWidth] : {std::pair<DWORD, DWORD>{0, 4000000000u}, {4000000000u, 1}, {250, 7}, {0, 0}})
+        AddCatalogModulesToChassis(XmlFindElement(pDocument, "File"), dwFirst, dwWidth, pRack);
+    XmlFreeElement(pDocument, "");
+    EXPECT_EQ(Keys(pRack).size(), 3u);
+
     // Without the module template nothing is inserted.
     ASSERT_TRUE(GetEquipListLink()->GetResources()->RemoveParam(KEY_SYS_CONST_GRP_MODULE));
     pDocument = XmlParseString("<File FileName=\"x.eds\"/>", szError, sizeof(szError));

@@ -116,7 +116,7 @@ protected:
         auto* pTemplate = pConst->SetAt("CONN_TEMP", new CAppParamGroup("Connection"));
         for (const char* pszKey : {KEY_CONNTYPE, KEY_KEY_CONN, KEY_GENERATE_ITEM})
             pTemplate->SetAt(pszKey, new CAppParamValue(pszKey));
-        for (const char* pszKey : {KEY_GEN_INPUT_SIZE, KEY_GEN_OUTPUT_SIZE, KEY_GEN_RPI})
+        for (const char* pszKey : {KEY_GEN_RPI})
             pTemplate->SetAt(pszKey, new CAppParamNumeric());
         m_pConfigRoot = new CAppParamGroup("Root");
         m_pConfigRoot->SetKey("SYS_ROOT");

@@ -15,6 +15,7 @@ class CUserParamConnection;
 class CUserParamEnumSingleEIP;
 class CUserParamNumericEIP;
 class CUserParamProx;
+class CAppResources;
 
 // Converts in place (cutting to the type's bits as the library does); FALSE,
 // with nothing written to the log, when the value has no such conversion.
@@ -108,3 +109,31 @@ void MergeProxyParam(CUserParamProx* pProxy, CUserParamProx* pProxied, CAppParam
 // The parameter replaced in the group by an enumeration of the element's pairs; null on failure.
 CAppParam* BuildEnumFromProxy(CAppParam* pElement, CAppParam* pParam, CAppParamGroup* pGroup);
 void AddMissingEnumEntries(CAppParam* pEnum, CAppParam* pElement);
+
+// ---------------------------------------------------------------------------
+// A connection's parameters: collected, ordered under the EDS's groups, listed.
+// Lists hold parameter pointers the tree owns; headers are value parameters of
+// the display group's DISPLAY_GRP_ROOT ("TS_<group>", "MODULE_<group>",
+// "NOT_SPECIFIED_GRP"), flag 0x40, hidden when bVisible is 0.
+
+void CollectConnectionDisplayGroups(CAppParamGroup* pDisplayGroup, CUserParamConnection* pConnection, BOOL bGeneric,
+    BOOL bAdvanced, CAppParamGroup* pDevice, CPtrArray& arrList, BOOL bVisible);
+void CollectPathParams(const char* pszMarker, CUserParamConnection* pConnection, CAppParamGroup* pOwner,
+    CAppParamGroup* pDevice, CPtrArray& arrList);
+void OrderParamsByDisplayGroup(CAppParamGroup* pDisplayGroup, CPtrArray& arrList, CAppParamGroup* pDevice,
+    BOOL bVisible);
+CAppParamGroup* ResetDisplayGroupRoot(CAppParamGroup* pDisplayGroup);
+void InsertUnderNotSpecifiedGroup(CAppParamGroup* pRoot, CPtrArray& arrList, CAppParam* pParam, BOOL bVisible);
+void RemoveDuplicateParams(CPtrArray& arrList, INT_PTR nKeep, void* pElement, BOOL& bRemoved);
+void AddParamToArray(CPtrArray& arrList, const char* pszKey, CAppParamGroup* pGroup);
+void PlaceParamInDisplayGroups(CAppParam* pParam, CAppParamGroup* pRoot, CAppParamGroup* pNode, CPtrArray& arrList,
+    CAppParamGroup* pTarget, BOOL bVisible);
+void AddDisplayGroupHeader(CAppParamGroup* pRoot, const CString& strKey, const CString& strName, CPtrArray& arrList,
+    BOOL bVisible);
+void AddReferencedParams(CString& strText, BYTE byKind, CUserParamConnection* pConnection, CAppParamGroup* pDevice,
+    CPtrArray& arrList);
+// Style 1: seven blanks and 33 columns, else five and 35; "= value[ unit]\r\n". 0 without a name.
+int FormatParamListingLine(CAppParam* pParam, CString& strLine, int nStyle, CAppResources* pResources);
+// The connection's listing text into the display group's LST_PARAM.
+void WriteConnectionParamsListing(CAppParamGroup* pDisplayGroup, CUserParamConnection* pConnection,
+    CAppParamGroup* pDevice);

@@ -7,9 +7,12 @@
 
 #include "platform/Collections.h"
 #include "platform/String.h"
+#include "platform/ui/Messages.h"
 
 class CAppParam;
 class CAppParamGroup;
+class CComboBox;
+class CTreeCtrl;
 class CUserParamConnection;
 struct XML_ELEMENT;
 
@@ -85,3 +88,23 @@ void FindStatusParams(BOOL& bData, BOOL& bStatus, CAppParamGroup* pGroup);
 // One catalogue module over dwWidth slots from dwFirst; nothing is inserted when
 // a slot's group cannot be made.
 void AddCatalogModulesToChassis(XML_ELEMENT* pEntry, DWORD dwFirst, DWORD dwWidth, CAppParamGroup* pRack);
+
+// ---------------------------------------------------------------------------
+// Node utilities.
+
+// The free board numbers ("%03u", the node's own selected); empty for 0xFFFF.
+void GetFreeBoardNumber(DWORD& dwCurrent, CComboBox* pCombo, CAppParamGroup* pNode);
+// Per number from the parameter's minimum to its maximum, 1 when a node of the root uses it.
+BOOL BuildUsedBoardNumbers(CByteArray& arrUsed, CAppParam* pNumber, CAppParamGroup* pNode);
+// The module's INDEX_SLOT on a modular device, else 4294967295.
+void GetModuleSlotIndex(CAppParamGroup* pDevice, CAppParamGroup* pModule, DWORD& dwSlot);
+// "MODULE_<IDENTIFY_MODULE or 4294967295>" followed by the display group's key.
+CString MakeConnectionTopicName(CAppParamGroup* pNode, CAppParamGroup* pDisplayGroup);
+BOOL IsConnectingSlotOfModule(CAppParamGroup* pModule);
+// "Slot<label>_" when the slot has a label; else the prefix stays.
+void MakeSlotPrefix(CString& strPrefix, DWORD dwSlot, CAppParamGroup* pDevice);
+// INF_CATALOG from the EDS's DEVICE\CATALOG when it is empty (and the node has the key).
+void SetCatalogFromEds(CAppParamGroup* pNode);
+// The selected network node's NET_IPADDR, else the module's address with its last byte 0.
+void GetNodeIPAddress(CByteArray& arrAddress);
+int CountTreeChildren(HTREEITEM hItem, CTreeCtrl* pTree);
