@@ -276,6 +276,12 @@ TEST_F(MenuPainterTest, TheMenuBarsPopupsAreMeasuredAndDrawnByThePainter)
     Frame().GetMainWindow()->resize(900, 600);
     Pump(20);
     QMenuBar* pBar = Frame().GetMainWindow()->menuBar();
+    // Titles are measured by the painter too (the bar adds its own margins).
+    QAction* pHelp = pBar->actions().value(2);
+    ASSERT_NE(pHelp, nullptr);
+    MEASUREITEMSTRUCT title{ODT_MENU, 0, 0, 0, 0, pHelp->property("tarvicItemData").value<quintptr>()};
+    ASSERT_TRUE(Painter().MeasureItem(&title));
+    EXPECT_GE(pBar->actionGeometry(pHelp).width(), static_cast<int>(title.itemWidth));
     struct { int nMenu; int nID; const char* pszShot; } cases[] = {
         {0, 57665, "menu-file-open.png"}, {2, 57664, "menu-help-open.png"}};
     for (const auto& c : cases) {
