@@ -247,7 +247,7 @@ void CMainFrame::RunFirstUpdate()
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
-    return CMDIFrameWnd::PreTranslateMessage(pMsg);
+    return CSpawnMDIFrameWnd::PreTranslateMessage(pMsg);
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)

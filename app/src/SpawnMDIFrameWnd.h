@@ -39,6 +39,8 @@ public:
     void OnDestroy() override;
     void OnTimer(UINT_PTR nIDEvent) override;
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+    // F10 selects the menu bar (its first menu opens).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     CMenuPainter m_menuPainter;

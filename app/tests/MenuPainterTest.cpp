@@ -302,3 +302,22 @@ TEST_F(MenuPainterTest, TheMenuBarsPopupsAreMeasuredAndDrawnByThePainter)
         Pump(20);
     }
 }
+
+TEST_F(MenuPainterTest, F10SelectsTheMenuBarAndOpensItsFirstMenu)
+{
+    Frame().GetMainWindow()->showNormal();
+    Frame().GetMainWindow()->activateWindow();
+    Pump(20);
+    QMenuBar* pBar = Frame().GetMainWindow()->menuBar();
+    MSG msg{Frame().GetSafeHwnd(), WM_KEYDOWN, VK_F10, 1, {0, 0}};
+    EXPECT_TRUE(Frame().PreTranslateMessage(&msg));
+    Pump(50);
+    EXPECT_EQ(pBar->activeAction(), pBar->actions().first());
+    QMenu* pFile = pBar->actions().first()->menu();
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_TRUE(pFile->isVisible());
+    pFile->hide();
+    Pump(20);
+    MSG other{Frame().GetSafeHwnd(), WM_KEYDOWN, VK_F1 + 1, 1, {0, 0}};
+    EXPECT_FALSE(Frame().PreTranslateMessage(&other));
+}
