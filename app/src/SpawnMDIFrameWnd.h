@@ -22,7 +22,7 @@ public:
 
     // The menu bar, converted to owner-drawn items first (menu initialisation).
     BOOL SetMenu(CMenu* pMenu);
-    void OnInitMenu(CMenu* pMenu);
+    void OnInitMenu(CMenu* pMenu) override;
     BOOL MeasureItem(LPMEASUREITEMSTRUCT lpMeasure);
     // The framework's answer first; then the painter's mnemonics.
     LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);

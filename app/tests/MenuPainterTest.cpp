@@ -3,6 +3,7 @@
 #include "PluginFixture.h"
 
 #include "Commands.h"
+#include "MainConfigView.h"
 #include "MainFrame.h"
 #include "MenuPainter.h"
 #include "Resource.h"
@@ -320,4 +321,28 @@ TEST_F(MenuPainterTest, F10SelectsTheMenuBarAndOpensItsFirstMenu)
     Pump(20);
     MSG other{Frame().GetSafeHwnd(), WM_KEYDOWN, VK_F1 + 1, 1, {0, 0}};
     EXPECT_FALSE(Frame().PreTranslateMessage(&other));
+}
+
+TEST_F(MenuPainterTest, GoOnlineGetsItsImageOnceAChannelShowsItsToolbar)
+{
+    // The first update opens module 1, channel 0, whose tree shows the plug-in's toolbar 102.
+    m_pApp->GetSettings().SetProtocol(PROTO_A);
+    Frame().GetConfigView()->RebuildFromSettings();
+    Frame().OnIdleUpdateCmdUI();
+    Pump(50);
+    ASSERT_NE(Frame().MDIGetActive(), nullptr);
+    CMenu* pMenu = Frame().GetMenu();
+    ASSERT_NE(pMenu, nullptr);
+    QMenuBar* pBar = Frame().GetMainWindow()->menuBar();
+    QMenu* pFile = pBar->actions().value(0) ? pBar->actions().value(0)->menu() : nullptr;
+    ASSERT_NE(pFile, nullptr);
+    pFile->popup(QPoint(10, 30));
+    Pump(50);
+    const ST_MENU_RECORD* pGo = Record(pMenu, ID_GO_ONLINE);
+    ASSERT_NE(pGo, nullptr);
+    EXPECT_GE(pGo->nImage, 0);
+    EXPECT_EQ(pGo->nImage, Painter().ImageOf(ID_GO_ONLINE));
+    Save(pFile->grab().toImage(), "menu-file-channel.png");
+    pFile->hide();
+    Pump(20);
 }

@@ -347,6 +347,8 @@ void FillQMenu(QMenu* m, CMenu* pMenu, const std::function<QIcon(UINT)>& icon, c
 }
 } // namespace
 
+void CFrameWnd::OnInitMenu(CMenu*) {}
+
 void CFrameWnd::SetMenuOwnerDraw(MenuMeasureFunction measure, MenuDrawFunction draw)
 {
     m_fnMeasure = std::move(measure);
@@ -398,8 +400,10 @@ void CFrameWnd::DrawMenuBar()
                                            QVariant::fromValue<quintptr>(m_pMenu->GetMenuItemData(i)));
         std::weak_ptr<int> alive = AliveToken();
         QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, alive] {
-            if (!alive.expired())
-                UpdateMenu(sub);
+            if (alive.expired())
+                return;
+            OnInitMenu(m_pMenu);
+            UpdateMenu(sub);
         });
     }
     if (m_fnDraw && !bar->findChild<COwnerDrawMenuStyle*>(QString(), Qt::FindDirectChildrenOnly)) {
