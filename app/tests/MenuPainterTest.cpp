@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -344,5 +345,22 @@ TEST_F(MenuPainterTest, GoOnlineGetsItsImageOnceAChannelShowsItsToolbar)
     EXPECT_EQ(pGo->nImage, Painter().ImageOf(ID_GO_ONLINE));
     Save(pFile->grab().toImage(), "menu-file-channel.png");
     pFile->hide();
+    Pump(20);
+}
+
+TEST_F(MenuPainterTest, AltAndAMnemonicOpensItsMenu)
+{
+    QMainWindow* w = Frame().GetMainWindow();
+    w->showNormal();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    Pump(30);
+    QMenuBar* pBar = w->menuBar();
+    QMenu* pHelp = pBar->actions().value(2) ? pBar->actions().value(2)->menu() : nullptr;
+    ASSERT_NE(pHelp, nullptr);
+    QTest::keyClick(w, Qt::Key_H, Qt::AltModifier);
+    Pump(50);
+    EXPECT_TRUE(pHelp->isVisible());
+    pHelp->hide();
     Pump(20);
 }
