@@ -25,6 +25,7 @@
 
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QMainWindow>
 
@@ -207,7 +208,18 @@ void CMainFrame::ShowChannelToolBar(UINT nIDResource)
 {
     if (m_wndChannelBar.LoadToolBar(nIDResource)) {
         AddMenuImages(&m_wndChannelBar);
-        m_menuPainter.AddToolbar(nIDResource);
+        // The plug-in's bitmap reaches the menus through the toolbar's own images.
+        std::vector<UINT> ids;
+        CToolBarTemplates::Find(nIDResource, ids);
+        QImage strip(16 * static_cast<int>(std::max<size_t>(ids.size(), 1)), 15, QImage::Format_RGB32);
+        strip.fill(QColor(192, 192, 192));
+        QPainter painter(&strip);
+        int n = 0;
+        for (UINT nID : ids)
+            if (nID != 0)
+                m_wndChannelBar.GetButtonIcon(nID).paint(&painter, QRect(16 * n++, 0, 16, 15));
+        painter.end();
+        m_menuPainter.AddToolbar(nIDResource, strip.copy(0, 0, std::max(16 * n, 16), 15));
         m_wndChannelBar.ShowWindow(SW_SHOW);
     }
     RecalcLayout();
@@ -247,7 +259,7 @@ void CMainFrame::RunFirstUpdate()
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 {
-    return CMDIFrameWnd::PreTranslateMessage(pMsg);
+    return CSpawnMDIFrameWnd::PreTranslateMessage(pMsg);
 }
 
 BOOL CMainFrame::OnCommand(WPARAM wParam, LPARAM lParam)

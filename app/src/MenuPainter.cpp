@@ -86,6 +86,11 @@ int CMenuPainter::AddToolbar(UINT nIDResource)
     return LoadToolbarData(ToolbarResource(nIDResource), LoadAppImage(nIDResource), true);
 }
 
+int CMenuPainter::AddToolbar(UINT nIDResource, const QImage& strip)
+{
+    return LoadToolbarData(ToolbarResource(nIDResource), strip, true);
+}
+
 int CMenuPainter::LoadToolbarData(const std::vector<BYTE>& data, const QImage& strip, bool bAdd)
 {
     auto word = [&data](size_t n) { return static_cast<UINT>(data[n] | (data[n + 1] << 8)); };

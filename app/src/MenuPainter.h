@@ -38,6 +38,8 @@ public:
     // or its count runs past its data.
     int LoadToolbar(UINT nIDResource);
     int AddToolbar(UINT nIDResource);
+    // The same with the images given (a toolbar whose bitmap lives elsewhere, as a plug-in's).
+    int AddToolbar(UINT nIDResource, const QImage& strip);
     int LoadToolbarData(const std::vector<BYTE>& data, const QImage& strip, bool bAdd);
     // The program's toolbar as resource bytes; empty when there is none.
     static std::vector<BYTE> ToolbarResource(UINT nIDResource);

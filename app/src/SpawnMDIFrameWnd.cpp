@@ -159,3 +159,16 @@ void CSpawnMDIFrameWnd::OnEnterMenuLoop()
 }
 
 void CSpawnMDIFrameWnd::OnExitMenuLoop() { m_bInMenuLoop = FALSE; }
+
+BOOL CSpawnMDIFrameWnd::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F10 && GetKeyState(VK_SHIFT) >= 0 &&
+        GetKeyState(VK_CONTROL) >= 0) {
+        QMenuBar* pBar = MenuBar();
+        if (pBar && pBar->isVisible() && !pBar->actions().isEmpty()) {
+            pBar->setActiveAction(pBar->actions().first());
+            return TRUE;
+        }
+    }
+    return CMDIFrameWnd::PreTranslateMessage(pMsg);
+}

@@ -22,7 +22,7 @@ public:
 
     // The menu bar, converted to owner-drawn items first (menu initialisation).
     BOOL SetMenu(CMenu* pMenu);
-    void OnInitMenu(CMenu* pMenu);
+    void OnInitMenu(CMenu* pMenu) override;
     BOOL MeasureItem(LPMEASUREITEMSTRUCT lpMeasure);
     // The framework's answer first; then the painter's mnemonics.
     LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
@@ -39,6 +39,8 @@ public:
     void OnDestroy() override;
     void OnTimer(UINT_PTR nIDEvent) override;
     void OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+    // F10 selects the menu bar (its first menu opens).
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     CMenuPainter m_menuPainter;

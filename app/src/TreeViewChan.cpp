@@ -443,8 +443,15 @@ BOOL CTreeViewChan::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERIN
     if (nCode == CN_UPDATE_COMMAND_UI) {
         auto* pUI = static_cast<CCmdUI*>(pExtra);
         if (nID == ID_ADVANCED_MODE) {
+            // The frame's road comes back here through the active channel window: ask it once.
+            static bool s_bAsking = false;
             CMainFrame* pFrame = Frame();
-            return pFrame && pFrame->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+            if (!pFrame || s_bAsking)
+                return FALSE;
+            s_bAsking = true;
+            const BOOL bHandled = pFrame->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+            s_bAsking = false;
+            return bHandled;
         }
         int nCheck = 0;
         pUI->Enable(IsCommandEnabled(nID, &nCheck));

@@ -3,6 +3,7 @@
 #include "PluginFixture.h"
 
 #include "Commands.h"
+#include "MainConfigView.h"
 #include "MainFrame.h"
 #include "MenuPainter.h"
 #include "Resource.h"
@@ -15,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -276,6 +278,12 @@ TEST_F(MenuPainterTest, TheMenuBarsPopupsAreMeasuredAndDrawnByThePainter)
     Frame().GetMainWindow()->resize(900, 600);
     Pump(20);
     QMenuBar* pBar = Frame().GetMainWindow()->menuBar();
+    // Titles are measured by the painter too (the bar adds its own margins).
+    QAction* pHelp = pBar->actions().value(2);
+    ASSERT_NE(pHelp, nullptr);
+    MEASUREITEMSTRUCT title{ODT_MENU, 0, 0, 0, 0, pHelp->property("tarvicItemData").value<quintptr>()};
+    ASSERT_TRUE(Painter().MeasureItem(&title));
+    EXPECT_GE(pBar->actionGeometry(pHelp).width(), static_cast<int>(title.itemWidth));
     struct { int nMenu; int nID; const char* pszShot; } cases[] = {
         {0, 57665, "menu-file-open.png"}, {2, 57664, "menu-help-open.png"}};
     for (const auto& c : cases) {
@@ -295,4 +303,64 @@ TEST_F(MenuPainterTest, TheMenuBarsPopupsAreMeasuredAndDrawnByThePainter)
         pMenu->hide();
         Pump(20);
     }
+}
+
+TEST_F(MenuPainterTest, F10SelectsTheMenuBarAndOpensItsFirstMenu)
+{
+    Frame().GetMainWindow()->showNormal();
+    Frame().GetMainWindow()->activateWindow();
+    Pump(20);
+    QMenuBar* pBar = Frame().GetMainWindow()->menuBar();
+    MSG msg{Frame().GetSafeHwnd(), WM_KEYDOWN, VK_F10, 1, {0, 0}};
+    EXPECT_TRUE(Frame().PreTranslateMessage(&msg));
+    Pump(50);
+    EXPECT_EQ(pBar->activeAction(), pBar->actions().first());
+    QMenu* pFile = pBar->actions().first()->menu();
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_TRUE(pFile->isVisible());
+    pFile->hide();
+    Pump(20);
+    MSG other{Frame().GetSafeHwnd(), WM_KEYDOWN, VK_F1 + 1, 1, {0, 0}};
+    EXPECT_FALSE(Frame().PreTranslateMessage(&other));
+}
+
+TEST_F(MenuPainterTest, GoOnlineGetsItsImageOnceAChannelShowsItsToolbar)
+{
+    // The first update opens module 1, channel 0, whose tree shows the plug-in's toolbar 102.
+    m_pApp->GetSettings().SetProtocol(PROTO_A);
+    Frame().GetConfigView()->RebuildFromSettings();
+    Frame().OnIdleUpdateCmdUI();
+    Pump(50);
+    ASSERT_NE(Frame().MDIGetActive(), nullptr);
+    CMenu* pMenu = Frame().GetMenu();
+    ASSERT_NE(pMenu, nullptr);
+    QMenuBar* pBar = Frame().GetMainWindow()->menuBar();
+    QMenu* pFile = pBar->actions().value(0) ? pBar->actions().value(0)->menu() : nullptr;
+    ASSERT_NE(pFile, nullptr);
+    pFile->popup(QPoint(10, 30));
+    Pump(50);
+    const ST_MENU_RECORD* pGo = Record(pMenu, ID_GO_ONLINE);
+    ASSERT_NE(pGo, nullptr);
+    EXPECT_GE(pGo->nImage, 0);
+    EXPECT_EQ(pGo->nImage, Painter().ImageOf(ID_GO_ONLINE));
+    Save(pFile->grab().toImage(), "menu-file-channel.png");
+    pFile->hide();
+    Pump(20);
+}
+
+TEST_F(MenuPainterTest, AltAndAMnemonicOpensItsMenu)
+{
+    QMainWindow* w = Frame().GetMainWindow();
+    w->showNormal();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    Pump(30);
+    QMenuBar* pBar = w->menuBar();
+    QMenu* pHelp = pBar->actions().value(2) ? pBar->actions().value(2)->menu() : nullptr;
+    ASSERT_NE(pHelp, nullptr);
+    QTest::keyClick(w, Qt::Key_H, Qt::AltModifier);
+    Pump(50);
+    EXPECT_TRUE(pHelp->isVisible());
+    pHelp->hide();
+    Pump(20);
 }

@@ -237,6 +237,19 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* pOption, const QSize& size,
                            const QWidget* pWidget) const override
     {
+        if (type == CT_MenuBarItem)
+            if (const auto* pBar = qobject_cast<const QMenuBar*>(pWidget))
+                if (const auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(pOption))
+                    for (QAction* a : pBar->actions()) {
+                        if (!a->property("tarvicItemData").isValid() || a->text() != o->text)
+                            continue;
+                        MEASUREITEMSTRUCT mis{ODT_MENU, 0, 0, 0, 0, a->property("tarvicItemData").value<quintptr>()};
+                        if (m_measure && m_measure(&mis))
+                            return QProxyStyle::sizeFromContents(
+                                type, pOption, QSize(static_cast<int>(mis.itemWidth), static_cast<int>(mis.itemHeight)),
+                                pWidget);
+                        break;
+                    }
         if (type == CT_MenuItem)
             if (const auto* m = qobject_cast<const QMenu*>(pWidget))
                 if (const auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(pOption))
@@ -256,6 +269,26 @@ public:
     void drawControl(ControlElement element, const QStyleOption* pOption, QPainter* pPainter,
                      const QWidget* pWidget) const override
     {
+        if (element == CE_MenuBarItem)
+            if (const auto* pBar = qobject_cast<const QMenuBar*>(pWidget))
+                for (QAction* a : pBar->actions()) {
+                    if (pBar->actionGeometry(a) != pOption->rect || !a->property("tarvicItemData").isValid())
+                        continue;
+                    CDC dc(pPainter);
+                    DRAWITEMSTRUCT dis{};
+                    dis.CtlType = ODT_MENU;
+                    dis.itemAction = 1;
+                    // A title shows pressed while its menu is open.
+                    const bool bOpen = (pOption->state & State_Sunken) && (pOption->state & State_Selected);
+                    dis.itemState = (bOpen ? ODS_SELECTED : 0) | ((pOption->state & State_Enabled) ? 0 : ODS_GRAYED);
+                    dis.hDC = &dc;
+                    const QRect r = pOption->rect;
+                    dis.rcItem = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+                    dis.itemData = a->property("tarvicItemData").value<quintptr>();
+                    if (m_draw && m_draw(&dis))
+                        return;
+                    break;
+                }
         if (element == CE_MenuItem)
             if (const auto* m = qobject_cast<const QMenu*>(pWidget))
                 for (QAction* a : m->actions()) {
@@ -314,6 +347,8 @@ void FillQMenu(QMenu* m, CMenu* pMenu, const std::function<QIcon(UINT)>& icon, c
 }
 } // namespace
 
+void CFrameWnd::OnInitMenu(CMenu*) {}
+
 void CFrameWnd::SetMenuOwnerDraw(MenuMeasureFunction measure, MenuDrawFunction draw)
 {
     m_fnMeasure = std::move(measure);
@@ -360,11 +395,21 @@ void CFrameWnd::DrawMenuBar()
                 pPopup->setStyle(pStyle);
             };
         FillQMenu(sub, pSub, icon, owner);
+        if (m_pMenu->IsOwnerDrawn(i))
+            sub->menuAction()->setProperty("tarvicItemData",
+                                           QVariant::fromValue<quintptr>(m_pMenu->GetMenuItemData(i)));
         std::weak_ptr<int> alive = AliveToken();
         QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, alive] {
-            if (!alive.expired())
-                UpdateMenu(sub);
+            if (alive.expired())
+                return;
+            OnInitMenu(m_pMenu);
+            UpdateMenu(sub);
         });
+    }
+    if (m_fnDraw && !bar->findChild<COwnerDrawMenuStyle*>(QString(), Qt::FindDirectChildrenOnly)) {
+        auto* pStyle = new COwnerDrawMenuStyle(m_fnMeasure, m_fnDraw);
+        pStyle->setParent(bar);
+        bar->setStyle(pStyle);
     }
     std::weak_ptr<int> alive = AliveToken();
     QObject::disconnect(bar, &QMenuBar::triggered, nullptr, nullptr); // one connection, however often it is drawn

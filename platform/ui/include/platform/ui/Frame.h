@@ -300,6 +300,8 @@ public:
     using MenuMeasureFunction = std::function<BOOL(MEASUREITEMSTRUCT*)>;
     using MenuDrawFunction = std::function<BOOL(DRAWITEMSTRUCT*)>;
     void SetMenuOwnerDraw(MenuMeasureFunction measure, MenuDrawFunction draw);
+    // A popup of the menu bar is about to open (before its items are updated).
+    virtual void OnInitMenu(CMenu* pMenu);
     // Images of the menu items by command, from the toolbars registered here.
     void AddMenuImages(const CToolBar* pBar);
     void SetMenuIcon(UINT nID, const QIcon& icon);
