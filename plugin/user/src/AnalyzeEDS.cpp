@@ -342,6 +342,7 @@ BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
         WriteEdsMessage(m_strError, 0);
         return FALSE;
     }
+    SetCatalogFromEds(pRoot);
     m_tokenizer.Close();
     if (m_nMode != EN_MODE_FAST)
         AddRackOptConnection(pRoot);

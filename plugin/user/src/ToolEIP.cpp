@@ -642,3 +642,18 @@ CAppParam* CopyParamTree(CAppParam* pSource)
     }
     return pCopy;
 }
+
+void SetCatalogFromEds(CAppParamGroup* pNode)
+{
+    CAppParam* pCatalog = pNode != nullptr ? pNode->_GetAt(KEY_INF_CATALOG) : nullptr;
+    CAppParam* pEds = pNode != nullptr ? pNode->_GetAt(EDS_DEVICE_CATALOG) : nullptr;
+    if (pCatalog == nullptr || pEds == nullptr || pCatalog->GetGroup() != nullptr || pEds->GetGroup() != nullptr)
+        return;
+    CString strCatalog;
+    pCatalog->GetValue(strCatalog);
+    if (!strCatalog.IsEmpty())
+        return;
+    CString strEds;
+    pEds->GetValue(strEds);
+    pCatalog->SetValue(strEds);
+}

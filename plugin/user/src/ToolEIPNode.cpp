@@ -143,21 +143,6 @@ void MakeSlotPrefix(CString& strPrefix, DWORD dwSlot, CAppParamGroup* pDevice)
         strPrefix = "Slot" + strLabel + "_";
 }
 
-void SetCatalogFromEds(CAppParamGroup* pNode)
-{
-    CAppParam* pCatalog = pNode != nullptr ? pNode->_GetAt(KEY_INF_CATALOG) : nullptr;
-    CAppParam* pEds = pNode != nullptr ? pNode->_GetAt(EDS_DEVICE_CATALOG) : nullptr;
-    if (pCatalog == nullptr || pEds == nullptr || pCatalog->GetGroup() != nullptr || pEds->GetGroup() != nullptr)
-        return;
-    CString strCatalog;
-    pCatalog->GetValue(strCatalog);
-    if (!strCatalog.IsEmpty())
-        return;
-    CString strEds;
-    pEds->GetValue(strEds);
-    pCatalog->SetValue(strEds);
-}
-
 void GetNodeIPAddress(CByteArray& arrAddress)
 {
     arrAddress.RemoveAll();

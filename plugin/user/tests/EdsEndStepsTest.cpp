@@ -90,6 +90,26 @@ TEST_F(EdsEndStepsTest, EdsTypeFromClassesAndModularSection)
     EXPECT_TRUE(analyzer.RunMemory("entry.eds", identity.data(), identity.size(), &entry, nullptr));
 }
 
+TEST_F(EdsEndStepsTest, AnEmptyCatalogueNumberIsTakenFromTheEds)
+{
+    const std::string text = std::string(kFile) + kDevice + "Catalog = \"CAT-7\";\n" + kEip;
+    const struct
+    {
+        const char* pszBefore; // nullptr: the root has no INF_CATALOG
+        const char* pszAfter;
+    } cases[] = {{"", "CAT-7"}, {"KEPT", "KEPT"}, {nullptr, "(none)"}};
+    for (const auto& c : cases) {
+        CAnalyzeEDS analyzer;
+        ASSERT_TRUE(analyzer.Init(CAnalyzeEDS::EN_MODE_FULL));
+        m_root.RemoveAll();
+        m_root.SetAt(KEY_EDS_TYPE, new CAppParamNumeric())->SetValue(static_cast<long>(-1));
+        if (c.pszBefore != nullptr)
+            m_root.SetAt(KEY_INF_CATALOG, new CAppParamValue())->SetValue(CString(c.pszBefore));
+        ASSERT_TRUE(analyzer.RunMemory("c.eds", text.data(), text.size(), &m_root, nullptr));
+        EXPECT_EQ(Text(KEY_INF_CATALOG), c.pszAfter) << (c.pszBefore ? c.pszBefore : "(none)");
+    }
+}
+
 TEST_F(EdsEndStepsTest, RequiredKeysAndIdentityRanges)
 {
     EXPECT_FALSE(Analyse(std::string(kFile) + "[Device]\nVendCode = 1;\nVendName = \"v\";\nProdType = 12;\n"

@@ -82,6 +82,8 @@ BOOL IsGenericDevice(CAppParamGroup* pNode);
 BOOL IsAdvanceGenericDevice(CAppParamGroup* pNode);
 BOOL IsGenericDisplayAll(CAppParamGroup* pNode);
 BOOL IsSameEdsFile(CAppParamGroup* pFirst, CAppParamGroup* pSecond);
+// INF_CATALOG from the EDS's DEVICE\CATALOG when it is empty (and the node has the key).
+void SetCatalogFromEds(CAppParamGroup* pNode);
 
 // ---------------------------------------------------------------------------
 // Network sizes and real-time transfer formats of a configured connection.

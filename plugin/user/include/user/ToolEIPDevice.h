@@ -103,8 +103,6 @@ CString MakeConnectionTopicName(CAppParamGroup* pNode, CAppParamGroup* pDisplayG
 BOOL IsConnectingSlotOfModule(CAppParamGroup* pModule);
 // "Slot<label>_" when the slot has a label; else the prefix stays.
 void MakeSlotPrefix(CString& strPrefix, DWORD dwSlot, CAppParamGroup* pDevice);
-// INF_CATALOG from the EDS's DEVICE\CATALOG when it is empty (and the node has the key).
-void SetCatalogFromEds(CAppParamGroup* pNode);
 // The selected network node's NET_IPADDR, else the module's address with its last byte 0.
 void GetNodeIPAddress(CByteArray& arrAddress);
 int CountTreeChildren(HTREEITEM hItem, CTreeCtrl* pTree);
