@@ -1025,7 +1025,16 @@ void CTagDatabase::WriteItemListing()
         bFrench = m_links.isFrench();
     else if (CConsoleApp* pApp = AfxGetConsoleApp())
         bFrench = pApp->GetLanguage() == 0;
-    auto put = [&file](const CString& str) { file.Write(str.GetString(), static_cast<UINT>(str.GetLength())); };
+    // Written in large pieces rather than a system call per line.
+    std::string strBuffer;
+    auto flush = [&file, &strBuffer] {
+        if (!strBuffer.empty()) file.Write(strBuffer.data(), static_cast<UINT>(strBuffer.size()));
+        strBuffer.clear();
+    };
+    auto put = [&strBuffer, &flush](const CString& str) {
+        strBuffer.append(str.GetString(), static_cast<size_t>(str.GetLength()));
+        if (strBuffer.size() >= 64 * 1024) flush();
+    };
     const char* const kRule = "+---------------------------------------------------------------+\r\n";
     const char* const kBlank = "|                                                               |\r\n";
     const char* const kDash = "\r\n       ---------------------------------------------------------";
@@ -1112,6 +1121,7 @@ void CTagDatabase::WriteItemListing()
                 }
             }
         }
+        flush();
         file.Close();
     } catch (const CFileException&) {
         file.Abort();

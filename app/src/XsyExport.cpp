@@ -73,7 +73,15 @@ BOOL CXsyExport::LoadTemplates()
 
 void CXsyExport::Put(const CString& strText)
 {
-    m_file.Write(strText.GetString(), static_cast<UINT>(strText.GetLength()));
+    // Written in large pieces: one system call per member made a save slow.
+    m_buffer.append(strText.GetString(), static_cast<size_t>(strText.GetLength()));
+    if (m_buffer.size() >= 64 * 1024) Flush();
+}
+
+void CXsyExport::Flush()
+{
+    if (!m_buffer.empty()) m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
+    m_buffer.clear();
 }
 
 void CXsyExport::Member(const CString& strName, const CString& strType, const CString& strComment)
@@ -118,8 +126,10 @@ BOOL CXsyExport::Write(CTagDatabase& db)
         WriteStructures(0);
         if (bOutputs) WriteStructures(1);
         Put("</VariablesExchangeFile>\r\n");
+        Flush();
         m_file.Close();
     } catch (const CFileException&) {
+        m_buffer.clear();
         m_file.Abort();
         Report(CheckedFormat(LoadExportString(IDS_EXPORT_WRITE_ERROR), m_strPath));
         return FALSE;

@@ -8,6 +8,7 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
+#include <string>
 #include <vector>
 
 class CTagDatabase;
@@ -30,6 +31,7 @@ private:
     };
     BOOL LoadTemplates();
     void Put(const CString& strText);
+    void Flush();
     void Member(const CString& strName, const CString& strType, const CString& strComment);
     void WriteStructures(int nDirection);
     void WriteTopic(const CTagEquipment& equipment, const CTagTopic& topic, unsigned& nFiller);
@@ -41,6 +43,7 @@ private:
     CString m_strTimeStamp;
     CTagDatabase* m_pDb = nullptr;
     CFile m_file;
+    std::string m_buffer;
     CString m_strModule;
     const char* m_pszDirection = "IN";
     int m_nDirection = 0;
