@@ -515,6 +515,11 @@ BOOL CTagDatabase::IsItemNameUsed(const CTagItem* pExcluded, const char* pszName
 CString CTagDatabase::MakeItemNameUnique(const CTagEquipment& equipment, const CString& strName,
                                          const CTagItem* pExcluded)
 {
+    return MakeItemNameUnique(UsedItemNames(equipment, pExcluded), strName);
+}
+
+std::unordered_set<std::string> CTagDatabase::UsedItemNames(const CTagEquipment& equipment, const CTagItem* pExcluded)
+{
     // One pass over the equipment's names, then each candidate is a set look-up.
     std::unordered_set<std::string> used;
     for (const auto& pTopic : equipment.m_topics) {
@@ -522,6 +527,11 @@ CString CTagDatabase::MakeItemNameUnique(const CTagEquipment& equipment, const C
             if (&item != pExcluded) used.insert(Upper(BoundedName(item.m_szName, NAME_FIELD)));
         }
     }
+    return used;
+}
+
+CString CTagDatabase::MakeItemNameUnique(const std::unordered_set<std::string>& used, const CString& strName)
+{
     if (!used.count(Upper(strName))) return strName;
     for (unsigned n = 0; n < static_cast<unsigned>(NAME_CANDIDATES); ++n) {
         CString strSuffix = LetterSuffix(n);
