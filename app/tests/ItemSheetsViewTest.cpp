@@ -16,6 +16,7 @@
 #include "TreeViewChan.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -93,9 +94,14 @@ TEST_F(ItemSheetsViewTest, AddItemsAndPropertiesFromTheItemList)
             dlg.SendMessage(WM_COMMAND, IDOK, 0);
         });
         page.OnDefine();
+        QTest::keyClick(page.GetList().GetSafeHwnd(), Qt::Key_F1);
         sheet.SendMessage(WM_COMMAND, IDOK, 0);
     });
     pUpper->AddItems();
+    bool bHelpAsked = false;
+    for (const ST_MESSAGE_RECORD& r : m_pApp->GetLogger().GetRecords())
+        bHelpAsked = bHelpAsked || r.strText.str().find("Add Item Window") != std::string::npos;
+    EXPECT_TRUE(bHelpAsked) << "F1 asks for the sheet's help topic";
     ASSERT_EQ(list.GetItemCount(), 3);
     EXPECT_EQ(Doc()->GetTagModified(), 1);
     for (const CTagItem& item : pEquipment->m_topics.front()->m_items) EXPECT_EQ(item.m_nEditState, 0);
