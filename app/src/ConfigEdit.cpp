@@ -8,6 +8,8 @@
 
 #include "platform/ui/Clipboard.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstring>
 
@@ -66,7 +68,11 @@ void CConfigEdit::BuildColumns()
     COutputLogger* p = Logger();
     m_nColumns = 0;
     if (!p || p->GetAddDate()) {
-        list.InsertColumn(m_nColumns, "Date / Time", LVCFMT_LEFT, 150);
+        // Wide enough for a whole date in the list's font.
+        int cxDate = 150;
+        if (QWidget* w = list.GetSafeHwnd())
+            cxDate = std::max(cxDate, w->fontMetrics().horizontalAdvance(QStringLiteral("Wed Sep 30 23:59:59 2026")) + 16);
+        list.InsertColumn(m_nColumns, "Date / Time", LVCFMT_LEFT, cxDate);
         m_nKinds[m_nColumns++] = 0;
     }
     if (!p || p->GetAddLevel()) {

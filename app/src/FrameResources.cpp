@@ -1,6 +1,7 @@
 #include "FrameResources.h"
 
 #include "AccessDLL.h"
+#include "ChromeResources.h"
 #include "Commands.h"
 #include "ConsoleResources.h"
 #include "Resource.h"
@@ -321,7 +322,7 @@ QImage ProgramImage(UINT nId)
         });
     }
     default:
-        return QImage();
+        return ChromeImage(nId);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "OutputLogger.h"
 #include "Resource.h"
 #include "TreeViewChan.h"
+#include "WindowLayout.h"
 #include "ChildFrameChan.h"
 #include "WaitProgressDlg.h"
 
@@ -23,11 +24,13 @@
 #include "platform/ui/Document.h"
 
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMainWindow>
 
 #include <filesystem>
 
-IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
+IMPLEMENT_DYNAMIC(CMainFrame, CSpawnMDIFrameWnd)
 
 namespace {
 CMainFrame::SaveAllFunction& SaveAllHook()
@@ -63,7 +66,7 @@ BOOL CMainFrame::SaveAllModified()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
-    if (CMDIFrameWnd::OnCreate(lpcs) == -1)
+    if (CSpawnMDIFrameWnd::OnCreate(lpcs) == -1)
         return -1;
     CConsoleApp* pApp = AfxGetConsoleApp();
     // Menu images: the main toolbar first, then the others.
@@ -81,6 +84,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     m_wndToolBar.EnableDocking(CBRS_ALIGN_TOP);
     AddMenuImages(&m_wndToolBar);
+    m_menuPainter.LoadToolbar(IDR_TOOLBAR_MAIN);
+    for (UINT nBar : {IDR_TOOLBAR_DESCRIPTION, IDR_TOOLBAR_LIBRARY, IDR_TOOLBAR_NETWORK, IDR_TOOLBAR_ITEMS})
+        m_menuPainter.AddToolbar(nBar);
     for (UINT nBar : {IDR_TOOLBAR_DESCRIPTION, IDR_TOOLBAR_LIBRARY, IDR_TOOLBAR_NETWORK}) {
         std::vector<UINT> ids;
         CToolBarTemplates::Find(nBar, ids);
@@ -135,15 +141,26 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     m_wndWorkspace.AddTab(Str(IDS_DEVICE_LIBRARY), pEquip);
     m_wndWorkspace.AddTab(Str(IDS_NETWORK_DETECTION), pOnline);
 
-    if (!m_wndOutput.Create("Output", this, CSize(150, 100), ID_VIEW_OUTPUT_BAR,
-                            WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM))
+    if (!m_wndOutput.Create(this, 150, 100, ID_VIEW_OUTPUT_BAR, WS_CHILD | WS_VISIBLE | CBRS_TOP))
         return -1;
     m_wndOutput.EnableDocking(CBRS_ALIGN_BOTTOM);
-    m_pMessageView = new CConfigEdit;
-    if (!m_pMessageView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 100), &m_wndOutput, 103,
-                                nullptr))
+    m_wndOutput.DockAt(CBRS_ALIGN_BOTTOM);
+    if (!m_wndOutput.AddView(Str(IDS_OUTPUT_MESSAGE_VIEW), RUNTIME_CLASS(CConfigEdit)))
         return -1;
-    m_wndOutput.AddTab(Str(IDS_OUTPUT_MESSAGE_VIEW), m_pMessageView);
+    m_pMessageView = dynamic_cast<CConfigEdit*>(m_wndOutput.GetView(0));
+
+    // The user's extents and frame geometry of the last run.
+    CWindowLayout layout;
+    QRect rcScreen(0, 0, 1920, 1080);
+    if (QScreen* pScreen = QGuiApplication::primaryScreen())
+        rcScreen = pScreen->availableGeometry();
+    layout.Read(CWindowLayout::DefaultPath(),
+                CRect(rcScreen.left(), rcScreen.top(), rcScreen.left() + rcScreen.width(), rcScreen.top() + rcScreen.height()));
+    m_wndWorkspace.SetExtent(layout.m_nWorkspaceWidth);
+    m_wndOutput.SetExtent(layout.m_nOutputHeight);
+    if (!layout.m_rcNormal.IsRectEmpty())
+        GetSafeHwnd()->setGeometry(layout.m_rcNormal.left, layout.m_rcNormal.top, layout.m_rcNormal.Width(),
+                                   layout.m_rcNormal.Height());
 
     if (m_pConfigView)
         m_pConfigView->SetFocus();
@@ -154,10 +171,6 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     if (m_menuMain.LoadMenu(IDR_MAINFRAME))
         SetMenu(&m_menuMain);
     m_menuChannel.LoadMenu(IDR_CHANNEL_TYPE);
-    if (auto* w = GetMainWindow()) {
-        // Room for a few messages besides the tab and the scroll bar.
-        w->resizeDocks({qobject_cast<QDockWidget*>(m_wndOutput.GetSafeHwnd())}, {170}, Qt::Vertical);
-    }
     return 0;
 }
 
@@ -194,6 +207,7 @@ void CMainFrame::ShowChannelToolBar(UINT nIDResource)
 {
     if (m_wndChannelBar.LoadToolBar(nIDResource)) {
         AddMenuImages(&m_wndChannelBar);
+        m_menuPainter.AddToolbar(nIDResource);
         m_wndChannelBar.ShowWindow(SW_SHOW);
     }
     RecalcLayout();
@@ -308,7 +322,7 @@ BOOL CMainFrame::OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
             s.SetShowWorkspace(nShow);
         else
             s.SetShowMessageView(nShow);
-        ShowControlBar(bWorkspace ? static_cast<CControlBar*>(&m_wndWorkspace) : &m_wndOutput, nShow, FALSE);
+        ShowControlBar(bWorkspace ? static_cast<CControlBar*>(&m_wndWorkspace) : static_cast<CControlBar*>(&m_wndOutput), nShow, FALSE);
         s.SetModified(1);
         return TRUE;
     }
@@ -585,6 +599,24 @@ void CMainFrame::OnMouseMove(UINT nFlags, CPoint point)
         m_wndStatusBar.GetSafeHwnd()->setToolTip(QString::fromUtf8(m_strStatusTip.GetString()));
     }
     CMDIFrameWnd::OnMouseMove(nFlags, point);
+}
+
+BOOL CMainFrame::SaveLayout()
+{
+    CWindowLayout layout;
+    layout.m_nWorkspaceWidth = m_wndWorkspace.GetVertSize().cx;
+    layout.m_nOutputHeight = m_wndOutput.GetHorzSize().cy;
+    if (QWidget* w = GetSafeHwnd()) {
+        const QRect r = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
+        layout.m_rcNormal = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    }
+    return layout.Write(CWindowLayout::DefaultPath());
+}
+
+void CMainFrame::OnDestroy()
+{
+    SaveLayout();
+    CSpawnMDIFrameWnd::OnDestroy();
 }
 
 void CMainFrame::OnClose()

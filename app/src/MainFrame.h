@@ -6,7 +6,9 @@
 // channel and configuration operations).
 #pragma once
 
+#include "OutputBar.h"
 #include "PaneStatusBar.h"
+#include "SpawnMDIFrameWnd.h"
 #include "WorkspaceStandIn.h"
 
 #include "platform/ui/Frame.h"
@@ -19,7 +21,7 @@ class CDocChan;
 class CMainConfigView;
 class CTreeViewChan;
 
-class CMainFrame : public CMDIFrameWnd
+class CMainFrame : public CSpawnMDIFrameWnd
 {
     DECLARE_DYNAMIC(CMainFrame)
 
@@ -40,6 +42,9 @@ public:
     BOOL GetToolTipText(UINT nID, CString& strTip) override;
     void OnClose() override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnDestroy() override;
+    // Keeps the bars' extents and the normal geometry in "layout.ini" (at exit).
+    BOOL SaveLayout();
 
     void ConfigInfoSetOnlineState(DWORD dwMode, DWORD dwState, DWORD dwDiagnostic);
     void ShowChannelToolBar(UINT nIDResource);
@@ -80,7 +85,7 @@ public:
     CToolBar& GetItemsToolBar() { return m_wndItemsBar; }
     CToolBar& GetMainToolBar() { return m_wndToolBar; }
     CWorkspaceStandIn& GetWorkspaceBar() { return m_wndWorkspace; }
-    CDockingBar& GetOutputBar() { return m_wndOutput; }
+    COutputBar& GetOutputBar() { return m_wndOutput; }
     CMainConfigView* GetConfigView() const { return m_pConfigView; }
     CConfigEdit* GetMessageView() const { return m_pMessageView; }
     CView* GetEquipView() const { return m_pEquipView; }
@@ -97,7 +102,7 @@ private:
     void SetStatePane(int nPane, const CString& strText, COLORREF cr);
 
     CWorkspaceStandIn m_wndWorkspace;
-    CDockingBar m_wndOutput;
+    COutputBar m_wndOutput;
     CToolBar m_wndChannelBar;
     CToolBar m_wndToolBar;
     CToolBar m_wndItemsBar;

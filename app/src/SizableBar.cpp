@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -107,6 +108,27 @@ private:
 };
 
 namespace {
+// The bars' own edges size them: the dock site keeps no separators of its own.
+class CNoSeparatorStyle : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* pOption, const QWidget* pWidget) const override
+    {
+        if (metric == PM_DockWidgetSeparatorExtent)
+            return 0;
+        return QProxyStyle::pixelMetric(metric, pOption, pWidget);
+    }
+};
+
+void RemoveSeparators(QMainWindow* pSite)
+{
+    if (pSite->findChild<CNoSeparatorStyle*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    auto* pStyle = new CNoSeparatorStyle;
+    pStyle->setParent(pSite);
+    pSite->setStyle(pStyle);
+}
+
 // The inverted band that follows the mouse over the dock site.
 class CTrackBand : public QWidget
 {
@@ -131,14 +153,14 @@ CSizableBar::CSizableBar() = default;
 
 CSizableBar::~CSizableBar()
 {
+    if (m_pOwnerFrame && m_pDock)
+        m_pOwnerFrame->RemoveControlBar(this);
     if (m_pFrame)
         m_pFrame->Detach();
     if (GetSafeHwnd())
         DestroyWindow();
-    QPointer<QWidget> pBand = m_pBand;
-    QPointer<QDockWidget> pDock = m_pDock;
-    delete pBand.data();
-    delete pDock.data();
+    delete m_pBand.data();
+    delete m_pDock.data();
 }
 
 QWidget* CSizableBar::CreateWidget(LPCTSTR, DWORD, QWidget* pParent)
@@ -149,11 +171,12 @@ QWidget* CSizableBar::CreateWidget(LPCTSTR, DWORD, QWidget* pParent)
     m_pDock = new QDockWidget(pSite);
     m_pDock->setTitleBarWidget(new QWidget(m_pDock));
     m_pDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    m_pFrame = new CSizableBarFrame(this, m_pDock);
+    m_pFrame = new CSizableBarFrame(this, m_pDock.data());
     m_pDock->setWidget(m_pFrame);
-    auto* pClient = new QWidget(m_pFrame);
+    auto* pClient = new QWidget(m_pFrame.data());
     m_pFrame->layout()->addWidget(pClient);
     m_pBand = new CTrackBand(pSite);
+    RemoveSeparators(pSite);
     QObject::connect(m_pDock, &QDockWidget::dockLocationChanged, m_pFrame, [this] { OnWindowPosChanged(); });
     QObject::connect(m_pDock, &QDockWidget::topLevelChanged, m_pFrame, [this] { OnWindowPosChanged(); });
     return pClient;
@@ -170,8 +193,10 @@ BOOL CSizableBar::Create(CWnd* pParentWnd, int cx, int cy, UINT nID, DWORD dwSty
                         pParentWnd, nID))
         return FALSE;
     m_pDock->setObjectName(QStringLiteral("SizableBar%1").arg(nID));
-    if (auto* pFrame = dynamic_cast<CFrameWnd*>(pParentWnd))
+    if (auto* pFrame = dynamic_cast<CFrameWnd*>(pParentWnd)) {
         pFrame->AddControlBar(this);
+        m_pOwnerFrame = pFrame;
+    }
     DockAt(dwAlign ? dwAlign : CBRS_ALIGN_TOP);
     m_pDock->setVisible((dwStyle & WS_VISIBLE) != 0);
     return TRUE;
@@ -182,7 +207,7 @@ QMainWindow* CSizableBar::DockSite() const
     return m_pDock ? qobject_cast<QMainWindow*>(m_pDock->parentWidget()) : nullptr;
 }
 
-QWidget* CSizableBar::GetFrameWidget() const { return m_pFrame; }
+QWidget* CSizableBar::GetFrameWidget() const { return m_pFrame.data(); }
 QDockWidget* CSizableBar::GetDockWidget() const { return m_pDock; }
 
 void CSizableBar::DockAt(DWORD dwAlign)

@@ -6,7 +6,10 @@
 
 #include "platform/ui/Frame.h"
 
-class QDockWidget;
+#include <QPointer>
+#include <QWidget>
+
+#include <QDockWidget>
 class QMainWindow;
 class CSizableBarFrame;
 
@@ -106,8 +109,9 @@ private:
     BOOL m_bTracking = FALSE;
     BOOL m_bInRecalcNC = FALSE;
     int m_cxEdge = EDGE_WIDTH;
-    QDockWidget* m_pDock = nullptr;
-    CSizableBarFrame* m_pFrame = nullptr;
-    QWidget* m_pBand = nullptr;
+    QPointer<QDockWidget> m_pDock;
+    QPointer<CSizableBarFrame> m_pFrame;
+    CFrameWnd* m_pOwnerFrame = nullptr;
+    QPointer<QWidget> m_pBand;
     int m_nCaptureTimer = 0;
 };

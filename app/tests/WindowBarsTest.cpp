@@ -2,9 +2,14 @@
 // the sizable docking bars. Real widgets offscreen, the stub plug-in.
 #include "PluginFixture.h"
 
+#include "ChildFrame.h"
+#include "ConfigEdit.h"
+#include "Commands.h"
 #include "MainFrame.h"
+#include "OutputBar.h"
 #include "PaneStatusBar.h"
 #include "SizableBar.h"
+#include "WindowLayout.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -12,11 +17,15 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cstdlib>
+#include <fstream>
+#include <unistd.h>
 #include <filesystem>
 
 namespace {
@@ -330,7 +339,7 @@ TEST_F(SizableBarTest, DragsStopAtTheMinimumAndAtTheDockSite)
 
 TEST_F(SizableBarTest, ALostCaptureKeepsTheSizeAndRemovesTheBand)
 {
-    auto pBar = MakeBar(CBRS_ALIGN_BOTTOM);
+    CSizableBar* pBar = &Frame().GetOutputBar();
     QWidget* f = pBar->GetFrameWidget();
     const CPoint c = pBar->GetEdgeRect().CenterPoint();
     Mouse(f, QEvent::MouseButtonPress, c);
@@ -346,7 +355,7 @@ TEST_F(SizableBarTest, ALostCaptureKeepsTheSizeAndRemovesTheBand)
     other.releaseMouse();
     EXPECT_FALSE(pBar->IsTracking());
     EXPECT_TRUE(pBar->GetBandRect().IsRectEmpty());
-    EXPECT_EQ(pBar->GetExtent(), 120);
+    EXPECT_EQ(pBar->GetExtent(), 100);
 }
 
 TEST_F(SizableBarTest, TheBodyNeitherFloatsNorMovesTheBar)
@@ -379,4 +388,188 @@ TEST_F(SizableBarTest, AFloatingBarHasNoEdgeAndKeepsItsWidthOnlyOnCommit)
     EXPECT_EQ(pBar->CalcDynamicLayout(90, LM_COMMIT), CSize(90, 32));
     EXPECT_EQ(pBar->CalcDynamicLayout(0, LM_MRUWIDTH), CSize(90, 32));
     EXPECT_EQ(pBar->CalcFixedLayout(TRUE, TRUE), CSize(32767, 120));
+}
+
+// A second kind of view for the output bar's tabs.
+class COutputTestView : public CView
+{
+    DECLARE_DYNCREATE(COutputTestView)
+};
+IMPLEMENT_DYNCREATE(COutputTestView, CView)
+
+TEST_F(WindowBarsTest, OutputBarLaysOutItsTabAndViewInsideTheClient)
+{
+    COutputBar& bar = Frame().GetOutputBar();
+    EXPECT_EQ(bar.GetDockBarID(), AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_EQ(bar.GetExtent(), 100);
+    EXPECT_EQ(bar.GetTabCtrl().GetDlgCtrlID(), 482);
+    ASSERT_EQ(bar.GetViewCount(), 1);
+    EXPECT_EQ(bar.GetViewTitle(0).str(), "Output Message View");
+    EXPECT_EQ(bar.GetView(0), Frame().GetMessageView());
+    EXPECT_EQ(bar.GetView(RUNTIME_CLASS(CConfigEdit)), Frame().GetMessageView());
+    EXPECT_EQ(bar.GetActiveView(), Frame().GetMessageView());
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(bar.GetImageList().GetImageSize(cx, cy));
+    EXPECT_EQ(cx, 16);
+    // A client of 800 by 150 at the bottom.
+    bar.SendMessage(WM_SIZE, 0, MAKELPARAM(800, 150));
+    EXPECT_EQ(bar.GetTabCtrl().GetSafeHwnd()->geometry(), QRect(7, 7, 786, 136));
+    EXPECT_EQ(Frame().GetMessageView()->GetSafeHwnd()->geometry(), QRect(9, 9, 781, 110));
+    // Reselecting the current tab changes nothing.
+    bar.SetActiveView(0);
+    EXPECT_EQ(bar.GetActiveView(), Frame().GetMessageView());
+    EXPECT_TRUE(Frame().GetMessageView()->IsWindowVisible());
+    EXPECT_EQ(bar.GetCurrentTab(), 0);
+    Pump(20);
+    Shot(Frame().GetMainWindow(), "main-output.png");
+}
+
+TEST_F(WindowBarsTest, OutputBarTabsSwitchViewsAndCutLongTitles)
+{
+    COutputBar bar;
+    ASSERT_TRUE(bar.Create(&Frame(), 150, 160, 4002, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+    bar.DockAt(CBRS_ALIGN_LEFT);
+    ASSERT_TRUE(bar.AddView("0123456789012345678901234567890123456789", RUNTIME_CLASS(COutputTestView)));
+    // Two-byte characters: the cut never splits one.
+    std::string strAccents;
+    for (int i = 0; i < 20; ++i)
+        strAccents += "\xC3\xA9";
+    ASSERT_TRUE(bar.AddView(strAccents.c_str(), RUNTIME_CLASS(COutputTestView)));
+    EXPECT_EQ(bar.GetViewTitle(0).str(), "0123456789012345678901234567890");
+    EXPECT_EQ(bar.GetViewTitle(1).str(), strAccents.substr(0, 30));
+    EXPECT_FALSE(bar.AddView("none", nullptr));
+    CView* pFirst = bar.GetView(0);
+    CView* pSecond = bar.GetView(1);
+    EXPECT_FALSE(pSecond->IsWindowEnabled());
+    EXPECT_FALSE(pSecond->GetSafeHwnd()->isVisibleTo(bar.GetSafeHwnd()));
+    // The user picks the second tab.
+    auto* pTabs = qobject_cast<QTabWidget*>(bar.GetTabCtrl().GetSafeHwnd());
+    ASSERT_NE(pTabs, nullptr);
+    pTabs->setCurrentIndex(1);
+    EXPECT_EQ(bar.GetActiveView(), pSecond);
+    EXPECT_EQ(bar.GetCurrentTab(), 1);
+    EXPECT_TRUE(pSecond->IsWindowEnabled());
+    EXPECT_FALSE(pFirst->IsWindowEnabled());
+    bar.SetActiveView(-1);
+    EXPECT_EQ(bar.GetCurrentTab(), 1);
+    bar.SetActiveView(RUNTIME_CLASS(COutputTestView));
+    EXPECT_EQ(bar.GetCurrentTab(), 0);
+    EXPECT_EQ(pTabs->currentIndex(), 0);
+    // Docked at a side, the tab area loses 18 pixels instead of 14.
+    bar.SendMessage(WM_SIZE, 0, MAKELPARAM(300, 200));
+    EXPECT_EQ(pTabs->geometry(), QRect(7, 7, 286, 182));
+    EXPECT_EQ(pFirst->GetSafeHwnd()->geometry(), QRect(9, 9, 281, 156));
+}
+
+TEST_F(WindowBarsTest, OutputWindowCommandTogglesTheBarItsCheckAndTheSetting)
+{
+    CConfigSettings& settings = m_pApp->GetSettings();
+    ASSERT_EQ(settings.GetShowMessageView(), 1);
+    QDockWidget* pDock = Frame().GetOutputBar().GetDockWidget();
+    ASSERT_TRUE(pDock->isVisible());
+    struct { int nShow; bool bVisible; } steps[] = {{0, false}, {1, true}};
+    for (const auto& step : steps) {
+        Frame().SendMessage(WM_COMMAND, ID_VIEW_OUTPUT, 0);
+        Pump();
+        EXPECT_EQ(settings.GetShowMessageView(), step.nShow);
+        EXPECT_EQ(pDock->isVisible(), step.bVisible);
+        CCmdUI state;
+        Frame().GetCommandState(ID_VIEW_OUTPUT, state);
+        EXPECT_EQ(state.m_nCheck, step.nShow);
+    }
+}
+
+TEST(WindowLayoutFile, BadFilesGiveTheDefaultsAndExtentsStayOnTheScreen)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("tarvic-layout-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const CString strPath = (dir / "layout.ini").string().c_str();
+    const CRect rcScreen(0, 0, 1280, 1024);
+    struct {
+        const char* pszName;
+        std::string strText;
+        int nWorkspace, nOutput;
+        CRect rcNormal;
+    } cases[] = {
+        {"good", "[Layout]\r\nWorkspaceWidth=250\r\nOutputHeight=180\r\nFrameLeft=10\r\nFrameTop=20\r\n"
+                 "FrameWidth=800\r\nFrameHeight=600\r\n", 250, 180, CRect(10, 20, 810, 620)},
+        {"foreign", "[Other]\nWorkspaceWidth=250\n", 360, 100, CRect(0, 0, 0, 0)},
+        {"binary", std::string("\x00\xFF[Layout\x01=\n\xC3", 10), 360, 100, CRect(0, 0, 0, 0)},
+        {"not numbers", "[Layout]\nWorkspaceWidth=wide\nOutputHeight=12x\nFrameLeft=1e3\n", 360, 100, CRect(0, 0, 0, 0)},
+        {"too large", "[Layout]\nWorkspaceWidth=99999999\nOutputHeight=-5\nFrameLeft=-4000\nFrameTop=5000\n"
+                      "FrameWidth=9000\nFrameHeight=300\n", 1280, 32, CRect(0, 724, 1280, 1024)},
+        {"overflow", "[Layout]\nWorkspaceWidth=99999999999999999999\n", 360, 100, CRect(0, 0, 0, 0)},
+        {"oversized", "[Layout]\nWorkspaceWidth=250\n" + std::string(20000, ';'), 360, 100, CRect(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(strPath.str(), std::ios::binary | std::ios::trunc);
+            out << c.strText;
+        }
+        CWindowLayout layout;
+        layout.m_nWorkspaceWidth = 1;
+        layout.Read(strPath, rcScreen);
+        EXPECT_EQ(layout.m_nWorkspaceWidth, c.nWorkspace) << c.pszName;
+        EXPECT_EQ(layout.m_nOutputHeight, c.nOutput) << c.pszName;
+        EXPECT_EQ(layout.m_rcNormal, c.rcNormal) << c.pszName;
+    }
+    // Written in one step, read back the same.
+    CWindowLayout layout;
+    layout.m_nWorkspaceWidth = 300;
+    layout.m_nOutputHeight = 222;
+    layout.m_rcNormal = CRect(5, 6, 705, 506);
+    ASSERT_TRUE(layout.Write(strPath));
+    EXPECT_FALSE(std::filesystem::exists(dir / "layout.ini.tmp"));
+    CWindowLayout back;
+    back.Read(strPath, rcScreen);
+    EXPECT_EQ(back.m_nWorkspaceWidth, 300);
+    EXPECT_EQ(back.m_nOutputHeight, 222);
+    EXPECT_EQ(back.m_rcNormal, CRect(5, 6, 705, 506));
+    std::filesystem::remove(strPath.str());
+    back.Read(strPath, rcScreen);
+    EXPECT_EQ(back.m_nWorkspaceWidth, CWindowLayout::WORKSPACE_DEFAULT);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(WindowBarsTest, BarExtentsComeBackAfterARestart)
+{
+    const std::filesystem::path pathLayout = CWindowLayout::DefaultPath().str();
+    EXPECT_EQ(Frame().GetWorkspaceBar().GetExtent(), CWindowLayout::WORKSPACE_DEFAULT);
+    EXPECT_EQ(Frame().GetOutputBar().GetExtent(), CWindowLayout::OUTPUT_DEFAULT);
+    Frame().GetWorkspaceBar().SetExtent(250);
+    Frame().GetOutputBar().SetExtent(180);
+    Pump(20);
+    m_pApp.reset();
+    ASSERT_TRUE(std::filesystem::exists(pathLayout));
+    m_pApp = NewApp();
+    ASSERT_TRUE(m_pApp->InitInstance());
+    Pump(20);
+    EXPECT_EQ(Frame().GetWorkspaceBar().GetExtent(), 250);
+    EXPECT_EQ(Frame().GetOutputBar().GetExtent(), 180);
+    Frame().GetMainWindow()->showNormal();
+    Pump(20);
+    EXPECT_EQ(Frame().GetOutputBar().GetDockWidget()->height(), 180);
+}
+
+TEST_F(WindowBarsTest, ChildFrameOpensMaximisedWithoutSystemMenu)
+{
+    auto* pChild = new CChildFrame;
+    ASSERT_TRUE(pChild->LoadFrame(0, WS_SYSMENU | WS_CHILD));
+    pChild->ActivateFrame();
+    Pump(20);
+    auto* s = qobject_cast<QMdiSubWindow*>(pChild->GetSafeHwnd());
+    ASSERT_NE(s, nullptr);
+    // The MDI area makes it a child of its own.
+    EXPECT_EQ(pChild->GetStyle(), CChildFrame::FrameStyle() & ~WS_CHILD);
+    EXPECT_EQ(pChild->GetStyle() & WS_SYSMENU, 0u);
+    EXPECT_TRUE(s->isMaximized());
+    const Qt::WindowFlags flags = s->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowSystemMenuHint);
+    pChild->SetWindowText("Child");
+    Shot(Frame().GetMainWindow(), "child-frame.png");
+    pChild->DestroyWindow();
+    Pump();
 }

@@ -7,6 +7,11 @@ the Identity, Connection Manager, TCP/IP Interface and Ethernet Link objects and
 vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s (or once the test releases it, --gate),
 class 0x66 never, class 0x67 with encapsulation status 0x64 and no body. Class 0x64 instance 1 answers
 Get_Attribute_Single attribute n with a reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
+As a modular adapter: --slots N gives it a backplane (class 0x68 instance 1 answers Get_Attributes_All
+with the slot count and the chassis identity) whose modules answer Identity requests routed to them by
+Unconnected_Send (port 1, link address = slot), those of --bad-slots with general status 0x05; --modular
+HEX is the reply to Get_Attribute_Single of class 4, instance 0x66, attribute 3 (a modular query).
+--host-name replaces the TCP/IP object's host name.
 """
 import argparse
 import os
@@ -61,7 +66,7 @@ class Device:
             3: struct.pack("<I", 0),
             4: struct.pack("<H", 2) + bytes([0x20, 0xF6, 0x24, 0x01]),
             5: ip[::-1] + bytes([0, 255, 255, 255]) + bytes(12) + cip_string(b"lab.example"),
-            6: cip_string(b"adapter1"),
+            6: cip_string(self.args.host_name.encode()),
             7: bytes([1, 2, 3, 4, 5, 6]),
             8: bytes([1]),
             9: bytes([0, 0]) + struct.pack("<H", 32) + socket.inet_aton("239.192.1.0")[::-1],
@@ -88,7 +93,39 @@ class Device:
         a[13] = struct.pack("<I", 2048)
         return a
 
+    def backplane_attrs(self):
+        # Slot count, then the chassis identity (vendor, type, code, revision).
+        return {1: struct.pack("<IHHHBBH", self.args.slots, 47, 100, 1, 1, 1, 0)}
+
+    def module_identity(self, slot):
+        name = b"Slot Module %d" % slot
+        return (struct.pack("<HHHBBHI", 47, 7, 50 + slot, 1, 1, 0x0030, 0x1000 + slot) + short_string(name))
+
+    def unconnected_send(self, data):
+        # tick, ticks, embedded size, the embedded request, a pad when odd, route size, reserved, route.
+        if not self.args.slots:
+            return self.reply(0x52, 0x08)  # no backplane: nothing to route to
+        if len(data) < 4:
+            return self.reply(0x52, 0x13)
+        size = struct.unpack_from("<H", data, 2)[0]
+        embedded = data[4:4 + size]
+        i = 4 + size + (size & 1)
+        if len(embedded) < size or len(data) < i + 2:
+            return self.reply(0x52, 0x13)
+        route = data[i + 2:i + 2 + 2 * data[i]]
+        if len(route) < 2 or route[0] != 0x01:
+            return self.reply(0x52, 0x01, b"", 0x0311)
+        slot = route[1]
+        if slot >= self.args.slots or slot in self.args.bad_slots:
+            return self.reply(0x52, 0x05)
+        service = embedded[0] if embedded else 0
+        if service == 0x01 and embedded[1:6] == bytes([0x02, 0x20, 0x01, 0x24, 0x01]):
+            return self.reply(0x01, 0, self.module_identity(slot))
+        return self.reply(service, 0x08)
+
     def objects(self, cls):
+        if cls == 0x68 and self.args.slots:
+            return self.backplane_attrs
         return {1: self.identity_attrs, 6: self.cm_attrs, 0xF5: self.tcpip_attrs,
                 0xF6: self.ethernet_attrs}.get(cls)
 
@@ -157,6 +194,10 @@ class Device:
         if p is None:
             return self.reply(service, 0x04)
         cls, inst, attr = p
+        if service == 0x52 and (cls, inst) == (0x06, 1):
+            return self.unconnected_send(data)
+        if self.args.modular is not None and (cls, inst, attr) == (0x04, 0x66, 3) and service == 0x0E:
+            return self.reply(service, 0, self.args.modular)
         if cls == 0x64 and service == 0x0E and attr:
             return self.reply(service, 0, bytes(505 + attr))
         if cls == 0x66:
@@ -173,7 +214,7 @@ class Device:
             return self.reply(service, 0x05)
         attrs = getter()
         if service == 0x01:
-            name = {1: "identity", 6: "cm", 0xF5: "tcpip", 0xF6: "ethernet"}[cls]
+            name = {1: "identity", 6: "cm", 0xF5: "tcpip", 0xF6: "ethernet", 0x68: "backplane"}[cls]
             if name in self.args.no_gaa:
                 return self.reply(service, 0x08)
             order = [k for k in sorted(attrs) if k != 10]
@@ -355,7 +396,13 @@ def main():
                     help="comma-separated: first one ListIdentity reply per item length given (0x.. allowed)")
     ap.add_argument("--gate", default="", help="folder where the slow request is announced and released")
     ap.add_argument("--truncate", action="store_true", help="cut Get_Attributes_All and vendor read replies")
+    ap.add_argument("--slots", type=int, default=0, help="backplane slot count (0: no backplane)")
+    ap.add_argument("--bad-slots", default="", help="comma-separated slots answering general status 0x05")
+    ap.add_argument("--modular", default=None, help="hex bytes of the modular query reply")
+    ap.add_argument("--host-name", default="adapter1")
     args = ap.parse_args()
+    args.bad_slots = [int(x, 0) for x in args.bad_slots.split(",") if x]
+    args.modular = bytes.fromhex(args.modular) if args.modular is not None else None
     args.no_gaa = [x for x in args.no_gaa.split(",") if x]
     args.bad_item_lengths = [int(x, 0) for x in args.bad_item_lengths.split(",") if x]
     dev = Device(args)

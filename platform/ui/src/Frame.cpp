@@ -17,6 +17,8 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTimer>
 
 #include <algorithm>
@@ -224,31 +226,99 @@ void CFrameWnd::AddMenuImages(const CToolBar* pBar)
 }
 
 namespace {
-// Builds the items of a menu into a QMenu whose actions carry the command ids.
-void FillQMenu(QMenu* m, CMenu* pMenu, const std::function<QIcon(UINT)>& icon)
+// Popups whose owner draws its owner-drawn items (through the frame's functions).
+class COwnerDrawMenuStyle : public QProxyStyle
 {
+public:
+    COwnerDrawMenuStyle(CFrameWnd::MenuMeasureFunction measure, CFrameWnd::MenuDrawFunction draw)
+        : m_measure(std::move(measure)), m_draw(std::move(draw))
+    {
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* pOption, const QSize& size,
+                           const QWidget* pWidget) const override
+    {
+        if (type == CT_MenuItem)
+            if (const auto* m = qobject_cast<const QMenu*>(pWidget))
+                if (const auto* o = qstyleoption_cast<const QStyleOptionMenuItem*>(pOption))
+                    for (QAction* a : m->actions()) {
+                        const bool bSeparator = o->menuItemType == QStyleOptionMenuItem::Separator;
+                        if (!a->property("tarvicItemData").isValid() || a->isSeparator() != bSeparator ||
+                            (!bSeparator && a->text() != o->text))
+                            continue;
+                        MEASUREITEMSTRUCT mis{ODT_MENU, 0, a->data().toUInt(), 0, 0,
+                                              a->property("tarvicItemData").value<quintptr>()};
+                        if (m_measure && m_measure(&mis))
+                            return QSize(static_cast<int>(mis.itemWidth), static_cast<int>(mis.itemHeight));
+                        break;
+                    }
+        return QProxyStyle::sizeFromContents(type, pOption, size, pWidget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* pOption, QPainter* pPainter,
+                     const QWidget* pWidget) const override
+    {
+        if (element == CE_MenuItem)
+            if (const auto* m = qobject_cast<const QMenu*>(pWidget))
+                for (QAction* a : m->actions()) {
+                    if (m->actionGeometry(a) != pOption->rect || !a->property("tarvicItemData").isValid())
+                        continue;
+                    CDC dc(pPainter);
+                    DRAWITEMSTRUCT dis{};
+                    dis.CtlType = ODT_MENU;
+                    dis.itemID = a->data().toUInt();
+                    dis.itemAction = 1;
+                    dis.itemState = ((pOption->state & State_Selected) ? ODS_SELECTED : 0) |
+                                    ((pOption->state & State_Enabled) ? 0 : ODS_GRAYED) | (a->isChecked() ? ODS_CHECKED : 0);
+                    dis.hDC = &dc;
+                    const QRect r = pOption->rect;
+                    dis.rcItem = CRect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+                    dis.itemData = a->property("tarvicItemData").value<quintptr>();
+                    if (m_draw && m_draw(&dis))
+                        return;
+                    break;
+                }
+        QProxyStyle::drawControl(element, pOption, pPainter, pWidget);
+    }
+
+private:
+    CFrameWnd::MenuMeasureFunction m_measure;
+    CFrameWnd::MenuDrawFunction m_draw;
+};
+
+// Builds the items of a menu into a QMenu whose actions carry the command ids.
+void FillQMenu(QMenu* m, CMenu* pMenu, const std::function<QIcon(UINT)>& icon, const std::function<void(QMenu*)>& owner)
+{
+    if (owner)
+        owner(m);
     for (int i = 0; i < pMenu->GetMenuItemCount(); ++i) {
         UINT nState = pMenu->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION);
         CString strText;
         pMenu->GetMenuString(static_cast<UINT>(i), strText, MF_BYPOSITION);
+        QAction* a = nullptr;
         if (nState & MF_SEPARATOR) {
-            m->addSeparator();
-            continue;
-        }
-        if (CMenu* pSub = pMenu->GetSubMenu(i)) {
+            a = m->addSeparator();
+        } else if (CMenu* pSub = pMenu->GetSubMenu(i)) {
             QMenu* sub = m->addMenu(ToQ(strText));
-            FillQMenu(sub, pSub, icon);
-            continue;
+            FillQMenu(sub, pSub, icon, owner);
+            a = sub->menuAction();
+        } else {
+            UINT nID = pMenu->GetMenuItemID(i);
+            a = m->addAction(ToQ(strText));
+            a->setData(nID);
+            QIcon ic = icon(nID);
+            if (!ic.isNull())
+                a->setIcon(ic);
         }
-        UINT nID = pMenu->GetMenuItemID(i);
-        QAction* a = m->addAction(ToQ(strText));
-        a->setData(nID);
-        QIcon ic = icon(nID);
-        if (!ic.isNull())
-            a->setIcon(ic);
+        if (pMenu->IsOwnerDrawn(i))
+            a->setProperty("tarvicItemData", QVariant::fromValue<quintptr>(pMenu->GetMenuItemData(i)));
     }
 }
 } // namespace
+
+void CFrameWnd::SetMenuOwnerDraw(MenuMeasureFunction measure, MenuDrawFunction draw)
+{
+    m_fnMeasure = std::move(measure);
+    m_fnDraw = std::move(draw);
+}
 
 BOOL CFrameWnd::SetMenu(CMenu* pMenu)
 {
@@ -282,7 +352,14 @@ void CFrameWnd::DrawMenuBar()
             continue;
         }
         QMenu* sub = bar->addMenu(ToQ(strText));
-        FillQMenu(sub, pSub, icon);
+        std::function<void(QMenu*)> owner;
+        if (m_fnDraw)
+            owner = [this](QMenu* pPopup) {
+                auto* pStyle = new COwnerDrawMenuStyle(m_fnMeasure, m_fnDraw);
+                pStyle->setParent(pPopup);
+                pPopup->setStyle(pStyle);
+            };
+        FillQMenu(sub, pSub, icon, owner);
         std::weak_ptr<int> alive = AliveToken();
         QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, alive] {
             if (!alive.expired())
@@ -363,6 +440,11 @@ void CFrameWnd::AddControlBar(CControlBar* pBar)
 {
     if (pBar && std::find(m_bars.begin(), m_bars.end(), pBar) == m_bars.end())
         m_bars.push_back(pBar);
+}
+
+void CFrameWnd::RemoveControlBar(CControlBar* pBar)
+{
+    m_bars.erase(std::remove(m_bars.begin(), m_bars.end(), pBar), m_bars.end());
 }
 
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify)

@@ -104,7 +104,10 @@ BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
         return FALSE;
     Item& it = pOwner->m_items[static_cast<size_t>(n)];
     it.nFlags = nFlags & ~MF_BYPOSITION;
-    it.strText = lpszNewItem ? lpszNewItem : "";
+    if (nFlags & MF_OWNERDRAW)
+        it.dwItemData = reinterpret_cast<DWORD_PTR>(lpszNewItem);
+    else
+        it.strText = lpszNewItem ? lpszNewItem : "";
     if (!(nFlags & MF_POPUP))
         it.nID = static_cast<UINT>(nIDNewItem);
     return TRUE;
@@ -168,6 +171,17 @@ UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const
     if (it.pSub)
         s |= static_cast<UINT>(it.pSub->GetMenuItemCount()) << 8;
     return s;
+}
+
+BOOL CMenu::IsOwnerDrawn(int nPos) const
+{
+    return nPos >= 0 && static_cast<size_t>(nPos) < m_items.size() &&
+           (m_items[static_cast<size_t>(nPos)].nFlags & MF_OWNERDRAW) != 0;
+}
+
+DWORD_PTR CMenu::GetMenuItemData(int nPos) const
+{
+    return IsOwnerDrawn(nPos) ? m_items[static_cast<size_t>(nPos)].dwItemData : 0;
 }
 
 int CMenu::GetMenuItemCount() const { return m_bValid ? static_cast<int>(m_items.size()) : -1; }

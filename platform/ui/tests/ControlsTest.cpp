@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -453,6 +457,42 @@ TEST(QtMessageBox, AnswersFollowTheButtonsAndShowsTextAsText)
         QTest::keyClick(box, Qt::Key_Escape);
     });
     EXPECT_EQ(IDCANCEL, AfxMessageBox("Save?", MB_YESNOCANCEL));
+    SetMessageBoxHandler(nullptr);
+}
+
+TEST(QtMessageBox, BoxAskedOnAWorkerThreadIsShownByTheUserInterfaceThread)
+{
+    EnsureApp();
+    InstallQtMessageBoxHandler();
+    std::atomic<int> nAnswer{0};
+    QString shown;
+    bool bOnUiThread = false;
+    // The box runs its own loop on the user-interface thread: a timer there answers it.
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* pBox = qobject_cast<QMessageBox*>(w);
+            if (pBox == nullptr || !pBox->isVisible())
+                continue;
+            shown = pBox->text();
+            bOnUiThread = pBox->thread() == QApplication::instance()->thread() && nAnswer == 0;
+            timer.stop();
+            pBox->button(QMessageBox::Cancel)->click();
+            return;
+        }
+    });
+    timer.start();
+    std::thread worker([&] { nAnswer = AfxMessageBox("From a worker", MB_OKCANCEL); });
+    // The worker's request arrives as a queued call: the loop waits for it (10 s at most).
+    for (int i = 0; i < 2000 && nAnswer == 0; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    EXPECT_EQ(QString("From a worker"), shown);
+    EXPECT_TRUE(bOnUiThread);
+    EXPECT_EQ(IDCANCEL, nAnswer.load());
     SetMessageBoxHandler(nullptr);
 }
 

@@ -8,7 +8,7 @@
 #include "common/BaseLnkConfig.h"
 #include "common/ChannelFiles.h"
 #include "common/ConfigInfo.h"
-#include "common/DriverAccess.h"
+#include "user/DriverAccess.h"
 #include "common/PluginCommands.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"

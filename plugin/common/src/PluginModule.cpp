@@ -4,11 +4,15 @@
 #include "PluginModule.h"
 
 #include "common/BaseLnkConfig.h"
-#include "common/DriverAccess.h"
+#include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
+#include "user/DriverAccess.h"
 #include "user/MasterRuleCnf.h"
+#include "user/ToolEIPDevice.h"
+#include "user/UserParamConnection.h"
 #include "user/UserRuleLoadEds.h"
+#include "user/UserRuleOnlineCommands.h"
 #include "user/UserRules.h"
 
 #include "selvane/SysParam.h"
@@ -39,6 +43,23 @@ const BOOL s_bCoreRegistered = RegisterPluginCoreClasses();
 const BOOL s_bCnfRegistered = RegisterCnfRuleClasses();
 const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
 const BOOL s_bLibraryRulesRegistered = RegisterLibraryRuleClasses();
+const BOOL s_bOnlineRulesRegistered = RegisterOnlineRuleClasses();
+
+// The link windows reach the device-node tools through their seams.
+BOOL InstallDeviceNodeSeams()
+{
+    ST_LINK_SEAMS link = SetLinkSeams({});
+    link.getModulesBySlot = [](CAppParamGroup* pRack, CPtrArray& arrModules) { GetModulesBySlot(arrModules, pRack); };
+    SetLinkSeams(std::move(link));
+    ST_USER_RULE_SEAMS rules = SetUserRuleSeams({});
+    rules.generateItems = [](CUserParamConnection* pConnection, CAppParamGroup* pDisplay, CAppParamGroup* pDevice,
+                              CAppParamGroup* pOwner, DWORD& dwInput, DWORD& dwOutput) {
+        pConnection->GenerateItems(pDisplay, pDevice, pOwner, dwInput, dwOutput);
+    };
+    SetUserRuleSeams(std::move(rules));
+    return TRUE;
+}
+const BOOL s_bDeviceNodeSeams = InstallDeviceNodeSeams();
 
 } // namespace
 

@@ -423,7 +423,8 @@ UINT GetRackSlotCount(CAppParamGroup* pDevice)
 
 int GetEdsAdapterKind(CAppParamGroup* pNode)
 {
-    const CString strFile = TextValue(pNode, KEY_INF_FILE_NAME);
+    CString strFile = TextValue(pNode, KEY_INF_FILE_NAME);
+    strFile.MakeUpper();
     if (strFile.Find("0001000C006C") >= 0)
         return 0;
     if (strFile.Find("0001000C005A") >= 0)
@@ -431,10 +432,47 @@ int GetEdsAdapterKind(CAppParamGroup* pNode)
     return 2;
 }
 
+BYTE GetAdapterSlotDataSize(CAppParamGroup* pNode)
+{
+    return GetEdsAdapterKind(pNode) == 0 ? 8 : 16;
+}
+
+BYTE GetAdapterSlotDataOffset(CAppParamGroup* pNode)
+{
+    return GetEdsAdapterKind(pNode) == 0 ? 64 : 32;
+}
+
+namespace {
+
+// The generic templates mark themselves with a vendor keyword of value 1.
+BOOL HasGenericMark(CAppParamGroup* pNode, const char* pszFirst, const char* pszSecond)
+{
+    for (const char* pszKey : {pszFirst, pszSecond}) {
+        CAppParam* pParam = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
+        if (pParam == nullptr || pParam->GetGroup() != nullptr)
+            continue;
+        CAppVariant v = pParam->GetVariant();
+        if (!v.IsEmpty() && TryChangeType(v, VT_I4) && v.lVal == 1)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+BOOL IsGenericDevice(CAppParamGroup* pNode)
+{
+    return HasGenericMark(pNode, "DEVICE\\243_Generic", "DEVICE\\579_Generic");
+}
+
 BOOL IsAdvanceGenericDevice(CAppParamGroup* pNode)
 {
-    return pNode != nullptr &&
-           (pNode->_GetAt("DEVICE\\243_AdvanceGeneric") != nullptr || pNode->_GetAt("DEVICE\\579_AdvanceGeneric") != nullptr);
+    return HasGenericMark(pNode, "DEVICE\\243_AdvanceGeneric", "DEVICE\\579_AdvanceGeneric");
+}
+
+BOOL IsGenericDisplayAll(CAppParamGroup* pNode)
+{
+    return HasGenericMark(pNode, "DEVICE\\243_GenericDisplayAll", "DEVICE\\579_GenericDisplayAll");
 }
 
 BOOL IsSameEdsFile(CAppParamGroup* pFirst, CAppParamGroup* pSecond)

@@ -26,17 +26,18 @@ CString GetDeviceDisplayName(CAppParamGroup* pNode, CAppResources* pResources)
     if (pNode == nullptr)
         return CString();
     CString strCatalog;
+    // A catalogue number of blanks only counts as none.
     if (GetDisplayOptionValue("DISPLAY_CATALOG_PRODUCT") == 1 && pNode->GetValue("INF_CATALOG", strCatalog) &&
-        !strCatalog.IsEmpty())
+        !strCatalog.Trim().IsEmpty())
         return strCatalog;
     return pNode->GetName(pResources);
 }
 
 CString GetSlotText(CAppParamGroup* pDevice, UINT nIndex)
 {
-    CAppParamEnumSingle* pSlots = nullptr;
-    if (pDevice == nullptr || !pDevice->GetAt("DISPLAY_SLOT", pSlots) || pSlots == nullptr ||
-        nIndex >= pSlots->GetCount())
+    // A stored DISPLAY_SLOT of another kind reads as none rather than throwing.
+    auto* pSlots = pDevice != nullptr ? dynamic_cast<CAppParamEnumSingle*>(pDevice->_GetAt("DISPLAY_SLOT")) : nullptr;
+    if (pSlots == nullptr || nIndex >= pSlots->GetCount())
         return CString();
     DWORD dwValue = 0;
     CString strText;

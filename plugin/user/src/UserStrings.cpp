@@ -192,6 +192,15 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_LIB_BASE_ERROR, "Error. The EDS base is empty or access to the EDS base returns an error.\n"},
     {IDS_LIB_COPY_FAILED, "Impossible to copy %s to %s."},
     {IDS_LIB_REVISION_SUFFIX, " Revision %d.%d"},
+    {IDS_DEV_ANALYZE_ERROR, "Error analyzing file %s."},
+    {IDS_PROXY_PARAM_WARNING, "Warning: Param %s: %s \n"},
+    {IDS_PROXY_ENUM_DEFAULT, "The parameter %s has a default value which is not in his enumeration.\n"},
+    {IDS_DEV_ANALYZING, "Analyzing  (%d) %s."},
+    {IDS_DEV_WAIT_ANALYZING, "Please wait analyzing EDS files"},
+    {IDS_DEV_RACK_OPTIMIZATION, "Rack Optimization"},
+    {IDS_DEV_TRANSPORT_UNSUPPORTED, "Connection %s: Transport type not supported.\n"},
+    {IDS_DEV_NO_GROUP, "No Group Specified"},
+    {IDS_DEV_SLOT_COUNT, "The rack of %s gives %lu slots, more than %d: its slot list is left as it was.\n"},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -383,6 +392,15 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LIB_BASE_ERROR, "Erreur. La base EDS est vide ou son accès retourne une erreur.\n"},
     {IDS_LIB_COPY_FAILED, "Impossible de copier %s vers %s."},
     {IDS_LIB_REVISION_SUFFIX, " Revision %d.%d"},
+    {IDS_DEV_ANALYZE_ERROR, "Erreur pendant l'analyse du fichier %s."},
+    {IDS_PROXY_PARAM_WARNING, "Attention : Param %s : %s \n"},
+    {IDS_PROXY_ENUM_DEFAULT, "Le paramètre %s a une valeur par défaut qui n'est pas dans son énumération.\n"},
+    {IDS_DEV_ANALYZING, "Analyse  (%d) %s."},
+    {IDS_DEV_WAIT_ANALYZING, "Veuillez patienter, analyse des fichiers EDS"},
+    {IDS_DEV_RACK_OPTIMIZATION, "Optimisation de rack"},
+    {IDS_DEV_TRANSPORT_UNSUPPORTED, "Connexion %s : type de transport non supporté.\n"},
+    {IDS_DEV_NO_GROUP, "Aucun groupe spécifié"},
+    {IDS_DEV_SLOT_COUNT, "Le rack de %s donne %lu emplacements, plus de %d : sa liste d'emplacements reste inchangée.\n"},
 };
 
 } // namespace

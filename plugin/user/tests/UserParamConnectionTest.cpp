@@ -435,7 +435,7 @@ TEST_F(ConnectionTest, RpiRangeFromAnEnumerationAndTheToolsOwnRackConnection)
 TEST_F(ConnectionTest, AnAdvancedGenericInputOnlyConnectionOffersHeartbeatForOutput)
 {
     auto* pDeviceSection = m_pDevice->SetAt("DEVICE", new CAppParamGroup());
-    pDeviceSection->SetAt("243_AdvanceGeneric", new CAppParamNumeric());
+    pDeviceSection->SetAt("243_AdvanceGeneric", new CAppParamNumeric())->SetValue(static_cast<long>(1));
     auto* pConnection = Connection({"0x02010002", "0x44243405", " ", "4", " ", " ", "4", " ", " ", " ", " ", " ",
         "Conn", "h"});
     ASSERT_TRUE(pConnection->IsAdvanceGeneric());

@@ -27,6 +27,8 @@ public:
     bool SetFromDeviceIdentity(const ST_DIAG_IDENTITY& identity);
     bool SetFromFileName(const std::string& strName);
     void SetExternalId(const std::string& str) { m_strExternalId = str; }
+    // The name a device gave of itself (a module's Identity reply).
+    void SetProductName(const std::string& str) { m_strProductName = str; }
 
     const std::string& GetFileName() const { return m_strFileName; }
     const std::string& GetFoundFileName() const { return m_strFoundFileName; }

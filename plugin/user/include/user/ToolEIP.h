@@ -14,6 +14,8 @@ class CAppParamNumeric;
 class CUserParamConnection;
 class CUserParamEnumSingleEIP;
 class CUserParamNumericEIP;
+class CUserParamProx;
+class CAppResources;
 
 // Converts in place (cutting to the type's bits as the library does); FALSE,
 // with nothing written to the log, when the value has no such conversion.
@@ -72,7 +74,13 @@ CAppParamGroup* GetRackGroup(CAppParamGroup* pDevice);
 UINT GetRackSlotCount(CAppParamGroup* pDevice);
 // 0 or 1 for the two adapters whose modules only talk rack-optimised, else 2.
 int GetEdsAdapterKind(CAppParamGroup* pNode);
+// Bits of rack-optimised data per slot (8 for kind 0, else 16) and where the slots' data begin.
+BYTE GetAdapterSlotDataSize(CAppParamGroup* pNode);
+BYTE GetAdapterSlotDataOffset(CAppParamGroup* pNode);
+// The generic template devices: DEVICE\243_<mark> or DEVICE\579_<mark> of value 1.
+BOOL IsGenericDevice(CAppParamGroup* pNode);
 BOOL IsAdvanceGenericDevice(CAppParamGroup* pNode);
+BOOL IsGenericDisplayAll(CAppParamGroup* pNode);
 BOOL IsSameEdsFile(CAppParamGroup* pFirst, CAppParamGroup* pSecond);
 
 // ---------------------------------------------------------------------------
@@ -88,3 +96,44 @@ BOOL GetRackOptimizedSizes(CAppParamGroup* pModule, WORD& wSizeOT, WORD& wSizeTO
 void ApplyTransferFormatLimits(CAppParamNumeric* pSize, BYTE byFormat, CAppParamGroup* pDisplayGroup,
     CAppParamGroup* pOwner, BOOL bReset);
 BOOL GetLocalSlaveAssemblyInstances(DWORD& dwAssy2, DWORD& dwAssy1, DWORD& dwAssy0, CAppParamGroup* pLocalSlave);
+
+// ---------------------------------------------------------------------------
+// Proxy entries of an adapter merged into a module's proxied entries.
+
+void MergeProxyEntries(CAppParamGroup* pModule, CAppParamGroup* pAdapter, BOOL bMergeParams);
+void MergeProxyConnection(CUserParamConnection* pProxy, CUserParamConnection* pProxied);
+// Entries shorter than the tokens read count their missing tokens as empty.
+void MergeProxyAssembly(CUserParamProx* pProxy, CUserParamProx* pProxied, CAppParamGroup* pAssemblies);
+void MergeProxyParam(CUserParamProx* pProxy, CUserParamProx* pProxied, CAppParamGroup* pModuleParams,
+    CAppParamGroup* pAdapterParams);
+// The parameter replaced in the group by an enumeration of the element's pairs; null on failure.
+CAppParam* BuildEnumFromProxy(CAppParam* pElement, CAppParam* pParam, CAppParamGroup* pGroup);
+void AddMissingEnumEntries(CAppParam* pEnum, CAppParam* pElement);
+
+// ---------------------------------------------------------------------------
+// A connection's parameters: collected, ordered under the EDS's groups, listed.
+// Lists hold parameter pointers the tree owns; headers are value parameters of
+// the display group's DISPLAY_GRP_ROOT ("TS_<group>", "MODULE_<group>",
+// "NOT_SPECIFIED_GRP"), flag 0x40, hidden when bVisible is 0.
+
+void CollectConnectionDisplayGroups(CAppParamGroup* pDisplayGroup, CUserParamConnection* pConnection, BOOL bGeneric,
+    BOOL bAdvanced, CAppParamGroup* pDevice, CPtrArray& arrList, BOOL bVisible);
+void CollectPathParams(const char* pszMarker, CUserParamConnection* pConnection, CAppParamGroup* pOwner,
+    CAppParamGroup* pDevice, CPtrArray& arrList);
+void OrderParamsByDisplayGroup(CAppParamGroup* pDisplayGroup, CPtrArray& arrList, CAppParamGroup* pDevice,
+    BOOL bVisible);
+CAppParamGroup* ResetDisplayGroupRoot(CAppParamGroup* pDisplayGroup);
+void InsertUnderNotSpecifiedGroup(CAppParamGroup* pRoot, CPtrArray& arrList, CAppParam* pParam, BOOL bVisible);
+void RemoveDuplicateParams(CPtrArray& arrList, INT_PTR nKeep, void* pElement, BOOL& bRemoved);
+void AddParamToArray(CPtrArray& arrList, const char* pszKey, CAppParamGroup* pGroup);
+void PlaceParamInDisplayGroups(CAppParam* pParam, CAppParamGroup* pRoot, CAppParamGroup* pNode, CPtrArray& arrList,
+    CAppParamGroup* pTarget, BOOL bVisible);
+void AddDisplayGroupHeader(CAppParamGroup* pRoot, const CString& strKey, const CString& strName, CPtrArray& arrList,
+    BOOL bVisible);
+void AddReferencedParams(CString& strText, BYTE byKind, CUserParamConnection* pConnection, CAppParamGroup* pDevice,
+    CPtrArray& arrList);
+// Style 1: seven blanks and 33 columns, else five and 35; "= value[ unit]\r\n". 0 without a name.
+int FormatParamListingLine(CAppParam* pParam, CString& strLine, int nStyle, CAppResources* pResources);
+// The connection's listing text into the display group's LST_PARAM.
+void WriteConnectionParamsListing(CAppParamGroup* pDisplayGroup, CUserParamConnection* pConnection,
+    CAppParamGroup* pDevice);

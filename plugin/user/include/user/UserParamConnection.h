@@ -117,6 +117,19 @@ public:
     void CloneGenericParams(CAppParamGroup* pOwner, CAppParamGroup* pGroup);
     void SetRackOptimizedDefaults(CAppParamGroup* pModule);
 
+    // I/O items through the item database, once per display group (GENERATE_ITEM);
+    // the offsets are in bits and carry over from one connection to the next.
+    // Defined with the channel's rules, which reach the item database.
+    void GenerateItems(CAppParamGroup* pGroup, CAppParamGroup* pAdapter, CAppParamGroup* pOwner, DWORD& dwInputOffset,
+        DWORD& dwOutputOffset);
+    void GenerateDirectionItems(CAppParamGroup* pGroup, CAppParamGroup* pAdapter, CAppParamGroup* pOwner, BYTE byKind,
+        const CString& strFormat, const char* pszSizeKey, int nDirection, DWORD& dwOffset);
+    void GenerateItem(CAppParamGroup* pOwner, CAppParamGroup* pGroup, long nSlot, CString strName, DWORD dwType,
+        DWORD dwBits, int nDirection, DWORD dwDirectionBits, DWORD dwOffset, DWORD dwCount, CAppParamGroup* pAdapter,
+        DWORD dwStart);
+    // Bits of an item of the variant type; 0 for a type that makes no item.
+    static DWORD GetVariantBitSize(DWORD dwType);
+
     CAppParamGroup* GetTriggerLimits() const { return m_pConnectionLimitTrigger; }
     CAppParamGroup* GetParameterLimits() const { return m_pConnectionLimitParams; }
 

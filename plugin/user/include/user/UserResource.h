@@ -181,6 +181,17 @@ enum : UINT {
     IDS_LIB_BASE_ERROR = 11620,         // "Error. The EDS base is empty or access to the EDS base returns an error.\n"
     IDS_LIB_COPY_FAILED = 11621,        // "Impossible to copy %s to %s."
     IDS_LIB_REVISION_SUFFIX = 11622,    // " Revision %d.%d"
+
+    // Device nodes: EDS load and release, proxies, racks and connections.
+    IDS_DEV_ANALYZE_ERROR = 11128,      // "Error analyzing file %s."
+    IDS_PROXY_PARAM_WARNING = 11142,    // "Warning: Param %s: %s \n"
+    IDS_PROXY_ENUM_DEFAULT = 11427,     // "The parameter %s has a default value which is not in his enumeration.\n"
+    IDS_DEV_ANALYZING = 11304,          // "Analyzing  (%d) %s."
+    IDS_DEV_WAIT_ANALYZING = 11305,     // "Please wait analyzing EDS files"
+    IDS_DEV_RACK_OPTIMIZATION = 11348,  // "Rack Optimization"
+    IDS_DEV_TRANSPORT_UNSUPPORTED = 11419, // "Connection %s: Transport type not supported.\n"
+    IDS_DEV_NO_GROUP = 11292,           // "No Group Specified"
+    IDS_DEV_SLOT_COUNT = 11623,         // "The rack of %s gives %lu slots, more than %d: ..." (our id)
 };
 
 // The bundle of these texts (its own tables, whatever else is loaded).

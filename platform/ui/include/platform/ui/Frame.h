@@ -285,6 +285,8 @@ public:
     // Updates every toolbar and the status bar (the idle update).
     virtual void OnIdleUpdateCmdUI();
     void AddControlBar(CControlBar* pBar);
+    // A bar that goes before its frame takes itself off the list.
+    void RemoveControlBar(CControlBar* pBar);
     const std::vector<CControlBar*>& GetControlBars() const { return m_bars; }
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -293,6 +295,11 @@ public:
     void PostNcDestroy() override;
 
     QMainWindow* GetMainWindow() const;
+    // Owner-drawn popup items are measured and drawn by these (TRUE: done);
+    // the menu bar's popups made from then on use them.
+    using MenuMeasureFunction = std::function<BOOL(MEASUREITEMSTRUCT*)>;
+    using MenuDrawFunction = std::function<BOOL(DRAWITEMSTRUCT*)>;
+    void SetMenuOwnerDraw(MenuMeasureFunction measure, MenuDrawFunction draw);
     // Images of the menu items by command, from the toolbars registered here.
     void AddMenuImages(const CToolBar* pBar);
     void SetMenuIcon(UINT nID, const QIcon& icon);
@@ -313,6 +320,8 @@ protected:
         QIcon icon;
     };
     std::vector<ST_MENU_ICON> m_menuIcons;
+    MenuMeasureFunction m_fnMeasure;
+    MenuDrawFunction m_fnDraw;
     bool m_bInDestructor = false;
 };
 

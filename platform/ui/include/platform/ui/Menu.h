@@ -44,6 +44,10 @@ public:
     UINT GetMenuItemID(int nPos) const;
     int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
     CMenu* GetSubMenu(int nPos) const;
+    // Owner-drawn items (MF_OWNERDRAW given to ModifyMenu, lpszNewItem then
+    // being the item data) keep their text; the data is the owner's.
+    BOOL IsOwnerDrawn(int nPos) const;
+    DWORD_PTR GetMenuItemData(int nPos) const;
     BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
 
     // Builds the QMenu of the current items (owned by the caller).
@@ -56,6 +60,7 @@ private:
         CString strText;
         CMenu* pSub = nullptr;
         bool bOwnSub = false;
+        DWORD_PTR dwItemData = 0;
     };
     int Find(UINT nPosition, UINT nFlags, CMenu** ppOwner) const;
     bool m_bValid = false;

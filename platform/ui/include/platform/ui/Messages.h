@@ -150,6 +150,18 @@ struct DRAWITEMSTRUCT {
     DWORD_PTR itemData;
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+struct MEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    DWORD_PTR itemData;
+};
+using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
+inline constexpr UINT ODT_MENU = 1;
+inline constexpr UINT ODS_GRAYED = 0x2;
+inline constexpr UINT ODS_CHECKED = 0x8;
 
 // Edits.
 inline constexpr DWORD ES_LEFT = 0x0;
@@ -541,6 +553,7 @@ inline constexpr UINT MF_GRAYED = 0x1;
 inline constexpr UINT MF_DISABLED = 0x2;
 inline constexpr UINT MF_CHECKED = 0x8;
 inline constexpr UINT MF_POPUP = 0x10;
+inline constexpr UINT MF_OWNERDRAW = 0x100;
 inline constexpr UINT MF_BYPOSITION = 0x400;
 inline constexpr UINT MF_SEPARATOR = 0x800;
 inline constexpr UINT TPM_LEFTALIGN = 0x0;

@@ -1,0 +1,120 @@
+#include "user/OnlineDevice.h"
+
+#include "user/DriverAccess.h"
+#include "user/OnlineEdsDevice.h"
+
+#include <cstring>
+
+namespace {
+
+// Vendor class 0x0300 by a 16-bit class segment, instance 1, attribute 1.
+const char* const kChassisSizePath = "21 00 00 03 24 01 30 01";
+
+} // namespace
+
+COnlineDevice::~COnlineDevice()
+{
+    if (m_bOpen)
+        Free();
+}
+
+BOOL COnlineDevice::OpenBytes(const BYTE* pbyAddress, BOOL bDirect)
+{
+    std::memcpy(m_abyAddress, pbyAddress, 4);
+    if (!m_bOpen)
+        Hold(); // not tested: a failed hold leaves device 0, which the driver refuses
+    m_bDirect = bDirect ? 1 : 0;
+    m_bOpen = 1;
+    return TRUE;
+}
+
+BOOL COnlineDevice::Open(const CByteArray& arrAddress, BOOL bDirect)
+{
+    BYTE aby[4] = {};
+    for (INT_PTR i = 0; i < 4 && i < arrAddress.GetSize(); ++i)
+        aby[i] = arrAddress[i];
+    return OpenBytes(aby, bDirect);
+}
+
+BOOL COnlineDevice::Open(DWORD dwAddress, BOOL bDirect)
+{
+    BYTE aby[4];
+    std::memcpy(aby, &dwAddress, 4);
+    return OpenBytes(aby, bDirect);
+}
+
+BOOL COnlineDevice::Close()
+{
+    if (m_bOpen) {
+        Free();
+        m_bOpen = 0;
+    }
+    return TRUE;
+}
+
+BOOL COnlineDevice::Hold()
+{
+    DWORD dwStatus = 0;
+    return GetDriverAccess().DynDeviceHold(&m_byDeviceId, m_abyAddress, &dwStatus);
+}
+
+BOOL COnlineDevice::Free()
+{
+    GetDriverAccess().DynDeviceFree(m_byDeviceId);
+    return TRUE;
+}
+
+BOOL COnlineDevice::SendObjectRequest(DWORD dwKind, BYTE byInstance, BYTE bySlot, void* pBuffer, DWORD dwSize)
+{
+    const DWORD dwClass = dwKind >> 16;
+    const BYTE byService = static_cast<BYTE>(dwKind & 0xFFFF);
+    COnlineEdsDevice engine;
+    engine.SetDeviceId(m_byDeviceId);
+    m_dwStatus = 0;
+    switch (dwClass) {
+    case 300: {
+        const CString strData = pBuffer != nullptr ? *static_cast<const CString*>(pBuffer) : CString();
+        engine.SendRequest(0, kChassisSizePath, strData, 0x10, nullptr, 0, &m_dwStatus);
+        break;
+    }
+    case 301:
+        engine.SendRequest(0, kChassisSizePath, CString(), 0x0E, pBuffer, dwSize, &m_dwStatus);
+        break;
+    case 1:
+    case 245:
+    case 246:
+        if (m_bDirect)
+            engine.SendClassRequest(0, static_cast<BYTE>(dwClass), byInstance, byService, pBuffer, dwSize,
+                                    &m_dwStatus);
+        else
+            engine.SendRoutedRequest(bySlot, static_cast<BYTE>(dwClass), byInstance, byService, pBuffer, dwSize,
+                                     &m_dwStatus);
+        break;
+    default:
+        break; // nothing is sent
+    }
+    m_dwEipStatus = engine.GetStatus();
+    return m_dwStatus == 0 && m_dwEipStatus == 0;
+}
+
+BOOL COnlineDevice::SendAttributeRequest(DWORD dwKind, BYTE byInstance, BYTE byAttribute, void* pBuffer, DWORD dwSize)
+{
+    COnlineEdsDevice engine;
+    engine.SetDeviceId(m_byDeviceId);
+    m_dwStatus = 0;
+    engine.SetAttributePath(static_cast<BYTE>(dwKind >> 16), byInstance, byAttribute);
+    engine.SendRequest(0, engine.GetPathText(), CString(), static_cast<BYTE>(dwKind & 0xFFFF), pBuffer, dwSize,
+                       &m_dwStatus);
+    m_dwEipStatus = engine.GetStatus();
+    return TRUE;
+}
+
+BOOL COnlineDevice::SendRequest(CString strPath, BYTE byService, CString strData, void* pBuffer, DWORD dwSize)
+{
+    COnlineEdsDevice engine;
+    engine.SetDeviceId(m_byDeviceId);
+    m_dwStatus = 0;
+    engine.SendRequest(static_cast<BYTE>(m_dwSendMode), strPath, strData, byService, pBuffer, dwSize, &m_dwStatus);
+    m_dwEipStatus = engine.GetStatus();
+    return m_dwStatus == 0 && m_dwEipStatus == 0;
+}

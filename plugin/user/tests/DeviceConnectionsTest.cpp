@@ -1,0 +1,189 @@
+// Configured connections of devices and rack modules, and catalogue modules
+// inserted into a rack.
+#include "DeviceNodesFixture.h"
+
+#include "user/UserParamConnection.h"
+
+#include "common/XmlTree.h"
+
+namespace {
+
+// The rack-optimised adapter, with ordinary connections of its own too.
+std::string AdapterWithConnectionsEds()
+{
+    return DeviceSection(243, 12, 48, "Rack Adapter") + "[Device Classification]\n Class1 = EtherNetIP;\n" +
+           ConnectionSections("Timeout") + "[Modular]\n Width = 1, 0;\n Rack1 = 1, 22, 33, 1, 1, , , , 1, 2, 3;\n";
+}
+
+std::vector<std::string> Keys(CAppParamGroup* pGroup)
+{
+    std::vector<std::string> keys;
+    POSITION pos = pGroup != nullptr ? pGroup->GetStartPosition() : nullptr;
+    while (pos != nullptr)
+        if (CAppParam* p = pGroup->GetNextPtr(pos))
+            keys.emplace_back(p->GetKey().GetString());
+    return keys;
+}
+
+CAppParamGroup* Child(CAppParamGroup* pNode, const char* pszKey)
+{
+    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
+    return p != nullptr ? p->GetGroup() : nullptr;
+}
+
+DWORD Number(CAppParamGroup* pNode, const char* pszKey)
+{
+    DWORD dw = 0xFFFFFFFFu;
+    if (pNode != nullptr)
+        pNode->GetValue(pszKey, dw);
+    return dw;
+}
+
+} // namespace
+
+TEST_F(DeviceNodesTest, ADeviceIsConfiguredOnceWithItsBestConnection)
+{
+    WriteEds("00F3000C00490101.eds", DeviceEds(73));
+    CAppParamGroup* pDevice = AddDevice("00F3000C00490101.eds");
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    EXPECT_EQ(GetConnectionType(pDisplay), EN_CONN_TYPE_EXCLUSIVE_OWNER);
+    EXPECT_EQ(Keys(Child(pDevice, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
+    CUserParamConnection* pConfigured = FindConfiguredConnection(pDisplay);
+    ASSERT_NE(pConfigured, nullptr);
+    EXPECT_EQ(pConfigured->GetName(nullptr), "Owner");
+    EXPECT_EQ(GetConfiguredConnectionsKind(pDevice), 2);
+    // Built once.
+    EXPECT_EQ(BuildConfiguredConnections(pDevice, 0), nullptr);
+    EXPECT_EQ(Keys(Child(pDevice, KEY_CONFIGURED_CONN)).size(), 1u);
+    // A display group without its key finds nothing.
+    pDisplay->SetValue(KEY_KEY_CONN, CString());
+    EXPECT_EQ(FindConfiguredConnection(pDisplay), nullptr);
+    EXPECT_EQ(GetConfiguredConnectionsKind(m_pConfigRoot), 0);
+}
+
+TEST_F(DeviceNodesTest, TheTwoRackOnlyAdaptersGetConnectionsOnlyInRackMode)
+{
+    const char* const pszFile = "0001000C006C0101.eds";
+    // Listed as a rack-optimised adapter, so its EDS data holds the type-64 connection.
+    CAppParamGroup* pAdapters = Child(GetDeviceLibraryRoot(), KEY_RACK_OPT_ADAPTERS);
+    ASSERT_NE(pAdapters, nullptr);
+    pAdapters->SetAt(pszFile, new CAppParamValue("RackAdapter"));
+    WriteEds(pszFile, DeviceEds(108));
+    CAppParamGroup* pDevice = AddDevice(pszFile);
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
+    EXPECT_EQ(BuildConfiguredConnections(pDevice, 0), nullptr);
+    EXPECT_TRUE(Keys(Child(pDevice, KEY_CONFIGURED_CONN)).empty());
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 1);
+    ASSERT_NE(pDisplay, nullptr);
+    EXPECT_EQ(GetConnectionType(pDisplay), EN_CONN_TYPE_RACK_OPT_EDS);
+    EXPECT_EQ(GetConfiguredConnectionsKind(pDevice), 1);
+}
+
+TEST_F(DeviceNodesTest, TheFirstRackOptimisedModuleGivesTheAdapterItsRackConnection)
+{
+    WriteEds(kRackAdapterFile, AdapterWithConnectionsEds());
+    WriteEds(kRackModuleFile, ModuleEds(64));
+    CAppParamGroup* pDevice = AddDevice(kRackAdapterFile);
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
+    CAppParamGroup* pRack = GetRackGroup(pDevice);
+    ASSERT_NE(pRack, nullptr);
+    CAppParamGroup* pModule = AddModuleToChassis("Module", kRackModuleFile, 1, pRack);
+    ASSERT_NE(pModule, nullptr);
+    SetupModuleConnection(pModule, pDevice);
+    EXPECT_EQ(Keys(Child(pDevice, KEY_CONFIGURED_CONN)),
+        (std::vector<std::string>{"243_Adapter_RackAdapter_Connection1_0"}));
+    CAppParamGroup* pModuleDisplay = Child(pModule, KEY_DISPLAYGRP_CONN);
+    ASSERT_EQ(Keys(pModuleDisplay).size(), 1u);
+    EXPECT_EQ(GetConnectionType(Child(pModuleDisplay, Keys(pModuleDisplay)[0].c_str())), EN_CONN_TYPE_RACK_OPT_MODULE);
+    EXPECT_TRUE(FindSameModuleConnection(pRack, pDevice, nullptr));
+    EXPECT_FALSE(FindSameModuleConnection(pRack, pDevice, pModule));
+    EXPECT_EQ(GetLastRackOptimizedSlot(pDevice), 1u);
+
+    // Removing the adapter's rack connection removes its display groups.
+    CAppParamGroup* pDisplay = Child(pDevice, KEY_DISPLAYGRP_CONN);
+    ASSERT_NE(pDisplay, nullptr);
+    CAppParamGroup* pCopy = AddConnectionDisplayGroup(nullptr, pDevice, FindConfiguredConnection(
+                                                                           Child(pDisplay, Keys(pDisplay)[0].c_str())));
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_EQ(Keys(pDisplay).size(), 2u);
+    EXPECT_TRUE(RemoveRackOptimizedConnection(pDevice));
+    EXPECT_TRUE(Keys(Child(pDevice, KEY_CONFIGURED_CONN)).empty());
+    EXPECT_TRUE(Keys(pDisplay).empty());
+    EXPECT_FALSE(RemoveRackOptimizedConnection(pDevice));
+}
+
+TEST_F(DeviceNodesTest, ADeviceWithOrdinaryConnectionsGivesTheModuleItsOwnerConnection)
+{
+    WriteEds(kRackAdapterFile, AdapterWithConnectionsEds());
+    WriteEds(kRackModuleFile, ModuleEds(64));
+    CAppParamGroup* pDevice = AddDevice(kRackAdapterFile);
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
+    ASSERT_NE(BuildConfiguredConnections(pDevice, 0), nullptr);
+    CAppParamGroup* pModule = AddModuleToChassis("Module", kRackModuleFile, 1, GetRackGroup(pDevice));
+    SetupModuleConnection(pModule, pDevice);
+    EXPECT_EQ(Keys(Child(pModule, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
+    EXPECT_EQ(Keys(Child(pDevice, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
+}
+
+TEST_F(DeviceNodesTest, ACatalogueModuleFillsItsSlots)
+{
+    WriteEds(kRackAdapterFile, AdapterWithConnectionsEds());
+    WriteEds(kPlainModuleFile, ModuleEds(80));
+    CAppParamGroup* pDevice = AddDevice(kRackAdapterFile);
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
+    CAppParamGroup* pRack = GetRackGroup(pDevice);
+    char szError[256] = {};
+    XML_ELEMENT* pDocument = XmlParseString(
+        "<File FileName=\"00F3000700500101.eds\" Catalog=\"CAT-80\" ProdName=\"Counter\">"
+        "<Chassis ConnectionSlot=\"1\" Width=\"3\"/></File>",
+        szError, sizeof(szError));
+    ASSERT_NE(pDocument, nullptr) << szError;
+    AddCatalogModulesToChassis(XmlFindElement(pDocument, "File"), 4, 3, pRack);
+    XmlFreeElement(pDocument, "");
+    std::vector<CAppParamGroup*> modules;
+    for (const std::string& strKey : Keys(pRack))
+        modules.push_back(Child(pRack, strKey.c_str()));
+    ASSERT_EQ(modules.size(), 3u);
+    for (DWORD i = 0; i < 3; ++i) {
+        EXPECT_EQ(Number(modules[i], KEY_INDEX_SLOT), 4 + i);
+        EXPECT_EQ(Number(modules[i], KEY_MULTIPLE_SLOT), i);
+        EXPECT_EQ(Number(modules[i], KEY_CONNECTING_SLOT), 1u);
+        EXPECT_EQ(Number(modules[i], KEY_IDENTIFY_MODULE), Number(modules[0], KEY_IDENTIFY_MODULE));
+        EXPECT_EQ(Text(modules[i], KEY_INF_CATALOG), "CAT-80");
+        EXPECT_EQ(modules[i]->GetName(nullptr), "Counter");
+    }
+    // Only the first slot is set up with a connection.
+    EXPECT_EQ(Keys(Child(modules[0], KEY_CONFIGURED_CONN)).size(), 1u);
+    EXPECT_EQ(Child(modules[1], KEY_CONFIGURED_CONN), nullptr);
+
+    // Widths and slots beyond a rack insert nothing.
+    pDocument = XmlParseString("<File FileName=\"x.eds\"/>", szError, sizeof(szError));
+    for (auto [dwFirst, dwWidth] : {std::pair<DWORD, DWORD>{0, 4000000000u}, {4000000000u, 1}, {250, 7}, {0, 0}})
+        AddCatalogModulesToChassis(XmlFindElement(pDocument, "File"), dwFirst, dwWidth, pRack);
+    XmlFreeElement(pDocument, "");
+    EXPECT_EQ(Keys(pRack).size(), 3u);
+
+    // Without the module template nothing is inserted.
+    ASSERT_TRUE(GetEquipListLink()->GetResources()->RemoveParam(KEY_SYS_CONST_GRP_MODULE));
+    pDocument = XmlParseString("<File FileName=\"x.eds\"/>", szError, sizeof(szError));
+    AddCatalogModulesToChassis(XmlFindElement(pDocument, "File"), 8, 2, pRack);
+    XmlFreeElement(pDocument, "");
+    EXPECT_EQ(Keys(pRack).size(), 3u);
+}
+
+TEST_F(DeviceNodesTest, StatusParametersAreToldByTheirNames)
+{
+    CAppParamGroup group;
+    group.SetAt("A", new CAppParamValue("Input Status"));
+    BOOL bData = FALSE;
+    BOOL bStatus = FALSE;
+    FindStatusParams(bData, bStatus, &group);
+    EXPECT_FALSE(bData);
+    EXPECT_TRUE(bStatus);
+    group.SetAt("B", new CAppParamValue("Data"));
+    FindStatusParams(bData, bStatus, &group);
+    EXPECT_TRUE(bData);
+    EXPECT_TRUE(bStatus);
+}
