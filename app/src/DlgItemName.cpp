@@ -139,3 +139,13 @@ BOOL CDlgNumericItemName::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     return CDlgItemName::OnCommand(wParam, lParam);
 }
+
+BOOL CDlgItemName::PreTranslateMessage(MSG* pMsg)
+{
+    // F1 asks for the same help as the Help button.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDHELP, BN_CLICKED), 0);
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}

@@ -125,3 +125,13 @@ int RunItemAddSheet(CTagDatabase* pDb, CTagEquipment* pEquipment, CTagTopic* pTo
     CItemPageModel::Settle(*pTopic, nResult == IDOK);
     return nResult;
 }
+
+BOOL CItemAddProp::PreTranslateMessage(MSG* pMsg)
+{
+    // F1 asks for the same help as the Help button.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDHELP, BN_CLICKED), 0);
+        return TRUE;
+    }
+    return CPropertySheet::PreTranslateMessage(pMsg);
+}

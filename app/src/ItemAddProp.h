@@ -28,6 +28,7 @@ public:
     INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
     std::list<CString> m_titles;

@@ -69,7 +69,7 @@ CResourceBundle& Bundle()
 
 // The four templates; {n} stands for text n of the language's table below.
 const char kTemplates[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dialogs": [
- {"id": 102, "title": "", "size": [330, 196], "font": {"face": "MS Sans Serif", "size": 8},
+ {"id": 102, "title": "", "size": [350, 196], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_CHILD", "WS_CAPTION", "DS_SETFONT"],
   "controls": [
    {"id": 1000, "class": "SysListView32", "text": "", "style": ["LVS_REPORT", "LVS_SHOWSELALWAYS", "WS_BORDER", "WS_TABSTOP"], "rect": [6, 6, 220, 184]},
@@ -77,7 +77,7 @@ const char kTemplates[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dia
    {"id": 1004, "class": "BUTTON", "text": "{1}", "style": ["WS_TABSTOP"], "rect": [234, 24, 90, 14]},
    {"id": -1, "class": "STATIC", "text": "{2}", "style": [], "rect": [234, 46, 90, 8]},
    {"id": 1005, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [234, 56, 90, 12]},
-   {"id": 1006, "class": "STATIC", "text": "", "style": [], "rect": [234, 80, 92, 100]}]},
+   {"id": 1006, "class": "STATIC", "text": "", "style": [], "rect": [234, 80, 112, 100]}]},
  {"id": 238, "title": "{3}", "size": [206, 62], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
   "controls": [

@@ -515,6 +515,11 @@ BOOL CTagDatabase::IsItemNameUsed(const CTagItem* pExcluded, const char* pszName
 CString CTagDatabase::MakeItemNameUnique(const CTagEquipment& equipment, const CString& strName,
                                          const CTagItem* pExcluded)
 {
+    return MakeItemNameUnique(UsedItemNames(equipment, pExcluded), strName);
+}
+
+std::unordered_set<std::string> CTagDatabase::UsedItemNames(const CTagEquipment& equipment, const CTagItem* pExcluded)
+{
     // One pass over the equipment's names, then each candidate is a set look-up.
     std::unordered_set<std::string> used;
     for (const auto& pTopic : equipment.m_topics) {
@@ -522,6 +527,11 @@ CString CTagDatabase::MakeItemNameUnique(const CTagEquipment& equipment, const C
             if (&item != pExcluded) used.insert(Upper(BoundedName(item.m_szName, NAME_FIELD)));
         }
     }
+    return used;
+}
+
+CString CTagDatabase::MakeItemNameUnique(const std::unordered_set<std::string>& used, const CString& strName)
+{
     if (!used.count(Upper(strName))) return strName;
     for (unsigned n = 0; n < static_cast<unsigned>(NAME_CANDIDATES); ++n) {
         CString strSuffix = LetterSuffix(n);
@@ -1025,7 +1035,16 @@ void CTagDatabase::WriteItemListing()
         bFrench = m_links.isFrench();
     else if (CConsoleApp* pApp = AfxGetConsoleApp())
         bFrench = pApp->GetLanguage() == 0;
-    auto put = [&file](const CString& str) { file.Write(str.GetString(), static_cast<UINT>(str.GetLength())); };
+    // Written in large pieces rather than a system call per line.
+    std::string strBuffer;
+    auto flush = [&file, &strBuffer] {
+        if (!strBuffer.empty()) file.Write(strBuffer.data(), static_cast<UINT>(strBuffer.size()));
+        strBuffer.clear();
+    };
+    auto put = [&strBuffer, &flush](const CString& str) {
+        strBuffer.append(str.GetString(), static_cast<size_t>(str.GetLength()));
+        if (strBuffer.size() >= 64 * 1024) flush();
+    };
     const char* const kRule = "+---------------------------------------------------------------+\r\n";
     const char* const kBlank = "|                                                               |\r\n";
     const char* const kDash = "\r\n       ---------------------------------------------------------";
@@ -1112,6 +1131,7 @@ void CTagDatabase::WriteItemListing()
                 }
             }
         }
+        flush();
         file.Close();
     } catch (const CFileException&) {
         file.Abort();

@@ -106,6 +106,10 @@ public:
     static BOOL NormalizeItemName(CString& strName, BOOL bRefusePadding);
     static CString MakeItemNameUnique(const CTagEquipment& equipment, const CString& strName,
                                       const CTagItem* pExcluded = nullptr);
+    // The device's item names in upper case, for many look-ups in a row.
+    static std::unordered_set<std::string> UsedItemNames(const CTagEquipment& equipment,
+                                                         const CTagItem* pExcluded = nullptr);
+    static CString MakeItemNameUnique(const std::unordered_set<std::string>& used, const CString& strName);
     static CString LetterSuffix(unsigned nIndex);
     static CString EquipmentKey(TAG_EQUIP_HANDLE hEquip);
     // Size in bits of an item (element size × count for arrays); 0 for an unknown type code.

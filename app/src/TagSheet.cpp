@@ -170,3 +170,13 @@ int RunItemPropertiesSheet(CListCtrl& list, CTagDatabase* pDb, CTagEquipment* pE
     }
     return bChanged ? IDOK : IDCANCEL;
 }
+
+BOOL CTagSheet::PreTranslateMessage(MSG* pMsg)
+{
+    // F1 asks for the same help as the Help button.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDHELP, BN_CLICKED), 0);
+        return TRUE;
+    }
+    return CPropertySheet::PreTranslateMessage(pMsg);
+}

@@ -73,7 +73,15 @@ BOOL CXsyExport::LoadTemplates()
 
 void CXsyExport::Put(const CString& strText)
 {
-    m_file.Write(strText.GetString(), static_cast<UINT>(strText.GetLength()));
+    // Written in large pieces: one system call per member made a save slow.
+    m_buffer.append(strText.GetString(), static_cast<size_t>(strText.GetLength()));
+    if (m_buffer.size() >= 64 * 1024) Flush();
+}
+
+void CXsyExport::Flush()
+{
+    if (!m_buffer.empty()) m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
+    m_buffer.clear();
 }
 
 void CXsyExport::Member(const CString& strName, const CString& strType, const CString& strComment)
@@ -118,8 +126,10 @@ BOOL CXsyExport::Write(CTagDatabase& db)
         WriteStructures(0);
         if (bOutputs) WriteStructures(1);
         Put("</VariablesExchangeFile>\r\n");
+        Flush();
         m_file.Close();
     } catch (const CFileException&) {
+        m_buffer.clear();
         m_file.Abort();
         Report(CheckedFormat(LoadExportString(IDS_EXPORT_WRITE_ERROR), m_strPath));
         return FALSE;
@@ -152,6 +162,7 @@ void CXsyExport::WriteStructures(int nDirection)
     Put("\t\t</structure>\r\n");
     Put("\t</DDTSource>\r\n");
     for (const CTagEquipment* pEquipment : devices) {
+        m_usedNames = CTagDatabase::UsedItemNames(*pEquipment);
         Put(CheckedFormat(m_templates[2], EscapeXml(strMain + "_" + pEquipment->m_strName), "1.0", m_strTimeStamp));
         Put("\t\t<structure>\r\n");
         unsigned nFiller = 0;
@@ -207,7 +218,7 @@ void CXsyExport::WriteTopic(const CTagEquipment& equipment, const CTagTopic& top
         else
             g = 0;
         if (g != 0) {
-            Filler(equipment, bits, g, p, nFiller);
+            Filler(bits, g, p, nFiller);
             p = nOffset;
         }
         CString strType;
@@ -231,10 +242,10 @@ void CXsyExport::WriteTopic(const CTagEquipment& equipment, const CTagTopic& top
     const unsigned long long t = nTopicBits / 8;
     if (p < t) g = t - p;
     if (t % m_byAlignment != 0) g += m_byAlignment - t % m_byAlignment;
-    if (g != 0) Filler(equipment, bits, g, p, nFiller);
+    if (g != 0) Filler(bits, g, p, nFiller);
 }
 
-void CXsyExport::Filler(const CTagEquipment& equipment, const std::vector<const CTagItem*>& bits,
+void CXsyExport::Filler(const std::vector<const CTagItem*>& bits,
                         unsigned long long nBytes, unsigned long long nPosition, unsigned& nFiller)
 {
     const unsigned long long nFirst = nPosition * 8, nEnd = (nPosition + nBytes) * 8;
@@ -248,7 +259,7 @@ void CXsyExport::Filler(const CTagEquipment& equipment, const std::vector<const 
         CTagDatabase::NormalizeItemName(strName, FALSE);
         CString strType = "BYTE";
         if (nBytes > 1) strType.Format("ARRAY[0..%llu] OF BYTE", nBytes - 1);
-        Member(CTagDatabase::MakeItemNameUnique(equipment, strName), strType, strPadding);
+        Member(CTagDatabase::MakeItemNameUnique(m_usedNames, strName), strType, strPadding);
         return;
     }
     for (unsigned long long nByte = nPosition; nByte < nPosition + nBytes; ++nByte) {
@@ -261,6 +272,6 @@ void CXsyExport::Filler(const CTagEquipment& equipment, const std::vector<const 
                 strComment.AppendFormat("Bit %lu=%s. ", static_cast<unsigned long>(pBit->m_dwOffset - nByte * 8),
                                         BoundedName(*pBit).GetString());
         }
-        Member(CTagDatabase::MakeItemNameUnique(equipment, strName), "BYTE", strComment + strPadding);
+        Member(CTagDatabase::MakeItemNameUnique(m_usedNames, strName), "BYTE", strComment + strPadding);
     }
 }

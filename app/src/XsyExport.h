@@ -8,6 +8,8 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class CTagDatabase;
@@ -30,17 +32,21 @@ private:
     };
     BOOL LoadTemplates();
     void Put(const CString& strText);
+    void Flush();
     void Member(const CString& strName, const CString& strType, const CString& strComment);
     void WriteStructures(int nDirection);
     void WriteTopic(const CTagEquipment& equipment, const CTagTopic& topic, unsigned& nFiller);
-    void Filler(const CTagEquipment& equipment, const std::vector<const CTagItem*>& bits, unsigned long long nBytes,
-                unsigned long long nPosition, unsigned& nFiller);
+    void Filler(const std::vector<const CTagItem*>& bits, unsigned long long nBytes, unsigned long long nPosition,
+                unsigned& nFiller);
     void Report(const CString& strText);
 
     CString m_templates[5];
     CString m_strTimeStamp;
     CTagDatabase* m_pDb = nullptr;
     CFile m_file;
+    std::string m_buffer;
+    // The names of the device being written, which its fillers avoid.
+    std::unordered_set<std::string> m_usedNames;
     CString m_strModule;
     const char* m_pszDirection = "IN";
     int m_nDirection = 0;

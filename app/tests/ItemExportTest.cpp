@@ -235,6 +235,18 @@ TEST_F(ItemExportTest, XsyLayoutOfATopic)
     }
 }
 
+TEST_F(ItemExportTest, FillerNamesAvoidTheDevicesItems)
+{
+    Device(1, {{32, 0}, {8, 0}});
+    Insert(Item("W", 2, 16));
+    Insert(Item("B", 0, 3));
+    Insert(Item("bitarray0", 1, 0), "K1");
+    const std::string s = Xsy();
+    EXPECT_EQ(s.find("name=\"BitArray0\""), std::string::npos) << s;
+    EXPECT_TRUE(InOrder(s, {"<variables name=\"BitArray0", "Bit 3=B. Padding", "name=\"BitArray1\""}));
+    EXPECT_TRUE(WellFormed());
+}
+
 TEST_F(ItemExportTest, XsyWithOutputsAndEscapedTexts)
 {
     m_strModule = "M&<\"'>";

@@ -212,10 +212,21 @@ TEST_F(ItemSheetsTest, DefinedItemsAreCommittedByOkWithTheRoot)
 {
     CTagTopic* pTopic = Topic(16, 8);
     pTopic->m_items.push_back(Item("Old", 0, 1));
+    pTopic->m_items.push_back(Item("OutBits", 0, 2, 1, 2, 4));
+    pTopic->m_items.push_back(Item("PlugOut", 0, 7, 1, 1, 1, 1));
     std::vector<int> images;
     OnModal<CItemAddProp>([&](CItemAddProp& sheet) {
         EXPECT_EQ(sheet.GetPageCount(), 4);
+        sheet.SetActivePage(1);
+        Shot(&sheet, "item_page_discrete_output.png");
+        sheet.SetActivePage(0);
         auto& page = *static_cast<CPageItems*>(sheet.GetPage(0));
+        page.SetDlgItemText(IDC_NAME_ROOT, "9A");
+        page.Click({6});
+        page.OnDefine();
+        EXPECT_TRUE(Boxed("The items name root must not begin with a number.")) << "no name is asked";
+        m_boxes.clear();
+        page.SetDlgItemText(IDC_NAME_ROOT, "RACK");
         page.Click({3, 4, 5});
         OnModal<CDlgItemName>([&](CDlgItemName& dlg) { Accept(dlg, "In*"); });
         page.OnDefine();
@@ -235,7 +246,7 @@ TEST_F(ItemSheetsTest, DefinedItemsAreCommittedByOkWithTheRoot)
         names.push_back(item.m_szName);
         EXPECT_EQ(item.m_nEditState, 0);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"In3", "In4", "In5"})) << "Old was deleted";
+    EXPECT_EQ(names, (std::vector<std::string>{"OutBits", "PlugOut", "In3", "In4", "In5"})) << "Old was deleted";
     EXPECT_EQ(pTopic->m_strRoot, "NEW");
 }
 
@@ -461,6 +472,25 @@ TEST_F(ItemSheetsTest, ReadOnlyItemOnTheOnlyRow)
     EXPECT_TRUE(m_boxes.empty());
     std::unique_ptr<CObject> pMade(CRuntimeClass::CreateObject("CPageTagGen"));
     EXPECT_NE(dynamic_cast<CPageTagGen*>(pMade.get()), nullptr) << "the page can be made by name";
+}
+
+TEST_F(ItemSheetsTest, FrenchTexts)
+{
+    CTagTopic* pTopic = Topic(16, 0);
+    pTopic->m_items.push_back(Item("Flags", 0, 8, 0, 2, 3));
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    std::string strTitle, strDefine;
+    OnModal<CItemAddProp>([&](CItemAddProp& sheet) {
+        strTitle = sheet.GetTabControl()->GetItemText(0).GetString();
+        strDefine = Text(*sheet.GetPage(0), IDC_DEFINE_ITEMS).GetString();
+        Shot(&sheet, "item_page_discrete_input_fr.png");
+        sheet.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(RunItemAddSheet(&m_db, Equipment(), pTopic, nullptr), IDCANCEL);
+    SetResourceLanguage(LANGUAGE_ENGLISH);
+    LoadItemDialogTemplates();
+    EXPECT_EQ(strTitle, "Items d'entrées TOR");
+    EXPECT_EQ(strDefine, "Dé&finir Item(s)");
 }
 
 } // namespace
