@@ -17,6 +17,8 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -276,6 +278,71 @@ TEST_F(COnlineLiveScanTest, TheModuleItselfGivesNoNodeAndNoMessage)
     ASSERT_TRUE(Scan());
     EXPECT_TRUE(Nodes("NET_EQUIP").empty());
     EXPECT_TRUE(m_output.m_messages.empty());
+}
+
+// The scan on the installed network description: templates, command and label
+// rules and the silence window come from the shipped file, none from code.
+class COnlineShippedScanTest : public COnlineLiveScanTest
+{
+protected:
+    void SetUp() override
+    {
+        COnlineLiveScanTest::SetUp();
+        m_fill = {};
+    }
+    void OpenShipped()
+    {
+        OpenChannel({10, 77, 0, 1});
+        std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/net_tcp.xml", Folder("xml") + "/net_tcp.xml",
+            std::filesystem::copy_options::overwrite_existing);
+        Open(GetNetConfigLink(), m_network, TRUE, "net_tcp");
+    }
+};
+
+TEST_F(COnlineShippedScanTest, InstalledNetworkDescriptionGivesTheScanItsTemplatesRulesAndSilence)
+{
+    ASSERT_TRUE(m_pLab->StartResponder());
+    OpenShipped();
+    CAppResources* pResources = GetNetConfigLink()->GetResources();
+    CAppParamGroup* pRoot = GetNetConfigLink()->GetConfigRoot();
+    ASSERT_TRUE(pResources != nullptr && pRoot != nullptr);
+    DWORD dwSilence = 0;
+    ASSERT_TRUE(ReadUnsigned(pResources, "SYS_CONST\\MAX_TIME_NETWORK_DETECTION", dwSilence));
+    EXPECT_EQ(dwSilence, 20000u);
+    for (const char* pszKey : {"NET_TEMP", "NET_CHASSIS_TEMP", "NET_MODULE_TEMP"}) {
+        CAppParam* pTemplate = pRoot->_GetAt(pszKey);
+        ASSERT_TRUE(pTemplate != nullptr && pTemplate->GetGroup() != nullptr) << pszKey;
+        EXPECT_NE(pTemplate->GetFlags() & 1u, 0u) << pszKey;
+        EXPECT_NE(pTemplate->GetGroup()->_GetAt("INF_FILE_NAME"), nullptr) << pszKey;
+    }
+
+    // The root's profile names the scan and the online action: offered only online.
+    SetExecuteMode(0);
+    EXPECT_FALSE(GetNetConfigLink()->OnUserChange(kUpload));
+    ASSERT_TRUE(GetDriverAccess().GoOnline());
+    EXPECT_TRUE(GetNetConfigLink()->OnUserChange(kUpload));
+    EXPECT_TRUE(GetNetConfigLink()->OnUserChange(0xFFFF0005));
+
+    // The scan reads the installed constant; a short one keeps the live scan quick.
+    pResources->_GetAt("SYS_CONST\\MAX_TIME_NETWORK_DETECTION")->SetValue(static_cast<long>(1500));
+    const auto tStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Scan());
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(15));
+
+    const auto nodes = Nodes("NET_EQUIP");
+    ASSERT_EQ(nodes.size(), 1u);
+    CAppParamGroup* pNode = nodes[0];
+    EXPECT_STREQ(pNode->GetName(nullptr).GetString(), "Tarvic Test Adapter");
+    EXPECT_EQ(pNode->GetAlias(), "NET_EQUIP");
+    EXPECT_EQ(pNode->GetFlags() & 1u, 0u);
+    EXPECT_EQ(Data(pNode, "NET_IPADDR"), Hex("0A 4D 00 02"));
+    EXPECT_EQ(Data(pNode, "NET_MAC_ADDRESS"), Hex("02 00 5E 10 20 30"));
+    // The tree's label comes from the name rule of the node's profile.
+    CString strAddress, strLabel;
+    ASSERT_TRUE(pNode->FindFmtValue("NET_IPADDR", strAddress, pResources));
+    EXPECT_NE(strAddress.Find("77"), -1);
+    ASSERT_TRUE(pResources->Load(strLabel, pNode, "SYS_NAME"));
+    EXPECT_EQ(strLabel, "Tarvic Test Adapter : " + strAddress);
 }
 
 // The modular query and the backplane scan of one detected device, from its
