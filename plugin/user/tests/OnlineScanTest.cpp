@@ -63,6 +63,12 @@ protected:
     void OpenWindows(std::initializer_list<BYTE> moduleAddress)
     {
         OpenChannel(moduleAddress);
+        if (m_bShippedNetwork) {
+            std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/net_tcp.xml",
+                Folder("xml") + "/net_tcp.xml", std::filesystem::copy_options::overwrite_existing);
+            Open(GetNetConfigLink(), m_network, TRUE, "net_tcp");
+            return;
+        }
         WriteDescription("Net", "", "NET_ROOT");
         Open(GetNetConfigLink(), m_network, TRUE, "Net");
         CAppParamGroup* pRoot = GetNetConfigLink()->GetConfigRoot();
@@ -115,6 +121,7 @@ protected:
 
     CTreeHost m_network;
     DWORD m_dwDetectionTime = 0;
+    bool m_bShippedNetwork = false; // the installed description instead of templates made here
 };
 
 // A clock of the test's own: the sleeps move it on; stations come at the given times.
@@ -292,10 +299,8 @@ protected:
     }
     void OpenShipped()
     {
-        OpenChannel({10, 77, 0, 1});
-        std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/net_tcp.xml", Folder("xml") + "/net_tcp.xml",
-            std::filesystem::copy_options::overwrite_existing);
-        Open(GetNetConfigLink(), m_network, TRUE, "net_tcp");
+        m_bShippedNetwork = true;
+        OpenWindows({10, 77, 0, 1});
     }
 };
 
@@ -464,6 +469,38 @@ TEST_F(COnlineModularTest, ModularQueryGivesTheChassisAndItsSlots)
     EXPECT_EQ(Text(chassis[0], "INF_FILE_NAME"), kRackFile);
     for (CAppParamGroup* pModule : modules)
         EXPECT_EQ(pModule->GetRef(), chassis[0]->GetKey());
+}
+
+TEST_F(COnlineModularTest, TheInstalledTemplatesGiveTheDeviceChassisAndSlotsTheirNodes)
+{
+    m_fill = {};
+    m_bShippedNetwork = true;
+    GetNetConfigLink()->OnUserExit();
+    GetNetConfigLink()->Reset();
+    OpenWindows({10, 77, 0, 1});
+    WriteDeviceEds("        Query = \"20 04 24 66 30 03\", 0x0E, 4, \"00 00 00 00\";\n");
+    m_fake.m_replies = {Hex("8E 00 00 00  00 00 00 00  01 02 03 04  00 00 00 00  05 06 07 08")};
+    ASSERT_EQ(Query(), 0u);
+    Build();
+    const auto equips = Nodes("NET_EQUIP");
+    const auto chassis = Nodes("NET_CHASSIS");
+    const auto modules = Nodes("NET_MODULE");
+    ASSERT_EQ(equips.size(), 1u);
+    ASSERT_EQ(chassis.size(), 1u);
+    ASSERT_EQ(modules.size(), 5u);
+    EXPECT_EQ(equips[0]->GetAlias(), "NET_EQUIP");
+    EXPECT_EQ(Text(equips[0], "INF_FILE_NAME"), kDeviceFile);
+    EXPECT_EQ(Data(equips[0], "NET_IPADDR"), Hex("0A 4D 00 02"));
+    EXPECT_EQ(chassis[0]->GetAlias(), "NET_CHASSIS");
+    EXPECT_EQ(chassis[0]->GetFlags() & 1u, 0u);
+    EXPECT_EQ(Text(chassis[0], "INF_FILE_NAME"), kRackFile);
+    EXPECT_EQ(chassis[0]->GetRef(), equips[0]->GetKey());
+    for (CAppParamGroup* pModule : modules) {
+        EXPECT_EQ(pModule->GetAlias(), "NET_MODULE");
+        EXPECT_EQ(pModule->GetFlags() & 1u, 0u);
+        EXPECT_EQ(pModule->GetRef(), chassis[0]->GetKey());
+    }
+    EXPECT_EQ(Text(modules[0], "INF_FILE_NAME"), kDeviceFile);
 }
 
 TEST_F(COnlineModularTest, ModularRepliesOfEveryLengthAreCounted)
