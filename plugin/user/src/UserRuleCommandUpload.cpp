@@ -363,6 +363,7 @@ CString CUserRuleNameNetEquipment::GetValue(CAppParam* pParam)
     CString strAddress;
     if (pGroup != nullptr && pGroup->_GetAt("NET_IPADDR") != nullptr &&
         pGroup->FindFmtValue("NET_IPADDR", strAddress, GetResources()))
-        strLabel = pGroup->GetName(GetResources()) + " : " + strAddress;
+        // The stored name: through the resources it would ask this rule again.
+        strLabel = pGroup->GetName(nullptr) + " : " + strAddress;
     return strLabel;
 }

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -231,4 +232,32 @@ TEST_F(COnlineDownloadTest, StoppedServerAndMissingFolderAreReported)
     EXPECT_TRUE(Logged("Cannot get ftp path from CNF_TCP.XML.", 0));
     EXPECT_EQ(NextSlot(), 1);
     EXPECT_FALSE(std::filesystem::exists(Folder("ftproot") + "/conf/Dravo.BIN"));
+}
+
+TEST_F(COnlineDownloadTest, TheInstalledChannelDescriptionNamesTheCommandsAndTheFtpFolder)
+{
+    // The channel window on the shipped description alone: no commands or folder from code.
+    m_fill = {};
+    m_strFtpPath.clear();
+    GetUserConfigLink()->OnUserExit();
+    GetUserConfigLink()->Reset();
+    std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/conf_tcp.xml", Folder("xml") + "/conf_tcp.xml",
+        std::filesystem::copy_options::overwrite_existing);
+    Open(GetUserConfigLink(), m_config, TRUE, "conf_tcp");
+    auto* pTcp = GetUserConfigLink()->GetConfigRoot()->SetAt("TCPIP", new CAppParamGroup("TCPIP"));
+    PutAddress(pTcp, "GEN_IPADDR", {10, 77, 0, 2});
+
+    SetExecuteMode(0);
+    EXPECT_FALSE(GetUserConfigLink()->OnUserChange(kGoOnline));
+    EXPECT_TRUE(GetUserConfigLink()->OnUserChange(kGoOffline));
+    EXPECT_TRUE(GetUserConfigLink()->OnUserChange(kDiagnostic));
+    EXPECT_TRUE(GetUserConfigLink()->OnUserChange(kDownload));
+
+    StartFtp();
+    EXPECT_TRUE(Run(kDownload));
+    std::ifstream in(Folder("ftproot") + "/conf/Dravo.BIN", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_TRUE(ss.str() == m_strImage);
+    EXPECT_TRUE(m_boxes.empty());
 }

@@ -17,6 +17,8 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 
 namespace {
@@ -61,6 +63,12 @@ protected:
     void OpenWindows(std::initializer_list<BYTE> moduleAddress)
     {
         OpenChannel(moduleAddress);
+        if (m_bShippedNetwork) {
+            std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/net_tcp.xml",
+                Folder("xml") + "/net_tcp.xml", std::filesystem::copy_options::overwrite_existing);
+            Open(GetNetConfigLink(), m_network, TRUE, "net_tcp");
+            return;
+        }
         WriteDescription("Net", "", "NET_ROOT");
         Open(GetNetConfigLink(), m_network, TRUE, "Net");
         CAppParamGroup* pRoot = GetNetConfigLink()->GetConfigRoot();
@@ -113,6 +121,7 @@ protected:
 
     CTreeHost m_network;
     DWORD m_dwDetectionTime = 0;
+    bool m_bShippedNetwork = false; // the installed description instead of templates made here
 };
 
 // A clock of the test's own: the sleeps move it on; stations come at the given times.
@@ -278,6 +287,69 @@ TEST_F(COnlineLiveScanTest, TheModuleItselfGivesNoNodeAndNoMessage)
     EXPECT_TRUE(m_output.m_messages.empty());
 }
 
+// The scan on the installed network description: templates, command and label
+// rules and the silence window come from the shipped file, none from code.
+class COnlineShippedScanTest : public COnlineLiveScanTest
+{
+protected:
+    void SetUp() override
+    {
+        COnlineLiveScanTest::SetUp();
+        m_fill = {};
+    }
+    void OpenShipped()
+    {
+        m_bShippedNetwork = true;
+        OpenWindows({10, 77, 0, 1});
+    }
+};
+
+TEST_F(COnlineShippedScanTest, InstalledNetworkDescriptionGivesTheScanItsTemplatesRulesAndSilence)
+{
+    ASSERT_TRUE(m_pLab->StartResponder());
+    OpenShipped();
+    CAppResources* pResources = GetNetConfigLink()->GetResources();
+    CAppParamGroup* pRoot = GetNetConfigLink()->GetConfigRoot();
+    ASSERT_TRUE(pResources != nullptr && pRoot != nullptr);
+    DWORD dwSilence = 0;
+    ASSERT_TRUE(ReadUnsigned(pResources, "SYS_CONST\\MAX_TIME_NETWORK_DETECTION", dwSilence));
+    EXPECT_EQ(dwSilence, 20000u);
+    for (const char* pszKey : {"NET_TEMP", "NET_CHASSIS_TEMP", "NET_MODULE_TEMP"}) {
+        CAppParam* pTemplate = pRoot->_GetAt(pszKey);
+        ASSERT_TRUE(pTemplate != nullptr && pTemplate->GetGroup() != nullptr) << pszKey;
+        EXPECT_NE(pTemplate->GetFlags() & 1u, 0u) << pszKey;
+        EXPECT_NE(pTemplate->GetGroup()->_GetAt("INF_FILE_NAME"), nullptr) << pszKey;
+    }
+
+    // The root's profile names the scan and the online action: offered only online.
+    SetExecuteMode(0);
+    EXPECT_FALSE(GetNetConfigLink()->OnUserChange(kUpload));
+    ASSERT_TRUE(GetDriverAccess().GoOnline());
+    EXPECT_TRUE(GetNetConfigLink()->OnUserChange(kUpload));
+    EXPECT_TRUE(GetNetConfigLink()->OnUserChange(0xFFFF0005));
+
+    // The scan reads the installed constant; a short one keeps the live scan quick.
+    pResources->_GetAt("SYS_CONST\\MAX_TIME_NETWORK_DETECTION")->SetValue(static_cast<long>(1500));
+    const auto tStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Scan());
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(15));
+
+    const auto nodes = Nodes("NET_EQUIP");
+    ASSERT_EQ(nodes.size(), 1u);
+    CAppParamGroup* pNode = nodes[0];
+    EXPECT_STREQ(pNode->GetName(nullptr).GetString(), "Tarvic Test Adapter");
+    EXPECT_EQ(pNode->GetAlias(), "NET_EQUIP");
+    EXPECT_EQ(pNode->GetFlags() & 1u, 0u);
+    EXPECT_EQ(Data(pNode, "NET_IPADDR"), Hex("0A 4D 00 02"));
+    EXPECT_EQ(Data(pNode, "NET_MAC_ADDRESS"), Hex("02 00 5E 10 20 30"));
+    // The tree's label comes from the name rule of the node's profile.
+    CString strAddress, strLabel;
+    ASSERT_TRUE(pNode->FindFmtValue("NET_IPADDR", strAddress, pResources));
+    EXPECT_NE(strAddress.Find("77"), -1);
+    ASSERT_TRUE(pResources->Load(strLabel, pNode, "SYS_NAME"));
+    EXPECT_EQ(strLabel, "Tarvic Test Adapter : " + strAddress);
+}
+
 // The modular query and the backplane scan of one detected device, from its
 // EDS in the library folder, against a fake device behind the driver.
 class COnlineModularTest : public COnlineScanTest
@@ -397,6 +469,38 @@ TEST_F(COnlineModularTest, ModularQueryGivesTheChassisAndItsSlots)
     EXPECT_EQ(Text(chassis[0], "INF_FILE_NAME"), kRackFile);
     for (CAppParamGroup* pModule : modules)
         EXPECT_EQ(pModule->GetRef(), chassis[0]->GetKey());
+}
+
+TEST_F(COnlineModularTest, TheInstalledTemplatesGiveTheDeviceChassisAndSlotsTheirNodes)
+{
+    m_fill = {};
+    m_bShippedNetwork = true;
+    GetNetConfigLink()->OnUserExit();
+    GetNetConfigLink()->Reset();
+    OpenWindows({10, 77, 0, 1});
+    WriteDeviceEds("        Query = \"20 04 24 66 30 03\", 0x0E, 4, \"00 00 00 00\";\n");
+    m_fake.m_replies = {Hex("8E 00 00 00  00 00 00 00  01 02 03 04  00 00 00 00  05 06 07 08")};
+    ASSERT_EQ(Query(), 0u);
+    Build();
+    const auto equips = Nodes("NET_EQUIP");
+    const auto chassis = Nodes("NET_CHASSIS");
+    const auto modules = Nodes("NET_MODULE");
+    ASSERT_EQ(equips.size(), 1u);
+    ASSERT_EQ(chassis.size(), 1u);
+    ASSERT_EQ(modules.size(), 5u);
+    EXPECT_EQ(equips[0]->GetAlias(), "NET_EQUIP");
+    EXPECT_EQ(Text(equips[0], "INF_FILE_NAME"), kDeviceFile);
+    EXPECT_EQ(Data(equips[0], "NET_IPADDR"), Hex("0A 4D 00 02"));
+    EXPECT_EQ(chassis[0]->GetAlias(), "NET_CHASSIS");
+    EXPECT_EQ(chassis[0]->GetFlags() & 1u, 0u);
+    EXPECT_EQ(Text(chassis[0], "INF_FILE_NAME"), kRackFile);
+    EXPECT_EQ(chassis[0]->GetRef(), equips[0]->GetKey());
+    for (CAppParamGroup* pModule : modules) {
+        EXPECT_EQ(pModule->GetAlias(), "NET_MODULE");
+        EXPECT_EQ(pModule->GetFlags() & 1u, 0u);
+        EXPECT_EQ(pModule->GetRef(), chassis[0]->GetKey());
+    }
+    EXPECT_EQ(Text(modules[0], "INF_FILE_NAME"), kDeviceFile);
 }
 
 TEST_F(COnlineModularTest, ModularRepliesOfEveryLengthAreCounted)
