@@ -152,14 +152,14 @@ TEST_F(EdsLibraryImportTest, RevisionsOfOneProductGetDistinctNames)
     XML_ELEMENT* p11 = FindCatalogEntry("0001000C00250101.eds", 0);
     ASSERT_NE(p11, nullptr);
     EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "ProdName"), "Adapter Revision 1.1");
-    EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "Catalog"), " Revision 1.1"); // the node had no INF_CATALOG
+    EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "Catalog"), "CAT-1 Revision 1.1");
 
     f.nMinor = 3;
     CAppParamGroup* p13 = Import(import, Source("r13.eds", f), byStatus);
     ASSERT_NE(p13, nullptr);
     EXPECT_STREQ(p13->GetName(nullptr), "Adapter Revision 1.3");
     EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "ProdName"), "Adapter Revision 1.1");
-    EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "Catalog"), " Revision 1.1");
+    EXPECT_EQ(CEdsCatalog::GetAttribute(p11, "Catalog"), "CAT-1 Revision 1.1");
     EXPECT_EQ(CEdsCatalog::GetAttribute(FindCatalogEntry("0001000C00250102.eds", 0), "ProdName"),
         "Adapter Revision 1.2");
     EXPECT_TRUE(m_asked.empty());

@@ -68,7 +68,7 @@ TEST_F(EdsLibraryTest, ModularAdapterEntryListsEveryRackAndSpecialTextsRoundTrip
     ASSERT_TRUE(MakeCatalogEntry(pNode.get(), entry));
     EXPECT_EQ(entry.nEdsType, 2);
     EXPECT_EQ(entry.strVendCode, "1");
-    EXPECT_EQ(entry.strCatalog, "");
+    EXPECT_EQ(entry.strCatalog, "CAT-1"); // from the EDS, by the analyser
     ASSERT_TRUE(GetLibraryCatalog().AddEntry(entry));
 
     const std::string path = m_tmp.File("edslist.xml");
