@@ -1,0 +1,78 @@
+// CUserRuleCnfEtherNetIP ("Rule EtherNetIP Cnf"): the configuration-file rule of
+// every EtherNet/IP device node of a channel, remote devices and the module's
+// own local slaves. It owns the channel's CNFEIPEM file and fills the master
+// rule's equipment, I/O table and CNFEIPIO records for each device it writes.
+#pragma once
+
+#include "common/BaseRuleCnf.h"
+#include "common/CnfRecordArray.h"
+
+#include "base/CnfRecords.h"
+
+class CMasterRuleCnf;
+
+// The 256-entry table of a local slave's assembly instances.
+constexpr UINT EIP_INSTANCE_TABLE_SIZE = 256;
+
+class CUserRuleCnfEtherNetIP : public CBaseRuleCnf
+{
+    DECLARE_DYNCREATE(CUserRuleCnfEtherNetIP)
+
+public:
+    // Above this time-out no tick exponent of 0 to 15 holds it.
+    static constexpr DWORD MAX_TIMEOUT_MS = 255UL * 32768UL;
+
+    CUserRuleCnfEtherNetIP();
+    ~CUserRuleCnfEtherNetIP() override;
+
+    void DeclareFiles() override;
+    void WriteRecords(CAppParamGroup* pNode) override;
+
+    // The explicit-messaging part of the last device record of CNFEIPEM block 1.
+    void WriteExplicitMessaging(CNF_EIPEM_DEVICE* pRecord, BOOL bNoItem, WORD wFormat, WORD wInputTotal,
+        WORD wOutputTotal, BYTE byListIndex, CAppParamGroup* pNode);
+    // Priority in bits 4 on, tick exponent in bits 0-3; 0 when no tick holds the time-out.
+    BYTE GetPriorityTimeTick(DWORD dwTimeoutMs, BYTE byPriority);
+    DWORD GetTimeoutTicks(DWORD dwTimeoutMs);
+    void FindInFlexList();
+
+    WORD GetInputOffset() const { return m_wInputOffset; }
+    WORD GetOutputOffset() const { return m_wOutputOffset; }
+    DWORD GetConnectionNumber() const { return m_dwConnectionNumber; }
+
+    DECLARE_REGISTER_CLASS()
+
+private:
+    CMasterRuleCnf* GetMaster() const;
+    void WriteLocalSlave(CMasterRuleCnf* pMaster, CAppParamGroup* pNode, WORD& wInputTotal, WORD& wOutputTotal);
+    void WriteDeviceAddress(CMasterRuleCnf* pMaster, CNF_EIPEM_DEVICE* pRecord, CAppParamGroup* pNode, BOOL bLocalSlave);
+    void WriteDhcpEntry(CMasterRuleCnf* pMaster, CAppParamGroup* pNode);
+    void WriteDeviceConnections(CAppParamGroup* pDeviceOrModule, BYTE byStation, CNF_EIPIO_DEVICE* pDeviceList,
+        WORD& wInputTotal, WORD& wOutputTotal);
+    // offset + size, rounded up to the PLC data alignment.
+    static WORD AddAligned(WORD wOffset, WORD wSize);
+
+    WORD m_wTickMultiplier = 0;
+    BYTE m_byTickExponent = 0;
+    CNF_MSGEIP m_msgEip = {};
+    CCnfPtrArray<BYTE> m_arrConnections{TRUE};
+    CCnfPtrArray<CNF_EIPIO_DEVICE> m_arrDeviceList{TRUE};
+    CCnfPtrArray<CNF_EIPIO_ASSEMBLY> m_arrAssemblies{TRUE};
+    CCnfPtrArray<CNF_EIPIO_INSTANCE> m_arrInstances{TRUE};
+    CCnfPtrArray<BYTE> m_arrConnectionItems{TRUE};
+    CCnfPtrArray<CNF_EIPEM_PATH> m_arrPathItems{TRUE};
+    CCnfPtrArray<CNF_EIPIO_LOCAL_SLAVE> m_arrLocalSlaves{TRUE};
+    BOOL m_bFirstDevice = TRUE;
+    WORD m_wInputOffset = 0;
+    WORD m_wOutputOffset = 0;
+    CCnfRecordArray<CNF_EIPEM_DEVICE> m_devices;
+    CCnfRecordArray<CNF_EIPEM_HOST> m_hosts;
+    CAppParamGroup* m_pNode = nullptr;
+    BOOL m_bFlexListDevice = FALSE;
+    CAppParamGroup* m_pFlexList = nullptr;
+    DWORD m_dwConnectionNumber = 1;
+    WORD m_wLocalSlaveId = 1;
+    BOOL m_bDeclared = FALSE;
+};
+
+BOOL RegisterEipCnfRuleClass();
