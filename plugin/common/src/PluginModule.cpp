@@ -11,6 +11,7 @@
 #include "user/MasterRuleCnf.h"
 #include "user/ToolEIPDevice.h"
 #include "user/UserRuleLoadEds.h"
+#include "user/UserRuleCnfEtherNetIP.h"
 #include "user/UserRuleOnlineCommands.h"
 #include "user/UserRules.h"
 
@@ -53,6 +54,17 @@ BOOL InstallDeviceNodeSeams()
     return TRUE;
 }
 const BOOL s_bDeviceNodeSeams = InstallDeviceNodeSeams();
+
+// The device rule analyses each device's EDS files while it writes the device.
+BOOL InstallEipCnfHooks()
+{
+    ST_EIP_CNF_HOOKS hooks;
+    hooks.loadEquipmentEds = [](CAppParamGroup* pDevice) { LoadEquipmentEds(pDevice); };
+    hooks.releaseEquipmentEds = [](CAppParamGroup* pDevice, int nMode) { ReleaseEquipmentEds(pDevice, nMode); };
+    CUserRuleCnfEtherNetIP::SetHooks(std::move(hooks));
+    return TRUE;
+}
+const BOOL s_bEipCnfHooks = InstallEipCnfHooks();
 
 } // namespace
 

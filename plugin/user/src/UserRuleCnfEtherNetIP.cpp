@@ -19,6 +19,8 @@ IMPLEMENT_DYNCREATE(CUserRuleCnfEtherNetIP, CBaseRuleCnf)
 CAppDynamic::ST_REGISTER_CLASS CUserRuleCnfEtherNetIP::m_stRegisterClass = {RUNTIME_CLASS(CUserRuleCnfEtherNetIP),
     &CUserRuleCnfEtherNetIP::_ResourcesInit, "Rule EtherNetIP Cnf"};
 
+const ST_EIP_CNF_HOOKS& EipCnfHooks();
+
 namespace {
 
 constexpr char kSourceName[] = "userrulecnfethernetip";
@@ -175,8 +177,14 @@ void CUserRuleCnfEtherNetIP::WriteRecords(CAppParamGroup* pNode)
         pDeviceList->wStation = byStation;
         pDeviceList->wFixed = 1;
     }
+    const ST_EIP_CNF_HOOKS& hooks = EipCnfHooks();
+    if (hooks.loadEquipmentEds)
+        hooks.loadEquipmentEds(pNode);
     FindInFlexList();
     WriteDeviceConnections(pNode, byStation, pDeviceList, wInputTotal, wOutputTotal);
+    WriteRack(pNode, byStation, pDeviceList, wInputTotal, wOutputTotal);
+    if (hooks.releaseEquipmentEds)
+        hooks.releaseEquipmentEds(pNode, 2);
 
     pTable->awInputSize[nListIndex] = static_cast<WORD>(pTable->awInputSize[nListIndex] + wInputTotal);
     pTable->awOutputSize[nListIndex] = static_cast<WORD>(pTable->awOutputSize[nListIndex] + wOutputTotal);
@@ -360,15 +368,6 @@ void CUserRuleCnfEtherNetIP::WriteDhcpEntry(CMasterRuleCnf* pMaster, CAppParamGr
         std::memcpy(pExt->abyClientId, strHost.GetString(), nCopy);
         pExt->dwIdKind = 2;
     }
-}
-
-void CUserRuleCnfEtherNetIP::WriteDeviceConnections(CAppParamGroup* pDeviceOrModule, BYTE /*byStation*/,
-    CNF_EIPIO_DEVICE* /*pDeviceList*/, WORD& /*wInputTotal*/, WORD& /*wOutputTotal*/)
-{
-    // The connection records come with the connection writer; a device's
-    // connections are refused until then rather than silently left out.
-    if (pDeviceOrModule->_GetAt("DISPLAYGRP_CONN") != nullptr)
-        APP_THROW("Error cnf file on key :DISPLAYGRP_CONN: connections are not written yet");
 }
 
 void CUserRuleCnfEtherNetIP::FindInFlexList()

@@ -3,7 +3,12 @@
 // device-list and local-slave records, read back from the written files.
 #include "MasterRuleFixture.h"
 
+#include "user/EdsServices.h"
+#include "user/ToolEIP.h"
+#include "user/UserParamConnection.h"
 #include "user/UserRuleCnfEtherNetIP.h"
+
+#include "platform/Format.h"
 
 #include "base/CnfLib.h"
 
@@ -19,7 +24,58 @@ protected:
         MasterRuleFixture::SetUp();
         NameRule(m_res, "EQUIPMENT_EIP", "EtherNetIP Cnf");
         SetIoAlignment(2);
+        m_savedServices = GetEdsServices();
+        ST_EDS_SERVICES services = m_savedServices;
+        services.pOutput = &m_output;
+        SetEdsServices(services);
     }
+    void TearDown() override
+    {
+        SetEdsServices(m_savedServices);
+        MasterRuleFixture::TearDown();
+    }
+
+    struct ST_CONN
+    {
+        const char* pszName = "Conn1";
+        DWORD dwParams = 0x0405;    // fixed sizes, O->T 32-bit header, T->O modeless
+        DWORD dwTransport = 0x2;    // class 1
+        const char* pszPath = "20 04 24 96 2C 64 2C 65";
+        LONG nInput = 10;
+        LONG nOutput = 6;
+        LONG nKeying = 4;
+    };
+
+    // A configured connection of the device and its display group.
+    CAppParamGroup* AddConnection(CAppParamGroup* pDevice, const CString& strDisplay, const ST_CONN& c)
+    {
+        CAppParamGroup* pConfigured = Group(pDevice, "CONFIGURED_CONN");
+        if (pConfigured == nullptr)
+            pConfigured = AddGroup(pDevice, "CONFIGURED_CONN");
+        auto* pConn = pConfigured->SetAt(c.pszName, new CUserParamConnection(c.pszName));
+        pConn->SetTriggerAndTransportMask(CheckedFormat("0x%08X", static_cast<unsigned>(c.dwTransport)), 1);
+        pConn->SetConnectionParameters(CheckedFormat("0x%08X", static_cast<unsigned>(c.dwParams)), 1);
+        pConn->SetPath(c.pszPath, 1);
+        CAppParamGroup* pList = Group(pDevice, "DISPLAYGRP_CONN");
+        if (pList == nullptr)
+            pList = AddGroup(pDevice, "DISPLAYGRP_CONN");
+        CAppParamGroup* pDisplay = AddGroup(pList, strDisplay);
+        AddText(pDisplay, "KEY_CONN", c.pszName);
+        AddNumber(pDisplay, "GEN_RPI", 10);
+        AddNumber(pDisplay, "GEN_INPUT_SIZE", c.nInput);
+        AddNumber(pDisplay, "GEN_OUTPUT_SIZE", c.nOutput);
+        AddNumber(pDisplay, "KEYING", c.nKeying);
+        AddNumber(pDisplay, "GEN_CONN_ID", 77)->ModifyFlags(0, 0x4000);
+        return pDisplay;
+    }
+
+    static WORD NetParams(WORD wSize, BOOL bFixed)
+    {
+        // Default priority and mode settings (4) give index 2 in both fields.
+        return static_cast<WORD>(wSize + ((bFixed ? 0 : 1) << 9) + (2 << 10) + (2 << 13));
+    }
+
+    ST_EDS_SERVICES m_savedServices;
 
     // A remote device with its explicit-messaging group.
     CAppParamGroup* AddRemote(const CString& strKey, LONG nStation, Bytes address = {192, 168, 1, 50})
@@ -366,6 +422,369 @@ TEST_F(EipRuleTest, HostileLocalSlaves)
     AddRemote("EQUIPMENT_A", 1, {1, 2, 3, 4, 5});
     EXPECT_EQ(ThrownText([&] { Build(); }), "Error cnf file on key :NET_IPADDR holds 5 bytes, its field 4");
     EXPECT_FALSE(std::filesystem::exists(File("CNFEIPEM.101")));
+}
+
+TEST_F(EipRuleTest, ConnectionRecordAndItem)
+{
+    CAppParamGroup* pDevice = AddRemote("EQUIPMENT_A", 12);
+    CAppParamGroup* pIdentity = AddGroup(pDevice, "DEVICE");
+    for (const auto& [pszKey, nValue] : {std::pair{"VENDCODE", 1}, std::pair{"PRODTYPE", 7}, std::pair{"PRODCODE", 0x2A},
+             std::pair{"MAJREV", 3}, std::pair{"MINREV", 1}})
+        AddNumber(pIdentity, pszKey, nValue);
+    ST_CONN c;
+    c.nInput = 10;
+    c.nOutput = 20;
+    CAppParamGroup* pDisplay = AddConnection(pDevice, "DISPLAY_CONN1", c);
+    ASSERT_TRUE(Build());
+
+    const CnfFileImage eipio = Eipio();
+    ASSERT_EQ(eipio.recordCounts.at(5), 1);
+    ASSERT_EQ(eipio.recordSizes.at(5), sizeof(CNF_EIPIO_CONNECTION));
+    const Bytes rec = eipio.Record(5, 0);
+    EXPECT_EQ(Word(rec, offsetof(CNF_EIPIO_CONNECTION, wConnectionFlags)), (0 << 1) | (2 << 4));
+    EXPECT_EQ(Word(rec, offsetof(CNF_EIPIO_CONNECTION, wVendorId)), 1);
+    EXPECT_EQ(Word(rec, offsetof(CNF_EIPIO_CONNECTION, wProductType)), 7);
+    EXPECT_EQ(Word(rec, offsetof(CNF_EIPIO_CONNECTION, wProductCode)), 0x2A);
+    EXPECT_EQ(Slice(rec, 12, 2), (Bytes{3, 1}));
+    EXPECT_EQ(Slice(rec, 14, 4), (Bytes{0xff, 0xff, 0xff, 0xff}));
+    EXPECT_EQ(rec[19], 0x01);
+    EXPECT_EQ(Slice(rec, 20, 4), (Bytes{0x10, 0x27, 0, 0}));
+    EXPECT_EQ(Slice(rec, 26, 4), (Bytes{0x10, 0x27, 0, 0}));
+    // 20 output bytes with the 32-bit header: 26 on the network; 10 input bytes: 12.
+    EXPECT_EQ(Word(rec, 24), NetParams(26, TRUE));
+    EXPECT_EQ(Word(rec, 30), NetParams(12, TRUE));
+    EXPECT_EQ(rec[32], 4);
+    EXPECT_EQ(Slice(rec, 50, 4), (Bytes{0x6f, 0, 42, 0}));
+
+    const Bytes item = eipio.Item(5, 0);
+    const Bytes path = {0x20, 0x04, 0x24, 0x96, 0x2C, 0x64, 0x2C, 0x65};
+    ASSERT_EQ(item.size(), 52 + path.size() + 10);
+    EXPECT_EQ(Slice(item, 0, 10), (Bytes{8, 0, 0, 0, 10, 0, 0, 0, 42, 0}));
+    EXPECT_EQ(Slice(item, 10, 8), path);
+    EXPECT_EQ(Slice(item, 18, 10), (Bytes{'C', 0, 'o', 0, 'n', 0, 'n', 0, '1', 0}));
+    Bytes impl(42, 0);
+    impl[0] = 0x23;
+    impl[2] = 12;
+    impl[4] = 1;
+    impl[10] = 10;
+    impl[12] = 16;  // after the bitmap of 128 connections
+    impl[26] = 20;
+    impl[28] = 0;
+    EXPECT_EQ(Slice(item, 28, 42), impl);
+
+    CUserParamConnection* pConn = FindConfiguredConnection(pDisplay);
+    ASSERT_NE(pConn, nullptr);
+    EXPECT_EQ(pConn->GetConnectionID(), 1u);
+    long nId = -1;
+    pDisplay->GetValue("GEN_CONN_ID", nId);
+    EXPECT_EQ(nId, 0);
+    EXPECT_EQ(pDisplay->_GetAt("GEN_CONN_ID")->GetFlags() & 0x4000, 0u);
+
+    // The device's totals and offsets, and its device-list record.
+    const Bytes dev = Eipem().Record(1, 0);
+    EXPECT_EQ(Word(dev, 124), 10);
+    EXPECT_EQ(Word(dev, 126), 20);
+    EXPECT_EQ(Word(dev, 128), 16);
+    EXPECT_EQ(Word(dev, 130), 0);
+    EXPECT_EQ(eipio.Record(1, 0), (Bytes{1, 0, 12, 0, 0, 0, 1, 0, 1, 0}));
+    const Bytes table = AdmioTable();
+    EXPECT_EQ(Word(table, offsetof(CNF_ADMIO_TABLE, awInputSize)), 10);
+    EXPECT_EQ(Word(table, offsetof(CNF_ADMIO_TABLE, awOutputSize)), 20);
+}
+
+TEST_F(EipRuleTest, DeviceListAndConnectionNumbers)
+{
+    // Device A: four connections, the second of an invalid format (no record, still counted).
+    CAppParamGroup* pA = AddRemote("EQUIPMENT_A", 1);
+    ST_CONN c;
+    c.nInput = 10;
+    c.nOutput = 6;
+    AddConnection(pA, "DISPLAY_CONN1", c);
+    ST_CONN bad = c;
+    bad.pszName = "Bad";
+    bad.dwParams = 0x0205;  // O->T format 2
+    CAppParamGroup* pBad = AddConnection(pA, "DISPLAY_CONN2", bad);
+    c.pszName = "Conn3";
+    CAppParamGroup* pThird = AddConnection(pA, "DISPLAY_CONN3", c);
+    c.pszName = "Conn4";
+    AddConnection(pA, "DISPLAY_CONN4", c);
+    // Device B: three connections, then one whose configured connection is missing, then one more.
+    CAppParamGroup* pB = AddRemote("EQUIPMENT_B", 2);
+    for (const char* pszName : {"B1", "B2", "B3"}) {
+        c.pszName = pszName;
+        AddConnection(pB, CString("DISPLAY_") + pszName, c);
+    }
+    AddText(AddGroup(Group(pB, "DISPLAYGRP_CONN"), "DISPLAY_GONE"), "KEY_CONN", "NoSuchConnection");
+    c.pszName = "B5";
+    CAppParamGroup* pAfter = AddConnection(pB, "DISPLAY_B5", c);
+    // Device C: none.
+    AddRemote("EQUIPMENT_C", 3);
+    ASSERT_TRUE(Build());
+
+    const CnfFileImage eipio = Eipio();
+    ASSERT_EQ(eipio.recordCounts.at(5), 6);
+    EXPECT_EQ(eipio.Record(1, 0), (Bytes{1, 0, 1, 0, 0, 0, 4, 0, 1, 0}));
+    EXPECT_EQ(eipio.Record(1, 1), (Bytes{1, 0, 2, 0, 3, 0, 3, 0, 1, 0}));
+    EXPECT_EQ(eipio.Record(1, 2), (Bytes{1, 0, 3, 0, 0, 0, 0, 0, 1, 0}));
+    // The invalid connection took no number: the third one has number 2.
+    EXPECT_EQ(Word(eipio.Item(5, 1), 10 + 8 + 10 + 4), 2);
+    long nId = -1;
+    pThird->GetValue("GEN_CONN_ID", nId);
+    EXPECT_EQ(nId, 1);
+    pBad->GetValue("GEN_CONN_ID", nId);
+    EXPECT_EQ(nId, 77);
+    pAfter->GetValue("GEN_CONN_ID", nId);
+    EXPECT_EQ(nId, 77);
+    bool bReported = false;
+    for (const auto& [strLine, nLevel] : m_output.lines)
+        bReported = bReported || (nLevel == 0 && strLine.find("Real time transfer format (=2) not valid") != std::string::npos);
+    EXPECT_TRUE(bReported);
+    // 10 in and 6 out per connection, aligned to 2, from 16 and 0.
+    const Bytes devA = Eipem().Record(1, 0);
+    EXPECT_EQ(Word(devA, 124), 30);
+    EXPECT_EQ(Word(devA, 128), 16);
+    EXPECT_EQ(Word(Eipem().Record(1, 1), 128), 46);
+}
+
+TEST_F(EipRuleTest, NetworkSizeAboveTheFieldWritesNoRecord)
+{
+    CAppParamGroup* pDevice = AddRemote("EQUIPMENT_A", 1);
+    ST_CONN c;
+    c.dwParams = 0x4005;  // T->O with the 32-bit header
+    c.nInput = 509;
+    AddConnection(pDevice, "DISPLAY_CONN1", c);
+    c.pszName = "Conn2";
+    c.nInput = 505;
+    AddConnection(pDevice, "DISPLAY_CONN2", c);
+    ASSERT_TRUE(Build());
+    const CnfFileImage eipio = Eipio();
+    ASSERT_EQ(eipio.recordCounts.at(5), 1);
+    EXPECT_EQ(Word(eipio.Record(5, 0), 30) & 0x1FF, 511);
+    EXPECT_EQ(Word(eipio.Record(1, 0), 6), 2);
+    bool bReported = false;
+    for (const auto& [strLine, nLevel] : m_output.lines)
+        bReported = bReported || (nLevel == 0 && strLine.find("515 bytes on the network") != std::string::npos);
+    EXPECT_TRUE(bReported);
+}
+
+// A device, its configured connection and display group outside a channel, for the path
+// and configuration builders.
+class EipConnectionPartsTest : public EipRuleTest
+{
+protected:
+    void SetUp() override
+    {
+        EipRuleTest::SetUp();
+        m_pDevice = AddGroup(GetConfigRoot(), "EQUIPMENT_X");
+        ST_CONN c;
+        m_pDisplay = AddConnection(m_pDevice, "DISPLAY_CONN1", c);
+        m_pConn = FindConfiguredConnection(m_pDisplay);
+        m_pParams = AddGroup(m_pDevice, "Params");
+        m_record = {};
+        m_record.wVendorId = 1;
+        m_record.wProductType = 7;
+        m_record.wProductCode = 0x2A;
+        m_record.byMajorRevision = 3;
+        m_record.byMinorRevision = 1;
+    }
+
+    bool Reported(int nLevel, const std::string& strPart) const
+    {
+        for (const auto& [strLine, nLineLevel] : m_output.lines) {
+            if (nLineLevel == nLevel && strLine.find(strPart) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    CAppParamGroup* m_pDevice = nullptr;
+    CAppParamGroup* m_pDisplay = nullptr;
+    CAppParamGroup* m_pParams = nullptr;
+    CUserParamConnection* m_pConn = nullptr;
+    CNF_EIPIO_CONNECTION m_record = {};
+};
+
+TEST_F(EipConnectionPartsTest, PathsAndKeys)
+{
+    const std::string strLongSymbol(256, 'S');
+    const struct
+    {
+        const char* pszCase;
+        LONG nKeying;
+        int nAdapterKind;
+        int nConnectionKind;
+        LONG nSlot;
+        BYTE byMajor;
+        const char* pszPath;
+        const char* pszSymbol;
+        Bytes expected;
+        int nLevel;
+        const char* pszReport;
+    } cases[] = {
+        {"compatible", 2, 2, -1, 0, 3, "", "", {0x34, 0x04, 0x01, 0x00, 0x07, 0x00, 0x2a, 0x00, 0x83, 0x01}, -1, ""},
+        {"exact", 0, 2, -1, 0, 3, "", "", {0x34, 0x04, 0x01, 0x00, 0x07, 0x00, 0x2a, 0x00, 0x03, 0x01}, -1, ""},
+        {"zero key", 1, 2, -1, 0, 3, "20 04 24 96 2C 64 2C 65", "",
+            {0x34, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x04, 0x24, 0x96, 0x2C, 0x64, 0x2C, 0x65}, -1, ""},
+        {"no key", 4, 2, -1, 0, 3, "20 04 24 96 2C 64 2C 65", "", {0x20, 0x04, 0x24, 0x96, 0x2C, 0x64, 0x2C, 0x65}, -1,
+            ""},
+        {"slot of kind 0", 4, 0, -1, 3, 3, "20 04", "", {0x01, 0x03, 0x20, 0x04}, -1, ""},
+        {"rack connection of kind 0", 4, 0, 64, 3, 3, "20 04", "", {0x20, 0x04}, -1, ""},
+        {"carried by kind 1", 4, 1, 63, 3, 3, "20 04", "", {0x01, 0x02, 0x20, 0x04}, -1, ""},
+        {"slot 0 carried by kind 1", 4, 1, 63, 0, 3, "20 04", "", {0x20, 0x04}, 0, "slot 0"},
+        {"symbol", 4, 2, -1, 0, 3, "SYMBOL_ANSI", "ABC", {0x91, 0x03, 0x41, 0x42, 0x43, 0x00}, -1, ""},
+        {"empty symbol", 4, 2, -1, 0, 3, "symbol_ansi", "", {0x91, 0x00}, -1, ""},
+        {"symbol too long", 4, 2, -1, 0, 3, "20 04 SYMBOL_ANSI", strLongSymbol.c_str(), {0x20, 0x04}, 0,
+            "more than 255"},
+        {"slot minus one of slot 0", 4, 2, -1, 0, 3, "slot_minus_one", "", {0x00, 0x00}, -1, ""},
+        {"slot and slot minus one", 4, 2, -1, 5, 3, "SLOT SLOT_MINUS_ONE", "", {0x05, 0x04}, -1, ""},
+        {"unknown part", 4, 2, -1, 0, 3, "20 04 FOO", "", {0x20, 0x04}, 0, "contains the unknown part FOO"},
+        {"odd length", 4, 2, -1, 0, 3, "20 04 24", "", {0x20, 0x04, 0x24, 0x00}, -1, ""},
+        {"major above 127", 0, 2, -1, 0, 128, "", "", {0x34, 0x04, 0x01, 0x00, 0x07, 0x00, 0x2a, 0x00, 0x00, 0x01}, 1,
+            "The major version 128 is superior to 127"},
+        {"keying above 4", 5, 2, -1, 0, 3, "20 04", "", {0x20, 0x04}, 0, "the keying 5 is not valid"},
+    };
+    for (const auto& c : cases) {
+        m_output.lines.clear();
+        AddNumber(m_pDisplay, "KEYING", c.nKeying);
+        AddText(m_pDisplay, "GEN_SYMBOL", c.pszSymbol);
+        AddNumber(m_pDevice, "INDEX_SLOT", c.nSlot);
+        m_pConn->SetPath(c.pszPath, 1);
+        m_record.byMajorRevision = c.byMajor;
+        CUserRuleCnfEtherNetIP rule;
+        std::vector<BYTE> path;
+        rule.BuildConnectionPath(path, m_pDisplay, m_pConn, m_record, c.nAdapterKind, c.nConnectionKind);
+        EXPECT_EQ(Bytes(path.begin(), path.end()), c.expected) << c.pszCase;
+        if (c.nLevel >= 0)
+            EXPECT_TRUE(Reported(c.nLevel, c.pszReport)) << c.pszCase;
+        else
+            EXPECT_TRUE(m_output.lines.empty()) << c.pszCase;
+    }
+}
+
+TEST_F(EipConnectionPartsTest, CustomKeyAndPathParameters)
+{
+    AddNumber(m_pDisplay, "KEYING", 3);
+    AddNumber(m_pDisplay, "KEYING_CUSTOM", 1);
+    AddNumber(m_pDisplay, "KEYING_VENDOR", 0);
+    AddNumber(m_pDisplay, "KEYING_MAJOR_VERSION", 0);
+    AddArray(m_pParams, "PARAM1", {0xAA, 0xBB});
+    AddNumber(m_pParams, "PARAM2", 0x11);
+    m_pConn->SetPath("PARAM1 PARAM9", 1);
+    CUserRuleCnfEtherNetIP rule;
+    std::vector<BYTE> path;
+    rule.BuildConnectionPath(path, m_pDisplay, m_pConn, m_record, 2, -1);
+    EXPECT_EQ(Bytes(path.begin(), path.end()), (Bytes{0x34, 0x04, 0x01, 0x00, 0, 0, 0, 0, 0x83, 0x00, 0xAA, 0xBB}));
+    EXPECT_TRUE(Reported(0, "Parameter PARAM9 not found"));
+}
+
+TEST_F(EipConnectionPartsTest, ConfigurationData)
+{
+    AddArray(m_pParams, "CFG1", {0x12});
+    AddArray(m_pParams, "CFG2", {0x34, 0x12});
+    AddNumber(m_pParams, "BIGSIZE", -1);  // 0xFFFFFFFF
+    const struct
+    {
+        const char* pszSize;
+        BYTE bySizeOrigin;
+        const char* pszFormat;
+        BYTE byFormatOrigin;
+        BOOL bFits;
+        Bytes expected;
+        const char* pszReport;
+    } cases[] = {
+        {"4", 1, "", 0, TRUE, {0, 0, 0, 0}, nullptr},
+        {"2", 1, "CFG1", 2, TRUE, {0x12, 0x00}, nullptr},
+        {"1", 1, "CFG2", 2, TRUE, {0x34}, nullptr},
+        {"", 0, "CFG2", 2, TRUE, {0x34, 0x12}, nullptr},
+        {"NOPE", 2, "CFG2", 2, TRUE, {0x34, 0x12}, "Parameter NOPE not found"},
+        {"4x", 1, "", 0, TRUE, {0, 0, 0, 0}, "Error retrieving configuration size"},
+        {"", 0, "MISSING", 2, TRUE, {}, "Parameter MISSING not found"},
+        {"401", 1, "CFG1", 2, FALSE, {}, nullptr},
+        {"1000", 1, "", 0, FALSE, {}, nullptr},
+        {"BIGSIZE", 2, "CFG1", 2, FALSE, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        m_output.lines.clear();
+        CUserRuleCnfEtherNetIP rule;
+        std::vector<BYTE> data = {0xEE};
+        EXPECT_EQ(rule.BuildConfigData(c.pszSize, c.bySizeOrigin, c.pszFormat, c.byFormatOrigin, data, m_pConn,
+                      m_pDevice, m_pDisplay, 1),
+            c.bFits)
+            << c.pszSize << c.pszFormat;
+        EXPECT_EQ(Bytes(data.begin(), data.end()), c.expected) << c.pszSize << c.pszFormat;
+        if (c.pszReport != nullptr) {
+            EXPECT_TRUE(Reported(0, c.pszReport)) << c.pszSize << c.pszFormat;
+        }
+    }
+}
+
+TEST_F(EipRuleTest, ConfigurationLimits)
+{
+    const struct
+    {
+        const char* pszSize1;
+        const char* pszSize2;
+        WORD wC1, wC2;
+        BYTE byPathWords;
+        bool bLongPath;
+        const char* pszReport;
+    } cases[] = {
+        {"300", "100", 300, 100, 4, false, nullptr},
+        {"300", "101", 0, 0, 4, false, "(Config1+Config2>200 WORDS)"},
+        {"300", "BIGSIZE", 0, 0, 4, false, "(Config1+Config2>200 WORDS)"},
+        {"300", "100", 0, 0, 0, true, "(Connection Path+Config1+Config2>234 WORDS)"},
+    };
+    for (const auto& c : cases) {
+        MakeTree();
+        m_output.lines.clear();
+        CAppParamGroup* pDevice = AddRemote("EQUIPMENT_A", 1);
+        ST_CONN conn;
+        CAppParamGroup* pDisplay = AddConnection(pDevice, "DISPLAY_CONN1", conn);
+        CUserParamConnection* pConn = FindConfiguredConnection(pDisplay);
+        pConn->SetConfig1Size(c.pszSize1, 1);
+        AddNumber(AddGroup(pDevice, "Params"), "BIGSIZE", -1);  // 0xFFFFFFFF
+        pConn->SetConfig2Size(c.pszSize2, std::string(c.pszSize2) == "BIGSIZE" ? 2 : 1);
+        if (c.bLongPath) {
+            // A key of 10 bytes and 60 path bytes: 470 with the configuration.
+            std::string strPath;
+            for (int i = 0; i < 60; ++i)
+                strPath += "01 ";
+            AddNumber(pDisplay, "KEYING", 1);
+            pConn->SetPath(strPath.c_str(), 1);
+        }
+        ASSERT_TRUE(Build()) << c.pszSize2;
+        const CnfFileImage eipio = Eipio();
+        const Bytes rec = eipio.Record(5, 0);
+        EXPECT_EQ(Word(rec, 38), c.wC1) << c.pszSize2;
+        EXPECT_EQ(Word(rec, 58), c.wC2) << c.pszSize2;
+        EXPECT_EQ(rec[32], c.byPathWords) << c.pszSize2;
+        const Bytes item = eipio.Item(5, 0);
+        EXPECT_EQ(item.size(), 52u + 2u * c.byPathWords + c.wC1 + c.wC2 + 10u) << c.pszSize2;
+        bool bReported = false;
+        for (const auto& [strLine, nLevel] : m_output.lines)
+            bReported = bReported || (nLevel == 0 && c.pszReport != nullptr && strLine.find(c.pszReport) != std::string::npos);
+        EXPECT_EQ(bReported, c.pszReport != nullptr) << c.pszSize2;
+    }
+}
+
+TEST(EipConnectionName, Utf16OfUtf8)
+{
+    const struct
+    {
+        std::string strName;
+        Bytes expected;
+    } cases[] = {
+        {"", {}},
+        {"Ab", {'A', 0, 'b', 0}},
+        {"\xC3\xA9", {0xE9, 0, 0, 0}},                  // one character of two bytes
+        {"\xF0\x9F\x98\x80", {0x3D, 0xD8, 0x00, 0xDE, 0, 0, 0, 0}},  // a surrogate pair
+        {"a\xFF" "b", {'a', 0, 0xFD, 0xFF, 'b', 0}},        // a bad byte
+        {"\xC3", {0xFD, 0xFF}},                          // cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CUserRuleCnfEtherNetIP::EncodeConnectionName(c.strName.c_str()), c.expected) << c.strName;
+    const std::string strLong(300, 'x');
+    EXPECT_EQ(CUserRuleCnfEtherNetIP::EncodeConnectionName(strLong.c_str()).size(), 510u);
 }
 
 } // namespace

@@ -9,7 +9,20 @@
 
 #include "base/CnfRecords.h"
 
+#include <functional>
+#include <vector>
+
 class CMasterRuleCnf;
+class CUserParamAssembly;
+class CUserParamConnection;
+
+// What the rule needs of the device nodes' EDS analysis; the plug-in installs
+// the device tools, tests leave the default (the tree already holds the EDS data).
+struct ST_EIP_CNF_HOOKS
+{
+    std::function<void(CAppParamGroup* pDevice)> loadEquipmentEds;
+    std::function<void(CAppParamGroup* pDevice, int nMode)> releaseEquipmentEds;
+};
 
 // The 256-entry table of a local slave's assembly instances.
 constexpr UINT EIP_INSTANCE_TABLE_SIZE = 256;
@@ -36,6 +49,37 @@ public:
     DWORD GetTimeoutTicks(DWORD dwTimeoutMs);
     void FindInFlexList();
 
+    // One connection of a device or rack module into CNFEIPIO block 5 with its item.
+    void WriteConnectionRecord(CAppParamGroup* pDisplayGroup, CUserParamConnection* pConnection, BYTE byStation,
+        WORD& wInputTotal, WORD& wOutputTotal);
+    // The connection-flags code of one direction; 0xFFFF for a format the record cannot carry.
+    WORD GetRealTimeFormat(CUserParamConnection* pConnection, CAppParamGroup* pDisplayGroup, BOOL bOutput);
+    static BYTE BuildTransportTrigger(DWORD dwTriggerAndTransport, CAppParamGroup* pDisplayGroup);
+    static BYTE GetModeIndex(CAppParamGroup* pDisplayGroup, const char* pszKey);
+    static BYTE GetPriorityIndex(CAppParamGroup* pDisplayGroup, const char* pszKey);
+    // Port segment, key segment and EDS path, padded to an even length; FALSE when the
+    // build must stop (reported).
+    void BuildConnectionPath(std::vector<BYTE>& path, CAppParamGroup* pDisplayGroup, CUserParamConnection* pConnection,
+        const CNF_EIPIO_CONNECTION& record, int nAdapterKind, int nConnectionKind);
+    void AppendCustomKey(std::vector<BYTE>& path, CAppParamGroup* pDisplayGroup, const CNF_EIPIO_CONNECTION& record);
+    void AppendEdsPathTokens(std::vector<BYTE>& path, CAppParamGroup* pDisplayGroup, CUserParamConnection* pConnection,
+        CAppParamGroup* pDeviceGroup);
+    static int GetPathValueSize(WORD wVariantType, CAppParam* pParam);
+    static void AppendWord(std::vector<BYTE>& bytes, WORD wValue);
+    // One configuration part (1 or 2) of a connection; FALSE when its size field
+    // asks for more than the record can carry (nothing is built then).
+    BOOL BuildConfigData(const CString& strSize, BYTE bySizeOrigin, const CString& strFormat, BYTE byFormatOrigin,
+        std::vector<BYTE>& data, CUserParamConnection* pConnection, CAppParamGroup* pDeviceGroup,
+        CAppParamGroup* pDisplayGroup, BYTE byPart);
+    CAppParam* FindConfigParam(BYTE byOrigin, const CString& strText, CAppParamGroup* pDeviceGroup,
+        CUserParamConnection* pConnection, CAppParamGroup* pDisplayGroup);
+    // UTF-16LE of a UTF-8 name: 2 bytes per byte of the name (cut to MAX_NAME_CHARACTERS
+    // characters), a bad sequence as U+FFFD, zeros after the characters.
+    static std::vector<BYTE> EncodeConnectionName(const CString& strName);
+    static constexpr UINT MAX_NAME_CHARACTERS = 255;
+
+    static ST_EIP_CNF_HOOKS SetHooks(ST_EIP_CNF_HOOKS hooks);
+
     WORD GetInputOffset() const { return m_wInputOffset; }
     WORD GetOutputOffset() const { return m_wOutputOffset; }
     DWORD GetConnectionNumber() const { return m_dwConnectionNumber; }
@@ -49,17 +93,20 @@ private:
     void WriteDhcpEntry(CMasterRuleCnf* pMaster, CAppParamGroup* pNode);
     void WriteDeviceConnections(CAppParamGroup* pDeviceOrModule, BYTE byStation, CNF_EIPIO_DEVICE* pDeviceList,
         WORD& wInputTotal, WORD& wOutputTotal);
+    void WriteRack(CAppParamGroup* pNode, BYTE byStation, CNF_EIPIO_DEVICE* pDeviceList, WORD& wInputTotal,
+        WORD& wOutputTotal);
+    CString DeviceName() const;
     // offset + size, rounded up to the PLC data alignment.
     static WORD AddAligned(WORD wOffset, WORD wSize);
 
     WORD m_wTickMultiplier = 0;
     BYTE m_byTickExponent = 0;
     CNF_MSGEIP m_msgEip = {};
-    CCnfPtrArray<BYTE> m_arrConnections{TRUE};
+    CCnfPtrArray<CNF_EIPIO_CONNECTION> m_arrConnections{TRUE};
     CCnfPtrArray<CNF_EIPIO_DEVICE> m_arrDeviceList{TRUE};
     CCnfPtrArray<CNF_EIPIO_ASSEMBLY> m_arrAssemblies{TRUE};
     CCnfPtrArray<CNF_EIPIO_INSTANCE> m_arrInstances{TRUE};
-    CCnfPtrArray<BYTE> m_arrConnectionItems{TRUE};
+    CCnfPtrArray<std::vector<BYTE>> m_arrConnectionItems{TRUE};
     CCnfPtrArray<CNF_EIPEM_PATH> m_arrPathItems{TRUE};
     CCnfPtrArray<CNF_EIPIO_LOCAL_SLAVE> m_arrLocalSlaves{TRUE};
     BOOL m_bFirstDevice = TRUE;
