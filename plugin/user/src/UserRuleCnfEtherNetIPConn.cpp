@@ -414,6 +414,8 @@ std::vector<BYTE> CUserRuleCnfEtherNetIP::EncodeConnectionName(const CString& st
                 nLength = nNeed + 1;
             }
         }
+        if (i + nLength > MAX_NAME_BYTES)
+            break;
         if (dwCode >= 0x10000) {
             dwCode -= 0x10000;
             units.push_back(static_cast<WORD>(0xD800 + (dwCode >> 10)));

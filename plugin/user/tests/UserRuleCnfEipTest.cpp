@@ -8,6 +8,7 @@
 #include "user/UserParamConnection.h"
 #include "user/UserRuleCnfEtherNetIP.h"
 
+#include "dravo/Dravo.h"
 #include "platform/Format.h"
 
 #include "base/CnfLib.h"
@@ -767,6 +768,73 @@ TEST_F(EipRuleTest, ConfigurationLimits)
     }
 }
 
+// zlib's crc32 of the image with its length and CRC fields zeroed, as an independent check.
+DWORD PythonZlibCrc(const std::string& strPath)
+{
+    const std::string strCommand = "/usr/bin/python3 -c \"import sys,zlib; d=bytearray(open(sys.argv[1],'rb').read()); "
+                                   "d[4:12]=bytes(8); print(zlib.crc32(d))\" '" + strPath + "'";
+    std::FILE* pPipe = popen(strCommand.c_str(), "r");
+    if (pPipe == nullptr)
+        return 0;
+    unsigned long ulCrc = 0;
+    if (std::fscanf(pPipe, "%lu", &ulCrc) != 1)
+        ulCrc = 0;
+    pclose(pPipe);
+    return static_cast<DWORD>(ulCrc);
+}
+
+class EipImageTest : public EipRuleTest
+{
+protected:
+    DWORD Image()
+    {
+        DWORD dwError = 99;
+        EIP_CreateConfFile((std::filesystem::path(File("CNFMAST.001")).parent_path().string() + "/").c_str(),
+            "Dravo.BIN", &dwError, 1, 0);
+        return dwError;
+    }
+};
+
+TEST_F(EipImageTest, SavedChannelIsImaged)
+{
+    CAppParamGroup* pA = AddRemote("EQUIPMENT_A", 1);
+    AddNumber(pA, "NET_ENABLE_DHCP", 1);
+    AddNumber(pA, "NET_DHCP_TYPE", 2);
+    ST_CONN c;
+    AddConnection(pA, "DISPLAY_CONN1", c);
+    c.pszName = "Conn2";
+    c.nKeying = 1;
+    AddConnection(pA, "DISPLAY_CONN2", c);
+    AddLocalSlave("SLAVE_EIP_1", 2);
+    CAppParamGroup* pB = AddRemote("EQUIPMENT_B", 3);
+    c.pszName = "Conn3";
+    AddConnection(pB, "DISPLAY_CONN1", c);
+    CAppParamGroup* pC = AddRemote("EQUIPMENT_C", 4);
+    c.pszName = "Conn4";
+    AddConnection(pC, "DISPLAY_CONN1", c);
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(Word(AdmioTable(), 0), 4);
+
+    ASSERT_EQ(Image(), 0u);
+    const Bytes image = CTempDir::Read(File("Dravo.BIN"));
+    ASSERT_GT(image.size(), 200u);
+    EXPECT_EQ(DWord(image, 4), image.size());
+    EXPECT_EQ(DWord(image, 8), PythonZlibCrc(File("Dravo.BIN")));
+    // One DHCP entry of 32 bytes before the EtherNet/IP header's version and counts.
+    const size_t nCounts = 156 + 32 * 1 + 2;
+    EXPECT_EQ(Slice(image, nCounts, 6), (Bytes{3, 0, 4, 0, 3, 0}));
+}
+
+TEST_F(EipImageTest, DeviceWithoutExplicitMessagingIsRefused)
+{
+    AddRemote("EQUIPMENT_A", 1);
+    CAppParamGroup* pPlain = AddRemote("EQUIPMENT_B", 2);
+    pPlain->RemoveParam("EMESS_CONNECTION");
+    ASSERT_TRUE(Build());
+    const DWORD dwError = Image();
+    EXPECT_TRUE(dwError == DRAVO_ERR_READ_BLOCK_FILE || dwError == DRAVO_ERR_INCOHERENT) << dwError;
+}
+
 TEST(EipConnectionName, Utf16OfUtf8)
 {
     const struct
@@ -783,8 +851,14 @@ TEST(EipConnectionName, Utf16OfUtf8)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CUserRuleCnfEtherNetIP::EncodeConnectionName(c.strName.c_str()), c.expected) << c.strName;
+    // At most 255 bytes of the name are kept, whole characters only: the image counts
+    // the name's units in one byte.
     const std::string strLong(300, 'x');
     EXPECT_EQ(CUserRuleCnfEtherNetIP::EncodeConnectionName(strLong.c_str()).size(), 510u);
+    std::string strAccents;
+    for (int i = 0; i < 200; ++i)
+        strAccents += "\xC3\xA9";
+    EXPECT_EQ(CUserRuleCnfEtherNetIP::EncodeConnectionName(strAccents.c_str()).size(), 508u);
 }
 
 } // namespace

@@ -74,9 +74,12 @@ public:
     CAppParam* FindConfigParam(BYTE byOrigin, const CString& strText, CAppParamGroup* pDeviceGroup,
         CUserParamConnection* pConnection, CAppParamGroup* pDisplayGroup);
     // UTF-16LE of a UTF-8 name: 2 bytes per byte of the name (cut to MAX_NAME_CHARACTERS
-    // characters), a bad sequence as U+FFFD, zeros after the characters.
+    // characters and MAX_NAME_BYTES bytes, whole characters), a bad sequence as U+FFFD,
+    // zeros after the characters.
     static std::vector<BYTE> EncodeConnectionName(const CString& strName);
     static constexpr UINT MAX_NAME_CHARACTERS = 255;
+    // The image counts the name's 16-bit units in one byte.
+    static constexpr size_t MAX_NAME_BYTES = 255;
 
     static ST_EIP_CNF_HOOKS SetHooks(ST_EIP_CNF_HOOKS hooks);
 
