@@ -10,6 +10,7 @@
 #include "user/UserParamConnection.h"
 #include "user/UserParamEnumSingleEIP.h"
 
+#include "common/BaseLnkConfig.h"
 #include "common/CnfBlock.h"
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
@@ -17,6 +18,7 @@
 #include "platform/Format.h"
 #include "platform/Resource.h"
 #include "vantor/AppParamArray.h"
+#include "vantor/AppParamValue.h"
 #include "vantor/AppResources.h"
 
 #include <cstring>
@@ -579,6 +581,20 @@ void CUserRuleCnfEtherNetIP::WriteConnectionRecord(CAppParamGroup* pDisplayGroup
     pBlock5->SetItem(item.data());
     pBlock5->SetItemSize(static_cast<UINT>(item.size()));
 
+    // The path as sent, with the configuration as a simple data segment, for display.
+    std::vector<BYTE> displayPath = path;
+    if (!config1.empty() || !config2.empty()) {
+        if ((config1.size() + config2.size()) % 2 != 0)
+            config2.push_back(0);
+        displayPath.push_back(0x80);
+        displayPath.push_back(static_cast<BYTE>((config1.size() + config2.size()) / 2));
+        displayPath.insert(displayPath.end(), config1.begin(), config1.end());
+        displayPath.insert(displayPath.end(), config2.begin(), config2.end());
+    }
+    if (IsExpertMode())
+        BuildExpertProperties(*pRecord, pDisplayGroup, displayPath);
+    BuildConnectionListing(*pRecord, pDisplayGroup, path, config1, config2, impl);
+
     pConnection->SetConnectionID(m_dwConnectionNumber);
     if (CAppParam* pConnId = pDisplayGroup->_GetAt("GEN_CONN_ID"); pConnId != nullptr) {
         pConnId->SetValue(static_cast<unsigned long>(m_dwConnectionNumber == 0 ? 0 : m_dwConnectionNumber - 1));
@@ -853,4 +869,182 @@ BOOL CUserRuleCnfEtherNetIP::BuildConfigData(const CString& strSize, BYTE bySize
         bits.SetSize(static_cast<INT_PTR>(dwSize) * 8);
     PackBits(bits, data);
     return TRUE;
+}
+
+CString CUserRuleCnfEtherNetIP::FormatBits(WORD wValue, BYTE byBitCount)
+{
+    const UINT nBits = byBitCount == 255 ? 16 : std::min<UINT>(byBitCount, 16);
+    std::string strBits;
+    for (UINT i = nBits; i > 0; --i)
+        strBits += ((wValue >> (i - 1)) & 1u) != 0 ? '1' : '0';
+    return CString(strBits.c_str());
+}
+
+CString CUserRuleCnfEtherNetIP::FormatBitField(WORD wValue, DWORD* pdwField, BYTE byStart, BYTE byCount, BYTE byBitCount)
+{
+    if (pdwField != nullptr)
+        *pdwField = 0;
+    if (byStart > 16 || byCount > 16)
+        return CString();
+    const UINT nBits = byBitCount == 255 ? 16 : std::min<UINT>(byBitCount, 16);
+    std::string strBits = FormatBits(wValue, byBitCount).str();
+    for (UINT i = 0; i < nBits; ++i) {
+        const UINT nBit = nBits - 1 - i;
+        if (nBit < byStart || nBit >= UINT{byStart} + byCount)
+            strBits[i] = '.';
+    }
+    if (pdwField != nullptr)
+        *pdwField = (DWORD{wValue} >> byStart) & ((1u << byCount) - 1u);
+    return CString(strBits.c_str());
+}
+
+CString CUserRuleCnfEtherNetIP::FormatTimeoutMultiplier(BYTE byCode)
+{
+    static const char* const kNames[] = {"x4", "x8", "x16", "x32", "x64", "x128", "x256", "x512"};
+    const char* pszName = byCode < 8 ? kNames[byCode] : "";
+    return CheckedFormat("%s    (%d)", pszName, static_cast<int>(byCode));
+}
+
+namespace {
+
+void SetText(CAppParamGroup* pGroup, const char* pszKey, const CString& strText)
+{
+    if (CAppParam* pParam = pGroup->_GetAt(pszKey); pParam != nullptr)
+        pParam->SetValue(strText);
+    else
+        pGroup->SetAt(pszKey, new CAppParamValue(strText));
+}
+
+CString HexBytes(const std::vector<BYTE>& bytes)
+{
+    CString strText;
+    for (BYTE by : bytes)
+        strText += CheckedFormat("0x%X ", static_cast<unsigned>(by));
+    return strText;
+}
+
+} // namespace
+
+void CUserRuleCnfEtherNetIP::BuildConnectionListing(const CNF_EIPIO_CONNECTION& r, CAppParamGroup* pDisplayGroup,
+    const std::vector<BYTE>& path, const std::vector<BYTE>& config1, const std::vector<BYTE>& config2,
+    const CNF_EIPIO_IMPL_BLOCK& impl)
+{
+    SetText(pDisplayGroup, "SAVE_LST", CString());
+    if (!IsExpertMode())
+        return;
+    auto n = [](DWORD dw) { return static_cast<int>(dw); };
+    CString t = "\r\n  ==================\r\n";
+    t += CheckedFormat("  Connection Name %s\r\n", pDisplayGroup->GetName(nullptr));
+    t += "  Connection Status\r\n";
+    t += CheckedFormat("    General Status %d\r\n", n(r.byGeneralStatus));
+    t += CheckedFormat("    Extended Status %d\r\n", n(r.wExtendedStatus));
+    t += CheckedFormat("  Connection Flags %d\r\n", n(r.wConnectionFlags));
+    t += "  Target Device ID\r\n";
+    t += CheckedFormat("    Vendor ID %d\r\n", n(r.wVendorId));
+    t += CheckedFormat("    Product Type %d\r\n", n(r.wProductType));
+    t += CheckedFormat("    Product Code %d\r\n", n(r.wProductCode));
+    t += CheckedFormat("    Major revision %d\r\n", n(r.byMajorRevision));
+    t += CheckedFormat("    Minor revision %d\r\n", n(r.byMinorRevision));
+    t += CheckedFormat("  CS Data Index Number %d\r\n", n(r.dwCsDataIndex));
+    t += "  Net Connection Parameters\r\n";
+    t += CheckedFormat("    Connection Timeout Multiplier %d\r\n", n(r.byTimeoutMultiplier));
+    t += CheckedFormat("    Transport Class and Trigger %d\r\n", n(r.byTransportClassTrigger));
+    t += CheckedFormat("    RPI OT %d\r\n", n(r.dwOtRpi));
+    t += CheckedFormat("    NET OT %d 0x%x\r\n", n(r.wOtNetParams), static_cast<unsigned>(r.wOtNetParams));
+    t += CheckedFormat("    RPI TO %d\r\n", n(r.dwToRpi));
+    t += CheckedFormat("    NET TO %d 0x%x\r\n", n(r.wToNetParams), static_cast<unsigned>(r.wToNetParams));
+    t += "  Connection Path \r\n";
+    t += CheckedFormat("    Path Size %d\r\n", n(r.byPathSizeWords));
+    t += CheckedFormat("    reserved %d\r\n", n(r.byReserved33));
+    t += CheckedFormat("    Path %s\r\n", HexBytes(path));
+    t += "  Config1 \r\n";
+    t += CheckedFormat("    Size %d\r\n", n(r.wConfig1Size));
+    t += CheckedFormat("    Data %s\r\n", HexBytes(config1));
+    t += "  Config2 \r\n";
+    t += CheckedFormat("    Size %d\r\n", n(r.wConfig2Size));
+    t += CheckedFormat("    Data %s\r\n", HexBytes(config2));
+    t += "  Proxy Device ID \r\n";
+    t += CheckedFormat("    vendor_id %d\r\n", n(r.wProxyVendorId));
+    t += CheckedFormat("    product_type %d\r\n", n(r.wProxyProductType));
+    t += CheckedFormat("    product_code %d\r\n", n(r.wProxyProductCode));
+    t += CheckedFormat("    major_rev %d\r\n", n(r.byProxyMajorRevision));
+    t += CheckedFormat("    minor_rev %d\r\n", n(r.byProxyMinorRevision));
+    t += " Implementation defined\r\n";
+    t += CheckedFormat("    wRevision %d\r\n", n(impl.wRevision));
+    t += CheckedFormat("    wEquipmentNumber %d\r\n", n(impl.wEquipmentNumber));
+    t += CheckedFormat("    wDataInSize %d\r\n", n(impl.wDataInSize));
+    t += CheckedFormat("    wDataInOffset %d\r\n", n(impl.wDataInOffset));
+    t += CheckedFormat("    wDataOutSize %d\r\n", n(impl.wDataOutSize));
+    t += CheckedFormat("    wDataOutOffset %d\r\n", n(impl.wDataOutOffset));
+    SetText(pDisplayGroup, "SAVE_LST", t);
+}
+
+void CUserRuleCnfEtherNetIP::BuildExpertProperties(const CNF_EIPIO_CONNECTION& r, CAppParamGroup* pDisplayGroup,
+    const std::vector<BYTE>& displayPath)
+{
+    CAppResources* pResources = GetResources();
+    if (pResources == nullptr && GetUserConfigLink() != nullptr)
+        pResources = GetUserConfigLink()->GetResources();
+    CAppParam* pTemplate = pResources != nullptr ? pResources->_GetAt("SYS_CONST\\EXP_CONN_PROPERTIES") : nullptr;
+    if (pTemplate == nullptr || pTemplate->GetGroup() == nullptr)
+        return;
+    CAppParam* pCopy = CopyParamTree(pTemplate);
+    CAppParamGroup* pProps = pCopy != nullptr ? pCopy->GetGroup() : nullptr;
+    if (pProps == nullptr) {
+        delete pCopy;
+        return;
+    }
+    pProps->SetKey("EXP_CONN_PROPERTIES");
+    pDisplayGroup->SetAt("EXP_CONN_PROPERTIES", pProps);
+
+    auto set = [&](const char* pszKey, const CString& strText) {
+        if (CAppParam* pParam = pProps->_GetAt(pszKey); pParam != nullptr)
+            pParam->SetValue(strText);
+    };
+    auto setNumber = [&](const char* pszKey, DWORD dwValue) {
+        if (CAppParam* pParam = pProps->_GetAt(pszKey); pParam != nullptr)
+            pParam->SetValue(static_cast<unsigned long>(dwValue));
+    };
+    auto whole = [](WORD wValue, BYTE byBits) {
+        return CheckedFormat("%s   %d   0x%x", FormatBits(wValue, byBits), static_cast<int>(wValue),
+            static_cast<unsigned>(wValue));
+    };
+    auto field = [](WORD wValue, BYTE byStart, BYTE byCount, BYTE byBits, const char* pszFormat) {
+        DWORD dwField = 0;
+        const CString strBits = FormatBitField(wValue, &dwField, byStart, byCount, byBits);
+        return CheckedFormat(pszFormat, strBits, static_cast<int>(dwField), static_cast<unsigned>(dwField));
+    };
+    const WORD wFlags = r.wConnectionFlags;
+    set("EXP_CONN_FLAGS", whole(wFlags, 16));
+    set("EXP_CONN_FLAGS_CONN", field(wFlags, 0, 1, 16, "%s   %2d   0x%02x"));
+    set("EXP_CONN_FLAGS_TO_REAL_TIME_FORMAT", field(wFlags, 4, 3, 16, "%s   %2d   0x%02x"));
+    set("EXP_CONN_FLAGS_OT_REAL_TIME_FORMAT", field(wFlags, 1, 3, 16, "%s   %2d   0x%02x"));
+    set("EXP_CONN_FLAGS_RESERVED", field(wFlags, 7, 9, 16, "%s   %2d   0x%02x"));
+    set("EXP_CONN_MULTIPLIER", FormatTimeoutMultiplier(r.byTimeoutMultiplier));
+    const struct
+    {
+        const char* pszPrefix;
+        DWORD dwRpi;
+        WORD wNet;
+    } directions[] = {{"EXP_CONN_OT", r.dwOtRpi, r.wOtNetParams}, {"EXP_CONN_TO", r.dwToRpi, r.wToNetParams}};
+    for (const auto& d : directions) {
+        const std::string strPrefix = d.pszPrefix;
+        setNumber((strPrefix + "RPI").c_str(), d.dwRpi);
+        set((strPrefix + "NET").c_str(), whole(d.wNet, 16));
+        const struct
+        {
+            const char* pszSuffix;
+            BYTE byStart, byCount;
+        } fields[] = {{"OWNER", 15, 1}, {"CONNTYPE", 13, 2}, {"RESERVED", 12, 1}, {"PRIORITY", 10, 2},
+            {"FIXVARIABLE", 9, 1}, {"SIZE", 0, 9}};
+        for (const auto& f : fields)
+            set((strPrefix + f.pszSuffix).c_str(), field(d.wNet, f.byStart, f.byCount, 16, "%s   %5d   0x%04x"));
+    }
+    const BYTE byTransport = r.byTransportClassTrigger;
+    set("EXP_CONN_TRANSPORT", whole(byTransport, 8));
+    set("EXP_CONN_DIRECTION", field(byTransport, 7, 1, 8, "%s   %3d   0x%02x"));
+    set("EXP_CONN_TRIGGER", field(byTransport, 4, 3, 8, "%s   %3d   0x%02x"));
+    set("EXP_CONN_CLASS", field(byTransport, 0, 4, 8, "%s   %3d   0x%02x"));
+    if (auto* pPath = dynamic_cast<CAppParamArray*>(pProps->_GetAt("EXP_CONN_PATH")); pPath != nullptr)
+        pPath->SetData(displayPath.data(), static_cast<int>(displayPath.size()));
 }

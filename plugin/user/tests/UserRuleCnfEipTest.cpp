@@ -835,6 +835,74 @@ TEST_F(EipImageTest, DeviceWithoutExplicitMessagingIsRefused)
     EXPECT_TRUE(dwError == DRAVO_ERR_READ_BLOCK_FILE || dwError == DRAVO_ERR_INCOHERENT) << dwError;
 }
 
+TEST(EipExpertTexts, BitsFieldsAndMultipliers)
+{
+    DWORD dwField = 99;
+    EXPECT_EQ(CUserRuleCnfEtherNetIP::FormatBitField(0x0026, &dwField, 1, 3, 16), "............011.");
+    EXPECT_EQ(dwField, 3u);
+    EXPECT_EQ(CUserRuleCnfEtherNetIP::FormatBitField(0x0026, &dwField, 4, 3, 16), ".........010....");
+    EXPECT_EQ(dwField, 2u);
+    EXPECT_EQ(CUserRuleCnfEtherNetIP::FormatBitField(0x0026, &dwField, 17, 3, 16), "");
+    EXPECT_EQ(dwField, 0u);
+    EXPECT_EQ(CUserRuleCnfEtherNetIP::FormatBits(0x0026, 255), "0000000000100110");
+    EXPECT_EQ(CUserRuleCnfEtherNetIP::FormatBits(0x83, 8), "10000011");
+    EXPECT_EQ(CUserRuleCnfEtherNetIP::FormatTimeoutMultiplier(2), "x16    (2)");
+    EXPECT_EQ(CUserRuleCnfEtherNetIP::FormatTimeoutMultiplier(9), "    (9)");
+}
+
+TEST_F(EipRuleTest, ExpertListingAndProperties)
+{
+    CAppParamGroup* pConst = m_res.CreateProfile("SYS_CONST");
+    CAppParamGroup* pTemplate = AddGroup(pConst, "EXP_CONN_PROPERTIES");
+    for (const char* pszKey : {"EXP_CONN_FLAGS", "EXP_CONN_FLAGS_OT_REAL_TIME_FORMAT", "EXP_CONN_FLAGS_TO_REAL_TIME_FORMAT",
+             "EXP_CONN_MULTIPLIER", "EXP_CONN_OTSIZE", "EXP_CONN_CLASS"})
+        AddText(pTemplate, pszKey, "");
+    AddNumber(pTemplate, "EXP_CONN_OTRPI", 0);
+    AddArray(pTemplate, "EXP_CONN_PATH", {});
+
+    CAppParamGroup* pDevice = AddRemote("EQUIPMENT_A", 1);
+    ST_CONN c;
+    c.nKeying = 1;
+    c.pszPath = "20 04";
+    CAppParamGroup* pDisplay = AddConnection(pDevice, "DISPLAY_CONN1", c);
+    FindConfiguredConnection(pDisplay)->SetConfig1Size("3", 1);
+    SetExpertMode(TRUE);
+    const BOOL bBuilt = Build();
+    SetExpertMode(FALSE);
+    ASSERT_TRUE(bBuilt);
+
+    CString strList;
+    ASSERT_TRUE(pDisplay->GetValue("SAVE_LST", strList));
+    const std::string strText = strList.str();
+    EXPECT_EQ(strText.rfind("\r\n  ==================\r\n  Connection Name ", 0), 0u) << strText;
+    EXPECT_NE(strText.find("    Path 0x34 0x4 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x0 0x20 0x4 \r\n"), std::string::npos) << strText;
+    EXPECT_NE(strText.find("  Config1 \r\n    Size 3\r\n    Data 0x0 0x0 0x0 \r\n"), std::string::npos) << strText;
+    // The odd configuration gets its pad byte in the listing of part 2.
+    EXPECT_NE(strText.find("  Config2 \r\n    Size 0\r\n    Data 0x0 \r\n"), std::string::npos) << strText;
+    EXPECT_NE(strText.find("  CS Data Index Number -1\r\n"), std::string::npos);
+
+    CAppParamGroup* pProps = Group(pDisplay, "EXP_CONN_PROPERTIES");
+    ASSERT_NE(pProps, nullptr);
+    CString strValue;
+    pProps->GetValue("EXP_CONN_FLAGS_TO_REAL_TIME_FORMAT", strValue);
+    EXPECT_EQ(strValue, ".........010....    2   0x02");
+    pProps->GetValue("EXP_CONN_MULTIPLIER", strValue);
+    EXPECT_EQ(strValue, "x4    (0)");
+    long nRpi = 0;
+    pProps->GetValue("EXP_CONN_OTRPI", nRpi);
+    EXPECT_EQ(nRpi, 10000);
+    CAppParamArray* pPath = nullptr;
+    ASSERT_TRUE(pProps->GetAt("EXP_CONN_PATH", pPath));
+    const Bytes displayPath(pPath->GetData(), pPath->GetData() + pPath->GetSize());
+    EXPECT_EQ(displayPath, (Bytes{0x34, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x04, 0x80, 0x02, 0, 0, 0, 0}));
+
+    // Saved again outside expert mode: no properties, an empty listing.
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(pDisplay->_GetAt("EXP_CONN_PROPERTIES"), nullptr);
+    ASSERT_TRUE(pDisplay->GetValue("SAVE_LST", strList));
+    EXPECT_TRUE(strList.IsEmpty());
+}
+
 TEST(EipConnectionName, Utf16OfUtf8)
 {
     const struct

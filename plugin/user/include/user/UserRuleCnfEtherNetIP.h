@@ -81,6 +81,17 @@ public:
     // The image counts the name's 16-bit units in one byte.
     static constexpr size_t MAX_NAME_BYTES = 255;
 
+    // Readable forms of a record: SAVE_LST (empty outside expert mode) and, in expert
+    // mode, EXP_CONN_PROPERTIES from the resources' template.
+    void BuildConnectionListing(const CNF_EIPIO_CONNECTION& record, CAppParamGroup* pDisplayGroup,
+        const std::vector<BYTE>& path, const std::vector<BYTE>& config1, const std::vector<BYTE>& config2,
+        const CNF_EIPIO_IMPL_BLOCK& impl);
+    void BuildExpertProperties(const CNF_EIPIO_CONNECTION& record, CAppParamGroup* pDisplayGroup,
+        const std::vector<BYTE>& displayPath);
+    static CString FormatBits(WORD wValue, BYTE byBitCount);
+    static CString FormatBitField(WORD wValue, DWORD* pdwField, BYTE byStart, BYTE byCount, BYTE byBitCount);
+    static CString FormatTimeoutMultiplier(BYTE byCode);
+
     static ST_EIP_CNF_HOOKS SetHooks(ST_EIP_CNF_HOOKS hooks);
 
     WORD GetInputOffset() const { return m_wInputOffset; }
