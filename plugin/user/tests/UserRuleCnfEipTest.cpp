@@ -4,6 +4,7 @@
 #include "EipRuleFixture.h"
 
 #include "base/CnfLib.h"
+#include "common/LinkSeams.h"
 #include "dravo/Dravo.h"
 #include "platform/Format.h"
 
@@ -401,6 +402,49 @@ TEST_F(EipRuleTest, DeviceListAndConnectionNumbers)
     EXPECT_EQ(Word(devA, 124), 30);
     EXPECT_EQ(Word(devA, 128), 16);
     EXPECT_EQ(Word(Eipem().Record(1, 1), 128), 46);
+}
+
+TEST_F(EipRuleTest, RackModulesAfterAnEndedDeviceList)
+{
+    // The rack's modules by slot: the children holding INDEX_SLOT, slot 0 left empty.
+    ST_LINK_SEAMS seams;
+    seams.getModulesBySlot = [](CAppParamGroup* pRack, CPtrArray& arrModules) {
+        arrModules.SetSize(4);
+        POSITION pos = pRack->GetStartPosition();
+        while (pos != nullptr) {
+            long nSlot = -1;
+            CAppParamGroup* pModule = pRack->GetNextPtr(pos)->GetGroup();
+            if (pModule != nullptr && pModule->GetValue("INDEX_SLOT", nSlot) && nSlot >= 0 && nSlot < 4)
+                arrModules[nSlot] = pModule;
+        }
+    };
+    const ST_LINK_SEAMS previous = SetLinkSeams(seams);
+
+    CAppParamGroup* pDevice = AddRemote("EQUIPMENT_A", 1);
+    ST_CONN c;
+    AddConnection(pDevice, "DISPLAY_CONN1", c);
+    AddText(AddGroup(Group(pDevice, "DISPLAYGRP_CONN"), "DISPLAY_CONN2"), "KEY_CONN", "");
+    c.pszName = "Unwritten";
+    AddConnection(pDevice, "DISPLAY_CONN3", c);
+    CAppParamGroup* pRack = AddGroup(pDevice, "GRP_CHASSISMODULE_1");
+    // Added in the reverse order of their slots: written by slot.
+    for (const auto& [pszKey, nSlot] : {std::pair{"MODULE_B", 3}, std::pair{"MODULE_A", 1}}) {
+        CAppParamGroup* pModule = AddGroup(pRack, pszKey);
+        AddNumber(pModule, "INDEX_SLOT", nSlot);
+        c.pszName = pszKey;
+        AddConnection(pModule, "DISPLAY_CONN1", c);
+    }
+    const BOOL bBuilt = Build();
+    SetLinkSeams(previous);
+    ASSERT_TRUE(bBuilt);
+
+    const CnfFileImage eipio = Eipio();
+    ASSERT_EQ(eipio.recordCounts.at(5), 3);
+    EXPECT_EQ(eipio.Record(1, 0), (Bytes{1, 0, 1, 0, 0, 0, 3, 0, 1, 0}));
+    // Names of one UTF-16 unit per byte after the 8-byte path: Conn1, MODULE_A, MODULE_B.
+    EXPECT_EQ(Slice(eipio.Item(5, 1), 18, 2), (Bytes{'M', 0}));
+    EXPECT_EQ(eipio.Item(5, 1)[18 + 2 * 7], 'A');
+    EXPECT_EQ(eipio.Item(5, 2)[18 + 2 * 7], 'B');
 }
 
 TEST_F(EipRuleTest, NetworkSizeAboveTheFieldWritesNoRecord)
