@@ -12,6 +12,7 @@
 #include "user/ToolEIPDevice.h"
 #include "user/UserParamConnection.h"
 #include "user/UserRuleLoadEds.h"
+#include "user/UserRuleCnfEtherNetIP.h"
 #include "user/UserRuleOnlineCommands.h"
 #include "user/UserRules.h"
 
@@ -60,6 +61,17 @@ BOOL InstallDeviceNodeSeams()
     return TRUE;
 }
 const BOOL s_bDeviceNodeSeams = InstallDeviceNodeSeams();
+
+// The device rule analyses each device's EDS files while it writes the device.
+BOOL InstallEipCnfHooks()
+{
+    ST_EIP_CNF_HOOKS hooks;
+    hooks.loadEquipmentEds = [](CAppParamGroup* pDevice) { LoadEquipmentEds(pDevice); };
+    hooks.releaseEquipmentEds = [](CAppParamGroup* pDevice, int nMode) { ReleaseEquipmentEds(pDevice, nMode); };
+    CUserRuleCnfEtherNetIP::SetHooks(std::move(hooks));
+    return TRUE;
+}
+const BOOL s_bEipCnfHooks = InstallEipCnfHooks();
 
 } // namespace
 

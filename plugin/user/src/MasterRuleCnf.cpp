@@ -1,4 +1,5 @@
 #include "user/MasterRuleCnf.h"
+#include "user/UserRuleCnfEtherNetIP.h"
 
 #include "common/BaseCnfFile.h"
 #include "common/BaseWriteCnfFileTools.h"
@@ -396,5 +397,6 @@ UINT CMasterRuleCnf::NewAdmioEntry(const CString& strDevice, WORD wStation)
 BOOL RegisterCnfRuleClasses()
 {
     const BOOL bWriter = RegisterCnfWriterClasses();
-    return CAppDynamic::SetRegisterClassAtLoad(&CMasterRuleCnf::m_stRegisterClass) && bWriter;
+    const BOOL bDevices = RegisterEipCnfRuleClass();
+    return CAppDynamic::SetRegisterClassAtLoad(&CMasterRuleCnf::m_stRegisterClass) && bWriter && bDevices;
 }
