@@ -303,6 +303,7 @@ void CUserRuleCnfEtherNetIP::WriteDeviceConnections(CAppParamGroup* pDeviceOrMod
         if (pConnection == nullptr)
             return;
         pConnection->CheckDataSizes(pDisplay);
+        WriteConnectionParamsListing(pDisplay, pConnection, m_pNode);
         WriteConnectionRecord(pDisplay, pConnection, byStation, wInputTotal, wOutputTotal);
         if (pDeviceList->wConnectionCount == 0)
             pDeviceList->wFirstConnection =

@@ -404,6 +404,31 @@ TEST_F(EipRuleTest, DeviceListAndConnectionNumbers)
     EXPECT_EQ(Word(Eipem().Record(1, 1), 128), 46);
 }
 
+TEST_F(EipRuleTest, SaveWritesEachConnectionsParameterListing)
+{
+    CAppParamGroup* pDevice = AddRemote("EQUIPMENT_A", 1);
+    CAppParamGroup* pParams = AddGroup(pDevice, "Params");
+    pParams->SetAt("Param1", new CAppParamNumeric("Timeout"))->SetValue(static_cast<long>(10));
+    ST_CONN c;
+    c.pszPath = "20 04 24 96 Param1";
+    CAppParamGroup* pFirst = AddConnection(pDevice, "DISPLAY_CONN1", c);
+    c.pszName = "Conn2";
+    c.pszPath = "20 04 24 96";
+    CAppParamGroup* pSecond = AddConnection(pDevice, "DISPLAY_CONN2", c);
+    AddText(pSecond, "LST_PARAM", "stale");
+    ASSERT_TRUE(Build());
+
+    CString strListing;
+    ASSERT_TRUE(pFirst->GetValue("LST_PARAM", strListing));
+    // The parameter under the header of the ungrouped ones.
+    EXPECT_EQ(strListing.str(), "       No Group Specified               = \r\n"
+                                "       Timeout                          = 10\r\n");
+    // A connection without parameters: the text of an earlier save is replaced.
+    ASSERT_TRUE(pSecond->GetValue("LST_PARAM", strListing));
+    EXPECT_EQ(strListing.str(), "");
+    EXPECT_EQ(Eipio().recordCounts.at(5), 2);
+}
+
 TEST_F(EipRuleTest, RackModulesAfterAnEndedDeviceList)
 {
     // The rack's modules by slot: the children holding INDEX_SLOT, slot 0 left empty.
