@@ -7,6 +7,8 @@
 #include "common/LinkSeams.h"
 #include "dravo/Dravo.h"
 #include "platform/Format.h"
+#include "user/EdsKeys.h"
+#include "user/UserParamAssembly.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -429,20 +431,23 @@ TEST_F(EipRuleTest, SaveWritesEachConnectionsParameterListing)
     EXPECT_EQ(Eipio().recordCounts.at(5), 2);
 }
 
+// The rack's modules by slot: the children holding INDEX_SLOT, empty slots left null.
+void ModulesBySlot(CAppParamGroup* pRack, CPtrArray& arrModules)
+{
+    arrModules.SetSize(4);
+    POSITION pos = pRack->GetStartPosition();
+    while (pos != nullptr) {
+        long nSlot = -1;
+        CAppParamGroup* pModule = pRack->GetNextPtr(pos)->GetGroup();
+        if (pModule != nullptr && pModule->GetValue("INDEX_SLOT", nSlot) && nSlot >= 0 && nSlot < 4)
+            arrModules[nSlot] = pModule;
+    }
+}
+
 TEST_F(EipRuleTest, RackModulesAfterAnEndedDeviceList)
 {
-    // The rack's modules by slot: the children holding INDEX_SLOT, slot 0 left empty.
     ST_LINK_SEAMS seams;
-    seams.getModulesBySlot = [](CAppParamGroup* pRack, CPtrArray& arrModules) {
-        arrModules.SetSize(4);
-        POSITION pos = pRack->GetStartPosition();
-        while (pos != nullptr) {
-            long nSlot = -1;
-            CAppParamGroup* pModule = pRack->GetNextPtr(pos)->GetGroup();
-            if (pModule != nullptr && pModule->GetValue("INDEX_SLOT", nSlot) && nSlot >= 0 && nSlot < 4)
-                arrModules[nSlot] = pModule;
-        }
-    };
+    seams.getModulesBySlot = ModulesBySlot;
     const ST_LINK_SEAMS previous = SetLinkSeams(seams);
 
     CAppParamGroup* pDevice = AddRemote("EQUIPMENT_A", 1);
@@ -470,6 +475,92 @@ TEST_F(EipRuleTest, RackModulesAfterAnEndedDeviceList)
     EXPECT_EQ(Slice(eipio.Item(5, 1), 18, 2), (Bytes{'M', 0}));
     EXPECT_EQ(eipio.Item(5, 1)[18 + 2 * 7], 'A');
     EXPECT_EQ(eipio.Item(5, 2)[18 + 2 * 7], 'B');
+}
+
+// Modules carried by their adapter's rack-optimised connection, for the three kinds of adapter.
+TEST_F(EipRuleTest, RackOptimisedModuleConnections)
+{
+    ST_LINK_SEAMS seams;
+    seams.getModulesBySlot = ModulesBySlot;
+    const ST_LINK_SEAMS previous = SetLinkSeams(seams);
+    CAppParamGroup* pConst = m_res.CreateProfile("SYS_CONST");
+    AddText(pConst, "POINT_MODULE_ADD_PATH", "01 00 21 00");
+    CAppParamGroup library;
+    AddText(AddGroup(AddGroup(&library, "RACK_OPTIMIZATION"), "MODULES"), "0001000700AA0101.eds", "")
+        ->SetName("Size OT:4 Size TO:6");
+    ST_EDS_SERVICES services = GetEdsServices();
+    services.pResources = &m_res;
+    services.pLibraryRoot = &library;
+    SetEdsServices(services);
+
+    const struct
+    {
+        const char* pszAdapter;
+        bool bRecord;
+        Bytes path;    // before the 8 path bytes of the module's connection
+        DWORD dwRpi;
+        WORD wOtParams, wToParams;
+        const char* pszReport;
+    } cases[] = {
+        // Kind 0: the rack's sizes, connection type 0, the module's path behind the point-module prefix.
+        {"0001000C006C0101.eds", true, {0x01, 0x00, 0x21, 0x00, 0x01, 0x02}, 10000,
+            static_cast<WORD>(NetParams(4, TRUE) - (2 << 13)), static_cast<WORD>(NetParams(6, TRUE) - (2 << 13)),
+            nullptr},
+        // Kind 1: no traffic of its own, the slot before it.
+        {"0001000C005A0101.eds", true, {0x01, 0x01}, 0, 0, 0, nullptr},
+        {"00010007000A0101.eds", false, {}, 0, 0, 0, "Rack Optimization on device 1"},
+    };
+    for (const auto& c : cases) {
+        MakeTree();
+        m_output.lines.clear();
+        CAppParamGroup* pAdapter = AddRemote("EQUIPMENT_A", 1);
+        AddText(pAdapter, "INF_FILE_NAME", c.pszAdapter);
+        ST_CONN conn;
+        conn.pszPath = "20 04 24 96 2C 64 2C 65";
+        CAppParamGroup* pModule = AddGroup(AddGroup(pAdapter, "GRP_CHASSISMODULE_1"), "MODULE_A");
+        AddNumber(pModule, "INDEX_SLOT", 2);
+        AddText(pModule, "INF_FILE_NAME", "0001000700AA0101.eds");
+        conn.pszName = "Carried";
+        CAppParamGroup* pCarried = AddConnection(pModule, "DISPLAY_CONN1", conn);
+        FindConfiguredConnection(pCarried)->SetRackOptimizedDefaults(pModule);
+        conn.pszName = "Own";
+        AddConnection(pModule, "DISPLAY_CONN2", conn);
+        const BOOL bBuilt = Build();
+        ASSERT_TRUE(bBuilt) << c.pszAdapter;
+
+        const CnfFileImage eipio = Eipio();
+        // Still counted without a record.
+        EXPECT_EQ(Word(eipio.Record(1, 0), 6), 2) << c.pszAdapter;
+        ASSERT_EQ(eipio.recordCounts.at(5), c.bRecord ? 2 : 1) << c.pszAdapter;
+        bool bReported = false;
+        for (const auto& [strLine, nLevel] : m_output.lines)
+            bReported = bReported || (nLevel == 0 && c.pszReport != nullptr && strLine.find(c.pszReport) != std::string::npos);
+        EXPECT_EQ(bReported, c.pszReport != nullptr) << c.pszAdapter;
+        // The module's own connection takes the image from 16 and 0 in every case.
+        const Bytes own = eipio.Item(5, c.bRecord ? 1 : 0);
+        EXPECT_EQ(Word(own, own.size() - 42 + 10), 10) << c.pszAdapter;
+        EXPECT_EQ(Word(own, own.size() - 42 + 12), 16) << c.pszAdapter;
+        EXPECT_EQ(Word(own, own.size() - 42 + 28), 0) << c.pszAdapter;
+        if (!c.bRecord)
+            continue;
+
+        const Bytes rec = eipio.Record(5, 0);
+        EXPECT_EQ(DWord(rec, 20), c.dwRpi) << c.pszAdapter;
+        EXPECT_EQ(DWord(rec, 26), c.dwRpi) << c.pszAdapter;
+        EXPECT_EQ(Word(rec, 24), c.wOtParams) << c.pszAdapter;
+        EXPECT_EQ(Word(rec, 30), c.wToParams) << c.pszAdapter;
+        const Bytes item = eipio.Item(5, 0);
+        const size_t nPath = Word(item, 0);
+        ASSERT_EQ(nPath, c.path.size() + 8) << c.pszAdapter;
+        EXPECT_EQ(Slice(item, 10, c.path.size()), c.path) << c.pszAdapter;
+        // The rack's data is the adapter's: no sizes of its own, the offsets not moved.
+        const Bytes impl = Slice(item, item.size() - 42, 42);
+        EXPECT_EQ(Word(impl, 10), 0) << c.pszAdapter;
+        EXPECT_EQ(Word(impl, 12), 16) << c.pszAdapter;
+        EXPECT_EQ(Word(impl, 26), 0) << c.pszAdapter;
+        EXPECT_EQ(Word(impl, 28), 0) << c.pszAdapter;
+    }
+    SetLinkSeams(previous);
 }
 
 TEST_F(EipRuleTest, NetworkSizeAboveTheFieldWritesNoRecord)
@@ -641,6 +732,61 @@ TEST_F(EipConnectionPartsTest, ConfigurationData)
         if (c.pszReport != nullptr) {
             EXPECT_TRUE(Reported(0, c.pszReport)) << c.pszSize << c.pszFormat;
         }
+    }
+}
+
+TEST_F(EipConnectionPartsTest, AssembliesAsConfigurationData)
+{
+    AddText(m_pDevice, "INF_FILE_NAME", "rack.eds");
+    AddArray(m_pParams, "CFG2", {0x34, 0x12});
+    CAppParamGroup* pAssemblies = AddGroup(m_pDevice, EDS_ASSEMBLY);
+    auto addAssembly = [&](const char* pszNumber, const char* pszName, std::initializer_list<const char*> members) {
+        CStringArray fields;
+        for (const char* psz : {"Assem", pszNumber, "=", pszName, "", "", "", "", ""})
+            fields.Add(psz);
+        for (const char* psz : members)
+            fields.Add(psz);
+        auto* pAssembly = pAssemblies->SetAt(CString("Assem") + pszNumber, new CUserParamAssembly());
+        ASSERT_TRUE(pAssembly->ReadEdsFields(fields));
+    };
+    addAssembly("4", "Twelve", {"12", "0xFFFF"});
+    addAssembly("125", "Rack", {"16", "0x0203", "16", "1_RackSize"});
+    addAssembly("126", "Other", {"16", "0x0203", "16", "1_RackSize"});
+    const struct
+    {
+        const char* pszCase;
+        const char* pszSize;
+        BYTE bySizeOrigin;
+        const char* pszFormat;
+        BYTE byPart;
+        Bytes expected;
+        int nLevel;
+        const char* pszReport;
+    } cases[] = {
+        {"12 bits", "", 0, "Assem4", 1, {0xFF, 0x0F}, -1, nullptr},
+        {"12 bits cut", "1", 1, "Assem4", 1, {0xFF}, -1, nullptr},
+        {"12 bits padded", "3", 1, "Assem4", 2, {0xFF, 0x0F, 0x00}, -1, nullptr},
+        {"missing size parameter", "NOPE", 2, "Assem4", 1, {0xFF, 0x0F}, 0, "Parameter NOPE not found in the EDS"},
+        {"rack size", "", 0, "Assem125", 1, {0x01, 0x00, 0x00, 0x00}, 1,
+            "File rack.eds: Constructor key 1_RackSize is discovered in <Assem125:Rack>, this assembly will be replaced "
+            "by 0x0001 0x0000."},
+        {"rack size whatever the size", "8", 1, "Assem125", 1, {0x01, 0x00, 0x00, 0x00}, 1, "1_RackSize"},
+        {"rack size of part 2", "2", 1, "Assem125", 2, {0x03, 0x02}, -2, "1_RackSize"},
+        {"rack size of another assembly", "2", 1, "Assem126", 1, {0x03, 0x02}, -2, "1_RackSize"},
+        {"missing assembly", "4", 1, "Assem9", 1, {}, 0, "Parameter Assem9 not found in the EDS"},
+    };
+    for (const auto& c : cases) {
+        m_output.lines.clear();
+        CUserRuleCnfEtherNetIP rule;
+        std::vector<BYTE> data = {0xEE};
+        EXPECT_TRUE(rule.BuildConfigData(c.pszSize, c.bySizeOrigin, c.pszFormat, 3, data, m_pConn, m_pDevice, m_pDisplay,
+            c.byPart))
+            << c.pszCase;
+        EXPECT_EQ(Bytes(data.begin(), data.end()), c.expected) << c.pszCase;
+        if (c.nLevel >= 0)
+            EXPECT_TRUE(Reported(c.nLevel, c.pszReport)) << c.pszCase;
+        else if (c.nLevel == -2)
+            EXPECT_FALSE(Reported(1, c.pszReport)) << c.pszCase;
     }
 }
 
