@@ -2,6 +2,7 @@
 #include "user/DiagStates.h"
 
 #include "user/EdsKeys.h"
+#include "user/ToolEIP.h"
 #include "user/UserParamConnection.h"
 #include "vantor/AppParamGroup.h"
 
@@ -53,18 +54,6 @@ int IsRunning(const BYTE* pbyBitmap, DWORD dwId)
 bool IsDiagnosedNode(const CString& strAlias)
 {
     return strAlias == ALIAS_EQUIPMENT_PROFILE_EIP || strAlias == kLocalSlaveProfile;
-}
-
-// The first chassis-module group of a node.
-CAppParamGroup* ChassisGroup(CAppParamGroup* pNode)
-{
-    POSITION pos = pNode->GetStartPosition();
-    while (pos != nullptr) {
-        CAppParam* p = pNode->GetNextPtr(PATTERN_GRP_CHASSISMODULE, pos);
-        if (p != nullptr && p->GetGroup() != nullptr)
-            return p->GetGroup();
-    }
-    return nullptr;
 }
 
 template <class F>
@@ -151,7 +140,7 @@ void ResetDiagStates(CAppParamGroup* pConfigRoot)
         if (!IsDiagnosedNode(pNode->GetAlias()))
             return;
         WriteState(pNode, 1);
-        if (CAppParamGroup* pRack = ChassisGroup(pNode))
+        if (CAppParamGroup* pRack = GetRackGroup(pNode))
             ForEachChildGroup(pRack, [](CAppParamGroup* pModule) { WriteState(pModule, 0); });
     });
 }
@@ -168,7 +157,7 @@ void EvaluateDiagStates(CAppParamGroup* pConfigRoot, const BYTE* pbyBitmap)
         ReadValue(pNode, KEY_EQUIPMENT_STATE, dwEquipmentState);
         const bool bActive = dwEquipmentState == 1;
         DWORD dwDeviceState = 1;
-        if (CAppParamGroup* pRack = ChassisGroup(pNode)) {
+        if (CAppParamGroup* pRack = GetRackGroup(pNode)) {
             ForEachChildGroup(pRack, [&](CAppParamGroup* pModule) {
                 DWORD dwModuleState = 0;
                 if (pbyBitmap != nullptr && bActive)
