@@ -8,8 +8,9 @@
 
 #include <utility>
 
+BOOL g_bIsROTS = FALSE;
+
 namespace {
-BOOL s_bRackOptimized = FALSE;
 
 ST_USER_RULE_SEAMS& Seams()
 {
@@ -18,8 +19,8 @@ ST_USER_RULE_SEAMS& Seams()
 }
 } // namespace
 
-void SetRackOptimizedTopic(BOOL bRackOptimized) { s_bRackOptimized = bRackOptimized ? TRUE : FALSE; }
-BOOL IsRackOptimizedTopic() { return s_bRackOptimized; }
+void SetRackOptimizedTopic(BOOL bRackOptimized) { g_bIsROTS = bRackOptimized ? TRUE : FALSE; }
+BOOL IsRackOptimizedTopic() { return g_bIsROTS; }
 
 ST_USER_RULE_SEAMS SetUserRuleSeams(ST_USER_RULE_SEAMS seams) { return std::exchange(Seams(), std::move(seams)); }
 const ST_USER_RULE_SEAMS& GetUserRuleSeams() { return Seams(); }

@@ -157,6 +157,7 @@ private:
 BOOL RegisterUserRuleClasses();
 
 // --- the rack-optimised flag the program asks back while a topic is added ---
+extern BOOL g_bIsROTS;
 void SetRackOptimizedTopic(BOOL bRackOptimized);
 BOOL IsRackOptimizedTopic();
 
