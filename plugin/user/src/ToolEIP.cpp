@@ -344,22 +344,6 @@ const CRuntimeClass* const* EdsParamClasses(int& nCount)
 
 namespace {
 
-CString TextValue(CAppParamGroup* pGroup, const char* pszKey)
-{
-    CString strText;
-    if (pGroup == nullptr)
-        return strText;
-    CAppParam* pParam = pGroup->_GetAt(pszKey);
-    if (pParam == nullptr)
-        return strText;
-    try {
-        pParam->GetValue(strText);
-    } catch (...) {
-        strText.Empty();
-    }
-    return strText;
-}
-
 // The value read as a number; FALSE when absent or not a number.
 BOOL NumberValue(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
 {
@@ -385,7 +369,7 @@ CAppParamGroup* Grandparent(CAppParam* pParam)
 
 CUserParamConnection* FindConfiguredConnection(CAppParamGroup* pDisplayGroup)
 {
-    const CString strKey = TextValue(pDisplayGroup, KEY_KEY_CONN);
+    const CString strKey = GetParamText(pDisplayGroup, KEY_KEY_CONN);
     CAppParamGroup* pOwner = Grandparent(pDisplayGroup);
     if (strKey.IsEmpty() || pOwner == nullptr)
         return nullptr;
@@ -423,7 +407,7 @@ UINT GetRackSlotCount(CAppParamGroup* pDevice)
 
 int GetEdsAdapterKind(CAppParamGroup* pNode)
 {
-    CString strFile = TextValue(pNode, KEY_INF_FILE_NAME);
+    CString strFile = GetParamText(pNode, KEY_INF_FILE_NAME);
     strFile.MakeUpper();
     if (strFile.Find("0001000C006C") >= 0)
         return 0;
@@ -477,7 +461,7 @@ BOOL IsGenericDisplayAll(CAppParamGroup* pNode)
 
 BOOL IsSameEdsFile(CAppParamGroup* pFirst, CAppParamGroup* pSecond)
 {
-    return TextValue(pFirst, KEY_INF_FILE_NAME) == TextValue(pSecond, KEY_INF_FILE_NAME);
+    return GetParamText(pFirst, KEY_INF_FILE_NAME) == GetParamText(pSecond, KEY_INF_FILE_NAME);
 }
 
 // ---------------------------------------------------------------------------
@@ -504,7 +488,7 @@ BOOL GetConnectionTransfer(CUserParamConnection* pConnection, CAppParamGroup* pD
 
 BOOL GetRackOptimizedSizes(CAppParamGroup* pModule, WORD& wSizeOT, WORD& wSizeTO)
 {
-    const CString strPrefix = TextValue(pModule, KEY_INF_FILE_NAME).Left(12);
+    const CString strPrefix = GetParamText(pModule, KEY_INF_FILE_NAME).Left(12);
     CAppParamGroup* pLibrary = GetEdsServices().pLibraryRoot;
     CAppParam* pModules = pLibrary != nullptr ? pLibrary->_GetAt(KEY_RACK_OPT_MODULES) : nullptr;
     if (pModules == nullptr || pModules->GetGroup() == nullptr)
@@ -656,4 +640,20 @@ void SetCatalogFromEds(CAppParamGroup* pNode)
     CString strEds;
     pEds->GetValue(strEds);
     pCatalog->SetValue(strEds);
+}
+
+CString GetParamText(CAppParamGroup* pGroup, const char* pszKey)
+{
+    CString strText;
+    if (pGroup == nullptr)
+        return strText;
+    CAppParam* pParam = pGroup->_GetAt(pszKey);
+    if (pParam == nullptr)
+        return strText;
+    try {
+        pParam->GetValue(strText);
+    } catch (...) {
+        strText.Empty();
+    }
+    return strText;
 }

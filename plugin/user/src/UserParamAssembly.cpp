@@ -141,20 +141,6 @@ BOOL NumberValue(CAppParamGroup* pGroup, const CString& strKey, DWORD& dwValue)
     return TRUE;
 }
 
-CString TextValue(CAppParamGroup* pGroup, const char* pszKey)
-{
-    CString strText;
-    CAppParam* pParam = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
-    if (pParam != nullptr) {
-        try {
-            pParam->GetValue(strText);
-        } catch (...) {
-            strText.Empty();
-        }
-    }
-    return strText;
-}
-
 } // namespace
 
 // The state of one build.
@@ -558,9 +544,9 @@ BOOL CUserParamAssembly::BuildMember(ST_BUILD& build, INT_PTR nMember)
         NumberValue(build.pConnection, KEY_KEYING, dwKeying);
         CString strId;
         if (dwKeying == 1 || dwKeying == 4)
-            strId = TextValue(build.pDevice, EDS_MODULAR_GENERICID);
+            strId = GetParamText(build.pDevice, EDS_MODULAR_GENERICID);
         else if (dwKeying != 0xFFFFFFFFu)
-            strId = TextValue(build.pModule, EDS_MODULAR_EXTERNALID);
+            strId = GetParamText(build.pModule, EDS_MODULAR_EXTERNALID);
         strId.Replace("0x", "");
         strId.Replace("0X", "");
         hexWindow(strId);

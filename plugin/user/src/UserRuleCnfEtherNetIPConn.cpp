@@ -177,20 +177,6 @@ DWORD NumberOr(CAppParamGroup* pGroup, const char* pszKey, DWORD dwDefault)
     return dwValue;
 }
 
-CString TextOf(CAppParamGroup* pGroup, const char* pszKey)
-{
-    CString strText;
-    CAppParam* pParam = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
-    if (pParam != nullptr) {
-        try {
-            pParam->GetValue(strText);
-        } catch (...) {
-            strText.Empty();
-        }
-    }
-    return strText;
-}
-
 int LowestBit(DWORD dwWord, int nBits)
 {
     for (int i = 0; i < nBits; ++i) {
@@ -615,7 +601,7 @@ void CUserRuleCnfEtherNetIP::BuildConnectionPath(std::vector<BYTE>& path, CAppPa
         CAppParam* pConst = pResources != nullptr ? pResources->_GetAt("SYS_CONST") : nullptr;
         if (pConst == nullptr || pConst->GetGroup() == nullptr)
             throw CAppException("userrulecnfethernetip", __LINE__, "Bad pointer");
-        const CString strPrefix = TextOf(pConst->GetGroup(), "POINT_MODULE_ADD_PATH");
+        const CString strPrefix = GetParamText(pConst->GetGroup(), "POINT_MODULE_ADD_PATH");
         const std::string& s = strPrefix.str();
         size_t i = 0;
         while (i < s.size()) {
@@ -734,7 +720,7 @@ void CUserRuleCnfEtherNetIP::AppendEdsPathTokens(std::vector<BYTE>& path, CAppPa
                 bySlot -= 1;
             path.push_back(bySlot);
         } else if (t == "SYMBOL_ANSI") {
-            const CString strSymbol = TextOf(pDisplayGroup, "GEN_SYMBOL");
+            const CString strSymbol = GetParamText(pDisplayGroup, "GEN_SYMBOL");
             const int nLength = strSymbol.GetLength();
             if (nLength > 255) {
                 Report(pDisplayGroup, 0, IDS_CNF_SYMBOL_TOO_LONG, DeviceName(), nLength);
@@ -851,7 +837,7 @@ BOOL CUserRuleCnfEtherNetIP::BuildConfigData(const CString& strSize, BYTE bySize
                 bRackSize = bRackSize || refs.GetAt(i) == "1_RackSize";
             if (bRackSize) {
                 data = {0x01, 0x00, 0x00, 0x00};
-                WriteOutput(CheckedFormat(LoadCnfString(IDS_CNF_RACK_SIZE_KEY), TextOf(pDeviceGroup, "INF_FILE_NAME"),
+                WriteOutput(CheckedFormat(LoadCnfString(IDS_CNF_RACK_SIZE_KEY), GetParamText(pDeviceGroup, "INF_FILE_NAME"),
                                 pAssembly->GetKey(), pAssembly->GetName(nullptr)),
                     1);
                 return TRUE;

@@ -82,6 +82,8 @@ BOOL IsGenericDevice(CAppParamGroup* pNode);
 BOOL IsAdvanceGenericDevice(CAppParamGroup* pNode);
 BOOL IsGenericDisplayAll(CAppParamGroup* pNode);
 BOOL IsSameEdsFile(CAppParamGroup* pFirst, CAppParamGroup* pSecond);
+// A value's text; empty when the group, the key or a readable value is missing.
+CString GetParamText(CAppParamGroup* pGroup, const char* pszKey);
 // INF_CATALOG from the EDS's DEVICE\CATALOG when it is empty (and the node has the key).
 void SetCatalogFromEds(CAppParamGroup* pNode);
 
