@@ -732,31 +732,36 @@ void CAppStreamBin::LoadRecord::ReadChild(CAppParam** ppChild, UINT nIndex)
 
 namespace {
 
-// A memory stream that grows geometrically: a save appends every element,
-// and growing by a fixed step would copy the image over and over.
+// A memory stream kept in fixed-size chunks: a save appends every element and
+// patches its header afterwards; chunks never move, so the image is neither
+// copied as it grows nor zeroed before it is written.
 class CImageBuffer : public CAppToolsBin::Stream
 {
 public:
     void RemoveAll() override
     {
-        m_data.clear();
+        m_chunks.clear();
+        m_nLength = 0;
         m_nPosition = 0;
     }
     DWORD GetPosition() override { return m_nPosition; }
-    DWORD GetLength() override { return static_cast<DWORD>(m_data.size()); }
+    DWORD GetLength() override { return m_nLength; }
     void Seek(DWORD nPosition) override
     {
-        if (nPosition > m_data.size())
+        if (nPosition > m_nLength)
             APP_THROW("Bad Position");
         m_nPosition = nPosition;
     }
     UINT _Read(void* pData, UINT nCount) override
     {
-        nCount = std::min<UINT>(nCount, static_cast<UINT>(m_data.size() - m_nPosition));
-        if (nCount == 0)
-            return 0;
-        std::memcpy(pData, m_data.data() + m_nPosition, nCount);
-        m_nPosition += nCount;
+        nCount = std::min<UINT>(nCount, m_nLength - m_nPosition);
+        BYTE* pOut = static_cast<BYTE*>(pData);
+        for (UINT nDone = 0; nDone < nCount;) {
+            const UINT nPiece = Piece(nCount - nDone);
+            std::memcpy(pOut + nDone, At(), nPiece);
+            m_nPosition += nPiece;
+            nDone += nPiece;
+        }
         return nCount;
     }
     void _Write(const void* pData, UINT nCount) override
@@ -766,21 +771,31 @@ public:
         const ULONGLONG nEnd = static_cast<ULONGLONG>(m_nPosition) + nCount;
         if (pData == nullptr || nEnd > 0xFFFFFFFFull)
             APP_THROW("Bad pointer");
-        if (nEnd > m_data.size()) {
-            try {
-                m_data.resize(static_cast<size_t>(nEnd));
-            } catch (const std::bad_alloc&) {
-                APP_THROW("Bad pointer");
-            }
+        try {
+            while (m_chunks.size() * kChunkSize < nEnd)
+                m_chunks.emplace_back(new BYTE[kChunkSize]);
+        } catch (const std::bad_alloc&) {
+            APP_THROW("Bad pointer");
         }
-        std::memcpy(m_data.data() + m_nPosition, pData, nCount);
-        m_nPosition = static_cast<DWORD>(nEnd);
+        const BYTE* pIn = static_cast<const BYTE*>(pData);
+        for (UINT nDone = 0; nDone < nCount;) {
+            const UINT nPiece = Piece(nCount - nDone);
+            std::memcpy(At(), pIn + nDone, nPiece);
+            m_nPosition += nPiece;
+            nDone += nPiece;
+        }
+        m_nLength = std::max(m_nLength, m_nPosition);
     }
-    void Reserve(DWORD nBytes) { m_data.reserve(nBytes); }
-    const BYTE* GetData() const { return m_data.data(); }
 
 private:
-    std::vector<BYTE> m_data;
+    static constexpr UINT kChunkSize = 1u << 18;
+
+    BYTE* At() const { return m_chunks[m_nPosition / kChunkSize].get() + m_nPosition % kChunkSize; }
+    // What of nLeft lies in the chunk of the position.
+    UINT Piece(UINT nLeft) const { return std::min(nLeft, kChunkSize - m_nPosition % kChunkSize); }
+
+    std::vector<std::unique_ptr<BYTE[]>> m_chunks;
+    DWORD m_nLength = 0;
     DWORD m_nPosition = 0;
 };
 
@@ -825,7 +840,6 @@ CAppParamGroup* CAppStreamBin::Load(CString strPath)
             CAppToolsBin::File file;
             if (!file.Open(strPath, FALSE))
                 return nullptr;
-            image.Reserve(file.GetLength());
             CopyStream(file, image);
             file.Close();
         }
@@ -839,13 +853,14 @@ CAppParamGroup* CAppStreamBin::Load(CString strPath)
 
 CAppToolsBin::Stream* CAppStreamBin::CreateUndo(CAppParam* pParam)
 {
-    // Built in a growing buffer, then handed over in one write.
+    // Built in chunks, then copied into a stream that takes it in one allocation.
     CImageBuffer image;
     {
         SaveStream save(&image, pParam, nullptr);
     }
-    auto pImage = std::make_unique<CAppToolsBin::Memory>(4096);
-    pImage->_Write(image.GetData(), image.GetLength());
+    auto pImage = std::make_unique<CAppToolsBin::Memory>(std::max<UINT>(image.GetLength(), 4096));
+    image.Seek(0);
+    CopyStream(image, *pImage);
     pImage->Seek(0);
     return pImage.release();
 }

@@ -95,17 +95,17 @@ void CAppTools::Type::StringToVT(const CString& strType)
 
 UINT CAppTools::MapStringToIndex::GetIndex(const CString& str, int bAdd)
 {
-    void* p = nullptr;
-    if (m_map.Lookup(str, p)) {
-        const UINT nIndex = static_cast<UINT>(reinterpret_cast<uintptr_t>(p));
-        if (nIndex >= GetCount())
+    const std::string_view key(str.GetString());
+    const auto it = m_map.find(key);
+    if (it != m_map.end()) {
+        if (it->second >= GetCount())
             APP_THROW("Index Error");
-        return nIndex;
+        return it->second;
     }
     if (!bAdd)
         return 0xFFFFFFFFu;
     const UINT nIndex = static_cast<UINT>(m_strArray.Add(str));
-    m_map.SetAt(str, reinterpret_cast<void*>(static_cast<uintptr_t>(nIndex)));
+    m_map.emplace(key, nIndex);
     return nIndex;
 }
 
@@ -119,7 +119,7 @@ CString CAppTools::MapStringToIndex::GetString(UINT nIndex) const
 void CAppTools::MapStringToIndex::RemoveAll()
 {
     m_strArray.RemoveAll();
-    m_map.RemoveAll();
+    m_map.clear();
 }
 
 BOOL CAppTools::MapStringToRef::GetRef(const CString& strKey, UINT& nRef) const

@@ -18,7 +18,7 @@ public:
     template <class T>
     void Do(CString strName, T& member)
     {
-        SetName(strName);
+        m_strName = std::move(strName);
         _Do(member);
     }
 
@@ -27,7 +27,7 @@ public:
 
 protected:
     void SetName(const CString& strName) { m_strName = strName; }
-    CString GetName() const { return m_strName; }
+    const CString& GetName() const { return m_strName; }
     void SetType(UINT nType) { m_Type = nType; }
     UINT GetType() const { return static_cast<UINT>(m_Type); }
 

@@ -7,6 +7,9 @@
 #include "platform/Variant.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 class CAppParam;
 class CAppVariant;
@@ -124,8 +127,14 @@ public:
         void RemoveAll();
 
     private:
+        // Looked up by the text up to its first NUL, without making a key.
+        struct ST_HASH
+        {
+            using is_transparent = void;
+            size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+        };
         CStringArray m_strArray;
-        CMapStringToPtr m_map{10};
+        std::unordered_map<std::string, UINT, ST_HASH, std::equal_to<>> m_map;
     };
 
     // A number per key, keys compared without regard to case.
