@@ -9,6 +9,7 @@
 #include "common/PluginResource.h"
 #include "user/DriverAccess.h"
 #include "user/MasterRuleCnf.h"
+#include "user/ToolEIPChannel.h"
 #include "user/ToolEIPDevice.h"
 #include "user/UserParamConnection.h"
 #include "user/UserRuleLoadEds.h"
@@ -61,6 +62,16 @@ BOOL InstallDeviceNodeSeams()
     return TRUE;
 }
 const BOOL s_bDeviceNodeSeams = InstallDeviceNodeSeams();
+
+// Every edit of the channel and every save check the channel's totals.
+BOOL InstallChannelCapacityCheck()
+{
+    ST_LINK_SEAMS link = SetLinkSeams({});
+    link.checkChannelCapacity = [](int nMode) { return CheckChannelTotals(nMode) ? 1 : 0; };
+    SetLinkSeams(std::move(link));
+    return TRUE;
+}
+const BOOL s_bChannelCapacityCheck = InstallChannelCapacityCheck();
 
 // The device rule analyses each device's EDS files while it writes the device.
 BOOL InstallEipCnfHooks()

@@ -2,6 +2,7 @@
 // the module and the host, and at save validates, writes the block files and
 // the tree file and builds the binary image.
 #include "user/RuleResource.h"
+#include "user/ToolEIPChannel.h"
 #include "user/UserRules.h"
 
 #include "common/BaseCnfFile.h"
@@ -163,17 +164,14 @@ void CUserRuleLoadSave::Load()
 
     if (pRoot != nullptr)
     {
-        const ST_USER_RULE_SEAMS& seams = GetUserRuleSeams();
-        if (seams.addScanTimeParams)
-            seams.addScanTimeParams(pRoot);
+        AddScanTimeParams(pRoot);
         if ((GetModuleProductCode() & 0xFFFF) != 0x401)
         {
             CString strShow = "No";
             if (pResources->_GetAt("SYS_CONST\\GEN_SCAN_TIME_FOR_TMQ") != nullptr)
                 pResources->GetValue("SYS_CONST\\GEN_SCAN_TIME_FOR_TMQ", strShow);
             strShow.Trim();
-            if (seams.showScanTimeParams)
-                seams.showScanTimeParams(pRoot, strShow.CompareNoCase("Yes") == 0);
+            ShowScanTimeParams(pRoot, strShow.CompareNoCase("Yes") == 0);
         }
     }
 

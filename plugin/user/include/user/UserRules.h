@@ -187,9 +187,6 @@ struct ST_USER_RULE_SEAMS
     std::function<void(CUserParamConnection* pConnection, CAppParamGroup* pDisplay, CAppParamGroup* pDevice,
                        CAppParamGroup* pOwner, DWORD& dwInputOffset, DWORD& dwOutputOffset)>
         generateItems;
-    // The scan-time parameters of the root.
-    std::function<void(CAppParamGroup* pRoot)> addScanTimeParams;
-    std::function<void(CAppParamGroup* pRoot, BOOL bShow)> showScanTimeParams;
 };
 // Returns the seams installed before.
 ST_USER_RULE_SEAMS SetUserRuleSeams(ST_USER_RULE_SEAMS seams);

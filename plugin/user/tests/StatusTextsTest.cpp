@@ -1,0 +1,258 @@
+// Status texts of the online services, slot texts, the check of a finished
+// online command and the chassis size written to a device (to a fake behind
+// the driver, and to the test responder on the peer host, seen by tshark).
+#include "OnlineTestSupport.h"
+
+#include "user/OnlineDevice.h"
+#include "user/ToolEIPDevice.h"
+#include "user/ToolEIPStatus.h"
+
+#include "nethra/Nethra.h"
+
+#include <memory>
+
+namespace {
+
+struct ST_BOX
+{
+    std::string strText;
+    UINT nType;
+};
+
+TEST(StatusTexts, CipGeneralStatusTexts)
+{
+    const struct
+    {
+        DWORD dwStatus;
+        const char* pszText;
+    } cases[] = {
+        {0x00, "Success"},
+        {0x01, "Connection failure "},
+        {0x10, "Device state conflict. The device\xE2\x80\x99s current mode/state prohibits the execution of the "
+               "requested service."},
+        {0x21, "Write-once vallue or medium already written"},
+        {0x23, "Unknown General Status !!"},
+        {0x24, "Unknown General Status !!"},
+        {0x2A, "Group 2 only server general failure"},
+        {43, "Unknown CIP Status"},
+        {0xFFFFFFFF, "Unknown CIP Status"},
+    };
+    for (const auto& c : cases) {
+        CString strText = "previous";
+        GetCipStatusText(c.dwStatus, strText);
+        EXPECT_EQ(std::string(strText.GetString()), c.pszText) << c.dwStatus;
+    }
+}
+
+TEST(StatusTexts, DriverStatusTexts)
+{
+    const struct
+    {
+        DWORD dwStatus;
+        const char* pszText;
+    } cases[] = {
+        {STAT_LOCK_DATA, "An error is returned by the device. "},
+        {STAT_TIMEOUT, "No response to this request is returned by the device."},
+        {STAT_ESCL_INCONNU, "Device not configured. The request is not sent to the device."},
+        {STAT_NET_NO_READY, "Device is not present on the network."},
+        {STAT_RESSOURCE, "An error is returned by the driver."},
+        {STATUS_OFFLINE, "An error is returned by the driver."},
+    };
+    for (const auto& c : cases) {
+        CString strText;
+        GetDriverStatusText(c.dwStatus, strText);
+        EXPECT_EQ(std::string(strText.GetString()), c.pszText) << c.dwStatus;
+    }
+}
+
+TEST(StatusTexts, CipStatusDescriptions)
+{
+    const struct
+    {
+        WORD wGeneral, wExtended;
+        const char* pszText;
+    } cases[] = {
+        {0x01, 0x0100, "Connection in Use or Duplicate Forward Open."},
+        {0x01, 0x0112, ""},
+        {0x01, 0x031F, "No connection resources exist for target path."},
+        {0x01, 0xFFFF, ""},
+        {0x02, 0x0000, "Connection Manager resources are unavailable to handle service request."},
+        {0x10, 0x1234, "Optional Service cannot be performed while Device is in current state."},
+        {0x15, 0x0000, "Too much data was received."},
+        {0x25, 0x0114, "Either the Vendor Id or the Product Code in the key segment did not match the device."},
+        {0x25, 0x0116, "Major or Minor Revision information in the key segment did not match the device."},
+        {0x25, 0x0117, ""},
+        {0x26, 0x0000, "Invalid path size"},
+        {0x06, 0x0000, ""},
+        {0x00, 0x0100, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(GetCipStatusDescription(c.wGeneral, c.wExtended).GetString()), c.pszText)
+            << c.wGeneral << "/" << c.wExtended;
+}
+
+TEST(StatusTexts, CatalogueAndSlotLabels)
+{
+    EXPECT_EQ(std::string(GetEmptyText().GetString()), "[Empty]");
+    EXPECT_EQ(std::string(GetUnknownModuleText("12%s").GetString()), "Unknow module(ExternalID = 12%s).");
+    EXPECT_EQ(std::string(GetUnknownChassisText().GetString()), "Unknow chassis");
+
+    CAppParamGroup module("Analog In");
+    EXPECT_EQ(std::string(GetSlotTakenText(&module).GetString()), "Analog In");
+    auto put = [&](const char* pszKey, int nValue) {
+        module.RemoveParam(pszKey);
+        module.SetAt(pszKey, new CAppParamValue(pszKey))->SetValue(static_cast<long>(nValue));
+    };
+    put("CONNECTING_SLOT", 3);
+    put("MULTIPLE_SLOT", 3);
+    EXPECT_EQ(std::string(GetSlotTakenText(&module).GetString()), "Analog In");
+    put("MULTIPLE_SLOT", 4);
+    EXPECT_EQ(std::string(GetSlotTakenText(&module).GetString()), "Slot taken by the module Analog In");
+}
+
+// A session against the fake device behind the driver.
+class CStatusCommandTest : public COnlineTest
+{
+protected:
+    void SetUp() override
+    {
+        COnlineTest::SetUp();
+        ASSERT_TRUE(Isolate()) << "cannot make a network namespace (unshare(CLONE_NEWNET) needs root)";
+        ASSERT_TRUE(GetDriverAccess().GoOnline());
+        m_output.m_messages.clear();
+        m_previousTyped = SetMessageBoxHandler([this](const CString& strText, const CString&, UINT nType) {
+            m_typed.push_back({strText.GetString(), nType});
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(m_previousTyped);
+        COnlineTest::TearDown();
+    }
+    std::vector<ST_BOX> m_typed;
+    MessageBoxHandler m_previousTyped;
+    const BYTE m_abyAddress[4] = {10, 77, 0, 2};
+};
+
+TEST_F(CStatusCommandTest, ChassisSizeIsSentAsSizePlusOneLowByteFirst)
+{
+    CFakeDevice fake;
+    const struct
+    {
+        WORD wSize;
+        const char* pszRequest;
+    } cases[] = {{7, "10 04 21 00 00 03 24 01 30 01 08 00"},
+                 {255, "10 04 21 00 00 03 24 01 30 01 00 01"},
+                 {127, "10 04 21 00 00 03 24 01 30 01 80 00"},
+                 {0xFFFF, "10 04 21 00 00 03 24 01 30 01 00 00"}};
+    for (const auto& c : cases) {
+        fake.m_requests.clear();
+        SetChassisSizeOnline(c.wSize, m_abyAddress);
+        EXPECT_EQ(fake.m_requests, std::vector<Bytes>{Hex(c.pszRequest)}) << c.wSize;
+    }
+    EXPECT_TRUE(m_typed.empty());
+    EXPECT_TRUE(m_output.m_messages.empty());
+}
+
+TEST_F(CStatusCommandTest, FailedCommandsAreWrittenAndShownWithTheirStatusInHexadecimal)
+{
+    CFakeDevice fake;
+    const struct
+    {
+        const char* pszName;
+        std::function<void()> script;
+        std::string strText; // empty: success, nothing reported
+    } cases[] = {
+        {"driver status 33", [&] { fake.m_dwStatus = STAT_TIMEOUT; },
+         "The command Set chassis size has failed.\n\nstatus(0x21): No response to this request is returned by the "
+         "device."},
+        {"driver status 58", [&] { fake.m_dwStatus = STAT_NET_NO_READY; },
+         "The command Set chassis size has failed.\n\nstatus(0x3A): Device is not present on the network."},
+        {"CIP status 0x0E", [&] { fake.m_replies = {Hex("90 00 0E 00")}; },
+         "The command Set chassis size has failed.\n\nstatus(0xE): Attribute not settable"},
+        {"CIP status beyond the table", [&] { fake.m_replies = {Hex("90 00 2B 00")}; },
+         "The command Set chassis size has failed.\n\nstatus(0x2B): Unknown CIP Status"},
+        {"success", [&] { fake.m_replies = {Hex("90 00 00 00")}; }, ""},
+    };
+    for (const auto& c : cases) {
+        fake.m_dwStatus = 0;
+        c.script();
+        m_typed.clear();
+        m_output.m_messages.clear();
+        SetChassisSizeOnline(1, m_abyAddress);
+        if (c.strText.empty()) {
+            EXPECT_TRUE(m_typed.empty()) << c.pszName;
+            EXPECT_TRUE(m_output.m_messages.empty()) << c.pszName;
+            continue;
+        }
+        ASSERT_EQ(m_typed.size(), 1u) << c.pszName;
+        EXPECT_EQ(m_typed[0].strText, c.strText) << c.pszName;
+        EXPECT_EQ(m_typed[0].nType, static_cast<UINT>(MB_OK)) << c.pszName;
+        EXPECT_EQ(m_output.m_messages, (std::vector<std::pair<std::string, int>>{{c.strText, 0}})) << c.pszName;
+    }
+}
+
+TEST_F(CStatusCommandTest, CheckOfASessionWithoutFailureAnswersOne)
+{
+    CFakeDevice fake;
+    COnlineDevice session;
+    session.Open(CByteArray(), TRUE);
+    EXPECT_EQ(CheckOnlineCommandStatus(session, 11368), 1);
+    fake.m_dwStatus = STAT_LOCK_DATA;
+    BYTE aby[8] = {};
+    session.SendRequest("20 01 24 01", 0x0E, "", aby, sizeof aby);
+    EXPECT_EQ(CheckOnlineCommandStatus(session, 11368), 0);
+    EXPECT_EQ(session.GetStatus(), static_cast<DWORD>(STAT_LOCK_DATA)); // the statuses are left as they are
+    ASSERT_EQ(m_typed.size(), 1u);
+    EXPECT_EQ(m_typed[0].strText,
+              "The command Set chassis size has failed.\n\nstatus(0x4): An error is returned by the device. ");
+}
+
+// The chassis size written to the test responder on the peer host.
+class CStatusLiveTest : public CStatusCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        CStatusCommandTest::SetUp();
+        m_pLab = std::make_unique<nethra::test::CNetLab>();
+        ASSERT_TRUE(m_pLab->Ok()) << "cannot make the two-host test network (namespaces and a veth pair need root)";
+    }
+    void TearDown() override
+    {
+        CStatusCommandTest::TearDown();
+        m_pLab.reset();
+    }
+    std::unique_ptr<nethra::test::CNetLab> m_pLab;
+};
+
+TEST_F(CStatusLiveTest, ChassisSizesReachTheResponderAsSetAttributeSingle)
+{
+    ASSERT_TRUE(m_pLab->StartResponder());
+    nethra::test::CCapture cap("tvlab0", Folder("chassis.pcapng"), "port 44818");
+    ASSERT_TRUE(cap.Ok()) << "tshark cannot capture here";
+    for (WORD wSize : {7, 255, 127})
+        SetChassisSizeOnline(wSize, m_abyAddress);
+    cap.Stop();
+    EXPECT_TRUE(m_typed.empty()) << m_typed.front().strText;
+    EXPECT_TRUE(m_output.m_messages.empty());
+
+    // Each request's path and data as tshark decodes them, in order.
+    auto lines = [&](const std::string& strArgs) {
+        std::vector<std::string> vec;
+        std::istringstream in(cap.Decode(strArgs));
+        for (std::string strLine; std::getline(in, strLine);)
+            if (!strLine.empty())
+                vec.push_back(strLine);
+        return vec;
+    };
+    EXPECT_EQ(lines("-Y 'cip.service == 0x10 && tcp.dstport == 44818' -T fields -e cip.epath -e cip.data"),
+              (std::vector<std::string>{"2100000324013001\t0800", "2100000324013001\t0001",
+                                        "2100000324013001\t8000"}));
+    // A success reply comes back for each; nothing malformed on the wire.
+    EXPECT_EQ(lines("-Y 'cip.service == 0x90 && cip.genstat == 0' -T fields -e cip.genstat").size(), 3u);
+    EXPECT_TRUE(cap.Decode("-Y '_ws.malformed || _ws.expert.severity >= warning'").empty());
+}
+
+} // namespace
