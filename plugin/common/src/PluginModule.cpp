@@ -11,6 +11,7 @@
 #include "user/MasterRuleCnf.h"
 #include "user/ToolEIPDevice.h"
 #include "user/UserParamConnection.h"
+#include "user/UserRuleListing.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRuleCnfEtherNetIP.h"
 #include "user/UserRuleOnlineCommands.h"
@@ -45,6 +46,7 @@ const BOOL s_bCnfRegistered = RegisterCnfRuleClasses();
 const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
 const BOOL s_bLibraryRulesRegistered = RegisterLibraryRuleClasses();
 const BOOL s_bOnlineRulesRegistered = RegisterOnlineRuleClasses();
+const BOOL s_bListingRulesRegistered = RegisterListingRuleClasses();
 
 // The link windows reach the device-node tools through their seams.
 BOOL InstallDeviceNodeSeams()
