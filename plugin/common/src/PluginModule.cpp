@@ -8,6 +8,7 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "user/DriverAccess.h"
+#include "user/LocalSlaveEds.h"
 #include "user/MasterRuleCnf.h"
 #include "user/ToolEIPDevice.h"
 #include "user/UserParamConnection.h"
@@ -74,6 +75,19 @@ BOOL InstallEipCnfHooks()
     return TRUE;
 }
 const BOOL s_bEipCnfHooks = InstallEipCnfHooks();
+
+// Every save of the channel writes the module's adapter EDS.
+BOOL InstallLocalSlaveEds()
+{
+    ST_USER_RULE_SEAMS rules = SetUserRuleSeams({});
+    rules.generateLocalSlaveEds = [] {
+        CLocalSlaveEds eds;
+        eds.Generate();
+    };
+    SetUserRuleSeams(std::move(rules));
+    return TRUE;
+}
+const BOOL s_bLocalSlaveEds = InstallLocalSlaveEds();
 
 } // namespace
 
