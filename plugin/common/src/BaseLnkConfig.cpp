@@ -3,6 +3,7 @@
 #include "common/BaseLnkConfig.h"
 
 #include "common/BaseCommandRules.h"
+#include "common/BaseLstFile.h"
 #include "common/BaseRuleCommandUpload.h"
 #include "common/BaseRules.h"
 #include "common/DeviceNumbers.h"

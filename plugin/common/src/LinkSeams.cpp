@@ -87,14 +87,3 @@ void GetModulesBySlot(CAppParamGroup* pChassis, CPtrArray& arrModules)
 void SetDiagnosticMode(BOOL bDiagnostic) { g_bDiagnostic = bDiagnostic; }
 
 BOOL IsDiagnosticMode() { return g_bDiagnostic; }
-
-CBaseLstFile::CBaseLstFile(CFile* pFile, CAppResources* pResources, int nWidth, int nNameWidth)
-    : m_pFile(pFile), m_pResources(pResources), m_nWidth(nWidth), m_nNameWidth(nNameWidth)
-{
-}
-
-void CBaseLstFile::Write(CAppParam* pNode)
-{
-    if (Seams().writeListing)
-        Seams().writeListing(m_pFile, m_pResources, pNode);
-}

@@ -8,10 +8,12 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "user/DriverAccess.h"
+#include "user/LocalSlaveEds.h"
 #include "user/MasterRuleCnf.h"
 #include "user/ToolEIPChannel.h"
 #include "user/ToolEIPDevice.h"
 #include "user/UserParamConnection.h"
+#include "user/UserRuleListing.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRuleCnfEtherNetIP.h"
 #include "user/UserRuleOnlineCommands.h"
@@ -46,6 +48,7 @@ const BOOL s_bCnfRegistered = RegisterCnfRuleClasses();
 const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
 const BOOL s_bLibraryRulesRegistered = RegisterLibraryRuleClasses();
 const BOOL s_bOnlineRulesRegistered = RegisterOnlineRuleClasses();
+const BOOL s_bListingRulesRegistered = RegisterListingRuleClasses();
 
 // The link windows reach the device-node tools through their seams.
 BOOL InstallDeviceNodeSeams()
@@ -83,6 +86,19 @@ BOOL InstallEipCnfHooks()
     return TRUE;
 }
 const BOOL s_bEipCnfHooks = InstallEipCnfHooks();
+
+// Every save of the channel writes the module's adapter EDS.
+BOOL InstallLocalSlaveEds()
+{
+    ST_USER_RULE_SEAMS rules = SetUserRuleSeams({});
+    rules.generateLocalSlaveEds = [] {
+        CLocalSlaveEds eds;
+        eds.Generate();
+    };
+    SetUserRuleSeams(std::move(rules));
+    return TRUE;
+}
+const BOOL s_bLocalSlaveEds = InstallLocalSlaveEds();
 
 } // namespace
 

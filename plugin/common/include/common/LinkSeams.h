@@ -45,8 +45,6 @@ struct ST_LINK_SEAMS
     std::function<int(int nMode)> checkChannelCapacity;
     // A chassis's module groups by slot (null for an empty slot); default none.
     std::function<void(CAppParamGroup* pChassis, CPtrArray& arrModules)> getModulesBySlot;
-    // The listing lines of a node and its subtree into the open file.
-    std::function<void(CFile* pFile, CAppResources* pResources, CAppParam* pNode)> writeListing;
 };
 // Returns the seams installed before.
 ST_LINK_SEAMS SetLinkSeams(ST_LINK_SEAMS seams);
@@ -57,18 +55,3 @@ void GetModulesBySlot(CAppParamGroup* pChassis, CPtrArray& arrModules);
 // The channel is in diagnostic mode (set by the diagnostic export).
 void SetDiagnosticMode(BOOL bDiagnostic);
 BOOL IsDiagnosticMode();
-
-// The listing writer over the program's open listing file.
-class CBaseLstFile
-{
-public:
-    CBaseLstFile(CFile* pFile, CAppResources* pResources, int nWidth, int nNameWidth);
-    ~CBaseLstFile() = default;
-    void Write(CAppParam* pNode);
-
-private:
-    CFile* m_pFile;
-    CAppResources* m_pResources;
-    int m_nWidth;
-    int m_nNameWidth;
-};

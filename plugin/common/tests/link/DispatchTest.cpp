@@ -149,7 +149,7 @@ TEST_F(DispatchTest, NextVisitsTheSiblings)
                       ++nCapacity;
                       return 1;
                   },
-                  nullptr, nullptr});
+                  nullptr});
     Build(GetUserConfigLink(), TRUE, {"A", "B", "C"});
     m_host.Tree().SelectItem(Item(GetUserConfigLink(), "A"));
     SetExecuteMode(0);

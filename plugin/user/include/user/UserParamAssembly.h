@@ -44,6 +44,8 @@ public:
 
     const CString& GetPathText() const { return m_strPath; }
     const CString& GetSizeText() const { return m_strSize; }
+    // The adapter EDS sets a new assembly's size in bytes.
+    void SetSizeText(const CString& strSize) { m_strSize = strSize; }
     const CString& GetDescriptor() const { return m_strDescriptor; }
     const CStringArray& GetMemberReferences() const { return m_strMemberReferenceArray; }
     const CByteArray& GetMemberKinds() const { return m_byRefArray; }

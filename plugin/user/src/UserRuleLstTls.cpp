@@ -1,0 +1,77 @@
+// The shared base of the listing rules and the local slave's rule.
+#include "user/UserRuleListing.h"
+
+#include "common/PluginGlobals.h"
+
+#include "vantor/AppResources.h"
+
+#include <initializer_list>
+
+namespace {
+
+CStringArray MakeKeys(std::initializer_list<const char*> keys)
+{
+    CStringArray arr;
+    for (const char* psz : keys)
+        arr.Add(psz);
+    return arr;
+}
+
+} // namespace
+
+IMPLEMENT_DYNCREATE(CUserRuleLstTls, CBaseRuleListing)
+CAppDynamic::ST_REGISTER_CLASS CUserRuleLstTls::m_stRegisterClass = {RUNTIME_CLASS(CUserRuleLstTls),
+    &CUserRuleLstTls::_ResourcesInit, ""};
+void CUserRuleLstTls::_ResourcesInit(CAppResources* p) { p->CreateProfile("CUserRuleLstTls"); }
+
+IMPLEMENT_DYNCREATE(CUserRuleEIPSlaveLst, CUserRuleLstTls)
+CAppDynamic::ST_REGISTER_CLASS CUserRuleEIPSlaveLst::m_stRegisterClass = {RUNTIME_CLASS(CUserRuleEIPSlaveLst),
+    &CUserRuleEIPSlaveLst::_ResourcesInit, "Rule EIP Slave Lst"};
+void CUserRuleEIPSlaveLst::_ResourcesInit(CAppResources* p) { p->CreateProfile("CUserRuleEIPSlaveLst"); }
+
+BOOL RegisterListingRuleClasses()
+{
+    static const BOOL s_bRegistered = [] {
+        BOOL bOk = RegisterListingWriterClasses();
+        for (CAppDynamic::ST_REGISTER_CLASS* p :
+            {&CUserRuleLstTls::m_stRegisterClass, &CUserRuleMasterLst::m_stRegisterClass,
+                &CUserRuleEIPSlaveLst::m_stRegisterClass, &CUserRuleEtherNetIPLst::m_stRegisterClass})
+            bOk = CAppDynamic::SetRegisterClassAtLoad(p) && bOk;
+        return bOk;
+    }();
+    return s_bRegistered;
+}
+
+CString GetExpertConnectionFilePath()
+{
+    return GetConfigPath() + CheckedFormat("EIP Connection board%d channel%d.lst", GetCardNumber(), GetChannelNumber());
+}
+
+CUserRuleLstTls::~CUserRuleLstTls() = default;
+
+void CUserRuleLstTls::WriteGeneral(CAppParamGroup* pNode, CBaseLstFile* pFile)
+{
+    static CStringArray s_keys = MakeKeys({"KESTRANE NUMBER", "EQUIPMENT STATE", "TOPIC NAME", "COMMENT"});
+    pFile->WriteParamSection(pNode, "General", s_keys, "=");
+}
+
+CUserRuleEIPSlaveLst::~CUserRuleEIPSlaveLst() = default;
+
+void CUserRuleEIPSlaveLst::WriteListing(CAppParamGroup* pNode, CBaseLstFile* pFile)
+{
+    static CStringArray s_keys =
+        MakeKeys({"KESTRANE NUMBER", "EQUIPMENT STATE", "TOPIC NAME", "COMMENT", "GEN_CONN_ID"});
+    pFile->WriteLine(pNode->GetName(nullptr), TRUE);
+    pFile->WriteParamSection(pNode, "General", s_keys, "=");
+    for (const char* pszKey : {"ASSY_2", "ASSY_1", "ASSY_0"}) {
+        CAppParam* pChild = pNode->_GetAt(pszKey);
+        if (pChild != nullptr && pChild->GetGroup() != nullptr)
+            WriteAssembly(pChild->GetGroup(), pFile);
+    }
+}
+
+void CUserRuleEIPSlaveLst::WriteAssembly(CAppParamGroup* pAssembly, CBaseLstFile* pFile)
+{
+    static CStringArray s_keys = MakeKeys({"LINK_IO_ASSY_TYPE", "LINK_IO_ASSY_INSTANCE", "LINK_IO_ASSY_SIZE"});
+    pFile->WriteParamSection(pAssembly, "Assembly", s_keys, "=");
+}

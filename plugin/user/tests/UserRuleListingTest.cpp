@@ -1,0 +1,233 @@
+// The channel listing through its rules: the channel part with its packet
+// rates and totals, a device's connection sections in both layouts, the
+// one-shot texts, the expert connection file and a local slave.
+#include "CnfTestSupport.h"
+
+#include "user/UserRuleListing.h"
+
+#include "platform/File.h"
+
+#include <filesystem>
+
+namespace {
+
+class UserRuleListingTest : public CnfGlobalsFixture
+{
+protected:
+    void SetUp() override
+    {
+        static const BOOL s_bRegistered = RegisterListingRuleClasses();
+        ASSERT_TRUE(s_bRegistered);
+        CnfGlobalsFixture::SetUp();
+        SetSupportMode(FALSE);
+        SetExpertMode(FALSE);
+        for (auto [pszProfile, pszRule] : {std::pair{"CONF_ROOT", "Master Lst"}, {"EIP_DEVICE", "Rule EtherNetIP Lst"},
+                 {"SLAVE_EIP", "EIP Slave Lst"}}) {
+            CAppParamGroup* pProfile = nullptr;
+            if (!m_res.GetAt(pszProfile, pProfile))
+                pProfile = m_res.CreateProfile(pszProfile);
+            pProfile->SetAt("SYS_LISTING", new CAppParamValue(pszRule));
+        }
+        m_root.SetAlias("CONF_ROOT");
+        m_strPath = File("listing.lst");
+    }
+    void TearDown() override
+    {
+        SetExpertMode(FALSE);
+        SetSupportMode(FALSE);
+        CnfGlobalsFixture::TearDown();
+    }
+    CAppParamGroup* Device(const char* pszKey, const char* pszName, LONG nNumber, LONG nState = 1)
+    {
+        CAppParamGroup* pDevice = AddGroup(&m_root, pszKey, "EIP_DEVICE");
+        pDevice->SetName(pszName);
+        AddNumber(pDevice, "KESTRANE NUMBER", nNumber);
+        AddNumber(pDevice, "EQUIPMENT STATE", nState);
+        AddText(pDevice, "INF_FILE_NAME", "0001000C00AA0101.eds")->SetName("EDS File");
+        return pDevice;
+    }
+    // A connection display group with RPI and both modes.
+    CAppParamGroup* Connection(CAppParamGroup* pDevice, const char* pszKey, const char* pszName, LONG nRpi,
+        LONG nInputMode = 0, LONG nOutputMode = 0)
+    {
+        CAppParamGroup* pGroup = pDevice->_GetAt("DISPLAYGRP_CONN") != nullptr
+            ? pDevice->_GetAt("DISPLAYGRP_CONN")->GetGroup()
+            : AddGroup(pDevice, "DISPLAYGRP_CONN");
+        CAppParamGroup* pConnection = AddGroup(pGroup, pszKey);
+        pConnection->SetName(pszName);
+        Named(AddNumber(pConnection, "GEN_CONN_ID", 3), "Connection ID");
+        Named(AddNumber(pConnection, "GEN_RPI", nRpi), "RPI");
+        Named(AddNumber(pConnection, "GEN_INPUT_MODE", nInputMode), "Input Mode");
+        Named(AddNumber(pConnection, "GEN_OUTPUT_MODE", nOutputMode), "Output Mode");
+        return pConnection;
+    }
+    template <class T>
+    static T* Named(T* p, const char* pszName)
+    {
+        p->SetName(pszName);
+        return p;
+    }
+    std::string Listing()
+    {
+        {
+            CFile file;
+            EXPECT_TRUE(file.Open(m_strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+            CBaseLstFile lst(&file, &m_res, 65, 51);
+            lst.Write(&m_root);
+            file.Close();
+        }
+        return CTempDir::ReadText(m_strPath);
+    }
+    std::string ExpertFile() const { return File("EIP Connection board1 channel0.lst"); }
+    static std::string KeyLine(const std::string& strName, const std::string& strValue)
+    {
+        std::string s = "     " + strName;
+        s.resize(40, ' ');
+        return s + "= " + strValue + "\r\n";
+    }
+
+    CAppParamGroup m_root{"SYS_ROOT"};
+    std::string m_strPath;
+};
+
+std::string Between(const std::string& strText, const std::string& strFrom, const std::string& strTo)
+{
+    const size_t nFrom = strText.find(strFrom);
+    if (nFrom == std::string::npos)
+        return "<" + strFrom + " missing>";
+    const size_t nTo = strText.find(strTo, nFrom + strFrom.size());
+    return strText.substr(nFrom, nTo == std::string::npos ? std::string::npos : nTo - nFrom);
+}
+
+TEST_F(UserRuleListingTest, TheChannelPartCountsPacketsPerDeviceAndConfiguration)
+{
+    CAppParamGroup* pDevice = Device("DEV_A", "Drive", 5);
+    Connection(pDevice, "DISPLAY_CONN1", "Exclusive", 10);
+    Connection(pDevice, "DISPLAY_CONN2", "Second", 10);
+    CAppParamGroup* pOther = Device("DEV_B", "Valves", 2);
+    Connection(pOther, "DISPLAY_CONN1", "Input only", 20, 0, 1);
+    pOther->RemoveParam("NOTHING");
+    CAppParamGroup* pNoRpi = Connection(pOther, "DISPLAY_CONN2", "No RPI", 10);
+    pNoRpi->RemoveParam("GEN_RPI");
+    Connection(Device("DEV_OFF", "Off", 3, 0), "DISPLAY_CONN1", "Off", 1);
+    CAppParamGroup* pSlave = AddGroup(&m_root, "SLAVE_EIP1", "SLAVE_EIP");
+    AddNumber(pSlave, "KESTRANE NUMBER", 7);
+    AddNumber(pSlave, "EQUIPMENT STATE", 1);
+    Named(AddNumber(pSlave, "GEN_CONN_ID", 12), "Connection ID");
+    CAppParamGroup* pChannel = AddGroup(&m_root, "CHANNEL");
+    Named(AddText(AddGroup(pChannel, "GEN_GROUP_GENERAL"), "GEN_MODULE_NAME", "Scanner"), "Module Name");
+    AddText(AddGroup(pChannel, "TARGET_1"), "TARGET_VERSION", "2");
+    Named(AddText(AddGroup(&m_root, "TCPIP"), "GEN_IPADDR", "192.168.1.10"), "IP Address");
+
+    const std::string strText = Listing();
+    const std::string strDashes29(29, '-');
+    // Devices by number: 2, 5, then the local slave 7; the switched-off one is left out.
+    EXPECT_EQ(Between(strText, "  Device: 002", "  Device: 005"),
+        "  Device: 002\r\n  " + strDashes29 + "\r\n" + "        Connection: Input only\r\n" +
+            "          Connection ID =   3\r\n" + "          Packet/seconds      = 50\r\n" + "  \r\n\r\n" +
+            "        Connection: No RPI\r\n" + "          Connection ID =   3\r\n" +
+            "          Packet/seconds      =   0\r\n\r\n" + "  Packet/Seconds for the Device         = 50\r\n" +
+            "  Number of Connections for the Device  = 2\r\n" + "  Network Output Size    =   0   Bytes\r\n" +
+            "  Network Input Size     =   0   Bytes\r\n\r\n");
+    EXPECT_NE(strText.find("          Packet/seconds      = 200\r\n"), std::string::npos);
+    EXPECT_NE(strText.find("  Packet/Seconds for the Device         = 400\r\n"), std::string::npos);
+    EXPECT_EQ(strText.find("Device: 003"), std::string::npos);
+    EXPECT_EQ(Between(strText, "  Local Slave: 007", "  Summary"),
+        "  Local Slave: 007\r\n  " + strDashes29 + "\r\n          Connection ID =  12\r\n  \r\n\r\n");
+    EXPECT_NE(strText.find("  Summary\r\n  -------\r\n  Packet/Seconds for all the Configuration        = 450\r\n"
+                           "  Number of Connections for all the Configuration = 4\r\n\r\n\r\n"
+                           "  Network Output Size    =   0   Bytes\r\n  Network Input Size     =   0   Bytes\r\n\r\n"),
+        std::string::npos);
+    EXPECT_NE(strText.find("Channel Information\r\n" + std::string(65, '-') + "\r\n  \r\n  >> General :\r\n"),
+        std::string::npos);
+    EXPECT_NE(strText.find("TCP/IP Information"), std::string::npos);
+    EXPECT_NE(strText.find("IP Address"), std::string::npos);
+    EXPECT_EQ(strText.find(">> Target :"), std::string::npos);
+    // The device sections follow the channel part, each under its title.
+    EXPECT_NE(strText.find(std::string(65, '-') + "\r\nDevice 5\r\n"), std::string::npos);
+    EXPECT_EQ(strText.find("Device 3\r\n"), std::string::npos);
+
+    SetSupportMode(TRUE);
+    EXPECT_NE(Listing().find("  \r\n  >> Target :\r\n"), std::string::npos);
+}
+
+TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
+{
+    CAppParamGroup* pDevice = Device("DEV_A", "Drive", 5);
+    CAppParamGroup* pFull = Connection(pDevice, "DISPLAY_CONN1", "Exclusive", 10);
+    Named(AddNumber(pFull, "GEN_TIMEOUT_MULT", 4), "Timeout")->ModifyFlags(0, CAppParam::EN_FLAG_HIDDEN);
+    Named(AddText(pFull, "KEYING", "Compatible"), "Keying");
+    Named(AddNumber(pFull, "KEYING_VENDOR", 243), "Vendor");
+    Named(AddArray(pFull, "DISPLAY_PATH", {0x20, 0x04, 0x24, 0x64, 0x2C, 0x65, 0x2C, 0x66}), "Path");
+    AddText(pFull, "LST_PARAM", "       Speed = 3\r\n");
+    AddText(pFull, "SAVE_LST", "saved record 1\r\n");
+    CAppParamGroup* pRackOpt = Connection(pDevice, "DISPLAY_CONN2", "Rack", 10);
+    AddNumber(pRackOpt, "CONNTYPE", 63);
+    AddText(pRackOpt, "SAVE_LST", "saved record 2\r\n");
+
+    std::string strText = Listing();
+    EXPECT_NE(strText.find("Device 5\r\n" + std::string(65, '-') + "\r\n" + KeyLine("Product Name", "Drive") +
+                  KeyLine("EDS File", "0001000C00AA0101.eds")),
+        std::string::npos);
+    EXPECT_EQ(Between(strText, "\r\n  >> Connection Exclusive", "\r\n  >> Connection Rack"),
+        "\r\n  >> Connection Exclusive\r\n" + KeyLine("Connection ID", "3") + KeyLine("RPI", "10") +
+            KeyLine("Input Mode", "0") + KeyLine("Output Mode", "0") + "     Configuration Setting\r\n" +
+            "       Speed = 3\r\n" + KeyLine("Keying", "Compatible") + "       Vendor                           = 243\r\n" +
+            "     Path\t\t\t\t= 20 04 24 64 2C 65 2C 66 \r\n\r\n");
+    EXPECT_EQ(strText.substr(strText.find("\r\n  >> Connection Rack")),
+        "\r\n  >> Connection Rack\r\n" + KeyLine("Connection ID", "3"));
+    // The one-shot texts are consumed; outside expert mode no expert file is made.
+    EXPECT_EQ(Listing().find("Configuration Setting"), std::string::npos);
+    CString strSaved = "x";
+    pFull->GetValue("SAVE_LST", strSaved);
+    EXPECT_EQ(strSaved, "");
+    EXPECT_FALSE(std::filesystem::exists(ExpertFile()));
+
+    // The generic template lists each connection as a section with the saved parameters.
+    AddText(pDevice, "INF_FILE_NAME", "QNGENERIC.EDS");
+    Named(AddText(AddGroup(pDevice, "ParamsSaved"), "Param3", "7"), "Input Param");
+    Named(AddText(pFull, "GEN_OUTPUT_SIZE", "4"), "Output Size");
+    strText = Listing();
+    EXPECT_EQ(Between(strText, "  \r\n  >> Connection Exclusive :", "     Keying"),
+        "  \r\n  >> Connection Exclusive :\r\n     Connection ID                      = 3" + std::string(22, ' ') +
+            std::string(12, ' ') + "\r\n     RPI                                = 10" + std::string(21, ' ') +
+            std::string(12, ' ') + "\r\n" + KeyLine("Input Param", "7") + KeyLine("Output Size", "4"));
+}
+
+TEST_F(UserRuleListingTest, ExpertModeRebuildsTheConnectionFile)
+{
+    CTempDir::WriteText(ExpertFile(), "from an earlier listing\r\n");
+    SetExpertMode(TRUE);
+    CAppParamGroup* pDevice = Device("DEV_A", "Drive", 5);
+    AddText(Connection(pDevice, "DISPLAY_CONN1", "One", 10), "SAVE_LST", "saved one\r\n");
+    AddText(Connection(pDevice, "DISPLAY_CONN2", "Two", 10), "SAVE_LST", "saved two\r\n");
+    CAppParamGroup* pUnnumbered = Device("DEV_B", "Unnumbered", 6);
+    pUnnumbered->RemoveParam("KESTRANE NUMBER");
+    AddText(Connection(pUnnumbered, "DISPLAY_CONN1", "Three", 10), "SAVE_LST", "saved three\r\n");
+    Listing();
+    const std::string strDashes(34, '-');
+    EXPECT_EQ(CTempDir::ReadText(ExpertFile()), "\r\n" + strDashes + "\r\n" + strDashes +
+                                                    "\r\nEquipment number 5 Drive\r\nsaved one\r\nsaved two\r\n"
+                                                    "saved three\r\n");
+}
+
+TEST_F(UserRuleListingTest, ALocalSlaveListsItsAssembliesLastFirst)
+{
+    CAppParamGroup* pSlave = AddGroup(&m_root, "SLAVE_EIP1", "SLAVE_EIP");
+    pSlave->SetName("Local slave");
+    Named(AddNumber(pSlave, "KESTRANE NUMBER", 7), "Number");
+    AddNumber(pSlave, "EQUIPMENT STATE", 1);
+    for (const char* psz : {"ASSY_0", "ASSY_1", "ASSY_2"})
+        Named(AddNumber(AddGroup(pSlave, psz), "LINK_IO_ASSY_INSTANCE", 100 + (psz[5] - '0')), "Instance");
+    const std::string strText = Listing();
+    const std::string strSection = strText.substr(strText.find("Device 7\r\n"));
+    const size_t n2 = strSection.find("Instance                           = 102");
+    const size_t n1 = strSection.find("Instance                           = 101");
+    const size_t n0 = strSection.find("Instance                           = 100");
+    EXPECT_EQ(strSection.find(std::string(65, '-') + "\r\n  Local slave\r\n"), 10u);
+    ASSERT_NE(n0, std::string::npos);
+    EXPECT_LT(n2, n1);
+    EXPECT_LT(n1, n0);
+}
+
+} // namespace
