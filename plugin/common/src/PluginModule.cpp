@@ -7,6 +7,7 @@
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
+#include "pages/NodeSheets.h"
 #include "user/DriverAccess.h"
 #include "user/MasterRuleCnf.h"
 #include "user/ToolEIPDevice.h"
@@ -72,6 +73,14 @@ BOOL InstallEipCnfHooks()
     return TRUE;
 }
 const BOOL s_bEipCnfHooks = InstallEipCnfHooks();
+
+// The Properties command opens the plug-in's own node sheets.
+BOOL InstallPluginNodeSheets()
+{
+    InstallNodeSheets();
+    return TRUE;
+}
+const BOOL s_bNodeSheets = InstallPluginNodeSheets();
 
 } // namespace
 
