@@ -16,8 +16,11 @@ void CPagesTest::SetUp()
 {
     EnsureApp();
     m_resources.SetKey("CNF_TCP");
-    for (const char* pszAlias : {"CHANNEL", "SLAVE_EIP", "GRP_MODULE", "CHASSIS_INFOS", "EQUIPMENT_PROFILE_EIP"})
-        m_resources.CreateProfile(pszAlias);
+    m_resources.Init();
+    for (const char* pszKey : {"CHANNEL", "SLAVE_EIP", "GRP_MODULE", "CHASSIS_INFOS", "EQUIPMENT_PROFILE_EIP",
+                               "CAppParamGroup", "CAppParamValue", "CAppParamNumeric", "CAppParamEnumSingle",
+                               "CAppParamAddress", "CUserParamNumericEIP"})
+        ProfileOf(pszKey);
     m_previousBox = SetMessageBoxHandler([this](const CString& strText, const CString&, UINT) {
         m_boxes.emplace_back(strText.GetString());
         return m_nBoxAnswer;
@@ -72,6 +75,14 @@ CAppParamNumeric* CPagesTest::AddNumber(CAppParamGroup* pParent, const char* psz
     pNumber->SetValue(nValue);
     pParent->SetAt(pszKey, pNumber);
     return pNumber;
+}
+
+CAppParamGroup* CPagesTest::ProfileOf(const char* pszKey)
+{
+    CAppParamGroup* pProfile = nullptr;
+    if (m_resources.GetAt(pszKey, pProfile) && pProfile != nullptr)
+        return pProfile;
+    return m_resources.CreateProfile(pszKey);
 }
 
 std::string CPagesTest::Image(CAppParam* pNode)

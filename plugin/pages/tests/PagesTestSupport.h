@@ -38,6 +38,8 @@ protected:
                                     const char* pszName = nullptr);
     static CAppParamValue* AddText(CAppParamGroup* pParent, const char* pszKey, const char* pszText);
     static CAppParamNumeric* AddNumber(CAppParamGroup* pParent, const char* pszKey, long nValue);
+    // The profile under the key, made when missing.
+    CAppParamGroup* ProfileOf(const char* pszKey);
     // The binary image of a node and its sub-tree.
     static std::string Image(CAppParam* pNode);
     // Saves the widget under build/screenshots/plugin-pages.
