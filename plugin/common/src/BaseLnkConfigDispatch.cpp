@@ -102,7 +102,7 @@ void CBaseLnkConfig::EditNodeProperties()
     CTreeCtrl* pTree = m_treeNode.GetTreeCtrl();
     if (pTree == nullptr || pTree->m_hWnd == nullptr || m_pResources == nullptr)
         throw CAppException("baselnkconfig", __LINE__, "Bad pointer");
-    CNodeProperties properties;
+    CNodeProperties properties(&m_treeNode);
     CAppSheet sheet(0);
     const BOOL bReadOnlyWindow = IsFlagsEnable(EN_FLAG_READONLY);
     sheet.SetReadOnly(bReadOnlyWindow);
@@ -166,6 +166,11 @@ void CBaseLnkConfig::EditNodeProperties()
             }
             CAppParamGroup* pSheetNode = pGroup;
             nResult = properties.ShowNodeSheet(&pSheetNode, m_pResources.Get(), 0, &hNext, &hPrevious);
+            // A node that could not be found again after Cancel is gone: stop at once.
+            if (pSheetNode == nullptr) {
+                endWithoutSort();
+                return;
+            }
         } else {
             nResult = m_pResources->OnProperties(pNode, &sheet);
         }

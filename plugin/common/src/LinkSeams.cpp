@@ -51,7 +51,7 @@ BOOL CNodeProperties::IsMultiSlotModule(CAppParam* pNode)
 UINT CNodeProperties::ShowChassisSheet(CAppParamGroup* pDevice, CAppResources* pResources)
 {
     if (NodeHandlers().showChassisSheet)
-        return NodeHandlers().showChassisSheet(pDevice, pResources);
+        return NodeHandlers().showChassisSheet(*this, pDevice, pResources);
     return pResources != nullptr ? pResources->OnProperties(pDevice, nullptr) : 2;
 }
 
@@ -59,7 +59,7 @@ UINT CNodeProperties::ShowNodeSheet(CAppParamGroup** ppNode, CAppResources* pRes
                                     HTREEITEM* phPrevious)
 {
     if (NodeHandlers().showNodeSheet)
-        return NodeHandlers().showNodeSheet(ppNode, pResources, nMode, phNext, phPrevious);
+        return NodeHandlers().showNodeSheet(*this, ppNode, pResources, nMode, phNext, phPrevious);
     if (ppNode == nullptr || *ppNode == nullptr || pResources == nullptr)
         return 2;
     return pResources->OnProperties(*ppNode, nullptr);

@@ -7,6 +7,7 @@
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
+#include "pages/NodeSheets.h"
 #include "user/DriverAccess.h"
 #include "user/LocalSlaveEds.h"
 #include "user/MasterRuleCnf.h"
@@ -99,6 +100,14 @@ BOOL InstallLocalSlaveEds()
     return TRUE;
 }
 const BOOL s_bLocalSlaveEds = InstallLocalSlaveEds();
+
+// The Properties command opens the plug-in's own node sheets.
+BOOL InstallPluginNodeSheets()
+{
+    InstallNodeSheets();
+    return TRUE;
+}
+const BOOL s_bNodeSheets = InstallPluginNodeSheets();
 
 } // namespace
 

@@ -6,28 +6,37 @@
 
 #include "platform/Collections.h"
 #include "platform/String.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Messages.h"
 
 #include <functional>
 
 class CAppParam;
 class CAppParamGroup;
+class CAppCtrlTreeViewNode;
 class CAppResources;
 class CFile;
 
-// Builds and runs one node's property sheet.
+// Builds and runs one node's property sheet. One object serves a whole
+// Properties command, so that a Previous/Next walk keeps the sheet's place.
 class CNodeProperties
 {
 public:
     struct ST_HANDLERS
     {
-        std::function<UINT(CAppParamGroup** ppNode, CAppResources* pResources, int nMode, HTREEITEM* phNext,
-                           HTREEITEM* phPrevious)>
+        std::function<UINT(CNodeProperties& properties, CAppParamGroup** ppNode, CAppResources* pResources,
+                           int nMode, HTREEITEM* phNext, HTREEITEM* phPrevious)>
             showNodeSheet;
-        std::function<UINT(CAppParamGroup* pDevice, CAppResources* pResources)> showChassisSheet;
+        std::function<UINT(CNodeProperties& properties, CAppParamGroup* pDevice, CAppResources* pResources)>
+            showChassisSheet;
     };
     // Returns the handlers installed before.
     static ST_HANDLERS SetHandlers(ST_HANDLERS handlers);
+
+    CNodeProperties() = default;
+    // The tree whose items the next and previous items are (for modules).
+    explicit CNodeProperties(CAppCtrlTreeViewNode* pTreeNode) : m_pTreeNode(pTreeNode) {}
+    CAppCtrlTreeViewNode* GetTreeNode() const { return m_pTreeNode; }
 
     // TRUE for anything but a module ("GRP_MODULE"); a module only with a file
     // name and equal "MULTIPLE_SLOT" and "CONNECTING_SLOT".
@@ -37,6 +46,14 @@ public:
     // resources' own sheet of the node.
     UINT ShowNodeSheet(CAppParamGroup** ppNode, CAppResources* pResources, int nMode, HTREEITEM* phNext,
                        HTREEITEM* phPrevious);
+
+    // The last sheet's window rectangle (screen) and active tab.
+    BOOL m_bRectValid = FALSE;
+    CRect m_rcWindow;
+    int m_nActivePage = 0;
+
+private:
+    CAppCtrlTreeViewNode* m_pTreeNode = nullptr;
 };
 
 struct ST_LINK_SEAMS

@@ -1,0 +1,122 @@
+// CMFCCtrlList: the parameter list of the device pages. One row per bound
+// parameter (name, formatted value, unit); the value is edited in place by
+// an editor chosen by the parameter's class, or in the parameter's
+// properties dialog; every value goes through the parameter's SYS_VALID rule
+// and, for numbers, a range check before it is stored.
+#pragma once
+
+#include "vantor/AppCtrlList.h"
+#include "vantor/AppTools.h"
+
+#include "platform/Collections.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Menu.h"
+
+class CAppParam;
+class CAppParamGroup;
+class CAppResources;
+class CMFCCtrlList;
+
+// The "..." button at the list's top-right corner; its click opens the list's options menu.
+class CMFCCtrlListMenuButton : public CButton
+{
+public:
+    CMFCCtrlList* m_pList = nullptr;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+};
+
+class CMFCCtrlList : public CListCtrlStyled
+{
+public:
+    enum : UINT {
+        ID_MENU_BUTTON = 2000, ID_EDIT_INPLACE = 2001, ID_COMBO_INPLACE = 2002, ID_ADDRESS_INPLACE = 2003,
+        ID_MENU_PROPERTIES = 32773, ID_MENU_EDIT = 32774, IDC_HELP_TEXT = 13515
+    };
+    // Image indexes of the plug-in's own parameter classes.
+    enum : int { IMAGE_EXPERT = 17, IMAGE_PLAIN = 41, IMAGE_READ_ONLY = 53 };
+    using PFN_SIZE_COLUMNS = void (*)(CMFCCtrlList* pList);
+
+    CMFCCtrlList();
+    ~CMFCCtrlList() override;
+
+    // Binding and filling.
+    void InitColumns(int nMode);
+    void SetParamGroup(PFN_SIZE_COLUMNS pfnSize, CAppParamGroup* pGroup, CAppResources* pResources);
+    void SetParamKeys(PFN_SIZE_COLUMNS pfnSize, CAppParamGroup* pGroup, CStringArray& keys, CAppResources* pResources);
+    void SetParamArray(PFN_SIZE_COLUMNS pfnSize, CPtrArray& params, CAppResources* pResources, int nNotify);
+    BOOL FillList();
+    void UpdateValues();
+    BOOL DeleteAllItems();
+    void SetImageList(CImageList* pImageList);
+    void SetOptionsButton(BOOL bButton) { m_bMenuButton = bButton; }
+    void SetReadOnly(BOOL bReadOnly) { m_bReadOnly = bReadOnly; }
+    BOOL IsReadOnly() const { return m_bReadOnly; }
+    int GetColumnCount();
+    void CommitInPlaceEdit();
+    CAppParam* GetRowParam(int nRow) const;
+    int GetCurrentRow() const { return m_nCurrent; }
+    BOOL SelectRow(int nRow);
+
+    // The in-place editors' side.
+    int GetInPlaceRow() const { return m_nInPlaceRow; }
+    int GetInPlaceColumn() const { return m_nInPlaceCol; }
+    void SetInPlaceBase(CAppTools::EN_BASE nBase) { m_nInPlaceBase = nBase; }
+    CAppTools::EN_BASE GetInPlaceBase() const { return m_nInPlaceBase; }
+    void SetInPlaceArray(const CByteArray& arrBytes) { m_arrInPlaceBytes.Copy(arrBytes); }
+    void OnEditInPlaceTab();
+    // TRUE when the text was stored; FALSE leaves the editor open.
+    BOOL EndCurrentEdit(CString strText);
+    void OnExitInPlaceControl() { m_pInPlaceCtrl = nullptr; }
+    CWnd* GetInPlaceCtrl() const { return m_pInPlaceCtrl; }
+    // Opens the editor of a cell; whether one opened.
+    BOOL EditSubItem(int nRow, int nColumn);
+    // The properties dialog of the selected row, stepping with Previous and Next.
+    void OnProperties();
+    BOOL EnsureColumnVisible(int nColumn, BOOL bPartialOK);
+    CMenu* GetOptionsMenu() { return &m_menuOptions; }
+    CButton* GetMenuButton() { return &m_btnMenu; }
+    void PopupMenu();
+
+    void PreSubclassWindow() override;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
+    void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
+    void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override;
+
+private:
+    void BindParam(CAppParam* pParam);
+    void SizeColumns();
+    BOOL StoreInPlaceValue(const CString& strText);
+    void AfterStore(CAppParam* pParam, int nRow);
+    BOOL CanEditParam(CAppParam* pParam);
+    UINT RunProperties(CAppParam* pParam, CAppSheet* pSheet);
+    LRESULT OnItemChanging(NMLISTVIEW* pNM);
+    void OnItemChanged(NMLISTVIEW* pNM);
+    void ShowHelpText(CAppParam* pParam);
+    BOOL InPlaceRect(int nRow, int nColumn, int nMinWidth, CRect& rect);
+    void WidenForEditor(int nColumn, int nWidth);
+    void LeaveList(CWnd* pParent, BOOL bPrevious);
+    // The numeric and address editors.
+    BOOL EditSpecial(CAppParam* pParam, const CString& strClass, int nRow, int nColumn, DWORD dwEditStyle);
+
+    int m_nColumns = 0;
+    CMFCCtrlListMenuButton m_btnMenu;
+    BOOL m_bMenuButton = TRUE;
+    CMenu m_menuOptions;
+    int m_nInPlaceRow = -1;
+    int m_nInPlaceCol = -1;
+    CByteArray m_arrInPlaceBytes;
+    CAppTools::EN_BASE m_nInPlaceBase = CAppTools::EN_BASE_DEC;
+    BOOL m_bInSelChange = FALSE;
+    CAppResources* m_pResources = nullptr;
+    CPtrArray m_arrParams;
+    int m_nCurrent = -1;
+    PFN_SIZE_COLUMNS m_pfnSizeColumns = nullptr;
+    int m_nNotify = 0;
+    CWnd* m_pInPlaceCtrl = nullptr;
+    BOOL m_bReadOnly = FALSE;
+    CImageList m_imageList;
+};

@@ -1,0 +1,283 @@
+#include "pages/controls/MFCCtrlEditors.h"
+
+#include "pages/HelpPage.h"
+#include "pages/controls/MFCCtrlList.h"
+
+#include "vantor/AppTools.h"
+
+#include "platform/ui/Gdi.h"
+
+#include <algorithm>
+
+BOOL RouteInPlaceKey(MSG* pMsg, BOOL bInPlace, BOOL bEditKeys)
+{
+    if (!bInPlace || pMsg->message != WM_KEYDOWN)
+        return FALSE;
+    const WPARAM nKey = pMsg->wParam;
+    const BOOL bRouted = nKey == VK_RETURN || nKey == VK_ESCAPE || nKey == VK_TAB ||
+                         (bEditKeys && (nKey == VK_DELETE || GetKeyState(VK_CONTROL) < 0));
+    if (!bRouted)
+        return FALSE;
+    TranslateMessage(pMsg);
+    DispatchMessage(pMsg);
+    return TRUE;
+}
+
+void SelectInPlaceRow(CMFCCtrlList* pList)
+{
+    if (pList != nullptr && pList->GetInPlaceRow() >= 0)
+        pList->SetItemState(pList->GetInPlaceRow(), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+// --- string editor -------------------------------------------------------------------
+
+void CMFCCtrlEditString::PreSubclassWindow()
+{
+    CEdit::PreSubclassWindow();
+    if (!m_bEditInPlace) {
+        SetLimitText(m_nTextLimit);
+        m_nCtrlId = GetDlgCtrlID();
+    }
+}
+
+int CMFCCtrlEditString::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CEdit::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    if (CWnd* pParent = GetParent())
+        SetFont(pParent->GetFont(), TRUE);
+    SetLimitText(m_nTextLimit);
+    m_nCtrlId = GetDlgCtrlID();
+    m_pList = dynamic_cast<CMFCCtrlList*>(GetParent());
+    return 0;
+}
+
+void CMFCCtrlEditString::SetValue(CString strValue)
+{
+    m_strValue = CAppTools::FormatReturn(strValue);
+    SetWindowText(m_strValue);
+}
+
+BOOL CMFCCtrlEditString::EndCurrentEdit()
+{
+    if (m_bEnded)
+        return TRUE;
+    const CString strText = GetWindowText();
+    m_bEnding = TRUE;
+    BOOL bResult = TRUE;
+    if (strText != m_strValue && m_pList != nullptr && !m_pList->EndCurrentEdit(strText)) {
+        SetWindowText(m_strValue);
+        SetSel(0, -1);
+        bResult = FALSE;
+    }
+    m_bEnding = FALSE;
+    if (bResult)
+        m_bEnded = TRUE;
+    return bResult;
+}
+
+BOOL CMFCCtrlEditString::PreTranslateMessage(MSG* pMsg)
+{
+    if (RouteInPlaceKey(pMsg, m_bEditInPlace, TRUE))
+        return TRUE;
+    return CEdit::PreTranslateMessage(pMsg);
+}
+
+void CMFCCtrlEditString::Escape()
+{
+    SetWindowText(m_strValue);
+    if (m_pList != nullptr)
+        m_pList->OnExitInPlaceControl();
+    DestroyWindow();
+}
+
+void CMFCCtrlEditString::GrowToText()
+{
+    CWnd* pParent = GetParent();
+    if (pParent == nullptr)
+        return;
+    CClientDC dc(pParent);
+    if (pParent->GetFont() != nullptr)
+        dc.SelectObject(pParent->GetFont());
+    const int nWidth = dc.GetTextExtent(GetWindowText()).cx + 5;
+    CRect rcEdit;
+    GetWindowRect(&rcEdit);
+    pParent->ScreenToClient(&rcEdit);
+    if (nWidth <= rcEdit.Width())
+        return;
+    CRect rcParent;
+    pParent->GetClientRect(&rcParent);
+    rcEdit.right = std::min<LONG>(rcEdit.left + nWidth, rcParent.right);
+    MoveWindow(&rcEdit, TRUE);
+}
+
+void CMFCCtrlEditString::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (!m_bEditInPlace) {
+        CEdit::OnChar(nChar, nRepCnt, nFlags);
+        return;
+    }
+    GuardedPageCall("string editor", [&] {
+        switch (nChar) {
+        case VK_TAB:
+            if (m_pList != nullptr)
+                m_pList->OnEditInPlaceTab();
+            break;
+        case VK_RETURN:
+            if (EndCurrentEdit()) {
+                if (m_pList != nullptr)
+                    m_pList->OnExitInPlaceControl();
+                DestroyWindow();
+            }
+            break;
+        case VK_ESCAPE:
+            Escape();
+            break;
+        default:
+            CEdit::OnChar(nChar, nRepCnt, nFlags);
+            GrowToText();
+            break;
+        }
+    });
+}
+
+void CMFCCtrlEditString::OnSetFocus(CWnd* pOldWnd)
+{
+    CEdit::OnSetFocus(pOldWnd);
+    m_bEnding = FALSE;
+    if (m_bEditInPlace)
+        SelectInPlaceRow(m_pList);
+}
+
+void CMFCCtrlEditString::OnKillFocus(CWnd* pNewWnd)
+{
+    CEdit::OnKillFocus(pNewWnd);
+    if (!m_bEditInPlace || m_bEnding)
+        return;
+    GuardedPageCall("string editor", [&] { EndCurrentEdit(); });
+    if (m_pList != nullptr) {
+        m_pList->Invalidate(TRUE);
+        m_pList->OnExitInPlaceControl();
+    }
+    DestroyWindow();
+}
+
+void CMFCCtrlEditString::OnNcDestroy()
+{
+    const BOOL bInPlace = m_bEditInPlace;
+    CEdit::OnNcDestroy();
+    if (bInPlace)
+        delete this;
+}
+
+BOOL CMFCCtrlEditString::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (!m_bEditInPlace)
+        return CEdit::OnMouseWheel(nFlags, zDelta, pt);
+    Escape();
+    return TRUE;
+}
+
+// --- drop-down list ------------------------------------------------------------------
+
+void CMFCCtrlCombo::PreSubclassWindow()
+{
+    CComboBox::PreSubclassWindow();
+    m_nCtrlId = GetDlgCtrlID();
+}
+
+void CMFCCtrlCombo::FillList(CStringList& entries, int nCurrent)
+{
+    SetFont(GetStockFont(DEFAULT_GUI_FONT), TRUE);
+    m_pList = dynamic_cast<CMFCCtrlList*>(GetParent());
+    int nWidest = 0;
+    for (POSITION pos = entries.GetHeadPosition(); pos != nullptr;) {
+        const CString& strEntry = entries.GetNext(pos);
+        if (m_pList != nullptr)
+            nWidest = std::max(nWidest, m_pList->GetStringWidth(strEntry));
+        AddString(strEntry);
+    }
+    SetDroppedWidth(static_cast<UINT>(nWidest + 10));
+    m_nInitialSel = static_cast<UINT>(nCurrent);
+    SetCurSel(nCurrent);
+}
+
+BOOL CMFCCtrlCombo::EndEdit()
+{
+    const CString strText = GetWindowText();
+    m_bEnding = TRUE;
+    const int nSel = GetCurSel();
+    BOOL bResult = TRUE;
+    if (nSel != static_cast<int>(m_nInitialSel)) {
+        if (m_pList != nullptr && !m_pList->EndCurrentEdit(strText)) {
+            SetCurSel(static_cast<int>(m_nInitialSel));
+            bResult = FALSE;
+        }
+    } else if (m_pList != nullptr) {
+        m_pList->OnExitInPlaceControl();
+    }
+    m_bEnding = FALSE;
+    return bResult;
+}
+
+BOOL CMFCCtrlCombo::PreTranslateMessage(MSG* pMsg)
+{
+    if (RouteInPlaceKey(pMsg, m_bEditInPlace, FALSE))
+        return TRUE;
+    return CComboBox::PreTranslateMessage(pMsg);
+}
+
+void CMFCCtrlCombo::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (!m_bEditInPlace) {
+        CComboBox::OnChar(nChar, nRepCnt, nFlags);
+        return;
+    }
+    GuardedPageCall("drop-down list", [&] {
+        switch (nChar) {
+        case VK_TAB:
+            if (m_pList != nullptr)
+                m_pList->OnEditInPlaceTab();
+            break;
+        case VK_RETURN:
+            if (GetParent() != nullptr)
+                GetParent()->SetFocus();
+            break;
+        case VK_ESCAPE:
+            SetCurSel(static_cast<int>(m_nInitialSel));
+            if (GetParent() != nullptr)
+                GetParent()->SetFocus();
+            break;
+        default:
+            CComboBox::OnChar(nChar, nRepCnt, nFlags);
+            break;
+        }
+    });
+}
+
+void CMFCCtrlCombo::OnSetFocus(CWnd* pOldWnd)
+{
+    CComboBox::OnSetFocus(pOldWnd);
+    m_bEnding = FALSE;
+    if (m_bEditInPlace)
+        SelectInPlaceRow(m_pList);
+}
+
+void CMFCCtrlCombo::OnKillFocus(CWnd* pNewWnd)
+{
+    CComboBox::OnKillFocus(pNewWnd);
+    if (!m_bEditInPlace || m_bEnding)
+        return;
+    GuardedPageCall("drop-down list", [&] { EndEdit(); });
+    if (m_pList != nullptr)
+        m_pList->Invalidate(TRUE);
+    DestroyWindow();
+}
+
+void CMFCCtrlCombo::OnNcDestroy()
+{
+    const BOOL bInPlace = m_bEditInPlace;
+    CComboBox::OnNcDestroy();
+    if (bInPlace)
+        delete this;
+}

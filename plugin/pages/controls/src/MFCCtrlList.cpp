@@ -1,0 +1,753 @@
+#include "pages/controls/MFCCtrlList.h"
+
+#include "pages/HelpPage.h"
+#include "pages/PagesResource.h"
+#include "pages/controls/MFCCtrlEditors.h"
+
+#include "common/PluginGlobals.h"
+#include "user/UserParamNumericEIP.h"
+
+#include "vantor/AppException.h"
+#include "vantor/AppParamAddress.h"
+#include "vantor/AppParamEnumSingle.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppParamNumeric.h"
+#include "vantor/AppParamValue.h"
+#include "vantor/AppResources.h"
+#include "vantor/AppRuleInterface.h"
+#include "vantor/AppSheet.h"
+
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The plug-in's classes whose rows get the fixed images.
+BOOL HasPluginImage(const CString& strClass)
+{
+    return strClass == "CUserParamNumericEIP" || strClass == "CUserParamProx" || strClass == "CUserParamRack" ||
+           strClass == "CUserParamVariant";
+}
+
+BOOL IsNumericClass(const CString& strClass)
+{
+    return strClass == "CUserParamNumericEIP" || strClass == "CAppParamNumeric";
+}
+
+BOOL IsEnumClass(const CString& strClass)
+{
+    return strClass == "CUserParamEnumSingleEIP" || strClass == "CAppParamEnumSingle";
+}
+
+// The parameter's own check rule (SYS_VALID of its class profile); null without one.
+std::unique_ptr<CAppRuleCheckParam> LoadCheckRule(CAppResources* pResources, CAppParam* pParam)
+{
+    if (pResources == nullptr)
+        return nullptr;
+    CAppParamGroup* pProfile = nullptr;
+    try {
+        pProfile = pResources->FindProfile(pParam);
+    } catch (const CAppException&) {
+        return nullptr;
+    }
+    CAppRuleCheckParam* pRule = nullptr;
+    pResources->LoadRule(pRule, "SYS_VALID", pProfile);
+    std::unique_ptr<CAppRuleCheckParam> pHold(pRule);
+    if (pHold)
+        pHold->SetParam(pParam);
+    return pHold;
+}
+
+void ShowInterval(const CString& strMin, const CString& strMax)
+{
+    CAppTools::MessageBoxA(CheckedFormat(LoadPagesString(IDS_PAGES_INTERVAL).GetString(), strMin, strMax),
+                           MB_ICONEXCLAMATION | MB_OK);
+}
+
+// A text read as a float: the whole text must be a number.
+BOOL ReadFloat(const CString& strText, float& fValue)
+{
+    if (strText.IsEmpty())
+        return FALSE;
+    char* pEnd = nullptr;
+    fValue = std::strtof(strText.GetString(), &pEnd);
+    return pEnd != nullptr && *pEnd == '\0';
+}
+
+} // namespace
+
+BOOL CMFCCtrlListMenuButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        if (m_pList != nullptr)
+            GuardedPageCall("parameter list menu", [&] { m_pList->PopupMenu(); });
+        return TRUE;
+    }
+    return CButton::OnChildNotify(message, wParam, lParam, pResult);
+}
+
+CMFCCtrlList::CMFCCtrlList()
+{
+    m_btnMenu.m_pList = this;
+}
+
+CMFCCtrlList::~CMFCCtrlList()
+{
+    m_btnMenu.m_pList = nullptr;
+}
+
+void CMFCCtrlList::PreSubclassWindow()
+{
+    SetWindowLong(GWL_STYLE, static_cast<LONG>(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT |
+                                               LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_ALIGNLEFT));
+    // Full-row selection always (the common-controls version of the original is not a question here).
+    SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
+    CWnd* pParent = GetParent();
+    if (m_bMenuButton && pParent != nullptr && m_btnMenu.m_hWnd == nullptr) {
+        CRect rc;
+        GetWindowRect(&rc);
+        pParent->ScreenToClient(&rc);
+        m_btnMenu.CreateEx(WS_EX_STATICEDGE, WC_BUTTON, "...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_CENTER,
+                           CRect(rc.right, rc.top, rc.right + 18, rc.top + 18), pParent, ID_MENU_BUTTON);
+    }
+    if (!m_menuOptions.IsValid()) {
+        m_menuOptions.CreatePopupMenu();
+        m_menuOptions.AppendMenu(MF_STRING, ID_MENU_PROPERTIES, LoadPagesString(IDS_PAGES_MENU_PROPERTIES));
+        m_menuOptions.AppendMenu(MF_STRING, ID_MENU_EDIT, LoadPagesString(IDS_PAGES_MENU_EDIT));
+    }
+    CListCtrlStyled::PreSubclassWindow();
+}
+
+// --- binding and filling ------------------------------------------------------------
+
+void CMFCCtrlList::InitColumns(int nMode)
+{
+    const UINT ids[] = {IDS_PAGES_COLUMN_NAME, IDS_PAGES_COLUMN_VALUE, IDS_PAGES_COLUMN_UNIT};
+    const int nCount = nMode == 1 ? 3 : 2;
+    for (int i = 0; i < nCount; ++i) {
+        if (InsertColumn(i, LoadPagesString(ids[i]), LVCFMT_LEFT, -1, -1) == -1)
+            throw CAppException(__FILE__, __LINE__, "InsertColumn error");
+    }
+    m_nColumns = nCount;
+    for (int i = 0; i < m_nColumns; ++i)
+        SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+void CMFCCtrlList::BindParam(CAppParam* pParam)
+{
+    if (pParam == nullptr)
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    m_arrParams.Add(pParam);
+}
+
+void CMFCCtrlList::SetParamGroup(PFN_SIZE_COLUMNS pfnSize, CAppParamGroup* pGroup, CAppResources* pResources)
+{
+    m_pfnSizeColumns = pfnSize;
+    m_pResources = pResources;
+    m_nNotify = 0;
+    if (pResources != nullptr && AppBuildImageList(*pResources->GetImageList(), m_imageList))
+        SetImageList(&m_imageList);
+    m_arrParams.RemoveAll();
+    if (pGroup == nullptr)
+        return;
+    POSITION pos = pGroup->GetStartPosition();
+    while (pos != nullptr)
+        BindParam(pGroup->GetNextPtr(pos));
+}
+
+void CMFCCtrlList::SetParamKeys(PFN_SIZE_COLUMNS pfnSize, CAppParamGroup* pGroup, CStringArray& keys,
+                                CAppResources* pResources)
+{
+    SetParamGroup(pfnSize, nullptr, pResources);
+    if (pGroup == nullptr)
+        return;
+    for (INT_PTR i = 0; i < keys.GetSize(); ++i) {
+        CAppParam* pParam = nullptr;
+        if (pGroup->GetAt(keys.GetAt(i), pParam))
+            BindParam(pParam);
+    }
+}
+
+void CMFCCtrlList::SetParamArray(PFN_SIZE_COLUMNS pfnSize, CPtrArray& params, CAppResources* pResources, int nNotify)
+{
+    SetParamGroup(pfnSize, nullptr, pResources);
+    m_nNotify = nNotify;
+    for (INT_PTR i = 0; i < params.GetSize(); ++i)
+        BindParam(static_cast<CAppParam*>(params.GetAt(i)));
+}
+
+void CMFCCtrlList::SetImageList(CImageList* pImageList)
+{
+    CListCtrl::SetImageList(pImageList, LVSIL_SMALL);
+}
+
+BOOL CMFCCtrlList::DeleteAllItems()
+{
+    return CListCtrlStyled::DeleteAllItems();
+}
+
+void CMFCCtrlList::SizeColumns()
+{
+    if (m_pfnSizeColumns != nullptr) {
+        m_pfnSizeColumns(this);
+        return;
+    }
+    for (int i = 0; i < GetColumnCount(); ++i)
+        SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+BOOL CMFCCtrlList::FillList()
+{
+    m_pInPlaceCtrl = nullptr;
+    for (INT_PTR i = 0; i < m_arrParams.GetSize(); ++i) {
+        auto* pParam = static_cast<CAppParam*>(m_arrParams.GetAt(i));
+        const char* pszMarker = pParam->IsFlagsEnable(0x0002) ? "RO" : pParam->IsFlagsEnable(0x0008) ? "EX" : "";
+        if ((pParam->IsFlagsEnable(0x0008) && !IsExpertMode()) ||
+            (pParam->IsFlagsEnable(0x0004) && !GetSupportMode()) || pParam->IsFlagsEnable(0x0001))
+            continue;
+        int nImage = 0;
+        if (HasPluginImage(pParam->GetClassNameA()))
+            nImage = pszMarker[0] == 'R' ? IMAGE_READ_ONLY : pszMarker[0] == 'E' ? IMAGE_EXPERT : IMAGE_PLAIN;
+        else if (m_pResources != nullptr)
+            nImage = static_cast<int>(m_pResources->GetImageIndex(pParam, pszMarker));
+        const int nRow = InsertItem(LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM, GetItemCount(), pParam->GetName(nullptr), 0,
+                                    0, nImage, reinterpret_cast<LPARAM>(pParam));
+        if (nRow < 0)
+            continue;
+        SetItemText(nRow, 1, pParam->IsFlagsEnable(0x4000) ? CString("###") : pParam->GetFmtValue(m_pResources));
+        if (m_nColumns == 3)
+            SetItemText(nRow, 2, pParam->GetUnit(nullptr));
+    }
+    SizeColumns();
+    UpdateWindow();
+    return TRUE;
+}
+
+void CMFCCtrlList::UpdateValues()
+{
+    m_pInPlaceCtrl = nullptr;
+    for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
+        CAppParam* pParam = GetRowParam(nRow);
+        if (pParam == nullptr)
+            continue;
+        SetItemText(nRow, 1, pParam->IsFlagsEnable(0x4000) ? CString("###") : pParam->GetFmtValue(m_pResources));
+    }
+    SizeColumns();
+}
+
+int CMFCCtrlList::GetColumnCount()
+{
+    CHeaderCtrl* pHeader = GetHeaderCtrl();
+    return pHeader != nullptr ? pHeader->GetItemCount() : -1;
+}
+
+CAppParam* CMFCCtrlList::GetRowParam(int nRow) const
+{
+    if (nRow < 0 || nRow >= GetItemCount())
+        return nullptr;
+    return reinterpret_cast<CAppParam*>(GetItemData(nRow));
+}
+
+void CMFCCtrlList::CommitInPlaceEdit()
+{
+    if (m_pInPlaceCtrl != nullptr)
+        m_pInPlaceCtrl->SendMessage(WM_CHAR, VK_RETURN, 0);
+}
+
+BOOL CMFCCtrlList::SelectRow(int nRow)
+{
+    if (nRow < 0 || nRow >= GetItemCount())
+        return FALSE;
+    m_nCurrent = nRow;
+    SetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    EnsureVisible(nRow, FALSE);
+    return TRUE;
+}
+
+// --- selection, keys, mouse ------------------------------------------------------------
+
+LRESULT CMFCCtrlList::OnItemChanging(NMLISTVIEW* pNM)
+{
+    if (m_bInSelChange)
+        return 0;
+    if ((pNM->uOldState & LVIS_SELECTED) && !(pNM->uOldState & LVIS_FOCUSED))
+        return 1;
+    if (pNM->uNewState & (LVIS_SELECTED | LVIS_FOCUSED)) {
+        m_bInSelChange = TRUE;
+        if (m_nCurrent >= 0 && m_nCurrent < GetItemCount() && m_nCurrent != pNM->iItem)
+            SetItemState(m_nCurrent, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        m_bInSelChange = FALSE;
+    }
+    return 0;
+}
+
+void CMFCCtrlList::OnItemChanged(NMLISTVIEW* pNM)
+{
+    if ((pNM->uNewState & LVIS_SELECTED) && !(pNM->uOldState & LVIS_SELECTED)) {
+        m_nCurrent = pNM->iItem;
+        ShowHelpText(GetRowParam(pNM->iItem));
+    }
+}
+
+void CMFCCtrlList::ShowHelpText(CAppParam* pParam)
+{
+    CWnd* pParent = GetParent();
+    CWnd* pHelp = pParent != nullptr ? pParent->GetDlgItem(IDC_HELP_TEXT) : nullptr;
+    if (pHelp != nullptr && pParam != nullptr)
+        pHelp->SetWindowText(CAppTools::FormatReturn(pParam->GetHelp()));
+}
+
+BOOL CMFCCtrlList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_NOTIFY && lParam != 0) {
+        auto* pHeader = reinterpret_cast<NMHDR*>(lParam);
+        LRESULT lResult = 0;
+        switch (pHeader->code) {
+        case NM_DBLCLK:
+            GuardedPageCall("parameter list", [&] { OnProperties(); });
+            break;
+        case LVN_ITEMCHANGING:
+            GuardedPageCall("parameter list", [&] { lResult = OnItemChanging(reinterpret_cast<NMLISTVIEW*>(lParam)); });
+            break;
+        case LVN_ITEMCHANGED:
+            GuardedPageCall("parameter list", [&] { OnItemChanged(reinterpret_cast<NMLISTVIEW*>(lParam)); });
+            break;
+        default:
+            return CListCtrlStyled::OnChildNotify(message, wParam, lParam, pResult);
+        }
+        if (pResult != nullptr)
+            *pResult = lResult;
+        return TRUE;
+    }
+    return CListCtrlStyled::OnChildNotify(message, wParam, lParam, pResult);
+}
+
+BOOL CMFCCtrlList::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT nId = LOWORD(wParam);
+    if (lParam == 0 && (nId == ID_MENU_PROPERTIES || nId == ID_MENU_EDIT)) {
+        if (!m_bReadOnly)
+            GuardedPageCall("parameter list menu", [&] {
+                if (nId == ID_MENU_PROPERTIES)
+                    OnProperties();
+                else
+                    OnKeyDown(VK_F2, 1, 0);
+            });
+        return TRUE;
+    }
+    return CListCtrlStyled::OnCommand(wParam, lParam);
+}
+
+void CMFCCtrlList::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (nChar == VK_SPACE) {
+        GuardedPageCall("parameter list", [&] { OnProperties(); });
+        return;
+    }
+    if (nChar == VK_F2) {
+        GuardedPageCall("parameter list", [&] {
+            SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+            EditSubItem(m_nCurrent, 1);
+        });
+        return;
+    }
+    CListCtrlStyled::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CMFCCtrlList::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    BOOL bEdited = FALSE;
+    GuardedPageCall("parameter list", [&] {
+        if ((GetStyle() & LVS_TYPEMASK) != LVS_REPORT)
+            return;
+        const int nRow = HitTest(point);
+        if (nRow < 0 || nRow != m_nCurrent)
+            return;
+        CRect rcRow;
+        if (!GetItemRect(nRow, &rcRow, LVIR_BOUNDS))
+            return;
+        int x = rcRow.left;
+        for (int nColumn = 0; nColumn < GetColumnCount(); ++nColumn) {
+            const int nWidth = GetColumnWidth(nColumn);
+            if (point.x >= x && point.x <= x + nWidth) {
+                SetColumnWidth(nColumn, LVSCW_AUTOSIZE_USEHEADER);
+                bEdited = EditSubItem(nRow, nColumn);
+                return;
+            }
+            x += nWidth;
+        }
+    });
+    if (!bEdited)
+        CListCtrlStyled::OnLButtonDown(nFlags, point);
+}
+
+void CMFCCtrlList::OnSetFocus(CWnd* pOldWnd)
+{
+    CListCtrlStyled::OnSetFocus(pOldWnd);
+    if (m_nCurrent >= 0 && m_nCurrent < GetItemCount())
+        EnsureVisible(m_nCurrent, TRUE);
+}
+
+void CMFCCtrlList::OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar)
+{
+    SetFocus();
+    CListCtrlStyled::OnHScroll(nSBCode, nPos, pScrollBar);
+}
+
+void CMFCCtrlList::OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar)
+{
+    SetFocus();
+    CListCtrlStyled::OnVScroll(nSBCode, nPos, pScrollBar);
+}
+
+void CMFCCtrlList::PopupMenu()
+{
+    if (!m_menuOptions.IsValid() || m_btnMenu.m_hWnd == nullptr)
+        return;
+    CRect rc;
+    m_btnMenu.GetWindowRect(&rc);
+    m_menuOptions.TrackPopupMenu(TPM_RIGHTBUTTON, rc.left, rc.bottom, this);
+}
+
+// --- in-place editing ----------------------------------------------------------------
+
+BOOL CMFCCtrlList::EnsureColumnVisible(int nColumn, BOOL bPartialOK)
+{
+    CHeaderCtrl* pHeader = GetHeaderCtrl();
+    CRect rcColumn;
+    if (pHeader == nullptr || !pHeader->GetItemRect(nColumn, &rcColumn))
+        return FALSE;
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    const int nOffset = GetScrollPos(SB_HORZ);
+    rcColumn.OffsetRect(-nOffset, 0);
+    if (bPartialOK && rcColumn.right > rcClient.left && rcColumn.left < rcClient.right)
+        return TRUE;
+    if (rcColumn.Width() <= rcClient.Width() && rcColumn.left >= rcClient.left && rcColumn.right > rcClient.right)
+        Scroll(CSize(rcColumn.right - rcClient.right, 0));
+    else if (rcColumn.left != rcClient.left)
+        Scroll(CSize(rcColumn.left - rcClient.left, 0));
+    return TRUE;
+}
+
+BOOL CMFCCtrlList::InPlaceRect(int nRow, int nColumn, int nMinWidth, CRect& rect)
+{
+    if (nColumn < 0 || nColumn >= GetColumnCount() || GetColumnWidth(nColumn) < nMinWidth)
+        return FALSE;
+    EnsureColumnVisible(nColumn, FALSE);
+    EnsureVisible(nRow, TRUE);
+    if (!GetItemRect(nRow, &rect, LVIR_BOUNDS))
+        return FALSE;
+    for (int i = 0; i < nColumn; ++i)
+        rect.left += GetColumnWidth(i);
+    rect.left += 4;
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    rect.right = std::min<LONG>(rect.left + GetColumnWidth(nColumn) - 3, rcClient.right);
+    return TRUE;
+}
+
+void CMFCCtrlList::WidenForEditor(int nColumn, int nWidth)
+{
+    if (nColumn >= GetColumnCount() - 1)
+        return;
+    SetColumnWidth(nColumn, nWidth);
+    SetColumnWidth(nColumn + 1, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+BOOL CMFCCtrlList::EditSubItem(int nRow, int nColumn)
+{
+    SetFocus();
+    Invalidate(TRUE);
+    UpdateWindow();
+    CAppParam* pParam = GetRowParam(nRow);
+    if (m_bReadOnly || pParam == nullptr || pParam->IsFlagsEnable(0x0002) || pParam->IsFlagsEnable(0x0040) ||
+        nColumn != 1)
+        return FALSE;
+    m_nInPlaceRow = nRow;
+    m_nInPlaceCol = nColumn;
+    const CString strClass = pParam->GetClassNameA();
+    LVCOLUMN column{};
+    column.mask = LVCF_FMT;
+    GetColumn(nColumn, &column);
+    DWORD dwAlign = 0;
+    if ((column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_RIGHT)
+        dwAlign = ES_RIGHT;
+    else if ((column.fmt & LVCFMT_JUSTIFYMASK) == LVCFMT_CENTER)
+        dwAlign = ES_CENTER;
+    const DWORD dwEditStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | dwAlign;
+    CRect rc;
+
+    if (strClass == "CAppParamValue") {
+        if (!InPlaceRect(nRow, nColumn, 5, rc))
+            return FALSE;
+        auto* pEdit = new CMFCCtrlEditString(static_cast<CAppParamValue*>(pParam)->GetTextLimit());
+        pEdit->SetIsEditInPlace(TRUE);
+        if (!pEdit->Create(dwEditStyle, rc, this, ID_EDIT_INPLACE)) {
+            delete pEdit;
+            return FALSE;
+        }
+        m_pInPlaceCtrl = pEdit;
+        pEdit->SetValue(GetItemText(nRow, nColumn));
+        pEdit->SetSel(0, -1);
+        pEdit->SetFocus();
+        return TRUE;
+    }
+    if (IsEnumClass(strClass)) {
+        if (!InPlaceRect(nRow, nColumn, 10, rc))
+            return FALSE;
+        CRect rcClient;
+        GetClientRect(&rcClient);
+        if (rc.left - 4 < rcClient.left || rc.left - 4 > rcClient.right)
+            return FALSE;
+        auto* pEnum = static_cast<CAppParamEnumSingle*>(pParam);
+        CStringList entries;
+        for (UINT i = 0; i < pEnum->GetCount(); ++i) {
+            DWORD dwValue = 0;
+            CString strText;
+            pEnum->GetEntry(i, dwValue, strText);
+            entries.AddTail(strText);
+        }
+        const int nRowHeight = rc.Height();
+        WidenForEditor(nColumn, GetColumnWidth(nColumn) + 20);
+        CRect rcDrop(rc.left, rc.top, rc.right, rc.top + 6 * nRowHeight);
+        auto* pCombo = new CMFCCtrlCombo;
+        pCombo->SetIsEditInPlace(TRUE);
+        if (!pCombo->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | CBS_DROPDOWNLIST | CBS_DISABLENOSCROLL, rcDrop, this,
+                            ID_COMBO_INPLACE)) {
+            delete pCombo;
+            return FALSE;
+        }
+        m_pInPlaceCtrl = pCombo;
+        pCombo->FillList(entries, static_cast<int>(pEnum->GetCurrentIndex()));
+        // The open list drops as far as its entries and the screen allow by itself here; the
+        // closed box keeps the row's height.
+        pCombo->SetWindowPos(nullptr, 0, 0, GetColumnWidth(nColumn), nRowHeight + 6, SWP_NOMOVE | SWP_NOZORDER);
+        pCombo->SetFocus();
+        return TRUE;
+    }
+    return EditSpecial(pParam, strClass, nRow, nColumn, dwEditStyle);
+}
+
+void CMFCCtrlList::LeaveList(CWnd* pParent, BOOL bPrevious)
+{
+    // The dialog steps from the list itself (the editor closes as the list takes the focus).
+    SetFocus();
+    if (pParent != nullptr)
+        pParent->SendMessage(WM_NEXTDLGCTL, bPrevious ? 1 : 0, 0);
+}
+
+void CMFCCtrlList::OnEditInPlaceTab()
+{
+    if (m_nInPlaceCol >= 0)
+        SetColumnWidth(m_nInPlaceCol, LVSCW_AUTOSIZE_USEHEADER);
+    const int nColumns = GetColumnCount();
+    const BOOL bBack = GetKeyState(VK_SHIFT) < 0;
+    int nRow = m_nInPlaceRow;
+    int nColumn = m_nInPlaceCol;
+    CWnd* pParent = GetParent();
+    for (;;) {
+        if (bBack) {
+            --nColumn;
+            if (nColumn < 1) {
+                --nRow;
+                nColumn = nColumns - 1;
+            }
+            if (nRow < 0) {
+                LeaveList(pParent, TRUE);
+                return;
+            }
+        } else {
+            ++nColumn;
+            if (nColumn >= nColumns) {
+                ++nRow;
+                nColumn = 0;
+            }
+            if (nRow >= GetItemCount()) {
+                LeaveList(pParent, FALSE);
+                return;
+            }
+        }
+        if (EditSubItem(nRow, nColumn))
+            return;
+    }
+}
+
+BOOL CMFCCtrlList::EndCurrentEdit(CString strText)
+{
+    const BOOL bStored = StoreInPlaceValue(strText);
+    m_pInPlaceCtrl = nullptr;
+    if (m_nInPlaceCol >= 0 && m_nInPlaceCol < GetColumnCount())
+        SetColumnWidth(m_nInPlaceCol, LVSCW_AUTOSIZE_USEHEADER);
+    return bStored;
+}
+
+BOOL CMFCCtrlList::StoreInPlaceValue(const CString& strText)
+{
+    const int nRow = m_nInPlaceRow >= 0 ? m_nInPlaceRow : m_nCurrent;
+    CAppParam* pParam = GetRowParam(nRow);
+    if (pParam == nullptr || CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppParam), pParam) == nullptr)
+        return FALSE;
+    CAppVariant vText(strText);
+    std::unique_ptr<CAppRuleCheckParam> pRule = LoadCheckRule(m_pResources, pParam);
+    const CString strClass = pParam->GetClassNameA();
+
+    if (IsNumericClass(strClass)) {
+        if (pRule && !pRule->IsValueValid(vText))
+            return FALSE;
+        auto* pNumeric = static_cast<CAppParamNumeric*>(pParam);
+        auto* pEip = strClass == "CUserParamNumericEIP" ? static_cast<CUserParamNumericEIP*>(pParam) : nullptr;
+        if (pEip != nullptr && (pEip->GetDescriptor() & 0x0004) != 0) {
+            const CString strMin = pEip->FormatScaledValue(pNumeric->GetMinValue(), nullptr);
+            const CString strMax = pEip->FormatScaledValue(pNumeric->GetMaxValue(), nullptr);
+            float fMin = 0;
+            float fMax = 0;
+            float fValue = 0;
+            CAppVariant vRaw;
+            if (!CUserParamNumericEIP::IsScaledText(strText) || !ReadFloat(strText, fValue) ||
+                !ReadFloat(strMin, fMin) || !ReadFloat(strMax, fMax) || fValue < fMin || fValue > fMax ||
+                !pEip->ParseScaledValue(strText, vRaw)) {
+                ShowInterval(strMin, strMax);
+                return FALSE;
+            }
+            pNumeric->SetValue(vRaw);
+        } else {
+            CAppVariant vMin = pNumeric->GetMinValue();
+            CAppVariant vMax = pNumeric->GetMaxValue();
+            BOOL bStored = FALSE;
+            try {
+                CAppVariant vValue = vText;
+                vValue.ChangeTypeThrow(static_cast<USHORT>(static_cast<UINT>(pNumeric->GetType())));
+                if (!(vValue < vMin) && !(vMax < vValue)) {
+                    pNumeric->SetValue(vValue);
+                    pNumeric->SetBase(m_nInPlaceBase, m_pResources);
+                    bStored = TRUE;
+                }
+            } catch (...) {
+                bStored = FALSE;
+            }
+            if (!bStored) {
+                ShowInterval(static_cast<CString>(vMin), static_cast<CString>(vMax));
+                return FALSE;
+            }
+        }
+    } else if (strClass == "CAppParamValue") {
+        if (pRule && !pRule->IsValueValid(vText))
+            return FALSE;
+        pParam->SetValue(vText);
+    } else if (IsEnumClass(strClass)) {
+        auto* pEnum = static_cast<CAppParamEnumSingle*>(pParam);
+        BOOL bFound = FALSE;
+        for (UINT i = 0; i < pEnum->GetCount() && !bFound; ++i) {
+            DWORD dwValue = 0;
+            CString strEntry;
+            pEnum->GetEntry(i, dwValue, strEntry);
+            if (strEntry != strText)
+                continue;
+            bFound = TRUE;
+            CAppVariant vValue;
+            vValue = static_cast<ULONG>(dwValue);
+            if (pRule && !pRule->IsValueValid(vValue))
+                return FALSE;
+            pEnum->SetValue(static_cast<ULONG>(dwValue));
+        }
+        // A text of no entry stores nothing.
+        if (!bFound)
+            return TRUE;
+    } else if (strClass == "CAppParamAddress") {
+        if (pRule && !pRule->IsDataValid(m_arrInPlaceBytes))
+            return FALSE;
+        pParam->SetData(m_arrInPlaceBytes);
+    } else {
+        return FALSE;
+    }
+    AfterStore(pParam, nRow);
+    return TRUE;
+}
+
+void CMFCCtrlList::AfterStore(CAppParam* pParam, int nRow)
+{
+    if (m_nNotify == 1) {
+        if (CWnd* pParent = GetParent())
+            pParent->SendMessage(WM_USER, reinterpret_cast<WPARAM>(pParam), static_cast<LPARAM>(nRow));
+    } else {
+        DeleteAllItems();
+        FillList();
+    }
+    SelectRow(nRow);
+}
+
+// --- properties dialog ----------------------------------------------------------------
+
+BOOL CMFCCtrlList::CanEditParam(CAppParam* pParam)
+{
+    if (pParam == nullptr)
+        return FALSE;
+    if (pParam->GetKey() == "EXP_CONN_PATH")
+        return TRUE;
+    if (pParam->IsFlagsEnable(0x0002) || pParam->IsFlagsEnable(0x0040))
+        return FALSE;
+    return m_pResources != nullptr && m_pResources->IsProperties(pParam, nullptr);
+}
+
+UINT CMFCCtrlList::RunProperties(CAppParam* pParam, CAppSheet* pSheet)
+{
+    // The debug sheet opens with either Shift key under the resources' debug flag.
+    if (m_pResources->IsFlagsEnable(CAppResources::EN_MODE_DEBUG) && GetKeyState(VK_SHIFT) < 0) {
+        m_pResources->OnDebug(pParam, nullptr);
+        return CAppSheet::EN_RESULT_CANCEL;
+    }
+    const UINT nResult = m_pResources->OnProperties(pParam, pSheet);
+    if (nResult != CAppSheet::EN_RESULT_CANCEL) {
+        if (m_nNotify == 1) {
+            if (CWnd* pParent = GetParent())
+                pParent->SendMessage(WM_USER, reinterpret_cast<WPARAM>(pParam), static_cast<LPARAM>(m_nCurrent));
+        } else {
+            DeleteAllItems();
+            FillList();
+        }
+    }
+    return nResult;
+}
+
+void CMFCCtrlList::OnProperties()
+{
+    if (m_bReadOnly)
+        return;
+    CAppSheet sheet(0);
+    int nRow = m_nCurrent;
+    for (;;) {
+        CAppParam* pParam = GetRowParam(nRow);
+        if (!CanEditParam(pParam)) {
+            if (nRow >= 0 && nRow < GetItemCount()) {
+                SelectRow(nRow);
+                SetFocus();
+            }
+            return;
+        }
+        SelectRow(nRow);
+        sheet.EnableNext(CanEditParam(GetRowParam(nRow + 1)));
+        sheet.EnablePrevious(CanEditParam(GetRowParam(nRow - 1)));
+        const UINT nResult = RunProperties(pParam, &sheet);
+        if (nResult == CAppSheet::EN_RESULT_NEXT) {
+            ++nRow;
+        } else if (nResult == CAppSheet::EN_RESULT_PREVIOUS) {
+            --nRow;
+        } else {
+            if (nResult == CAppSheet::EN_RESULT_OK || nResult == CAppSheet::EN_RESULT_CANCEL) {
+                SelectRow(nRow);
+                SetFocus();
+            }
+            return;
+        }
+    }
+}
+
+BOOL CMFCCtrlList::EditSpecial(CAppParam*, const CString&, int, int, DWORD)
+{
+    return FALSE;
+}

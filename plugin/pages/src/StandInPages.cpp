@@ -1,0 +1,127 @@
+#include "pages/StandInPages.h"
+
+#include "pages/NextPrevSheet.h"
+
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppResources.h"
+
+#include "platform/ui/DialogTemplate.h"
+
+namespace {
+
+void EnsureStandInTemplate()
+{
+    ST_DLG_TEMPLATE tpl;
+    if (CDialogTemplates::Find(CStandInPage::IDD_STAND_IN, tpl))
+        return;
+    tpl.nID = CStandInPage::IDD_STAND_IN;
+    tpl.dwStyle = WS_CHILD | DS_SETFONT;
+    tpl.cx = 300;
+    tpl.cy = 180;
+    tpl.strFontFace = "MS Shell Dlg";
+    tpl.nFontSize = 8;
+    tpl.items.push_back({CStandInPage::IDC_STAND_IN_LABEL, "STATIC", "", WS_VISIBLE, 0, 10, 10, 280, 20});
+    CDialogTemplates::Register(tpl);
+}
+
+} // namespace
+
+CStandInPage::CStandInPage(const char* pszClass, const char* pszTopic, const CString& strCaption, CAppParam* pParam,
+                           CAppResources* pResources)
+    : CHelpPage(IDD_STAND_IN), m_strClass(pszClass), m_strCaption(strCaption), m_pParam(pParam),
+      m_pResources(pResources)
+{
+    EnsureStandInTemplate();
+    m_strHelpTopic = pszTopic;
+    if (!m_strCaption.IsEmpty()) {
+        m_psp.dwFlags |= PSP_USETITLE;
+        m_psp.pszTitle = m_strCaption.GetString();
+    }
+}
+
+CAppParamGroup* CStandInPage::GetHelpProfile()
+{
+    if (m_pResources == nullptr || m_pParam == nullptr)
+        return nullptr;
+    return m_pResources->FindProfile(m_pParam);
+}
+
+BOOL CStandInPage::OnInitDialog()
+{
+    CHelpPage::OnInitDialog();
+    if (CWnd* pLabel = GetDlgItem(IDC_STAND_IN_LABEL))
+        pLabel->SetWindowText(m_strClass);
+    return TRUE;
+}
+
+CPageSimpleList::CPageSimpleList(CAppParamGroup* pGroup, CAppResources* pResources, const char* pszTopic)
+    : CStandInPage("CPageSimpleList", pszTopic, pGroup != nullptr ? pGroup->GetName(nullptr) : CString(), pGroup,
+                   pResources)
+{
+}
+
+CAppParamGroup* CPageSimpleList::GetHelpProfile()
+{
+    if (m_pResources == nullptr || m_pParam == nullptr || m_pParam->GetParent() == nullptr)
+        return nullptr;
+    return m_pResources->FindProfile(m_pParam->GetParent());
+}
+
+CPageOnlineInfo::CPageOnlineInfo(CAppParam* pParam, CAppResources* pResources, const char* pszTopic)
+    : CStandInPage("CPageOnlineInfo", pszTopic, "Module Informations", pParam, pResources)
+{
+}
+
+CPageSlaveGeneral::CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources)
+    : CStandInPage("CPageSlaveGeneral", "Slave General tab", "General Configuration", pParam, pResources)
+{
+}
+
+CPageDiag::CPageDiag(CAppParam* pParam, CAppResources* pResources)
+    : CStandInPage("CPageDiag", "Diag param tab", "Diagnostic", pParam, pResources)
+{
+}
+
+CPageGeneralModule::CPageGeneralModule(CAppParam* pParam, CAppResources* pResources)
+    : CStandInPage("CPageGeneralModule", "Main GUI", "General", pParam, pResources)
+{
+}
+
+CPageConnection::CPageConnection(CAppParam* pParam, CAppResources* pResources)
+    : CStandInPage("CPageConnection", "Connection tab", "Connections", pParam, pResources)
+{
+}
+
+CPageParamOnline::CPageParamOnline(CAppParam* pParam, CAppResources* pResources)
+    : CStandInPage("CPageParamOnline", "Param online tab", "Online Parameters", pParam, pResources)
+{
+}
+
+CPageEDSInfo::CPageEDSInfo(CAppParam* pParam, CAppResources* pResources)
+    : CStandInPage("CPageEDSInfo", "EDS tab", "EDS File", pParam, pResources)
+{
+}
+
+CPageChassis::CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL bAddModule)
+    : CStandInPage("CPageChassis", "Chassis tab", "Chassis", pDevice, pResources), m_bAddModule(bAddModule)
+{
+}
+
+BOOL CPageChassis::OnInitDialog()
+{
+    CStandInPage::OnInitDialog();
+    // The chassis has been looked at: the device's sheet may take OK now.
+    if (auto* pSheet = dynamic_cast<CEDSSheet*>(GetParentSheet()))
+        pSheet->SetChassisRequired(FALSE);
+    return TRUE;
+}
+
+CPageDeviceGeneral::CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources)
+    : CStandInPage("CPageDeviceGeneral", "Device General tab", "General", pParam, pResources)
+{
+}
+
+CPageOnlineAddress::CPageOnlineAddress(CAppParam* pParam, CAppResources* pResources)
+    : CStandInPage("CPageOnlineAddress", "Port tab", "Port Configuration", pParam, pResources)
+{
+}

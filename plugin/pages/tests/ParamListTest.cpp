@@ -1,0 +1,513 @@
+// The parameter list on a real dialog: its rows, markers and images, the
+// clicks and keys that open the in-place editors, the store with its rule and
+// range checks, and the properties dialog's stepping.
+#include "PagesTestSupport.h"
+
+#include "pages/controls/MFCCtrlEditors.h"
+#include "pages/controls/MFCCtrlList.h"
+
+#include "common/PluginGlobals.h"
+#include "user/UserParamNumericEIP.h"
+
+#include "vantor/AppParamEnumSingle.h"
+#include "vantor/AppRuleInterface.h"
+#include "vantor/AppSheet.h"
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Menu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+// "SYS_VALID" that refuses what the test says.
+class CListTestRule : public CAppRuleCheckParam
+{
+    DECLARE_DYNCREATE(CListTestRule)
+public:
+    BOOL IsValueValid(CAppVariant& vValue) override
+    {
+        ++s_nCalls;
+        return static_cast<CString>(vValue) != s_strRefused ? TRUE : FALSE;
+    }
+    BOOL IsDataValid(CByteArray&) override { return s_bAcceptData; }
+    static CString s_strRefused;
+    static BOOL s_bAcceptData;
+    static int s_nCalls;
+    DECLARE_REGISTER_CLASS()
+};
+IMPLEMENT_DYNCREATE(CListTestRule, CAppRuleCheckParam)
+IMPLEMENT_REGISTER_CLASS(CListTestRule, "Rule List Test")
+void CListTestRule::_ResourcesInit(CAppResources*) {}
+CString CListTestRule::s_strRefused;
+BOOL CListTestRule::s_bAcceptData = TRUE;
+int CListTestRule::s_nCalls = 0;
+
+namespace {
+
+constexpr UINT IDD_LIST_HOST = 20992;
+
+// The page that holds the list: it records what the list tells its owner.
+class CListHost : public CDialog
+{
+public:
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        if (message == WM_USER) {
+            m_notes.emplace_back(reinterpret_cast<CAppParam*>(wParam), static_cast<int>(lParam));
+            if (pResult != nullptr)
+                *pResult = 0;
+            return TRUE;
+        }
+        return CDialog::OnWndMsg(message, wParam, lParam, pResult);
+    }
+    std::vector<std::pair<CAppParam*, int>> m_notes;
+};
+
+void RegisterHostTemplate()
+{
+    ST_DLG_TEMPLATE tpl;
+    tpl.nID = IDD_LIST_HOST;
+    tpl.strTitle = "Parameters";
+    tpl.dwStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    tpl.cx = 260;
+    tpl.cy = 170;
+    tpl.strFontFace = "MS Shell Dlg";
+    tpl.nFontSize = 8;
+    tpl.items.push_back({100, "BUTTON", "Before", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 4, 4, 50, 14});
+    tpl.items.push_back({13605, "SysListView32", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT, 0, 4, 22, 220,
+                         100});
+    tpl.items.push_back({13515, "EDIT", "", WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 4, 126, 220, 20});
+    tpl.items.push_back({101, "BUTTON", "After", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 4, 150, 50, 14});
+    CDialogTemplates::Register(tpl);
+}
+
+class CParamListTest : public CPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        CPagesTest::SetUp();
+        RegisterHostTemplate();
+        CListTestRule::s_strRefused = "refused";
+        CListTestRule::s_bAcceptData = TRUE;
+        CListTestRule::s_nCalls = 0;
+        m_pGroup.reset(AddGroup(nullptr, "GROUP"));
+        m_pName = AddText(m_pGroup.get(), "NAME", "plc-1");
+        m_pName->SetName("Name");
+        m_pName->SetHelp("The station name.");
+        m_pSize = AddNumber(m_pGroup.get(), "SIZE", 10);
+        m_pSize->SetName("Size");
+        CAppVariant vMin;
+        vMin = static_cast<LONG>(1);
+        CAppVariant vMax;
+        vMax = static_cast<LONG>(100);
+        m_pSize->SetMinValue(vMin);
+        m_pSize->SetMaxValue(vMax);
+        m_pMode = new CAppParamEnumSingle("Mode");
+        m_pMode->AddEntry(1, "Fast");
+        m_pMode->AddEntry(2, "Slow mode");
+        m_pMode->SetValue(1UL);
+        m_pGroup->SetAt("MODE", m_pMode);
+    }
+
+    void TearDown() override
+    {
+        m_host.DestroyWindow();
+        CAppResources::SetSheetHandlers({});
+        CPagesTest::TearDown();
+    }
+
+    // Shows the host with the list bound to the group (or the array).
+    void Open(int nNotify = 0)
+    {
+        ASSERT_TRUE(m_host.Create(IDD_LIST_HOST));
+        ASSERT_TRUE(m_list.SubclassDlgItem(13605, &m_host));
+        m_host.ShowWindow(SW_SHOW);
+        m_list.InitColumns(1);
+        if (nNotify == 1) {
+            CPtrArray params;
+            POSITION pos = m_pGroup->GetStartPosition();
+            while (pos != nullptr)
+                params.Add(m_pGroup->GetNextPtr(pos));
+            m_list.SetParamArray(nullptr, params, &m_resources, 1);
+        } else {
+            m_list.SetParamGroup(nullptr, m_pGroup.get(), &m_resources);
+        }
+        m_list.FillList();
+        QApplication::processEvents();
+    }
+
+    int RowOf(CAppParam* pParam)
+    {
+        for (int i = 0; i < m_list.GetItemCount(); ++i)
+            if (m_list.GetRowParam(i) == pParam)
+                return i;
+        return -1;
+    }
+
+    void ClickValue(int nRow)
+    {
+        CRect rc;
+        ASSERT_TRUE(m_list.GetSubItemRect(nRow, 1, LVIR_BOUNDS, rc));
+        QWidget* pViewport = m_list.GetTreeWidget()->viewport();
+        const QPoint pt = pViewport->mapFrom(m_list.m_hWnd, QPoint(rc.left + 6, (rc.top + rc.bottom) / 2));
+        QTest::mouseClick(pViewport, Qt::LeftButton, {}, pt);
+        QApplication::processEvents();
+    }
+
+    CWnd* Editor(UINT nId) { return m_list.GetDlgItem(static_cast<int>(nId)); }
+
+    CString Value(CAppParam* pParam)
+    {
+        CString strValue;
+        pParam->GetValue(strValue);
+        return strValue;
+    }
+
+    CListHost m_host;
+    CMFCCtrlList m_list;
+    std::unique_ptr<CAppParamGroup> m_pGroup;
+    CAppParamValue* m_pName = nullptr;
+    CAppParamNumeric* m_pSize = nullptr;
+    CAppParamEnumSingle* m_pMode = nullptr;
+};
+
+int ImageOf(CMFCCtrlList& list, int nRow)
+{
+    LVITEM item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = nRow;
+    list.GetItem(&item);
+    return item.iImage;
+}
+
+TEST_F(CParamListTest, RowsFollowTheFlagsAndTheModes)
+{
+    struct ST_ROW
+    {
+        const char* pszKey;
+        UINT nFlags;
+        BOOL bPlugin;
+    } rows[] = {
+        {"PLAIN", 0, TRUE}, {"READ_ONLY", 0x0002, TRUE}, {"EXPERT", 0x0008, TRUE},
+        {"SUPPORT", 0x0004, FALSE}, {"HIDDEN", 0x0001, FALSE}, {"OTHER_EXPERT", 0x0008, FALSE},
+    };
+    m_pGroup->RemoveAll();
+    for (const auto& row : rows) {
+        CAppParam* pParam = row.bPlugin ? static_cast<CAppParam*>(new CUserParamNumericEIP(row.pszKey))
+                                        : static_cast<CAppParam*>(new CAppParamValue(row.pszKey));
+        pParam->ModifyFlags(0, row.nFlags);
+        m_pGroup->SetAt(row.pszKey, pParam);
+    }
+    Open();
+    ASSERT_EQ(3, m_list.GetColumnCount());
+    CHeaderCtrl* pHeader = m_list.GetHeaderCtrl();
+    ASSERT_NE(nullptr, pHeader);
+    QTreeWidget* pTree = m_list.GetTreeWidget();
+    EXPECT_EQ("Name", pTree->headerItem()->text(0).toStdString());
+    EXPECT_EQ("Value", pTree->headerItem()->text(1).toStdString());
+    EXPECT_EQ("Unit", pTree->headerItem()->text(2).toStdString());
+
+    struct ST_MODE
+    {
+        BOOL bExpert;
+        BOOL bSupport;
+        std::vector<std::string> names;
+        std::vector<int> images; // the plug-in class rows only
+    } modes[] = {
+        {FALSE, FALSE, {"PLAIN", "READ_ONLY"}, {41, 53}},
+        {TRUE, FALSE, {"PLAIN", "READ_ONLY", "EXPERT", "OTHER_EXPERT"}, {41, 53, 17}},
+        {FALSE, TRUE, {"PLAIN", "READ_ONLY", "SUPPORT"}, {41, 53}},
+    };
+    for (const auto& mode : modes) {
+        SetExpertMode(mode.bExpert);
+        SetSupportMode(mode.bSupport);
+        m_list.DeleteAllItems();
+        m_list.FillList();
+        std::vector<std::string> names;
+        for (int i = 0; i < m_list.GetItemCount(); ++i)
+            names.push_back(m_list.GetItemText(i, 0).GetString());
+        EXPECT_EQ(mode.names, names) << "expert " << mode.bExpert << " support " << mode.bSupport;
+        for (size_t i = 0; i < mode.images.size(); ++i)
+            EXPECT_EQ(mode.images[i], ImageOf(m_list, static_cast<int>(i))) << names[i];
+    }
+}
+
+TEST_F(CParamListTest, UnknownValuesShowHashesUntilTheyAreRead)
+{
+    m_pSize->ModifyFlags(0, 0x4000);
+    auto* pReadOnly = AddText(m_pGroup.get(), "SERIAL", "1234");
+    pReadOnly->ModifyFlags(0, 0x0002);
+    auto* pExpert = new CUserParamNumericEIP("Timeout");
+    pExpert->SetType(VT_UI2);
+    pExpert->SetValue(static_cast<WORD>(250));
+    pExpert->ModifyFlags(0, 0x0008);
+    m_pGroup->SetAt("TIMEOUT", pExpert);
+    SetExpertMode(TRUE);
+    Open();
+    const int nSize = RowOf(m_pSize);
+    EXPECT_EQ("###", std::string(m_list.GetItemText(nSize, 1).GetString()));
+    m_list.SelectRow(RowOf(m_pName));
+    Shot(m_host.m_hWnd, "list-ro-ex-unknown");
+    EXPECT_NE(nullptr, m_list.GetMenuButton()->m_hWnd);
+    EXPECT_EQ("...", std::string(m_list.GetMenuButton()->GetWindowText().GetString()));
+
+    m_pSize->ModifyFlags(0x4000, 0);
+    m_list.UpdateValues();
+    EXPECT_EQ("10", std::string(m_list.GetItemText(nSize, 1).GetString()));
+}
+
+TEST_F(CParamListTest, AFirstClickSelectsAndASecondOneEdits)
+{
+    Open();
+    const int nName = RowOf(m_pName);
+    const int nMode = RowOf(m_pMode);
+    ClickValue(nMode);
+    EXPECT_EQ(nMode, m_list.GetCurrentRow());
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_COMBO_INPLACE));
+    ClickValue(nName);
+    EXPECT_EQ(nName, m_list.GetCurrentRow());
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_EDIT_INPLACE));
+    EXPECT_EQ("The station name.", std::string(m_host.GetDlgItem(13515)->GetWindowText().GetString()));
+    ClickValue(nName);
+    CWnd* pEditor = Editor(CMFCCtrlList::ID_EDIT_INPLACE);
+    ASSERT_NE(nullptr, pEditor);
+    EXPECT_EQ(pEditor, m_list.GetInPlaceCtrl());
+    EXPECT_EQ("plc-1", std::string(pEditor->GetWindowText().GetString()));
+    Shot(m_host.m_hWnd, "editor-string-open");
+}
+
+TEST_F(CParamListTest, StringEditorEscapeRestoresAndEnterStores)
+{
+    Open();
+    const int nName = RowOf(m_pName);
+    ASSERT_TRUE(m_list.EditSubItem(nName, 1));
+    CWnd* pEditor = Editor(CMFCCtrlList::ID_EDIT_INPLACE);
+    ASSERT_NE(nullptr, pEditor);
+    QTest::keyClicks(pEditor->m_hWnd, "xyz");
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_EDIT_INPLACE));
+    EXPECT_EQ("plc-1", std::string(Value(m_pName).GetString()));
+    EXPECT_TRUE(m_host.IsWindowVisible()) << "Escape belongs to the editor, not the dialog";
+
+    ASSERT_TRUE(m_list.EditSubItem(nName, 1));
+    pEditor = Editor(CMFCCtrlList::ID_EDIT_INPLACE);
+    ASSERT_NE(nullptr, pEditor);
+    // Ctrl+A, Delete and Ctrl+V reach the editor inside the dialog.
+    QApplication::clipboard()->setText("plc-2");
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_Delete);
+    EXPECT_EQ("", std::string(pEditor->GetWindowText().GetString()));
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ("plc-2", std::string(pEditor->GetWindowText().GetString()));
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_EDIT_INPLACE));
+    EXPECT_EQ("plc-2", std::string(Value(m_pName).GetString()));
+    EXPECT_EQ("plc-2", std::string(m_list.GetItemText(RowOf(m_pName), 1).GetString()));
+    EXPECT_TRUE(m_host.IsWindowVisible());
+}
+
+TEST_F(CParamListTest, StringEditorGrowsUpToTheListEdge)
+{
+    Open();
+    ASSERT_TRUE(m_list.EditSubItem(RowOf(m_pName), 1));
+    CWnd* pEditor = Editor(CMFCCtrlList::ID_EDIT_INPLACE);
+    ASSERT_NE(nullptr, pEditor);
+    CRect rcStart;
+    pEditor->GetWindowRect(&rcStart);
+    QTest::keyClicks(pEditor->m_hWnd, "-a-much-longer-station-name");
+    CRect rcWider;
+    pEditor->GetWindowRect(&rcWider);
+    EXPECT_GT(rcWider.Width(), rcStart.Width());
+    QTest::keyClicks(pEditor->m_hWnd, std::string(120, 'w').c_str());
+    CRect rcEditor;
+    pEditor->GetWindowRect(&rcEditor);
+    m_list.ScreenToClient(&rcEditor);
+    CRect rcClient;
+    m_list.GetClientRect(&rcClient);
+    EXPECT_EQ(rcClient.right, rcEditor.right);
+}
+
+TEST_F(CParamListTest, ComboStoresOnlyAChangedChoice)
+{
+    Open(1);
+    const int nMode = RowOf(m_pMode);
+    ASSERT_TRUE(m_list.EditSubItem(nMode, 1));
+    auto* pCombo = dynamic_cast<CMFCCtrlCombo*>(Editor(CMFCCtrlList::ID_COMBO_INPLACE));
+    ASSERT_NE(nullptr, pCombo);
+    EXPECT_EQ(m_list.GetStringWidth("Slow mode") + 10, pCombo->GetDroppedWidth());
+    EXPECT_EQ(0, pCombo->GetCurSel());
+    pCombo->ShowDropDown(TRUE);
+    QApplication::processEvents();
+    Shot(m_host.m_hWnd, "editor-combo-open");
+    Shot(qobject_cast<QComboBox*>(pCombo->m_hWnd)->view()->window(), "editor-combo-dropped");
+    pCombo->ShowDropDown(FALSE);
+    // Unchanged: nothing is handed over.
+    m_list.SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_COMBO_INPLACE));
+    EXPECT_TRUE(m_host.m_notes.empty());
+    EXPECT_EQ(0, CListTestRule::s_nCalls);
+
+    ASSERT_TRUE(m_list.EditSubItem(nMode, 1));
+    pCombo = dynamic_cast<CMFCCtrlCombo*>(Editor(CMFCCtrlList::ID_COMBO_INPLACE));
+    ASSERT_NE(nullptr, pCombo);
+    pCombo->SetCurSel(1);
+    QTest::keyClick(pCombo->m_hWnd, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_COMBO_INPLACE));
+    DWORD dwValue = 0;
+    m_pMode->GetValue(dwValue);
+    EXPECT_EQ(2u, dwValue);
+    ASSERT_EQ(1u, m_host.m_notes.size());
+    EXPECT_EQ(m_pMode, m_host.m_notes[0].first);
+    EXPECT_EQ(nMode, m_host.m_notes[0].second);
+}
+
+TEST_F(CParamListTest, StoreRefusalsKeepTheValue)
+{
+    ProfileOf("CAppParamValue")->SetAt("SYS_VALID", new CAppParamValue("List Test"));
+    ProfileOf("CAppParamEnumSingle")->SetAt("SYS_VALID", new CAppParamValue("List Test"));
+    Open(1);
+    // The rule refuses: nothing stored, the list answers FALSE.
+    m_list.EditSubItem(RowOf(m_pName), 1);
+    EXPECT_FALSE(m_list.EndCurrentEdit("refused"));
+    EXPECT_EQ("plc-1", std::string(Value(m_pName).GetString()));
+    EXPECT_TRUE(m_host.m_notes.empty());
+    EXPECT_TRUE(m_list.EndCurrentEdit("accepted"));
+    EXPECT_EQ("accepted", std::string(Value(m_pName).GetString()));
+    ASSERT_EQ(1u, m_host.m_notes.size());
+
+    // An enumeration text that names no entry stores nothing.
+    m_list.EditSubItem(RowOf(m_pMode), 1);
+    const int nCalls = CListTestRule::s_nCalls;
+    m_list.EndCurrentEdit("Medium");
+    DWORD dwValue = 0;
+    m_pMode->GetValue(dwValue);
+    EXPECT_EQ(1u, dwValue);
+    EXPECT_EQ(nCalls, CListTestRule::s_nCalls);
+    EXPECT_EQ(1u, m_host.m_notes.size());
+
+    // Below the minimum: the interval with both bounds.
+    m_list.EditSubItem(RowOf(m_pSize), 1);
+    EXPECT_FALSE(m_list.EndCurrentEdit("0"));
+    EXPECT_FALSE(m_list.EndCurrentEdit("ten"));
+    ASSERT_EQ(2u, m_boxes.size());
+    EXPECT_EQ("The value must be included in the [1,100] interval", m_boxes[0]);
+    long nSize = 0;
+    m_pSize->GetValue(nSize);
+    EXPECT_EQ(10, nSize);
+    EXPECT_TRUE(m_list.EndCurrentEdit("42"));
+    m_pSize->GetValue(nSize);
+    EXPECT_EQ(42, nSize);
+}
+
+TEST_F(CParamListTest, ScaledValuesAreReadBackAndLettersRefused)
+{
+    auto* pScaled = new CUserParamNumericEIP("Speed");
+    pScaled->SetType(VT_UI2);
+    CAppVariant vMin;
+    vMin = static_cast<USHORT>(0);
+    CAppVariant vMax;
+    vMax = static_cast<USHORT>(1000);
+    pScaled->SetMinValue(vMin);
+    pScaled->SetMaxValue(vMax);
+    pScaled->SetDescriptor(0x0004);
+    pScaled->SetScaling(1, 10, 1, 0, 0);
+    pScaled->SetValue(static_cast<WORD>(50));
+    m_pGroup->SetAt("SPEED", pScaled);
+    Open();
+    const int nRow = RowOf(pScaled);
+    EXPECT_EQ("5", std::string(m_list.GetItemText(nRow, 1).GetString()));
+    m_list.EditSubItem(nRow, 1);
+    EXPECT_FALSE(m_list.EndCurrentEdit("7a"));
+    EXPECT_FALSE(m_list.EndCurrentEdit("101"));
+    ASSERT_EQ(2u, m_boxes.size());
+    EXPECT_EQ("The value must be included in the [0,100] interval", m_boxes[0]);
+    EXPECT_TRUE(m_list.EndCurrentEdit("7.5"));
+    WORD wRaw = 0;
+    pScaled->GetValue(wRaw);
+    EXPECT_EQ(75, wRaw);
+}
+
+TEST_F(CParamListTest, TabLeavesTheListPastItsEnds)
+{
+    m_pGroup->RemoveParam("SIZE");
+    Open();
+    const int nLast = m_list.GetItemCount() - 1;
+    ASSERT_TRUE(m_list.EditSubItem(nLast, 1));
+    CWnd* pEditor = m_list.GetInPlaceCtrl();
+    ASSERT_NE(nullptr, pEditor);
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(m_host.GetDlgItem(101)->m_hWnd, QApplication::focusWidget());
+
+    ASSERT_TRUE(m_list.EditSubItem(0, 1));
+    pEditor = m_list.GetInPlaceCtrl();
+    ASSERT_NE(nullptr, pEditor);
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(m_host.GetDlgItem(100)->m_hWnd, QApplication::focusWidget());
+
+    // From the first row, Tab goes on to the next row's value.
+    ASSERT_TRUE(m_list.EditSubItem(0, 1));
+    QTest::keyClick(m_list.GetInPlaceCtrl()->m_hWnd, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(1, m_list.GetInPlaceRow());
+    EXPECT_NE(nullptr, m_list.GetInPlaceCtrl());
+}
+
+TEST_F(CParamListTest, PropertiesStepThroughTheEditableRows)
+{
+    auto* pReadOnly = AddText(m_pGroup.get(), "SERIAL", "1234");
+    pReadOnly->ModifyFlags(0, 0x0002);
+    std::vector<std::pair<CAppParam*, std::pair<BOOL, BOOL>>> calls;
+    std::vector<UINT> answers = {501, 501, 500, 1};
+    CAppResources::ST_SHEET_HANDLERS handlers;
+    handlers.isProperties = [](CAppResources*, CAppParam*, CAppParamGroup*) { return TRUE; };
+    handlers.onProperties = [&](CAppResources*, CAppParam* pParam, CAppSheet* pSheet) -> UINT {
+        calls.push_back({pParam, {pSheet->IsPreviousEnabled(), pSheet->IsNextEnabled()}});
+        const UINT nAnswer = answers.empty() ? 2 : answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return nAnswer;
+    };
+    CAppResources::SetSheetHandlers(handlers);
+    Open();
+    // Rows: NAME, SIZE, MODE, SERIAL (read-only).
+    m_list.SelectRow(0);
+    m_list.SetFocus();
+    QTest::keyClick(m_list.m_hWnd, Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_EQ(4u, calls.size());
+    EXPECT_EQ(m_pName, calls[0].first);
+    EXPECT_EQ(std::make_pair(FALSE, TRUE), calls[0].second);
+    EXPECT_EQ(m_pMode, calls[2].first);
+    EXPECT_EQ(std::make_pair(TRUE, FALSE), calls[2].second) << "Next stops before the read-only row";
+    EXPECT_EQ(m_pSize, calls[3].first);
+    EXPECT_EQ(1, m_list.GetCurrentRow());
+
+    // The menu command does the same; read-only lists open nothing.
+    calls.clear();
+    answers = {2};
+    ASSERT_TRUE(m_list.GetOptionsMenu()->IsValid());
+    m_list.SendMessage(WM_COMMAND, CMFCCtrlList::ID_MENU_PROPERTIES, 0);
+    EXPECT_EQ(1u, calls.size());
+    m_list.SetReadOnly(TRUE);
+    m_list.SendMessage(WM_COMMAND, CMFCCtrlList::ID_MENU_PROPERTIES, 0);
+    QTest::keyClick(m_list.m_hWnd, Qt::Key_Space);
+    EXPECT_EQ(1u, calls.size());
+    EXPECT_FALSE(m_list.EditSubItem(0, 1));
+}
+
+} // namespace
