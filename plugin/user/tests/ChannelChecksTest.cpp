@@ -4,6 +4,7 @@
 #include "LinkTestSupport.h"
 
 #include "user/ToolEIPChannel.h"
+#include "user/UserRules.h"
 
 #include "common/PluginGlobals.h"
 
@@ -438,6 +439,37 @@ TEST_F(CChannelChecksTest, ScanTimeValuesAddedFromTemplatesAndShown)
     EXPECT_FALSE(Hidden("GEN_MINI_SCAN_TIME") || Hidden("GEN_MODULE_EXC_TIME"));
     ShowScanTimeParams(m_pRoot, 2);
     EXPECT_TRUE(Hidden("GEN_MINI_SCAN_TIME"));
+}
+
+TEST_F(CChannelChecksTest, LoadAddsTheScanTimeValuesAndShowsThemWhenTheResourcesSaySo)
+{
+    auto* pOptions = new CAppParamGroup("Display");
+    pOptions->SetKey("DISPLAY_OPTIONS");
+    SetDisplayOptions(pOptions);
+    CAppParamGroup* pConst = ProfileOf(m_pLink->GetResources(), "SYS_CONST");
+    for (const char* psz : {"GEN_PLC_SCAN_TIME", "GEN_MINI_SCAN_TIME", "GEN_MODULE_EXC_TIME"})
+        pConst->SetAt(psz, new CAppParamValue(psz))->SetValue(0u);
+    auto* pTmq = pConst->SetAt("GEN_SCAN_TIME_FOR_TMQ", new CAppParamValue("TMQ"));
+    const struct
+    {
+        const char* pszTmq; // null: absent
+        bool bShown;
+    } cases[] = {{" yES ", true}, {"No", false}, {"Yes", true}, {nullptr, false}};
+    for (const auto& c : cases) {
+        if (c.pszTmq == nullptr)
+            pConst->RemoveParam("GEN_SCAN_TIME_FOR_TMQ");
+        else
+            pTmq->SetValue(CString(c.pszTmq));
+        for (const char* psz : {"GEN_PLC_SCAN_TIME", "GEN_MINI_SCAN_TIME"})
+            m_pGeneral->RemoveParam(psz);
+        CUserRuleLoadSave rule;
+        rule.SetLink(m_pLink);
+        rule.Load();
+        for (const char* psz : {"GEN_PLC_SCAN_TIME", "GEN_MINI_SCAN_TIME", "GEN_MODULE_EXC_TIME"}) {
+            ASSERT_NE(m_pGeneral->_GetAt(psz), nullptr) << psz;
+            EXPECT_EQ(Hidden(psz), !c.bShown) << psz << (c.pszTmq ? c.pszTmq : "absent");
+        }
+    }
 }
 
 // --- TCP/IP values shown and hidden ---
