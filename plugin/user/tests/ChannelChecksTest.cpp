@@ -399,12 +399,19 @@ TEST_F(CChannelChecksTest, UnusableSettingsHideTheScanTimesAndKeepThem)
     EXPECT_TRUE(m_output.m_messages.empty());
     EXPECT_TRUE(m_typedBoxes.empty());
 
-    // A margin past 32 bits reads as the profile number it saturates to; the file stays usable.
-    for (const std::string& strMargin : {std::string("-99999999999"), std::string(300, '9')}) {
-        WriteScanIni("Margin=" + strMargin + "\r\nPPS_0=0-1000\r\nCPU_Free_0=60\r\n");
+    // Numbers past 32 bits read as the profile numbers they saturate to; the file stays usable.
+    const struct
+    {
+        std::string strMargin, strCpuFree;
+        DWORD dwScan;
+    } odd[] = {{"-99999999999", "60", 2},                // margin 1: 1 / 0.59
+               {std::string(300, '9'), "60", 2},         // margin -1: 1 / 0.61
+               {"-2147483648", "2147483647", 0}};        // the whole 32-bit range free
+    for (const auto& c : odd) {
+        WriteScanIni("Margin=" + c.strMargin + "\r\nPPS_0=0-1000\r\nCPU_Free_0=" + c.strCpuFree + "\r\n");
         ComputeScanTimes(100, 150);
-        EXPECT_EQ(General("GEN_MODULE_EXC_TIME"), 1u) << strMargin;
-        EXPECT_EQ(General("GEN_MINI_SCAN_TIME"), 2u) << strMargin;
+        EXPECT_EQ(General("GEN_MODULE_EXC_TIME"), 1u) << c.strMargin;
+        EXPECT_EQ(General("GEN_MINI_SCAN_TIME"), c.dwScan) << c.strMargin;
     }
 }
 
