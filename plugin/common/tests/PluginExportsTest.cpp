@@ -373,6 +373,44 @@ TEST_F(PluginExportsTest, UpdateIpOnAForeignAddressParameterIsGuarded)
     EXPECT_EQ(m_output.lines, (std::vector<Line>{{kFatalInternal, 0}}));
 }
 
+// The save refuses a channel over its connection limit: the plug-in checks the channel's totals itself.
+TEST_F(PluginExportsTest, SaveOfAChannelOverItsLimitsIsRefused)
+{
+    const std::string strNumber = "<Property Name=\"Type\" Value=\"UI4\"/></Param>";
+    CTempDir::WriteText(
+        m_install.XmlFolder() / "conf_tcp.xml",
+        "<?xml version=\"1.0\"?>\n<Description>"
+        "<Resources Profile=\"SYS_CONFIG\"><Param Type=\"Value\" Key=\"SYS_LOADSAVE\" Name=\"Load Save\"/></Resources>"
+        "<Group Key=\"SYS_ROOT\" Name=\"Root\" Alias=\"CONF_ROOT\">"
+        "<Group Key=\"CHANNEL\" Name=\"Channel\"><Group Key=\"GEN_GROUP_GENERAL\" Name=\"General\">"
+        "<Param Type=\"Numeric\" Key=\"GEN_MAX_CONNECTIONS\" Name=\"Max\" Value=\"1\">" + strNumber +
+        "<Param Type=\"Numeric\" Key=\"GEN_CURRENT_CONNECTIONS\" Name=\"Current\" Value=\"0\">" + strNumber +
+        "</Group></Group>"
+        "<Group Key=\"DEV1\" Name=\"Device\" Alias=\"EQUIPMENT_PROFILE_EIP\">"
+        "<Param Type=\"Numeric\" Key=\"EQUIPMENT STATE\" Name=\"State\" Value=\"1\">" + strNumber +
+        "<Group Key=\"DISPLAYGRP_CONN\" Name=\"Connections\"><Group Key=\"DISPLAY_CONN1\" Name=\"A\"/>"
+        "<Group Key=\"DISPLAY_CONN2\" Name=\"B\"/></Group></Group>"
+        "</Group></Description>\n");
+    CTempDir::WriteText(m_install.XmlFolder() / "DisplayOption.xml",
+                        "<?xml version=\"1.0\"?>\n<Description><Group Key=\"SYS_ROOT\" Name=\"Display\"/>"
+                        "</Description>\n");
+    Load();
+    Init();
+    EnsureApplication();
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(0, CRect(0, 0, 200, 200), nullptr, 1)) << "cannot make a tree control";
+    SetInfo(Record());
+    ASSERT_TRUE(Entry<PFN_UserConfigOpen>("UserConfigOpen")(1, 0, 0, &tree, nullptr, nullptr))
+        << ::testing::PrintToString(m_output.lines);
+    m_output.lines.clear();
+    EXPECT_FALSE(Entry<PFN_UserConfigSave>("UserConfigSave")());
+    EXPECT_EQ(m_output.lines, (std::vector<Line>{{"This configuration can not be saved. Your configuration contains "
+                                                  "currently 2 connections. You can not have more than 1 connections "
+                                                  "in a configuration. So remove connection to be allowed to save.",
+                                                  0}}));
+    Entry<PFN_UserConfigClose>("UserConfigClose")();
+}
+
 TEST_F(PluginExportsTest, CommandsAndAvailability)
 {
     struct ST_CASE

@@ -277,7 +277,8 @@ void ComputeScanTimes(DWORD dwTotalBytes, DWORD dwPackets)
         dwExchange = (dwTotalBytes + 999) / 1000;
     WriteGeneral(pRoot, "GEN_MODULE_EXC_TIME", dwExchange);
     // Single precision, as the module's figures were made: exactly one half rounds down.
-    const float fFree = static_cast<float>(static_cast<DWORD>(nCpuFree - nMargin)) / 100.0f;
+    const DWORD dwFree = static_cast<DWORD>(nCpuFree) - static_cast<DWORD>(nMargin);
+    const float fFree = static_cast<float>(dwFree) / 100.0f;
     const float fQuotient = static_cast<float>(dwExchange) / fFree;
     DWORD dwScan = static_cast<DWORD>(fQuotient);
     if (fQuotient - static_cast<float>(dwScan) > 0.5f)

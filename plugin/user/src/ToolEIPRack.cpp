@@ -201,7 +201,7 @@ CString GetSlotTakenText(CAppParamGroup* pModule)
 {
     if (pModule == nullptr)
         return CString();
-    const CString strName = pModule->GetName(nullptr);
+    const CString strName = GetDeviceDisplayName(pModule, nullptr);
     DWORD dwMultiple = 0;
     DWORD dwConnecting = 0;
     const BOOL bMultiple = NumberAt(pModule, KEY_MULTIPLE_SLOT, dwMultiple);

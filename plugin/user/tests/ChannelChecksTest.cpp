@@ -4,6 +4,7 @@
 #include "LinkTestSupport.h"
 
 #include "user/ToolEIPChannel.h"
+#include "user/UserRules.h"
 
 #include "common/PluginGlobals.h"
 
@@ -398,12 +399,19 @@ TEST_F(CChannelChecksTest, UnusableSettingsHideTheScanTimesAndKeepThem)
     EXPECT_TRUE(m_output.m_messages.empty());
     EXPECT_TRUE(m_typedBoxes.empty());
 
-    // A margin past 32 bits reads as the profile number it saturates to; the file stays usable.
-    for (const std::string& strMargin : {std::string("-99999999999"), std::string(300, '9')}) {
-        WriteScanIni("Margin=" + strMargin + "\r\nPPS_0=0-1000\r\nCPU_Free_0=60\r\n");
+    // Numbers past 32 bits read as the profile numbers they saturate to; the file stays usable.
+    const struct
+    {
+        std::string strMargin, strCpuFree;
+        DWORD dwScan;
+    } odd[] = {{"-99999999999", "60", 2},                // margin 1: 1 / 0.59
+               {std::string(300, '9'), "60", 2},         // margin -1: 1 / 0.61
+               {"-2147483648", "2147483647", 0}};        // the whole 32-bit range free
+    for (const auto& c : odd) {
+        WriteScanIni("Margin=" + c.strMargin + "\r\nPPS_0=0-1000\r\nCPU_Free_0=" + c.strCpuFree + "\r\n");
         ComputeScanTimes(100, 150);
-        EXPECT_EQ(General("GEN_MODULE_EXC_TIME"), 1u) << strMargin;
-        EXPECT_EQ(General("GEN_MINI_SCAN_TIME"), 2u) << strMargin;
+        EXPECT_EQ(General("GEN_MODULE_EXC_TIME"), 1u) << c.strMargin;
+        EXPECT_EQ(General("GEN_MINI_SCAN_TIME"), c.dwScan) << c.strMargin;
     }
 }
 
@@ -438,6 +446,37 @@ TEST_F(CChannelChecksTest, ScanTimeValuesAddedFromTemplatesAndShown)
     EXPECT_FALSE(Hidden("GEN_MINI_SCAN_TIME") || Hidden("GEN_MODULE_EXC_TIME"));
     ShowScanTimeParams(m_pRoot, 2);
     EXPECT_TRUE(Hidden("GEN_MINI_SCAN_TIME"));
+}
+
+TEST_F(CChannelChecksTest, LoadAddsTheScanTimeValuesAndShowsThemWhenTheResourcesSaySo)
+{
+    auto* pOptions = new CAppParamGroup("Display");
+    pOptions->SetKey("DISPLAY_OPTIONS");
+    SetDisplayOptions(pOptions);
+    CAppParamGroup* pConst = ProfileOf(m_pLink->GetResources(), "SYS_CONST");
+    for (const char* psz : {"GEN_PLC_SCAN_TIME", "GEN_MINI_SCAN_TIME", "GEN_MODULE_EXC_TIME"})
+        pConst->SetAt(psz, new CAppParamValue(psz))->SetValue(0u);
+    auto* pTmq = pConst->SetAt("GEN_SCAN_TIME_FOR_TMQ", new CAppParamValue("TMQ"));
+    const struct
+    {
+        const char* pszTmq; // null: absent
+        bool bShown;
+    } cases[] = {{" yES ", true}, {"No", false}, {"Yes", true}, {nullptr, false}};
+    for (const auto& c : cases) {
+        if (c.pszTmq == nullptr)
+            pConst->RemoveParam("GEN_SCAN_TIME_FOR_TMQ");
+        else
+            pTmq->SetValue(CString(c.pszTmq));
+        for (const char* psz : {"GEN_PLC_SCAN_TIME", "GEN_MINI_SCAN_TIME"})
+            m_pGeneral->RemoveParam(psz);
+        CUserRuleLoadSave rule;
+        rule.SetLink(m_pLink);
+        rule.Load();
+        for (const char* psz : {"GEN_PLC_SCAN_TIME", "GEN_MINI_SCAN_TIME", "GEN_MODULE_EXC_TIME"}) {
+            ASSERT_NE(m_pGeneral->_GetAt(psz), nullptr) << psz;
+            EXPECT_EQ(Hidden(psz), !c.bShown) << psz << (c.pszTmq ? c.pszTmq : "absent");
+        }
+    }
 }
 
 // --- TCP/IP values shown and hidden ---

@@ -7,6 +7,8 @@
 #include "user/ToolEIPDevice.h"
 #include "user/ToolEIPStatus.h"
 
+#include "common/PluginGlobals.h"
+
 #include "nethra/Nethra.h"
 
 #include <memory>
@@ -91,7 +93,11 @@ TEST(StatusTexts, CipStatusDescriptions)
             << c.wGeneral << "/" << c.wExtended;
 }
 
-TEST(StatusTexts, CatalogueAndSlotLabels)
+class CSlotTextTest : public CLinkTest
+{
+};
+
+TEST_F(CSlotTextTest, CatalogueAndSlotLabels)
 {
     EXPECT_EQ(std::string(GetEmptyText().GetString()), "[Empty]");
     EXPECT_EQ(std::string(GetUnknownModuleText("12%s").GetString()), "Unknow module(ExternalID = 12%s).");
@@ -107,6 +113,15 @@ TEST(StatusTexts, CatalogueAndSlotLabels)
     put("MULTIPLE_SLOT", 3);
     EXPECT_EQ(std::string(GetSlotTakenText(&module).GetString()), "Analog In");
     put("MULTIPLE_SLOT", 4);
+    EXPECT_EQ(std::string(GetSlotTakenText(&module).GetString()), "Slot taken by the module Analog In");
+
+    // The label is the module's display name: its catalogue number when the display option asks for it.
+    module.SetAt("INF_CATALOG", new CAppParamValue("INF_CATALOG"))->SetValue(CString(" CAT-48 "));
+    auto* pOptions = new CAppParamGroup("Display");
+    pOptions->SetAt("DISPLAY_CATALOG_PRODUCT", new CAppParamValue("Catalog"))->SetValue(1u);
+    SetDisplayOptions(pOptions);
+    EXPECT_EQ(std::string(GetSlotTakenText(&module).GetString()), "Slot taken by the module CAT-48");
+    pOptions->SetValue("DISPLAY_CATALOG_PRODUCT", 0u);
     EXPECT_EQ(std::string(GetSlotTakenText(&module).GetString()), "Slot taken by the module Analog In");
 }
 
