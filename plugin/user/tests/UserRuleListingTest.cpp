@@ -3,6 +3,7 @@
 // one-shot texts, the expert connection file and a local slave.
 #include "CnfTestSupport.h"
 
+#include "user/UserParamConnection.h"
 #include "user/UserRuleListing.h"
 
 #include "platform/File.h"
@@ -149,6 +150,34 @@ TEST_F(UserRuleListingTest, TheChannelPartCountsPacketsPerDeviceAndConfiguration
 
     SetSupportMode(TRUE);
     EXPECT_NE(Listing().find("  \r\n  >> Target :\r\n"), std::string::npos);
+}
+
+// Sizes come from the configured connection: two bytes of header each way, four
+// more for an output with a run/idle header (transfer format 4).
+TEST_F(UserRuleListingTest, ConnectionSizesAddUpPerDeviceAndConfiguration)
+{
+    CAppParamGroup* pDevice = Device("DEV_A", "Drive", 5);
+    CAppParamGroup* pConfigured = AddGroup(pDevice, "CONFIGURED_CONN");
+    for (const char* psz : {"DISPLAY_CONN1", "DISPLAY_CONN2"}) {
+        auto* pConnection = new CUserParamConnection("Exclusive");
+        pConnection->SetTriggerAndTransportMask("0x04010002", 1);
+        pConnection->SetConnectionParameters("0x44640405", 1);
+        pConfigured->SetAt(psz, pConnection);
+        CAppParamGroup* pGroup = Connection(pDevice, psz, "Exclusive", 10);
+        AddText(pGroup, "KEY_CONN", psz);
+        AddNumber(pGroup, "GEN_INPUT_SIZE", 6);
+        AddNumber(pGroup, "GEN_OUTPUT_SIZE", 4);
+    }
+    const std::string strText = Listing();
+    EXPECT_NE(strText.find("          Packet/seconds      = 200\r\n          Network Output Size =  10   Bytes\r\n"
+                           "          Network Input Size  =   8   Bytes\r\n  \r\n\r\n"),
+        std::string::npos);
+    EXPECT_NE(strText.find("  Network Output Size    =  20   Bytes\r\n  Network Input Size     =  16   Bytes\r\n\r\n  Summary"),
+        std::string::npos);
+    EXPECT_NE(strText.find("  Network Output Size    =  20   Bytes\r\n  Network Input Size     =  16   Bytes\r\n\r\n" +
+                  std::string(65, '-') + "\r\nChannel Information"),
+        std::string::npos);
+    EXPECT_TRUE(m_output.lines.empty()) << m_output.lines[0].first;
 }
 
 TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
