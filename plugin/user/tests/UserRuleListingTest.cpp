@@ -7,6 +7,7 @@
 #include "user/UserRuleListing.h"
 
 #include "platform/File.h"
+#include "vantor/AppParamEnumSingle.h"
 
 #include <filesystem>
 
@@ -238,6 +239,50 @@ TEST_F(UserRuleListingTest, ExpertModeRebuildsTheConnectionFile)
     EXPECT_EQ(CTempDir::ReadText(ExpertFile()), "\r\n" + strDashes + "\r\n" + strDashes +
                                                     "\r\nEquipment number 5 Drive\r\nsaved one\r\nsaved two\r\n"
                                                     "saved three\r\n");
+}
+
+// The chassis lists every slot that holds a module group; a module with its own
+// EDS file adds its catalog and connections (and in expert mode its header).
+TEST_F(UserRuleListingTest, TheChassisListsItsSlotsAndTheirModules)
+{
+    CAppParamGroup* pDevice = Device("DEV_A", "Adapter", 5);
+    auto* pSlots = pDevice->SetAt("DISPLAY_SLOT", new CAppParamEnumSingle("Slots"));
+    for (DWORD i = 0; i < 4; ++i)
+        pSlots->AddEntry(i, CheckedFormat("%u", static_cast<unsigned>(i)));
+    CAppParamGroup* pRack = AddGroup(pDevice, "GRP_CHASSISMODULE1");
+    pRack->SetName("Rack");
+    struct
+    {
+        const char* pszKey;
+        const char* pszName;
+        LONG nSlot;
+        const char* pszFile;
+    } const modules[] = {{"M0", "Adapter", 0, "0001000C00AA0101.eds"}, {"M2", "IO card", 2, "other.eds"},
+        {"M1", "Blank", 1, ""}};
+    for (const auto& m : modules) {
+        CAppParamGroup* pModule = AddGroup(pRack, m.pszKey);
+        pModule->SetName(m.pszName);
+        AddNumber(pModule, "INDEX_SLOT", m.nSlot);
+        AddText(pModule, "INF_FILE_NAME", m.pszFile); // unnamed: no catalog line of its own
+    }
+    CAppParamGroup* pCard = pRack->_GetAt("M2")->GetGroup();
+    AddText(Connection(pCard, "DISPLAY_CONN1", "Card data", 20), "SAVE_LST", "card record\r\n");
+    SetExpertMode(TRUE);
+
+    const std::string strText = Listing();
+    const std::string strDashes(65, '-');
+    EXPECT_EQ(Between(strText, "     \r\n  Chassis", "     \r\n     Slot [2]"),
+        "     \r\n  Chassis\r\n  " + strDashes + "\r\n\r\n" + KeyLine("Product Name", "Rack") +
+            "     \r\n     Slot [0]  Adapter\r\n  " + strDashes + "\r\n" + KeyLine("Product Name", "Adapter") +
+            "     \r\n     Slot [1]  Blank\r\n  " + strDashes + "\r\n");
+    EXPECT_EQ(strText.substr(strText.find("     \r\n     Slot [2]")),
+        "     \r\n     Slot [2]  IO card\r\n  " + strDashes + "\r\n" + KeyLine("Product Name", "IO card") +
+            "\r\n  >> Connection Card data\r\n" + KeyLine("Connection ID", "3") +
+            KeyLine("RPI", "20") + KeyLine("Input Mode", "0") + KeyLine("Output Mode", "0"));
+    // The summary counts the card's connection under its device; the adapter's own module is not listed.
+    EXPECT_NE(strText.find("  **Module: IO card\r\n        Connection: Card data\r\n"), std::string::npos);
+    EXPECT_EQ(strText.find("**Module: Adapter"), std::string::npos);
+    EXPECT_EQ(CTempDir::ReadText(ExpertFile()), "\r\n" + std::string(34, '-') + "\r\n  Module [2]  IO card\r\ncard record\r\n");
 }
 
 TEST_F(UserRuleListingTest, ALocalSlaveListsItsAssembliesLastFirst)
