@@ -194,6 +194,9 @@ TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
     CAppParamGroup* pRackOpt = Connection(pDevice, "DISPLAY_CONN2", "Rack", 10);
     AddNumber(pRackOpt, "CONNTYPE", 63);
     AddText(pRackOpt, "SAVE_LST", "saved record 2\r\n");
+    AddText(pRackOpt, "LST_PARAM", "       Slot = 2\r\n");
+    Named(AddText(pRackOpt, "KEYING", "Disabled"), "Keying");
+    Named(AddArray(pRackOpt, "DISPLAY_PATH", {0x20, 0x04}), "Path");
 
     std::string strText = Listing();
     EXPECT_NE(strText.find("Device 5\r\n" + std::string(65, '-') + "\r\n" + KeyLine("Product Name", "Drive") +
@@ -205,7 +208,8 @@ TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
             "       Speed = 3\r\n" + KeyLine("Keying", "Compatible") + "       Vendor                           = 243\r\n" +
             "     Path\t\t\t\t= 20 04 24 64 2C 65 2C 66 \r\n\r\n");
     EXPECT_EQ(strText.substr(strText.find("\r\n  >> Connection Rack")),
-        "\r\n  >> Connection Rack\r\n" + KeyLine("Connection ID", "3"));
+        "\r\n  >> Connection Rack\r\n" + KeyLine("Connection ID", "3") + "     Configuration Setting\r\n" +
+            "       Slot = 2\r\n" + KeyLine("Keying", "Disabled") + "     Path\t\t\t\t= 20 04 \r\n\r\n");
     // The one-shot texts are consumed; outside expert mode no expert file is made.
     EXPECT_EQ(Listing().find("Configuration Setting"), std::string::npos);
     CString strSaved = "x";
