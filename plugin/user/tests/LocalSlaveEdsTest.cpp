@@ -9,9 +9,9 @@
 
 #include "vantor/AppParamEnumSingle.h"
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 
 namespace {
 
@@ -169,8 +169,10 @@ TEST_F(LocalSlaveEdsTest, ALaterSaveKeepsTheCreationDateAndTime)
 {
     Slave("SLAVE_EIP1", "001", 1);
     std::string strText = Generate();
-    strText = std::regex_replace(strText, std::regex("CreateDate = [^;]*;"), "CreateDate = 02-03-2020;");
-    strText = std::regex_replace(strText, std::regex("CreateTime = [^;]*;"), "CreateTime = 04:05:06;");
+    for (auto [pszKey, pszValue] : {std::pair{"CreateDate = ", "02-03-2020"}, {"CreateTime = ", "04:05:06"}}) {
+        const size_t nFrom = strText.find(pszKey) + std::strlen(pszKey);
+        strText.replace(nFrom, strText.find(';', nFrom) - nFrom, pszValue);
+    }
     CTempDir::WriteText(OutputPath(), strText);
     strText = Generate();
     EXPECT_NE(strText.find("        CreateDate = 02-03-2020;\r\n        CreateTime = 04:05:06;\r\n        ModDate = " +
