@@ -6,6 +6,7 @@
 
 #include "vantor/OutputInfoInterface.h"
 
+#include "platform/File.h"
 #include "platform/Module.h"
 #include "platform/ui/TreeCtrl.h"
 
@@ -459,6 +460,34 @@ TEST_F(PluginExportsTest, LibraryIsBuiltAgainOnlyForAnotherDescription)
     SetInfo(Record());
     EXPECT_TRUE(Entry<PFN_EquipListInit>("EquipListInit")(&tree));
     EXPECT_FALSE(FilterAvailable());
+    EXPECT_TRUE(m_output.lines.empty());
+}
+
+// The program's listing file gets the channel part that the root's profile names.
+TEST_F(PluginExportsTest, ChannelListingGoesIntoTheProgramsFile)
+{
+    Load();
+    Init();
+    EnsureApplication();
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(0, CRect(0, 0, 200, 200), nullptr, 1)) << "cannot make a tree control";
+    SetInfo(Record());
+    ASSERT_TRUE(Entry<PFN_UserConfigOpen>("UserConfigOpen")(1, 0, 0, &tree, nullptr, nullptr));
+    const std::string strPath = m_install.XmlFolder().string() + "/channel.lst";
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+        file.Write("before\r\n", 8);
+        Entry<PFN_UserConfigWriteChannelLSTFile>("UserConfigWriteChannelLSTFile")(&file);
+        file.Write("after\r\n", 7);
+        file.Close();
+    }
+    const std::string strText = CTempDir::ReadText(strPath);
+    const std::string strDashes(65, '-');
+    EXPECT_EQ(strText.rfind("before\r\n" + strDashes + "\r\nModule Communication\r\n" + strDashes + "\r\n  Summary\r\n", 0),
+        0u);
+    EXPECT_NE(strText.find(strDashes + "\r\nTCP/IP Information\r\n" + strDashes + "\r\n"), std::string::npos);
+    EXPECT_EQ(strText.substr(strText.size() - 7), "after\r\n");
     EXPECT_TRUE(m_output.lines.empty());
 }
 

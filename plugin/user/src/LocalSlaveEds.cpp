@@ -92,8 +92,8 @@ void CLocalSlaveEds::Generate()
         Run();
     } catch (const CAppException& e) {
         WriteOutput(CheckedFormat(LoadSlaveEdsString(IDS_SLAVE_EDS_TEMPLATE), e.GetMessageA()), 0);
-    } catch (const CFileException& e) {
-        WriteOutput(LoadSlaveEdsString(IDS_SLAVE_EDS_CREATE), 0);
+    } catch (const CFileException&) {
+        ReportError(IDS_SLAVE_EDS_CREATE);
     }
     m_pConnection1 = m_pConnection2 = nullptr;
     m_pAssem1 = m_pAssem2 = nullptr;
@@ -104,8 +104,10 @@ void CLocalSlaveEds::Run()
 {
     if (m_pChannelRoot == nullptr)
         m_pChannelRoot = GetConfigRoot();
-    if (m_pChannelRoot == nullptr)
-        APP_THROW("Bad pointer");
+    if (m_pChannelRoot == nullptr) {
+        ReportError(IDS_SLAVE_EDS_CONFIG);
+        return;
+    }
 
     const CString strTemplate = GetEdsLibraryPath() + "QNLocalSlave.eds";
     auto pTree = std::make_unique<CAppParamGroup>();

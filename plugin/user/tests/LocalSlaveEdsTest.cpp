@@ -9,9 +9,9 @@
 
 #include "vantor/AppParamEnumSingle.h"
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <regex>
 
 namespace {
 
@@ -169,8 +169,10 @@ TEST_F(LocalSlaveEdsTest, ALaterSaveKeepsTheCreationDateAndTime)
 {
     Slave("SLAVE_EIP1", "001", 1);
     std::string strText = Generate();
-    strText = std::regex_replace(strText, std::regex("CreateDate = [^;]*;"), "CreateDate = 02-03-2020;");
-    strText = std::regex_replace(strText, std::regex("CreateTime = [^;]*;"), "CreateTime = 04:05:06;");
+    for (auto [pszKey, pszValue] : {std::pair{"CreateDate = ", "02-03-2020"}, {"CreateTime = ", "04:05:06"}}) {
+        const size_t nFrom = strText.find(pszKey) + std::strlen(pszKey);
+        strText.replace(nFrom, strText.find(';', nFrom) - nFrom, pszValue);
+    }
     CTempDir::WriteText(OutputPath(), strText);
     strText = Generate();
     EXPECT_NE(strText.find("        CreateDate = 02-03-2020;\r\n        CreateTime = 04:05:06;\r\n        ModDate = " +
@@ -235,6 +237,36 @@ TEST_F(LocalSlaveEdsTest, FaultsAreReportedOnceAndLeaveTheEarlierFile)
     }
     std::vector<std::string> names = FolderNames(m_dir.Path() / "config01");
     EXPECT_EQ(names, std::vector<std::string>{"Slave1_0.eds"});
+}
+
+// Cut or mutated templates and earlier files: either a whole new file, or the
+// earlier file kept and an error line; never a crash.
+TEST_F(LocalSlaveEdsTest, DamagedTemplatesAndEarlierFilesNeverBreakTheSave)
+{
+    Slave("SLAVE_EIP1", "001", 1);
+    const std::string strGood = Generate();
+    ASSERT_NE(strGood.find("Connection2 ="), std::string::npos);
+    for (size_t nCut = 0; nCut < m_strTemplate.size(); nCut += 61) {
+        SCOPED_TRACE(nCut);
+        std::string strTemplate = m_strTemplate.substr(0, nCut);
+        if (nCut % 2 == 1 && nCut < m_strTemplate.size())
+            strTemplate += std::string(1, static_cast<char>(nCut & 0xFF)) + m_strTemplate.substr(nCut + 1);
+        WriteTemplate(strTemplate);
+        CTempDir::WriteText(OutputPath(), strGood.substr(0, strGood.size() - nCut % strGood.size()));
+        const std::string strBefore = CTempDir::ReadText(OutputPath());
+        const std::string strAfter = Generate();
+        const bool bReported = std::any_of(m_output.lines.begin(), m_output.lines.end(), [](const auto& line) {
+            return line.second == 0 && line.first.find("local slave EDS") != std::string::npos;
+        });
+        if (bReported) {
+            EXPECT_EQ(strAfter, strBefore);
+            continue;
+        }
+        // A template that lacks values gives empty ones, but always a whole file.
+        EXPECT_EQ(strAfter.rfind("$ Electronic Data Sheet for\r\n", 0), 0u);
+        EXPECT_NE(strAfter.find("[Connection Manager]\r\n\r\n        Connection1 =\r\n"), std::string::npos);
+        EXPECT_EQ(strAfter.find("        TSpec2 = "), strAfter.rfind("\r\n", strAfter.size() - 3) + 2);
+    }
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 // one-shot texts, the expert connection file and a local slave.
 #include "CnfTestSupport.h"
 
+#include "user/UserParamConnection.h"
 #include "user/UserRuleListing.h"
 
 #include "platform/File.h"
+#include "vantor/AppParamEnumSingle.h"
 
 #include <filesystem>
 
@@ -151,6 +153,34 @@ TEST_F(UserRuleListingTest, TheChannelPartCountsPacketsPerDeviceAndConfiguration
     EXPECT_NE(Listing().find("  \r\n  >> Target :\r\n"), std::string::npos);
 }
 
+// Sizes come from the configured connection: two bytes of header each way, four
+// more for an output with a run/idle header (transfer format 4).
+TEST_F(UserRuleListingTest, ConnectionSizesAddUpPerDeviceAndConfiguration)
+{
+    CAppParamGroup* pDevice = Device("DEV_A", "Drive", 5);
+    CAppParamGroup* pConfigured = AddGroup(pDevice, "CONFIGURED_CONN");
+    for (const char* psz : {"DISPLAY_CONN1", "DISPLAY_CONN2"}) {
+        auto* pConnection = new CUserParamConnection("Exclusive");
+        pConnection->SetTriggerAndTransportMask("0x04010002", 1);
+        pConnection->SetConnectionParameters("0x44640405", 1);
+        pConfigured->SetAt(psz, pConnection);
+        CAppParamGroup* pGroup = Connection(pDevice, psz, "Exclusive", 10);
+        AddText(pGroup, "KEY_CONN", psz);
+        AddNumber(pGroup, "GEN_INPUT_SIZE", 6);
+        AddNumber(pGroup, "GEN_OUTPUT_SIZE", 4);
+    }
+    const std::string strText = Listing();
+    EXPECT_NE(strText.find("          Packet/seconds      = 200\r\n          Network Output Size =  10   Bytes\r\n"
+                           "          Network Input Size  =   8   Bytes\r\n  \r\n\r\n"),
+        std::string::npos);
+    EXPECT_NE(strText.find("  Network Output Size    =  20   Bytes\r\n  Network Input Size     =  16   Bytes\r\n\r\n  Summary"),
+        std::string::npos);
+    EXPECT_NE(strText.find("  Network Output Size    =  20   Bytes\r\n  Network Input Size     =  16   Bytes\r\n\r\n" +
+                  std::string(65, '-') + "\r\nChannel Information"),
+        std::string::npos);
+    EXPECT_TRUE(m_output.lines.empty()) << m_output.lines[0].first;
+}
+
 TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
 {
     CAppParamGroup* pDevice = Device("DEV_A", "Drive", 5);
@@ -164,6 +194,9 @@ TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
     CAppParamGroup* pRackOpt = Connection(pDevice, "DISPLAY_CONN2", "Rack", 10);
     AddNumber(pRackOpt, "CONNTYPE", 63);
     AddText(pRackOpt, "SAVE_LST", "saved record 2\r\n");
+    AddText(pRackOpt, "LST_PARAM", "       Slot = 2\r\n");
+    Named(AddText(pRackOpt, "KEYING", "Disabled"), "Keying");
+    Named(AddArray(pRackOpt, "DISPLAY_PATH", {0x20, 0x04}), "Path");
 
     std::string strText = Listing();
     EXPECT_NE(strText.find("Device 5\r\n" + std::string(65, '-') + "\r\n" + KeyLine("Product Name", "Drive") +
@@ -175,7 +208,8 @@ TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
             "       Speed = 3\r\n" + KeyLine("Keying", "Compatible") + "       Vendor                           = 243\r\n" +
             "     Path\t\t\t\t= 20 04 24 64 2C 65 2C 66 \r\n\r\n");
     EXPECT_EQ(strText.substr(strText.find("\r\n  >> Connection Rack")),
-        "\r\n  >> Connection Rack\r\n" + KeyLine("Connection ID", "3"));
+        "\r\n  >> Connection Rack\r\n" + KeyLine("Connection ID", "3") + "     Configuration Setting\r\n" +
+            "       Slot = 2\r\n" + KeyLine("Keying", "Disabled") + "     Path\t\t\t\t= 20 04 \r\n\r\n");
     // The one-shot texts are consumed; outside expert mode no expert file is made.
     EXPECT_EQ(Listing().find("Configuration Setting"), std::string::npos);
     CString strSaved = "x";
@@ -209,6 +243,50 @@ TEST_F(UserRuleListingTest, ExpertModeRebuildsTheConnectionFile)
     EXPECT_EQ(CTempDir::ReadText(ExpertFile()), "\r\n" + strDashes + "\r\n" + strDashes +
                                                     "\r\nEquipment number 5 Drive\r\nsaved one\r\nsaved two\r\n"
                                                     "saved three\r\n");
+}
+
+// The chassis lists every slot that holds a module group; a module with its own
+// EDS file adds its catalog and connections (and in expert mode its header).
+TEST_F(UserRuleListingTest, TheChassisListsItsSlotsAndTheirModules)
+{
+    CAppParamGroup* pDevice = Device("DEV_A", "Adapter", 5);
+    auto* pSlots = pDevice->SetAt("DISPLAY_SLOT", new CAppParamEnumSingle("Slots"));
+    for (DWORD i = 0; i < 4; ++i)
+        pSlots->AddEntry(i, CheckedFormat("%u", static_cast<unsigned>(i)));
+    CAppParamGroup* pRack = AddGroup(pDevice, "GRP_CHASSISMODULE1");
+    pRack->SetName("Rack");
+    struct
+    {
+        const char* pszKey;
+        const char* pszName;
+        LONG nSlot;
+        const char* pszFile;
+    } const modules[] = {{"M0", "Adapter", 0, "0001000C00AA0101.eds"}, {"M2", "IO card", 2, "other.eds"},
+        {"M1", "Blank", 1, ""}};
+    for (const auto& m : modules) {
+        CAppParamGroup* pModule = AddGroup(pRack, m.pszKey);
+        pModule->SetName(m.pszName);
+        AddNumber(pModule, "INDEX_SLOT", m.nSlot);
+        AddText(pModule, "INF_FILE_NAME", m.pszFile); // unnamed: no catalog line of its own
+    }
+    CAppParamGroup* pCard = pRack->_GetAt("M2")->GetGroup();
+    AddText(Connection(pCard, "DISPLAY_CONN1", "Card data", 20), "SAVE_LST", "card record\r\n");
+    SetExpertMode(TRUE);
+
+    const std::string strText = Listing();
+    const std::string strDashes(65, '-');
+    EXPECT_EQ(Between(strText, "     \r\n  Chassis", "     \r\n     Slot [2]"),
+        "     \r\n  Chassis\r\n  " + strDashes + "\r\n\r\n" + KeyLine("Product Name", "Rack") +
+            "     \r\n     Slot [0]  Adapter\r\n  " + strDashes + "\r\n" + KeyLine("Product Name", "Adapter") +
+            "     \r\n     Slot [1]  Blank\r\n  " + strDashes + "\r\n");
+    EXPECT_EQ(strText.substr(strText.find("     \r\n     Slot [2]")),
+        "     \r\n     Slot [2]  IO card\r\n  " + strDashes + "\r\n" + KeyLine("Product Name", "IO card") +
+            "\r\n  >> Connection Card data\r\n" + KeyLine("Connection ID", "3") +
+            KeyLine("RPI", "20") + KeyLine("Input Mode", "0") + KeyLine("Output Mode", "0"));
+    // The summary counts the card's connection under its device; the adapter's own module is not listed.
+    EXPECT_NE(strText.find("  **Module: IO card\r\n        Connection: Card data\r\n"), std::string::npos);
+    EXPECT_EQ(strText.find("**Module: Adapter"), std::string::npos);
+    EXPECT_EQ(CTempDir::ReadText(ExpertFile()), "\r\n" + std::string(34, '-') + "\r\n  Module [2]  IO card\r\ncard record\r\n");
 }
 
 TEST_F(UserRuleListingTest, ALocalSlaveListsItsAssembliesLastFirst)
