@@ -494,10 +494,12 @@ TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)
     EXPECT_FALSE(Entry<PFN_UserConfigIsROTS>("UserConfigIsROTS")());
     int nRackOptimised = 3;
     EXPECT_FALSE(Entry<PFN_UserConfigGetROModule>("UserConfigGetROModule")("hEquip 1", nullptr, &nRackOptimised));
+    EXPECT_EQ(nRackOptimised, 0);
     Entry<PFN_EquipListCustomAdd>("EquipListCustomAdd")();
     Entry<PFN_EquipListShowCombo>("EquipListShowCombo")(nullptr);
     Entry<PFN_EquipListComboChanged>("EquipListComboChanged")(nullptr);
-    Entry<PFN_UserConfigOnDiag>("UserConfigOnDiag")(1);
+    // No channel tree to poll on: nothing starts.
+    EXPECT_FALSE(Entry<PFN_UserConfigOnDiag>("UserConfigOnDiag")(1));
     Entry<PFN_UserConfigSetTDRemoteFlag>("UserConfigSetTDRemoteFlag")(1);
     Entry<PFN_EquipListCopyMulti>("EquipListCopyMulti")(0);
     Entry<PFN_UserConfigSetExpertMode>("UserConfigSetExpertMode")(TRUE);
