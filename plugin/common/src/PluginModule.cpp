@@ -7,6 +7,7 @@
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
+#include "user/DiagStates.h"
 #include "user/DriverAccess.h"
 #include "user/MasterRuleCnf.h"
 #include "user/ToolEIPDevice.h"
@@ -57,6 +58,8 @@ BOOL InstallDeviceNodeSeams()
                               CAppParamGroup* pOwner, DWORD& dwInput, DWORD& dwOutput) {
         pConnection->GenerateItems(pDisplay, pDevice, pOwner, dwInput, dwOutput);
     };
+    // A loaded channel starts "not diagnosed", whatever its file kept.
+    rules.resetDiagStates = [] { ResetDiagStates(GetConfigRoot()); };
     SetUserRuleSeams(std::move(rules));
     return TRUE;
 }
