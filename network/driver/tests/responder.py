@@ -15,9 +15,9 @@ HEX is the reply to Get_Attribute_Single of class 4, instance 0x66, attribute 3 
 of class 0x300 (state word, configuration version, CRC-32, count, running-connection bitmap, final
 word) and the identity: the file is read at each request, whitespace-separated key=value pairs among state, version, crc, count,
 final (numbers, 0x.. allowed), running (hex bytes, padded or cut to 16), error (answer with that
-general status), cut (send only that many data bytes), vendor, product and identity_error (the
-Identity object's Get_Attributes_All answers with that general status); a missing file or key keeps
-the default.
+general status), cut (send only that many data bytes), vendor, product, identity_error (the
+Identity object's Get_Attributes_All answers with that general status) and identity_cut (it sends only
+that many data bytes); a missing file or key keeps the default.
 """
 import argparse
 import os
@@ -227,12 +227,16 @@ class Device:
             name = {1: "identity", 6: "cm", 0xF5: "tcpip", 0xF6: "ethernet", 0x68: "backplane"}[cls]
             if name in self.args.no_gaa:
                 return self.reply(service, 0x08)
-            if cls == 1 and self.module_info()["identity_error"]:
-                return self.reply(service, self.module_info()["identity_error"])
+            m = self.module_info() if cls == 1 else None
+            if m and m["identity_error"]:
+                return self.reply(service, m["identity_error"])
             order = [k for k in sorted(attrs) if k != 10]
             if cls == 1:
                 order = [1, 2, 3, 4, 5, 6, 7]
-            return self.reply(service, 0, b"".join(attrs[k] for k in order))
+            data = b"".join(attrs[k] for k in order)
+            if m and m["identity_cut"] is not None:
+                data = data[:m["identity_cut"]]
+            return self.reply(service, 0, data)
         if service == 0x0E:
             if attr not in attrs:
                 return self.reply(service, 0x14)
@@ -241,7 +245,7 @@ class Device:
 
     def module_info(self):
         m = dict(state=1, version=7, crc=0xCAFEBABE, count=16, running=bytes(range(16)), final=9, error=0,
-                 cut=None, vendor=None, product=None, identity_error=0)
+                 cut=None, vendor=None, product=None, identity_error=0, identity_cut=None)
         path = self.args.module_info
         if path and os.path.exists(path):
             with open(path) as f:

@@ -338,6 +338,8 @@ TEST_F(COnlineLiveDiagTest, FirstTickChecksIdentityAndConfiguration)
         std::string strBox; // empty: polling goes on
     } kCases[] = {
         {"identity refused", Matching("identity_error=0x05"), kNoCommunication},
+        {"identity short", Matching("identity_cut=10"), kNoCommunication},
+        {"name longer than the reply", Matching("identity_cut=20"), kNoCommunication},
         {"other vendor", Matching("vendor=48"), kOtherModule},
         {"other product", Matching("product=1002"), kOtherModule},
         {"other CRC", "crc=0x5EED1235 version=0x0203", kOtherConfiguration},
