@@ -325,7 +325,11 @@ void UserConfigWriteChannelLSTFile(BC_ARGS CFile* p)
         throw CFileException(CFileException::diskFull);
 }
 #if !defined(STUB_NO_DIAG)
-void UserConfigOnDiag(BC_ARGS int nMode) { Log("UserConfigOnDiag " + BC + std::to_string(nMode)); }
+BOOL UserConfigOnDiag(BC_ARGS int nMode)
+{
+    Log("UserConfigOnDiag " + BC + std::to_string(nMode));
+    return TRUE;
+}
 #endif
 void UserConfigUpdateIP(BC_ARGS const BYTE* pby)
 {

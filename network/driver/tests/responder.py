@@ -11,7 +11,13 @@ As a modular adapter: --slots N gives it a backplane (class 0x68 instance 1 answ
 with the slot count and the chassis identity) whose modules answer Identity requests routed to them by
 Unconnected_Send (port 1, link address = slot), those of --bad-slots with general status 0x05; --modular
 HEX is the reply to Get_Attribute_Single of class 4, instance 0x66, attribute 3 (a modular query).
---host-name replaces the TCP/IP object's host name.
+--host-name replaces the TCP/IP object's host name. --module-info FILE sets the module information
+of class 0x300 (state word, configuration version, CRC-32, count, running-connection bitmap, final
+word) and the identity: the file is read at each request, whitespace-separated key=value pairs among state, version, crc, count,
+final (numbers, 0x.. allowed), running (hex bytes, padded or cut to 16), error (answer with that
+general status), cut (send only that many data bytes), vendor, product, identity_error (the
+Identity object's Get_Attributes_All answers with that general status) and identity_cut (it sends only
+that many data bytes); a missing file or key keeps the default.
 """
 import argparse
 import os
@@ -46,7 +52,11 @@ class Device:
         self.cut = 0
 
     def identity_attrs(self):
-        i = IDENTITY
+        i = dict(IDENTITY)
+        m = self.module_info()
+        for key, field in (("vendor", "vendor"), ("product", "product_code")):
+            if m[key] is not None:
+                i[field] = m[key]
         return {
             1: struct.pack("<H", i["vendor"]),
             2: struct.pack("<H", i["device_type"]),
@@ -217,20 +227,45 @@ class Device:
             name = {1: "identity", 6: "cm", 0xF5: "tcpip", 0xF6: "ethernet", 0x68: "backplane"}[cls]
             if name in self.args.no_gaa:
                 return self.reply(service, 0x08)
+            m = self.module_info() if cls == 1 else None
+            if m and m["identity_error"]:
+                return self.reply(service, m["identity_error"])
             order = [k for k in sorted(attrs) if k != 10]
             if cls == 1:
                 order = [1, 2, 3, 4, 5, 6, 7]
-            return self.reply(service, 0, b"".join(attrs[k] for k in order))
+            data = b"".join(attrs[k] for k in order)
+            if m and m["identity_cut"] is not None:
+                data = data[:m["identity_cut"]]
+            return self.reply(service, 0, data)
         if service == 0x0E:
             if attr not in attrs:
                 return self.reply(service, 0x14)
             return self.reply(service, 0, attrs[attr])
         return self.reply(service, 0x08)
 
+    def module_info(self):
+        m = dict(state=1, version=7, crc=0xCAFEBABE, count=16, running=bytes(range(16)), final=9, error=0,
+                 cut=None, vendor=None, product=None, identity_error=0, identity_cut=None)
+        path = self.args.module_info
+        if path and os.path.exists(path):
+            with open(path) as f:
+                for token in f.read().split():
+                    key, _, value = token.partition("=")
+                    if key in m:
+                        m[key] = bytes.fromhex(value) if key == "running" else int(value, 0)
+        return m
+
     def vendor(self, service, cls, inst, data):
         if cls == 0x300:
             if service == 0x01:
-                info = struct.pack("<HHIH", 1, 7, 0xCAFEBABE, 16) + bytes(range(16)) + struct.pack("<H", 9)
+                m = self.module_info()
+                if m["error"]:
+                    return self.reply(service, m["error"])
+                running = (m["running"] + bytes(16))[:16]
+                info = struct.pack("<HHIH", m["state"], m["version"], m["crc"], m["count"]) + running + \
+                    struct.pack("<H", m["final"])
+                if m["cut"] is not None:
+                    info = info[:m["cut"]]
                 return self.reply(service, 0, info)
             if service == 0x10:
                 return self.reply(service, 0)
@@ -400,6 +435,7 @@ def main():
     ap.add_argument("--bad-slots", default="", help="comma-separated slots answering general status 0x05")
     ap.add_argument("--modular", default=None, help="hex bytes of the modular query reply")
     ap.add_argument("--host-name", default="adapter1")
+    ap.add_argument("--module-info", default="", help="file of the module information (see above)")
     args = ap.parse_args()
     args.bad_slots = [int(x, 0) for x in args.bad_slots.split(",") if x]
     args.modular = bytes.fromhex(args.modular) if args.modular is not None else None

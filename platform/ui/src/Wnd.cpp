@@ -1,5 +1,7 @@
 #include "WndHook.h"
 
+#include "platform/Time.h"
+
 int WindowScrollBarExtent(QWidget* pWidget, int nBar); // WndScroll.cpp
 
 #include <QAbstractScrollArea>
@@ -1616,7 +1618,7 @@ CFont* CWnd::GetFont() const
     return reinterpret_cast<CFont*>(const_cast<CWnd*>(this)->SendMessage(WM_GETFONT));
 }
 
-UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*)
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
 {
     // Timers tick on the user-interface thread and are set there.
     if (!OnUiThread())
@@ -1625,14 +1627,19 @@ UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, void*)
     if (!pHook || pHook->m_bDestroyed)
         return 0;
     QTimer*& pTimer = pHook->m_timers[nIDEvent];
-    if (!pTimer) {
+    if (!pTimer)
         pTimer = new QTimer;
-        QPointer<QWidget> pWidget = m_hWnd;
-        QObject::connect(pTimer, &QTimer::timeout, pHook, [pWidget, nIDEvent] {
-            if (pWidget)
-                GuardedCall("WM_TIMER", [&] { ::SendMessage(pWidget.data(), WM_TIMER, nIDEvent, 0); });
-        });
-    }
+    else
+        QObject::disconnect(pTimer, &QTimer::timeout, pHook, nullptr);
+    QPointer<QWidget> pWidget = m_hWnd;
+    QObject::connect(pTimer, &QTimer::timeout, pHook, [pWidget, nIDEvent, lpfnTimer] {
+        if (!pWidget)
+            return;
+        if (lpfnTimer != nullptr)
+            GuardedCall("timer procedure", [&] { lpfnTimer(pWidget.data(), WM_TIMER, nIDEvent, GetTickCount()); });
+        else
+            GuardedCall("WM_TIMER", [&] { ::SendMessage(pWidget.data(), WM_TIMER, nIDEvent, 0); });
+    });
     pTimer->start(static_cast<int>(nElapse == 0 ? 1 : nElapse));
     return nIDEvent;
 }

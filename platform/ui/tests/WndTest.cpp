@@ -226,6 +226,38 @@ TEST_F(WndTest, TimerRestartsWithTheSameIdAndStopsWhenKilled)
     UnregisterWindowClass("TestTimer");
 }
 
+namespace {
+std::vector<std::pair<HWND, UINT_PTR>> g_procCalls;
+void RecordTimer(HWND hWnd, UINT nMsg, UINT_PTR nId, DWORD)
+{
+    if (nMsg == WM_TIMER)
+        g_procCalls.emplace_back(hWnd, nId);
+}
+} // namespace
+
+TEST_F(WndTest, TimerWithAProcedureCallsItInsteadOfTheWindow)
+{
+    ASSERT_TRUE(RegisterWindowClass("TestTimerProc", nullptr));
+    CDialog dlg;
+    OpenDialog(dlg);
+    CRecorderWnd wnd;
+    ASSERT_TRUE(wnd.Create("TestTimerProc", "", WS_CHILD, CRect(0, 0, 5, 5), &dlg, 1));
+    g_procCalls.clear();
+    EXPECT_EQ(7u, wnd.SetTimer(7, 10, RecordTimer));
+    QTRY_VERIFY_WITH_TIMEOUT(g_procCalls.size() >= 2, 5000);
+    EXPECT_EQ(g_procCalls.front(), std::make_pair(wnd.m_hWnd, UINT_PTR{7}));
+    EXPECT_EQ(wnd.m_nTimer, 0);
+    // Restarted without a procedure, the same id goes to the window again.
+    EXPECT_EQ(7u, wnd.SetTimer(7, 10));
+    const size_t nCalls = g_procCalls.size();
+    QTRY_VERIFY_WITH_TIMEOUT(wnd.m_nTimer >= 1, 5000);
+    EXPECT_EQ(g_procCalls.size(), nCalls);
+    EXPECT_TRUE(wnd.KillTimer(7));
+    wnd.DestroyWindow();
+    dlg.DestroyWindow();
+    UnregisterWindowClass("TestTimerProc");
+}
+
 TEST_F(WndTest, AnExceptionInAHandlerStaysInsideTheLayer)
 {
     ASSERT_TRUE(RegisterWindowClass("TestThrow", nullptr));

@@ -17,9 +17,9 @@ ST_LINK_SEAMS& Seams()
     return s_seams;
 }
 
-BOOL g_bDiagnostic = FALSE;
-
 } // namespace
+
+BOOL g_bDiagMode = FALSE;
 
 CNodeProperties::ST_HANDLERS CNodeProperties::SetHandlers(ST_HANDLERS handlers)
 {
@@ -84,6 +84,6 @@ void GetModulesBySlot(CAppParamGroup* pChassis, CPtrArray& arrModules)
         Seams().getModulesBySlot(pChassis, arrModules);
 }
 
-void SetDiagnosticMode(BOOL bDiagnostic) { g_bDiagnostic = bDiagnostic; }
+void SetDiagnosticMode(BOOL bDiagnostic) { g_bDiagMode = bDiagnostic; }
 
-BOOL IsDiagnosticMode() { return g_bDiagnostic; }
+BOOL IsDiagnosticMode() { return g_bDiagMode; }

@@ -8,6 +8,7 @@
 #include "common/BaseLnkConfig.h"
 #include "common/ChannelFiles.h"
 #include "common/ConfigInfo.h"
+#include "user/DiagPolling.h"
 #include "user/DriverAccess.h"
 #include "common/PluginCommands.h"
 #include "common/PluginGlobals.h"
@@ -216,11 +217,12 @@ BOOL UserConfigSave()
 void UserConfigClose()
 {
     Guarded(IDS_FATAL_CLOSE, [] {
+        // A running polling ends with the channel, its states back to "not diagnosed".
+        EndDiagAtClose();
         GetUserConfigLink()->OnExit();
         GetEquipListLink()->Save();
         GetEquipListLink()->OnExit();
         GetNetConfigLink()->OnExit();
-        // The diagnostic polling cannot run yet: it comes with the online services.
         GetDriverAccess().GoOffline();
     });
     CAppDynamic::VantorExitExtensionModule();
@@ -346,12 +348,14 @@ BOOL UserConfigSetInterfaceApParam(void* pParam)
     return bDone;
 }
 
-// Rack-optimised modules and the diagnostic polling come with the online
-// services: nothing is found, nothing is running.
-BOOL UserConfigGetROModule(const char*, CTagPtrList*, int*)
+// The modules a device reaches through its rack-optimised connection.
+BOOL UserConfigGetROModule(const char* pszEquipmentKey, CTagPtrList* pModules, int* pnRackOptimised)
 {
-    Guarded(0, [] {});
-    return FALSE;
+    BOOL bFound = FALSE;
+    if (pnRackOptimised != nullptr)
+        *pnRackOptimised = 0;
+    Guarded(0, [&] { bFound = GetRackOptimizedModules(pszEquipmentKey, pModules, pnRackOptimised); });
+    return bFound;
 }
 
 // Whether the topic being added belongs to a rack-optimised connection.
@@ -362,9 +366,12 @@ BOOL UserConfigIsROTS()
     return bRackOptimized;
 }
 
-void UserConfigOnDiag(int)
+// Starts (1) or stops the channel's diagnostic polling.
+BOOL UserConfigOnDiag(int nMode)
 {
-    Guarded(0, [] {});
+    BOOL bDone = FALSE;
+    Guarded(0, [&] { bDone = SetDiagMode(nMode); });
+    return bDone;
 }
 
 void UserConfigUpdateIP(const BYTE* pbyAddress)

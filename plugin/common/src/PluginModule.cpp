@@ -8,6 +8,7 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "pages/NodeSheets.h"
+#include "user/DiagStates.h"
 #include "user/DriverAccess.h"
 #include "user/LocalSlaveEds.h"
 #include "user/MasterRuleCnf.h"
@@ -62,6 +63,8 @@ BOOL InstallDeviceNodeSeams()
                               CAppParamGroup* pOwner, DWORD& dwInput, DWORD& dwOutput) {
         pConnection->GenerateItems(pDisplay, pDevice, pOwner, dwInput, dwOutput);
     };
+    // A loaded channel starts "not diagnosed", whatever its file kept.
+    rules.resetDiagStates = [] { ResetDiagStates(GetConfigRoot()); };
     SetUserRuleSeams(std::move(rules));
     return TRUE;
 }

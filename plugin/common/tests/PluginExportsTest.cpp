@@ -318,6 +318,38 @@ TEST_F(PluginExportsTest, FailingQueryLeavesTheCallersFlag)
     EXPECT_EQ(tree.GetCount(), 0u);
 }
 
+std::vector<std::array<DWORD, 3>> g_onlineStates;
+
+TEST_F(PluginExportsTest, DiagnosticPollingRunsOnTheOpenChannelsTree)
+{
+    Load();
+    Init();
+    EnsureApplication();
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(0, CRect(0, 0, 200, 200), nullptr, 1)) << "cannot make a tree control";
+    ST_CONFIG_INFO info = Record();
+    g_onlineStates.clear();
+    info.pfnSetOnlineState = reinterpret_cast<std::uintptr_t>(
+        static_cast<PFN_CONFIG_SET_ONLINE_STATE>([](DWORD a, DWORD b, DWORD c) { g_onlineStates.push_back({a, b, c}); }));
+    SetInfo(info);
+    ASSERT_TRUE(Entry<PFN_UserConfigOpen>("UserConfigOpen")(1, 0, 0, &tree, nullptr, nullptr));
+    auto pfnDiag = Entry<PFN_UserConfigOnDiag>("UserConfigOnDiag");
+    EXPECT_TRUE(pfnDiag(0)); // not running: nothing to stop
+    EXPECT_TRUE(g_onlineStates.empty());
+    EXPECT_TRUE(pfnDiag(1));
+    EXPECT_TRUE(tree.KillTimer(0x12345));
+    EXPECT_TRUE(pfnDiag(1));
+    EXPECT_TRUE(pfnDiag(0));
+    EXPECT_FALSE(tree.KillTimer(0x12345));
+    EXPECT_EQ(g_onlineStates, (std::vector<std::array<DWORD, 3>>{{2, 0, 0}}));
+    // Closing the channel ends a running polling, without telling the host.
+    EXPECT_TRUE(pfnDiag(1));
+    Entry<PFN_UserConfigClose>("UserConfigClose")();
+    EXPECT_FALSE(tree.KillTimer(0x12345));
+    EXPECT_EQ(g_onlineStates.size(), 1u);
+    EXPECT_TRUE(m_output.lines.empty());
+}
+
 TEST_F(PluginExportsTest, FailedOpenShowsTheErrorTreeAndReturnsFalse)
 {
     std::filesystem::remove(m_install.XmlFolder() / "conf_tcp.xml");
@@ -561,10 +593,12 @@ TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)
     EXPECT_FALSE(Entry<PFN_UserConfigIsROTS>("UserConfigIsROTS")());
     int nRackOptimised = 3;
     EXPECT_FALSE(Entry<PFN_UserConfigGetROModule>("UserConfigGetROModule")("hEquip 1", nullptr, &nRackOptimised));
+    EXPECT_EQ(nRackOptimised, 0);
     Entry<PFN_EquipListCustomAdd>("EquipListCustomAdd")();
     Entry<PFN_EquipListShowCombo>("EquipListShowCombo")(nullptr);
     Entry<PFN_EquipListComboChanged>("EquipListComboChanged")(nullptr);
-    Entry<PFN_UserConfigOnDiag>("UserConfigOnDiag")(1);
+    // No channel tree to poll on: nothing starts.
+    EXPECT_FALSE(Entry<PFN_UserConfigOnDiag>("UserConfigOnDiag")(1));
     Entry<PFN_UserConfigSetTDRemoteFlag>("UserConfigSetTDRemoteFlag")(1);
     Entry<PFN_EquipListCopyMulti>("EquipListCopyMulti")(0);
     Entry<PFN_UserConfigSetExpertMode>("UserConfigSetExpertMode")(TRUE);

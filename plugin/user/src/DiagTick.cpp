@@ -3,9 +3,9 @@
 
 #include "user/DiagStates.h"
 
-BOOL g_bDiagMode = FALSE;
 BOOL g_bDiagFirstTick = FALSE;
 BOOL g_bDiagBusy = FALSE;
+std::atomic<BOOL> g_bOnlineActionThreadRunning{FALSE};
 
 WORD DiagModuleState(const ST_DIAG_MODULE_INFO& st)
 {

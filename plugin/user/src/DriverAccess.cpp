@@ -232,6 +232,58 @@ BOOL CDriverAccess::DynDeviceDownloadFtp(DWORD* pdwStatus)
     return TRUE;
 }
 
+namespace {
+
+// Fixed part of the identity record before the product name's characters.
+constexpr WORD kIdentityHeadLength = 15;
+// Module state, version, CRC, count, the 16-byte bitmap and the final word.
+constexpr WORD kModuleInfoLength = sizeof(ST_DIAG_MODULE_INFO);
+
+} // namespace
+
+BOOL CDriverAccess::DiagGetIdentity(DWORD dwAdrIP, ST_DIAG_IDENTITY* pIdentity, DWORD* pdwStatus)
+{
+    DWORD dwLocal = 0;
+    DWORD* pdw = pdwStatus != nullptr ? pdwStatus : &dwLocal;
+    if (!m_bOnline) {
+        *pdw = STATUS_OFFLINE;
+        return FALSE;
+    }
+    ST_DIAG_IDENTITY st{};
+    WORD wLength = sizeof(ST_DIAG_IDENTITY) + 1; // the 271 bytes the driver is told
+    if (!EIP_DiagGetIdentity(dwAdrIP, &st, &wLength, pdw))
+        return FALSE;
+    if (wLength < kIdentityHeadLength || wLength < kIdentityHeadLength + st.byNameLength) {
+        *pdw = STAT_LOCK_DATA;
+        return FALSE;
+    }
+    if (pIdentity != nullptr)
+        *pIdentity = st;
+    return TRUE;
+}
+
+BOOL CDriverAccess::DiagGetModuleInfo(DWORD dwAdrIP, ST_DIAG_MODULE_INFO* pInfo, DWORD* pdwStatus)
+{
+    DWORD dwLocal = 0;
+    DWORD* pdw = pdwStatus != nullptr ? pdwStatus : &dwLocal;
+    if (!m_bOnline) {
+        *pdw = STATUS_OFFLINE;
+        return FALSE;
+    }
+    ST_DIAG_MODULE_INFO st{};
+    WORD wLength = kModuleInfoLength;
+    if (!EIP_DiagGetModuleInfo(dwAdrIP, &st, &wLength, pdw))
+        return FALSE;
+    // The length is the record's count + 12: a bitmap shorter than 16 bytes is no record.
+    if (wLength < kModuleInfoLength) {
+        *pdw = STAT_LOCK_DATA;
+        return FALSE;
+    }
+    if (pInfo != nullptr)
+        *pInfo = st;
+    return TRUE;
+}
+
 BOOL EmUnconnectedSendReceive(DWORD dwAddress, const ST_EM_REQUEST* pRequest, const ST_EM_REQUEST* pWrapper,
                               DWORD dwTimeout, BYTE byRouteSize, const BYTE* pbyRoute, const BYTE* pbyData,
                               WORD wDataLength, BYTE* pbyReply, WORD wReplyBufferSize, WORD* pwReplyLength,

@@ -1,6 +1,8 @@
 // The texts of the online services, in English and French.
 #include "user/OnlineResource.h"
 
+#include "user/DiagTick.h"
+
 #include "platform/Format.h"
 #include "platform/Resource.h"
 
@@ -32,6 +34,11 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_SCAN_EXCEPTION, "Exception in the function %s.\n"},
     {IDS_SCAN_EDS_NOT_FOUND, "EDS file not found in base for the device %s Version %02d.%02d\n"},
     {IDS_SCAN_NO_CHASSIS, "Device %03d.%03d.%03d.%03d : EDS file for chassis is not in device library\n"},
+    {IDS_DIAG_NO_COMMUNICATION, "Impossible to communicate with the module."},
+    {IDS_DIAG_OTHER_MODULE, "The configured module and the detected module have different types. For example, a RVX "
+                            "is configured and the detected module is an TMQ or vice-versa."},
+    {IDS_DIAG_OTHER_CONFIGURATION, "The configuration in the module is different of this configuration."},
+    {IDS_DIAG_NO_TEST, "No test done because NoTest flag is to 1"},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -60,6 +67,11 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_SCAN_EXCEPTION, "Exception dans la fonction %s.\n"},
     {IDS_SCAN_EDS_NOT_FOUND, "Fichier EDS introuvable dans la base pour l'équipement %s Version %02d.%02d\n"},
     {IDS_SCAN_NO_CHASSIS, "Équipement %03d.%03d.%03d.%03d : le fichier EDS du rack n'est pas dans la bibliothèque\n"},
+    {IDS_DIAG_NO_COMMUNICATION, "Impossible de communiquer avec le module."},
+    {IDS_DIAG_OTHER_MODULE, "Le module configuré et le module détecté sont de types différents. Par exemple, un RVX "
+                            "est configuré et le module détecté est un TMQ ou inversement."},
+    {IDS_DIAG_OTHER_CONFIGURATION, "La configuration du module est différente de cette configuration."},
+    {IDS_DIAG_NO_TEST, "Aucun test effectué car l'indicateur NoTest vaut 1"},
 };
 
 } // namespace

@@ -6,50 +6,35 @@
 #include "vantor/AppParamGroup.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
 constexpr int kRackAdapter = 0x40;
 constexpr int kRackMember = 0x3F;
 
-// The first group under the node's DISPLAYGRP_CONN.
-CAppParamGroup* FirstConnection(CAppParamGroup* pNode)
-{
-    CAppParam* pDisplay = pNode->_GetAt(KEY_DISPLAYGRP_CONN);
-    CAppParamGroup* pGroup = pDisplay != nullptr ? pDisplay->GetGroup() : nullptr;
-    if (pGroup == nullptr)
-        return nullptr;
-    POSITION pos = pGroup->GetStartPosition();
-    while (pos != nullptr)
-        if (CAppParam* p = pGroup->GetNextPtr(pos); p != nullptr && p->GetGroup() != nullptr)
-            return p->GetGroup();
-    return nullptr;
-}
-
 } // namespace
 
-BOOL ParseEquipHandle(const char* pszText, int nLength, int& nHandle)
+BOOL ParseEquipHandle(const char* pszText, int nLength, DWORD_PTR& hEquip)
 {
-    nHandle = 0;
+    hEquip = 0;
     static constexpr char kPrefix[] = "hEquip ";
     constexpr int nPrefix = sizeof kPrefix - 1;
     if (pszText == nullptr || nLength < nPrefix || std::strncmp(pszText, kPrefix, nPrefix) != 0)
         return FALSE;
+    // The program writes the tree item's whole pointer-sized value.
+    DWORD_PTR dwValue = 0;
     int i = nPrefix;
-    bool bNegative = false;
-    if (i < nLength && (pszText[i] == '-' || pszText[i] == '+'))
-        bNegative = pszText[i++] == '-';
-    long long llValue = 0;
-    const int nFirstDigit = i;
     for (; i < nLength && pszText[i] >= '0' && pszText[i] <= '9'; ++i) {
-        llValue = llValue * 10 + (pszText[i] - '0');
-        if (llValue > 0x7FFFFFFF)
+        const auto nDigit = static_cast<DWORD_PTR>(pszText[i] - '0');
+        if (dwValue > (std::numeric_limits<DWORD_PTR>::max() - nDigit) / 10)
             return FALSE;
+        dwValue = dwValue * 10 + nDigit;
     }
-    if (i == nFirstDigit)
+    if (i == nPrefix)
         return FALSE;
-    nHandle = static_cast<int>(bNegative ? -llValue : llValue);
-    return nHandle != 0;
+    hEquip = dwValue;
+    return hEquip != 0;
 }
 
 BOOL CollectRackOptimizedModules(CAppParamGroup* pDevice, std::vector<ST_RO_MODULE>& aModules, int& nFlag)
@@ -57,7 +42,7 @@ BOOL CollectRackOptimizedModules(CAppParamGroup* pDevice, std::vector<ST_RO_MODU
     nFlag = 0;
     if (pDevice == nullptr)
         return FALSE;
-    CAppParamGroup* pFirst = FirstConnection(pDevice);
+    CAppParamGroup* pFirst = GetFirstDisplayConnection(pDevice);
     if (pFirst == nullptr || GetConnectionType(pFirst) != kRackAdapter)
         return FALSE;
     nFlag = 1;
@@ -81,7 +66,7 @@ BOOL CollectRackOptimizedModules(CAppParamGroup* pDevice, std::vector<ST_RO_MODU
         pFile->GetValue(strFile);
         if (strFile.IsEmpty())
             continue;
-        CAppParamGroup* pConnection = FirstConnection(pModule);
+        CAppParamGroup* pConnection = GetFirstDisplayConnection(pModule);
         if (pConnection == nullptr || GetConnectionType(pConnection) != kRackMember)
             continue;
         int nSlot = 0;

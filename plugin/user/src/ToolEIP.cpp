@@ -382,6 +382,16 @@ int GetConnectionType(CAppParamGroup* pDisplayGroup)
     return NumberValue(pDisplayGroup, KEY_CONNTYPE, dwType) ? static_cast<int>(dwType) : 0;
 }
 
+CAppParamGroup* GetFirstDisplayConnection(CAppParamGroup* pNode)
+{
+    CAppParam* pDisplay = pNode != nullptr ? pNode->_GetAt(KEY_DISPLAYGRP_CONN) : nullptr;
+    if (pDisplay == nullptr || pDisplay->GetGroup() == nullptr)
+        return nullptr;
+    POSITION pos = pDisplay->GetGroup()->GetStartPosition();
+    CAppParam* pFirst = pDisplay->GetGroup()->GetNextPtr(PATTERN_DISPLAY_CONN, pos);
+    return pFirst != nullptr ? pFirst->GetGroup() : nullptr;
+}
+
 CAppParamGroup* GetRackGroup(CAppParamGroup* pDevice)
 {
     if (pDevice == nullptr)

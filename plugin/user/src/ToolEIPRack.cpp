@@ -235,14 +235,9 @@ DWORD GetLastRackOptimizedSlot(CAppParamGroup* pDevice)
     while (pos != nullptr) {
         CAppParam* pChild = pRack->GetNextPtr(pos);
         CAppParamGroup* pModule = pChild != nullptr ? pChild->GetGroup() : nullptr;
-        CAppParam* pDisplay = pModule != nullptr ? pModule->_GetAt(KEY_DISPLAYGRP_CONN) : nullptr;
-        if (pDisplay == nullptr || pDisplay->GetGroup() == nullptr)
-            continue;
-        POSITION posDisplay = pDisplay->GetGroup()->GetStartPosition();
-        CAppParam* pFirst = pDisplay->GetGroup()->GetNextPtr(PATTERN_DISPLAY_CONN, posDisplay);
+        CAppParamGroup* pFirst = GetFirstDisplayConnection(pModule);
         DWORD dwSlot = 0;
-        if (pFirst != nullptr && pFirst->GetGroup() != nullptr &&
-            GetConnectionType(pFirst->GetGroup()) == EN_CONN_TYPE_RACK_OPT_MODULE &&
+        if (pFirst != nullptr && GetConnectionType(pFirst) == EN_CONN_TYPE_RACK_OPT_MODULE &&
             NumberAt(pModule, KEY_INDEX_SLOT, dwSlot) && dwSlot > dwLast)
             dwLast = dwSlot;
     }

@@ -28,16 +28,6 @@ BOOL NumberAt(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
     return TRUE;
 }
 
-CAppParamGroup* FirstDisplayGroup(CAppParamGroup* pNode)
-{
-    CAppParam* pDisplay = pNode != nullptr ? pNode->_GetAt(KEY_DISPLAYGRP_CONN) : nullptr;
-    if (pDisplay == nullptr || pDisplay->GetGroup() == nullptr)
-        return nullptr;
-    POSITION pos = pDisplay->GetGroup()->GetStartPosition();
-    CAppParam* pFirst = pDisplay->GetGroup()->GetNextPtr(PATTERN_DISPLAY_CONN, pos);
-    return pFirst != nullptr ? pFirst->GetGroup() : nullptr;
-}
-
 } // namespace
 
 DWORD CUserParamConnection::GetVariantBitSize(DWORD dwType)
@@ -157,7 +147,7 @@ void CUserParamConnection::GenerateItem(CAppParamGroup* pOwner, CAppParamGroup* 
     CAppParamGroup* pTopicGroup = pGroup;
     if (m_nRackOptimization == RACK_OPT_MODULE) {
         pTopicOwner = pAdapter;
-        pTopicGroup = FirstDisplayGroup(pAdapter);
+        pTopicGroup = GetFirstDisplayConnection(pAdapter);
         if (pTopicGroup == nullptr)
             return;
     }

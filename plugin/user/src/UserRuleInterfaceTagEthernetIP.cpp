@@ -36,16 +36,6 @@ BYTE ConnectionType(CAppParamGroup* pConnection)
     return byType;
 }
 
-CAppParamGroup* FirstConnection(CAppParamGroup* pOwner)
-{
-    CAppParamGroup* pDisplay = nullptr;
-    if (pOwner == nullptr || !pOwner->GetAt("DISPLAYGRP_CONN", pDisplay) || pDisplay == nullptr)
-        return nullptr;
-    POSITION pos = pDisplay->GetStartPosition();
-    CAppParam* pFirst = pDisplay->GetNextPtr("DISPLAY_CONN*", pos);
-    return pFirst != nullptr ? pFirst->GetGroup() : nullptr;
-}
-
 UINT SlotOf(CAppParamGroup* pModule)
 {
     UINT nSlot = 0;
@@ -65,7 +55,7 @@ UINT GetHighestRackSlot(CAppParamGroup* pChassis)
         CAppParamGroup* pModule = pChild != nullptr ? pChild->GetGroup() : nullptr;
         if (pModule == nullptr || pModule == pChassis || pModule->_GetAt("INDEX_SLOT") == nullptr)
             continue;
-        if (ConnectionType(FirstConnection(pModule)) == kRackCarried && SlotOf(pModule) > nHighest)
+        if (ConnectionType(GetFirstDisplayConnection(pModule)) == kRackCarried && SlotOf(pModule) > nHighest)
             nHighest = SlotOf(pModule);
     }
     return nHighest;
@@ -256,7 +246,7 @@ void CUserRuleInterfaceTagEthernetIP::PublishRackItems()
                 advance();
             continue;
         }
-        CAppParamGroup* pConnection = FirstConnection(pModule);
+        CAppParamGroup* pConnection = GetFirstDisplayConnection(pModule);
         CUserParamConnection* pConfigured =
             pConnection != nullptr && ConnectionType(pConnection) == kRackCarried ? FindConfiguredConnection(pConnection)
                                                                                    : nullptr;
@@ -270,7 +260,7 @@ void CUserRuleInterfaceTagEthernetIP::PublishRackItems()
 void CUserRuleInterfaceTagEthernetIP::PublishAdapterItems(int nKind)
 {
     CAppParamGroup* pDevice = GetNode();
-    CAppParamGroup* pConnection = FirstConnection(pDevice);
+    CAppParamGroup* pConnection = GetFirstDisplayConnection(pDevice);
     int nGenerate = 0;
     if (pConnection == nullptr || !pConnection->GetValue("GENERATE_ITEM", nGenerate) || nGenerate == 0 ||
         ConnectionType(pConnection) != kRackOptimized)

@@ -36,7 +36,7 @@ CAppParamGroup* AddModule(CAppParamGroup* pRack, const char* pszKey, const char*
         SetText(pModule, KEY_INF_FILE_NAME, pszFile);
     if (nSlot >= 0)
         SetNumber(pModule, KEY_INDEX_SLOT, static_cast<DWORD>(nSlot));
-    AddFirstConnection(pModule, "CONN_1", dwType);
+    AddFirstConnection(pModule, "DISPLAY_CONN1", dwType);
     return pModule;
 }
 
@@ -46,19 +46,22 @@ TEST(RackOptimizedModules, HandleTextIsParsedWithinItsLength)
         const char* pszText;
         int nLength; // -1: whole text
         BOOL bOk;
-        int nHandle;
+        DWORD_PTR hEquip;
     } kCases[] = {
         {"hEquip 12", -1, TRUE, 12}, {"hEquip 0", -1, FALSE, 0}, {"hEquip ", -1, FALSE, 0},
-        {"hEquip x", -1, FALSE, 0},  {"hEquip 123", 8, TRUE, 1}, {"hEquip -4", -1, TRUE, -4},
-        {"hequip 3", -1, FALSE, 0},  {"hEquip 99999999999", -1, FALSE, 0}, {"", -1, FALSE, 0},
+        {"hEquip x", -1, FALSE, 0},  {"hEquip 123", 8, TRUE, 1}, {"hEquip -4", -1, FALSE, 0},
+        {"hequip 3", -1, FALSE, 0},  {"", -1, FALSE, 0},
+        // A 64-bit tree item, and one digit more than a handle holds.
+        {"hEquip 18446744073709551615", -1, TRUE, 18446744073709551615ull},
+        {"hEquip 18446744073709551616", -1, FALSE, 0},
     };
     for (const auto& c : kCases) {
-        int nHandle = 77;
+        DWORD_PTR nHandle = 77;
         const int nLength = c.nLength < 0 ? static_cast<int>(std::strlen(c.pszText)) : c.nLength;
         EXPECT_EQ(ParseEquipHandle(c.pszText, nLength, nHandle), c.bOk) << c.pszText;
-        EXPECT_EQ(nHandle, c.nHandle) << c.pszText;
+        EXPECT_EQ(nHandle, c.hEquip) << c.pszText;
     }
-    int nHandle = 0;
+    DWORD_PTR nHandle = 0;
     EXPECT_FALSE(ParseEquipHandle(nullptr, 0, nHandle));
 }
 
@@ -67,7 +70,7 @@ TEST(RackOptimizedModules, OneEntryPerMemberModule)
     for (const char* pszDeviceFile : {"0001000C006C0101.eds", "other.eds"}) {
         CAppParamGroup device;
         SetText(&device, KEY_INF_FILE_NAME, pszDeviceFile);
-        AddFirstConnection(&device, "CONN_A", 0x40);
+        AddFirstConnection(&device, "DISPLAY_CONN1", 0x40);
         auto* pRack = device.SetAt("GRP_CHASSISMODULE_1", new CAppParamGroup());
         AddModule(pRack, "MOD_0", pszDeviceFile, 0, 0x3F); // the device's own EDS
         AddModule(pRack, "MOD_1", "in.eds", 1, 0x3F);
@@ -81,10 +84,10 @@ TEST(RackOptimizedModules, OneEntryPerMemberModule)
         EXPECT_EQ(nFlag, 1);
         const int nSize = std::strncmp(pszDeviceFile, "0001000C006C", 12) == 0 ? 8 : 16;
         ASSERT_EQ(aModules.size(), 2u) << pszDeviceFile;
-        EXPECT_EQ(aModules[0].strName, CString("MOD_1CONN_1"));
+        EXPECT_EQ(aModules[0].strName, CString("MOD_1DISPLAY_CONN1"));
         EXPECT_EQ(aModules[0].nSlotSize, nSize);
         EXPECT_EQ(aModules[0].nSlot, 1);
-        EXPECT_EQ(aModules[1].strName, CString("MOD_5CONN_1"));
+        EXPECT_EQ(aModules[1].strName, CString("MOD_5DISPLAY_CONN1"));
         EXPECT_EQ(aModules[1].nSlot, 5);
     }
 }
@@ -96,7 +99,7 @@ TEST(RackOptimizedModules, RefusalsLeaveTheFlagAsTheyFindIt)
     EXPECT_FALSE(CollectRackOptimizedModules(nullptr, aModules, nFlag));
     EXPECT_EQ(nFlag, 0);
     CAppParamGroup direct;
-    AddFirstConnection(&direct, "CONN_A", 0x01);
+    AddFirstConnection(&direct, "DISPLAY_CONN1", 0x01);
     EXPECT_FALSE(CollectRackOptimizedModules(&direct, aModules, nFlag));
     EXPECT_EQ(nFlag, 0);
     CAppParamGroup none;
@@ -104,7 +107,7 @@ TEST(RackOptimizedModules, RefusalsLeaveTheFlagAsTheyFindIt)
     // A module without INF_FILE_NAME ends the list with FALSE.
     CAppParamGroup device;
     SetText(&device, KEY_INF_FILE_NAME, "dev.eds");
-    AddFirstConnection(&device, "CONN_A", 0x40);
+    AddFirstConnection(&device, "DISPLAY_CONN1", 0x40);
     auto* pRack = device.SetAt("GRP_CHASSISMODULE_1", new CAppParamGroup());
     AddModule(pRack, "MOD_1", nullptr, 1, 0x3F);
     EXPECT_FALSE(CollectRackOptimizedModules(&device, aModules, nFlag));

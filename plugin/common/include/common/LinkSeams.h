@@ -69,6 +69,8 @@ ST_LINK_SEAMS SetLinkSeams(ST_LINK_SEAMS seams);
 int CheckChannelCapacity(int nMode);
 void GetModulesBySlot(CAppParamGroup* pChassis, CPtrArray& arrModules);
 
-// The channel is in diagnostic mode (set by the diagnostic export).
+// The channel is in diagnostic mode: 1 while the diagnostic polling runs (set
+// and cleared by the diagnostic export).
+extern BOOL g_bDiagMode;
 void SetDiagnosticMode(BOOL bDiagnostic);
 BOOL IsDiagnosticMode();

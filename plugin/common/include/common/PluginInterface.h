@@ -229,7 +229,8 @@ using CTagPtrList = CList<CTagROModule*, CTagROModule*>;
 
 using PFN_UserConfigGetROModule = BOOL (*)(const char* pszEquipmentKey, CTagPtrList* pModules, int* pnRackOptimised);
 using PFN_UserConfigIsROTS = BOOL (*)();
-using PFN_UserConfigOnDiag = void (*)(int nMode);
+// FALSE when the plug-in has no channel tree to poll on.
+using PFN_UserConfigOnDiag = BOOL (*)(int nMode);
 using PFN_UserConfigUpdateIP = void (*)(const BYTE* pbyAddress);
 
 // Multi-configuration forms: (board, channel) first.
@@ -243,7 +244,7 @@ using PFN_UserConfigGetTreeString_Multi = void (*)(DWORD dwBoard, DWORD dwChanne
 using PFN_UserConfigDropFromEquipList_Multi = void (*)(DWORD dwBoard, DWORD dwChannel, TREE_ITEM_DATA data);
 using PFN_UserConfigDropFromOnLineList_Multi = void (*)(DWORD dwBoard, DWORD dwChannel, TREE_ITEM_DATA data);
 using PFN_UserConfigWriteChannelLSTFile_Multi = void (*)(DWORD dwBoard, DWORD dwChannel, CFile* pFile);
-using PFN_UserConfigOnDiag_Multi = void (*)(DWORD dwBoard, DWORD dwChannel, int nMode);
+using PFN_UserConfigOnDiag_Multi = BOOL (*)(DWORD dwBoard, DWORD dwChannel, int nMode);
 using PFN_UserConfigUpdateIP_Multi = void (*)(DWORD dwBoard, DWORD dwChannel, const BYTE* pbyAddress);
 using PFN_EquipListCopy_Multi = void (*)(DWORD dwBoard, DWORD dwChannel, TREE_ITEM_DATA data);
 using PFN_NetConfigGetNetwork_Multi = void (*)(DWORD dwBoard, DWORD dwChannel, TREE_ITEM_DATA unused);
@@ -301,7 +302,7 @@ TARVIC_PLUGIN_API void UserConfigGetTreeString(TARVIC_BC TREE_ITEM_DATA data, ch
 TARVIC_PLUGIN_API void UserConfigDropFromEquipList(TARVIC_BC TREE_ITEM_DATA data);
 TARVIC_PLUGIN_API void UserConfigDropFromOnLineList(TARVIC_BC TREE_ITEM_DATA data);
 TARVIC_PLUGIN_API void UserConfigWriteChannelLSTFile(TARVIC_BC CFile* pFile);
-TARVIC_PLUGIN_API void UserConfigOnDiag(TARVIC_BC int nMode);
+TARVIC_PLUGIN_API BOOL UserConfigOnDiag(TARVIC_BC int nMode);
 TARVIC_PLUGIN_API void UserConfigUpdateIP(TARVIC_BC const BYTE* pbyAddress);
 TARVIC_PLUGIN_API void EquipListCopy(TARVIC_BC TREE_ITEM_DATA data);
 TARVIC_PLUGIN_API void NetConfigGetNetwork(TARVIC_BC TREE_ITEM_DATA unused);

@@ -5,11 +5,16 @@
 #include "nethra/Nethra.h"
 #include "platform/Types.h"
 
+#include <atomic>
+
 class CAppParamGroup;
 
-extern BOOL g_bDiagMode;       // polling runs
+extern BOOL g_bDiagMode;       // polling runs (kept by the plug-in core)
 extern BOOL g_bDiagFirstTick;  // the identity is still to be checked
 extern BOOL g_bDiagBusy;       // a tick is running
+// Set by the explicit message window's worker thread from its start to its end:
+// the worker and a tick never share the driver's diagnostic connection.
+extern std::atomic<BOOL> g_bOnlineActionThreadRunning;
 
 inline constexpr UINT IDS_DIAG_NO_COMMUNICATION = 11420;
 inline constexpr UINT IDS_DIAG_OTHER_MODULE = 11464;

@@ -40,6 +40,12 @@ public:
     BOOL NetWorkGetStation(WORD* pwLength, ST_NETWORK_STATION* pStation, DWORD* pdwStatus);
     // Sends the channel's binary image to the module's FTP folder.
     BOOL DynDeviceDownloadFtp(DWORD* pdwStatus);
+    // The module's identity and module information over the driver's diagnostic
+    // connection (address with the first octet most significant). FALSE offline
+    // (status STATUS_OFFLINE, nothing shown), when the exchange fails, and for a
+    // reply too short for its record, which is never taken as data.
+    BOOL DiagGetIdentity(DWORD dwAdrIP, ST_DIAG_IDENTITY* pIdentity, DWORD* pdwStatus);
+    BOOL DiagGetModuleInfo(DWORD dwAdrIP, ST_DIAG_MODULE_INFO* pInfo, DWORD* pdwStatus);
 
 private:
     BOOL m_bOnline = FALSE;

@@ -15,9 +15,10 @@ struct ST_RO_MODULE {
     int nSlot;       // INDEX_SLOT
 };
 
-// The handle of an "hEquip %d" text, read within nLength characters; FALSE
-// without a number or for 0.
-BOOL ParseEquipHandle(const char* pszText, int nLength, int& nHandle);
+// The handle of an "hEquip %d" text (the device's tree item as an unsigned
+// number), read within nLength characters; FALSE without a number, for 0 or
+// for a number too large for a handle.
+BOOL ParseEquipHandle(const char* pszText, int nLength, DWORD_PTR& hEquip);
 // nFlag 1 when the device's first connection is rack-optimised (0x40); then
 // one entry per module whose first connection is a member (0x3F). FALSE when
 // the device has no such connection or a module lacks INF_FILE_NAME.

@@ -68,6 +68,9 @@ const CRuntimeClass* const* EdsParamClasses(int& nCount);
 CUserParamConnection* FindConfiguredConnection(CAppParamGroup* pDisplayGroup);
 // CONNTYPE of the display group; 0 when absent.
 int GetConnectionType(CAppParamGroup* pDisplayGroup);
+// The node's first connection display group: its first DISPLAYGRP_CONN\DISPLAY_CONN*
+// entry; null when there is none or it is no group.
+CAppParamGroup* GetFirstDisplayConnection(CAppParamGroup* pNode);
 // The device's rack: its first GRP_CHASSISMODULE* child group; null without one.
 CAppParamGroup* GetRackGroup(CAppParamGroup* pDevice);
 // Entries of the device's DISPLAY_SLOT; 0 without one.

@@ -211,8 +211,9 @@ public:
     // before releasing it.
     BOOL DragDetect(POINT pt) const;
 
-    // Timers deliver WM_TIMER; starting an id that runs restarts it.
-    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void* lpfnTimer = nullptr);
+    // Timers deliver WM_TIMER, or call their procedure instead when one is
+    // given; starting an id that runs restarts it with the new procedure.
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr);
     BOOL KillTimer(UINT_PTR nIDEvent);
 
     // Qt side.
