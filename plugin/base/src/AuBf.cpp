@@ -1,6 +1,6 @@
 // Sectioned block files ("APPBF"). Every offset and size taken from a file is checked against
-// the file's real size before it is used, so a damaged or hostile file gives a status, never a
-// read or write outside it.
+// the file's real size, at open and before every write, so a damaged or hostile file gives a
+// status, never a read or write outside it; a read past the end fails by itself.
 #include "base/AuBf.h"
 
 #include <cerrno>
@@ -181,13 +181,14 @@ BOOL ReadReservedEntry(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, AUBF_ITEM_
     const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
     if (DWORD(stBlock.dwItemIndex) == 0)
         return Fail(pdwStatus, AUBF_ERR_BLOCK);
+    // The index lies in its block and the store in the file, as the open or the creation made
+    // sure: a read past the end (a file cut since) fails by itself.
     ULONGLONG ullEntry = IndexEntryOffset(stBlock, wItem);
-    if (!InsideFile(pHandle, ullEntry, kIndexEntrySize) ||
-        !ReadAll(pHandle->iFile, ullEntry, reinterpret_cast<BYTE*>(pstEntry), kIndexEntrySize))
+    if (!ReadAll(pHandle->iFile, ullEntry, reinterpret_cast<BYTE*>(pstEntry), kIndexEntrySize))
         return Fail(pdwStatus, AUBF_ERR_FILE);
     if (IsEmptyEntry(*pstEntry))
         return Fail(pdwStatus, AUBF_ERR_ARG);
-    if (!InsideFile(pHandle, DWORD(pstEntry->dwOffset), WORD(pstEntry->wSize)) || !InsideStore(pHandle, *pstEntry))
+    if (!InsideStore(pHandle, *pstEntry))
         return Fail(pdwStatus, AUBF_ERR_FILE);
     return Succeed(pdwStatus);
 }
@@ -486,6 +487,95 @@ BOOL AuBfItemExWrite(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, const void* 
     return AuBfWriteAt(pHandle, stEntry.dwOffset, stEntry.wSize, pBuffer, pdwStatus);
 }
 
+BOOL AuBfBlockWrite(AUBF_HANDLE* pHandle, WORD wBlock, const void* pBuffer, DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    if (wBlock >= BlockCount(pHandle) || wBlock >= AUBF_MAX_BLOCKS)
+        return Fail(pdwStatus, AUBF_ERR_BLOCK);
+    const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
+    const ULONGLONG ullLength = ULONGLONG(WORD(stBlock.wRecordCount)) * WORD(stBlock.wRecordSize);
+    if (ullLength == 0)
+        return Succeed(pdwStatus);
+    if (pBuffer == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!InsideFile(pHandle, DWORD(stBlock.dwDataOffset), ullLength) ||
+        !WriteAll(pHandle->iFile, DWORD(stBlock.dwDataOffset), static_cast<const BYTE*>(pBuffer),
+                  static_cast<size_t>(ullLength)))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    return Succeed(pdwStatus);
+}
+
+BOOL AuBfItemExWriteAll(AUBF_HANDLE* pHandle, WORD wBlock, const WORD* pwSizes, const void* const* ppItems,
+                        DWORD* pdwStatus)
+{
+    DWORD dwIgnored = 0;
+    if (pdwStatus == nullptr)
+        pdwStatus = &dwIgnored;
+    if (pHandle == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+    if (!IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    if (wBlock >= BlockCount(pHandle) || wBlock >= AUBF_MAX_BLOCKS ||
+        DWORD(pHandle->astBlock[wBlock].dwItemIndex) == 0)
+        return Fail(pdwStatus, AUBF_ERR_BLOCK);
+    const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
+    const WORD wCount = stBlock.wRecordCount;
+    if (wCount == 0)
+        return Succeed(pdwStatus);
+    if (pwSizes == nullptr || ppItems == nullptr)
+        return Fail(pdwStatus, AUBF_ERR_ARG);
+
+    ULONGLONG ullTotal = 0;
+    for (WORD i = 0; i < wCount; ++i) {
+        if (pwSizes[i] != 0 && ppItems[i] == nullptr)
+            return Fail(pdwStatus, AUBF_ERR_ARG);
+        ullTotal += pwSizes[i];
+    }
+    AUBF_BLOCK& stStore = pHandle->astBlock[BlockCount(pHandle)];
+    if (ullTotal > WORD(stStore.wRecordCount))
+        return Fail(pdwStatus, AUBF_ERR_FULL);
+
+    std::vector<AUBF_ITEM_INDEX> vecIndex(wCount);
+    const ULONGLONG ullIndex = IndexEntryOffset(stBlock, 0);
+    const size_t nIndexBytes = kIndexEntrySize * wCount;
+    if (!InsideFile(pHandle, ullIndex, nIndexBytes) ||
+        !ReadAll(pHandle->iFile, ullIndex, reinterpret_cast<BYTE*>(vecIndex.data()), nIndexBytes))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    const DWORD dwFirst = stStore.dwDataOffset;
+    if (!InsideFile(pHandle, dwFirst, ullTotal))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+
+    // The items follow one another in the store, in item order.
+    std::vector<BYTE> vecBytes;
+    vecBytes.reserve(static_cast<size_t>(ullTotal));
+    for (WORD i = 0; i < wCount; ++i) {
+        if (pwSizes[i] == 0)
+            continue;
+        if (DWORD(vecIndex[i].dwOffset) != AUBF_NO_ITEM_OFFSET)
+            return Fail(pdwStatus, AUBF_ERR_ARG);
+        vecIndex[i].dwOffset = static_cast<DWORD>(dwFirst + vecBytes.size());
+        vecIndex[i].wSize = pwSizes[i];
+        const BYTE* pby = static_cast<const BYTE*>(ppItems[i]);
+        vecBytes.insert(vecBytes.end(), pby, pby + pwSizes[i]);
+    }
+
+    if (!WriteAll(pHandle->iFile, dwFirst, vecBytes.data(), vecBytes.size()) ||
+        !WriteAll(pHandle->iFile, ullIndex, reinterpret_cast<const BYTE*>(vecIndex.data()), nIndexBytes))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    stStore.wRecordCount = static_cast<WORD>(WORD(stStore.wRecordCount) - ullTotal);
+    stStore.dwDataOffset = static_cast<DWORD>(dwFirst + ullTotal);
+    if (!WriteAll(pHandle->iFile, kHeaderSize + kDescriptorSize * ULONGLONG(BlockCount(pHandle)),
+                  reinterpret_cast<const BYTE*>(&stStore), kDescriptorSize))
+        return Fail(pdwStatus, AUBF_ERR_FILE);
+    return Succeed(pdwStatus);
+}
+
 BOOL AuBfItemExSize(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, WORD* pwSize, DWORD* pdwStatus)
 {
     DWORD dwIgnored = 0;
@@ -598,8 +688,8 @@ BOOL AuBfReadAt(AUBF_HANDLE* pHandle, DWORD dwOffset, WORD wLength, void* pBuffe
         return Fail(pdwStatus, AUBF_ERR_ARG);
     if (!IsOpen(pHandle))
         return Fail(pdwStatus, AUBF_ERR_STATE);
-    if (!InsideFile(pHandle, dwOffset, wLength) ||
-        !ReadAll(pHandle->iFile, dwOffset, static_cast<BYTE*>(pBuffer), wLength))
+    // Nothing past the end can be read: no size check is needed first.
+    if (!ReadAll(pHandle->iFile, dwOffset, static_cast<BYTE*>(pBuffer), wLength))
         return Fail(pdwStatus, AUBF_ERR_FILE);
     return Succeed(pdwStatus);
 }

@@ -157,6 +157,60 @@ TEST(AuBf, FileEndLimitAndBlockLimit)
     EXPECT_EQ(dwStatus, AUBF_ERR_ARG);
 }
 
+// A block written whole gives the file that record and item calls one by one give.
+TEST(AuBf, WholeBlocksWriteTheSameBytesAsSingleCalls)
+{
+    CTempDir dir;
+    const std::vector<BlockSpec> blocks = {{2, 3, 0}, {0, 4, 1}, {4, 2, 1}};
+    const BYTE abyRecords0[6] = {1, 2, 3, 4, 5, 6};
+    const BYTE abyRecords2[8] = {7, 8, 9, 10, 11, 12, 13, 14};
+    const WORD awSizes[4] = {3, 0, 5, 1};
+    const void* apItems[4] = {"abc", nullptr, "hello", "z"};
+    DWORD dwStatus = 0;
+
+    AUBF_HANDLE h;
+    ASSERT_EQ(Create(h, dir.File("single"), 2, 12, blocks), AUBF_OK);
+    for (WORD r = 0; r < 2; ++r)
+        ASSERT_TRUE(AuBfItemWrite(&h, 0, r, abyRecords0 + 3 * r, &dwStatus));
+    for (WORD r = 0; r < 4; ++r) {
+        ASSERT_TRUE(AuBfItemWrite(&h, 2, r, abyRecords2 + 2 * r, &dwStatus));
+        if (awSizes[r] == 0)
+            continue;
+        ASSERT_TRUE(AuBfItemExAdd(&h, 2, r, awSizes[r], &dwStatus));
+        ASSERT_TRUE(AuBfItemExWrite(&h, 2, r, apItems[r], &dwStatus));
+    }
+    AuBfFileClose(&h, &dwStatus);
+
+    ASSERT_EQ(Create(h, dir.File("whole"), 2, 12, blocks), AUBF_OK);
+    ASSERT_TRUE(AuBfBlockWrite(&h, 0, abyRecords0, &dwStatus));
+    ASSERT_TRUE(AuBfBlockWrite(&h, 1, nullptr, &dwStatus));  // no records
+    ASSERT_TRUE(AuBfItemExWriteAll(&h, 1, nullptr, nullptr, &dwStatus));
+    ASSERT_TRUE(AuBfBlockWrite(&h, 2, abyRecords2, &dwStatus));
+    ASSERT_TRUE(AuBfItemExWriteAll(&h, 2, awSizes, apItems, &dwStatus));
+    EXPECT_EQ(WORD(h.astBlock[3].wRecordCount), 3);
+    // Item 0 now has its entry: writing the items again is refused and changes nothing.
+    EXPECT_FALSE(AuBfItemExWriteAll(&h, 2, awSizes, apItems, &dwStatus));
+    EXPECT_EQ(dwStatus, AUBF_ERR_FULL);
+    const WORD awSmall[4] = {0, 1, 0, 0};
+    const void* apSmall[4] = {nullptr, "q", nullptr, nullptr};
+    const WORD awTaken[4] = {1, 0, 0, 0};
+    EXPECT_FALSE(AuBfItemExWriteAll(&h, 2, awTaken, apSmall, &dwStatus));  // item 0 without bytes
+    EXPECT_EQ(dwStatus, AUBF_ERR_ARG);
+    EXPECT_FALSE(AuBfItemExWriteAll(&h, 2, awTaken, apItems, &dwStatus));  // item 0 already reserved
+    EXPECT_EQ(dwStatus, AUBF_ERR_ARG);
+    EXPECT_FALSE(AuBfItemExWriteAll(&h, 0, awSmall, apSmall, &dwStatus));  // no item index
+    EXPECT_EQ(dwStatus, AUBF_ERR_BLOCK);
+    EXPECT_FALSE(AuBfBlockWrite(&h, 3, abyRecords0, &dwStatus));
+    EXPECT_EQ(dwStatus, AUBF_ERR_BLOCK);
+    AuBfFileClose(&h, &dwStatus);
+    EXPECT_FALSE(AuBfBlockWrite(&h, 0, abyRecords0, &dwStatus));
+    EXPECT_EQ(dwStatus, AUBF_ERR_STATE);
+    EXPECT_FALSE(AuBfItemExWriteAll(&h, 2, awSmall, apSmall, &dwStatus));
+    EXPECT_EQ(dwStatus, AUBF_ERR_STATE);
+
+    EXPECT_EQ(CTempDir::Read(dir.File("whole")), CTempDir::Read(dir.File("single")));
+}
+
 TEST(AuBf, FileNames)
 {
     struct Case
@@ -283,6 +337,28 @@ TEST_F(AuBfBadFile, ItemsOutsideTheItemStoreAreRefusedAtOpen)
     DWORD dwStatus = 0;
     EXPECT_TRUE(AuBfItemExSize(&m_h, 0, 0, &wSize, &dwStatus));
     EXPECT_EQ(wSize, 8);
+}
+
+// A file cut after it was opened: what lies past its new end is neither read nor written.
+TEST_F(AuBfBadFile, CutAfterOpenFailsReadsAndWritesPastTheEnd)
+{
+    ASSERT_EQ(Open(m_bytes), AUBF_OK);
+    std::filesystem::resize_file(m_strPath, 54);  // inside record 1, before the item index
+    DWORD dwStatus = 0;
+    BYTE aby[4] = {};
+    EXPECT_TRUE(AuBfItemRead(&m_h, 0, 0, aby, &dwStatus));
+    EXPECT_FALSE(AuBfItemRead(&m_h, 0, 1, aby, &dwStatus));
+    EXPECT_EQ(dwStatus, AUBF_ERR_FILE);
+    WORD wSize = 0;
+    EXPECT_FALSE(AuBfItemExSize(&m_h, 0, 0, &wSize, &dwStatus));
+    EXPECT_EQ(dwStatus, AUBF_ERR_FILE);
+    EXPECT_FALSE(AuBfItemExRead(&m_h, 0, 0, aby, &dwStatus));
+    EXPECT_EQ(dwStatus, AUBF_ERR_FILE);
+    EXPECT_FALSE(AuBfItemWrite(&m_h, 0, 1, aby, &dwStatus));
+    EXPECT_EQ(dwStatus, AUBF_ERR_FILE);
+    EXPECT_FALSE(AuBfBlockWrite(&m_h, 0, "12345678", &dwStatus));
+    EXPECT_EQ(dwStatus, AUBF_ERR_FILE);
+    EXPECT_EQ(std::filesystem::file_size(m_strPath), 54u);
 }
 
 TEST_F(AuBfBadFile, OverlappingBlocksAreRefusedAtOpen)

@@ -127,24 +127,33 @@ void CCnfBlockFile::Write()
 {
     if (!m_bCreated)
         APP_THROW("WriteFile error");
+    // A block goes to the file in one write of its records and one of its items.
     DWORD dwStatus = 0;
+    std::vector<BYTE> records;
+    std::vector<WORD> itemSizes;
+    std::vector<const void*> items;
     for (UINT nBlock = 0; nBlock < GetBlockCount(); ++nBlock) {
         const CCnfBlock* pBlock = m_apBlocks[nBlock].get();
-        for (UINT nRecord = 0; nRecord < pBlock->GetRecordCount(); ++nRecord) {
-            const WORD wBlock = static_cast<WORD>(nBlock);
-            const WORD wRecord = static_cast<WORD>(nRecord);
-            if (!AuBfItemWrite(&m_stHandle, wBlock, wRecord, pBlock->GetRecord(nRecord), &dwStatus))
-                APP_THROW("AuBfItemWrite error status:%d", dwStatus);
-            const UINT nItemSize = pBlock->GetItemSize(nRecord);
-            if (nItemSize == 0)
-                continue;
-            if (!AuBfItemExAdd(&m_stHandle, wBlock, wRecord, static_cast<WORD>(nItemSize), &dwStatus))
-                APP_THROW("AuBfItemExAdd error status:%d", dwStatus);
-            if (pBlock->GetItem(nRecord) == nullptr)
+        const UINT nCount = pBlock->GetRecordCount();
+        const UINT nSize = pBlock->GetRecordSize();
+        records.resize(static_cast<size_t>(nCount) * nSize);
+        for (UINT nRecord = 0; nRecord < nCount; ++nRecord)
+            std::memcpy(records.data() + static_cast<size_t>(nRecord) * nSize, pBlock->GetRecord(nRecord), nSize);
+        const WORD wBlock = static_cast<WORD>(nBlock);
+        if (!AuBfBlockWrite(&m_stHandle, wBlock, records.data(), &dwStatus))
+            APP_THROW("AuBfBlockWrite error status:%d", dwStatus);
+        if (!pBlock->HasItems())
+            continue;
+        itemSizes.assign(nCount, 0);
+        items.assign(nCount, nullptr);
+        for (UINT nRecord = 0; nRecord < nCount; ++nRecord) {
+            itemSizes[nRecord] = static_cast<WORD>(pBlock->GetItemSize(nRecord));
+            items[nRecord] = pBlock->GetItem(nRecord);
+            if (itemSizes[nRecord] != 0 && items[nRecord] == nullptr)
                 APP_THROW("Bad pointer");
-            if (!AuBfItemExWrite(&m_stHandle, wBlock, wRecord, pBlock->GetItem(nRecord), &dwStatus))
-                APP_THROW("AuBfItemExWrite error status:%d", dwStatus);
         }
+        if (!AuBfItemExWriteAll(&m_stHandle, wBlock, itemSizes.data(), items.data(), &dwStatus))
+            APP_THROW("AuBfItemExWriteAll error status:%d", dwStatus);
     }
 }
 

@@ -83,6 +83,15 @@ BOOL AuBfItemWrite(AUBF_HANDLE* pHandle, WORD wBlock, WORD wRecord, const void* 
 BOOL AuBfItemExAdd(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, WORD wSize, DWORD* pdwStatus);
 BOOL AuBfItemExWrite(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, const void* pBuffer, DWORD* pdwStatus);
 BOOL AuBfFileClose(AUBF_HANDLE* pHandle, DWORD* pdwStatus);
+// A whole block at once, for writers that hold it in memory. AuBfBlockWrite writes every record
+// (record count x record size bytes, record after record). AuBfItemExWriteAll gives the block's
+// items the place and bytes that AuBfItemExAdd and AuBfItemExWrite called for items 0, 1, ... in
+// turn would: item i takes pwSizes[i] bytes from ppItems[i]; a size of 0 leaves item i without
+// an entry. It checks every item first (32 for an item already reserved or without bytes, 52 when
+// they do not fit the store together) and then writes nothing on failure.
+BOOL AuBfBlockWrite(AUBF_HANDLE* pHandle, WORD wBlock, const void* pBuffer, DWORD* pdwStatus);
+BOOL AuBfItemExWriteAll(AUBF_HANDLE* pHandle, WORD wBlock, const WORD* pwSizes, const void* const* ppItems,
+                        DWORD* pdwStatus);
 
 // Reading side. AuBfFileOpen refuses (66) a file whose header, descriptors or file-info area
 // do not lie inside it, whose blocks overlap one another or the item store, or whose items lie
