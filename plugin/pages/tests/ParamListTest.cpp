@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QPainter>
 
 IMPLEMENT_DYNCREATE(CListTestRule, CAppRuleCheckParam)
 IMPLEMENT_REGISTER_CLASS(CListTestRule, "Rule List Test")
@@ -80,8 +81,11 @@ TEST_F(CParamListTest, RowsFollowTheFlagsAndTheModes)
 TEST_F(CParamListTest, UnknownValuesShowHashesUntilTheyAreRead)
 {
     m_pSize->ModifyFlags(0, 0x4000);
-    auto* pReadOnly = AddText(m_pGroup.get(), "SERIAL", "1234");
+    auto* pReadOnly = new CUserParamNumericEIP("Serial");
+    pReadOnly->SetType(VT_UI4);
+    pReadOnly->SetValue(static_cast<ULONG>(1234));
     pReadOnly->ModifyFlags(0, 0x0002);
+    m_pGroup->SetAt("SERIAL", pReadOnly);
     auto* pExpert = new CUserParamNumericEIP("Timeout");
     pExpert->SetType(VT_UI2);
     pExpert->SetValue(static_cast<WORD>(250));
@@ -89,6 +93,19 @@ TEST_F(CParamListTest, UnknownValuesShowHashesUntilTheyAreRead)
     m_pGroup->SetAt("TIMEOUT", pExpert);
     SetExpertMode(TRUE);
     Open();
+    // Images that name the plug-in's markers, as the installed image list has them at 17, 41 and 53.
+    QImage strip(16 * 54, 16, QImage::Format_ARGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    painter.setFont(QFont(painter.font().family(), 6));
+    for (const auto& [nIndex, pszText] : {std::pair<int, const char*>{17, "EX"}, {41, "\u2022"}, {53, "RO"}})
+        painter.drawText(QRect(nIndex * 16, 0, 16, 16), Qt::AlignCenter, pszText);
+    painter.end();
+    CImageList images;
+    images.Create(strip, 16, 0, RGB(255, 255, 255));
+    m_list.SetImageList(&images);
+    m_list.DeleteAllItems();
+    m_list.FillList();
     const int nSize = RowOf(m_pSize);
     EXPECT_EQ("###", std::string(m_list.GetItemText(nSize, 1).GetString()));
     m_list.SelectRow(RowOf(m_pName));
@@ -99,6 +116,7 @@ TEST_F(CParamListTest, UnknownValuesShowHashesUntilTheyAreRead)
     m_pSize->ModifyFlags(0x4000, 0);
     m_list.UpdateValues();
     EXPECT_EQ("10", std::string(m_list.GetItemText(nSize, 1).GetString()));
+    m_list.SetImageList(nullptr);
 }
 
 TEST_F(CParamListTest, AFirstClickSelectsAndASecondOneEdits)
@@ -138,13 +156,17 @@ TEST_F(CParamListTest, StringEditorEscapeRestoresAndEnterStores)
     ASSERT_TRUE(m_list.EditSubItem(nName, 1));
     pEditor = Editor(CMFCCtrlList::ID_EDIT_INPLACE);
     ASSERT_NE(nullptr, pEditor);
-    // Ctrl+A, Delete and Ctrl+V reach the editor inside the dialog.
+    // Ctrl+A, Delete, Ctrl+V and Ctrl+C reach the editor inside the dialog.
     QApplication::clipboard()->setText("plc-2");
     QTest::keyClick(pEditor->m_hWnd, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(pEditor->m_hWnd, Qt::Key_Delete);
     EXPECT_EQ("", std::string(pEditor->GetWindowText().GetString()));
     QTest::keyClick(pEditor->m_hWnd, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ("plc-2", std::string(pEditor->GetWindowText().GetString()));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ("plc-2", QApplication::clipboard()->text().toStdString());
     QTest::keyClick(pEditor->m_hWnd, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_EDIT_INPLACE));
@@ -344,6 +366,75 @@ TEST_F(CParamListTest, PropertiesStepThroughTheEditableRows)
     QTest::keyClick(m_list.m_hWnd, Qt::Key_Space);
     EXPECT_EQ(1u, calls.size());
     EXPECT_FALSE(m_list.EditSubItem(0, 1));
+}
+
+TEST_F(CParamListTest, MenuButtonOffersPropertiesAndEdit)
+{
+    std::vector<CAppParam*> properties;
+    std::vector<CAppParam*> debugs;
+    CAppResources::ST_SHEET_HANDLERS handlers;
+    handlers.isProperties = [](CAppResources*, CAppParam*, CAppParamGroup*) { return TRUE; };
+    handlers.onProperties = [&](CAppResources*, CAppParam* pParam, CAppSheet*) -> UINT {
+        properties.push_back(pParam);
+        return 2;
+    };
+    handlers.onDebug = [&](CAppResources*, CAppParam* pParam, CAppSheet*) -> UINT {
+        debugs.push_back(pParam);
+        return 1;
+    };
+    CAppResources::SetSheetHandlers(handlers);
+    Open();
+    m_list.SelectRow(RowOf(m_pName));
+
+    // The button: 18 x 18 at the list's top-right corner, in the page.
+    CButton* pButton = m_list.GetMenuButton();
+    CRect rcButton;
+    pButton->GetWindowRect(&rcButton);
+    CRect rcList;
+    m_list.GetWindowRect(&rcList);
+    EXPECT_EQ(rcList.right, rcButton.left);
+    EXPECT_EQ(rcList.top, rcButton.top);
+    EXPECT_EQ(18, rcButton.Width());
+    EXPECT_EQ(18, rcButton.Height());
+
+    std::vector<std::string> texts;
+    CPoint ptMenu;
+    UINT nAnswer = CMFCCtrlList::ID_MENU_EDIT;
+    PopupMenuHandler previous = SetPopupMenuHandler([&](const CMenu& menu, CPoint pt) {
+        texts.clear();
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+            CString strText;
+            menu.GetMenuString(static_cast<UINT>(i), strText, MF_BYPOSITION);
+            texts.emplace_back(strText.GetString());
+        }
+        ptMenu = pt;
+        return nAnswer;
+    });
+    QTest::mouseClick(pButton->m_hWnd, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ((std::vector<std::string>{"&Properties\tSPACE", "&Edit\tF2"}), texts);
+    EXPECT_EQ(rcButton.left, ptMenu.x);
+    EXPECT_EQ(rcButton.bottom, ptMenu.y);
+    EXPECT_NE(nullptr, Editor(CMFCCtrlList::ID_EDIT_INPLACE)) << "Edit opens the value's editor";
+    m_list.SetFocus();
+    QApplication::processEvents();
+
+    nAnswer = CMFCCtrlList::ID_MENU_PROPERTIES;
+    QTest::mouseClick(pButton->m_hWnd, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(1u, properties.size());
+    EXPECT_EQ(m_pName, properties[0]);
+    SetPopupMenuHandler(previous);
+
+    // Under the debug flag either Shift key opens the debug sheet instead.
+    m_resources.ModifyFlags(0, CAppResources::EN_MODE_DEBUG);
+    m_list.SetFocus();
+    QTest::keyClick(m_list.m_hWnd, Qt::Key_Space, Qt::ShiftModifier);
+    QApplication::processEvents();
+    m_resources.ModifyFlags(CAppResources::EN_MODE_DEBUG, 0);
+    EXPECT_EQ(1u, properties.size());
+    ASSERT_EQ(1u, debugs.size());
+    EXPECT_EQ(m_pName, debugs[0]);
 }
 
 } // namespace
