@@ -56,10 +56,10 @@ UINT CMFCMaskAddrEdit::OnGetDlgCode()
 
 void CMFCMaskAddrEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-    if (m_pCtl == nullptr)
-        throw CAppException(__FILE__, __LINE__, "Bad pointer");
     CMFCMaskAddrCtl* pCtl = m_pCtl;
     GuardedPageCall("address part", [&] {
+        if (pCtl == nullptr)
+            throw CAppException(__FILE__, __LINE__, "Bad pointer");
         if (nChar == VK_TAB || nChar == static_cast<UINT>(static_cast<unsigned char>(pCtl->GetSeparator())) ||
             nChar == ' ' || nChar == VK_RETURN) {
             pCtl->OnPartKey(*this, nChar);
@@ -88,9 +88,13 @@ void CMFCMaskAddrEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 void CMFCMaskAddrEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 {
-    if (m_pCtl == nullptr)
-        throw CAppException(__FILE__, __LINE__, "Bad pointer");
     CMFCMaskAddrCtl* pCtl = m_pCtl;
+    if (pCtl == nullptr) {
+        // A part without its control: reported, the key handled as in any edit.
+        ReportPageException("address part", "Bad pointer");
+        CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+        return;
+    }
     int nStart = 0;
     int nEnd = 0;
     GetSel(nStart, nEnd);
