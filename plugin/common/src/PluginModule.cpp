@@ -8,6 +8,7 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "pages/NodeSheets.h"
+#include "pages/controls/MFCMaskAddr.h"
 #include "user/DiagStates.h"
 #include "user/DriverAccess.h"
 #include "user/LocalSlaveEds.h"
@@ -111,6 +112,9 @@ BOOL InstallPluginNodeSheets()
     return TRUE;
 }
 const BOOL s_bNodeSheets = InstallPluginNodeSheets();
+
+// Dialog templates name the address control by its window class while the plug-in is loaded.
+const CMFCMaskAddrWindowClass s_maskAddrWindowClass;
 
 } // namespace
 

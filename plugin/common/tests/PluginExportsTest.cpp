@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/Module.h"
 #include "platform/ui/TreeCtrl.h"
+#include "platform/ui/Wnd.h"
 
 #include <QApplication>
 
@@ -181,6 +182,15 @@ TEST_F(PluginExportsTest, ExportsExactlyTheEntryPoints)
     }
     ASSERT_EQ(::pclose(pPipe), 0) << "nm failed";
     EXPECT_EQ(defined, std::set<std::string>(std::begin(kExportNames), std::end(kExportNames)));
+}
+
+TEST_F(PluginExportsTest, AddressWindowClassLivesWhileThePluginIsLoaded)
+{
+    EXPECT_FALSE(IsWindowClassRegistered("MFCMaskAddrEthernetIP"));
+    Load();
+    EXPECT_TRUE(IsWindowClassRegistered("MFCMaskAddrEthernetIP"));
+    Unload();
+    EXPECT_FALSE(IsWindowClassRegistered("MFCMaskAddrEthernetIP"));
 }
 
 TEST_F(PluginExportsTest, DeleteChannelConfigRemovesOnlyTheChannelsFiles)

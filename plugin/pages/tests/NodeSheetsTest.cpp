@@ -11,6 +11,7 @@
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 
+#include "vantor/AppException.h"
 #include "vantor/AppLnkWnd.h"
 
 #include "platform/ui/Dialog.h"
@@ -604,6 +605,34 @@ TEST_F(CNodeSheetsTest, ChannelSheetOfflineAndOnline)
         EXPECT_EQ(1u, Show(pNode));
         EXPECT_EQ(bOnline ? 3 : 2, nTabs);
     }
+}
+
+// A page whose check throws: the sheet reports it and stays open.
+class CThrowingPage : public CStandInPage
+{
+public:
+    CThrowingPage() : CStandInPage("CThrowingPage", "Throwing tab", "Throwing", nullptr, nullptr) {}
+    BOOL OnKillActive() override { throw CAppException(__FILE__, __LINE__, "Bad pointer"); }
+};
+
+TEST_F(CNodeSheetsTest, AnExceptionInAHandlerIsReportedAndTheSheetStays)
+{
+    CThrowingPage page;
+    CEDSSheet sheet("Throwing");
+    sheet.AddPage(&page);
+    sheet.SetNext(TRUE);
+    bool bStillOpen = false;
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(ButtonOf(sheet.m_btnNext), Qt::LeftButton);
+        QTest::mouseClick(ButtonOf(*sheet.m_pBtnOK), Qt::LeftButton);
+        bStillOpen = sheet.m_hWnd != nullptr && sheet.m_hWnd->isVisible();
+        QTest::mouseClick(ButtonOf(*sheet.m_pBtnCancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(2, sheet.DoModal());
+    EXPECT_TRUE(bStillOpen);
+    ASSERT_EQ(2u, m_output.m_messages.size());
+    EXPECT_NE(std::string::npos, m_output.m_messages[0].first.find("Bad pointer"));
+    EXPECT_EQ(0, m_output.m_messages[0].second);
 }
 
 } // namespace

@@ -1,48 +1,13 @@
 // The parameter list on a real dialog: its rows, markers and images, the
 // clicks and keys that open the in-place editors, the store with its rule and
 // range checks, and the properties dialog's stepping.
-#include "PagesTestSupport.h"
+#include "ParamListFixture.h"
 
-#include "pages/controls/MFCCtrlEditors.h"
-#include "pages/controls/MFCCtrlList.h"
-
-#include "common/PluginGlobals.h"
-#include "user/UserParamNumericEIP.h"
-
-#include "vantor/AppParamEnumSingle.h"
-#include "vantor/AppRuleInterface.h"
-#include "vantor/AppSheet.h"
-
-#include "platform/ui/Dialog.h"
-#include "platform/ui/DialogTemplate.h"
-#include "platform/ui/Menu.h"
-
-#include <QApplication>
-#include <QClipboard>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QTest>
-#include <QTreeWidget>
+#include <QPainter>
 
-#include <memory>
-
-// "SYS_VALID" that refuses what the test says.
-class CListTestRule : public CAppRuleCheckParam
-{
-    DECLARE_DYNCREATE(CListTestRule)
-public:
-    BOOL IsValueValid(CAppVariant& vValue) override
-    {
-        ++s_nCalls;
-        return static_cast<CString>(vValue) != s_strRefused ? TRUE : FALSE;
-    }
-    BOOL IsDataValid(CByteArray&) override { return s_bAcceptData; }
-    static CString s_strRefused;
-    static BOOL s_bAcceptData;
-    static int s_nCalls;
-    DECLARE_REGISTER_CLASS()
-};
 IMPLEMENT_DYNCREATE(CListTestRule, CAppRuleCheckParam)
 IMPLEMENT_REGISTER_CLASS(CListTestRule, "Rule List Test")
 void CListTestRule::_ResourcesInit(CAppResources*) {}
@@ -51,134 +16,6 @@ BOOL CListTestRule::s_bAcceptData = TRUE;
 int CListTestRule::s_nCalls = 0;
 
 namespace {
-
-constexpr UINT IDD_LIST_HOST = 20992;
-
-// The page that holds the list: it records what the list tells its owner.
-class CListHost : public CDialog
-{
-public:
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
-    {
-        if (message == WM_USER) {
-            m_notes.emplace_back(reinterpret_cast<CAppParam*>(wParam), static_cast<int>(lParam));
-            if (pResult != nullptr)
-                *pResult = 0;
-            return TRUE;
-        }
-        return CDialog::OnWndMsg(message, wParam, lParam, pResult);
-    }
-    std::vector<std::pair<CAppParam*, int>> m_notes;
-};
-
-void RegisterHostTemplate()
-{
-    ST_DLG_TEMPLATE tpl;
-    tpl.nID = IDD_LIST_HOST;
-    tpl.strTitle = "Parameters";
-    tpl.dwStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
-    tpl.cx = 260;
-    tpl.cy = 170;
-    tpl.strFontFace = "MS Shell Dlg";
-    tpl.nFontSize = 8;
-    tpl.items.push_back({100, "BUTTON", "Before", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 4, 4, 50, 14});
-    tpl.items.push_back({13605, "SysListView32", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT, 0, 4, 22, 220,
-                         100});
-    tpl.items.push_back({13515, "EDIT", "", WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 4, 126, 220, 20});
-    tpl.items.push_back({101, "BUTTON", "After", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 4, 150, 50, 14});
-    CDialogTemplates::Register(tpl);
-}
-
-class CParamListTest : public CPagesTest
-{
-protected:
-    void SetUp() override
-    {
-        CPagesTest::SetUp();
-        RegisterHostTemplate();
-        CListTestRule::s_strRefused = "refused";
-        CListTestRule::s_bAcceptData = TRUE;
-        CListTestRule::s_nCalls = 0;
-        m_pGroup.reset(AddGroup(nullptr, "GROUP"));
-        m_pName = AddText(m_pGroup.get(), "NAME", "plc-1");
-        m_pName->SetName("Name");
-        m_pName->SetHelp("The station name.");
-        m_pSize = AddNumber(m_pGroup.get(), "SIZE", 10);
-        m_pSize->SetName("Size");
-        CAppVariant vMin;
-        vMin = static_cast<LONG>(1);
-        CAppVariant vMax;
-        vMax = static_cast<LONG>(100);
-        m_pSize->SetMinValue(vMin);
-        m_pSize->SetMaxValue(vMax);
-        m_pMode = new CAppParamEnumSingle("Mode");
-        m_pMode->AddEntry(1, "Fast");
-        m_pMode->AddEntry(2, "Slow mode");
-        m_pMode->SetValue(1UL);
-        m_pGroup->SetAt("MODE", m_pMode);
-    }
-
-    void TearDown() override
-    {
-        m_host.DestroyWindow();
-        CAppResources::SetSheetHandlers({});
-        CPagesTest::TearDown();
-    }
-
-    // Shows the host with the list bound to the group (or the array).
-    void Open(int nNotify = 0)
-    {
-        ASSERT_TRUE(m_host.Create(IDD_LIST_HOST));
-        ASSERT_TRUE(m_list.SubclassDlgItem(13605, &m_host));
-        m_host.ShowWindow(SW_SHOW);
-        m_list.InitColumns(1);
-        if (nNotify == 1) {
-            CPtrArray params;
-            POSITION pos = m_pGroup->GetStartPosition();
-            while (pos != nullptr)
-                params.Add(m_pGroup->GetNextPtr(pos));
-            m_list.SetParamArray(nullptr, params, &m_resources, 1);
-        } else {
-            m_list.SetParamGroup(nullptr, m_pGroup.get(), &m_resources);
-        }
-        m_list.FillList();
-        QApplication::processEvents();
-    }
-
-    int RowOf(CAppParam* pParam)
-    {
-        for (int i = 0; i < m_list.GetItemCount(); ++i)
-            if (m_list.GetRowParam(i) == pParam)
-                return i;
-        return -1;
-    }
-
-    void ClickValue(int nRow)
-    {
-        CRect rc;
-        ASSERT_TRUE(m_list.GetSubItemRect(nRow, 1, LVIR_BOUNDS, rc));
-        QWidget* pViewport = m_list.GetTreeWidget()->viewport();
-        const QPoint pt = pViewport->mapFrom(m_list.m_hWnd, QPoint(rc.left + 6, (rc.top + rc.bottom) / 2));
-        QTest::mouseClick(pViewport, Qt::LeftButton, {}, pt);
-        QApplication::processEvents();
-    }
-
-    CWnd* Editor(UINT nId) { return m_list.GetDlgItem(static_cast<int>(nId)); }
-
-    CString Value(CAppParam* pParam)
-    {
-        CString strValue;
-        pParam->GetValue(strValue);
-        return strValue;
-    }
-
-    CListHost m_host;
-    CMFCCtrlList m_list;
-    std::unique_ptr<CAppParamGroup> m_pGroup;
-    CAppParamValue* m_pName = nullptr;
-    CAppParamNumeric* m_pSize = nullptr;
-    CAppParamEnumSingle* m_pMode = nullptr;
-};
 
 int ImageOf(CMFCCtrlList& list, int nRow)
 {
@@ -244,8 +81,11 @@ TEST_F(CParamListTest, RowsFollowTheFlagsAndTheModes)
 TEST_F(CParamListTest, UnknownValuesShowHashesUntilTheyAreRead)
 {
     m_pSize->ModifyFlags(0, 0x4000);
-    auto* pReadOnly = AddText(m_pGroup.get(), "SERIAL", "1234");
+    auto* pReadOnly = new CUserParamNumericEIP("Serial");
+    pReadOnly->SetType(VT_UI4);
+    pReadOnly->SetValue(static_cast<ULONG>(1234));
     pReadOnly->ModifyFlags(0, 0x0002);
+    m_pGroup->SetAt("SERIAL", pReadOnly);
     auto* pExpert = new CUserParamNumericEIP("Timeout");
     pExpert->SetType(VT_UI2);
     pExpert->SetValue(static_cast<WORD>(250));
@@ -253,6 +93,19 @@ TEST_F(CParamListTest, UnknownValuesShowHashesUntilTheyAreRead)
     m_pGroup->SetAt("TIMEOUT", pExpert);
     SetExpertMode(TRUE);
     Open();
+    // Images that name the plug-in's markers, as the installed image list has them at 17, 41 and 53.
+    QImage strip(16 * 54, 16, QImage::Format_ARGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    painter.setFont(QFont(painter.font().family(), 6));
+    for (const auto& [nIndex, pszText] : {std::pair<int, const char*>{17, "EX"}, {41, "\u2022"}, {53, "RO"}})
+        painter.drawText(QRect(nIndex * 16, 0, 16, 16), Qt::AlignCenter, pszText);
+    painter.end();
+    CImageList images;
+    images.Create(strip, 16, 0, RGB(255, 255, 255));
+    m_list.SetImageList(&images);
+    m_list.DeleteAllItems();
+    m_list.FillList();
     const int nSize = RowOf(m_pSize);
     EXPECT_EQ("###", std::string(m_list.GetItemText(nSize, 1).GetString()));
     m_list.SelectRow(RowOf(m_pName));
@@ -263,6 +116,7 @@ TEST_F(CParamListTest, UnknownValuesShowHashesUntilTheyAreRead)
     m_pSize->ModifyFlags(0x4000, 0);
     m_list.UpdateValues();
     EXPECT_EQ("10", std::string(m_list.GetItemText(nSize, 1).GetString()));
+    m_list.SetImageList(nullptr);
 }
 
 TEST_F(CParamListTest, AFirstClickSelectsAndASecondOneEdits)
@@ -302,13 +156,17 @@ TEST_F(CParamListTest, StringEditorEscapeRestoresAndEnterStores)
     ASSERT_TRUE(m_list.EditSubItem(nName, 1));
     pEditor = Editor(CMFCCtrlList::ID_EDIT_INPLACE);
     ASSERT_NE(nullptr, pEditor);
-    // Ctrl+A, Delete and Ctrl+V reach the editor inside the dialog.
+    // Ctrl+A, Delete, Ctrl+V and Ctrl+C reach the editor inside the dialog.
     QApplication::clipboard()->setText("plc-2");
     QTest::keyClick(pEditor->m_hWnd, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(pEditor->m_hWnd, Qt::Key_Delete);
     EXPECT_EQ("", std::string(pEditor->GetWindowText().GetString()));
     QTest::keyClick(pEditor->m_hWnd, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ("plc-2", std::string(pEditor->GetWindowText().GetString()));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pEditor->m_hWnd, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ("plc-2", QApplication::clipboard()->text().toStdString());
     QTest::keyClick(pEditor->m_hWnd, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_EDIT_INPLACE));
@@ -508,6 +366,75 @@ TEST_F(CParamListTest, PropertiesStepThroughTheEditableRows)
     QTest::keyClick(m_list.m_hWnd, Qt::Key_Space);
     EXPECT_EQ(1u, calls.size());
     EXPECT_FALSE(m_list.EditSubItem(0, 1));
+}
+
+TEST_F(CParamListTest, MenuButtonOffersPropertiesAndEdit)
+{
+    std::vector<CAppParam*> properties;
+    std::vector<CAppParam*> debugs;
+    CAppResources::ST_SHEET_HANDLERS handlers;
+    handlers.isProperties = [](CAppResources*, CAppParam*, CAppParamGroup*) { return TRUE; };
+    handlers.onProperties = [&](CAppResources*, CAppParam* pParam, CAppSheet*) -> UINT {
+        properties.push_back(pParam);
+        return 2;
+    };
+    handlers.onDebug = [&](CAppResources*, CAppParam* pParam, CAppSheet*) -> UINT {
+        debugs.push_back(pParam);
+        return 1;
+    };
+    CAppResources::SetSheetHandlers(handlers);
+    Open();
+    m_list.SelectRow(RowOf(m_pName));
+
+    // The button: 18 x 18 at the list's top-right corner, in the page.
+    CButton* pButton = m_list.GetMenuButton();
+    CRect rcButton;
+    pButton->GetWindowRect(&rcButton);
+    CRect rcList;
+    m_list.GetWindowRect(&rcList);
+    EXPECT_EQ(rcList.right, rcButton.left);
+    EXPECT_EQ(rcList.top, rcButton.top);
+    EXPECT_EQ(18, rcButton.Width());
+    EXPECT_EQ(18, rcButton.Height());
+
+    std::vector<std::string> texts;
+    CPoint ptMenu;
+    UINT nAnswer = CMFCCtrlList::ID_MENU_EDIT;
+    PopupMenuHandler previous = SetPopupMenuHandler([&](const CMenu& menu, CPoint pt) {
+        texts.clear();
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+            CString strText;
+            menu.GetMenuString(static_cast<UINT>(i), strText, MF_BYPOSITION);
+            texts.emplace_back(strText.GetString());
+        }
+        ptMenu = pt;
+        return nAnswer;
+    });
+    QTest::mouseClick(pButton->m_hWnd, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ((std::vector<std::string>{"&Properties\tSPACE", "&Edit\tF2"}), texts);
+    EXPECT_EQ(rcButton.left, ptMenu.x);
+    EXPECT_EQ(rcButton.bottom, ptMenu.y);
+    EXPECT_NE(nullptr, Editor(CMFCCtrlList::ID_EDIT_INPLACE)) << "Edit opens the value's editor";
+    m_list.SetFocus();
+    QApplication::processEvents();
+
+    nAnswer = CMFCCtrlList::ID_MENU_PROPERTIES;
+    QTest::mouseClick(pButton->m_hWnd, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(1u, properties.size());
+    EXPECT_EQ(m_pName, properties[0]);
+    SetPopupMenuHandler(previous);
+
+    // Under the debug flag either Shift key opens the debug sheet instead.
+    m_resources.ModifyFlags(0, CAppResources::EN_MODE_DEBUG);
+    m_list.SetFocus();
+    QTest::keyClick(m_list.m_hWnd, Qt::Key_Space, Qt::ShiftModifier);
+    QApplication::processEvents();
+    m_resources.ModifyFlags(CAppResources::EN_MODE_DEBUG, 0);
+    EXPECT_EQ(1u, properties.size());
+    ASSERT_EQ(1u, debugs.size());
+    EXPECT_EQ(m_pName, debugs[0]);
 }
 
 } // namespace

@@ -29,6 +29,26 @@ void SelectInPlaceRow(CMFCCtrlList* pList)
         pList->SetItemState(pList->GetInPlaceRow(), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
+BOOL GrowEditToText(CEdit& edit, CRect& rcEdit)
+{
+    CWnd* pParent = edit.GetParent();
+    if (pParent == nullptr)
+        return FALSE;
+    CClientDC dc(pParent);
+    if (pParent->GetFont() != nullptr)
+        dc.SelectObject(pParent->GetFont());
+    const int nWidth = dc.GetTextExtent(edit.GetWindowText()).cx + 5;
+    edit.GetWindowRect(&rcEdit);
+    pParent->ScreenToClient(&rcEdit);
+    if (nWidth <= rcEdit.Width())
+        return FALSE;
+    CRect rcParent;
+    pParent->GetClientRect(&rcParent);
+    rcEdit.right = std::min<LONG>(rcEdit.left + nWidth, rcParent.right);
+    edit.MoveWindow(&rcEdit, TRUE);
+    return TRUE;
+}
+
 // --- string editor -------------------------------------------------------------------
 
 void CMFCCtrlEditString::PreSubclassWindow()
@@ -93,22 +113,8 @@ void CMFCCtrlEditString::Escape()
 
 void CMFCCtrlEditString::GrowToText()
 {
-    CWnd* pParent = GetParent();
-    if (pParent == nullptr)
-        return;
-    CClientDC dc(pParent);
-    if (pParent->GetFont() != nullptr)
-        dc.SelectObject(pParent->GetFont());
-    const int nWidth = dc.GetTextExtent(GetWindowText()).cx + 5;
     CRect rcEdit;
-    GetWindowRect(&rcEdit);
-    pParent->ScreenToClient(&rcEdit);
-    if (nWidth <= rcEdit.Width())
-        return;
-    CRect rcParent;
-    pParent->GetClientRect(&rcParent);
-    rcEdit.right = std::min<LONG>(rcEdit.left + nWidth, rcParent.right);
-    MoveWindow(&rcEdit, TRUE);
+    GrowEditToText(*this, rcEdit);
 }
 
 void CMFCCtrlEditString::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)

@@ -2,7 +2,9 @@
 
 #include "pages/HelpPage.h"
 #include "pages/PagesResource.h"
+#include "pages/controls/MFCCtrlEditNumeric.h"
 #include "pages/controls/MFCCtrlEditors.h"
+#include "pages/controls/MFCMaskAddr.h"
 
 #include "common/PluginGlobals.h"
 #include "user/UserParamNumericEIP.h"
@@ -19,6 +21,7 @@
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/Gdi.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -747,7 +750,85 @@ void CMFCCtrlList::OnProperties()
     }
 }
 
-BOOL CMFCCtrlList::EditSpecial(CAppParam*, const CString&, int, int, DWORD)
+int CMFCCtrlList::PartWidth(const CString& strSeparator, const CString& strFormat, int nMax)
 {
+    // 25 pixels a part, or what the list's font needs for the largest part, its
+    // separator and the part edit's margins.
+    CClientDC dc(this);
+    if (GetFont() != nullptr)
+        dc.SelectObject(GetFont());
+    CString strUpper = strFormat;
+    strUpper.MakeUpper();
+    const CString strLargest = CheckedFormat(strUpper.Find('X') >= 0 ? "%X" : "%d", std::max(0, nMax));
+    const int nNeeded = dc.GetTextExtent(strLargest).cx + dc.GetTextExtent(strSeparator).cx + 12;
+    return std::max(25, nNeeded);
+}
+
+BOOL CMFCCtrlList::EditSpecial(CAppParam* pParam, const CString& strClass, int nRow, int nColumn, DWORD dwEditStyle)
+{
+    CRect rc;
+    if (IsNumericClass(strClass)) {
+        if (!InPlaceRect(nRow, nColumn, 5, rc))
+            return FALSE;
+        auto* pNumeric = static_cast<CAppParamNumeric*>(pParam);
+        // Room for the square base button beside the edit.
+        WidenForEditor(nColumn, GetColumnWidth(nColumn) + rc.Height());
+        CAppVariant vValue;
+        pNumeric->GetValue(vValue);
+        if (strClass == "CUserParamNumericEIP") {
+            BOOL bScaled = FALSE;
+            const CString strScaled = static_cast<CUserParamNumericEIP*>(pParam)->FormatScaledValue(vValue, &bScaled);
+            if (bScaled)
+                vValue = CAppVariant(strScaled);
+        }
+        const CAppTools::EN_BASE nBase = pNumeric->GetBase(m_pResources);
+        // The base the cell shows now: Enter with the text and this base unchanged stores nothing.
+        m_nInPlaceBase = nBase;
+        auto* pEdit = new CMFCCtrlEditNumeric(TRUE, pNumeric->GetTextLimit());
+        pEdit->SetInPlace(TRUE);
+        if (!pEdit->Create(dwEditStyle, rc, this, ID_EDIT_INPLACE)) {
+            delete pEdit;
+            return FALSE;
+        }
+        m_pInPlaceCtrl = pEdit;
+        pEdit->SetValue(vValue);
+        pEdit->SetStart(pNumeric->GetFmtValue(m_pResources));
+        pEdit->SetValideBase(pNumeric->GetAllowedBases(m_pResources));
+        pEdit->SetBase(nBase);
+        pEdit->SetSel(0, -1);
+        pEdit->SetFocus();
+        return TRUE;
+    }
+    if (strClass == "CAppParamAddress") {
+        auto* pAddress = static_cast<CAppParamAddress*>(pParam);
+        const int nParts = pAddress->GetPartNumber();
+        // The control holds ten part edits; a count from the profile outside 1..10 opens nothing.
+        if (nParts < 1 || nParts > static_cast<int>(CMFCMaskAddrCtl::MAX_PARTS))
+            return FALSE;
+        if (!InPlaceRect(nRow, nColumn, 5, rc))
+            return FALSE;
+        CByteArray arrBytes;
+        pAddress->GetData(arrBytes);
+        CString strSeparator;
+        pAddress->GetSeparator(strSeparator);
+        CString strFormat;
+        pAddress->GetFormat(strFormat);
+        rc.right = rc.left + PartWidth(strSeparator, strFormat, pAddress->GetMax()) * nParts;
+        WidenForEditor(nColumn, rc.Width());
+        auto* pCtl = new CMFCMaskAddrCtl(static_cast<UINT>(nParts), strSeparator.IsEmpty() ? '.' : strSeparator[0],
+                                         strFormat, static_cast<UINT>(std::max(0, pAddress->GetMax())));
+        pCtl->SetInPlace(TRUE);
+        if (!pCtl->Create(WS_CHILD | WS_VISIBLE | WS_BORDER, rc, this, ID_ADDRESS_INPLACE)) {
+            delete pCtl;
+            return FALSE;
+        }
+        m_pInPlaceCtrl = pCtl;
+        pCtl->SetFont(GetFont(), TRUE);
+        pCtl->SendMessage(WM_SIZE, 0, MAKELPARAM(rc.Width(), rc.Height()));
+        pCtl->SetAddress(arrBytes);
+        pCtl->SetStart(arrBytes);
+        pCtl->SetFocus();
+        return TRUE;
+    }
     return FALSE;
 }

@@ -99,6 +99,7 @@ private:
     BOOL InPlaceRect(int nRow, int nColumn, int nMinWidth, CRect& rect);
     void WidenForEditor(int nColumn, int nWidth);
     void LeaveList(CWnd* pParent, BOOL bPrevious);
+    int PartWidth(const CString& strSeparator, const CString& strFormat, int nMax);
     // The numeric and address editors.
     BOOL EditSpecial(CAppParam* pParam, const CString& strClass, int nRow, int nColumn, DWORD dwEditStyle);
 

@@ -1,0 +1,403 @@
+#include "pages/controls/MFCCtrlEditNumeric.h"
+
+#include "pages/HelpPage.h"
+#include "pages/controls/MFCCtrlEditors.h"
+#include "pages/controls/MFCCtrlList.h"
+
+#include "platform/Format.h"
+
+#include <algorithm>
+
+namespace {
+
+struct ST_BASE_CAPTION
+{
+    UINT nBase;
+    const char* pszCaption;
+};
+
+// The order in which the button offers the bases.
+constexpr ST_BASE_CAPTION kOffered[] = {{CAppTools::EN_BASE_DEC, "d"}, {CAppTools::EN_BASE_HEX, "h"},
+                                        {CAppTools::EN_BASE_BIN, "b"}, {CAppTools::EN_BASE_OCT, "o"},
+                                        {CAppTools::EN_BASE_FLOAT, "E"}};
+
+} // namespace
+
+CMFCCtrlEditNumeric::CBaseButton::CBaseButton()
+{
+    const ST_BASE_CAPTION initial[] = {{CAppTools::EN_BASE_DEC, "d"}, {CAppTools::EN_BASE_HEX, "h"},
+                                       {CAppTools::EN_BASE_OCT, "o"}, {CAppTools::EN_BASE_BIN, "b"},
+                                       {CAppTools::EN_BASE_FLOAT, "E"}};
+    for (const auto& base : initial) {
+        m_arBase.Add(base.nBase);
+        m_arCaption.Add(base.pszCaption);
+    }
+}
+
+BOOL CMFCCtrlEditNumeric::CBaseButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        if (m_pEdit != nullptr)
+            GuardedPageCall("numeric editor", [&] { m_pEdit->OnBaseClicked(); });
+        return TRUE;
+    }
+    return CButton::OnChildNotify(message, wParam, lParam, pResult);
+}
+
+CMFCCtrlEditNumeric::CMFCCtrlEditNumeric(BOOL bBaseButton, UINT nTextLimit)
+    : m_clrErrorText(GetSysColor(COLOR_HIGHLIGHTTEXT)), m_clrErrorBk(GetSysColor(COLOR_HIGHLIGHT)),
+      m_brErrorBk(m_clrErrorBk), m_clrText(GetSysColor(COLOR_WINDOWTEXT)), m_clrBk(GetSysColor(COLOR_WINDOW)),
+      m_brBk(m_clrBk), m_clrDisabledText(GetSysColor(COLOR_GRAYTEXT)), m_clrDisabledBk(GetSysColor(COLOR_BTNFACE)),
+      m_brDisabledBk(m_clrDisabledBk), m_nTextLimit(nTextLimit), m_bBaseButton(bBaseButton)
+{
+    m_value = static_cast<LONG>(0);
+    m_type = m_value.GetType();
+    m_button.m_pEdit = this;
+}
+
+CMFCCtrlEditNumeric::~CMFCCtrlEditNumeric()
+{
+    m_button.m_pEdit = nullptr;
+}
+
+CAppTools::EN_BASE CMFCCtrlEditNumeric::GetBase() const
+{
+    if (m_button.m_nCurrent < 0 || m_button.m_nCurrent >= m_button.m_arBase.GetSize())
+        return CAppTools::EN_BASE_DEC;
+    return static_cast<CAppTools::EN_BASE>(m_button.m_arBase[m_button.m_nCurrent]);
+}
+
+void CMFCCtrlEditNumeric::ShowCaption()
+{
+    if (m_button.m_hWnd != nullptr && m_button.m_nCurrent < m_button.m_arCaption.GetSize())
+        m_button.SetWindowText(m_button.m_arCaption[m_button.m_nCurrent]);
+}
+
+void CMFCCtrlEditNumeric::SetValue(CAppVariant value)
+{
+    m_bError = FALSE;
+    m_value = value;
+    m_type = value.GetType();
+    WriteValue();
+}
+
+void CMFCCtrlEditNumeric::SetValideBase(UINT nMask)
+{
+    if (nMask == 0)
+        return;
+    m_button.m_arBase.RemoveAll();
+    m_button.m_arCaption.RemoveAll();
+    for (const auto& base : kOffered) {
+        if ((nMask & base.nBase) != 0) {
+            m_button.m_arBase.Add(base.nBase);
+            m_button.m_arCaption.Add(base.pszCaption);
+        }
+    }
+    m_button.m_nCount = static_cast<int>(m_button.m_arBase.GetSize());
+    m_button.m_nCurrent = 0;
+    ShowCaption();
+    if (m_button.m_hWnd != nullptr)
+        m_button.EnableWindow(m_button.m_nCount >= 2);
+}
+
+void CMFCCtrlEditNumeric::SetBase(CAppTools::EN_BASE nBase)
+{
+    for (int i = 0; i < m_button.m_arBase.GetSize(); ++i) {
+        if (m_button.m_arBase[i] == static_cast<UINT>(nBase)) {
+            m_button.m_nCurrent = i;
+            break;
+        }
+    }
+    ShowCaption();
+    WriteValue();
+}
+
+CAppVariant CMFCCtrlEditNumeric::GetValue()
+{
+    const CString strText = GetWindowText();
+    CAppVariant result;
+    try {
+        const CAppTools::EN_BASE nBase = GetBase();
+        if (nBase == CAppTools::EN_BASE_BIN || nBase == CAppTools::EN_BASE_OCT || nBase == CAppTools::EN_BASE_HEX)
+            result = static_cast<DWORD>(CAppTools::StringToDwordThrow(strText, m_type.IsSigned(), nBase));
+        else
+            result = strText;
+        result.ChangeTypeThrow(static_cast<USHORT>(m_type.Get()));
+        m_bError = FALSE;
+    } catch (...) {
+        m_bError = TRUE;
+    }
+    return result;
+}
+
+void CMFCCtrlEditNumeric::WriteValue()
+{
+    CString strText;
+    try {
+        // Binary, octal and hexadecimal write the value's bits as a 32-bit number.
+        auto bits = [this]() {
+            CAppVariant wide;
+            wide.ChangeTypeThrow(VT_R8, &m_value);
+            if (!(wide.dblVal >= -2147483648.0 && wide.dblVal <= 4294967295.0))
+                throw 0;
+            CAppVariant v;
+            if (wide.dblVal < 0) {
+                v.ChangeTypeThrow(VT_I4, &m_value);
+                return static_cast<UINT>(v.lVal);
+            }
+            v.ChangeTypeThrow(VT_UI4, &m_value);
+            return static_cast<UINT>(v.ulVal);
+        };
+        switch (GetBase()) {
+        case CAppTools::EN_BASE_BIN:
+            strText = CAppTools::BinaryToString(bits() & m_type.GetMask());
+            break;
+        case CAppTools::EN_BASE_OCT:
+            strText = CheckedFormat("%o", bits());
+            break;
+        case CAppTools::EN_BASE_HEX: {
+            const CString strFormat = CheckedFormat("0x%%0%uX", static_cast<unsigned>(m_type.GetBitSize() / 4));
+            strText = CheckedFormat(strFormat.GetString(), bits() & m_type.GetMask());
+            break;
+        }
+        default:
+            strText = static_cast<CString>(m_value);
+            break;
+        }
+    } catch (...) {
+        strText = static_cast<CString>(m_value);
+    }
+    m_strText = strText;
+    m_bSettingText = TRUE;
+    SetWindowText(m_strText);
+    m_bSettingText = FALSE;
+}
+
+void CMFCCtrlEditNumeric::OnBaseClicked()
+{
+    const int nCount = static_cast<int>(m_button.m_arBase.GetSize());
+    if (nCount == 0)
+        return;
+    if (!m_bInPlace) {
+        m_button.m_nCurrent = (m_button.m_nCurrent + 1) % nCount;
+        ShowCaption();
+        WriteValue();
+        return;
+    }
+    const CAppVariant value = GetValue();
+    if (m_bError) {
+        SetFocus();
+        return;
+    }
+    m_button.m_nCurrent = (m_button.m_nCurrent + 1) % nCount;
+    ShowCaption();
+    SetValue(value);
+    SetFocus();
+}
+
+BOOL CMFCCtrlEditNumeric::Commit()
+{
+    if (m_bCommitted)
+        return TRUE;
+    const CAppVariant value = GetValue();
+    CString strText;
+    if (m_bError)
+        strText = GetWindowText();
+    else
+        strText = static_cast<CString>(CAppVariant(value));
+    m_bNoCommit = TRUE;
+    BOOL bResult = TRUE;
+    if (m_pList != nullptr && (strText != m_strStart || m_pList->GetInPlaceBase() != GetBase())) {
+        m_pList->SetInPlaceBase(GetBase());
+        if (!m_pList->EndCurrentEdit(strText)) {
+            SetSel(0, -1);
+            bResult = FALSE;
+        }
+    }
+    m_bNoCommit = FALSE;
+    if (bResult)
+        m_bCommitted = TRUE;
+    return bResult;
+}
+
+void CMFCCtrlEditNumeric::CreateBaseButton()
+{
+    CWnd* pParent = GetParent();
+    if (!m_bBaseButton || pParent == nullptr || m_button.m_hWnd != nullptr)
+        return;
+    CRect rc;
+    GetWindowRect(&rc);
+    pParent->ScreenToClient(&rc);
+    CRect rcButton(rc.right, rc.top, rc.right + rc.Height(), rc.bottom);
+    if (m_bInPlace) {
+        rcButton.top -= 1;
+        rcButton.bottom += 1;
+    }
+    const CString strCaption =
+        m_button.m_nCurrent < m_button.m_arCaption.GetSize() ? m_button.m_arCaption[m_button.m_nCurrent] : CString();
+    m_button.CreateEx(WS_EX_STATICEDGE, WC_BUTTON, strCaption, WS_CHILD | WS_VISIBLE, rcButton, pParent, 1);
+    m_button.EnableWindow(m_button.m_arBase.GetSize() >= 2);
+}
+
+void CMFCCtrlEditNumeric::PreSubclassWindow()
+{
+    CEdit::PreSubclassWindow();
+    if (!m_bInPlace) {
+        CreateBaseButton();
+        SetLimitText(m_nTextLimit);
+    }
+}
+
+int CMFCCtrlEditNumeric::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CEdit::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    if (CWnd* pParent = GetParent())
+        SetFont(pParent->GetFont(), TRUE);
+    CreateBaseButton();
+    SetLimitText(m_nTextLimit);
+    m_pList = dynamic_cast<CMFCCtrlList*>(GetParent());
+    return 0;
+}
+
+BOOL CMFCCtrlEditNumeric::PreTranslateMessage(MSG* pMsg)
+{
+    if (RouteInPlaceKey(pMsg, m_bInPlace, TRUE))
+        return TRUE;
+    return CEdit::PreTranslateMessage(pMsg);
+}
+
+BOOL CMFCCtrlEditNumeric::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+        if (!m_bInPlace && !m_bSettingText) {
+            const CAppVariant value = GetValue();
+            if (!m_bError)
+                m_value = value;
+            Invalidate();
+        }
+        return TRUE;
+    }
+    return CEdit::OnChildNotify(message, wParam, lParam, pResult);
+}
+
+HBRUSH CMFCCtrlEditNumeric::CtlColor(CDC* pDC, UINT)
+{
+    if (m_bError && !m_bInPlace) {
+        pDC->SetTextColor(m_clrErrorText);
+        pDC->SetBkColor(m_clrErrorBk);
+        return &m_brErrorBk;
+    }
+    if (IsWindowEnabled()) {
+        pDC->SetTextColor(m_clrText);
+        pDC->SetBkColor(m_clrBk);
+        return &m_brBk;
+    }
+    pDC->SetTextColor(m_clrDisabledText);
+    pDC->SetBkColor(m_clrDisabledBk);
+    return &m_brDisabledBk;
+}
+
+void CMFCCtrlEditNumeric::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    CWnd* pParent = GetParent();
+    if (!m_bInPlace && nChar == VK_TAB && pParent != nullptr) {
+        if (CWnd* pNext = pParent->GetNextDlgTabItem(this, GetKeyState(VK_SHIFT) < 0)) {
+            pNext->SetFocus();
+            return;
+        }
+    }
+    CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+void CMFCCtrlEditNumeric::GrowToText()
+{
+    // Stretched to the list's edge at most; the button stays at the edit's right.
+    CRect rcEdit;
+    if (GrowEditToText(*this, rcEdit) && m_button.m_hWnd != nullptr)
+        m_button.MoveWindow(rcEdit.right, rcEdit.top - 1, rcEdit.Height() + 2, rcEdit.Height() + 2, TRUE);
+}
+
+void CMFCCtrlEditNumeric::Escape()
+{
+    m_bSettingText = TRUE;
+    SetWindowText(m_strStart);
+    m_bSettingText = FALSE;
+    m_bNoCommit = TRUE;
+    if (m_pList != nullptr)
+        m_pList->OnExitInPlaceControl();
+    DestroyWindow();
+}
+
+void CMFCCtrlEditNumeric::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (!m_bInPlace) {
+        CEdit::OnChar(nChar, nRepCnt, nFlags);
+        return;
+    }
+    GuardedPageCall("numeric editor", [&] {
+        switch (nChar) {
+        case VK_TAB:
+            if (m_pList != nullptr)
+                m_pList->OnEditInPlaceTab();
+            break;
+        case VK_RETURN:
+            if (Commit()) {
+                if (m_pList != nullptr)
+                    m_pList->OnExitInPlaceControl();
+                DestroyWindow();
+            }
+            break;
+        case VK_ESCAPE:
+            Escape();
+            break;
+        default:
+            CEdit::OnChar(nChar, nRepCnt, nFlags);
+            GrowToText();
+            break;
+        }
+    });
+}
+
+void CMFCCtrlEditNumeric::OnSetFocus(CWnd* pOldWnd)
+{
+    CEdit::OnSetFocus(pOldWnd);
+    m_bNoCommit = FALSE;
+    if (m_bInPlace)
+        SelectInPlaceRow(m_pList);
+}
+
+void CMFCCtrlEditNumeric::OnKillFocus(CWnd* pNewWnd)
+{
+    CEdit::OnKillFocus(pNewWnd);
+    if (!m_bInPlace)
+        return;
+    if (pNewWnd != nullptr && pNewWnd->m_hWnd != nullptr && pNewWnd->m_hWnd == m_button.m_hWnd) {
+        m_bNoCommit = TRUE;
+        return;
+    }
+    if (m_bNoCommit)
+        return;
+    GuardedPageCall("numeric editor", [&] { Commit(); });
+    if (m_pList != nullptr) {
+        m_pList->Invalidate(TRUE);
+        m_pList->OnExitInPlaceControl();
+    }
+    DestroyWindow();
+}
+
+void CMFCCtrlEditNumeric::OnNcDestroy()
+{
+    const BOOL bInPlace = m_bInPlace;
+    CEdit::OnNcDestroy();
+    if (bInPlace)
+        delete this;
+}
+
+BOOL CMFCCtrlEditNumeric::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (!m_bInPlace)
+        return CEdit::OnMouseWheel(nFlags, zDelta, pt);
+    Escape();
+    return TRUE;
+}
