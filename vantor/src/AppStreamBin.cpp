@@ -771,12 +771,8 @@ public:
         const ULONGLONG nEnd = static_cast<ULONGLONG>(m_nPosition) + nCount;
         if (pData == nullptr || nEnd > 0xFFFFFFFFull)
             APP_THROW("Bad pointer");
-        try {
-            while (m_chunks.size() * kChunkSize < nEnd)
-                m_chunks.emplace_back(new BYTE[kChunkSize]);
-        } catch (const std::bad_alloc&) {
-            APP_THROW("Bad pointer");
-        }
+        if (nEnd > m_chunks.size() * kChunkSize)
+            AddChunks(nEnd);
         const BYTE* pIn = static_cast<const BYTE*>(pData);
         for (UINT nDone = 0; nDone < nCount;) {
             const UINT nPiece = Piece(nCount - nDone);
@@ -789,6 +785,16 @@ public:
 
 private:
     static constexpr UINT kChunkSize = 1u << 18;
+
+    void AddChunks(ULONGLONG nEnd)
+    {
+        try {
+            while (m_chunks.size() * kChunkSize < nEnd)
+                m_chunks.emplace_back(new BYTE[kChunkSize]);
+        } catch (const std::bad_alloc&) {
+            APP_THROW("Bad pointer");
+        }
+    }
 
     BYTE* At() const { return m_chunks[m_nPosition / kChunkSize].get() + m_nPosition % kChunkSize; }
     // What of nLeft lies in the chunk of the position.

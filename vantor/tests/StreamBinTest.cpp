@@ -76,6 +76,31 @@ TEST_F(StreamBinFiles, WorkedExampleIsWrittenByteForByte)
     EXPECT_EQ(StreamBytes(*pUndo), golden);
 }
 
+// A save's image is kept in chunks of memory: an image of several of them is written, imaged
+// for undo and loaded back exactly as through one plain memory stream.
+TEST_F(StreamBinFiles, ImagesOfManyChunksMatchAPlainMemoryStream)
+{
+    auto pRoot = BuildEveryKindTree();
+    CAppParamGroup* pMany = Add(pRoot.get(), "MANY", new CAppParamGroup);
+    for (int i = 0; i < 4000; ++i) {
+        // Texts of uneven lengths put element headers and values across the chunk ends.
+        const std::string strKey = "P" + std::to_string(i);
+        const std::string strText(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+        Add(pMany, strKey.c_str(), new CAppParamValue)->SetValue(CString(strText.c_str()));
+    }
+    const Bytes expected = SaveToBytes(pRoot.get());
+    ASSERT_GT(expected.size(), 2u * 256 * 1024);  // three chunks at least
+
+    const CString strPath(Path("large.bin").c_str());
+    CAppStreamBin::Save(pRoot.get(), strPath, nullptr);
+    EXPECT_EQ(ReadFile(static_cast<const char*>(strPath)), expected);
+    std::unique_ptr<CAppToolsBin::Stream> pUndo(CAppStreamBin::CreateUndo(pRoot.get()));
+    EXPECT_EQ(StreamBytes(*pUndo), expected);
+    std::unique_ptr<CAppParamGroup> pLoaded(CAppStreamBin::Load(strPath));
+    ASSERT_NE(pLoaded, nullptr);
+    EXPECT_EQ(Dump(pLoaded.get()), Dump(pRoot.get()));
+}
+
 TEST(StreamBin, WorkedExampleLoadsBackAndIsNoGroupForLoad)
 {
     const Bytes golden = ReadFile(kGolden);

@@ -124,6 +124,17 @@ BOOL CheckBlockAccess(AUBF_HANDLE* pHandle, WORD wBlock, WORD wNumber, DWORD* pd
     return Succeed(pdwStatus);
 }
 
+// Common checks of the operations that reserve items: an open file, a block with an item index.
+BOOL CheckItemBlock(const AUBF_HANDLE* pHandle, WORD wBlock, DWORD* pdwStatus)
+{
+    if (!IsOpen(pHandle))
+        return Fail(pdwStatus, AUBF_ERR_STATE);
+    if (wBlock >= BlockCount(pHandle) || wBlock >= AUBF_MAX_BLOCKS ||
+        DWORD(pHandle->astBlock[wBlock].dwItemIndex) == 0)
+        return Fail(pdwStatus, AUBF_ERR_BLOCK);
+    return Succeed(pdwStatus);
+}
+
 // Checks a record's place in its block and gives where the record starts in the file.
 BOOL RecordOffset(AUBF_HANDLE* pHandle, WORD wBlock, WORD wRecord, DWORD* pdwOffset, DWORD* pdwStatus)
 {
@@ -439,11 +450,8 @@ BOOL AuBfItemExAdd(AUBF_HANDLE* pHandle, WORD wBlock, WORD wItem, WORD wSize, DW
         pdwStatus = &dwIgnored;
     if (pHandle == nullptr)
         return Fail(pdwStatus, AUBF_ERR_ARG);
-    if (!IsOpen(pHandle))
-        return Fail(pdwStatus, AUBF_ERR_STATE);
-    if (wBlock >= BlockCount(pHandle) || wBlock >= AUBF_MAX_BLOCKS ||
-        DWORD(pHandle->astBlock[wBlock].dwItemIndex) == 0)
-        return Fail(pdwStatus, AUBF_ERR_BLOCK);
+    if (!CheckItemBlock(pHandle, wBlock, pdwStatus))
+        return 0;
     const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
     if (wItem >= WORD(stBlock.wRecordCount))
         return Fail(pdwStatus, AUBF_ERR_ARG);
@@ -519,11 +527,8 @@ BOOL AuBfItemExWriteAll(AUBF_HANDLE* pHandle, WORD wBlock, const WORD* pwSizes, 
         pdwStatus = &dwIgnored;
     if (pHandle == nullptr)
         return Fail(pdwStatus, AUBF_ERR_ARG);
-    if (!IsOpen(pHandle))
-        return Fail(pdwStatus, AUBF_ERR_STATE);
-    if (wBlock >= BlockCount(pHandle) || wBlock >= AUBF_MAX_BLOCKS ||
-        DWORD(pHandle->astBlock[wBlock].dwItemIndex) == 0)
-        return Fail(pdwStatus, AUBF_ERR_BLOCK);
+    if (!CheckItemBlock(pHandle, wBlock, pdwStatus))
+        return 0;
     const AUBF_BLOCK& stBlock = pHandle->astBlock[wBlock];
     const WORD wCount = stBlock.wRecordCount;
     if (wCount == 0)

@@ -27,7 +27,8 @@ public:
         if (!pObject || strUpper.IsEmpty() || m_map.Lookup(strUpper, pOld))
             return nullptr;
         m_map.SetAt(strUpper, pObject);
-        return pAfter ? m_keys.InsertAfter(pAfter, strUpper) : m_keys.AddTail(strUpper);
+        const ST_MEMBER member{strUpper, pObject};
+        return pAfter ? m_members.InsertAfter(pAfter, member) : m_members.AddTail(member);
     }
 
     T* Lookup(const CString& strKey) const
@@ -42,7 +43,7 @@ public:
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        POSITION pos = m_keys.Find(strUpper);
+        POSITION pos = Find(strUpper);
         if (!pos)
             return FALSE;
         if (bDeleteObject) {
@@ -52,7 +53,7 @@ public:
             delete p;
         }
         m_map.RemoveKey(strUpper);
-        m_keys.RemoveAt(pos);
+        m_members.RemoveAt(pos);
         return TRUE;
     }
 
@@ -68,38 +69,31 @@ public:
             }
         }
         m_map.RemoveAll();
-        m_keys.RemoveAll();
+        m_members.RemoveAll();
     }
 
-    INT_PTR GetCount() const { return m_keys.GetCount(); }
-    POSITION GetStartPosition() const { return m_keys.GetHeadPosition(); }
-    T* GetNext(POSITION& rPosition) const
-    {
-        const CString& strKey = m_keys.GetNext(rPosition);
-        T* p = nullptr;
-        m_map.Lookup(strKey, p);
-        return p;
-    }
+    INT_PTR GetCount() const { return m_members.GetCount(); }
+    POSITION GetStartPosition() const { return m_members.GetHeadPosition(); }
+    // The object at a position; the position moves to the next one.
+    T* GetNext(POSITION& rPosition) const { return m_members.GetNext(rPosition).pObject; }
     // The upper-cased key at a position (the position does not move).
-    CString GetKeyAt(POSITION position) const { return m_keys.GetAt(position); }
-    POSITION FindIndex(int nIndex) const { return m_keys.FindIndex(nIndex); }
+    CString GetKeyAt(POSITION position) const { return m_members.GetAt(position).strKey; }
+    POSITION FindIndex(int nIndex) const { return m_members.FindIndex(nIndex); }
 
     // One place towards the end (swaps with its successor).
     void MoveUp(const CString& strKey)
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        if (m_keys.IsEmpty() || m_keys.GetTail() == strUpper)
+        if (m_members.IsEmpty() || m_members.GetTail().strKey == strUpper)
             return;
-        for (POSITION pos = m_keys.GetHeadPosition(); pos;) {
-            POSITION posCur = pos;
-            if (m_keys.GetNext(pos) == strUpper) {
-                POSITION posNext = pos;
-                m_keys.RemoveAt(posCur);
-                m_keys.InsertAfter(posNext, strUpper);
-                return;
-            }
-        }
+        POSITION pos = Find(strUpper);
+        if (pos == nullptr)
+            return;
+        POSITION posNext = pos;
+        const ST_MEMBER member = m_members.GetNext(posNext);
+        m_members.RemoveAt(pos);
+        m_members.InsertAfter(posNext, member);
     }
 
     // One place towards the start (swaps with its predecessor).
@@ -107,23 +101,38 @@ public:
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        if (m_keys.IsEmpty() || m_keys.GetHead() == strUpper)
+        if (m_members.IsEmpty() || m_members.GetHead().strKey == strUpper)
             return;
-        for (POSITION pos = m_keys.GetTailPosition(); pos;) {
-            POSITION posCur = pos;
-            if (m_keys.GetPrev(pos) == strUpper) {
-                POSITION posPrev = pos;
-                m_keys.RemoveAt(posCur);
-                m_keys.InsertBefore(posPrev, strUpper);
-                return;
-            }
-        }
+        POSITION pos = Find(strUpper);
+        if (pos == nullptr)
+            return;
+        POSITION posPrev = pos;
+        const ST_MEMBER member = m_members.GetPrev(posPrev);
+        m_members.RemoveAt(pos);
+        m_members.InsertBefore(posPrev, member);
     }
 
 private:
+    // A key in its place, beside its object: walking the members needs no lookup.
+    struct ST_MEMBER
+    {
+        CString strKey;
+        T* pObject;
+    };
+
+    POSITION Find(const CString& strUpper) const
+    {
+        for (POSITION pos = m_members.GetHeadPosition(); pos;) {
+            POSITION posCur = pos;
+            if (m_members.GetNext(pos).strKey == strUpper)
+                return posCur;
+        }
+        return nullptr;
+    }
+
     BOOL m_bAutoDelete;
     CTypedPtrMap<CMapStringToPtr, CString, T*> m_map;
-    CStringList m_keys;
+    CList<ST_MEMBER> m_members;
 };
 
 template <class T>
