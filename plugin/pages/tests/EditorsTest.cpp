@@ -365,6 +365,16 @@ TEST_F(CAddressTest, InPlaceEscapeClickAndRefusal)
     EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_ADDRESS_INPLACE));
     EXPECT_EQ(strStart, addressText());
 
+    // The list commits an open edit as Enter does.
+    ASSERT_TRUE(m_list.EditSubItem(RowOf(pAddress), 1));
+    pCtl = dynamic_cast<CMFCMaskAddrCtl*>(Editor(CMFCCtrlList::ID_ADDRESS_INPLACE));
+    ASSERT_NE(nullptr, pCtl);
+    pCtl->GetPart(3)->SetWindowText("79");
+    m_list.CommitInPlaceEdit();
+    QApplication::processEvents();
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_ADDRESS_INPLACE));
+    EXPECT_EQ(79, pAddress->GetData()[3]);
+
     // Refused by the rule: the start address comes back.
     CListTestRule::s_bAcceptData = FALSE;
     ASSERT_TRUE(m_list.EditSubItem(RowOf(pAddress), 1));
@@ -374,7 +384,7 @@ TEST_F(CAddressTest, InPlaceEscapeClickAndRefusal)
     QTest::keyClick(pCtl->GetPart(3)->m_hWnd, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(pCtl, Editor(CMFCCtrlList::ID_ADDRESS_INPLACE));
-    EXPECT_EQ("1", std::string(pCtl->GetPart(3)->GetWindowText().GetString()));
+    EXPECT_EQ("79", std::string(pCtl->GetPart(3)->GetWindowText().GetString()));
 
     // Accepted: a click elsewhere stores it.
     CListTestRule::s_bAcceptData = TRUE;
