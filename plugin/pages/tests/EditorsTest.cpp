@@ -395,6 +395,24 @@ TEST_F(CAddressTest, InPlaceEscapeClickAndRefusal)
     EXPECT_EQ(78, pAddress->GetData()[3]);
 }
 
+TEST_F(CAddressTest, AFormatFromDataNeverReachesPrintf)
+{
+    OpenDialog();
+    CMFCMaskAddrCtl ctl(4, '.', "%s%n", 255);
+    ASSERT_TRUE(ctl.Create(WS_CHILD | WS_VISIBLE, CRect(10, 60, 150, 80), &m_dialog, 1100));
+    CByteArray arrBytes;
+    for (BYTE b : {1, 2, 3, 4})
+        arrBytes.Add(b);
+    ctl.SetAddress(arrBytes);
+    // Copied as it stands (and cut to the part's three characters).
+    EXPECT_EQ("%s%", std::string(ctl.GetPart(0)->GetWindowText().GetString()));
+    CByteArray arrRead;
+    EXPECT_FALSE(ctl.GetAddress(arrRead));
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_NE(std::string::npos, m_boxes[0].find("%s%n for this field")) << m_boxes[0];
+    ctl.DestroyWindow();
+}
+
 TEST_F(CAddressTest, APartCountBeyondTenOpensNoEditor)
 {
     auto* pAddress = new CAppParamAddress("Long address");
