@@ -200,6 +200,15 @@ BOOL CNextPrevSheet::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     return CPropertySheet::OnWndMsg(message, wParam, lParam, pResult);
 }
 
+BOOL CNextPrevSheet::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
+        GuardedPageCall("property sheet help", [&] { OnHelp(); });
+        return TRUE;
+    }
+    return CPropertySheet::PreTranslateMessage(pMsg);
+}
+
 void CModuleSheet::OnOkButton()
 {
     CPropertyPage* pPage = GetActivePage();

@@ -365,6 +365,16 @@ TEST_F(CAddressTest, InPlaceEscapeClickAndRefusal)
     EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_ADDRESS_INPLACE));
     EXPECT_EQ(strStart, addressText());
 
+    // The list commits an open edit as Enter does.
+    ASSERT_TRUE(m_list.EditSubItem(RowOf(pAddress), 1));
+    pCtl = dynamic_cast<CMFCMaskAddrCtl*>(Editor(CMFCCtrlList::ID_ADDRESS_INPLACE));
+    ASSERT_NE(nullptr, pCtl);
+    pCtl->GetPart(3)->SetWindowText("79");
+    m_list.CommitInPlaceEdit();
+    QApplication::processEvents();
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_ADDRESS_INPLACE));
+    EXPECT_EQ(79, pAddress->GetData()[3]);
+
     // Refused by the rule: the start address comes back.
     CListTestRule::s_bAcceptData = FALSE;
     ASSERT_TRUE(m_list.EditSubItem(RowOf(pAddress), 1));
@@ -374,7 +384,7 @@ TEST_F(CAddressTest, InPlaceEscapeClickAndRefusal)
     QTest::keyClick(pCtl->GetPart(3)->m_hWnd, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(pCtl, Editor(CMFCCtrlList::ID_ADDRESS_INPLACE));
-    EXPECT_EQ("1", std::string(pCtl->GetPart(3)->GetWindowText().GetString()));
+    EXPECT_EQ("79", std::string(pCtl->GetPart(3)->GetWindowText().GetString()));
 
     // Accepted: a click elsewhere stores it.
     CListTestRule::s_bAcceptData = TRUE;
@@ -383,6 +393,24 @@ TEST_F(CAddressTest, InPlaceEscapeClickAndRefusal)
     QApplication::processEvents();
     EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_ADDRESS_INPLACE));
     EXPECT_EQ(78, pAddress->GetData()[3]);
+}
+
+TEST_F(CAddressTest, AFormatFromDataNeverReachesPrintf)
+{
+    OpenDialog();
+    CMFCMaskAddrCtl ctl(4, '.', "%s%n", 255);
+    ASSERT_TRUE(ctl.Create(WS_CHILD | WS_VISIBLE, CRect(10, 60, 150, 80), &m_dialog, 1100));
+    CByteArray arrBytes;
+    for (BYTE b : {1, 2, 3, 4})
+        arrBytes.Add(b);
+    ctl.SetAddress(arrBytes);
+    // Copied as it stands (and cut to the part's three characters).
+    EXPECT_EQ("%s%", std::string(ctl.GetPart(0)->GetWindowText().GetString()));
+    CByteArray arrRead;
+    EXPECT_FALSE(ctl.GetAddress(arrRead));
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_NE(std::string::npos, m_boxes[0].find("%s%n for this field")) << m_boxes[0];
+    ctl.DestroyWindow();
 }
 
 TEST_F(CAddressTest, APartCountBeyondTenOpensNoEditor)

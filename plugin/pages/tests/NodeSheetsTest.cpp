@@ -507,6 +507,7 @@ TEST_F(CNodeSheetsTest, HelpOpensTheEntryOfThePageTopic)
     std::unique_ptr<CAppParamGroup> pDevice(MakeDevice(nullptr, "Device"));
     m_act = [&](CNextPrevSheet& sheet) {
         QTest::mouseClick(ButtonOf(*sheet.m_pBtnHelp), Qt::LeftButton);
+        QTest::keyClick(ButtonOf(*sheet.m_pBtnOK), Qt::Key_F1);
         sheet.SetActivePage(2); // "Param online tab": no entry
         QTest::mouseClick(ButtonOf(*sheet.m_pBtnHelp), Qt::LeftButton);
         QTest::mouseClick(ButtonOf(*sheet.m_pBtnCancel), Qt::LeftButton);
@@ -518,8 +519,9 @@ TEST_F(CNodeSheetsTest, HelpOpensTheEntryOfThePageTopic)
     } catch (...) {
         // No resources before: the library window had none either.
     }
-    ASSERT_EQ(1u, m_opened.size());
+    ASSERT_EQ(2u, m_opened.size()) << "the Help button and F1";
     EXPECT_NE(std::string::npos, m_opened[0].find("DEVICE.CHM#42")) << m_opened[0];
+    EXPECT_EQ(m_opened[0], m_opened[1]);
     EXPECT_TRUE(m_boxes.empty());
 }
 

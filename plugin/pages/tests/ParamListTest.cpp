@@ -175,6 +175,20 @@ TEST_F(CParamListTest, StringEditorEscapeRestoresAndEnterStores)
     EXPECT_TRUE(m_host.IsWindowVisible());
 }
 
+TEST_F(CParamListTest, CommitEndsAnOpenEditAsEnterDoes)
+{
+    Open();
+    ASSERT_TRUE(m_list.EditSubItem(RowOf(m_pName), 1));
+    CWnd* pEditor = Editor(CMFCCtrlList::ID_EDIT_INPLACE);
+    ASSERT_NE(nullptr, pEditor);
+    pEditor->SetWindowText("plc-9");
+    m_list.CommitInPlaceEdit();
+    QApplication::processEvents();
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_EDIT_INPLACE));
+    EXPECT_EQ("plc-9", std::string(Value(m_pName).GetString()));
+    m_list.CommitInPlaceEdit(); // nothing open: nothing happens
+}
+
 TEST_F(CParamListTest, StringEditorGrowsUpToTheListEdge)
 {
     Open();

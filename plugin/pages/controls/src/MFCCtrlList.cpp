@@ -107,7 +107,7 @@ void CMFCCtrlList::PreSubclassWindow()
 {
     SetWindowLong(GWL_STYLE, static_cast<LONG>(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT |
                                                LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_ALIGNLEFT));
-    // Full-row selection always (the common-controls version of the original is not a question here).
+    // Full-row selection always: there is no common-controls version to ask here.
     SetExtendedStyle(GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     CWnd* pParent = GetParent();
     if (m_bMenuButton && pParent != nullptr && m_btnMenu.m_hWnd == nullptr) {

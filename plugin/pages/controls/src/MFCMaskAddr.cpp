@@ -302,6 +302,9 @@ BOOL CMFCMaskAddrCtl::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESU
                 m_arEdit[n].SetReadOnly(m_bReadOnly);
         Invalidate();
         lResult = TRUE;
+    } else if (message == WM_CHAR && wParam == VK_RETURN && m_bInPlace && m_bPartsMade) {
+        // The list commits an open edit this way, as if Enter had been pressed in a part.
+        GuardedPageCall("address control", [&] { OnPartKey(m_arEdit[0], VK_RETURN); });
     } else if (message == WM_SETFONT) {
         for (UINT n = 0; n < m_nParts; ++n)
             if (m_arEdit[n].m_hWnd != nullptr)

@@ -34,6 +34,8 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    // F1 anywhere in the sheet asks for the active page's help.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Screen rectangle of the sheet as MoveWindow places it.
     CRect m_rcWindow;
