@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -452,6 +453,56 @@ TEST_F(CUserLinksTest, SnmpTitleRowsStandOut)
             pLink->OnActive();
         }
         Shot(sheet.m_hWnd, "snmp");
+        sheet.OnClickOK();
+    });
+}
+
+// The rules that the profiles attach to the SNMP cells decide what an edit stores.
+TEST_F(CUserLinksTest, SnmpCellsFollowTheirRules)
+{
+    CAppParamGroup* pSnmp = AddGroup(m_pRoot, "SNMP", "SNMP");
+    AddText(pSnmp, "SNMP_TEXT_AGENT", "Agent");
+    AddText(pSnmp, "SNMP_LOCATION", "hall")->SetAlias("SNMP_STRING");
+    AddText(pSnmp, "SNMP_CONTACT", "ops")->SetAlias("SNMP_STRING");
+    AddNumber(pSnmp, "SNMP_MANAGE", 0)->SetAlias("SNMP_MANAGE");
+    AddText(pSnmp, "SNMP_COMMUNITY_GET", "public")->SetAlias("SNMP_STRING");
+    ProfileOf("SNMP_STRING")->SetAt("SYS_VALID", new CAppParamValue("Valid SNMP String"));
+    ProfileOf("SNMP_MANAGE")->SetAt("SYS_VALID", new CAppParamValue("Rule Valid SNMP Manage"));
+    CAppSheet sheet;
+    auto* pLink = MakeLink<CUserLnkSNMP>(sheet, pSnmp);
+    auto edit = [&](const char* pszKey, const char* pszText) {
+        auto* pList = Ctrl<CAppCtrlList>(pLink, 13605);
+        const std::vector<std::string> keys = Keys(pLink);
+        const int nRow = static_cast<int>(std::find(keys.begin(), keys.end(), pszKey) - keys.begin());
+        pList->SetInPlaceRow(nRow);
+        pList->SetInPlaceColumn(1);
+        pList->SetInPlaceValue(pszText);
+        pList->SetOnChangeType(CAppLnkWnd::EN_OPERATION_END_EDIT);
+        return pLink->OnChange(13605);
+    };
+    auto text = [&](const char* pszKey) {
+        CString str;
+        pSnmp->GetValue(pszKey, str);
+        return std::string(str.GetString());
+    };
+    RunSheet(sheet, [&] {
+        const char* const kRefused =
+            "Error: the authorized characters are letters, numbers and the characters '_' and '-'.";
+        for (const char* psz : {"a b", "a.b", "caf\xC3\xA9"}) {
+            m_typed.clear();
+            EXPECT_FALSE(edit("SNMP_COMMUNITY_GET", psz)) << psz;
+            EXPECT_EQ(m_typed, (std::vector<std::pair<std::string, UINT>>{{kRefused, MB_OK}})) << psz;
+            EXPECT_EQ(text("SNMP_COMMUNITY_GET"), "public");
+        }
+        m_typed.clear();
+        EXPECT_TRUE(edit("SNMP_COMMUNITY_GET", "Ab_1-x"));
+        EXPECT_EQ(text("SNMP_COMMUNITY_GET"), "Ab_1-x");
+        EXPECT_TRUE(m_typed.empty());
+        EXPECT_TRUE(edit("SNMP_MANAGE", "1"));
+        pLink->OnActive();
+        EXPECT_TRUE(pSnmp->_GetAt("SNMP_LOCATION")->IsFlagsEnable(0x2));
+        EXPECT_TRUE(pSnmp->_GetAt("SNMP_CONTACT")->IsFlagsEnable(0x2));
+        Shot(sheet.m_hWnd, "snmp-managed");
         sheet.OnClickOK();
     });
 }
