@@ -5,6 +5,8 @@
 #include "common/BaseLnkConfig.h"
 #include "common/PluginGlobals.h"
 
+#include "vantor/AppCtrlTree.h"
+
 #include "common/CoreRegistration.h"
 
 #include "vantor/AppResources.h"
@@ -25,9 +27,9 @@ BOOL CUserRuleValidDisplayOption::IsValid()
     if (nValue == g_nDisplayCatalogAtInit)
         return TRUE;
     RefreshModuleLabels();
-    if (CBaseLnkConfig* pLibrary = GetEquipListLink())
-        pLibrary->OnUserActive();
-    if (CBaseLnkConfig* pNetwork = GetNetConfigLink())
-        pNetwork->OnUserActive();
+    // A window whose tree the program has not given yet has nothing to rebuild.
+    for (CBaseLnkConfig* pWindow : {GetEquipListLink(), GetNetConfigLink()})
+        if (pWindow != nullptr && pWindow->GetTreeNode()->GetTreeCtrl() != nullptr)
+            pWindow->OnUserActive();
     return TRUE;
 }

@@ -555,15 +555,40 @@ TEST_F(CPageRulesTest, ModuleTcpipPageChecks)
     EXPECT_THROW(noParam.IsValid(), CAppException);
 }
 
-TEST_F(CPageRulesTest, DisplayOptionLeftUnchangedTouchesNoTree)
+TEST_F(CPageRulesTest, DisplayOptionRebuildsTheTreesOnlyWhenChanged)
 {
+    CTreeHost library;
+    CTreeHost network;
+    WriteDescription("Lib", "<Group Key=\"LIB_ITEM\" Name=\"Library item\" Alias=\"LIB_ITEM\"/>");
+    WriteDescription("Net", "<Group Key=\"NET_ITEM\" Name=\"Network item\" Alias=\"NET_ITEM\"/>");
+    Open(GetEquipListLink(), library, FALSE, "Lib");
+    Open(GetNetConfigLink(), network, FALSE, "Net");
+    GetEquipListLink()->OnUserActive();
+    GetNetConfigLink()->OnUserActive();
     CAppParamGroup* pOptions = GetDisplayOptions();
     Put(pOptions, "DISPLAY_CATALOG_PRODUCT", static_cast<LONG>(0));
-    g_nDisplayCatalogAtInit = 0;
+    CUserRuleInitDisplayOption init;
+    init.SetParam(pOptions);
+    init.ShowLink();
+    auto addStray = [&] {
+        library.Tree().InsertItem("stray");
+        network.Tree().InsertItem("stray");
+    };
+    auto hasStray = [&](CTreeHost& host) { return host.Dump().find("stray") != std::string::npos; };
     CUserRuleValidDisplayOption rule;
     EXPECT_TRUE(rule.IsValid()); // no parameter
     rule.SetParam(pOptions);
+    addStray();
     EXPECT_TRUE(rule.IsValid());
+    EXPECT_TRUE(hasStray(library));
+    EXPECT_TRUE(hasStray(network));
+    Put(pOptions, "DISPLAY_CATALOG_PRODUCT", static_cast<LONG>(1));
+    EXPECT_TRUE(rule.IsValid());
+    EXPECT_FALSE(hasStray(library));
+    EXPECT_FALSE(hasStray(network));
+    EXPECT_NE(library.Dump().find("Library item"), std::string::npos);
+    EXPECT_NE(network.Dump().find("Network item"), std::string::npos);
+    g_nDisplayCatalogAtInit = 0;
     CUserRuleValidChanGeneralTab general;
     EXPECT_TRUE(general.IsValid());
 }
