@@ -611,6 +611,55 @@ TEST_F(CUserLinksTest, NumericParameterScaledAndPlain)
     }
 }
 
+// Contradictory EDS data and a parameter of another kind: refusals or "Bad pointer", never a crash.
+TEST_F(CUserLinksTest, NumericParameterWithContradictoryEdsData)
+{
+    CAppParamGroup* pParams = AddGroup(m_pRoot, "PARAMS");
+    const struct
+    {
+        long nMin, nMax;
+        WORD wMultiplier, wDivider, wBase;
+        BYTE byPrecision;
+        WORD wDescriptor;
+    } cases[] = {
+        {100, 0, 1, 1, 1, 0, 0x04},       // minimum above maximum
+        {0, 100, 0, 10, 1, 1, 0x04},      // multiplier 0
+        {0, 100, 1, 10, 0, 1, 0x04},      // base 0
+        {0, 100, 1, 10, 1, 200, 0x44},    // precision 200
+        {0, 100, 1, 0, 1, 1, 0x04},       // divider 0: not scaled
+        {-5, 70000, 7, 3, 9, 2, 0x04},    // bounds the 16-bit type cannot hold
+    };
+    for (const auto& c : cases) {
+        pParams->RemoveParam("P");
+        auto* pParam = pParams->SetAt("P", new CUserParamNumericEIP("Odd"));
+        pParam->SetType(VT_UI2);
+        CAppVariant v;
+        v = static_cast<LONG>(c.nMin);
+        pParam->SetMinValue(v);
+        v = static_cast<LONG>(c.nMax);
+        pParam->SetMaxValue(v);
+        pParam->SetValue(static_cast<USHORT>(3));
+        pParam->SetScaling(c.wMultiplier, c.wDivider, c.wBase, 0, c.byPrecision);
+        pParam->SetDescriptor(c.wDescriptor);
+        CAppSheet sheet;
+        auto* pLink = MakeLink<CUserLnkParamNumEIP>(sheet, pParam);
+        RunSheet(sheet, [&] {
+            auto* pEdit = Ctrl<CAppCtrlEditNumeric>(pLink, 13605);
+            for (const char* psz : {"5", "-", "", "1.2.3", "99999999999"}) {
+                pEdit->SetWindowText(psz);
+                pLink->OnChange(13605);
+            }
+            pEdit->SetWindowText("1");
+            sheet.OnClickOK();
+        });
+        m_links.clear();
+    }
+    // A parameter of another kind fails the activation: the sheet ends as cancelled.
+    CAppSheet sheet;
+    MakeLink<CUserLnkParamNumEIP>(sheet, AddNumber(pParams, "PLAIN", 1));
+    EXPECT_EQ(RunSheet(sheet, [] {}), 2);
+}
+
 // --- EDS path parameter ---
 
 TEST_F(CUserLinksTest, PathParameterBoundsAndLayout)

@@ -515,6 +515,7 @@ TEST_F(CPageRulesTest, ModuleTcpipPageChecks)
     // Loop-back: a client at the address is skipped, the first server is named.
     AddServer("CLIENT", 2, {192, 168, 1, 10}, "EQUIP_CLIENT");
     AddServer("OTHER", 4, {192, 168, 1, 44});
+    AddServer("SHORT", 6, {192, 168}); // a stored address of two bytes is skipped, not read past
     AddServer("SERVER", 3, {192, 168, 1, 10});
     AddServer("SECOND", 5, {192, 168, 1, 10});
     m_typed.clear();
