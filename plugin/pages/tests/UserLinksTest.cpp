@@ -236,6 +236,13 @@ TEST_F(CUserLinksTest, TcpipModeHidesTheFixedSettings)
             m_pTcp->GetValue("ADDR_MODE", nMode);
             EXPECT_EQ(nMode, 2);
         }
+        // A stored address of two bytes is refused without being read past.
+        PutAddress(m_pTcp, "GEN_IPADDR", {192, 168});
+        m_typed.clear();
+        sheet.OnClickOK();
+        QApplication::processEvents();
+        EXPECT_TRUE(sheet.m_hWnd->isVisible());
+        EXPECT_TRUE(m_typed.empty());
         PutAddress(m_pTcp, "GEN_IPADDR", {192, 168, 1, 10});
         sheet.OnClickOK();
     });
