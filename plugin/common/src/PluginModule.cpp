@@ -8,6 +8,7 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 #include "pages/NodeSheets.h"
+#include "pages/UserLinks.h"
 #include "pages/controls/MFCMaskAddr.h"
 #include "user/DiagStates.h"
 #include "user/DriverAccess.h"
@@ -52,6 +53,7 @@ const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
 const BOOL s_bLibraryRulesRegistered = RegisterLibraryRuleClasses();
 const BOOL s_bOnlineRulesRegistered = RegisterOnlineRuleClasses();
 const BOOL s_bListingRulesRegistered = RegisterListingRuleClasses();
+const BOOL s_bUserLinksRegistered = RegisterUserLinkClasses();
 
 // The link windows reach the device-node tools through their seams.
 BOOL InstallDeviceNodeSeams()

@@ -1,9 +1,13 @@
-// "Init Equipment": the defaults of its kind until its own behaviour is built.
+// "Init Equipment": the library's defaults: nothing is prepared, the link is shown.
 #include "user/UserRules.h"
+
+#include "PageRuleSupport.h"
 
 #include "common/CoreRegistration.h"
 
 #include "vantor/AppResources.h"
+
+using namespace PageRules;
 
 IMPLEMENT_DYNCREATE(CUserRuleInitEquipment, CAppRuleInitParam)
 IMPLEMENT_CORE_REGISTER_RECORD(CUserRuleInitEquipment, "Init Equipment")

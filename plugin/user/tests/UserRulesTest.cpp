@@ -194,9 +194,8 @@ TEST_F(CUserRulesTest, DefaultRulesKeepTheLibraryBehaviour)
 {
     CUserRuleInitEquipment init;
     EXPECT_TRUE(init.ShowLink());
-    CUserRuleValidDns dns;
-    CAppVariant v;
-    EXPECT_TRUE(dns.IsValueValid(v));
+    CUserRuleValidChanGeneralTab general;
+    EXPECT_TRUE(general.IsValid());
     CUserRuleNodeChassis chassis;
     EXPECT_EQ(chassis.m_hChassisItem, nullptr);
     EXPECT_FALSE(chassis.IsReadOnly());

@@ -37,6 +37,7 @@ public:
 
     DWORD GetMinSize() const { return m_dwMinSizePath; }
     DWORD GetMaxSizePath() const { return m_dwMaxSizePath; }
+    void SetSizeBounds(DWORD dwMin, DWORD dwMax) { m_dwMinSizePath = dwMin; m_dwMaxSizePath = dwMax; }
     const CByteArray& GetDefaultBytes() const { return m_oByteArrayDefault; }
     CString GetCIPPath() const { return m_strCIPPath; }
     BYTE GetPathSize() const { return m_byCIPPathSize; }

@@ -24,6 +24,7 @@ public:
 
     DWORD GetMaxSize() const { return m_dwMaxSizeString; }
     DWORD GetMinSize() const { return m_dwMinSizeString; }
+    void SetSizeBounds(DWORD dwMin, DWORD dwMax) { m_dwMinSizeString = dwMin; m_dwMaxSizeString = dwMax; }
     CString GetDefaultText() const { return m_strDefaultValue; }
     CString GetCIPPath() const { return m_strCIPPath; }
     BYTE GetPathSize() const { return m_byCIPPathSize; }

@@ -23,27 +23,9 @@ class CUserParamConnection;
         DECLARE_REGISTER_CLASS()                                                                      \
     };
 
-// --- page initialisation and checks: defaults for now ---
-USER_RULE_CLASS(CUserRuleInitEquipment, CAppRuleInitParam)
-USER_RULE_CLASS(CUserRuleInitDisplayOption, CAppRuleInitParam)
-USER_RULE_CLASS(CUserRuleInitModule, CAppRuleInitParam)
-USER_RULE_CLASS(CUserRuleInitChannelProperties, CAppRuleInitParam)
-USER_RULE_CLASS(CUserRuleDefautIpAddr, CAppRuleInitParam)
-USER_RULE_CLASS(CUserRuleInitTCPIPProperties, CAppRuleInitParam)
-USER_RULE_CLASS(CUserRuleValidAddressTypePortConf, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidDisplayOption, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidChanGeneralTab, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidDns, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleCustomValidKeying, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleEquipmentCheckAddressMode, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidEnableDHCP, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidDHCP_Name, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidSNMP_String, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidSNMP_Manage, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidKeying, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidParamString, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleValidTransfert, CAppRuleCheckParam)
-USER_RULE_CLASS(CUserRuleCheckTCPIPNode, CAppRuleCheckParam)
+// --- page initialisation and checks ---
+#include "user/UserPageRules.h"
+
 // --- tree sort and node management: base defaults for now ---
 USER_RULE_CLASS(CUserRuleSortExpandTree, CBaseRuleSortExpandTree)
 
