@@ -192,4 +192,28 @@ TEST_F(CUserLnkPingTest, ClosingDuringALoopJoinsTheWorker)
     EXPECT_EQ(nPings.load(), nAfter); // the worker has ended with the window
 }
 
+// The driver's own ping: the peer host answers, an unused address does not.
+TEST_F(CUserLnkPingTest, TheDriverPingsThePeerHost)
+{
+    CUserLnkPing::SetPingFunction(nullptr);
+    nethra::test::CNetLab lab;
+    ASSERT_TRUE(lab.Ok()) << "cannot make the two-host test network (namespaces and a veth pair need root)";
+    Run([&](CAppSheet& sheet, CUserLnkPing&) {
+        auto* pAddress = dynamic_cast<CAppMaskAddrCtl*>(Item(sheet, CUserLnkPing::IDC_ADDRESS));
+        ASSERT_NE(pAddress, nullptr);
+        for (BYTE byLast : {2, 9}) {
+            CByteArray arr;
+            for (BYTE by : {BYTE{10}, BYTE{77}, BYTE{0}, byLast})
+                arr.Add(by);
+            pAddress->SetData(arr);
+            Click(sheet, CUserLnkPing::IDC_PING);
+        }
+        const std::vector<std::string> lines = Lines(sheet);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind("Try 010.077.000.002: Success. ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(", TTL=64."), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], "Try 010.077.000.009: Device not found.Time out.");
+    });
+}
+
 } // namespace
