@@ -219,10 +219,12 @@ class Device:
             return self.reply(service, 0, bytes([inst or 0, attr or 0]))
         if cls in (0x300, 0x301, 0x302):
             return self.vendor(service, cls, inst, data)
+        if service == 0x10 and cls in SETTABLE and inst == 1:
+            return self.set_attribute(cls, attr, data)
         getter = self.objects(cls)
         if getter is None or inst != 1:
             return self.reply(service, 0x05)
-        attrs = getter()
+        attrs = self.settable_attrs(cls, getter())
         if service == 0x01:
             name = {1: "identity", 6: "cm", 0xF5: "tcpip", 0xF6: "ethernet", 0x68: "backplane"}[cls]
             if name in self.args.no_gaa:
@@ -303,6 +305,46 @@ class Device:
 
 
 REFUSE = object()
+
+# Set_Attribute_Single: the attributes each object takes, by class.
+SETTABLE = {0xF5: (3, 5, 6), 0xF6: (6,)}
+SETTABLE_NAMES = {0xF5: "tcpip", 0xF6: "ethernet"}
+
+
+def set_attribute(self, cls, attr, data):
+    # Refused with the status that --refuse-set chose, else kept and read back by later reads.
+    refused = self.args.refuse_set.get("%s.%s" % (SETTABLE_NAMES[cls], attr))
+    if refused is not None:
+        return self.reply(0x10, refused)
+    if attr not in SETTABLE[cls]:
+        return self.reply(0x10, 0x0E)
+    with self.lock:
+        self.written.setdefault(cls, {})[attr] = bytes(data)
+    return self.reply(0x10, 0)
+
+
+def settable_attrs(self, cls, attrs):
+    # What was written replaces the attribute; --link-speed replaces the link's interface speed.
+    if cls == 0xF6 and self.args.link_speed is not None:
+        attrs[1] = struct.pack("<I", self.args.link_speed)
+    with self.lock:
+        attrs.update(getattr(self, "written", {}).get(cls, {}))
+    return attrs
+
+
+def add_settable_options(ap):
+    ap.add_argument("--link-speed", type=int, default=None, help="the Ethernet Link's interface speed (Mbit/s)")
+    ap.add_argument("--refuse-set", default="",
+                    help="comma-separated object.attribute=status (tcpip.5=0x0F): Set_Attribute_Single refused")
+
+
+def settable_args(args):
+    args.refuse_set = {k: int(v, 0) for k, _, v in (x.partition("=") for x in args.refuse_set.split(",") if x)}
+
+
+Device.set_attribute = set_attribute
+Device.settable_attrs = settable_attrs
+Device.written = {}
 
 
 def encap(cmd, session, payload, status=0, context=bytes(8)):
@@ -436,7 +478,9 @@ def main():
     ap.add_argument("--modular", default=None, help="hex bytes of the modular query reply")
     ap.add_argument("--host-name", default="adapter1")
     ap.add_argument("--module-info", default="", help="file of the module information (see above)")
+    add_settable_options(ap)
     args = ap.parse_args()
+    settable_args(args)
     args.bad_slots = [int(x, 0) for x in args.bad_slots.split(",") if x]
     args.modular = bytes.fromhex(args.modular) if args.modular is not None else None
     args.no_gaa = [x for x in args.no_gaa.split(",") if x]

@@ -121,7 +121,3 @@ CPageDeviceGeneral::CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResour
 {
 }
 
-CPageOnlineAddress::CPageOnlineAddress(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageOnlineAddress", "Port tab", "Port Configuration", pParam, pResources)
-{
-}

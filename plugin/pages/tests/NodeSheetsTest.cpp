@@ -43,6 +43,11 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
     std::vector<ST_SEEN_PAGE> pages;
     for (int i = 0; i < sheet.GetPageCount(); ++i) {
         auto* pPage = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
+        if (auto* pAddress = dynamic_cast<CPageOnlineAddress*>(sheet.GetPage(i))) {
+            pages.push_back({"CPageOnlineAddress", pAddress->m_strHelpTopic.GetString(),
+                             pAddress->GetPageTitle().GetString()});
+            continue;
+        }
         if (pPage == nullptr) {
             pages.push_back({"?", "", ""});
             continue;

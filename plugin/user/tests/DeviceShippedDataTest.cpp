@@ -117,3 +117,24 @@ TEST_F(DeviceShippedDataTest, ReadOnlyHelpAndFtpFolderAreInstalled)
     ASSERT_TRUE(GetUserConfigLink()->GetResources()->GetValue("SYS_CONST\\FTP_PATH", strPath));
     EXPECT_EQ(strPath, "conf");
 }
+
+// The port configuration's group holds every key the port settings exchange
+// with a device, under its four headings, which are never edited.
+TEST_F(DeviceShippedDataTest, TheOnlineAddressGroupHoldsThePortSettings)
+{
+    CAppParam* pGroup = GetUserConfigLink()->GetResources()->_GetAt("SYS_CONST\\ONLINE_ADDRESS");
+    ASSERT_NE(pGroup, nullptr);
+    ASSERT_NE(pGroup->GetGroup(), nullptr);
+    for (const char* pszKey : {"ENABLE_ADDRESS_TYPE", "ENABLE_DNS", "GEN_IPADDR", "GEN_NEWIPADDR", "GEN_IPMASK",
+                               "GEN_IPGATEWAY", "GEN_PRIMARY_DNS", "GEN_SECONDARY_DNS", "GEN_DOMAIN", "NET_HOST",
+                               "AUTO_PORT_DUPLEX", "PORT_SPEED", "DUPLEX"})
+        EXPECT_NE(pGroup->GetGroup()->_GetAt(pszKey), nullptr) << pszKey;
+    for (const char* pszKey : {"GENERAL_GRP", "IP_GRP", "HOST_GRP", "PHYS_GRP"}) {
+        CAppParam* pHeading = pGroup->GetGroup()->_GetAt(pszKey);
+        ASSERT_NE(pHeading, nullptr) << pszKey;
+        EXPECT_EQ(pHeading->GetFlags() & 0x42, 0x42u) << pszKey;
+    }
+    CByteArray arr;
+    pGroup->GetGroup()->_GetAt("GEN_NEWIPADDR")->GetData(arr);
+    EXPECT_EQ(arr.GetSize(), 4);
+}

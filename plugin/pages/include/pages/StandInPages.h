@@ -108,8 +108,4 @@ public:
     CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources);
 };
 
-class CPageOnlineAddress : public CStandInPage
-{
-public:
-    CPageOnlineAddress(CAppParam* pParam, CAppResources* pResources);
-};
+#include "pages/PageOnlineAddress.h"

@@ -1,0 +1,352 @@
+#include "pages/PageOnlineAddress.h"
+
+#include "user/DriverAccess.h"
+#include "user/PortConfigAccess.h"
+
+#include "common/BaseLnkConfig.h"
+#include "common/PluginGlobals.h"
+
+#include "vantor/AppException.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppResources.h"
+
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/PropertySheet.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UINT kHidden = 0x01;
+constexpr UINT kReadOnly = 0x02;
+constexpr UINT kNotEditable = 0x40;
+constexpr UINT kUnknown = 0x4000;
+constexpr COLORREF kHeadingColour = 0x7FF6D9;
+constexpr DWORD kHeadingStyle = 0x21;
+
+const ST_STRING_RESOURCE kEnglish[] = {
+    {CPageOnlineAddress::IDS_READ_FIRST, "You have to get values from device before doing a write."},
+};
+const ST_STRING_RESOURCE kFrench[] = {
+    {CPageOnlineAddress::IDS_READ_FIRST,
+     "Vous devez lire les valeurs de l'équipement avant de les écrire."},
+};
+
+CString LoadPageString(unsigned nId)
+{
+    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.portpage", kEnglish, kFrench);
+    CString strText;
+    if (!s_bundle.LoadString(nId, strText))
+        strText = CheckedFormat("String %d not found", static_cast<int>(nId));
+    return strText;
+}
+
+CPageOnlineAddress::OnlineQuery& OnlineQueryFn()
+{
+    static CPageOnlineAddress::OnlineQuery s_query;
+    return s_query;
+}
+
+BOOL ToolOnline()
+{
+    return OnlineQueryFn() ? OnlineQueryFn()() : GetDriverAccess().IsOnline();
+}
+
+void EnsureTemplate()
+{
+    ST_DLG_TEMPLATE tpl;
+    if (CDialogTemplates::Find(CPageOnlineAddress::IDD, tpl))
+        return;
+    tpl.nID = CPageOnlineAddress::IDD;
+    tpl.strTitle = "Port Configuration";
+    tpl.dwStyle = WS_CHILD | DS_SETFONT;
+    tpl.cx = 360;
+    tpl.cy = 299;
+    tpl.strFontFace = "MS Sans Serif";
+    tpl.nFontSize = 8;
+    const DWORD dwButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    const DWORD dwRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
+    using P = CPageOnlineAddress;
+    tpl.items.push_back({P::IDC_LIST, "SysListView32", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT, 0, 7, 7,
+                         236, 222});
+    tpl.items.push_back({P::IDC_GET, "BUTTON", "&Get Values from Device", dwButton, 0, 250, 7, 103, 16});
+    tpl.items.push_back({-1, "BUTTON", "Set Part of Values", WS_VISIBLE | BS_GROUPBOX, 0, 250, 32, 103, 104});
+    tpl.items.push_back({P::IDC_PART_GENERAL, "BUTTON", "General Parameters", dwRadio | WS_GROUP | WS_TABSTOP, 0, 256,
+                         45, 92, 12});
+    tpl.items.push_back({P::IDC_PART_TCPIP, "BUTTON", "TCP/IP Parameters", dwRadio, 0, 256, 60, 92, 12});
+    tpl.items.push_back({P::IDC_PART_HOST, "BUTTON", "Host Name", dwRadio, 0, 256, 75, 92, 12});
+    tpl.items.push_back({P::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 256, 90, 92, 12});
+    tpl.items.push_back({P::IDC_SET_PART, "BUTTON", "Set Values t&o Device", dwButton, 0, 256, 112, 92, 16});
+    tpl.items.push_back({P::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 250, 144, 103, 16});
+    tpl.items.push_back({P::IDC_DESCRIPTION_BOX, "BUTTON", "Description", WS_VISIBLE | BS_GROUPBOX, 0, 7, 233, 346,
+                         59});
+    tpl.items.push_back({CMFCCtrlList::IDC_HELP_TEXT, "EDIT", "",
+                         WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 13, 245, 334, 42});
+    CDialogTemplates::Register(tpl);
+}
+
+bool Among(const CStringArray& arr, const CString& strKey)
+{
+    for (INT_PTR i = 0; i < arr.GetSize(); ++i)
+        if (arr[i] == strKey)
+            return true;
+    return false;
+}
+
+void CopyAddress(CAppParam* pFrom, CAppParam* pTo)
+{
+    CByteArray arr;
+    pFrom->GetData(arr);
+    pTo->SetData(arr);
+}
+
+const int kParts[] = {CPageOnlineAddress::IDC_PART_GENERAL, CPageOnlineAddress::IDC_PART_TCPIP,
+                      CPageOnlineAddress::IDC_PART_HOST, CPageOnlineAddress::IDC_PART_PHYSICAL};
+
+} // namespace
+
+CPageOnlineAddress::OnlineQuery CPageOnlineAddress::SetOnlineQuery(OnlineQuery query)
+{
+    OnlineQuery previous = OnlineQueryFn();
+    OnlineQueryFn() = std::move(query);
+    return previous;
+}
+
+CPageOnlineAddress::CPageOnlineAddress(CAppParam* pParam, CAppResources* pResources)
+    : CHelpPage(IDD), m_pNode(pParam), m_pResources(pResources)
+{
+    EnsureTemplate();
+    m_strHelpTopic = "Port tab";
+}
+
+CAppParamGroup* CPageOnlineAddress::GetHelpProfile()
+{
+    if (m_pResources == nullptr || m_pNode == nullptr)
+        return nullptr;
+    return m_pResources->FindProfile(m_pNode);
+}
+
+void CPageOnlineAddress::DoDataExchange(CDataExchange* pDX)
+{
+    CHelpPage::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_SET_ALL, m_btnSetAll);
+    DDX_Control(pDX, IDC_SET_PART, m_btnSetPart);
+    DDX_Control(pDX, IDC_GET, m_btnGet);
+    // The radio group as the index of its checked button.
+    if (pDX->m_bSaveAndValidate) {
+        m_nPart = CheckedPart();
+    } else {
+        for (int i = 0; i < 4; ++i)
+            CheckDlgButton(kParts[i], i == m_nPart ? BST_CHECKED : BST_UNCHECKED);
+    }
+    DDX_Control(pDX, IDC_LIST, m_list);
+}
+
+int CPageOnlineAddress::CheckedPart() const
+{
+    for (int i = 0; i < 4; ++i)
+        if (IsDlgButtonChecked(kParts[i]) == BST_CHECKED)
+            return i;
+    return -1;
+}
+
+BOOL CPageOnlineAddress::OnInitDialog()
+{
+    CHelpPage::OnInitDialog();
+    m_list.InitColumns(1);
+    CAppParamGroup* pNode = dynamic_cast<CAppParamGroup*>(m_pNode);
+    m_pOnline = pNode != nullptr ? dynamic_cast<CAppParamGroup*>(pNode->_GetAt("ONLINE_ADDRESS")) : nullptr;
+    if (m_pOnline != nullptr) {
+        // Nothing is known of the device before a read.
+        POSITION pos = m_pOnline->GetStartPosition();
+        while (pos != nullptr) {
+            CAppParam* p = m_pOnline->GetNextPtr(pos);
+            if ((p->GetFlags() & kNotEditable) == 0)
+                p->ModifyFlags(0, kNotEditable | kUnknown);
+        }
+        m_list.SetParamGroup(&CPageOnlineAddress::StyleRows, m_pOnline, m_pResources);
+    }
+    m_list.FillList();
+    CheckDlgButton(IDC_PART_GENERAL, BST_CHECKED);
+    return TRUE;
+}
+
+BOOL CPageOnlineAddress::OnSetActive()
+{
+    BOOL bResult = FALSE;
+    GuardedPageCall("Port Configuration page", [&] {
+        const BOOL bOnline = ToolOnline();
+        for (int nId : {IDC_GET, IDC_SET_PART, IDC_SET_ALL})
+            if (CWnd* pButton = GetDlgItem(nId))
+                pButton->EnableWindow(bOnline);
+        CAppParamGroup* pNode = dynamic_cast<CAppParamGroup*>(m_pNode);
+        if (pNode == nullptr)
+            return;
+        CAppParam* pNewAddress = pNode->_GetAt("ONLINE_ADDRESS\\GEN_NEWIPADDR");
+        if (pNewAddress == nullptr)
+            return; // the page cannot be shown without it
+        CAppParam* pAddress = pNode->_GetAt("ONLINE_ADDRESS\\GEN_IPADDR");
+        CAppParam* pConfigured = pNode->_GetAt("NET_IPADDR");
+        if (pAddress != nullptr && pConfigured != nullptr) {
+            CopyAddress(pConfigured, pAddress);
+            CopyAddress(pConfigured, pNewAddress);
+            pAddress->ModifyFlags(0, kReadOnly);
+            if (pConfigured->GetFlags() & kReadOnly)
+                pNewAddress->ModifyFlags(0, kReadOnly);
+            else
+                pNewAddress->ModifyFlags(kReadOnly, 0);
+        }
+        CAppParam* pHost = pNode->_GetAt("NET_HOST");
+        CAppParam* pOnlineHost = pNode->_GetAt("ONLINE_ADDRESS\\NET_HOST");
+        if (pHost != nullptr && pOnlineHost != nullptr) {
+            CString strHost;
+            pHost->GetValue(strHost);
+            pOnlineHost->SetValue(strHost);
+            pOnlineHost->ModifyFlags(kReadOnly | kHidden, 0);
+        }
+        Refill();
+        bResult = CHelpPage::OnSetActive();
+    });
+    return bResult;
+}
+
+BOOL CPageOnlineAddress::OnKillActive()
+{
+    GuardedPageCall("Port Configuration page", [&] {
+        CAppParamGroup* pNode = dynamic_cast<CAppParamGroup*>(m_pNode);
+        CAppParam* pOnlineHost = pNode != nullptr ? pNode->_GetAt("ONLINE_ADDRESS\\NET_HOST") : nullptr;
+        if (!ToolOnline() || pOnlineHost == nullptr)
+            return;
+        CString strOnline;
+        pOnlineHost->GetValue(strOnline);
+        CAppParam* pHost = pNode->_GetAt("NET_HOST");
+        CString strHost;
+        if (pHost != nullptr)
+            pHost->GetValue(strHost);
+        if (strOnline != strHost) {
+            if (CAppParam* pAutoLink = pNode->_GetAt("AUTOLINK"))
+                pAutoLink->SetValue(DWORD{0});
+            CPropertySheet* pSheet = GetParentSheet();
+            CPropertyPage* pFirst = pSheet != nullptr ? pSheet->GetPage(0) : nullptr;
+            if (pFirst != nullptr && pFirst->GetDlgItem(IDC_LINK_PARAMETERS) != nullptr)
+                pFirst->CheckDlgButton(IDC_LINK_PARAMETERS, BST_UNCHECKED);
+            if (pHost != nullptr)
+                pHost->ModifyFlags(kReadOnly, 0);
+        }
+        if (pHost != nullptr)
+            pHost->SetValue(strOnline);
+    });
+    return CHelpPage::OnKillActive();
+}
+
+BOOL CPageOnlineAddress::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+        case IDC_GET:
+            GuardedPageCall("Port Configuration page", [this] { OnGetValues(); });
+            return TRUE;
+        case IDC_SET_PART:
+            GuardedPageCall("Port Configuration page", [this] { OnSetValues(); });
+            return TRUE;
+        case IDC_SET_ALL:
+            GuardedPageCall("Port Configuration page", [this] { OnSetAllValues(); });
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CHelpPage::OnCommand(wParam, lParam);
+}
+
+void CPageOnlineAddress::OnGetValues()
+{
+    CAppParamGroup* pDevice = m_pOnline != nullptr ? m_pOnline->GetParent() : nullptr;
+    CAppParam* pConfigured = pDevice != nullptr ? pDevice->_GetAt("NET_IPADDR") : nullptr;
+    if (pConfigured == nullptr)
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    CByteArray arrAddress;
+    pConfigured->GetData(arrAddress);
+    arrAddress.SetSize(4);
+    POSITION pos = m_pOnline->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* p = m_pOnline->GetNextPtr(pos);
+        if (p->GetFlags() & kUnknown)
+            p->ModifyFlags(kUnknown | kNotEditable, 0);
+    }
+    m_bReadPending = FALSE;
+    CPortConfigAccess access;
+    if (!access.GetValuesFromDevice(m_pOnline, arrAddress, m_arrNotRead, m_arrRead)) {
+        pos = m_pOnline->GetStartPosition();
+        while (pos != nullptr) {
+            CAppParam* p = m_pOnline->GetNextPtr(pos);
+            if ((p->GetFlags() & kNotEditable) == 0)
+                m_arrNotRead.Add(p->GetKey());
+        }
+    }
+    Refill();
+}
+
+void CPageOnlineAddress::OnSetValues()
+{
+    if (m_bReadPending) {
+        AfxMessageBox(LoadPageString(IDS_READ_FIRST), MB_OK);
+        return;
+    }
+    UpdateData(TRUE);
+    CPortConfigAccess access;
+    access.SetValuesToDevice(m_pOnline, m_nPart, m_arrNotRead, m_arrRead);
+    m_list.UpdateValues();
+}
+
+void CPageOnlineAddress::OnSetAllValues()
+{
+    if (m_bReadPending) {
+        AfxMessageBox(LoadPageString(IDS_READ_FIRST), MB_OK);
+        return;
+    }
+    CPortConfigAccess access;
+    access.SetAllValuesToDevice(m_pOnline, m_arrNotRead, m_arrRead);
+    m_list.UpdateValues();
+}
+
+void CPageOnlineAddress::Refill()
+{
+    m_list.DeleteAllItems();
+    m_list.FillList();
+}
+
+void CPageOnlineAddress::StyleRows(CMFCCtrlList* pList)
+{
+    auto* pPage = dynamic_cast<CPageOnlineAddress*>(pList->GetParent());
+    CBaseLnkConfig* pLink = GetUserConfigLink();
+    CAppResources* pResources = pLink != nullptr ? pLink->GetResources() : nullptr;
+    auto image = [&](const char* pszClass) -> int {
+        return pResources != nullptr ? static_cast<int>(pResources->GetImageIndex(pszClass, "")) : -1;
+    };
+    for (int nRow = 0; nRow < pList->GetItemCount(); ++nRow) {
+        CAppParam* pParam = pList->GetRowParam(nRow);
+        if (pParam == nullptr)
+            continue;
+        const CString strKey = pParam->GetKey();
+        if (strKey == "IP_GRP" || strKey == "PHYS_GRP" || strKey == "GENERAL_GRP" || strKey == "HOST_GRP") {
+            pList->SetRowBgColor(nRow, kHeadingColour, false);
+            pList->SetRowStyle(nRow, kHeadingStyle, true);
+        }
+        int nImage = image("None");
+        if (pPage != nullptr && Among(pPage->m_arrRead, strKey))
+            nImage = image("IconOK");
+        if (pPage != nullptr && Among(pPage->m_arrNotRead, strKey))
+            nImage = image("IconKO");
+        pList->SetItem(nRow, 2, LVIF_IMAGE, nullptr, nImage, 0, 0, 0, 0);
+    }
+    pList->SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    const int nWidth = pList->GetColumnWidth(0);
+    if (nWidth < 130)
+        pList->SetColumnWidth(0, static_cast<int>(nWidth * 1.15));
+    pList->SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+    pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
+}
