@@ -1,6 +1,7 @@
 #include "pages/NodeSheets.h"
 
 #include "pages/NextPrevSheet.h"
+#include "pages/PageDiag.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"

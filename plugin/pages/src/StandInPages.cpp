@@ -77,11 +77,6 @@ CPageSlaveGeneral::CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResource
 {
 }
 
-CPageDiag::CPageDiag(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageDiag", "Diag param tab", "Diagnostic", pParam, pResources)
-{
-}
-
 CPageGeneralModule::CPageGeneralModule(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageGeneralModule", "Main GUI", "General", pParam, pResources)
 {

@@ -4,6 +4,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
+#include "pages/PageDiag.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"
@@ -42,6 +43,11 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
 {
     std::vector<ST_SEEN_PAGE> pages;
     for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        if (auto* pDiag = dynamic_cast<CPageDiag*>(sheet.GetPage(i))) {
+            pages.push_back({pDiag->GetPageClass().GetString(), pDiag->m_strHelpTopic.GetString(),
+                             pDiag->GetPageTitle().GetString()});
+            continue;
+        }
         auto* pPage = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
         if (pPage == nullptr) {
             pages.push_back({"?", "", ""});

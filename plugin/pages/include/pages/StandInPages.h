@@ -60,12 +60,6 @@ public:
     CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources);
 };
 
-class CPageDiag : public CStandInPage
-{
-public:
-    CPageDiag(CAppParam* pParam, CAppResources* pResources);
-};
-
 class CPageGeneralModule : public CStandInPage
 {
 public:
