@@ -2,6 +2,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/PageDiag.h"
+#include "pages/PageOnlineInfo.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"

@@ -67,11 +67,6 @@ CAppParamGroup* CPageSimpleList::GetHelpProfile()
     return m_pResources->FindProfile(m_pParam->GetParent());
 }
 
-CPageOnlineInfo::CPageOnlineInfo(CAppParam* pParam, CAppResources* pResources, const char* pszTopic)
-    : CStandInPage("CPageOnlineInfo", pszTopic, "Module Informations", pParam, pResources)
-{
-}
-
 CPageSlaveGeneral::CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageSlaveGeneral", "Slave General tab", "General Configuration", pParam, pResources)
 {

@@ -5,6 +5,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
 #include "pages/PageDiag.h"
+#include "pages/PageOnlineInfo.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"
@@ -46,6 +47,11 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
         if (auto* pDiag = dynamic_cast<CPageDiag*>(sheet.GetPage(i))) {
             pages.push_back({pDiag->GetPageClass().GetString(), pDiag->m_strHelpTopic.GetString(),
                              pDiag->GetPageTitle().GetString()});
+            continue;
+        }
+        if (auto* pInfo = dynamic_cast<CPageOnlineInfo*>(sheet.GetPage(i))) {
+            pages.push_back({pInfo->GetPageClass().GetString(), pInfo->m_strHelpTopic.GetString(),
+                             pInfo->GetPageTitle().GetString()});
             continue;
         }
         auto* pPage = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
