@@ -580,6 +580,8 @@ BOOL CPageDiag::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     if (pHdr != nullptr && pHdr->idFrom == static_cast<UINT_PTR>(IDC_TREE) && pHdr->code == TVN_SELCHANGED) {
         if (pResult != nullptr)
             *pResult = 0;
+        // Counter sums of two connections are not compared.
+        m_packetRate.Reset();
         if (reinterpret_cast<NMTREEVIEW*>(lParam)->action != TVC_UNKNOWN)
             ShowForSelection();
         return TRUE;

@@ -394,6 +394,18 @@ TEST_F(CPageDiagTest, RackEntryUncheckedRefreshAndFailures)
     EXPECT_EQ("", std::string(Value("STATUS")));
     m_pPage->CheckDlgButton(CPageDiag::IDC_REFRESH_500, BST_CHECKED);
 
+    // Another connection starts its packet rate afresh.
+    Tick();
+    Tick();
+    Tick();
+    EXPECT_EQ("0", std::string(Value("REAL_PACKETS")));
+    m_pPage->GetDiagValues()->SetValue("REAL_PACKETS", CString("###"));
+    Select("Unconfigured");
+    Select("Rack");
+    Tick();
+    Tick();
+    EXPECT_EQ("###", std::string(Value("REAL_PACKETS")));
+
     // Identifier 200: the driver refuses it with 32 at every tick.
     Select("Gone");
     m_output.m_messages.clear();
