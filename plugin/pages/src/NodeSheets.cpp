@@ -3,6 +3,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/PageDiag.h"
 #include "pages/PageOnlineInfo.h"
+#include "pages/PageParamOnline.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"

@@ -48,6 +48,28 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_INFO_OBJECT, "Object"},
     {IDS_INFO_RESET, "&Reset Device"},
     {IDS_INFO_DESCRIPTION, "Description"},
+    {IDS_PARAM_NOTHING_READ, "No value is read from the device."},
+    {IDS_PARAM_SYNC_ERROR, "Synchronization error."},
+    {IDS_PARAM_SEND_ERROR, "Error sending request on the network."},
+    {IDS_PARAM_NONE, "No online parameters to configure in the EDS file."},
+    {IDS_PARAM_SENT, "The Tarvic values are successfully sent in the device."},
+    {IDS_PARAM_SAME, "Values read from the device are the same than the Tarvic values."},
+    {IDS_PARAM_UNEXPECTED, "The parameter %s has an unexpected value."},
+    {IDS_PARAM_GET_COMMAND, "get parameter value from device"},
+    {IDS_PARAM_FORMAT, "The format of the parameter %s is not supported."},
+    {IDS_PARAM_COMMUNICATION,
+     "Communication problem with parameter %s %s: command = %s.\n\nStatus:%s\n\nAdditional information: function "
+     "status: %d extended status: %d \n\n Status from device: %d extended status:%d."},
+    {IDS_PARAM_SET_IN_TARVIC, "%d parameters have been set in this Tarvic."},
+    {IDS_PARAM_SET_COMMAND, "set parameter value to device"},
+    {IDS_PARAM_SET_IN_DEVICE, "%d parameters have been set in the device."},
+    {IDS_PARAM_PAGE_TITLE, "Online Parameters"},
+    {IDS_PARAM_SYNCHRONIZE, "Sy&nchronize"},
+    {IDS_PARAM_GET_EDS, "Get Values from &EDS"},
+    {IDS_PARAM_TOO_LONG, "The value of the parameter %s is too long to be sent (%d bytes, 500 at most)."},
+    {IDS_PARAM_CHOOSE,
+     "The values of the device differ from the Tarvic values.\n\nYes: send the Tarvic values to the device.\nNo: "
+     "take the values of the device."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -95,6 +117,28 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_INFO_OBJECT, "Objet"},
     {IDS_INFO_RESET, "&Réinitialiser"},
     {IDS_INFO_DESCRIPTION, "Description"},
+    {IDS_PARAM_NOTHING_READ, "Aucune valeur n'a été lue dans l'équipement."},
+    {IDS_PARAM_SYNC_ERROR, "Erreur de synchronisation."},
+    {IDS_PARAM_SEND_ERROR, "Erreur d'envoi de la requête sur le réseau."},
+    {IDS_PARAM_NONE, "Aucun paramètre en ligne à configurer dans le fichier EDS."},
+    {IDS_PARAM_SENT, "Les valeurs de Tarvic ont été envoyées dans l'équipement."},
+    {IDS_PARAM_SAME, "Les valeurs lues dans l'équipement sont identiques aux valeurs de Tarvic."},
+    {IDS_PARAM_UNEXPECTED, "Le paramètre %s a une valeur inattendue."},
+    {IDS_PARAM_GET_COMMAND, "lecture de la valeur du paramètre dans l'équipement"},
+    {IDS_PARAM_FORMAT, "Le format du paramètre %s n'est pas supporté."},
+    {IDS_PARAM_COMMUNICATION,
+     "Problème de communication avec le paramètre %s %s : commande = %s.\n\nEtat :%s\n\nInformation complémentaire : "
+     "état de la fonction : %d état étendu : %d \n\n Etat de l'équipement : %d état étendu :%d."},
+    {IDS_PARAM_SET_IN_TARVIC, "%d paramètres ont été modifiés dans ce Tarvic."},
+    {IDS_PARAM_SET_COMMAND, "écriture de la valeur du paramètre dans l'équipement"},
+    {IDS_PARAM_SET_IN_DEVICE, "%d paramètres ont été écrits dans l'équipement."},
+    {IDS_PARAM_PAGE_TITLE, "Paramètres en ligne"},
+    {IDS_PARAM_SYNCHRONIZE, "Sy&nchroniser"},
+    {IDS_PARAM_GET_EDS, "Valeurs de l'&EDS"},
+    {IDS_PARAM_TOO_LONG, "La valeur du paramètre %s est trop longue pour être envoyée (%d octets, 500 au plus)."},
+    {IDS_PARAM_CHOOSE,
+     "Les valeurs de l'équipement diffèrent de celles de Tarvic.\n\nOui : envoyer les valeurs de Tarvic.\nNon : "
+     "prendre les valeurs de l'équipement."},
 };
 
 const CResourceBundle& OnlineResources()

@@ -82,11 +82,6 @@ CPageConnection::CPageConnection(CAppParam* pParam, CAppResources* pResources)
 {
 }
 
-CPageParamOnline::CPageParamOnline(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageParamOnline", "Param online tab", "Online Parameters", pParam, pResources)
-{
-}
-
 CPageEDSInfo::CPageEDSInfo(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageEDSInfo", "EDS tab", "EDS File", pParam, pResources)
 {

@@ -6,6 +6,7 @@
 #include "pages/NodeSheets.h"
 #include "pages/PageDiag.h"
 #include "pages/PageOnlineInfo.h"
+#include "pages/PageParamOnline.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"
@@ -52,6 +53,11 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
         if (auto* pInfo = dynamic_cast<CPageOnlineInfo*>(sheet.GetPage(i))) {
             pages.push_back({pInfo->GetPageClass().GetString(), pInfo->m_strHelpTopic.GetString(),
                              pInfo->GetPageTitle().GetString()});
+            continue;
+        }
+        if (auto* pParams = dynamic_cast<CPageParamOnline*>(sheet.GetPage(i))) {
+            pages.push_back({pParams->GetPageClass().GetString(), pParams->m_strHelpTopic.GetString(),
+                             pParams->GetPageTitle().GetString()});
             continue;
         }
         auto* pPage = dynamic_cast<CStandInPage*>(sheet.GetPage(i));

@@ -60,12 +60,6 @@ public:
     CPageConnection(CAppParam* pParam, CAppResources* pResources);
 };
 
-class CPageParamOnline : public CStandInPage
-{
-public:
-    CPageParamOnline(CAppParam* pParam, CAppResources* pResources);
-};
-
 class CPageEDSInfo : public CStandInPage
 {
 public:
