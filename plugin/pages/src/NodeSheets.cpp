@@ -1,6 +1,9 @@
 #include "pages/NodeSheets.h"
 
 #include "pages/NextPrevSheet.h"
+#include "pages/PageDiag.h"
+#include "pages/PageOnlineInfo.h"
+#include "pages/PageParamOnline.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"

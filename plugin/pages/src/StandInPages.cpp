@@ -67,18 +67,8 @@ CAppParamGroup* CPageSimpleList::GetHelpProfile()
     return m_pResources->FindProfile(m_pParam->GetParent());
 }
 
-CPageOnlineInfo::CPageOnlineInfo(CAppParam* pParam, CAppResources* pResources, const char* pszTopic)
-    : CStandInPage("CPageOnlineInfo", pszTopic, "Module Informations", pParam, pResources)
-{
-}
-
 CPageSlaveGeneral::CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageSlaveGeneral", "Slave General tab", "General Configuration", pParam, pResources)
-{
-}
-
-CPageDiag::CPageDiag(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageDiag", "Diag param tab", "Diagnostic", pParam, pResources)
 {
 }
 
@@ -89,11 +79,6 @@ CPageGeneralModule::CPageGeneralModule(CAppParam* pParam, CAppResources* pResour
 
 CPageConnection::CPageConnection(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageConnection", "Connection tab", "Connections", pParam, pResources)
-{
-}
-
-CPageParamOnline::CPageParamOnline(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageParamOnline", "Param online tab", "Online Parameters", pParam, pResources)
 {
 }
 

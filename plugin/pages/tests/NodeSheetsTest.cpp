@@ -4,6 +4,9 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
+#include "pages/PageDiag.h"
+#include "pages/PageOnlineInfo.h"
+#include "pages/PageParamOnline.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"
@@ -42,6 +45,21 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
 {
     std::vector<ST_SEEN_PAGE> pages;
     for (int i = 0; i < sheet.GetPageCount(); ++i) {
+        if (auto* pDiag = dynamic_cast<CPageDiag*>(sheet.GetPage(i))) {
+            pages.push_back({pDiag->GetPageClass().GetString(), pDiag->m_strHelpTopic.GetString(),
+                             pDiag->GetPageTitle().GetString()});
+            continue;
+        }
+        if (auto* pInfo = dynamic_cast<CPageOnlineInfo*>(sheet.GetPage(i))) {
+            pages.push_back({pInfo->GetPageClass().GetString(), pInfo->m_strHelpTopic.GetString(),
+                             pInfo->GetPageTitle().GetString()});
+            continue;
+        }
+        if (auto* pParams = dynamic_cast<CPageParamOnline*>(sheet.GetPage(i))) {
+            pages.push_back({pParams->GetPageClass().GetString(), pParams->m_strHelpTopic.GetString(),
+                             pParams->GetPageTitle().GetString()});
+            continue;
+        }
         auto* pPage = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
         if (auto* pAddress = dynamic_cast<CPageOnlineAddress*>(sheet.GetPage(i))) {
             pages.push_back({"CPageOnlineAddress", pAddress->m_strHelpTopic.GetString(),

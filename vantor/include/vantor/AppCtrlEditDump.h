@@ -115,6 +115,8 @@ public:
     int GetCaretChar() const { return m_nCaretChar; }
     int GetCaretColumn() const { return m_nCaretColumn; }
     int GetFirstVisibleByte() const { return m_nFirstByte; }
+    // Puts the top row back at a byte (a reload that keeps its place).
+    void SetFirstVisibleByte(int nByte) { ScrollToRow(nByte / RowBytes()); Relayout(); }
     int GetScrollOffset() const { return m_nScrollX; }
     CSize GetSel() const { return CSize(m_nSelStart, m_nSelEnd); }
     const CByteArray& GetClipboard() const { return m_arrClipboard; }

@@ -42,28 +42,10 @@ public:
     CAppParamGroup* GetHelpProfile() override;
 };
 
-class CPageOnlineInfo : public CStandInPage
-{
-public:
-    enum EN_KIND : int { EN_KIND_MODULE = 0, EN_KIND_DEVICE = 1, EN_KIND_MODULE_IN_CHASSIS = 2 };
-    CPageOnlineInfo(CAppParam* pParam, CAppResources* pResources, const char* pszTopic);
-    void SetKind(EN_KIND nKind) { m_nKind = nKind; }
-    EN_KIND GetKind() const { return m_nKind; }
-
-private:
-    EN_KIND m_nKind = EN_KIND_MODULE;
-};
-
 class CPageSlaveGeneral : public CStandInPage
 {
 public:
     CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources);
-};
-
-class CPageDiag : public CStandInPage
-{
-public:
-    CPageDiag(CAppParam* pParam, CAppResources* pResources);
 };
 
 class CPageGeneralModule : public CStandInPage
@@ -76,12 +58,6 @@ class CPageConnection : public CStandInPage
 {
 public:
     CPageConnection(CAppParam* pParam, CAppResources* pResources);
-};
-
-class CPageParamOnline : public CStandInPage
-{
-public:
-    CPageParamOnline(CAppParam* pParam, CAppResources* pResources);
 };
 
 class CPageEDSInfo : public CStandInPage
