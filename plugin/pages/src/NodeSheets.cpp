@@ -1,5 +1,6 @@
 #include "pages/NodeSheets.h"
 
+#include "pages/DevicePageDialogs.h"
 #include "pages/NextPrevSheet.h"
 #include "pages/StandInPages.h"
 
@@ -337,4 +338,5 @@ void InstallNodeSheets()
     handlers.showNodeSheet = &CNodeSheets::ShowNodeSheet;
     handlers.showChassisSheet = &CNodeSheets::ShowChassisSheet;
     CNodeProperties::SetHandlers(std::move(handlers));
+    InstallWaitLoadDlg();
 }
