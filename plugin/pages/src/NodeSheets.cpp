@@ -2,6 +2,7 @@
 
 #include "pages/DevicePageDialogs.h"
 #include "pages/NextPrevSheet.h"
+#include "pages/PageGeneralModule.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"
@@ -120,6 +121,11 @@ CNodeSheets::OnlineQuery CNodeSheets::SetOnlineQuery(OnlineQuery query)
     OnlineQuery previous = OnlineQueryFn();
     OnlineQueryFn() = std::move(query);
     return previous;
+}
+
+BOOL CNodeSheets::IsDriverOnline()
+{
+    return IsOnline();
 }
 
 BOOL CNodeSheets::HasPropertySheet(CAppParam* pNode)

@@ -18,6 +18,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_PAGES_INTERVAL, "The value must be included in the [%s,%s] interval"},
     {IDS_PAGES_ADDRESS_INVALID, "%d is not a valid entry.  Please specify a value between 0 and %s for this field."},
     {IDS_PAGES_ADDRESS_MISSING, "A value is missing in the address."},
+    {IDS_PAGES_NO_SLOT_NUMBER, "Impossible to get slot number."},
+    {IDS_PAGES_RESET_MODULE_ASK, "This action will reset the module. Do you want to continue?"},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -35,6 +37,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_PAGES_INTERVAL, "La valeur doit être comprise dans l'intervalle [%s,%s]"},
     {IDS_PAGES_ADDRESS_INVALID, "%d n'est pas une entrée valide.  Indiquez une valeur entre 0 et %s pour ce champ."},
     {IDS_PAGES_ADDRESS_MISSING, "Une valeur manque dans l'adresse."},
+    {IDS_PAGES_NO_SLOT_NUMBER, "Impossible d'obtenir le numéro d'emplacement."},
+    {IDS_PAGES_RESET_MODULE_ASK, "Cette action va réinitialiser le module. Voulez-vous continuer ?"},
 };
 
 const CResourceBundle& PagesResources()

@@ -82,11 +82,6 @@ CPageDiag::CPageDiag(CAppParam* pParam, CAppResources* pResources)
 {
 }
 
-CPageGeneralModule::CPageGeneralModule(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageGeneralModule", "Main GUI", "General", pParam, pResources)
-{
-}
-
 CPageConnection::CPageConnection(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageConnection", "Connection tab", "Connections", pParam, pResources)
 {

@@ -4,6 +4,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
+#include "pages/PageGeneralModule.h"
 #include "pages/StandInPages.h"
 
 #include "common/AppCtrlTreeViewNode.h"
@@ -43,6 +44,11 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
     std::vector<ST_SEEN_PAGE> pages;
     for (int i = 0; i < sheet.GetPageCount(); ++i) {
         auto* pPage = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
+        if (auto* pModule = dynamic_cast<CPageGeneralModule*>(sheet.GetPage(i))) {
+            pages.push_back({"CPageGeneralModule", pModule->m_strHelpTopic.GetString(),
+                             pModule->GetPageTitle().GetString()});
+            continue;
+        }
         if (pPage == nullptr) {
             pages.push_back({"?", "", ""});
             continue;

@@ -20,6 +20,8 @@ enum : UINT {
     IDS_PAGES_INTERVAL = 13510,      // "The value must be included in the [%s,%s] interval"
     IDS_PAGES_ADDRESS_INVALID = 13602, // "%d is not a valid entry. ..." (%d the entry, %s the largest value)
     IDS_PAGES_ADDRESS_MISSING = 13603,
+    IDS_PAGES_NO_SLOT_NUMBER = 11426,    // "Impossible to get slot number."
+    IDS_PAGES_RESET_MODULE_ASK = 11572,  // "This action will reset the module. Do you want to continue?"
 };
 
 // The text of the id in the current language; empty when the bundle lacks it.

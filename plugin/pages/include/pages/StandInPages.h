@@ -66,12 +66,6 @@ public:
     CPageDiag(CAppParam* pParam, CAppResources* pResources);
 };
 
-class CPageGeneralModule : public CStandInPage
-{
-public:
-    CPageGeneralModule(CAppParam* pParam, CAppResources* pResources);
-};
-
 class CPageConnection : public CStandInPage
 {
 public:
