@@ -97,20 +97,6 @@ CPageEDSInfo::CPageEDSInfo(CAppParam* pParam, CAppResources* pResources)
 {
 }
 
-CPageChassis::CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL bAddModule)
-    : CStandInPage("CPageChassis", "Chassis tab", "Chassis", pDevice, pResources), m_bAddModule(bAddModule)
-{
-}
-
-BOOL CPageChassis::OnInitDialog()
-{
-    CStandInPage::OnInitDialog();
-    // The chassis has been looked at: the device's sheet may take OK now.
-    if (auto* pSheet = dynamic_cast<CEDSSheet*>(GetParentSheet()))
-        pSheet->SetChassisRequired(FALSE);
-    return TRUE;
-}
-
 CPageDeviceGeneral::CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageDeviceGeneral", "Device General tab", "General", pParam, pResources)
 {

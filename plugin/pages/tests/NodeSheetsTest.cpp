@@ -4,6 +4,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
+#include "pages/PageChassis.h"
 #include "pages/PageGeneralModule.h"
 #include "pages/StandInPages.h"
 
@@ -47,6 +48,10 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
         if (auto* pModule = dynamic_cast<CPageGeneralModule*>(sheet.GetPage(i))) {
             pages.push_back({"CPageGeneralModule", pModule->m_strHelpTopic.GetString(),
                              pModule->GetPageTitle().GetString()});
+            continue;
+        }
+        if (auto* pChassis = dynamic_cast<CPageChassis*>(sheet.GetPage(i))) {
+            pages.push_back({"CPageChassis", pChassis->m_strHelpTopic.GetString(), pChassis->GetPageTitle().GetString()});
             continue;
         }
         if (pPage == nullptr) {

@@ -84,18 +84,6 @@ public:
     CPageEDSInfo(CAppParam* pParam, CAppResources* pResources);
 };
 
-// Seeing the chassis is what a new device's sheet asks before it takes OK.
-class CPageChassis : public CStandInPage
-{
-public:
-    CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL bAddModule = FALSE);
-    BOOL IsAddModuleMode() const { return m_bAddModule; }
-    BOOL OnInitDialog() override;
-
-private:
-    BOOL m_bAddModule;
-};
-
 class CPageDeviceGeneral : public CStandInPage
 {
 public:
