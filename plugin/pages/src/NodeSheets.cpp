@@ -3,6 +3,7 @@
 #include "pages/DevicePageDialogs.h"
 #include "pages/NextPrevSheet.h"
 #include "pages/PageChassis.h"
+#include "pages/PageDeviceGeneral.h"
 #include "pages/PageGeneralModule.h"
 #include "pages/StandInPages.h"
 

@@ -97,11 +97,6 @@ CPageEDSInfo::CPageEDSInfo(CAppParam* pParam, CAppResources* pResources)
 {
 }
 
-CPageDeviceGeneral::CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageDeviceGeneral", "Device General tab", "General", pParam, pResources)
-{
-}
-
 CPageOnlineAddress::CPageOnlineAddress(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageOnlineAddress", "Port tab", "Port Configuration", pParam, pResources)
 {

@@ -5,6 +5,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
 #include "pages/PageChassis.h"
+#include "pages/PageDeviceGeneral.h"
 #include "pages/PageGeneralModule.h"
 #include "pages/StandInPages.h"
 
@@ -48,6 +49,11 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
         if (auto* pModule = dynamic_cast<CPageGeneralModule*>(sheet.GetPage(i))) {
             pages.push_back({"CPageGeneralModule", pModule->m_strHelpTopic.GetString(),
                              pModule->GetPageTitle().GetString()});
+            continue;
+        }
+        if (auto* pGeneral = dynamic_cast<CPageDeviceGeneral*>(sheet.GetPage(i))) {
+            pages.push_back({"CPageDeviceGeneral", pGeneral->m_strHelpTopic.GetString(),
+                             pGeneral->GetPageTitle().GetString()});
             continue;
         }
         if (auto* pChassis = dynamic_cast<CPageChassis*>(sheet.GetPage(i))) {
@@ -342,8 +348,7 @@ TEST_F(CNodeSheetsTest, CancelRestoresTheNodeByteForByteAndOtherResultsKeepEdits
         const std::string strBefore = Image(pDevice);
         m_act = [&](CNextPrevSheet& sheet) {
             // What pages do on several tabs: a value changed, a child removed, one added.
-            auto* pPage = dynamic_cast<CStandInPage*>(sheet.GetPage(0));
-            pPage->GetParam()->GetGroup()->SetValue("COMMENT", CString("changed"));
+            pDevice->SetValue("COMMENT", CString("changed"));
             sheet.SetActivePage(2);
             pDevice->RemoveParam("GRP_CHASSISMODULE1\\GRP_MODULE_1");
             AddGroup(pDevice, "NEW_GROUP");

@@ -84,12 +84,6 @@ public:
     CPageEDSInfo(CAppParam* pParam, CAppResources* pResources);
 };
 
-class CPageDeviceGeneral : public CStandInPage
-{
-public:
-    CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources);
-};
-
 class CPageOnlineAddress : public CStandInPage
 {
 public:
