@@ -1,6 +1,7 @@
 #include "pages/PageDeviceGeneral.h"
 
 #include "pages/NodeSheets.h"
+#include "pages/PagesResource.h"
 
 #include "common/DeviceNumbers.h"
 #include "common/LinkSeams.h"
@@ -148,6 +149,16 @@ void CPageDeviceGeneral::DoDataExchange(CDataExchange* pDX)
 
 void CPageDeviceGeneral::DecorateList(CMFCCtrlList* pList)
 {
+    auto* pPage = dynamic_cast<CPageDeviceGeneral*>(pList->GetParent());
+    for (int nRow = 0; pPage != nullptr && nRow < pList->GetItemCount(); ++nRow) {
+        CAppParam* pParam = pList->GetRowParam(nRow);
+        if (pParam == nullptr || pParam->GetKey() != "NET_TEXT_DHCP")
+            continue;
+        pList->SetRowBgColor(nRow, 0xFFCC00);
+        pList->SetRowStyle(nRow, 0x21);
+        if (pPage->m_bDhcpServerOff)
+            pList->SetItemText(nRow, 1, LoadPagesString(IDS_PAGES_DHCP_DISABLED));
+    }
     pList->SetColumnWidth(0, 160);
     pList->SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
     pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
@@ -171,6 +182,7 @@ BOOL CPageDeviceGeneral::OnInitDialog()
     m_lstParams.InitColumns(1);
     DWORD dwDhcpServerOff = 0;
     m_pParam->GetValue("..\\TCPIP\\DISABLE_DHCP_SERVER", dwDhcpServerOff);
+    m_bDhcpServerOff = dwDhcpServerOff != 0;
     CStringArray keys;
     if (dwDhcpServerOff == 0) {
         for (const char* psz : {"NET_IPADDR", "NET_TEXT_DHCP", "NET_ENABLE_DHCP", "NET_DHCP_TYPE", "NET_HOST",

@@ -131,6 +131,20 @@ TEST_F(DevicePageTest, WithoutAutolinkTheBoxIsHidden)
     Run([&](CPageDeviceGeneral& page) { EXPECT_FALSE(page.m_chkLink.IsWindowVisible()); });
 }
 
+TEST_F(DevicePageTest, WithTheDhcpServerOffOnlyTheAddressAndTheDhcpTextAreListed)
+{
+    m_pConfigRoot->SetAt("TCPIP", new CAppParamGroup("TCP/IP"))->SetAt("DISABLE_DHCP_SERVER", new CAppParamNumeric())
+        ->SetValue(static_cast<DWORD>(1));
+    m_pDevice->SetAt("NET_TEXT_DHCP", new CAppParamValue("DHCP"))->SetValue(CString("Enabled"));
+    Run([&](CPageDeviceGeneral& page) {
+        ASSERT_EQ(2, page.m_lstParams.GetItemCount());
+        EXPECT_EQ(m_pDevice->_GetAt("NET_IPADDR"), page.m_lstParams.GetRowParam(0));
+        EXPECT_EQ(m_pDevice->_GetAt("NET_TEXT_DHCP"), page.m_lstParams.GetRowParam(1));
+        EXPECT_EQ(CString("Disabled"), page.m_lstParams.GetItemText(1, 1));
+        Shot(page.m_hWnd, "device-page-dhcp-server-disabled");
+    });
+}
+
 TEST_F(DevicePageTest, PingLinesKeepTheNewest501)
 {
     m_bOnline = TRUE;

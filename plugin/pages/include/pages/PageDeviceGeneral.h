@@ -91,6 +91,7 @@ private:
 
     CAppParamGroup* m_pParam;
     CAppResources* m_pResources;
+    BOOL m_bDhcpServerOff = FALSE;
     std::thread m_thread;
     std::atomic<BOOL> m_bStopPing{FALSE};
     std::atomic<BOOL> m_bLoopRunning{FALSE};

@@ -28,6 +28,7 @@ enum : UINT {
     IDS_PAGES_NO_LEGAL_SLOT = 11250,     // "There is not legal slot for this module."
     IDS_PAGES_CANNOT_MOVE_MODULE = 11252, // "Impossible to move module."
     IDS_PAGES_CANNOT_MOVE = 11298,       // "This element can not be moved."
+    IDS_PAGES_DHCP_DISABLED = 11488,     // "Disabled"
     IDS_PAGES_NO_SLOT_NUMBER = 11426,    // "Impossible to get slot number."
     IDS_PAGES_RESET_MODULE_ASK = 11572,  // "This action will reset the module. Do you want to continue?"
 };
