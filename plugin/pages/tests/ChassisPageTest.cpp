@@ -292,4 +292,46 @@ TEST_F(ChassisPageTest, DamagedRackNeverGetsTwoGroupsOnASlot)
     });
 }
 
+TEST_F(ChassisPageTest, BadCatalogueEntriesFindNoSlot)
+{
+    // Width 0 and 70000, a connecting slot beyond the width, legal slots that are no numbers or far too long.
+    const struct
+    {
+        const char* pszFile;
+        int nWidth;
+        int nConnection;
+        const char* pszLegal;
+    } cases[] = {
+        {"0001000700600101.eds", 0, 0, nullptr},
+        {"0001000700610101.eds", 70000, 0, nullptr},
+        {"0001000700620101.eds", 1, 5, nullptr},
+        {"0001000700630101.eds", 1, 0, "a b 3x -1 99999999999"},
+        {"0001000700640101.eds", 1, 0, "long"},
+    };
+    for (const auto& c : cases) {
+        AddEntry(c.pszFile, 1, c.pszFile, c.nWidth, c.nConnection, {{kChassis8, {1, 2, 3}}});
+        WriteEds(c.pszFile, AdapterEds());
+        if (c.pszLegal != nullptr) {
+            XML_ELEMENT* pEntry = FindCatalogEntry(c.pszFile, 0);
+            ASSERT_NE(nullptr, pEntry);
+            // Past 1000 characters a legal number would only be cut, never read whole.
+            const std::string strLegal = std::string(c.pszLegal) == "long" ? std::string(998, ' ') + "12" : c.pszLegal;
+            XmlSetAttribute(XmlGetFirstChild(XmlFindElement(pEntry, "Chassis"), ""), "", "LegalSlot", strLegal.c_str());
+        }
+    }
+    Run([&](CPageChassis& page) {
+        for (const auto& c : cases) {
+            m_shown.clear();
+            Select(page.m_lstAvailable, Row(page.m_lstAvailable, c.pszFile));
+            Select(page.m_lstConfigured, 1);
+            page.OnInsertModule();
+            ASSERT_EQ(1u, m_shown.size()) << c.pszFile;
+            EXPECT_EQ("There is not legal slot for this module.", m_shown[0]) << c.pszFile;
+            EXPECT_EQ((std::vector<std::string>{"Adapter", kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}),
+                      Column(page))
+                << c.pszFile;
+        }
+    });
+}
+
 } // namespace
