@@ -1,6 +1,7 @@
 #include "pages/NextPrevSheet.h"
 
 #include "pages/HelpPage.h"
+#include "pages/PageGeneralModule.h"
 #include "pages/PagesResource.h"
 
 #include "vantor/AppTools.h"
@@ -211,11 +212,12 @@ BOOL CNextPrevSheet::PreTranslateMessage(MSG* pMsg)
 
 void CModuleSheet::OnOkButton()
 {
+    // The slot chosen on the module's general page moves the module now.
+    if (auto* pGeneral = dynamic_cast<CPageGeneralModule*>(GetPage(0)))
+        pGeneral->ApplySlotChange();
     CPropertyPage* pPage = GetActivePage();
     if (pPage == nullptr || pPage->OnKillActive())
         EndSheet(EN_RESULT_OK);
-    // The module's slot choice is applied by its general page, which a later
-    // page of this sheet brings.
 }
 
 void CEDSSheet::OnOkButton()

@@ -1,7 +1,11 @@
 #include "pages/NodeSheets.h"
 
+#include "pages/DevicePageDialogs.h"
 #include "pages/NextPrevSheet.h"
+#include "pages/PageChassis.h"
+#include "pages/PageDeviceGeneral.h"
 #include "pages/PageDiag.h"
+#include "pages/PageGeneralModule.h"
 #include "pages/PageOnlineInfo.h"
 #include "pages/PageParamOnline.h"
 #include "pages/StandInPages.h"
@@ -122,6 +126,11 @@ CNodeSheets::OnlineQuery CNodeSheets::SetOnlineQuery(OnlineQuery query)
     OnlineQuery previous = OnlineQueryFn();
     OnlineQueryFn() = std::move(query);
     return previous;
+}
+
+BOOL CNodeSheets::IsDriverOnline()
+{
+    return IsOnline();
 }
 
 BOOL CNodeSheets::HasPropertySheet(CAppParam* pNode)
@@ -340,4 +349,5 @@ void InstallNodeSheets()
     handlers.showNodeSheet = &CNodeSheets::ShowNodeSheet;
     handlers.showChassisSheet = &CNodeSheets::ShowChassisSheet;
     CNodeProperties::SetHandlers(std::move(handlers));
+    InstallWaitLoadDlg();
 }

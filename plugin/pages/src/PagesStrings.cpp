@@ -18,6 +18,17 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_PAGES_INTERVAL, "The value must be included in the [%s,%s] interval"},
     {IDS_PAGES_ADDRESS_INVALID, "%d is not a valid entry.  Please specify a value between 0 and %s for this field."},
     {IDS_PAGES_ADDRESS_MISSING, "A value is missing in the address."},
+    {IDS_PAGES_NO_SLOT_NUMBER, "Impossible to get slot number."},
+    {IDS_PAGES_DHCP_DISABLED, "Disabled"},
+    {IDS_PAGES_EDS_BASE_EMPTY, "Error. The EDS base is empty or access to the EDS base returns an error.\n"},
+    {IDS_PAGES_EDS_NOT_IN_LIBRARY, "The EDS %s is not found in the device library.\n"},
+    {IDS_PAGES_COLUMN_DEVICE, "Device"},
+    {IDS_PAGES_CHASSIS_DELETES, "This chassis will delete modules in the configuration. Do you want to continue?"},
+    {IDS_PAGES_SELECT_MODULE, "You must select an available module in the list."},
+    {IDS_PAGES_NO_LEGAL_SLOT, "There is not legal slot for this module."},
+    {IDS_PAGES_CANNOT_MOVE_MODULE, "Impossible to move module."},
+    {IDS_PAGES_CANNOT_MOVE, "This element can not be moved."},
+    {IDS_PAGES_RESET_MODULE_ASK, "This action will reset the module. Do you want to continue?"},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -35,6 +46,17 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_PAGES_INTERVAL, "La valeur doit être comprise dans l'intervalle [%s,%s]"},
     {IDS_PAGES_ADDRESS_INVALID, "%d n'est pas une entrée valide.  Indiquez une valeur entre 0 et %s pour ce champ."},
     {IDS_PAGES_ADDRESS_MISSING, "Une valeur manque dans l'adresse."},
+    {IDS_PAGES_NO_SLOT_NUMBER, "Impossible d'obtenir le numéro d'emplacement."},
+    {IDS_PAGES_DHCP_DISABLED, "Désactivé"},
+    {IDS_PAGES_EDS_BASE_EMPTY, "Erreur. La base EDS est vide ou son accès renvoie une erreur.\n"},
+    {IDS_PAGES_EDS_NOT_IN_LIBRARY, "L'EDS %s est introuvable dans la bibliothèque d'équipements.\n"},
+    {IDS_PAGES_COLUMN_DEVICE, "Equipement"},
+    {IDS_PAGES_CHASSIS_DELETES, "Ce rack va supprimer des modules de la configuration. Voulez-vous continuer ?"},
+    {IDS_PAGES_SELECT_MODULE, "Vous devez sélectionner un module disponible dans la liste."},
+    {IDS_PAGES_NO_LEGAL_SLOT, "Il n'y a pas d'emplacement autorisé pour ce module."},
+    {IDS_PAGES_CANNOT_MOVE_MODULE, "Impossible de déplacer le module."},
+    {IDS_PAGES_CANNOT_MOVE, "Cet élément ne peut pas être déplacé."},
+    {IDS_PAGES_RESET_MODULE_ASK, "Cette action va réinitialiser le module. Voulez-vous continuer ?"},
 };
 
 const CResourceBundle& PagesResources()

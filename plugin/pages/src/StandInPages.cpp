@@ -72,11 +72,6 @@ CPageSlaveGeneral::CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResource
 {
 }
 
-CPageGeneralModule::CPageGeneralModule(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageGeneralModule", "Main GUI", "General", pParam, pResources)
-{
-}
-
 CPageConnection::CPageConnection(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageConnection", "Connection tab", "Connections", pParam, pResources)
 {
@@ -84,25 +79,6 @@ CPageConnection::CPageConnection(CAppParam* pParam, CAppResources* pResources)
 
 CPageEDSInfo::CPageEDSInfo(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageEDSInfo", "EDS tab", "EDS File", pParam, pResources)
-{
-}
-
-CPageChassis::CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL bAddModule)
-    : CStandInPage("CPageChassis", "Chassis tab", "Chassis", pDevice, pResources), m_bAddModule(bAddModule)
-{
-}
-
-BOOL CPageChassis::OnInitDialog()
-{
-    CStandInPage::OnInitDialog();
-    // The chassis has been looked at: the device's sheet may take OK now.
-    if (auto* pSheet = dynamic_cast<CEDSSheet*>(GetParentSheet()))
-        pSheet->SetChassisRequired(FALSE);
-    return TRUE;
-}
-
-CPageDeviceGeneral::CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageDeviceGeneral", "Device General tab", "General", pParam, pResources)
 {
 }
 

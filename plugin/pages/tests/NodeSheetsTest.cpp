@@ -4,7 +4,10 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
+#include "pages/PageChassis.h"
+#include "pages/PageDeviceGeneral.h"
 #include "pages/PageDiag.h"
+#include "pages/PageGeneralModule.h"
 #include "pages/PageOnlineInfo.h"
 #include "pages/PageParamOnline.h"
 #include "pages/StandInPages.h"
@@ -64,6 +67,20 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
         if (auto* pAddress = dynamic_cast<CPageOnlineAddress*>(sheet.GetPage(i))) {
             pages.push_back({"CPageOnlineAddress", pAddress->m_strHelpTopic.GetString(),
                              pAddress->GetPageTitle().GetString()});
+            continue;
+        }
+        if (auto* pModule = dynamic_cast<CPageGeneralModule*>(sheet.GetPage(i))) {
+            pages.push_back({"CPageGeneralModule", pModule->m_strHelpTopic.GetString(),
+                             pModule->GetPageTitle().GetString()});
+            continue;
+        }
+        if (auto* pGeneral = dynamic_cast<CPageDeviceGeneral*>(sheet.GetPage(i))) {
+            pages.push_back({"CPageDeviceGeneral", pGeneral->m_strHelpTopic.GetString(),
+                             pGeneral->GetPageTitle().GetString()});
+            continue;
+        }
+        if (auto* pChassis = dynamic_cast<CPageChassis*>(sheet.GetPage(i))) {
+            pages.push_back({"CPageChassis", pChassis->m_strHelpTopic.GetString(), pChassis->GetPageTitle().GetString()});
             continue;
         }
         if (pPage == nullptr) {
@@ -354,8 +371,7 @@ TEST_F(CNodeSheetsTest, CancelRestoresTheNodeByteForByteAndOtherResultsKeepEdits
         const std::string strBefore = Image(pDevice);
         m_act = [&](CNextPrevSheet& sheet) {
             // What pages do on several tabs: a value changed, a child removed, one added.
-            auto* pPage = dynamic_cast<CStandInPage*>(sheet.GetPage(0));
-            pPage->GetParam()->GetGroup()->SetValue("COMMENT", CString("changed"));
+            pDevice->SetValue("COMMENT", CString("changed"));
             sheet.SetActivePage(2);
             pDevice->RemoveParam("GRP_CHASSISMODULE1\\GRP_MODULE_1");
             AddGroup(pDevice, "NEW_GROUP");

@@ -87,6 +87,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
                            "the Module IP Address"},
     {IDS_TOOL_COMMAND_FAILED, "The command %s has failed.\n\nstatus(0x%X): %s"},
     {IDS_TOOL_SET_CHASSIS_SIZE, "Set chassis size"},
+    {IDS_TOOL_RESET_MODULE, "Reset module"},
+    {IDS_TOOL_GET_CHASSIS_SIZE, "Get chassis size"},
     {IDS_TOOL_TOO_MANY_PACKETS,
      "Your configuration generates %lu packet/s and the module handles only %lu packet/s. So remove connection or "
      "change RPI value of connection to decrease the number of packet/s generated to be allowed to save."},
@@ -125,6 +127,8 @@ const ST_STRING_RESOURCE kFrench[] = {
                            "adresse réseau que l'adresse IP du module"},
     {IDS_TOOL_COMMAND_FAILED, "La commande %s a échoué.\n\nstatut(0x%X) : %s"},
     {IDS_TOOL_SET_CHASSIS_SIZE, "Écriture de la taille du rack"},
+    {IDS_TOOL_RESET_MODULE, "Réinitialisation du module"},
+    {IDS_TOOL_GET_CHASSIS_SIZE, "Lecture de la taille du rack"},
     {IDS_TOOL_TOO_MANY_PACKETS,
      "Votre configuration génère %lu paquets/s et le module n'en traite que %lu paquets/s. Supprimez une connexion ou "
      "changez la valeur RPI d'une connexion pour diminuer le nombre de paquets/s générés afin de pouvoir enregistrer."},

@@ -36,6 +36,8 @@ public:
     // Tests answer whether the driver is online; an empty function asks the driver.
     using OnlineQuery = std::function<BOOL()>;
     static OnlineQuery SetOnlineQuery(OnlineQuery query);
+    // The driver's online state, or the tests' answer; the pages ask it too.
+    static BOOL IsDriverOnline();
 };
 
 // Installs CNodeSheets as the node sheets of the link windows.

@@ -20,6 +20,17 @@ enum : UINT {
     IDS_PAGES_INTERVAL = 13510,      // "The value must be included in the [%s,%s] interval"
     IDS_PAGES_ADDRESS_INVALID = 13602, // "%d is not a valid entry. ..." (%d the entry, %s the largest value)
     IDS_PAGES_ADDRESS_MISSING = 13603,
+    IDS_PAGES_EDS_BASE_EMPTY = 11126,    // "Error. The EDS base is empty or access to the EDS base returns an error.\n"
+    IDS_PAGES_EDS_NOT_IN_LIBRARY = 11127, // "The EDS %s is not found in the device library.\n"
+    IDS_PAGES_COLUMN_DEVICE = 11136,
+    IDS_PAGES_CHASSIS_DELETES = 11138,   // "This chassis will delete modules in the configuration. ..."
+    IDS_PAGES_SELECT_MODULE = 11248,     // "You must select an available module in the list."
+    IDS_PAGES_NO_LEGAL_SLOT = 11250,     // "There is not legal slot for this module."
+    IDS_PAGES_CANNOT_MOVE_MODULE = 11252, // "Impossible to move module."
+    IDS_PAGES_CANNOT_MOVE = 11298,       // "This element can not be moved."
+    IDS_PAGES_DHCP_DISABLED = 11488,     // "Disabled"
+    IDS_PAGES_NO_SLOT_NUMBER = 11426,    // "Impossible to get slot number."
+    IDS_PAGES_RESET_MODULE_ASK = 11572,  // "This action will reset the module. Do you want to continue?"
 };
 
 // The text of the id in the current language; empty when the bundle lacks it.

@@ -48,12 +48,6 @@ public:
     CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources);
 };
 
-class CPageGeneralModule : public CStandInPage
-{
-public:
-    CPageGeneralModule(CAppParam* pParam, CAppResources* pResources);
-};
-
 class CPageConnection : public CStandInPage
 {
 public:
@@ -64,24 +58,6 @@ class CPageEDSInfo : public CStandInPage
 {
 public:
     CPageEDSInfo(CAppParam* pParam, CAppResources* pResources);
-};
-
-// Seeing the chassis is what a new device's sheet asks before it takes OK.
-class CPageChassis : public CStandInPage
-{
-public:
-    CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL bAddModule = FALSE);
-    BOOL IsAddModuleMode() const { return m_bAddModule; }
-    BOOL OnInitDialog() override;
-
-private:
-    BOOL m_bAddModule;
-};
-
-class CPageDeviceGeneral : public CStandInPage
-{
-public:
-    CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources);
 };
 
 #include "pages/PageOnlineAddress.h"

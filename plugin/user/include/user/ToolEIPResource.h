@@ -16,6 +16,8 @@ enum : unsigned
     IDS_TOOL_BAD_GATEWAY = 11183,       // "Invalid  Gateway IP Address. ..."
     IDS_TOOL_COMMAND_FAILED = 11367,    // "The command %s has failed.\n\nstatus(0x%X): %s"
     IDS_TOOL_SET_CHASSIS_SIZE = 11368,  // "Set chassis size"
+    IDS_TOOL_RESET_MODULE = 11390,      // "Reset module"
+    IDS_TOOL_GET_CHASSIS_SIZE = 11391,  // "Get chassis size" (the tool's own: a failed read is reported)
     IDS_TOOL_TOO_MANY_PACKETS = 11473,
     IDS_TOOL_TOO_MANY_CONNECTIONS = 11474,
     IDS_TOOL_TOO_MANY_DEVICES = 11475,

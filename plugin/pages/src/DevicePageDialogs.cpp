@@ -1,0 +1,333 @@
+#include "pages/DevicePageDialogs.h"
+
+#include "user/EdsKeys.h"
+#include "user/EdsLibrary.h"
+#include "user/ToolEIP.h"
+#include "user/ToolEIPDevice.h"
+#include "user/UserParamConnection.h"
+#include "user/UserRuleLoadEds.h"
+#include "user/UserRules.h"
+
+#include "vantor/AppException.h"
+#include "vantor/AppParamGroup.h"
+
+#include "platform/ui/DialogTemplate.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace {
+
+const char kTemplates[] = R"json({
+  "format": "tarvic-dialogs", "version": 1,
+  "dialogs": [
+    {"id": 280, "title": "Select the connection to add", "size": [226, 62],
+     "font": {"face": "MS Sans Serif", "size": 8},
+     "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
+     "controls": [
+       {"id": -1, "class": "STATIC", "text": "Connection to Add :", "style": ["SS_LEFT"], "rect": [7, 9, 70, 8]},
+       {"id": 11142, "class": "COMBOBOX", "style": ["CBS_DROPDOWNLIST", "WS_VSCROLL", "WS_TABSTOP"],
+        "rect": [80, 7, 139, 90]},
+       {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [59, 38, 50, 14]},
+       {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [117, 38, 50, 14]}
+     ]},
+    {"id": 11491, "title": "Choose an EDS", "size": [226, 62],
+     "font": {"face": "MS Sans Serif", "size": 8},
+     "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
+     "controls": [
+       {"id": -1, "class": "STATIC", "text": "EDS Name:", "style": ["SS_LEFT"], "rect": [7, 9, 45, 8]},
+       {"id": 11490, "class": "COMBOBOX", "style": ["CBS_DROPDOWNLIST", "WS_VSCROLL", "WS_TABSTOP"],
+        "rect": [55, 7, 164, 90]},
+       {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [59, 38, 50, 14]},
+       {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [117, 38, 50, 14]}
+     ]},
+    {"id": 284, "title": "Synchronize Action", "size": [226, 100],
+     "font": {"face": "MS Sans Serif", "size": 8},
+     "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
+     "controls": [
+       {"id": -1, "class": "STATIC",
+        "text": "At least one value from device is different from Tarvic value.\n\nWhat would you like to do :",
+        "style": ["SS_LEFT"], "rect": [7, 7, 212, 28]},
+       {"id": 11149, "class": "BUTTON", "text": "Send Values (Tarvic to Device)",
+        "style": ["BS_AUTORADIOBUTTON", "WS_GROUP", "WS_TABSTOP"], "rect": [17, 40, 190, 10]},
+       {"id": 11150, "class": "BUTTON", "text": "Receive Values (Device to Tarvic)",
+        "style": ["BS_AUTORADIOBUTTON"], "rect": [17, 54, 190, 10]},
+       {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP", "WS_GROUP"],
+        "rect": [59, 78, 50, 14]},
+       {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [117, 78, 50, 14]}
+     ]},
+    {"id": 11302, "title": "", "size": [220, 50],
+     "font": {"face": "MS Sans Serif", "size": 8},
+     "style": ["WS_POPUP", "WS_VISIBLE", "WS_BORDER", "DS_MODALFRAME", "DS_SETFONT"],
+     "controls": [
+       {"id": 11143, "class": "STATIC", "text": "", "style": ["SS_CENTER"], "rect": [7, 8, 206, 10]},
+       {"id": 11144, "class": "STATIC", "text": "", "style": ["SS_LEFT", "SS_SUNKEN"], "rect": [7, 28, 206, 12]}
+     ]}
+  ]
+})json";
+
+int SelectedData(CComboBox& combo, DWORD_PTR& dwData)
+{
+    const int nSel = combo.GetCurSel();
+    dwData = nSel >= 0 ? combo.GetItemData(nSel) : 0;
+    return nSel;
+}
+
+CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
+{
+    CAppParam* pParam = nullptr;
+    if (pNode == nullptr || !pNode->GetAt(pszKey, pParam) || pParam == nullptr)
+        return nullptr;
+    return pParam->GetGroup();
+}
+
+// A configured connection whose symbol stays hidden does not go by a symbol.
+BOOL HasNonSymbolicConnection(CAppParamGroup* pDisplay)
+{
+    POSITION pos = pDisplay->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* pChild = pDisplay->GetNextPtr(pos);
+        CAppParamGroup* pGroup = pChild != nullptr ? pChild->GetGroup() : nullptr;
+        CAppParam* pSymbol = nullptr;
+        if (pGroup != nullptr && pGroup->GetAt("GEN_SYMBOL", pSymbol) && pSymbol != nullptr &&
+            pSymbol->IsFlagsEnable(CAppParam::EN_FLAG_HIDDEN))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void RegisterDevicePageDialogs()
+{
+    ST_DLG_TEMPLATE tpl;
+    if (CDialogTemplates::Find(CWaitLoadDlg::IDD, tpl) && CDialogTemplates::Find(CSelectConnectionDlg::IDD, tpl))
+        return;
+    CString strError;
+    if (!CDialogTemplates::LoadJson(QByteArray(kTemplates), &strError))
+        throw CAppException("devicepagedialogs", __LINE__, strError);
+}
+
+// --- CSelectConnectionDlg ----------------------------------------------------
+
+CSelectConnectionDlg::CSelectConnectionDlg(CWnd* pParent) : CDialog(IDD, pParent)
+{
+    RegisterDevicePageDialogs();
+}
+
+void CSelectConnectionDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_CONNECTIONS, m_cboConnections);
+    if (pDX->m_bSaveAndValidate)
+        m_nSelection = m_cboConnections.GetCurSel();
+    else
+        m_cboConnections.SetCurSel(m_nSelection);
+}
+
+BOOL CSelectConnectionDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CAppParamGroup* pDisplay = ChildGroup(m_pNode, KEY_DISPLAYGRP_CONN);
+    if (pDisplay == nullptr)
+        return TRUE;
+    const BOOL bShowAll = IsGenericDisplayAll(m_pNode) || IsAdvanceGenericDevice(m_pNode);
+    const BOOL bGeneric = IsGenericDevice(m_pNode);
+    BOOL bData = FALSE;
+    BOOL bStatus = FALSE;
+    if (bGeneric)
+        FindStatusParams(bData, bStatus, pDisplay);
+    const BOOL bNonSymbolic = HasNonSymbolicConnection(pDisplay);
+    CAppParamGroup* pOffered = ChildGroup(m_pNode, EDS_CONNECTIONMANAGER);
+    if (pOffered == nullptr)
+        return TRUE;
+    // The adapter's rack connection only serves modules that ride one.
+    const BOOL bRackOffered = m_pRack != nullptr && m_pDevice != nullptr &&
+                              FindSameModuleConnection(m_pRack, m_pDevice, nullptr);
+
+    int nRackRow = -1;
+    int nOwnerRow = -1;
+    POSITION pos = pOffered->GetStartPosition();
+    while (pos != nullptr) {
+        auto* pConnection = dynamic_cast<CUserParamConnection*>(pOffered->GetNextPtr(pos));
+        if (pConnection == nullptr || !pConnection->IsValid())
+            continue;
+        const CString strName = pConnection->GetName(nullptr);
+        CString strPath;
+        BYTE byKind = 0;
+        pConnection->GetPath(strPath, byKind);
+        if (!bShowAll && !bGeneric && bNonSymbolic && strPath != "SYMBOL_ANSI")
+            continue;
+        if (bGeneric && ((strName.Find("Status") >= 0 && bStatus) || (strName.Find("Status") < 0 && bData)))
+            continue;
+        const int nKind = pConnection->GetRackOptimization();
+        if (nKind == EN_CONN_TYPE_RACK_OPT_EDS && !bRackOffered)
+            continue;
+        const int nRow = m_cboConnections.AddString(strName);
+        m_cboConnections.SetItemData(nRow, reinterpret_cast<DWORD_PTR>(pConnection));
+        if (nKind == EN_CONN_TYPE_RACK_OPT_MODULE || nKind == EN_CONN_TYPE_RACK_OPT_EDS)
+            nRackRow = nRow;
+        else if (nKind == EN_CONN_TYPE_EXCLUSIVE_OWNER && nOwnerRow < 0)
+            nOwnerRow = nRow;
+    }
+    m_nSelection = nRackRow >= 0 ? nRackRow : (nOwnerRow >= 0 ? nOwnerRow : 0);
+    m_cboConnections.SetCurSel(m_cboConnections.GetCount() > 0 ? m_nSelection : -1);
+    return TRUE;
+}
+
+void CSelectConnectionDlg::OnOK()
+{
+    DWORD_PTR dwData = 0;
+    m_nSelection = SelectedData(m_cboConnections, dwData);
+    if (m_nSelection >= 0)
+        m_pSelected = reinterpret_cast<CUserParamConnection*>(dwData);
+    EndDialog(IDOK);
+}
+
+// --- CChooseEdsDlg -----------------------------------------------------------
+
+CChooseEdsDlg::CChooseEdsDlg(CWnd* pParent) : CDialog(IDD, pParent)
+{
+    RegisterDevicePageDialogs();
+}
+
+void CChooseEdsDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_EDS, m_cboEds);
+}
+
+BOOL CChooseEdsDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    const int nUseCatalog = GetDisplayOptionValue("DISPLAY_CATALOG_PRODUCT");
+    XML_ELEMENT* pDocument = GetLibraryCatalog().GetDocument();
+    for (XML_ELEMENT* pEntry = pDocument != nullptr ? XmlGetFirstChild(pDocument, "List_EDS\\Module") : nullptr;
+         pEntry != nullptr; pEntry = XmlGetNextSibling(pEntry)) {
+        int32_t nType = 2;
+        XmlGetAttributeLong(pEntry, "", "EDS_Type", &nType, 2);
+        if (nType != 2)
+            continue;
+        CString strLabel;
+        GetCatalogEntryLabel(strLabel, pEntry, nUseCatalog);
+        strLabel.Trim();
+        if (strLabel.IsEmpty())
+            continue;
+        const int nRow = m_cboEds.AddString(strLabel);
+        m_cboEds.SetItemData(nRow, reinterpret_cast<DWORD_PTR>(pEntry));
+    }
+    m_cboEds.SetCurSel(m_cboEds.GetCount() > 0 ? 0 : -1);
+    return TRUE;
+}
+
+void CChooseEdsDlg::OnOK()
+{
+    DWORD_PTR dwData = 0;
+    m_nSelection = SelectedData(m_cboEds, dwData);
+    EndDialog(IDOK);
+    if (m_nSelection >= 0)
+        m_pSelected = reinterpret_cast<XML_ELEMENT*>(dwData);
+}
+
+// --- CSynchronizeDlg ---------------------------------------------------------
+
+CSynchronizeDlg::CSynchronizeDlg(CWnd* pParent) : CDialog(IDD, pParent)
+{
+    RegisterDevicePageDialogs();
+}
+
+void CSynchronizeDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    if (pDX->m_bSaveAndValidate) {
+        m_nDirection = IsDlgButtonChecked(IDC_RECEIVE) ? 1 : (IsDlgButtonChecked(IDC_SEND) ? 0 : -1);
+    } else {
+        CheckDlgButton(IDC_SEND, m_nDirection == 0 ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(IDC_RECEIVE, m_nDirection == 1 ? BST_CHECKED : BST_UNCHECKED);
+    }
+}
+
+// --- CWaitLoadDlg ------------------------------------------------------------
+
+CWaitLoadDlg::CWaitLoadDlg()
+{
+    RegisterDevicePageDialogs();
+}
+
+CWaitLoadDlg::~CWaitLoadDlg()
+{
+    if (m_hWnd != nullptr)
+        DestroyWindow();
+    GiveOwnerBack();
+}
+
+void CWaitLoadDlg::GiveOwnerBack()
+{
+    if (m_bOwnerDisabled && m_pOwner != nullptr && m_pOwner->m_hWnd != nullptr)
+        m_pOwner->EnableWindow(TRUE);
+    m_bOwnerDisabled = FALSE;
+}
+
+void CWaitLoadDlg::Show()
+{
+    m_pOwner = CWnd::GetSafeOwner(nullptr);
+    if (m_pOwner != nullptr && m_pOwner->IsWindowEnabled()) {
+        m_pOwner->EnableWindow(FALSE);
+        m_bOwnerDisabled = TRUE;
+    }
+    if (!Create(IDD, m_pOwner))
+        GiveOwnerBack();
+}
+
+BOOL CWaitLoadDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    PumpWaitingMessages();
+    return TRUE;
+}
+
+void CWaitLoadDlg::OnCancel()
+{
+    // Escape must not end a load half-way.
+}
+
+BOOL CWaitLoadDlg::DestroyWindow()
+{
+    GiveOwnerBack();
+    return CDialog::DestroyWindow();
+}
+
+void CWaitLoadDlg::SetText1(const CString& strText)
+{
+    PumpWaitingMessages();
+    if (m_hWnd != nullptr)
+        SetDlgItemText(IDC_LINE, strText);
+}
+
+void CWaitLoadDlg::SetText2(const CString& strText)
+{
+    PumpWaitingMessages();
+    if (m_hWnd != nullptr)
+        SetDlgItemText(IDC_TITLE, strText);
+}
+
+void InstallWaitLoadDlg()
+{
+    // One busy window at a time: the library's loads do not nest.
+    static std::unique_ptr<CWaitLoadDlg> s_pWait;
+    ST_LIBRARY_WAIT wait;
+    wait.show = [](const CString& strTitle, const CString& strText) {
+        s_pWait = std::make_unique<CWaitLoadDlg>();
+        s_pWait->Show();
+        // The seam's text is the upper line, its title the lower one.
+        s_pWait->SetText2(strText);
+        s_pWait->SetText1(strTitle);
+    };
+    wait.step = [](const CString& strText) {
+        if (s_pWait)
+            s_pWait->SetText1(strText);
+    };
+    wait.hide = [] { s_pWait.reset(); };
+    SetLibraryWait(std::move(wait));
+}

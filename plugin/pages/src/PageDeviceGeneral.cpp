@@ -1,0 +1,498 @@
+#include "pages/PageDeviceGeneral.h"
+
+#include "pages/NodeSheets.h"
+#include "pages/PagesResource.h"
+
+#include "common/DeviceNumbers.h"
+#include "common/LinkSeams.h"
+#include "common/PluginGlobals.h"
+#include "user/DriverAccess.h"
+#include "user/EdsKeys.h"
+#include "user/ToolEIP.h"
+#include "user/ToolEIPChannel.h"
+#include "user/ToolEIPDevice.h"
+
+#include "vantor/AppException.h"
+#include "vantor/AppParamArray.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppResources.h"
+
+#include "platform/Format.h"
+#include "platform/ui/DialogTemplate.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QMetaObject>
+
+#include <array>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+const char kTemplate[] = R"json({
+  "format": "tarvic-dialogs", "version": 1,
+  "dialogs": [{"id": 11011, "title": "General", "size": [330, 250],
+    "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
+    "controls": [
+      {"id": -1, "class": "BUTTON", "text": "Device Designation", "style": ["BS_GROUPBOX"], "rect": [7, 4, 316, 78]},
+      {"id": -1, "class": "STATIC", "text": "Device Name :", "style": ["SS_LEFT"], "rect": [14, 17, 50, 8]},
+      {"id": 11018, "class": "EDIT", "style": ["ES_AUTOHSCROLL", "WS_TABSTOP"], "exstyle": ["WS_EX_CLIENTEDGE"],
+       "rect": [66, 15, 90, 12]},
+      {"id": -1, "class": "STATIC", "text": "Number :", "style": ["SS_LEFT"], "rect": [166, 17, 34, 8]},
+      {"id": 11019, "class": "COMBOBOX", "style": ["CBS_DROPDOWNLIST", "WS_VSCROLL", "WS_TABSTOP"],
+       "rect": [202, 15, 50, 120]},
+      {"id": 11087, "class": "BUTTON", "text": "Link Parameters", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"],
+       "rect": [258, 16, 62, 10]},
+      {"id": -1, "class": "STATIC", "text": "Comment :", "style": ["SS_LEFT"], "rect": [14, 34, 50, 8]},
+      {"id": 11020, "class": "EDIT", "style": ["ES_AUTOHSCROLL", "WS_TABSTOP"], "exstyle": ["WS_EX_CLIENTEDGE"],
+       "rect": [66, 32, 254, 12]},
+      {"id": 11022, "class": "BUTTON", "text": "Active Configuration", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"],
+       "rect": [14, 50, 90, 10]},
+      {"id": 11159, "class": "BUTTON", "text": "Change EDS File", "style": ["BS_PUSHBUTTON", "NOT WS_VISIBLE",
+       "WS_TABSTOP"], "rect": [240, 62, 80, 14]},
+      {"id": 13605, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS",
+       "WS_BORDER", "WS_TABSTOP"], "rect": [7, 86, 316, 70]},
+      {"id": 13515, "class": "EDIT", "style": ["ES_MULTILINE", "ES_READONLY"], "exstyle": ["WS_EX_CLIENTEDGE"],
+       "rect": [7, 158, 316, 16]},
+      {"id": 11121, "class": "BUTTON", "text": "Ping", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [7, 180, 50, 14]},
+      {"id": 11119, "class": "BUTTON", "text": "Loop", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"], "rect": [7, 198, 50, 10]},
+      {"id": 11120, "class": "BUTTON", "text": "Stop on Error", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"],
+       "rect": [7, 212, 56, 10]},
+      {"id": 11174, "class": "BUTTON", "text": "Clear", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [7, 228, 50, 14]},
+      {"id": 11118, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_NOSORTHEADER", "WS_BORDER", "WS_TABSTOP"],
+       "rect": [66, 180, 257, 64]}
+    ]}]
+})json";
+
+void RegisterTemplate()
+{
+    ST_DLG_TEMPLATE tpl;
+    if (CDialogTemplates::Find(CPageDeviceGeneral::IDD, tpl))
+        return;
+    CString strError;
+    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+        throw CAppException("pagedevicegeneral", __LINE__, strError);
+}
+
+CPageDeviceGeneral::PingFunction& PingFn()
+{
+    static CPageDeviceGeneral::PingFunction s_fn;
+    return s_fn;
+}
+
+BOOL DriverPing(const BYTE* pbyAddress, DWORD* pdwTime, BYTE* pbyTtl, BYTE* pbyBytes)
+{
+    DWORD dwAddress = 0;
+    std::memcpy(&dwAddress, pbyAddress, 4);
+    DWORD dwStatus = 0;
+    return GetDriverAccess().IcmpDiagPing(dwAddress, pdwTime, pbyTtl, pbyBytes, &dwStatus);
+}
+
+CAppParam* NeedParam(CAppParamGroup* pNode, const char* pszKey)
+{
+    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
+    if (p == nullptr)
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    return p;
+}
+
+} // namespace
+
+CPageDeviceGeneral::PingFunction CPageDeviceGeneral::SetPingFunction(PingFunction fn)
+{
+    PingFunction previous = PingFn();
+    PingFn() = std::move(fn);
+    return previous;
+}
+
+CPageDeviceGeneral::CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources)
+    : CHelpPage(IDD), m_pParam(pParam != nullptr ? pParam->GetGroup() : nullptr), m_pResources(pResources)
+{
+    RegisterTemplate();
+    m_strHelpTopic = "Device General tab";
+}
+
+CPageDeviceGeneral::~CPageDeviceGeneral()
+{
+    *m_pAlive = false;
+    m_bStopPing = TRUE;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+CAppParamGroup* CPageDeviceGeneral::GetHelpProfile()
+{
+    return m_pResources != nullptr && m_pParam != nullptr ? m_pResources->FindProfile(m_pParam) : nullptr;
+}
+
+void CPageDeviceGeneral::DoDataExchange(CDataExchange* pDX)
+{
+    CHelpPage::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_NAME, m_edtName);
+    DDX_Control(pDX, IDC_COMMENT, m_edtComment);
+    DDX_Control(pDX, IDC_NUMBER, m_cboNumber);
+    DDX_Control(pDX, IDC_LINK, m_chkLink);
+    DDX_Control(pDX, IDC_ACTIVE, m_chkActive);
+    DDX_Control(pDX, IDC_CHANGE_EDS, m_btnChangeEds);
+    DDX_Control(pDX, IDC_PING, m_btnPing);
+    DDX_Control(pDX, IDC_LOOP, m_chkLoop);
+    DDX_Control(pDX, IDC_STOP_ON_ERROR, m_chkStopOnError);
+    DDX_Control(pDX, IDC_CLEAR, m_btnClear);
+    DDX_Control(pDX, IDC_RESULTS, m_lstResults);
+    DDX_Text(pDX, IDC_NAME, m_strName);
+    DDX_Text(pDX, IDC_COMMENT, m_strComment);
+    // A stored text longer than its edit takes is shown, but the page is not left with it.
+    if (pDX->m_bSaveAndValidate && (m_strName.GetLength() > 14 || m_strComment.GetLength() > 255))
+        pDX->Fail();
+}
+
+void CPageDeviceGeneral::DecorateList(CMFCCtrlList* pList)
+{
+    auto* pPage = dynamic_cast<CPageDeviceGeneral*>(pList->GetParent());
+    for (int nRow = 0; pPage != nullptr && nRow < pList->GetItemCount(); ++nRow) {
+        CAppParam* pParam = pList->GetRowParam(nRow);
+        if (pParam == nullptr || pParam->GetKey() != "NET_TEXT_DHCP")
+            continue;
+        pList->SetRowBgColor(nRow, 0xFFCC00);
+        pList->SetRowStyle(nRow, 0x21);
+        if (pPage->m_bDhcpServerOff)
+            pList->SetItemText(nRow, 1, LoadPagesString(IDS_PAGES_DHCP_DISABLED));
+    }
+    pList->SetColumnWidth(0, 160);
+    pList->SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+    pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+BOOL CPageDeviceGeneral::OnInitDialog()
+{
+    CHelpPage::OnInitDialog();
+    if (m_pParam == nullptr)
+        return TRUE;
+    if (IsGenericDevice(m_pParam)) {
+        m_btnChangeEds.ShowWindow(SW_SHOW);
+        m_btnChangeEds.EnableWindow(GetCurrentCommand() == 20005);
+    }
+    m_lstResults.InsertColumn(0, "Ping Result");
+    m_lstResults.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    m_edtName.LimitText(14);
+    m_edtComment.LimitText(255);
+
+    m_lstParams.SubclassDlgItem(IDC_PARAMS, this);
+    m_lstParams.InitColumns(1);
+    DWORD dwDhcpServerOff = 0;
+    m_pParam->GetValue("..\\TCPIP\\DISABLE_DHCP_SERVER", dwDhcpServerOff);
+    m_bDhcpServerOff = dwDhcpServerOff != 0;
+    CStringArray keys;
+    if (dwDhcpServerOff == 0) {
+        for (const char* psz : {"NET_IPADDR", "NET_TEXT_DHCP", "NET_ENABLE_DHCP", "NET_DHCP_TYPE", "NET_HOST",
+                                "NET_MAC_ADDRESS"})
+            keys.Add(psz);
+    } else {
+        keys.Add("NET_IPADDR");
+        keys.Add("NET_TEXT_DHCP");
+    }
+    m_lstParams.SetParamKeys(&DecorateList, m_pParam, keys, m_pResources);
+    m_lstParams.FillList();
+
+    DWORD dwActive = 2;
+    if (m_pParam->GetValue("EQUIPMENT STATE", dwActive) && dwActive <= 1)
+        m_chkActive.SetCheck(static_cast<int>(dwActive));
+    m_pParam->GetValue(KEY_COMMENT, m_strComment);
+    CString strTemp;
+    if (m_pParam->GetValue("TOPIC_NAME_TEMP", strTemp)) {
+        m_pParam->SetValue("TOPIC NAME", strTemp);
+        m_strName = strTemp;
+        m_pParam->RemoveParam("TOPIC_NAME_TEMP");
+    } else {
+        m_pParam->GetValue("TOPIC NAME", m_strName);
+    }
+    DWORD dwNumber = 0xFFFF;
+    GetFreeBoardNumber(dwNumber, &m_cboNumber, m_pParam);
+    InitLinkParameters(dwNumber);
+
+    if (IsDiagnosticMode()) {
+        m_edtName.SetReadOnly(TRUE);
+        m_edtComment.SetReadOnly(TRUE);
+        for (CWnd* p : {static_cast<CWnd*>(&m_cboNumber), static_cast<CWnd*>(&m_chkLink),
+                        static_cast<CWnd*>(&m_chkActive), static_cast<CWnd*>(&m_btnChangeEds)})
+            p->EnableWindow(FALSE);
+        m_lstParams.SetReadOnly(TRUE);
+    }
+    if (!CNodeSheets::IsDriverOnline())
+        for (CButton* p : {&m_btnPing, &m_chkLoop, &m_chkStopOnError, &m_btnClear})
+            p->EnableWindow(FALSE);
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CPageDeviceGeneral::SetFlagOf(const char* pszKey, BOOL bReadOnly)
+{
+    CAppParam* p = NeedParam(m_pParam, pszKey);
+    if (bReadOnly)
+        p->ModifyFlags(0, CAppParam::EN_FLAG_READ_ONLY);
+    else
+        p->ModifyFlags(CAppParam::EN_FLAG_READ_ONLY, 0);
+}
+
+void CPageDeviceGeneral::InitLinkParameters(DWORD dwNumber)
+{
+    if (m_pParam->_GetAt("AUTOLINK") == nullptr) {
+        m_chkLink.ShowWindow(SW_HIDE);
+        return;
+    }
+    NeedParam(m_pParam, "NET_HOST");
+    DWORD dwLink = 0;
+    m_pParam->GetValue("AUTOLINK", dwLink);
+    if (dwLink == 1) {
+        SetFlagOf("NET_HOST", TRUE);
+        SetFlagOf("NET_IPADDR", TRUE);
+        if (dwNumber != 0xFFFF)
+            if (auto* pAddress = dynamic_cast<CAppParamArray*>(m_pParam->_GetAt("NET_IPADDR")))
+                if (pAddress->GetSize() >= 4)
+                    pAddress->GetData()[3] = static_cast<BYTE>(dwNumber & 0xFF);
+        CString strName;
+        m_pParam->GetValue("TOPIC NAME", strName);
+        m_pParam->SetValue("NET_HOST", strName);
+        m_chkLink.SetCheck(BST_CHECKED);
+    } else {
+        SetFlagOf("NET_HOST", FALSE);
+        SetFlagOf("NET_IPADDR", FALSE);
+        m_chkLink.SetCheck(BST_UNCHECKED);
+    }
+}
+
+void CPageDeviceGeneral::OnLinkParameters()
+{
+    const BOOL bLinked = m_chkLink.GetCheck() == BST_CHECKED;
+    SetFlagOf("NET_IPADDR", bLinked);
+    if (bLinked)
+        OnNumberChange();
+    SetFlagOf("NET_HOST", bLinked);
+    if (bLinked)
+        OnNameChange();
+    RefreshList();
+}
+
+void CPageDeviceGeneral::OnNumberChange()
+{
+    if (m_chkLink.GetCheck() != BST_CHECKED)
+        return;
+    SetFlagOf("NET_IPADDR", TRUE);
+    const int nSel = m_cboNumber.GetCurSel();
+    if (nSel < 0)
+        return;
+    const DWORD dwNumber = static_cast<DWORD>(m_cboNumber.GetItemData(nSel));
+    if (dwNumber == 0xFFFF)
+        return;
+    if (auto* pAddress = dynamic_cast<CAppParamArray*>(m_pParam->_GetAt("NET_IPADDR")))
+        if (pAddress->GetSize() >= 4)
+            pAddress->GetData()[3] = static_cast<BYTE>(dwNumber & 0xFF);
+    RefreshList();
+}
+
+void CPageDeviceGeneral::OnNameChange()
+{
+    if (m_chkLink.GetCheck() != BST_CHECKED)
+        return;
+    const CString strName = m_edtName.GetWindowText().Left(16);
+    DWORD dwType = 0;
+    if (m_pParam->SetValue("NET_HOST", strName) && m_pParam->GetValue("NET_DHCP_TYPE", dwType) && dwType == 1)
+        RefreshList();
+}
+
+void CPageDeviceGeneral::RefreshList()
+{
+    const int nRow = m_lstParams.GetCurrentRow();
+    m_lstParams.DeleteAllItems();
+    m_lstParams.FillList();
+    if (nRow >= 0)
+        m_lstParams.SelectRow(nRow);
+}
+
+BOOL CPageDeviceGeneral::OnSetActive()
+{
+    m_lstParams.DeleteAllItems();
+    m_lstParams.FillList();
+    m_lstParams.SelectRow(0);
+    return CHelpPage::OnSetActive();
+}
+
+BOOL CPageDeviceGeneral::OnKillActive()
+{
+    StopPing();
+    if (!UpdateData(TRUE))
+        return FALSE;
+    m_pParam->SetValue("TOPIC NAME", m_strName);
+    if (auto* pAddress = dynamic_cast<CAppParamArray*>(m_pParam->_GetAt("NET_IPADDR")))
+        if (pAddress->GetSize() >= 4 && !CheckTCPIPAddresses(pAddress->GetData(), TRUE))
+            return FALSE;
+    if (!IsTopicValid(m_pParam))
+        return FALSE;
+    const int nSel = m_cboNumber.GetCurSel();
+    if (nSel >= 0)
+        m_pParam->SetValue(KEY_KESTRANE_NUMBER, static_cast<DWORD>(m_cboNumber.GetItemData(nSel)));
+    m_pParam->SetValue("AUTOLINK", static_cast<DWORD>(m_chkLink.GetCheck() == BST_CHECKED ? 1 : 0));
+    m_pParam->SetValue("EQUIPMENT STATE", static_cast<DWORD>(m_chkActive.GetCheck() == BST_CHECKED ? 1 : 0));
+    m_pParam->SetValue(KEY_COMMENT, m_strComment);
+    return CHelpPage::OnKillActive();
+}
+
+void CPageDeviceGeneral::Post(std::function<void()> fn)
+{
+    std::shared_ptr<std::atomic<bool>> pAlive = m_pAlive;
+    QObject* pTarget = QApplication::instance();
+    QMetaObject::invokeMethod(
+        pTarget, [pAlive, fn = std::move(fn)] {
+            if (*pAlive)
+                fn();
+        },
+        Qt::QueuedConnection);
+}
+
+BOOL CPageDeviceGeneral::ReadAddress(BYTE aby[4])
+{
+    auto* pAddress = dynamic_cast<CAppParamArray*>(m_pParam != nullptr ? m_pParam->_GetAt("NET_IPADDR") : nullptr);
+    if (pAddress == nullptr || pAddress->GetSize() < 4)
+        return FALSE;
+    std::memcpy(aby, pAddress->GetData(), 4);
+    return TRUE;
+}
+
+void CPageDeviceGeneral::DoPing(const BYTE aby[4])
+{
+    DWORD dwTime = 0;
+    BYTE byTtl = 0;
+    BYTE byBytes = 0;
+    const BOOL bOk = PingFn() ? PingFn()(aby, &dwTime, &byTtl, &byBytes) : DriverPing(aby, &dwTime, &byTtl, &byBytes);
+    CString strLine;
+    if (bOk && dwTime < 1)
+        strLine = CheckedFormat("Try %03d.%03d.%03d.%03d: Success. %d bytes sent in <1 ms, TTL=%d.", aby[0], aby[1],
+                                aby[2], aby[3], byBytes, byTtl);
+    else if (bOk)
+        strLine = CheckedFormat("Try %03d.%03d.%03d.%03d: Success. %d bytes sent in %d ms, TTL=%d.", aby[0], aby[1],
+                                aby[2], aby[3], byBytes, static_cast<int>(dwTime), byTtl);
+    else
+        strLine = CheckedFormat("Try %03d.%03d.%03d.%03d: Device not found.Time out.", aby[0], aby[1], aby[2], aby[3]);
+    if (!bOk && m_bStopOnError && m_bLoop) {
+        m_bStopPing = TRUE;
+        Post([this] {
+            m_chkLoop.SetCheck(BST_UNCHECKED);
+            m_bLoop = FALSE;
+            m_btnPing.EnableWindow(TRUE);
+        });
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPending);
+        m_lstPending.push_front(strLine);
+    }
+    Post([this] { OnPingResult(); });
+}
+
+void CPageDeviceGeneral::OnPingResult()
+{
+    CString strLine;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPending);
+        if (m_lstPending.empty())
+            return;
+        strLine = m_lstPending.back();
+        m_lstPending.pop_back();
+    }
+    while (m_lstResults.GetItemCount() > MAX_RESULT_LINES)
+        m_lstResults.DeleteItem(0);
+    const int nRow = m_lstResults.InsertItem(m_lstResults.GetItemCount(), strLine);
+    m_lstResults.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    m_lstResults.EnsureVisible(nRow, FALSE);
+}
+
+void CPageDeviceGeneral::OnPing()
+{
+    if (!CNodeSheets::IsDriverOnline())
+        return;
+    BYTE aby[4];
+    if (!ReadAddress(aby))
+        return;
+    m_chkLoop.EnableWindow(FALSE);
+    DoPing(aby);
+    m_chkLoop.EnableWindow(TRUE);
+}
+
+void CPageDeviceGeneral::OnLoop()
+{
+    if (!CNodeSheets::IsDriverOnline())
+        return;
+    m_bLoop = m_chkLoop.GetCheck() == BST_CHECKED;
+    if (!m_bLoop) {
+        StopPing();
+        return;
+    }
+    if (m_bLoopRunning)
+        return;
+    m_btnPing.EnableWindow(FALSE);
+    if (m_thread.joinable())
+        m_thread.join();
+    // The thread pings the address as it is now and reads nothing of the tree.
+    std::array<BYTE, 4> address{};
+    if (!ReadAddress(address.data())) {
+        m_btnPing.EnableWindow(TRUE);
+        return;
+    }
+    m_bStopPing = FALSE;
+    m_bLoopRunning = TRUE;
+    m_thread = std::thread([this, address] {
+        for (;;) {
+            DoPing(address.data());
+            if (m_bStopPing)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        m_bLoopRunning = FALSE;
+    });
+}
+
+void CPageDeviceGeneral::StopPing()
+{
+    if (m_thread.joinable()) {
+        m_bStopPing = TRUE;
+        // The loop's last calls wait in the queue: they run after this.
+        m_thread.join();
+    }
+    m_bLoopRunning = FALSE;
+    m_bStopPing = FALSE;
+    {
+        std::lock_guard<std::mutex> lock(m_mutexPending);
+        m_lstPending.clear();
+    }
+    if (m_hWnd != nullptr) {
+        m_chkLoop.SetCheck(BST_UNCHECKED);
+        m_bLoop = FALSE;
+        m_btnPing.EnableWindow(CNodeSheets::IsDriverOnline());
+    }
+}
+
+BOOL CPageDeviceGeneral::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT nId = LOWORD(wParam);
+    const UINT nCode = HIWORD(wParam);
+    BOOL bHandled = TRUE;
+    GuardedPageCall("device page", [&] {
+        if (nCode == BN_CLICKED) {
+            switch (nId) {
+            case IDC_LINK: OnLinkParameters(); break;
+            case IDC_PING: OnPing(); break;
+            case IDC_CLEAR: m_lstResults.DeleteAllItems(); break;
+            case IDC_LOOP: OnLoop(); break;
+            case IDC_STOP_ON_ERROR: m_bStopOnError = m_chkStopOnError.GetCheck() == BST_CHECKED; break;
+            default: bHandled = FALSE; break;
+            }
+        } else if (nId == IDC_NUMBER && nCode == CBN_SELENDOK) {
+            OnNumberChange();
+        } else if (nId == IDC_NAME && nCode == EN_CHANGE) {
+            OnNameChange();
+        } else {
+            bHandled = FALSE;
+        }
+    });
+    return bHandled ? TRUE : CHelpPage::OnCommand(wParam, lParam);
+}

@@ -1,0 +1,212 @@
+// The device general page: linked network settings, the number list, and the
+// ping once and in a loop against a scripted echo.
+#include "DeviceNodesFixture.h"
+#include "UiTestSupport.h"
+
+#include "pages/NextPrevSheet.h"
+#include "pages/NodeSheets.h"
+#include "pages/PageDeviceGeneral.h"
+
+#include "vantor/AppParamAddress.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+
+namespace {
+
+class DevicePageTest : public DeviceNodesTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceNodesTest::SetUp();
+        m_pDevice = m_pConfigRoot->SetAt("EQUIPMENT_1", MakeDevice("EQUIPMENT_1", "EQUIPMENT_PROFILE_EIP", 7, nullptr));
+        m_pDevice->SetValue("TOPIC NAME", CString("PRESS"));
+        auto* pAddress = new CAppParamAddress("IP address");
+        pAddress->SetPartNumber(4);
+        const BYTE aby[] = {192, 168, 1, 20};
+        pAddress->SetData(aby, 4);
+        m_pDevice->SetAt("NET_IPADDR", pAddress);
+        m_pDevice->SetAt("NET_HOST", new CAppParamValue("Host"))->SetValue(CString("old"));
+        m_previousOnline = CNodeSheets::SetOnlineQuery([this] { return m_bOnline; });
+    }
+    void TearDown() override
+    {
+        CPageDeviceGeneral::SetPingFunction({});
+        CNodeSheets::SetOnlineQuery(m_previousOnline);
+        DeviceNodesTest::TearDown();
+    }
+
+    void Run(std::function<void(CPageDeviceGeneral&)> act)
+    {
+        CPageDeviceGeneral page(m_pDevice, nullptr);
+        CEDSSheet sheet("Device");
+        sheet.AddPage(&page);
+        QTimer::singleShot(0, [&] {
+            act(page);
+            page.StopPing();
+            sheet.CDialog::EndDialog(2);
+        });
+        sheet.DoModal();
+    }
+
+    BYTE LastByte() const
+    {
+        auto* pAddress = dynamic_cast<CAppParamArray*>(m_pDevice->_GetAt("NET_IPADDR"));
+        return pAddress->GetData()[3];
+    }
+    BOOL ReadOnly(const char* pszKey) const
+    {
+        return m_pDevice->_GetAt(pszKey)->IsFlagsEnable(CAppParam::EN_FLAG_READ_ONLY);
+    }
+    static std::vector<std::string> Lines(CPageDeviceGeneral& page)
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < page.m_lstResults.GetItemCount(); ++i)
+            lines.emplace_back(page.m_lstResults.GetItemText(i, 0).GetString());
+        return lines;
+    }
+    static void WaitFor(const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    static void Shot(QWidget* pWidget, const char* pszName)
+    {
+        const QString dir = QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/screenshots/plugin-pages");
+        QDir().mkpath(dir);
+        QApplication::processEvents();
+        pWidget->window()->grab().save(dir + "/" + pszName + ".png");
+    }
+
+    CAppParamGroup* m_pDevice = nullptr;
+    CNodeSheets::OnlineQuery m_previousOnline;
+    BOOL m_bOnline = FALSE;
+};
+
+TEST_F(DevicePageTest, LinkParametersFollowTheNumberAndTheName)
+{
+    m_pDevice->SetValue("AUTOLINK", 1L);
+    m_pDevice->SetValue("KESTRANE NUMBER", static_cast<ULONG>(12));
+    Run([&](CPageDeviceGeneral& page) {
+        EXPECT_EQ(12, LastByte());
+        EXPECT_EQ(std::string("PRESS"), Text(m_pDevice, "NET_HOST"));
+        EXPECT_TRUE(ReadOnly("NET_IPADDR") && ReadOnly("NET_HOST"));
+        EXPECT_EQ(2, page.m_lstParams.GetItemCount()); // the two of the six keys this device has, once each
+        CString strSelected;
+        page.m_cboNumber.GetLBText(page.m_cboNumber.GetCurSel(), strSelected);
+        EXPECT_EQ(CString("012"), strSelected);
+        CString strFirst;
+        page.m_cboNumber.GetLBText(0, strFirst);
+        EXPECT_EQ(CString("001"), strFirst);
+        // Offline the ping controls are disabled.
+        for (CButton* p : {&page.m_btnPing, &page.m_chkLoop, &page.m_chkStopOnError, &page.m_btnClear})
+            EXPECT_FALSE(p->IsWindowEnabled());
+        Shot(page.m_hWnd, "device-page-offline");
+
+        // Unchecked: both flags go, and the number no longer moves the address.
+        page.m_chkLink.SetCheck(BST_UNCHECKED);
+        page.OnLinkParameters();
+        EXPECT_FALSE(ReadOnly("NET_IPADDR") || ReadOnly("NET_HOST"));
+        page.m_cboNumber.SetCurSel(page.m_cboNumber.FindStringExact(-1, "020"));
+        page.OnNumberChange();
+        EXPECT_EQ(12, LastByte());
+        // Checked again: the number and the name apply at once.
+        page.m_chkLink.SetCheck(BST_CHECKED);
+        page.OnLinkParameters();
+        EXPECT_EQ(20, LastByte());
+        EXPECT_TRUE(ReadOnly("NET_IPADDR"));
+    });
+}
+
+TEST_F(DevicePageTest, WithoutAutolinkTheBoxIsHidden)
+{
+    m_pDevice->RemoveParam("AUTOLINK");
+    Run([&](CPageDeviceGeneral& page) { EXPECT_FALSE(page.m_chkLink.IsWindowVisible()); });
+}
+
+TEST_F(DevicePageTest, WithTheDhcpServerOffOnlyTheAddressAndTheDhcpTextAreListed)
+{
+    m_pConfigRoot->SetAt("TCPIP", new CAppParamGroup("TCP/IP"))->SetAt("DISABLE_DHCP_SERVER", new CAppParamNumeric())
+        ->SetValue(static_cast<DWORD>(1));
+    m_pDevice->SetAt("NET_TEXT_DHCP", new CAppParamValue("DHCP"))->SetValue(CString("Enabled"));
+    Run([&](CPageDeviceGeneral& page) {
+        ASSERT_EQ(2, page.m_lstParams.GetItemCount());
+        EXPECT_EQ(m_pDevice->_GetAt("NET_IPADDR"), page.m_lstParams.GetRowParam(0));
+        EXPECT_EQ(m_pDevice->_GetAt("NET_TEXT_DHCP"), page.m_lstParams.GetRowParam(1));
+        EXPECT_EQ(CString("Disabled"), page.m_lstParams.GetItemText(1, 1));
+        Shot(page.m_hWnd, "device-page-dhcp-server-disabled");
+    });
+}
+
+TEST_F(DevicePageTest, PingLinesKeepTheNewest501)
+{
+    m_bOnline = TRUE;
+    std::atomic<int> nCalls{0};
+    CPageDeviceGeneral::SetPingFunction([&](const BYTE*, DWORD* pdwTime, BYTE* pbyTtl, BYTE* pbyBytes) {
+        *pdwTime = (nCalls++ % 2 == 0) ? 0 : 3;
+        *pbyTtl = 64;
+        *pbyBytes = 32;
+        return TRUE;
+    });
+    Run([&](CPageDeviceGeneral& page) {
+        page.OnPing();
+        page.OnPing();
+        QApplication::processEvents();
+        EXPECT_EQ((std::vector<std::string>{"Try 192.168.001.020: Success. 32 bytes sent in <1 ms, TTL=64.",
+                                            "Try 192.168.001.020: Success. 32 bytes sent in 3 ms, TTL=64."}),
+                  Lines(page));
+        for (int i = 2; i < 600; ++i)
+            page.OnPing();
+        QApplication::processEvents();
+        const std::vector<std::string> lines = Lines(page);
+        ASSERT_EQ(501u, lines.size());
+        EXPECT_EQ("Try 192.168.001.020: Success. 32 bytes sent in 3 ms, TTL=64.", lines.back());
+        Shot(page.m_hWnd, "device-page-online-ping");
+    });
+}
+
+TEST_F(DevicePageTest, LoopWithStopOnErrorStopsAtTheFirstTimeOut)
+{
+    m_bOnline = TRUE;
+    std::atomic<int> nCalls{0};
+    CPageDeviceGeneral::SetPingFunction([&](const BYTE*, DWORD* pdwTime, BYTE* pbyTtl, BYTE* pbyBytes) {
+        *pdwTime = 0;
+        *pbyTtl = 64;
+        *pbyBytes = 32;
+        return ++nCalls < 3;
+    });
+    Run([&](CPageDeviceGeneral& page) {
+        page.m_chkStopOnError.SetCheck(BST_CHECKED);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageDeviceGeneral::IDC_STOP_ON_ERROR, BN_CLICKED));
+        page.m_chkLoop.SetCheck(BST_CHECKED);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageDeviceGeneral::IDC_LOOP, BN_CLICKED));
+        EXPECT_FALSE(page.m_btnPing.IsWindowEnabled());
+        WaitFor([&] { return page.m_chkLoop.GetCheck() == BST_UNCHECKED && !page.IsLoopRunning(); });
+        QApplication::processEvents();
+        const std::vector<std::string> lines = Lines(page);
+        ASSERT_EQ(3u, lines.size());
+        EXPECT_EQ("Try 192.168.001.020: Device not found.Time out.", lines.back());
+        EXPECT_TRUE(page.m_btnPing.IsWindowEnabled());
+        EXPECT_EQ(3, nCalls.load());
+
+        // Without Stop on Error the loop goes on until Cancel stops it.
+        page.m_chkStopOnError.SetCheck(BST_UNCHECKED);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageDeviceGeneral::IDC_STOP_ON_ERROR, BN_CLICKED));
+        page.m_chkLoop.SetCheck(BST_CHECKED);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageDeviceGeneral::IDC_LOOP, BN_CLICKED));
+        WaitFor([&] { return nCalls.load() >= 6; });
+        EXPECT_TRUE(page.IsLoopRunning());
+        page.StopOnCancel();
+        EXPECT_FALSE(page.IsLoopRunning());
+        EXPECT_EQ(BST_UNCHECKED, page.m_chkLoop.GetCheck());
+    });
+}
+
+} // namespace
