@@ -199,7 +199,8 @@ TEST_F(CUserRulesTest, DefaultRulesKeepTheLibraryBehaviour)
     EXPECT_TRUE(dns.IsValueValid(v));
     CUserRuleNodeChassis chassis;
     EXPECT_EQ(chassis.m_hChassisItem, nullptr);
-    EXPECT_FALSE(chassis.IsReadOnly());
+    // A chassis sheet is shown read-only.
+    EXPECT_TRUE(chassis.IsReadOnly());
 }
 
 // --- labels ---

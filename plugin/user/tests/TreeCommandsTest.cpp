@@ -1,0 +1,729 @@
+// The tree command rules of the channel, library and network windows and the
+// icon rules, through the windows' dispatch, with scripted sheets and boxes.
+#include "LinkTestSupport.h"
+
+#include "user/UserRuleCommands.h"
+#include "user/UserRules.h"
+
+#include "common/DeviceNumbers.h"
+#include "common/LinkSeams.h"
+#include "common/PluginCommands.h"
+#include "common/PluginGlobals.h"
+
+#include "vantor/AppDynamic.h"
+#include "vantor/AppException.h"
+#include "vantor/AppParamArray.h"
+#include "vantor/AppParamEnumSingle.h"
+
+#include "platform/ProfileFile.h"
+
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+namespace {
+
+CAppParamArray* AddAddress(CAppParamGroup* pGroup, const char* pszKey, std::initializer_list<BYTE> bytes)
+{
+    auto* pAddress = pGroup->SetAt(pszKey, new CAppParamArray());
+    std::vector<BYTE> v(bytes);
+    pAddress->SetData(v.data(), static_cast<int>(v.size()));
+    return pAddress;
+}
+
+std::vector<int> Address(CAppParamGroup* pGroup, const char* pszKey = "NET_IPADDR")
+{
+    CByteArray arr;
+    if (CAppParam* p = pGroup->_GetAt(pszKey))
+        p->GetData(arr);
+    std::vector<int> v;
+    for (INT_PTR i = 0; i < arr.GetSize(); ++i)
+        v.push_back(arr[i]);
+    return v;
+}
+
+template <class T = CAppRule>
+std::unique_ptr<T> Create(const char* pszTitle)
+{
+    T* p = nullptr;
+    const CString strClass = CAppDynamic::GetClassByAlias(pszTitle, "Rule ");
+    if (!strClass.IsEmpty())
+        CAppDynamic::GetRegisterClass(p, strClass);
+    return std::unique_ptr<T>(p);
+}
+
+} // namespace
+
+// The library's load rule: a server device model per EDS name; names starting
+// with "bad" build nothing.
+std::vector<std::string> g_loaded;
+
+class CTestEdsLoad : public CBaseRuleLoadSave
+{
+    DECLARE_DYNCREATE(CTestEdsLoad)
+public:
+    CAppParamGroup* LoadFile(CString strFile, BOOL) override
+    {
+        g_loaded.emplace_back(strFile.GetString());
+        if (strFile.Left(3) == "bad")
+            return nullptr;
+        CAppParamGroup* pModel = MakeDevice("MODEL", "EQUIPMENT_PROFILE_EIP", 1, "EQUIP_SERVER", 1, 8);
+        pModel->SetName(strFile);
+        pModel->SetValue("AUTOLINK", static_cast<long>(5));
+        AddAddress(pModel, "NET_IPADDR", {0, 0, 0, 0});
+        AddAddress(pModel, "NET_MAC_ADDRESS", {0, 0, 0, 0, 0, 0});
+        pModel->SetAt("NET_HOST", new CAppParamValue("Host"))->SetValue(CString(""));
+        return pModel;
+    }
+    DECLARE_REGISTER_CLASS()
+};
+IMPLEMENT_DYNCREATE(CTestEdsLoad, CBaseRuleLoadSave)
+IMPLEMENT_REGISTER_CLASS(CTestEdsLoad, "Rule TestEdsLoad")
+void CTestEdsLoad::_ResourcesInit(CAppResources*) {}
+
+// Fills a new device from a detected one, as an insertion does.
+class CProbeInsertNet : public CUserRuleCommandInsertNet
+{
+public:
+    BOOL Fill(CAppParamGroup* pDetected, CAppParamGroup* pNew)
+    {
+        m_pTarget = GetNetConfigLink();
+        m_pTargetGroup = pDetected;
+        return CanInsert(pNew);
+    }
+};
+
+class TreeCommandsTest : public CLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        CLinkTest::SetUp();
+        ASSERT_TRUE(RegisterUserRuleClasses());
+        ASSERT_TRUE(RegisterCommandRuleClasses());
+        SetNextHostNumber(1);
+        SetRememberedAutoLink(0);
+        SetResourcesFiller([](CAppResources* p) {
+            CAppParamGroup* pDevice = ProfileOf(p, "EQUIPMENT_PROFILE_EIP");
+            AddEntry(pDevice, "SYS_CMD_DELETE", "Rule Command Delete");
+            AddEntry(pDevice, "SYS_CMD_COPY", "Rule Command Copy");
+            AddEntry(pDevice, "SYS_NODEMANAGEMENT", "Rule Add Sub Node");
+            AddEntry(ProfileOf(p, "BARE"), "SYS_CMD_COPY", "Rule Command Copy");
+            CAppParamGroup* pSlave = ProfileOf(p, "SLAVE_EIP");
+            AddEntry(pSlave, "SYS_CMD_COPY", "Rule Command Copy Slave");
+            AddEntry(ProfileOf(p, "SLOT"), "SYS_CMD_ADD_MODULE", "Rule Command Add Module");
+            AddEntry(ProfileOf(p, "ROOT"), "SYS_CMD_OPTION", "Rule Command Option");
+            AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_LOADSAVE", "TestEdsLoad");
+            AddEntry(ProfileOf(p, "NET_ROOT"), "SYS_CMD_IMPORT", "Rule Command Network Import");
+            AddEntry(ProfileOf(p, "NETEQUIP"), "SYS_CMD_COPY", "Rule Command InsertNet");
+        });
+        m_sheetHandlers.showNodeSheet = [this](CNodeProperties&, CAppParamGroup** ppNode, CAppResources*, int nMode,
+                                               HTREEITEM*, HTREEITEM*) -> UINT {
+            m_sheets.push_back(std::string((*ppNode)->GetName(nullptr).GetString()) + " mode " + std::to_string(nMode));
+            return m_nSheetResult;
+        };
+        m_sheetHandlers.showChassisSheet = [this](CNodeProperties&, CAppParamGroup* pDevice, CAppResources*) -> UINT {
+            m_sheets.push_back(std::string("chassis ") + pDevice->GetName(nullptr).GetString());
+            return m_nSheetResult;
+        };
+        CNodeProperties::SetHandlers(m_sheetHandlers);
+        SetMessageBoxHandler([this](const CString& strText, const CString&, UINT nType) {
+            m_boxes.emplace_back(strText.GetString());
+            m_types.push_back(nType);
+            return m_nBoxAnswer;
+        });
+        WriteDescription("Conf", "<Group Key=\"TCPIP\" Name=\"Module\" Alias=\"TCPIP_NODE\"/>"
+                                 "<Group Key=\"EQUIP_SERVER_ISO\" Name=\"ISO servers\" Alias=\"TCPIP_NODE\"/>");
+        Open(GetUserConfigLink(), m_config, TRUE, "Conf");
+        g_loaded.clear();
+        WriteDescription("Net", "", "NET_ROOT");
+        Open(GetNetConfigLink(), m_network, TRUE, "Net");
+        WriteDescription("Lib", "");
+        Open(GetEquipListLink(), m_library, FALSE, "Lib");
+        CAppResources* pLibrary = GetEquipListLink()->GetResources();
+        CAppParamGroup* pModelProfile = ProfileOf(pLibrary, "EQUIPMENT_PROFILE_EIP");
+        pModelProfile->RemoveParam("SYS_CMD_COPY");
+        AddEntry(pModelProfile, "SYS_CMD_COPY", "Rule Command Copy EDS");
+        // The extended values' templates.
+        auto* pConst = new CAppParamGroup("Constants");
+        pConst->SetAt("AUTOLINK", new CAppParamNumeric("Auto link"))->SetValue(static_cast<long>(0));
+        pConst->SetAt("TOPIC NAME", new CAppParamValue("Topic"))->SetValue(CString(""));
+        pConst->SetAt("COMMENT", new CAppParamValue("Comment"))->SetValue(CString(""));
+        if (GetUserConfigLink()->GetResources()->SetAt("SYS_CONST", pConst) != pConst)
+            delete pConst;
+        CAppParamGroup* pTcpip = Root()->_GetAt("TCPIP")->GetGroup();
+        AddAddress(pTcpip, "GEN_IPADDR", {192, 168, 1, 10});
+        AddAddress(pTcpip, "GEN_IPMASK", {255, 255, 255, 0});
+    }
+    void TearDown() override
+    {
+        SetDiagnosticMode(FALSE);
+        SetExecuteMode(1);
+        SetNextHostNumber(1);
+        SetRememberedAutoLink(0);
+        CLinkTest::TearDown();
+    }
+
+    CAppParamGroup* Root() { return GetUserConfigLink()->GetConfigRoot(); }
+    // A server device under the module's node, at an address.
+    CAppParamGroup* AddDevice(const char* pszKey, UINT nNumber, std::initializer_list<BYTE> address = {192, 168, 1, 50},
+                              const char* pszAlias = "EQUIPMENT_PROFILE_EIP")
+    {
+        CAppParamGroup* pDevice = MakeDevice(pszKey, pszAlias, nNumber, "EQUIP_SERVER");
+        pDevice->SetName(pszKey);
+        pDevice->SetRef("TCPIP");
+        AddAddress(pDevice, "NET_IPADDR", address);
+        return Root()->SetAt(pszKey, pDevice);
+    }
+    // A rack of four slots with modules at the slots given.
+    CAppParamGroup* AddRack(CAppParamGroup* pDevice, std::initializer_list<int> anSlots)
+    {
+        auto* pSlots = new CAppParamEnumSingle();
+        for (DWORD i = 0; i < 4; ++i)
+            pSlots->AddEntry(i, CString(std::to_string(i).c_str()));
+        pDevice->SetAt("DISPLAY_SLOT", pSlots);
+        auto* pRack = pDevice->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
+        pRack->SetAlias("CHASSIS");
+        for (int nSlot : anSlots) {
+            const std::string strKey = "GRP_MODULE_S" + std::to_string(nSlot);
+            auto* pModule = pRack->SetAt(strKey.c_str(), new CAppParamGroup(("Module" + std::to_string(nSlot)).c_str()));
+            pModule->SetAlias("SLOT");
+            pModule->SetAt("INDEX_SLOT", new CAppParamNumeric())->SetValue(static_cast<ULONG>(nSlot));
+            pModule->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString(nSlot == 3 ? "" : "m.eds"));
+        }
+        return pRack;
+    }
+    void Select(const char* pszKey)
+    {
+        GetUserConfigLink()->OnUserActive();
+        m_config.Tree().SelectItem(GetUserConfigLink()->GetTreeNode()->FindItem(CString(pszKey)));
+    }
+    BOOL Query(UINT nId)
+    {
+        SetExecuteMode(0);
+        const BOOL b = GetUserConfigLink()->OnUserChange(nId);
+        SetExecuteMode(1);
+        return b;
+    }
+    BOOL Run(UINT nId)
+    {
+        SetExecuteMode(1);
+        return GetUserConfigLink()->OnUserChange(nId);
+    }
+    CAppParamGroup* LastChild()
+    {
+        CAppParam* pLast = nullptr;
+        POSITION pos = Root()->GetStartPosition();
+        while (pos != nullptr)
+            pLast = Root()->GetNextPtr(pos);
+        return pLast != nullptr ? pLast->GetGroup() : nullptr;
+    }
+    CAppParamGroup* Child(const char* pszKey)
+    {
+        CAppParam* p = Root()->_GetAt(pszKey);
+        return p != nullptr ? p->GetGroup() : nullptr;
+    }
+
+    // A detected device in the network window.
+    CAppParamGroup* AddDetected(const char* pszKey, const char* pszName, const char* pszEds,
+                                std::initializer_list<BYTE> address)
+    {
+        auto* pDetected = new CAppParamGroup(pszName);
+        pDetected->SetAlias("NETEQUIP");
+        AddAddress(pDetected, "NET_IPADDR", address);
+        AddAddress(pDetected, "NET_MAC_ADDRESS", {0, 1, 2, 3, 4, 5});
+        pDetected->SetAt("NET_HOST", new CAppParamValue("Host"))->SetValue(CString("station"));
+        pDetected->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString(pszEds));
+        return GetNetConfigLink()->GetConfigRoot()->SetAt(pszKey, pDetected);
+    }
+    BOOL RunNet(UINT nId, const char* pszSelect)
+    {
+        GetNetConfigLink()->OnUserActive();
+        if (pszSelect != nullptr)
+            m_network.Tree().SelectItem(GetNetConfigLink()->GetTreeNode()->FindItem(CString(pszSelect)));
+        return GetNetConfigLink()->OnUserChange(nId);
+    }
+    std::unique_ptr<CAppParamGroup> Model()
+    {
+        return std::unique_ptr<CAppParamGroup>(GetEquipListLink()->GetLoadSaveRule()->LoadFile("model.eds", FALSE));
+    }
+
+    CTreeHost m_config;
+    CTreeHost m_network;
+    CTreeHost m_library;
+    CNodeProperties::ST_HANDLERS m_sheetHandlers;
+    std::vector<std::string> m_sheets;
+    std::vector<UINT> m_types;
+    UINT m_nSheetResult = 1;
+    int m_nBoxAnswer = IDYES;
+};
+
+TEST_F(TreeCommandsTest, EachTitleCreatesItsClass)
+{
+    const std::pair<const char*, const std::type_info*> titles[] = {
+        {"Rule Command Delete", &typeid(CUserRuleCommandDelete)},
+        {"Rule Command Option", &typeid(CUserRuleCommandOption)},
+        {"Rule Command Copy", &typeid(CUserRuleCommandCopy)},
+        {"Rule Command InsertNet", &typeid(CUserRuleCommandInsertNet)},
+        {"Rule Net Equipment Icon", &typeid(CUserRuleValueEquipmentIcon)},
+        {"Rule Equipment Icon Diag", &typeid(CUserRuleDeviceIconDiag)},
+        {"Rule Module Icon", &typeid(CUserRuleModuleIcon)},
+        {"Rule Command Delete All Eds Files", &typeid(CUserRuleCommandDeleteAllEdsFile)},
+        {"Rule Command Delete Equipment File", &typeid(CUserRuleCommandDeleteEquipmentFile)},
+        {"Rule Command Add EDS", &typeid(CUserRuleCommandAdd)},
+        {"Rule Command EDS Management", &typeid(CUserRuleEDSManagement)},
+        {"Rule Command Copy EDS", &typeid(CUserRuleCommandCopyEDS)},
+        {"Rule Command Copy Slave", &typeid(CUserRuleCommandCopySlave)},
+        {"Rule Command Add Module", &typeid(CUserRuleAddModule)},
+        {"Rule Command Network Import", &typeid(CUserRuleCommandImportNetwork)},
+    };
+    for (const auto& [pszTitle, pType] : titles) {
+        std::unique_ptr<CAppRule> pRule = Create(pszTitle);
+        ASSERT_NE(pRule, nullptr) << pszTitle;
+        EXPECT_EQ(typeid(*pRule), *pType) << pszTitle;
+    }
+    // The library's copy shares the channel copy's address assignment.
+    EXPECT_NE(dynamic_cast<CUserRuleCommandCopy*>(Create("Command Copy EDS").get()), nullptr);
+}
+
+TEST_F(TreeCommandsTest, AvailabilityFollowsTheNodeAndThePolling)
+{
+    AddDevice("DEV", 1);
+    // Commands carried out in query mode would show a box or a sheet.
+    Select("DEV");
+    struct ST_CASE
+    {
+        const char* pszTitle;
+        BOOL bPolling;
+        BOOL bExpected;
+    };
+    const ST_CASE cases[] = {
+        {"Command Delete", FALSE, TRUE},         {"Command Delete", TRUE, FALSE},
+        {"Command Copy", FALSE, TRUE},           {"Command Copy", TRUE, FALSE},
+        {"Command Copy Slave", FALSE, TRUE},     {"Command Copy Slave", TRUE, FALSE},
+        {"Command Option", TRUE, TRUE},          {"Command Add EDS", TRUE, TRUE},
+        {"Command EDS Management", TRUE, TRUE},  {"Command Delete Equipment File", TRUE, TRUE},
+        {"Command Delete All Eds Files", TRUE, TRUE},
+        {"Command Copy EDS", FALSE, TRUE},       {"Command Copy EDS", TRUE, FALSE},
+        // A configured device is no detected one, and the channel tree has no detected devices.
+        {"Command InsertNet", FALSE, FALSE},     {"Command Network Import", FALSE, FALSE},
+        // A device is no slot of a rack.
+        {"Command Add Module", FALSE, FALSE},
+    };
+    const UINT nCount = Root()->GetCount();
+    for (const ST_CASE& c : cases) {
+        SetDiagnosticMode(c.bPolling);
+        SetExecuteMode(0);
+        std::unique_ptr<CBaseRuleCommand> pRule = Create<CBaseRuleCommand>(c.pszTitle);
+        ASSERT_NE(pRule, nullptr) << c.pszTitle;
+        EXPECT_EQ(pRule->Execute(GetUserConfigLink()), c.bExpected) << c.pszTitle << " polling " << c.bPolling;
+        // Add EDS and EDS management never use the window.
+        if (std::string(c.pszTitle).find("EDS") == std::string::npos || std::string(c.pszTitle) == "Command Copy EDS")
+            EXPECT_THROW(pRule->Execute(nullptr), CAppException) << c.pszTitle;
+    }
+    SetDiagnosticMode(FALSE);
+    EXPECT_EQ(Root()->GetCount(), nCount);
+    EXPECT_FALSE(IsModified());
+    EXPECT_EQ(GetNextHostNumber(), 1);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_sheets.empty());
+
+    // Copy EDS on a library node of the EtherNet/IP kind: only the three generic entries.
+    CAppParamGroup* pDev = Child("DEV");
+    pDev->SetRef("ETHERNETIP");
+    auto pCopyEds = Create<CBaseRuleCommand>("Command Copy EDS");
+    SetExecuteMode(0);
+    EXPECT_FALSE(pCopyEds->Execute(GetUserConfigLink()));
+    for (const char* pszKey : {"GENERIC_EDS", "GENERIC_EM_ONLY_EDS", "GENERIC_ADVANCE_EDS", "OTHER"}) {
+        pDev->SetKey(pszKey);
+        EXPECT_EQ(pCopyEds->Execute(GetUserConfigLink()), CString(pszKey) != "OTHER") << pszKey;
+    }
+    pDev->SetKey("DEV");
+    SetExecuteMode(1);
+}
+
+TEST_F(TreeCommandsTest, AddModuleNeedsAnEmptySlotOfARack)
+{
+    CAppParamGroup* pDevice = AddDevice("DEV", 1);
+    AddRack(pDevice, {0, 3});
+    GetUserConfigLink()->OnUserActive();
+    CAppCtrlTreeViewNode* pTreeNode = GetUserConfigLink()->GetTreeNode();
+    CAppParamGroup* pRack = pDevice->_GetAt("GRP_CHASSISMODULE")->GetGroup();
+    for (const auto& [pszSlot, bExpected] : {std::pair{"GRP_MODULE_S0", FALSE}, std::pair{"GRP_MODULE_S3", TRUE}}) {
+        m_config.Tree().SelectItem(pTreeNode->FindItem(pRack->_GetAt(pszSlot)));
+        EXPECT_EQ(Query(ID_CMD_ADD_MODULE), bExpected) << pszSlot;
+    }
+    // Carried out: the chassis sheet, then the same slot selected again.
+    m_config.Tree().SelectItem(pTreeNode->FindItem(pRack->_GetAt("GRP_MODULE_S3")));
+    EXPECT_TRUE(Run(ID_CMD_ADD_MODULE));
+    EXPECT_EQ(m_sheets, (std::vector<std::string>{"chassis DEV"}));
+    EXPECT_EQ(pTreeNode->GetParam(nullptr), pRack->_GetAt("GRP_MODULE_S3")) << pTreeNode->GetParam(nullptr)->GetName(nullptr).GetString();
+    EXPECT_TRUE(IsModified());
+    SetModified(FALSE);
+    m_nSheetResult = 2;
+    EXPECT_TRUE(Run(ID_CMD_ADD_MODULE));
+    EXPECT_FALSE(IsModified());
+}
+
+TEST_F(TreeCommandsTest, IconsFollowTheNodesState)
+{
+    CAppResources* pResources = GetUserConfigLink()->GetResources();
+    CAppParamListKey* pIcons = AddList(ProfileOf(pResources, "ICONS"), "LIST", {"I0", "I1", "I2", "I3"});
+    auto Icon = [&](const char* pszTitle, CAppParamGroup* pNode) {
+        auto pRule = Create<CAppRuleValue>(pszTitle);
+        pRule->SetProfile(pIcons);
+        return std::string(pRule->GetValue(pNode).GetString());
+    };
+    CAppParamGroup detected("Detected");
+    detected.SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString("a.eds"));
+    EXPECT_EQ(Icon("Net Equipment Icon", &detected), "I1");
+    detected._GetAt("INF_FILE_NAME")->SetValue(CString(""));
+    EXPECT_EQ(Icon("Net Equipment Icon", &detected), "I2");
+
+    std::unique_ptr<CAppParamGroup> pDevice(MakeDevice("D", "EQUIPMENT_PROFILE_EIP", 5, "EQUIP_SERVER"));
+    EXPECT_EQ(Icon("Equipment Icon Diag", pDevice.get()), "I0") << "neither state";
+    pDevice->SetAt("STATE_FOR_DIAG", new CAppParamNumeric())->SetValue(static_cast<ULONG>(3));
+    pDevice->SetAt("EQUIPMENT STATE", new CAppParamNumeric())->SetValue(static_cast<ULONG>(0));
+    EXPECT_EQ(Icon("Equipment Icon Diag", pDevice.get()), "I0") << "not in use";
+    pDevice->SetValue("EQUIPMENT STATE", static_cast<ULONG>(1));
+    EXPECT_EQ(Icon("Equipment Icon Diag", pDevice.get()), "I3");
+    pDevice->SetValue("KESTRANE NUMBER", static_cast<ULONG>(KESTRANE_NONE));
+    EXPECT_EQ(Icon("Equipment Icon Diag", pDevice.get()), "I0") << "no board number";
+
+    CAppParamGroup module("Module");
+    EXPECT_EQ(Icon("Module Icon", &module), "I0");
+    module.SetAt("STATE_FOR_DIAG", new CAppParamNumeric())->SetValue(static_cast<ULONG>(2));
+    EXPECT_EQ(Icon("Module Icon", &module), "I2");
+}
+
+TEST_F(TreeCommandsTest, DeleteAsksAndRemovesTheRackItemsFirst)
+{
+    CAppParamGroup* pDevice = AddDevice("DEV", 1);
+    AddRack(pDevice, {0, 2});
+    Select("DEV");
+    m_nBoxAnswer = IDNO;
+    EXPECT_FALSE(Run(ID_CMD_DELETE));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Delete this device?"}));
+    EXPECT_EQ(m_types, (std::vector<UINT>{MB_YESNO}));
+    EXPECT_TRUE(IsModified()) << "marked before the question";
+    EXPECT_NE(Child("DEV"), nullptr);
+
+    const std::string strBefore = m_config.Dump();
+    EXPECT_NE(strBefore.find("Module0"), std::string::npos) << strBefore;
+    m_nBoxAnswer = IDYES;
+    EXPECT_TRUE(Run(ID_CMD_DELETE));
+    EXPECT_EQ(Child("DEV"), nullptr);
+    const std::string strAfter = m_config.Dump();
+    EXPECT_EQ(strAfter.find("DEV"), std::string::npos) << strAfter;
+    EXPECT_EQ(strAfter.find("Module0"), std::string::npos) << strAfter;
+    EXPECT_EQ(m_config.Tree().m_nFailures, 0);
+}
+
+TEST_F(TreeCommandsTest, ACopyGetsAnAddressInTheModulesNetwork)
+{
+    AddDevice("DEV", 1);
+    struct ST_CASE
+    {
+        std::vector<BYTE> mask;
+        BYTE nHost;
+        UINT nSheet;
+        std::vector<int> address;
+        int nNextHost;
+    };
+    const ST_CASE cases[] = {
+        {{255, 255, 255, 0}, 1, 1, {192, 168, 1, 1}, 2},
+        {{255, 255, 0, 0}, 1, 1, {192, 168, 0, 1}, 2},
+        {{255, 255, 255, 0}, 255, 1, {192, 168, 1, 255}, 0},
+        // Cancelled: the copy goes, the host number stays.
+        {{255, 255, 255, 0}, 7, 2, {}, 7},
+    };
+    for (const ST_CASE& c : cases) {
+        CAppParamGroup* pTcpip = Child("TCPIP");
+        dynamic_cast<CAppParamArray*>(pTcpip->_GetAt("GEN_IPMASK"))->SetData(c.mask.data(), 4);
+        SetNextHostNumber(c.nHost);
+        Select("DEV");
+        const UINT nCount = Root()->GetCount();
+        m_nSheetResult = c.nSheet;
+        EXPECT_EQ(Run(ID_CMD_COPY), c.nSheet == 1);
+        EXPECT_EQ(GetNextHostNumber(), c.nNextHost);
+        if (c.nSheet != 1) {
+            EXPECT_EQ(Root()->GetCount(), nCount);
+            continue;
+        }
+        ASSERT_EQ(Root()->GetCount(), nCount + 1);
+        CAppParamGroup* pCopy = LastChild();
+        EXPECT_EQ(Address(pCopy), c.address);
+        EXPECT_EQ(pCopy->GetRef(), "TCPIP");
+        GetUserConfigLink()->RemoveNode(pCopy);
+    }
+}
+
+TEST_F(TreeCommandsTest, ACopysRackTakesKeysFromTheRootsIndexAndCancelRemovesIt)
+{
+    CAppParamGroup* pDevice = AddDevice("DEV", 1);
+    AddRack(pDevice, {0, 2});
+    Select("DEV");
+    DWORD dwIndex = Root()->GetAutoIndex();
+    m_nSheetResult = 2;
+    EXPECT_FALSE(Run(ID_CMD_COPY));
+    EXPECT_EQ(Root()->GetCount(), 3u) << "the cancelled copy is gone";
+    EXPECT_EQ(GetNextHostNumber(), 1);
+    EXPECT_GE(Root()->GetAutoIndex(), dwIndex + 3) << "the rack and two modules were renamed before the sheet";
+
+    m_nSheetResult = 1;
+    Select("DEV");
+    dwIndex = Root()->GetAutoIndex();
+    ASSERT_TRUE(Run(ID_CMD_COPY));
+    CAppParamGroup* pCopy = LastChild();
+    ASSERT_NE(pCopy, pDevice);
+    const std::string strRack = "GRP_CHASSISMODULE_" + std::to_string(dwIndex);
+    CAppParam* pRack = pCopy->_GetAt(strRack.c_str());
+    ASSERT_NE(pRack, nullptr);
+    std::vector<std::string> keys;
+    POSITION pos = pRack->GetGroup()->GetStartPosition();
+    while (pos != nullptr)
+        keys.emplace_back(pRack->GetGroup()->GetNextPtr(pos)->GetKey().GetString());
+    EXPECT_EQ(keys, (std::vector<std::string>{"GRP_MODULE_" + std::to_string(dwIndex + 1),
+                                              "GRP_MODULE_" + std::to_string(dwIndex + 2)}));
+    EXPECT_NE(pRack->GetGroup()->_GetAt(keys[0].c_str()), nullptr) << "found under its new key";
+    EXPECT_EQ(GetNextHostNumber(), 2);
+    EXPECT_EQ(m_sheets.back(), "DEV mode 0");
+}
+
+TEST_F(TreeCommandsTest, ACopyWithoutANodeRuleIsRemovedAgain)
+{
+    AddDevice("BARE", 1, {192, 168, 1, 50}, "GENERIC NODE");
+    AddEntry(ProfileOf(GetUserConfigLink()->GetResources(), "GENERIC NODE"), "SYS_CMD_COPY", "Rule Command Copy");
+    Select("BARE");
+    EXPECT_FALSE(Run(ID_CMD_COPY));
+    EXPECT_EQ(Root()->GetCount(), 3u);
+    EXPECT_TRUE(m_sheets.empty());
+    EXPECT_EQ(GetNextHostNumber(), 1);
+    EXPECT_EQ(m_config.Tree().m_nFailures, 0);
+}
+
+TEST_F(TreeCommandsTest, AnIsoCopyKeepsItsAddressAndASlavesCopyBecomesAServer)
+{
+    CAppParamGroup* pIso = AddDevice("ISO", 1, {10, 0, 0, 9});
+    pIso->SetAt("NETWORK_TYPE", new CAppParamValue("ISO"));
+    Select("ISO");
+    ASSERT_TRUE(Run(ID_CMD_COPY));
+    EXPECT_EQ(LastChild()->GetRef(), "EQUIP_SERVER_ISO");
+    EXPECT_EQ(Address(LastChild()), (std::vector<int>{10, 0, 0, 9}));
+    EXPECT_EQ(GetNextHostNumber(), 10) << "past the copy's own address";
+
+    CAppParamGroup* pSlave = AddDevice("SLAVE", 3, {10, 0, 0, 20}, "SLAVE_EIP");
+    pSlave->ModifyFlags(0, 0x40);
+    pSlave->SetAt("EQUIPMENT STATE", new CAppParamNumeric())->SetValue(static_cast<ULONG>(0));
+    Select("SLAVE");
+    m_sheets.clear();
+    ASSERT_TRUE(Run(ID_CMD_COPY));
+    CAppParamGroup* pCopy = LastChild();
+    ASSERT_NE(pCopy, pSlave);
+    EXPECT_FALSE(pCopy->IsFlagsEnable(0x40));
+    EXPECT_EQ(pCopy->GetRef(), "TCPIP");
+    UINT nState = 0;
+    pCopy->GetValue("EQUIPMENT STATE", nState);
+    EXPECT_EQ(nState, 1u);
+    EXPECT_EQ(Address(pCopy), (std::vector<int>{10, 0, 0, 20}));
+    EXPECT_EQ(m_sheets, (std::vector<std::string>{"SLAVE mode 1"}));
+    EXPECT_EQ(GetNextHostNumber(), 10);
+}
+
+TEST_F(TreeCommandsTest, OptionsOkWritesTheInsertOptionsInOneGoAndCancelNothing)
+{
+    // The globals own it.
+    auto* pOptions = new CAppParamGroup("Display");
+    pOptions->SetKey("DISPLAY_OPTIONS");
+    const std::pair<const char*, UINT> values[] = {{"DISPLAY_NOT_INSERTED", 1}, {"DISPLAY_ASK_INSERT", 0}, {"STORE_INSERT", 2}};
+    for (const auto& [pszKey, nValue] : values)
+        pOptions->SetAt(pszKey, new CAppParamValue(pszKey))->SetValue(nValue);
+    SetDisplayOptions(pOptions);
+    UINT nSheet = 2;
+    CAppResources::ST_SHEET_HANDLERS handlers;
+    handlers.onProperties = [&](CAppResources*, CAppParam*, CAppSheet*) -> UINT { return nSheet; };
+    CAppResources::SetSheetHandlers(handlers);
+    const std::string strIni = Folder("library") + "/option.ini";
+    WriteFile(strIni, "[Option]\r\nChoice=2\r\nSTORE_INSERT=9\r\n[Other]\r\nX=1\r\n");
+
+    EXPECT_TRUE(Run(ID_CMD_OPTION));
+    EXPECT_FALSE(IsModified());
+    EXPECT_EQ(CTempDir::ReadText(strIni), "[Option]\r\nChoice=2\r\nSTORE_INSERT=9\r\n[Other]\r\nX=1\r\n");
+
+    nSheet = 1;
+    EXPECT_TRUE(Run(ID_CMD_OPTION));
+    EXPECT_TRUE(IsModified());
+    for (const auto& [pszKey, nValue] : values)
+        EXPECT_EQ(GetPrivateProfileInt("Option", pszKey, 99, strIni.c_str()), nValue) << pszKey;
+    EXPECT_EQ(GetPrivateProfileInt("Option", "Choice", 99, strIni.c_str()), 2u) << "other options stay";
+    EXPECT_EQ(GetPrivateProfileInt("Other", "X", 99, strIni.c_str()), 1u);
+}
+
+TEST_F(TreeCommandsTest, TheFileFilterReachesTheBufferWithItsZeroAndNeverMore)
+{
+    auto pAdd = Create<CBaseRuleCommandAdd>("Command Add EDS");
+    char szBuffer[40];
+    std::memset(szBuffer, 'x', sizeof(szBuffer));
+    EXPECT_EQ(pAdd->GetFileFilter(szBuffer, sizeof(szBuffer)), szBuffer);
+    EXPECT_EQ(std::memcmp(szBuffer, "PROFIBUS (*.eds)|*.eds|\0", 24), 0);
+    EXPECT_EQ(szBuffer[24], 'x');
+    std::memset(szBuffer, 'x', sizeof(szBuffer));
+    pAdd->GetFileFilter(szBuffer, 10);
+    EXPECT_STREQ(szBuffer, "PROFIBUS ");
+    EXPECT_EQ(szBuffer[10], 'x');
+    SetExecuteMode(0);
+    EXPECT_TRUE(pAdd->Execute(nullptr));
+    SetExecuteMode(1);
+    EXPECT_TRUE(pAdd->Execute(nullptr));
+}
+
+TEST_F(TreeCommandsTest, ADetectedDeviceGetsItsAddressAndABoardNumber)
+{
+    CAppParamGroup* pDetected = AddDetected("NET_EQUIP_1", "Station", "a.eds", {192, 168, 1, 7});
+    GetUserConfigLink()->OnUserActive();
+    GetNetConfigLink()->OnUserActive();
+    CProbeInsertNet probe;
+    // The address byte is a free number: it becomes the board number, AUTOLINK as built.
+    auto pNew = Model();
+    ASSERT_TRUE(probe.Fill(pDetected, pNew.get()));
+    EXPECT_EQ(Address(pNew.get()), (std::vector<int>{192, 168, 1, 7}));
+    EXPECT_EQ(Address(pNew.get(), "NET_MAC_ADDRESS"), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    UINT nNumber = 0;
+    long nAutoLink = -1;
+    pNew->GetValue("KESTRANE NUMBER", nNumber);
+    pNew->GetValue("AUTOLINK", nAutoLink);
+    EXPECT_EQ(nNumber, 7u);
+    EXPECT_EQ(nAutoLink, 5);
+    CString strHost;
+    pNew->GetValue("NET_HOST", strHost);
+    EXPECT_EQ(strHost, "station");
+
+    // Taken by another server: the next free number and AUTOLINK 0.
+    AddDevice("SEVEN", 7, {10, 0, 0, 1});
+    pNew = Model();
+    ASSERT_TRUE(probe.Fill(pDetected, pNew.get()));
+    pNew->GetValue("KESTRANE NUMBER", nNumber);
+    pNew->GetValue("AUTOLINK", nAutoLink);
+    EXPECT_EQ(nNumber, 1u);
+    EXPECT_EQ(nAutoLink, 0);
+
+    // No number left: refused with its box.
+    for (UINT n = 1; n <= 8; ++n)
+        if (n != 7)
+            AddDevice(("FULL" + std::to_string(n)).c_str(), n, {10, 0, 1, static_cast<BYTE>(n)});
+    pNew = Model();
+    EXPECT_FALSE(probe.Fill(pDetected, pNew.get()));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "Impossible to insert this device in the configuration: the maximum number of configured "
+                          "device is reached.");
+    EXPECT_EQ(m_types, (std::vector<UINT>{0}));
+    EXPECT_EQ(GetNextHostNumber(), 1);
+
+    // An address of fewer than four bytes counts as missing.
+    dynamic_cast<CAppParamArray*>(pDetected->_GetAt("NET_IPADDR"))->SetData("\xC0\xA8\x01", 3);
+    pNew = Model();
+    EXPECT_FALSE(probe.Fill(pDetected, pNew.get()));
+}
+
+TEST_F(TreeCommandsTest, ReplacingAServerAsksAndACancelledPasteBringsItBack)
+{
+    AddDetected("NET_EQUIP_1", "Station", "a.eds", {192, 168, 1, 7});
+    CAppParamGroup* pOld = AddDevice("OLD", 3, {192, 168, 1, 7});
+    pOld->SetValue("AUTOLINK", static_cast<long>(1));
+    GetUserConfigLink()->OnUserActive();
+    const std::string strTree = m_config.Dump();
+
+    m_nBoxAnswer = IDNO;
+    EXPECT_FALSE(RunNet(ID_CMD_COPY, "NET_EQUIP_1"));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Replace device with IP address  192.168.001.007 ?"}));
+    EXPECT_EQ(m_types, (std::vector<UINT>{0x24}));
+    EXPECT_EQ(Child("OLD"), pOld);
+    EXPECT_TRUE(m_sheets.empty());
+
+    // Yes, then Cancel in the new device's sheet: the old device is back as it was.
+    m_nBoxAnswer = IDYES;
+    m_nSheetResult = 2;
+    EXPECT_TRUE(RunNet(ID_CMD_COPY, "NET_EQUIP_1"));
+    EXPECT_EQ(m_sheets, (std::vector<std::string>{"a.eds mode 1"}));
+    CAppParamGroup* pBack = Child("OLD");
+    ASSERT_NE(pBack, nullptr);
+    UINT nNumber = 0;
+    pBack->GetValue("KESTRANE NUMBER", nNumber);
+    EXPECT_EQ(nNumber, 3u);
+    EXPECT_EQ(Address(pBack), (std::vector<int>{192, 168, 1, 7}));
+    EXPECT_NE(GetUserConfigLink()->GetTreeNode()->FindItem(pBack), nullptr);
+    EXPECT_EQ(m_config.Dump(), strTree);
+    EXPECT_EQ(Root()->GetCount(), 3u);
+
+    // Yes and OK: the new device replaces it; the next host number does not move.
+    m_nSheetResult = 1;
+    EXPECT_TRUE(RunNet(ID_CMD_COPY, "NET_EQUIP_1"));
+    EXPECT_EQ(Child("OLD"), nullptr);
+    CAppParamGroup* pNew = LastChild();
+    EXPECT_EQ(pNew->GetName(nullptr), "a.eds");
+    pNew->GetValue("KESTRANE NUMBER", nNumber);
+    EXPECT_EQ(nNumber, 7u);
+    EXPECT_EQ(pNew->GetRef(), "TCPIP");
+    EXPECT_EQ(GetNextHostNumber(), 1);
+}
+
+TEST_F(TreeCommandsTest, WithoutAnEdsNameTheGenericEdsServesUnlessModular)
+{
+    AddDetected("NET_EQUIP_1", "Station", "", {192, 168, 1, 9});
+    CAppParamGroup* pModular = AddDetected("NET_EQUIP_2", "Rack", "", {192, 168, 1, 10});
+    pModular->SetAt("NET_CHASSIS", new CAppParamGroup("Chassis"));
+    // A path is no library file name: the generic EDS too.
+    AddDetected("NET_EQUIP_3", "Pathed", "../x.eds", {192, 168, 1, 11});
+    SetExecuteMode(0);
+    EXPECT_TRUE(RunNet(ID_CMD_COPY, "NET_EQUIP_1"));
+    EXPECT_FALSE(RunNet(ID_CMD_COPY, "NET_EQUIP_2"));
+    SetDiagnosticMode(TRUE);
+    EXPECT_FALSE(RunNet(ID_CMD_COPY, "NET_EQUIP_1"));
+    SetDiagnosticMode(FALSE);
+    SetExecuteMode(1);
+    EXPECT_TRUE(g_loaded.empty()) << "queries build nothing";
+    EXPECT_TRUE(RunNet(ID_CMD_COPY, "NET_EQUIP_1"));
+    EXPECT_TRUE(RunNet(ID_CMD_COPY, "NET_EQUIP_3"));
+    EXPECT_EQ(g_loaded, (std::vector<std::string>{"QNGeneric.eds", "QNGeneric.eds"}));
+    EXPECT_EQ(m_sheets, (std::vector<std::string>{"Station (from Generic EDS) mode 1", "Pathed (from Generic EDS) mode 1"}));
+}
+
+TEST_F(TreeCommandsTest, ImportReplacesTheDevicesAndLeavesTheFlag)
+{
+    AddDetected("NET_EQUIP_1", "One", "a.eds", {192, 168, 1, 21});
+    AddDetected("NET_EQUIP_2", "Two", "b.eds", {192, 168, 1, 22});
+    AddDevice("OLD", 3, {192, 168, 1, 3});
+    AddDevice("SLAVE", 4, {192, 168, 1, 4}, "SLAVE_EIP");
+    AddDevice("KEPT", 5, {192, 168, 1, 5}, "GENERIC NODE");
+    GetUserConfigLink()->OnUserActive();
+    SetExecuteMode(0);
+    EXPECT_TRUE(RunNet(ID_CMD_IMPORT, nullptr));
+    SetExecuteMode(1);
+
+    m_nBoxAnswer = IDNO;
+    EXPECT_TRUE(RunNet(ID_CMD_IMPORT, nullptr));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Do you want to replace your configuration by the network devices list ?"}));
+    EXPECT_NE(Child("OLD"), nullptr);
+    EXPECT_FALSE(IsModified());
+
+    m_nBoxAnswer = IDYES;
+    EXPECT_TRUE(RunNet(ID_CMD_IMPORT, nullptr));
+    EXPECT_EQ(Child("OLD"), nullptr);
+    EXPECT_NE(Child("SLAVE"), nullptr);
+    EXPECT_NE(Child("KEPT"), nullptr) << "no delete rule in its profile";
+    EXPECT_TRUE(m_sheets.empty()) << "pasted without sheets";
+    std::vector<std::string> names;
+    POSITION pos = Root()->GetStartPosition();
+    while (pos != nullptr)
+        names.emplace_back(Root()->GetNextPtr(pos)->GetName(nullptr).GetString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Module", "ISO servers", "SLAVE", "KEPT", "a.eds", "b.eds"}));
+    EXPECT_EQ(IsExecuteMode(), 1u);
+
+    // The flag goes back also when the clearing fails half way (a device without a tree item).
+    AddDevice("NOITEM", 6, {192, 168, 1, 6});
+    auto pImport = Create<CUserRuleCommandImportNetwork>("Command Network Import");
+    SetExecuteMode(0);
+    EXPECT_THROW(pImport->ClearConfigurationDevices(), CAppException);
+    EXPECT_EQ(IsExecuteMode(), 0u);
+    SetExecuteMode(1);
+}
