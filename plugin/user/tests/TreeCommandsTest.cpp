@@ -727,3 +727,102 @@ TEST_F(TreeCommandsTest, ImportReplacesTheDevicesAndLeavesTheFlag)
     EXPECT_EQ(IsExecuteMode(), 0u);
     SetExecuteMode(1);
 }
+
+TEST_F(TreeCommandsTest, AChassisShowsItsModulesInSlotOrderAndKeepsItsState)
+{
+    CAppParamGroup* pDevice = AddDevice("DEV", 1);
+    CAppParamGroup* pRack = AddRack(pDevice, {2, 0});
+    // A module past the last slot and one without a slot get no item.
+    pRack->SetAt("GRP_MODULE_S5", new CAppParamGroup("Module5"))->SetAt("INDEX_SLOT", new CAppParamNumeric())->SetValue(
+        static_cast<ULONG>(5));
+    pRack->SetAt("GRP_MODULE_NONE", new CAppParamGroup("NoSlot"));
+    pRack->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString(""));
+    GetUserConfigLink()->OnUserActive();
+    std::string strTree = m_config.Dump();
+    EXPECT_NE(strTree.find("Rack EDS not found\n      [0]  Module0 EDS not found\n      [2]  Module2 EDS not found\n"),
+              std::string::npos)
+        << strTree;
+    EXPECT_EQ(strTree.find("Module5"), std::string::npos);
+    EXPECT_EQ(strTree.find("NoSlot"), std::string::npos);
+
+    CAppCtrlTreeViewNode* pTreeNode = GetUserConfigLink()->GetTreeNode();
+    auto Expanded = [&] {
+        HTREEITEM h = pTreeNode->FindItem(pRack);
+        return (m_config.Tree().GetItemState(h, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    };
+    for (BOOL bExpand : {TRUE, FALSE}) {
+        pTreeNode->Expand(pTreeNode->FindItem(pRack), bExpand ? TVE_EXPAND : TVE_COLLAPSE);
+        HTREEITEM hChassis = nullptr;
+        UpdateChassisModuleLabels(pDevice, hChassis);
+        EXPECT_EQ(hChassis, pTreeNode->FindItem(pRack));
+        EXPECT_EQ(Expanded(), bExpand != FALSE);
+    }
+    // A device without a rack leaves the variable alone.
+    HTREEITEM hUntouched = TVI_ROOT;
+    UpdateChassisModuleLabels(AddDevice("PLAIN", 2), hUntouched);
+    EXPECT_EQ(hUntouched, TVI_ROOT);
+}
+
+TEST_F(TreeCommandsTest, ModulesCompareBySlotAndEqualSlotsAnswerOne)
+{
+    CAppParamGroup* pDevice = AddDevice("DEV", 1);
+    CAppParamGroup* pRack = AddRack(pDevice, {1, 3});
+    GetUserConfigLink()->OnUserActive();
+    CAppCtrlTreeViewNode* pTreeNode = GetUserConfigLink()->GetTreeNode();
+    auto Data = [&](const char* pszKey) {
+        return static_cast<LPARAM>(m_config.Tree().GetItemData(pTreeNode->FindItem(pRack->_GetAt(pszKey))));
+    };
+    const LPARAM l1 = Data("GRP_MODULE_S1");
+    const LPARAM l3 = Data("GRP_MODULE_S3");
+    EXPECT_EQ(CompareModulesBySlot(l1, l3, 0), -1);
+    EXPECT_EQ(CompareModulesBySlot(l3, l1, 0), 1);
+    EXPECT_EQ(CompareModulesBySlot(l1, l1, 0), 1);
+    pRack->_GetAt("GRP_MODULE_S3")->GetGroup()->RemoveParam("INDEX_SLOT");
+    EXPECT_EQ(CompareModulesBySlot(l1, l3, 0), 0);
+    EXPECT_EQ(CompareModulesBySlot(12345, l3, 0), 0) << "data of no item of the tree";
+}
+
+TEST_F(TreeCommandsTest, TheChassisRuleIsReadOnlyAndReportsAnAnalysisFailure)
+{
+    CAppParamGroup* pDevice = AddDevice("DEV", 1);
+    CAppParamGroup* pRack = AddRack(pDevice, {0});
+    pRack->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString("missing.eds"));
+    auto pChassis = Create<CBaseRuleNodeManagement>("Add Sub Node Chassis");
+    EXPECT_TRUE(pChassis->IsReadOnly());
+    EXPECT_FALSE(pChassis->SortAfterProperties());
+    // No device library here: the analysis fails and no sheet opens.
+    EXPECT_FALSE(pChassis->BeforeProperties(pRack));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Error analyzing file missing.eds."}));
+    EXPECT_EQ(pRack->GetName(nullptr), "Rack");
+
+    // A module's sheet leaves no IS_MODULAR behind when the library names its sections.
+    CAppParamGroup* pModule = pRack->_GetAt("GRP_MODULE_S0")->GetGroup();
+    for (CAppParamGroup* pNode : {pDevice, pModule})
+        pNode->SetAt("IS_MODULAR", new CAppParamValue("Modular"));
+    GetEquipListLink()->GetConfigRoot()->SetAt("KEY_EDS_LIST_FULL", new CAppParamGroup("List"));
+    GetUserConfigLink()->OnUserActive();
+    auto pModuleRule = Create<CBaseRuleNodeManagement>("Module Node Management");
+    pModuleRule->AfterProperties(pModule, 1);
+    EXPECT_EQ(pDevice->_GetAt("IS_MODULAR"), nullptr);
+    EXPECT_EQ(pModule->_GetAt("IS_MODULAR"), nullptr);
+    EXPECT_EQ(GetUserConfigLink()->GetTreeNode()->GetParam(nullptr), pModule) << "selected";
+}
+
+TEST_F(TreeCommandsTest, SortExpandOpensTheModuleAndChannelNodes)
+{
+    CAppParamGroup* pChannel = Root()->SetAt("CHANNEL", new CAppParamGroup("Channel"));
+    pChannel->SetAt("SUB", new CAppParamGroup("Sub"))->SetRef("CHANNEL");
+    AddDevice("ZED", 2);
+    AddDevice("ALPHA", 1);
+    GetUserConfigLink()->OnUserActive();
+    CAppCtrlTreeViewNode* pTreeNode = GetUserConfigLink()->GetTreeNode();
+    auto pRule = Create<CBaseRuleSortExpandTree>("Sort Expand");
+    pRule->SetTreeNode(pTreeNode);
+    pRule->SortExpand();
+    for (const char* pszKey : {"TCPIP", "CHANNEL"}) {
+        const UINT nState = m_config.Tree().GetItemState(pTreeNode->FindItem(CString(pszKey)), TVIS_EXPANDED);
+        EXPECT_NE(nState & TVIS_EXPANDED, 0u) << pszKey;
+    }
+    const std::string strTree = m_config.Dump();
+    EXPECT_LT(strTree.find("ALPHA"), strTree.find("ZED")) << strTree;
+}
