@@ -73,6 +73,11 @@ public:
         AddAddress(pModel, "NET_IPADDR", {0, 0, 0, 0});
         AddAddress(pModel, "NET_MAC_ADDRESS", {0, 0, 0, 0, 0, 0});
         pModel->SetAt("NET_HOST", new CAppParamValue("Host"))->SetValue(CString(""));
+        pModel->SetAt("INF_CATALOG", new CAppParamValue("Catalog"))->SetValue(CString(""));
+        if (strFile == "rack.eds") {
+            auto* pRack = pModel->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
+            pRack->SetAt("GRP_MODULE_0", new CAppParamGroup("Module"));
+        }
         return pModel;
     }
     DECLARE_REGISTER_CLASS()
@@ -825,4 +830,37 @@ TEST_F(TreeCommandsTest, SortExpandOpensTheModuleAndChannelNodes)
     }
     const std::string strTree = m_config.Dump();
     EXPECT_LT(strTree.find("ALPHA"), strTree.find("ZED")) << strTree;
+}
+
+TEST_F(TreeCommandsTest, ALibraryDeviceIsInsertedWithItsEntrysNameAndTheRememberedAutoLink)
+{
+    CAppParamGroup* pLibrary = GetEquipListLink()->GetConfigRoot();
+    for (const auto& [pszKey, pszFile] : {std::pair{"PLAIN", "plain.eds"}, std::pair{"RACKED", "rack.eds"}}) {
+        auto* pEntry = pLibrary->SetAt(pszKey, new CAppParamGroup((std::string("Entry ") + pszKey).c_str()));
+        pEntry->SetAlias("EQUIPMENT_PROFILE_EIP");
+        pEntry->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString(pszFile));
+        pEntry->SetAt("INF_CATALOG", new CAppParamValue("Catalog"))->SetValue(CString("CAT-") + pszKey);
+    }
+    GetEquipListLink()->OnUserActive();
+    GetUserConfigLink()->OnUserActive();
+    SetRememberedAutoLink(1);
+    SetNextHostNumber(30);
+    for (const char* pszKey : {"PLAIN", "RACKED"}) {
+        m_library.Tree().SelectItem(GetEquipListLink()->GetTreeNode()->FindItem(CString(pszKey)));
+        ASSERT_TRUE(GetEquipListLink()->OnUserChange(ID_CMD_COPY)) << pszKey;
+    }
+    EXPECT_EQ(m_sheets, (std::vector<std::string>{"Entry PLAIN mode 1", "Entry RACKED mode 0"}));
+    CAppParamGroup* pNew = LastChild();
+    CString strCatalog;
+    long nAutoLink = 0;
+    UINT nNumber = 0;
+    pNew->GetValue("INF_CATALOG", strCatalog);
+    pNew->GetValue("AUTOLINK", nAutoLink);
+    pNew->GetValue("KESTRANE NUMBER", nNumber);
+    EXPECT_EQ(strCatalog, "CAT-RACKED");
+    EXPECT_EQ(nAutoLink, 1);
+    EXPECT_EQ(nNumber, 2u) << "the next free number after the first insertion's";
+    EXPECT_EQ(Address(pNew), (std::vector<int>{192, 168, 1, 31}));
+    EXPECT_EQ(GetNextHostNumber(), 32);
+    EXPECT_EQ(g_loaded, (std::vector<std::string>{"plain.eds", "rack.eds"})) << "one temporary model each";
 }
