@@ -864,3 +864,29 @@ TEST_F(TreeCommandsTest, ALibraryDeviceIsInsertedWithItsEntrysNameAndTheRemember
     EXPECT_EQ(GetNextHostNumber(), 32);
     EXPECT_EQ(g_loaded, (std::vector<std::string>{"plain.eds", "rack.eds"})) << "one temporary model each";
 }
+
+TEST_F(TreeCommandsTest, BrokenNodesEndInBadPointerWithoutChangingTheChannel)
+{
+    // A device without an address, a module without its rack's device, a rack missing from the root's module.
+    CAppParamGroup* pDevice = AddDevice("DEV", 1);
+    pDevice->RemoveParam("NET_IPADDR");
+    CAppParamGroup* pOrphan = Root()->SetAt("LOOSE", new CAppParamGroup("Loose"));
+    pOrphan->SetAlias("SLOT");
+    Select("DEV");
+    const UINT nCount = Root()->GetCount();
+    EXPECT_THROW(Run(ID_CMD_COPY), CAppException);
+    EXPECT_EQ(Root()->GetCount(), nCount);
+    EXPECT_EQ(GetNextHostNumber(), 1);
+
+    Select("LOOSE");
+    EXPECT_FALSE(Query(ID_CMD_ADD_MODULE)) << "a slot outside any rack";
+    EXPECT_FALSE(Run(ID_CMD_ADD_MODULE));
+
+    Child("TCPIP")->RemoveParam("GEN_IPMASK");
+    AddDevice("SECOND", 2);
+    Select("SECOND");
+    EXPECT_THROW(Run(ID_CMD_COPY), CAppException);
+    EXPECT_EQ(Root()->GetCount(), nCount + 1);
+    EXPECT_TRUE(m_sheets.empty());
+    EXPECT_EQ(m_config.Tree().m_nFailures, 0);
+}
