@@ -890,3 +890,42 @@ TEST_F(TreeCommandsTest, BrokenNodesEndInBadPointerWithoutChangingTheChannel)
     EXPECT_TRUE(m_sheets.empty());
     EXPECT_EQ(m_config.Tree().m_nFailures, 0);
 }
+
+TEST_F(TreeCommandsTest, AModularDeviceWithoutChassisEdsGetsTheGenericChassisSizedByItsModules)
+{
+    CAppParamGroup* pDetected = AddDetected("NET_EQUIP_1", "Station", "a.eds", {192, 168, 1, 7});
+    auto* pChassis = pDetected->SetAt("NET_CHASSIS", new CAppParamGroup("Seen chassis"));
+    pChassis->SetRef("NET_EQUIP_1");
+    pChassis->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString(""));
+    for (const char* pszKey : {"M0", "M1", "M2"}) {
+        auto* pModule = pChassis->SetAt(pszKey, new CAppParamGroup(pszKey));
+        pModule->SetRef("NET_EQUIP_1\\NET_CHASSIS");
+        // A module no catalogue knows places nothing: its slot stays empty.
+        pModule->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString("unknown.eds"));
+    }
+    GetUserConfigLink()->OnUserActive();
+    GetNetConfigLink()->OnUserActive();
+    // The detection shows the chassis and its modules under the device.
+    GetNetConfigLink()->InsertNode(pChassis, nullptr);
+    for (const char* pszKey : {"M0", "M1", "M2"})
+        GetNetConfigLink()->InsertNode(pChassis->_GetAt(pszKey)->GetGroup(), nullptr);
+    ASSERT_NE(m_network.Dump().find("Seen chassis\n    M0\n    M1\n    M2"), std::string::npos) << m_network.Dump();
+
+    auto pNew = Model();
+    CAppParamGroup* pRack = pNew->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
+    pRack->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString("x.eds"));
+    CProbeInsertNet probe;
+    EXPECT_TRUE(probe.Fill(pDetected, pNew.get()));
+    CString strFile;
+    pRack->GetValue("INF_FILE_NAME", strFile);
+    EXPECT_EQ(strFile, "QNGenericChassis.eds");
+    EXPECT_EQ(pRack->GetName(nullptr), "Seen chassis");
+    UINT nSize = 0;
+    EXPECT_TRUE(pRack->GetValue("ONLINE_CHASSIS_SIZE", nSize));
+    EXPECT_EQ(nSize, 3u);
+    EXPECT_EQ(GetNextHostNumber(), 1);
+
+    // Without a rack in the new device the chassis cannot be placed.
+    auto pFlat = Model();
+    EXPECT_FALSE(probe.Fill(pDetected, pFlat.get()));
+}
