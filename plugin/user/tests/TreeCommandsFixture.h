@@ -5,6 +5,7 @@
 
 #include "LinkTestSupport.h"
 
+#include "user/EdsLibrary.h"
 #include "user/UserRuleCommands.h"
 #include "user/UserRules.h"
 
@@ -22,6 +23,7 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <typeinfo>
 
 namespace {

@@ -669,3 +669,61 @@ TEST_F(TreeCommandsTest, AModularDeviceWithoutChassisEdsGetsTheGenericChassisSiz
     auto pFlat = Model();
     EXPECT_FALSE(probe.Fill(pDetected, pFlat.get()));
 }
+
+TEST_F(TreeCommandsTest, DetectedModulesMarkTheirSlotsWithinTheChassisOnly)
+{
+    // The library's module template and a catalogue of a wide, a misplaced and a huge module.
+    CAppResources* pLibrary = GetEquipListLink()->GetResources();
+    CAppParamGroup* pConst = ProfileOf(pLibrary, "SYS_CONST");
+    auto* pTemplate = pConst->SetAt("GRP_MODULE", new CAppParamGroup("Module"));
+    for (const char* pszKey : {"INF_FILE_NAME", "INF_CATALOG"})
+        pTemplate->SetAt(pszKey, new CAppParamValue(pszKey))->SetValue(CString(""));
+    CEdsCatalog& catalog = GetLibraryCatalog();
+    catalog.Create();
+    for (const auto& [pszFile, pszWidth, pszSlot] : {std::tuple{"wide.eds", "2", ""}, std::tuple{"far.eds", "1", "5"},
+                                                     std::tuple{"huge.eds", "1000000", ""}}) {
+        ST_CATALOG_ENTRY entry;
+        entry.strFileName = pszFile;
+        entry.nEdsType = 1;
+        entry.bModular = true;
+        entry.strWidth = pszWidth;
+        entry.bHasConnectionSlot = *pszSlot != '\0';
+        entry.strConnectionSlot = pszSlot;
+        ASSERT_TRUE(catalog.AddEntry(entry));
+    }
+    CAppParamGroup* pDetected = AddDetected("NET_EQUIP_1", "Station", "a.eds", {192, 168, 1, 7});
+    auto* pChassis = pDetected->SetAt("NET_CHASSIS", new CAppParamGroup("Seen chassis"));
+    pChassis->SetRef("NET_EQUIP_1");
+    pChassis->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString("chassis.eds"));
+    const char* const modules[] = {"wide.eds", "unknown.eds", "far.eds", "huge.eds", ""};
+    GetUserConfigLink()->OnUserActive();
+    GetNetConfigLink()->OnUserActive();
+    GetNetConfigLink()->InsertNode(pChassis, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        const std::string strKey = "M" + std::to_string(i);
+        auto* pModule = pChassis->SetAt(strKey.c_str(), new CAppParamGroup(strKey.c_str()));
+        pModule->SetRef("NET_EQUIP_1\\NET_CHASSIS");
+        pModule->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString(modules[i]));
+        GetNetConfigLink()->InsertNode(pModule, nullptr);
+    }
+    auto pNew = Model();
+    CAppParamGroup* pRack = pNew->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
+    pRack->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString(""));
+    CProbeInsertNet probe;
+    EXPECT_TRUE(probe.Fill(pDetected, pNew.get()));
+    std::vector<UINT> empty;
+    POSITION pos = pRack->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParamGroup* pModule = pRack->GetNextPtr(pos)->GetGroup();
+        UINT nSlot = 0;
+        if (pModule != nullptr && pModule->GetName(nullptr) == "[Empty]" && pModule->GetValue("INDEX_SLOT", nSlot))
+            empty.push_back(nSlot);
+    }
+    // Slots 0-1 the wide module's, 3-4 the huge one's (cut at the chassis); the misplaced one marks nothing.
+    EXPECT_EQ(empty, (std::vector<UINT>{2}));
+    CString strFile;
+    pRack->GetValue("INF_FILE_NAME", strFile);
+    EXPECT_EQ(strFile, "chassis.eds");
+    EXPECT_EQ(pRack->_GetAt("ONLINE_CHASSIS_SIZE"), nullptr);
+    catalog.Clear();
+}
