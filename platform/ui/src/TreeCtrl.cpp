@@ -625,9 +625,13 @@ void CollectExpanded(QTreeWidgetItem* it, std::vector<QTreeWidgetItem*>& out)
 
 } // namespace
 
-BOOL CTreeCtrl::SortChildren(HTREEITEM hItem)
+namespace {
+
+// Puts the holder's children in the order of the comparison, an insertion
+// sort: stable, and sound even when the comparison is not a strict order.
+template <class Less>
+BOOL SortTreeChildren(CTreeViewWidget* t, HTREEITEM hItem, Less less)
 {
-    CTreeViewWidget* t = T(this);
     if (!t)
         return FALSE;
     QTreeWidgetItem* pHolder = nullptr;
@@ -641,26 +645,32 @@ BOOL CTreeCtrl::SortChildren(HTREEITEM hItem)
     const int nCount = pHolder->childCount();
     if (nCount < 2)
         return TRUE;
-    std::vector<std::pair<QString, QTreeWidgetItem*>> children;
+    std::vector<QTreeWidgetItem*> children;
     children.reserve(static_cast<size_t>(nCount));
     for (int i = 0; i < nCount; ++i)
-        children.emplace_back(ShownText(t, pHolder->child(i)), pHolder->child(i));
-    std::vector<std::pair<QString, QTreeWidgetItem*>> sorted = children;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
-    });
+        children.push_back(pHolder->child(i));
+    std::vector<QTreeWidgetItem*> sorted = children;
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        QTreeWidgetItem* pItem = sorted[i];
+        size_t j = i;
+        while (j > 0 && less(pItem, sorted[j - 1])) {
+            sorted[j] = sorted[j - 1];
+            --j;
+        }
+        sorted[j] = pItem;
+    }
     if (sorted == children)
         return TRUE;
     // Taking items out of the view forgets their expansion and the current item.
     std::vector<QTreeWidgetItem*> expanded;
-    for (const auto& child : children)
-        CollectExpanded(child.second, expanded);
+    for (QTreeWidgetItem* child : children)
+        CollectExpanded(child, expanded);
     QTreeWidgetItem* pCurrent = t->currentItem();
     const QSignalBlocker blocker(t);
     pHolder->takeChildren();
     QList<QTreeWidgetItem*> items;
-    for (const auto& child : sorted)
-        items.append(child.second);
+    for (QTreeWidgetItem* child : sorted)
+        items.append(child);
     pHolder->addChildren(items);
     t->m_bProgrammaticExpand = true;
     for (QTreeWidgetItem* it : expanded)
@@ -669,4 +679,23 @@ BOOL CTreeCtrl::SortChildren(HTREEITEM hItem)
     if (pCurrent)
         t->setCurrentItem(pCurrent);
     return TRUE;
+}
+
+} // namespace
+
+BOOL CTreeCtrl::SortChildren(HTREEITEM hItem)
+{
+    CTreeViewWidget* t = T(this);
+    return SortTreeChildren(t, hItem, [t](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return QString::compare(ShownText(t, a), ShownText(t, b), Qt::CaseInsensitive) < 0;
+    });
+}
+
+BOOL CTreeCtrl::SortChildrenCB(LPTVSORTCB pSort)
+{
+    if (pSort == nullptr || pSort->lpfnCompare == nullptr)
+        return FALSE;
+    return SortTreeChildren(T(this), pSort->hParent, [pSort](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        return pSort->lpfnCompare(static_cast<LPARAM>(ParamOf(a)), static_cast<LPARAM>(ParamOf(b)), pSort->lParam) < 0;
+    });
 }

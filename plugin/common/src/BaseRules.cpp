@@ -78,6 +78,11 @@ CString CBaseRuleValueEquipmentIcon::GetValue(CAppParam* pParam)
     return m_pIcons != nullptr ? m_pIcons->GetAt(nIndex) : CString();
 }
 
+CString CBaseRuleValueEquipmentIcon::GetIcon(UINT nIndex) const
+{
+    return m_pIcons != nullptr ? m_pIcons->GetAt(nIndex) : CString();
+}
+
 BOOL CBaseRuleAutoLink::Accept(CAppParam*, CAppParam*, UINT)
 {
     return TRUE;

@@ -20,6 +20,7 @@
 #include "user/UserRuleListing.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRuleCnfEtherNetIP.h"
+#include "user/UserRuleCommands.h"
 #include "user/UserRuleOnlineCommands.h"
 #include "user/UserRules.h"
 
@@ -52,6 +53,7 @@ const BOOL s_bCnfRegistered = RegisterCnfRuleClasses();
 const BOOL s_bRulesRegistered = RegisterUserRuleClasses();
 const BOOL s_bLibraryRulesRegistered = RegisterLibraryRuleClasses();
 const BOOL s_bOnlineRulesRegistered = RegisterOnlineRuleClasses();
+const BOOL s_bCommandRulesRegistered = RegisterCommandRuleClasses();
 const BOOL s_bListingRulesRegistered = RegisterListingRuleClasses();
 const BOOL s_bUserLinksRegistered = RegisterUserLinkClasses();
 

@@ -19,6 +19,12 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/TreeCtrl.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 IMPLEMENT_DYNCREATE(CUserRuleInsertNode, CAppRuleFilter)
 IMPLEMENT_CORE_REGISTER_RECORD(CUserRuleInsertNode, "Rule Node Insert")
 IMPLEMENT_DYNCREATE(CUserRuleExpandLibrary, CBaseRuleSortExpandTree)
@@ -123,11 +129,48 @@ void SaveInsertOptions()
     CAppParamGroup* pOptions = GetDisplayOptions();
     if (pOptions == nullptr)
         return;
+    // The section is read, changed and written back in one file replacement, so
+    // the three options are never found half written.
+    const CString strFile = OptionFile();
+    std::vector<char> buffer(4096);
+    DWORD dwLength = 0;
+    for (;;) {
+        dwLength = GetPrivateProfileSection("Option", buffer.data(), static_cast<DWORD>(buffer.size()), strFile);
+        if (dwLength + 2 < buffer.size() || buffer.size() >= (1u << 24))
+            break;
+        buffer.resize(buffer.size() * 2);
+    }
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const char* p = buffer.data(); p < buffer.data() + dwLength && *p != '\0'; p += std::strlen(p) + 1) {
+        const std::string strLine(p);
+        const size_t nEqual = strLine.find('=');
+        if (nEqual == std::string::npos)
+            lines.emplace_back(strLine, std::string());
+        else
+            lines.emplace_back(strLine.substr(0, nEqual), strLine.substr(nEqual + 1));
+    }
+    BOOL bChanged = FALSE;
     for (const char* pszKey : {"DISPLAY_NOT_INSERTED", "DISPLAY_ASK_INSERT", "STORE_INSERT"}) {
         CString strValue;
-        if (pOptions->GetValue(pszKey, strValue))
-            WritePrivateProfileString("Option", pszKey, strValue, OptionFile());
+        if (!pOptions->GetValue(pszKey, strValue))
+            continue;
+        bChanged = TRUE;
+        auto it = std::find_if(lines.begin(), lines.end(),
+                               [&](const auto& line) { return CString(line.first.c_str()).CompareNoCase(pszKey) == 0; });
+        if (it != lines.end())
+            it->second = strValue.GetString();
+        else
+            lines.emplace_back(pszKey, strValue.GetString());
     }
+    if (!bChanged)
+        return;
+    std::string strSection;
+    for (const auto& [strKey, strValue] : lines) {
+        strSection += strKey + "=" + strValue;
+        strSection += '\0';
+    }
+    strSection += '\0';
+    WritePrivateProfileSection("Option", strSection.data(), strFile);
 }
 
 void ShowLibraryFilterCombo(CComboBox* pCombo)

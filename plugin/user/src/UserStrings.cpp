@@ -201,6 +201,11 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_DEV_TRANSPORT_UNSUPPORTED, "Connection %s: Transport type not supported.\n"},
     {IDS_DEV_NO_GROUP, "No Group Specified"},
     {IDS_DEV_SLOT_COUNT, "The rack of %s gives %lu slots, more than %d: its slot list is left as it was.\n"},
+    {IDS_CMD_DELETE_DEVICE, "Delete this device?"},
+    {IDS_CMD_FROM_GENERIC, " (from Generic EDS)"},
+    {IDS_CMD_IMPORT_NETWORK, "Do you want to replace your configuration by the network devices list ?"},
+    {IDS_CMD_REPLACE_DEVICE, "Replace device with IP address  %0.3d.%0.3d.%0.3d.%0.3d ?"},
+    {IDS_CMD_MAX_DEVICES, "Impossible to insert this device in the configuration: the maximum number of configured device is reached."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -401,6 +406,11 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_DEV_TRANSPORT_UNSUPPORTED, "Connexion %s : type de transport non supporté.\n"},
     {IDS_DEV_NO_GROUP, "Aucun groupe spécifié"},
     {IDS_DEV_SLOT_COUNT, "Le rack de %s donne %lu emplacements, plus de %d : sa liste d'emplacements reste inchangée.\n"},
+    {IDS_CMD_DELETE_DEVICE, "Supprimer cet équipement ?"},
+    {IDS_CMD_FROM_GENERIC, " (depuis l'EDS générique)"},
+    {IDS_CMD_IMPORT_NETWORK, "Voulez-vous remplacer votre configuration par la liste des équipements du réseau ?"},
+    {IDS_CMD_REPLACE_DEVICE, "Remplacer l'équipement d'adresse IP  %0.3d.%0.3d.%0.3d.%0.3d ?"},
+    {IDS_CMD_MAX_DEVICES, "Impossible d'insérer cet équipement dans la configuration : le nombre maximal d'équipements configurés est atteint."},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "user/EdsKeys.h"
 #include "user/EdsLibrary.h"
 #include "user/EdsServices.h"
+#include "user/UserRuleCommands.h"
 #include "user/UserRuleLoadEds.h"
 
 #include "common/PluginGlobals.h"
@@ -15,10 +16,12 @@
 #include "platform/ProfileFile.h"
 #include "platform/ui/Controls.h"
 #include "vantor/AppParamEnumSingle.h"
+#include "vantor/AppException.h"
 #include "vantor/AppParamValue.h"
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -557,3 +560,61 @@ TEST_F(LibraryRulesTest, DamagedCataloguesNeverCrashAndNeverLoseTheFile)
 }
 
 } // namespace
+
+TEST_F(LibraryRulesTest, DeletingAFoldersEntriesKeepsTheGenericOnesAndTheFiles)
+{
+    ASSERT_TRUE(RegisterCommandRuleClasses());
+    OpenLibrary();
+    auto* pFolder = GetLibraryRoot()->SetAt("FOLDER", new CAppParamGroup("Folder"));
+    ASSERT_NE(pFolder, nullptr);
+    ST_EDS_FIXTURE f;
+    const char* const files[] = {"0001000C00250101.eds", "0001000C00260101.eds"};
+    for (const char* psz : files) {
+        WriteLibraryEds(psz, f);
+        ++f.nCode;
+    }
+    for (const char* pszKey : {"GENERIC_EDS", "GENERIC_EM_ONLY_EDS", "GENERIC_ADVANCE_EDS", "EDS_A", "EDS_B"}) {
+        const bool bFile = std::string(pszKey).rfind("EDS_", 0) == 0;
+        CAppParamGroup* pNode = GetLoadEdsRule()->LoadEds(files[pszKey[4] == 'B' ? 1 : 0], nullptr);
+        ASSERT_NE(pNode, nullptr);
+        pNode->SetRef("FOLDER");
+        ASSERT_NE(GetLibraryRoot()->SetAt(pszKey, pNode), nullptr);
+        if (bFile)
+            GetLoadEdsRule()->AddNodeToCatalog(pNode);
+    }
+    GetEquipListLink()->OnUserActive();
+    CAppCtrlTreeViewNode* pTreeNode = GetEquipListLink()->GetTreeNode();
+    const HTREEITEM hFolder = pTreeNode->FindItem(pFolder);
+    ASSERT_NE(hFolder, nullptr);
+    m_host.Tree().SelectItem(hFolder);
+
+    const CString strClass = CAppDynamic::GetClassByAlias("Command Delete All Eds Files", "Rule ");
+    CBaseRuleCommand* pRule = nullptr;
+    ASSERT_TRUE(CAppDynamic::GetRegisterClass(pRule, strClass));
+    std::unique_ptr<CBaseRuleCommand> pHold(pRule);
+    SetExecuteMode(0);
+    EXPECT_TRUE(pRule->Execute(GetEquipListLink()));
+    EXPECT_NE(GetLibraryRoot()->_GetAt("EDS_A"), nullptr) << "a query removes nothing";
+    SetExecuteMode(1);
+    EXPECT_TRUE(pRule->Execute(GetEquipListLink()));
+    for (const char* pszKey : {"GENERIC_EDS", "GENERIC_EM_ONLY_EDS", "GENERIC_ADVANCE_EDS"})
+        EXPECT_NE(GetLibraryRoot()->_GetAt(pszKey), nullptr) << pszKey;
+    EXPECT_EQ(GetLibraryRoot()->_GetAt("EDS_A"), nullptr);
+    EXPECT_EQ(GetLibraryRoot()->_GetAt("EDS_B"), nullptr);
+    for (const char* psz : files) {
+        EXPECT_TRUE(fs::exists(Library(psz))) << psz;
+        EXPECT_EQ(FindCatalogEntry(psz, 0), nullptr) << psz;
+    }
+
+    // One entry with nothing selected: nothing removed, FALSE.
+    m_host.Tree().SelectItem(nullptr);
+    const CString strOne = CAppDynamic::GetClassByAlias("Command Delete Equipment File", "Rule ");
+    CBaseRuleCommand* pOne = nullptr;
+    ASSERT_TRUE(CAppDynamic::GetRegisterClass(pOne, strOne));
+    std::unique_ptr<CBaseRuleCommand> pHoldOne(pOne);
+    EXPECT_FALSE(pOne->Execute(GetEquipListLink()));
+    EXPECT_THROW(pOne->Execute(nullptr), CAppException);
+    m_host.Tree().SelectItem(pTreeNode->FindItem(GetLibraryRoot()->_GetAt("GENERIC_EDS")));
+    EXPECT_TRUE(pOne->Execute(GetEquipListLink()));
+    EXPECT_EQ(GetLibraryRoot()->_GetAt("GENERIC_EDS"), nullptr);
+}

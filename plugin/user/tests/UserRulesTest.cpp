@@ -198,7 +198,8 @@ TEST_F(CUserRulesTest, DefaultRulesKeepTheLibraryBehaviour)
     EXPECT_TRUE(general.IsValid());
     CUserRuleNodeChassis chassis;
     EXPECT_EQ(chassis.m_hChassisItem, nullptr);
-    EXPECT_FALSE(chassis.IsReadOnly());
+    // A chassis sheet is shown read-only.
+    EXPECT_TRUE(chassis.IsReadOnly());
 }
 
 // --- labels ---

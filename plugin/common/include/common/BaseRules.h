@@ -44,6 +44,9 @@ public:
     void SetProfile(CAppParam* pProfile) override;
     CString GetValue(CAppParam* pParam) override;
     DECLARE_REGISTER_CLASS()
+protected:
+    // The icon name at the index of the profile's list.
+    CString GetIcon(UINT nIndex) const;
 private:
     CAppParamListKey* m_pIcons = nullptr;
 };

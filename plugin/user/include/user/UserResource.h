@@ -192,6 +192,13 @@ enum : UINT {
     IDS_DEV_TRANSPORT_UNSUPPORTED = 11419, // "Connection %s: Transport type not supported.\n"
     IDS_DEV_NO_GROUP = 11292,           // "No Group Specified"
     IDS_DEV_SLOT_COUNT = 11623,         // "The rack of %s gives %lu slots, more than %d: ..." (our id)
+
+    // Tree commands of the channel, the device library and the network.
+    IDS_CMD_DELETE_DEVICE = 11172,      // "Delete this device?"
+    IDS_CMD_FROM_GENERIC = 11317,       // " (from Generic EDS)"
+    IDS_CMD_IMPORT_NETWORK = 11354,     // "Do you want to replace your configuration by the network devices list ?"
+    IDS_CMD_REPLACE_DEVICE = 20117,     // "Replace device with IP address  %0.3d.%0.3d.%0.3d.%0.3d ?"
+    IDS_CMD_MAX_DEVICES = 20140,        // "Impossible to insert this device in the configuration: ..."
 };
 
 // The bundle of these texts (its own tables, whatever else is loaded).

@@ -26,13 +26,24 @@ class CUserParamConnection;
 // --- page initialisation and checks ---
 #include "user/UserPageRules.h"
 
-// --- tree sort and node management: base defaults for now ---
-USER_RULE_CLASS(CUserRuleSortExpandTree, CBaseRuleSortExpandTree)
+// --- tree sort and node management ---
+class CUserRuleSortExpandTree : public CBaseRuleSortExpandTree
+{
+    DECLARE_DYNCREATE(CUserRuleSortExpandTree)
+public:
+    void SortExpand() override;
+    void SortItem(HTREEITEM hItem) override;
+    DECLARE_REGISTER_CLASS()
+};
 
 class CUserRuleAddSubNode : public CBaseRuleNodeManagement
 {
     DECLARE_DYNCREATE(CUserRuleAddSubNode)
 public:
+    void UpdateNode(CAppParamGroup* pNode) override;
+    void UpdateItem(HTREEITEM hItem) override;
+    void AfterProperties(CAppParamGroup* pNode, int nResult) override;
+    BOOL BeforeProperties(CAppParamGroup* pNode) override;
     DECLARE_REGISTER_CLASS()
     HTREEITEM m_hChassisItem = nullptr;
 };
@@ -41,11 +52,34 @@ class CUserRuleNodeChassis : public CBaseRuleNodeManagement
 {
     DECLARE_DYNCREATE(CUserRuleNodeChassis)
 public:
+    BOOL SortAfterProperties() override { return FALSE; }
+    BOOL IsReadOnly() override { return TRUE; }
+    void AfterProperties(CAppParamGroup* pNode, int nResult) override;
+    BOOL BeforeProperties(CAppParamGroup* pNode) override;
     DECLARE_REGISTER_CLASS()
     HTREEITEM m_hChassisItem = nullptr;
 };
 
-USER_RULE_CLASS(CUserRuleNodeModule, CBaseRuleNodeManagement)
+class CUserRuleNodeModule : public CBaseRuleNodeManagement
+{
+    DECLARE_DYNCREATE(CUserRuleNodeModule)
+public:
+    BOOL SortAfterProperties() override { return FALSE; }
+    void UpdateItem(HTREEITEM hItem) override;
+    void AfterProperties(CAppParamGroup* pNode, int nResult) override;
+    BOOL BeforeProperties(CAppParamGroup* pNode) override;
+    DECLARE_REGISTER_CLASS()
+};
+
+// Rebuilds a device's chassis item and its module items in the channel tree;
+// hChassis receives the chassis item (left as it is without a chassis).
+void UpdateChassisModuleLabels(CAppParamGroup* pDevice, HTREEITEM& hChassis);
+// Inserts the module items of a chassis item again, in slot order.
+void InsertChassisModules(HTREEITEM hChassis);
+// Tree-view sort callback by INDEX_SLOT: 0 when either has none, equal slots 1.
+int CompareModulesBySlot(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+// Sorts the item's children of the channel tree by slot.
+void SortModuleItems(HTREEITEM hItem);
 
 // --- labels ---
 class CUserRuleTreeModuleName : public CAppRuleValue

@@ -7,6 +7,16 @@
 #include "platform/ui/Wnd.h"
 
 class CImageList;
+// The sort callback of SortChildrenCB and its record.
+using PFNTVCOMPARE = int (*)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+struct TVSORTCB
+{
+    HTREEITEM hParent;
+    PFNTVCOMPARE lpfnCompare;
+    LPARAM lParam;
+};
+using LPTVSORTCB = TVSORTCB*;
+
 class QTreeWidget;
 
 class TARVIC_EXPORT CTreeCtrl : public CWnd
@@ -50,6 +60,9 @@ public:
     // text, without regard to case; equal texts keep their order. Callback
     // texts are asked from the owner.
     BOOL SortChildren(HTREEITEM hItem);
+    // Sorts the item's children by the callback over their item data (negative:
+    // the first goes before); equal answers keep the order.
+    BOOL SortChildrenCB(LPTVSORTCB pSort);
     BOOL EnsureVisible(HTREEITEM hItem);
     BOOL GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const;
     HTREEITEM HitTest(CPoint pt, UINT* pFlags = nullptr) const;
