@@ -2,6 +2,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/StandInPages.h"
+#include "pages/PageEDSInfo.h"
 
 #include "common/AppCtrlTreeViewNode.h"
 #include "common/DeviceNumbers.h"

@@ -97,11 +97,6 @@ CPageParamOnline::CPageParamOnline(CAppParam* pParam, CAppResources* pResources)
 {
 }
 
-CPageEDSInfo::CPageEDSInfo(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageEDSInfo", "EDS tab", "EDS File", pParam, pResources)
-{
-}
-
 CPageChassis::CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL bAddModule)
     : CStandInPage("CPageChassis", "Chassis tab", "Chassis", pDevice, pResources), m_bAddModule(bAddModule)
 {

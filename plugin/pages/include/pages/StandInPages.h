@@ -84,12 +84,6 @@ public:
     CPageParamOnline(CAppParam* pParam, CAppResources* pResources);
 };
 
-class CPageEDSInfo : public CStandInPage
-{
-public:
-    CPageEDSInfo(CAppParam* pParam, CAppResources* pResources);
-};
-
 // Seeing the chassis is what a new device's sheet asks before it takes OK.
 class CPageChassis : public CStandInPage
 {
