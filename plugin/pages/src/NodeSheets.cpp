@@ -3,6 +3,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/StandInPages.h"
 #include "pages/PageEDSInfo.h"
+#include "pages/PageSimpleList.h"
 
 #include "common/AppCtrlTreeViewNode.h"
 #include "common/DeviceNumbers.h"

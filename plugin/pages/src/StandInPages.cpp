@@ -54,19 +54,6 @@ BOOL CStandInPage::OnInitDialog()
     return TRUE;
 }
 
-CPageSimpleList::CPageSimpleList(CAppParamGroup* pGroup, CAppResources* pResources, const char* pszTopic)
-    : CStandInPage("CPageSimpleList", pszTopic, pGroup != nullptr ? pGroup->GetName(nullptr) : CString(), pGroup,
-                   pResources)
-{
-}
-
-CAppParamGroup* CPageSimpleList::GetHelpProfile()
-{
-    if (m_pResources == nullptr || m_pParam == nullptr || m_pParam->GetParent() == nullptr)
-        return nullptr;
-    return m_pResources->FindProfile(m_pParam->GetParent());
-}
-
 CPageOnlineInfo::CPageOnlineInfo(CAppParam* pParam, CAppResources* pResources, const char* pszTopic)
     : CStandInPage("CPageOnlineInfo", pszTopic, "Module Informations", pParam, pResources)
 {

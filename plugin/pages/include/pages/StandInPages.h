@@ -34,14 +34,6 @@ protected:
     CAppResources* m_pResources;
 };
 
-// One group of the channel node as a parameter list; the tab is the group's name.
-class CPageSimpleList : public CStandInPage
-{
-public:
-    CPageSimpleList(CAppParamGroup* pGroup, CAppResources* pResources, const char* pszTopic);
-    CAppParamGroup* GetHelpProfile() override;
-};
-
 class CPageOnlineInfo : public CStandInPage
 {
 public:
