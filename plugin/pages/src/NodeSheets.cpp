@@ -4,6 +4,7 @@
 #include "pages/StandInPages.h"
 #include "pages/PageEDSInfo.h"
 #include "pages/PageSimpleList.h"
+#include "pages/PageSlaveGeneral.h"
 
 #include "common/AppCtrlTreeViewNode.h"
 #include "common/DeviceNumbers.h"

@@ -59,11 +59,6 @@ CPageOnlineInfo::CPageOnlineInfo(CAppParam* pParam, CAppResources* pResources, c
 {
 }
 
-CPageSlaveGeneral::CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageSlaveGeneral", "Slave General tab", "General Configuration", pParam, pResources)
-{
-}
-
 CPageDiag::CPageDiag(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageDiag", "Diag param tab", "Diagnostic", pParam, pResources)
 {

@@ -46,12 +46,6 @@ private:
     EN_KIND m_nKind = EN_KIND_MODULE;
 };
 
-class CPageSlaveGeneral : public CStandInPage
-{
-public:
-    CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources);
-};
-
 class CPageDiag : public CStandInPage
 {
 public:
