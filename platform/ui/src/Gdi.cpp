@@ -47,6 +47,12 @@ int GetSystemMetrics(int nIndex)
     case SM_CXEDGE:
     case SM_CYEDGE:
         return 2;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return 4;
     case SM_CXVSCROLL:
         return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 16;
     case SM_CXSCREEN:

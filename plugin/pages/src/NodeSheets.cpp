@@ -9,6 +9,9 @@
 #include "pages/PageOnlineInfo.h"
 #include "pages/PageParamOnline.h"
 #include "pages/StandInPages.h"
+#include "pages/PageEDSInfo.h"
+#include "pages/PageSimpleList.h"
+#include "pages/PageSlaveGeneral.h"
 
 #include "common/AppCtrlTreeViewNode.h"
 #include "common/DeviceNumbers.h"

@@ -4,6 +4,8 @@
 namespace {
 
 const ST_STRING_RESOURCE kEnglish[] = {
+    {IDS_PAGES_COPY_FAILED, "Impossible to copy file."},
+    {IDS_PAGES_VALUE_RANGE, "This parameter value must between %d and %d."},
     {IDS_PAGES_MENU_PROPERTIES, "&Properties\tSPACE"},
     {IDS_PAGES_MENU_EDIT, "&Edit\tF2"},
     {IDS_PAGES_COLUMN_NAME, "Name"},
@@ -32,6 +34,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
+    {IDS_PAGES_COPY_FAILED, "Impossible de copier le fichier."},
+    {IDS_PAGES_VALUE_RANGE, "La valeur de ce paramètre doit être comprise entre %d et %d."},
     {IDS_PAGES_MENU_PROPERTIES, "&Propriétés\tESPACE"},
     {IDS_PAGES_MENU_EDIT, "&Modifier\tF2"},
     {IDS_PAGES_COLUMN_NAME, "Nom"},

@@ -54,31 +54,8 @@ BOOL CStandInPage::OnInitDialog()
     return TRUE;
 }
 
-CPageSimpleList::CPageSimpleList(CAppParamGroup* pGroup, CAppResources* pResources, const char* pszTopic)
-    : CStandInPage("CPageSimpleList", pszTopic, pGroup != nullptr ? pGroup->GetName(nullptr) : CString(), pGroup,
-                   pResources)
-{
-}
-
-CAppParamGroup* CPageSimpleList::GetHelpProfile()
-{
-    if (m_pResources == nullptr || m_pParam == nullptr || m_pParam->GetParent() == nullptr)
-        return nullptr;
-    return m_pResources->FindProfile(m_pParam->GetParent());
-}
-
-CPageSlaveGeneral::CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageSlaveGeneral", "Slave General tab", "General Configuration", pParam, pResources)
-{
-}
-
 CPageConnection::CPageConnection(CAppParam* pParam, CAppResources* pResources)
     : CStandInPage("CPageConnection", "Connection tab", "Connections", pParam, pResources)
-{
-}
-
-CPageEDSInfo::CPageEDSInfo(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageEDSInfo", "EDS tab", "EDS File", pParam, pResources)
 {
 }
 

@@ -35,6 +35,10 @@
 #include <functional>
 #include <memory>
 
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
 namespace {
 
 struct ST_SEEN_PAGE
@@ -84,7 +88,17 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
             continue;
         }
         if (pPage == nullptr) {
-            pages.push_back({"?", "", ""});
+            // A built page: its class name, topic and tab.
+            auto* pHelp = dynamic_cast<CHelpPage*>(sheet.GetPage(i));
+            if (pHelp == nullptr) {
+                pages.push_back({"?", "", ""});
+                continue;
+            }
+            int nStatus = 0;
+            char* pszName = abi::__cxa_demangle(typeid(*pHelp).name(), nullptr, nullptr, &nStatus);
+            pages.push_back({nStatus == 0 ? pszName : "?", pHelp->m_strHelpTopic.GetString(),
+                             pHelp->GetPageTitle().GetString()});
+            std::free(pszName);
             continue;
         }
         pages.push_back({pPage->GetPageClass().GetString(), pPage->m_strHelpTopic.GetString(),

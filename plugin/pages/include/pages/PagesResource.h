@@ -6,6 +6,8 @@
 #include "platform/String.h"
 
 enum : UINT {
+    IDS_PAGES_COPY_FAILED = 11097,     // "Impossible to copy file."
+    IDS_PAGES_VALUE_RANGE = 11240,     // "This parameter value must between %d and %d."
     IDS_PAGES_MENU_PROPERTIES = 11131, // "&Properties\tSPACE"
     IDS_PAGES_MENU_EDIT = 11132,       // "&Edit\tF2"
     IDS_PAGES_COLUMN_NAME = 11133,

@@ -34,30 +34,10 @@ protected:
     CAppResources* m_pResources;
 };
 
-// One group of the channel node as a parameter list; the tab is the group's name.
-class CPageSimpleList : public CStandInPage
-{
-public:
-    CPageSimpleList(CAppParamGroup* pGroup, CAppResources* pResources, const char* pszTopic);
-    CAppParamGroup* GetHelpProfile() override;
-};
-
-class CPageSlaveGeneral : public CStandInPage
-{
-public:
-    CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources);
-};
-
 class CPageConnection : public CStandInPage
 {
 public:
     CPageConnection(CAppParam* pParam, CAppResources* pResources);
-};
-
-class CPageEDSInfo : public CStandInPage
-{
-public:
-    CPageEDSInfo(CAppParam* pParam, CAppResources* pResources);
 };
 
 #include "pages/PageOnlineAddress.h"
