@@ -67,9 +67,6 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_PARAM_SYNCHRONIZE, "Sy&nchronize"},
     {IDS_PARAM_GET_EDS, "Get Values from &EDS"},
     {IDS_PARAM_TOO_LONG, "The value of the parameter %s is too long to be sent (%d bytes, 500 at most)."},
-    {IDS_PARAM_CHOOSE,
-     "The values of the device differ from the Tarvic values.\n\nYes: send the Tarvic values to the device.\nNo: "
-     "take the values of the device."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -136,9 +133,6 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_PARAM_SYNCHRONIZE, "Sy&nchroniser"},
     {IDS_PARAM_GET_EDS, "Valeurs de l'&EDS"},
     {IDS_PARAM_TOO_LONG, "La valeur du paramètre %s est trop longue pour être envoyée (%d octets, 500 au plus)."},
-    {IDS_PARAM_CHOOSE,
-     "Les valeurs de l'équipement diffèrent de celles de Tarvic.\n\nOui : envoyer les valeurs de Tarvic.\nNon : "
-     "prendre les valeurs de l'équipement."},
 };
 
 const CResourceBundle& OnlineResources()

@@ -11,6 +11,7 @@
 #include "user/ToolEIP.h"
 #include "user/ToolEIPChannel.h"
 #include "user/ToolEIPDevice.h"
+#include "user/UserRuleCommands.h"
 
 #include "vantor/AppException.h"
 #include "vantor/AppParamArray.h"
@@ -332,7 +333,10 @@ BOOL CPageDeviceGeneral::OnKillActive()
     const int nSel = m_cboNumber.GetCurSel();
     if (nSel >= 0)
         m_pParam->SetValue(KEY_KESTRANE_NUMBER, static_cast<DWORD>(m_cboNumber.GetItemData(nSel)));
-    m_pParam->SetValue("AUTOLINK", static_cast<DWORD>(m_chkLink.GetCheck() == BST_CHECKED ? 1 : 0));
+    const int nLink = m_chkLink.GetCheck() == BST_CHECKED ? 1 : 0;
+    m_pParam->SetValue("AUTOLINK", static_cast<DWORD>(nLink));
+    // The next device inserted from the library starts with the state confirmed here.
+    SetRememberedAutoLink(nLink);
     m_pParam->SetValue("EQUIPMENT STATE", static_cast<DWORD>(m_chkActive.GetCheck() == BST_CHECKED ? 1 : 0));
     m_pParam->SetValue(KEY_COMMENT, m_strComment);
     return CHelpPage::OnKillActive();

@@ -1,5 +1,6 @@
 #include "pages/PageParamOnline.h"
 
+#include "pages/DevicePageDialogs.h"
 #include "pages/OnlinePagesResource.h"
 #include "pages/ParamOnlineCodec.h"
 
@@ -46,10 +47,10 @@ CParamRequestSender* g_pSender = &g_realSender;
 
 BOOL AskDirection(int& nDirection)
 {
-    const int nAnswer = AfxMessageBox(LoadOnlineString(IDS_PARAM_CHOOSE), MB_YESNOCANCEL);
-    if (nAnswer == IDCANCEL)
+    CSynchronizeDlg dlg;
+    if (dlg.DoModal() != IDOK)
         return FALSE;
-    nDirection = nAnswer == IDYES ? 0 : 1;
+    nDirection = dlg.m_nDirection;
     return TRUE;
 }
 

@@ -63,7 +63,6 @@ enum : UINT {
     IDS_PARAM_SYNCHRONIZE = 21541,
     IDS_PARAM_GET_EDS = 21542,
     IDS_PARAM_TOO_LONG = 21543,
-    IDS_PARAM_CHOOSE = 21544,
 };
 
 // The text of the id in the current language; empty when the bundle lacks it.

@@ -31,7 +31,7 @@ public:
 CParamRequestSender* SetParamRequestSender(CParamRequestSender* pSender);
 
 // Asks which way to synchronise (0 send, 1 receive); FALSE when cancelled. The
-// synchronise dialog of the device pages takes this place once it is built.
+// synchronise dialog by default; tests put a script in.
 using PFN_CHOOSE_SYNCHRONIZE = BOOL (*)(int& nDirection);
 PFN_CHOOSE_SYNCHRONIZE SetSynchronizeChooser(PFN_CHOOSE_SYNCHRONIZE pfn);
 
