@@ -54,8 +54,3 @@ BOOL CStandInPage::OnInitDialog()
     return TRUE;
 }
 
-CPageConnection::CPageConnection(CAppParam* pParam, CAppResources* pResources)
-    : CStandInPage("CPageConnection", "Connection tab", "Connections", pParam, pResources)
-{
-}
-

@@ -34,10 +34,7 @@ protected:
     CAppResources* m_pResources;
 };
 
-class CPageConnection : public CStandInPage
-{
-public:
-    CPageConnection(CAppParam* pParam, CAppResources* pResources);
-};
+// The connection page is built; its header stays reachable from here.
+#include "pages/PageConnection.h"
 
 #include "pages/PageOnlineAddress.h"

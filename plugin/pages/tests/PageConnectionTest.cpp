@@ -1,0 +1,342 @@
+// The connection page over devices of the channel: the tree of configured
+// connections, the lists of its items, Add and Remove under the EDS rules,
+// rack optimisation, diagnostic mode and what leaving the page keeps.
+#include "DeviceNodesFixture.h"
+#include "UiTestSupport.h"
+
+#include "pages/DevicePageDialogs.h"
+#include "pages/NextPrevSheet.h"
+#include "pages/PageConnection.h"
+
+#include "user/DiagStates.h"
+#include "user/DiagTick.h"
+#include "user/UserParamConnection.h"
+
+#include "common/PluginGlobals.h"
+
+#include "vantor/AppParamNumeric.h"
+
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kDeviceFile[] = "00F3000C00490101.eds";
+
+// The rack-optimised adapter, with ordinary connections of its own too.
+std::string AdapterWithConnectionsEds()
+{
+    return DeviceSection(243, 12, 48, "Rack Adapter") + "[Device Classification]\n Class1 = EtherNetIP;\n" +
+           ConnectionSections("Timeout") + "[Modular]\n Width = 1, 0;\n Rack1 = 1, 22, 33, 1, 1, , , , 1, 2, 3;\n";
+}
+
+CAppParamGroup* Child(CAppParamGroup* pNode, const char* pszKey)
+{
+    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
+    return p != nullptr ? p->GetGroup() : nullptr;
+}
+
+int Count(CAppParamGroup* pGroup)
+{
+    return pGroup != nullptr ? static_cast<int>(pGroup->GetCount()) : -1;
+}
+
+CAppParamGroup* FirstGroup(CAppParamGroup* pGroup)
+{
+    POSITION pos = pGroup != nullptr ? pGroup->GetStartPosition() : nullptr;
+    while (pos != nullptr)
+        if (CAppParam* p = pGroup->GetNextPtr(pos); p != nullptr && p->GetGroup() != nullptr)
+            return p->GetGroup();
+    return nullptr;
+}
+
+class PageConnectionTest : public DeviceNodesTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceNodesTest::SetUp();
+        EnsureApp();
+        // The channel's connection template with the keys the page lists.
+        CAppParamGroup* pTemplate = nullptr;
+        GetUserConfigLink()->GetResources()->GetAt("SYS_CONST\\CONN_TEMP", pTemplate);
+        ASSERT_NE(pTemplate, nullptr);
+        for (const char* pszKey : {KEY_GEN_CONN_ID, KEY_GEN_TIMEOUT_MULT, KEY_KEYING})
+            pTemplate->SetAt(pszKey, new CAppParamNumeric(pszKey));
+        pTemplate->SetValue(KEY_GEN_CONN_ID, static_cast<DWORD>(0xFFFF));
+        for (const char* pszKey : {"GEN_SYMBOL", KEY_GEN_INPUT, KEY_GEN_OUTPUT, KEY_GEN_CONFIGURATION,
+                                   KEY_KEYING_VENDOR})
+            pTemplate->SetAt(pszKey, new CAppParamValue(pszKey));
+        m_pChannel = m_pConfigRoot->SetAt("CHANNEL", new CAppParamGroup("Channel"));
+        m_pChannel->SetAt("CHECK_GROUP", new CAppParamNumeric("Display by group"))->SetValue(static_cast<DWORD>(1));
+        m_previousBox = SetMessageBoxHandler([this](const CString& strText, const CString&, UINT) {
+            m_boxes.emplace_back(strText.GetString());
+            return IDOK;
+        });
+        SetModified(FALSE);
+        SetExpertMode(FALSE);
+        g_bDiagMode = FALSE;
+    }
+    void TearDown() override
+    {
+        g_bDiagMode = FALSE;
+        SetExpertMode(FALSE);
+        SetMessageBoxHandler(m_previousBox);
+        DeviceNodesTest::TearDown();
+    }
+
+    // A device of the channel with its EDS data and empty connection groups.
+    CAppParamGroup* MakeDevice(const char* pszFile, const std::string& strEds)
+    {
+        WriteEds(pszFile, strEds);
+        CAppParamGroup* pDevice = AddNode(m_pConfigRoot, KEY_ETHERNETIP_EDS, pszFile, "My device");
+        EXPECT_NE(pDevice, nullptr);
+        EXPECT_EQ(LoadEquipmentEds(pDevice), 1);
+        AddConnectionGroups(pDevice);
+        return pDevice;
+    }
+    static void AddConnectionGroups(CAppParamGroup* pNode)
+    {
+        for (const char* pszKey : {KEY_CONFIGURED_CONN, KEY_DISPLAYGRP_CONN})
+            if (pNode->_GetAt(pszKey) == nullptr)
+                pNode->SetAt(pszKey, new CAppParamGroup());
+    }
+
+    // Shows the page alone in a device sheet; the action works on it once shown
+    // and ends the sheet with the code it returns.
+    void Run(CAppParamGroup* pNode, const std::function<int(CPageConnection&, CEDSSheet&)>& act)
+    {
+        CPageConnection page(pNode, nullptr);
+        CEDSSheet sheet("Device");
+        sheet.AddPage(&page);
+        QTimer::singleShot(0, [&] {
+            const int nCode = act(page, sheet);
+            if (sheet.m_hWnd != nullptr && sheet.m_hWnd->isVisible())
+                sheet.EndSheet(nCode);
+        });
+        sheet.DoModal();
+        EXPECT_EQ(page.GetRecordCount(), 0u);
+    }
+
+    // The tree, one line per item, indented two blanks a level.
+    static std::vector<std::string> Lines(CTreeCtrl& tree)
+    {
+        std::vector<std::string> lines;
+        std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM h, int nDepth) {
+            for (; h != nullptr; h = tree.GetNextSiblingItem(h)) {
+                lines.push_back(std::string(static_cast<size_t>(nDepth) * 2, ' ') + tree.GetItemText(h).GetString());
+                walk(tree.GetChildItem(h), nDepth + 1);
+            }
+        };
+        walk(tree.GetRootItem(), 0);
+        return lines;
+    }
+    // The item at the path of texts from the root.
+    static HTREEITEM Find(CTreeCtrl& tree, std::initializer_list<const char*> path)
+    {
+        HTREEITEM h = tree.GetRootItem();
+        HTREEITEM hFound = nullptr;
+        for (const char* pszText : path) {
+            while (h != nullptr && tree.GetItemText(h) != pszText)
+                h = tree.GetNextSiblingItem(h);
+            if (h == nullptr)
+                return nullptr;
+            hFound = h;
+            h = tree.GetChildItem(h);
+        }
+        return hFound;
+    }
+    static std::vector<std::string> Keys(CMFCCtrlList& list)
+    {
+        std::vector<std::string> keys;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            keys.emplace_back(list.GetRowParam(i) != nullptr ? list.GetRowParam(i)->GetKey().GetString() : "?");
+        return keys;
+    }
+    static std::string Values(CMFCCtrlList& list, int nRow) { return list.GetItemText(nRow, 1).GetString(); }
+    static std::string Description(CPageConnection& page)
+    {
+        return page.GetDlgItem(CPageConnection::IDC_DESCRIPTION)->GetWindowText().GetString();
+    }
+    static bool Enabled(CButton& button) { return button.IsWindowEnabled() != FALSE; }
+
+    // Clicks Add; the connection dialog picks the named offer (none: Cancel).
+    void Add(CPageConnection& page, const char* pszOffer, std::vector<std::string>* pOffered = nullptr)
+    {
+        QTimer::singleShot(0, [=] {
+            auto* pDialog = dynamic_cast<CSelectConnectionDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
+            ASSERT_NE(pDialog, nullptr);
+            int nPick = -1;
+            for (int i = 0; i < pDialog->m_cboConnections.GetCount(); ++i) {
+                CString str;
+                pDialog->m_cboConnections.GetLBText(i, str);
+                if (pOffered != nullptr)
+                    pOffered->emplace_back(str.GetString());
+                if (pszOffer != nullptr && str == pszOffer)
+                    nPick = i;
+            }
+            if (nPick < 0) {
+                pDialog->SendMessage(WM_COMMAND, IDCANCEL);
+                return;
+            }
+            pDialog->m_cboConnections.SetCurSel(nPick);
+            pDialog->SendMessage(WM_COMMAND, IDOK);
+        });
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageConnection::IDC_ADD, BN_CLICKED), 0);
+    }
+    static void Remove(CPageConnection& page)
+    {
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageConnection::IDC_REMOVE, BN_CLICKED), 0);
+    }
+
+    static void Shot(QWidget* pWidget, const char* pszName)
+    {
+        const QString dir = QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/screenshots/plugin-pages");
+        QDir().mkpath(dir);
+        QApplication::processEvents();
+        pWidget->window()->grab().save(dir + "/" + pszName + ".png");
+    }
+    // The colour drawn at the far end of a row's value cell, clear of its text.
+    static QColor RowColor(CMFCCtrlList& list, int nRow)
+    {
+        CRect rc;
+        EXPECT_TRUE(list.GetSubItemRect(nRow, 1, LVIR_BOUNDS, rc));
+        const QImage image = list.m_hWnd->grab().toImage();
+        return image.pixelColor(rc.right - 3, (rc.top + rc.bottom) / 2);
+    }
+    static QColor Rgb(COLORREF cr) { return QColor(cr & 0xFF, (cr >> 8) & 0xFF, (cr >> 16) & 0xFF); }
+
+    CAppParamGroup* m_pChannel = nullptr;
+    std::vector<std::string> m_boxes;
+    MessageBoxHandler m_previousBox;
+};
+
+TEST_F(PageConnectionTest, AddReplacesThePlaceholderAndRemovingTheLastBringsItBack)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        CTreeCtrl& tree = page.GetTree();
+        EXPECT_EQ(Lines(tree), (std::vector<std::string>{"CAT-73", "  No configured connection"}));
+        EXPECT_EQ(GetConnPageParam(), pDevice);
+        EXPECT_EQ(GetConnPageTree(), &tree);
+        // Nothing is selected at first: the list is empty and neither button works.
+        EXPECT_EQ(page.GetList().GetItemCount(), 0);
+        EXPECT_FALSE(Enabled(page.GetAddButton()));
+        page.SelectByUser(Find(tree, {"CAT-73", "No configured connection"}));
+        EXPECT_EQ(Description(page), "No configured connection");
+        EXPECT_TRUE(Enabled(page.GetAddButton()));
+        EXPECT_FALSE(Enabled(page.GetRemoveButton()));
+
+        std::vector<std::string> offered;
+        Add(page, "Owner", &offered);
+        EXPECT_EQ(offered, (std::vector<std::string>{"Input", "Owner"}));
+        EXPECT_EQ(Lines(tree), (std::vector<std::string>{"CAT-73", "  Owner", "    General",
+                                                         "    Check Device Identity", "    Configuration Setting"}));
+        EXPECT_EQ(page.GetRecordCount(), 5u);
+        EXPECT_TRUE(g_bConnectionsChanged);
+        EXPECT_EQ(Count(Child(pDevice, KEY_CONFIGURED_CONN)), 1);
+        // Cancel in the dialog adds nothing.
+        page.SelectByUser(Find(tree, {"CAT-73"}));
+        Add(page, nullptr);
+        EXPECT_EQ(page.GetRecordCount(), 5u);
+
+        page.SelectByUser(Find(tree, {"CAT-73", "Owner"}));
+        EXPECT_EQ(Keys(page.GetList()), (std::vector<std::string>{KEY_CONNTYPE}));
+        EXPECT_TRUE(Enabled(page.GetRemoveButton()));
+        Remove(page);
+        EXPECT_EQ(Lines(tree), (std::vector<std::string>{"CAT-73", "  No configured connection"}));
+        EXPECT_EQ(page.GetRecordCount(), 2u);
+        EXPECT_EQ(tree.GetSelectedItem(), Find(tree, {"CAT-73"}));
+        EXPECT_EQ(Description(page), "Device name.");
+        EXPECT_EQ(Count(Child(pDevice, KEY_CONFIGURED_CONN)), 0);
+        EXPECT_EQ(Count(Child(pDevice, KEY_DISPLAYGRP_CONN)), 0);
+        return CNextPrevSheet::EN_RESULT_OK;
+    });
+    // Nothing stays published once the page is left.
+    EXPECT_EQ(GetConnPageParam(), nullptr);
+    EXPECT_EQ(GetConnPageTree(), nullptr);
+}
+
+TEST_F(PageConnectionTest, ExpertModeAddsConnectionInformationWhichWaitsForASave)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    CAppParamGroup* pProperties = pDisplay->SetAt(KEY_EXP_CONN_PROPERTIES, new CAppParamGroup("Properties"));
+    for (const char* pszKey : {"EXP_CONN_TRANSPORT", "EXP_CONN_PATH", "EXP_CONN_OTHER"})
+        pProperties->SetAt(pszKey, new CAppParamValue(pszKey))->SetValue(CString("0x01"));
+    SetExpertMode(TRUE);
+    SetModified(TRUE);
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        CTreeCtrl& tree = page.GetTree();
+        EXPECT_EQ(Lines(tree), (std::vector<std::string>{"CAT-73", "  Owner", "    General",
+                                                         "    Check Device Identity", "    Configuration Setting",
+                                                         "    Connection Information"}));
+        HTREEITEM hInfo = Find(tree, {"CAT-73", "Owner", "Connection Information"});
+        page.SelectByUser(hInfo);
+        EXPECT_EQ(Description(page), "The configuration must be saved to display the connection information.");
+        EXPECT_EQ(page.GetList().GetItemCount(), 0);
+        // No Add from a Connection Information item; Remove works there.
+        EXPECT_FALSE(Enabled(page.GetAddButton()));
+        EXPECT_TRUE(Enabled(page.GetRemoveButton()));
+
+        SetModified(FALSE);
+        page.SelectByUser(Find(tree, {"CAT-73", "Owner", "General"}));
+        page.SelectByUser(hInfo);
+        EXPECT_EQ(Description(page), "");
+        EXPECT_EQ(Keys(page.GetList()),
+                  (std::vector<std::string>{"EXP_CONN_TRANSPORT", "EXP_CONN_PATH", "EXP_CONN_OTHER"}));
+        return CNextPrevSheet::EN_RESULT_OK;
+    });
+}
+
+TEST_F(PageConnectionTest, GeneralListsTheRowsAndHidesTheIdentifierUntilASave)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    const struct
+    {
+        BOOL bModified;
+        DWORD dwId;
+        BOOL bChangedBefore; // an Add or Remove earlier on the open sheet
+        const char* pszShown;
+    } cases[] = {{FALSE, 7, FALSE, "7"}, {TRUE, 7, FALSE, "###"}, {FALSE, 0xFFFF, FALSE, "###"},
+                 {FALSE, 7, TRUE, "###"}};
+    for (const auto& c : cases) {
+        pDisplay->SetValue(KEY_GEN_CONN_ID, c.dwId);
+        SetModified(c.bModified);
+        Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+            g_bConnectionsChanged = c.bChangedBefore;
+            page.SelectByUser(Find(page.GetTree(), {"CAT-73", "Owner", "General"}));
+            CMFCCtrlList& list = page.GetList();
+            const std::vector<std::string> keys = Keys(list);
+            if (keys.size() < 5u) {
+                ADD_FAILURE() << keys.size() << " rows";
+                return CNextPrevSheet::EN_RESULT_CANCEL;
+            }
+            EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 5),
+                      (std::vector<std::string>{KEY_GEN_CONN_ID, KEY_GEN_RPI, KEY_GEN_TIMEOUT_MULT, "GEN_SYMBOL",
+                                                KEY_GEN_INPUT}));
+            EXPECT_EQ(Values(list, 0), c.pszShown) << c.bModified << " " << c.dwId << " " << c.bChangedBefore;
+            if (c.dwId == 7 && !c.bModified && !c.bChangedBefore) {
+                for (int i = 0; i < list.GetItemCount(); ++i) {
+                    const CString strKey = list.GetRowParam(i)->GetKey();
+                    const bool bHighlighted = strKey == KEY_GEN_INPUT || strKey == KEY_GEN_OUTPUT;
+                    EXPECT_EQ(bHighlighted, RowColor(list, i) == Rgb(CPageConnection::GENERAL_COLOR))
+                        << strKey.GetString();
+                }
+                Shot(page.m_hWnd, "connection-page-general");
+            }
+            return CNextPrevSheet::EN_RESULT_CANCEL;
+        });
+    }
+}
+
+} // namespace
