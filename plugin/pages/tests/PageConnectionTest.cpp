@@ -10,15 +10,20 @@
 
 #include "user/DiagStates.h"
 #include "user/DiagTick.h"
+#include "user/ToolEIPStatus.h"
 #include "user/UserParamConnection.h"
 
 #include "common/PluginGlobals.h"
 
+#include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamNumeric.h"
+
+#include "platform/Format.h"
 
 #include "platform/MessageBox.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QTimer>
 
 #include <functional>
@@ -45,15 +50,6 @@ CAppParamGroup* Child(CAppParamGroup* pNode, const char* pszKey)
 int Count(CAppParamGroup* pGroup)
 {
     return pGroup != nullptr ? static_cast<int>(pGroup->GetCount()) : -1;
-}
-
-CAppParamGroup* FirstGroup(CAppParamGroup* pGroup)
-{
-    POSITION pos = pGroup != nullptr ? pGroup->GetStartPosition() : nullptr;
-    while (pos != nullptr)
-        if (CAppParam* p = pGroup->GetNextPtr(pos); p != nullptr && p->GetGroup() != nullptr)
-            return p->GetGroup();
-    return nullptr;
 }
 
 class PageConnectionTest : public DeviceNodesTest
@@ -100,6 +96,12 @@ protected:
         EXPECT_EQ(LoadEquipmentEds(pDevice), 1);
         AddConnectionGroups(pDevice);
         return pDevice;
+    }
+    static void AddSlots(CAppParamGroup* pDevice, DWORD dwCount)
+    {
+        auto* pLabels = pDevice->SetAt(KEY_DISPLAY_SLOT, new CAppParamEnumSingle("Slot"));
+        for (DWORD i = 0; i < dwCount; ++i)
+            pLabels->AddEntry(i, CheckedFormat("%02d", static_cast<int>(i)));
     }
     static void AddConnectionGroups(CAppParamGroup* pNode)
     {
@@ -166,10 +168,12 @@ protected:
     }
     static bool Enabled(CButton& button) { return button.IsWindowEnabled() != FALSE; }
 
-    // Clicks Add; the connection dialog picks the named offer (none: Cancel).
-    void Add(CPageConnection& page, const char* pszOffer, std::vector<std::string>* pOffered = nullptr)
+    // Clicks Add; the connection dialog, when it comes, picks the named offer (none: Cancel).
+    static void Add(CPageConnection& page, const char* pszOffer, std::vector<std::string>* pOffered = nullptr)
     {
-        QTimer::singleShot(0, [=] {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [=] {
             auto* pDialog = dynamic_cast<CSelectConnectionDlg*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
             ASSERT_NE(pDialog, nullptr);
             int nPick = -1;
@@ -188,7 +192,10 @@ protected:
             pDialog->m_cboConnections.SetCurSel(nPick);
             pDialog->SendMessage(WM_COMMAND, IDOK);
         });
+        timer.start(0);
         page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageConnection::IDC_ADD, BN_CLICKED), 0);
+        // No dialog came: nothing is left to pick later.
+        timer.stop();
     }
     static void Remove(CPageConnection& page)
     {
@@ -337,6 +344,259 @@ TEST_F(PageConnectionTest, GeneralListsTheRowsAndHidesTheIdentifierUntilASave)
             return CNextPrevSheet::EN_RESULT_CANCEL;
         });
     }
+}
+
+TEST_F(PageConnectionTest, ModulesWithTheirOwnConnectingEdsGetTheirItems)
+{
+    WriteEds(kRackModuleFile, ModuleEds(64));
+    CAppParamGroup* pDevice = MakeDevice(kRackAdapterFile, AdapterWithConnectionsEds());
+    CAppParamGroup* pRack = GetRackGroup(pDevice);
+    ASSERT_NE(pRack, nullptr);
+    AddSlots(pDevice, 8);
+    // Slot 1: its own EDS, loaded by the page. 2: empty. 3: the device's own EDS.
+    // 4: a further slot of a wide module. 5: an EDS that cannot be loaded.
+    CAppParamGroup* pModule = AddModuleToChassis("Module", kRackModuleFile, 1, pRack);
+    ASSERT_NE(pModule, nullptr);
+    AddConnectionGroups(pModule);
+    ASSERT_NE(AddModuleToChassis(GetEmptyText(), CString(), 2, pRack), nullptr);
+    AddConnectionGroups(AddModuleToChassis("Head", kRackAdapterFile, 3, pRack));
+    CAppParamGroup* pFurther = AddModuleToChassis("Wide", kRackModuleFile, 4, pRack);
+    pFurther->SetAt(KEY_MULTIPLE_SLOT, new CAppParamNumeric())->SetValue(static_cast<DWORD>(1));
+    pFurther->SetAt(KEY_CONNECTING_SLOT, new CAppParamNumeric())->SetValue(static_cast<DWORD>(0));
+    AddConnectionGroups(AddModuleToChassis("Lost", "00F3000700990101.eds", 5, pRack));
+    ASSERT_EQ(Child(pModule, EDS_DEVICE), nullptr);
+
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        EXPECT_EQ(Lines(page.GetTree()),
+                  (std::vector<std::string>{"CAT-48", "  No configured connection", "CAT-64",
+                                            "  No configured connection"}));
+        EXPECT_NE(Child(pModule, EDS_DEVICE), nullptr);
+        return CNextPrevSheet::EN_RESULT_CANCEL;
+    });
+    // The module's own sheet shows its item only.
+    Run(pModule, [&](CPageConnection& page, CEDSSheet&) {
+        EXPECT_EQ(page.GetMode(), 1);
+        EXPECT_EQ(Lines(page.GetTree()), (std::vector<std::string>{"CAT-64", "  No configured connection"}));
+        page.SelectByUser(Find(page.GetTree(), {"CAT-64"}));
+        EXPECT_EQ(Description(page), "Module name.");
+        return CNextPrevSheet::EN_RESULT_CANCEL;
+    });
+}
+
+TEST_F(PageConnectionTest, RackOptimisationGoesThroughTheAdapter)
+{
+    WriteEds(kRackModuleFile, ModuleEds(64));
+    CAppParamGroup* pDevice = MakeDevice(kRackAdapterFile, AdapterWithConnectionsEds());
+    AddSlots(pDevice, 4);
+    CAppParamGroup* pModule = AddModuleToChassis("Module", kRackModuleFile, 1, GetRackGroup(pDevice));
+    ASSERT_NE(pModule, nullptr);
+    AddConnectionGroups(pModule);
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        CTreeCtrl& tree = page.GetTree();
+        page.SelectByUser(Find(tree, {"CAT-64", "No configured connection"}));
+        std::vector<std::string> offered;
+        Add(page, "Rack Optimization", &offered);
+        EXPECT_NE(std::find(offered.begin(), offered.end(), "Rack Optimization"), offered.end());
+        // The module's 63 brought the adapter's 64, which has no configuration of its own.
+        EXPECT_EQ(Lines(tree), (std::vector<std::string>{"CAT-48", "  Rack Optimization", "    General",
+                                                         "    Check Device Identity", "CAT-64",
+                                                         "  Rack Optimization", "    General",
+                                                         "    Check Module Identity", "    Configuration Setting"}));
+        EXPECT_EQ(GetConfiguredConnectionsKind(pDevice), 1);
+        // A module's 63 shows its identifier only.
+        page.SelectByUser(Find(tree, {"CAT-64", "Rack Optimization", "General"}));
+        EXPECT_EQ(Keys(page.GetList()), (std::vector<std::string>{KEY_GEN_CONN_ID}));
+
+        page.SelectByUser(Find(tree, {"CAT-48", "Rack Optimization"}));
+        Remove(page);
+        EXPECT_EQ(m_boxes, (std::vector<std::string>{"The Rack Optimization connections on the modules must be "
+                                                     "deleted before."}));
+        EXPECT_EQ(GetConfiguredConnectionsKind(pDevice), 1);
+
+        page.SelectByUser(Find(tree, {"CAT-64", "Rack Optimization", "Check Module Identity"}));
+        Remove(page);
+        EXPECT_EQ(Lines(tree), (std::vector<std::string>{"CAT-48", "  No configured connection", "CAT-64",
+                                                         "  No configured connection"}));
+        EXPECT_EQ(GetConfiguredConnectionsKind(pDevice), 0);
+        EXPECT_EQ(Count(Child(pDevice, KEY_DISPLAYGRP_CONN)), 0);
+        EXPECT_EQ(Count(Child(pModule, KEY_CONFIGURED_CONN)), 0);
+        return CNextPrevSheet::EN_RESULT_OK;
+    });
+
+    // With ordinary connections on the adapter a module cannot ride the rack.
+    ASSERT_NE(BuildConfiguredConnections(pDevice, 0), nullptr);
+    m_boxes.clear();
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        page.SelectByUser(Find(page.GetTree(), {"CAT-64"}));
+        Add(page, "Rack Optimization");
+        EXPECT_EQ(m_boxes, (std::vector<std::string>{"Impossible to add Rack Optimization connection on this module. "
+                                                     "The connection on the device (adapter) must be Rack "
+                                                     "Optimization.\n"}));
+        EXPECT_EQ(Count(Child(pModule, KEY_CONFIGURED_CONN)), 0);
+        return CNextPrevSheet::EN_RESULT_OK;
+    });
+}
+
+TEST_F(PageConnectionTest, AddAndRemoveFollowTheDeviceKind)
+{
+    enum EN_KIND { PLAIN, GENERIC, ADVANCED };
+    const struct
+    {
+        const char* pszCase;
+        EN_KIND nKind;
+        std::vector<const char*> connections; // display groups; "~" first: GEN_SYMBOL hidden
+        bool bSymbolOffered;
+        bool bCanAdd;
+        const char* pszRemovable; // the only connection Remove works on (generic), or null for all
+    } cases[] = {
+        {"plain", PLAIN, {"A"}, false, true, nullptr},
+        {"non-symbolic configured", PLAIN, {"~A"}, false, false, nullptr},
+        {"non-symbolic with a symbolic offer", PLAIN, {"~A"}, true, true, nullptr},
+        {"symbolic configured", PLAIN, {"~A", "B"}, false, true, nullptr},
+        {"generic, data only", GENERIC, {"Data"}, false, true, "-"},
+        {"generic, data and status", GENERIC, {"Data", "Input Status"}, false, false, "Input Status"},
+        {"advanced generic, 31", ADVANCED, std::vector<const char*>(31, "C"), false, true, nullptr},
+        {"advanced generic, 32", ADVANCED, std::vector<const char*>(32, "C"), false, false, nullptr},
+    };
+    int nDevice = 0;
+    for (const auto& c : cases) {
+        const std::string strFile = "00F3000C0049010" + std::to_string(nDevice++) + ".eds";
+        CAppParamGroup* pDevice = MakeDevice(strFile.c_str(), DeviceEds(73));
+        CAppParamGroup* pMarks = Child(pDevice, EDS_DEVICE);
+        ASSERT_NE(pMarks, nullptr);
+        if (c.nKind != PLAIN)
+            pMarks->SetAt(c.nKind == GENERIC ? "243_Generic" : "243_AdvanceGeneric", new CAppParamNumeric())
+                ->SetValue(static_cast<DWORD>(1));
+        CAppParamGroup* pDisplays = Child(pDevice, KEY_DISPLAYGRP_CONN);
+        for (const char* pszName : c.connections) {
+            const bool bHidden = pszName[0] == '~';
+            auto* pDisplay = pDisplays->SetAt("DISPLAY_CONN", new CAppParamGroup(bHidden ? pszName + 1 : pszName),
+                                              CAppParamGroup::EN_ADD_AUTO_INDEX);
+            auto* pSymbol = pDisplay->SetAt("GEN_SYMBOL", new CAppParamValue("Symbol"));
+            if (bHidden)
+                pSymbol->ModifyFlags(0, CAppParam::EN_FLAG_HIDDEN);
+        }
+        Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+            if (c.bSymbolOffered) {
+                auto* pOffer = dynamic_cast<CUserParamConnection*>(pDevice->_GetAt("CONNECTIONMANAGER\\Connection1"));
+                if (pOffer != nullptr)
+                    pOffer->SetPath("SYMBOL_ANSI", 0);
+            }
+            CTreeCtrl& tree = page.GetTree();
+            HTREEITEM hDevice = Find(tree, {"CAT-73"});
+            EXPECT_EQ(c.bCanAdd, page.CanAdd(hDevice) != FALSE) << c.pszCase;
+            EXPECT_FALSE(page.CanRemove(hDevice)) << c.pszCase;
+            for (HTREEITEM h = tree.GetChildItem(hDevice); h != nullptr; h = tree.GetNextSiblingItem(h)) {
+                const CString strName = tree.GetItemText(h);
+                const bool bRemovable = c.pszRemovable == nullptr || strName == c.pszRemovable;
+                EXPECT_EQ(bRemovable, page.CanRemove(h) != FALSE) << c.pszCase << " " << strName.GetString();
+                // The same answer from the connection's General item.
+                EXPECT_EQ(bRemovable, page.CanRemove(tree.GetChildItem(h)) != FALSE) << c.pszCase;
+                EXPECT_EQ(c.bCanAdd, page.CanAdd(tree.GetChildItem(h)) != FALSE) << c.pszCase;
+            }
+            return CNextPrevSheet::EN_RESULT_CANCEL;
+        });
+    }
+}
+
+TEST_F(PageConnectionTest, DiagnosticModeLocksThePageAndTicksSetTheImages)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    CUserParamConnection* pConnection = FindConfiguredConnection(pDisplay);
+    ASSERT_NE(pConnection, nullptr);
+    pConnection->SetConnectionID(1);
+    g_bDiagMode = TRUE;
+    BYTE abyBitmap[DIAG_BITMAP_SIZE] = {};
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        CTreeCtrl& tree = page.GetTree();
+        EXPECT_TRUE(page.GetList().IsReadOnly());
+        for (HTREEITEM h : {Find(tree, {"CAT-73"}), Find(tree, {"CAT-73", "Owner"}),
+                            Find(tree, {"CAT-73", "Owner", "General"})}) {
+            page.SelectByUser(h);
+            EXPECT_FALSE(Enabled(page.GetAddButton()));
+            EXPECT_FALSE(Enabled(page.GetRemoveButton()));
+        }
+        HTREEITEM hOwner = Find(tree, {"CAT-73", "Owner"});
+        auto image = [&] {
+            int nImage = -1;
+            int nSelected = -1;
+            tree.GetItemImage(hOwner, nImage, nSelected);
+            EXPECT_EQ(nImage, nSelected);
+            return nImage;
+        };
+        EXPECT_EQ(image(), CPageConnection::IMAGE_CONNECTION);
+        DWORD dwState = 0;
+        abyBitmap[0] = 1;
+        GetConnectionsDiagState(pDevice, dwState, abyBitmap, FALSE);
+        EXPECT_EQ(dwState, 2u);
+        EXPECT_EQ(image(), CPageConnection::IMAGE_RUNNING);
+        abyBitmap[0] = 0;
+        GetConnectionsDiagState(pDevice, dwState, abyBitmap, FALSE);
+        EXPECT_EQ(dwState, 3u);
+        EXPECT_EQ(image(), CPageConnection::IMAGE_FAILED);
+        Shot(page.m_hWnd, "connection-page-diagnostic");
+        return CNextPrevSheet::EN_RESULT_OK;
+    });
+    // Left: the ticks reach no page.
+    EXPECT_EQ(g_pfnShowConnectionDiagImage, nullptr);
+    DWORD dwState = 0;
+    GetConnectionsDiagState(pDevice, dwState, abyBitmap, FALSE);
+    EXPECT_EQ(dwState, 3u);
+}
+
+TEST_F(PageConnectionTest, LeavingCarriesTheKeyingAndKeepsDisplayByGroup)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceSection(243, 12, 73, "Device") +
+        "[Device Classification]\n Class1 = EtherNetIP;\n"
+        "[Params]\n Param1 = 0,,,0x0000,0xC8,4,\"Timeout\",\"ms\",\"\",0,100,10;\n"
+        " Param2 = 0,,,0x0000,0xC8,4,\"Rate\",\"\",\"\",0,100,3;\n"
+        "[Assembly]\n Assem100 = \"In\",,,,,, 32,Param1;\n"
+        "[Connection Manager]\n"
+        " Connection1 = 0x04010002, 0x44240405, ,4,Assem100, ,4,Assem100, ,Param2, ,, \"Owner\", \"h\","
+        " \"20 04 24 01 Param1 2C 96 Param2\";\n");
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    CUserParamConnection* pConnection = FindConfiguredConnection(pDisplay);
+    ASSERT_NE(pConnection, nullptr);
+    pDisplay->SetValue(KEY_KEYING, static_cast<DWORD>(3));
+    EXPECT_NE(pConnection->GetKeing(), 3);
+
+    auto config = [&](CPageConnection& page) {
+        page.SelectByUser(Find(page.GetTree(), {"CAT-73", "Owner", "Configuration Setting"}));
+        return Keys(page.GetList());
+    };
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        EXPECT_EQ(config(page), (std::vector<std::string>{"NOT_SPECIFIED_GRP", "Param2", "Param1"}));
+        EXPECT_TRUE(page.GetDisplayByGroup().IsWindowVisible());
+        for (int i = 0; i < page.GetList().GetItemCount(); ++i)
+            page.GetList().SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        EXPECT_EQ(RowColor(page.GetList(), 0), Rgb(CPageConnection::HEADING_COLOR));
+        EXPECT_NE(RowColor(page.GetList(), 1), Rgb(CPageConnection::HEADING_COLOR));
+        Shot(page.m_hWnd, "connection-page-configuration");
+        page.SelectByUser(Find(page.GetTree(), {"CAT-73", "Owner", "General"}));
+        EXPECT_FALSE(page.GetDisplayByGroup().IsWindowVisible());
+        return CNextPrevSheet::EN_RESULT_OK;
+    });
+    EXPECT_EQ(pConnection->GetKeing(), 3);
+
+    // Unchecked, the heading rows go; Cancel keeps the choice for the next opening.
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        config(page);
+        page.GetDisplayByGroup().SetCheck(BST_UNCHECKED);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageConnection::IDC_DISPLAY_BY_GROUP, BN_CLICKED), 0);
+        EXPECT_EQ(Keys(page.GetList()), (std::vector<std::string>{"Param2", "Param1"}));
+        return CNextPrevSheet::EN_RESULT_CANCEL;
+    });
+    DWORD dwCheck = 9;
+    ASSERT_TRUE(m_pChannel->GetValue("CHECK_GROUP", dwCheck));
+    EXPECT_EQ(dwCheck, 0u);
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        EXPECT_EQ(page.GetDisplayByGroup().GetCheck(), BST_UNCHECKED);
+        EXPECT_EQ(config(page), (std::vector<std::string>{"Param2", "Param1"}));
+        return CNextPrevSheet::EN_RESULT_CANCEL;
+    });
 }
 
 } // namespace
