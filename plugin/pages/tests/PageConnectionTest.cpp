@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -597,6 +598,119 @@ TEST_F(PageConnectionTest, LeavingCarriesTheKeyingAndKeepsDisplayByGroup)
         EXPECT_EQ(config(page), (std::vector<std::string>{"Param2", "Param1"}));
         return CNextPrevSheet::EN_RESULT_CANCEL;
     });
+}
+
+TEST_F(PageConnectionTest, AnAdapterWithoutRackOptimisationRefusesItsModulesOne)
+{
+    WriteEds(kRackModuleFile, ModuleEds(64));
+    CAppParamGroup* pDevice = MakeDevice(kRackAdapterFile, AdapterWithConnectionsEds());
+    AddSlots(pDevice, 4);
+    CAppParamGroup* pModule = AddModuleToChassis("Module", kRackModuleFile, 1, GetRackGroup(pDevice));
+    ASSERT_NE(pModule, nullptr);
+    AddConnectionGroups(pModule);
+    ASSERT_TRUE(BuildDeviceFromEds(pModule, pDevice, FALSE));
+    // The module was loaded for a rack adapter; this one no longer offers its type 64.
+    CAppParamGroup* pOffered = Child(pDevice, EDS_CONNECTIONMANAGER);
+    std::vector<CString> rackKeys;
+    POSITION pos = pOffered->GetStartPosition();
+    while (pos != nullptr)
+        if (auto* p = dynamic_cast<CUserParamConnection*>(pOffered->GetNextPtr(pos));
+            p != nullptr && p->GetRackOptimization() == CUserParamConnection::RACK_OPT_ADAPTER)
+            rackKeys.push_back(p->GetKey());
+    ASSERT_EQ(rackKeys.size(), 1u);
+    pOffered->RemoveParam(rackKeys[0]);
+    m_output.m_messages.clear();
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        page.SelectByUser(Find(page.GetTree(), {"CAT-64"}));
+        Add(page, "Rack Optimization");
+        EXPECT_EQ(Count(Child(pModule, KEY_CONFIGURED_CONN)), 0);
+        EXPECT_EQ(Count(Child(pDevice, KEY_CONFIGURED_CONN)), 0);
+        EXPECT_EQ(Lines(page.GetTree()), (std::vector<std::string>{"CAT-48", "  No configured connection", "CAT-64",
+                                                                   "  No configured connection"}));
+        return CNextPrevSheet::EN_RESULT_OK;
+    });
+    ASSERT_FALSE(m_output.m_messages.empty());
+    EXPECT_NE(m_output.m_messages.back().first.find("Impossible to add Rack Optimization connection on this module. "
+                                                    "The device (adapter) does not support Rack Optimization."),
+              std::string::npos);
+    EXPECT_EQ(m_output.m_messages.back().second, 0);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PageConnectionTest, AGenericDeviceListsItsTemplateParameters)
+{
+    std::string strParams = "[Params]\n";
+    for (int i = 1; i <= 11; ++i)
+        strParams += " Param" + std::to_string(i) + " = 0,,,0x0000,0xC8,4,\"P" + std::to_string(i) +
+                     "\",\"\",\"\",0,100,4;\n";
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceSection(243, 12, 73, "Generic") +
+        "[Device Classification]\n Class1 = EtherNetIP;\n" + strParams +
+        "[Assembly]\n Assem100 = \"In\",,,,,, 32,1;\n Assem150 = \"Out\",,,,,, 32,1;\n"
+        "[Connection Manager]\n"
+        " Connection1 = 0x04010002, 0x44240405, Param1,8,Assem150, Param1,8,Assem100, ,, ,, \"Data\", \"h\","
+        " \"20 04 24 01 2C 96 2C 64\";\n"
+        " Connection2 = 0x02010002, 0x44240405, Param1,8,Assem150, Param1,8,Assem100, ,, ,, \"Data Status\", \"h\","
+        " \"20 04 24 01 2C 96 2C 64\";\n");
+    Child(pDevice, EDS_DEVICE)->SetAt("243_Generic", new CAppParamNumeric())->SetValue(static_cast<DWORD>(1));
+    auto* pOffered = Child(pDevice, EDS_CONNECTIONMANAGER);
+    ASSERT_NE(pOffered, nullptr);
+    for (const char* pszKey : {"Connection1", "Connection2"}) {
+        auto* pConnection = dynamic_cast<CUserParamConnection*>(pOffered->_GetAt(pszKey));
+        ASSERT_NE(pConnection, nullptr);
+        ASSERT_NE(AddConfiguredConnection(pConnection, pDevice, Child(pDevice, KEY_CONFIGURED_CONN), pDevice), nullptr);
+    }
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        for (const auto& [pszName, first, second, third] :
+             {std::tuple{"Data", "P3", "P2", "P1"}, std::tuple{"Data Status", "P10", "P9", "P11"}}) {
+            page.SelectByUser(Find(page.GetTree(), {"CAT-73", pszName, "General"}));
+            std::vector<std::string> rows;
+            CMFCCtrlList& list = page.GetList();
+            for (int i = 0; i < list.GetItemCount(); ++i) {
+                const CString strKey = list.GetRowParam(i)->GetKey();
+                rows.emplace_back(strKey.Find("Param") == 0 ? list.GetItemText(i, 0).GetString() : strKey.GetString());
+            }
+            EXPECT_EQ(rows, (std::vector<std::string>{KEY_GEN_CONN_ID, KEY_GEN_RPI, KEY_GEN_TIMEOUT_MULT, "GEN_SYMBOL",
+                                                      KEY_GEN_INPUT, KEY_GEN_INPUT_SIZE, first, KEY_GEN_OUTPUT,
+                                                      KEY_GEN_OUTPUT_SIZE, second, KEY_GEN_CONFIGURATION, third}))
+                << pszName;
+        }
+        return CNextPrevSheet::EN_RESULT_CANCEL;
+    });
+}
+
+TEST_F(PageConnectionTest, BrokenConnectionGroupsAreShownAndChangeNothing)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    CAppParamGroup* pDisplays = Child(pDevice, KEY_DISPLAYGRP_CONN);
+    auto* pLost = pDisplays->SetAt("DISPLAY_CONN", new CAppParamGroup("Lost"), CAppParamGroup::EN_ADD_AUTO_INDEX);
+    pLost->SetAt(KEY_KEY_CONN, new CAppParamValue())->SetValue(CString("Connection9_0"));
+    pDisplays->SetAt("DISPLAY_CONN", new CAppParamGroup("Keyless"), CAppParamGroup::EN_ADD_AUTO_INDEX);
+    // No group of configured connections, no offered connections.
+    pDevice->RemoveParam(KEY_CONFIGURED_CONN);
+    pDevice->RemoveParam(EDS_CONNECTIONMANAGER);
+    const std::string strBefore = [&] {
+        std::vector<std::string> keys;
+        POSITION pos = pDisplays->GetStartPosition();
+        while (pos != nullptr)
+            keys.emplace_back(pDisplays->GetNextPtr(pos)->GetKey().GetString());
+        return keys.size() == 2 ? keys[0] + keys[1] : std::string();
+    }();
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        CTreeCtrl& tree = page.GetTree();
+        for (const char* pszName : {"Lost", "Keyless"}) {
+            for (const char* pszItem : {"General", "Check Device Identity", "Configuration Setting"}) {
+                page.SelectByUser(Find(tree, {"CAT-73", pszName, pszItem}));
+                EXPECT_EQ(tree.GetItemText(tree.GetSelectedItem()), pszItem);
+            }
+            page.SelectByUser(Find(tree, {"CAT-73", pszName}));
+            Remove(page);
+            EXPECT_NE(Find(tree, {"CAT-73", pszName}), nullptr) << pszName;
+            // Nothing is offered: no Add.
+            EXPECT_FALSE(page.CanAdd(tree.GetSelectedItem()));
+        }
+        return CNextPrevSheet::EN_RESULT_OK;
+    });
+    EXPECT_EQ(Count(pDisplays), 2);
 }
 
 } // namespace
