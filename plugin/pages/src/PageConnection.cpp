@@ -652,7 +652,10 @@ void CPageConnection::ShowItem(ST_CONN_ITEM* pRecord, const CString& strText)
     case EN_ITEM_KEYING:
         ShowKeys(pDisplay, {KEY_KEYING, KEY_KEYING_CUSTOM, KEY_KEYING_MINOR_VERSION, KEY_KEYING_MAJOR_VERSION,
                             KEY_KEYING_PRODUCT_CODE, KEY_KEYING_PRODUCT_TYPE, KEY_KEYING_VENDOR});
-        SetDescription(Text(strText.Find("Equipment") >= 0 ? IDS_CONN_KEYING_DEVICE_HELP : IDS_CONN_KEYING_MODULE_HELP));
+        // The device's keying items are named for the device in either language.
+        SetDescription(Text(strText.Find("Equipment") >= 0 || strText == Text(IDS_CONN_CHECK_DEVICE)
+                                ? IDS_CONN_KEYING_DEVICE_HELP
+                                : IDS_CONN_KEYING_MODULE_HELP));
         break;
     case EN_ITEM_CONFIG:
         FillConfigSettings(pDisplay);
@@ -792,7 +795,8 @@ void CPageConnection::OnDisplayByGroup()
         auto* pParam = static_cast<CAppParam*>(m_arrParams[i]);
         if (pParam == nullptr || !IsHeadingKey(pParam->GetKey()))
             continue;
-        pParam->ModifyFlags(bShow ? CAppParam::EN_FLAG_HIDDEN : 0, bShow ? 0 : CAppParam::EN_FLAG_HIDDEN);
+        const UINT nHidden = CAppParam::EN_FLAG_HIDDEN;
+        pParam->ModifyFlags(bShow ? nHidden : 0u, bShow ? 0u : nHidden);
     }
     m_list.DeleteAllItems();
     m_list.SetParamArray(&CPageConnection::DecorateConfig, m_arrParams, m_pResources, 1);

@@ -6,6 +6,7 @@
 
 #include "pages/DevicePageDialogs.h"
 #include "pages/NextPrevSheet.h"
+#include "pages/NodeSheets.h"
 #include "pages/PageConnection.h"
 
 #include "user/DiagStates.h"
@@ -711,6 +712,30 @@ TEST_F(PageConnectionTest, BrokenConnectionGroupsAreShownAndChangeNothing)
         return CNextPrevSheet::EN_RESULT_OK;
     });
     EXPECT_EQ(Count(pDisplays), 2);
+}
+
+TEST_F(PageConnectionTest, TheSheetsCancelUndoesAddButKeepsDisplayByGroup)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    CAppParamGroup* pNode = pDevice;
+    CPageConnection page(pNode, nullptr);
+    CEDSSheet sheet("Device");
+    sheet.AddPage(&page);
+    QTimer::singleShot(0, [&] {
+        page.SelectByUser(Find(page.GetTree(), {"CAT-73"}));
+        Add(page, "Owner");
+        EXPECT_EQ(Count(Child(pDevice, KEY_CONFIGURED_CONN)), 1);
+        page.GetDisplayByGroup().SetCheck(BST_UNCHECKED);
+        sheet.EndSheet(CNextPrevSheet::EN_RESULT_CANCEL);
+    });
+    EXPECT_EQ(CNodeSheets::RunSheet(&pNode, sheet), static_cast<UINT>(CNextPrevSheet::EN_RESULT_CANCEL));
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_EQ(Count(Child(pNode, KEY_CONFIGURED_CONN)), 0);
+    EXPECT_EQ(Count(Child(pNode, KEY_DISPLAYGRP_CONN)), 0);
+    EXPECT_EQ(page.GetRecordCount(), 0u);
+    DWORD dwCheck = 9;
+    ASSERT_TRUE(m_pChannel->GetValue("CHECK_GROUP", dwCheck));
+    EXPECT_EQ(dwCheck, 0u);
 }
 
 } // namespace
