@@ -65,12 +65,16 @@ protected:
         CAppParamGroup* pTemplate = nullptr;
         GetUserConfigLink()->GetResources()->GetAt("SYS_CONST\\CONN_TEMP", pTemplate);
         ASSERT_NE(pTemplate, nullptr);
-        for (const char* pszKey : {KEY_GEN_CONN_ID, KEY_GEN_TIMEOUT_MULT, KEY_KEYING})
-            pTemplate->SetAt(pszKey, new CAppParamNumeric(pszKey));
+        for (const auto& [pszKey, pszName] : {std::pair{KEY_GEN_CONN_ID, "Connection ID"},
+                                              std::pair{KEY_GEN_TIMEOUT_MULT, "Time-out Multiplier"},
+                                              std::pair{KEY_KEYING, "Keying"}})
+            pTemplate->SetAt(pszKey, new CAppParamNumeric(pszName));
         pTemplate->SetValue(KEY_GEN_CONN_ID, static_cast<DWORD>(0xFFFF));
-        for (const char* pszKey : {"GEN_SYMBOL", KEY_GEN_INPUT, KEY_GEN_OUTPUT, KEY_GEN_CONFIGURATION,
-                                   KEY_KEYING_VENDOR})
-            pTemplate->SetAt(pszKey, new CAppParamValue(pszKey));
+        pTemplate->_GetAt(KEY_GEN_RPI)->SetName("RPI");
+        for (const auto& [pszKey, pszName] :
+             {std::pair{"GEN_SYMBOL", "Symbol"}, std::pair{KEY_GEN_INPUT, "Input"}, std::pair{KEY_GEN_OUTPUT, "Output"},
+              std::pair{KEY_GEN_CONFIGURATION, "Configuration"}, std::pair{KEY_KEYING_VENDOR, "Vendor"}})
+            pTemplate->SetAt(pszKey, new CAppParamValue(pszName));
         m_pChannel = m_pConfigRoot->SetAt("CHANNEL", new CAppParamGroup("Channel"));
         m_pChannel->SetAt("CHECK_GROUP", new CAppParamNumeric("Display by group"))->SetValue(static_cast<DWORD>(1));
         m_previousBox = SetMessageBoxHandler([this](const CString& strText, const CString&, UINT) {
