@@ -515,7 +515,6 @@ void CWizardSheet::OnHelp()
 
 QImage EdsWizardHeaderImage()
 {
-    QImage image(499, 59, QImage::Format_Indexed8);
     QImage rgb(499, 59, QImage::Format_RGB32);
     QPainter p(&rgb);
     QLinearGradient gradient(0, 0, 499, 0);
@@ -526,7 +525,6 @@ QImage EdsWizardHeaderImage()
     p.setBrush(QColor(0xF0, 0xB0, 0x20));
     p.drawEllipse(499 - 50, 9, 40, 40);
     p.end();
-    (void)image;
     return rgb.convertToFormat(QImage::Format_Indexed8);
 }
 

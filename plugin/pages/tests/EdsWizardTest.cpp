@@ -342,6 +342,34 @@ TEST_F(EdsWizardTest, FolderScanTakesEdsFilesOnlyAndSubfoldersWhenAsked)
     fs::permissions(strDir + "/sub/locked", fs::perms::owner_all);
 }
 
+TEST_F(EdsWizardTest, BrowseForAFolderAndHelp)
+{
+    m_chosen = {Folder("source")};
+    CAppResources* pResources = GetEquipListLink()->GetResources();
+    ASSERT_NE(nullptr, pResources);
+    Run([&](CWizardSheet& sheet) {
+        // Without the help entry Help does nothing.
+        Click(sheet, IDHELP);
+        EXPECT_TRUE(m_boxes.empty());
+        Click(sheet, ID_WIZNEXT);
+        Choose(sheet, 1, "");
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        ASSERT_EQ(1u, m_requests.size());
+        EXPECT_TRUE(m_requests[0].bFolder);
+        EXPECT_EQ(std::string("Choose Folder"), m_requests[0].strTitle.GetString());
+        EXPECT_EQ(std::string("Select"), m_requests[0].strOkLabel.GetString());
+        EXPECT_EQ(QDir::homePath().toStdString(), m_requests[0].strInitialDir.GetString());
+        EXPECT_EQ(Folder("source"), sheet.m_location.m_edtPath.GetWindowText().GetString());
+        // F1 and Help open the wizard's help file at its context.
+        auto* pGroup = pResources->SetAt("WIZZARD", new CAppParamGroup("Wizard"));
+        pGroup->SetAt("SYS_HELP_CHM", new CAppParamValue("EIPWizard"))->SetValue(static_cast<DWORD>(42));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(sheet.m_location.m_edtPath.m_hWnd, &key);
+        ASSERT_EQ(1u, m_boxes.size()); // no such file here: the library window says so
+        EXPECT_NE(std::string::npos, m_boxes[0].find("EIPWizard.CHM"));
+    });
+}
+
 TEST_F(EdsWizardTest, MissingFolderKeepsThePage)
 {
     const std::string strDir = Folder("source") + "/nowhere";
