@@ -608,13 +608,17 @@ TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)
     EXPECT_EQ(nRackOptimised, 0);
     // The add-EDS wizard is modal; closing it cancels it.
     QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        if (QWidget* pModal = QApplication::activeModalWidget())
+    QString strWizard;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* pModal = QApplication::activeModalWidget()) {
+            strWizard = pModal->windowTitle();
             pModal->close();
+        }
     });
     closer.start(20);
     Entry<PFN_EquipListCustomAdd>("EquipListCustomAdd")();
     closer.stop();
+    EXPECT_EQ(strWizard.toStdString(), "EDS Management");
     Entry<PFN_EquipListShowCombo>("EquipListShowCombo")(nullptr);
     Entry<PFN_EquipListComboChanged>("EquipListComboChanged")(nullptr);
     // No channel tree to poll on: nothing starts.

@@ -554,6 +554,56 @@ TEST_F(EdsWizardTest, ADroppedRunLeavesTheLibraryAsItWas)
         "Revision").find("2.0"));
 }
 
+// Through the plug-in's own questions: "Yes" with the box ticked is remembered
+// in the options and in "option.ini", and the next revision is not asked about.
+TEST_F(EdsWizardTest, AnsweredQuestionIsKeptInTheInsertOptions)
+{
+    InstallEdsImportDialogs();
+    ST_EDS_FIXTURE f = Product(37, "Adapter");
+    m_chosen = {Source("old.eds", EdsText(f))};
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZFINISH);
+    });
+    std::vector<std::string> asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* pModal = QApplication::activeModalWidget();
+        CWnd* pDlg = pModal != nullptr ? CWnd::FromHandlePermanent(pModal) : nullptr;
+        if (pDlg == nullptr || pDlg->GetDlgItem(CAskInsertEdsDlg::IDC_DO_NOT_ASK) == nullptr)
+            return;
+        asked.emplace_back(pDlg->GetDlgItem(CAskInsertEdsDlg::IDC_MESSAGE)->GetWindowText().GetString());
+        static_cast<CDialog*>(pDlg)->CheckDlgButton(CAskInsertEdsDlg::IDC_DO_NOT_ASK, BST_CHECKED);
+        pDlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    });
+    answer.start(20);
+    for (const char* pszRevision : {"2.0", "3.0"}) {
+        f.strFileRevision = pszRevision;
+        m_chosen = {Source(std::string("rev") + pszRevision + ".eds", EdsText(f))};
+        Run([&](CWizardSheet& sheet) {
+            Click(sheet, ID_WIZNEXT);
+            Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+            Click(sheet, ID_WIZNEXT);
+            ASSERT_EQ(1u, sheet.m_location.GetBatch().size());
+            EXPECT_EQ(CEdsLibraryImport::EN_IMPORTED, sheet.m_location.GetBatch()[0].byStatus);
+        });
+    }
+    answer.stop();
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("An EDS for the same Adapter device but with different file version is already device library.\n"
+              "Do you want to add this file?", asked[0]);
+    UINT nValue = 0;
+    GetDisplayOptions()->GetValue("DISPLAY_ASK_INSERT", nValue);
+    EXPECT_EQ(1u, nValue);
+    GetDisplayOptions()->GetValue("STORE_INSERT", nValue);
+    EXPECT_EQ(1u, nValue);
+    EXPECT_EQ(1u, GetPrivateProfileInt("Option", "DISPLAY_ASK_INSERT", 0, Library("option.ini").c_str()));
+    EXPECT_EQ(1u, GetPrivateProfileInt("Option", "STORE_INSERT", 0, Library("option.ini").c_str()));
+}
+
 TEST_F(EdsWizardTest, InsertOptionsLoadWhatTheFileHasAndSaveAllThree)
 {
     fs::remove(Library("option.ini"));
