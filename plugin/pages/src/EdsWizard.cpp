@@ -442,10 +442,9 @@ CWizardSheet::CWizardSheet(LPCTSTR pszCaption, CWnd* pParent, UINT nSelectPage, 
 
 CWizardSheet::~CWizardSheet()
 {
-    // Nodes were either added or deleted by now; the staged copies go.
-    m_location.GetBatch().clear();
+    // Finish and Cancel leave no node in the batch; should one remain, it goes too.
+    m_location.ClearBatch(TRUE);
     m_added.m_keep.clear();
-    RemoveStagingFolder();
 }
 
 BOOL CWizardSheet::OnInitDialog()
