@@ -578,7 +578,8 @@ CPageDirectory::~CPageDirectory()
 
 CString CPageDirectory::GetStagingFolder()
 {
-    return GetEdsLibraryPath() + "staging/";
+    // A name of its own: the folder is removed whole when a run ends.
+    return GetEdsLibraryPath() + ".eds-wizard-staging/";
 }
 
 std::vector<CAppParamGroup*> CPageDirectory::GetBatchNodes() const

@@ -462,7 +462,8 @@ TEST_F(EdsWizardTest, FinishAddsTheKeptEntriesOnly)
             sheet.m_location.GetBatch()[1].byStatus, sheet.m_location.GetBatch()[2].byStatus,
             sheet.m_location.GetBatch()[3].byStatus}));
         EXPECT_TRUE(m_asked.empty());
-        // Nothing reached the library yet.
+        // Nothing reached the library yet: the copies wait in the staging folder.
+        EXPECT_TRUE(fs::exists((CPageDirectory::GetStagingFolder() + strFirst.c_str()).GetString()));
         EXPECT_FALSE(fs::exists(Library(strFirst.c_str())));
         EXPECT_EQ(0, CatalogueCount(strFirst));
         // The fourth loses its EDS type; the third is of another type.
@@ -485,7 +486,7 @@ TEST_F(EdsWizardTest, FinishAddsTheKeptEntriesOnly)
     EXPECT_TRUE(m_output.Has("EDS_TYPE parameter not found in Other.\n", 0));
     EXPECT_TRUE(fs::exists(Library(strFirst.c_str())) && fs::exists(Library(strThird.c_str())));
     EXPECT_FALSE(fs::exists(Library(strFourth.c_str())));
-    EXPECT_FALSE(fs::exists(Library("staging")));
+    EXPECT_FALSE(fs::exists(CPageDirectory::GetStagingFolder().GetString()));
     EXPECT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
     const std::string strCatalogue = CTempDir::ReadText(Library("edslist.xml"));
     EXPECT_NE(std::string::npos, strCatalogue.find(strFirst));
@@ -530,7 +531,7 @@ TEST_F(EdsWizardTest, ADroppedRunLeavesTheLibraryAsItWas)
             EXPECT_EQ(CEdsLibraryImport::EN_IMPORTED, sheet.m_location.GetBatch()[0].byStatus);
             libraryAsBefore();
             Click(sheet, nEnd);
-            EXPECT_FALSE(fs::exists(Library("staging")));
+            EXPECT_FALSE(fs::exists(CPageDirectory::GetStagingFolder().GetString()));
             libraryAsBefore();
         });
         libraryAsBefore();
