@@ -540,6 +540,16 @@ void CPropertySheet::ShowWizardHeader(CPropertyPage* pPage)
     }
     pLabel->setPixmap(QPixmap::fromImage(band));
     pLabel->setVisible(!bExterior);
+    // Exterior pages take the header's room too.
+    if (bExterior) {
+        QWidget* pPageWidget = pPage->m_hWnd;
+        if (pPageWidget->y() == m_yPage)
+            pPageWidget->setGeometry(0, 0, m_hWnd->width(), pPageWidget->height() + m_yPage);
+        pPageWidget->setAutoFillBackground(true);
+        QPalette palette = pPageWidget->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        pPageWidget->setPalette(palette);
+    }
     // Exterior pages show the watermark at their left, under their controls.
     if (bExterior && !m_watermark.isNull() && (m_psh.dwFlags & PSH_WATERMARK)) {
         QWidget* pPageWidget = pPage->m_hWnd;

@@ -80,7 +80,7 @@ const char kTemplates[] = R"json({
      "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
      "controls": [
        {"id": -1, "class": "STATIC", "text": "This Wizard allows you to add EDS files.", "style": ["SS_LEFT"],
-        "rect": [115, 20, 195, 30]}
+        "rect": [140, 20, 170, 30]}
      ]},
     {"id": 20137, "title": "EDS Management", "size": [317, 143],
      "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
@@ -115,7 +115,7 @@ const char kTemplates[] = R"json({
     {"id": 119, "title": "EDS Management", "size": [317, 143],
      "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
      "controls": [
-       {"id": -1, "class": "STATIC", "text": "The action is completed.", "style": ["SS_LEFT"], "rect": [115, 20, 195, 30]}
+       {"id": -1, "class": "STATIC", "text": "The action is completed.", "style": ["SS_LEFT"], "rect": [140, 20, 170, 30]}
      ]},
     {"id": 20148, "title": "File Already Exist", "size": [177, 102],
      "font": {"face": "MS Sans Serif", "size": 8},
