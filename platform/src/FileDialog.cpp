@@ -1,6 +1,7 @@
 #include "platform/FileDialog.h"
 
 #include <cstdio>
+#include <vector>
 #include <mutex>
 
 namespace {
@@ -30,7 +31,29 @@ int AfxFileDialog(ST_FILE_DIALOG& request)
     if (handler(answer) != IDOK || answer.strFileName.IsEmpty())
         return IDCANCEL;
     request.strFileName = answer.strFileName;
+    request.vecFileNames = answer.vecFileNames;
+    if ((request.dwFlags & OFN_ALLOWMULTISELECT) && request.vecFileNames.empty())
+        request.vecFileNames.push_back(request.strFileName);
     return IDOK;
+}
+
+CFolderDialog::CFolderDialog(CString* pstrFolder, LPCTSTR lpszInitialDir) : m_pstrFolder(pstrFolder)
+{
+    m_request.bFolder = TRUE;
+    m_request.strTitle = "Choose Folder";
+    m_request.strOkLabel = "Select";
+    m_request.strInitialDir = lpszInitialDir ? lpszInitialDir : "";
+    if (pstrFolder)
+        m_request.strFileName = *pstrFolder;
+}
+
+int CFolderDialog::DoModal()
+{
+    ST_FILE_DIALOG request = m_request;
+    const int nAnswer = AfxFileDialog(request);
+    if (nAnswer == IDOK && m_pstrFolder)
+        *m_pstrFolder = request.strFileName;
+    return nAnswer;
 }
 
 std::vector<ST_FILE_FILTER> ParseFileFilter(const CString& strFilter)

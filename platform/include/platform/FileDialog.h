@@ -18,6 +18,7 @@ enum : DWORD {
     OFN_NOCHANGEDIR = 0x8,
     OFN_PATHMUSTEXIST = 0x800,
     OFN_FILEMUSTEXIST = 0x1000,  // an open takes only an existing file
+    OFN_ALLOWMULTISELECT = 0x200, // an open may take several files (ST_FILE_DIALOG::vecFileNames)
 };
 
 // What a dialog asks, and on IDOK the chosen path in strFileName.
@@ -30,6 +31,13 @@ struct ST_FILE_DIALOG
     CString strFilter;           // "Name|*.a;*.b|Other|*.*||"; empty: every file
     CString strTitle;            // empty: "Open" or "Save As"
     CString strInitialDir;
+    // Folder mode: a folder is chosen instead of a file (title "Choose Folder",
+    // OK "Select" unless strTitle and strOkLabel say otherwise).
+    BOOL bFolder = FALSE;
+    CString strOkLabel;
+    // With OFN_ALLOWMULTISELECT, on IDOK: every chosen path in the dialog's
+    // order (strFileName holds the first).
+    std::vector<CString> vecFileNames;
 };
 
 // Returns IDOK (request.strFileName holds the path) or IDCANCEL.
@@ -48,6 +56,19 @@ struct ST_FILE_FILTER
 };
 // Splits "Name|*.a;*.b|Other|*.*||" into its entries; a name without patterns ends it.
 TARVIC_EXPORT std::vector<ST_FILE_FILTER> ParseFileFilter(const CString& strFilter);
+
+// The folder chooser: DoModal answers IDOK with the folder in the text it was
+// given (which also names the folder it starts in when strInitialDir is empty).
+class TARVIC_EXPORT CFolderDialog
+{
+public:
+    explicit CFolderDialog(CString* pstrFolder, LPCTSTR lpszInitialDir = nullptr);
+    int DoModal();
+    ST_FILE_DIALOG m_request;
+
+private:
+    CString* m_pstrFolder;
+};
 
 // The dialog as the system's code calls it.
 class TARVIC_EXPORT CFileDialog

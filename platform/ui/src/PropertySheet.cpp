@@ -3,6 +3,8 @@
 #include "WndHook.h"
 
 #include <QHelpEvent>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -331,6 +333,7 @@ BOOL CPropertySheet::SetActivePage(int nPage)
     pNew->m_hWnd->move(m_xPage, m_yPage);
     pNew->m_hWnd->raise();
     pNew->ShowWindow(SW_SHOW);
+    ShowWizardHeader(pNew);
     pNew->OnSetActive();
     return TRUE;
 }
@@ -453,7 +456,17 @@ void CPropertySheet::LayoutSheet()
     }
     t->setMinimumSize(0, 0);
     QRect rcTab = t->geometry();
-    const int nBar = t->findChild<QTabBar*>() ? t->findChild<QTabBar*>()->sizeHint().height() : 24;
+    int nBar = t->findChild<QTabBar*>() ? t->findChild<QTabBar*>()->sizeHint().height() : 24;
+    // A wizard goes by its buttons, not by tabs; Wizard97 puts its header band above the pages.
+    if (IsWizard()) {
+        if (QTabBar* pBar = t->findChild<QTabBar*>())
+            pBar->hide();
+        nBar = 0;
+    }
+    if ((m_psh.dwFlags & PSH_WIZARD97) && IsWizard()) {
+        const int nHeader = m_header.isNull() ? 59 : std::min(m_header.height(), 80);
+        rcTab.moveTop(nHeader + rcTab.left());
+    }
     const int cxTab = std::max(rcTab.width(), cxPage + 8);
     const int cyTab = nBar + cyPage + 8;
     t->setGeometry(rcTab.left(), rcTab.top(), cxTab, cyTab);
@@ -483,6 +496,96 @@ void CPropertySheet::LayoutSheet()
         }
     }
     m_hWnd->resize(xRight + nMargin, yButtons + cyButton + nMargin);
+    if ((m_psh.dwFlags & PSH_WIZARD97) && IsWizard()) {
+        if (!m_pHeader) {
+            m_pHeader = new QLabel(m_hWnd);
+            m_pHeader->setObjectName(QStringLiteral("wizardHeader"));
+        }
+        m_pHeader->setGeometry(0, 0, m_hWnd->width(), rcTab.top() - nMargin);
+    }
+}
+
+void CPropertySheet::SetWizardImages(const QImage& watermark, const QImage& header)
+{
+    m_watermark = watermark;
+    m_header = header;
+}
+
+void CPropertySheet::ShowWizardHeader(CPropertyPage* pPage)
+{
+    if (!(m_psh.dwFlags & PSH_WIZARD97) || !IsWizard() || !m_pHeader || !pPage || !pPage->m_hWnd)
+        return;
+    auto* pLabel = static_cast<QLabel*>(m_pHeader.data());
+    const bool bExterior = (pPage->m_psp.dwFlags & PSP_HIDEHEADER) != 0;
+    // The band: the header bitmap at its right, the page's title and subtitle at its left.
+    QImage band(pLabel->size(), QImage::Format_RGB32);
+    band.fill(Qt::white);
+    if (!bExterior) {
+        QPainter p(&band);
+        if (!m_header.isNull() && (m_psh.dwFlags & PSH_HEADER))
+            p.drawImage(QRect(band.width() - m_header.width(), 0, m_header.width(), band.height()), m_header);
+        QFont font = pLabel->font();
+        font.setBold(true);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const char* pszTitle = (pPage->m_psp.dwFlags & PSP_USEHEADERTITLE) ? pPage->m_psp.pszHeaderTitle : nullptr;
+        const char* pszSub = (pPage->m_psp.dwFlags & PSP_USEHEADERSUBTITLE) ? pPage->m_psp.pszHeaderSubTitle : nullptr;
+        p.drawText(QRect(16, 8, band.width() - 32, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(pszTitle ? pszTitle : ""));
+        p.setFont(pLabel->font());
+        p.drawText(QRect(32, 28, band.width() - 48, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(pszSub ? pszSub : ""));
+        p.setPen(Qt::gray);
+        p.drawLine(0, band.height() - 1, band.width(), band.height() - 1);
+    }
+    pLabel->setPixmap(QPixmap::fromImage(band));
+    pLabel->setVisible(!bExterior);
+    // Exterior pages take the header's room too.
+    if (bExterior) {
+        QWidget* pPageWidget = pPage->m_hWnd;
+        if (pPageWidget->y() == m_yPage)
+            pPageWidget->setGeometry(0, 0, m_hWnd->width(), pPageWidget->height() + m_yPage);
+        pPageWidget->setAutoFillBackground(true);
+        QPalette palette = pPageWidget->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        pPageWidget->setPalette(palette);
+    }
+    // Exterior pages show the watermark at their left, under their controls.
+    if (bExterior && !m_watermark.isNull() && (m_psh.dwFlags & PSH_WATERMARK)) {
+        QWidget* pPageWidget = pPage->m_hWnd;
+        auto* pMark = pPageWidget->findChild<QLabel*>(QStringLiteral("wizardWatermark"));
+        if (!pMark) {
+            pMark = new QLabel(pPageWidget);
+            pMark->setObjectName(QStringLiteral("wizardWatermark"));
+        }
+        const int cy = pPageWidget->height();
+        const int cx = std::min(m_watermark.width() * cy / std::max(1, m_watermark.height()), pPageWidget->width() / 3);
+        pMark->setGeometry(0, 0, cx, cy);
+        pMark->setPixmap(QPixmap::fromImage(m_watermark.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        pMark->lower();
+        pMark->show();
+    }
+}
+
+void CPropertySheet::SetWizardButtons(DWORD dwFlags)
+{
+    if (!IsWizard() || !m_hWnd)
+        return;
+    const bool bFinish = (dwFlags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
+    if (CWnd* pBack = GetDlgItem(ID_WIZBACK))
+        pBack->EnableWindow((dwFlags & PSWIZB_BACK) != 0);
+    // Finish takes Next's place.
+    if (CWnd* pNext = GetDlgItem(ID_WIZNEXT)) {
+        pNext->EnableWindow((dwFlags & PSWIZB_NEXT) != 0);
+        pNext->ShowWindow(bFinish ? SW_HIDE : SW_SHOW);
+    }
+    if (CWnd* pFinish = GetDlgItem(ID_WIZFINISH)) {
+        pFinish->EnableWindow((dwFlags & PSWIZB_FINISH) != 0);
+        pFinish->ShowWindow(bFinish ? SW_SHOW : SW_HIDE);
+        if (CWnd* pNext = GetDlgItem(ID_WIZNEXT); pNext && bFinish)
+            pFinish->m_hWnd->setGeometry(pNext->m_hWnd->geometry());
+    }
+    SetDefID(bFinish ? ID_WIZFINISH : ID_WIZNEXT);
 }
 
 BOOL CPropertySheet::OnInitDialog()
@@ -530,7 +633,8 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam)
         if (!pActive)
             return TRUE;
         LRESULT r = nID == ID_WIZBACK ? pActive->OnWizardBack() : pActive->OnWizardNext();
-        if (r == 0)
+        // The page being left is asked, as a tab change asks it.
+        if (r == 0 && pActive->OnKillActive())
             SetActivePage(GetActiveIndex() + (nID == ID_WIZBACK ? -1 : 1));
         return TRUE;
     }

@@ -33,6 +33,15 @@ QFileDialog* CreateQtFileDialog(const ST_FILE_DIALOG& request, QWidget* pParent)
     pDialog->setAcceptMode(bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     pDialog->setFileMode(bOpen && (request.dwFlags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                           : QFileDialog::AnyFile);
+    if (bOpen && (request.dwFlags & OFN_ALLOWMULTISELECT))
+        pDialog->setFileMode(QFileDialog::ExistingFiles);
+    // Folder mode: Select takes the folder shown, no file needed.
+    if (request.bFolder) {
+        pDialog->setFileMode(QFileDialog::Directory);
+        pDialog->setOption(QFileDialog::ShowDirsOnly, true);
+        pDialog->setLabelText(QFileDialog::Accept,
+                              ToQString(request.strOkLabel.IsEmpty() ? CString("Select") : request.strOkLabel));
+    }
     pDialog->setOption(QFileDialog::DontConfirmOverwrite, !(request.dwFlags & OFN_OVERWRITEPROMPT));
     pDialog->setOption(QFileDialog::ReadOnly, false);
     pDialog->setWindowTitle(request.strTitle.IsEmpty() ? (bOpen ? QStringLiteral("Open") : QStringLiteral("Save As"))
@@ -44,7 +53,10 @@ QFileDialog* CreateQtFileDialog(const ST_FILE_DIALOG& request, QWidget* pParent)
         pDialog->setDefaultSuffix(ToQString(request.strDefExt));
     if (!request.strInitialDir.IsEmpty())
         pDialog->setDirectory(ToQString(request.strInitialDir));
-    if (!request.strFileName.IsEmpty()) {
+    if (!request.strFileName.IsEmpty() && request.bFolder) {
+        if (request.strInitialDir.IsEmpty() && QFileInfo(ToQString(request.strFileName)).isDir())
+            pDialog->setDirectory(ToQString(request.strFileName));
+    } else if (!request.strFileName.IsEmpty()) {
         QFileInfo info(ToQString(request.strFileName));
         if (info.path() != QStringLiteral(".") && request.strInitialDir.IsEmpty())
             pDialog->setDirectory(info.path());
@@ -64,6 +76,10 @@ int ShowQtFileDialog(ST_FILE_DIALOG& request)
         return IDCANCEL;
     if (nResult == QDialog::Accepted && !pDialog->selectedFiles().isEmpty()) {
         request.strFileName = FromQString(pDialog->selectedFiles().first());
+        request.vecFileNames.clear();
+        if (request.dwFlags & OFN_ALLOWMULTISELECT)
+            for (const QString& str : pDialog->selectedFiles())
+                request.vecFileNames.push_back(FromQString(str));
         nAnswer = IDOK;
     }
     delete pDialog.data();

@@ -4,7 +4,10 @@
 #include "platform/ui/PropertySheet.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -163,6 +166,36 @@ TEST_F(PropertySheetTest, WizardButtonsMoveBetweenPages)
     sheet.RemovePage(&m_first);
     EXPECT_EQ(1, sheet.GetPageCount());
     EXPECT_EQ(nullptr, m_first.GetParentSheet());
+}
+
+TEST_F(PropertySheetTest, WizardButtonsFollowThePageAndReturnPressesTheShownOne)
+{
+    CPropertySheet sheet("Wizard");
+    sheet.SetWizardMode();
+    sheet.m_psh.dwFlags |= PSH_WIZARD97;
+    sheet.AddPage(&m_first);
+    sheet.AddPage(&m_second);
+    const INT_PTR nResult = RunModal(sheet, [&] {
+        auto* pTabs = qobject_cast<QTabWidget*>(sheet.GetTabControl()->m_hWnd);
+        EXPECT_FALSE(pTabs->tabBar()->isVisible()); // a wizard goes by its buttons
+        sheet.SetWizardButtons(PSWIZB_NEXT);
+        EXPECT_FALSE(sheet.GetDlgItem(ID_WIZBACK)->IsWindowEnabled());
+        // Back and Next ask the page being left.
+        m_first.m_bLeave = FALSE;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(sheet.m_hWnd, &key);
+        EXPECT_EQ(0, sheet.GetActiveIndex());
+        m_first.m_bLeave = TRUE;
+        QApplication::sendEvent(sheet.m_hWnd, &key);
+        EXPECT_EQ(1, sheet.GetActiveIndex());
+        // Finish takes Next's place, and Return with it.
+        sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+        EXPECT_FALSE(sheet.GetDlgItem(ID_WIZNEXT)->IsWindowVisible());
+        EXPECT_TRUE(sheet.GetDlgItem(ID_WIZFINISH)->IsWindowVisible());
+        EXPECT_TRUE(sheet.GetDlgItem(ID_WIZBACK)->IsWindowEnabled());
+        QApplication::sendEvent(sheet.m_hWnd, &key);
+    });
+    EXPECT_EQ(static_cast<INT_PTR>(ID_WIZFINISH), nResult);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "user/EdsServices.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRules.h"
+#include "pages/EdsWizard.h"
 
 #include "vantor/AppDynamic.h"
 #include "vantor/AppLog.h"
@@ -184,11 +185,10 @@ void EquipListCopyMulti(TREE_ITEM_DATA)
 {
 }
 
-// The add-EDS wizard comes with its own pages; until then it does nothing,
-// guarded all the same.
+// The add-EDS wizard; the program expects this one to catch nothing.
 void EquipListCustomAdd()
 {
-    Guarded(0, [] {});
+    RunEdsWizard();
 }
 
 // The library's display filter; the program expects these two to catch nothing.

@@ -7,6 +7,7 @@
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
+#include "pages/EdsWizard.h"
 #include "pages/NodeSheets.h"
 #include "pages/UserLinks.h"
 #include "pages/controls/MFCMaskAddr.h"
@@ -116,6 +117,14 @@ BOOL InstallPluginNodeSheets()
     return TRUE;
 }
 const BOOL s_bNodeSheets = InstallPluginNodeSheets();
+
+// The library's duplicate questions are the add-EDS wizard's two dialogs.
+BOOL InstallEdsWizardDialogs()
+{
+    InstallEdsImportDialogs();
+    return TRUE;
+}
+const BOOL s_bEdsWizardDialogs = InstallEdsWizardDialogs();
 
 // Dialog templates name the address control by its window class while the plug-in is loaded.
 const CMFCMaskAddrWindowClass s_maskAddrWindowClass;

@@ -12,6 +12,8 @@
 #include "platform/ui/Wnd.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -604,7 +606,19 @@ TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)
     int nRackOptimised = 3;
     EXPECT_FALSE(Entry<PFN_UserConfigGetROModule>("UserConfigGetROModule")("hEquip 1", nullptr, &nRackOptimised));
     EXPECT_EQ(nRackOptimised, 0);
+    // The add-EDS wizard is modal; closing it cancels it.
+    QTimer closer;
+    QString strWizard;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* pModal = QApplication::activeModalWidget()) {
+            strWizard = pModal->windowTitle();
+            pModal->close();
+        }
+    });
+    closer.start(20);
     Entry<PFN_EquipListCustomAdd>("EquipListCustomAdd")();
+    closer.stop();
+    EXPECT_EQ(strWizard.toStdString(), "EDS Management");
     Entry<PFN_EquipListShowCombo>("EquipListShowCombo")(nullptr);
     Entry<PFN_EquipListComboChanged>("EquipListComboChanged")(nullptr);
     // No channel tree to poll on: nothing starts.

@@ -116,6 +116,7 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
 {
     m_bReplaced = FALSE;
     m_strTakenOver.Empty();
+    m_changes = ST_CATALOG_CHANGES();
     pNode = nullptr;
     const std::string path = strPath.GetString();
     const size_t nSlash = path.find_last_of("/\\");
@@ -158,6 +159,7 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
         static_cast<uint16_t>(dwCode), static_cast<uint8_t>(dwMajor), static_cast<uint8_t>(dwMinor))
                                 .c_str();
     SetNodeText(pNode, KEY_INF_FILE_NAME, strName);
+    m_changes.strNewName = strName;
 
     if (!CheckDuplicate(pBatch, pNode)) {
         byStatus = EN_DUPLICATE;
@@ -170,7 +172,8 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
         return 1;
     }
     // The accepted revision takes the catalogued name's one entry over.
-    if (!m_strTakenOver.IsEmpty())
+    m_changes.strTakenOver = m_strTakenOver;
+    if (!m_strTakenOver.IsEmpty() && m_strStaging.IsEmpty())
         GetLibraryCatalog().RemoveFileFromCatalog(m_strTakenOver.GetString());
 
     if (!m_bReplaced) {
@@ -194,6 +197,21 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
 
 BOOL CEdsLibraryImport::CopyIntoLibrary(const CString& strSource, const CString& strName, CString& strError)
 {
+    if (m_strStaging.IsEmpty())
+        return PlaceIntoLibrary(strSource, strName, strError);
+    std::error_code ec;
+    fs::create_directories(m_strStaging.GetString(), ec);
+    const fs::path destination = (m_strStaging + strName).GetString();
+    if (!fs::copy_file(strSource.GetString(), destination, fs::copy_options::overwrite_existing, ec)) {
+        fs::remove(destination, ec);
+        strError = CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), strSource, destination.string().c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CEdsLibraryImport::PlaceIntoLibrary(const CString& strSource, const CString& strName, CString& strError)
+{
     const fs::path destination = (GetEdsServices().strEdsLibraryPath + strName).GetString();
     const fs::path backup = destination.string() + ".bak";
     const fs::path partial = destination.string() + ".part";
@@ -214,6 +232,25 @@ BOOL CEdsLibraryImport::CopyIntoLibrary(const CString& strSource, const CString&
         return FALSE;
     }
     return TRUE;
+}
+
+void CEdsLibraryImport::ApplyCatalogChanges(const ST_CATALOG_CHANGES& changes)
+{
+    XML_ELEMENT* pDocument = GetLibraryCatalog().GetDocument();
+    if (pDocument != nullptr) {
+        for (const CString& strRevised : changes.revised) {
+            for (const char* pszSection : {"List_EDS\\Module", "List_EDS\\Chassis"}) {
+                for (XML_ELEMENT* pEntry = XmlGetFirstChild(pDocument, pszSection); pEntry != nullptr;
+                     pEntry = XmlGetNextSibling(pEntry)) {
+                    BOOL bHasName = FALSE;
+                    if (Attribute(pEntry, "FileName", 255, &bHasName) == strRevised && bHasName)
+                        AddRevisionToCatalogEntry(strRevised, changes.strNewName, pEntry);
+                }
+            }
+        }
+    }
+    if (!changes.strTakenOver.IsEmpty())
+        GetLibraryCatalog().RemoveFileFromCatalog(changes.strTakenOver.GetString());
 }
 
 BOOL CEdsLibraryImport::CheckDuplicate(const std::vector<CAppParamGroup*>* pBatch, CAppParamGroup* pNode)
@@ -272,7 +309,11 @@ BOOL CEdsLibraryImport::CheckCatalogSection(const char* pszSection, const CStrin
             return bAccept;
         }
         AddRevisionToName(strEntryName, strName, pNode);
-        AddRevisionToCatalogEntry(strEntryName, strName, pEntry);
+        // A staged run changes the catalogue only for the files it keeps.
+        if (m_strStaging.IsEmpty())
+            AddRevisionToCatalogEntry(strEntryName, strName, pEntry);
+        else
+            m_changes.revised.push_back(strEntryName);
     }
     return TRUE;
 }

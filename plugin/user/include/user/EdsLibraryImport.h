@@ -39,6 +39,23 @@ public:
 
     void SetSilent() { m_bSilent = TRUE; }
 
+    // A run that may still be dropped: copies go into this folder (ending "/")
+    // and the catalogue is left alone; what the import would have changed
+    // there is kept in GetCatalogChanges, for ApplyCatalogChanges once the
+    // caller keeps the node and PlaceIntoLibrary has moved its copy in.
+    void SetStaging(const CString& strFolder) { m_strStaging = strFolder; }
+    struct ST_CATALOG_CHANGES
+    {
+        CString strNewName;            // the imported file's catalogue name
+        std::vector<CString> revised;  // catalogued names that get their revision suffix
+        CString strTakenOver;          // a catalogued name whose entry the import takes over
+    };
+    const ST_CATALOG_CHANGES& GetCatalogChanges() const { return m_changes; }
+    static void ApplyCatalogChanges(const ST_CATALOG_CHANGES& changes);
+    // Puts the file into the library folder under the name: written beside and
+    // renamed in, a catalogued file it replaces kept as "<name>.bak".
+    static BOOL PlaceIntoLibrary(const CString& strSource, const CString& strName, CString& strError);
+
     // 0 when the import could not start (no node then); 1 otherwise, the status
     // saying what happened. A node handed back belongs to the caller.
     int ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch, const CString& strPath, CAnalyzeEDS* pAnalyzer,
@@ -64,4 +81,6 @@ private:
     BOOL m_bReplaced = FALSE;
     // A catalogued name whose entry the import took over (another revision accepted).
     CString m_strTakenOver;
+    CString m_strStaging;
+    ST_CATALOG_CHANGES m_changes;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Dialog.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 
@@ -28,6 +29,20 @@ inline constexpr DWORD WS_EX_CONTEXTHELP = 0x400;
 inline constexpr UINT WM_HELP = 0x0053;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT SC_CLOSE = 0xF060;
+
+// Wizard97: a header band (title and subtitle of the page) over interior
+// pages, none over exterior pages (PSP_HIDEHEADER), which show the
+// watermark at their left instead; the buttons a page enables.
+inline constexpr DWORD PSH_WIZARD97 = 0x01000000;
+inline constexpr DWORD PSH_WATERMARK = 0x8000;
+inline constexpr DWORD PSH_HEADER = 0x80000;
+inline constexpr DWORD PSP_HIDEHEADER = 0x800;
+inline constexpr DWORD PSP_USEHEADERTITLE = 0x1000;
+inline constexpr DWORD PSP_USEHEADERSUBTITLE = 0x2000;
+inline constexpr DWORD PSWIZB_BACK = 0x1;
+inline constexpr DWORD PSWIZB_NEXT = 0x2;
+inline constexpr DWORD PSWIZB_FINISH = 0x4;
+inline constexpr DWORD PSWIZB_DISABLEDFINISH = 0x8;
 
 // Tool-tip text requests, sent as WM_NOTIFY to a page that enabled tool tips.
 inline constexpr UINT TTN_NEEDTEXTA = UINT(-520);
@@ -54,6 +69,8 @@ struct TOOLTIPTEXTW {
 struct PROPSHEETPAGE {
     DWORD dwFlags = 0;
     LPCTSTR pszTitle = nullptr; // the tab text with PSP_USETITLE; the page keeps it alive
+    LPCTSTR pszHeaderTitle = nullptr;    // with PSP_USEHEADERTITLE (Wizard97)
+    LPCTSTR pszHeaderSubTitle = nullptr; // with PSP_USEHEADERSUBTITLE (Wizard97)
 };
 
 struct PROPSHEETHEADER {
@@ -144,6 +161,12 @@ public:
     CTabCtrl* GetTabControl();
     // Called by a page's CancelToClose.
     void CancelToClose();
+    // Wizard mode: Back and Next (or Finish in Next's place) enabled by the
+    // PSWIZB_ flags; Return presses Next or Finish, whichever is shown.
+    void SetWizardButtons(DWORD dwFlags);
+    // Wizard97 images: the watermark of exterior pages and the header's
+    // bitmap (null images: none, only the texts).
+    void SetWizardImages(const QImage& watermark, const QImage& header);
 
     INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
@@ -154,6 +177,7 @@ public:
 private:
     ST_DLG_TEMPLATE BuildTemplate() const;
     void LayoutSheet();
+    void ShowWizardHeader(CPropertyPage* pPage);
     void OnTabChanged(int nIndex);
     void SelectTab(int nIndex);
 
@@ -164,4 +188,8 @@ private:
     BOOL m_bTabGuard = FALSE;
     int m_xPage = 0;
     int m_yPage = 0;
+    QImage m_watermark;
+    QImage m_header;
+    QPointer<QWidget> m_pHeader;
+    QPointer<QWidget> m_pWatermark;
 };

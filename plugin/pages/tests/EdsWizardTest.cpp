@@ -1,0 +1,652 @@
+// The add-EDS wizard over the device library window: its pages and buttons,
+// the choice of files and folders, the list of what was imported, Finish,
+// and a run that is dropped leaving the library folder and catalogue as
+// they were.
+#include "LibraryFixtures.h"
+#include "LinkTestSupport.h"
+#include "UiTestSupport.h"
+
+#include "pages/EdsWizard.h"
+
+#include "user/EdsKeys.h"
+#include "user/EdsLibrary.h"
+#include "user/EdsServices.h"
+#include "user/UserRuleLoadEds.h"
+
+#include "common/PluginGlobals.h"
+
+#include "platform/DesktopOpen.h"
+#include "platform/FileDialog.h"
+#include "platform/ProfileFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LibraryBody()
+{
+    const std::string text = CTempDir::ReadText(std::string(TARVIC_SOURCE_DIR) + "/data/xml/lib_tcp.xml");
+    const std::string strOpen = "<Group Key=\"SYS_ROOT\" Name=\"Device Library\">";
+    const size_t nStart = text.find(strOpen);
+    const size_t nEnd = text.rfind("</Group>");
+    if (nStart == std::string::npos || nEnd == std::string::npos || nEnd < nStart)
+        return {};
+    return text.substr(nStart + strOpen.size(), nEnd - nStart - strOpen.size());
+}
+
+class EdsWizardTest : public CLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        CLinkTest::SetUp();
+        ASSERT_TRUE(RegisterLibraryRuleClasses());
+        SetResourcesFiller([](CAppResources* p) {
+            AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_LOADSAVE", "Load Eds");
+            AddEntry(ProfileOf(p, "ROOT"), "SYS_NODE_INSERT", "Node Insert");
+            AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_SORT_EXPAND", "Display Eds");
+        });
+        const std::string body = LibraryBody();
+        ASSERT_FALSE(body.empty());
+        WriteDescription("Lib", body);
+        const std::string strData = std::string(TARVIC_SOURCE_DIR) + "/data/eds/";
+        for (const char* psz : {"template.qn", "rackopt.qn", "QNEMOnly.eds", "QNGeneric.eds", "QNAdvance.EDS",
+                 "QNGenericChassis.eds", "QNLocalSlave.eds"})
+            fs::copy_file(strData + psz, Library(psz), fs::copy_options::overwrite_existing);
+        auto* pOptions = new CAppParamGroup("Display");
+        pOptions->SetKey("DISPLAY_OPTIONS");
+        for (const char* psz : {"DISPLAY_CATALOG_PRODUCT", "STORE_INSERT", "DISPLAY_ASK_INSERT", "DISPLAY_NOT_INSERTED"})
+            pOptions->SetAt(psz, new CAppParamValue(psz))->SetValue(static_cast<UINT>(0));
+        SetDisplayOptions(pOptions);
+        Open(GetEquipListLink(), m_host, FALSE, "Lib");
+        GetEquipListLink()->SetOptionIndex(0);
+        ST_EDS_SERVICES services;
+        services.pLibraryRoot = GetLibraryRoot();
+        services.pOutput = &m_output;
+        services.strEdsLibraryPath = GetEdsLibraryPath();
+        SetEdsServices(services);
+        GetEquipListLink()->OnUserActive();
+        m_previousAsk = CEdsLibraryImport::SetAskDialog([this](BOOL bSame, const CString&, BOOL& bDoNotAsk) {
+            m_asked.push_back(bSame);
+            bDoNotAsk = FALSE;
+            return m_nAnswer;
+        });
+        m_previousTrace = CPageDirectory::SetWaitTrace([this](const CString& str) { m_wait.emplace_back(str.GetString()); });
+        m_previousOpen = SetDesktopOpenHandler([this](const CString& str) {
+            m_opened.emplace_back(str.GetString());
+            return TRUE;
+        });
+        m_previousFiles = SetFileDialogHandler([this](ST_FILE_DIALOG& request) {
+            m_requests.push_back(request);
+            if (m_chosen.empty())
+                return static_cast<int>(IDCANCEL);
+            request.strFileName = m_chosen.front().c_str();
+            request.vecFileNames.clear();
+            for (const std::string& str : m_chosen)
+                request.vecFileNames.emplace_back(str.c_str());
+            return static_cast<int>(IDOK);
+        });
+        SetLastEdsLocation(CString());
+    }
+    void TearDown() override
+    {
+        SetFileDialogHandler(m_previousFiles);
+        SetDesktopOpenHandler(m_previousOpen);
+        CPageDirectory::SetWaitTrace(m_previousTrace);
+        CEdsLibraryImport::SetAskDialog(m_previousAsk);
+        GetLibraryCatalog().Clear();
+        SetEdsServices(ST_EDS_SERVICES());
+        CLinkTest::TearDown();
+    }
+
+    std::string Library(const char* pszName) const { return Folder("library") + "/" + pszName; }
+    std::string Source(const std::string& strName, const std::string& strText) const
+    {
+        const std::string path = Folder("source") + "/" + strName;
+        fs::create_directories(fs::path(path).parent_path());
+        WriteFile(path, strText);
+        return path;
+    }
+    static ST_EDS_FIXTURE Product(unsigned nCode, const char* pszName, const char* pszVendor = "Maker")
+    {
+        ST_EDS_FIXTURE f;
+        f.nCode = nCode;
+        f.strProdName = pszName;
+        f.strVendName = pszVendor;
+        return f;
+    }
+
+    // Runs the wizard; the action runs once it is shown, and Cancel ends what it left open.
+    INT_PTR Run(const std::function<void(CWizardSheet&)>& act)
+    {
+        CWizardSheet sheet(" ", nullptr, 0, EdsWizardWatermarkImage(), EdsWizardHeaderImage());
+        QTimer::singleShot(0, [&] {
+            act(sheet);
+            if (IsOpen(sheet))
+                Click(sheet, IDCANCEL);
+        });
+        return sheet.DoModal();
+    }
+    static bool IsOpen(CWnd& wnd) { return wnd.m_hWnd != nullptr && wnd.m_hWnd->isVisible(); }
+    static void Click(CWnd& wnd, UINT nId)
+    {
+        wnd.SendMessage(WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), 0);
+        QApplication::processEvents();
+    }
+    static void Choose(CWizardSheet& sheet, int nSource, const std::string& strPath, BOOL bSubfolders = FALSE)
+    {
+        CPageDirectory& page = sheet.m_location;
+        page.CheckDlgButton(CPageDirectory::IDC_ADD_FILES, nSource == 0 ? BST_CHECKED : BST_UNCHECKED);
+        page.CheckDlgButton(CPageDirectory::IDC_ADD_FOLDER, nSource == 1 ? BST_CHECKED : BST_UNCHECKED);
+        page.OnSourceChanged();
+        page.m_chkSubfolders.SetCheck(bSubfolders ? BST_CHECKED : BST_UNCHECKED);
+        page.m_edtPath.SetWindowText(strPath.c_str());
+    }
+    static bool Shown(CWnd& wnd, UINT nId)
+    {
+        CWnd* p = wnd.GetDlgItem(nId);
+        return p != nullptr && p->IsWindowVisible() && p->IsWindowEnabled();
+    }
+    static void Shot(CWnd& wnd, const char* pszName)
+    {
+        const QString dir = QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/screenshots/plugin-pages");
+        QDir().mkpath(dir);
+        QApplication::processEvents();
+        wnd.m_hWnd->window()->grab().save(dir + "/" + pszName + ".png");
+    }
+    std::vector<std::string> Rows(CWizardSheet& sheet, int nColumn) const
+    {
+        std::vector<std::string> rows;
+        for (int r = 0; r < sheet.m_added.m_list.GetItemCount(); ++r)
+            rows.emplace_back(sheet.m_added.m_list.GetItemText(r, nColumn).GetString());
+        return rows;
+    }
+    std::vector<std::string> LibraryNames() const
+    {
+        std::vector<std::string> names;
+        POSITION pos = GetLibraryRoot()->GetStartPosition();
+        while (CAppParam* p = GetLibraryRoot()->GetNextPtr("EDS_GROUP*", pos)) {
+            CString str;
+            if (p->GetGroup() != nullptr && p->GetGroup()->GetValue(KEY_INF_FILE_NAME, str))
+                names.emplace_back(str.GetString());
+        }
+        return names;
+    }
+    static int CatalogueCount(const std::string& strName)
+    {
+        int n = 0;
+        for (XML_ELEMENT* p = XmlGetFirstChild(GetLibraryCatalog().GetDocument(), "List_EDS\\Module"); p != nullptr;
+             p = XmlGetNextSibling(p))
+            n += CEdsCatalog::GetAttribute(p, "FileName") == strName ? 1 : 0;
+        return n;
+    }
+
+    CTreeHost m_host;
+    std::vector<BOOL> m_asked;
+    int m_nAnswer = IDOK;
+    std::vector<std::string> m_wait;
+    std::vector<std::string> m_opened;
+    std::vector<std::string> m_chosen;
+    std::vector<ST_FILE_DIALOG> m_requests;
+    CEdsLibraryImport::AskDialog m_previousAsk;
+    CPageDirectory::WaitTrace m_previousTrace;
+    DesktopOpenHandler m_previousOpen;
+    FileDialogHandler m_previousFiles;
+};
+
+const std::string kAdapterName = "0001000C00250101.eds";
+
+TEST_F(EdsWizardTest, PagesShowTheirButtonsAndKeysMoveOn)
+{
+    const std::string path = Source("adapter.eds", EdsText(Product(37, "Adapter")));
+    Run([&](CWizardSheet& sheet) {
+        EXPECT_EQ(0, sheet.GetActiveIndex());
+        EXPECT_TRUE(Shown(sheet, ID_WIZNEXT));
+        EXPECT_FALSE(Shown(sheet, ID_WIZBACK));
+        EXPECT_FALSE(sheet.GetDlgItem(ID_WIZFINISH)->IsWindowVisible());
+        EXPECT_TRUE(Shown(sheet, IDHELP));
+        EXPECT_EQ(std::string("EDS Management"), sheet.GetWindowText().GetString());
+        Shot(sheet, "eds-wizard-intro");
+        // Return is Next.
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(sheet.m_hWnd, &key);
+        ASSERT_EQ(1, sheet.GetActiveIndex());
+        EXPECT_TRUE(Shown(sheet, ID_WIZBACK) && Shown(sheet, ID_WIZNEXT));
+        // "Look in Subfolders" only for a folder.
+        EXPECT_FALSE(sheet.m_location.m_chkSubfolders.IsWindowEnabled());
+        Choose(sheet, 1, Folder("source"));
+        EXPECT_TRUE(sheet.m_location.m_chkSubfolders.IsWindowEnabled());
+        Choose(sheet, 0, path);
+        Shot(sheet, "eds-wizard-location");
+        Click(sheet, ID_WIZNEXT);
+        ASSERT_EQ(2, sheet.GetActiveIndex());
+        Shot(sheet, "eds-wizard-list");
+        Click(sheet, ID_WIZNEXT);
+        ASSERT_EQ(3, sheet.GetActiveIndex());
+        EXPECT_TRUE(Shown(sheet, ID_WIZBACK) && Shown(sheet, ID_WIZFINISH));
+        EXPECT_FALSE(sheet.GetDlgItem(ID_WIZNEXT)->IsWindowVisible());
+        Shot(sheet, "eds-wizard-completion");
+        // Escape is Cancel.
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(sheet.m_hWnd, &escape);
+        EXPECT_FALSE(IsOpen(sheet));
+    });
+    EXPECT_TRUE(LibraryNames().empty());
+    EXPECT_FALSE(fs::exists(Library(kAdapterName.c_str())));
+    // The path typed last comes back on the next run.
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        EXPECT_EQ(path, sheet.m_location.m_edtPath.GetWindowText().GetString());
+    });
+}
+
+TEST_F(EdsWizardTest, ThreePickedFilesAreImportedInTheDialogsOrder)
+{
+    m_chosen = {Source("c.eds", EdsText(Product(3, "Gamma"))), Source("a.eds", EdsText(Product(1, "Alpha"))),
+        Source("b.eds", EdsText(Product(2, "Beta")))};
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        ASSERT_EQ(1u, m_requests.size());
+        EXPECT_EQ(QDir::homePath().toStdString(), m_requests[0].strInitialDir.GetString()); // the first browse
+        EXPECT_EQ(std::string("EtherNet/IP (*.eds)|*.eds|"), m_requests[0].strFilter.GetString());
+        EXPECT_TRUE(m_requests[0].dwFlags & OFN_ALLOWMULTISELECT);
+        EXPECT_EQ(std::string("Multiple selection. Files list in next page"),
+            sheet.m_location.m_edtPath.GetWindowText().GetString());
+        Click(sheet, ID_WIZNEXT);
+        ASSERT_EQ(2, sheet.GetActiveIndex());
+        ASSERT_EQ(3u, sheet.m_location.GetBatch().size());
+        EXPECT_EQ(m_chosen[0], sheet.m_location.GetBatch()[0].strPath.GetString());
+        EXPECT_EQ(m_chosen[2], sheet.m_location.GetBatch()[2].strPath.GetString());
+        EXPECT_EQ((std::vector<std::string>{"Analyzing  (0) c.eds.", "Analyzing  (1) a.eds.", "Analyzing  (2) b.eds."}),
+            m_wait);
+        // The list places its rows by product name.
+        EXPECT_EQ((std::vector<std::string>{"Alpha", "Beta", "Gamma"}), Rows(sheet, 0));
+        // The next browse starts where the files were.
+        Click(sheet, ID_WIZBACK);
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        EXPECT_EQ(Folder("source"), m_requests.back().strInitialDir.GetString());
+    });
+}
+
+TEST_F(EdsWizardTest, FolderScanTakesEdsFilesOnlyAndSubfoldersWhenAsked)
+{
+    Source("dir/a.eds", EdsText(Product(1, "Alpha")));
+    Source("dir/B.EDS", EdsText(Product(2, "Beta")));
+    Source("dir/c.txt", EdsText(Product(3, "Text")));
+    Source("dir/sub/d.Eds", EdsText(Product(4, "Delta")));
+    const std::string strDir = Folder("source") + "/dir";
+    // A link back up is scanned once; odd names are names.
+    fs::create_directory_symlink("..", strDir + "/sub/up");
+    Source("dir/sub/$(touch x);'q'.eds", EdsText(Product(5, "Shell")));
+    Source("dir/sub/\xff\xfe.eds", EdsText(Product(6, "Bytes")));
+    // Bad files are rows that are not added.
+    Source("dir/sub/binary.eds", std::string("\x00\x01\x02\xff\x7f[Device]\x00", 14));
+    Source("dir/sub/truncated.eds", EdsText(Product(7, "Cut")).substr(0, 60));
+    Source("dir/sub/huge.eds", std::string(3u << 20, 'A'));
+    // An unreadable folder is reported and the scan goes on (root reads everything).
+    fs::create_directories(strDir + "/sub/locked");
+    Source("dir/sub/locked/e.eds", EdsText(Product(8, "Locked")));
+    fs::permissions(strDir + "/sub/locked", fs::perms::none);
+    const bool bLockable = ::access((strDir + "/sub/locked").c_str(), R_OK) != 0;
+
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Choose(sheet, 1, strDir);
+        Click(sheet, ID_WIZNEXT);
+        ASSERT_EQ(2, sheet.GetActiveIndex());
+        ASSERT_EQ(2u, sheet.m_location.GetBatch().size());
+        std::vector<std::string> lines = m_wait;
+        std::sort(lines.begin(), lines.end());
+        EXPECT_TRUE(lines == (std::vector<std::string>{"Analyzing  (0) A.EDS.", "Analyzing  (1) B.EDS."}) ||
+                    lines == (std::vector<std::string>{"Analyzing  (0) B.EDS.", "Analyzing  (1) A.EDS."}));
+        CAppParamGroup* pFirst = sheet.m_location.GetBatch()[0].pNode;
+        // Back, then Next again with subfolders: everything anew.
+        Click(sheet, ID_WIZBACK);
+        EXPECT_TRUE(sheet.m_location.GetBatch().empty());
+        Choose(sheet, 1, strDir, TRUE);
+        m_wait.clear();
+        Click(sheet, ID_WIZNEXT);
+        ASSERT_EQ(2, sheet.GetActiveIndex());
+        std::map<std::string, int> statuses;
+        for (const ST_EDS_BATCH_ENTRY& entry : sheet.m_location.GetBatch())
+            statuses[fs::path(entry.strPath.GetString()).filename().string()] = entry.byStatus;
+        std::map<std::string, int> expected = {{"a.eds", 0}, {"B.EDS", 0}, {"d.Eds", 0}, {"$(touch x);'q'.eds", 0},
+            {"\xff\xfe.eds", 0}, {"binary.eds", 1}, {"truncated.eds", 1}, {"huge.eds", 1}};
+        if (!bLockable)
+            expected["e.eds"] = 0;
+        EXPECT_EQ(expected, statuses);
+        EXPECT_NE(pFirst, nullptr);
+        EXPECT_FALSE(fs::exists(Folder("source") + "/dir/sub/x"));
+        // Rows of failed files are not kept.
+        int nDropped = 0;
+        for (UINT nKeep : sheet.m_added.m_keep)
+            nDropped += nKeep == 0 ? 1 : 0;
+        EXPECT_EQ(3, nDropped);
+        if (bLockable) {
+            EXPECT_TRUE(m_output.Has("Impossible to open " + strDir + "/sub/locked.", 1));
+        }
+    });
+    fs::permissions(strDir + "/sub/locked", fs::perms::owner_all);
+}
+
+TEST_F(EdsWizardTest, BrowseForAFolderAndHelp)
+{
+    m_chosen = {Folder("source")};
+    CAppResources* pResources = GetEquipListLink()->GetResources();
+    ASSERT_NE(nullptr, pResources);
+    Run([&](CWizardSheet& sheet) {
+        // Without the help entry Help does nothing.
+        Click(sheet, IDHELP);
+        EXPECT_TRUE(m_boxes.empty());
+        Click(sheet, ID_WIZNEXT);
+        Choose(sheet, 1, "");
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        ASSERT_EQ(1u, m_requests.size());
+        EXPECT_TRUE(m_requests[0].bFolder);
+        EXPECT_EQ(std::string("Choose Folder"), m_requests[0].strTitle.GetString());
+        EXPECT_EQ(std::string("Select"), m_requests[0].strOkLabel.GetString());
+        EXPECT_EQ(QDir::homePath().toStdString(), m_requests[0].strInitialDir.GetString());
+        EXPECT_EQ(Folder("source"), sheet.m_location.m_edtPath.GetWindowText().GetString());
+        // F1 and Help open the wizard's help file at its context.
+        auto* pGroup = pResources->SetAt("WIZZARD", new CAppParamGroup("Wizard"));
+        pGroup->SetAt("SYS_HELP_CHM", new CAppParamValue("EIPWizard"))->SetValue(static_cast<DWORD>(42));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(sheet.m_location.m_edtPath.m_hWnd, &key);
+        ASSERT_EQ(1u, m_boxes.size()); // no such file here: the library window says so
+        EXPECT_NE(std::string::npos, m_boxes[0].find("EIPWizard.CHM"));
+    });
+}
+
+TEST_F(EdsWizardTest, MissingFolderKeepsThePage)
+{
+    const std::string strDir = Folder("source") + "/nowhere";
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Choose(sheet, 1, strDir);
+        Click(sheet, ID_WIZNEXT);
+        EXPECT_EQ(1, sheet.GetActiveIndex());
+        ASSERT_FALSE(m_boxes.empty());
+        EXPECT_EQ("Directory " + strDir + " not found.", m_boxes.back());
+    });
+    // Every Next writes the insertion options.
+    EXPECT_EQ(0u, GetPrivateProfileInt("Option", "STORE_INSERT", 7, Library("option.ini").c_str()));
+}
+
+TEST_F(EdsWizardTest, StatusesGiveTheirImagesTextsAndKeepFlags)
+{
+    struct
+    {
+        BYTE byStatus;
+        const char* pszMessage;
+        int nImage;
+        const char* pszText;
+        UINT nKeep;
+    } const cases[] = {
+        {0, "", 0, "Correctly added.", 1},
+        {1, "Line one.\nLine two.\n", 1, "Line one.Line two. The EDS file is not added.", 0},
+        {2, "", 2, "EDS file added but a warning is detected. See Output Message View.", 1},
+        {3, "EDS already in the device library.", 3, "EDS already in the device library.", 0},
+    };
+    for (const auto& c : cases) {
+        ST_EDS_BATCH_ENTRY entry;
+        entry.byStatus = c.byStatus;
+        entry.strMessage = c.pszMessage;
+        int nImage = -1;
+        CString strText;
+        UINT nKeep = 9;
+        CPageEDSAdded::DescribeStatus(entry, nImage, strText, nKeep);
+        EXPECT_EQ(c.nImage, nImage) << int(c.byStatus);
+        EXPECT_EQ(std::string(c.pszText), strText.GetString());
+        EXPECT_EQ(c.nKeep, nKeep);
+    }
+}
+
+TEST_F(EdsWizardTest, ListSortsByVendorAndViewsACopyOfTheRowsFile)
+{
+    m_chosen = {Source("one.eds", EdsText(Product(1, "One", "Bravo"))),
+        Source("node.eds", EdsText(Product(2, "Two", "Alpha"))), Source("three.eds", EdsText(Product(3, "Three", "Charlie")))};
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        Click(sheet, ID_WIZNEXT);
+        ASSERT_EQ(2, sheet.GetActiveIndex());
+        CPageEDSAdded& page = sheet.m_added;
+        EXPECT_EQ(8, page.m_list.GetHeaderCtrl()->GetItemCount());
+        // The first click sorts descending, the second ascending.
+        page.OnColumnClick(4);
+        EXPECT_EQ((std::vector<std::string>{"Charlie", "Bravo", "Alpha"}), Rows(sheet, 4));
+        page.OnColumnClick(4);
+        EXPECT_EQ((std::vector<std::string>{"Alpha", "Bravo", "Charlie"}), Rows(sheet, 4));
+        // View without a row, then with the row of node.eds.
+        Click(page, CPageEDSAdded::IDC_VIEW);
+        ASSERT_FALSE(m_boxes.empty());
+        EXPECT_EQ("Select the EDS file in the list.", m_boxes.back());
+        page.m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        Click(page, CPageEDSAdded::IDC_VIEW);
+        const std::string strCopy = Library("temp/NODE.txt");
+        ASSERT_EQ(1u, m_opened.size());
+        EXPECT_EQ(strCopy, m_opened[0]);
+        EXPECT_EQ(CTempDir::ReadText(m_chosen[1]), CTempDir::ReadText(strCopy));
+    });
+}
+
+TEST_F(EdsWizardTest, FinishAddsTheKeptEntriesOnly)
+{
+    ST_EDS_FIXTURE other = Product(9, "Other");
+    m_chosen = {Source("first.eds", EdsText(Product(1, "First"))), Source("again.eds", EdsText(Product(1, "First"))),
+        Source("third.eds", EdsText(Product(3, "Third"))), Source("fourth.eds", EdsText(other))};
+    // The same file again is refused without a question once that was ticked.
+    GetDisplayOptions()->SetValue("DISPLAY_NOT_INSERTED", static_cast<UINT>(1));
+    const std::string strFirst = "0001000C00010101.eds";
+    const std::string strThird = "0001000C00030101.eds";
+    const std::string strFourth = "0001000C00090101.eds";
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        Click(sheet, ID_WIZNEXT);
+        ASSERT_EQ(4u, sheet.m_location.GetBatch().size());
+        EXPECT_EQ((std::vector<BYTE>{0, 3, 0, 0}), (std::vector<BYTE>{sheet.m_location.GetBatch()[0].byStatus,
+            sheet.m_location.GetBatch()[1].byStatus, sheet.m_location.GetBatch()[2].byStatus,
+            sheet.m_location.GetBatch()[3].byStatus}));
+        EXPECT_TRUE(m_asked.empty());
+        // Nothing reached the library yet: the copies wait in the staging folder.
+        EXPECT_TRUE(fs::exists((CPageDirectory::GetStagingFolder() + strFirst.c_str()).GetString()));
+        EXPECT_FALSE(fs::exists(Library(strFirst.c_str())));
+        EXPECT_EQ(0, CatalogueCount(strFirst));
+        // The fourth loses its EDS type; the third is of another type.
+        sheet.m_location.GetBatch()[3].pNode->RemoveParam(KEY_EDS_TYPE);
+        sheet.m_location.GetBatch()[2].pNode->SetValue(KEY_EDS_TYPE, 5L);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZFINISH);
+        EXPECT_FALSE(IsOpen(sheet));
+    });
+    std::vector<std::string> names = LibraryNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{strFirst, strThird}), names);
+    POSITION pos = GetLibraryRoot()->GetStartPosition();
+    while (CAppParam* p = GetLibraryRoot()->GetNextPtr("EDS_GROUP*", pos)) {
+        CString strName;
+        p->GetGroup()->GetValue(KEY_INF_FILE_NAME, strName);
+        EXPECT_EQ(strName.GetString() == strFirst ? CString(KEY_ETHERNETIP) : CString(KEY_OTHER_EDS), p->GetGroup()->GetRef());
+        EXPECT_FALSE(p->IsFlagsEnable(1));
+    }
+    EXPECT_TRUE(m_output.Has("EDS_TYPE parameter not found in Other.\n", 0));
+    EXPECT_TRUE(fs::exists(Library(strFirst.c_str())) && fs::exists(Library(strThird.c_str())));
+    EXPECT_FALSE(fs::exists(Library(strFourth.c_str())));
+    EXPECT_FALSE(fs::exists(CPageDirectory::GetStagingFolder().GetString()));
+    EXPECT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
+    const std::string strCatalogue = CTempDir::ReadText(Library("edslist.xml"));
+    EXPECT_NE(std::string::npos, strCatalogue.find(strFirst));
+    EXPECT_NE(std::string::npos, strCatalogue.find(strThird));
+    EXPECT_EQ(std::string::npos, strCatalogue.find(strFourth));
+}
+
+// An accepted other file revision replaces the catalogued file at Finish only;
+// Back and Cancel leave the library folder and the catalogue as they were.
+TEST_F(EdsWizardTest, ADroppedRunLeavesTheLibraryAsItWas)
+{
+    ST_EDS_FIXTURE f = Product(37, "Adapter");
+    const std::string strOld = EdsText(f);
+    m_chosen = {Source("old.eds", strOld)};
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZFINISH);
+    });
+    ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
+    const std::string strCatalogue = CTempDir::ReadText(Library("edslist.xml"));
+    ASSERT_EQ(strOld, CTempDir::ReadText(Library(kAdapterName.c_str())));
+
+    f.strFileRevision = "2.0";
+    const std::string strNew = EdsText(f);
+    m_chosen = {Source("new.eds", strNew)};
+    const auto libraryAsBefore = [&] {
+        EXPECT_EQ(strOld, CTempDir::ReadText(Library(kAdapterName.c_str())));
+        EXPECT_EQ(1, CatalogueCount(kAdapterName));
+        EXPECT_NE(std::string::npos, CEdsCatalog::GetAttribute(GetLibraryCatalog().FindCatalogEntry(kAdapterName, 0),
+            "Revision").find("1.0"));
+        EXPECT_FALSE(fs::exists(Library((kAdapterName + ".bak").c_str())));
+    };
+    for (UINT nEnd : {ID_WIZBACK, static_cast<UINT>(IDCANCEL)}) {
+        Run([&](CWizardSheet& sheet) {
+            Click(sheet, ID_WIZNEXT);
+            Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+            Click(sheet, ID_WIZNEXT);
+            ASSERT_EQ(2, sheet.GetActiveIndex());
+            EXPECT_EQ(CEdsLibraryImport::EN_IMPORTED, sheet.m_location.GetBatch()[0].byStatus);
+            libraryAsBefore();
+            Click(sheet, nEnd);
+            EXPECT_FALSE(fs::exists(CPageDirectory::GetStagingFolder().GetString()));
+            libraryAsBefore();
+        });
+        libraryAsBefore();
+    }
+    EXPECT_EQ(2u, m_asked.size());
+    ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
+    EXPECT_EQ(strCatalogue, CTempDir::ReadText(Library("edslist.xml")));
+
+    // Finish: the new file is in, the old one kept aside, one catalogue entry.
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZFINISH);
+    });
+    EXPECT_EQ(strNew, CTempDir::ReadText(Library(kAdapterName.c_str())));
+    EXPECT_EQ(strOld, CTempDir::ReadText(Library((kAdapterName + ".bak").c_str())));
+    EXPECT_EQ(1, CatalogueCount(kAdapterName));
+    EXPECT_NE(std::string::npos, CEdsCatalog::GetAttribute(GetLibraryCatalog().FindCatalogEntry(kAdapterName, 0),
+        "Revision").find("2.0"));
+}
+
+// Through the plug-in's own questions: "Yes" with the box ticked is remembered
+// in the options and in "option.ini", and the next revision is not asked about.
+TEST_F(EdsWizardTest, AnsweredQuestionIsKeptInTheInsertOptions)
+{
+    InstallEdsImportDialogs();
+    ST_EDS_FIXTURE f = Product(37, "Adapter");
+    m_chosen = {Source("old.eds", EdsText(f))};
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZFINISH);
+    });
+    std::vector<std::string> asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* pModal = QApplication::activeModalWidget();
+        CWnd* pDlg = pModal != nullptr ? CWnd::FromHandlePermanent(pModal) : nullptr;
+        if (pDlg == nullptr || pDlg->GetDlgItem(CAskInsertEdsDlg::IDC_DO_NOT_ASK) == nullptr)
+            return;
+        asked.emplace_back(pDlg->GetDlgItem(CAskInsertEdsDlg::IDC_MESSAGE)->GetWindowText().GetString());
+        static_cast<CDialog*>(pDlg)->CheckDlgButton(CAskInsertEdsDlg::IDC_DO_NOT_ASK, BST_CHECKED);
+        pDlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    });
+    answer.start(20);
+    for (const char* pszRevision : {"2.0", "3.0"}) {
+        f.strFileRevision = pszRevision;
+        m_chosen = {Source(std::string("rev") + pszRevision + ".eds", EdsText(f))};
+        Run([&](CWizardSheet& sheet) {
+            Click(sheet, ID_WIZNEXT);
+            Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+            Click(sheet, ID_WIZNEXT);
+            ASSERT_EQ(1u, sheet.m_location.GetBatch().size());
+            EXPECT_EQ(CEdsLibraryImport::EN_IMPORTED, sheet.m_location.GetBatch()[0].byStatus);
+        });
+    }
+    answer.stop();
+    ASSERT_EQ(1u, asked.size());
+    EXPECT_EQ("An EDS for the same Adapter device but with different file version is already device library.\n"
+              "Do you want to add this file?", asked[0]);
+    UINT nValue = 0;
+    GetDisplayOptions()->GetValue("DISPLAY_ASK_INSERT", nValue);
+    EXPECT_EQ(1u, nValue);
+    GetDisplayOptions()->GetValue("STORE_INSERT", nValue);
+    EXPECT_EQ(1u, nValue);
+    EXPECT_EQ(1u, GetPrivateProfileInt("Option", "DISPLAY_ASK_INSERT", 0, Library("option.ini").c_str()));
+    EXPECT_EQ(1u, GetPrivateProfileInt("Option", "STORE_INSERT", 0, Library("option.ini").c_str()));
+}
+
+TEST_F(EdsWizardTest, InsertOptionsLoadWhatTheFileHasAndSaveAllThree)
+{
+    fs::remove(Library("option.ini"));
+    WritePrivateProfileString("Option", "DISPLAY_ASK_INSERT", "1", Library("option.ini").c_str());
+    GetDisplayOptions()->SetValue("STORE_INSERT", static_cast<UINT>(5));
+    LoadInsertOptions();
+    UINT nValue = 0;
+    GetDisplayOptions()->GetValue("DISPLAY_ASK_INSERT", nValue);
+    EXPECT_EQ(1u, nValue);
+    GetDisplayOptions()->GetValue("STORE_INSERT", nValue);
+    EXPECT_EQ(5u, nValue);
+    SaveInsertOptions();
+    for (const char* psz : {"DISPLAY_NOT_INSERTED", "DISPLAY_ASK_INSERT", "STORE_INSERT"})
+        EXPECT_NE(9999u, GetPrivateProfileInt("Option", psz, 9999, Library("option.ini").c_str())) << psz;
+}
+
+TEST_F(EdsWizardTest, FileAlreadyExistDialogsReadTheBoxOnYesAndCloseOnly)
+{
+    for (UINT nButton : {static_cast<UINT>(IDNO), static_cast<UINT>(IDYES)}) {
+        CAskInsertEdsDlg dlg;
+        dlg.m_strMessage = "An EDS for the same Adapter device but with different file version is already device "
+                           "library.\nDo you want to add this file?";
+        QTimer::singleShot(0, [&] {
+            dlg.CheckDlgButton(CAskInsertEdsDlg::IDC_DO_NOT_ASK, BST_CHECKED);
+            if (nButton == IDNO)
+                Shot(dlg, "eds-wizard-ask-insert");
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(nButton, BN_CLICKED), 0);
+        });
+        const INT_PTR nEnd = dlg.DoModal();
+        EXPECT_EQ(nButton == IDYES ? IDOK : IDCANCEL, nEnd);
+        EXPECT_EQ(nButton == IDYES ? TRUE : FALSE, dlg.m_bDoNotAsk);
+    }
+    CDuplicateEdsDlg dlg;
+    dlg.m_strMessage = "A duplicate EDS for the same Adapter device is already in the device library.\nThis file will "
+                       "not be inserted.";
+    QTimer::singleShot(0, [&] {
+        dlg.CheckDlgButton(CDuplicateEdsDlg::IDC_DO_NOT_ASK, BST_CHECKED);
+        Shot(dlg, "eds-wizard-duplicate");
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    dlg.DoModal();
+    EXPECT_TRUE(dlg.m_bDoNotAsk);
+}
+
+} // namespace
