@@ -390,4 +390,384 @@ TEST_F(CLiveInfoPageTest, ModulesOfAChassisAreReadAndResetThroughTheDevice)
     EXPECT_EQ("1", Value("MODULE_FLEX_MATCH"));
 }
 
+// ---------------------------------------------------------------------------
+// The parameter page.
+
+int g_nDirection = 0;
+int g_nChoices = 0;
+BOOL Choose(int& nDirection)
+{
+    ++g_nChoices;
+    nDirection = g_nDirection;
+    return TRUE;
+}
+
+class CLiveParamPageTest : public CLivePagesTest
+{
+protected:
+    void SetUp() override
+    {
+        CLivePagesTest::SetUp();
+        SetSynchronizeChooser(&Choose);
+        g_nDirection = 0;
+        g_nChoices = 0;
+        m_pDevice.reset(AddGroup(nullptr, "ETHERNETIP_EDS1", "EQUIPMENT_PROFILE_EIP", "Adapter"));
+        AddNumber(m_pDevice.get(), "KESTRANE NUMBER", 1);
+        PutAddress(m_pDevice.get(), "NET_IPADDR", {10, 77, 0, 2});
+    }
+    void TearDown() override
+    {
+        CLivePagesTest::TearDown();
+        m_pPage.reset();
+        SetSynchronizeChooser(nullptr);
+    }
+    static CUserParamNumericEIP* AddNumberParam(CAppParamGroup* pParams, const char* pszKey, const char* pszPath,
+                                                long nValue)
+    {
+        auto* p = pParams->SetAt(pszKey, new CUserParamNumericEIP());
+        p->SetType(VT_I2);
+        CStringArray a;
+        for (const char* psz : {"Param", "9", "=", " ", "3", pszPath, "0", "0xC3", "2"})
+            a.Add(psz);
+        UINT nError = 0;
+        p->ReadEdsFields(a, 0xC3, &nError);
+        p->SetName(pszKey);
+        p->SetValue(nValue);
+        return p;
+    }
+    static void AddTextParam(CAppParamGroup* pParams, const char* pszKey, const char* pszPath, const char* pszText)
+    {
+        auto* p = pParams->SetAt(pszKey, new CUserParamString());
+        CStringArray a;
+        for (const char* psz : {"Param", "10", "=", " ", "3", pszPath, "0", "0xD0", "1", pszKey, " ", "h", "0", "40",
+                                "abc"})
+            a.Add(psz);
+        CString strError;
+        p->ReadEdsFields(a, strError);
+        p->SetName(pszKey);
+        p->SetValue(CString(pszText));
+    }
+    void Open(CAppParam* pNode)
+    {
+        m_pPage = std::make_unique<CPageParamOnline>(pNode, &m_resources);
+        Host(*m_pPage, CPageParamOnline::IDD);
+        m_pPage->OnSetActive();
+    }
+    void Synchronize() { Click(*m_pPage, CPageParamOnline::IDC_SYNCHRONIZE); }
+    long Number(CAppParamGroup* pParams, const char* pszKey)
+    {
+        long n = 0;
+        pParams->GetValue(pszKey, n);
+        return n;
+    }
+
+    std::unique_ptr<CAppParamGroup> m_pDevice;
+    std::unique_ptr<CPageParamOnline> m_pPage;
+};
+
+TEST_F(CLiveParamPageTest, SynchronizeComparesSendsAndReceives)
+{
+    const std::string strRecord = Folder("record.txt");
+    StartPeer({"--param", "20 0F 24 01 30 07=FE FF", "--param", "20 0F 24 01 30 08=02 00 5A 5A", "--param",
+               "20 0F 24 01 30 09=09 00", "--record", strRecord});
+    CAppParamGroup* pParams = AddGroup(m_pDevice.get(), "Params");
+    AddNumberParam(pParams, "Param1", "20 0F 24 01 30 07", -2);
+    AddTextParam(pParams, "Param2", "20 0F 24 01 30 08", "ABC");
+    AddNumberParam(pParams, "Param3", "20 0F 24 01 30 09", 9)->ModifyFlags(0, 0x0002);
+    Open(m_pDevice.get());
+    ASSERT_EQ(3, m_pPage->GetParams().GetSize());
+    ASSERT_TRUE(m_pPage->GetDlgItem(CPageParamOnline::IDC_SYNCHRONIZE)->IsWindowEnabled());
+
+    // FE FF is -2, and strings never differ.
+    Synchronize();
+    EXPECT_EQ((std::vector<std::string>{"Values read from the device are the same than the Tarvic values."}), m_boxes);
+    EXPECT_EQ(0, g_nChoices);
+    EXPECT_TRUE(m_output.m_messages.empty());
+    Shot(m_host.m_hWnd, "live-param-online");
+
+    // Other values here: sent, the read-only row skipped, the string with its length.
+    pParams->SetValue("Param1", 7L);
+    pParams->SetValue("Param3", 4L);
+    m_boxes.clear();
+    auto pCap = Capture("send.pcapng");
+    Synchronize();
+    pCap->Stop();
+    EXPECT_EQ(1, g_nChoices);
+    EXPECT_EQ("set 200f24013007 0700\nset 200f24013008 0300414243\n", ReadFile(strRecord));
+    EXPECT_EQ((std::vector<std::string>{"200f24013007;0700", "200f24013008;0300414243"}),
+              Lines(pCap->Decode("-Y 'cip.service == 0x10' -T fields -E separator=';' -e cip.epath -e cip.data")));
+    EXPECT_EQ(3u, Lines(pCap->Decode("-Y 'cip.service == 0x0e' -T fields -e cip.epath")).size());
+    EXPECT_EQ((std::vector<std::string>{"The Tarvic values are successfully sent in the device."}), m_boxes);
+    ASSERT_FALSE(m_output.m_messages.empty());
+    EXPECT_EQ(std::make_pair(std::string("2 parameters have been set in the device."), 2), m_output.m_messages.back());
+
+    // Received: numbers taken, the string left.
+    pParams->SetValue("Param1", 1L);
+    pParams->SetValue("Param2", CString("XY"));
+    g_nDirection = 1;
+    Synchronize();
+    EXPECT_EQ(7, Number(pParams, "Param1"));
+    EXPECT_EQ(9, Number(pParams, "Param3"));
+    CString strText;
+    pParams->GetValue("Param2", strText);
+    EXPECT_STREQ("XY", strText.GetString());
+    EXPECT_EQ(std::make_pair(std::string("2 parameters have been set in this Tarvic."), 2),
+              m_output.m_messages.back());
+}
+
+TEST_F(CLiveParamPageTest, ModulesAreReachedAtTheirSlotAndUnreadableValuesAreReported)
+{
+    StartPeer({"--slots", "4", "--param", "3:20 0F 24 01 30 07=05 00", "--param", "20 0F 24 01 30 07=06 00"});
+    CAppParamGroup* pRack = AddGroup(m_pDevice.get(), "GRP_CHASSISMODULE");
+    CAppParamGroup* pModule = AddGroup(pRack, "GRP_MODULE_1", "GRP_MODULE", "Module");
+    AddNumber(pModule, "INDEX_SLOT", 3);
+    CAppParamGroup* pParams = AddGroup(pModule, "Params");
+    AddNumberParam(pParams, "Param1", "20 0F 24 01 30 07", 5);
+    Open(pModule);
+    auto pCap = Capture("routed.pcapng");
+    Synchronize();
+    // Slot 300 is out of a route's reach: the device itself is asked.
+    pModule->SetValue("INDEX_SLOT", 300L);
+    m_boxes.clear();
+    g_nDirection = 1;
+    Synchronize();
+    pCap->Stop();
+    EXPECT_EQ((std::vector<std::string>{"0x52,0x0e;20062401,200f24013007,0103", "0x0e;200f24013007"}),
+              Lines(pCap->Decode("-Y 'tcp.dstport == 44818 && cip' -T fields -E separator=';' -e cip.service "
+                                 "-e cip.epath")));
+    EXPECT_EQ(6, Number(pParams, "Param1"));
+
+    // Nothing read: a box, no choice.
+    AddNumberParam(pParams, "Param2", "20 0F 24 01 30 0A", 1)->ModifyFlags(0, 0);
+    pParams->RemoveParam("Param1");
+    m_fnClose();
+    m_host.DestroyWindow();
+    Open(pModule);
+    m_boxes.clear();
+    g_nChoices = 0;
+    Synchronize();
+    EXPECT_EQ((std::vector<std::string>{"No value is read from the device."}), m_boxes);
+    EXPECT_EQ(0, g_nChoices);
+}
+
+// ---------------------------------------------------------------------------
+// The diagnostic page: the module at 10.77.0.2 answers its status records and
+// I/O data from files the test rewrites between ticks.
+
+std::string Hex(const std::vector<BYTE>& bytes)
+{
+    std::string str;
+    char sz[4];
+    for (BYTE by : bytes) {
+        std::snprintf(sz, sizeof sz, "%02X ", by);
+        str += sz;
+    }
+    return str;
+}
+
+// A status record of a running connection, little-endian.
+std::string RecordHex(DWORD dwProduced, DWORD dwConsumed)
+{
+    std::vector<BYTE> v(150);
+    auto put = [&](int nOffset, DWORD dw, int nBytes) {
+        for (int i = 0; i < nBytes; ++i)
+            v[static_cast<size_t>(nOffset + i)] = static_cast<BYTE>(dw >> (8 * i));
+    };
+    put(0, 3, 2);           // frame errors
+    put(6, dwProduced, 4);
+    put(10, dwConsumed, 4);
+    put(22, 1, 2);          // first state word
+    put(30, 0x8A3F0012, 4); // produced connection id
+    put(38, 10, 4);         // O->T API
+    put(42, 20, 4);         // T->O API
+    put(58, 0x0A4D0002, 4); // the adapter
+    put(62, 2222, 2);
+    put(64, 0x0A4D0001, 4); // the module
+    put(146, 0x01, 1);
+    put(148, 0x0107, 2);
+    return Hex(v);
+}
+
+class CLiveDiagPageTest : public CLivePagesTest
+{
+protected:
+    void SetUp() override
+    {
+        CLivePagesTest::SetUp();
+        SetDiagnosticMode(TRUE);
+        auto* pRoot = new CAppParamGroup("Channel");
+        pRoot->SetKey("SYS_ROOT");
+        PutAddress(AddGroup(pRoot, "TCPIP"), "GEN_IPADDR", {10, 77, 0, 2});
+        GetUserConfigLink()->SetConfigRoot(pRoot);
+        LoadShipped("conf_tcp", &m_resources);
+        ASSERT_NE(nullptr, m_resources._GetAt("SYS_CONST\\DIAG_LIST"));
+        m_pDevice.reset(AddGroup(nullptr, "ETHERNETIP_EDS1", "EQUIPMENT_PROFILE_EIP", "Adapter"));
+        m_pDisplay = AddGroup(m_pDevice.get(), "DISPLAYGRP_CONN");
+        m_pConfigured = AddGroup(m_pDevice.get(), "CONFIGURED_CONN");
+        m_strDiag = Folder("diag");
+        fs::create_directory(m_strDiag);
+        StartPeer({"--diag-dir", m_strDiag});
+    }
+    void TearDown() override
+    {
+        CLivePagesTest::TearDown();
+        m_pPage.reset();
+        GetUserConfigLink()->SetConfigRoot(new CAppParamGroup("Channel"));
+    }
+    void AddConnection(const char* pszName, DWORD dwId, long nType = 1)
+    {
+        const CString strKey = CString("CONN_") + pszName;
+        CAppParamGroup* pConn = AddGroup(m_pDisplay, strKey, nullptr, pszName);
+        AddText(pConn, "KEY_CONN", strKey);
+        AddNumber(pConn, "CONNTYPE", nType);
+        AddNumber(pConn, "GEN_RPI", 10);
+        AddNumber(pConn, "GEN_INPUT_MODE", 2);
+        AddNumber(pConn, "GEN_OUTPUT_MODE", 0);
+        auto* pConfigured = new CUserParamConnection();
+        pConfigured->SetKey(strKey);
+        pConfigured->SetConnectionID(dwId);
+        m_pConfigured->SetAt(strKey, pConfigured);
+    }
+    void Open(CAppParam* pNode)
+    {
+        m_pPage = std::make_unique<CPageDiag>(pNode, &m_resources);
+        Host(*m_pPage, CPageDiag::IDD);
+    }
+    void Canned(const std::string& strName, const std::string& strHex) { WriteFile(m_strDiag + "/" + strName, strHex); }
+    void Tick() { m_pPage->SendMessage(WM_TIMER, CPageDiag::ID_TIMER); }
+    std::string Value(const char* pszKey)
+    {
+        CString str;
+        m_pPage->GetDiagValues()->GetValue(pszKey, str);
+        return str.GetString();
+    }
+    std::string Text(int nId)
+    {
+        CString str;
+        m_pPage->GetDlgItemText(nId, str);
+        return str.GetString();
+    }
+    // Selects the first tree item of that text, as the mouse does.
+    void Select(const char* pszText)
+    {
+        CTreeCtrl& tree = m_pPage->GetTree();
+        std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM h) -> HTREEITEM {
+            for (; h != nullptr; h = tree.GetNextSiblingItem(h)) {
+                if (tree.GetItemText(h) == pszText)
+                    return h;
+                if (HTREEITEM hChild = find(tree.GetChildItem(h)))
+                    return hChild;
+            }
+            return nullptr;
+        };
+        HTREEITEM h = find(tree.GetRootItem());
+        ASSERT_NE(nullptr, h) << pszText;
+        tree.SelectItem(h);
+        NMTREEVIEW nm{};
+        nm.hdr.idFrom = CPageDiag::IDC_TREE;
+        nm.hdr.code = TVN_SELCHANGED;
+        nm.action = TVC_BYMOUSE;
+        m_pPage->SendMessage(WM_NOTIFY, CPageDiag::IDC_TREE, reinterpret_cast<LPARAM>(&nm));
+    }
+
+    std::unique_ptr<CAppParamGroup> m_pDevice;
+    CAppParamGroup* m_pDisplay = nullptr;
+    CAppParamGroup* m_pConfigured = nullptr;
+    std::string m_strDiag;
+    std::unique_ptr<CPageDiag> m_pPage;
+};
+
+TEST_F(CLiveDiagPageTest, ConnectionRecordsPacketRatesAndFailures)
+{
+    AddConnection("Exclusive Owner", 5);
+    AddConnection("Rack", 6, 63);
+    AddConnection("Gone", 200);
+    Canned("cnx-5", RecordHex(1000, 1000));
+    Canned("cnx-6", RecordHex(1000, 1000));
+    Open(m_pDevice.get());
+    auto pCap = Capture("diag.pcapng");
+    Tick();
+    pCap->Stop();
+    EXPECT_EQ((std::vector<std::string>{"0x01;210001032405"}),
+              Lines(pCap->Decode("-Y 'tcp.dstport == 44818 && cip' -T fields -E separator=';' -e cip.service "
+                                 "-e cip.epath")));
+    EXPECT_EQ("10.77.0.2", Value("REMOTE_IP"));
+    EXPECT_EQ("10.77.0.1", Value("LOCAL_IP"));
+    EXPECT_EQ("2222", Value("REMOTE_PORT"));
+    EXPECT_EQ("0x8A3F0012", Value("PROD_CONN_ID"));
+    EXPECT_EQ("0x1", Value("GENERAL_STATUS"));
+    EXPECT_EQ("0x107", Value("EXTENDED_STATUS"));
+    EXPECT_EQ("1000", Value("PRODUCTION_COUNTER"));
+    EXPECT_EQ("3", Value("FRAME_ERROR_COUNTER"));
+    EXPECT_EQ("200", Value("THEO_PACKETS"));
+    EXPECT_EQ("###", Value("REAL_PACKETS"));
+    Shot(m_host.m_hWnd, "live-diag-connection");
+
+    // Two refreshes later: the counter sum minus that of two refreshes earlier.
+    Canned("cnx-5", RecordHex(1100, 1000));
+    Tick();
+    EXPECT_EQ("###", Value("REAL_PACKETS"));
+    Canned("cnx-5", RecordHex(1300, 1100));
+    Tick();
+    EXPECT_EQ("400", Value("REAL_PACKETS"));
+    EXPECT_EQ("1300", Value("PRODUCTION_COUNTER"));
+
+    // Unchecked refresh: the value rows "###" at the next tick.
+    m_pPage->CheckDlgButton(CPageDiag::IDC_REFRESH_500, BST_UNCHECKED);
+    Tick();
+    EXPECT_EQ("###", Value("GENERAL_STATUS"));
+    m_pPage->CheckDlgButton(CPageDiag::IDC_REFRESH_500, BST_CHECKED);
+
+    // A rack-optimisation entry: connection-level rows "###".
+    Select("Rack");
+    Tick();
+    EXPECT_EQ("###", Value("REMOTE_IP"));
+    EXPECT_EQ("0x1", Value("GENERAL_STATUS"));
+
+    // Identifier 200: refused at every tick with 32.
+    Select("Gone");
+    m_output.m_messages.clear();
+    Tick();
+    Tick();
+    ASSERT_EQ(2u, m_output.m_messages.size());
+    for (const auto& message : m_output.m_messages) {
+        EXPECT_NE(std::string::npos,
+                  message.first.find("Impossible to get informations from the connection Gone. Error 32."));
+        EXPECT_EQ(0, message.second);
+    }
+}
+
+TEST_F(CLiveDiagPageTest, IoDataAndLocalSlaves)
+{
+    AddConnection("Exclusive Owner", 5);
+    Canned("cnx-5-in", "11 00 01 02 03");
+    Canned("cnx-5-out", "22 00 AA BB");
+    Open(m_pDevice.get());
+    Select("IO Data");
+    Tick();
+    EXPECT_EQ("3", Text(CPageDiag::IDC_LENGTH_IN));
+    EXPECT_EQ("17", Text(CPageDiag::IDC_STATUS_IN));
+    EXPECT_EQ("2", Text(CPageDiag::IDC_LENGTH_OUT));
+    EXPECT_EQ("34", Text(CPageDiag::IDC_STATUS_OUT));
+    CByteArray arr;
+    m_pPage->GetInputDump().GetData(arr);
+    EXPECT_EQ("01 02 03 ", Hex(std::vector<BYTE>(arr.GetData(), arr.GetData() + arr.GetSize())));
+    m_pPage->GetOutputDump().GetData(arr);
+    EXPECT_EQ("AA BB ", Hex(std::vector<BYTE>(arr.GetData(), arr.GetData() + arr.GetSize())));
+    Shot(m_host.m_hWnd, "live-diag-io-data");
+    m_fnClose();
+    m_host.DestroyWindow();
+
+    // A local slave's record (class 0x302): 1000 / 10 + 1000 / 20 packets a second.
+    std::unique_ptr<CAppParamGroup> pSlave(AddGroup(nullptr, "SLAVE1", "SLAVE_EIP", "Slave"));
+    AddNumber(pSlave.get(), "LOCAL_SLAVE_ID", 2);
+    Canned("slave-2", RecordHex(5, 6));
+    Open(pSlave.get());
+    Tick();
+    EXPECT_EQ("150", Value("THEO_PACKETS"));
+    EXPECT_EQ("5", Value("PRODUCTION_COUNTER"));
+    EXPECT_EQ("6", Value("CONSUMPTION_COUNTER"));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 } // namespace
