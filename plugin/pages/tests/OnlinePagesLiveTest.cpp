@@ -682,6 +682,7 @@ TEST_F(CLiveDiagPageTest, ConnectionRecordsPacketRatesAndFailures)
     AddConnection("Exclusive Owner", 5);
     AddConnection("Rack", 6, 63);
     AddConnection("Gone", 200);
+    AddConnection("Short", 7);
     Canned("cnx-5", RecordHex(1000, 1000));
     Canned("cnx-6", RecordHex(1000, 1000));
     Open(m_pDevice.get());
@@ -723,6 +724,16 @@ TEST_F(CLiveDiagPageTest, ConnectionRecordsPacketRatesAndFailures)
     Tick();
     EXPECT_EQ("###", Value("REMOTE_IP"));
     EXPECT_EQ("0x1", Value("GENERAL_STATUS"));
+
+    // A record cut short by the device: nothing of it is shown.
+    Canned("cnx-7", "03 00 00 00 00 00 E8 03");
+    Select("Short");
+    m_output.m_messages.clear();
+    Tick();
+    ASSERT_EQ(1u, m_output.m_messages.size());
+    EXPECT_NE(std::string::npos,
+              m_output.m_messages[0].first.find("Impossible to get informations from the connection Short."));
+    EXPECT_EQ("###", Value("PRODUCTION_COUNTER"));
 
     // Identifier 200: refused at every tick with 32.
     Select("Gone");
