@@ -327,6 +327,22 @@ TEST_F(CLiveInfoPageTest, TcpIpWithAndWithoutTtlEthernetLinkAndManager)
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// Replies cut one byte more at each request (from nothing to the whole reply).
+TEST_F(CLiveInfoPageTest, CutRepliesAreReadOnlyAsFarAsTheyGo)
+{
+    StartPeer({"--truncate"});
+    Open(m_pDevice.get(), CPageOnlineInfo::EN_KIND_DEVICE);
+    for (int nObject : {CPageOnlineInfo::IDC_IDENTITY, CPageOnlineInfo::IDC_MANAGER, CPageOnlineInfo::IDC_TCPIP,
+                        CPageOnlineInfo::IDC_ETHERNET}) {
+        Click(*m_pPage, nObject);
+        for (int i = 0; i < 40; ++i)
+            Refresh();
+    }
+    EXPECT_LE(Value("TCPIP_HOST").size(), 64u);
+    EXPECT_LE(Value("TCPIP_DOMAIN").size(), 48u);
+    EXPECT_TRUE(m_pPage->IsWindowVisible());
+}
+
 TEST_F(CLiveInfoPageTest, TheModuleNeverShowsItsBufferRows)
 {
     StartPeer({});
@@ -779,6 +795,23 @@ TEST_F(CLiveDiagPageTest, IoDataAndLocalSlaves)
     EXPECT_EQ("5", Value("PRODUCTION_COUNTER"));
     EXPECT_EQ("6", Value("CONSUMPTION_COUNTER"));
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(CLiveDiagPageTest, OversizedIoDataStaysWithinTheDump)
+{
+    AddConnection("Exclusive Owner", 5);
+    Canned("cnx-5-in", "11 00 " + Hex(std::vector<BYTE>(700, 0x5A)));
+    Canned("cnx-5-out", "22");
+    Open(m_pDevice.get());
+    Select("IO Data");
+    Tick();
+    EXPECT_LE(m_pPage->GetInputDump().GetDataLength(), 600);
+    EXPECT_EQ(0, m_pPage->GetOutputDump().GetDataLength());
+    // Too long for the driver's reply buffer, and too short for a status word: both refused.
+    size_t nRefused = 0;
+    for (const auto& message : m_output.m_messages)
+        nRefused += message.first.find("Impossible to read data from the connection Exclusive Owner.") == 0;
+    EXPECT_EQ(2u, nRefused);
 }
 
 } // namespace
