@@ -17,6 +17,7 @@
 #include "user/EdsServices.h"
 #include "user/UserParamConnection.h"
 #include "user/UserParamNumericEIP.h"
+#include "user/UserParamPath.h"
 #include "user/UserParamString.h"
 
 #include "vantor/AppParamAddress.h"
@@ -529,6 +530,27 @@ TEST_F(CLiveParamPageTest, SynchronizeComparesSendsAndReceives)
     EXPECT_STREQ("XY", strText.GetString());
     EXPECT_EQ(std::make_pair(std::string("2 parameters have been set in this Tarvic."), 2),
               m_output.m_messages.back());
+}
+
+TEST_F(CLiveParamPageTest, APathOneByteOffAsksTheDirection)
+{
+    const std::string strRecord = Folder("record.txt");
+    StartPeer({"--param", "20 0F 24 01 30 0B=20 04 24 05", "--record", strRecord});
+    CAppParamGroup* pParams = AddGroup(m_pDevice.get(), "Params");
+    auto* pPath = pParams->SetAt("Param1", new CUserParamPath());
+    CStringArray fields;
+    for (const char* psz : {"Param", "11", "=", " ", "3", "20 0F 24 01 30 0B", "0", "0xDC", "1", "Path"})
+        fields.Add(psz);
+    CString strError;
+    ASSERT_TRUE(pPath->ReadEdsFields(fields, strError)) << strError.GetString();
+    const BYTE abyConfigured[] = {0x20, 0x04, 0x24, 0x06};
+    static_cast<CAppParamArray*>(pPath)->SetData(abyConfigured, 4);
+    Open(m_pDevice.get());
+    ASSERT_EQ(1, m_pPage->GetParams().GetSize());
+    Synchronize();
+    EXPECT_EQ(1, g_nChoices);
+    EXPECT_EQ("set 200f2401300b 20042406\n", ReadFile(strRecord));
+    EXPECT_EQ(std::make_pair(std::string("1 parameters have been set in the device."), 2), m_output.m_messages.back());
 }
 
 TEST_F(CLiveParamPageTest, ModulesAreReachedAtTheirSlotAndUnreadableValuesAreReported)
