@@ -836,4 +836,18 @@ TEST_F(CLiveDiagPageTest, OversizedIoDataStaysWithinTheDump)
     EXPECT_EQ(2u, nRefused);
 }
 
+TEST_F(CLiveDiagPageTest, DiagnosticModeOffAtStartAsksNothing)
+{
+    AddConnection("Exclusive Owner", 5);
+    SetDiagnosticMode(FALSE);
+    Open(m_pDevice.get());
+    auto pCap = Capture("off.pcapng");
+    Tick();
+    Tick();
+    pCap->Stop();
+    EXPECT_TRUE(Lines(pCap->Decode("-Y cip")).empty());
+    EXPECT_EQ(BST_CHECKED, m_pPage->IsDlgButtonChecked(CPageDiag::IDC_REFRESH_500));
+    EXPECT_FALSE(m_pPage->GetDlgItem(CPageDiag::IDC_REFRESH_500)->IsWindowEnabled());
+}
+
 } // namespace
