@@ -347,6 +347,134 @@ Device.settable_attrs = settable_attrs
 Device.written = {}
 
 
+# The online pages' device: canned diagnostic records and I/O data, a settable identity status,
+# class 0x7D attributes 6 and 7 per slot, a recorded Identity Reset and settable parameter
+# attributes, directly or routed to a slot by Unconnected_Send.
+#   --diag-dir DIR     at each request, files cnx-N / slave-N (the record, hex) and cnx-N-in,
+#                      cnx-N-out, slave-N-in, slave-N-out (hex: the status word, then the data)
+#                      answer class 0x301 / 0x302 instance N; a missing file keeps the default
+#   --identity-status  the Identity object's status word
+#   --flex SLOT=STATUS:HEX,..  class 0x7D instance SLOT: attribute 6 the status, 7 the bytes
+#   --param [SLOT:]PATH=HEX    Get/Set_Attribute_Single on that path (hex, spaces allowed)
+#   --record FILE      one line per reset and per parameter write ("reset [slot N] PATH",
+#                      "set [slot N] PATH DATA", hex without spaces)
+def page_hex(text):
+    return bytes.fromhex("".join(text.split()))
+
+
+def page_flex(text):
+    flex = {}
+    for item in (x for x in text.split(",") if x):
+        slot, _, rest = item.partition("=")
+        status, _, ident = rest.partition(":")
+        flex[int(slot, 0)] = (int(status, 0), page_hex(ident))
+    return flex
+
+
+def page_param(text):
+    path, _, value = text.partition("=")
+    slot, sep, path = path.rpartition(":")
+    return (int(slot, 0) if sep else None, page_hex(path).hex()), page_hex(value)
+
+
+def add_page_options(ap):
+    ap.add_argument("--diag-dir", default="", help="folder of canned diagnostic records and I/O data")
+    ap.add_argument("--identity-status", type=lambda x: int(x, 0), default=None)
+    ap.add_argument("--flex", type=page_flex, default={}, help="SLOT=STATUS:HEX,.. of class 0x7D")
+    ap.add_argument("--param", type=page_param, action="append", default=[], help="[SLOT:]PATH=HEX")
+    ap.add_argument("--record", default="", help="file of the resets and parameter writes")
+
+
+def page_record(self, line):
+    if self.args.record:
+        with self.lock, open(self.args.record, "a") as f:
+            f.write(line + "\n")
+
+
+def page_canned(self, name):
+    path = os.path.join(self.args.diag_dir, name)
+    if not self.args.diag_dir or not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return page_hex(f.read())
+
+
+def page_request(self, slot, service, path, data):
+    # None: not one of the pages' requests.
+    where = "" if slot is None else "slot %d " % slot
+    params = getattr(self, "page_params", None)
+    if params is None:
+        params = self.page_params = dict(self.args.param)
+    key = (slot, path.hex())
+    if key in params and service in (0x0E, 0x10):
+        if service == 0x0E:
+            return self.reply(service, 0, params[key])
+        with self.lock:
+            params[key] = bytes(data)
+        self.page_record("set %s%s %s" % (where, path.hex(), bytes(data).hex()))
+        return self.reply(service, 0)
+    if service == 0x05 and path == bytes([0x20, 0x01, 0x24, 0x01]):
+        self.page_record("reset %s%s" % (where, path.hex()))
+        return self.reply(service, 0)
+    p = self.parse_path(path)
+    if slot is not None or p is None:
+        return None
+    cls, inst, attr = p
+    if cls == 0x7D and service == 0x0E and attr in (6, 7) and self.args.flex:
+        if inst not in self.args.flex:
+            return self.reply(service, 0x05)
+        status, ident = self.args.flex[inst]
+        return self.reply(service, 0, struct.pack("<H", status) if attr == 6 else ident)
+    if cls in (0x301, 0x302) and service in (0x01, 0x61, 0x62) and inst:
+        name = "%s-%d%s" % ("cnx" if cls == 0x301 else "slave", inst,
+                            {0x01: "", 0x61: "-out", 0x62: "-in"}[service])
+        canned = self.page_canned(name)
+        if canned is not None:
+            return self.reply(service, 0, (struct.pack("<H", inst) if service == 0x01 else b"") + canned)
+    return None
+
+
+def page_handle_mr(self, req):
+    if len(req) >= 2 and len(req) >= 2 + 2 * req[1]:
+        rep = self.page_request(None, req[0], req[2:2 + 2 * req[1]], req[2 + 2 * req[1]:])
+        if rep is not None:
+            return rep
+    return PAGE_HANDLE_MR(self, req)
+
+
+def page_unconnected_send(self, data):
+    # An embedded request for a slot of the backplane; the rest as before.
+    if self.args.slots and len(data) >= 4:
+        size = struct.unpack_from("<H", data, 2)[0]
+        embedded = data[4:4 + size]
+        i = 4 + size + (size & 1)
+        if len(embedded) == size >= 2 and len(embedded) >= 2 + 2 * embedded[1] and len(data) >= i + 4 \
+                and data[i] >= 1 and data[i + 2] == 0x01 and data[i + 3] < self.args.slots:
+            rep = self.page_request(data[i + 3], embedded[0], embedded[2:2 + 2 * embedded[1]],
+                                    embedded[2 + 2 * embedded[1]:])
+            if rep is not None:
+                return rep
+    return PAGE_UNCONNECTED_SEND(self, data)
+
+
+def page_identity_attrs(self):
+    attrs = PAGE_IDENTITY_ATTRS(self)
+    if self.args.identity_status is not None:
+        attrs[5] = struct.pack("<H", self.args.identity_status)
+    return attrs
+
+
+PAGE_HANDLE_MR = Device.handle_mr
+PAGE_UNCONNECTED_SEND = Device.unconnected_send
+PAGE_IDENTITY_ATTRS = Device.identity_attrs
+Device.handle_mr = page_handle_mr
+Device.unconnected_send = page_unconnected_send
+Device.identity_attrs = page_identity_attrs
+Device.page_request = page_request
+Device.page_record = page_record
+Device.page_canned = page_canned
+
+
 def encap(cmd, session, payload, status=0, context=bytes(8)):
     return struct.pack("<HHII", cmd, len(payload), session, status) + context + struct.pack("<I", 0) + payload
 
@@ -479,6 +607,7 @@ def main():
     ap.add_argument("--host-name", default="adapter1")
     ap.add_argument("--module-info", default="", help="file of the module information (see above)")
     add_settable_options(ap)
+    add_page_options(ap)
     args = ap.parse_args()
     settable_args(args)
     args.bad_slots = [int(x, 0) for x in args.bad_slots.split(",") if x]

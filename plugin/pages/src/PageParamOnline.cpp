@@ -491,9 +491,11 @@ BOOL CPageParamOnline::SendParamRequest(const CString& strPath, DWORD dwAddress,
         DWORD dwExt = 0;
         DWORD dwGeneral = 0;
         BYTE byAdditional = 0;
-        if (g_pSender->Send(dwAddress, &request, bRouted ? &wrapper : nullptr, kTimeout, bRouted ? 1 : 0,
-                            bRouted ? abyRoute : nullptr, pbyData, wDataLength, pbyReply, kReplySize, &wReplyLength,
-                            &dwStatus, &dwExt, &dwGeneral, &byAdditional))
+        // The driver call refuses null buffers, even empty ones.
+        const BYTE byNoData = 0;
+        if (g_pSender->Send(dwAddress, &request, bRouted ? &wrapper : nullptr, kTimeout, bRouted ? 1 : 0, abyRoute,
+                            pbyData != nullptr ? pbyData : &byNoData, wDataLength, pbyReply, kReplySize,
+                            &wReplyLength, &dwStatus, &dwExt, &dwGeneral, &byAdditional))
             return TRUE;
         CString strStatus;
         if (dwStatus != 0)

@@ -338,8 +338,10 @@ BOOL EmUnconnectedSendReceive(DWORD dwAddress, const ST_EM_REQUEST* pRequest, co
     putByte(pRequest->byPathSize);
     put(pRequest->pbyPath, 2 * size_t(pRequest->byPathSize));
     put(pbyData, wDataLength);
-    if (wDataLength % 2 != 0)
-        putByte(0); // the pad, not counted in the embedded length
+    // The pad belongs to Unconnected_Send's embedded request (not counted in its length); sent
+    // directly it would be one more data byte.
+    if (pWrapper != nullptr && wDataLength % 2 != 0)
+        putByte(0);
     if (byRouteSize > 0) {
         putByte(byRouteSize);
         putByte(0);

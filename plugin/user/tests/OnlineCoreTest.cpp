@@ -340,7 +340,8 @@ TEST_F(COnlineRequestTest, UnconnectedSendWrapsPadsAndChecksItsReply)
     EXPECT_EQ(wLength, 8);
     EXPECT_EQ(Bytes(abyReply, abyReply + 8), Hex("01 02 03 04 05 06 07 08"));
     EXPECT_TRUE(send(5000, nullptr));
-    EXPECT_EQ(m_fake.m_requests[1], Hex("0E 03 20 01 24 01 30 07 AA BB CC 00 01 00 01 03"));
+    // Sent directly, the data go as they are: no pad.
+    EXPECT_EQ(m_fake.m_requests[1], Hex("0E 03 20 01 24 01 30 07 AA BB CC 01 00 01 03"));
 
     m_fake.m_replies = {Hex("8E 00 00 01 34 12")};
     EXPECT_FALSE(send(5000, &wrapper));
