@@ -6,6 +6,7 @@
 #include "user/ToolEIPStatus.h"
 
 #include "common/BaseLnkConfig.h"
+#include "common/CoreRegistration.h"
 #include "common/PluginGlobals.h"
 
 #include "vantor/AppCtrlButton.h"
@@ -33,7 +34,7 @@
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CUserLnkEIPOnlineAction, CAppLnkSheet)
-IMPLEMENT_REGISTER_CLASS(CUserLnkEIPOnlineAction, "Link Online EIP Action")
+IMPLEMENT_CORE_REGISTER_RECORD(CUserLnkEIPOnlineAction, "Link Online EIP Action")
 
 namespace {
 

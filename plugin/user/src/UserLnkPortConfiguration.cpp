@@ -7,6 +7,7 @@
 
 #include "common/AppCtrlTreeViewNode.h"
 #include "common/BaseLnkConfig.h"
+#include "common/CoreRegistration.h"
 #include "common/PluginGlobals.h"
 
 #include "vantor/AppCtrlButton.h"
@@ -26,7 +27,7 @@
 #include <cstdlib>
 
 IMPLEMENT_DYNCREATE(CUserLnkPortConfiguration, CAppLnkParamList)
-IMPLEMENT_REGISTER_CLASS(CUserLnkPortConfiguration, "Link OnlinePortConfiguration")
+IMPLEMENT_CORE_REGISTER_RECORD(CUserLnkPortConfiguration, "Link OnlinePortConfiguration")
 
 namespace {
 

@@ -4,6 +4,7 @@
 // live exchanges with the test responder on the peer host (seen by tshark).
 #include "OnlineTestSupport.h"
 
+#include "user/OnlineLinks.h"
 #include "user/DiagTick.h"
 #include "user/UserLnkEIPOnlineAction.h"
 
@@ -37,6 +38,7 @@ protected:
         COnlineTest::SetUp();
         ASSERT_TRUE(Isolate()) << "cannot make a network namespace (unshare(CLONE_NEWNET) needs root)";
         ASSERT_TRUE(GetDriverAccess().GoOnline());
+        ASSERT_TRUE(RegisterOnlineLinkClasses());
         m_res.SetKey("NET_TCP");
         m_res.Init();
         CAppParamGroup* pProfile = m_res.CreateProfile("ONLINE_ACTION");

@@ -4,7 +4,11 @@
 // the parts written alone, the read status of each row, and the chassis size.
 #include "OnlineTestSupport.h"
 
+#include "user/OnlineLinks.h"
 #include "user/UserLnkPortConfiguration.h"
+#include "user/UserRuleOnlineCommands.h"
+
+#include "common/PluginGlobals.h"
 
 #include "vantor/AppCtrlList.h"
 #include "vantor/AppPage.h"
@@ -12,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QTabWidget>
 #include <QDir>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +38,7 @@ protected:
         COnlineTest::SetUp();
         ASSERT_TRUE(Isolate()) << "cannot make a network namespace (unshare(CLONE_NEWNET) needs root)";
         ASSERT_TRUE(GetDriverAccess().GoOnline());
+        ASSERT_TRUE(RegisterOnlineLinkClasses());
         m_fill = [](CAppResources* p) {
             CAppParamGroup* pProfile = ProfileOf(p, "ONLINE_ACTION_EQUIP");
             pProfile->SetAt("SYS_LINK_0", new CAppParamGroup("Link OnlinePortConfiguration"))
@@ -255,6 +262,52 @@ TEST_F(CUserLnkPortConfigurationTest, TheChassisSizeGoesToTheAdapter)
         for (UINT nId : {UINT(W::IDC_SET_CHASSIS), UINT(W::IDC_CHASSIS_SIZE), UINT(W::IDC_CHASSIS_BOX)})
             EXPECT_FALSE(Item(sheet, nId)->IsWindowVisible()) << nId;
     });
+}
+
+} // namespace
+
+namespace {
+
+// The installed network description places the three windows in the online
+// action sheet of a device, as the online command opens it.
+TEST_F(CUserLnkPortConfigurationTest, TheInstalledProfilesFillTheOnlineActionSheet)
+{
+    ASSERT_TRUE(RegisterOnlineRuleClasses());
+    m_fill = {};
+    GetNetConfigLink()->OnUserExit();
+    GetNetConfigLink()->Reset();
+    std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/net_tcp.xml",
+                               Folder("xml") + "/net_tcp.xml", std::filesystem::copy_options::overwrite_existing);
+    CTreeHost network;
+    Open(GetNetConfigLink(), network, TRUE, "net_tcp");
+    CAppParamGroup* pDevice = GetNetConfigLink()->GetConfigRoot()->SetAt("NET_EQUIP_1", new CAppParamGroup("NET_EQUIP_1"));
+    pDevice->SetAlias("NET_EQUIP");
+    pDevice->SetName("Adapter");
+    PutAddress(pDevice, "NET_IPADDR", {10, 77, 0, 2});
+    CAppCtrlTreeViewNode* pTreeNode = GetNetConfigLink()->GetTreeNode();
+    network.Tree().SelectItem(pTreeNode->InsertParam(pDevice, TVI_ROOT, ""));
+
+    std::vector<std::string> tabs;
+    std::string strTitle;
+    QTimer::singleShot(0, [&] {
+        auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(pDialog, nullptr);
+        strTitle = pDialog->windowTitle().toStdString();
+        if (auto* pTabs = pDialog->findChild<QTabWidget*>()) {
+            for (int i = 0; i < pTabs->count(); ++i)
+                tabs.push_back(pTabs->tabText(i).toStdString());
+            pTabs->setCurrentIndex(1);
+        }
+        QApplication::processEvents();
+        const QString strDir = QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/screenshots/plugin-user");
+        QDir().mkpath(strDir);
+        pDialog->grab().save(strDir + "/online-action-sheet.png");
+        pDialog->reject();
+    });
+    SetExecuteMode(1);
+    EXPECT_TRUE(GetNetConfigLink()->OnUserChange(0xFFFF0005));
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Ping", "Port Configuration", "Explicit Message"}));
+    EXPECT_NE(strTitle.find("Online Action"), std::string::npos) << strTitle;
 }
 
 } // namespace
