@@ -1,5 +1,6 @@
 #include "user/UserLnkPortConfiguration.h"
 
+#include "user/OnlineLinks.h"
 #include "user/PortConfigAccess.h"
 #include "user/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
@@ -104,19 +105,6 @@ bool Among(const CStringArray& arr, const CString& strKey)
     return false;
 }
 
-// The shipped port settings group: the library's constants, or the
-// configuration's, where the installed descriptions keep it.
-CAppParamGroup* ShippedOnlineGroup()
-{
-    for (CBaseLnkConfig* pLink : {GetEquipListLink(), GetUserConfigLink()}) {
-        CAppResources* pResources = pLink != nullptr ? pLink->GetResources() : nullptr;
-        CAppParam* p = pResources != nullptr ? pResources->_GetAt("SYS_CONST\\ONLINE_ADDRESS") : nullptr;
-        if (p != nullptr && p->GetGroup() != nullptr)
-            return p->GetGroup();
-    }
-    return nullptr;
-}
-
 CAppParamGroup* SelectedNetNode()
 {
     CBaseLnkConfig* pNetwork = GetNetConfigLink();
@@ -137,7 +125,7 @@ CUserLnkPortConfiguration::~CUserLnkPortConfiguration() = default;
 
 void CUserLnkPortConfiguration::OnUserCreate()
 {
-    CAppParamGroup* pShipped = ShippedOnlineGroup();
+    CAppParamGroup* pShipped = FindShippedOnlineAddress();
     if (pShipped == nullptr)
         return;
     m_pOnline.reset(dynamic_cast<CAppParamGroup*>(CopyParamTree(pShipped)));

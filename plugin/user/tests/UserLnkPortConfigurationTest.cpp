@@ -5,12 +5,15 @@
 #include "OnlineTestSupport.h"
 
 #include "user/OnlineLinks.h"
+#include "user/UserLnkEIPOnlineAction.h"
+#include "user/UserLnkPing.h"
 #include "user/UserLnkPortConfiguration.h"
 #include "user/UserRuleOnlineCommands.h"
 
 #include "common/PluginGlobals.h"
 
 #include "vantor/AppCtrlList.h"
+#include "vantor/AppCtrlMaskEdit.h"
 #include "vantor/AppPage.h"
 #include "vantor/AppSheet.h"
 
@@ -21,6 +24,8 @@
 #include <QDir>
 #include <QTimer>
 #include <QWidget>
+
+#include "platform/Format.h"
 
 #include <filesystem>
 #include <map>
@@ -41,8 +46,9 @@ protected:
         ASSERT_TRUE(RegisterOnlineLinkClasses());
         m_fill = [](CAppResources* p) {
             CAppParamGroup* pProfile = ProfileOf(p, "ONLINE_ACTION_EQUIP");
-            pProfile->SetAt("SYS_LINK_0", new CAppParamGroup("Link OnlinePortConfiguration"))
-                ->SetName("Link OnlinePortConfiguration");
+            const char* const links[] = {"Link OnlinePortConfiguration", "Link Ping", "Link Online EIP Action"};
+            for (int i = 0; i < 3; ++i)
+                pProfile->SetAt(CheckedFormat("SYS_LINK_%d", i), new CAppParamGroup(links[i]))->SetName(links[i]);
         };
         // The channel on its installed description, which holds the port settings group.
         std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/conf_tcp.xml",
@@ -308,6 +314,47 @@ TEST_F(CUserLnkPortConfigurationTest, TheInstalledProfilesFillTheOnlineActionShe
     EXPECT_TRUE(GetNetConfigLink()->OnUserChange(0xFFFF0005));
     EXPECT_EQ(tabs, (std::vector<std::string>{"Ping", "Port Configuration", "Explicit Message"}));
     EXPECT_NE(strTitle.find("Online Action"), std::string::npos) << strTitle;
+}
+
+} // namespace
+
+namespace {
+
+// The ping and explicit message windows of the same sheet start at the
+// selected device's address.
+TEST_F(CUserLnkPortConfigurationTest, TheOtherWindowsStartAtTheSelectedDevice)
+{
+    Run([&](CAppSheet& sheet, W&) {
+        for (const auto& [nPage, nId] : {std::pair{1, UINT(CUserLnkPing::IDC_ADDRESS)},
+                                         std::pair{2, UINT(CUserLnkEIPOnlineAction::IDC_ADDRESS)}}) {
+            sheet.SetActivePage(nPage);
+            QApplication::processEvents();
+            auto* pAddress = dynamic_cast<CAppMaskAddrCtl*>(sheet.GetAppPage(-1)->GetDlgItem(static_cast<int>(nId)));
+            ASSERT_NE(pAddress, nullptr) << nPage;
+            CByteArray arr;
+            ASSERT_TRUE(pAddress->GetData(arr)) << nPage;
+            EXPECT_EQ(Bytes(arr.GetData(), arr.GetData() + arr.GetSize()), Hex("0A 4D 00 02")) << nPage;
+        }
+    });
+}
+
+// A device node gets its own copy of the installed port settings group once.
+TEST_F(CUserLnkPortConfigurationTest, ADeviceNodeGetsThePortSettingsGroupOnce)
+{
+    CAppParamGroup node("DEVICE_1");
+    CAppParamGroup* pGroup = AddOnlineAddressGroup(&node);
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_EQ(node._GetAt("ONLINE_ADDRESS"), pGroup);
+    EXPECT_NE(pGroup, FindShippedOnlineAddress());
+    EXPECT_EQ(pGroup->GetFlags() & 0x01, 0x01u);
+    for (const char* pszKey : {"GEN_IPADDR", "GEN_NEWIPADDR", "NET_HOST", "PORT_SPEED", "IP_GRP"})
+        EXPECT_NE(pGroup->_GetAt(pszKey), nullptr) << pszKey;
+    pGroup->_GetAt("NET_HOST")->SetValue(CString("kept"));
+    EXPECT_EQ(AddOnlineAddressGroup(&node), pGroup);
+    CString strHost;
+    pGroup->_GetAt("NET_HOST")->GetValue(strHost);
+    EXPECT_EQ(strHost, "kept");
+    EXPECT_EQ(AddOnlineAddressGroup(nullptr), nullptr);
 }
 
 } // namespace
