@@ -242,6 +242,19 @@ TEST_F(CUserLnkEIPOnlineActionTest, RequestsAreCheckedAndPaddedInBothModes)
         Click(sheet, W::IDC_SEND);
         EXPECT_EQ(m_boxes, std::vector<std::string>{"Error: bad buffer size"});
         EXPECT_EQ(Text(sheet, W::IDC_STATUS), "");
+
+        // Offline: the driver layer's box, and no device to send to.
+        GetDriverAccess().GoOffline();
+        m_boxes.clear();
+        const size_t nBefore = fake.m_requests.size();
+        Click(sheet, W::IDC_SEND);
+        EXPECT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(Text(sheet, W::IDC_STATUS), "Cannot create a dynamic device. Status 4294901761 (0xFFFF0001).");
+        Click(sheet, W::IDC_CONTINUE);
+        ASSERT_TRUE(WaitFor([&] { return !link.IsThreadRunning() && Text(sheet, W::IDC_STATUS).rfind("Status = ", 0) == 0; }));
+        Click(sheet, W::IDC_CONTINUE);
+        EXPECT_EQ(m_boxes.size(), 1u); // the worker shows no box
+        EXPECT_EQ(fake.m_requests.size(), nBefore);
     });
 }
 
