@@ -235,6 +235,13 @@ TEST_F(CUserLnkEIPOnlineActionTest, RequestsAreCheckedAndPaddedInBothModes)
         EXPECT_EQ(Text(sheet, W::IDC_STATUS), "Error. Status 32 (0x20). Extended status 0 (0x0).");
         EXPECT_EQ(fake.m_requests.size(), nSent);
 
+        // A reply with a general status: its text, and nothing received.
+        SetDump(sheet, W::IDC_DATA, Bytes());
+        fake.m_replies = {Hex("8E 00 05 00 01 02")};
+        Click(sheet, W::IDC_SEND);
+        EXPECT_EQ(Text(sheet, W::IDC_STATUS).rfind("CIP Status: 0x5.", 0), 0u) << Text(sheet, W::IDC_STATUS);
+        EXPECT_TRUE(Dump(sheet, W::IDC_RECEIVE).empty());
+
         // A reply shorter than its additional status.
         SetDump(sheet, W::IDC_DATA, Bytes());
         fake.m_replies = {Hex("8E 00 00 02 00")};
