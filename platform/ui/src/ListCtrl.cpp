@@ -284,7 +284,8 @@ public:
             int f = m_pList->m_formats[static_cast<size_t>(nCol)] & LVCFMT_JUSTIFYMASK;
             opt.displayAlignment = (f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
         }
-        if (nCol == 0 && m_pList->m_pSmall) {
+        // A sub-item shows an image only when one was set for it.
+        if (m_pList->m_pSmall && (nCol == 0 || index.data(kImageRole).isValid())) {
             int nImage = index.data(kImageRole).isValid() ? index.data(kImageRole).toInt() : -1;
             QIcon icon = m_pList->m_pSmall->GetIcon(nImage);
             if (!icon.isNull()) {
@@ -763,9 +764,9 @@ BOOL CListCtrl::SetItem(const LVITEM* p)
         return FALSE;
     if (p->mask & LVIF_TEXT)
         it->setText(p->iSubItem, ToQString(p->pszText == LPSTR_TEXTCALLBACK ? "" : p->pszText));
+    if (p->mask & LVIF_IMAGE)
+        it->setData(p->iSubItem, kImageRole, p->iImage);
     if (p->iSubItem == 0) {
-        if (p->mask & LVIF_IMAGE)
-            it->setData(0, kImageRole, p->iImage);
         if (p->mask & LVIF_PARAM)
             it->setData(0, kParamRole, static_cast<qlonglong>(p->lParam));
     }
@@ -802,7 +803,7 @@ BOOL CListCtrl::GetItem(LVITEM* p) const
         p->pszText[n] = '\0';
     }
     if (p->mask & LVIF_IMAGE)
-        p->iImage = it->data(0, kImageRole).toInt();
+        p->iImage = it->data(p->iSubItem, kImageRole).toInt();
     if (p->mask & LVIF_PARAM)
         p->lParam = ParamOf(it);
     if (p->mask & LVIF_STATE)

@@ -176,6 +176,23 @@ TEST_F(ListCtrlTest, RowsKeepTextAndDataAndIndexesAreChecked)
     EXPECT_EQ(60, col.cx);
 }
 
+// A sub-item keeps an image of its own, apart from the row's.
+TEST_F(ListCtrlTest, ASubItemKeepsItsOwnImage)
+{
+    ASSERT_TRUE(m_list.SetItem(0, 0, LVIF_IMAGE, nullptr, 3, 0, 0, 0));
+    ASSERT_TRUE(m_list.SetItem(0, 1, LVIF_IMAGE, nullptr, 7, 0, 0, 0));
+    EXPECT_FALSE(m_list.SetItem(0, 2, LVIF_IMAGE, nullptr, 7, 0, 0, 0)); // no such column
+    LVITEM item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = 0;
+    for (const auto& [nSubItem, nImage] : {std::pair{0, 3}, std::pair{1, 7}}) {
+        item.iSubItem = nSubItem;
+        ASSERT_TRUE(m_list.GetItem(&item));
+        EXPECT_EQ(nImage, item.iImage) << nSubItem;
+    }
+    EXPECT_EQ(CString("a"), m_list.GetItemText(0, 1));
+}
+
 TEST_F(ListCtrlTest, StateChangesAreAnnouncedAndCanBeRefused)
 {
     ASSERT_TRUE(m_list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));

@@ -15,6 +15,7 @@
 #include "user/DriverAccess.h"
 #include "user/LocalSlaveEds.h"
 #include "user/MasterRuleCnf.h"
+#include "user/OnlineLinks.h"
 #include "user/ToolEIPChannel.h"
 #include "user/ToolEIPDevice.h"
 #include "user/UserParamConnection.h"
@@ -57,6 +58,7 @@ const BOOL s_bOnlineRulesRegistered = RegisterOnlineRuleClasses();
 const BOOL s_bCommandRulesRegistered = RegisterCommandRuleClasses();
 const BOOL s_bListingRulesRegistered = RegisterListingRuleClasses();
 const BOOL s_bUserLinksRegistered = RegisterUserLinkClasses();
+const BOOL s_bOnlineLinksRegistered = RegisterOnlineLinkClasses();
 
 // The link windows reach the device-node tools through their seams.
 BOOL InstallDeviceNodeSeams()

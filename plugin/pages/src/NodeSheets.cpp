@@ -17,6 +17,7 @@
 #include "common/DeviceNumbers.h"
 #include "common/PluginGlobals.h"
 #include "user/DriverAccess.h"
+#include "user/OnlineLinks.h"
 #include "user/ToolEIP.h"
 
 #include "vantor/AppParamGroup.h"
@@ -334,6 +335,7 @@ UINT CNodeSheets::ShowNodeSheet(CNodeProperties& properties, CAppParamGroup** pp
             if (bOnline) {
                 pages.Add<CPageOnlineInfo>(sheet, pNode, pResources, "Device Info tab")
                     ->SetKind(CPageOnlineInfo::EN_KIND_DEVICE);
+                AddOnlineAddressGroup(pNode); // the port settings the page reads into
                 pages.Add<CPageOnlineAddress>(sheet, pNode, pResources);
             }
             if (bDiagnostic)

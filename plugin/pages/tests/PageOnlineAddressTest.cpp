@@ -11,6 +11,9 @@
 
 #include "user/DriverAccess.h"
 
+#include "common/BaseLnkConfig.h"
+#include "common/PluginGlobals.h"
+
 #include "vantor/AppParamAddress.h"
 
 #include "platform/ui/DialogTemplate.h"
@@ -20,6 +23,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -173,6 +177,61 @@ TEST_F(CPageOnlineAddressTest, WithoutTheNewAddressThePageIsNotShown)
     ASSERT_TRUE(m_pOnline->RemoveParam("GEN_NEWIPADDR"));
     CPageOnlineAddress page(m_pDevice.get(), &m_resources);
     EXPECT_FALSE(page.OnSetActive());
+}
+
+// The page with the two key lists of its last exchange set by the test.
+class CMarkedPage : public CPageOnlineAddress
+{
+public:
+    using CPageOnlineAddress::CPageOnlineAddress;
+    void Mark(const char* pszRead, const char* pszBoth)
+    {
+        m_arrRead.Add(pszRead);
+        m_arrRead.Add(pszBoth);
+        m_arrNotRead.Add(pszBoth);
+        Refill();
+    }
+};
+
+// The status images come from the configuration window's images; a key in
+// both lists is shown as not read.
+TEST_F(CPageOnlineAddressTest, AKeyInBothListsShowsNotRead)
+{
+    CBaseLnkConfig* pConfig = GetUserConfigLink();
+    if (pConfig->GetResources() == nullptr)
+        pConfig->SetResources(new CAppResources);
+    CAppResources* pImages = pConfig->GetResources();
+    pImages->AddIcon("IconKO", "", 301, FALSE);
+    pImages->AddIcon("IconOK", "", 11222, FALSE);
+    const int nKO = static_cast<int>(pImages->GetImageIndex("IconKO", ""));
+    const int nOK = static_cast<int>(pImages->GetImageIndex("IconOK", ""));
+    ASSERT_NE(nKO, nOK);
+    CFirstPage first;
+    CMarkedPage page(m_pDevice.get(), &m_resources);
+    CEDSSheet sheet("Device");
+    sheet.AddPage(&first);
+    sheet.AddPage(&page);
+    std::map<std::string, int> images;
+    QTimer::singleShot(0, [&] {
+        sheet.SetActivePage(&page);
+        QApplication::processEvents();
+        page.Mark("NET_HOST", "GEN_IPMASK");
+        CMFCCtrlList& list = page.GetList();
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+            LVITEM item{};
+            item.mask = LVIF_IMAGE;
+            item.iItem = i;
+            item.iSubItem = 2;
+            if (list.GetRowParam(i) != nullptr && list.GetItem(&item))
+                images[list.GetRowParam(i)->GetKey().GetString()] = item.iImage;
+        }
+        sheet.CDialog::EndDialog(2);
+    });
+    sheet.DoModal();
+    EXPECT_EQ(images["GEN_IPMASK"], nKO);
+    EXPECT_EQ(images["NET_HOST"], nOK);
+    EXPECT_NE(images["PORT_SPEED"], nKO);
+    EXPECT_NE(images["PORT_SPEED"], nOK);
 }
 
 // A fake device behind the driver: the TCP/IP Interface and Ethernet Link

@@ -3,6 +3,8 @@
 #include "user/DriverAccess.h"
 #include "user/ToolEIPDevice.h"
 
+#include "common/CoreRegistration.h"
+
 #include "vantor/AppCtrlButton.h"
 #include "vantor/AppCtrlList.h"
 #include "vantor/AppCtrlMaskEdit.h"
@@ -22,7 +24,7 @@
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CUserLnkPing, CAppLnkSheet)
-IMPLEMENT_REGISTER_CLASS(CUserLnkPing, "Link Ping")
+IMPLEMENT_CORE_REGISTER_RECORD(CUserLnkPing, "Link Ping")
 
 namespace {
 

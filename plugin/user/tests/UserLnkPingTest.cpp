@@ -4,6 +4,7 @@
 // online in a namespace of the test's own.
 #include "OnlineTestSupport.h"
 
+#include "user/OnlineLinks.h"
 #include "user/UserLnkPing.h"
 
 #include "vantor/AppCtrlButton.h"
@@ -32,6 +33,7 @@ protected:
         COnlineTest::SetUp();
         ASSERT_TRUE(Isolate()) << "cannot make a network namespace (unshare(CLONE_NEWNET) needs root)";
         ASSERT_TRUE(GetDriverAccess().GoOnline());
+        ASSERT_TRUE(RegisterOnlineLinkClasses());
         m_res.SetKey("NET_TCP");
         m_res.Init();
         CAppParamGroup* pProfile = m_res.CreateProfile("PING_NODE");

@@ -1,0 +1,336 @@
+#include "user/UserLnkPortConfiguration.h"
+
+#include "user/OnlineLinks.h"
+#include "user/PortConfigAccess.h"
+#include "user/ToolEIP.h"
+#include "user/ToolEIPDevice.h"
+#include "user/ToolEIPStatus.h"
+
+#include "common/AppCtrlTreeViewNode.h"
+#include "common/BaseLnkConfig.h"
+#include "common/CoreRegistration.h"
+#include "common/PluginGlobals.h"
+
+#include "vantor/AppCtrlButton.h"
+#include "vantor/AppCtrlEditNumeric.h"
+#include "vantor/AppCtrlList.h"
+#include "vantor/AppException.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppResources.h"
+
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TreeCtrl.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+IMPLEMENT_DYNCREATE(CUserLnkPortConfiguration, CAppLnkParamList)
+IMPLEMENT_CORE_REGISTER_RECORD(CUserLnkPortConfiguration, "Link OnlinePortConfiguration")
+
+namespace {
+
+constexpr UINT kHidden = 0x01;
+constexpr UINT kReadOnly = 0x02;
+constexpr UINT kNotEditable = 0x40;
+constexpr UINT kUnknown = 0x4000;
+constexpr COLORREF kHeadingColour = 0x7FF6D9;
+constexpr DWORD kHeadingStyle = 0x21;
+
+using W = CUserLnkPortConfiguration;
+
+const ST_STRING_RESOURCE kEnglish[] = {
+    {W::IDS_READ_FIRST, "You have to get values from device before doing a write."},
+    {W::IDS_CHASSIS_NOT_NUMERIC, "The chassis size must be a numeric value"},
+};
+const ST_STRING_RESOURCE kFrench[] = {
+    {W::IDS_READ_FIRST, "Vous devez lire les valeurs de l'équipement avant de les écrire."},
+    {W::IDS_CHASSIS_NOT_NUMERIC, "La taille du châssis doit être une valeur numérique"},
+};
+
+CString LoadLinkString(unsigned nId)
+{
+    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.portlink", kEnglish, kFrench);
+    CString strText;
+    if (!s_bundle.LoadString(nId, strText))
+        strText = CheckedFormat("String %d not found", static_cast<int>(nId));
+    return strText;
+}
+
+void EnsureTemplate()
+{
+    ST_DLG_TEMPLATE tpl;
+    if (CDialogTemplates::Find(W::IDD, tpl))
+        return;
+    tpl.nID = W::IDD;
+    tpl.dwStyle = WS_CHILD | DS_SETFONT;
+    tpl.cx = 422;
+    tpl.cy = 278;
+    tpl.strFontFace = "MS Sans Serif";
+    tpl.nFontSize = 8;
+    const DWORD dwButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    const DWORD dwRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
+    tpl.items.push_back({CAppLnkParamList::IDC_LIST, "SysListView32", "",
+                         WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 7,
+                         7, 286, 200});
+    tpl.items.push_back({W::IDC_GET, "BUTTON", "&Get Values from Device", dwButton, 0, 305, 7, 110, 16});
+    tpl.items.push_back({-1, "BUTTON", "Set Part of Values", WS_VISIBLE | BS_GROUPBOX, 0, 305, 30, 110, 104});
+    tpl.items.push_back(
+        {W::IDC_PART_GENERAL, "BUTTON", "General Parameters", dwRadio | WS_GROUP | WS_TABSTOP, 0, 311, 43, 100, 12});
+    tpl.items.push_back({W::IDC_PART_TCPIP, "BUTTON", "TCP/IP Parameters", dwRadio, 0, 311, 58, 100, 12});
+    tpl.items.push_back({W::IDC_PART_HOST, "BUTTON", "Device Name", dwRadio, 0, 311, 73, 100, 12});
+    tpl.items.push_back({W::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 311, 88, 100, 12});
+    tpl.items.push_back(
+        {W::IDC_SET_PART, "BUTTON", "Set Values t&o Device", dwButton, 0, 311, 108, 98, 20});
+    tpl.items.push_back({W::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 305, 140, 110, 16});
+    tpl.items.push_back({W::IDC_CHASSIS_BOX, "BUTTON", "Chassis Size (decimal)", WS_VISIBLE | BS_GROUPBOX, 0, 301,
+                         162, 118, 45});
+    tpl.items.push_back({W::IDC_CHASSIS_SIZE, "EDIT", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 305, 173, 110, 12});
+    tpl.items.push_back(
+        {W::IDC_SET_CHASSIS, "BUTTON", "Set &Chassis Size in the Device", dwButton, 0, 305, 188, 110, 14});
+    tpl.items.push_back({W::IDC_DESCRIPTION_BOX, "BUTTON", "Description", WS_VISIBLE | BS_GROUPBOX, 0, 7, 212, 408,
+                         59});
+    tpl.items.push_back({13515, "EDIT", "", WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 13, 224, 396,
+                         42});
+    CDialogTemplates::Register(tpl);
+}
+
+bool Among(const CStringArray& arr, const CString& strKey)
+{
+    for (INT_PTR i = 0; i < arr.GetSize(); ++i)
+        if (arr[i] == strKey)
+            return true;
+    return false;
+}
+
+CAppParamGroup* SelectedNetNode()
+{
+    CBaseLnkConfig* pNetwork = GetNetConfigLink();
+    CAppParam* pNode = pNetwork != nullptr ? pNetwork->GetSelectedNode() : nullptr;
+    return pNode != nullptr ? pNode->GetGroup() : nullptr;
+}
+
+} // namespace
+
+void CUserLnkPortConfiguration::_ResourcesInit(CAppResources* pResources)
+{
+    pResources->CreateProfile("CUserLnkPortConfiguration");
+}
+
+CUserLnkPortConfiguration::CUserLnkPortConfiguration() = default;
+
+CUserLnkPortConfiguration::~CUserLnkPortConfiguration() = default;
+
+void CUserLnkPortConfiguration::OnUserCreate()
+{
+    CAppParamGroup* pShipped = FindShippedOnlineAddress();
+    if (pShipped == nullptr)
+        return;
+    m_pOnline.reset(dynamic_cast<CAppParamGroup*>(CopyParamTree(pShipped)));
+    if (!m_pOnline)
+        return;
+    // Nothing is known of the device before a read.
+    POSITION pos = m_pOnline->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* p = m_pOnline->GetNextPtr(pos);
+        if ((p->GetFlags() & kNotEditable) == 0)
+            p->ModifyFlags(0, kUnknown | kNotEditable | kReadOnly);
+    }
+    SetUserParam(m_pOnline.get());
+    if (CAppParam* pHost = m_pOnline->_GetAt("NET_HOST"))
+        pHost->ModifyFlags(kHidden, 0);
+    CByteArray arrAddress;
+    GetNodeIPAddress(arrAddress);
+    CAppParam* pAddress = m_pOnline->_GetAt("GEN_IPADDR");
+    if (pAddress == nullptr)
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    pAddress->SetData(arrAddress);
+    EnsureTemplate();
+    AddView(IDD, CString());
+}
+
+BOOL CUserLnkPortConfiguration::OnUserInit()
+{
+    AddCtrl(IDC_GET, new CAppCtrlButton);
+    AddCtrl(IDC_SET_ALL, new CAppCtrlButton);
+    AddCtrl(IDC_SET_PART, new CAppCtrlButton);
+    m_pFirstRadio = AddCtrl(IDC_PART_GENERAL, new CAppCtrlCheck);
+    AddCtrl(IDC_PART_TCPIP, new CAppCtrlCheck);
+    AddCtrl(IDC_PART_PHYSICAL, new CAppCtrlCheck);
+    AddCtrl(IDC_PART_HOST, new CAppCtrlCheck);
+    m_pChassisSize = AddCtrl(IDC_CHASSIS_SIZE, new CAppCtrlEditNumeric(0));
+    AddCtrl(IDC_SET_CHASSIS, new CAppCtrlButton);
+    m_pFirstRadio->SetValue(BST_CHECKED);
+    PrepareChassisSize();
+    return CAppLnkParamList::OnUserInit();
+}
+
+void CUserLnkPortConfiguration::PrepareChassisSize()
+{
+    CAppParamGroup* pNode = SelectedNetNode();
+    if (pNode == nullptr)
+        return;
+    if (GetEdsAdapterKind(pNode) != 0) {
+        CWnd* pPage = m_pChassisSize->GetParent();
+        for (UINT nId : {UINT(IDC_SET_CHASSIS), UINT(IDC_CHASSIS_SIZE), UINT(IDC_CHASSIS_BOX)})
+            if (CWnd* pWnd = pPage != nullptr ? pPage->GetDlgItem(static_cast<int>(nId)) : nullptr)
+                pWnd->ShowWindow(SW_HIDE);
+        return;
+    }
+    if (CString(pNode->GetKey()).Find("NET_EQUIP") < 0)
+        return;
+    CBaseLnkConfig* pNetwork = GetNetConfigLink();
+    CAppCtrlTreeViewNode* pTreeNode = pNetwork->GetTreeNode();
+    CTreeCtrl* pTree = pTreeNode != nullptr ? pTreeNode->GetTreeCtrl() : nullptr;
+    HTREEITEM hItem = pTreeNode != nullptr ? pTreeNode->FindItem(pNode->GetKey()) : nullptr;
+    HTREEITEM hFirst = pTree != nullptr && hItem != nullptr ? pTree->GetChildItem(hItem) : nullptr;
+    if (hFirst == nullptr)
+        return;
+    const int nCount = CountTreeChildren(hFirst, pTree);
+    if (nCount > 0)
+        m_pChassisSize->SetValue(CAppVariant(COleVariant(static_cast<LONG>(nCount - 1))));
+}
+
+void CUserLnkPortConfiguration::OnUserActive()
+{
+    CAppLnkParamList::OnUserActive();
+    CAppCtrlList* pList = nullptr;
+    GetCtrl(IDC_LIST, pList);
+    CBaseLnkConfig* pNetwork = GetNetConfigLink();
+    CAppResources* pImages = pNetwork != nullptr ? pNetwork->GetResources() : nullptr;
+    auto image = [&](const char* pszName) -> int {
+        if (pImages == nullptr)
+            return -1;
+        try {
+            return static_cast<int>(pImages->GetImageIndex(pszName, ""));
+        } catch (const CAppException&) {
+            return -1;
+        }
+    };
+    for (int nRow = 0; nRow < pList->GetItemCount(); ++nRow) {
+        CAppParam* pParam = GetParam(pList, nRow);
+        if (pParam == nullptr)
+            continue;
+        const CString strKey = pParam->GetKey();
+        if (strKey == "IP_GRP" || strKey == "PHYS_GRP" || strKey == "GENERAL_GRP" || strKey == "HOST_GRP") {
+            pList->SetRowBgColor(nRow, kHeadingColour, false);
+            pList->SetRowStyle(nRow, kHeadingStyle, true);
+        }
+        int nImage = image("None");
+        if (Among(m_arrRead, strKey))
+            nImage = image("IconOK");
+        if (Among(m_arrNotRead, strKey))
+            nImage = image("IconKO");
+        pList->CListCtrlStyled::SetItem(nRow, 2, LVIF_IMAGE | LVIF_TEXT, "", nImage, 0, 0, 0);
+    }
+    for (int nColumn = 0; nColumn < 3; ++nColumn)
+        pList->SetColumnWidth(nColumn, LVSCW_AUTOSIZE_USEHEADER);
+    // Room for the headings, which are drawn bold.
+    pList->SetColumnWidth(0, static_cast<int>(pList->GetColumnWidth(0) * 1.15));
+    pList->UpdateWindow();
+}
+
+BOOL CUserLnkPortConfiguration::OnUserExit()
+{
+    return CAppLnkParamList::OnUserExit();
+}
+
+void CUserLnkPortConfiguration::ReadAddress(CByteArray& arrAddress)
+{
+    CAppParam* pAddress = m_pOnline != nullptr ? m_pOnline->_GetAt("GEN_IPADDR") : nullptr;
+    if (pAddress == nullptr)
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    pAddress->GetData(arrAddress);
+    arrAddress.SetSize(4);
+}
+
+void CUserLnkPortConfiguration::OnGetValues()
+{
+    CByteArray arrAddress;
+    ReadAddress(arrAddress);
+    POSITION pos = m_pOnline->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* p = m_pOnline->GetNextPtr(pos);
+        if (p->GetFlags() & kUnknown)
+            p->ModifyFlags(kUnknown | kNotEditable | kReadOnly, 0);
+    }
+    m_bReadPending = FALSE;
+    CPortConfigAccess access;
+    if (!access.GetValuesFromDevice(m_pOnline.get(), arrAddress, m_arrNotRead, m_arrRead)) {
+        pos = m_pOnline->GetStartPosition();
+        while (pos != nullptr) {
+            CAppParam* p = m_pOnline->GetNextPtr(pos);
+            if ((p->GetFlags() & kNotEditable) == 0)
+                m_arrNotRead.Add(p->GetKey());
+        }
+    }
+    OnUserActive();
+}
+
+BOOL CUserLnkPortConfiguration::OnSetChassisSize()
+{
+    CByteArray arrAddress;
+    ReadAddress(arrAddress);
+    const CString strText = m_pChassisSize->GetWindowText().Trim();
+    char* pszEnd = nullptr;
+    errno = 0;
+    const unsigned long ulSize = std::strtoul(strText.GetString(), &pszEnd, 10);
+    // The device takes the size plus one in a 16-bit word.
+    if (strText.IsEmpty() || strText[0] == '-' || pszEnd == nullptr || *pszEnd != '\0' || errno != 0 ||
+        ulSize >= 0xFFFF) {
+        AfxMessageBox(LoadLinkString(IDS_CHASSIS_NOT_NUMERIC), MB_OK);
+        return FALSE;
+    }
+    SetChassisSizeOnline(static_cast<WORD>(ulSize), arrAddress.GetData());
+    return TRUE;
+}
+
+BOOL CUserLnkPortConfiguration::OnUserChange(UINT nID)
+{
+    switch (nID) {
+    case IDC_GET:
+        OnGetValues();
+        return TRUE;
+    case IDC_PART_GENERAL:
+        m_nPart = CPortConfigAccess::GROUP_GENERAL;
+        break;
+    case IDC_PART_TCPIP:
+        m_nPart = CPortConfigAccess::GROUP_TCPIP;
+        break;
+    case IDC_PART_HOST:
+        m_nPart = CPortConfigAccess::GROUP_HOST_NAME;
+        break;
+    case IDC_PART_PHYSICAL:
+        m_nPart = CPortConfigAccess::GROUP_PHYSICAL;
+        break;
+    case IDC_SET_PART: {
+        if (m_bReadPending) {
+            AfxMessageBox(LoadLinkString(IDS_READ_FIRST), MB_OK);
+            return TRUE;
+        }
+        CPortConfigAccess access;
+        access.SetValuesToDevice(m_pOnline.get(), static_cast<int>(m_nPart), m_arrNotRead, m_arrRead);
+        OnUserActive();
+        break;
+    }
+    case IDC_SET_ALL: {
+        if (m_bReadPending) {
+            AfxMessageBox(LoadLinkString(IDS_READ_FIRST), MB_OK);
+            return TRUE;
+        }
+        CPortConfigAccess access;
+        access.SetAllValuesToDevice(m_pOnline.get(), m_arrNotRead, m_arrRead);
+        OnUserActive();
+        return TRUE;
+    }
+    case IDC_SET_CHASSIS:
+        if (!OnSetChassisSize())
+            return TRUE;
+        break;
+    default:
+        break;
+    }
+    return CAppLnkParamList::OnUserChange(nID);
+}
