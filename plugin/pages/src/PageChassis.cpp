@@ -4,6 +4,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
 #include "pages/PagesResource.h"
+#include "pages/PluginImages.h"
 
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
@@ -170,7 +171,9 @@ BOOL CPageChassis::OnInitDialog()
     {
         CMFCCtrlButton* pButton;
         int nIcon;
-    } icons[] = {{&m_btnInsert, 269}, {&m_btnDown, 274}, {&m_btnUp, 11137}, {&m_btnRemove, 267}};
+    } icons[] = {{&m_btnInsert, IDI_PAGES_INSERT}, {&m_btnDown, IDI_PAGES_DOWN}, {&m_btnUp, IDI_PAGES_UP},
+                 {&m_btnRemove, IDI_PAGES_REMOVE}};
+    CPluginImages images;
     for (const auto& icon : icons) {
         icon.pButton->SetIcon(icon.nIcon, 0, 32, 32);
         icon.pButton->SetFlat(FALSE);

@@ -5,6 +5,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/PageChassis.h"
+#include "pages/PluginImages.h"
 
 #include "user/ToolEIPStatus.h"
 #include "user/UserParamRack.h"
@@ -230,6 +231,34 @@ TEST_F(ChassisPageTest, FirstLayoutInsertRemoveAndMove)
         ASSERT_FALSE(m_shown.empty());
         EXPECT_EQ("This element can not be moved.", m_shown.back());
     });
+}
+
+// Pixels of the button's inner half that differ from its face: a blank button has none.
+int DrawnPixels(CWnd& button)
+{
+    const QImage image = button.GetWidget()->grab().toImage();
+    const QRect inner(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
+    const QRgb face = image.pixel(2, image.height() / 2);
+    int nDrawn = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            nDrawn += image.pixel(x, y) != face ? 1 : 0;
+    return nDrawn;
+}
+
+TEST_F(ChassisPageTest, ButtonsShowThePluginsIcons)
+{
+    IUiResources* pBefore = GetUiResources();
+    Run([&](CPageChassis& page) {
+        for (CMFCCtrlButton* pButton : {&page.m_btnInsert, &page.m_btnDown, &page.m_btnUp, &page.m_btnRemove})
+            EXPECT_GT(DrawnPixels(*pButton), 40) << pButton->GetDlgCtrlID();
+    });
+    // The page served its images only while it loaded them.
+    EXPECT_EQ(pBefore, GetUiResources());
+    CPluginImages images;
+    for (UINT nId : {IDI_PAGES_INSERT, IDI_PAGES_DOWN, IDI_PAGES_UP, IDI_PAGES_REMOVE, IDC_PAGES_DROP, IDC_PAGES_NO_DROP})
+        EXPECT_EQ(QSize(32, 32), images.LoadImage(nId).size()) << nId;
+    EXPECT_TRUE(images.LoadImage(1).isNull());
 }
 
 TEST_F(ChassisPageTest, NoLegalSlotAndASmallerChassis)
