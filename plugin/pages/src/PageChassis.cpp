@@ -133,6 +133,14 @@ CPageChassis::CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL b
     m_strHelpTopic = "Chassis tab";
 }
 
+CPageChassis::~CPageChassis()
+{
+    if (m_bDragging)
+        ReleaseCapture();
+    DestroyCursor(m_hDropCursor);
+    DestroyCursor(m_hNoDropCursor);
+}
+
 BOOL CPageChassis::GetModuleLegalSlots(XML_ELEMENT* pEntry, CString& strLegalSlots, const CString& strChassisFile)
 {
     return ::GetModuleLegalSlots(pEntry, strLegalSlots, strChassisFile);
@@ -179,6 +187,8 @@ BOOL CPageChassis::OnInitDialog()
         icon.pButton->SetFlat(FALSE);
         icon.pButton->SetActiveFgColor(0xC80000, FALSE);
     }
+    m_hDropCursor = LoadUiCursor(IDC_PAGES_DROP);
+    m_hNoDropCursor = LoadUiCursor(IDC_PAGES_NO_DROP);
     // The chassis has been looked at: the device's sheet may take OK now, also
     // for a device the library cannot show (it could never be confirmed else).
     if (auto* pSheet = dynamic_cast<CEDSSheet*>(GetParentSheet()))
@@ -545,7 +555,8 @@ BOOL CPageChassis::InsertModule(XML_ELEMENT* pEntry)
     if (m_cboChassis.GetCurSel() < 0 || m_pRack == nullptr)
         return FALSE;
     const int nSelected = SelectedRow();
-    const int nSlot = FindLegalSlot(nSelected >= 0 ? nSelected : 0, nOffset, nWidth, pEntry);
+    const int nWanted = m_nDropRow >= 0 ? m_nDropRow : nSelected >= 0 ? nSelected : 0;
+    const int nSlot = FindLegalSlot(nWanted, nOffset, nWidth, pEntry);
     if (nSlot < 0)
         return FALSE;
     const int nFirst = nSlot - nOffset;
@@ -934,6 +945,9 @@ BOOL CPageChassis::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     GuardedPageCall("chassis page", [&] {
         if (nId == IDC_CONFIGURED && nCode == LVN_ITEMCHANGED) {
             UpdateButtons();
+        } else if (nId == IDC_AVAILABLE && nCode == LVN_BEGINDRAG && !IsDiagnosticMode()) {
+            OnBeginDragAvailable(reinterpret_cast<const NMLISTVIEW*>(lParam));
+            bHandled = TRUE;
         } else if (nId == IDC_AVAILABLE && nCode == NM_DBLCLK && !IsDiagnosticMode()) {
             OnInsertModule();
             bHandled = TRUE;
@@ -954,4 +968,71 @@ BOOL CPageChassis::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         return TRUE;
     }
     return CHelpPage::OnNotify(wParam, lParam, pResult);
+}
+
+void CPageChassis::OnBeginDragAvailable(const NMLISTVIEW* pInfo)
+{
+    m_nDragRow = pInfo->iItem;
+    m_bDragging = TRUE;
+    m_nDropRow = -1;
+    SetCapture();
+}
+
+BOOL CPageChassis::IsOverConfigured(CPoint point)
+{
+    ClientToScreen(&point);
+    return m_lstConfigured.m_hWnd != nullptr && WindowFromPoint(point) == m_lstConfigured.m_hWnd;
+}
+
+void CPageChassis::OnMouseMove(UINT nFlags, CPoint point)
+{
+    if (m_bDragging) {
+        GuardedPageCall("chassis page", [&] {
+            if (IsOverConfigured(point)) {
+                if (m_nDropRow >= 0) {
+                    m_lstConfigured.SetItemState(m_nDropRow, 0, LVIS_SELECTED);
+                    m_lstConfigured.Update(m_nDropRow);
+                }
+                CPoint ptList = point;
+                ClientToScreen(&ptList);
+                m_lstConfigured.ScreenToClient(&ptList);
+                m_nDropRow = m_lstConfigured.HitTest(ptList);
+                if (m_nDropRow >= 0) {
+                    m_lstConfigured.SetItemState(m_nDropRow, LVIS_SELECTED, LVIS_SELECTED);
+                    m_lstConfigured.Update(m_nDropRow);
+                }
+                m_lstConfigured.UpdateWindow();
+                if (HasEmptyRow())
+                    SetCursor(m_hDropCursor);
+            } else {
+                SetCursor(m_hNoDropCursor);
+            }
+        });
+    }
+    CHelpPage::OnMouseMove(nFlags, point);
+}
+
+void CPageChassis::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    if (m_bDragging) {
+        ReleaseCapture();
+        m_bDragging = FALSE;
+        SetCursor(nullptr);
+        GuardedPageCall("chassis page", [&] {
+            if (IsOverConfigured(point)) {
+                if (m_nDropRow >= 0)
+                    m_lstConfigured.SetItemState(m_nDropRow, 0, LVIS_SELECTED);
+                // The list may have followed the pointer before the page took the mouse: the dragged
+                // module is the one inserted.
+                if (m_nDragRow >= 0 && m_nDragRow < m_lstAvailable.GetItemCount()) {
+                    m_lstAvailable.SetItemState(-1, 0, LVIS_SELECTED);
+                    m_lstAvailable.SetItemState(m_nDragRow, LVIS_SELECTED | LVIS_FOCUSED,
+                                                LVIS_SELECTED | LVIS_FOCUSED);
+                }
+                OnInsertModule();
+            }
+        });
+        m_nDropRow = -1;
+    }
+    CHelpPage::OnLButtonUp(nFlags, point);
 }
