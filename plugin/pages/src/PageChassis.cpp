@@ -11,6 +11,7 @@
 #include "user/EdsKeys.h"
 #include "user/EdsLibrary.h"
 #include "user/OnlineDevice.h"
+#include "user/OnlineEdsDevice.h"
 #include "user/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 #include "user/ToolEIPResource.h"
@@ -895,11 +896,13 @@ void CPageChassis::OnGetChassisSize()
     COnlineDevice device;
     device.Open(arrAddress, TRUE);
     BYTE abyValue[4] = {};
-    const BOOL bSent = device.SendAttributeRequest(301, 1, 1, abyValue, sizeof(abyValue));
+    const BOOL bSent = device.SendObjectRequest(KIND_CHASSIS_SIZE_GET, 1, 0, abyValue, sizeof(abyValue));
     device.Close();
-    // A failed read leaves the text empty rather than showing a made-up size.
-    if (!bSent || device.GetStatus() != 0 || device.GetEipStatus() != 0) {
-        CheckOnlineCommandStatus(device, IDS_TOOL_GET_CHASSIS_SIZE);
+    // A failed read, or a reply without any size, leaves the text empty rather than showing a made-up size.
+    if (!bSent || device.GetStatus() != 0 || device.GetEipStatus() != 0 || device.GetReplySize() == 0) {
+        const DWORD dwStatus = device.GetStatus() == 0 && device.GetEipStatus() == 0 ? STATUS_EMPTY_REPLY
+                                                                                     : device.GetStatus();
+        CheckOnlineCommandStatus(dwStatus, device.GetEipStatus(), IDS_TOOL_GET_CHASSIS_SIZE);
         m_strModuleChassisSize.Empty();
     } else {
         DWORD dwValue = 0;
