@@ -373,13 +373,14 @@ def parse_cpf(payload):
 
 
 # Chassis size and routed module resets ------------------------------------------------------
-# --chassis-size FILE: the chassis size (class 0x300, instance 1, attribute 1) as hex bytes, read at
-# each Get_Attribute_Single ("09 00" without the file); "status=N" answers that general status
-# instead; Set_Attribute_Single writes its data there. --record FILE: each of these requests and each
-# Identity reset routed to a module (Unconnected_Send) is appended to the file in hex, one a line.
+# Both only with their options, every other request as before. --chassis-size FILE: the chassis size
+# (class 0x300, instance 1, attribute 1) as hex bytes, read at each Get_Attribute_Single ("09 00" while
+# the file is missing); "status=N" answers that general status instead; Set_Attribute_Single writes
+# its data there. --chassis-record FILE: each of these requests and each Identity reset routed to a
+# module (Unconnected_Send) is appended to the file in hex, one a line.
 def record_request(self, req):
-    if self.args.record:
-        with self.lock, open(self.args.record, "a") as f:
+    if self.args.chassis_record:
+        with self.lock, open(self.args.chassis_record, "a") as f:
             f.write(req.hex(" ").upper() + "\n")
 
 
@@ -405,10 +406,13 @@ def chassis_request(self, req):
         return None
     service, data = req[0], req[2 + 2 * req[1]:]
     p = self.parse_path(req[2:2 + 2 * req[1]])
+    if not self.args.chassis_size and not self.args.chassis_record:
+        return None
     if p == (0x300, 1, 1) and service in (0x0E, 0x10):
         self.record_request(req)
         return self.chassis_size(service, data)
-    if p is None or service != 0x52 or p[:2] != (0x06, 1) or not self.args.slots or len(data) < 4:
+    if not self.args.chassis_record or p is None or service != 0x52 or p[:2] != (0x06, 1) or \
+            not self.args.slots or len(data) < 4:
         return None
     size = struct.unpack_from("<H", data, 2)[0]
     if data[4:4 + size] != bytes([0x05, 0x02, 0x20, 0x01, 0x24, 0x01]):
@@ -428,7 +432,7 @@ def handle_mr_with_chassis(self, req):
 
 def add_chassis_options(ap):
     ap.add_argument("--chassis-size", default="", help="file of the chassis size attribute (see above)")
-    ap.add_argument("--record", default="", help="file where chassis-size requests and routed resets go")
+    ap.add_argument("--chassis-record", default="", help="file of the chassis-size requests and routed resets")
 
 
 handle_mr_base = Device.handle_mr

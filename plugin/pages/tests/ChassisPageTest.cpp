@@ -262,7 +262,8 @@ TEST_F(ChassisPageTest, ButtonsShowThePluginsIcons)
     // The page served its images only while it loaded them.
     EXPECT_EQ(pBefore, GetUiResources());
     CPluginImages images;
-    for (UINT nId : {IDI_PAGES_INSERT, IDI_PAGES_DOWN, IDI_PAGES_UP, IDI_PAGES_REMOVE, IDC_PAGES_DROP, IDC_PAGES_NO_DROP})
+    for (UINT nId :
+         {IDI_PAGES_INSERT, IDI_PAGES_DOWN, IDI_PAGES_UP, IDI_PAGES_REMOVE, IDC_PAGES_DROP, IDC_PAGES_NO_DROP})
         EXPECT_EQ(QSize(32, 32), images.LoadImage(nId).size()) << nId;
     EXPECT_TRUE(images.LoadImage(1).isNull());
 }

@@ -45,7 +45,8 @@ protected:
         m_strChassisSize = Folder("chassis-size.txt");
         m_pLab = std::make_unique<nethra::test::CNetLab>();
         ASSERT_TRUE(m_pLab->Ok()) << "cannot make the two-host test network (namespaces and a veth pair need root)";
-        ASSERT_TRUE(m_pLab->StartResponder({"--slots", "8", "--record", m_strRecord, "--chassis-size", m_strChassisSize}));
+        ASSERT_TRUE(m_pLab->StartResponder(
+            {"--slots", "8", "--chassis-record", m_strRecord, "--chassis-size", m_strChassisSize}));
         ASSERT_TRUE(GetDriverAccess().GoOnline());
         m_previousBox = SetMessageBoxHandler([this](const CString& strText, const CString&, UINT) {
             m_boxes.emplace_back(strText.GetString());
