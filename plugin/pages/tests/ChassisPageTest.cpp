@@ -370,6 +370,28 @@ TEST_F(ChassisPageTest, DragAModuleOntoASlot)
     });
 }
 
+TEST_F(ChassisPageTest, ADropOnAFullChassisDoesNothing)
+{
+    Run([&](CPageChassis& page) {
+        const int nSmall = Row(page.m_lstAvailable, "Small");
+        Select(page.m_lstAvailable, nSmall);
+        for (int i = 1; i < 8; ++i) {
+            Select(page.m_lstConfigured, i);
+            page.OnInsertModule();
+        }
+        const std::vector<std::string> full = Column(page);
+        ASSERT_EQ(full.end(), std::find(full.begin(), full.end(), kEmpty));
+        EXPECT_FALSE(page.m_btnInsert.IsWindowEnabled());
+        CDragMouse mouse(page);
+        mouse.Press(nSmall);
+        mouse.MoveToRow(3);
+        EXPECT_EQ(nullptr, GetCursor()); // no drop cursor without a free slot
+        mouse.Release();
+        EXPECT_EQ(full, Column(page));
+        EXPECT_TRUE(m_shown.empty());
+    });
+}
+
 TEST_F(ChassisPageTest, AddModuleModeFixesTheChassis)
 {
     // The adapter type that could write its chassis size hides the size controls too.
