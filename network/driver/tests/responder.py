@@ -500,6 +500,76 @@ def parse_cpf(payload):
     return items
 
 
+# Chassis size and routed module resets ------------------------------------------------------
+# Both only with their options, every other request as before. --chassis-size FILE: the chassis size
+# (class 0x300, instance 1, attribute 1) as hex bytes, read at each Get_Attribute_Single ("09 00" while
+# the file is missing); "status=N" answers that general status instead; Set_Attribute_Single writes
+# its data there. --chassis-record FILE: each of these requests and each Identity reset routed to a
+# module (Unconnected_Send) is appended to the file in hex, one a line.
+def record_request(self, req):
+    if self.args.chassis_record:
+        with self.lock, open(self.args.chassis_record, "a") as f:
+            f.write(req.hex(" ").upper() + "\n")
+
+
+def chassis_size(self, service, data):
+    path = self.args.chassis_size
+    if service == 0x10:
+        if path:
+            with open(path, "w") as f:
+                f.write(data.hex(" "))
+        return self.reply(0x10, 0)
+    text = "09 00"
+    if path and os.path.exists(path):
+        with open(path) as f:
+            text = f.read().strip()
+    if text.startswith("status="):
+        return self.reply(0x0E, int(text.partition("=")[2], 0))
+    return self.reply(0x0E, 0, bytes.fromhex(text))
+
+
+def chassis_request(self, req):
+    # The answer to a chassis-size request or a routed module reset; None for any other request.
+    if len(req) < 2 or len(req) < 2 + 2 * req[1]:
+        return None
+    service, data = req[0], req[2 + 2 * req[1]:]
+    p = self.parse_path(req[2:2 + 2 * req[1]])
+    if not self.args.chassis_size and not self.args.chassis_record:
+        return None
+    if p == (0x300, 1, 1) and service in (0x0E, 0x10):
+        self.record_request(req)
+        return self.chassis_size(service, data)
+    if not self.args.chassis_record or p is None or service != 0x52 or p[:2] != (0x06, 1) or \
+            not self.args.slots or len(data) < 4:
+        return None
+    size = struct.unpack_from("<H", data, 2)[0]
+    if data[4:4 + size] != bytes([0x05, 0x02, 0x20, 0x01, 0x24, 0x01]):
+        return None
+    self.record_request(req)
+    i = 4 + size + (size & 1)
+    route = data[i + 2:i + 2 + 2 * data[i]] if len(data) > i else b""
+    if len(route) == 2 and route[0] == 0x01 and route[1] < self.args.slots and route[1] not in self.args.bad_slots:
+        return self.reply(0x05, 0)
+    return None  # the backplane's own answer (no such slot)
+
+
+def handle_mr_with_chassis(self, req):
+    rep = self.chassis_request(req)
+    return rep if rep is not None else handle_mr_base(self, req)
+
+
+def add_chassis_options(ap):
+    ap.add_argument("--chassis-size", default="", help="file of the chassis size attribute (see above)")
+    ap.add_argument("--chassis-record", default="", help="file of the chassis-size requests and routed resets")
+
+
+handle_mr_base = Device.handle_mr
+Device.record_request = record_request
+Device.chassis_size = chassis_size
+Device.chassis_request = chassis_request
+Device.handle_mr = handle_mr_with_chassis
+
+
 class TcpHandler(socketserver.BaseRequestHandler):
     def handle(self):
         dev = self.server.device
@@ -605,6 +675,7 @@ def main():
     ap.add_argument("--bad-slots", default="", help="comma-separated slots answering general status 0x05")
     ap.add_argument("--modular", default=None, help="hex bytes of the modular query reply")
     ap.add_argument("--host-name", default="adapter1")
+    add_chassis_options(ap)
     ap.add_argument("--module-info", default="", help="file of the module information (see above)")
     add_settable_options(ap)
     add_page_options(ap)

@@ -4,12 +4,14 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
 #include "pages/PagesResource.h"
+#include "pages/PluginImages.h"
 
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "user/EdsKeys.h"
 #include "user/EdsLibrary.h"
 #include "user/OnlineDevice.h"
+#include "user/OnlineEdsDevice.h"
 #include "user/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 #include "user/ToolEIPResource.h"
@@ -132,6 +134,14 @@ CPageChassis::CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL b
     m_strHelpTopic = "Chassis tab";
 }
 
+CPageChassis::~CPageChassis()
+{
+    if (m_bDragging)
+        ReleaseCapture();
+    DestroyCursor(m_hDropCursor);
+    DestroyCursor(m_hNoDropCursor);
+}
+
 BOOL CPageChassis::GetModuleLegalSlots(XML_ELEMENT* pEntry, CString& strLegalSlots, const CString& strChassisFile)
 {
     return ::GetModuleLegalSlots(pEntry, strLegalSlots, strChassisFile);
@@ -170,12 +180,16 @@ BOOL CPageChassis::OnInitDialog()
     {
         CMFCCtrlButton* pButton;
         int nIcon;
-    } icons[] = {{&m_btnInsert, 269}, {&m_btnDown, 274}, {&m_btnUp, 11137}, {&m_btnRemove, 267}};
+    } icons[] = {{&m_btnInsert, IDI_PAGES_INSERT}, {&m_btnDown, IDI_PAGES_DOWN}, {&m_btnUp, IDI_PAGES_UP},
+                 {&m_btnRemove, IDI_PAGES_REMOVE}};
+    CPluginImages images;
     for (const auto& icon : icons) {
         icon.pButton->SetIcon(icon.nIcon, 0, 32, 32);
         icon.pButton->SetFlat(FALSE);
         icon.pButton->SetActiveFgColor(0xC80000, FALSE);
     }
+    m_hDropCursor = LoadUiCursor(IDC_PAGES_DROP);
+    m_hNoDropCursor = LoadUiCursor(IDC_PAGES_NO_DROP);
     // The chassis has been looked at: the device's sheet may take OK now, also
     // for a device the library cannot show (it could never be confirmed else).
     if (auto* pSheet = dynamic_cast<CEDSSheet*>(GetParentSheet()))
@@ -542,7 +556,8 @@ BOOL CPageChassis::InsertModule(XML_ELEMENT* pEntry)
     if (m_cboChassis.GetCurSel() < 0 || m_pRack == nullptr)
         return FALSE;
     const int nSelected = SelectedRow();
-    const int nSlot = FindLegalSlot(nSelected >= 0 ? nSelected : 0, nOffset, nWidth, pEntry);
+    const int nWanted = m_nDropRow >= 0 ? m_nDropRow : nSelected >= 0 ? nSelected : 0;
+    const int nSlot = FindLegalSlot(nWanted, nOffset, nWidth, pEntry);
     if (nSlot < 0)
         return FALSE;
     const int nFirst = nSlot - nOffset;
@@ -881,11 +896,13 @@ void CPageChassis::OnGetChassisSize()
     COnlineDevice device;
     device.Open(arrAddress, TRUE);
     BYTE abyValue[4] = {};
-    const BOOL bSent = device.SendAttributeRequest(301, 1, 1, abyValue, sizeof(abyValue));
+    const BOOL bSent = device.SendObjectRequest(KIND_CHASSIS_SIZE_GET, 1, 0, abyValue, sizeof(abyValue));
     device.Close();
-    // A failed read leaves the text empty rather than showing a made-up size.
-    if (!bSent || device.GetStatus() != 0 || device.GetEipStatus() != 0) {
-        CheckOnlineCommandStatus(device, IDS_TOOL_GET_CHASSIS_SIZE);
+    // A failed read, or a reply without any size, leaves the text empty rather than showing a made-up size.
+    if (!bSent || device.GetStatus() != 0 || device.GetEipStatus() != 0 || device.GetReplySize() == 0) {
+        const DWORD dwStatus = device.GetStatus() == 0 && device.GetEipStatus() == 0 ? STATUS_EMPTY_REPLY
+                                                                                     : device.GetStatus();
+        CheckOnlineCommandStatus(dwStatus, device.GetEipStatus(), IDS_TOOL_GET_CHASSIS_SIZE);
         m_strModuleChassisSize.Empty();
     } else {
         DWORD dwValue = 0;
@@ -931,6 +948,9 @@ BOOL CPageChassis::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     GuardedPageCall("chassis page", [&] {
         if (nId == IDC_CONFIGURED && nCode == LVN_ITEMCHANGED) {
             UpdateButtons();
+        } else if (nId == IDC_AVAILABLE && nCode == LVN_BEGINDRAG && !IsDiagnosticMode()) {
+            OnBeginDragAvailable(reinterpret_cast<const NMLISTVIEW*>(lParam));
+            bHandled = TRUE;
         } else if (nId == IDC_AVAILABLE && nCode == NM_DBLCLK && !IsDiagnosticMode()) {
             OnInsertModule();
             bHandled = TRUE;
@@ -951,4 +971,71 @@ BOOL CPageChassis::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         return TRUE;
     }
     return CHelpPage::OnNotify(wParam, lParam, pResult);
+}
+
+void CPageChassis::OnBeginDragAvailable(const NMLISTVIEW* pInfo)
+{
+    m_nDragRow = pInfo->iItem;
+    m_bDragging = TRUE;
+    m_nDropRow = -1;
+    SetCapture();
+}
+
+BOOL CPageChassis::IsOverConfigured(CPoint point)
+{
+    ClientToScreen(&point);
+    return m_lstConfigured.m_hWnd != nullptr && WindowFromPoint(point) == m_lstConfigured.m_hWnd;
+}
+
+void CPageChassis::OnMouseMove(UINT nFlags, CPoint point)
+{
+    if (m_bDragging) {
+        GuardedPageCall("chassis page", [&] {
+            if (IsOverConfigured(point)) {
+                if (m_nDropRow >= 0) {
+                    m_lstConfigured.SetItemState(m_nDropRow, 0, LVIS_SELECTED);
+                    m_lstConfigured.Update(m_nDropRow);
+                }
+                CPoint ptList = point;
+                ClientToScreen(&ptList);
+                m_lstConfigured.ScreenToClient(&ptList);
+                m_nDropRow = m_lstConfigured.HitTest(ptList);
+                if (m_nDropRow >= 0) {
+                    m_lstConfigured.SetItemState(m_nDropRow, LVIS_SELECTED, LVIS_SELECTED);
+                    m_lstConfigured.Update(m_nDropRow);
+                }
+                m_lstConfigured.UpdateWindow();
+                if (HasEmptyRow())
+                    SetCursor(m_hDropCursor);
+            } else {
+                SetCursor(m_hNoDropCursor);
+            }
+        });
+    }
+    CHelpPage::OnMouseMove(nFlags, point);
+}
+
+void CPageChassis::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    if (m_bDragging) {
+        ReleaseCapture();
+        m_bDragging = FALSE;
+        SetCursor(nullptr);
+        GuardedPageCall("chassis page", [&] {
+            if (IsOverConfigured(point)) {
+                if (m_nDropRow >= 0)
+                    m_lstConfigured.SetItemState(m_nDropRow, 0, LVIS_SELECTED);
+                // The list may have followed the pointer before the page took the mouse: the dragged
+                // module is the one inserted.
+                if (m_nDragRow >= 0 && m_nDragRow < m_lstAvailable.GetItemCount()) {
+                    m_lstAvailable.SetItemState(-1, 0, LVIS_SELECTED);
+                    m_lstAvailable.SetItemState(m_nDragRow, LVIS_SELECTED | LVIS_FOCUSED,
+                                                LVIS_SELECTED | LVIS_FOCUSED);
+                }
+                OnInsertModule();
+            }
+        });
+        m_nDropRow = -1;
+    }
+    CHelpPage::OnLButtonUp(nFlags, point);
 }

@@ -5,6 +5,9 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/PageChassis.h"
+#include "pages/PluginImages.h"
+
+#include "common/LinkSeams.h"
 
 #include "user/ToolEIPStatus.h"
 #include "user/UserParamRack.h"
@@ -14,8 +17,12 @@
 
 #include "platform/MessageBox.h"
 
+#include <QCursor>
 #include <QDir>
+#include <QPainter>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstring>
 #include <functional>
@@ -101,9 +108,9 @@ protected:
     }
 
     // Runs the page alone in a module sheet; the action works on it once shown.
-    void Run(std::function<void(CPageChassis&)> act)
+    void Run(std::function<void(CPageChassis&)> act, BOOL bAddModule = FALSE)
     {
-        CPageChassis page(m_pDevice, nullptr);
+        CPageChassis page(m_pDevice, nullptr, bAddModule);
         CModuleSheet sheet("Adapter");
         sheet.AddPage(&page);
         QTimer::singleShot(0, [&] {
@@ -230,6 +237,180 @@ TEST_F(ChassisPageTest, FirstLayoutInsertRemoveAndMove)
         ASSERT_FALSE(m_shown.empty());
         EXPECT_EQ("This element can not be moved.", m_shown.back());
     });
+}
+
+// Pixels of the button's inner half that differ from its face: a blank button has none.
+int DrawnPixels(CWnd& button)
+{
+    const QImage image = button.GetWidget()->grab().toImage();
+    const QRect inner(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
+    const QRgb face = image.pixel(2, image.height() / 2);
+    int nDrawn = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            nDrawn += image.pixel(x, y) != face ? 1 : 0;
+    return nDrawn;
+}
+
+TEST_F(ChassisPageTest, ButtonsShowThePluginsIcons)
+{
+    IUiResources* pBefore = GetUiResources();
+    Run([&](CPageChassis& page) {
+        for (CMFCCtrlButton* pButton : {&page.m_btnInsert, &page.m_btnDown, &page.m_btnUp, &page.m_btnRemove})
+            EXPECT_GT(DrawnPixels(*pButton), 40) << pButton->GetDlgCtrlID();
+    });
+    // The page served its images only while it loaded them.
+    EXPECT_EQ(pBefore, GetUiResources());
+    CPluginImages images;
+    for (UINT nId :
+         {IDI_PAGES_INSERT, IDI_PAGES_DOWN, IDI_PAGES_UP, IDI_PAGES_REMOVE, IDC_PAGES_DROP, IDC_PAGES_NO_DROP})
+        EXPECT_EQ(QSize(32, 32), images.LoadImage(nId).size()) << nId;
+    EXPECT_TRUE(images.LoadImage(1).isNull());
+}
+
+// Mouse of a person dragging from the available list, through the window as
+// the system delivers it: press on a row, moves anywhere (the page holds the
+// mouse once the drag starts), release.
+class CDragMouse
+{
+public:
+    explicit CDragMouse(CPageChassis& page) : m_pTop(page.GetWidget()->window()), m_page(page) {}
+
+    static QWidget* Viewport(CListCtrl& list) { return qobject_cast<QTreeWidget*>(list.GetWidget())->viewport(); }
+    static QPoint RowCentre(CListCtrl& list, int nRow)
+    {
+        auto* pTree = qobject_cast<QTreeWidget*>(list.GetWidget());
+        return pTree->visualItemRect(pTree->topLevelItem(nRow)).center();
+    }
+    void Press(int nAvailableRow)
+    {
+        QWidget* pViewport = Viewport(m_page.m_lstAvailable);
+        const QPoint pt = pViewport->mapTo(m_pTop, RowCentre(m_page.m_lstAvailable, nAvailableRow));
+        QTest::mousePress(m_pTop->windowHandle(), Qt::LeftButton, {}, pt);
+        m_ptLast = pt + QPoint(0, QApplication::startDragDistance() + 4);
+        QTest::mouseMove(m_pTop->windowHandle(), m_ptLast);
+    }
+    // Over a row of the configured list, or over any widget's point.
+    void MoveToRow(int nRow) { MoveTo(Viewport(m_page.m_lstConfigured), RowCentre(m_page.m_lstConfigured, nRow)); }
+    void MoveTo(QWidget* pWidget, QPoint pt)
+    {
+        m_ptLast = pWidget->mapTo(m_pTop, pt);
+        QTest::mouseMove(m_pTop->windowHandle(), m_ptLast);
+    }
+    void Release() { QTest::mouseRelease(m_pTop->windowHandle(), Qt::LeftButton, {}, m_ptLast); }
+    // The pointer in the window.
+    QPoint Last() const { return m_ptLast; }
+
+private:
+    QWidget* m_pTop;
+    CPageChassis& m_page;
+    QPoint m_ptLast;
+};
+
+TEST_F(ChassisPageTest, DragAModuleOntoASlot)
+{
+    Run([&](CPageChassis& page) {
+        CDragMouse mouse(page);
+        g_bConnectionsChanged = FALSE;
+        const int nSmall = Row(page.m_lstAvailable, "Small");
+        Select(page.m_lstConfigured, 0);
+
+        // Over a row of the slots: drop cursor and the row marked; elsewhere the no-drop cursor.
+        mouse.Press(nSmall);
+        mouse.MoveToRow(2);
+        mouse.MoveToRow(6);
+        ASSERT_NE(nullptr, GetCursor());
+        EXPECT_EQ(QPoint(1, 1), GetCursor()->hotSpot());
+        EXPECT_EQ(static_cast<UINT>(LVIS_SELECTED), page.m_lstConfigured.GetItemState(6, LVIS_SELECTED));
+        EXPECT_EQ(0u, page.m_lstConfigured.GetItemState(2, LVIS_SELECTED));
+        {
+            QImage shot = page.GetWidget()->window()->grab().toImage();
+            QPainter painter(&shot);
+            painter.drawPixmap(mouse.Last() - GetCursor()->hotSpot(),
+                               GetCursor()->pixmap());
+            painter.end();
+            const QString dir = QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/screenshots/plugin-pages");
+            QDir().mkpath(dir);
+            shot.save(dir + "/chassis-page-drag.png");
+        }
+        mouse.MoveTo(page.m_cboChassis.GetWidget(), QPoint(5, 5));
+        ASSERT_NE(nullptr, GetCursor());
+        EXPECT_EQ(QPoint(16, 16), GetCursor()->hotSpot());
+        // Released over row 6: the dragged module goes there, not to the row selected before the drag
+        // (the press's move also went over the next module of the list).
+        mouse.MoveToRow(6);
+        mouse.Release();
+        EXPECT_EQ((std::vector<std::string>{"Adapter", kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, "Small", kEmpty}),
+                  Column(page));
+        EXPECT_EQ(nullptr, GetCursor());
+        EXPECT_EQ(nullptr, CWnd::GetCapture());
+        EXPECT_TRUE(g_bConnectionsChanged);
+
+        // Onto a taken row: the first legal free place from there.
+        mouse.Press(nSmall);
+        mouse.MoveToRow(6);
+        mouse.Release();
+        EXPECT_EQ((std::vector<std::string>{"Adapter", kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, "Small", "Small"}),
+                  Column(page));
+
+        // Released outside the slots, or in diagnostic mode: nothing inserted, nothing asked.
+        mouse.Press(nSmall);
+        mouse.MoveToRow(3);
+        mouse.MoveTo(CDragMouse::Viewport(page.m_lstAvailable), QPoint(10, 10));
+        mouse.Release();
+        g_bDiagMode = TRUE;
+        mouse.Press(nSmall);
+        mouse.MoveToRow(3);
+        mouse.Release();
+        g_bDiagMode = FALSE;
+        EXPECT_EQ((std::vector<std::string>{"Adapter", kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, "Small", "Small"}),
+                  Column(page));
+        EXPECT_TRUE(m_shown.empty());
+        EXPECT_EQ(nullptr, GetCursor());
+    });
+}
+
+TEST_F(ChassisPageTest, ADropOnAFullChassisDoesNothing)
+{
+    Run([&](CPageChassis& page) {
+        const int nSmall = Row(page.m_lstAvailable, "Small");
+        Select(page.m_lstAvailable, nSmall);
+        for (int i = 1; i < 8; ++i) {
+            Select(page.m_lstConfigured, i);
+            page.OnInsertModule();
+        }
+        const std::vector<std::string> full = Column(page);
+        ASSERT_EQ(full.end(), std::find(full.begin(), full.end(), kEmpty));
+        EXPECT_FALSE(page.m_btnInsert.IsWindowEnabled());
+        CDragMouse mouse(page);
+        mouse.Press(nSmall);
+        mouse.MoveToRow(3);
+        EXPECT_EQ(nullptr, GetCursor()); // no drop cursor without a free slot
+        mouse.Release();
+        EXPECT_EQ(full, Column(page));
+        EXPECT_TRUE(m_shown.empty());
+    });
+}
+
+TEST_F(ChassisPageTest, AddModuleModeFixesTheChassis)
+{
+    // The adapter type that could write its chassis size hides the size controls too.
+    constexpr char kSizedAdapter[] = "0001000C006C0101.eds";
+    AddEntry(kSizedAdapter, 2, "Sized adapter", 1, 0, {{kChassis8, {0}}, {kChassis4, {0}}});
+    std::string strEds = AdapterEds();
+    strEds.replace(strEds.find("Rack Adapter"), 12, "Sized adapter");
+    WriteEds(kSizedAdapter, strEds);
+    m_pDevice->SetValue(KEY_INF_FILE_NAME, CString(kSizedAdapter));
+    Run(
+        [&](CPageChassis& page) {
+            EXPECT_TRUE(page.IsAddModuleMode());
+            EXPECT_FALSE(page.m_cboChassis.IsWindowEnabled());
+            EXPECT_EQ("Sized adapter", Column(page)[0]);
+            for (CWnd* pWnd : {static_cast<CWnd*>(&page.m_btnSet), static_cast<CWnd*>(&page.m_btnGet)})
+                EXPECT_FALSE(pWnd->IsWindowVisible());
+            Shot(page.m_hWnd, "chassis-page-add-module");
+        },
+        TRUE);
 }
 
 TEST_F(ChassisPageTest, NoLegalSlotAndASmallerChassis)

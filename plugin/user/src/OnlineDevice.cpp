@@ -94,6 +94,7 @@ BOOL COnlineDevice::SendObjectRequest(DWORD dwKind, BYTE byInstance, BYTE bySlot
         break; // nothing is sent
     }
     m_dwEipStatus = engine.GetStatus();
+    m_wReplySize = engine.GetReplyInfo().wDataSize;
     return m_dwStatus == 0 && m_dwEipStatus == 0;
 }
 

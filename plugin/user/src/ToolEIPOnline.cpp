@@ -12,8 +12,11 @@
 
 int CheckOnlineCommandStatus(COnlineDevice& device, unsigned nNameId)
 {
-    const DWORD dwDriver = device.GetStatus();
-    const DWORD dwCip = device.GetEipStatus();
+    return CheckOnlineCommandStatus(device.GetStatus(), device.GetEipStatus(), nNameId);
+}
+
+int CheckOnlineCommandStatus(DWORD dwDriver, DWORD dwCip, unsigned nNameId)
+{
     if (dwDriver == 0 && dwCip == 0)
         return 1;
     CString strStatus;

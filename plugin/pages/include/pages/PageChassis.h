@@ -10,6 +10,7 @@
 
 #include "platform/Collections.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/ListCtrl.h"
 
 #include <vector>
@@ -39,6 +40,7 @@ public:
     static constexpr int IDC_UP = 11137;
 
     CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL bAddModule = FALSE);
+    ~CPageChassis() override;
 
     BOOL IsAddModuleMode() const { return m_bAddModuleMode; }
     static BOOL GetModuleLegalSlots(XML_ELEMENT* pEntry, CString& strLegalSlots, const CString& strChassisFile);
@@ -49,6 +51,9 @@ public:
     BOOL OnSetActive() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    // A drag from the available list: feedback while the page holds the mouse, insert on release.
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
 
     void OnInsertModule();
     void OnRemoveModule();
@@ -69,6 +74,9 @@ public:
     CMFCCtrlButton m_btnDown;
     CMFCCtrlButton m_btnUp;
     int m_nChassisSel = -1;
+    BOOL m_bDragging = FALSE;
+    int m_nDragRow = -1;
+    int m_nDropRow = -1;
 
 private:
     void FillPage();
@@ -102,10 +110,14 @@ private:
     BOOL IsDeviceModule(CAppParamGroup* pGroup);
     BOOL ReadAddress(CByteArray& arrAddress);
     void SizeColumns();
+    void OnBeginDragAvailable(const NMLISTVIEW* pInfo);
+    BOOL IsOverConfigured(CPoint point);
 
     CAppParamGroup* m_pParam;
     CAppParamGroup* m_pRack = nullptr;
     CAppResources* m_pResources;
     XML_ELEMENT* m_pDeviceEntry = nullptr;
     BOOL m_bAddModuleMode;
+    HCURSOR m_hDropCursor = nullptr;
+    HCURSOR m_hNoDropCursor = nullptr;
 };

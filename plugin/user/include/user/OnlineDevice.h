@@ -42,6 +42,8 @@ public:
 
     DWORD GetStatus() const { return m_dwStatus; }
     DWORD GetEipStatus() const { return m_dwEipStatus; }
+    // Data bytes of the last object request's reply (0 when none came).
+    WORD GetReplySize() const { return m_wReplySize; }
     void SetSendMode(DWORD dwMode) { m_dwSendMode = dwMode; }
     BYTE GetDeviceId() const { return m_byDeviceId; }
 
@@ -55,4 +57,5 @@ private:
     BYTE m_abyAddress[4] = {};
     BYTE m_bOpen = 0;
     DWORD m_dwSendMode = 0;
+    WORD m_wReplySize = 0;
 };

@@ -25,6 +25,8 @@ CString GetUnknownChassisText();
 // 1 when the session's last request succeeded; 0 after writing (level 0) and
 // showing the failure under the command's name (a string id).
 int CheckOnlineCommandStatus(COnlineDevice& device, unsigned nNameId);
+// The same for a driver status and a CIP general status.
+int CheckOnlineCommandStatus(DWORD dwDriver, DWORD dwCip, unsigned nNameId);
 // Writes size + 1 into the modular adapter at the address; a failure is
 // reported through CheckOnlineCommandStatus.
 void SetChassisSizeOnline(WORD wSize, const BYTE* pbyAddress);
