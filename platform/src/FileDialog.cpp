@@ -30,6 +30,7 @@ int AfxFileDialog(ST_FILE_DIALOG& request)
     if (handler(answer) != IDOK || answer.strFileName.IsEmpty())
         return IDCANCEL;
     request.strFileName = answer.strFileName;
+    request.fileNames = answer.fileNames;
     return IDOK;
 }
 

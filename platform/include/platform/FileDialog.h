@@ -16,6 +16,7 @@ enum : DWORD {
     OFN_OVERWRITEPROMPT = 0x2,   // a save asks before it replaces an existing file
     OFN_HIDEREADONLY = 0x4,
     OFN_NOCHANGEDIR = 0x8,
+    OFN_ALLOWMULTISELECT = 0x200, // an open may take several files (ST_FILE_DIALOG::fileNames)
     OFN_PATHMUSTEXIST = 0x800,
     OFN_FILEMUSTEXIST = 0x1000,  // an open takes only an existing file
 };
@@ -27,6 +28,7 @@ struct ST_FILE_DIALOG
     CString strDefExt;           // without its dot; added to a chosen name that has no extension
     CString strFileName;         // the name proposed; on IDOK the full path chosen
     DWORD dwFlags = 0;
+    std::vector<CString> fileNames; // OFN_ALLOWMULTISELECT, on IDOK: every path chosen, in order
     CString strFilter;           // "Name|*.a;*.b|Other|*.*||"; empty: every file
     CString strTitle;            // empty: "Open" or "Save As"
     CString strInitialDir;

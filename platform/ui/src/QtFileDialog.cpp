@@ -31,7 +31,8 @@ QFileDialog* CreateQtFileDialog(const ST_FILE_DIALOG& request, QWidget* pParent)
     pDialog->setOption(QFileDialog::DontUseNativeDialog, true);
     const bool bOpen = request.bOpenFileDialog != FALSE;
     pDialog->setAcceptMode(bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    pDialog->setFileMode(bOpen && (request.dwFlags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+    pDialog->setFileMode(bOpen && (request.dwFlags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
+                         : bOpen && (request.dwFlags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                           : QFileDialog::AnyFile);
     pDialog->setOption(QFileDialog::DontConfirmOverwrite, !(request.dwFlags & OFN_OVERWRITEPROMPT));
     pDialog->setOption(QFileDialog::ReadOnly, false);
@@ -64,6 +65,10 @@ int ShowQtFileDialog(ST_FILE_DIALOG& request)
         return IDCANCEL;
     if (nResult == QDialog::Accepted && !pDialog->selectedFiles().isEmpty()) {
         request.strFileName = FromQString(pDialog->selectedFiles().first());
+        request.fileNames.clear();
+        if (request.dwFlags & OFN_ALLOWMULTISELECT)
+            for (const QString& strFile : pDialog->selectedFiles())
+                request.fileNames.push_back(FromQString(strFile));
         nAnswer = IDOK;
     }
     delete pDialog.data();
