@@ -629,6 +629,9 @@ BOOL CMainFrame::SaveLayout()
 void CMainFrame::OnDestroy()
 {
     SaveLayout();
+    // The workspace views go with the frame, before the channel views that reset them.
+    m_pEquipView = nullptr;
+    m_pOnlineView = nullptr;
     CSpawnMDIFrameWnd::OnDestroy();
 }
 
