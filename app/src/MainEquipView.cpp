@@ -393,6 +393,9 @@ void CMainEquipView::BeginDrag(HTREEITEM hItem)
     SetCapture();
     m_cursorStart = GetSafeHwnd()->cursor();
     m_cursorShown = m_cursorStart;
+    CPoint pt;
+    GetCursorPos(&pt);
+    m_dragImage.Begin(GetSafeHwnd(), m_dragImages.GetIcon(0).pixmap(32, 32), QPoint(8, 8), QPoint(pt.x, pt.y));
     RedrawParent();
 }
 
@@ -400,6 +403,7 @@ void CMainEquipView::DragTo(CPoint ptScreen)
 {
     if (!m_bDragging)
         return;
+    m_dragImage.Move(QPoint(ptScreen.x, ptScreen.y));
     CTreeViewChan* pTree = ChannelTreeAt(ptScreen);
     m_pDropWnd = pTree;
     m_cursorShown = pTree && IsByDll() ? m_cursorStart : NoDropCursor();
@@ -411,6 +415,7 @@ void CMainEquipView::DropAt(CPoint ptScreen)
     if (!m_bDragging)
         return;
     m_bDragging = FALSE;
+    m_dragImage.End();
     ReleaseCapture();
     GetSafeHwnd()->setCursor(m_cursorStart);
     CTreeViewChan* pTree = ChannelTreeAt(ptScreen);

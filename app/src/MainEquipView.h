@@ -5,6 +5,7 @@
 #pragma once
 
 #include "TreeNode.h"
+#include "WorkspaceResources.h"
 
 #include "platform/ui/Frame.h"
 #include "platform/ui/ImageList.h"
@@ -53,6 +54,7 @@ public:
     void DropAt(CPoint ptScreen);
     BOOL IsDragging() const { return m_bDragging; }
     const QCursor& GetDragCursor() const { return m_cursorShown; }
+    const CDragImage& GetDragImageWindow() const { return m_dragImage; }
 
     int OnCreate(LPCREATESTRUCT lpcs) override;
     void OnDestroy() override;
@@ -76,6 +78,7 @@ private:
     QCursor m_cursorStart;
     QCursor m_cursorShown;
     std::unique_ptr<CMenuPainter> m_pPainter;
+    CDragImage m_dragImage;
     CImageList m_treeImages;
     HTREEITEM m_hRoot = nullptr;
     WORD m_wBoard = 0;

@@ -328,6 +328,10 @@ void CMainOnLineView::BeginDrag(HTREEITEM hItem)
     SetCapture();
     m_cursorDrop = GetSafeHwnd()->cursor();
     m_cursorShown = m_cursorDrop;
+    CPoint pt;
+    GetCursorPos(&pt);
+    m_dragImage.Begin(GetSafeHwnd(), m_dragImages.GetIcon(m_nDragImage).pixmap(32, 32), QPoint(8, 8),
+                      QPoint(pt.x, pt.y));
     RedrawBar();
 }
 
@@ -335,6 +339,7 @@ void CMainOnLineView::DragTo(CPoint ptScreen)
 {
     if (!m_bDragging)
         return;
+    m_dragImage.Move(QPoint(ptScreen.x, ptScreen.y));
     CTreeViewChan* pTree = ChannelTreeAt(ptScreen);
     m_pLastWnd = pTree;
     m_cursorShown = pTree ? m_cursorDrop : NoDropCursor();
@@ -346,6 +351,7 @@ void CMainOnLineView::DropAt(CPoint ptScreen)
     if (!m_bDragging)
         return;
     m_bDragging = FALSE;
+    m_dragImage.End();
     ReleaseCapture();
     GetSafeHwnd()->setCursor(m_cursorDrop);
     if (ChannelTreeAt(ptScreen))

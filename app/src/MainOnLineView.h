@@ -6,6 +6,7 @@
 #pragma once
 
 #include "TreeNode.h"
+#include "WorkspaceResources.h"
 
 #include "platform/ui/Frame.h"
 #include "platform/ui/ImageList.h"
@@ -55,6 +56,7 @@ public:
     // The drag image: 0 one device, 1 the whole network.
     int GetDragImage() const { return m_nDragImage; }
     const QCursor& GetDragCursor() const { return m_cursorShown; }
+    const CDragImage& GetDragImageWindow() const { return m_dragImage; }
 
     int OnCreate(LPCREATESTRUCT lpcs) override;
     void OnInitialUpdate() override;
@@ -85,4 +87,5 @@ private:
     QCursor m_cursorDrop;
     QCursor m_cursorShown;
     std::unique_ptr<CMenuPainter> m_pPainter;
+    CDragImage m_dragImage;
 };

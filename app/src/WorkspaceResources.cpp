@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QWidget>
 
@@ -184,4 +185,37 @@ QImage WorkspaceImage(UINT nId)
 QCursor NoDropCursor()
 {
     return QCursor(Qt::ForbiddenCursor);
+}
+
+CDragImage::~CDragImage() { End(); }
+
+void CDragImage::Begin(QWidget* pSource, const QPixmap& image, QPoint ptHotSpot, QPoint ptScreen)
+{
+    End();
+    QWidget* pTop = pSource ? pSource->window() : nullptr;
+    if (!pTop || image.isNull())
+        return;
+    m_pLabel = new QLabel(pTop);
+    m_pLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pLabel->setPixmap(image);
+    m_pLabel->resize(image.size());
+    m_ptHotSpot = ptHotSpot;
+    Move(ptScreen);
+    m_pLabel->show();
+    m_pLabel->raise();
+}
+
+void CDragImage::Move(QPoint ptScreen)
+{
+    if (!m_pLabel)
+        return;
+    QWidget* pTop = m_pLabel->parentWidget();
+    m_pLabel->move(pTop->mapFromGlobal(ptScreen) - m_ptHotSpot);
+    m_pLabel->raise();
+}
+
+void CDragImage::End()
+{
+    delete m_pLabel.data();
 }

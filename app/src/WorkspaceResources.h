@@ -7,6 +7,9 @@
 #include <QCursor>
 #include <QImage>
 
+#include <QLabel>
+#include <QPointer>
+
 #include <functional>
 
 class QWidget;
@@ -39,3 +42,24 @@ QCursor NoDropCursor();
 // Shift+F10 and the Menu key over the window run the function (a tree's
 // context menu at its selected item).
 void InstallMenuKeys(QWidget* pWidget, std::function<void()> fn);
+
+// The image that follows the mouse while a tree item is dragged: drawn over
+// the main window (under the mouse), its hot spot at the cursor.
+class CDragImage
+{
+public:
+    CDragImage() = default;
+    ~CDragImage();
+    CDragImage(const CDragImage&) = delete;
+    CDragImage& operator=(const CDragImage&) = delete;
+
+    void Begin(QWidget* pSource, const QPixmap& image, QPoint ptHotSpot, QPoint ptScreen);
+    void Move(QPoint ptScreen);
+    void End();
+    // The image as shown; null when no drag is on.
+    QLabel* GetLabel() const { return m_pLabel; }
+
+private:
+    QPointer<QLabel> m_pLabel;
+    QPoint m_ptHotSpot;
+};

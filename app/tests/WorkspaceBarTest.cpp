@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTest>
 
@@ -439,9 +440,14 @@ TEST_F(WorkspaceBarTest, LibraryDeviceDroppedOnTheChannelTree)
     Library().BeginDrag(FirstChild(tree));
     Library().DragTo(ScreenCentre(ChanTree()));
     EXPECT_NE(Library().GetDragCursor().shape(), Qt::ForbiddenCursor);
+    // The drag image follows with its hot spot (8, 8) at the mouse.
+    QLabel* pImage = Library().GetDragImageWindow().GetLabel();
+    ASSERT_NE(pImage, nullptr);
+    EXPECT_EQ(pImage->mapToGlobal(QPoint(8, 8)), QPoint(ScreenCentre(ChanTree()).x, ScreenCentre(ChanTree()).y));
     Shot(Frame().GetMainWindow(), "workspace-library-drag.png");
     Library().DropAt(ScreenCentre(ChanTree()));
     EXPECT_TRUE(Called("A UserConfigDropFromEquipList 500"));
+    EXPECT_EQ(Library().GetDragImageWindow().GetLabel(), nullptr);
     // Insert not available: no drag.
     Request("libslots 111101\n");
     Library().BeginDrag(FirstChild(tree));
