@@ -615,6 +615,16 @@ TEST_F(WorkspaceBarTest, MenuKeysOpenTheContextMenuAtTheSelection)
     QTest::keyClick(pLibrary, Qt::Key_Menu);
     EXPECT_EQ(m_menus.size(), 2u);
     EXPECT_TRUE(Called("A EquipListOnProperty"));
+    // Space runs Properties, Delete asks before it deletes, Insert adds.
+    ClearCalls();
+    QTest::keyClick(pLibrary, Qt::Key_Space);
+    EXPECT_TRUE(Called("A EquipListOnProperty"));
+    m_answers[MB_YESNO | MB_ICONQUESTION] = IDNO;
+    m_boxes.clear();
+    QTest::keyClick(pLibrary, Qt::Key_Delete);
+    EXPECT_EQ(m_boxes.size(), 1u);
+    QTest::keyClick(pLibrary, Qt::Key_Insert);
+    EXPECT_TRUE(Called("A EquipListCustomAdd"));
     // The network tree: the Menu key.
     Bar().SelectTab(1);
     m_nMenuAnswer = ID_NET_ONLINE_ACTION;
