@@ -1,5 +1,7 @@
 #include "ChromeResources.h"
 
+#include "WorkspaceResources.h"
+
 #include <QPainter>
 #include <QPolygon>
 
@@ -62,6 +64,6 @@ QImage ChromeImage(UINT nId)
     case IDB_MENU_CHECK:
         return MenuChecks();
     default:
-        return QImage();
+        return WorkspaceImage(nId);
     }
 }

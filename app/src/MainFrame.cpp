@@ -9,6 +9,8 @@
 #include "ListViewTag.h"
 #include "ListingDlg.h"
 #include "MainConfigView.h"
+#include "MainEquipView.h"
+#include "MainOnLineView.h"
 #include "OutputConfigDlg.h"
 #include "OutputLogger.h"
 #include "Resource.h"
@@ -41,11 +43,6 @@ CMainFrame::SaveAllFunction& SaveAllHook()
 }
 
 CString Str(UINT nId) { return LoadAppString(nId); }
-
-// The view of the workspace tabs whose real content comes with the device library and network views.
-class CEmptyTabView : public CTreeView
-{
-};
 } // namespace
 
 CMainFrame::CMainFrame() = default;
@@ -127,20 +124,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     m_wndWorkspace.EnableDocking(CBRS_ALIGN_LEFT);
     m_wndWorkspace.DockAt(CBRS_ALIGN_LEFT);
-    m_pConfigView = new CMainConfigView;
-    if (!m_pConfigView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 360, 300), &m_wndWorkspace,
-                               AFX_IDW_PANE_FIRST, nullptr))
+    m_pConfigView = m_wndWorkspace.GetConfigView();
+    if (!m_pConfigView || !m_wndWorkspace.AddView(Str(IDS_DEVICE_LIBRARY), RUNTIME_CLASS(CMainEquipView)) ||
+        !m_wndWorkspace.AddView(Str(IDS_NETWORK_DETECTION), RUNTIME_CLASS(CMainOnLineView)))
         return -1;
-    m_wndWorkspace.SetTopPane(m_pConfigView);
-    auto* pEquip = new CEmptyTabView;
-    auto* pOnline = new CEmptyTabView;
-    if (!pEquip->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 360, 200), &m_wndWorkspace, 101, nullptr) ||
-        !pOnline->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 360, 200), &m_wndWorkspace, 102, nullptr))
-        return -1;
-    m_pEquipView = pEquip;
-    m_pOnlineView = pOnline;
-    m_wndWorkspace.AddTab(Str(IDS_DEVICE_LIBRARY), pEquip);
-    m_wndWorkspace.AddTab(Str(IDS_NETWORK_DETECTION), pOnline);
+    m_pEquipView = m_wndWorkspace.GetView(0);
+    m_pOnlineView = m_wndWorkspace.GetView(1);
 
     if (!m_wndOutput.Create(this, 150, 100, ID_VIEW_OUTPUT_BAR, WS_CHILD | WS_VISIBLE | CBRS_TOP))
         return -1;
@@ -365,6 +354,18 @@ BOOL CMainFrame::OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
     case ID_DESC_DELETE:
     case ID_DESC_PROPERTIES:
         return m_pConfigView && m_pConfigView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    case ID_LIB_ADD:
+    case ID_LIB_DELETE:
+    case ID_LIB_INSERT:
+    case ID_LIB_SORT:
+    case ID_LIB_PROPERTIES:
+        return m_pEquipView && m_pEquipView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    case ID_NET_READ:
+    case ID_NET_INSERT:
+    case ID_NET_PROPERTIES:
+    case ID_NET_REPLACE_ALL:
+    case ID_NET_ONLINE_ACTION:
+        return m_pOnlineView && m_pOnlineView->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     case ID_NEXT_PANE:
         if (pUI)
             return enable(TRUE);
@@ -519,11 +520,11 @@ void CMainFrame::OnNextPane()
         else if (m_pMessageView)
             m_pMessageView->SetFocus();
     } else if (pView && pView == m_pMessageView) {
-        m_wndWorkspace.SetActiveTab(1);
+        m_wndWorkspace.SelectTab(1);
         if (m_pOnlineView)
             m_pOnlineView->SetFocus();
     } else if (pView && pView == m_pOnlineView) {
-        m_wndWorkspace.SetActiveTab(0);
+        m_wndWorkspace.SelectTab(0);
         if (m_pEquipView)
             m_pEquipView->SetFocus();
     } else if (m_pConfigView) {
@@ -628,6 +629,9 @@ BOOL CMainFrame::SaveLayout()
 void CMainFrame::OnDestroy()
 {
     SaveLayout();
+    // The workspace views go with the frame, before the channel views that reset them.
+    m_pEquipView = nullptr;
+    m_pOnlineView = nullptr;
     CSpawnMDIFrameWnd::OnDestroy();
 }
 

@@ -9,7 +9,7 @@
 #include "OutputBar.h"
 #include "PaneStatusBar.h"
 #include "SpawnMDIFrameWnd.h"
-#include "WorkspaceStandIn.h"
+#include "WorkspaceBar.h"
 
 #include "platform/ui/Frame.h"
 
@@ -84,7 +84,7 @@ public:
     CToolBar& GetChannelToolBar() { return m_wndChannelBar; }
     CToolBar& GetItemsToolBar() { return m_wndItemsBar; }
     CToolBar& GetMainToolBar() { return m_wndToolBar; }
-    CWorkspaceStandIn& GetWorkspaceBar() { return m_wndWorkspace; }
+    CWorkspaceBar& GetWorkspaceBar() { return m_wndWorkspace; }
     COutputBar& GetOutputBar() { return m_wndOutput; }
     CMainConfigView* GetConfigView() const { return m_pConfigView; }
     CConfigEdit* GetMessageView() const { return m_pMessageView; }
@@ -101,7 +101,7 @@ private:
     BOOL OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
     void SetStatePane(int nPane, const CString& strText, COLORREF cr);
 
-    CWorkspaceStandIn m_wndWorkspace;
+    CWorkspaceBar m_wndWorkspace;
     COutputBar m_wndOutput;
     CToolBar m_wndChannelBar;
     CToolBar m_wndToolBar;

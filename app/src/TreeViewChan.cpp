@@ -9,7 +9,9 @@
 #include "FrameResources.h"
 #include "ListViewTag.h"
 #include "MainConfigView.h"
+#include "MainEquipView.h"
 #include "MainFrame.h"
+#include "MainOnLineView.h"
 #include "Resource.h"
 #include "TagDatabase.h"
 
@@ -57,6 +59,10 @@ void CTreeViewChan::OnDestroy()
         pApp->ClearDeviceLibraryTree();
     }
     if (CMainFrame* pFrame = Frame()) {
+        if (auto* pEquip = dynamic_cast<CMainEquipView*>(pFrame->GetEquipView()))
+            pEquip->Reset();
+        if (auto* pOnline = dynamic_cast<CMainOnLineView*>(pFrame->GetOnlineView()))
+            pOnline->ResetNetwork();
         pFrame->HideChannelToolBars();
         if (pFrame->GetMDIChildren().size() <= 1)
             pFrame->UseChannelMenu(FALSE);
@@ -92,8 +98,9 @@ BOOL CTreeViewChan::OpenChannel()
     m_nChannel = pDoc->GetChannel();
     CWaitCursor wait;
     m_pAccess->EquipListSetProtocol(pDoc->GetProtocol());
-    m_pAccess->EquipListInit(nullptr);
     CMainFrame* pFrame = Frame();
+    auto* pEquip = pFrame ? dynamic_cast<CMainEquipView*>(pFrame->GetEquipView()) : nullptr;
+    m_pAccess->EquipListInit(pEquip ? &pEquip->GetTreeCtrl() : nullptr);
     CMainConfigView* pConfig = pFrame ? pFrame->GetConfigView() : nullptr;
     CMainConfigView::ST_NODE* pBoard = pConfig ? pConfig->FindBoardNode(m_nBoard) : nullptr;
     const DWORD dwBoardType = pBoard ? pBoard->wBoardType : pApp->FindBoardNode(m_nBoard)->wBoardType;
@@ -154,6 +161,10 @@ void CTreeViewChan::OnActivateView(BOOL bActivate, CView*, CView*)
     CMainFrame* pFrame = Frame();
     if (!pFrame)
         return;
+    if (auto* pEquip = dynamic_cast<CMainEquipView*>(pFrame->GetEquipView()))
+        pEquip->RefreshForChannel();
+    if (auto* pOnline = dynamic_cast<CMainOnLineView*>(pFrame->GetOnlineView()))
+        pOnline->ShowChannelNetwork(GetChanDocument());
     // The program's text, before the plug-in's resources are current.
     m_strDevicesText = Str(IDS_DEVICES_MENU);
     {

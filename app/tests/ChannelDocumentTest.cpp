@@ -61,7 +61,7 @@ TEST_F(ChannelDocumentTest, OpenDescribesTheChannelToThePlugin)
     ASSERT_GE(calls.size(), size_t(nRecord) + 5);
     EXPECT_EQ(calls[nRecord + 1], "A EquipListSetProtocol 156");
     EXPECT_EQ(calls[nRecord + 2], "A EquipListSetProtocol 156");
-    EXPECT_EQ(calls[nRecord + 3], "A EquipListInit tree=null");
+    EXPECT_EQ(calls[nRecord + 3], "A EquipListInit tree=set");
     EXPECT_EQ(calls[nRecord + 4], "A UserConfigOpen 1 0 2 tree=set flag=set tags=set");
     const ST_MESSAGE_RECORD& last = m_pApp->GetLogger().GetRecords().back();
     EXPECT_EQ(last.strText.str(), "Opening mode: Open.");

@@ -189,6 +189,7 @@ TEST_F(PluginAccessTest, MultiConfigurationPrefixesBoardAndChannel)
     };
     static BYTE byAddress[4] = {9, 8, 7, 6};
     static DWORD dw = 0;
+    static DWORD dwSlots[5] = {};
     static char szText[300];
     const ST_CASE cases[] = {
         {"UserConfigSave", [](CAccessDLL& a) { return a.UserConfigSave(); }},
@@ -207,7 +208,7 @@ TEST_F(PluginAccessTest, MultiConfigurationPrefixesBoardAndChannel)
         {"NetConfigGetNetwork 0", [](CAccessDLL& a) { return a.NetConfigGetNetwork(0); }},
         {"NetConfigInit tree=null", [](CAccessDLL& a) { return a.NetConfigInit(nullptr); }},
         {"NetConfigRefresh", [](CAccessDLL& a) { return a.NetConfigRefresh(); }},
-        {"NetConfigSupportedCommand", [](CAccessDLL& a) { return a.NetConfigSupportedCommand(&dw); }},
+        {"NetConfigSupportedCommand", [](CAccessDLL& a) { return a.NetConfigSupportedCommand(dwSlots); }},
         {"NetConfigImport", [](CAccessDLL& a) { return a.NetConfigImport(); }},
         {"NetConfigOnProperty", [](CAccessDLL& a) { return a.NetConfigOnProperty(); }},
         {"NetConfigCopy 16", [](CAccessDLL& a) { return a.NetConfigCopy(16); }},

@@ -18,7 +18,8 @@ void PluginFixture::SetUp()
         {PROTO_A, "libTarvicStubA.so"}, {PROTO_B, "libTarvicStubB.so"}, {PROTO_MULTI, "libTarvicStubMulti.so"},
         {PROTO_NO_DELETE, "libTarvicStubNoDelete.so"}, {PROTO_NO_DIAG, "libTarvicStubNoDiag.so"},
         {PROTO_DEFAULT, "Pellory.dll"}, {PROTO_UP, "../stubplugins/Pellory.dll"},
-        {PROTO_SUB, "stubplugins/Pellory.dll"}, {PROTO_MISSING, "libTarvicMissing.so"}};
+        {PROTO_SUB, "stubplugins/Pellory.dll"}, {PROTO_MISSING, "libTarvicMissing.so"},
+        {PROTO_NO_CUSTOM_ADD, "libTarvicStubNoCustomAdd.so"}};
     for (const auto& [nProtocol, pszDll] : dlls)
         strProtocols += "<PROTOCOL_DESCRIPTION identifier=\"" + std::to_string(nProtocol) +
                         "\" configuration=\"By_DLL\" manufacturer=\"T\" name=\"P\" name_fr=\"P\" dll_name=\"" + pszDll + "\" dll_name_fr=\"" + pszDll +

@@ -14,6 +14,7 @@ protected:
     enum : WORD {
         PROTO_A = 156, PROTO_B = 157, PROTO_MULTI = 158, PROTO_NO_DELETE = 159, PROTO_NO_DIAG = 160,
         PROTO_DEFAULT = 161, PROTO_UP = 162, PROTO_SUB = 163, PROTO_MISSING = 164,
+        PROTO_NO_CUSTOM_ADD = 165,
     };
 
     void SetUp() override;

@@ -10,6 +10,12 @@
 //   unsupported <id>    UserConfigOnSupportedCommand answers 0 for that command
 //   longtext            UserConfigGetTreeString fills the whole buffer without an end
 //   image <n>           UserConfigGetTreeImage answers n
+//   library <n>         EquipListRefresh builds "ETHERNETIP" with n devices (2 by default)
+//   libslots <flags>    what EquipListSupportedCommand answers, one digit a slot ("111111" by default)
+//   netslots <flags>    what NetConfigSupportedCommand answers ("11111" by default)
+//   network <n>         NetConfigRefresh shows n detected devices under the root (none by default);
+//                       NetConfigGetNetwork finds 3, or the n of "scan <n>"
+// The variant built with STUB_NO_CUSTOM_ADD has no EquipListCustomAdd.
 // Its channel listing is one line, "Stub <name> channel listing".
 // Its menus 100 (context) and 101 (channel), toolbar 102 and the texts of
 // its commands are resources of its own module.
@@ -18,6 +24,7 @@
 
 #include "platform/File.h"
 #include "platform/Resource.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/TreeCtrl.h"
@@ -124,6 +131,42 @@ std::string Ptr(const void* p)
     return p ? "set" : "null";
 }
 
+// The number of the first "<word> <n>" request; the default without one.
+int RequestedNumber(const std::string& strWord, int nDefault)
+{
+    const std::string strAll = Requests();
+    const size_t n = strAll.find("\n" + strWord + " ");
+    return n == std::string::npos ? nDefault : std::atoi(strAll.c_str() + n + strWord.size() + 2);
+}
+
+std::string RequestedFlags(const std::string& strWord, const std::string& strDefault)
+{
+    const std::string strAll = Requests();
+    const size_t n = strAll.find("\n" + strWord + " ");
+    if (n == std::string::npos)
+        return strDefault;
+    const size_t nStart = n + strWord.size() + 2;
+    return strAll.substr(nStart, strAll.find('\n', nStart) - nStart);
+}
+
+CTreeCtrl* g_pLibraryTree = nullptr;
+CTreeCtrl* g_pNetworkTree = nullptr;
+
+// The network tree: the root and n devices with their addresses.
+void FillNetwork(int nDevices)
+{
+    if (!g_pNetworkTree)
+        return;
+    g_pNetworkTree->DeleteAllItems();
+    HTREEITEM hRoot = g_pNetworkTree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
+                                                 "Ethernet Network", 0, 1, 0, 0, 2, TVI_ROOT, TVI_LAST);
+    for (int n = 0; n < nDevices; ++n)
+        g_pNetworkTree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
+                                   ("Device_" + std::to_string(n + 1) + " 192.168.1." + std::to_string(n + 10)).c_str(),
+                                   2 + n % 6, 2 + n % 6, 0, 0, static_cast<LPARAM>(700 + n), hRoot, TVI_LAST);
+    g_pNetworkTree->Expand(hRoot, TVE_EXPAND);
+}
+
 struct CUnloadLogger
 {
     ~CUnloadLogger() { Log("unload"); }
@@ -141,8 +184,26 @@ struct CUnloadLogger
 #define BC std::string()
 #endif
 
-BOOL EquipListInit(CTreeCtrl* pTree) { Log("EquipListInit tree=" + Ptr(pTree)); return TRUE; }
-void EquipListRefresh() { Log("EquipListRefresh"); }
+BOOL EquipListInit(CTreeCtrl* pTree)
+{
+    Log("EquipListInit tree=" + Ptr(pTree));
+    g_pLibraryTree = pTree;
+    return TRUE;
+}
+void EquipListRefresh()
+{
+    Log("EquipListRefresh");
+    if (!g_pLibraryTree)
+        return;
+    g_pLibraryTree->DeleteAllItems();
+    HTREEITEM hRoot = g_pLibraryTree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, "ETHERNETIP",
+                                                 0, 1, 0, 0, 1, TVI_ROOT, TVI_LAST);
+    const int nDevices = RequestedNumber("library", 2);
+    for (int n = 0; n < nDevices; ++n)
+        g_pLibraryTree->InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
+                                   ("Device " + std::to_string(n + 1)).c_str(), 2 + n % 6, 2 + n % 6, 0, 0,
+                                   static_cast<LPARAM>(500 + n), hRoot, TVI_LAST);
+}
 void EquipListGetFilter(char (*pszNames)[50], int* pnValues, int* pnCurrent)
 {
     Log("EquipListGetFilter");
@@ -158,7 +219,13 @@ void EquipListGetFilter(char (*pszNames)[50], int* pnValues, int* pnCurrent)
 void EquipListSetFilter(int nFilter) { Log("EquipListSetFilter " + std::to_string(nFilter)); }
 BOOL EquipListAddEquipment(const char* psz) { Log(std::string("EquipListAddEquipment ") + (psz ? psz : "null")); return TRUE; }
 void EquipListRemoveEquipment() { Log("EquipListRemoveEquipment"); }
-void EquipListSupportedCommand(BOOL*) { Log("EquipListSupportedCommand"); }
+void EquipListSupportedCommand(BOOL* pb)
+{
+    Log("EquipListSupportedCommand");
+    const std::string strFlags = RequestedFlags("libslots", "111111");
+    for (size_t i = 0; pb && i < 6 && i < strFlags.size(); ++i)
+        pb[i] = strFlags[i] == '1';
+}
 void EquipListGetFileFilterBoxString(char* psz, DWORD dwSize)
 {
     Log("EquipListGetFileFilterBoxString " + std::to_string(dwSize));
@@ -263,8 +330,20 @@ void DeleteChannelConfig(DWORD dwBoard, DWORD dwChannel, DWORD dwType)
 }
 #endif
 BOOL UserConfigSetInterfaceApParam(void*) { Log("UserConfigSetInterfaceApParam"); return TRUE; }
+#if !defined(STUB_NO_CUSTOM_ADD)
 void EquipListCustomAdd() { Log("EquipListCustomAdd"); }
-void EquipListShowCombo(CComboBox*) { Log("EquipListShowCombo"); }
+#endif
+void EquipListShowCombo(CComboBox* pCombo)
+{
+    Log("EquipListShowCombo");
+    if (!pCombo)
+        return;
+    pCombo->ResetContent();
+    pCombo->AddString("Display Only Devices");
+    pCombo->AddString("Display Modules and Chassis");
+    pCombo->SetCurSel(0);
+    pCombo->ShowWindow(SW_SHOW);
+}
 void EquipListComboChanged(CComboBox*) { Log("EquipListComboChanged"); }
 BOOL UserConfigGetROModule(const char* psz, CTagPtrList* pModules, int* pnFlag)
 {
@@ -336,10 +415,33 @@ void UserConfigUpdateIP(BC_ARGS const BYTE* pby)
     Log("UserConfigUpdateIP " + BC + (pby ? std::to_string(pby[0]) + "." + std::to_string(pby[3]) : "null"));
 }
 void EquipListCopy(BC_ARGS TREE_ITEM_DATA data) { Log("EquipListCopy " + BC + std::to_string(data)); }
-void NetConfigGetNetwork(BC_ARGS TREE_ITEM_DATA data) { Log("NetConfigGetNetwork " + BC + std::to_string(data)); }
-BOOL NetConfigInit(BC_ARGS CTreeCtrl* p) { Log("NetConfigInit " + BC + "tree=" + Ptr(p)); return TRUE; }
-void NetConfigRefresh(BC_ARGS0) { Log("NetConfigRefresh " + BC); }
-void NetConfigSupportedCommand(BC_ARGS DWORD*) { Log("NetConfigSupportedCommand " + BC); }
+void NetConfigGetNetwork(BC_ARGS TREE_ITEM_DATA data)
+{
+    Log("NetConfigGetNetwork " + BC + std::to_string(data));
+    if (g_pOutput)
+        g_pOutput->WriteMessage(CString("Network detection started."), 2);
+    FillNetwork(RequestedNumber("scan", 3));
+    if (g_pOutput)
+        g_pOutput->WriteMessage(CString("Network detection finished."), 2);
+}
+BOOL NetConfigInit(BC_ARGS CTreeCtrl* p)
+{
+    Log("NetConfigInit " + BC + "tree=" + Ptr(p));
+    g_pNetworkTree = p;
+    return TRUE;
+}
+void NetConfigRefresh(BC_ARGS0)
+{
+    Log("NetConfigRefresh " + BC);
+    FillNetwork(RequestedNumber("network", 0));
+}
+void NetConfigSupportedCommand(BC_ARGS DWORD* pdw)
+{
+    Log("NetConfigSupportedCommand " + BC);
+    const std::string strFlags = RequestedFlags("netslots", "11111");
+    for (size_t i = 0; pdw && i < 5 && i < strFlags.size(); ++i)
+        pdw[i] = strFlags[i] == '1' ? 1 : 0;
+}
 void NetConfigImport(BC_ARGS0) { Log("NetConfigImport " + BC); }
 void NetConfigOnProperty(BC_ARGS0) { Log("NetConfigOnProperty " + BC); }
 void NetConfigCopy(BC_ARGS TREE_ITEM_DATA data) { Log("NetConfigCopy " + BC + std::to_string(data)); }

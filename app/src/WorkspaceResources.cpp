@@ -1,0 +1,221 @@
+#include "WorkspaceResources.h"
+
+#include "Commands.h"
+
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
+
+#include <QByteArray>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QWidget>
+
+namespace {
+
+const ST_STRING_RESOURCE kEnglish[] = {
+    {IDS_ADDING_FILES, "Adding file(s) ...\n"},
+    {IDS_ADDING_FILES_DONE, "Adding file(s) complete\n"},
+    {IDS_REMOVING_FILES, "Removing file(s) ...\n"},
+    {IDS_REMOVING_FILES_DONE, "Removing file(s) complete\n"},
+    {IDS_IMPORTING_NETWORK, "Importing network configuration ...\n"},
+    {IDS_IMPORTING_NETWORK_DONE, "Importing  network configuration complete\n"},
+    {IDS_SAVE_BEFORE_NETWORK, "You must save the configuration before. Do you want to save?"},
+    {IDS_SELECT_CONFIG_FILES, "Select configuration files"},
+    {IDS_DELETE_DEVICE, "Are you sure you want to delete '%s'?"},
+    {ID_LIB_DELETE, "Delete the selected device from the library\nDelete"},
+    {ID_LIB_INSERT, "Insert the selected device in the configuration\nInsert in Configuration"},
+    {ID_LIB_PROPERTIES, "Properties of the selected device\nProperties"},
+    {ID_NET_INSERT, "Insert the selected device in the configuration\nInsert in Configuration"},
+    {ID_NET_PROPERTIES, "Properties of the selected device\nProperties"},
+};
+
+CResourceBundle g_workspaceBundle("TarvicWorkspace", kEnglish, kEnglish);
+
+const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [
+ {"id": 158, "items": [{"text": "&Library", "items": [{"id": 20215, "text": "&Insert in Configuration"},
+   {"separator": true}, {"id": 20213, "text": "&Add\tIns"}, {"id": 20214, "text": "&Delete\tSupp"},
+   {"separator": true}, {"id": 20218, "text": "&Properties\tSpace"}, {"separator": true},
+   {"id": 20216, "text": "&Sort..."}]}]},
+ {"id": 159, "items": [{"text": "&Network", "items": [{"id": 20212, "text": "Insert and Replace &All"},
+   {"id": 20209, "text": "&Read Network Configuration...\tCtrl+R"}, {"separator": true},
+   {"id": 20210, "text": "&Insert in Configuration"}, {"id": 20211, "text": "&Properties\tSpace"},
+   {"separator": true}, {"id": 20228, "text": "&Online Action"}]}]}
+]})JSON";
+
+QImage Strip(int n, int cx, int cy, QColor background)
+{
+    QImage image(n * cx, cy, QImage::Format_RGB32);
+    image.fill(background);
+    return image;
+}
+
+// A small page (device) or a stack of pages (folder, network) in one cell.
+void Device(QPainter& p, int x, int y, int s, QColor fill)
+{
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(fill);
+    p.drawRect(x + s / 8, y + s / 4, s - s / 4 - 1, s / 2);
+    p.drawLine(x + s / 4, y + 3 * s / 4, x + s / 4, y + s - 2);
+    p.drawLine(x + 3 * s / 4 - 1, y + 3 * s / 4, x + 3 * s / 4 - 1, y + s - 2);
+}
+
+void Folder(QPainter& p, int x, int y)
+{
+    p.setPen(QColor(150, 110, 20));
+    p.setBrush(QColor(250, 210, 90));
+    p.drawRect(x + 1, y + 4, 13, 9);
+    p.drawRect(x + 1, y + 2, 5, 2);
+}
+
+QImage WorkspaceTabs()
+{
+    // 0 the library (a book of devices), 1 the network (two linked devices).
+    QImage image = Strip(2, 16, 16, QColor(255, 0, 255));
+    QPainter p(&image);
+    Folder(p, 0, 0);
+    Device(p, 16, 0, 8, QColor(200, 230, 250));
+    Device(p, 24, 8, 8, QColor(200, 230, 250));
+    p.setPen(QColor(0, 0, 160));
+    p.drawLine(16 + 6, 6, 16 + 10, 10);
+    return image;
+}
+
+QImage TreeImages(QColor background, int nCount)
+{
+    // 0 folder, 1 open folder, then devices in a few colours.
+    QImage image = Strip(nCount, 16, 16, background);
+    QPainter p(&image);
+    Folder(p, 0, 0);
+    Folder(p, 16, 0);
+    static const QColor kColours[] = {QColor(160, 200, 160), QColor(200, 230, 250), QColor(250, 200, 120),
+                                      QColor(230, 160, 160), QColor(200, 200, 120), QColor(220, 220, 255)};
+    for (int i = 2; i < nCount; ++i)
+        Device(p, 16 * i, 0, 16, kColours[(i - 2) % 6]);
+    return image;
+}
+
+QImage DragImages()
+{
+    // 32-pixel images: 0 one device, 1 the whole network.
+    QImage image = Strip(2, 32, 32, QColor(255, 0, 255));
+    QPainter p(&image);
+    Device(p, 0, 0, 32, QColor(200, 230, 250));
+    Device(p, 32, 0, 20, QColor(200, 230, 250));
+    Device(p, 44, 12, 20, QColor(160, 200, 160));
+    return image;
+}
+
+QImage SeparatorStrip()
+{
+    // A raised strip 5 pixels high, wide enough for any bar.
+    QImage image = Strip(1, 2000, 5, QColor(192, 192, 192));
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    p.drawLine(0, 0, 1999, 0);
+    p.setPen(QColor(128, 128, 128));
+    p.drawLine(0, 3, 1999, 3);
+    p.setPen(QColor(64, 64, 64));
+    p.drawLine(0, 4, 1999, 4);
+    return image;
+}
+
+class CMenuKeys : public QObject
+{
+public:
+    CMenuKeys(QWidget* pWidget, std::function<void()> fn) : QObject(pWidget), m_fn(std::move(fn)) {}
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        bool bMenu = false;
+        if (pEvent->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(pEvent);
+            bMenu = k->key() == Qt::Key_Menu || (k->key() == Qt::Key_F10 && (k->modifiers() & Qt::ShiftModifier));
+        } else if (pEvent->type() == QEvent::ContextMenu) {
+            bMenu = static_cast<QContextMenuEvent*>(pEvent)->reason() == QContextMenuEvent::Keyboard;
+        }
+        if (!bMenu)
+            return QObject::eventFilter(pWatched, pEvent);
+        if (m_fn)
+            m_fn();
+        return true;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
+} // namespace
+
+void InstallMenuKeys(QWidget* pWidget, std::function<void()> fn)
+{
+    if (pWidget)
+        pWidget->installEventFilter(new CMenuKeys(pWidget, std::move(fn)));
+}
+
+void LoadWorkspaceResources()
+{
+    static bool s_bLoaded = false;
+    if (s_bLoaded)
+        return;
+    s_bLoaded = true;
+    CDialogTemplates::LoadJson(QByteArray(kMenus));
+}
+
+QImage WorkspaceImage(UINT nId)
+{
+    switch (nId) {
+    case IDB_WORKSPACE_TABS:
+        return WorkspaceTabs();
+    case IDB_LIBRARY_TREE:
+        return TreeImages(QColor(255, 255, 255), 8);
+    case IDB_NETWORK_TREE:
+        return TreeImages(QColor(255, 0, 255), 8);
+    case IDB_DRAG_IMAGES:
+        return DragImages();
+    case IDB_SEPARATOR_STRIP:
+        return SeparatorStrip();
+    default:
+        return QImage();
+    }
+}
+
+QCursor NoDropCursor()
+{
+    return QCursor(Qt::ForbiddenCursor);
+}
+
+CDragImage::~CDragImage() { End(); }
+
+void CDragImage::Begin(QWidget* pSource, const QPixmap& image, QPoint ptHotSpot, QPoint ptScreen)
+{
+    End();
+    QWidget* pTop = pSource ? pSource->window() : nullptr;
+    if (!pTop || image.isNull())
+        return;
+    m_pLabel = new QLabel(pTop);
+    m_pLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_pLabel->setPixmap(image);
+    m_pLabel->resize(image.size());
+    m_ptHotSpot = ptHotSpot;
+    Move(ptScreen);
+    m_pLabel->show();
+    m_pLabel->raise();
+}
+
+void CDragImage::Move(QPoint ptScreen)
+{
+    if (!m_pLabel)
+        return;
+    QWidget* pTop = m_pLabel->parentWidget();
+    m_pLabel->move(pTop->mapFromGlobal(ptScreen) - m_ptHotSpot);
+    m_pLabel->raise();
+}
+
+void CDragImage::End()
+{
+    delete m_pLabel.data();
+}
