@@ -596,6 +596,7 @@ TEST_F(PluginExportsTest, FileFilterNeverPassesTheCallersSize)
 
 TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)
 {
+    EnsureApplication(); // the add-EDS wizard is a dialog
     Load();
     Init();
     EXPECT_TRUE(Entry<PFN_EquipListAddEquipment>("EquipListAddEquipment")("/no/such/file.eds"));
