@@ -1,5 +1,6 @@
 #include "pages/PageDeviceGeneral.h"
 
+#include "pages/DevicePageDialogs.h"
 #include "pages/NodeSheets.h"
 #include "pages/PagesResource.h"
 
@@ -9,6 +10,7 @@
 #include "user/DriverAccess.h"
 #include "user/EdsKeys.h"
 #include "user/ToolEIP.h"
+#include "user/ToolEIPChangeEds.h"
 #include "user/ToolEIPChannel.h"
 #include "user/ToolEIPDevice.h"
 #include "user/UserRuleCommands.h"
@@ -17,6 +19,7 @@
 #include "vantor/AppParamArray.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppResources.h"
+#include "vantor/AppTools.h"
 
 #include "platform/Format.h"
 #include "platform/ui/DialogTemplate.h"
@@ -342,6 +345,20 @@ BOOL CPageDeviceGeneral::OnKillActive()
     return CHelpPage::OnKillActive();
 }
 
+void CPageDeviceGeneral::OnChangeEdsFile()
+{
+    if (m_pParam == nullptr || CAppTools::MessageBoxA(LoadPagesString(IDS_PAGES_CHANGE_EDS_ASK), MB_OKCANCEL) != IDOK)
+        return;
+    CChooseEdsDlg dlg(this);
+    if (dlg.DoModal() != IDOK || dlg.GetSelection() == nullptr)
+        return;
+    if (!OnKillActive())
+        return;
+    // Replaced, the old node is gone: this page must not reach it again.
+    if (ChangeDeviceEdsFile(GetParentSheet(), m_pParam, dlg.GetSelection()))
+        m_pParam = nullptr;
+}
+
 void CPageDeviceGeneral::Post(std::function<void()> fn)
 {
     std::shared_ptr<std::atomic<bool>> pAlive = m_pAlive;
@@ -484,6 +501,7 @@ BOOL CPageDeviceGeneral::OnCommand(WPARAM wParam, LPARAM lParam)
         if (nCode == BN_CLICKED) {
             switch (nId) {
             case IDC_LINK: OnLinkParameters(); break;
+            case IDC_CHANGE_EDS: OnChangeEdsFile(); break;
             case IDC_PING: OnPing(); break;
             case IDC_CLEAR: m_lstResults.DeleteAllItems(); break;
             case IDC_LOOP: OnLoop(); break;

@@ -58,6 +58,9 @@ public:
     void OnLinkParameters();
     void OnNumberChange();
     void OnNameChange();
+    // Asks, lets the user choose a library EDS and replaces the device by one
+    // built from it; the sheet ends with Cancel once the old device is replaced.
+    void OnChangeEdsFile();
     void OnPing();
     void OnLoop();
     void StopPing();
