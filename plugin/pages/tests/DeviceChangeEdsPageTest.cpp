@@ -5,9 +5,12 @@
 #include "UiTestSupport.h"
 
 #include "pages/NextPrevSheet.h"
+#include "pages/NodeSheets.h"
 #include "pages/PageDeviceGeneral.h"
 
 #include "common/BaseCommandRules.h"
+#include "common/LinkSeams.h"
+#include "user/UserRuleCommands.h"
 
 #include "vantor/AppParamAddress.h"
 
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -37,8 +41,21 @@ protected:
         pAddress->SetData(aby, 4);
         m_pDevice->SetAt("NET_IPADDR", pAddress);
         m_pDevice->SetAt("NET_HOST", new CAppParamValue("Host"))->SetValue(CString("old"));
+        // The module's network: leaving the page checks the device's address against it.
+        auto* pModule = m_pConfigRoot->SetAt("TCPIP", new CAppParamGroup("Module"));
+        for (const auto& [pszKey, bytes] : {std::pair{"GEN_IPADDR", std::array<BYTE, 4>{192, 168, 1, 10}},
+                                            std::pair{"GEN_IPMASK", std::array<BYTE, 4>{255, 255, 255, 0}}}) {
+            auto* pModuleAddress = new CAppParamAddress(pszKey);
+            pModuleAddress->SetPartNumber(4);
+            pModuleAddress->SetData(bytes.data(), 4);
+            pModule->SetAt(pszKey, pModuleAddress);
+        }
         m_pDevice->SetAt("DEVICE", new CAppParamGroup("Device"))->SetAt("243_Generic", new CAppParamNumeric())
             ->SetValue(static_cast<ULONG>(1));
+        // The device has its item in the channel's tree: the host checks its name by it.
+        m_channel.Tree().m_pLink = GetUserConfigLink();
+        GetUserConfigLink()->GetTreeNode()->Init(&m_channel.Tree(), FALSE, "SYS_ROOT");
+        ASSERT_NE(nullptr, GetUserConfigLink()->InsertNode(m_pDevice, nullptr));
         WriteEds(kOtherFile, DeviceEds(153));
         GetLibraryCatalog().Create();
         ST_CATALOG_ENTRY entry;
@@ -85,6 +102,7 @@ protected:
         });
     }
 
+    CTreeHost m_channel;
     CAppParamGroup* m_pDevice = nullptr;
     MessageBoxHandler m_previousBox;
     std::vector<std::string> m_shown;
@@ -143,6 +161,66 @@ TEST_F(DeviceChangeEdsPageTest, WithoutACopyRuleTheDeviceAndTheSheetStay)
         EXPECT_NE(nullptr, page.m_hWnd) << "the sheet goes on";
         EXPECT_NE(nullptr, page.GetParentSheet()->m_hWnd);
     });
+}
+
+TEST_F(DeviceChangeEdsPageTest, ReplacedFromItsOwnSheetTheOldNodeGoesOnlyWithTheReplacementIn)
+{
+    ASSERT_TRUE(RegisterCommandRuleClasses());
+    std::unique_ptr<CAppParamGroup> pBuilt(GetEquipListLink()->GetLoadSaveRule()->LoadFile(kOtherFile, FALSE));
+    ASSERT_NE(nullptr, pBuilt);
+    CAppParamGroup* pProfile = GetEquipListLink()->GetResources()->FindProfile(pBuilt.get());
+    ASSERT_NE(nullptr, pProfile);
+    AddEntry(pProfile, "SYS_CMD_COPY", "Rule Command Copy EDS");
+    ASSERT_NE(nullptr, std::unique_ptr<CBaseRuleCommandCopy>(GetEquipListLink()->FindCopyRule(pBuilt.get())));
+    pBuilt.reset();
+    SetCurrentCommand(20005);
+    std::vector<std::string> sheets;
+    UINT nReplacementResult = 2;
+    CNodeProperties::ST_HANDLERS handlers;
+    handlers.showNodeSheet = [&](CNodeProperties&, CAppParamGroup** ppNode, CAppResources*, int, HTREEITEM*,
+                                 HTREEITEM*) -> UINT {
+        sheets.push_back(Text(*ppNode, "TOPIC_NAME_TEMP"));
+        return nReplacementResult;
+    };
+    const CNodeProperties::ST_HANDLERS previous = CNodeProperties::SetHandlers(handlers);
+
+    // Replaced from the device's own sheet, which the replacement ends: both times the
+    // old sheet ends with Cancel. Cancelled replacement: the old node is back at its
+    // path, restored as before its sheet; confirmed: it is gone.
+    for (const UINT nResult : {2u, 1u}) {
+        SCOPED_TRACE(nResult);
+        nReplacementResult = nResult;
+        sheets.clear();
+        CPageDeviceGeneral page(m_pDevice, nullptr);
+        CEDSSheet sheet("Device");
+        sheet.AddPage(&page);
+        QTimer::singleShot(0, [&] {
+            page.m_edtName.SetWindowText("PRESS2");
+            ArmChooser();
+            page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageDeviceGeneral::IDC_CHANGE_EDS, BN_CLICKED));
+        });
+        // A replacement that failed to end the sheet must not hang the test.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the sheet was not ended";
+            sheet.CDialog::EndDialog(-1);
+        });
+        guard.start(5000);
+        CAppParamGroup* pNode = m_pDevice;
+        EXPECT_EQ(CNextPrevSheet::EN_RESULT_CANCEL, CNodeSheets::RunSheet(&pNode, sheet));
+        EXPECT_EQ((std::vector<std::string>{"PRESS2"}), sheets) << "the confirmed name travels";
+        if (nResult == 2) {
+            EXPECT_EQ(m_pDevice, pNode);
+            EXPECT_EQ(m_pDevice, m_pConfigRoot->_GetAt("EQUIPMENT_1"));
+            EXPECT_EQ("PRESS", Text(m_pDevice, "TOPIC NAME"));
+            EXPECT_EQ(2u, m_pConfigRoot->GetCount()) << "the module and the old device";
+        } else {
+            EXPECT_EQ(nullptr, pNode);
+            EXPECT_EQ(nullptr, m_pConfigRoot->_GetAt("EQUIPMENT_1"));
+        }
+    }
+    CNodeProperties::SetHandlers(previous);
 }
 
 } // namespace
