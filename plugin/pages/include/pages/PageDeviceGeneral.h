@@ -95,6 +95,9 @@ private:
     CAppParamGroup* m_pParam;
     CAppResources* m_pResources;
     BOOL m_bDhcpServerOff = FALSE;
+    // Its state's image decorates the DHCP text row.
+    CAppParam* m_pEquipmentState = nullptr;
+    CImageList m_listImages;
     std::thread m_thread;
     std::atomic<BOOL> m_bStopPing{FALSE};
     std::atomic<BOOL> m_bLoopRunning{FALSE};

@@ -1,6 +1,7 @@
-// The device page's Change EDS File: offered only for a generic device opened
-// by Properties; the question, the EDS choice and the device kept whenever no
-// replacement goes in.
+// The device page over the channel window and the host: Change EDS File (offered
+// only for a generic device opened by Properties, the device kept whenever no
+// replacement goes in), the extended values and state image at init, and the
+// Link Parameters state a confirmed page hands to the next library insertion.
 #include "DeviceNodesFixture.h"
 #include "UiTestSupport.h"
 
@@ -16,6 +17,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QTimer>
 
@@ -27,7 +29,7 @@ namespace {
 
 constexpr char kOtherFile[] = "00F3000C00990101.eds";
 
-class DeviceChangeEdsPageTest : public DeviceNodesTest
+class DevicePageHostTest : public DeviceNodesTest
 {
 protected:
     void SetUp() override
@@ -70,6 +72,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_bHandlers)
+            CNodeProperties::SetHandlers(m_previousHandlers);
         SetCurrentCommand(m_nCommand);
         SetMessageBoxHandler(m_previousBox);
         GetLibraryCatalog().Clear();
@@ -102,7 +106,30 @@ protected:
         });
     }
 
+    // The library's copy rule for the EDS's device, and scripted sheets for what it pastes.
+    void EnableLibraryCopy()
+    {
+        ASSERT_TRUE(RegisterCommandRuleClasses());
+        std::unique_ptr<CAppParamGroup> pBuilt(GetEquipListLink()->GetLoadSaveRule()->LoadFile(kOtherFile, FALSE));
+        ASSERT_NE(nullptr, pBuilt);
+        CAppParamGroup* pProfile = GetEquipListLink()->GetResources()->FindProfile(pBuilt.get());
+        ASSERT_NE(nullptr, pProfile);
+        AddEntry(pProfile, "SYS_CMD_COPY", "Rule Command Copy EDS");
+        CNodeProperties::ST_HANDLERS handlers;
+        handlers.showNodeSheet = [this](CNodeProperties&, CAppParamGroup** ppNode, CAppResources*, int, HTREEITEM*,
+                                        HTREEITEM*) -> UINT {
+            m_sheets.push_back(Text(*ppNode, "TOPIC_NAME_TEMP"));
+            return m_nSheetResult;
+        };
+        m_previousHandlers = CNodeProperties::SetHandlers(handlers);
+        m_bHandlers = TRUE;
+    }
+
     CTreeHost m_channel;
+    CNodeProperties::ST_HANDLERS m_previousHandlers;
+    BOOL m_bHandlers = FALSE;
+    std::vector<std::string> m_sheets;
+    UINT m_nSheetResult = 1;
     CAppParamGroup* m_pDevice = nullptr;
     MessageBoxHandler m_previousBox;
     std::vector<std::string> m_shown;
@@ -113,7 +140,7 @@ protected:
 const std::string kQuestion =
     "Select an EDS corresponding to the device. The connections wil be lost. Do you want to continue?";
 
-TEST_F(DeviceChangeEdsPageTest, OfferedForAGenericDeviceAndEnabledUnderPropertiesOnly)
+TEST_F(DevicePageHostTest, OfferedForAGenericDeviceAndEnabledUnderPropertiesOnly)
 {
     struct ST_CASE
     {
@@ -134,7 +161,7 @@ TEST_F(DeviceChangeEdsPageTest, OfferedForAGenericDeviceAndEnabledUnderPropertie
     }
 }
 
-TEST_F(DeviceChangeEdsPageTest, WithoutACopyRuleTheDeviceAndTheSheetStay)
+TEST_F(DevicePageHostTest, WithoutACopyRuleTheDeviceAndTheSheetStay)
 {
     std::unique_ptr<CAppParamGroup> pBuilt(GetEquipListLink()->GetLoadSaveRule()->LoadFile(kOtherFile, FALSE));
     ASSERT_NE(nullptr, pBuilt) << "the replacement can be built";
@@ -163,34 +190,17 @@ TEST_F(DeviceChangeEdsPageTest, WithoutACopyRuleTheDeviceAndTheSheetStay)
     });
 }
 
-TEST_F(DeviceChangeEdsPageTest, ReplacedFromItsOwnSheetTheOldNodeGoesOnlyWithTheReplacementIn)
+TEST_F(DevicePageHostTest, ReplacedFromItsOwnSheetTheOldNodeGoesOnlyWithTheReplacementIn)
 {
-    ASSERT_TRUE(RegisterCommandRuleClasses());
-    std::unique_ptr<CAppParamGroup> pBuilt(GetEquipListLink()->GetLoadSaveRule()->LoadFile(kOtherFile, FALSE));
-    ASSERT_NE(nullptr, pBuilt);
-    CAppParamGroup* pProfile = GetEquipListLink()->GetResources()->FindProfile(pBuilt.get());
-    ASSERT_NE(nullptr, pProfile);
-    AddEntry(pProfile, "SYS_CMD_COPY", "Rule Command Copy EDS");
-    ASSERT_NE(nullptr, std::unique_ptr<CBaseRuleCommandCopy>(GetEquipListLink()->FindCopyRule(pBuilt.get())));
-    pBuilt.reset();
+    EnableLibraryCopy();
     SetCurrentCommand(20005);
-    std::vector<std::string> sheets;
-    UINT nReplacementResult = 2;
-    CNodeProperties::ST_HANDLERS handlers;
-    handlers.showNodeSheet = [&](CNodeProperties&, CAppParamGroup** ppNode, CAppResources*, int, HTREEITEM*,
-                                 HTREEITEM*) -> UINT {
-        sheets.push_back(Text(*ppNode, "TOPIC_NAME_TEMP"));
-        return nReplacementResult;
-    };
-    const CNodeProperties::ST_HANDLERS previous = CNodeProperties::SetHandlers(handlers);
-
     // Replaced from the device's own sheet, which the replacement ends: both times the
     // old sheet ends with Cancel. Cancelled replacement: the old node is back at its
     // path, restored as before its sheet; confirmed: it is gone.
     for (const UINT nResult : {2u, 1u}) {
         SCOPED_TRACE(nResult);
-        nReplacementResult = nResult;
-        sheets.clear();
+        m_nSheetResult = nResult;
+        m_sheets.clear();
         CPageDeviceGeneral page(m_pDevice, nullptr);
         CEDSSheet sheet("Device");
         sheet.AddPage(&page);
@@ -209,7 +219,7 @@ TEST_F(DeviceChangeEdsPageTest, ReplacedFromItsOwnSheetTheOldNodeGoesOnlyWithThe
         guard.start(5000);
         CAppParamGroup* pNode = m_pDevice;
         EXPECT_EQ(CNextPrevSheet::EN_RESULT_CANCEL, CNodeSheets::RunSheet(&pNode, sheet));
-        EXPECT_EQ((std::vector<std::string>{"PRESS2"}), sheets) << "the confirmed name travels";
+        EXPECT_EQ((std::vector<std::string>{"PRESS2"}), m_sheets) << "the confirmed name travels";
         if (nResult == 2) {
             EXPECT_EQ(m_pDevice, pNode);
             EXPECT_EQ(m_pDevice, m_pConfigRoot->_GetAt("EQUIPMENT_1"));
@@ -220,7 +230,89 @@ TEST_F(DeviceChangeEdsPageTest, ReplacedFromItsOwnSheetTheOldNodeGoesOnlyWithThe
             EXPECT_EQ(nullptr, m_pConfigRoot->_GetAt("EQUIPMENT_1"));
         }
     }
-    CNodeProperties::SetHandlers(previous);
+}
+
+TEST_F(DevicePageHostTest, ConfirmingHandsLinkParametersToTheNextLibraryInsertion)
+{
+    EnableLibraryCopy();
+    // The library's devices carry the extended values.
+    GetDeviceLibraryRoot()->_GetAt(KEY_ETHERNETIP_EDS)->GetGroup()->SetAt("AUTOLINK", new CAppParamNumeric("Auto link"))
+        ->SetValue(static_cast<long>(0));
+    for (const int nLink : {1, 0}) {
+        SCOPED_TRACE(nLink);
+        SetRememberedAutoLink(1 - nLink);
+        Run([&](CPageDeviceGeneral& page) {
+            page.m_chkLink.SetCheck(nLink == 1 ? BST_CHECKED : BST_UNCHECKED);
+            page.OnLinkParameters();
+            EXPECT_TRUE(page.OnKillActive());
+        });
+        EXPECT_EQ(nLink, GetRememberedAutoLink());
+        // The next device inserted from the library.
+        std::unique_ptr<CAppParamGroup> pModel(GetEquipListLink()->GetLoadSaveRule()->LoadFile(kOtherFile, FALSE));
+        ASSERT_NE(nullptr, pModel);
+        std::unique_ptr<CBaseRuleCommandCopy> pCopy(GetEquipListLink()->FindCopyRule(pModel.get()));
+        ASSERT_NE(nullptr, pCopy);
+        dynamic_cast<CUserRuleCommandCopy&>(*pCopy).SetKeepAddress();
+        CAppParamGroup* pInserted = pModel.get();
+        ASSERT_TRUE(pCopy->Paste(pModel.release()));
+        DWORD dwAutoLink = 99;
+        EXPECT_TRUE(pInserted->GetValue("AUTOLINK", dwAutoLink));
+        EXPECT_EQ(static_cast<DWORD>(nLink), dwAutoLink);
+    }
+}
+
+TEST_F(DevicePageHostTest, InitLoadsTheExtendedValuesAndShowsTheStateImageOnTheDhcpRow)
+{
+    // The channel's extended-value templates; the device lacks its comment.
+    CAppResources* pResources = GetUserConfigLink()->GetResources();
+    CAppParamGroup* pConst = nullptr;
+    ASSERT_TRUE(pResources->GetAt("SYS_CONST", pConst));
+    pConst->SetAt("COMMENT", new CAppParamValue("Comment"))->SetValue(CString("(none)"));
+    pConst->SetAt("TOPIC NAME", new CAppParamValue("Topic"))->SetValue(CString("DEFAULT"));
+    m_pDevice->RemoveParam("COMMENT");
+    // The state's icon, of a class of its own.
+    m_pDevice->SetAt("NET_TEXT_DHCP", new CAppParamValue("DHCP"))->SetValue(CString("Enabled"));
+    auto* pState = m_pDevice->SetAt("EQUIPMENT STATE", new CAppParamNumeric("State"));
+    pState->SetValue(static_cast<ULONG>(1));
+    pState->SetAlias("STATE_ICON");
+    AddEntry(ProfileOf(pResources, "STATE_ICON"), "SYS_ICON_VALUE", "StateIconOfTheTest");
+    CString strClass;
+    ASSERT_TRUE(pResources->Load(strClass, pState, "SYS_ICON"));
+    if (!pResources->GetImageList()->IsCreated())
+        ASSERT_TRUE(pResources->GetImageList()->Create(16, 16, 0, 4));
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const std::string strFile = Folder("state") + ".png";
+    ASSERT_TRUE(image.save(QString::fromStdString(strFile)));
+    pResources->AddIcon(strClass, "", CString(strFile.c_str()));
+    const int nStateImage = static_cast<int>(pResources->GetImageIndex(pState, CString()));
+    ASSERT_EQ(pResources->GetImageList()->GetImageCount() - 1, nStateImage);
+
+    auto dhcpRowImage = [](CPageDeviceGeneral& page) {
+        for (int nRow = 0; nRow < page.m_lstParams.GetItemCount(); ++nRow) {
+            CAppParam* pParam = page.m_lstParams.GetRowParam(nRow);
+            if (pParam == nullptr || pParam->GetKey() != "NET_TEXT_DHCP")
+                continue;
+            LVITEM item{};
+            item.mask = LVIF_IMAGE;
+            item.iItem = nRow;
+            page.m_lstParams.GetItem(&item);
+            return item.iImage;
+        }
+        return -2;
+    };
+    int nWithState = -1;
+    Run([&](CPageDeviceGeneral& page) {
+        EXPECT_EQ(CString("(none)"), page.m_strComment);
+        EXPECT_EQ(CString("PRESS"), page.m_strName) << "values the node holds stay";
+        EXPECT_EQ(BST_CHECKED, page.m_chkActive.GetCheck());
+        nWithState = dhcpRowImage(page);
+    });
+    EXPECT_EQ(nStateImage, nWithState);
+    EXPECT_EQ("(none)", Text(m_pDevice, "COMMENT"));
+
+    m_pDevice->RemoveParam("EQUIPMENT STATE");
+    Run([&](CPageDeviceGeneral& page) { EXPECT_NE(nStateImage, dhcpRowImage(page)); });
 }
 
 } // namespace
