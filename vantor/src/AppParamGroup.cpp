@@ -292,6 +292,15 @@ BOOL CAppParamGroup::RemoveParam(CString strPath)
     return pGroup->m_mapChildren.RemoveKey(strPath, TRUE);
 }
 
+CAppParam* CAppParamGroup::DetachParam(CString strKey)
+{
+    CAppParam* pParam = m_mapChildren.Lookup(strKey);
+    if (pParam == nullptr || !m_mapChildren.RemoveKey(strKey, FALSE))
+        return nullptr;
+    pParam->SetParent(nullptr);
+    return pParam;
+}
+
 void CAppParamGroup::Serialize(CAppRecord* pRecord)
 {
     CAppParam::Serialize(pRecord);

@@ -205,6 +205,8 @@ UINT CNodeSheets::RunSheet(CAppParamGroup** ppNode, CNextPrevSheet& sheet)
         return CNextPrevSheet::EN_RESULT_CANCEL;
     CString strPath;
     CAppParamGroup* pRoot = (*ppNode)->GetPath(strPath);
+    // Asked before the run: a device replaced from its own sheet is deleted during it.
+    const BOOL bInTree = (*ppNode)->GetParent() != nullptr;
     std::unique_ptr<CAppToolsBin::Stream> pUndo;
     {
         CWaitCursor wait;
@@ -215,7 +217,7 @@ UINT CNodeSheets::RunSheet(CAppParamGroup** ppNode, CNextPrevSheet& sheet)
     const INT_PTR nModal = Runner() ? Runner()(sheet) : sheet.DoModal();
     const UINT nResult = static_cast<UINT>(nModal);
     if (nResult == CNextPrevSheet::EN_RESULT_CANCEL) {
-        if (pRoot != nullptr && (*ppNode)->GetParent() != nullptr) {
+        if (pRoot != nullptr && bInTree) {
             CAppParamGroup* pFound = nullptr;
             if (!pRoot->GetAt(strPath, pFound))
                 pFound = nullptr;

@@ -1,14 +1,17 @@
 #include "pages/PageDeviceGeneral.h"
 
+#include "pages/DevicePageDialogs.h"
 #include "pages/NodeSheets.h"
 #include "pages/PagesResource.h"
 
+#include "common/BaseLnkConfig.h"
 #include "common/DeviceNumbers.h"
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "user/DriverAccess.h"
 #include "user/EdsKeys.h"
 #include "user/ToolEIP.h"
+#include "user/ToolEIPChangeEds.h"
 #include "user/ToolEIPChannel.h"
 #include "user/ToolEIPDevice.h"
 #include "user/UserRuleCommands.h"
@@ -17,6 +20,8 @@
 #include "vantor/AppParamArray.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppResources.h"
+#include "vantor/AppCtrlRuntime.h"
+#include "vantor/AppTools.h"
 
 #include "platform/Format.h"
 #include "platform/ui/DialogTemplate.h"
@@ -157,6 +162,12 @@ void CPageDeviceGeneral::DecorateList(CMFCCtrlList* pList)
             continue;
         pList->SetRowBgColor(nRow, 0xFFCC00);
         pList->SetRowStyle(nRow, 0x21);
+        CBaseLnkConfig* pConfig = GetUserConfigLink();
+        CAppResources* pConfigResources = pConfig != nullptr ? pConfig->GetResources() : nullptr;
+        if (pPage->m_pEquipmentState != nullptr && pConfigResources != nullptr)
+            pList->SetItem(nRow, 0, LVIF_IMAGE, nullptr,
+                           static_cast<int>(pConfigResources->GetImageIndex(pPage->m_pEquipmentState, CString())), 0, 0,
+                           0);
         if (pPage->m_bDhcpServerOff)
             pList->SetItemText(nRow, 1, LoadPagesString(IDS_PAGES_DHCP_DISABLED));
     }
@@ -178,6 +189,9 @@ BOOL CPageDeviceGeneral::OnInitDialog()
     m_lstResults.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
     m_edtName.LimitText(14);
     m_edtComment.LimitText(255);
+    // The name, comment and number the host keeps for the device; values the node holds stay.
+    GuardedPageCall("device page", [this] { LoadExtended(m_pParam, TRUE); });
+    m_pEquipmentState = m_pParam->_GetAt("EQUIPMENT STATE");
 
     m_lstParams.SubclassDlgItem(IDC_PARAMS, this);
     m_lstParams.InitColumns(1);
@@ -194,6 +208,9 @@ BOOL CPageDeviceGeneral::OnInitDialog()
         keys.Add("NET_TEXT_DHCP");
     }
     m_lstParams.SetParamKeys(&DecorateList, m_pParam, keys, m_pResources);
+    if (m_pResources != nullptr && m_pResources->GetImageList() != nullptr &&
+        AppBuildImageList(*m_pResources->GetImageList(), m_listImages))
+        m_lstParams.SetImageList(&m_listImages);
     m_lstParams.FillList();
 
     DWORD dwActive = 2;
@@ -342,6 +359,20 @@ BOOL CPageDeviceGeneral::OnKillActive()
     return CHelpPage::OnKillActive();
 }
 
+void CPageDeviceGeneral::OnChangeEdsFile()
+{
+    if (m_pParam == nullptr || CAppTools::MessageBoxA(LoadPagesString(IDS_PAGES_CHANGE_EDS_ASK), MB_OKCANCEL) != IDOK)
+        return;
+    CChooseEdsDlg dlg(this);
+    if (dlg.DoModal() != IDOK || dlg.GetSelection() == nullptr)
+        return;
+    if (!OnKillActive())
+        return;
+    // Replaced, the old node is gone: this page must not reach it again.
+    if (ChangeDeviceEdsFile(GetParentSheet(), m_pParam, dlg.GetSelection()))
+        m_pParam = nullptr;
+}
+
 void CPageDeviceGeneral::Post(std::function<void()> fn)
 {
     std::shared_ptr<std::atomic<bool>> pAlive = m_pAlive;
@@ -484,6 +515,7 @@ BOOL CPageDeviceGeneral::OnCommand(WPARAM wParam, LPARAM lParam)
         if (nCode == BN_CLICKED) {
             switch (nId) {
             case IDC_LINK: OnLinkParameters(); break;
+            case IDC_CHANGE_EDS: OnChangeEdsFile(); break;
             case IDC_PING: OnPing(); break;
             case IDC_CLEAR: m_lstResults.DeleteAllItems(); break;
             case IDC_LOOP: OnLoop(); break;

@@ -168,6 +168,9 @@ TEST_F(DevicePageTest, PingLinesKeepTheNewest501)
         const std::vector<std::string> lines = Lines(page);
         ASSERT_EQ(501u, lines.size());
         EXPECT_EQ("Try 192.168.001.020: Success. 32 bytes sent in 3 ms, TTL=64.", lines.back());
+        // The newest line is in view (the list is scrolled down to it).
+        const int nTop = page.m_lstResults.GetTopIndex();
+        EXPECT_TRUE(nTop > 0 && nTop <= 500 && 500 <= nTop + page.m_lstResults.GetCountPerPage() - 1) << "top row " << nTop;
         Shot(page.m_hWnd, "device-page-online-ping");
     });
 }

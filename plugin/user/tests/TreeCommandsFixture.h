@@ -81,6 +81,12 @@ public:
         AddAddress(pModel, "NET_MAC_ADDRESS", {0, 0, 0, 0, 0, 0});
         pModel->SetAt("NET_HOST", new CAppParamValue("Host"))->SetValue(CString(""));
         pModel->SetAt("INF_CATALOG", new CAppParamValue("Catalog"))->SetValue(CString(""));
+        if (strFile == "dhcp.eds") {
+            // A model with the DHCP identity and the active-configuration state.
+            pModel->SetAt("NET_ENABLE_DHCP", new CAppParamNumeric("DHCP"))->SetValue(static_cast<ULONG>(0));
+            pModel->SetAt("NET_DHCP_TYPE", new CAppParamNumeric("By name"))->SetValue(static_cast<ULONG>(0));
+            pModel->SetAt("EQUIPMENT STATE", new CAppParamNumeric("State"))->SetValue(static_cast<ULONG>(1));
+        }
         if (strFile == "rack.eds") {
             auto* pRack = pModel->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
             pRack->SetAt("GRP_MODULE_0", new CAppParamGroup("Module"));

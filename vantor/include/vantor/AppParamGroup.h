@@ -102,6 +102,9 @@ public:
     BOOL FindSetFlags(CString strPath, UINT nBits);
     BOOL FindResetFlags(CString strPath, UINT nBits);
     BOOL RemoveParam(CString strPath);
+    // Takes a direct member out without deleting it (null when absent); the
+    // caller owns it and may put it back under the same key.
+    CAppParam* DetachParam(CString strKey);
 
     DECLARE_REGISTER_CLASS()
 

@@ -58,6 +58,9 @@ public:
     void OnLinkParameters();
     void OnNumberChange();
     void OnNameChange();
+    // Asks, lets the user choose a library EDS and replaces the device by one
+    // built from it; the sheet ends with Cancel once the old device is replaced.
+    void OnChangeEdsFile();
     void OnPing();
     void OnLoop();
     void StopPing();
@@ -92,6 +95,9 @@ private:
     CAppParamGroup* m_pParam;
     CAppResources* m_pResources;
     BOOL m_bDhcpServerOff = FALSE;
+    // Its state's image decorates the DHCP text row.
+    CAppParam* m_pEquipmentState = nullptr;
+    CImageList m_listImages;
     std::thread m_thread;
     std::atomic<BOOL> m_bStopPing{FALSE};
     std::atomic<BOOL> m_bLoopRunning{FALSE};

@@ -31,6 +31,7 @@ enum : UINT {
     IDS_PAGES_CANNOT_MOVE_MODULE = 11252, // "Impossible to move module."
     IDS_PAGES_CANNOT_MOVE = 11298,       // "This element can not be moved."
     IDS_PAGES_DHCP_DISABLED = 11488,     // "Disabled"
+    IDS_PAGES_CHANGE_EDS_ASK = 11359,    // "Select an EDS corresponding to the device. ..."
     IDS_PAGES_NO_SLOT_NUMBER = 11426,    // "Impossible to get slot number."
     IDS_PAGES_RESET_MODULE_ASK = 11572,  // "This action will reset the module. Do you want to continue?"
 };
