@@ -14,6 +14,7 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/OutputInfoInterface.h"
 
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/TreeCtrl.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,49 @@ void EnsureApplication()
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
     }
+}
+
+// The bytes of a file; empty when it cannot be read.
+std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned U8(const std::string& s, size_t n) { return static_cast<unsigned char>(s.at(n)); }
+unsigned U16(const std::string& s, size_t n) { return U8(s, n) | U8(s, n + 1) << 8; }
+uint32_t U32(const std::string& s, size_t n) { return U16(s, n) | static_cast<uint32_t>(U16(s, n + 2)) << 16; }
+
+// The common CRC-32 (reflected 0xEDB88320), written here so that the check
+// does not rest on the code it checks.
+uint32_t Crc32(const std::string& s)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : s) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A sectioned block file's header: magic, version, at most 15 blocks, the
+// channel's 42-byte file-info area, and the file ending where its item store does.
+void ExpectBlockFile(const std::filesystem::path& path)
+{
+    SCOPED_TRACE(path.filename().string());
+    const std::string s = Bytes(path);
+    ASSERT_GE(s.size(), 16u);
+    EXPECT_EQ(s.substr(0, 6), std::string("APPBF\0", 6));
+    EXPECT_EQ(U32(s, 6), 0x19980601u);
+    const unsigned nBlocks = U8(s, 10);
+    EXPECT_GE(nBlocks, 1u);
+    EXPECT_LE(nBlocks, 15u);
+    EXPECT_EQ(U16(s, 11), 42u);
+    const size_t nStore = 16 + 16 * nBlocks;
+    ASSERT_GE(s.size(), nStore + 16);
+    EXPECT_EQ(U8(s, nStore), 2u);
+    EXPECT_EQ(s.size(), U32(s, nStore + 1) + U16(s, nStore + 5));
 }
 
 } // namespace
@@ -86,6 +131,10 @@ protected:
     }
     void TearDown() override
     {
+        // The process keeps the plug-in's state; its trees die with the case.
+        for (CBaseLnkConfig* pLink : {GetUserConfigLink(), GetEquipListLink(), GetNetConfigLink()})
+            pLink->GetTreeNode()->Detach();
+        ResetGlobals();
         CNodeProperties::SetHandlers({});
         SetMessageBoxHandler(nullptr);
         CPluginInstall::Unregister();
@@ -122,5 +171,71 @@ TEST_F(ShippedChannelTest, ANewChannelOpensOverTheInstalledData)
     ASSERT_NE(pRoot, nullptr);
     EXPECT_EQ(pRoot->GetName(nullptr), "EtherNet/IP Configuration");
     ASSERT_NE(GetDisplayOptions(), nullptr);
+    UserConfigClose();
+}
+
+// An empty channel saves its block files, its image and its listing; opened
+// again from what it saved, it saves the same bytes.
+TEST_F(ShippedChannelTest, AnEmptyChannelSavesItsFilesAndTheSameBytesAfterAReload)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // The module's own address, as the program's TCP/IP window sets it.
+    const BYTE abyModule[] = {10, 20, 30, 40};
+    UserConfigUpdateIP(abyModule);
+    ASSERT_TRUE(UserConfigSave());
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    const char* const kBlockFiles[] = {"CNFMAST.001", "CNFSERV.101", "CNFADMIO.101", "CNFEIPIO.101"};
+    for (const char* pszFile : kBlockFiles)
+        ExpectBlockFile(folder / pszFile);
+
+    // The image: its length at 4, at 8 the CRC-32 of itself with bytes 4 to 11
+    // zero, at 0 the word of bytes 32 and 33 of the master file's file-info area.
+    std::string image = Bytes(folder / "Dravo.BIN");
+    ASSERT_GE(image.size(), 12u);
+    EXPECT_EQ(U32(image, 4), image.size());
+    const uint32_t dwCrc = U32(image, 8);
+    image.replace(4, 8, 8, '\0');
+    EXPECT_EQ(Crc32(image), dwCrc);
+    const std::string master = Bytes(folder / "CNFMAST.001");
+    const size_t nInfo = 16 + 16 * (U8(master, 10) + 1);
+    EXPECT_EQ(U16(image, 0), U8(master, nInfo + 32) * 256 + U8(master, nInfo + 33));
+
+    {
+        CFile file;
+        const std::string strPath = (folder / "channel.lst").string();
+        ASSERT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+        UserConfigWriteChannelLSTFile(&file);
+        file.Close();
+        const std::string strText = Bytes(strPath);
+        const std::string strDashes(65, '-');
+        for (const char* pszTitle : {"Module Communication", "Channel Information", "TCP/IP Information"})
+            EXPECT_NE(strText.find(strDashes + "\r\n" + pszTitle + "\r\n" + strDashes + "\r\n"), std::string::npos)
+                << pszTitle;
+        EXPECT_NE(strText.find("Address Mode                       = Static"), std::string::npos) << strText;
+    }
+
+    std::vector<std::string> first;
+    for (const char* pszFile : kBlockFiles)
+        first.push_back(Bytes(folder / pszFile));
+    first.push_back(Bytes(folder / "Dravo.BIN"));
+    UserConfigClose();
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_NE(pRoot->_GetAt("CHANNEL\\GEN_GROUP_GENERAL\\GEN_MODULE_NAME"), nullptr);
+    CByteArray arrAddress;
+    ASSERT_NE(pRoot->_GetAt("TCPIP\\GEN_IPADDR"), nullptr);
+    pRoot->_GetAt("TCPIP\\GEN_IPADDR")->GetData(arrAddress);
+    ASSERT_EQ(arrAddress.GetSize(), 4);
+    EXPECT_EQ(std::vector<BYTE>(arrAddress.GetData(), arrAddress.GetData() + 4), std::vector<BYTE>(abyModule, abyModule + 4));
+    ASSERT_TRUE(UserConfigSave());
+    std::vector<std::string> second;
+    for (const char* pszFile : kBlockFiles)
+        second.push_back(Bytes(folder / pszFile));
+    second.push_back(Bytes(folder / "Dravo.BIN"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
     UserConfigClose();
 }
