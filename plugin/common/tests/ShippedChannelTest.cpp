@@ -11,6 +11,13 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginInterface.h"
 
+#include "user/AnalyzeEDS.h"
+#include "user/EdsCatalog.h"
+#include "user/EdsLibrary.h"
+#include "user/EdsLibraryImport.h"
+#include "user/EdsServices.h"
+
+#include "vantor/AppParamAddress.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/OutputInfoInterface.h"
 
@@ -23,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +143,7 @@ protected:
         for (CBaseLnkConfig* pLink : {GetUserConfigLink(), GetEquipListLink(), GetNetConfigLink()})
             pLink->GetTreeNode()->Detach();
         ResetGlobals();
+        SetEdsServices(ST_EDS_SERVICES());
         CNodeProperties::SetHandlers({});
         SetMessageBoxHandler(nullptr);
         CPluginInstall::Unregister();
@@ -151,6 +160,65 @@ protected:
         UserConfigSetInfo(&info);
         ASSERT_TRUE(EquipListInit(&m_library));
         ASSERT_TRUE(UserConfigOpen(1, 0, 0, &m_config, nullptr, nullptr));
+    }
+
+    // The device library as the add-EDS wizard leaves it: the project's fixture
+    // files imported by the library's own import and listed in its catalogue.
+    void ImportFixtureEds()
+    {
+        CAnalyzeEDS analyzer;
+        ASSERT_TRUE(analyzer.Init(CAnalyzeEDS::EN_MODE_FAST));
+        CEdsLibraryImport import;
+        import.SetSilent();
+        CEdsCatalog catalog;
+        catalog.Create();
+        for (const char* pszFile : {"plain_adapter.eds", "modular_adapter.eds", "io_module_1.eds", "io_module_2.eds"}) {
+            SCOPED_TRACE(pszFile);
+            CString strError;
+            BYTE byStatus = 0;
+            CAppParamGroup* pNode = nullptr;
+            const std::string strPath = std::string(TARVIC_SOURCE_DIR) + "/plugin/common/tests/shipped_eds/" + pszFile;
+            ASSERT_EQ(import.ImportEdsFile(nullptr, strPath.c_str(), &analyzer, strError, byStatus, pNode), 1);
+            std::unique_ptr<CAppParamGroup> pHold(pNode);
+            ASSERT_EQ(byStatus, CEdsLibraryImport::EN_IMPORTED) << strError.GetString();
+            ST_CATALOG_ENTRY entry;
+            ASSERT_TRUE(MakeCatalogEntry(pNode, entry));
+            ASSERT_TRUE(catalog.AddEntry(entry));
+        }
+        ASSERT_TRUE(catalog.Save((GetEdsLibraryPath() + "edslist.xml").GetString(), 3));
+        // The library view opens again on the new catalogue, as at the next start.
+        GetEquipListLink()->GetTreeNode()->Detach();
+        GetEquipListLink()->Reset();
+        ASSERT_TRUE(EquipListInit(&m_library));
+        EquipListRefresh();
+    }
+    // The library item of that label, searched below the top-level groups.
+    HTREEITEM LibraryItem(const char* pszLabel)
+    {
+        for (HTREEITEM hGroup = m_library.GetRootItem(); hGroup != nullptr; hGroup = m_library.GetNextSiblingItem(hGroup))
+            for (HTREEITEM h = m_library.GetChildItem(hGroup); h != nullptr; h = m_library.GetNextSiblingItem(h))
+                if (m_library.GetItemText(h) == pszLabel)
+                    return h;
+        return nullptr;
+    }
+    // The channel's device nodes, in tree order.
+    static std::vector<CAppParamGroup*> Devices()
+    {
+        std::vector<CAppParamGroup*> devices;
+        CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+        for (POSITION pos = pRoot != nullptr ? pRoot->GetStartPosition() : nullptr; pos != nullptr;) {
+            CAppParamGroup* pGroup = pRoot->GetNextPtr(pos)->GetGroup();
+            if (pGroup != nullptr && pGroup->GetAlias() == "EQUIPMENT_PROFILE_EIP")
+                devices.push_back(pGroup);
+        }
+        return devices;
+    }
+    static std::vector<BYTE> Address(CAppParamGroup* pNode, const char* pszKey)
+    {
+        CByteArray arr;
+        if (CAppParam* p = pNode->_GetAt(pszKey))
+            p->GetData(arr);
+        return std::vector<BYTE>(arr.GetData(), arr.GetData() + arr.GetSize());
     }
 
     CPluginInstall m_install;
@@ -233,6 +301,64 @@ TEST_F(ShippedChannelTest, AnEmptyChannelSavesItsFilesAndTheSameBytesAfterAReloa
     ASSERT_TRUE(UserConfigSave());
     std::vector<std::string> second;
     for (const char* pszFile : kBlockFiles)
+        second.push_back(Bytes(folder / pszFile));
+    second.push_back(Bytes(folder / "Dravo.BIN"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
+
+// A plain adapter inserted from the device library, at its address, is saved
+// into all five block files and the image; opened again it is the same device
+// and the next save writes the same bytes.
+TEST_F(ShippedChannelTest, ALibraryAdapterIsSavedIntoEveryBlockFileAndReloaded)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    HTREEITEM hAdapter = LibraryItem("Plain Adapter");
+    ASSERT_NE(hAdapter, nullptr);
+    EXPECT_NE(LibraryItem("Modular Adapter"), nullptr);
+    EXPECT_NE(LibraryItem("I/O Module 1"), nullptr);
+    m_library.SelectItem(hAdapter);
+    UserConfigDropFromEquipList(0);
+    EXPECT_EQ(m_sheets, std::vector<std::string>{"Plain Adapter mode 1"});
+    std::vector<CAppParamGroup*> devices = Devices();
+    ASSERT_EQ(devices.size(), 1u);
+    // The address as the device's property sheet stores it.
+    const BYTE abyAdapter[] = {192, 168, 1, 21};
+    CAppParamAddress* pAddress = nullptr;
+    ASSERT_TRUE(devices[0]->GetAt("NET_IPADDR", pAddress));
+    pAddress->SetData(abyAdapter, 4);
+    ASSERT_TRUE(UserConfigSave());
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    EXPECT_TRUE(m_boxes.empty());
+
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    const char* const kFiles[] = {"CNFMAST.001", "CNFSERV.101", "CNFADMIO.101", "CNFEIPEM.101", "CNFEIPIO.101"};
+    std::vector<std::string> first;
+    for (const char* pszFile : kFiles) {
+        ExpectBlockFile(folder / pszFile);
+        first.push_back(Bytes(folder / pszFile));
+    }
+    std::string image = Bytes(folder / "Dravo.BIN");
+    ASSERT_GE(image.size(), 12u);
+    EXPECT_EQ(U32(image, 4), image.size());
+    first.push_back(image);
+    const uint32_t dwCrc = U32(image, 8);
+    image.replace(4, 8, 8, '\0');
+    EXPECT_EQ(Crc32(image), dwCrc);
+    // The used EDS file is kept with the configuration.
+    EXPECT_TRUE(std::filesystem::exists(folder / "EDS" / "00F3000C00510101.eds"));
+    UserConfigClose();
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    devices = Devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0]->GetName(nullptr), "Plain Adapter");
+    EXPECT_EQ(Address(devices[0], "NET_IPADDR"), std::vector<BYTE>(abyAdapter, abyAdapter + 4));
+    ASSERT_TRUE(UserConfigSave());
+    std::vector<std::string> second;
+    for (const char* pszFile : kFiles)
         second.push_back(Bytes(folder / pszFile));
     second.push_back(Bytes(folder / "Dravo.BIN"));
     EXPECT_EQ(first, second);
