@@ -16,6 +16,8 @@
 #include "user/EdsLibrary.h"
 #include "user/EdsLibraryImport.h"
 #include "user/EdsServices.h"
+#include "user/ToolEIP.h"
+#include "user/ToolEIPDevice.h"
 
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppParamGroup.h"
@@ -144,6 +146,8 @@ protected:
             pLink->GetTreeNode()->Detach();
         ResetGlobals();
         SetEdsServices(ST_EDS_SERVICES());
+        // The catalogue in memory belongs to the case's library folder.
+        GetLibraryCatalog().Clear();
         CNodeProperties::SetHandlers({});
         SetMessageBoxHandler(nullptr);
         CPluginInstall::Unregister();
@@ -212,6 +216,21 @@ protected:
                 devices.push_back(pGroup);
         }
         return devices;
+    }
+    // The first connection display group of a device or module.
+    static CAppParamGroup* FirstConnection(CAppParamGroup* pNode)
+    {
+        CAppParam* pDisplay = pNode->_GetAt("DISPLAYGRP_CONN");
+        CAppParamGroup* pGroup = pDisplay != nullptr ? pDisplay->GetGroup() : nullptr;
+        POSITION pos = pGroup != nullptr ? pGroup->GetStartPosition() : nullptr;
+        return pos != nullptr ? pGroup->GetNextPtr(pos)->GetGroup() : nullptr;
+    }
+    static DWORD Number(CAppParamGroup* pNode, const char* pszKey)
+    {
+        DWORD dw = 0xFFFFFFFFu;
+        if (pNode != nullptr)
+            pNode->GetValue(pszKey, dw);
+        return dw;
     }
     static std::vector<BYTE> Address(CAppParamGroup* pNode, const char* pszKey)
     {
@@ -361,6 +380,100 @@ TEST_F(ShippedChannelTest, ALibraryAdapterIsSavedIntoEveryBlockFileAndReloaded)
     for (const char* pszFile : kFiles)
         second.push_back(Bytes(folder / pszFile));
     second.push_back(Bytes(folder / "Dravo.BIN"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
+
+// The whole job: a plain adapter with its exclusive-owner connection at RPI
+// 20 ms and a modular adapter with two I/O modules in slots 1 and 2, saved,
+// opened again unchanged, and saved again to the same bytes.
+TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    for (const char* pszLabel : {"Plain Adapter", "Modular Adapter"}) {
+        HTREEITEM hItem = LibraryItem(pszLabel);
+        ASSERT_NE(hItem, nullptr) << pszLabel;
+        m_library.SelectItem(hItem);
+        UserConfigDropFromEquipList(0);
+    }
+    std::vector<CAppParamGroup*> devices = Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    const BYTE abyModule[] = {192, 168, 1, 10};
+    UserConfigUpdateIP(abyModule);
+    const BYTE abyAddresses[2][4] = {{192, 168, 1, 21}, {192, 168, 1, 22}};
+    for (size_t i = 0; i < 2; ++i) {
+        CAppParamAddress* pAddress = nullptr;
+        ASSERT_TRUE(devices[i]->GetAt("NET_IPADDR", pAddress));
+        pAddress->SetData(abyAddresses[i], 4);
+    }
+    // The insertion configured the plain adapter's exclusive owner; the
+    // connection page sets its RPI.
+    CAppParamGroup* pConnection = FirstConnection(devices[0]);
+    ASSERT_NE(pConnection, nullptr);
+    EXPECT_EQ(GetConnectionType(pConnection), EN_CONN_TYPE_EXCLUSIVE_OWNER);
+    ASSERT_TRUE(pConnection->SetValue("GEN_RPI", static_cast<ULONG>(20)));
+    // The chassis page: the modules in slots 1 and 2 with their connections.
+    ASSERT_EQ(LoadEquipmentEds(devices[1]), 1);
+    CAppParamGroup* pRack = GetRackGroup(devices[1]);
+    ASSERT_NE(pRack, nullptr);
+    for (DWORD dwSlot : {1u, 2u}) {
+        const std::string strName = "I/O Module " + std::to_string(dwSlot);
+        const std::string strFile = dwSlot == 1 ? "00F3000700530101.eds" : "00F3000700540101.eds";
+        CAppParamGroup* pModule = AddModuleToChassis(strName.c_str(), strFile.c_str(), dwSlot, pRack);
+        ASSERT_NE(pModule, nullptr) << strName;
+        SetupModuleConnection(pModule, devices[1]);
+        EXPECT_NE(FirstConnection(pModule), nullptr) << strName;
+    }
+    ASSERT_TRUE(UserConfigSave());
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    EXPECT_TRUE(m_boxes.empty());
+
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    const char* const kFiles[] = {"CNFMAST.001", "CNFSERV.101", "CNFADMIO.101", "CNFEIPEM.101", "CNFEIPIO.101", "Dravo.BIN"};
+    std::vector<std::string> first;
+    for (const char* pszFile : kFiles)
+        first.push_back(Bytes(folder / pszFile));
+    for (size_t i = 0; i + 1 < std::size(kFiles); ++i)
+        ExpectBlockFile(folder / kFiles[i]);
+    std::string image = first.back();
+    ASSERT_GE(image.size(), 12u);
+    EXPECT_EQ(U32(image, 4), image.size());
+    const uint32_t dwCrc = U32(image, 8);
+    image.replace(4, 8, 8, '\0');
+    EXPECT_EQ(Crc32(image), dwCrc);
+    {
+        CFile file;
+        const std::string strPath = (folder / "channel.lst").string();
+        ASSERT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+        UserConfigWriteChannelLSTFile(&file);
+        file.Close();
+        const std::string strText = Bytes(strPath);
+        EXPECT_NE(strText.find("Plain Adapter"), std::string::npos);
+        EXPECT_NE(strText.find("Modular Adapter"), std::string::npos);
+    }
+    for (const char* pszEds : {"00F3000C00510101.eds", "00F3000C00520101.eds"})
+        EXPECT_TRUE(std::filesystem::exists(folder / "EDS" / pszEds)) << pszEds;
+    UserConfigClose();
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    devices = Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(Address(devices[i], "NET_IPADDR"), std::vector<BYTE>(abyAddresses[i], abyAddresses[i] + 4));
+    EXPECT_EQ(Number(FirstConnection(devices[0]), "GEN_RPI"), 20u);
+    pRack = GetRackGroup(devices[1]);
+    ASSERT_NE(pRack, nullptr);
+    std::vector<DWORD> anSlots;
+    for (POSITION pos = pRack->GetStartPosition(); pos != nullptr;)
+        if (CAppParamGroup* pModule = pRack->GetNextPtr(pos)->GetGroup())
+            anSlots.push_back(Number(pModule, "INDEX_SLOT"));
+    EXPECT_EQ(anSlots, (std::vector<DWORD>{1, 2}));
+    ASSERT_TRUE(UserConfigSave());
+    std::vector<std::string> second;
+    for (const char* pszFile : kFiles)
+        second.push_back(Bytes(folder / pszFile));
     EXPECT_EQ(first, second);
     EXPECT_EQ(m_output.lines, std::vector<std::string>{});
     UserConfigClose();
