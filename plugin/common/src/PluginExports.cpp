@@ -66,7 +66,8 @@ void RunCommand(CBaseLnkConfig* pLink, UINT nId)
     pLink->OnUserChange(nId);
 }
 
-// The library tree is built again only for another description file.
+// The library tree is built again only for another description file (or
+// when the library holds no tree).
 CString& LastLibraryDescription()
 {
     static CString s_strLast;
@@ -92,7 +93,8 @@ BOOL EquipListInit(CTreeCtrl* pTree)
             ActivatePluginModule();
             CBaseLnkConfig* pLink = GetEquipListLink();
             const CString strFile = pLink->GetXmlFile();
-            if (strFile.CompareNoCase(LastLibraryDescription()) == 0)
+            // A library whose tree was dropped (globals reset) is built again all the same.
+            if (strFile.CompareNoCase(LastLibraryDescription()) == 0 && pLink->GetConfigRoot() != nullptr)
                 return;
             LastLibraryDescription() = strFile;
             pLink->ModifyFlags(0, CAppLnkWnd::EN_FLAG_READONLY);

@@ -207,3 +207,8 @@ struct ST_MODULE_LIFE
 const ST_MODULE_LIFE s_moduleLife;
 
 } // namespace
+
+void ReadPluginFolderSettings()
+{
+    Attach();
+}

@@ -7,3 +7,7 @@ void ActivatePluginModule();
 // Reads the configuration folder again (system parameter 4) into the global
 // state and the debug log; an unreadable setting keeps the previous folder.
 void ReadConfigPathSetting();
+// Reads every folder setting again, as the module's load does; for a process
+// that carries the plug-in's code itself and points its settings at an
+// installation after it started.
+void ReadPluginFolderSettings();

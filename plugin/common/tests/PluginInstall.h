@@ -31,6 +31,8 @@ public:
         std::filesystem::copy_file(data / "EIP-schDescription.xdr", m_tool / "EIP-schDescription.xdr", ec);
         for (const char* pszFile : {"Protocol.xml", "lib_tcp.xml", "conf_tcp.xml", "net_tcp.xml"})
             std::filesystem::copy_file(data / pszFile, m_xml / pszFile, ec);
+        // The channel's display options, read when a channel opens.
+        std::filesystem::copy_file(data / "DisplayOption.xml", m_xml / "DisplayOption.xml", ec);
         CTempDir::WriteText(m_stored / "Config" / "configpath.ini", "[SYSTEM]\r\nConfigPath=Fixture\r\n");
         m_bValid = !ec;
     }

@@ -244,6 +244,8 @@ TEST_F(COnlineDownloadTest, TheInstalledChannelDescriptionNamesTheCommandsAndThe
     std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/conf_tcp.xml", Folder("xml") + "/conf_tcp.xml",
         std::filesystem::copy_options::overwrite_existing);
     Open(GetUserConfigLink(), m_config, TRUE, "conf_tcp");
+    // The shipped module group gives way to one at the test's address.
+    GetUserConfigLink()->GetConfigRoot()->RemoveParam("TCPIP");
     auto* pTcp = GetUserConfigLink()->GetConfigRoot()->SetAt("TCPIP", new CAppParamGroup("TCPIP"));
     PutAddress(pTcp, "GEN_IPADDR", {10, 77, 0, 2});
 

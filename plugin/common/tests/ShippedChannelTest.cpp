@@ -1,0 +1,480 @@
+// A channel driven through the entry points over the installed data only (the
+// shipped descriptions and EDS files), with the property sheets and boxes
+// answered as a user would.
+#define TARVIC_PLUGIN_SIDE
+#include "PluginInstall.h"
+
+#include "PluginModule.h"
+
+#include "common/BaseLnkConfig.h"
+#include "common/LinkSeams.h"
+#include "common/PluginGlobals.h"
+#include "common/PluginInterface.h"
+
+#include "user/AnalyzeEDS.h"
+#include "user/EdsCatalog.h"
+#include "user/EdsLibrary.h"
+#include "user/EdsLibraryImport.h"
+#include "user/EdsServices.h"
+#include "user/ToolEIP.h"
+#include "user/ToolEIPDevice.h"
+
+#include "vantor/AppParamAddress.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/OutputInfoInterface.h"
+
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/TreeCtrl.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+class CRecordingOutput : public COutputInfoInterface
+{
+public:
+    void WriteMessage(CString strText, int nLevel) override { lines.emplace_back(std::to_string(nLevel) + " " + strText.GetString()); }
+    void WriteTrace(CString, int, int) override {}
+    std::vector<std::string> lines;
+};
+
+void EnsureApplication()
+{
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "shipped_channel_tests";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
+// The bytes of a file; empty when it cannot be read.
+std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+unsigned U8(const std::string& s, size_t n) { return static_cast<unsigned char>(s.at(n)); }
+unsigned U16(const std::string& s, size_t n) { return U8(s, n) | U8(s, n + 1) << 8; }
+uint32_t U32(const std::string& s, size_t n) { return U16(s, n) | static_cast<uint32_t>(U16(s, n + 2)) << 16; }
+
+// The common CRC-32 (reflected 0xEDB88320), written here so that the check
+// does not rest on the code it checks.
+uint32_t Crc32(const std::string& s)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : s) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A sectioned block file's header: magic, version, at most 15 blocks, the
+// channel's 42-byte file-info area, and the file ending where its item store does.
+void ExpectBlockFile(const std::filesystem::path& path)
+{
+    SCOPED_TRACE(path.filename().string());
+    const std::string s = Bytes(path);
+    ASSERT_GE(s.size(), 16u);
+    EXPECT_EQ(s.substr(0, 6), std::string("APPBF\0", 6));
+    EXPECT_EQ(U32(s, 6), 0x19980601u);
+    const unsigned nBlocks = U8(s, 10);
+    EXPECT_GE(nBlocks, 1u);
+    EXPECT_LE(nBlocks, 15u);
+    EXPECT_EQ(U16(s, 11), 42u);
+    const size_t nStore = 16 + 16 * nBlocks;
+    ASSERT_GE(s.size(), nStore + 16);
+    EXPECT_EQ(U8(s, nStore), 2u);
+    EXPECT_EQ(s.size(), U32(s, nStore + 1) + U16(s, nStore + 5));
+}
+
+} // namespace
+
+class ShippedChannelTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_install.IsValid());
+        ASSERT_TRUE(m_install.Register());
+        ReadPluginFolderSettings();
+        // The installation step puts the shipped EDS files into the library folder.
+        const std::filesystem::path library = m_install.ConfigFolder().parent_path().parent_path() / "Device Library" /
+                                              "ETHERNET_IP_EDS";
+        std::filesystem::create_directories(library);
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(TARVIC_SOURCE_DIR) + "/data/eds"))
+            std::filesystem::copy_file(entry.path(), library / entry.path().filename());
+        EnsureApplication();
+        SetMessageBoxHandler([this](const CString& strText, const CString&, UINT nType) {
+            m_boxes.emplace_back(strText.GetString());
+            return DefaultMessageBoxAnswer(nType);
+        });
+        CNodeProperties::ST_HANDLERS handlers;
+        handlers.showNodeSheet = [this](CNodeProperties&, CAppParamGroup** ppNode, CAppResources*, int nMode,
+                                        HTREEITEM*, HTREEITEM*) -> UINT {
+            m_sheets.push_back(std::string((*ppNode)->GetName(nullptr).GetString()) + " mode " + std::to_string(nMode));
+            return 1;
+        };
+        handlers.showChassisSheet = [this](CNodeProperties&, CAppParamGroup* pDevice, CAppResources*) -> UINT {
+            m_sheets.push_back(std::string("chassis ") + pDevice->GetName(nullptr).GetString());
+            return 1;
+        };
+        CNodeProperties::SetHandlers(handlers);
+        ASSERT_TRUE(m_config.Create(0, CRect(0, 0, 300, 400), nullptr, 1));
+        ASSERT_TRUE(m_library.Create(0, CRect(0, 0, 300, 400), nullptr, 2));
+    }
+    void TearDown() override
+    {
+        // The process keeps the plug-in's state; its trees die with the case.
+        for (CBaseLnkConfig* pLink : {GetUserConfigLink(), GetEquipListLink(), GetNetConfigLink()})
+            pLink->GetTreeNode()->Detach();
+        ResetGlobals();
+        SetEdsServices(ST_EDS_SERVICES());
+        // The catalogue in memory belongs to the case's library folder.
+        GetLibraryCatalog().Clear();
+        CNodeProperties::SetHandlers({});
+        SetMessageBoxHandler(nullptr);
+        CPluginInstall::Unregister();
+    }
+    void Open()
+    {
+        ASSERT_TRUE(InitDLL(&m_output, 0));
+        ST_CONFIG_INFO info{};
+        info.dwSize = sizeof(ST_CONFIG_INFO);
+        info.dwBoard = 1;
+        info.dwProtocol = 156;
+        info.wVersion = 1;
+        info.byAlignment = 2;
+        UserConfigSetInfo(&info);
+        ASSERT_TRUE(EquipListInit(&m_library));
+        ASSERT_TRUE(UserConfigOpen(1, 0, 0, &m_config, nullptr, nullptr));
+    }
+
+    // The device library as the add-EDS wizard leaves it: the project's fixture
+    // files imported by the library's own import and listed in its catalogue.
+    void ImportFixtureEds()
+    {
+        CAnalyzeEDS analyzer;
+        ASSERT_TRUE(analyzer.Init(CAnalyzeEDS::EN_MODE_FAST));
+        CEdsLibraryImport import;
+        import.SetSilent();
+        CEdsCatalog catalog;
+        catalog.Create();
+        for (const char* pszFile : {"plain_adapter.eds", "modular_adapter.eds", "io_module_1.eds", "io_module_2.eds"}) {
+            SCOPED_TRACE(pszFile);
+            CString strError;
+            BYTE byStatus = 0;
+            CAppParamGroup* pNode = nullptr;
+            const std::string strPath = std::string(TARVIC_SOURCE_DIR) + "/plugin/common/tests/shipped_eds/" + pszFile;
+            ASSERT_EQ(import.ImportEdsFile(nullptr, strPath.c_str(), &analyzer, strError, byStatus, pNode), 1);
+            std::unique_ptr<CAppParamGroup> pHold(pNode);
+            ASSERT_EQ(byStatus, CEdsLibraryImport::EN_IMPORTED) << strError.GetString();
+            ST_CATALOG_ENTRY entry;
+            ASSERT_TRUE(MakeCatalogEntry(pNode, entry));
+            ASSERT_TRUE(catalog.AddEntry(entry));
+        }
+        ASSERT_TRUE(catalog.Save((GetEdsLibraryPath() + "edslist.xml").GetString(), 3));
+        // The library view opens again on the new catalogue, as at the next start.
+        GetEquipListLink()->GetTreeNode()->Detach();
+        GetEquipListLink()->Reset();
+        ASSERT_TRUE(EquipListInit(&m_library));
+        EquipListRefresh();
+    }
+    // The library item of that label, searched below the top-level groups.
+    HTREEITEM LibraryItem(const char* pszLabel)
+    {
+        for (HTREEITEM hGroup = m_library.GetRootItem(); hGroup != nullptr; hGroup = m_library.GetNextSiblingItem(hGroup))
+            for (HTREEITEM h = m_library.GetChildItem(hGroup); h != nullptr; h = m_library.GetNextSiblingItem(h))
+                if (m_library.GetItemText(h) == pszLabel)
+                    return h;
+        return nullptr;
+    }
+    // The channel's device nodes, in tree order.
+    static std::vector<CAppParamGroup*> Devices()
+    {
+        std::vector<CAppParamGroup*> devices;
+        CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+        for (POSITION pos = pRoot != nullptr ? pRoot->GetStartPosition() : nullptr; pos != nullptr;) {
+            CAppParamGroup* pGroup = pRoot->GetNextPtr(pos)->GetGroup();
+            if (pGroup != nullptr && pGroup->GetAlias() == "EQUIPMENT_PROFILE_EIP")
+                devices.push_back(pGroup);
+        }
+        return devices;
+    }
+    // The first connection display group of a device or module.
+    static CAppParamGroup* FirstConnection(CAppParamGroup* pNode)
+    {
+        CAppParam* pDisplay = pNode->_GetAt("DISPLAYGRP_CONN");
+        CAppParamGroup* pGroup = pDisplay != nullptr ? pDisplay->GetGroup() : nullptr;
+        POSITION pos = pGroup != nullptr ? pGroup->GetStartPosition() : nullptr;
+        return pos != nullptr ? pGroup->GetNextPtr(pos)->GetGroup() : nullptr;
+    }
+    static DWORD Number(CAppParamGroup* pNode, const char* pszKey)
+    {
+        DWORD dw = 0xFFFFFFFFu;
+        if (pNode != nullptr)
+            pNode->GetValue(pszKey, dw);
+        return dw;
+    }
+    static std::vector<BYTE> Address(CAppParamGroup* pNode, const char* pszKey)
+    {
+        CByteArray arr;
+        if (CAppParam* p = pNode->_GetAt(pszKey))
+            p->GetData(arr);
+        return std::vector<BYTE>(arr.GetData(), arr.GetData() + arr.GetSize());
+    }
+
+    CPluginInstall m_install;
+    CRecordingOutput m_output;
+    CTreeCtrl m_config;
+    CTreeCtrl m_library;
+    std::vector<std::string> m_boxes;
+    std::vector<std::string> m_sheets;
+};
+
+// A new channel opens over the installed descriptions alone, with no message.
+TEST_F(ShippedChannelTest, ANewChannelOpensOverTheInstalledData)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    EXPECT_TRUE(m_boxes.empty());
+    CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_EQ(pRoot->GetName(nullptr), "EtherNet/IP Configuration");
+    ASSERT_NE(GetDisplayOptions(), nullptr);
+    UserConfigClose();
+}
+
+// An empty channel saves its block files, its image and its listing; opened
+// again from what it saved, it saves the same bytes.
+TEST_F(ShippedChannelTest, AnEmptyChannelSavesItsFilesAndTheSameBytesAfterAReload)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // The module's own address, as the program's TCP/IP window sets it.
+    const BYTE abyModule[] = {10, 20, 30, 40};
+    UserConfigUpdateIP(abyModule);
+    ASSERT_TRUE(UserConfigSave());
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    const char* const kBlockFiles[] = {"CNFMAST.001", "CNFSERV.101", "CNFADMIO.101", "CNFEIPIO.101"};
+    for (const char* pszFile : kBlockFiles)
+        ExpectBlockFile(folder / pszFile);
+
+    // The image: its length at 4, at 8 the CRC-32 of itself with bytes 4 to 11
+    // zero, at 0 the word of bytes 32 and 33 of the master file's file-info area.
+    std::string image = Bytes(folder / "Dravo.BIN");
+    ASSERT_GE(image.size(), 12u);
+    EXPECT_EQ(U32(image, 4), image.size());
+    const uint32_t dwCrc = U32(image, 8);
+    image.replace(4, 8, 8, '\0');
+    EXPECT_EQ(Crc32(image), dwCrc);
+    const std::string master = Bytes(folder / "CNFMAST.001");
+    const size_t nInfo = 16 + 16 * (U8(master, 10) + 1);
+    EXPECT_EQ(U16(image, 0), U8(master, nInfo + 32) * 256 + U8(master, nInfo + 33));
+
+    {
+        CFile file;
+        const std::string strPath = (folder / "channel.lst").string();
+        ASSERT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+        UserConfigWriteChannelLSTFile(&file);
+        file.Close();
+        const std::string strText = Bytes(strPath);
+        const std::string strDashes(65, '-');
+        for (const char* pszTitle : {"Module Communication", "Channel Information", "TCP/IP Information"})
+            EXPECT_NE(strText.find(strDashes + "\r\n" + pszTitle + "\r\n" + strDashes + "\r\n"), std::string::npos)
+                << pszTitle;
+        EXPECT_NE(strText.find("Address Mode                       = Static"), std::string::npos) << strText;
+    }
+
+    std::vector<std::string> first;
+    for (const char* pszFile : kBlockFiles)
+        first.push_back(Bytes(folder / pszFile));
+    first.push_back(Bytes(folder / "Dravo.BIN"));
+    UserConfigClose();
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_NE(pRoot->_GetAt("CHANNEL\\GEN_GROUP_GENERAL\\GEN_MODULE_NAME"), nullptr);
+    CByteArray arrAddress;
+    ASSERT_NE(pRoot->_GetAt("TCPIP\\GEN_IPADDR"), nullptr);
+    pRoot->_GetAt("TCPIP\\GEN_IPADDR")->GetData(arrAddress);
+    ASSERT_EQ(arrAddress.GetSize(), 4);
+    EXPECT_EQ(std::vector<BYTE>(arrAddress.GetData(), arrAddress.GetData() + 4), std::vector<BYTE>(abyModule, abyModule + 4));
+    ASSERT_TRUE(UserConfigSave());
+    std::vector<std::string> second;
+    for (const char* pszFile : kBlockFiles)
+        second.push_back(Bytes(folder / pszFile));
+    second.push_back(Bytes(folder / "Dravo.BIN"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
+
+// A plain adapter inserted from the device library, at its address, is saved
+// into all five block files and the image; opened again it is the same device
+// and the next save writes the same bytes.
+TEST_F(ShippedChannelTest, ALibraryAdapterIsSavedIntoEveryBlockFileAndReloaded)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    HTREEITEM hAdapter = LibraryItem("Plain Adapter");
+    ASSERT_NE(hAdapter, nullptr);
+    EXPECT_NE(LibraryItem("Modular Adapter"), nullptr);
+    EXPECT_NE(LibraryItem("I/O Module 1"), nullptr);
+    m_library.SelectItem(hAdapter);
+    UserConfigDropFromEquipList(0);
+    EXPECT_EQ(m_sheets, std::vector<std::string>{"Plain Adapter mode 1"});
+    std::vector<CAppParamGroup*> devices = Devices();
+    ASSERT_EQ(devices.size(), 1u);
+    // The address as the device's property sheet stores it.
+    const BYTE abyAdapter[] = {192, 168, 1, 21};
+    CAppParamAddress* pAddress = nullptr;
+    ASSERT_TRUE(devices[0]->GetAt("NET_IPADDR", pAddress));
+    pAddress->SetData(abyAdapter, 4);
+    ASSERT_TRUE(UserConfigSave());
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    EXPECT_TRUE(m_boxes.empty());
+
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    const char* const kFiles[] = {"CNFMAST.001", "CNFSERV.101", "CNFADMIO.101", "CNFEIPEM.101", "CNFEIPIO.101"};
+    std::vector<std::string> first;
+    for (const char* pszFile : kFiles) {
+        ExpectBlockFile(folder / pszFile);
+        first.push_back(Bytes(folder / pszFile));
+    }
+    std::string image = Bytes(folder / "Dravo.BIN");
+    ASSERT_GE(image.size(), 12u);
+    EXPECT_EQ(U32(image, 4), image.size());
+    first.push_back(image);
+    const uint32_t dwCrc = U32(image, 8);
+    image.replace(4, 8, 8, '\0');
+    EXPECT_EQ(Crc32(image), dwCrc);
+    // The used EDS file is kept with the configuration.
+    EXPECT_TRUE(std::filesystem::exists(folder / "EDS" / "00F3000C00510101.eds"));
+    UserConfigClose();
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    devices = Devices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0]->GetName(nullptr), "Plain Adapter");
+    EXPECT_EQ(Address(devices[0], "NET_IPADDR"), std::vector<BYTE>(abyAdapter, abyAdapter + 4));
+    ASSERT_TRUE(UserConfigSave());
+    std::vector<std::string> second;
+    for (const char* pszFile : kFiles)
+        second.push_back(Bytes(folder / pszFile));
+    second.push_back(Bytes(folder / "Dravo.BIN"));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
+
+// The whole job: a plain adapter with its exclusive-owner connection at RPI
+// 20 ms and a modular adapter with two I/O modules in slots 1 and 2, saved,
+// opened again unchanged, and saved again to the same bytes.
+TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    for (const char* pszLabel : {"Plain Adapter", "Modular Adapter"}) {
+        HTREEITEM hItem = LibraryItem(pszLabel);
+        ASSERT_NE(hItem, nullptr) << pszLabel;
+        m_library.SelectItem(hItem);
+        UserConfigDropFromEquipList(0);
+    }
+    std::vector<CAppParamGroup*> devices = Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    const BYTE abyModule[] = {192, 168, 1, 10};
+    UserConfigUpdateIP(abyModule);
+    const BYTE abyAddresses[2][4] = {{192, 168, 1, 21}, {192, 168, 1, 22}};
+    for (size_t i = 0; i < 2; ++i) {
+        CAppParamAddress* pAddress = nullptr;
+        ASSERT_TRUE(devices[i]->GetAt("NET_IPADDR", pAddress));
+        pAddress->SetData(abyAddresses[i], 4);
+    }
+    // The insertion configured the plain adapter's exclusive owner; the
+    // connection page sets its RPI.
+    CAppParamGroup* pConnection = FirstConnection(devices[0]);
+    ASSERT_NE(pConnection, nullptr);
+    EXPECT_EQ(GetConnectionType(pConnection), EN_CONN_TYPE_EXCLUSIVE_OWNER);
+    ASSERT_TRUE(pConnection->SetValue("GEN_RPI", static_cast<ULONG>(20)));
+    // The chassis page: the modules in slots 1 and 2 with their connections.
+    ASSERT_EQ(LoadEquipmentEds(devices[1]), 1);
+    CAppParamGroup* pRack = GetRackGroup(devices[1]);
+    ASSERT_NE(pRack, nullptr);
+    for (DWORD dwSlot : {1u, 2u}) {
+        const std::string strName = "I/O Module " + std::to_string(dwSlot);
+        const std::string strFile = dwSlot == 1 ? "00F3000700530101.eds" : "00F3000700540101.eds";
+        CAppParamGroup* pModule = AddModuleToChassis(strName.c_str(), strFile.c_str(), dwSlot, pRack);
+        ASSERT_NE(pModule, nullptr) << strName;
+        SetupModuleConnection(pModule, devices[1]);
+        EXPECT_NE(FirstConnection(pModule), nullptr) << strName;
+    }
+    ASSERT_TRUE(UserConfigSave());
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    EXPECT_TRUE(m_boxes.empty());
+
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    const char* const kFiles[] = {"CNFMAST.001", "CNFSERV.101", "CNFADMIO.101", "CNFEIPEM.101", "CNFEIPIO.101", "Dravo.BIN"};
+    std::vector<std::string> first;
+    for (const char* pszFile : kFiles)
+        first.push_back(Bytes(folder / pszFile));
+    for (size_t i = 0; i + 1 < std::size(kFiles); ++i)
+        ExpectBlockFile(folder / kFiles[i]);
+    std::string image = first.back();
+    ASSERT_GE(image.size(), 12u);
+    EXPECT_EQ(U32(image, 4), image.size());
+    const uint32_t dwCrc = U32(image, 8);
+    image.replace(4, 8, 8, '\0');
+    EXPECT_EQ(Crc32(image), dwCrc);
+    {
+        CFile file;
+        const std::string strPath = (folder / "channel.lst").string();
+        ASSERT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+        UserConfigWriteChannelLSTFile(&file);
+        file.Close();
+        const std::string strText = Bytes(strPath);
+        EXPECT_NE(strText.find("Plain Adapter"), std::string::npos);
+        EXPECT_NE(strText.find("Modular Adapter"), std::string::npos);
+    }
+    for (const char* pszEds : {"00F3000C00510101.eds", "00F3000C00520101.eds"})
+        EXPECT_TRUE(std::filesystem::exists(folder / "EDS" / pszEds)) << pszEds;
+    UserConfigClose();
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    devices = Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(Address(devices[i], "NET_IPADDR"), std::vector<BYTE>(abyAddresses[i], abyAddresses[i] + 4));
+    EXPECT_EQ(Number(FirstConnection(devices[0]), "GEN_RPI"), 20u);
+    pRack = GetRackGroup(devices[1]);
+    ASSERT_NE(pRack, nullptr);
+    std::vector<DWORD> anSlots;
+    for (POSITION pos = pRack->GetStartPosition(); pos != nullptr;)
+        if (CAppParamGroup* pModule = pRack->GetNextPtr(pos)->GetGroup())
+            anSlots.push_back(Number(pModule, "INDEX_SLOT"));
+    EXPECT_EQ(anSlots, (std::vector<DWORD>{1, 2}));
+    ASSERT_TRUE(UserConfigSave());
+    std::vector<std::string> second;
+    for (const char* pszFile : kFiles)
+        second.push_back(Bytes(folder / pszFile));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
