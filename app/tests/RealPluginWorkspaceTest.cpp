@@ -29,6 +29,8 @@ protected:
         std::filesystem::copy_file(data / "xml" / "EIP-schDescription.xdr", m_pathInstall / "EIP-schDescription.xdr");
         for (const char* pszFile : {"Protocol.xml", "lib_tcp.xml", "conf_tcp.xml", "net_tcp.xml"})
             std::filesystem::copy_file(data / "xml" / pszFile, xml / pszFile);
+        // The installation's own EDS files, which the plug-in seeds its library with.
+        std::filesystem::copy(data / "eds", m_pathInstall / "eds", std::filesystem::copy_options::recursive);
         m_pathLibrary = m_pathStored / "Device Library" / "ETHERNET_IP_EDS";
         std::filesystem::create_directories(m_pathLibrary);
         CDllModule::SetFolder(TARVIC_REAL_PLUGIN_DIR);

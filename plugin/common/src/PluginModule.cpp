@@ -34,6 +34,10 @@
 
 #include "platform/Module.h"
 
+#include <dirent.h>
+
+#include <filesystem>
+
 namespace {
 
 // A setting as a folder ending with a separator; FALSE when it cannot be read.
@@ -151,6 +155,30 @@ void ReadConfigPathSetting()
 
 namespace {
 
+// The installation ships the library's own files (templates, generic EDS files) in
+// its "eds" folder; a stored library lacking them gets a copy. Files already there
+// are the user's and stay as they are.
+void SeedEdsLibrary(const CString& strInstallEds, const CString& strLibrary)
+{
+    namespace fs = std::filesystem;
+    // readdir rather than a directory iterator: the iterator's shared state would add
+    // symbols to the plug-in's exports.
+    DIR* pDir = ::opendir(strInstallEds.GetString());
+    if (pDir == nullptr)
+        return;
+    std::error_code ec;
+    const fs::path source(strInstallEds.GetString());
+    const fs::path target(strLibrary.GetString());
+    fs::create_directories(target, ec);
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        const fs::path file = source / pEntry->d_name;
+        if (!fs::is_regular_file(file, ec))
+            continue;
+        fs::copy_file(file, target / pEntry->d_name, fs::copy_options::skip_existing, ec);
+    }
+    ::closedir(pDir);
+}
+
 void Attach()
 {
     // The module's strings join the chain now rather than at first use.
@@ -176,8 +204,11 @@ void Attach()
         SetIniPath(strTool + "ini");
     }
     CString strStored;
-    if (ReadFolderSetting(SYS_PARAM_STORED_DATA, strStored))
+    if (ReadFolderSetting(SYS_PARAM_STORED_DATA, strStored)) {
         SetEdsLibraryPath(strStored + "Device Library/ETHERNET_IP_EDS/");
+        if (!strTool.IsEmpty())
+            SeedEdsLibrary(strTool + "eds/", strStored + "Device Library/ETHERNET_IP_EDS/");
+    }
 }
 
 struct ST_MODULE_LIFE

@@ -594,6 +594,22 @@ TEST_F(PluginExportsTest, FileFilterNeverPassesTheCallersSize)
     EXPECT_TRUE(m_output.lines.empty());
 }
 
+TEST_F(PluginExportsTest, LoadingSeedsTheEdsLibraryWithoutReplacingTheUsersFiles)
+{
+    const std::filesystem::path shipped = m_install.ToolFolder() / "eds";
+    const std::filesystem::path library = m_install.EdsLibraryFolder();
+    std::filesystem::create_directories(shipped);
+    std::filesystem::create_directories(shipped / "sub");
+    std::filesystem::create_directories(library);
+    CTempDir::WriteText(shipped / "template.qn", "shipped template");
+    CTempDir::WriteText(shipped / "rackopt.qn", "shipped rack");
+    CTempDir::WriteText(library / "rackopt.qn", "user's rack");
+    Load();
+    EXPECT_EQ(CTempDir::ReadText(library / "template.qn"), "shipped template");
+    EXPECT_EQ(CTempDir::ReadText(library / "rackopt.qn"), "user's rack");
+    EXPECT_FALSE(std::filesystem::exists(library / "sub"));
+}
+
 TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)
 {
     EnsureApplication(); // the add-EDS wizard is a dialog

@@ -54,6 +54,8 @@ public:
     bool IsValid() const { return m_bValid; }
     const std::filesystem::path& ConfigFolder() const { return m_config; }
     const std::filesystem::path& XmlFolder() const { return m_xml; }
+    const std::filesystem::path& ToolFolder() const { return m_tool; }
+    std::filesystem::path EdsLibraryFolder() const { return m_stored / "Device Library" / "ETHERNET_IP_EDS"; }
 
 private:
     static bool SetText(const std::string& strKey, const std::string& strName, const std::string& strValue)

@@ -236,8 +236,9 @@ TEST_F(DevicePageHostTest, ConfirmingHandsLinkParametersToTheNextLibraryInsertio
 {
     EnableLibraryCopy();
     // The library's devices carry the extended values.
-    GetDeviceLibraryRoot()->_GetAt(KEY_ETHERNETIP_EDS)->GetGroup()->SetAt("AUTOLINK", new CAppParamNumeric("Auto link"))
-        ->SetValue(static_cast<long>(0));
+    CAppParamGroup* pLibraryDevice = GetDeviceLibraryRoot()->_GetAt(KEY_ETHERNETIP_EDS)->GetGroup();
+    pLibraryDevice->RemoveParam("AUTOLINK"); // shipped or not, the case starts from 0
+    pLibraryDevice->SetAt("AUTOLINK", new CAppParamNumeric("Auto link"))->SetValue(static_cast<long>(0));
     for (const int nLink : {1, 0}) {
         SCOPED_TRACE(nLink);
         SetRememberedAutoLink(1 - nLink);

@@ -54,6 +54,8 @@ protected:
         std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/conf_tcp.xml",
                                    Folder("xml") + "/conf_tcp.xml", std::filesystem::copy_options::overwrite_existing);
         Open(GetUserConfigLink(), m_config, TRUE, "conf_tcp");
+        // The shipped module group is replaced by the test's own address.
+        GetUserConfigLink()->GetConfigRoot()->RemoveParam("TCPIP");
         auto* pTcp = GetUserConfigLink()->GetConfigRoot()->SetAt("TCPIP", new CAppParamGroup("TCPIP"));
         PutAddress(pTcp, "GEN_IPADDR", {10, 77, 0, 1});
         // A chassis adapter of the first kind whose chassis shows five slots, and one of another kind.
