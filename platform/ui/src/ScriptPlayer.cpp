@@ -74,7 +74,7 @@ const ST_COMMAND kCommands[] = {
     {"choose", 1, -1}, {"item", 2, -1},   {"ritem", 2, -1},  {"ditem", 2, -1},     {"drag", 5, -1},
     {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
-    {"end", 0, 0},
+    {"end", 0, 0},     {"dump", 0, 0},
 };
 
 const ST_COMMAND* FindCommand(const CString& strName)
@@ -631,6 +631,8 @@ void CScriptPlayerImpl::Queue(std::function<void()> fn)
     });
 }
 
+static CString Describe(const QWidget* w);
+
 // The widget that gets a press at pt: the one holding the mouse, else the deepest child there.
 QWidget* CScriptPlayerImpl::Receiver(QWidget* w, QPoint& pt)
 {
@@ -658,6 +660,20 @@ void CScriptPlayerImpl::Mouse(QWidget* w, QPoint pt, QEvent::Type type, Qt::Mous
         if (!target)
             return;
     }
+    if (type == QEvent::MouseButtonPress && target->window()->windowType() != Qt::Popup) {
+        // Click to focus: the nearest widget from there up that takes the focus by a click.
+        for (QWidget* f = target; f; f = f->parentWidget()) {
+            if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+                if (QApplication::focusWidget() != f)
+                    f->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+            if (f->isWindow())
+                break;
+        }
+        if (!target)
+            return;
+    }
     QMouseEvent me(type, QPointF(pt), QPointF(target->window()->mapFromGlobal(target->mapToGlobal(pt))),
                    QPointF(target->mapToGlobal(pt)), button, buttons, Qt::NoModifier);
     QSpontaneKeyEvent::SetSpontaneous(&me);
@@ -670,6 +686,9 @@ void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, boo
     Mouse(w, pt, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
     if (!p)
         return;
+    // A click activates its window, as the window system does.
+    if (QWidget* win = w->window(); win && win->windowType() != Qt::Popup && !win->isActiveWindow())
+        win->activateWindow();
     Mouse(w, pt, QEvent::MouseButtonPress, button, button);
     if (!p)
         return;
@@ -691,15 +710,35 @@ void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, boo
     }
 }
 
+static CString Describe(const QWidget* w)
+{
+    if (!w)
+        return "nothing";
+    CString s = w->metaObject()->className();
+    if (!w->objectName().isEmpty())
+        s += " @" + CString(w->objectName().toStdString());
+    if (CWndHook* h = CWndHook::Of(w); h && h->m_nID != 0)
+        s += " #" + CString(std::to_string(h->m_nID).c_str());
+    if (w->window() && !w->window()->windowTitle().isEmpty())
+        s += " in \"" + CString(w->window()->windowTitle().toStdString()) + "\"";
+    return s;
+}
+
+// Keys go to the focus of the window a user can type into: the popup, the modal window, the active one.
 QWidget* CScriptPlayerImpl::KeyTarget()
 {
     if (QWidget* p = QApplication::activePopupWidget())
         return p;
-    if (QWidget* f = QApplication::focusWidget())
+    QWidget* win = QApplication::activeModalWidget();
+    if (!Shown(win))
+        win = QApplication::activeWindow();
+    if (!win)
+        return QApplication::focusWidget();
+    if (QWidget* f = QApplication::focusWidget(); f && f->window() == win)
         return f;
-    if (QWidget* m = QApplication::activeModalWidget())
-        return m;
-    return QApplication::activeWindow();
+    if (QWidget* f = win->focusWidget())
+        return f;
+    return win;
 }
 
 void CScriptPlayerImpl::Key(QWidget* w, int nKey, Qt::KeyboardModifiers mods, const QString& text)
@@ -973,6 +1012,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
     if (c == "drag")
         return Drag(step);
     if (c == "type") {
+        WriteLog("keys go to " + Describe(KeyTarget()));
         QString text = Q(arg(1));
         Queue([text] {
             for (QChar ch : text) {
@@ -1055,6 +1095,29 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
     }
     if (c == "file-cancel") {
         m_fileAnswers.push_back(CString());
+        return TRY_DONE;
+    }
+    if (c == "dump") {
+        // What is shown, for whoever writes a script: each window's widgets with their texts.
+        for (QWidget* r : AllRoots()) {
+            QList<QWidget*> all = r->findChildren<QWidget*>();
+            all.prepend(r);
+            for (QWidget* w : all) {
+                if (!Shown(w))
+                    continue;
+                int nDepth = 0;
+                for (QWidget* p = w; p && p != r; p = p->parentWidget())
+                    ++nDepth;
+                QStringList texts = OwnTexts(w);
+                if (auto* v = qobject_cast<QAbstractItemView*>(w))
+                    CollectItemTexts(v, QModelIndex(), texts, 0);
+                texts.removeAll(QString());
+                CString s = CString(std::string(static_cast<size_t>(nDepth) * 2, ' ').c_str()) + Describe(w);
+                if (!texts.isEmpty())
+                    s += "  \"" + CString(texts.mid(0, 12).join("\" \"").toStdString()) + "\"";
+                WriteLog("dump " + s);
+            }
+        }
         return TRY_DONE;
     }
     if (c == "end") {

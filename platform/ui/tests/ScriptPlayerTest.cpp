@@ -29,6 +29,7 @@ const char* kTemplates = R"({
     {"id": 9701, "title": "Name", "size": [160, 60], "style": ["WS_POPUP", "WS_CAPTION", "DS_MODALFRAME"],
      "controls": [
        {"id": 702, "class": "EDIT", "style": ["WS_BORDER", "WS_TABSTOP"], "rect": [5, 5, 100, 12]},
+       {"id": 703, "class": "EDIT", "style": ["WS_BORDER", "WS_TABSTOP"], "rect": [5, 20, 100, 12]},
        {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [5, 40, 50, 14]}
      ]},
     {"id": 9702, "title": "Trees", "size": [160, 120], "style": ["WS_POPUP", "WS_CAPTION"],
@@ -42,10 +43,11 @@ class CNameDialog : public CDialog
 {
 public:
     CNameDialog(QWidget*) : CDialog(9701, nullptr) {}
-    CString m_strName;
+    CString m_strName, m_strOther;
     void OnOK() override
     {
         GetDlgItemText(702, m_strName);
+        GetDlgItemText(703, m_strOther);
         CDialog::OnOK();
     }
 };
@@ -175,13 +177,16 @@ TEST_F(ScriptPlayerTest, ActsInsideAModalDialog)
     QObject::connect(pOpen, &QPushButton::clicked, &window, [pLabel] {
         CNameDialog dlg(nullptr);
         if (dlg.DoModal() == IDOK)
-            pLabel->setText(QString("got %1").arg(QString::fromStdString(dlg.m_strName.GetString())));
+            pLabel->setText(QString("got %1 %2").arg(QString::fromStdString(dlg.m_strName.GetString()),
+                                                     QString::fromStdString(dlg.m_strOther.GetString())));
     });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     Play("click \"Open...\"\n"
          "wait Name\n"
+         "click #703\n"
+         "type xy\n"
          "click #702\n"
          "type \"ab c\"\n"
          "key Backspace\n"
@@ -189,9 +194,9 @@ TEST_F(ScriptPlayerTest, ActsInsideAModalDialog)
          "shot dialog\n"
          "key Return\n"
          "gone Name\n"
-         "text \"got ab d\"\n");
+         "text \"got ab d xy\"\n");
     EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
-    EXPECT_EQ("got ab d", pLabel->text().toStdString());
+    EXPECT_EQ("got ab d xy", pLabel->text().toStdString());
     EXPECT_TRUE(QFileInfo(QString::fromStdString((m_strOut + "/dialog.png").GetString())).size() > 0);
 }
 
