@@ -81,7 +81,10 @@ int main(int argc, char** argv)
             QApplication::quit();
         });
     }
+    // Exit ends the application's loop (the boxes of ExitInstance run loops of their own after it).
+    pApp->SetEndMainLoopFunction([] { QCoreApplication::exit(0); });
     int nLoop = qtApp.exec();
+    pApp->SetEndMainLoopFunction(nullptr);
     int nExit = pApp->ExitInstance();
     return nResult != 0 ? nResult : (nLoop != 0 ? nLoop : nExit);
 }

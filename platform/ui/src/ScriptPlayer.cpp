@@ -466,6 +466,11 @@ void CScriptPlayerImpl::Tick()
             WriteLog(s);
             ++m_nStep;
             m_nStepStart = -1;
+            // The last step may end the program: the script is done once it is played.
+            if (m_nStep >= m_steps.size()) {
+                Finish(0, CString());
+                return;
+            }
             continue;
         }
         if (e == TRY_FAIL) {
