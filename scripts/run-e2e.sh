@@ -51,6 +51,9 @@ if [ "$rc" -ne 0 ]; then
   echo "run-e2e: tarvic ended with $rc (124: still running after 100 s)" >&2
   status=1
 fi
+# The run's device descriptions import into a library of their own (the wizard's run will use them).
+"$work/prefix/bin/eds-tool" --import "$work/eds-library" "$root"/scripts/e2e/eds/*.eds > "$artifacts/eds-import.log" 2>&1 ||
+  { echo "run-e2e: eds-tool --import failed" >&2; status=1; }
 python3 "$root/scripts/e2e/check.py" "$work" "$artifacts" || status=1
 echo "== end-to-end done in $((SECONDS - t0)) s; artifacts in $artifacts"
 exit $status

@@ -105,14 +105,32 @@ def check_configuration(work):
         fail("the registry store does not name the run's stored-data folder")
 
 
+def check_library(work):
+    """The fixture descriptions were imported once each, byte for byte, and listed in "edslist.xml"."""
+    import xml.etree.ElementTree as ET
+    library = work / "eds-library"
+    fixtures = sorted(pathlib.Path(__file__).with_name("eds").glob("*.eds"))
+    imported = {zlib.crc32(p.read_bytes()): p.name for p in library.glob("*.eds")}
+    for fixture in fixtures:
+        if zlib.crc32(fixture.read_bytes()) not in imported:
+            fail("%s was not imported unchanged" % fixture.name)
+    if len(imported) != len(fixtures):
+        fail("%d files imported for %d descriptions" % (len(imported), len(fixtures)))
+    catalogue = ET.parse(library / "edslist.xml").getroot().iter()
+    listed = " ".join((e.text or "") + " " + " ".join(e.attrib.values()) for e in catalogue)
+    for name in imported.values():
+        if name not in listed:
+            fail("edslist.xml does not list " + name)
+
+
 def main():
     work, artifacts = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     script = pathlib.Path(__file__).with_name("steps.e2e")
     for check in (lambda: check_steps(artifacts, script), lambda: check_screenshots(artifacts),
-                  lambda: check_configuration(work)):
+                  lambda: check_configuration(work), lambda: check_library(work)):
         try:
             check()
-        except (OSError, ValueError) as e:
+        except (OSError, ValueError, SyntaxError) as e:
             fail(str(e))
     print("check: %d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
     return 1 if failures else 0
