@@ -55,5 +55,7 @@ fi
 "$work/prefix/bin/eds-tool" --import "$work/eds-library" "$root"/scripts/e2e/eds/*.eds > "$artifacts/eds-import.log" 2>&1 ||
   { echo "run-e2e: eds-tool --import failed" >&2; status=1; }
 python3 "$root/scripts/e2e/check.py" "$work" "$artifacts" || status=1
+# The network of the online steps: tarvic and the three responder roles, each in a namespace of its own.
+bash "$root/scripts/e2e-netns.sh" --check || status=1
 echo "== end-to-end done in $((SECONDS - t0)) s; artifacts in $artifacts"
 exit $status
