@@ -41,6 +41,7 @@ echo "== CTest done after $((SECONDS - t0)) s"
 
 bash "$root/scripts/run-test-programs.sh" "$build" "$(( jobs > 1 ? jobs / 2 : 1 ))" || failed+=("whole runs")
 echo "== whole runs done after $((SECONDS - t0)) s"
+bash "$root/scripts/run-e2e.sh" "$build" || failed+=("end-to-end")
 
 fuzz="$root/build-fuzz"
 cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

@@ -97,6 +97,9 @@ public:
     // The configuration manager's dialog, until that library offers it: 0 = nothing chosen.
     using SelectDlgFunction = std::function<int(int nMode)>;
     void SetSelectDlgFunction(SelectDlgFunction pfn) { m_pfnSelectDlg = std::move(pfn); }
+    // What ends the program's event loop once the main window closed (main() sets it).
+    void SetEndMainLoopFunction(std::function<void()> pfn) { m_pfnEndMainLoop = std::move(pfn); }
+    void EndMainLoop() { if (m_pfnEndMainLoop) m_pfnEndMainLoop(); }
     int DisplaySelectDlgBox(int nMode) { return m_pfnSelectDlg ? m_pfnSelectDlg(nMode) : 0; }
 
     // Host round trip. The tool's folder of a host project, prepared for the
@@ -256,6 +259,7 @@ private:
     CString m_strHelpPath;
     CString m_strTitle;
     SelectDlgFunction m_pfnSelectDlg;
+    std::function<void()> m_pfnEndMainLoop;
     CMainFrame* m_pMainFrame = nullptr; // deletes itself with its window
     DWORD m_dwCommMode = 1;
     DWORD m_dwModuleState = 0;

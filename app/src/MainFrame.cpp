@@ -651,6 +651,8 @@ void CMainFrame::OnClose()
         return;
     CloseAllChannels();
     ShowWindow(SW_HIDE);
+    // The program ends here: main() runs ExitInstance once its event loop returns.
+    pApp->EndMainLoop();
 }
 
 // Channel and configuration operations.

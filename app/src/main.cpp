@@ -8,6 +8,8 @@
 
 #include "platform/ui/QtDesktopOpen.h"
 #include "platform/ui/QtMessageBox.h"
+#include "platform/ui/ScriptPlayer.h"
+#include "selvane/Selvane.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -45,6 +47,8 @@ int main(int argc, char** argv)
     if (!bScreenshot)
         InstallQtMessageBoxHandler();
     InstallQtDesktopOpenHandler();
+    // A scripted user session (end-to-end runs) takes over the boxes and dialogs from here.
+    StartScriptPlayerFromEnvironment();
 
     CString strCommandLine;
     for (int i = 1; i < argc; ++i)
@@ -52,6 +56,9 @@ int main(int argc, char** argv)
 
     auto pApp = std::make_unique<CConsoleApp>();
     pApp->SetCommandLine(strCommandLine);
+    // Choosing the configuration is Selvane's Configuration Manager dialog (nobody answers it in picture mode).
+    if (!bScreenshot)
+        pApp->SetSelectDlgFunction([](int nMode) { return DisplaySelectDlgBoxDLL(nMode) ? 1 : 0; });
     if (!pApp->InitInstance()) {
         pApp->ExitInstance();
         return 1;
@@ -74,7 +81,10 @@ int main(int argc, char** argv)
             QApplication::quit();
         });
     }
+    // Exit ends the application's loop (the boxes of ExitInstance run loops of their own after it).
+    pApp->SetEndMainLoopFunction([] { QCoreApplication::exit(0); });
     int nLoop = qtApp.exec();
+    pApp->SetEndMainLoopFunction(nullptr);
     int nExit = pApp->ExitInstance();
     return nResult != 0 ? nResult : (nLoop != 0 ? nLoop : nExit);
 }

@@ -228,6 +228,21 @@ TEST_F(MainWindowTest, StartShowsMaximisedFrameStatesAndMessages)
     EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 1);
 }
 
+// Exit hides the window and ends the program's event loop, once.
+TEST_F(MainWindowTest, ExitEndsTheMainLoop)
+{
+    QMainWindow* w = Frame().GetMainWindow();
+    ASSERT_NE(w, nullptr);
+    FirstUpdate();
+    int nEnded = 0;
+    m_pApp->SetEndMainLoopFunction([&nEnded] { ++nEnded; });
+    Frame().SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 5000);
+    m_pApp->SetEndMainLoopFunction(nullptr);
+    EXPECT_EQ(nEnded, 1);
+    EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(MainWindowTest, OnlineStateColoursAndTexts)
 {
     FirstUpdate();

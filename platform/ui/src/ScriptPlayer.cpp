@@ -1,0 +1,1226 @@
+// The script player: acts through synthesised input only and reads what the
+// windows show. Each step is tried on a timer tick; an action is handed to
+// the event loop as a queued call, so a modal loop it opens does not stop
+// the ticks that play the next steps inside it.
+#include "platform/ui/ScriptPlayer.h"
+
+#include "WndHook.h"
+
+#include "platform/DesktopOpen.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/Print.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+// The window system marks its input events as spontaneous (focus on click,
+// shortcuts); QEvent lets this class, by that name, do the same.
+class QSpontaneKeyEvent
+{
+public:
+    static void SetSpontaneous(QEvent* pEvent) { pEvent->setSpontaneous(); }
+};
+
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+namespace {
+
+struct ST_COMMAND
+{
+    const char* pszName;
+    int nMin;
+    int nMax; // -1: no limit
+};
+
+const ST_COMMAND kCommands[] = {
+    {"timeout", 1, 1}, {"wait", 1, 1},    {"gone", 1, 1},    {"text", 1, 1},       {"notext", 1, 1},
+    {"maximised", 0, 1}, {"click", 1, 1}, {"rclick", 1, 1},  {"dclick", 1, 1},     {"menu", 1, -1},
+    {"choose", 1, -1}, {"item", 2, -1},   {"ritem", 2, -1},  {"ditem", 2, -1},     {"drag", 5, -1},
+    {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
+    {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
+    {"end", 0, 0},     {"dump", 0, 0},
+};
+
+const ST_COMMAND* FindCommand(const CString& strName)
+{
+    for (const auto& c : kCommands)
+        if (strName == c.pszName)
+            return &c;
+    return nullptr;
+}
+
+// Splits one line into words; quotes keep blanks, with \" \\ \n \t inside them.
+bool SplitLine(const std::string& line, std::vector<CString>& words, std::string& error)
+{
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool bClosed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    bClosed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    word += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                } else {
+                    word += c;
+                }
+            }
+            if (!bClosed) {
+                error = "unclosed quote";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                word += line[i++];
+        }
+        words.emplace_back(word);
+    }
+    return true;
+}
+
+QString Q(const CString& s) { return QString::fromUtf8(s.GetString(), s.GetLength()); }
+
+// A shown text without its mnemonic marks ("&File" -> "File", "&&" -> "&").
+QString Plain(const QString& s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('&')) {
+            if (i + 1 < s.size() && s[i + 1] == QLatin1Char('&'))
+                r += QLatin1Char('&'), ++i;
+            continue;
+        }
+        r += s[i];
+    }
+    // A menu item's accelerator follows a tab.
+    qsizetype nTab = r.indexOf(QLatin1Char('\t'));
+    return nTab >= 0 ? r.left(nTab) : r;
+}
+
+// "~part" matches a text holding part; anything else the whole text.
+bool TextMatches(const QString& strShown, const CString& strPattern)
+{
+    QString shown = Plain(strShown);
+    QString p = Q(strPattern);
+    if (p.startsWith(QLatin1Char('~')))
+        return shown.contains(p.mid(1));
+    return shown == p;
+}
+
+struct DelegateAccess : QStyledItemDelegate
+{
+    using QStyledItemDelegate::initStyleOption;
+};
+
+// What a cell shows: the delegate's text, as it is painted.
+QString ShownItemText(const QAbstractItemView* pView, const QModelIndex& index)
+{
+    if (auto* d = qobject_cast<QStyledItemDelegate*>(pView->itemDelegate())) {
+        void (QStyledItemDelegate::*pInit)(QStyleOptionViewItem*, const QModelIndex&) const =
+            &DelegateAccess::initStyleOption;
+        QStyleOptionViewItem opt;
+        (d->*pInit)(&opt, index);
+        return opt.text;
+    }
+    return index.data(Qt::DisplayRole).toString();
+}
+
+// The texts a widget shows as its own (not its children's).
+QStringList OwnTexts(const QWidget* w)
+{
+    QStringList r;
+    if (w->isWindow() && !w->windowTitle().isEmpty())
+        r << w->windowTitle();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        r << b->text();
+    else if (auto* l = qobject_cast<const QLabel*>(w))
+        r << l->text();
+    else if (auto* g = qobject_cast<const QGroupBox*>(w))
+        r << g->title();
+    else if (auto* e = qobject_cast<const QLineEdit*>(w))
+        r << e->text();
+    else if (auto* c = qobject_cast<const QComboBox*>(w))
+        r << c->currentText();
+    else if (auto* t = qobject_cast<const QTextEdit*>(w))
+        r << t->toPlainText();
+    else if (auto* p = qobject_cast<const QPlainTextEdit*>(w))
+        r << p->toPlainText();
+    else if (auto* tb = qobject_cast<const QTabBar*>(w)) {
+        for (int i = 0; i < tb->count(); ++i)
+            r << tb->tabText(i);
+    }
+    if (r.isEmpty() || r.back().isEmpty()) {
+        if (CWndHook* h = CWndHook::Of(w); h && !h->m_strText.IsEmpty())
+            r << Q(h->m_strText);
+    }
+    return r;
+}
+
+bool Shown(const QWidget* w)
+{
+    return w && w->isVisible() && w->width() > 0 && w->height() > 0;
+}
+
+void CollectItemTexts(const QAbstractItemView* v, const QModelIndex& parent, QStringList& out, int nDepth)
+{
+    const QAbstractItemModel* m = v->model();
+    if (!m || nDepth > 32)
+        return;
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        for (int c = 0; c < m->columnCount(parent); ++c)
+            out << ShownItemText(v, m->index(r, c, parent));
+        QModelIndex child = m->index(r, 0, parent);
+        if (m->hasChildren(child))
+            CollectItemTexts(v, child, out, nDepth + 1);
+    }
+}
+
+bool IsSeparatorOrHidden(const QAction* a) { return a->isSeparator() || !a->isVisible(); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+class CScriptPlayerImpl : public QObject
+{
+public:
+    enum EN_TRY { TRY_DONE, TRY_PENDING, TRY_FAIL };
+
+    CScriptPlayerImpl(std::vector<ST_SCRIPT_STEP> steps, ST_SCRIPT_OPTIONS options)
+        : m_steps(std::move(steps)), m_options(std::move(options))
+    {
+        m_clock.start();
+    }
+
+    void Start();
+    void Tick();
+
+    std::vector<ST_SCRIPT_STEP> m_steps;
+    ST_SCRIPT_OPTIONS m_options;
+    QElapsedTimer m_clock;
+    QTimer* m_pTimer = nullptr;
+    size_t m_nStep = 0;
+    qint64 m_nStepStart = -1;
+    int m_nAttempt = 0;
+    size_t m_nMenuLevel = 0;
+    int m_nQueued = 0;
+    bool m_bFinished = false;
+    int m_nResult = 0;
+    CString m_strMessage;
+    CString m_strWhy; // what a pending step still waits for
+    std::vector<CString> m_log;
+    std::ofstream m_logFile;
+
+    // Scripted services.
+    struct ST_SHOWN
+    {
+        CString strText;
+        bool bSeen = false;
+    };
+    std::vector<std::pair<CString, int>> m_boxAnswers;
+    std::deque<CString> m_fileAnswers; // empty entry: cancel
+    std::vector<ST_SHOWN> m_boxes, m_opened, m_printed;
+
+    void WriteLog(const CString& strLine);
+    CString Stamp() const;
+    void Finish(int nResult, const CString& strMessage);
+    CString SaveShot(const CString& strName);
+    EN_TRY Try(const ST_SCRIPT_STEP& step);
+
+    // Finding.
+    QList<QWidget*> ActionRoots() const;
+    static QList<QWidget*> AllRoots();
+    bool Matches(const QWidget* w, const CString& spec) const;
+    QWidget* FindWidget(const QList<QWidget*>& roots, const CString& spec) const;
+    QAbstractItemView* FindView(const CString& spec) const;
+    // Finds the item of a label path; TRY_PENDING while it opens or scrolls a parent.
+    EN_TRY FindItem(QAbstractItemView* v, const std::vector<CString>& path, QModelIndex& result);
+    bool ConsumeShown(std::vector<ST_SHOWN>& list, const CString& strPart);
+
+    // Input.
+    void Queue(std::function<void()> fn);
+    static QWidget* Receiver(QWidget* w, QPoint& pt);
+    static void Mouse(QWidget* w, QPoint pt, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons);
+    static void Click(QWidget* w, QPoint pt, Qt::MouseButton button, bool bDouble);
+    static void Key(QWidget* w, int nKey, Qt::KeyboardModifiers mods, const QString& text);
+    static QWidget* KeyTarget();
+    EN_TRY ClickItem(const ST_SCRIPT_STEP& step, Qt::MouseButton button, bool bDouble);
+    EN_TRY Menu(const ST_SCRIPT_STEP& step, bool bFromBar);
+    EN_TRY Drag(const ST_SCRIPT_STEP& step);
+};
+
+CString CScriptPlayerImpl::Stamp() const
+{
+    CString s;
+    s.Format("%9.3f", static_cast<double>(m_clock.nsecsElapsed()) / 1e9);
+    return s;
+}
+
+void CScriptPlayerImpl::WriteLog(const CString& strLine)
+{
+    CString s = Stamp() + "  " + strLine;
+    m_log.push_back(s);
+    if (m_options.bLogToStderr) {
+        std::fprintf(stderr, "e2e %s\n", s.GetString());
+        std::fflush(stderr);
+    }
+    if (m_logFile.is_open()) {
+        m_logFile << s.GetString() << '\n';
+        m_logFile.flush();
+    }
+}
+
+CString CScriptPlayerImpl::SaveShot(const CString& strName)
+{
+    if (m_options.strOutDirectory.IsEmpty())
+        return CString();
+    QDir().mkpath(Q(m_options.strOutDirectory));
+    // Each shown window painted now, where it is: plain windows, then dialogs with the
+    // active modal one last, then popups.
+    QRect screen(0, 0, 800, 600);
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->geometry();
+    QPixmap pm(screen.size());
+    pm.fill(Qt::black);
+    QList<QWidget*> order;
+    for (int nLayer = 0; nLayer < 3; ++nLayer) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!Shown(w))
+                continue;
+            const bool bPopup = w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip;
+            const bool bDialog = !bPopup && (w->windowType() == Qt::Dialog || w->isModal());
+            if ((nLayer == 0 && !bPopup && !bDialog) || (nLayer == 1 && bDialog) || (nLayer == 2 && bPopup))
+                order << w;
+        }
+    }
+    if (QWidget* m = QApplication::activeModalWidget(); m && order.removeOne(m))
+        order.insert(order.size() - static_cast<int>(std::count_if(order.begin(), order.end(), [](QWidget* w) {
+                         return w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip;
+                     })),
+                     m);
+    {
+        QPainter painter(&pm);
+        for (QWidget* w : order)
+            painter.drawPixmap(w->frameGeometry().topLeft() - screen.topLeft(), w->grab());
+    }
+    CString strPath = m_options.strOutDirectory + "/" + strName + ".png";
+    if (pm.isNull() || !pm.save(Q(strPath), "PNG"))
+        return CString();
+    return strPath;
+}
+
+void CScriptPlayerImpl::Finish(int nResult, const CString& strMessage)
+{
+    if (m_bFinished)
+        return;
+    m_bFinished = true;
+    m_nResult = nResult;
+    m_strMessage = strMessage;
+    if (m_pTimer)
+        m_pTimer->stop();
+    if (nResult != 0) {
+        CString strShot = SaveShot("failure");
+        WriteLog("FAILED " + strMessage + (strShot.IsEmpty() ? CString() : "  (screenshot " + strShot + ")"));
+    } else {
+        WriteLog("PASSED script done");
+    }
+    if (m_options.onEnd) {
+        m_options.onEnd(nResult, strMessage);
+    } else if (nResult != 0) {
+        std::fflush(nullptr);
+        std::_Exit(nResult);
+    }
+}
+
+void CScriptPlayerImpl::Start()
+{
+    if (!m_options.strOutDirectory.IsEmpty()) {
+        QDir().mkpath(Q(m_options.strOutDirectory));
+        m_logFile.open((m_options.strOutDirectory + "/steps.log").GetString(), std::ios::out | std::ios::trunc);
+    }
+    SetMessageBoxHandler([this](const CString& strText, const CString& strCaption, UINT nType) {
+        int nAnswer = DefaultMessageBoxAnswer(nType);
+        CString strHow = "default";
+        for (const auto& [strPart, nGiven] : m_boxAnswers) {
+            if (strText.Find(strPart) >= 0 || strCaption.Find(strPart) >= 0) {
+                nAnswer = nGiven;
+                strHow = "scripted";
+                break;
+            }
+        }
+        m_boxes.push_back({strText});
+        CString s;
+        s.Format("box \"%s\": \"%s\" -> %d (%s)", strCaption.GetString(), strText.GetString(), nAnswer,
+                 strHow.GetString());
+        WriteLog(s);
+        return nAnswer;
+    });
+    SetFileDialogHandler([this](ST_FILE_DIALOG& request) {
+        if (m_fileAnswers.empty()) {
+            WriteLog("file dialog \"" + request.strTitle + "\" -> cancelled (no answer scripted)");
+            return IDCANCEL;
+        }
+        CString strPath = m_fileAnswers.front();
+        m_fileAnswers.pop_front();
+        if (strPath.IsEmpty()) {
+            WriteLog("file dialog \"" + request.strTitle + "\" -> cancelled");
+            return IDCANCEL;
+        }
+        request.strFileName = strPath;
+        WriteLog("file dialog \"" + request.strTitle + "\" -> " + strPath);
+        return IDOK;
+    });
+    SetDesktopOpenHandler([this](const CString& strTarget) {
+        m_opened.push_back({strTarget});
+        WriteLog("desktop open " + strTarget);
+        return TRUE;
+    });
+    SetPrintFileHandler([this](const CString& strPath) {
+        m_printed.push_back({strPath});
+        WriteLog("print " + strPath);
+        return TRUE;
+    });
+    m_pTimer = new QTimer(this);
+    m_pTimer->setInterval(m_options.nTickMs);
+    QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { Tick(); });
+    m_pTimer->start();
+    WriteLog(CString("script started, ") + std::to_string(m_steps.size()).c_str() + " steps");
+}
+
+void CScriptPlayerImpl::Tick()
+{
+    if (m_bFinished || m_nQueued > 0)
+        return;
+    // Several quick steps may run in one tick; a wait or an action ends it.
+    for (int nGuard = 0; nGuard < 64 && !m_bFinished && m_nQueued == 0; ++nGuard) {
+        if (m_nStep >= m_steps.size()) {
+            Finish(0, CString());
+            return;
+        }
+        const ST_SCRIPT_STEP& step = m_steps[m_nStep];
+        const qint64 nNow = m_clock.elapsed();
+        if (m_nStepStart < 0) {
+            m_nStepStart = nNow;
+            m_nAttempt = 0;
+            m_strWhy.Empty();
+        }
+        CString strStep;
+        for (const auto& a : step.args)
+            strStep += (strStep.IsEmpty() ? "" : " ") + (a.Find(' ') >= 0 || a.IsEmpty() ? "\"" + a + "\"" : a);
+        CString strLine;
+        strLine.Format("line %d: %s", step.nLine, strStep.GetString());
+        m_strMessage.Empty();
+        EN_TRY e = TRY_FAIL;
+        GuardedCall("script step", [&] { e = Try(step); });
+        ++m_nAttempt;
+        if (e == TRY_DONE) {
+            CString s;
+            s.Format("%s  ok (%.3f s)", strLine.GetString(), static_cast<double>(nNow - m_nStepStart) / 1e3);
+            WriteLog(s);
+            ++m_nStep;
+            m_nStepStart = -1;
+            // The last step may end the program: the script is done once it is played.
+            if (m_nStep >= m_steps.size()) {
+                Finish(0, CString());
+                return;
+            }
+            continue;
+        }
+        if (e == TRY_FAIL) {
+            Finish(3, strLine + ": " + (m_strMessage.IsEmpty() ? CString("failed") : m_strMessage));
+            return;
+        }
+        if (nNow - m_nStepStart > m_options.nTimeoutMs) {
+            CString s;
+            s.Format("%s: still waiting after %.1f s", strLine.GetString(), m_options.nTimeoutMs / 1e3);
+            if (!m_strWhy.IsEmpty())
+                s += " (" + m_strWhy + ")";
+            Finish(4, s);
+        }
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Finding what is shown.
+
+QList<QWidget*> CScriptPlayerImpl::AllRoots()
+{
+    QList<QWidget*> roots;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (Shown(w))
+            roots << w;
+    return roots;
+}
+
+// A user can only reach the open popup, else the modal window, else every window.
+QList<QWidget*> CScriptPlayerImpl::ActionRoots() const
+{
+    if (QWidget* p = QApplication::activePopupWidget())
+        return {p};
+    if (QWidget* m = QApplication::activeModalWidget(); Shown(m))
+        return {m};
+    return AllRoots();
+}
+
+bool CScriptPlayerImpl::Matches(const QWidget* w, const CString& spec) const
+{
+    if (spec.GetLength() > 1 && spec[0] == '#') {
+        bool ok = false;
+        const int nID = Q(spec.Mid(1)).toInt(&ok);
+        if (!ok)
+            return false;
+        if (CWndHook* h = CWndHook::Of(w); h && h->m_nID == nID)
+            return true;
+        if (auto* b = qobject_cast<const QToolButton*>(w); b && b->defaultAction())
+            return !b->defaultAction()->isSeparator() && b->defaultAction()->data().toInt() == nID;
+        return false;
+    }
+    if (spec.GetLength() > 1 && spec[0] == '@')
+        return w->objectName() == Q(spec.Mid(1));
+    for (const QString& s : OwnTexts(w))
+        if (TextMatches(s, spec))
+            return true;
+    return false;
+}
+
+QWidget* CScriptPlayerImpl::FindWidget(const QList<QWidget*>& roots, const CString& spec) const
+{
+    for (QWidget* r : roots) {
+        if (Matches(r, spec))
+            return r;
+        for (QWidget* w : r->findChildren<QWidget*>())
+            if (Shown(w) && Matches(w, spec))
+                return w;
+    }
+    return nullptr;
+}
+
+QAbstractItemView* CScriptPlayerImpl::FindView(const CString& spec) const
+{
+    QWidget* w = FindWidget(ActionRoots(), spec);
+    if (auto* v = qobject_cast<QAbstractItemView*>(w))
+        return v;
+    return nullptr;
+}
+
+CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::FindItem(QAbstractItemView* v, const std::vector<CString>& path,
+                                                      QModelIndex& result)
+{
+    const QAbstractItemModel* m = v->model();
+    QModelIndex parent;
+    for (size_t i = 0; i < path.size(); ++i) {
+        QModelIndex found;
+        for (int r = 0; m && r < m->rowCount(parent) && !found.isValid(); ++r) {
+            QModelIndex idx = m->index(r, 0, parent);
+            if (TextMatches(ShownItemText(v, idx), path[i]))
+                found = idx;
+        }
+        if (!found.isValid()) {
+            m_strWhy = "no item \"" + path[i] + "\"";
+            return TRY_PENDING;
+        }
+        auto* tv = qobject_cast<QTreeView*>(v);
+        const bool bLast = i + 1 == path.size();
+        const bool bClosed = !bLast && tv && !tv->isExpanded(found);
+        if (!bLast && !bClosed) {
+            parent = found;
+            continue;
+        }
+        QRect rc = v->visualRect(found);
+        const QRect view = v->viewport()->rect();
+        if (rc.isEmpty()) {
+            m_strWhy = "item \"" + path[i] + "\" is not shown";
+            return TRY_PENDING;
+        }
+        if (!view.contains(rc.center())) {
+            // Scroll the way a user does, with the wheel, one notch a tick.
+            const QPoint at = view.center();
+            const int nDelta = rc.center().y() < view.top() ? 120 : -120;
+            QPointer<QWidget> vp = v->viewport();
+            Queue([vp, at, nDelta] {
+                if (!vp)
+                    return;
+                QWheelEvent we(QPointF(at), QPointF(vp->mapToGlobal(at)), QPoint(), QPoint(0, nDelta),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(vp, &we);
+            });
+            m_strWhy = "item \"" + path[i] + "\" is scrolled out of sight";
+            return TRY_PENDING;
+        }
+        if (bClosed) {
+            // The branch sign left of the item opens it; a double click where there is none.
+            QPointer<QWidget> vp = v->viewport();
+            const bool bSign = (m_nAttempt % 2) == 0;
+            const QPoint at = bSign ? QPoint(rc.left() - tv->indentation() / 2, rc.center().y()) : rc.center();
+            Queue([vp, at, bSign] {
+                if (vp)
+                    Click(vp, at, Qt::LeftButton, !bSign);
+            });
+            m_strWhy = "item \"" + path[i] + "\" does not open";
+            return TRY_PENDING;
+        }
+        parent = found;
+    }
+    result = parent;
+    return TRY_DONE;
+}
+
+bool CScriptPlayerImpl::ConsumeShown(std::vector<ST_SHOWN>& list, const CString& strPart)
+{
+    for (auto& s : list) {
+        if (!s.bSeen && s.strText.Find(strPart) >= 0) {
+            s.bSeen = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Input.
+
+void CScriptPlayerImpl::Queue(std::function<void()> fn)
+{
+    ++m_nQueued;
+    QTimer::singleShot(0, this, [this, fn = std::move(fn)] {
+        --m_nQueued;
+        GuardedCall("script input", fn);
+    });
+}
+
+static CString Describe(const QWidget* w);
+
+// The widget that gets a press at pt: the one holding the mouse, else the deepest child there.
+QWidget* CScriptPlayerImpl::Receiver(QWidget* w, QPoint& pt)
+{
+    if (QWidget* g = QWidget::mouseGrabber(); g && g != w) {
+        pt = g->mapFromGlobal(w->mapToGlobal(pt));
+        return g;
+    }
+    if (QWidget* c = w->childAt(pt)) {
+        pt = c->mapFrom(w, pt);
+        return c;
+    }
+    return w;
+}
+
+void CScriptPlayerImpl::Mouse(QWidget* w, QPoint pt, QEvent::Type type, Qt::MouseButton button,
+                              Qt::MouseButtons buttons)
+{
+    QPointer<QWidget> target = Receiver(w, pt);
+    if (!target)
+        return;
+    // The pointer is where the user's hand put it: code that asks for it finds it there.
+    const QPoint g = target->mapToGlobal(pt);
+    if (QCursor::pos() != g) {
+        QCursor::setPos(g);
+        if (!target)
+            return;
+    }
+    if (type == QEvent::MouseButtonPress && target->window()->windowType() != Qt::Popup) {
+        // Click to focus: the nearest widget from there up that takes the focus by a click.
+        for (QWidget* f = target; f; f = f->parentWidget()) {
+            if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+                if (QApplication::focusWidget() != f)
+                    f->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+            if (f->isWindow())
+                break;
+        }
+        if (!target)
+            return;
+    }
+    QMouseEvent me(type, QPointF(pt), QPointF(target->window()->mapFromGlobal(target->mapToGlobal(pt))),
+                   QPointF(target->mapToGlobal(pt)), button, buttons, Qt::NoModifier);
+    QSpontaneKeyEvent::SetSpontaneous(&me);
+    QApplication::sendEvent(target, &me);
+}
+
+void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, bool bDouble)
+{
+    QPointer<QWidget> p = w;
+    Mouse(w, pt, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+    if (!p)
+        return;
+    // A click activates its window, as the window system does.
+    if (QWidget* win = w->window(); win && win->windowType() != Qt::Popup && !win->isActiveWindow())
+        win->activateWindow();
+    Mouse(w, pt, QEvent::MouseButtonPress, button, button);
+    if (!p)
+        return;
+    Mouse(w, pt, QEvent::MouseButtonRelease, button, Qt::NoButton);
+    if (bDouble && p) {
+        Mouse(w, pt, QEvent::MouseButtonDblClick, button, button);
+        if (p)
+            Mouse(w, pt, QEvent::MouseButtonRelease, button, Qt::NoButton);
+    }
+    if (button == Qt::RightButton && p) {
+        // The window system follows a right click with a context menu request.
+        QPoint at = pt;
+        QPointer<QWidget> target = Receiver(w, at);
+        if (target) {
+            QContextMenuEvent ce(QContextMenuEvent::Mouse, at, target->mapToGlobal(at), Qt::NoModifier);
+            QSpontaneKeyEvent::SetSpontaneous(&ce);
+            QApplication::sendEvent(target, &ce);
+        }
+    }
+}
+
+static CString Describe(const QWidget* w)
+{
+    if (!w)
+        return "nothing";
+    CString s = w->metaObject()->className();
+    if (!w->objectName().isEmpty())
+        s += " @" + CString(w->objectName().toStdString());
+    if (CWndHook* h = CWndHook::Of(w); h && h->m_nID != 0)
+        s += " #" + CString(std::to_string(h->m_nID).c_str());
+    if (w->window() && !w->window()->windowTitle().isEmpty())
+        s += " in \"" + CString(w->window()->windowTitle().toStdString()) + "\"";
+    return s;
+}
+
+// Keys go to the focus of the window a user can type into: the popup, the modal window, the active one.
+QWidget* CScriptPlayerImpl::KeyTarget()
+{
+    if (QWidget* p = QApplication::activePopupWidget())
+        return p;
+    QWidget* win = QApplication::activeModalWidget();
+    if (!Shown(win))
+        win = QApplication::activeWindow();
+    if (!win)
+        return QApplication::focusWidget();
+    if (QWidget* f = QApplication::focusWidget(); f && f->window() == win)
+        return f;
+    if (QWidget* f = win->focusWidget())
+        return f;
+    return win;
+}
+
+void CScriptPlayerImpl::Key(QWidget* w, int nKey, Qt::KeyboardModifiers mods, const QString& text)
+{
+    QPointer<QWidget> p = w;
+    static ulong s_nStamp = 0;
+    if (qt_sendShortcutOverrideEvent(w, ++s_nStamp, nKey, mods, text, false, 1))
+        return;
+    QKeyEvent press(QEvent::KeyPress, nKey, mods, text);
+    QSpontaneKeyEvent::SetSpontaneous(&press);
+    QApplication::sendEvent(w, &press);
+    // The key goes up where the focus is then.
+    QWidget* r = p ? p.data() : KeyTarget();
+    if (!r)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, nKey, mods, text);
+    QSpontaneKeyEvent::SetSpontaneous(&release);
+    QApplication::sendEvent(r, &release);
+}
+
+CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickItem(const ST_SCRIPT_STEP& step, Qt::MouseButton button,
+                                                       bool bDouble)
+{
+    QAbstractItemView* v = nullptr;
+    std::vector<CString> path(step.args.begin() + 2, step.args.end());
+    if (step.args[1] == "*") {
+        // Any shown view holding the path.
+        for (QWidget* r : ActionRoots()) {
+            for (auto* cand : r->findChildren<QAbstractItemView*>()) {
+                if (!Shown(cand))
+                    continue;
+                QModelIndex idx;
+                const QAbstractItemModel* m = cand->model();
+                for (int i = 0; m && i < m->rowCount() && !idx.isValid(); ++i)
+                    if (TextMatches(ShownItemText(cand, m->index(i, 0)), path[0]))
+                        idx = m->index(i, 0);
+                if (idx.isValid()) {
+                    v = cand;
+                    break;
+                }
+            }
+            if (v)
+                break;
+        }
+    } else {
+        v = FindView(step.args[1]);
+    }
+    if (!v) {
+        m_strWhy = "no shown list or tree " + step.args[1];
+        return TRY_PENDING;
+    }
+    QModelIndex idx;
+    EN_TRY e = FindItem(v, path, idx);
+    if (e != TRY_DONE)
+        return e;
+    const QPoint at = v->visualRect(idx).center();
+    QPointer<QWidget> vp = v->viewport();
+    Queue([vp, at, button, bDouble] {
+        if (vp)
+            Click(vp, at, button, bDouble);
+    });
+    return TRY_DONE;
+}
+
+// "menu" walks the menu bar of the active window, "choose" the popup that is open.
+CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Menu(const ST_SCRIPT_STEP& step, bool bFromBar)
+{
+    const size_t nLevels = step.args.size() - 1;
+    if (m_nAttempt == 0)
+        m_nMenuLevel = 0;
+    if (m_nMenuLevel >= nLevels)
+        return TRY_DONE;
+    const CString& strItem = step.args[1 + m_nMenuLevel];
+    QWidget* pHost = nullptr;
+    QList<QAction*> actions;
+    if (bFromBar && m_nMenuLevel == 0) {
+        QMenuBar* bar = nullptr;
+        QWidget* win = QApplication::activeWindow();
+        if (auto* mw = qobject_cast<QMainWindow*>(win); mw && mw->menuWidget())
+            bar = qobject_cast<QMenuBar*>(mw->menuWidget());
+        if (!bar && win)
+            bar = win->findChild<QMenuBar*>();
+        if (!bar)
+            for (QWidget* r : AllRoots())
+                if ((bar = r->findChild<QMenuBar*>()) && Shown(bar))
+                    break;
+        if (!bar || !Shown(bar)) {
+            m_strWhy = "no menu bar shown";
+            return TRY_PENDING;
+        }
+        pHost = bar;
+        actions = bar->actions();
+    } else {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup || !Shown(popup)) {
+            m_strWhy = "no menu open";
+            return TRY_PENDING;
+        }
+        pHost = popup;
+        actions = popup->actions();
+    }
+    QAction* pFound = nullptr;
+    for (QAction* a : actions) {
+        if (IsSeparatorOrHidden(a))
+            continue;
+        if (TextMatches(a->text(), strItem) || (strItem.GetLength() > 1 && strItem[0] == '#' &&
+                                                a->data().toString() == Q(strItem.Mid(1)))) {
+            pFound = a;
+            break;
+        }
+    }
+    if (!pFound) {
+        m_strWhy = "no menu item \"" + strItem + "\"";
+        return TRY_PENDING;
+    }
+    if (!pFound->isEnabled()) {
+        m_strWhy = "menu item \"" + strItem + "\" is grayed";
+        return TRY_PENDING;
+    }
+    QRect rc;
+    if (auto* bar = qobject_cast<QMenuBar*>(pHost))
+        rc = bar->actionGeometry(pFound);
+    else
+        rc = static_cast<QMenu*>(pHost)->actionGeometry(pFound);
+    QPointer<QWidget> host = pHost;
+    const QPoint at = rc.center();
+    const bool bBar = qobject_cast<QMenuBar*>(pHost) != nullptr;
+    Queue([host, at, bBar] {
+        if (!host)
+            return;
+        if (bBar) {
+            // A press opens the bar's menu; the release over the title keeps it open.
+            Mouse(host, at, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+            Mouse(host, at, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+            if (host)
+                Mouse(host, at, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        } else {
+            Click(host, at, Qt::LeftButton, false);
+        }
+    });
+    ++m_nMenuLevel;
+    m_strWhy = "the menu of \"" + strItem + "\" does not open";
+    return m_nMenuLevel >= nLevels ? TRY_DONE : TRY_PENDING;
+}
+
+// drag VIEW PATH... to VIEW PATH...: press on one item, move, release on the other.
+CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Drag(const ST_SCRIPT_STEP& step)
+{
+    size_t nTo = 0;
+    for (size_t i = 2; i < step.args.size(); ++i)
+        if (step.args[i] == "to")
+            nTo = i;
+    if (nTo < 3 || nTo + 2 >= step.args.size()) {
+        m_strMessage = "drag needs VIEW PATH... to VIEW PATH...";
+        return TRY_FAIL;
+    }
+    QAbstractItemView* src = FindView(step.args[1]);
+    QAbstractItemView* dst = FindView(step.args[nTo + 1]);
+    if (!src || !dst) {
+        m_strWhy = "no shown list or tree " + step.args[src ? nTo + 1 : 1];
+        return TRY_PENDING;
+    }
+    QModelIndex from, to;
+    EN_TRY e = FindItem(src, std::vector<CString>(step.args.begin() + 2, step.args.begin() + nTo), from);
+    if (e != TRY_DONE)
+        return e;
+    e = FindItem(dst, std::vector<CString>(step.args.begin() + nTo + 2, step.args.end()), to);
+    if (e != TRY_DONE)
+        return e;
+    QPointer<QWidget> s = src->viewport(), d = dst->viewport();
+    const QPoint a = src->visualRect(from).center(), b = dst->visualRect(to).center();
+    Queue([s, d, a, b] {
+        if (!s || !d)
+            return;
+        Mouse(s, a, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+        Mouse(s, a, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        // Past the drag distance first, then over to the target in steps.
+        const int nSteps = 8;
+        const QPoint ga = s->mapToGlobal(a), gb = d->mapToGlobal(b);
+        for (int i = 1; i <= nSteps && s && d; ++i) {
+            QPoint g = ga + (gb - ga) * i / nSteps + (i == 1 ? QPoint(0, QApplication::startDragDistance() + 2) : QPoint());
+            QWidget* over = (i * 2 <= nSteps) ? s.data() : d.data();
+            Mouse(over, over->mapFromGlobal(g), QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        }
+        if (d)
+            Mouse(d, b, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    });
+    return TRY_DONE;
+}
+
+// ---------------------------------------------------------------------------
+
+CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
+{
+    const CString& c = step.args[0];
+    auto arg = [&](size_t i) -> const CString& { return step.args[i]; };
+    if (c == "timeout") {
+        m_options.nTimeoutMs = static_cast<int>(Q(arg(1)).toDouble() * 1000);
+        return TRY_DONE;
+    }
+    if (c == "sleep")
+        return m_clock.elapsed() - m_nStepStart >= Q(arg(1)).toInt() ? TRY_DONE : TRY_PENDING;
+    if (c == "wait") {
+        m_strWhy = "nothing shows " + arg(1);
+        return FindWidget(AllRoots(), arg(1)) ? TRY_DONE : TRY_PENDING;
+    }
+    if (c == "gone") {
+        m_strWhy = arg(1) + " is still shown";
+        return FindWidget(AllRoots(), arg(1)) ? TRY_PENDING : TRY_DONE;
+    }
+    if (c == "text" || c == "notext") {
+        const CString strPattern = arg(1)[0] == '~' ? arg(1) : "~" + arg(1);
+        bool bFound = false;
+        for (QWidget* r : AllRoots()) {
+            QList<QWidget*> all = r->findChildren<QWidget*>();
+            all.prepend(r);
+            for (QWidget* w : all) {
+                if (!Shown(w))
+                    continue;
+                QStringList texts = OwnTexts(w);
+                if (auto* v = qobject_cast<QAbstractItemView*>(w))
+                    CollectItemTexts(v, QModelIndex(), texts, 0);
+                for (const QString& s : texts)
+                    if (TextMatches(s, strPattern))
+                        bFound = true;
+                if (bFound)
+                    break;
+            }
+            if (bFound)
+                break;
+        }
+        m_strWhy = (c == "text" ? "no window shows \"" : "a window still shows \"") + arg(1) + "\"";
+        return bFound == (c == "text") ? TRY_DONE : TRY_PENDING;
+    }
+    if (c == "maximised") {
+        QWidget* w = step.args.size() > 1 ? FindWidget(AllRoots(), arg(1)) : nullptr;
+        if (!w)
+            for (QWidget* r : AllRoots())
+                if (qobject_cast<QMainWindow*>(r))
+                    w = r;
+        m_strWhy = "the main window is not maximised";
+        return w && w->window()->isMaximized() ? TRY_DONE : TRY_PENDING;
+    }
+    if (c == "click" || c == "rclick" || c == "dclick") {
+        QWidget* w = FindWidget(ActionRoots(), arg(1));
+        if (!w) {
+            m_strWhy = "nothing shows " + arg(1);
+            return TRY_PENDING;
+        }
+        if (!w->isEnabled()) {
+            m_strWhy = arg(1) + " is disabled";
+            return TRY_PENDING;
+        }
+        QPointer<QWidget> p = w;
+        const Qt::MouseButton b = c == "rclick" ? Qt::RightButton : Qt::LeftButton;
+        const bool bDouble = c == "dclick";
+        Queue([p, b, bDouble] {
+            if (p)
+                Click(p, p->rect().center(), b, bDouble);
+        });
+        return TRY_DONE;
+    }
+    if (c == "menu" || c == "choose")
+        return Menu(step, c == "menu");
+    if (c == "item")
+        return ClickItem(step, Qt::LeftButton, false);
+    if (c == "ritem")
+        return ClickItem(step, Qt::RightButton, false);
+    if (c == "ditem")
+        return ClickItem(step, Qt::LeftButton, true);
+    if (c == "drag")
+        return Drag(step);
+    if (c == "type") {
+        WriteLog("keys go to " + Describe(KeyTarget()));
+        QString text = Q(arg(1));
+        Queue([text] {
+            for (QChar ch : text) {
+                QWidget* w = KeyTarget();
+                if (!w)
+                    return;
+                int nKey = ch.unicode() < 128 ? QChar(ch).toUpper().unicode() : static_cast<int>(Qt::Key_unknown);
+                if (ch == QLatin1Char('\n'))
+                    nKey = Qt::Key_Return;
+                Key(w, nKey, Qt::NoModifier, ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch));
+            }
+        });
+        return TRY_DONE;
+    }
+    if (c == "key") {
+        QKeySequence seq = QKeySequence::fromString(Q(arg(1)), QKeySequence::PortableText);
+        if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown) {
+            m_strMessage = "unknown key " + arg(1);
+            return TRY_FAIL;
+        }
+        const QKeyCombination k = seq[0];
+        Queue([k] {
+            QWidget* w = KeyTarget();
+            if (!w)
+                return;
+            QString text;
+            const int nKey = k.key();
+            if (nKey == Qt::Key_Return || nKey == Qt::Key_Enter)
+                text = QStringLiteral("\r");
+            else if (nKey == Qt::Key_Escape)
+                text = QString(QChar(27));
+            else if (nKey == Qt::Key_Tab)
+                text = QStringLiteral("\t");
+            else if (nKey == Qt::Key_Backspace)
+                text = QString(QChar(8));
+            else if (nKey >= 0x20 && nKey < 0x7f && !(k.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                text = QString(QChar(nKey)).toLower();
+            Key(w, nKey, k.keyboardModifiers(), text);
+        });
+        return TRY_DONE;
+    }
+    if (c == "shot") {
+        CString strPath = SaveShot(arg(1));
+        if (strPath.IsEmpty() && !m_options.strOutDirectory.IsEmpty()) {
+            m_strMessage = "the screenshot could not be saved";
+            return TRY_FAIL;
+        }
+        WriteLog("screenshot " + strPath);
+        return TRY_DONE;
+    }
+    if (c == "answer") {
+        static const std::pair<const char*, int> kAnswers[] = {{"OK", IDOK},       {"CANCEL", IDCANCEL},
+                                                                {"YES", IDYES},     {"NO", IDNO},
+                                                                {"ABORT", IDABORT}, {"RETRY", IDRETRY},
+                                                                {"IGNORE", IDIGNORE}};
+        for (const auto& [psz, n] : kAnswers) {
+            if (arg(2).CompareNoCase(psz) == 0) {
+                m_boxAnswers.insert(m_boxAnswers.begin(), {arg(1), n});
+                return TRY_DONE;
+            }
+        }
+        m_strMessage = "unknown answer " + arg(2);
+        return TRY_FAIL;
+    }
+    if (c == "box") {
+        m_strWhy = "no box said \"" + arg(1) + "\"";
+        return ConsumeShown(m_boxes, arg(1)) ? TRY_DONE : TRY_PENDING;
+    }
+    if (c == "opened") {
+        m_strWhy = "nothing opened \"" + arg(1) + "\"";
+        return ConsumeShown(m_opened, arg(1)) ? TRY_DONE : TRY_PENDING;
+    }
+    if (c == "printed") {
+        m_strWhy = "nothing printed \"" + arg(1) + "\"";
+        return ConsumeShown(m_printed, arg(1)) ? TRY_DONE : TRY_PENDING;
+    }
+    if (c == "file") {
+        m_fileAnswers.push_back(arg(1));
+        return TRY_DONE;
+    }
+    if (c == "file-cancel") {
+        m_fileAnswers.push_back(CString());
+        return TRY_DONE;
+    }
+    if (c == "dump") {
+        // What is shown, for whoever writes a script: each window's widgets with their texts.
+        for (QWidget* r : AllRoots()) {
+            QList<QWidget*> all = r->findChildren<QWidget*>();
+            all.prepend(r);
+            for (QWidget* w : all) {
+                if (!Shown(w))
+                    continue;
+                int nDepth = 0;
+                for (QWidget* p = w; p && p != r; p = p->parentWidget())
+                    ++nDepth;
+                QStringList texts = OwnTexts(w);
+                if (auto* v = qobject_cast<QAbstractItemView*>(w))
+                    CollectItemTexts(v, QModelIndex(), texts, 0);
+                texts.removeAll(QString());
+                CString s = CString(std::string(static_cast<size_t>(nDepth) * 2, ' ').c_str()) + Describe(w);
+                if (!texts.isEmpty())
+                    s += "  \"" + CString(texts.mid(0, 12).join("\" \"").toStdString()) + "\"";
+                WriteLog("dump " + s);
+            }
+        }
+        return TRY_DONE;
+    }
+    if (c == "end") {
+        m_nStep = m_steps.size() - 1;
+        return TRY_DONE;
+    }
+    m_strMessage = "unknown command " + c;
+    return TRY_FAIL;
+}
+
+// ---------------------------------------------------------------------------
+
+BOOL CScriptPlayer::Parse(const CString& strScript, std::vector<ST_SCRIPT_STEP>& steps, CString& strError)
+{
+    steps.clear();
+    std::istringstream in(strScript.GetString());
+    std::string line;
+    int nLine = 0;
+    while (std::getline(in, line)) {
+        ++nLine;
+        size_t nFirst = line.find_first_not_of(" \t\r");
+        if (nFirst == std::string::npos || line[nFirst] == '#')
+            continue;
+        ST_SCRIPT_STEP step;
+        step.nLine = nLine;
+        std::string error;
+        if (!SplitLine(line, step.args, error)) {
+            strError.Format("line %d: %s", nLine, error.c_str());
+            return FALSE;
+        }
+        const ST_COMMAND* pCommand = FindCommand(step.args[0]);
+        if (!pCommand) {
+            strError.Format("line %d: unknown command \"%s\"", nLine, step.args[0].GetString());
+            return FALSE;
+        }
+        const int nArgs = static_cast<int>(step.args.size()) - 1;
+        if (nArgs < pCommand->nMin || (pCommand->nMax >= 0 && nArgs > pCommand->nMax)) {
+            strError.Format("line %d: \"%s\" takes %d to %s arguments, not %d", nLine, pCommand->pszName,
+                            pCommand->nMin,
+                            pCommand->nMax < 0 ? "more" : std::to_string(pCommand->nMax).c_str(), nArgs);
+            return FALSE;
+        }
+        steps.push_back(std::move(step));
+    }
+    return TRUE;
+}
+
+CScriptPlayer::CScriptPlayer(std::vector<ST_SCRIPT_STEP> steps, ST_SCRIPT_OPTIONS options)
+    : m_p(std::make_unique<CScriptPlayerImpl>(std::move(steps), std::move(options)))
+{
+}
+
+CScriptPlayer::~CScriptPlayer()
+{
+    if (m_p && m_p->m_pTimer) {
+        // The services must not call into a player that is gone.
+        SetMessageBoxHandler(nullptr);
+        SetFileDialogHandler(nullptr);
+        SetDesktopOpenHandler(nullptr);
+        SetPrintFileHandler(nullptr);
+    }
+}
+
+void CScriptPlayer::Start() { m_p->Start(); }
+bool CScriptPlayer::IsFinished() const { return m_p->m_bFinished; }
+int CScriptPlayer::Result() const { return m_p->m_nResult; }
+CString CScriptPlayer::Message() const { return m_p->m_strMessage; }
+const std::vector<CString>& CScriptPlayer::Log() const { return m_p->m_log; }
+
+BOOL StartScriptPlayerFromEnvironment()
+{
+    const char* pszScript = std::getenv("TARVIC_E2E_SCRIPT");
+    if (!pszScript || !pszScript[0])
+        return FALSE;
+    std::ifstream in(pszScript, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "e2e: the script %s cannot be read\n", pszScript);
+        std::_Exit(2);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<ST_SCRIPT_STEP> steps;
+    CString strError;
+    if (!CScriptPlayer::Parse(CString(text.str()), steps, strError)) {
+        std::fprintf(stderr, "e2e: %s: %s\n", pszScript, strError.GetString());
+        std::_Exit(2);
+    }
+    ST_SCRIPT_OPTIONS options;
+    if (const char* pszOut = std::getenv("TARVIC_E2E_OUT"); pszOut && pszOut[0]) {
+        options.strOutDirectory = pszOut;
+    } else {
+        const char* pszState = std::getenv("XDG_STATE_HOME");
+        const char* pszHome = std::getenv("HOME");
+        options.strOutDirectory = pszState && pszState[0] == '/' ? CString(pszState) + "/tarvic/e2e"
+                                                                 : CString(pszHome ? pszHome : "") + "/.local/state/tarvic/e2e";
+    }
+    // Lives as long as the process: boxes may still come while the program ends.
+    static CScriptPlayer* s_pPlayer = new CScriptPlayer(std::move(steps), std::move(options));
+    s_pPlayer->Start();
+    return TRUE;
+}

@@ -1,0 +1,282 @@
+#include "UiTestSupport.h"
+
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/ScriptPlayer.h"
+#include "platform/ui/TreeCtrl.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* kTemplates = R"({
+  "format": "tarvic-dialogs", "version": 1,
+  "dialogs": [
+    {"id": 9701, "title": "Name", "size": [160, 60], "style": ["WS_POPUP", "WS_CAPTION", "DS_MODALFRAME"],
+     "controls": [
+       {"id": 702, "class": "EDIT", "style": ["WS_BORDER", "WS_TABSTOP"], "rect": [5, 5, 100, 12]},
+       {"id": 703, "class": "EDIT", "style": ["WS_BORDER", "WS_TABSTOP"], "rect": [5, 20, 100, 12]},
+       {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [5, 40, 50, 14]}
+     ]},
+    {"id": 9702, "title": "Trees", "size": [160, 120], "style": ["WS_POPUP", "WS_CAPTION"],
+     "controls": [
+       {"id": 600, "class": "SysTreeView32", "style": ["TVS_HASBUTTONS", "TVS_HASLINES", "TVS_LINESATROOT", "WS_BORDER"], "rect": [5, 5, 150, 110]}
+     ]}
+  ]
+})";
+
+class CNameDialog : public CDialog
+{
+public:
+    CNameDialog(QWidget*) : CDialog(9701, nullptr) {}
+    CString m_strName, m_strOther;
+    void OnOK() override
+    {
+        GetDlgItemText(702, m_strName);
+        GetDlgItemText(703, m_strOther);
+        CDialog::OnOK();
+    }
+};
+
+// A tree whose child texts come from the owner, with a context menu on a right click.
+class CMenuTree : public CTreeCtrl
+{
+public:
+    CWnd* m_pOwner = nullptr;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        if (message != WM_NOTIFY)
+            return CTreeCtrl::OnChildNotify(message, wParam, lParam, pResult);
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr->code == TVN_GETDISPINFO) {
+            auto* di = reinterpret_cast<NMTVDISPINFO*>(lParam);
+            if (di->item.mask & TVIF_TEXT)
+                std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "Channel %d",
+                              static_cast<int>(di->item.lParam));
+            return TRUE;
+        }
+        if (hdr->code == NM_RCLICK) {
+            CMenu menu;
+            menu.CreatePopupMenu();
+            menu.AppendMenu(MF_STRING, 40001, "&Open");
+            menu.AppendMenu(MF_STRING, 40002, "&Delete\tDel");
+            CPoint pt;
+            ::GetCursorPos(&pt);
+            menu.TrackPopupMenu(TPM_LEFTALIGN, pt.x, pt.y, m_pOwner);
+            return TRUE;
+        }
+        return FALSE;
+    }
+};
+
+class CCommandDialog : public CDialog
+{
+public:
+    std::vector<UINT> m_commands;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        m_commands.push_back(LOWORD(wParam));
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+class ScriptPlayerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        CString strError;
+        ASSERT_TRUE(CDialogTemplates::LoadJson(kTemplates, &strError)) << strError.GetString();
+        m_strOut = CString(QDir::currentPath().toStdString()) + "/gallery/script-player/" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir(QString::fromStdString(m_strOut.GetString())).removeRecursively();
+    }
+
+    // Plays the script to its end (or a failure) and keeps the player for its log.
+    void Play(const char* pszScript, int nLimitMs = 20000)
+    {
+        std::vector<ST_SCRIPT_STEP> steps;
+        CString strError;
+        ASSERT_TRUE(CScriptPlayer::Parse(pszScript, steps, strError)) << strError.GetString();
+        ST_SCRIPT_OPTIONS options;
+        options.strOutDirectory = m_strOut;
+        options.nTickMs = 10;
+        options.bLogToStderr = false;
+        options.onEnd = [](int, const CString&) {};
+        m_pPlayer = std::make_unique<CScriptPlayer>(std::move(steps), std::move(options));
+        m_pPlayer->Start();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_pPlayer->IsFinished(); }, nLimitMs));
+    }
+    std::string LogText() const
+    {
+        std::string s;
+        for (const auto& l : m_pPlayer->Log())
+            s += std::string(l.GetString()) + "\n";
+        return s;
+    }
+
+    CString m_strOut;
+    std::unique_ptr<CScriptPlayer> m_pPlayer;
+};
+
+TEST(ScriptPlayerParse, StepsAndFaults)
+{
+    std::vector<ST_SCRIPT_STEP> steps;
+    CString strError;
+    ASSERT_TRUE(CScriptPlayer::Parse("# start\n\n  click #1203\r\nitem @Tree \"Boards Configuration\" \"a \\\"b\\\"\"\n"
+                                     "text \"Configuration saved.\\n\"\n",
+                                     steps, strError))
+        << strError.GetString();
+    ASSERT_EQ(3u, steps.size());
+    EXPECT_EQ(3, steps[0].nLine);
+    EXPECT_EQ(CString("#1203"), steps[0].args[1]);
+    ASSERT_EQ(4u, steps[1].args.size());
+    EXPECT_EQ(CString("Boards Configuration"), steps[1].args[2]);
+    EXPECT_EQ(CString("a \"b\""), steps[1].args[3]);
+    EXPECT_EQ(CString("Configuration saved.\n"), steps[2].args[1]);
+
+    const struct {
+        const char* pszScript;
+        const char* pszError;
+    } bad[] = {
+        {"wait x\nfly away\n", "line 2: unknown command \"fly\""},
+        {"click\n", "line 1: \"click\" takes 1 to 1 arguments, not 0"},
+        {"item #5\n", "line 1: \"item\" takes 2 to more arguments, not 1"},
+        {"wait x\n\ntype \"open\n", "line 3: unclosed quote"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(CScriptPlayer::Parse(b.pszScript, steps, strError)) << b.pszScript;
+        EXPECT_EQ(CString(b.pszError), strError) << b.pszScript;
+    }
+}
+
+// The dialog runs its own loop: clicks, typing and keys still reach it, found by id and title.
+TEST_F(ScriptPlayerTest, ActsInsideAModalDialog)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pOpen = new QPushButton("&Open...", &window);
+    auto* pLabel = new QLabel("nothing", &window);
+    pLayout->addWidget(pOpen);
+    pLayout->addWidget(pLabel);
+    QObject::connect(pOpen, &QPushButton::clicked, &window, [pLabel] {
+        CNameDialog dlg(nullptr);
+        if (dlg.DoModal() == IDOK)
+            pLabel->setText(QString("got %1 %2").arg(QString::fromStdString(dlg.m_strName.GetString()),
+                                                     QString::fromStdString(dlg.m_strOther.GetString())));
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("click \"Open...\"\n"
+         "wait Name\n"
+         "click #703\n"
+         "type xy\n"
+         "click #702\n"
+         "type \"ab c\"\n"
+         "key Backspace\n"
+         "type d\n"
+         "shot dialog\n"
+         "key Return\n"
+         "gone Name\n"
+         "text \"got ab d xy\"\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    EXPECT_EQ("got ab d xy", pLabel->text().toStdString());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString((m_strOut + "/dialog.png").GetString())).size() > 0);
+}
+
+// Menu bar paths, tree items by shown label path (opening the parent) and a context menu's choice.
+TEST_F(ScriptPlayerTest, MenusTreeItemsAndContextMenus)
+{
+    QMainWindow frame;
+    int nDeep = 0;
+    QMenu* pFile = frame.menuBar()->addMenu("&File");
+    QMenu* pMore = pFile->addMenu("&More");
+    pMore->addAction("&Deep\tCtrl+D", &frame, [&nDeep] { ++nDeep; });
+    frame.setCentralWidget(new QLabel("frame"));
+    frame.resize(300, 200);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    CCommandDialog dlg;
+    ASSERT_TRUE(dlg.Create(9702));
+    CMenuTree tree;
+    tree.m_pOwner = &dlg;
+    ASSERT_TRUE(tree.SubclassDlgItem(600, &dlg));
+    HTREEITEM hRoot = tree.InsertItem("Boards");
+    for (int i = 1; i <= 40; ++i)
+        tree.InsertItem(TVIF_TEXT | TVIF_PARAM, LPSTR_TEXTCALLBACK, 0, 0, 0, 0, i, hRoot, TVI_LAST);
+    dlg.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.m_hWnd));
+
+    // Channel 35 lies below the view's end: the player scrolls to it.
+    Play("menu File More Deep\n"
+         "ritem #600 Boards \"Channel 35\"\n"
+         "choose Delete\n"
+         "item * Boards \"~nnel 3\"\n"
+         "shot tree\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    EXPECT_EQ(1, nDeep);
+    QTest::qWait(50);
+    EXPECT_EQ(std::vector<UINT>{40002}, dlg.m_commands);
+    HTREEITEM hSel = tree.GetSelectedItem();
+    ASSERT_NE(nullptr, hSel);
+    EXPECT_EQ(DWORD_PTR(3), tree.GetItemData(hSel));
+    dlg.DestroyWindow();
+}
+
+// Boxes and file dialogs answer as scripted; an expired wait fails with its line and a screenshot.
+TEST_F(ScriptPlayerTest, ScriptedServicesAndAnExpiredWait)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pAsk = new QPushButton("Ask", &window);
+    auto* pLabel = new QLabel("-", &window);
+    pLayout->addWidget(pAsk);
+    pLayout->addWidget(pLabel);
+    QObject::connect(pAsk, &QPushButton::clicked, &window, [pLabel] {
+        int nFirst = AfxMessageBox("Sure to delete?", MB_YESNO | MB_ICONQUESTION);
+        int nSecond = AfxMessageBox("Unexpected", MB_OKCANCEL | MB_DEFBUTTON2);
+        ST_FILE_DIALOG request;
+        CString strPath = AfxFileDialog(request) == IDOK ? request.strFileName : CString("cancelled");
+        pLabel->setText(QString("answers %1 %2 %3").arg(nFirst).arg(nSecond).arg(strPath.GetString()));
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("answer \"Sure to\" NO\n"
+         "file /tmp/picked.txt\n"
+         "click Ask\n"
+         "box Sure\n"
+         "box Unexpected\n"
+         "text \"answers 7 2 /tmp/picked.txt\"\n"
+         "timeout 0.3\n"
+         "text \"never shown\"\n"
+         "click Ask\n");
+    EXPECT_EQ(4, m_pPlayer->Result());
+    EXPECT_EQ(CString("line 8: text \"never shown\": still waiting after 0.3 s (no window shows \"never shown\")"),
+              m_pPlayer->Message());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString((m_strOut + "/failure.png").GetString())).size() > 0);
+    const std::string log = LogText();
+    EXPECT_NE(std::string::npos, log.find("line 6: text \"answers 7 2 /tmp/picked.txt\"  ok")) << log;
+    EXPECT_EQ(std::string::npos, log.find("line 9")) << log;
+    SetMessageBoxHandler(nullptr);
+    SetFileDialogHandler(nullptr);
+}
+
+} // namespace

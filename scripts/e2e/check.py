@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Checks what an end-to-end run left behind, with readers of its own (no code of the program).
+
+Usage: check.py WORK ARTIFACTS
+WORK holds the run's HOME (home/) and registry store; ARTIFACTS the step log and screenshots.
+"""
+import pathlib
+import re
+import struct
+import sys
+import zlib
+
+SCREENSHOTS = ["01-splash", "02-main-window", "03-configuration-manager", "04-manager-with-e2e",
+               "05-reloaded", "06-add-module", "07-channel-open"]
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("check: FAILED " + message)
+
+
+def read_png(path):
+    """Width, height and the inflated image rows of a PNG; every chunk's CRC is checked."""
+    data = path.read_bytes()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("no PNG signature")
+    pos, width, height, idat = 8, 0, 0, b""
+    while pos + 12 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        crc, = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
+        if zlib.crc32(kind + body) & 0xFFFFFFFF != crc:
+            raise ValueError("bad CRC in chunk " + kind.decode("latin-1"))
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + length
+    return width, height, zlib.decompress(idat)
+
+
+def check_steps(artifacts, script):
+    log = (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines()
+    # Boxes answered while the program ends may follow the PASSED line; a failure may not.
+    if not any(line.rstrip().endswith("PASSED script done") for line in log):
+        fail("the script did not pass: " + (log[-1] if log else "(empty log)"))
+    for line in log:
+        if " FAILED " in line:
+            fail("step log: " + line.strip())
+    times = [float(line.split()[0]) for line in log if line.strip()]
+    if any(b < a for a, b in zip(times, times[1:])):
+        fail("the step log's times go backwards")
+    played = {int(m.group(1)) for m in (re.search(r"  line (\d+): .*  ok \(", line) for line in log) if m}
+    steps = [n for n, line in enumerate(script.read_text().splitlines(), 1)
+             if line.strip() and not line.lstrip().startswith("#")]
+    missing = [n for n in steps if n not in played]
+    if missing:
+        fail("script lines not played: %s" % missing)
+    print("check: %d steps played in %.1f s" % (len(played), times[-1] if times else 0.0))
+
+
+def check_screenshots(artifacts):
+    for name in SCREENSHOTS:
+        path = artifacts / (name + ".png")
+        try:
+            width, height, rows = read_png(path)
+        except (OSError, ValueError, zlib.error) as e:
+            fail("%s: %s" % (path.name, e))
+            continue
+        # A picture of windows, not an empty screen: sizable, and many different bytes in it.
+        if width < 640 or height < 480 or len(set(rows)) < 16:
+            fail("%s: %dx%d with %d different bytes" % (path.name, width, height, len(set(rows))))
+
+
+def read_ini(path):
+    values, section = {}, ""
+    for line in path.read_bytes().decode("latin-1").splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1].upper()
+        elif "=" in line:
+            key, value = line.split("=", 1)
+            values[(section, key.strip().upper())] = value.strip()
+    return values
+
+
+def check_configuration(work):
+    stored = work / "home/.local/share/tarvic/Config"
+    paths = read_ini(stored / "configpath.ini")
+    if paths.get(("SYSTEM", "CONFIGPATH")) != "E2E":
+        fail("the active configuration is %r, not E2E" % paths.get(("SYSTEM", "CONFIGPATH")))
+    for name in ("config01", "E2E"):
+        if not (stored / name).is_dir():
+            fail("no configuration folder " + name)
+    log = stored / "E2E/Tarvic.log"
+    text = log.read_text(encoding="latin-1") if log.is_file() else ""
+    if "Module added" not in text:
+        fail("E2E's Tarvic.log does not say the module was added")
+    registry = (work / "registry.ini").read_text(encoding="latin-1")
+    if '"StoredDataDirectory"="%s/home/.local/share/tarvic"' % work not in registry:
+        fail("the registry store does not name the run's stored-data folder")
+
+
+def check_library(work):
+    """The fixture descriptions were imported once each, byte for byte, and listed in "edslist.xml"."""
+    import xml.etree.ElementTree as ET
+    library = work / "eds-library"
+    fixtures = sorted(pathlib.Path(__file__).with_name("eds").glob("*.eds"))
+    imported = {zlib.crc32(p.read_bytes()): p.name for p in library.glob("*.eds")}
+    for fixture in fixtures:
+        if zlib.crc32(fixture.read_bytes()) not in imported:
+            fail("%s was not imported unchanged" % fixture.name)
+    if len(imported) != len(fixtures):
+        fail("%d files imported for %d descriptions" % (len(imported), len(fixtures)))
+    catalogue = ET.parse(library / "edslist.xml").getroot().iter()
+    listed = " ".join((e.text or "") + " " + " ".join(e.attrib.values()) for e in catalogue)
+    for name in imported.values():
+        if name not in listed:
+            fail("edslist.xml does not list " + name)
+
+
+def main():
+    work, artifacts = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    script = pathlib.Path(__file__).with_name("steps.e2e")
+    for check in (lambda: check_steps(artifacts, script), lambda: check_screenshots(artifacts),
+                  lambda: check_configuration(work), lambda: check_library(work)):
+        try:
+            check()
+        except (OSError, ValueError, SyntaxError) as e:
+            fail(str(e))
+    print("check: %d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
