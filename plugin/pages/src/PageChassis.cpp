@@ -716,6 +716,8 @@ void CPageChassis::MoveModule(BOOL bUp)
         SetRow(r, pGroup, lifted[static_cast<size_t>(k)].second);
     }
     m_lstConfigured.EnsureVisible(nTarget, FALSE);
+    // Only the moved module stays selected: a left-over row would be taken by the next move.
+    m_lstConfigured.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     m_lstConfigured.SetItemState(nTarget, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     UpdateButtons();
 }

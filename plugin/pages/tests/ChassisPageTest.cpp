@@ -221,11 +221,19 @@ TEST_F(ChassisPageTest, FirstLayoutInsertRemoveAndMove)
         page.MoveModule(TRUE);
         EXPECT_EQ((std::vector<std::string>{"Adapter", kEmpty, kEmpty, kEmpty, kEmpty, kTaken, "Wide", kTaken}),
                   Column(page));
+        // Only the moved module's row stays selected, so the next Up goes on from the bottom.
+        EXPECT_EQ(5, page.m_lstConfigured.GetNextItem(-1, LVNI_SELECTED));
+        EXPECT_EQ(-1, page.m_lstConfigured.GetNextItem(5, LVNI_SELECTED));
+        page.MoveModule(TRUE);
+        EXPECT_EQ((std::vector<std::string>{"Adapter", kEmpty, kEmpty, kEmpty, kTaken, "Wide", kTaken, kEmpty}),
+                  Column(page));
+        EXPECT_EQ(4, page.m_lstConfigured.GetNextItem(-1, LVNI_SELECTED));
+        EXPECT_EQ(-1, page.m_lstConfigured.GetNextItem(4, LVNI_SELECTED));
         std::vector<std::string> groups = Groups();
         EXPECT_EQ(groups.end(), std::find(groups.begin(), groups.end(), "?"));
 
         // Removing it from its middle slot empties all three; the device's own module stays.
-        Select(page.m_lstConfigured, 6);
+        Select(page.m_lstConfigured, 5);
         page.OnRemoveModule();
         const std::vector<std::string> column = Column(page);
         EXPECT_EQ(std::vector<std::string>(7, kEmpty), std::vector<std::string>(column.begin() + 1, column.end()));

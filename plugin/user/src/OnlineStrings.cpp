@@ -34,6 +34,7 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_SCAN_EXCEPTION, "Exception in the function %s.\n"},
     {IDS_SCAN_EDS_NOT_FOUND, "EDS file not found in base for the device %s Version %02d.%02d\n"},
     {IDS_SCAN_NO_CHASSIS, "Device %03d.%03d.%03d.%03d : EDS file for chassis is not in device library\n"},
+    {IDS_SCAN_NO_MODULE_ADDRESS, "The module's IP address (TCPIP\\GEN_IPADDR) is not configured.\n"},
     {IDS_DIAG_NO_COMMUNICATION, "Impossible to communicate with the module."},
     {IDS_DIAG_OTHER_MODULE, "The configured module and the detected module have different types. For example, a RVX "
                             "is configured and the detected module is an TMQ or vice-versa."},
@@ -67,6 +68,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_SCAN_EXCEPTION, "Exception dans la fonction %s.\n"},
     {IDS_SCAN_EDS_NOT_FOUND, "Fichier EDS introuvable dans la base pour l'équipement %s Version %02d.%02d\n"},
     {IDS_SCAN_NO_CHASSIS, "Équipement %03d.%03d.%03d.%03d : le fichier EDS du rack n'est pas dans la bibliothèque\n"},
+    {IDS_SCAN_NO_MODULE_ADDRESS, "L'adresse IP du module (TCPIP\\GEN_IPADDR) n'est pas configurée.\n"},
     {IDS_DIAG_NO_COMMUNICATION, "Impossible de communiquer avec le module."},
     {IDS_DIAG_OTHER_MODULE, "Le module configuré et le module détecté sont de types différents. Par exemple, un RVX "
                             "est configuré et le module détecté est un TMQ ou inversement."},

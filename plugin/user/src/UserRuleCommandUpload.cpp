@@ -178,14 +178,17 @@ void CUserRuleCommandUpload::ScanNetwork()
             pResources->AddIcon("EDSModule", "", 13229, FALSE);
             pResources->AddIcon("EDSGeneric", "", 285, FALSE);
         }
+        // Without the module's own address its answer could not be told from the others: no scan.
         CAppParamGroup* pConfig = GetConfigRoot();
         CAppParam* pAddress = pConfig != nullptr ? pConfig->_GetAt("TCPIP\\GEN_IPADDR") : nullptr;
-        if (pAddress == nullptr)
-            BadPointer(__LINE__);
         CByteArray arrAddress;
-        pAddress->GetData(arrAddress);
-        std::memset(m_abyModuleIp, 0, sizeof m_abyModuleIp);
-        std::memcpy(m_abyModuleIp, arrAddress.GetData(), std::min<size_t>(4, arrAddress.GetSize()));
+        if (pAddress != nullptr && pAddress->GetGroup() == nullptr)
+            pAddress->GetData(arrAddress);
+        if (arrAddress.GetSize() != 4) {
+            WriteOutput(LoadResourceString(IDS_SCAN_NO_MODULE_ADDRESS), 0);
+            return;
+        }
+        std::memcpy(m_abyModuleIp, arrAddress.GetData(), 4);
         m_mapDevices.RemoveAll(TRUE);
 
         CDriverAccess& driver = GetDriverAccess();

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -210,6 +211,54 @@ TEST_F(COnlineScanTest, OfferedOnlyOnlineAndLabelsWithoutAnAddressShowQuestionMa
     rule.SetResources(GetNetConfigLink()->GetResources());
     CAppParamGroup node("Lonely");
     EXPECT_EQ(rule.GetValue(&node), "[???.???.???.???]");
+}
+
+// The module's own address is read from the channel: missing or unreadable, a plain message and no scan.
+TEST_F(COnlineScanTest, MissingModuleAddressIsReportedWithoutAScan)
+{
+    const std::string strMissing = "The module's IP address (TCPIP\\GEN_IPADDR) is not configured.\n";
+    const std::vector<std::pair<const char*, std::function<void(CAppParamGroup*)>>> cases = {
+        {"no TCPIP group", [](CAppParamGroup* pRoot) { pRoot->RemoveParam("TCPIP"); }},
+        {"no GEN_IPADDR", [](CAppParamGroup* pRoot) { pRoot->_GetAt("TCPIP")->GetGroup()->RemoveParam("GEN_IPADDR"); }},
+        {"two bytes", [](CAppParamGroup* pRoot) {
+             CAppParamGroup* pTcp = pRoot->_GetAt("TCPIP")->GetGroup();
+             pTcp->RemoveParam("GEN_IPADDR");
+             PutAddress(pTcp, "GEN_IPADDR", {10, 77});
+         }},
+        {"a group", [](CAppParamGroup* pRoot) {
+             CAppParamGroup* pTcp = pRoot->_GetAt("TCPIP")->GetGroup();
+             pTcp->RemoveParam("GEN_IPADDR");
+             pTcp->SetAt("GEN_IPADDR", new CAppParamGroup("GEN_IPADDR"));
+         }},
+    };
+    OpenWindows({10, 77, 0, 1});
+    ASSERT_TRUE(GetDriverAccess().GoOnline());
+    for (const auto& [pszCase, breakIt] : cases) {
+        SCOPED_TRACE(pszCase);
+        GetNetConfigLink()->OnUserExit();
+        GetNetConfigLink()->Reset();
+        OpenWindows({10, 77, 0, 1});
+        breakIt(GetUserConfigLink()->GetConfigRoot());
+        m_output.m_messages.clear();
+        CFakeScanClock clock({{1000000, 7}});
+        ASSERT_TRUE(Scan());
+        EXPECT_EQ(clock.m_dwNow, 1000000u); // nothing waited for, nothing read
+        EXPECT_EQ((std::vector<std::pair<std::string, int>>{{strMissing, 0}}), m_output.m_messages);
+        EXPECT_TRUE(Nodes("NET_EQUIP").empty());
+    }
+
+    // The installed channel description carries the module group: the scan goes on without a word.
+    GetUserConfigLink()->OnUserExit();
+    GetUserConfigLink()->Reset();
+    std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/conf_tcp.xml", Folder("xml") + "/conf_tcp.xml",
+        std::filesystem::copy_options::overwrite_existing);
+    Open(GetUserConfigLink(), m_config, TRUE, "conf_tcp");
+    m_dwDetectionTime = 0;
+    m_output.m_messages.clear();
+    CFakeScanClock clock({});
+    ASSERT_TRUE(Scan());
+    EXPECT_GE(clock.m_dwNow - 1000000, 20000u);
+    EXPECT_TRUE(m_output.m_messages.empty());
 }
 
 // The scan of the test responder on the peer host.

@@ -25,6 +25,7 @@ enum : unsigned
     IDS_SCAN_EXCEPTION = 12106,             // "Exception in the function %s.\n"
     IDS_SCAN_EDS_NOT_FOUND = 12107,         // "EDS file not found in base for the device %s Version %02d.%02d\n"
     IDS_SCAN_NO_CHASSIS = 12108,            // "Device %03d.%03d.%03d.%03d : EDS file for chassis is not in ..."
+    IDS_SCAN_NO_MODULE_ADDRESS = 12109,     // "The module's IP address (TCPIP\GEN_IPADDR) is not configured.\n"
 };
 
 // The text of the id, or "String %d not found".
