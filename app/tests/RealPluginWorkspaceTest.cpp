@@ -1,6 +1,6 @@
 // The workspace bar with the real protocol plug-in: the library's filter combo
 // starts on the choice stored in "option.ini".
-#include "AppFixture.h"
+#include "RealPluginFixture.h"
 
 #include "MainConfigView.h"
 #include "MainEquipView.h"
@@ -8,42 +8,13 @@
 #include "TreeViewChan.h"
 #include "WorkspaceBar.h"
 
-#include "DllModule.h"
-
 #include <QApplication>
 #include <QComboBox>
 
 #include <filesystem>
 
-class RealPluginWorkspaceTest : public AppFixture
+class RealPluginWorkspaceTest : public RealPluginFixture
 {
-protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        InstallShippedCatalogue();
-        // The plug-in's own installation: the XML library and the stored EDS library.
-        const std::filesystem::path data = std::filesystem::path(TARVIC_SOURCE_DIR) / "data";
-        const std::filesystem::path xml = m_pathInstall / "Device Library" / "EthernetIPxml" / "XML_UK";
-        std::filesystem::create_directories(xml);
-        std::filesystem::copy_file(data / "xml" / "EIP-schDescription.xdr", m_pathInstall / "EIP-schDescription.xdr");
-        for (const char* pszFile : {"Protocol.xml", "lib_tcp.xml", "conf_tcp.xml", "net_tcp.xml"})
-            std::filesystem::copy_file(data / "xml" / pszFile, xml / pszFile);
-        // The installation's own EDS files, which the plug-in seeds its library with.
-        std::filesystem::copy(data / "eds", m_pathInstall / "eds", std::filesystem::copy_options::recursive);
-        m_pathLibrary = m_pathStored / "Device Library" / "ETHERNET_IP_EDS";
-        std::filesystem::create_directories(m_pathLibrary);
-        CDllModule::SetFolder(TARVIC_REAL_PLUGIN_DIR);
-    }
-    void TearDown() override
-    {
-        m_pApp.reset();
-        CDllModule::SetFolder("");
-        AppFixture::TearDown();
-    }
-
-    std::filesystem::path m_pathLibrary;
-    std::unique_ptr<CConsoleApp> m_pApp;
 };
 
 TEST_F(RealPluginWorkspaceTest, StoredChoiceOneStartsOnModulesAndChassis)
