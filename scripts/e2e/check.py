@@ -11,7 +11,8 @@ import sys
 import zlib
 
 SCREENSHOTS = ["01-splash", "02-main-window", "03-configuration-manager", "04-manager-with-e2e",
-               "05-reloaded", "06-add-module", "07-channel-open", "08-saved"]
+               "05-reloaded", "06-add-module", "07-channel-open", "08-eds-wizard-intro",
+               "09-eds-wizard-location", "10-eds-wizard-list", "11-library", "12-saved"]
 
 failures = []
 
