@@ -41,8 +41,9 @@ printf '[SYSTEM]\r\nNoSplashscreen=0\r\n' > "$XDG_DATA_HOME/tarvic/Config/config
 
 echo "== end-to-end: playing scripts/e2e/steps.e2e"
 set +e
-TARVIC_E2E_SCRIPT="$root/scripts/e2e/steps.e2e" TARVIC_E2E_OUT="$artifacts" \
-  timeout 100 "$work/prefix/bin/tarvic" /STEP_DEV > "$artifacts/tarvic.out" 2>&1
+# From the source folder: the script names the fixture folder as scripts/e2e/eds.
+(cd "$root" && TARVIC_E2E_SCRIPT="$root/scripts/e2e/steps.e2e" TARVIC_E2E_OUT="$artifacts" \
+  timeout 100 "$work/prefix/bin/tarvic" /STEP_DEV > "$artifacts/tarvic.out" 2>&1)
 rc=$?
 set -e
 grep -v 'does not support' "$artifacts/tarvic.out" | sed 's/^/  /' || true

@@ -11,7 +11,8 @@ import sys
 import zlib
 
 SCREENSHOTS = ["01-splash", "02-main-window", "03-configuration-manager", "04-manager-with-e2e",
-               "05-reloaded", "06-add-module", "07-channel-open"]
+               "05-reloaded", "06-add-module", "07-channel-open", "08-eds-wizard-intro",
+               "09-eds-wizard-location", "10-eds-wizard-list", "11-library", "12-saved"]
 
 failures = []
 
@@ -123,11 +124,64 @@ def check_library(work):
             fail("edslist.xml does not list " + name)
 
 
+def u16(data, at):
+    return struct.unpack_from("<H", data, at)[0]
+
+
+def u32(data, at):
+    return struct.unpack_from("<I", data, at)[0]
+
+
+def check_block_file(path):
+    """A sectioned block file: "APPBF" and a NUL, version 0x19980601, 1 to 15 blocks, a 42-byte file-info
+    area, and the file ending where its item store (after the block table) ends."""
+    data = path.read_bytes()
+    if len(data) < 16 or data[:6] != b"APPBF\0" or u32(data, 6) != 0x19980601:
+        return fail("%s: no block-file header" % path.name)
+    blocks = data[10]
+    if not 1 <= blocks <= 15:
+        fail("%s: %d blocks" % (path.name, blocks))
+    if u16(data, 11) != 42:
+        fail("%s: file-info size %d, not 42" % (path.name, u16(data, 11)))
+    store = 16 + 16 * blocks
+    if len(data) < store + 16 or data[store] != 2 or len(data) != u32(data, store + 1) + u16(data, store + 5):
+        fail("%s: does not end where its item store ends" % path.name)
+
+
+def check_save(work):
+    """Ctrl+S left the channel's block files and its image "Dravo.BIN" in the E2E configuration."""
+    found = sorted((work / "home").rglob("CNFMAST.001"))
+    if len(found) != 1:
+        return fail("%d saved CNFMAST.001 found, not 1" % len(found))
+    folder = found[0].parent
+    # CNFEIPEM.101 holds explicit-messaging devices: written once the channel has some.
+    for name in ("CNFMAST.001", "CNFSERV.101", "CNFADMIO.101", "CNFEIPIO.101", "CNFEIPEM.101"):
+        if (folder / name).is_file():
+            check_block_file(folder / name)
+        elif name != "CNFEIPEM.101":
+            fail("no saved " + name)
+    image = folder / "Dravo.BIN"
+    data = bytearray(image.read_bytes()) if image.is_file() else bytearray()
+    if len(data) < 12:
+        return fail("Dravo.BIN missing or shorter than its header")
+    if u32(data, 4) != len(data):
+        fail("Dravo.BIN: length %d at 4, file %d bytes" % (u32(data, 4), len(data)))
+    crc = u32(data, 8)
+    data[4:12] = bytes(8)
+    if zlib.crc32(bytes(data)) & 0xFFFFFFFF != crc:
+        fail("Dravo.BIN: the CRC-32 at 8 is not the image's")
+    master = (folder / "CNFMAST.001").read_bytes()
+    info = 16 + 16 * (master[10] + 1)
+    if len(master) > info + 33 and u16(data, 0) != master[info + 32] * 256 + master[info + 33]:
+        fail("Dravo.BIN: the word at 0 is not CNFMAST.001's file-info bytes 32 and 33")
+
+
 def main():
     work, artifacts = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     script = pathlib.Path(__file__).with_name("steps.e2e")
     for check in (lambda: check_steps(artifacts, script), lambda: check_screenshots(artifacts),
-                  lambda: check_configuration(work), lambda: check_library(work)):
+                  lambda: check_configuration(work), lambda: check_library(work),
+                  lambda: check_save(work)):
         try:
             check()
         except (OSError, ValueError, SyntaxError) as e:

@@ -1000,9 +1000,18 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         QPointer<QWidget> p = w;
         const Qt::MouseButton b = c == "rclick" ? Qt::RightButton : Qt::LeftButton;
         const bool bDouble = c == "dclick";
-        Queue([p, b, bDouble] {
+        QPoint pt = w->rect().center();
+        // A tab bar found by a tab's text: that tab, not the bar's middle (often another tab).
+        if (auto* tb = qobject_cast<QTabBar*>(w); tb && arg(1)[0] != '#' && arg(1)[0] != '@') {
+            for (int i = 0; i < tb->count(); ++i)
+                if (TextMatches(tb->tabText(i), arg(1))) {
+                    pt = tb->tabRect(i).center();
+                    break;
+                }
+        }
+        Queue([p, pt, b, bDouble] {
             if (p)
-                Click(p, p->rect().center(), b, bDouble);
+                Click(p, pt, b, bDouble);
         });
         return TRY_DONE;
     }

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -238,6 +239,29 @@ TEST_F(ScriptPlayerTest, MenusTreeItemsAndContextMenus)
     ASSERT_NE(nullptr, hSel);
     EXPECT_EQ(DWORD_PTR(3), tree.GetItemData(hSel));
     dlg.DestroyWindow();
+}
+
+// A tab named by its text is clicked on that tab: the bar's middle lies on another one.
+TEST_F(ScriptPlayerTest, ClicksTheNamedTab)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pTabs = new QTabBar(&window);
+    for (const char* pszTab : {"Device Library", "Middle", "Network Detection"})
+        pTabs->addTab(pszTab);
+    pLayout->addWidget(pTabs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    pTabs->setCurrentIndex(1);
+
+    QStringList shown;
+    QObject::connect(pTabs, &QTabBar::currentChanged, &window, [&] { shown << pTabs->tabText(pTabs->currentIndex()); });
+    Play("click \"Network Detection\"\n"
+         "click \"Device Library\"\n"
+         "click ~Middle\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    QTest::qWait(50);
+    EXPECT_EQ(QStringList({"Network Detection", "Device Library", "Middle"}), shown);
 }
 
 // Boxes and file dialogs answer as scripted; an expired wait fails with its line and a screenshot.

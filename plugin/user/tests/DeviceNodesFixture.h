@@ -88,11 +88,12 @@ protected:
         SetResourcesFiller([](CAppResources* p) { AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_LOADSAVE", "Load Eds"); });
         const std::string strData = std::string(TARVIC_SOURCE_DIR) + "/data";
         const std::string text = CTempDir::ReadText(strData + "/xml/lib_tcp.xml");
-        const std::string strOpen = "<Group Key=\"SYS_ROOT\" Name=\"Device Library\">";
-        const size_t nStart = text.find(strOpen);
+        // The library body after the root's opening tag, whatever attributes it carries.
+        const size_t nRoot = text.find("<Group Key=\"SYS_ROOT\"");
+        const size_t nStart = nRoot == std::string::npos ? nRoot : text.find('>', nRoot);
         const size_t nEnd = text.rfind("</Group>");
         ASSERT_TRUE(nStart != std::string::npos && nEnd != std::string::npos && nEnd > nStart);
-        WriteDescription("Lib", text.substr(nStart + strOpen.size(), nEnd - nStart - strOpen.size()));
+        WriteDescription("Lib", text.substr(nStart + 1, nEnd - nStart - 1));
         for (const char* psz : {"template.qn", "rackopt.qn"})
             std::filesystem::copy_file(strData + "/eds/" + psz, Library(psz),
                 std::filesystem::copy_options::overwrite_existing);

@@ -37,12 +37,13 @@ std::string DataDir()
 std::string LibraryBody()
 {
     const std::string text = CTempDir::ReadText(DataDir() + "/xml/lib_tcp.xml");
-    const std::string strOpen = "<Group Key=\"SYS_ROOT\" Name=\"Device Library\">";
-    const size_t nStart = text.find(strOpen);
+    // The root's opening tag, whatever attributes it carries.
+    const size_t nRoot = text.find("<Group Key=\"SYS_ROOT\"");
+    const size_t nStart = nRoot == std::string::npos ? nRoot : text.find('>', nRoot);
     const size_t nEnd = text.rfind("</Group>");
     if (nStart == std::string::npos || nEnd == std::string::npos || nEnd < nStart)
         return {};
-    return text.substr(nStart + strOpen.size(), nEnd - nStart - strOpen.size());
+    return text.substr(nStart + 1, nEnd - nStart - 1);
 }
 
 class LibraryRulesTest : public CLinkTest
