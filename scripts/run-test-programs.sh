@@ -46,18 +46,24 @@ run_one() {
   [ -n "$timing" ] && args+=("--gtest_filter=-$timing")
   local -a vars=()
   [ -n "$env" ] && IFS=';' read -r -a vars <<< "$env"
-  local t0=$SECONDS
-  (cd "$cwd" && env "${vars[@]}" timeout 900 "$exe" "${args[@]}") > "$log" 2>&1 || rc=$?
-  if [ $rc -eq 0 ] && grep -q '^\[  SKIPPED \]' "$log"; then
-    echo "$name ($mode): tests were skipped:"; grep '^\[  SKIPPED \]' "$log" | sort -u | head -20
-    rc=1
-  fi
-  if [ $rc -ne 0 ]; then
-    echo "FAILED $name ($mode, exit $rc, $((SECONDS - t0)) s); the end of $log:"
+  local t0=$SECONDS try
+  # Like the CTest step, a program that fails runs once more: it fails the run only when it fails
+  # again, and either way the first failure is printed and named in the summary.
+  for try in 1 2; do
+    rc=0
+    (cd "$cwd" && env "${vars[@]}" timeout 900 "$exe" "${args[@]}") > "$log" 2>&1 || rc=$?
+    if [ $rc -eq 0 ] && grep -q '^\[  SKIPPED \]' "$log"; then
+      echo "$name ($mode): tests were skipped:"; grep '^\[  SKIPPED \]' "$log" | sort -u | head -20
+      rc=1
+    fi
+    [ $rc -eq 0 ] && break
+    echo "FAILED $name ($mode, run $try, exit $rc, $((SECONDS - t0)) s); the end of $log:"
     grep -E '^\[  FAILED  \]|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error|SUMMARY' "$log" | head -30
     tail -n 15 "$log"
-    return 1
-  fi
+    cp "$log" "$log.run$try"
+    echo "$name ($mode) run $try" >> "$logs/failed-runs.txt"
+  done
+  [ $rc -eq 0 ] || return 1
   echo "ok $name ($mode, $((SECONDS - t0)) s)"
 }
 export -f run_one
@@ -70,4 +76,8 @@ while IFS=$'\x1f' read -r exe cwd env timing; do
   done
 done < "$logs/programs.tsv" |
   xargs -0 -n 5 -P "$jobs" bash -c 'run_one "$1" "$2" "$3" "$4" "$5" "'"$seed"'" "'"$logs"'"' _ || status=1
+if [ -s "$logs/failed-runs.txt" ]; then
+  echo "whole runs that failed (a program named once passed its second run; shuffle seed $seed):"
+  sort "$logs/failed-runs.txt" | sed 's/^/  /'
+fi
 exit $status

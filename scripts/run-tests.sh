@@ -56,5 +56,8 @@ if [ ${#failed[@]} -gt 0 ]; then
     echo "failing tests:"; sed 's/^/  /' "$build/Testing/Temporary/LastTestsFailed.log"
   fi
   [ -n "$again" ] && { echo "tests that failed a first run:"; echo "$again" | sed 's/^/  /'; }
+  if [ -s "$build/whole-runs/failed-runs.txt" ]; then
+    echo "whole runs that failed:"; sort "$build/whole-runs/failed-runs.txt" | sed 's/^/  /'
+  fi
   exit 1
 fi
