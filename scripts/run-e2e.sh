@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run: installs the already built program (the test build, build-tests, unless a build folder
 # is given) into a temporary prefix, gives it a fresh HOME, XDG folders and registry store, and lets the
-# program's script player (TARVIC_E2E_SCRIPT) play scripts/e2e/steps.e2e offscreen as a user would.
-# scripts/e2e/check.py then checks, with its own readers, what the run left behind. The step log and the
-# screenshots stay in <build>/e2e (TARVIC_E2E_ARTIFACTS). Exit 0 when both passed.
+# program's script player (TARVIC_E2E_SCRIPT) play the phases of scripts/e2e offscreen as a user would;
+# each phase checks, with readers of its own, what it left behind. The step logs and the screenshots
+# stay in <build>/e2e/<phase> (TARVIC_E2E_ARTIFACTS). Exit 0 when every phase passed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-tests}
@@ -39,23 +39,27 @@ cmake --install "$build" --prefix "$work/prefix" > "$artifacts/install.log" 2>&1
 mkdir -p "$XDG_DATA_HOME/tarvic/Config"
 printf '[SYSTEM]\r\nNoSplashscreen=0\r\n' > "$XDG_DATA_HOME/tarvic/Config/configpath.ini"
 
-echo "== end-to-end: playing scripts/e2e/steps.e2e"
-set +e
-# From the source folder: the script names the fixture folder as scripts/e2e/eds.
-(cd "$root" && TARVIC_E2E_SCRIPT="$root/scripts/e2e/steps.e2e" TARVIC_E2E_OUT="$artifacts" \
-  timeout 100 "$work/prefix/bin/tarvic" /STEP_DEV > "$artifacts/tarvic.out" 2>&1)
-rc=$?
-set -e
-grep -v 'does not support' "$artifacts/tarvic.out" | sed 's/^/  /' || true
+export E2E_ROOT="$root" E2E_WORK="$work" E2E_ARTIFACTS="$artifacts"
+# The phases, in the order a user goes: each one is a start of the program over what the ones before
+# left (scripts/e2e/phase-<name>.sh, see scripts/e2e/lib.sh). A phase not written yet is skipped.
 status=0
-if [ "$rc" -ne 0 ]; then
-  echo "run-e2e: tarvic ended with $rc (124: still running after 100 s)" >&2
-  status=1
-fi
-# The run's device descriptions import into a library of their own (the wizard's run will use them).
-"$work/prefix/bin/eds-tool" --import "$work/eds-library" "$root"/scripts/e2e/eds/*.eds > "$artifacts/eds-import.log" 2>&1 ||
-  { echo "run-e2e: eds-tool --import failed" >&2; status=1; }
-python3 "$root/scripts/e2e/check.py" "$work" "$artifacts" || status=1
+# TARVIC_E2E_PHASES picks some of them (the configure phase is what the others start from).
+for phase in ${TARVIC_E2E_PHASES:-configure reopen online diagnostic host bad-library bad-diagnostic}; do
+  file="$root/scripts/e2e/phase-$phase.sh"
+  [ -f "$file" ] || continue
+  t1=$SECONDS
+  # Not in an if: there set -e would be off inside the phase.
+  set +e
+  (set -euo pipefail; source "$root/scripts/e2e/lib.sh"; source "$file")
+  rc=$?
+  set -e
+  if [ "$rc" -eq 0 ]; then
+    echo "== end-to-end: $phase passed ($((SECONDS - t1)) s)"
+  else
+    echo "== end-to-end: $phase FAILED ($((SECONDS - t1)) s)"
+    status=1
+  fi
+done
 # The network of the online steps: tarvic and the three responder roles, each in a namespace of its own.
 bash "$root/scripts/e2e-netns.sh" --check || status=1
 echo "== end-to-end done in $((SECONDS - t0)) s; artifacts in $artifacts"
