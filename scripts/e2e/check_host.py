@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Checks what the host leg of an end-to-end run handed back to the host, with readers of its own.
+
+Usage: check_host.py WORK ARTIFACTS LOCAL
+WORK holds the host's folders (host/exchange, host/project with its tool folder Tools/Eip); ARTIFACTS
+the phase's step log and screenshots; LOCAL the tool's own configuration folder of the host project.
+"""
+import pathlib
+import sys
+import xml.etree.ElementTree as ET
+import zlib
+
+import check
+from check import fail, read_ini, u16, u32
+
+SCREENSHOTS = ["01-host-start", "03-saved"]
+
+
+def check_screenshots(artifacts):
+    for name in SCREENSHOTS:
+        try:
+            width, height, rows = check.read_png(artifacts / (name + ".png"))
+        except (OSError, ValueError, zlib.error) as e:
+            fail("%s.png: %s" % (name, e))
+            continue
+        if width < 640 or height < 480 or len(set(rows)) < 16:
+            fail("%s.png: %dx%d with %d different bytes" % (name, width, height, len(set(rows))))
+
+
+def parameters(path):
+    """The ParameterItem names and values of a host exchange file."""
+    items = ET.parse(path).getroot().find("SubsystemList/SubsystemItem/DeviceList/DeviceItem/ParameterList")
+    if items is None:
+        raise ValueError("%s: no parameter list" % path.name)
+    return {item.get("Name"): item.get("Value") for item in items}
+
+
+def check_image(path, master):
+    """A binary configuration image: its length at 4, the CRC-32 of itself with bytes 4 to 11 zero at 8,
+    and at 0 the word of the master block file's file-info bytes 32 and 33."""
+    data = bytearray(path.read_bytes()) if path.is_file() else bytearray()
+    if len(data) < 12:
+        return fail("%s missing or shorter than its header" % path)
+    if u32(data, 4) != len(data):
+        fail("%s: length %d at 4, file %d bytes" % (path.name, u32(data, 4), len(data)))
+    crc = u32(data, 8)
+    data[4:12] = bytes(8)
+    if zlib.crc32(bytes(data)) & 0xFFFFFFFF != crc:
+        fail("%s: the CRC-32 at 8 is not the image's" % path.name)
+    master = master.read_bytes()
+    info = 16 + 16 * (master[10] + 1)
+    if len(master) > info + 33 and u16(data, 0) != master[info + 32] * 256 + master[info + 33]:
+        fail("%s: the word at 0 is not CNFMAST.001's file-info bytes 32 and 33" % path.name)
+
+
+def stamp(folder):
+    path = folder / "Synchro.ini"
+    return read_ini(path).get(("SYNCHRO", "PROJECTTIMESTAMP")) if path.is_file() else None
+
+
+def check_host(work, local):
+    host = work / "host"
+    project = host / "project"
+    tool = project / "Tools/Eip"
+    if (host / "exchange/TPF_IN.XML").exists():
+        fail("the host's TPF_IN.XML was not taken away after reading")
+    out = parameters(project / "TPF_OUT.XML")
+    expected = {"DeviceName": "PLC1", "ProjectUniqueID": "E2E-0009", "ProjectStatus": "ToBeSynchronized",
+                "ExchgFileName_Device_ADR_Binary": "PLC1.BIN", "ExchgFileName_SymbolAndDataLayout": "PLC1.XSY"}
+    for name, value in expected.items():
+        if out.get(name) != value:
+            fail("TPF_OUT.XML: %s is %r, not %r" % (name, out.get(name), value))
+    # The image and the variables went to the project folder, the configuration to the tool folder.
+    check_image(project / "PLC1.BIN", tool / "CNFMAST.001")
+    for folder in (tool, local):
+        if not (folder / "PLC1.BIN").is_file() or (folder / "PLC1.BIN").read_bytes() != \
+                (project / "PLC1.BIN").read_bytes():
+            fail("%s does not hold the project folder's PLC1.BIN" % folder)
+    try:
+        ET.parse(project / "PLC1.XSY")
+    except (OSError, ET.ParseError) as e:
+        fail("PLC1.XSY: %s" % e)
+    eds = sorted(p.name for p in (tool / "EDS").glob("*"))
+    if eds != sorted(p.name for p in (local / "EDS").glob("*")):
+        fail("the tool folder's EDS %s is not the configuration's" % eds)
+    # One stamp, the last save's, in both "Synchro.ini" and in TPF_OUT.XML.
+    stamps = {stamp(tool), stamp(local), out.get("ProjectTimeStamp")}
+    if len(stamps) != 1 or None in stamps or "46000.250000000000" in stamps:
+        fail("the stamps of the tool folder, the configuration and TPF_OUT.XML differ or are old: %s"
+             % [stamp(tool), stamp(local), out.get("ProjectTimeStamp")])
+
+
+def main():
+    work, artifacts, local = (pathlib.Path(a) for a in sys.argv[1:4])
+    script = pathlib.Path(__file__).with_name("host.e2e")
+    for step in (lambda: check.check_steps(artifacts, script), lambda: check_screenshots(artifacts),
+                 lambda: check_host(work, local)):
+        try:
+            step()
+        except (OSError, ValueError, ET.ParseError) as e:
+            fail(str(e))
+    print("check_host: %s" % ("failed" if check.failures else "passed"))
+    return 1 if check.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
