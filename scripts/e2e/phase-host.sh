@@ -18,6 +18,8 @@ mkdir -p "$host/exchange" "$host/project/Tools"
 # The host's copy: the configuration's files and its "EDS" folder, nothing else.
 cp -a "$e2e" "$host/project/Tools/Eip"
 cp "$stored/configpath.ini" "$out/configpath.ini.before"
+stored_sums() { (cd "$E2E_WORK" && find home registry.ini -type f -print0 | sort -z | xargs -0 md5sum); }
+stored_sums > "$out/stored.before"
 cat > "$host/exchange/TPF_IN.XML" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
 <InvocationInterface>
@@ -50,6 +52,7 @@ EOF
 lock_file="$XDG_RUNTIME_DIR/$lock_name.lock"
 python3 "$E2E_ROOT/scripts/e2e/hold_lock.py" "$lock_file" > "$out/holder.out" 2>&1 &
 holder=$!
+trap 'kill "$holder" 2> /dev/null || true' EXIT
 for _ in $(seq 50); do grep -q held "$out/holder.out" 2> /dev/null && break; sleep 0.1; done
 grep -q held "$out/holder.out" || { echo "run-e2e: the host's lock was not taken" >&2; status=1; }
 
@@ -57,10 +60,14 @@ e2e_play host "$E2E_ROOT/scripts/e2e/host.e2e" "/TPF_IN:$host/exchange" || statu
 
 kill "$holder" 2> /dev/null || true
 wait "$holder" 2> /dev/null || true
+rm -f "$lock_file"
 python3 "$E2E_ROOT/scripts/e2e/check_host.py" "$E2E_WORK" "$out" "$local_folder" || status=1
 
 # What the later phases start from: the current configuration as before, no second saved channel.
 cp "$out/configpath.ini.before" "$stored/configpath.ini"
 rm -rf "$out/local"
 [ ! -d "$local_folder" ] || mv "$local_folder" "$out/local"
+stored_sums > "$out/stored.after"
+diff "$out/stored.before" "$out/stored.after" > /dev/null ||
+  { echo "run-e2e: the host phase changed the run's stored data (stored.before/after)" >&2; status=1; }
 exit "${status:-0}"
