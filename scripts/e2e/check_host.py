@@ -6,6 +6,7 @@ WORK holds the host's folders (host/exchange, host/project with its tool folder 
 the phase's step log and screenshots; LOCAL the tool's own configuration folder of the host project.
 """
 import pathlib
+import re
 import sys
 import xml.etree.ElementTree as ET
 import zlib
@@ -70,6 +71,12 @@ def check_host(work, local):
     for name, value in expected.items():
         if out.get(name) != value:
             fail("TPF_OUT.XML: %s is %r, not %r" % (name, out.get(name), value))
+    device = ET.parse(project / "TPF_OUT.XML").getroot().find("SubsystemList/SubsystemItem/DeviceList/DeviceItem")
+    if device is None or device.get("DeviceReference") != "PLC1_E2E-0009":
+        fail("TPF_OUT.XML: the device reference is not PLC1_E2E-0009")
+    # The channel reported its module's address (shown padded, as the channel shows it).
+    if re.sub(r"\s", "", out.get("DeviceIPAddress") or "") != "10.78.0.10":
+        fail("TPF_OUT.XML: DeviceIPAddress is %r, not the module's 10.78.0.10" % out.get("DeviceIPAddress"))
     # The image and the variables went to the project folder, the configuration to the tool folder.
     check_image(project / "PLC1.BIN", tool / "CNFMAST.001")
     for folder in (tool, local):

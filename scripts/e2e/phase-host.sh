@@ -61,6 +61,7 @@ e2e_play host "$E2E_ROOT/scripts/e2e/host.e2e" "/TPF_IN:$host/exchange" || statu
 kill "$holder" 2> /dev/null || true
 wait "$holder" 2> /dev/null || true
 rm -f "$lock_file"
+cp "$host/project/TPF_OUT.XML" "$out/" 2> /dev/null || true
 python3 "$E2E_ROOT/scripts/e2e/check_host.py" "$E2E_WORK" "$out" "$local_folder" || status=1
 
 # What the later phases start from: the current configuration as before, no second saved channel.
