@@ -33,6 +33,9 @@
 #include "vantor/AppToolsXML.h"
 
 #include "platform/Module.h"
+#include "platform/ui/DialogTemplate.h"
+
+#include <QByteArray>
 
 #include <dirent.h>
 
@@ -155,6 +158,26 @@ void ReadConfigPathSetting()
 
 namespace {
 
+// The menus the program loads while the plug-in is its resource module: 100 is the channel
+// tree's context menu, 101 the channel's "Devices" menu. They only carry tree command ids;
+// the program asks the plug-in whether each one is available before showing them.
+const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [
+ {"id": 100, "items": [{"text": "Node", "items": [
+   {"id": 20005, "text": "&Properties\tSpace"}, {"separator": true},
+   {"id": 20012, "text": "&Insert\tIns"}, {"id": 20050, "text": "Add &Module"},
+   {"id": 20010, "text": "D&uplicate"}, {"id": 20003, "text": "&Delete\tSupp"}, {"separator": true},
+   {"id": 20000, "text": "Cu&t"}, {"id": 20001, "text": "&Copy"}, {"id": 20002, "text": "P&aste"},
+   {"separator": true}, {"id": 20013, "text": "&Expand or Collapse Devices"}]}]},
+ {"id": 101, "items": [{"text": "Devices", "items": [
+   {"id": 20005, "text": "&Properties\tSpace"}, {"separator": true},
+   {"id": 20012, "text": "&Insert\tIns"}, {"id": 20050, "text": "Add &Module"},
+   {"id": 20010, "text": "D&uplicate"}, {"id": 20003, "text": "&Delete\tSupp"}, {"separator": true},
+   {"id": 20000, "text": "Cu&t"}, {"id": 20001, "text": "&Copy"}, {"id": 20002, "text": "P&aste"},
+   {"separator": true}, {"id": 20014, "text": "&Go Online"}, {"id": 20015, "text": "Go &Offline"},
+   {"id": 20016, "text": "Do&wnload"}, {"id": 20009, "text": "Dia&gnostic"}, {"separator": true},
+   {"id": 20006, "text": "O&ptions..."}, {"id": 20013, "text": "&Expand or Collapse Devices"}]}]}
+]})JSON";
+
 // The installation ships the library's own files (templates, generic EDS files) in
 // its "eds" folder; a stored library lacking them gets a copy. Files already there
 // are the user's and stay as they are.
@@ -183,6 +206,7 @@ void Attach()
 {
     // The module's strings join the chain now rather than at first use.
     PluginResources();
+    RegisterPluginMenus();
     SysInitLanguage();
     ReadConfigPathSetting();
 
@@ -238,6 +262,11 @@ struct ST_MODULE_LIFE
 const ST_MODULE_LIFE s_moduleLife;
 
 } // namespace
+
+void RegisterPluginMenus()
+{
+    CDialogTemplates::LoadJson(QByteArray(kMenus));
+}
 
 void ReadPluginFolderSettings()
 {

@@ -8,6 +8,7 @@
 
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/TreeCtrl.h"
 #include "platform/ui/Wnd.h"
 
@@ -21,6 +22,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -608,6 +610,34 @@ TEST_F(PluginExportsTest, LoadingSeedsTheEdsLibraryWithoutReplacingTheUsersFiles
     EXPECT_EQ(CTempDir::ReadText(library / "template.qn"), "shipped template");
     EXPECT_EQ(CTempDir::ReadText(library / "rackopt.qn"), "user's rack");
     EXPECT_FALSE(std::filesystem::exists(library / "sub"));
+}
+
+// The program inserts menu 101 as the channel's "Devices" menu and shows menu 100 on the channel tree;
+// without them the online commands, Download among them, could not be reached at all.
+TEST_F(PluginExportsTest, MenusCarryTheTreeCommandsTheProgramRoutes)
+{
+    EnsureApplication();
+    Load();
+    std::map<UINT, std::set<UINT>> ids;
+    for (UINT nMenu : {100u, 101u}) {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(nMenu)) << nMenu;
+        CMenu* pPopup = menu.GetSubMenu(0);
+        ASSERT_NE(pPopup, nullptr) << nMenu;
+        for (int i = 0; i < pPopup->GetMenuItemCount(); ++i) {
+            const UINT nID = pPopup->GetMenuItemID(i);
+            if (nID == 0)
+                continue;
+            // Only 20000 to 20100 reach the plug-in from the channel tree.
+            EXPECT_TRUE(nID >= 20000 && nID <= 20100) << nMenu << ": " << nID;
+            ids[nMenu].insert(nID);
+        }
+    }
+    for (UINT nID : {20014u, 20015u, 20016u, 20009u})
+        EXPECT_TRUE(ids[101].count(nID)) << nID;
+    for (UINT nID : {20005u, 20012u, 20003u})
+        EXPECT_TRUE(ids[100].count(nID) && ids[101].count(nID)) << nID;
+    Unload();
 }
 
 TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)
