@@ -34,12 +34,14 @@
 
 #include "platform/Module.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Frame.h"
 
 #include <QByteArray>
 
 #include <dirent.h>
 
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -266,6 +268,9 @@ const ST_MODULE_LIFE s_moduleLife;
 void RegisterPluginMenus()
 {
     CDialogTemplates::LoadJson(QByteArray(kMenus));
+    // The channel toolbar; its buttons show their tool tips (no image strip).
+    static const UINT s_toolBar[] = {20003, 0, 20005, 20010, 0, 20006, 0, 20014, 20015, 0, 20009};
+    CToolBarTemplates::Register(102, s_toolBar, static_cast<int>(std::size(s_toolBar)));
 }
 
 void ReadPluginFolderSettings()

@@ -8,6 +8,8 @@
 
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "platform/Resource.h"
+#include "platform/ui/Frame.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/TreeCtrl.h"
 #include "platform/ui/Wnd.h"
@@ -612,8 +614,8 @@ TEST_F(PluginExportsTest, LoadingSeedsTheEdsLibraryWithoutReplacingTheUsersFiles
     EXPECT_FALSE(std::filesystem::exists(library / "sub"));
 }
 
-// The program inserts menu 101 as the channel's "Devices" menu and shows menu 100 on the channel tree;
-// without them the online commands, Download among them, could not be reached at all.
+// The program inserts menu 101 as the channel's "Devices" menu, shows menu 100 on the channel tree and
+// toolbar 102 above it; without them the online commands, Download among them, could not be reached.
 TEST_F(PluginExportsTest, MenusCarryTheTreeCommandsTheProgramRoutes)
 {
     EnsureApplication();
@@ -637,6 +639,19 @@ TEST_F(PluginExportsTest, MenusCarryTheTreeCommandsTheProgramRoutes)
         EXPECT_TRUE(ids[101].count(nID)) << nID;
     for (UINT nID : {20005u, 20012u, 20003u})
         EXPECT_TRUE(ids[100].count(nID) && ids[101].count(nID)) << nID;
+
+    // The channel toolbar; its buttons and the menus' entries have a prompt and a tool tip.
+    std::vector<UINT> buttons;
+    ASSERT_TRUE(CToolBarTemplates::Find(102, buttons));
+    EXPECT_EQ(buttons, (std::vector<UINT>{20003, 0, 20005, 20010, 0, 20006, 0, 20014, 20015, 0, 20009}));
+    const CResourceBundle* pBundle =
+        AfxFindResourceBundleOfModule(reinterpret_cast<const void*>(GetProcAddress(m_hPlugin, "InitDLL")));
+    ASSERT_NE(pBundle, nullptr);
+    for (const auto& [nMenu, set] : ids)
+        for (UINT nID : set) {
+            CString str;
+            EXPECT_TRUE(pBundle->LoadString(nID, str) && str.Find('\n') > 0) << nMenu << ": " << nID;
+        }
     Unload();
 }
 
