@@ -14,7 +14,7 @@ import zlib
 import check
 from check import fail, read_ini, u16, u32
 
-SCREENSHOTS = ["01-host-start", "03-saved"]
+SCREENSHOTS = ["01-host-start", "02-device-page", "03-changed", "04-saved"]
 
 
 def check_screenshots(artifacts):
@@ -59,6 +59,21 @@ def stamp(folder):
     return read_ini(path).get(("SYNCHRO", "PROJECTTIMESTAMP")) if path.is_file() else None
 
 
+def check_change(work, tool):
+    """The device added on the host's project, with the name and comment typed on its page, is in the
+    host's copy of the channel and its listing, and nowhere in the E2E configuration it came from."""
+    listing = (tool / "protocol configuration.lst").read_bytes().decode("latin-1")
+    for key, value in (("Topic Name", "HostAdapter"), ("Comment", "Host leg")):
+        if not re.search(r"^\s*%s\s*= %s\s*$" % (key, re.escape(value)), listing, re.M):
+            fail("the host's listing does not give %s = %s" % (key, value))
+    if b"HostAdapter" not in (tool / "EipIOBin.10").read_bytes():
+        fail("the host's channel EipIOBin.10 does not hold the device HostAdapter")
+    e2e = work / "home/.local/share/tarvic/Config/E2E"
+    touched = [p.name for p in e2e.iterdir() if p.is_file() and b"HostAdapter" in p.read_bytes()]
+    if touched:
+        fail("the E2E configuration changed with the host's project: %s" % touched)
+
+
 def check_host(work, local):
     host = work / "host"
     project = host / "project"
@@ -84,12 +99,15 @@ def check_host(work, local):
                 (project / "PLC1.BIN").read_bytes():
             fail("%s does not hold the project folder's PLC1.BIN" % folder)
     try:
-        ET.parse(project / "PLC1.XSY")
+        names = {v.get("name") for v in ET.parse(project / "PLC1.XSY").getroot().iter("variables")}
+        if "PLC1_IN" not in names:
+            fail("PLC1.XSY: no variable PLC1_IN (the host's device name)")
     except (OSError, ET.ParseError) as e:
         fail("PLC1.XSY: %s" % e)
     eds = sorted(p.name for p in (tool / "EDS").glob("*"))
     if eds != sorted(p.name for p in (local / "EDS").glob("*")):
         fail("the tool folder's EDS %s is not the configuration's" % eds)
+    check_change(work, tool)
     # One stamp, the last save's, in both "Synchro.ini" and in TPF_OUT.XML.
     stamps = {stamp(tool), stamp(local), out.get("ProjectTimeStamp")}
     if len(stamps) != 1 or None in stamps or "46000.250000000000" in stamps:
