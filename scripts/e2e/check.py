@@ -12,7 +12,9 @@ import zlib
 
 SCREENSHOTS = ["01-splash", "02-main-window", "03-configuration-manager", "04-manager-with-e2e",
                "05-reloaded", "06-add-module", "07-channel-open", "08-eds-wizard-intro",
-               "09-eds-wizard-location", "10-eds-wizard-list", "11-library", "12-saved"]
+               "09-eds-wizard-location", "10-eds-wizard-list", "11-library", "13-plain-adapter-general",
+               "14-plain-adapter-connection", "15-chassis", "16-modular-connections", "17-channel-devices",
+               "12-saved"]
 
 failures = []
 
