@@ -280,6 +280,8 @@ public:
     bool Matches(const QWidget* w, const CString& spec) const;
     QWidget* FindWidget(const QList<QWidget*>& roots, const CString& spec) const;
     QAbstractItemView* FindView(const CString& spec) const;
+    // "*": the first shown list or tree with a top-level item of that label; else FindView.
+    QAbstractItemView* FindViewHolding(const CString& spec, const CString& strLabel) const;
     // Finds the item of a label path; TRY_PENDING while it opens or scrolls a parent.
     EN_TRY FindItem(QAbstractItemView* v, const std::vector<CString>& path, QModelIndex& result);
     bool ConsumeShown(std::vector<ST_SHOWN>& list, const CString& strPart);
@@ -551,6 +553,23 @@ QAbstractItemView* CScriptPlayerImpl::FindView(const CString& spec) const
     return nullptr;
 }
 
+QAbstractItemView* CScriptPlayerImpl::FindViewHolding(const CString& spec, const CString& strLabel) const
+{
+    if (spec != "*")
+        return FindView(spec);
+    for (QWidget* r : ActionRoots()) {
+        for (auto* cand : r->findChildren<QAbstractItemView*>()) {
+            if (!Shown(cand))
+                continue;
+            const QAbstractItemModel* m = cand->model();
+            for (int i = 0; m && i < m->rowCount(); ++i)
+                if (TextMatches(ShownItemText(cand, m->index(i, 0)), strLabel))
+                    return cand;
+        }
+    }
+    return nullptr;
+}
+
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::FindItem(QAbstractItemView* v, const std::vector<CString>& path,
                                                       QModelIndex& result)
 {
@@ -767,30 +786,8 @@ void CScriptPlayerImpl::Key(QWidget* w, int nKey, Qt::KeyboardModifiers mods, co
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickItem(const ST_SCRIPT_STEP& step, Qt::MouseButton button,
                                                        bool bDouble)
 {
-    QAbstractItemView* v = nullptr;
     std::vector<CString> path(step.args.begin() + 2, step.args.end());
-    if (step.args[1] == "*") {
-        // Any shown view holding the path.
-        for (QWidget* r : ActionRoots()) {
-            for (auto* cand : r->findChildren<QAbstractItemView*>()) {
-                if (!Shown(cand))
-                    continue;
-                QModelIndex idx;
-                const QAbstractItemModel* m = cand->model();
-                for (int i = 0; m && i < m->rowCount() && !idx.isValid(); ++i)
-                    if (TextMatches(ShownItemText(cand, m->index(i, 0)), path[0]))
-                        idx = m->index(i, 0);
-                if (idx.isValid()) {
-                    v = cand;
-                    break;
-                }
-            }
-            if (v)
-                break;
-        }
-    } else {
-        v = FindView(step.args[1]);
-    }
+    QAbstractItemView* v = FindViewHolding(step.args[1], path[0]);
     if (!v) {
         m_strWhy = "no shown list or tree " + step.args[1];
         return TRY_PENDING;
@@ -900,8 +897,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Drag(const ST_SCRIPT_STEP& step)
         m_strMessage = "drag needs VIEW PATH... to VIEW PATH...";
         return TRY_FAIL;
     }
-    QAbstractItemView* src = FindView(step.args[1]);
-    QAbstractItemView* dst = FindView(step.args[nTo + 1]);
+    QAbstractItemView* src = FindViewHolding(step.args[1], step.args[2]);
+    QAbstractItemView* dst = FindViewHolding(step.args[nTo + 1], step.args[nTo + 2]);
     if (!src || !dst) {
         m_strWhy = "no shown list or tree " + step.args[src ? nTo + 1 : 1];
         return TRY_PENDING;
