@@ -10,12 +10,12 @@ mkdir -p "$out" "$before"
 cp -p "$saved"/CNF* "$saved/Dravo.BIN" "$before/"
 
 # The device lines of reopen.e2e (between "# devices:" and "# end of devices") are played only when
-# configure saved the two adapters: their EDS files are then in the configuration's "EDS" folder.
+# configure saved devices: the save keeps the EDS file of each device in the configuration's "EDS".
 script="$out/reopen.e2e"
-if [ -f "$saved/EDS/002F000C07D10207.eds" ] && [ -f "$saved/EDS/002F000C03E90207.eds" ]; then
+if compgen -G "$saved/EDS/*.[eE][dD][sS]" > /dev/null; then
   cp "$E2E_ROOT/scripts/e2e/reopen.e2e" "$script"
 else
-  echo "  (no devices saved by configure: the device lines of reopen.e2e are left out)"
+  echo "  (configure saved no devices: the device lines of reopen.e2e are left out)"
   # Blank lines keep the line numbers of the other steps.
   sed '/^# devices:/,/^# end of devices/s/.*//' "$E2E_ROOT/scripts/e2e/reopen.e2e" > "$script"
 fi
