@@ -7,7 +7,6 @@ ARTIFACTS holds, besides the step log, the phase's copies: edslist-before.xml (c
 edslist-damaged.xml and the configuration's hashes before and after.
 """
 import pathlib
-import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -15,18 +14,8 @@ import check
 import check_reopen
 
 
-def shown_texts(artifacts):
-    """The texts of each widget that the script's "dump" steps logged, as lists."""
-    shown = []
-    for line in (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines():
-        if " dump " in line:
-            # The first quoted text is the window's title.
-            shown.append(re.findall(r'"([^"]*)"', line.split(" dump ", 1)[1])[1:])
-    return shown
-
-
 def check_message_and_tree(artifacts, library):
-    shown = shown_texts(artifacts)
+    shown = [texts for widget, title, texts in check_reopen.dumped(artifacts)]
     bad = str(library / "edslist.xml.bad")
     # Message view rows: date, level, text.
     rows = [texts for texts in shown if any("edslist.xml.bad" in t for t in texts)]

@@ -6,6 +6,7 @@ Usage: check_reopen.py SCRIPT ARTIFACTS BEFORE SAVED
 BEFORE holds the copies of the files configure saved (taken with their times), SAVED is the folder.
 """
 import pathlib
+import re
 import sys
 
 import check
@@ -15,6 +16,35 @@ def check_boxes(artifacts):
     for line in (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines():
         if line.split(None, 1)[1:] and line.split(None, 1)[1].startswith("box "):
             check.fail("a box came up: " + line.strip())
+
+
+def dumped(artifacts):
+    """What the script's "dump" steps logged: (widget, window title, shown texts) for each widget."""
+    widgets = []
+    for line in (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines():
+        if " dump " in line:
+            head = line.split(" dump ", 1)[1]
+            texts = re.findall(r'"([^"]*)"', head)
+            if texts:
+                widgets.append((head.split(" in ", 1)[0].strip(), texts[0], texts[1:]))
+    return widgets
+
+
+def in_row(texts, first, second):
+    """Two neighbouring cells of a shown row: one ending with FIRST, then one starting with SECOND."""
+    return any(a.strip().endswith(first) and b.strip().startswith(second) for a, b in zip(texts, texts[1:]))
+
+
+def check_devices(artifacts):
+    """The sheets' pages as the dumps show them: the rack's slots 1 and 2 hold the I/O modules, and the
+    plain adapter's exclusive-owner connection runs at 20 ms."""
+    widgets = dumped(artifacts)
+    slots = [t for w, title, t in widgets if w == "QTreeWidget #11133" and title == "E2E Modular Adapter"]
+    if not all(any(in_row(t, slot, "Slot Module " + slot) for t in slots) for slot in ("1", "2")):
+        check.fail("the chassis page does not show Slot Module 1 and 2 in slots 1 and 2: %s" % slots)
+    grids = [t for w, title, t in widgets if w == "QTreeWidget #13605" and title == "Tarvic Test Adapter"]
+    if not any(in_row(t, "RPI", "20") for t in grids):
+        check.fail("the plain adapter's connection does not show an RPI of 20: %s" % grids)
 
 
 def check_same_files(before, saved):
@@ -43,8 +73,9 @@ def main():
     # The screenshots are those the played script takes.
     check.SCREENSHOTS[:] = [line.split()[1] for line in script.read_text().splitlines()
                             if line.startswith("shot ") and len(line.split()) > 1]
-    for step in (lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
-                 lambda: check_boxes(artifacts), lambda: check_same_files(before, saved)):
+    for step in [lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
+                 lambda: check_boxes(artifacts), lambda: check_same_files(before, saved)] + \
+                ([lambda: check_devices(artifacts)] if "01a-modular-adapter" in check.SCREENSHOTS else []):
         try:
             step()
         except (OSError, ValueError, IndexError) as e:
