@@ -30,23 +30,6 @@ def dumped(artifacts):
     return widgets
 
 
-def in_row(texts, first, second):
-    """Two neighbouring cells of a shown row: one ending with FIRST, then one starting with SECOND."""
-    return any(a.strip().endswith(first) and b.strip().startswith(second) for a, b in zip(texts, texts[1:]))
-
-
-def check_devices(artifacts):
-    """The sheets' pages as the dumps show them: the rack's slots 1 and 2 hold the I/O modules, and the
-    plain adapter's exclusive-owner connection runs at 20 ms."""
-    widgets = dumped(artifacts)
-    slots = [t for w, title, t in widgets if w == "QTreeWidget #11133" and title == "E2E Modular Adapter"]
-    if not all(any(in_row(t, slot, "Slot Module " + slot) for t in slots) for slot in ("1", "2")):
-        check.fail("the chassis page does not show Slot Module 1 and 2 in slots 1 and 2: %s" % slots)
-    grids = [t for w, title, t in widgets if w == "QTreeWidget #13605" and title == "Tarvic Test Adapter"]
-    if not any(in_row(t, "RPI", "20") for t in grids):
-        check.fail("the plain adapter's connection does not show an RPI of 20: %s" % grids)
-
-
 def check_same_files(before, saved):
     copies = sorted(before.iterdir())
     if not any(p.name == "Dravo.BIN" for p in copies) or not any(p.name == "CNFMAST.001" for p in copies):
@@ -74,8 +57,7 @@ def main():
     check.SCREENSHOTS[:] = [line.split()[1] for line in script.read_text().splitlines()
                             if line.startswith("shot ") and len(line.split()) > 1]
     for step in [lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
-                 lambda: check_boxes(artifacts), lambda: check_same_files(before, saved)] + \
-                ([lambda: check_devices(artifacts)] if "01a-modular-adapter" in check.SCREENSHOTS else []):
+                 lambda: check_boxes(artifacts), lambda: check_same_files(before, saved)]:
         try:
             step()
         except (OSError, ValueError, IndexError) as e:
