@@ -1,0 +1,40 @@
+# Step 8: the saved channel in diagnostic mode against the scanner responder of the end-to-end network,
+# whose module information carries the CRC and version of the saved "Dravo.BIN" (read by diagnostic.py)
+# and every connection running. The lines of diagnostic.e2e marked "#devices " are played only when the
+# saved channel holds the run's two adapters; then a background writer clears the plain adapter's
+# running bit once the script says so, and the script waits for that node's failing icon.
+tool="$E2E_ROOT/scripts/e2e/diagnostic.py"
+out="$E2E_ARTIFACTS/diagnostic"
+mkdir -p "$out"
+# The Diagnostic command is on the channel's "Devices" menu of the plug-in; without it there is nothing to play.
+if ! grep -rqa "Dia&gnostic" "$E2E_WORK/prefix"; then
+  echo "run-e2e: diagnostic: the installed plug-in has no Diagnostic command in its Devices menu: skipped"
+  exit 0
+fi
+folder=$(e2e_saved_folder) || exit 1
+image="$folder/Dravo.BIN"
+info="$E2E_WORK/diagnostic-module-info"
+python3 "$tool" module-info "$image" "$info" || exit 1
+echo "  module information: $(cat "$info")"
+script="$out/diagnostic.e2e"
+writer=""
+if python3 "$tool" devices "$folder"; then
+  echo "  the saved channel holds the two adapters: the device lines are played"
+  sed 's/^#devices //' "$E2E_ROOT/scripts/e2e/diagnostic.e2e" > "$script"
+  # The plain adapter's connection stops once the devices were seen OK (its id: the saved listing's).
+  python3 "$tool" after-step "$out/steps.log" "05-devices-ok.png" "$image" "$info" \
+    --running "$(python3 "$tool" running-without-plain "$folder")" > "$out/writer.log" 2>&1 &
+  writer=$!
+else
+  echo "  the saved channel holds no devices: the channel-level lines only"
+  cp "$E2E_ROOT/scripts/e2e/diagnostic.e2e" "$script"
+fi
+E2E_NET=1
+E2E_NET_OPTIONS=(--module-info "$info")
+e2e_play diagnostic "$script" /STEP_DEV || status=1
+if [ -n "$writer" ]; then
+  wait "$writer" || { echo "run-e2e: diagnostic: the module information was not rewritten" >&2; status=1; }
+  cat "$out/writer.log"
+fi
+python3 "$tool" steps "$out/steps.log" 01-channel 02-online 03-diagnostic 04-offline || status=1
+exit "${status:-0}"
