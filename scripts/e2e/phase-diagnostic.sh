@@ -1,8 +1,9 @@
 # Step 8: the saved channel in diagnostic mode against the scanner responder of the end-to-end network,
 # whose module information carries the CRC and version of the saved "Dravo.BIN" (read by diagnostic.py)
 # and every connection running. The lines of diagnostic.e2e marked "#devices " are played only when the
-# saved channel holds the run's two adapters; then a background writer clears the plain adapter's
-# running bit once the script says so, and the script waits for that node's failing icon.
+# saved channel holds the run's two adapters; those marked "#icons " also need the device icon rule in the
+# installed data: then a background writer clears the plain adapter's running bit once the script says
+# so, and the script waits for that node's failing icon.
 tool="$E2E_ROOT/scripts/e2e/diagnostic.py"
 out="$E2E_ARTIFACTS/diagnostic"
 mkdir -p "$out"
@@ -17,17 +18,22 @@ info="$E2E_WORK/diagnostic-module-info"
 python3 "$tool" module-info "$image" "$info" || exit 1
 echo "  module information: $(cat "$info")"
 script="$out/diagnostic.e2e"
+cp "$E2E_ROOT/scripts/e2e/diagnostic.e2e" "$script"
 writer=""
 if python3 "$tool" devices "$folder"; then
   echo "  the saved channel holds the two adapters: the device lines are played"
-  sed 's/^#devices //' "$E2E_ROOT/scripts/e2e/diagnostic.e2e" > "$script"
-  # The plain adapter's connection stops once the devices were seen OK (its id: the saved listing's).
-  python3 "$tool" after-step "$out/steps.log" "05-devices-ok.png" "$image" "$info" \
-    --running "$(python3 "$tool" running-without-plain "$folder")" > "$out/writer.log" 2>&1 &
-  writer=$!
+  sed -i 's/^#devices //' "$script"
+  # The failing icon needs the device icon rule of the installed channel description.
+  if grep -lq "Rule Equipment Icon Diag" $(find "$E2E_WORK/prefix" -name conf_tcp.xml); then
+    echo "  the installed description has the device icon rule: the icon lines are played"
+    sed -i 's/^#icons //' "$script"
+    # The plain adapter's connection stops once both nodes were seen OK (its number: the saved listing's).
+    python3 "$tool" after-step "$out/steps.log" "07-devices-ok.png" "$image" "$info" \
+      --running "$(python3 "$tool" running-without-plain "$folder")" > "$out/writer.log" 2>&1 &
+    writer=$!
+  fi
 else
   echo "  the saved channel holds no devices: the channel-level lines only"
-  cp "$E2E_ROOT/scripts/e2e/diagnostic.e2e" "$script"
 fi
 E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info")
