@@ -434,8 +434,10 @@ CPaintDC::CPaintDC(CWnd* pWnd)
             m_pOwnPainter = std::make_unique<QPainter>(pWnd->m_hWnd);
             m_pPainter = m_pOwnPainter.get();
             // A new paint: what the window shows is what this one draws.
-            m_pShownOn = pWnd->m_hWnd;
-            CWndHook::Ensure(m_pShownOn)->m_paintedTexts.clear();
+            if (CWndHook* h = CWndHook::Of(pWnd->m_hWnd)) {
+                m_pShownOn = pWnd->m_hWnd;
+                h->m_paintedTexts.clear();
+            }
         }
     }
 }
