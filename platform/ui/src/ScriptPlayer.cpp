@@ -334,7 +334,8 @@ public:
     bool Matches(const QWidget* w, const CString& spec) const;
     QWidget* FindWidget(const QList<QWidget*>& roots, const CString& spec) const;
     QAbstractItemView* FindView(const CString& spec) const;
-    QAbstractItemView* FindViewHolding(const CString& strFirst) const;
+    // "*": the first shown list or tree with a top-level item of that label; else FindView.
+    QAbstractItemView* FindViewHolding(const CString& spec, const CString& strLabel) const;
     // Finds the item of a label path; TRY_PENDING while it opens or scrolls a parent.
     EN_TRY FindItem(QAbstractItemView* v, const std::vector<CString>& path, QModelIndex& result);
     bool ConsumeShown(std::vector<ST_SHOWN>& list, const CString& strPart);
@@ -606,16 +607,17 @@ QAbstractItemView* CScriptPlayerImpl::FindView(const CString& spec) const
     return nullptr;
 }
 
-// Any shown view with a top item labelled strFirst.
-QAbstractItemView* CScriptPlayerImpl::FindViewHolding(const CString& strFirst) const
+QAbstractItemView* CScriptPlayerImpl::FindViewHolding(const CString& spec, const CString& strLabel) const
 {
+    if (spec != "*")
+        return FindView(spec);
     for (QWidget* r : ActionRoots()) {
         for (auto* cand : r->findChildren<QAbstractItemView*>()) {
             if (!Shown(cand))
                 continue;
             const QAbstractItemModel* m = cand->model();
             for (int i = 0; m && i < m->rowCount(); ++i)
-                if (TextMatches(ShownItemText(cand, m->index(i, 0)), strFirst))
+                if (TextMatches(ShownItemText(cand, m->index(i, 0)), strLabel))
                     return cand;
         }
     }
@@ -839,7 +841,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickItem(const ST_SCRIPT_STEP& ste
                                                        bool bDouble)
 {
     std::vector<CString> path(step.args.begin() + 2, step.args.end());
-    QAbstractItemView* v = step.args[1] == "*" ? FindViewHolding(path[0]) : FindView(step.args[1]);
+    QAbstractItemView* v = FindViewHolding(step.args[1], path[0]);
     if (!v) {
         m_strWhy = "no shown list or tree " + step.args[1];
         return TRY_PENDING;
@@ -949,8 +951,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Drag(const ST_SCRIPT_STEP& step)
         m_strMessage = "drag needs VIEW PATH... to VIEW PATH...";
         return TRY_FAIL;
     }
-    QAbstractItemView* src = FindView(step.args[1]);
-    QAbstractItemView* dst = FindView(step.args[nTo + 1]);
+    QAbstractItemView* src = FindViewHolding(step.args[1], step.args[2]);
+    QAbstractItemView* dst = FindViewHolding(step.args[nTo + 1], step.args[nTo + 2]);
     if (!src || !dst) {
         m_strWhy = "no shown list or tree " + step.args[src ? nTo + 1 : 1];
         return TRY_PENDING;
@@ -1168,7 +1170,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
             m_strMessage = "icon needs a picture number, not " + arg(1);
             return TRY_FAIL;
         }
-        QAbstractItemView* v = step.args[2] == "*" ? FindViewHolding(step.args[3]) : FindView(step.args[2]);
+        QAbstractItemView* v = FindViewHolding(step.args[2], step.args[3]);
         if (!v) {
             m_strWhy = "no shown list or tree " + step.args[2];
             return TRY_PENDING;

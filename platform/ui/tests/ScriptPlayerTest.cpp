@@ -12,12 +12,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -293,6 +293,45 @@ TEST_F(ScriptPlayerTest, ClicksTheNamedTab)
     EXPECT_EQ(QStringList({"Network Detection", "Device Library", "Middle"}), shown);
 }
 
+// Boxes and file dialogs answer as scripted; an expired wait fails with its line and a screenshot.
+TEST_F(ScriptPlayerTest, ScriptedServicesAndAnExpiredWait)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pAsk = new QPushButton("Ask", &window);
+    auto* pLabel = new QLabel("-", &window);
+    pLayout->addWidget(pAsk);
+    pLayout->addWidget(pLabel);
+    QObject::connect(pAsk, &QPushButton::clicked, &window, [pLabel] {
+        int nFirst = AfxMessageBox("Sure to delete?", MB_YESNO | MB_ICONQUESTION);
+        int nSecond = AfxMessageBox("Unexpected", MB_OKCANCEL | MB_DEFBUTTON2);
+        ST_FILE_DIALOG request;
+        CString strPath = AfxFileDialog(request) == IDOK ? request.strFileName : CString("cancelled");
+        pLabel->setText(QString("answers %1 %2 %3").arg(nFirst).arg(nSecond).arg(strPath.GetString()));
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("answer \"Sure to\" NO\n"
+         "file /tmp/picked.txt\n"
+         "click Ask\n"
+         "box Sure\n"
+         "box Unexpected\n"
+         "text \"answers 7 2 /tmp/picked.txt\"\n"
+         "timeout 0.3\n"
+         "text \"never shown\"\n"
+         "click Ask\n");
+    EXPECT_EQ(4, m_pPlayer->Result());
+    EXPECT_EQ(CString("line 8: text \"never shown\": still waiting after 0.3 s (no window shows \"never shown\")"),
+              m_pPlayer->Message());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString((m_strOut + "/failure.png").GetString())).size() > 0);
+    const std::string log = LogText();
+    EXPECT_NE(std::string::npos, log.find("line 6: text \"answers 7 2 /tmp/picked.txt\"  ok")) << log;
+    EXPECT_EQ(std::string::npos, log.find("line 9")) << log;
+    SetMessageBoxHandler(nullptr);
+    SetFileDialogHandler(nullptr);
+}
+
 // Texts a window paints itself and the pictures tree items show are read as shown, and follow changes.
 TEST_F(ScriptPlayerTest, ReadsPaintedTextsAndItemPictures)
 {
@@ -353,45 +392,6 @@ TEST_F(ScriptPlayerTest, ReadsPaintedTextsAndItemPictures)
     EXPECT_EQ(CString("line 1: icon red * Channel: icon needs a picture number, not red"), m_pPlayer->Message());
     tree.SetImageList(nullptr, TVSIL_NORMAL);
     dlg.DestroyWindow();
-}
-
-// Boxes and file dialogs answer as scripted; an expired wait fails with its line and a screenshot.
-TEST_F(ScriptPlayerTest, ScriptedServicesAndAnExpiredWait)
-{
-    QWidget window;
-    auto* pLayout = new QVBoxLayout(&window);
-    auto* pAsk = new QPushButton("Ask", &window);
-    auto* pLabel = new QLabel("-", &window);
-    pLayout->addWidget(pAsk);
-    pLayout->addWidget(pLabel);
-    QObject::connect(pAsk, &QPushButton::clicked, &window, [pLabel] {
-        int nFirst = AfxMessageBox("Sure to delete?", MB_YESNO | MB_ICONQUESTION);
-        int nSecond = AfxMessageBox("Unexpected", MB_OKCANCEL | MB_DEFBUTTON2);
-        ST_FILE_DIALOG request;
-        CString strPath = AfxFileDialog(request) == IDOK ? request.strFileName : CString("cancelled");
-        pLabel->setText(QString("answers %1 %2 %3").arg(nFirst).arg(nSecond).arg(strPath.GetString()));
-    });
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-    Play("answer \"Sure to\" NO\n"
-         "file /tmp/picked.txt\n"
-         "click Ask\n"
-         "box Sure\n"
-         "box Unexpected\n"
-         "text \"answers 7 2 /tmp/picked.txt\"\n"
-         "timeout 0.3\n"
-         "text \"never shown\"\n"
-         "click Ask\n");
-    EXPECT_EQ(4, m_pPlayer->Result());
-    EXPECT_EQ(CString("line 8: text \"never shown\": still waiting after 0.3 s (no window shows \"never shown\")"),
-              m_pPlayer->Message());
-    EXPECT_TRUE(QFileInfo(QString::fromStdString((m_strOut + "/failure.png").GetString())).size() > 0);
-    const std::string log = LogText();
-    EXPECT_NE(std::string::npos, log.find("line 6: text \"answers 7 2 /tmp/picked.txt\"  ok")) << log;
-    EXPECT_EQ(std::string::npos, log.find("line 9")) << log;
-    SetMessageBoxHandler(nullptr);
-    SetFileDialogHandler(nullptr);
 }
 
 } // namespace
