@@ -1,7 +1,7 @@
 # Bad input: the scanner responder reports the CRC of a truncated "Dravo.BIN" (and the image's own
 # version). Diagnostic stops at its first tick with "The configuration in the module is different of
 # this configuration."; nothing saved changes (every file of the run's HOME hashed before and after,
-# the program's own log aside).
+# the program's own logs aside).
 tool="$E2E_ROOT/scripts/e2e/diagnostic.py"
 out="$E2E_ARTIFACTS/bad-diagnostic"
 mkdir -p "$out"
@@ -19,8 +19,9 @@ E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info")
 e2e_play bad-diagnostic "$E2E_ROOT/scripts/e2e/bad-diagnostic.e2e" /STEP_DEV || status=1
 python3 "$tool" snapshot "$E2E_WORK/home" > "$out/after.txt"
-# The program's log grows at every start; the configuration's files may not change.
-changed=$(diff "$out/before.txt" "$out/after.txt" | grep '^[<>]' | grep -Ev '/Tarvic\.log$' || true)
+# The program's logs ("Tarvic.log", the channel's "Log.txt") grow; the configuration's files may not change.
+cp "$folder/Log.txt" "$out/Log.txt" 2>/dev/null || true
+changed=$(diff "$out/before.txt" "$out/after.txt" | grep '^[<>]' | grep -Ev '/Tarvic\.log$|/Log\.txt$' || true)
 if [ -n "$changed" ]; then
   echo "check: FAILED saved files changed during the bad diagnostic:" >&2
   printf '%s\n' "$changed" >&2
