@@ -13,8 +13,10 @@ function(tarvic_discover_tests name)
   if(T_TIMING)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${T_TIMING}"
       PROPERTIES ${T_PROPERTIES})
+    # AddressSanitizer's fake stacks (use-after-return checks) slow every call: not for timed cases.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST TEST_FILTER "${T_TIMING}"
-      PROPERTIES RUN_SERIAL TRUE LABELS timing ${T_PROPERTIES})
+      PROPERTIES RUN_SERIAL TRUE LABELS timing
+      ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_stack_use_after_return=0" ${T_PROPERTIES})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST PROPERTIES ${T_PROPERTIES})
   endif()

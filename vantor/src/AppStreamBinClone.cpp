@@ -14,6 +14,24 @@ namespace {
 
 using namespace TypeCodes;
 
+// Bytes of a number of that type code.
+size_t NumberSize(UINT nType)
+{
+    switch (nType & kTypeMask) {
+    case kVtI1:
+    case kVtUI1:
+        return 1;
+    case kVtI2:
+    case kVtUI2:
+        return 2;
+    case kVtI4:
+    case kVtUI4:
+        return 4;
+    default:
+        return 8;
+    }
+}
+
 // TRUE when pAncestor is pParam or one of the groups above it.
 bool IsSelfOrAncestor(const CAppParam* pAncestor, const CAppParam* pParam)
 {
@@ -126,6 +144,27 @@ void CAppStreamBin::CloneStore::Serialize(void* pData, UINT nIndex)
         m_pCurrent->strings.push_back(*static_cast<CString*>(pData));
         m_pCurrent->values.push_back(&m_pCurrent->strings.back());
         break;
+    case kVtI1:
+    case kVtUI1:
+    case kVtI2:
+    case kVtUI2:
+    case kVtI4:
+    case kVtUI4:
+    case kVtI8:
+    case kVtUI8:
+        // Numbers too may be a Serialize's local copies: keep the value, not its address.
+        m_pCurrent->numbers.push_back(0);
+        std::memcpy(&m_pCurrent->numbers.back(), pData, NumberSize(m_pCurrent->nType));
+        m_pCurrent->values.push_back(&m_pCurrent->numbers.back());
+        break;
+    case kCodeFlags:
+        m_pCurrent->flags.push_back(*static_cast<CAppTools::Flags*>(pData));
+        m_pCurrent->values.push_back(&m_pCurrent->flags.back());
+        break;
+    case kCodeType:
+        m_pCurrent->types.push_back(*static_cast<CAppTools::Type*>(pData));
+        m_pCurrent->values.push_back(&m_pCurrent->types.back());
+        break;
     default:
         m_pCurrent->values.push_back(pData);
         break;
@@ -210,19 +249,13 @@ void CAppStreamBin::CloneRecord::Serialize(void* pData, UINT nIndex)
     switch (nType & kTypeMask) {
     case kVtI1:
     case kVtUI1:
-        std::memcpy(pData, pValue, 1);
-        break;
     case kVtI2:
     case kVtUI2:
-        std::memcpy(pData, pValue, 2);
-        break;
     case kVtI4:
     case kVtUI4:
-        std::memcpy(pData, pValue, 4);
-        break;
     case kVtI8:
     case kVtUI8:
-        std::memcpy(pData, pValue, 8);
+        std::memcpy(pData, pValue, NumberSize(nType));
         break;
     case kCodeFlags:
         *to.pFlags = *from.pFlags;

@@ -239,3 +239,32 @@ TEST(Clone, RefusesToCopyIntoItsOwnAncestor)
     EXPECT_NE(pChild->_GetAt("LEAF"), nullptr);
     EXPECT_EQ(Thrown([&] { CAppParam* p = nullptr; clone.GetClone(p, nullptr); }), "Exception >Bad pointer");
 }
+
+TEST(Clone, StoreKeepsValuesHandedOverAsLocalCopies)
+{
+    // A Serialize may check a member through a local copy (the address's part number does):
+    // the store must keep the value, since the local is gone before the copy is made.
+    CAppStreamBin::CloneStore store;
+    {
+        int nLocal = 7;
+        BYTE byLocal = 0x5A;
+        std::uint64_t nWide = 0xFEDCBA9876543210ull;
+        CAppTools::Type type(CAppTools::Type::VT_APP_STRING);
+        store.Do("Int", nLocal);
+        store.Do("Byte", byLocal);
+        store.Do("Wide", nWide);
+        store.Do("Type", type);
+        nLocal = 99;
+        byLocal = 0;
+        nWide = 0;
+        type = CAppTools::Type(0);
+    }
+    ASSERT_TRUE(store.Find("Int"));
+    EXPECT_EQ(*static_cast<int*>(store.GetValue(0)), 7);
+    ASSERT_TRUE(store.Find("Byte"));
+    EXPECT_EQ(*static_cast<BYTE*>(store.GetValue(0)), 0x5A);
+    ASSERT_TRUE(store.Find("Wide"));
+    EXPECT_EQ(*static_cast<std::uint64_t*>(store.GetValue(0)), 0xFEDCBA9876543210ull);
+    ASSERT_TRUE(store.Find("Type"));
+    EXPECT_EQ(static_cast<UINT>(*static_cast<CAppTools::Type*>(store.GetValue(0))), CAppTools::Type::VT_APP_STRING);
+}

@@ -33,10 +33,15 @@
 #include "vantor/AppToolsXML.h"
 
 #include "platform/Module.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Frame.h"
+
+#include <QByteArray>
 
 #include <dirent.h>
 
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -155,6 +160,26 @@ void ReadConfigPathSetting()
 
 namespace {
 
+// The menus the program loads while the plug-in is its resource module: 100 is the channel
+// tree's context menu, 101 the channel's "Devices" menu. They only carry tree command ids;
+// the program asks the plug-in whether each one is available before showing them.
+const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [
+ {"id": 100, "items": [{"text": "Node", "items": [
+   {"id": 20005, "text": "&Properties\tSpace"}, {"separator": true},
+   {"id": 20012, "text": "&Insert\tIns"}, {"id": 20050, "text": "Add &Module"},
+   {"id": 20010, "text": "D&uplicate"}, {"id": 20003, "text": "&Delete\tSupp"}, {"separator": true},
+   {"id": 20000, "text": "Cu&t"}, {"id": 20001, "text": "&Copy"}, {"id": 20002, "text": "P&aste"},
+   {"separator": true}, {"id": 20013, "text": "&Expand or Collapse Devices"}]}]},
+ {"id": 101, "items": [{"text": "Devices", "items": [
+   {"id": 20005, "text": "&Properties\tSpace"}, {"separator": true},
+   {"id": 20012, "text": "&Insert\tIns"}, {"id": 20050, "text": "Add &Module"},
+   {"id": 20010, "text": "D&uplicate"}, {"id": 20003, "text": "&Delete\tSupp"}, {"separator": true},
+   {"id": 20000, "text": "Cu&t"}, {"id": 20001, "text": "&Copy"}, {"id": 20002, "text": "P&aste"},
+   {"separator": true}, {"id": 20014, "text": "&Go Online"}, {"id": 20015, "text": "Go &Offline"},
+   {"id": 20016, "text": "Do&wnload"}, {"id": 20009, "text": "Dia&gnostic"}, {"separator": true},
+   {"id": 20006, "text": "O&ptions..."}, {"id": 20013, "text": "&Expand or Collapse Devices"}]}]}
+]})JSON";
+
 // The installation ships the library's own files (templates, generic EDS files) in
 // its "eds" folder; a stored library lacking them gets a copy. Files already there
 // are the user's and stay as they are.
@@ -183,6 +208,7 @@ void Attach()
 {
     // The module's strings join the chain now rather than at first use.
     PluginResources();
+    RegisterPluginMenus();
     SysInitLanguage();
     ReadConfigPathSetting();
 
@@ -238,6 +264,14 @@ struct ST_MODULE_LIFE
 const ST_MODULE_LIFE s_moduleLife;
 
 } // namespace
+
+void RegisterPluginMenus()
+{
+    CDialogTemplates::LoadJson(QByteArray(kMenus));
+    // The channel toolbar; its buttons show their tool tips (no image strip).
+    static const UINT s_toolBar[] = {20003, 0, 20005, 20010, 0, 20006, 0, 20014, 20015, 0, 20009};
+    CToolBarTemplates::Register(102, s_toolBar, static_cast<int>(std::size(s_toolBar)));
+}
 
 void ReadPluginFolderSettings()
 {

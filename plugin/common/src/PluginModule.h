@@ -11,3 +11,5 @@ void ReadConfigPathSetting();
 // that carries the plug-in's code itself and points its settings at an
 // installation after it started.
 void ReadPluginFolderSettings();
+// Registers the plug-in's context menu (100), "Devices" menu (101) and channel toolbar (102).
+void RegisterPluginMenus();

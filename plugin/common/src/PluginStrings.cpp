@@ -1,4 +1,5 @@
 // The texts of the plug-in core, in English and French.
+#include "common/PluginCommands.h"
 #include "common/PluginResource.h"
 
 namespace {
@@ -30,6 +31,21 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_MAX_LOCAL_SLAVES_REACHED, "Your configuration contains already the maximum number of local slaves. "
                                    "You can not insert a new local slave."},
     {IDS_CANNOT_SAVE, "This configuration can not be saved. "},
+    // Tree commands of the channel's menus and toolbar: status-line prompt, line feed, tool tip.
+    {ID_CMD_CUT, "Cut the selected node\nCut"},
+    {ID_CMD_COPY, "Copy the selected node\nCopy"},
+    {ID_CMD_PASTE, "Paste the copied node\nPaste"},
+    {ID_CMD_DELETE, "Delete the selected node\nDelete"},
+    {ID_CMD_PROPERTIES, "Properties of the selected node\nProperties"},
+    {ID_CMD_OPTION, "Options of the channel\nOptions"},
+    {ID_CMD_DIAGNOSTIC, "Diagnostic of the module and its devices\nDiagnostic"},
+    {ID_CMD_DUPLICATE, "Duplicate the selected node\nDuplicate"},
+    {ID_CMD_INSERT, "Insert a node\nInsert"},
+    {20013, "Expand or collapse the devices\nExpand or Collapse Devices"},
+    {ID_CMD_GO_ONLINE, "Connect to the module\nGo Online"},
+    {ID_CMD_GO_OFFLINE, "Disconnect from the module\nGo Offline"},
+    {ID_CMD_GO_DOWNLOAD, "Download the configuration in the module\nDownload"},
+    {ID_CMD_ADD_MODULE, "Add a module to the chassis\nAdd Module"},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -57,6 +73,20 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_MAX_LOCAL_SLAVES_REACHED, "Votre configuration contient déjà le nombre maximal d'esclaves locaux. "
                                    "Vous ne pouvez pas insérer un nouvel esclave local."},
     {IDS_CANNOT_SAVE, "Cette configuration ne peut pas être enregistrée. "},
+    {ID_CMD_CUT, "Couper le noeud sélectionné\nCouper"},
+    {ID_CMD_COPY, "Copier le noeud sélectionné\nCopier"},
+    {ID_CMD_PASTE, "Coller le noeud copié\nColler"},
+    {ID_CMD_DELETE, "Supprimer le noeud sélectionné\nSupprimer"},
+    {ID_CMD_PROPERTIES, "Propriétés du noeud sélectionné\nPropriétés"},
+    {ID_CMD_OPTION, "Options du canal\nOptions"},
+    {ID_CMD_DIAGNOSTIC, "Diagnostic du module et de ses équipements\nDiagnostic"},
+    {ID_CMD_DUPLICATE, "Dupliquer le noeud sélectionné\nDupliquer"},
+    {ID_CMD_INSERT, "Insérer un noeud\nInsérer"},
+    {20013, "Développer ou réduire les équipements\nDévelopper ou réduire les équipements"},
+    {ID_CMD_GO_ONLINE, "Se connecter au module\nConnexion"},
+    {ID_CMD_GO_OFFLINE, "Se déconnecter du module\nDéconnexion"},
+    {ID_CMD_GO_DOWNLOAD, "Télécharger la configuration dans le module\nTéléchargement"},
+    {ID_CMD_ADD_MODULE, "Ajouter un module au châssis\nAjouter un module"},
 };
 
 } // namespace

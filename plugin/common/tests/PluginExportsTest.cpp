@@ -8,6 +8,9 @@
 
 #include "platform/File.h"
 #include "platform/Module.h"
+#include "platform/Resource.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/TreeCtrl.h"
 #include "platform/ui/Wnd.h"
 
@@ -21,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -608,6 +612,47 @@ TEST_F(PluginExportsTest, LoadingSeedsTheEdsLibraryWithoutReplacingTheUsersFiles
     EXPECT_EQ(CTempDir::ReadText(library / "template.qn"), "shipped template");
     EXPECT_EQ(CTempDir::ReadText(library / "rackopt.qn"), "user's rack");
     EXPECT_FALSE(std::filesystem::exists(library / "sub"));
+}
+
+// The program inserts menu 101 as the channel's "Devices" menu, shows menu 100 on the channel tree and
+// toolbar 102 above it; without them the online commands, Download among them, could not be reached.
+TEST_F(PluginExportsTest, MenusCarryTheTreeCommandsTheProgramRoutes)
+{
+    EnsureApplication();
+    Load();
+    std::map<UINT, std::set<UINT>> ids;
+    for (UINT nMenu : {100u, 101u}) {
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(nMenu)) << nMenu;
+        CMenu* pPopup = menu.GetSubMenu(0);
+        ASSERT_NE(pPopup, nullptr) << nMenu;
+        for (int i = 0; i < pPopup->GetMenuItemCount(); ++i) {
+            const UINT nID = pPopup->GetMenuItemID(i);
+            if (nID == 0)
+                continue;
+            // Only 20000 to 20100 reach the plug-in from the channel tree.
+            EXPECT_TRUE(nID >= 20000 && nID <= 20100) << nMenu << ": " << nID;
+            ids[nMenu].insert(nID);
+        }
+    }
+    for (UINT nID : {20014u, 20015u, 20016u, 20009u})
+        EXPECT_TRUE(ids[101].count(nID)) << nID;
+    for (UINT nID : {20005u, 20012u, 20003u})
+        EXPECT_TRUE(ids[100].count(nID) && ids[101].count(nID)) << nID;
+
+    // The channel toolbar; its buttons and the menus' entries have a prompt and a tool tip.
+    std::vector<UINT> buttons;
+    ASSERT_TRUE(CToolBarTemplates::Find(102, buttons));
+    EXPECT_EQ(buttons, (std::vector<UINT>{20003, 0, 20005, 20010, 0, 20006, 0, 20014, 20015, 0, 20009}));
+    const CResourceBundle* pBundle =
+        AfxFindResourceBundleOfModule(reinterpret_cast<const void*>(GetProcAddress(m_hPlugin, "InitDLL")));
+    ASSERT_NE(pBundle, nullptr);
+    for (const auto& [nMenu, set] : ids)
+        for (UINT nID : set) {
+            CString str;
+            EXPECT_TRUE(pBundle->LoadString(nID, str) && str.Find('\n') > 0) << nMenu << ": " << nID;
+        }
+    Unload();
 }
 
 TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)

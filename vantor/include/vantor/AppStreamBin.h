@@ -13,6 +13,7 @@
 #include "vantor/AppTools.h"
 #include "vantor/AppToolsBin.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -222,7 +223,12 @@ public:
         {
             UINT nType = 0;
             std::vector<void*> values;
-            std::deque<CString> strings; // the store's own copies
+            // The store's own copies: a class may hand over a local copy of a member
+            // (checked before it is taken), gone once its Serialize returns.
+            std::deque<CString> strings;
+            std::deque<std::uint64_t> numbers;
+            std::deque<CAppTools::Flags> flags;
+            std::deque<CAppTools::Type> types;
         };
 
         CloneStore();
