@@ -12,7 +12,9 @@ import zlib
 
 SCREENSHOTS = ["01-splash", "02-main-window", "03-configuration-manager", "04-manager-with-e2e",
                "05-reloaded", "06-add-module", "07-channel-open", "08-eds-wizard-intro",
-               "09-eds-wizard-location", "10-eds-wizard-list", "11-library", "12-saved"]
+               "09-eds-wizard-location", "10-eds-wizard-list", "11-library", "13-plain-adapter-general",
+               "14-plain-adapter-connection", "15-chassis", "16-modular-connections", "17-channel-devices",
+               "18-module-tcpip", "12-saved"]
 
 failures = []
 
@@ -154,11 +156,10 @@ def check_save(work):
     if len(found) != 1:
         return fail("%d saved CNFMAST.001 found, not 1" % len(found))
     folder = found[0].parent
-    # CNFEIPEM.101 holds explicit-messaging devices: written once the channel has some.
     for name in ("CNFMAST.001", "CNFSERV.101", "CNFADMIO.101", "CNFEIPIO.101", "CNFEIPEM.101"):
         if (folder / name).is_file():
             check_block_file(folder / name)
-        elif name != "CNFEIPEM.101":
+        else:
             fail("no saved " + name)
     image = folder / "Dravo.BIN"
     data = bytearray(image.read_bytes()) if image.is_file() else bytearray()
@@ -176,12 +177,109 @@ def check_save(work):
         fail("Dravo.BIN: the word at 0 is not CNFMAST.001's file-info bytes 32 and 33")
 
 
+def listing_sections(text):
+    """The sections of a listing: each title line between two rules of dashes, with its lines."""
+    lines = text.split("\r\n")
+    sections, title = {}, None
+    for i, line in enumerate(lines):
+        if i + 1 < len(lines) and line.strip() and not line.startswith("-") and \
+                i > 0 and lines[i - 1].startswith("----") and lines[i + 1].startswith("----"):
+            title = line.strip()
+            sections[title] = []
+        elif title is not None:
+            sections[title].append(line)
+    return sections
+
+
+def listing_value(lines, name):
+    """The value of the first "name = value" line, blanks squeezed out."""
+    for line in lines:
+        key, sep, value = line.partition("=")
+        if sep and key.strip() == name:
+            return "".join(value.split())
+    return None
+
+
+def check_listings(folder):
+    """The listings written by the save: the channel's, opening with its seven-line head, and the
+    items'; and in them what the property sheets set (addresses, RPI, slots)."""
+    path = folder / "protocol configuration.lst"
+    if not path.is_file():
+        return fail("no saved protocol configuration.lst")
+    text = path.read_bytes().decode("latin-1")
+    head = text.split("\r\n")[:8]
+    rule = lambda line: line.startswith("+---") and line.endswith("+")
+    if len(head) < 8 or not (rule(head[0]) and rule(head[2]) and rule(head[6])) or \
+            not head[1].startswith("| Configuration listing") or not head[3].startswith("| DATE") or \
+            not head[4].startswith("| VERSION") or head[5] != "| CONFIGURATION NAME = E2E":
+        fail("protocol configuration.lst: not the seven CRLF head lines: %r" % head[:7])
+    sections = listing_sections(text)
+    expected = {"TCP/IP Information": ("IP Address", "10.78.0.10"),
+                "Device 1": ("IP Address", "10.78.0.12"), "Device 2": ("IP Address", "10.78.0.11")}
+    for section, (name, value) in expected.items():
+        got = listing_value(sections.get(section, []), name)
+        if got != value:
+            fail("protocol configuration.lst: %s %s is %r, not %s" % (section, name, got, value))
+    plain, rack = sections.get("Device 1", []), sections.get("Device 2", [])
+    if listing_value(plain, "Product Name") != "TarvicTestAdapter" or listing_value(plain, "RPI") != "20ms":
+        fail("protocol configuration.lst: Device 1 is not the plain adapter with RPI 20 ms")
+    slots = [line.strip() for line in rack if line.strip().startswith("Slot [")]
+    if slots != ["Slot [00]  E2E Modular Adapter", "Slot [01]  Slot Module 1", "Slot [02]  Slot Module 2",
+                 "Slot [03]  [Empty]"]:
+        fail("protocol configuration.lst: the rack's slots are %r" % slots)
+    items = folder / "item configuration.lst"
+    text = items.read_bytes().decode("latin-1") if items.is_file() else ""
+    if "DEVICE NAME    = Plain" not in text or "DEVICE NAME    = Rack" not in text:
+        fail("item configuration.lst missing or without the two devices")
+    return sections
+
+
+def check_exports(folder, sections):
+    """"Dravo.XSY" is well-formed with the module's input and output variables; "EDS" holds each EDS
+    file the channel uses once, as imported."""
+    import xml.etree.ElementTree as ET
+    try:
+        root = ET.parse(folder / "Dravo.XSY").getroot()
+        names = {e.get("name") for e in root.iter("variables")}
+        for name in ("Dravo_IN", "Dravo_OUT"):
+            if name not in names:
+                fail("Dravo.XSY has no variable " + name)
+    except (OSError, ET.ParseError) as e:
+        fail("Dravo.XSY: %s" % e)
+    used = {listing_value(lines, "EDS File") for lines in sections.values()} - {None}
+    fixtures = {zlib.crc32(p.read_bytes()) for p in pathlib.Path(__file__).with_name("eds").glob("*.eds")}
+    copies = sorted((folder / "EDS").glob("*")) if (folder / "EDS").is_dir() else []
+    crcs = [zlib.crc32(p.read_bytes()) for p in copies]
+    if len(set(crcs)) != len(crcs) or not set(crcs) <= fixtures:
+        fail("EDS: %s are not the imported files once each" % [p.name for p in copies])
+    missing = used - {p.name for p in copies}
+    if not used or missing:
+        fail("EDS lacks the used files %s" % sorted(missing or used))
+
+
+def check_wizard_library(work):
+    """The wizard's library lists each imported file in its "edslist.xml"."""
+    import xml.etree.ElementTree as ET
+    folder = work / "home/.local/share/tarvic/Device Library/ETHERNET_IP_EDS"
+    listed = {e.get("FileName") for e in ET.parse(folder / "edslist.xml").getroot().iter("File")}
+    fixtures = {zlib.crc32(p.read_bytes()) for p in pathlib.Path(__file__).with_name("eds").glob("*.eds")}
+    imported = {p.name for p in folder.glob("*.eds") if zlib.crc32(p.read_bytes()) in fixtures}
+    if len(imported) != len(fixtures) or not imported <= listed:
+        fail("the wizard's edslist.xml lists %s; imported %s" % (sorted(listed), sorted(imported)))
+
+
+def check_saved_job(work):
+    found = sorted((work / "home").rglob("CNFMAST.001"))
+    if len(found) == 1:
+        check_exports(found[0].parent, check_listings(found[0].parent) or {})
+
+
 def main():
     work, artifacts = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     script = pathlib.Path(__file__).with_name("steps.e2e")
     for check in (lambda: check_steps(artifacts, script), lambda: check_screenshots(artifacts),
                   lambda: check_configuration(work), lambda: check_library(work),
-                  lambda: check_save(work)):
+                  lambda: check_save(work), lambda: check_saved_job(work), lambda: check_wizard_library(work)):
         try:
             check()
         except (OSError, ValueError, SyntaxError) as e:

@@ -16,6 +16,7 @@ int WindowScrollBarExtent(QWidget* pWidget, int nBar); // WndScroll.cpp
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWheelEvent>
 
 #include <cctype>
@@ -365,11 +366,16 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
                 m_ptPress = me->position().toPoint();
             } else if (pEvent->type() == QEvent::MouseButtonRelease) {
                 m_bPressed = false;
+            } else if (m_bPressed && m_bDragSent && (me->buttons() & Qt::LeftButton) &&
+                       qobject_cast<QTreeWidget*>(m_pWidget)) {
+                // A list or tree in a drag: its own drag-selection would move the selection
+                // away from the item being dragged.
+                return true;
             } else if (m_bPressed && !m_bDragSent && (me->buttons() & Qt::LeftButton) &&
                        (me->position().toPoint() - m_ptPress).manhattanLength() >= QApplication::startDragDistance()) {
                 m_bDragSent = true;
                 NotifyBeginDrag(m_pWidget, m_ptPress);
-                if (!self)
+                if (!self || qobject_cast<QTreeWidget*>(m_pWidget))
                     return true;
             }
         }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
 #include <QTimer>
@@ -189,6 +190,38 @@ TEST_F(ControlsTest, TreeItemsInCallbackModeAskTheirOwnerEachTime)
     EXPECT_GT(nFirst, 0);
     (void)t->viewport()->grab();
     EXPECT_GT(tree.m_nDispInfo, nFirst);
+}
+
+// A drag starts on the item pressed and leaves the selection there: the view's own drag-selection
+// would otherwise move it to the row under the pointer, and the drop would take that one.
+TEST_F(ControlsTest, TreeDragStartsOnThePressedItemAndKeepsTheSelection)
+{
+    CRecordingTree tree;
+    ASSERT_TRUE(tree.SubclassDlgItem(600, &m_dlg));
+    HTREEITEM hItems[3];
+    for (int i = 0; i < 3; ++i)
+        hItems[i] = tree.InsertItem(CString("item ") + char('a' + i));
+    QTreeWidget* t = tree.GetTreeWidget();
+    QWidget* pViewport = t->viewport();
+    auto Send = [&](QEvent::Type type, QPoint pt, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pt), QPointF(pViewport->mapTo(pViewport->window(), pt)),
+                      QPointF(pViewport->mapToGlobal(pt)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(pViewport, &e);
+    };
+    const QPoint ptFirst = t->visualItemRect(t->topLevelItem(0)).center();
+    const QPoint ptLast = t->visualItemRect(t->topLevelItem(2)).center();
+    ASSERT_GE((ptLast - ptFirst).manhattanLength(), QApplication::startDragDistance());
+    tree.m_notices.clear();
+    Send(QEvent::MouseButtonPress, ptFirst, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(hItems[0], tree.GetSelectedItem());
+    Send(QEvent::MouseMove, ptLast, Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseMove, ptLast + QPoint(1, 1), Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, ptLast, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(1, tree.Count(TVN_BEGINDRAG));
+    for (const auto& [nCode, hItem] : tree.m_notices)
+        if (nCode == TVN_BEGINDRAG)
+            EXPECT_EQ(hItems[0], hItem);
+    EXPECT_EQ(hItems[0], tree.GetSelectedItem());
 }
 
 TEST_F(ControlsTest, ComboReportsOnlyWhatTheUserChose)

@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTreeWidget>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -291,6 +293,50 @@ TEST_F(ScriptPlayerTest, ClicksTheNamedTab)
     EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
     QTest::qWait(50);
     EXPECT_EQ(QStringList({"Network Detection", "Device Library", "Middle"}), shown);
+}
+
+// "*" finds each end of a drag by its item: two trees that nothing else tells apart.
+TEST_F(ScriptPlayerTest, DragsBetweenTreesFoundByTheirItems)
+{
+    QWidget window;
+    auto* pLayout = new QHBoxLayout(&window);
+    QTreeWidget* trees[2] = {new QTreeWidget(&window), new QTreeWidget(&window)};
+    const char* const kRoots[2] = {"Library", "Channel"};
+    QStringList pressed, released;
+    struct CRecorder : QObject
+    {
+        QTreeWidget* pTree = nullptr;
+        QStringList* pPressed = nullptr;
+        QStringList* pReleased = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+                QTreeWidgetItem* pItem = pTree->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+                (e->type() == QEvent::MouseButtonPress ? pPressed : pReleased)->append(pItem ? pItem->text(0) : "-");
+            }
+            return false;
+        }
+    } recorders[2];
+    for (int i = 0; i < 2; ++i) {
+        trees[i]->setHeaderHidden(true);
+        auto* pRoot = new QTreeWidgetItem(trees[i], QStringList(kRoots[i]));
+        new QTreeWidgetItem(pRoot, QStringList(QString(kRoots[i]) + " item"));
+        trees[i]->expandAll();
+        recorders[i].pTree = trees[i];
+        recorders[i].pPressed = &pressed;
+        recorders[i].pReleased = &released;
+        trees[i]->viewport()->installEventFilter(&recorders[i]);
+        pLayout->addWidget(trees[i]);
+    }
+    window.resize(400, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("drag * Library \"Library item\" to * Channel\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    QTest::qWait(50);
+    EXPECT_EQ(QStringList({"Library item"}), pressed);
+    EXPECT_EQ(QStringList({"Channel"}), released);
 }
 
 // Boxes and file dialogs answer as scripted; an expired wait fails with its line and a screenshot.

@@ -52,6 +52,33 @@ public:
     std::vector<std::string> lines;
 };
 
+// The channel's item database as the program hands it over: the devices and I/O blocks declared.
+class CRecordingTags : public CInterfaceTagConsole
+{
+public:
+    void ModuleBegin(TAG_EQUIP_HANDLE, int nEquip, int, int, int) override { m_nEquip = nEquip; }
+    void AddTopic(const char* pszName, int, const char*, int nInputSize, int nOutputSize) override
+    {
+        topics.push_back(std::to_string(m_nEquip) + " " + pszName + " " + std::to_string(nInputSize) + "/" +
+                         std::to_string(nOutputSize));
+    }
+    void ModuleEnd() override {}
+    int InsertItem(CTagItem*, const char*) override { return 0; }
+    void SetTagNameRoot(const char*, int) override {}
+    BOOL SetEquipmentName(TAG_EQUIP_HANDLE, CString&) override { return TRUE; }
+    BOOL GetEquipmentName(TAG_EQUIP_HANDLE, CString&) override { return FALSE; }
+    void GetDefaultEquipmentName(CString& strName, int) override { strName = "DEVICE_A"; }
+    BOOL CheckEquipmentName(TAG_EQUIP_HANDLE, CString&) override { return TRUE; }
+    BOOL CheckItemName(CString&) override { return TRUE; }
+    WORD GetAppType(int, int, int) override { return 0; }
+    BOOL GetTagNameRoot(TAG_EQUIP_HANDLE, const char*, CString&) override { return FALSE; }
+    void RemoveAllItems() override {}
+    std::vector<std::string> topics;
+
+private:
+    int m_nEquip = -1;
+};
+
 void EnsureApplication()
 {
     if (QCoreApplication::instance() == nullptr) {
@@ -164,7 +191,8 @@ protected:
         info.byAlignment = 2;
         UserConfigSetInfo(&info);
         ASSERT_TRUE(EquipListInit(&m_library));
-        ASSERT_TRUE(UserConfigOpen(1, 0, 0, &m_config, nullptr, nullptr));
+        m_tags.topics.clear();
+        ASSERT_TRUE(UserConfigOpen(1, 0, 0, &m_config, nullptr, &m_tags));
     }
 
     // The device library as the add-EDS wizard leaves it: the project's fixture
@@ -243,6 +271,7 @@ protected:
 
     CPluginInstall m_install;
     CRecordingOutput m_output;
+    CRecordingTags m_tags;
     CTreeCtrl m_config;
     CTreeCtrl m_library;
     std::vector<std::string> m_boxes;
@@ -518,6 +547,11 @@ TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
     ASSERT_EQ(devices.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ(Address(devices[i], "NET_IPADDR"), std::vector<BYTE>(abyAddresses[i], abyAddresses[i] + 4));
+    // Opening declares each device's connections to the item database (the shipped device profile
+    // names its publishing rule).
+    ASSERT_GE(m_tags.topics.size(), 2u) << ::testing::PrintToString(m_tags.topics);
+    EXPECT_EQ(m_tags.topics[0].substr(0, 18), "1 Exclusive Owner ");
+    EXPECT_EQ(m_tags.topics[1].substr(0, 18), "2 Exclusive Owner ");
     EXPECT_EQ(Number(FirstConnection(devices[0]), "GEN_RPI"), 20u);
     pRack = GetRackGroup(devices[1]);
     ASSERT_NE(pRack, nullptr);

@@ -539,7 +539,11 @@ BOOL CUserRuleCommandCopyEDS::Execute(CBaseLnkConfig* pLink)
     if (IsExecuteMode() != 1) {
         if (IsDiagnosticMode())
             return FALSE;
-        return pGroup->GetRef() != "ETHERNETIP" || IsGenericEntry(pGroup) ? TRUE : FALSE;
+        // An EtherNet/IP library device is inserted from its EDS file; only the generic entries
+        // stand for a device without one.
+        CString strFile;
+        pGroup->GetValue("INF_FILE_NAME", strFile);
+        return pGroup->GetRef() != "ETHERNETIP" || IsGenericEntry(pGroup) || !strFile.IsEmpty() ? TRUE : FALSE;
     }
     if (!CanInsertDevice(pGroup))
         return FALSE;

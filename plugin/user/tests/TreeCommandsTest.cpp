@@ -73,7 +73,7 @@ TEST_F(TreeCommandsTest, AvailabilityFollowsTheNodeAndThePolling)
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_TRUE(m_sheets.empty());
 
-    // Copy EDS on a library node of the EtherNet/IP kind: only the three generic entries.
+    // Copy EDS on a library node of the EtherNet/IP kind: the three generic entries and devices with an EDS file.
     CAppParamGroup* pDev = Child("DEV");
     pDev->SetRef("ETHERNETIP");
     auto pCopyEds = Create<CBaseRuleCommand>("Command Copy EDS");
@@ -84,6 +84,12 @@ TEST_F(TreeCommandsTest, AvailabilityFollowsTheNodeAndThePolling)
         EXPECT_EQ(pCopyEds->Execute(GetUserConfigLink()), CString(pszKey) != "OTHER") << pszKey;
     }
     pDev->SetKey("DEV");
+    // A device of the library with its EDS file is inserted from it (the drag onto the channel).
+    pDev->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString("002F000C03E90207.eds"));
+    EXPECT_TRUE(pCopyEds->Execute(GetUserConfigLink()));
+    SetDiagnosticMode(TRUE);
+    EXPECT_FALSE(pCopyEds->Execute(GetUserConfigLink()));
+    SetDiagnosticMode(FALSE);
     SetExecuteMode(1);
 }
 
