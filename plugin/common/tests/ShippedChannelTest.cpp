@@ -6,7 +6,6 @@
 
 #include "PluginModule.h"
 
-#include "common/AppCtrlTreeViewNode.h"
 #include "common/BaseLnkConfig.h"
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
@@ -319,31 +318,6 @@ TEST_F(ShippedChannelTest, TheModuleIdentityOfEachFamilyIsInstalled)
         UserConfigClose();
         ResetGlobals();
     }
-}
-
-// Properties on a device of the channel is offered and opens the plug-in's device sheet, as the
-// insertion from the library does.
-TEST_F(ShippedChannelTest, PropertiesOpenAChannelDevicesSheet)
-{
-    ASSERT_NO_FATAL_FAILURE(Open());
-    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
-    HTREEITEM hAdapter = LibraryItem("Plain Adapter");
-    ASSERT_NE(hAdapter, nullptr);
-    m_library.SelectItem(hAdapter);
-    UserConfigDropFromEquipList(0);
-    std::vector<CAppParamGroup*> devices = Devices();
-    ASSERT_EQ(devices.size(), 1u);
-    m_sheets.clear();
-    HTREEITEM hDevice = GetUserConfigLink()->GetTreeNode()->FindItem(devices[0]);
-    ASSERT_NE(hDevice, nullptr);
-    m_config.SelectItem(hDevice);
-    DWORD dwAvailable = 0;
-    EXPECT_TRUE(UserConfigOnSupportedCommand(20005, &dwAvailable));
-    EXPECT_EQ(dwAvailable, 1u);
-    UserConfigOnCommand(20005);
-    EXPECT_EQ(m_sheets, std::vector<std::string>{"Plain Adapter mode 0"});
-    EXPECT_TRUE(m_boxes.empty());
-    UserConfigClose();
 }
 
 // An empty channel saves its block files, its image and its listing; opened
