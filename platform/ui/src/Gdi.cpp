@@ -285,7 +285,16 @@ int CDC::DrawText(const CString& str, LPRECT lpRect, UINT nFormat)
     QRect bounding;
     m_pPainter->drawText(r, nFlags, text, &bounding);
     m_pPainter->restore();
+    KeepShownText(text);
     return bounding.height();
+}
+
+void CDC::KeepShownText(const QString& strText)
+{
+    if (!m_pShownOn || strText.isEmpty())
+        return;
+    if (CWndHook* h = CWndHook::Of(m_pShownOn))
+        h->m_paintedTexts << strText;
 }
 
 BOOL CDC::TextOut(int x, int y, const CString& str)
@@ -301,6 +310,7 @@ BOOL CDC::TextOut(int x, int y, const CString& str)
     m_pPainter->setPen(ToQColor(m_crText));
     m_pPainter->drawText(QPoint(x, y + fm.ascent()), text);
     m_pPainter->restore();
+    KeepShownText(text);
     return TRUE;
 }
 
@@ -400,6 +410,7 @@ BOOL CDC::DrawState(CPoint pt, CSize size, const CString& str, UINT nFlags, BOOL
     int cy = size.cy > 0 ? size.cy : fm.height();
     m_pPainter->drawText(QRect(pt.x, pt.y, cx, cy), nAlign, ToQString(str));
     m_pPainter->restore();
+    KeepShownText(ToQString(str));
     return TRUE;
 }
 
@@ -422,6 +433,11 @@ CPaintDC::CPaintDC(CWnd* pWnd)
         if (pWnd->m_hWnd->testAttribute(Qt::WA_WState_InPaintEvent)) {
             m_pOwnPainter = std::make_unique<QPainter>(pWnd->m_hWnd);
             m_pPainter = m_pOwnPainter.get();
+            // A new paint: what the window shows is what this one draws.
+            if (CWndHook* h = CWndHook::Of(pWnd->m_hWnd)) {
+                m_pShownOn = pWnd->m_hWnd;
+                h->m_paintedTexts.clear();
+            }
         }
     }
 }

@@ -16,6 +16,8 @@ COffscreenDC::COffscreenDC(CDC* pTarget, const RECT& rc) : m_pTarget(pTarget), m
         m_fontDefault = pTarget->GetQFont();
         m_crText = pTarget->GetTextColor();
         m_crBk = pTarget->GetBkColor();
+        // Copied to the target's window: what is drawn here is shown there.
+        m_pShownOn = pTarget->GetShownWidget();
     }
 }
 

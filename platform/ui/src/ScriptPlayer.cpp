@@ -10,6 +10,9 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Print.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/ListCtrl.h"
+#include "platform/ui/TreeCtrl.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -74,7 +77,7 @@ const ST_COMMAND kCommands[] = {
     {"choose", 1, -1}, {"item", 2, -1},   {"ritem", 2, -1},  {"ditem", 2, -1},     {"drag", 5, -1},
     {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
-    {"end", 0, 0},     {"dump", 0, 0},
+    {"end", 0, 0},     {"dump", 0, 0},    {"icon", 3, -1},
 };
 
 const ST_COMMAND* FindCommand(const CString& strName)
@@ -159,17 +162,50 @@ struct DelegateAccess : QStyledItemDelegate
     using QStyledItemDelegate::initStyleOption;
 };
 
-// What a cell shows: the delegate's text, as it is painted.
-QString ShownItemText(const QAbstractItemView* pView, const QModelIndex& index)
+// What a cell shows, as its delegate paints it.
+QStyleOptionViewItem ShownItem(const QAbstractItemView* pView, const QModelIndex& index)
 {
+    QStyleOptionViewItem opt;
     if (auto* d = qobject_cast<QStyledItemDelegate*>(pView->itemDelegate())) {
         void (QStyledItemDelegate::*pInit)(QStyleOptionViewItem*, const QModelIndex&) const =
             &DelegateAccess::initStyleOption;
-        QStyleOptionViewItem opt;
         (d->*pInit)(&opt, index);
-        return opt.text;
+    } else {
+        opt.text = index.data(Qt::DisplayRole).toString();
+        opt.icon = index.data(Qt::DecorationRole).value<QIcon>();
+        opt.decorationSize = pView->iconSize().isValid() ? pView->iconSize() : QSize(16, 16);
     }
-    return index.data(Qt::DisplayRole).toString();
+    return opt;
+}
+
+QString ShownItemText(const QAbstractItemView* pView, const QModelIndex& index) { return ShownItem(pView, index).text; }
+
+QImage Pixels(const QIcon& icon, QSize size)
+{
+    return icon.isNull() ? QImage() : icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The picture of the view's image list that the item shows, compared by pixels; -1 for none.
+int ShownImage(const QAbstractItemView* pView, const QModelIndex& index)
+{
+    const QStyleOptionViewItem opt = ShownItem(pView, index);
+    if (opt.icon.isNull())
+        return -1;
+    CImageList* pImages = nullptr;
+    if (CWndHook* h = CWndHook::Of(pView); h && h->m_pWnd) {
+        if (auto* t = dynamic_cast<CTreeCtrl*>(h->m_pWnd))
+            pImages = t->GetImageList(static_cast<int>(TVSIL_NORMAL));
+        else if (auto* l = dynamic_cast<CListCtrl*>(h->m_pWnd))
+            pImages = l->GetImageList(static_cast<int>(LVSIL_SMALL));
+    }
+    if (!pImages)
+        return -1;
+    const QSize size = opt.decorationSize.isValid() ? opt.decorationSize : QSize(16, 16);
+    const QImage shown = Pixels(opt.icon, size);
+    for (int i = 0; i < pImages->GetImageCount(); ++i)
+        if (Pixels(pImages->GetIcon(i), size) == shown)
+            return i;
+    return -1;
 }
 
 // The texts a widget shows as its own (not its children's).
@@ -196,10 +232,12 @@ QStringList OwnTexts(const QWidget* w)
         for (int i = 0; i < tb->count(); ++i)
             r << tb->tabText(i);
     }
-    if (r.isEmpty() || r.back().isEmpty()) {
-        if (CWndHook* h = CWndHook::Of(w); h && !h->m_strText.IsEmpty())
-            r << Q(h->m_strText);
-    }
+    CWndHook* h = CWndHook::Of(w);
+    if ((r.isEmpty() || r.back().isEmpty()) && h && !h->m_strText.IsEmpty())
+        r << Q(h->m_strText);
+    // A window that paints itself (a status bar's panes) shows what its last paint drew.
+    if (h)
+        r << h->m_paintedTexts;
     return r;
 }
 
@@ -219,6 +257,22 @@ void CollectItemTexts(const QAbstractItemView* v, const QModelIndex& parent, QSt
         QModelIndex child = m->index(r, 0, parent);
         if (m->hasChildren(child))
             CollectItemTexts(v, child, out, nDepth + 1);
+    }
+}
+
+// For the dump: "label [picture N]" of each item that shows a picture of its view's image list.
+void AppendPictures(const QAbstractItemView* v, const QModelIndex& parent, QStringList& out, int nDepth)
+{
+    const QAbstractItemModel* m = v->model();
+    if (!m || nDepth > 32)
+        return;
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex idx = m->index(r, 0, parent);
+        const int nImage = ShownImage(v, idx);
+        if (nImage >= 0)
+            out << QStringLiteral("%1 [picture %2]").arg(ShownItemText(v, idx)).arg(nImage);
+        if (m->hasChildren(idx))
+            AppendPictures(v, idx, out, nDepth + 1);
     }
 }
 
@@ -1108,6 +1162,27 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         m_fileAnswers.push_back(CString());
         return TRY_DONE;
     }
+    if (c == "icon") {
+        // icon N VIEW PATH...: the item shows picture N of its view's image list.
+        bool bNumber = false;
+        const int nWanted = Q(arg(1)).toInt(&bNumber);
+        if (!bNumber || nWanted < 0) {
+            m_strMessage = "icon needs a picture number, not " + arg(1);
+            return TRY_FAIL;
+        }
+        QAbstractItemView* v = FindViewHolding(step.args[2], step.args[3]);
+        if (!v) {
+            m_strWhy = "no shown list or tree " + step.args[2];
+            return TRY_PENDING;
+        }
+        QModelIndex idx;
+        const EN_TRY e = FindItem(v, std::vector<CString>(step.args.begin() + 3, step.args.end()), idx);
+        if (e != TRY_DONE)
+            return e;
+        const int nShown = ShownImage(v, idx);
+        m_strWhy.Format("the item shows picture %d", nShown);
+        return nShown == nWanted ? TRY_DONE : TRY_PENDING;
+    }
     if (c == "dump") {
         // What is shown, for whoever writes a script: each window's widgets with their texts.
         for (QWidget* r : AllRoots()) {
@@ -1123,10 +1198,16 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
                 if (auto* v = qobject_cast<QAbstractItemView*>(w))
                     CollectItemTexts(v, QModelIndex(), texts, 0);
                 texts.removeAll(QString());
-                CString s = CString(std::string(static_cast<size_t>(nDepth) * 2, ' ').c_str()) + Describe(w);
+                const CString strIndent(std::string(static_cast<size_t>(nDepth) * 2, ' ').c_str());
+                CString s = strIndent + Describe(w);
                 if (!texts.isEmpty())
                     s += "  \"" + CString(texts.mid(0, 12).join("\" \"").toStdString()) + "\"";
                 WriteLog("dump " + s);
+                QStringList pictures;
+                if (auto* v = qobject_cast<QAbstractItemView*>(w))
+                    AppendPictures(v, QModelIndex(), pictures, 0);
+                if (!pictures.isEmpty())
+                    WriteLog("dump " + strIndent + "  pictures: \"" + CString(pictures.join("\" \"").toStdString()) + "\"");
             }
         }
         return TRY_DONE;

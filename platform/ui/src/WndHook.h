@@ -33,6 +33,7 @@ public:
     DWORD m_dwExStyle = 0;
     CString m_strClass;
     CString m_strText;          // text of windows whose widget has none
+    QStringList m_paintedTexts; // texts the window's last paint drew (owner-drawn windows)
     bool m_bDestroyed = false;  // DestroyWindow ran; the widget only waits for deletion
     QPointer<QWidget> m_pOwner;
     std::map<UINT_PTR, QTimer*> m_timers;

@@ -4,12 +4,15 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/OffscreenDC.h"
 #include "platform/ui/ScriptPlayer.h"
 #include "platform/ui/TreeCtrl.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -38,6 +41,11 @@ const char* kTemplates = R"({
     {"id": 9702, "title": "Trees", "size": [160, 120], "style": ["WS_POPUP", "WS_CAPTION"],
      "controls": [
        {"id": 600, "class": "SysTreeView32", "style": ["TVS_HASBUTTONS", "TVS_HASLINES", "TVS_LINESATROOT", "WS_BORDER"], "rect": [5, 5, 150, 110]}
+     ]},
+    {"id": 9703, "title": "Panes", "size": [200, 120], "style": ["WS_POPUP", "WS_CAPTION"],
+     "controls": [
+       {"id": 610, "class": "SysTreeView32", "style": ["TVS_HASBUTTONS", "TVS_LINESATROOT", "WS_BORDER"], "rect": [5, 5, 190, 80]},
+       {"id": 611, "class": "TestPanes", "rect": [5, 90, 190, 14]}
      ]}
   ]
 })";
@@ -83,6 +91,27 @@ public:
             return TRUE;
         }
         return FALSE;
+    }
+};
+
+// Paints its panes itself through an off-screen image, as a status bar of owner-drawn panes does.
+class CPanesCtl : public CWnd
+{
+public:
+    CString m_strMode = "Communication Mode:  Diag", m_strAccess = "Configuration:  Read Only";
+    void OnPaint() override
+    {
+        CPaintDC paint(this);
+        CRect rc;
+        GetClientRect(&rc);
+        COffscreenDC dc(&paint, rc);
+        dc.FillSolidRect(&rc, RGB(192, 192, 192));
+        dc.SetBkMode(TRANSPARENT);
+        CRect left(rc.left, rc.top, rc.Width() / 2, rc.bottom), right(rc.Width() / 2, rc.top, rc.right, rc.bottom);
+        dc.DrawText(m_strMode, &left, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+        dc.TextOut(right.left, right.top, m_strAccess);
+        // Measuring shows nothing.
+        dc.DrawText(CString("Measured only"), &left, DT_CALCRECT);
     }
 };
 
@@ -347,6 +376,68 @@ TEST_F(ScriptPlayerTest, ScriptedServicesAndAnExpiredWait)
     EXPECT_EQ(std::string::npos, log.find("line 9")) << log;
     SetMessageBoxHandler(nullptr);
     SetFileDialogHandler(nullptr);
+}
+
+// Texts a window paints itself and the pictures tree items show are read as shown, and follow changes.
+TEST_F(ScriptPlayerTest, ReadsPaintedTextsAndItemPictures)
+{
+    RegisterWindowClass("TestPanes", nullptr);
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9703));
+    CPanesCtl panes;
+    ASSERT_TRUE(panes.SubclassDlgItem(611, &dlg));
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.SubclassDlgItem(610, &dlg));
+    // Four pictures told apart by their pixels only; 4 looks like 3 (the first such is what is shown).
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 1));
+    for (QColor c : {Qt::gray, Qt::yellow, Qt::green, Qt::red, Qt::red}) {
+        QPixmap pm(16, 16);
+        pm.fill(c);
+        images.Add(pm);
+    }
+    tree.SetImageList(&images, TVSIL_NORMAL);
+    HTREEITEM hChannel = tree.InsertItem("Channel", 0, 0);
+    tree.InsertItem("Modular", 2, 2, hChannel);
+    HTREEITEM hPlain = tree.InsertItem("Plain", 2, 2, hChannel);
+    tree.Expand(hChannel, TVE_EXPAND);
+    dlg.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.m_hWnd));
+
+    Play("text \"Communication Mode:  Diag\"\n"
+         "text \"Configuration:  Read Only\"\n"
+         "notext \"Measured only\"\n"
+         "icon 2 #610 Channel Plain\n"
+         "icon 0 * Channel\n"
+         "dump\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    EXPECT_NE(std::string::npos, LogText().find("pictures: \"Channel [picture 0]\" \"Modular [picture 2]\" \"Plain [picture 2]\""))
+        << LogText();
+
+    // The window paints again: only what it draws now is shown; the item's picture changes a tick later.
+    panes.m_strMode = "Communication Mode:  Offline";
+    panes.Invalidate();
+    QTimer::singleShot(300, dlg.m_hWnd, [&] { tree.SetItemImage(hPlain, 4, 4); });
+    Play("notext \"Mode:  Diag\"\n"
+         "text \"Communication Mode:  Offline\"\n"
+         "icon 3 * Channel Plain\n"
+         "icon 2 * Channel Modular\n"
+         "timeout 0.2\n"
+         "icon 2 * Channel Plain\n");
+    EXPECT_EQ(4, m_pPlayer->Result()) << LogText();
+    EXPECT_EQ(CString("line 6: icon 2 * Channel Plain: still waiting after 0.2 s (the item shows picture 3)"),
+              m_pPlayer->Message());
+
+    std::vector<ST_SCRIPT_STEP> steps;
+    CString strError;
+    EXPECT_TRUE(CScriptPlayer::Parse("icon 3 * Channel Plain\n", steps, strError));
+    EXPECT_FALSE(CScriptPlayer::Parse("icon 3 *\n", steps, strError));
+    EXPECT_EQ(CString("line 1: \"icon\" takes 3 to more arguments, not 2"), strError);
+    Play("icon red * Channel\n");
+    EXPECT_EQ(3, m_pPlayer->Result());
+    EXPECT_EQ(CString("line 1: icon red * Channel: icon needs a picture number, not red"), m_pPlayer->Message());
+    tree.SetImageList(nullptr, TVSIL_NORMAL);
+    dlg.DestroyWindow();
 }
 
 } // namespace

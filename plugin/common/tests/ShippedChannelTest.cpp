@@ -290,6 +290,36 @@ TEST_F(ShippedChannelTest, ANewChannelOpensOverTheInstalledData)
     UserConfigClose();
 }
 
+// The scanner module's identity for each PLC family comes with the installed data: the diagnostic
+// polling compares the module it reaches with it (vendor 0 and product 0 matched no module).
+TEST_F(ShippedChannelTest, TheModuleIdentityOfEachFamilyIsInstalled)
+{
+    ST_TPF_IN_PARAM host;
+    for (DWORD dwBoardType : {1u, 2u}) {
+        SCOPED_TRACE(dwBoardType);
+        ASSERT_TRUE(InitDLL(&m_output, 0));
+        ST_CONFIG_INFO info{};
+        info.dwSize = sizeof(ST_CONFIG_INFO);
+        info.dwBoard = 1;
+        info.dwBoardType = dwBoardType;
+        info.dwProtocol = 156;
+        info.wVersion = 1;
+        info.byAlignment = 2;
+        info.pTpfInParam = reinterpret_cast<std::uintptr_t>(&host);
+        UserConfigSetInfo(&info);
+        ASSERT_TRUE(EquipListInit(&m_library));
+        ASSERT_TRUE(UserConfigOpen(1, 0, 0, &m_config, nullptr, nullptr));
+        CString strFamily;
+        GetPlcFamilyName(strFamily);
+        EXPECT_EQ(strFamily, dwBoardType == 1 ? "Brisant" : "Corvel");
+        EXPECT_EQ(GetModuleVendorId(), 243);
+        EXPECT_EQ(GetModuleDeviceType(), 12);
+        EXPECT_EQ(GetModuleProductCode(), 1025);
+        UserConfigClose();
+        ResetGlobals();
+    }
+}
+
 // An empty channel saves its block files, its image and its listing; opened
 // again from what it saved, it saves the same bytes.
 TEST_F(ShippedChannelTest, AnEmptyChannelSavesItsFilesAndTheSameBytesAfterAReload)

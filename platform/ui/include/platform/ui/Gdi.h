@@ -12,6 +12,7 @@
 #include <memory>
 
 class QPainter;
+class QWidget;
 class QPaintDevice;
 class CWnd;
 
@@ -177,6 +178,9 @@ public:
     static CDC* FromHandle(HDC hDC) { return hDC; }
     HDC GetSafeHdc() { return this; }
     QPainter* GetPainter() const { return m_pPainter; }
+    // The window whose paint this drawing ends up in (null when it is not a paint):
+    // the texts drawn are kept as what that window shows.
+    QWidget* GetShownWidget() const { return m_pShownOn; }
 
     COLORREF SetTextColor(COLORREF cr);
     COLORREF GetTextColor() const { return m_crText; }
@@ -221,6 +225,9 @@ protected:
     CBrush* m_pBrush = nullptr;
     CPoint m_ptCurrent;
     QFont m_fontDefault;
+    QWidget* m_pShownOn = nullptr;
+
+    void KeepShownText(const QString& strText);
 };
 
 // Paints a window during its WM_PAINT.
