@@ -80,11 +80,19 @@ HTREEITEM CAppCtrlTreeViewNode::FindItem(CString strKey) const
 {
     strKey.MakeUpper();
     if (strKey == m_strRootKey)
-        return TVI_ROOT;
+        return m_hRootItem;
     void* pItem = nullptr;
     if (!m_mapItems.Lookup(strKey, pItem))
         return nullptr;
     return static_cast<HTREEITEM>(pItem);
+}
+
+HTREEITEM CAppCtrlTreeViewNode::InsertRootItem(CAppParam* pRoot)
+{
+    HTREEITEM hItem = InsertParam(pRoot, TVI_ROOT, m_strRootKey);
+    if (hItem != nullptr)
+        m_hRootItem = hItem;
+    return hItem;
 }
 
 HTREEITEM CAppCtrlTreeViewNode::FindItem(CAppParam* pParam) const
@@ -144,6 +152,8 @@ void CAppCtrlTreeViewNode::DeleteItemData(HTREEITEM hItem)
             m_mapItems.RemoveKey(it->second);
         m_mapKeys.erase(it);
     }
+    if (hItem == m_hRootItem)
+        m_hRootItem = TVI_ROOT;
     // The item goes before its data: whatever the control draws or reports
     // while it deletes still finds the data.
     m_pTree->DeleteItem(hItem);
@@ -153,6 +163,7 @@ void CAppCtrlTreeViewNode::DeleteItemData(HTREEITEM hItem)
 
 void CAppCtrlTreeViewNode::DeleteAllItems()
 {
+    m_hRootItem = TVI_ROOT;
     m_mapItems.RemoveAll();
     m_mapKeys.clear();
     if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr) {

@@ -28,7 +28,11 @@ public:
     // A new item for the parameter under the parent, mapped under the key (the
     // parameter's own key when empty); "Bad pointer" without a tree control.
     HTREEITEM InsertParam(CAppParam* pParam, HTREEITEM hParent, CString strKey);
-    // TVI_ROOT for the root key, else the mapped item or null; any case.
+    // Shows the root parameter itself as the tree's top item: the root key then
+    // finds that item instead of TVI_ROOT, until the item goes.
+    HTREEITEM InsertRootItem(CAppParam* pRoot);
+    // The root item for the root key (TVI_ROOT while the root is not shown),
+    // else the mapped item or null; any case.
     HTREEITEM FindItem(CString strKey) const;
     HTREEITEM FindItem(CAppParam* pParam) const;
     // The parameter of the item (null: the selected item); null when there is
@@ -68,6 +72,8 @@ private:
     BOOL m_bCallback = FALSE;
     BOOL m_bImageCallback = FALSE;
     CString m_strRootKey;
+    // The item that stands for the root key: TVI_ROOT, or the shown root's item.
+    HTREEITEM m_hRootItem = TVI_ROOT;
     // Item to the key it was mapped under, so a deletion finds its key at once.
     std::unordered_map<HTREEITEM, CString> m_mapKeys;
     // Item data of the live items, to their items.

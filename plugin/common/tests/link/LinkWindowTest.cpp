@@ -356,3 +356,25 @@ TEST_F(LinkWindowTest, DisplayOptionsAndListing)
     // A root whose profile names no listing rule writes nothing, not even to a missing file.
     EXPECT_NO_THROW(GetUserConfigLink()->WriteListing(nullptr));
 }
+
+TEST_F(LinkWindowTest, ADescriptionAskingForItsRootShowsItAboveTheNodes)
+{
+    WriteFile(Folder("xml") + "/Net.xml",
+              "<?xml version=\"1.0\"?>\n<Description>\n<Resources Profile=\"SYS_CONFIG\"><Param Type=\"Numeric\" "
+              "Key=\"SYS_SHOW_ROOT\" Name=\"Show Root\" Value=\"1\"><Property Name=\"Type\" Value=\"UI4\"/></Param>"
+              "</Resources>\n<Group Key=\"SYS_ROOT\" Name=\"Network\" Alias=\"ROOT\"><Group Key=\"DEV_1\" "
+              "Name=\"First\"/><Group Key=\"DEV_2\" Name=\"Second\"/></Group>\n</Description>\n");
+    CTreeHost host;
+    CBaseLnkConfig* pLink = GetNetConfigLink();
+    Open(pLink, host, FALSE, "Net");
+    pLink->OnUserActive();
+    EXPECT_EQ(host.Dump(), "Network\n  First\n  Second\n");
+    CAppCtrlTreeViewNode* pNode = pLink->GetTreeNode();
+    const HTREEITEM hRoot = host.Tree().GetRootItem();
+    EXPECT_EQ(pNode->FindItem("sys_root"), hRoot);
+    EXPECT_EQ(pNode->GetParam(hRoot), pLink->GetConfigRoot());
+    EXPECT_EQ(host.Tree().GetSelectedItem(), hRoot);
+    // Emptied, the root key stands for the control's top again.
+    pNode->DeleteAllItems();
+    EXPECT_EQ(pNode->FindItem("SYS_ROOT"), TVI_ROOT);
+}
