@@ -8,6 +8,9 @@
 #include "platform/String.h"
 #include "platform/ui/Messages.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <unordered_map>
 
 class CAppParam;
@@ -48,7 +51,7 @@ public:
     void SelectItem(HTREEITEM hItem, BOOL bSelect = TRUE);
     void Expand(HTREEITEM hItem, UINT nCode);
     LRESULT SendTreeMessage(UINT nMessage, WPARAM wParam, LPARAM lParam);
-    CTreeCtrl* GetTreeCtrl() const { return m_pTree; }
+    CTreeCtrl* GetTreeCtrl() const { return Tree(); }
     HTREEITEM GetSelectedItem() const;
     CString GetRootKey() const { return m_strRootKey; }
     POSITION GetStartPosition() const { return m_mapItems.GetStartPosition(); }
@@ -65,6 +68,10 @@ public:
     HTREEITEM ItemOfData(DWORD_PTR dwData) const;
 
 private:
+    // The control while it still owns its widget: the program deletes its trees
+    // without telling the plug-in, which outlives them.
+    CTreeCtrl* Tree() const;
+
     CBaseLnkConfig* m_pLink = nullptr;
     CTreeCtrl* m_pTree = nullptr;
     CMapStringToPtr m_mapItems{10};
@@ -72,6 +79,7 @@ private:
     BOOL m_bCallback = FALSE;
     BOOL m_bImageCallback = FALSE;
     CString m_strRootKey;
+    QPointer<QWidget> m_pTreeWidget;
     // The item that stands for the root key: TVI_ROOT, or the shown root's item.
     HTREEITEM m_hRootItem = TVI_ROOT;
     // Item to the key it was mapped under, so a deletion finds its key at once.

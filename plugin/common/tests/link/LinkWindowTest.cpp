@@ -378,3 +378,27 @@ TEST_F(LinkWindowTest, ADescriptionAskingForItsRootShowsItAboveTheNodes)
     pNode->DeleteAllItems();
     EXPECT_EQ(pNode->FindItem("SYS_ROOT"), TVI_ROOT);
 }
+
+TEST_F(LinkWindowTest, AControlThatTheHostDestroysIsForgotten)
+{
+    WriteDescription("Conf", "<Group Key=\"DEV_1\" Name=\"First\"/>");
+    CTreeHost host; // its dialog template
+    CBaseLnkConfig* pLink = GetNetConfigLink();
+    // A tree of the program's that goes without telling the window, as the program's views do.
+    auto pDialog = std::make_unique<CDialog>();
+    ASSERT_TRUE(pDialog->Create(9870));
+    auto pTree = std::make_unique<CTreeCtrl>();
+    ASSERT_TRUE(pTree->SubclassDlgItem(100, pDialog.get()));
+    pLink->SetXmlFile("Conf");
+    pLink->GetTreeNode()->Init(pTree.get(), FALSE, "SYS_ROOT");
+    pLink->OnUserInit();
+    pLink->OnUserActive();
+    ASSERT_EQ(pTree->GetCount(), 1u);
+    pDialog->DestroyWindow();
+    pDialog.reset();
+    pTree.reset();
+    EXPECT_EQ(pLink->GetTreeNode()->GetTreeCtrl(), nullptr);
+    // Emptying the window again does not reach for the control that is gone.
+    pLink->Reset();
+    EXPECT_EQ(pLink->GetTreeNode()->GetMappedCount(), 0);
+}
