@@ -8,15 +8,22 @@
 #include "MainConfigView.h"
 #include "MainFrame.h"
 #include "MainOnLineView.h"
+#include "OutputLogger.h"
 #include "TreeViewChan.h"
 #include "WorkspaceBar.h"
 
 #include "NetLab.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,6 +56,76 @@ HTREEITEM FindContaining(CTreeCtrl& tree, HTREEITEM hFirst, const std::string& s
     return nullptr;
 }
 
+// The channel tree's items are callback items: their text is asked of the view.
+std::vector<std::string> ShownTexts(CTreeViewChan& view)
+{
+    std::vector<std::string> texts;
+    CTreeCtrl& tree = view.GetTreeCtrl();
+    std::vector<HTREEITEM> stack;
+    for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+        stack.push_back(h);
+    while (!stack.empty()) {
+        HTREEITEM h = stack.back();
+        stack.pop_back();
+        char szText[260] = {};
+        NMTVDISPINFO info{};
+        info.hdr.code = TVN_GETDISPINFO;
+        info.item.mask = TVIF_TEXT;
+        info.item.hItem = h;
+        info.item.lParam = static_cast<LPARAM>(tree.GetItemData(h));
+        info.item.pszText = szText;
+        info.item.cchTextMax = sizeof szText;
+        LRESULT lResult = 0;
+        view.OnNotify(0, reinterpret_cast<LPARAM>(&info), &lResult);
+        texts.emplace_back(szText);
+        for (HTREEITEM c = tree.GetChildItem(h); c; c = tree.GetNextSiblingItem(c))
+            stack.push_back(c);
+    }
+    return texts;
+}
+
+// Runs the action; on the device sheet it opens, types the device name
+// (edit 11018) and presses OK. Gives the sheet's title.
+template <typename F>
+std::string NameDeviceAndConfirm(const char* pszName, F action)
+{
+    std::string strTitle;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        QWidget* pModal = QApplication::activeModalWidget();
+        if (pModal == nullptr || !strTitle.empty())
+            return;
+        for (QLineEdit* pEdit : pModal->findChildren<QLineEdit*>())
+            if (pEdit->isVisible() && CWnd::FromHandle(pEdit)->GetDlgCtrlID() == 11018)
+                CWnd::FromHandle(pEdit)->SetWindowText(pszName);
+        for (QPushButton* pButton : pModal->findChildren<QPushButton*>()) {
+            if (pButton->text().remove('&') == "OK" && pButton->isVisible() && pButton->isEnabled()) {
+                strTitle = pModal->windowTitle().toStdString();
+                pButton->click();
+                return;
+            }
+        }
+    });
+    presser.start(50);
+    action();
+    presser.stop();
+    return strTitle;
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string s;
+    for (const std::string& t : texts)
+        s += t + "\n";
+    return s;
+}
+
 void Pump()
 {
     for (int i = 0; i < 3; ++i)
@@ -66,6 +143,18 @@ protected:
         // The channel's display options, read when a channel opens.
         std::filesystem::copy_file(std::filesystem::path(TARVIC_SOURCE_DIR) / "data" / "xml" / "DisplayOption.xml",
                                    m_pathInstall / "Device Library" / "EthernetIPxml" / "XML_UK" / "DisplayOption.xml");
+        // A channel device declares itself to the item database (which its name is checked by)
+        // through its profile's SYS_TAG_CONSOLE rule; an installation without it gets it here.
+        const std::filesystem::path conf = m_pathInstall / "Device Library" / "EthernetIPxml" / "XML_UK" / "conf_tcp.xml";
+        std::string strConf = ReadAll(conf);
+        const std::string strProfile = "<Resources Profile=\"EQUIPMENT_PROFILE_EIP\">";
+        const size_t nProfile = strConf.find(strProfile);
+        ASSERT_NE(nProfile, std::string::npos);
+        if (strConf.find("SYS_TAG_CONSOLE", nProfile) > strConf.find("</Resources>", nProfile)) {
+            strConf.insert(nProfile + strProfile.size(),
+                           "<Param Type=\"Value\" Key=\"SYS_TAG_CONSOLE\" Name=\"Rule Interface Tag EthernetIP\"/>");
+            std::ofstream(conf, std::ios::binary | std::ios::trunc) << strConf;
+        }
         // The library's description of the responder's identity (vendor 47, type 12, code 1001), copied
         // in and catalogued by the library's own import.
         const ST_RUN_RESULT import = RunProgram(
@@ -93,6 +182,15 @@ protected:
         }
         return -1;
     }
+    // The message view's error lines.
+    std::string Errors() const
+    {
+        std::string s;
+        for (const ST_MESSAGE_RECORD& r : m_pApp->GetLogger().GetRecords())
+            if (r.strLevel == COutputLogger::LevelWord(0))
+                s += r.strText.str() + "\n";
+        return s;
+    }
     std::string Log() const
     {
         std::string s;
@@ -104,7 +202,7 @@ protected:
     std::unique_ptr<nethra::test::CNetLab> m_pLab;
 };
 
-TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWithItsAddress)
+TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWhichInsertAndDropPutInTheChannel)
 {
     m_pApp = NewApp();
     ASSERT_TRUE(m_pApp->InitInstance());
@@ -135,12 +233,14 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWithItsAddress)
 
     CTreeCtrl& network = pNetwork->GetTreeCtrl();
     const std::vector<std::string> texts = Texts(network);
-    std::string strAll;
-    for (const std::string& s : texts)
-        strAll += s + "\n";
-    // The responder under its product name, with its address.
-    HTREEITEM hDevice = FindContaining(network, network.GetRootItem(), "Tarvic Test Adapter");
-    ASSERT_NE(hDevice, nullptr) << strAll << Log();
+    // The whole network above the responder, under its product name with its address.
+    const HTREEITEM hRoot = network.GetRootItem();
+    ASSERT_NE(hRoot, nullptr);
+    EXPECT_EQ(network.GetItemText(hRoot).str(), "EtherNet/IP Network");
+    EXPECT_EQ(network.GetNextSiblingItem(hRoot), nullptr);
+    const HTREEITEM hDevice = FindContaining(network, hRoot, "Tarvic Test Adapter");
+    ASSERT_NE(hDevice, nullptr) << Joined(texts) << Log();
+    EXPECT_EQ(network.GetParentItem(hDevice), hRoot);
     EXPECT_EQ(network.GetItemText(hDevice).str(), "Tarvic Test Adapter :  10. 77.  0.  2");
     pFrame->GetWorkspaceBar().RedrawNow();
     const char* psz = std::getenv("TARVIC_BINARY_DIR");
@@ -149,8 +249,45 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWithItsAddress)
     pFrame->GetWorkspaceBar().GetDockWidget()->grab().save(
         QString::fromStdString((shots / "gallery" / "workspace-real-network-after-scan.png").string()));
 
-    // The only question is the plug-in's warning about the broadcast.
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes.front().strText, "This detection of the devices on the network will send a Broadcast request on all "
-                                       "the network boards of this PC. Click on OK to continue.");
+    // Insert in Configuration (20210) from the network view's menu: the new device's sheet opens;
+    // named and confirmed, the device is in the channel.
+    network.SelectItem(hDevice);
+    ASSERT_TRUE(pNetwork->IsEnabled(ID_NET_INSERT));
+    EXPECT_TRUE(pNetwork->IsEnabled(ID_NET_REPLACE_ALL));
+    std::string strSheet =
+        NameDeviceAndConfirm("ADAPTER", [&] { pNetwork->OnCmdMsg(ID_NET_INSERT, CN_COMMAND, nullptr, nullptr); });
+    Pump();
+    EXPECT_EQ(strSheet, "Tarvic Test Adapter");
+    std::vector<std::string> channel = ShownTexts(*pChannel);
+    EXPECT_EQ(std::count(channel.begin(), channel.end(), "Tarvic Test Adapter"), 1) << Joined(channel);
+
+    // Dragged onto the channel tree, the device goes in again: the plug-in asks to replace the
+    // device at the same address, Yes, and the channel still holds it once.
+    m_answers[MB_YESNO | MB_ICONQUESTION] = IDYES;
+    pNetwork->BeginDrag(hDevice);
+    ASSERT_TRUE(pNetwork->IsDragging());
+    EXPECT_EQ(pNetwork->GetDragImage(), 0);
+    const QPoint ptChannel = pChannel->GetSafeHwnd()->mapToGlobal(pChannel->GetSafeHwnd()->rect().center());
+    pNetwork->DragTo(CPoint(ptChannel.x(), ptChannel.y()));
+    EXPECT_NE(pNetwork->GetDragCursor().shape(), Qt::ForbiddenCursor);
+    pFrame->GetMainWindow()->grab().save(
+        QString::fromStdString((shots / "gallery" / "workspace-real-network-drag.png").string()));
+    strSheet = NameDeviceAndConfirm("ADAPTER", [&] { pNetwork->DropAt(CPoint(ptChannel.x(), ptChannel.y())); });
+    Pump();
+    EXPECT_FALSE(pNetwork->IsDragging());
+    EXPECT_EQ(strSheet, "Tarvic Test Adapter");
+    const int nImport = LogIndex("Importing network configuration ...  ");
+    EXPECT_GE(nImport, 0) << Log();
+    EXPECT_GT(LogIndex("Importing  network configuration complete  "), nImport) << Log();
+    channel = ShownTexts(*pChannel);
+    EXPECT_EQ(std::count(channel.begin(), channel.end(), "Tarvic Test Adapter"), 1) << Joined(channel);
+    EXPECT_EQ(Errors(), "");
+    pFrame->GetMainWindow()->grab().save(
+        QString::fromStdString((shots / "gallery" / "workspace-real-network-inserted.png").string()));
+
+    // The plug-in's warning about the broadcast, then the replacement question.
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0].strText, "This detection of the devices on the network will send a Broadcast request on all "
+                                  "the network boards of this PC. Click on OK to continue.");
+    EXPECT_EQ(m_boxes[1].strText, "Replace device with IP address  010.077.000.002 ?");
 }

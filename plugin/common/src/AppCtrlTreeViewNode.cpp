@@ -15,11 +15,19 @@ CAppCtrlTreeViewNode::CAppCtrlTreeViewNode() : m_hInsertAfter(TVI_LAST) {}
 
 CAppCtrlTreeViewNode::~CAppCtrlTreeViewNode() = default;
 
+CTreeCtrl* CAppCtrlTreeViewNode::Tree() const
+{
+    if (m_pTree == nullptr || m_pTreeWidget.isNull() || CWnd::FromHandlePermanent(m_pTreeWidget.data()) != m_pTree)
+        return nullptr;
+    return m_pTree;
+}
+
 void CAppCtrlTreeViewNode::Init(CTreeCtrl* pTree, BOOL bCallback, CString strRootKey)
 {
-    if (pTree != m_pTree)
+    if (pTree != m_pTree || Tree() == nullptr)
         Detach(); // the items of another control are not this one's
     m_pTree = pTree;
+    m_pTreeWidget = pTree != nullptr ? pTree->m_hWnd : nullptr;
     m_bCallback = bCallback;
     m_strRootKey = strRootKey;
     DeleteAllItems();
@@ -27,7 +35,7 @@ void CAppCtrlTreeViewNode::Init(CTreeCtrl* pTree, BOOL bCallback, CString strRoo
 
 HTREEITEM CAppCtrlTreeViewNode::InsertParam(CAppParam* pParam, HTREEITEM hParent, CString strKey)
 {
-    if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr)
+    if (Tree() == nullptr || Tree()->m_hWnd == nullptr)
         throw CAppException("appctrltreeviewnode", __LINE__, "Bad pointer");
     auto pData = std::make_unique<CAppTreeItemData>(pParam);
 
@@ -59,7 +67,7 @@ HTREEITEM CAppCtrlTreeViewNode::InsertParam(CAppParam* pParam, HTREEITEM hParent
     // Known before the control holds it: the control may ask for its text at once.
     const auto dwData = reinterpret_cast<DWORD_PTR>(pData.get());
     m_mapData[dwData] = nullptr;
-    HTREEITEM hItem = m_pTree->InsertItem(&tvis);
+    HTREEITEM hItem = Tree()->InsertItem(&tvis);
     if (hItem == nullptr) {
         m_mapData.erase(dwData);
         return nullptr;
@@ -80,11 +88,19 @@ HTREEITEM CAppCtrlTreeViewNode::FindItem(CString strKey) const
 {
     strKey.MakeUpper();
     if (strKey == m_strRootKey)
-        return TVI_ROOT;
+        return m_hRootItem;
     void* pItem = nullptr;
     if (!m_mapItems.Lookup(strKey, pItem))
         return nullptr;
     return static_cast<HTREEITEM>(pItem);
+}
+
+HTREEITEM CAppCtrlTreeViewNode::InsertRootItem(CAppParam* pRoot)
+{
+    HTREEITEM hItem = InsertParam(pRoot, TVI_ROOT, m_strRootKey);
+    if (hItem != nullptr)
+        m_hRootItem = hItem;
+    return hItem;
 }
 
 HTREEITEM CAppCtrlTreeViewNode::FindItem(CAppParam* pParam) const
@@ -96,13 +112,13 @@ HTREEITEM CAppCtrlTreeViewNode::FindItem(CAppParam* pParam) const
 
 CAppParam* CAppCtrlTreeViewNode::GetParam(HTREEITEM hItem) const
 {
-    if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr)
+    if (Tree() == nullptr || Tree()->m_hWnd == nullptr)
         return nullptr;
     if (hItem == nullptr || hItem == TVI_ROOT)
-        hItem = m_pTree->GetSelectedItem();
+        hItem = Tree()->GetSelectedItem();
     if (hItem == nullptr)
         return nullptr;
-    const DWORD_PTR dwData = m_pTree->GetItemData(hItem);
+    const DWORD_PTR dwData = Tree()->GetItemData(hItem);
     // Only data this helper made is read as item data.
     auto* pData = m_mapData.count(dwData) != 0 ? reinterpret_cast<CAppTreeItemData*>(dwData) : nullptr;
     if (pData == nullptr)
@@ -127,15 +143,15 @@ HTREEITEM CAppCtrlTreeViewNode::DeleteItem(CAppParam* pParam)
 
 void CAppCtrlTreeViewNode::DeleteItemData(HTREEITEM hItem)
 {
-    if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr || hItem == nullptr || !m_pTree->IsItem(hItem))
+    if (Tree() == nullptr || Tree()->m_hWnd == nullptr || hItem == nullptr || !Tree()->IsItem(hItem))
         return;
-    HTREEITEM hChild = m_pTree->GetChildItem(hItem);
+    HTREEITEM hChild = Tree()->GetChildItem(hItem);
     while (hChild != nullptr) {
-        HTREEITEM hNext = m_pTree->GetNextSiblingItem(hChild);
+        HTREEITEM hNext = Tree()->GetNextSiblingItem(hChild);
         DeleteItemData(hChild);
         hChild = hNext;
     }
-    const DWORD_PTR dwData = m_pTree->GetItemData(hItem);
+    const DWORD_PTR dwData = Tree()->GetItemData(hItem);
     auto it = m_mapKeys.find(hItem);
     if (it != m_mapKeys.end()) {
         // The key may since map a later item: only this item's entry goes.
@@ -144,32 +160,36 @@ void CAppCtrlTreeViewNode::DeleteItemData(HTREEITEM hItem)
             m_mapItems.RemoveKey(it->second);
         m_mapKeys.erase(it);
     }
+    if (hItem == m_hRootItem)
+        m_hRootItem = TVI_ROOT;
     // The item goes before its data: whatever the control draws or reports
     // while it deletes still finds the data.
-    m_pTree->DeleteItem(hItem);
+    Tree()->DeleteItem(hItem);
     if (m_mapData.erase(dwData) != 0)
         delete reinterpret_cast<CAppTreeItemData*>(dwData);
 }
 
 void CAppCtrlTreeViewNode::DeleteAllItems()
 {
+    m_hRootItem = TVI_ROOT;
     m_mapItems.RemoveAll();
     m_mapKeys.clear();
-    if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr) {
+    if (Tree() == nullptr || Tree()->m_hWnd == nullptr) {
         // Items of a tree that is gone: their data goes here.
         for (const auto& entry : m_mapData)
             delete reinterpret_cast<CAppTreeItemData*>(entry.first);
         m_mapData.clear();
     }
-    if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr)
+    if (Tree() == nullptr || Tree()->m_hWnd == nullptr)
         return;
-    for (HTREEITEM hRoot = m_pTree->GetRootItem(); hRoot != nullptr; hRoot = m_pTree->GetRootItem())
+    for (HTREEITEM hRoot = Tree()->GetRootItem(); hRoot != nullptr; hRoot = Tree()->GetRootItem())
         DeleteItemData(hRoot);
 }
 
 void CAppCtrlTreeViewNode::Detach()
 {
     m_pTree = nullptr;
+    m_pTreeWidget = nullptr;
     DeleteAllItems();
 }
 
@@ -181,42 +201,42 @@ HTREEITEM CAppCtrlTreeViewNode::ItemOfData(DWORD_PTR dwData) const
 
 void CAppCtrlTreeViewNode::SetItemLabel(CString strText, HTREEITEM hItem)
 {
-    if (m_bCallback || m_pTree == nullptr || m_pTree->m_hWnd == nullptr)
+    if (m_bCallback || Tree() == nullptr || Tree()->m_hWnd == nullptr)
         return;
     if (hItem == nullptr)
-        hItem = m_pTree->GetSelectedItem();
+        hItem = Tree()->GetSelectedItem();
     if (hItem != nullptr)
-        m_pTree->SetItemText(hItem, strText);
+        Tree()->SetItemText(hItem, strText);
 }
 
 void CAppCtrlTreeViewNode::SelectItem(HTREEITEM hItem, BOOL /*bSelect*/)
 {
-    if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr)
+    if (Tree() == nullptr || Tree()->m_hWnd == nullptr)
         return;
     if (hItem == nullptr)
-        hItem = m_pTree->GetSelectedItem();
+        hItem = Tree()->GetSelectedItem();
     if (hItem != nullptr)
-        m_pTree->SelectItem(hItem);
+        Tree()->SelectItem(hItem);
 }
 
 void CAppCtrlTreeViewNode::Expand(HTREEITEM hItem, UINT nCode)
 {
-    if (m_pTree != nullptr && m_pTree->m_hWnd != nullptr)
-        m_pTree->Expand(hItem, nCode);
+    if (Tree() != nullptr && Tree()->m_hWnd != nullptr)
+        Tree()->Expand(hItem, nCode);
 }
 
 LRESULT CAppCtrlTreeViewNode::SendTreeMessage(UINT nMessage, WPARAM wParam, LPARAM lParam)
 {
-    if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr)
+    if (Tree() == nullptr || Tree()->m_hWnd == nullptr)
         return 0;
-    return m_pTree->SendMessage(nMessage, wParam, lParam);
+    return Tree()->SendMessage(nMessage, wParam, lParam);
 }
 
 HTREEITEM CAppCtrlTreeViewNode::GetSelectedItem() const
 {
-    if (m_pTree == nullptr || m_pTree->m_hWnd == nullptr)
+    if (Tree() == nullptr || Tree()->m_hWnd == nullptr)
         return nullptr;
-    return m_pTree->GetSelectedItem();
+    return Tree()->GetSelectedItem();
 }
 
 void CAppCtrlTreeViewNode::GetNextAssoc(POSITION& pos, CString& strKey, HTREEITEM& hItem) const

@@ -236,6 +236,12 @@ void CBaseLnkConfig::OnUserActive()
     std::unique_ptr<CAppRuleFilter> pSort(GetSortRule());
     const BOOL bConfig = IsConfigWindow();
     CAppParamGroup* pRoot = m_pRoot.Get();
+    // A description may ask for its root to be shown: the network's root stands
+    // above the detected devices, and the program drags that item as the whole
+    // network and any item below it as one device.
+    UINT nShowRoot = 0;
+    m_pResources->GetValue("SYS_CONFIG\\SYS_SHOW_ROOT", nShowRoot);
+    HTREEITEM hShownRoot = nShowRoot != 0 && pRoot != nullptr ? m_treeNode.InsertRootItem(pRoot) : nullptr;
     if (pRoot != nullptr) {
         POSITION pos = pRoot->GetStartPosition();
         while (pos != nullptr) {
@@ -286,6 +292,8 @@ void CBaseLnkConfig::OnUserActive()
         }
     }
 
+    if (hShownRoot != nullptr)
+        pTree->Expand(hShownRoot, TVE_EXPAND);
     HTREEITEM hFirst = pTree->GetRootItem();
     if (hFirst != nullptr)
         pTree->SelectItem(hFirst);

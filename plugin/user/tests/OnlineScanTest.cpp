@@ -387,7 +387,7 @@ TEST_F(COnlineShippedScanTest, InstalledNetworkDescriptionGivesTheScanItsTemplat
     ASSERT_EQ(nodes.size(), 1u);
     CAppParamGroup* pNode = nodes[0];
     EXPECT_STREQ(pNode->GetName(nullptr).GetString(), "Tarvic Test Adapter");
-    EXPECT_EQ(pNode->GetAlias(), "NET_EQUIP");
+    EXPECT_EQ(pNode->GetAlias(), "NETEQUIP");
     EXPECT_EQ(pNode->GetFlags() & 1u, 0u);
     EXPECT_EQ(Data(pNode, "NET_IPADDR"), Hex("0A 4D 00 02"));
     EXPECT_EQ(Data(pNode, "NET_MAC_ADDRESS"), Hex("02 00 5E 10 20 30"));
@@ -397,6 +397,17 @@ TEST_F(COnlineShippedScanTest, InstalledNetworkDescriptionGivesTheScanItsTemplat
     EXPECT_NE(strAddress.Find("77"), -1);
     ASSERT_TRUE(pResources->Load(strLabel, pNode, "SYS_NAME"));
     EXPECT_EQ(strLabel, "Tarvic Test Adapter : " + strAddress);
+
+    // The device's profile is one the channel takes in, and it names the insertion into the
+    // channel; the root's names the import of the whole network.
+    EXPECT_TRUE(CanInsertDevice(pNode));
+    const auto RuleName = [&](CAppParam* pOwner, const char* pszKey) -> std::string {
+        CAppParamGroup* pProfile = pResources->FindProfile(pOwner);
+        CAppParam* pEntry = pProfile != nullptr ? pProfile->_GetAt(pszKey) : nullptr;
+        return pEntry != nullptr ? pEntry->GetName(nullptr).GetString() : "";
+    };
+    EXPECT_EQ(RuleName(pNode, "SYS_CMD_COPY"), "Rule Command InsertNet");
+    EXPECT_EQ(RuleName(GetNetConfigLink()->GetConfigRoot(), "SYS_CMD_IMPORT"), "Rule Command Network Import");
 }
 
 // The modular query and the backplane scan of one detected device, from its
@@ -537,7 +548,7 @@ TEST_F(COnlineModularTest, TheInstalledTemplatesGiveTheDeviceChassisAndSlotsThei
     ASSERT_EQ(equips.size(), 1u);
     ASSERT_EQ(chassis.size(), 1u);
     ASSERT_EQ(modules.size(), 5u);
-    EXPECT_EQ(equips[0]->GetAlias(), "NET_EQUIP");
+    EXPECT_EQ(equips[0]->GetAlias(), "NETEQUIP");
     EXPECT_EQ(Text(equips[0], "INF_FILE_NAME"), kDeviceFile);
     EXPECT_EQ(Data(equips[0], "NET_IPADDR"), Hex("0A 4D 00 02"));
     EXPECT_EQ(chassis[0]->GetAlias(), "NET_CHASSIS");

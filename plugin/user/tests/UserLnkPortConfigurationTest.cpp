@@ -289,7 +289,7 @@ TEST_F(CUserLnkPortConfigurationTest, TheInstalledProfilesFillTheOnlineActionShe
     CTreeHost network;
     Open(GetNetConfigLink(), network, TRUE, "net_tcp");
     CAppParamGroup* pDevice = GetNetConfigLink()->GetConfigRoot()->SetAt("NET_EQUIP_1", new CAppParamGroup("NET_EQUIP_1"));
-    pDevice->SetAlias("NET_EQUIP");
+    pDevice->SetAlias("NETEQUIP");
     pDevice->SetName("Adapter");
     PutAddress(pDevice, "NET_IPADDR", {10, 77, 0, 2});
     CAppCtrlTreeViewNode* pTreeNode = GetNetConfigLink()->GetTreeNode();

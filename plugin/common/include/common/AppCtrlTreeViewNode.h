@@ -8,6 +8,9 @@
 #include "platform/String.h"
 #include "platform/ui/Messages.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <unordered_map>
 
 class CAppParam;
@@ -28,7 +31,11 @@ public:
     // A new item for the parameter under the parent, mapped under the key (the
     // parameter's own key when empty); "Bad pointer" without a tree control.
     HTREEITEM InsertParam(CAppParam* pParam, HTREEITEM hParent, CString strKey);
-    // TVI_ROOT for the root key, else the mapped item or null; any case.
+    // Shows the root parameter itself as the tree's top item: the root key then
+    // finds that item instead of TVI_ROOT, until the item goes.
+    HTREEITEM InsertRootItem(CAppParam* pRoot);
+    // The root item for the root key (TVI_ROOT while the root is not shown),
+    // else the mapped item or null; any case.
     HTREEITEM FindItem(CString strKey) const;
     HTREEITEM FindItem(CAppParam* pParam) const;
     // The parameter of the item (null: the selected item); null when there is
@@ -44,7 +51,7 @@ public:
     void SelectItem(HTREEITEM hItem, BOOL bSelect = TRUE);
     void Expand(HTREEITEM hItem, UINT nCode);
     LRESULT SendTreeMessage(UINT nMessage, WPARAM wParam, LPARAM lParam);
-    CTreeCtrl* GetTreeCtrl() const { return m_pTree; }
+    CTreeCtrl* GetTreeCtrl() const { return Tree(); }
     HTREEITEM GetSelectedItem() const;
     CString GetRootKey() const { return m_strRootKey; }
     POSITION GetStartPosition() const { return m_mapItems.GetStartPosition(); }
@@ -61,6 +68,10 @@ public:
     HTREEITEM ItemOfData(DWORD_PTR dwData) const;
 
 private:
+    // The control while it still owns its widget: the program deletes its trees
+    // without telling the plug-in, which outlives them.
+    CTreeCtrl* Tree() const;
+
     CBaseLnkConfig* m_pLink = nullptr;
     CTreeCtrl* m_pTree = nullptr;
     CMapStringToPtr m_mapItems{10};
@@ -68,6 +79,9 @@ private:
     BOOL m_bCallback = FALSE;
     BOOL m_bImageCallback = FALSE;
     CString m_strRootKey;
+    QPointer<QWidget> m_pTreeWidget;
+    // The item that stands for the root key: TVI_ROOT, or the shown root's item.
+    HTREEITEM m_hRootItem = TVI_ROOT;
     // Item to the key it was mapped under, so a deletion finds its key at once.
     std::unordered_map<HTREEITEM, CString> m_mapKeys;
     // Item data of the live items, to their items.

@@ -356,3 +356,49 @@ TEST_F(LinkWindowTest, DisplayOptionsAndListing)
     // A root whose profile names no listing rule writes nothing, not even to a missing file.
     EXPECT_NO_THROW(GetUserConfigLink()->WriteListing(nullptr));
 }
+
+TEST_F(LinkWindowTest, ADescriptionAskingForItsRootShowsItAboveTheNodes)
+{
+    WriteFile(Folder("xml") + "/Net.xml",
+              "<?xml version=\"1.0\"?>\n<Description>\n<Resources Profile=\"SYS_CONFIG\"><Param Type=\"Numeric\" "
+              "Key=\"SYS_SHOW_ROOT\" Name=\"Show Root\" Value=\"1\"><Property Name=\"Type\" Value=\"UI4\"/></Param>"
+              "</Resources>\n<Group Key=\"SYS_ROOT\" Name=\"Network\" Alias=\"ROOT\"><Group Key=\"DEV_1\" "
+              "Name=\"First\"/><Group Key=\"DEV_2\" Name=\"Second\"/></Group>\n</Description>\n");
+    CTreeHost host;
+    CBaseLnkConfig* pLink = GetNetConfigLink();
+    Open(pLink, host, FALSE, "Net");
+    pLink->OnUserActive();
+    EXPECT_EQ(host.Dump(), "Network\n  First\n  Second\n");
+    CAppCtrlTreeViewNode* pNode = pLink->GetTreeNode();
+    const HTREEITEM hRoot = host.Tree().GetRootItem();
+    EXPECT_EQ(pNode->FindItem("sys_root"), hRoot);
+    EXPECT_EQ(pNode->GetParam(hRoot), pLink->GetConfigRoot());
+    EXPECT_EQ(host.Tree().GetSelectedItem(), hRoot);
+    // Emptied, the root key stands for the control's top again.
+    pNode->DeleteAllItems();
+    EXPECT_EQ(pNode->FindItem("SYS_ROOT"), TVI_ROOT);
+}
+
+TEST_F(LinkWindowTest, AControlThatTheHostDestroysIsForgotten)
+{
+    WriteDescription("Conf", "<Group Key=\"DEV_1\" Name=\"First\"/>");
+    CTreeHost host; // its dialog template
+    CBaseLnkConfig* pLink = GetNetConfigLink();
+    // A tree of the program's that goes without telling the window, as the program's views do.
+    auto pDialog = std::make_unique<CDialog>();
+    ASSERT_TRUE(pDialog->Create(9870));
+    auto pTree = std::make_unique<CTreeCtrl>();
+    ASSERT_TRUE(pTree->SubclassDlgItem(100, pDialog.get()));
+    pLink->SetXmlFile("Conf");
+    pLink->GetTreeNode()->Init(pTree.get(), FALSE, "SYS_ROOT");
+    pLink->OnUserInit();
+    pLink->OnUserActive();
+    ASSERT_EQ(pTree->GetCount(), 1u);
+    pDialog->DestroyWindow();
+    pDialog.reset();
+    pTree.reset();
+    EXPECT_EQ(pLink->GetTreeNode()->GetTreeCtrl(), nullptr);
+    // Emptying the window again does not reach for the control that is gone.
+    pLink->Reset();
+    EXPECT_EQ(pLink->GetTreeNode()->GetMappedCount(), 0);
+}
