@@ -6,8 +6,10 @@
 
 #include "PluginModule.h"
 
+#include "common/AppCtrlTreeViewNode.h"
 #include "common/BaseLnkConfig.h"
 #include "common/LinkSeams.h"
+#include "common/PluginCommands.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginInterface.h"
 
@@ -19,8 +21,12 @@
 #include "user/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 
+#include "pages/NextPrevSheet.h"
+#include "pages/NodeSheets.h"
+
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppResources.h"
 #include "vantor/OutputInfoInterface.h"
 
 #include "platform/File.h"
@@ -32,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -534,6 +541,51 @@ TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
         if (CAppParamGroup* pModule = pRack->GetNextPtr(pos)->GetGroup())
             anSlots.push_back(Number(pModule, "INDEX_SLOT"));
     EXPECT_EQ(anSlots, (std::vector<DWORD>{1, 2}));
+
+    // After the restart the Properties command opens each saved node's own
+    // sheet from the tree; Cancel leaves the node as it was.
+    std::vector<std::string> pages;
+    const auto previousRunner = CNodeSheets::SetSheetRunner([&pages](CNextPrevSheet& sheet) -> INT_PTR {
+        for (int i = 0; i < sheet.GetPageCount(); ++i)
+            pages.push_back(sheet.GetPage(i)->GetPageTitle().GetString());
+        return 2;
+    });
+    InstallNodeSheets();
+    // A node without a sheet of its own would get the generic one of its profile.
+    CAppResources::ST_SHEET_HANDLERS generic;
+    generic.onProperties = [&pages](CAppResources*, CAppParam* pNode, CAppSheet*) -> UINT {
+        pages.push_back("generic sheet of " + std::string(pNode->GetKey().GetString()));
+        return 2;
+    };
+    const auto previousGeneric = CAppResources::SetSheetHandlers(generic);
+    // Cancel puts a node back from its undo image: each case finds its node again.
+    const auto rack = [] { return GetRackGroup(Devices().at(1)); };
+    struct ST_CASE
+    {
+        std::function<CAppParamGroup*()> node;
+        std::vector<std::string> pages;
+    };
+    const ST_CASE cases[] = {
+        {[] { return Devices().at(0); }, {"General", "Connections", "Online Parameters", "EDS File"}},
+        {[] { return Devices().at(1); }, {"General", "Chassis", "Connections", "Online Parameters", "EDS File"}},
+        {rack, {"Chassis", "EDS File"}},
+    };
+    for (const ST_CASE& c : cases) {
+        CAppParamGroup* pNode = c.node();
+        ASSERT_NE(pNode, nullptr);
+        SCOPED_TRACE(pNode->GetName(nullptr).GetString());
+        HTREEITEM hItem = GetUserConfigLink()->GetTreeNode()->FindItem(pNode);
+        ASSERT_NE(hItem, nullptr);
+        m_config.SelectItem(hItem);
+        DWORD dwAvailable = 0;
+        EXPECT_TRUE(UserConfigOnSupportedCommand(ID_CMD_PROPERTIES, &dwAvailable));
+        EXPECT_EQ(dwAvailable, 1u);
+        pages.clear();
+        UserConfigOnCommand(ID_CMD_PROPERTIES);
+        EXPECT_EQ(pages, c.pages);
+    }
+    CNodeSheets::SetSheetRunner(previousRunner);
+    CAppResources::SetSheetHandlers(previousGeneric);
     ASSERT_TRUE(UserConfigSave());
     std::vector<std::string> second;
     for (const char* pszFile : kFiles)
