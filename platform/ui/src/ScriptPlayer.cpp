@@ -1056,7 +1056,28 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         if (auto* tb = qobject_cast<QTabBar*>(w); tb && arg(1)[0] != '#' && arg(1)[0] != '@') {
             for (int i = 0; i < tb->count(); ++i)
                 if (TextMatches(tb->tabText(i), arg(1))) {
-                    pt = tb->tabRect(i).center();
+                    // A tab out of sight is scrolled to with the bar's arrows first, as a user does.
+                    QRect shown = tb->rect();
+                    auto* pLeft = tb->findChild<QToolButton*>("ScrollLeftButton");
+                    auto* pRight = tb->findChild<QToolButton*>("ScrollRightButton");
+                    for (QToolButton* pArrow : {pLeft, pRight})
+                        if (pArrow && pArrow->isVisible())
+                            shown.setRight(std::min(shown.right(), pArrow->geometry().left() - 1));
+                    const QRect tab = tb->tabRect(i);
+                    if (!shown.contains(tab)) {
+                        QPointer<QWidget> pArrow = tab.left() < shown.left() ? pLeft : pRight;
+                        if (!pArrow || !pArrow->isVisible() || !pArrow->isEnabled()) {
+                            m_strWhy = "the tab " + arg(1) + " cannot be scrolled into sight";
+                            return TRY_PENDING;
+                        }
+                        Queue([pArrow] {
+                            if (pArrow)
+                                Click(pArrow, pArrow->rect().center(), Qt::LeftButton, false);
+                        });
+                        m_strWhy = "scrolling the tabs to " + arg(1);
+                        return TRY_PENDING;
+                    }
+                    pt = tab.center();
                     break;
                 }
         }

@@ -295,6 +295,29 @@ TEST_F(ScriptPlayerTest, ClicksTheNamedTab)
     EXPECT_EQ(QStringList({"Network Detection", "Device Library", "Middle"}), shown);
 }
 
+// A tab out of sight in a narrow bar is scrolled to with the bar's arrows, then clicked.
+TEST_F(ScriptPlayerTest, ScrollsANarrowTabBarToTheNamedTab)
+{
+    QWidget window;
+    auto* pTabs = new QTabBar(&window);
+    pTabs->setUsesScrollButtons(true);
+    for (const char* pszTab : {"General", "Connections", "Online Parameters", "Module Informations", "Diagnostic"})
+        pTabs->addTab(pszTab);
+    pTabs->setGeometry(0, 0, 220, pTabs->sizeHint().height());
+    // Beside the bar, as a sheet's frame is: a click past the bar's end lands there.
+    auto* pBeside = new QPushButton("Beside", &window);
+    pBeside->setGeometry(220, 0, 400, 60);
+    window.resize(620, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_FALSE(pTabs->rect().contains(pTabs->tabRect(4))) << "the last tab must start out of sight";
+
+    Play("click Diagnostic\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    QTest::qWait(50);
+    EXPECT_EQ(4, pTabs->currentIndex());
+}
+
 // "*" finds each end of a drag by its item: two trees that nothing else tells apart.
 TEST_F(ScriptPlayerTest, DragsBetweenTreesFoundByTheirItems)
 {
