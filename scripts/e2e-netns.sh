@@ -4,13 +4,14 @@
 # role). Nothing is routed outside: the private namespace has no other interface and no route anywhere.
 # Needs root (CI runs as root), iproute2, util-linux and the system python3 (/usr/bin/python3) with pyftpdlib (scripts/packages.txt).
 #
-#   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--] COMMAND [ARG...]
+#   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--] COMMAND [ARG...]
 #
 # Starts the roles, runs COMMAND in tarvic's namespace and ends everything when COMMAND ends, with its exit
 # code. Roles and addresses (exported to COMMAND as E2E_SCANNER, E2E_MODULAR, E2E_PLAIN):
 #   scanner 10.78.0.10  the scanner module: responder.py --module-info FILE (its module information and
 #                       running bits, re-read at each request) and pyftpdlib on port 21 with the account of
-#                       data/ftp-account.ini (the registry store's default), writing into DIR
+#                       data/ftp-account.ini (the registry store's default), writing into DIR; with
+#                       --diag-dir, the connections' diagnostic records of that folder (responder.py)
 #   modular 10.78.0.11  the modular adapter: a 4-slot rack (responder.py --slots 4, product code 2001)
 #   plain   10.78.0.12  the plain adapter (responder.py defaults: vendor 47, type 12, code 1001)
 #   tarvic  10.78.0.1   where COMMAND runs
@@ -27,17 +28,19 @@ fi
 check=0
 module_info=""
 ftp_root=""
+diag_dir=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1; shift ;;
     --module-info) module_info=$2; shift 2 ;;
     --ftp-root) ftp_root=$2; shift 2 ;;
+    --diag-dir) diag_dir=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
 if [ "$check" -eq 0 ] && [ $# -eq 0 ]; then
-  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--] COMMAND [ARG...]" >&2
+  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--] COMMAND [ARG...]" >&2
   exit 2
 fi
 
@@ -88,7 +91,9 @@ mkdir -p "$ftp_root/conf"
 [ -n "$module_info" ] || { module_info="$work/module-info"; : > "$module_info"; }
 printf 'product=2001\n' > "$work/modular-info"
 
-start scanner scanner.log /usr/bin/python3 "$responder" --address "${address[scanner]}" --module-info "$module_info"
+scanner_options=(--module-info "$module_info")
+[ -n "$diag_dir" ] && scanner_options+=(--diag-dir "$diag_dir")
+start scanner scanner.log /usr/bin/python3 "$responder" --address "${address[scanner]}" "${scanner_options[@]}"
 start scanner ftp.log /usr/bin/python3 -m pyftpdlib -i "${address[scanner]}" -p 21 -w -d "$ftp_root" \
   -u "$ftp_user" -P "$ftp_password"
 start modular modular.log /usr/bin/python3 "$responder" --address "${address[modular]}" --slots 4 \

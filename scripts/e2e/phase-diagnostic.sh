@@ -39,8 +39,15 @@ elif python3 "$tool" devices "$folder"; then
 else
   echo "  the saved channel holds no devices: the channel-level lines only"
 fi
+# Every connection's diagnostic record reads as exchanging its data (all status words 0).
+records="$E2E_WORK/diagnostic-records"
+mkdir -p "$records"
+zeros=$(printf '00%.0s' $(seq 150))
+for n in $(seq 0 128); do
+  printf '%s\n' "$zeros" > "$records/cnx-$n"
+done
 E2E_NET=1
-E2E_NET_OPTIONS=(--module-info "$info")
+E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records")
 e2e_play diagnostic "$script" /STEP_DEV || status=1
 if [ -n "$writer" ]; then
   wait "$writer" || { echo "run-e2e: diagnostic: the module information was not rewritten" >&2; status=1; }
