@@ -1,9 +1,10 @@
 # Step 8: the saved channel in diagnostic mode against the scanner responder of the end-to-end network,
 # whose module information carries the CRC and version of the saved "Dravo.BIN" (read by diagnostic.py)
-# and every connection running. The lines of diagnostic.e2e marked "#devices " are played only on
-# request (E2E_DIAG_DEVICES=1) and when the saved channel holds the run's two adapters; those marked
-# "#icons " also need the device icon rule in the installed data: then a background writer clears the
-# plain adapter's running bit once the script says so, and the script waits for that node's failing icon.
+# and every connection running. The lines of diagnostic.e2e marked "#devices " and "#icons " are played
+# only when the saved channel holds the run's two adapters; "#devices " also only on request
+# (E2E_DIAG_DEVICES=1), "#icons " only when the installed data has the device icon rule: then a background
+# writer clears the plain adapter's running bit once the script says so, and the script waits for that
+# node's failing icon.
 tool="$E2E_ROOT/scripts/e2e/diagnostic.py"
 out="$E2E_ARTIFACTS/diagnostic"
 mkdir -p "$out"
@@ -21,12 +22,16 @@ script="$out/diagnostic.e2e"
 cp "$E2E_ROOT/scripts/e2e/diagnostic.e2e" "$script"
 writer=""
 # The device lines open each adapter's sheet with Devices > Properties, which the program still greys for
-# device nodes: they are played on request (E2E_DIAG_DEVICES=1) until that works.
-if [ "${E2E_DIAG_DEVICES:-0}" != 1 ]; then
-  echo "  the device lines are not played (E2E_DIAG_DEVICES=1 plays them)"
-elif python3 "$tool" devices "$folder"; then
-  echo "  the saved channel holds the two adapters: the device lines are played"
-  sed -i 's/^#devices //' "$script"
+# device nodes: they are played on request (E2E_DIAG_DEVICES=1) until that works. The icon lines only read
+# the channel tree, so they are played whenever the saved channel holds the two adapters.
+if python3 "$tool" devices "$folder"; then
+  echo "  the saved channel holds the two adapters"
+  if [ "${E2E_DIAG_DEVICES:-0}" = 1 ]; then
+    echo "  the device lines are played"
+    sed -i 's/^#devices //' "$script"
+  else
+    echo "  the device lines are not played (E2E_DIAG_DEVICES=1 plays them)"
+  fi
   # The failing icon needs the device icon rule of the installed channel description.
   if grep -lq "Rule Equipment Icon Diag" $(find "$E2E_WORK/prefix" -name conf_tcp.xml); then
     echo "  the installed description has the device icon rule: the icon lines are played"
