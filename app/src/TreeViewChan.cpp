@@ -387,8 +387,11 @@ BOOL CTreeViewChan::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             DWORD dwImage = 0;
             if (m_pAccess)
                 m_pAccess->UserConfigGetTreeImage(item.lParam, &dwImage);
-            // An index outside the list shows no image.
-            int nImage = dwImage < static_cast<DWORD>(m_images.GetImageCount()) ? static_cast<int>(dwImage) : -1;
+            // An index outside the list shows no image; the list is the tree's current one (the
+            // plug-in sets its own when it opens the channel).
+            const CImageList* pList = GetTreeCtrl().GetImageList(TVSIL_NORMAL);
+            const int nCount = pList != nullptr ? pList->GetImageCount() : 0;
+            int nImage = dwImage < static_cast<DWORD>(nCount) ? static_cast<int>(dwImage) : -1;
             item.iImage = item.iSelectedImage = nImage;
         }
         if ((item.mask & TVIF_TEXT) && item.pszText && item.cchTextMax > 0) {

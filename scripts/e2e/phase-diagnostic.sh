@@ -1,9 +1,8 @@
 # Step 8: the saved channel in diagnostic mode against the scanner responder of the end-to-end network,
 # whose module information carries the CRC and version of the saved "Dravo.BIN" (read by diagnostic.py)
-# and every connection running. The lines of diagnostic.e2e marked "#devices " are played only on
-# request (E2E_DIAG_DEVICES=1) and when the saved channel holds the run's two adapters; those marked
-# "#icons " also need the device icon rule in the installed data: then a background writer clears the
-# plain adapter's running bit once the script says so, and the script waits for that node's failing icon.
+# and every connection running, with diagnostic records of connections exchanging their data. The lines of
+# diagnostic.e2e marked "#devices " and "#icons " are played when the saved channel holds the run's two
+# adapters.
 tool="$E2E_ROOT/scripts/e2e/diagnostic.py"
 out="$E2E_ARTIFACTS/diagnostic"
 mkdir -p "$out"
@@ -20,22 +19,15 @@ echo "  module information: $(cat "$info")"
 script="$out/diagnostic.e2e"
 cp "$E2E_ROOT/scripts/e2e/diagnostic.e2e" "$script"
 writer=""
-# The device lines open each adapter's sheet with Devices > Properties, which the program still greys for
-# device nodes: they are played on request (E2E_DIAG_DEVICES=1) until that works.
-if [ "${E2E_DIAG_DEVICES:-0}" != 1 ]; then
-  echo "  the device lines are not played (E2E_DIAG_DEVICES=1 plays them)"
-elif python3 "$tool" devices "$folder"; then
-  echo "  the saved channel holds the two adapters: the device lines are played"
-  sed -i 's/^#devices //' "$script"
-  # The failing icon needs the device icon rule of the installed channel description.
-  if grep -lq "Rule Equipment Icon Diag" $(find "$E2E_WORK/prefix" -name conf_tcp.xml); then
-    echo "  the installed description has the device icon rule: the icon lines are played"
-    sed -i 's/^#icons //' "$script"
-    # The plain adapter's connection stops once both nodes were seen OK (its number: the saved listing's).
-    python3 "$tool" after-step "$out/steps.log" "07-devices-ok.png" "$image" "$info" \
-      --running "$(python3 "$tool" running-without-plain "$folder")" > "$out/writer.log" 2>&1 &
-    writer=$!
-  fi
+# With the two adapters saved, each one's Diagnostic page is read and, once both nodes were seen OK, a
+# background writer clears the plain adapter's running bit (its number: the saved listing's) and the
+# script waits for that node's failing icon.
+if python3 "$tool" devices "$folder"; then
+  echo "  the saved channel holds the two adapters: their Diagnostic pages and icons are played"
+  sed -i 's/^#devices //; s/^#icons //' "$script"
+  python3 "$tool" after-step "$out/steps.log" "07-devices-ok.png" "$image" "$info" \
+    --running "$(python3 "$tool" running-without-plain "$folder")" > "$out/writer.log" 2>&1 &
+  writer=$!
 else
   echo "  the saved channel holds no devices: the channel-level lines only"
 fi

@@ -18,6 +18,7 @@
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRules.h"
 #include "pages/EdsWizard.h"
+#include "pages/PluginImages.h"
 
 #include "vantor/AppDynamic.h"
 #include "vantor/AppLog.h"
@@ -36,6 +37,8 @@ template <class F>
 bool Guarded(UINT nTextId, F&& body) noexcept
 {
     try {
+        // The plug-in's pictures (its tree icons among them) are current while it runs.
+        CPluginImages images;
         body();
         return true;
     } catch (...) {

@@ -13,6 +13,8 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginInterface.h"
 
+#include "pages/PluginImages.h"
+
 #include "user/AnalyzeEDS.h"
 #include "user/EdsCatalog.h"
 #include "user/EdsLibrary.h"
@@ -31,6 +33,7 @@
 
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/TreeCtrl.h"
 
 #include <QApplication>
@@ -448,6 +451,56 @@ TEST_F(ShippedChannelTest, ALibraryAdapterIsSavedIntoEveryBlockFileAndReloaded)
     second.push_back(Bytes(folder / "Dravo.BIN"));
     EXPECT_EQ(first, second);
     EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
+
+// A device of the channel tree shows a picture, the failing one while the diagnostic finds a connection
+// stopped, and the working one again when the device is not in use.
+TEST_F(ShippedChannelTest, ADeviceShowsTheFailingPictureByItsDiagnosticState)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    m_library.SelectItem(LibraryItem("Plain Adapter"));
+    UserConfigDropFromEquipList(0);
+    const std::vector<CAppParamGroup*> devices = Devices();
+    ASSERT_EQ(devices.size(), 1u);
+    CAppParamGroup* pDevice = devices[0];
+    // What the tree draws for the device: its image list's picture at the index the plug-in gives.
+    auto Picture = [&] {
+        const HTREEITEM hItem = GetUserConfigLink()->GetTreeNode()->FindItem(pDevice);
+        CImageList* pImages = m_config.GetImageList(TVSIL_NORMAL);
+        if (hItem == nullptr || pImages == nullptr)
+            return QImage();
+        DWORD dwImage = 0xFFFFFFFFu;
+        UserConfigGetTreeImage(m_config.GetItemData(hItem), &dwImage);
+        return pImages->GetIcon(static_cast<int>(dwImage)).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    auto Drawn = [](UINT nId) {
+        const void* pData = nullptr;
+        UINT nSize = 0;
+        QImage image;
+        if (PluginImageResources().FindData(nId, RT_BITMAP, pData, nSize))
+            image.loadFromData(static_cast<const uchar*>(pData), static_cast<int>(nSize), "PNG");
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage ok = Drawn(IDI_TREE_DEVICE_OK);
+    const QImage failing = Drawn(IDI_TREE_DEVICE_KO);
+    ASSERT_FALSE(ok.isNull());
+    ASSERT_NE(ok, failing);
+    EXPECT_EQ(Number(pDevice, "STATE_FOR_DIAG"), 1u) << "not diagnosed after the insertion";
+    EXPECT_EQ(Picture(), ok);
+    struct ST_CASE
+    {
+        DWORD dwEnabled;
+        DWORD dwState;
+        bool bFailing;
+    };
+    for (const ST_CASE& c : {ST_CASE{1, 2, false}, ST_CASE{1, 3, true}, ST_CASE{0, 3, false}, ST_CASE{1, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "enabled " << c.dwEnabled << " state " << c.dwState);
+        pDevice->SetValue("EQUIPMENT STATE", c.dwEnabled);
+        pDevice->SetValue("STATE_FOR_DIAG", c.dwState);
+        EXPECT_EQ(Picture(), c.bFailing ? failing : ok);
+    }
     UserConfigClose();
 }
 
