@@ -8,8 +8,20 @@ target_include_directories(tarvic_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tes
 # Each test case of a GoogleTest executable becomes a CTest test. The cases TIMING names (a
 # GoogleTest filter) measure the time the system takes, so they run alone (RUN_SERIAL, label
 # "timing"): a machine busy with other tests would make them miss their bounds.
+# The cases OWN_PROCESS names need a process of their own (label "own-process": they load a plug-in that
+# keeps its state for the life of the process), so whole-program runs leave them out.
 function(tarvic_discover_tests name)
-  cmake_parse_arguments(T "" "TIMING" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "TIMING;OWN_PROCESS" "PROPERTIES" ${ARGN})
+  if(T_OWN_PROCESS)
+    if(T_TIMING)
+      message(FATAL_ERROR "tarvic_discover_tests(${name}): TIMING and OWN_PROCESS together are not supported")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST TEST_FILTER "${T_OWN_PROCESS}"
+      PROPERTIES LABELS own-process ${T_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${T_OWN_PROCESS}"
+      PROPERTIES ${T_PROPERTIES})
+    return()
+  endif()
   if(T_TIMING)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST TEST_FILTER "-${T_TIMING}"
       PROPERTIES ${T_PROPERTIES})
@@ -28,13 +40,13 @@ function(tarvic_add_test name)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  cmake_parse_arguments(T "" "TIMING" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "TIMING;OWN_PROCESS" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} tarvic_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Tests find their data through these definitions rather than the environment.
   target_compile_definitions(${name} PRIVATE
     TARVIC_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TARVIC_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  tarvic_discover_tests(${name} TIMING "${T_TIMING}"
+  tarvic_discover_tests(${name} TIMING "${T_TIMING}" OWN_PROCESS "${T_OWN_PROCESS}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${T_PROPERTIES})
 endfunction()
 

@@ -17,7 +17,7 @@ seed=${TARVIC_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
 echo "whole runs: shuffle seed $seed (TARVIC_SHUFFLE_SEED=$seed repeats it); logs in $logs"
 
 # One line per program (programs.tsv): program, working folder, environment (NAME=value;...), and the tests CTest
-# runs alone because they measure time (left out here, where programs run side by side).
+# runs alone because they measure time, or that need a process of their own (label "own-process"): left out here.
 (cd "$build" && ctest --show-only=json-v1) | python3 -c '
 import json, sys
 seen, timing = {}, {}
@@ -29,7 +29,7 @@ for t in json.load(sys.stdin)["tests"]:
     props = {p["name"]: p["value"] for p in t.get("properties", [])}
     env = props.get("ENVIRONMENT", [])
     seen.setdefault(cmd[0], (props.get("WORKING_DIRECTORY", "."), ";".join(env)))
-    if props.get("RUN_SERIAL"):
+    if props.get("RUN_SERIAL") or "own-process" in props.get("LABELS", []):
         timing.setdefault(cmd[0], []).append(filters[0])
 for exe, (cwd, env) in sorted(seen.items()):
     print("\x1f".join((exe, cwd, env, ":".join(timing.get(exe, [])))))
