@@ -54,30 +54,6 @@ UINT BitsPerValue(UINT nCode)
     }
 }
 
-// The width in bytes of one value of a variant type kept in the stream; 0 when
-// a variant of that type cannot be stored.
-UINT VariantBytes(UINT nType)
-{
-    switch (nType) {
-    case kVtI1:
-    case kVtUI1:
-        return 1;
-    case kVtI2:
-    case kVtUI2:
-        return 2;
-    case kVtI4:
-    case kVtR4:
-    case kVtUI4:
-        return 4;
-    case kVtR8:
-    case kVtI8:
-    case kVtUI8:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 void PutLE(BYTE* pOut, ULONGLONG nValue, UINT nBytes)
 {
     for (UINT i = 0; i < nBytes; ++i)

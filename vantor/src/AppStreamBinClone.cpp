@@ -14,24 +14,6 @@ namespace {
 
 using namespace TypeCodes;
 
-// Bytes of a number of that type code.
-size_t NumberSize(UINT nType)
-{
-    switch (nType & kTypeMask) {
-    case kVtI1:
-    case kVtUI1:
-        return 1;
-    case kVtI2:
-    case kVtUI2:
-        return 2;
-    case kVtI4:
-    case kVtUI4:
-        return 4;
-    default:
-        return 8;
-    }
-}
-
 // TRUE when pAncestor is pParam or one of the groups above it.
 bool IsSelfOrAncestor(const CAppParam* pAncestor, const CAppParam* pParam)
 {
@@ -154,7 +136,7 @@ void CAppStreamBin::CloneStore::Serialize(void* pData, UINT nIndex)
     case kVtUI8:
         // Numbers too may be a Serialize's local copies: keep the value, not its address.
         m_pCurrent->numbers.push_back(0);
-        std::memcpy(&m_pCurrent->numbers.back(), pData, NumberSize(m_pCurrent->nType));
+        std::memcpy(&m_pCurrent->numbers.back(), pData, VariantBytes(m_pCurrent->nType & kTypeMask));
         m_pCurrent->values.push_back(&m_pCurrent->numbers.back());
         break;
     case kCodeFlags:
@@ -255,7 +237,7 @@ void CAppStreamBin::CloneRecord::Serialize(void* pData, UINT nIndex)
     case kVtUI4:
     case kVtI8:
     case kVtUI8:
-        std::memcpy(pData, pValue, NumberSize(nType));
+        std::memcpy(pData, pValue, VariantBytes(nType & kTypeMask));
         break;
     case kCodeFlags:
         *to.pFlags = *from.pFlags;

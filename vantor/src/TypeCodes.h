@@ -28,4 +28,28 @@ inline constexpr UINT kCodeParam = CAppTools::Type::VT_APP_PARAM;
 inline constexpr UINT kCodeSection = CAppTools::Type::VT_APP_SECTION;
 inline constexpr UINT kCodeType = CAppTools::Type::VT_APP_TYPE;
 
+// The width in bytes of one value of a variant type kept in the stream; 0 when
+// a variant of that type cannot be stored.
+inline UINT VariantBytes(UINT nType)
+{
+    switch (nType) {
+    case kVtI1:
+    case kVtUI1:
+        return 1;
+    case kVtI2:
+    case kVtUI2:
+        return 2;
+    case kVtI4:
+    case kVtR4:
+    case kVtUI4:
+        return 4;
+    case kVtR8:
+    case kVtI8:
+    case kVtUI8:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 } // namespace TypeCodes
