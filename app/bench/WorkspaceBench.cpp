@@ -146,7 +146,7 @@ void BM_LibraryFilterChange5000(benchmark::State& state)
     for (auto _ : state) {
         n = 1 - n;
         pCombo->setCurrentIndex(n);
-        emit pCombo->activated(n);
+        Q_EMIT pCombo->activated(n);
     }
     if (pView->GetTreeCtrl().GetCount() != LIBRARY + 1)
         state.SkipWithError("the library does not hold 5,000 devices");

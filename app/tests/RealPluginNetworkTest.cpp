@@ -243,7 +243,7 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWhichInsertAndDropPutI
     EXPECT_EQ(network.GetParentItem(hDevice), hRoot);
     EXPECT_EQ(network.GetItemText(hDevice).str(), "Tarvic Test Adapter :  10. 77.  0.  2");
     pFrame->GetWorkspaceBar().RedrawNow();
-    const char* psz = std::getenv("TARVIC_BINARY_DIR");
+    const char* psz = TARVIC_BINARY_DIR;
     std::filesystem::path shots = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
     std::filesystem::create_directories(shots / "gallery");
     pFrame->GetWorkspaceBar().GetDockWidget()->grab().save(

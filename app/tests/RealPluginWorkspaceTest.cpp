@@ -42,11 +42,11 @@ TEST_F(RealPluginWorkspaceTest, StoredChoiceOneStartsOnModulesAndChassis)
     EXPECT_FALSE(pLibrary->IsNotAvailableShown());
     // Another choice is stored for the next start.
     pCombo->setCurrentIndex(2);
-    emit pCombo->activated(2);
+    Q_EMIT pCombo->activated(2);
     EXPECT_NE(ReadFile(m_pathLibrary / "option.ini").find("Choice=2"), std::string::npos);
     pFrame->GetWorkspaceBar().RedrawNow();
     QWidget* pDock = pFrame->GetWorkspaceBar().GetDockWidget();
-    const char* psz = std::getenv("TARVIC_BINARY_DIR");
+    const char* psz = TARVIC_BINARY_DIR;
     std::filesystem::path shots = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
     std::filesystem::create_directories(shots / "gallery");
     pDock->grab().save(QString::fromStdString((shots / "gallery" / "workspace-real-plugin.png").string()));

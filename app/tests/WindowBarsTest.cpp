@@ -32,7 +32,7 @@ namespace {
 
 std::filesystem::path ShotFolder()
 {
-    const char* psz = std::getenv("TARVIC_BINARY_DIR");
+    const char* psz = TARVIC_BINARY_DIR;
     std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
     p /= "gallery";
     std::filesystem::create_directories(p);

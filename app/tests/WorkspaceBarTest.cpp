@@ -34,7 +34,7 @@ namespace {
 
 std::filesystem::path ShotFolder()
 {
-    const char* psz = std::getenv("TARVIC_BINARY_DIR");
+    const char* psz = TARVIC_BINARY_DIR;
     std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
     p /= "gallery";
     std::filesystem::create_directories(p);
@@ -252,7 +252,7 @@ TEST_F(WorkspaceBarTest, TabsSwapToolbarsAndTheComboGoesToThePlugin)
     ASSERT_NE(pCombo, nullptr);
     ASSERT_EQ(pCombo->count(), 2);
     pCombo->setCurrentIndex(1);
-    emit pCombo->activated(1);
+    Q_EMIT pCombo->activated(1);
     const int nChanged = IndexOf("A EquipListComboChanged");
     ASSERT_GE(nChanged, 0);
     EXPECT_GT(IndexOf("A EquipListRefresh"), nChanged);

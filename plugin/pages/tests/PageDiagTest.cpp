@@ -348,18 +348,20 @@ TEST_F(CPageDiagTest, ConnectionValuesPacketRatesAndHeadings)
     EXPECT_EQ("400", std::string(Value("REAL_PACKETS")));
 
     // Heading rows: green background, bold.
+    // The row records are protected: reached through a member pointer, the list is not cast to a type it is not.
     class CListProbe : public CMFCCtrlList
     {
     public:
-        using CListCtrlStyled::ItemRecord;
+        static auto ItemRecordMember() { return &CListProbe::ItemRecord; }
     };
-    auto& list = static_cast<CListProbe&>(m_pPage->GetList());
+    auto& list = m_pPage->GetList();
     int nHeadings = 0;
     for (int i = 0; i < list.GetItemCount(); ++i) {
         if (!IsDiagHeadingKey(list.GetRowParam(i)->GetKey()))
             continue;
         ++nHeadings;
-        iLS_item* pRow = list.ItemRecord(i) != nullptr ? list.ItemRecord(i)->pRow : nullptr;
+        auto* pRecord = (list.*CListProbe::ItemRecordMember())(i);
+        iLS_item* pRow = pRecord != nullptr ? pRecord->pRow : nullptr;
         ASSERT_NE(nullptr, pRow);
         EXPECT_EQ(0x00CC99u, pRow->crBack);
         EXPECT_EQ(0x21u, pRow->dwStyle);
