@@ -103,9 +103,9 @@ BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry)
             continue;
         ST_CATALOG_RACK rack;
         rack.strEdsName = Text(pRack->GetEdsFileName());
-        const CDWordArray& legalSlots = pRack->GetLegalSlots();
-        for (INT_PTR n = 0; n < legalSlots.GetSize(); ++n)
-            rack.vecLegalSlots.push_back(static_cast<int>(legalSlots[n]));
+        const CDWordArray& slots = pRack->GetLegalSlots();
+        for (INT_PTR n = 0; n < slots.GetSize(); ++n)
+            rack.vecLegalSlots.push_back(static_cast<int>(slots[n]));
         entry.vecRacks.push_back(std::move(rack));
     }
     return TRUE;
