@@ -77,7 +77,7 @@ run_one() {
       return 1
     fi
     if [ $rc -eq 0 ] && [ -n "$(ls -A "$scratch")" ]; then
-      echo "$name: left files in the folder it was started from: $(ls -A "$scratch" | head -10 | tr '\n' ' ')"
+      echo "$name: left files in the folder it was started from ($((SECONDS - t0)) s): $(ls -A "$scratch" | head -10 | tr '\n' ' ')"
       echo "$name: (left $(ls -A "$scratch" | head -5 | tr '\n' ' ')in the folder it was started from)" \
         >> "$logs/failed-tests.txt"
       return 1

@@ -25,14 +25,15 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 # Clones in other folders share cached objects.
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 build="$root/build-tests"
-# -O1 with line tables: what the sanitizers need for their reports, at a fraction of a full -O2 -g build.
+# -O1 with line tables: what the sanitizers need for their reports, at a fraction of a full -O2 -g build;
+# the tests' own sources at -O0 (they run once; the libraries they test keep -O1).
 flags="-O1 -gline-tables-only -DNDEBUG"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld \
-  -DTARVIC_SANITIZE=ON -DTARVIC_FUZZ=ON -DTARVIC_PCH=ON -DTARVIC_BENCHMARKS=OFF
+  -DTARVIC_SANITIZE=ON -DTARVIC_FUZZ=ON -DTARVIC_PCH=ON -DTARVIC_TEST_FLAGS=-O0 -DTARVIC_BENCHMARKS=OFF
 cmake --build "$build" -j "$jobs"
 step_done build
 
@@ -47,7 +48,8 @@ summary="$build/failures.txt"
 : > "$summary"
 
 set +e
-bash "$root/scripts/run-test-programs.sh" "$build" "$jobs"
+# Twice as many programs as cores: the network tests spend most of their time waiting for replies.
+bash "$root/scripts/run-test-programs.sh" "$build" $((jobs * 2))
 rc=$?
 set -e
 [ $rc -eq 0 ] || failed+=("whole runs")

@@ -249,7 +249,8 @@ TEST_F(SelvaneCtlTest, NamesThatLeaveTheRootAreRefused)
 
 TEST(SelvaneLibraryTest, ExportsTheLibraryInterface)
 {
-    void* lib = ::dlopen(SELVANE_PATH, RTLD_NOW | RTLD_LOCAL);
+    // Kept loaded: unloading it would make what its globals hold look leaked to the leak checker.
+    void* lib = ::dlopen(SELVANE_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(lib, nullptr) << ::dlerror();
     for (const char* name : {"UpdateConfigDLL", "BackupConfigChoice", "RestoreConfigChoice", "BakupFile",
                              "RestoreFiles", "ConfigManagerGetLastError"})
