@@ -25,6 +25,10 @@ fi
 # $TARVIC_NPM_PREFIX).
 npm_prefix=${TARVIC_NPM_PREFIX:-/opt/tarvic-test-npm}
 if [ ! -f "$npm_prefix/node_modules/st-ethernet-ip/package.json" ]; then
+  # Debian's npm only where no npm came with the machine's Node.js (the two conflict).
+  if ! command -v npm >/dev/null 2>&1; then
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm
+  fi
   mkdir -p "$npm_prefix"
   npm install --prefix "$npm_prefix" --no-audit --no-fund --no-save st-ethernet-ip@2.7.5
 fi
