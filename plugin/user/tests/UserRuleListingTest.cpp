@@ -225,7 +225,8 @@ TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
     EXPECT_EQ(Between(strText, "  \r\n  >> Connection Exclusive :", "     Keying"),
         "  \r\n  >> Connection Exclusive :\r\n     Connection ID                      = 3" + std::string(22, ' ') +
             std::string(12, ' ') + "\r\n     RPI                                = 10" + std::string(21, ' ') +
-            std::string(12, ' ') + "\r\n" + KeyLine("Input Param", "7") + KeyLine("Output Size", "4"));
+            std::string(12, ' ') + "\r\n" + KeyLine("Input Param", "7") + KeyLine("Output Size", "4") +
+            "     Configuration Setting\r\n       Speed = 3\r\n");
 }
 
 TEST_F(UserRuleListingTest, ExpertModeRebuildsTheConnectionFile)
