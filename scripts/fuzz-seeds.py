@@ -214,3 +214,15 @@ put(p, "connection-manager", b"\x00\x00" + connection_manager)
 put(p, "ethernet-link", b"\x01\x00" + ethernet_link)
 put(p, "tcpip-all", b"\x02\x00" + tcpip_all)
 put(p, "tcpip-host-name", b"\x02\x86" + cip_string("adapter1"))
+
+# Image builder over block files: master, I/O and explicit-message files behind their lengths ----
+def image_input(mast, eipio, eipem):
+    return struct.pack("<I", len(mast)) + mast + struct.pack("<I", len(eipio)) + eipio + eipem
+
+
+p = corpus("builder", "dravo_image_fuzzer")
+mast = block_file(bytes(42), 20, [(1, 64, False), (2, 40, False), (2, 12, False)], [])
+eipio = block_file(bytes(42), 40, [(1, 120, False), (0, 16, False)], [(0, 0, 24)])
+eipem = block_file(bytes(42), 0, [(1, 32, False)], [])
+put(p, "one-device", image_input(mast, eipio, eipem))
+put(p, "empty-files", image_input(block_file(bytes(42), 0, [(1, 64, False)], []), b"", b""))
