@@ -234,6 +234,26 @@ void CEncapLayer::ClearLink(std::size_t nDevice)
     }
 }
 
+void CEncapLayer::ResetLink(std::size_t nDevice)
+{
+    EncapClientLink& link = m_links[nDevice];
+    const std::uint32_t dwAddr = link.dwAddr;
+    const std::uint16_t wPort = link.wPort;
+    ClearLink(nDevice);
+    link.dwAddr = dwAddr;
+    link.wPort = wPort;
+}
+
+bool CEncapLayer::ResetLinkIfMidFrame(std::size_t nDevice)
+{
+    const StackMessage* pHeld = nDevice < m_links.size() ? m_links[nDevice].pPending : nullptr;
+    if (pHeld == nullptr || (pHeld->nHeld == 0 && pHeld->nDrain == 0)) {
+        return false;
+    }
+    ResetLink(nDevice);
+    return true;
+}
+
 void CEncapLayer::CloseLink(std::size_t nDevice, std::uint32_t dwSocketError, bool bClose)
 {
     EncapClientLink& link = m_links[nDevice];
@@ -378,15 +398,21 @@ void CEncapLayer::HandleClientReply(std::size_t nDevice, StackMessage* pMsg)
                 SendLinkData(nDevice, pWaiting);
                 m_stack.Pool().Free(pWaiting);
             }
-        } else if (StackMessage* pWaiting = link.pWaiting) {
-            // Refused: the waiting request fails; the TCP connection stays up.
-            link.pWaiting = nullptr;
-            pWaiting->nOffset = 0;
-            pWaiting->wRoute = 0;
-            pWaiting->byKind = MSG_KIND_RECEIVED;
-            pWaiting->wTransport = TRANSPORT_TCP;
-            pWaiting->link = nDevice;
-            m_stack.PostMessage(pWaiting, ENCAP_ERR_SESSION_REFUSED);
+        } else {
+            // Refused: the waiting request fails, and the connection is closed so that the next
+            // request connects and registers again (a link without a session takes no request).
+            if (StackMessage* pWaiting = link.pWaiting) {
+                link.pWaiting = nullptr;
+                pWaiting->nOffset = 0;
+                pWaiting->wRoute = 0;
+                pWaiting->byKind = MSG_KIND_RECEIVED;
+                pWaiting->wTransport = TRANSPORT_TCP;
+                pWaiting->link = nDevice;
+                m_stack.PostMessage(pWaiting, ENCAP_ERR_SESSION_REFUSED);
+            }
+            m_stack.Pool().Free(pMsg);
+            ResetLink(nDevice);
+            return;
         }
         break;
     case ENCAP_SEND_RR_DATA:
@@ -506,6 +532,9 @@ void CEncapLayer::OnTcpReceive(SOCKET s)
         StackMessage* pMsg = Frame(link.pPending, s, 0, static_cast<std::uintptr_t>(nLink), bClosed);
         if (bClosed) {
             CloseLink(static_cast<std::size_t>(nLink), static_cast<std::uint32_t>(WSAGetLastError()), false);
+        } else if (link.pPending != nullptr && link.pPending->nDrain > 0) {
+            // No reply to a request of ours is that long: the stream is out of step.
+            CloseLink(static_cast<std::size_t>(nLink), static_cast<std::uint32_t>(WSAECONNABORTED), true);
         } else if (pMsg != nullptr) {
             HandleClientReply(static_cast<std::size_t>(nLink), pMsg);
         }
