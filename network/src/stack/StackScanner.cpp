@@ -1,6 +1,7 @@
 #include "stack/StackScanner.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <poll.h>
@@ -158,9 +159,14 @@ void CStackScanner::AwaitWork(std::vector<pollfd>& vecWork, std::int64_t llWaitU
 {
     const int nTick = m_stack.Port().TickHandle();
     const int nWake = m_stack.Port().WakeHandle();
+    // A wait resumed after a stale tick signal keeps its end, so an I/O deadline is never overrun.
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(llWaitUs);
     for (;;) {
         int n = 0;
-        const timespec ts{static_cast<time_t>(llWaitUs / 1000000), static_cast<long>((llWaitUs % 1000000) * 1000)};
+        const auto llLeft =
+            std::chrono::duration_cast<std::chrono::microseconds>(tEnd - std::chrono::steady_clock::now()).count();
+        const std::int64_t llUs = llLeft > 0 ? llLeft : 0;
+        const timespec ts{static_cast<time_t>(llUs / 1000000), static_cast<long>((llUs % 1000000) * 1000)};
         do {
             n = ::ppoll(vecWork.data(), static_cast<nfds_t>(vecWork.size()), &ts, nullptr);
         } while (n < 0 && errno == EINTR);
