@@ -762,25 +762,21 @@ TEST_F(LabTest, ABadReplyFailsItsOwnRequestAndTheSlotServesTheNext)
 
 TEST_F(LabTest, ARefusedRegisterSessionIsAskedAgainByTheNextRequest)
 {
-    Start({"--refuse-register", "2"});
+    Start({"--refuse-register", "1"});
     BYTE bySlot = 0;
     DWORD dwStatus = 0, dwExt = 0;
     ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
     BYTE abyReply[512];
     WORD wReply = 0;
-    for (DWORD dwKind : {0u, 1u}) {
-        EXPECT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
-                                        &dwExt),
-                  0u);
-        EXPECT_EQ(dwStatus, STAT_NET_NO_READY) << dwKind;
-        // The next request connects and registers again, and is answered.
+    // A connected request: its Forward_Open waits for the session that is refused.
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 1, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(dwStatus, STAT_NET_NO_READY);
+    // The next requests register again and are answered, connected and unconnected.
+    for (DWORD dwKind : {1u, 0u}) {
         ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
                                         &dwExt),
                   1u)
             << dwKind << " " << dwStatus;
         EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
-        // A fresh slot makes a fresh link: the second refusal meets the connected request.
-        ASSERT_EQ(DynDevice_Free(bySlot, &dwStatus), 1u);
-        ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
     }
 }

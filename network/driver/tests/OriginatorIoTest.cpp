@@ -43,8 +43,9 @@ public:
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::alarm(120); // never outlives a test that is killed
-                for (volatile unsigned long n = 0;; n = n + 1) {
-                }
+                volatile unsigned long ulSpin = 0;
+                for (;;)
+                    ulSpin = ulSpin + 1;
             }
             if (pid > 0)
                 m_vecPids.push_back(pid);
@@ -257,10 +258,12 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
     // Both sides produced through the load (5 s at 10 ms: 500 each when nothing is lost).
     EXPECT_GE(anCount[0], 250u);
     EXPECT_GE(anCount[1], 250u);
-    if (nTimeoutsA > 0)
+    if (nTimeoutsA > 0) {
         EXPECT_GE(adGap[1], kTimeoutS) << nTimeoutsA << " time-outs at A, B's longest silence " << adGap[1];
-    if (nTimeoutsB > 0)
+    }
+    if (nTimeoutsB > 0) {
         EXPECT_GE(adGap[0], kTimeoutS) << nTimeoutsB << " time-outs at B, A's longest silence " << adGap[0];
+    }
     RecordProperty("LongestSilenceFromA_ms", static_cast<int>(adGap[0] * 1000));
     RecordProperty("LongestSilenceFromB_ms", static_cast<int>(adGap[1] * 1000));
 }

@@ -155,6 +155,9 @@ private:
     void CloseLink(std::size_t nDevice, std::uint32_t dwSocketError, bool bClose);
     // Closes the link's socket and forgets its session; the device's address stays.
     void ResetLink(std::size_t nDevice);
+    // RegisterSession with the waiting request's sender context: written into p (28 bytes), or sent.
+    static void WriteRegisterSession(const EncapClientLink& link, std::uint8_t* p);
+    bool SendRegisterSession(std::size_t nDevice);
     bool SendLinkData(std::size_t nDevice, const StackMessage* pMsg);
     void FreeSession(std::size_t nSlot, bool bClose);
     void HandleTargetCommand(std::size_t nSlot, StackMessage* pMsg);
