@@ -84,7 +84,23 @@ protected:
     std::vector<ST_SEEN> m_seen;
 };
 
-// A device that accepts one connection, reads the three set-up frames and refuses the session.
+// Up to n bytes from a device's connection: fewer when it closes first.
+Bytes RecvAll(int c, std::size_t n)
+{
+    Bytes in(n);
+    std::size_t nGot = 0;
+    while (nGot < n) {
+        ssize_t r = ::recv(c, in.data() + nGot, n - nGot, 0);
+        if (r <= 0) {
+            break;
+        }
+        nGot += static_cast<std::size_t>(r);
+    }
+    in.resize(nGot);
+    return in;
+}
+
+// A listening socket on 127.0.0.1:wPort for a device that a test plays.
 int ListenOn(std::uint16_t wPort)
 {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -140,19 +156,7 @@ TEST_F(OriginatorTest, RefusedSessionFailsTheRequestAndTheNextRegistersAgain)
     std::promise<void> refused;
     std::thread device([nListener, &refused] {
         int c = ::accept(nListener, nullptr, nullptr);
-        auto recvAll = [c](std::size_t n) {
-            Bytes in(n);
-            std::size_t nGot = 0;
-            while (nGot < in.size()) {
-                ssize_t r = ::recv(c, in.data() + nGot, in.size() - nGot, 0);
-                if (r <= 0) {
-                    break;
-                }
-                nGot += static_cast<std::size_t>(r);
-            }
-            in.resize(nGot);
-            return in;
-        };
+        auto recvAll = [c](std::size_t n) { return RecvAll(c, n); };
         Bytes in = recvAll(24 + 24 + 28);
         EXPECT_EQ(U16(in, 0), 0x0001);
         EXPECT_EQ(U16(in, 24), 0x0004);
@@ -191,19 +195,7 @@ TEST_F(OriginatorTest, StatusWithoutBodyReachesTheOriginator)
     ASSERT_GE(nListener, 0);
     std::thread device([nListener] {
         int c = ::accept(nListener, nullptr, nullptr);
-        auto recvAll = [c](std::size_t n) {
-            Bytes in(n);
-            std::size_t nGot = 0;
-            while (nGot < n) {
-                ssize_t r = ::recv(c, in.data() + nGot, n - nGot, 0);
-                if (r <= 0) {
-                    break;
-                }
-                nGot += static_cast<std::size_t>(r);
-            }
-            in.resize(nGot);
-            return in;
-        };
+        auto recvAll = [c](std::size_t n) { return RecvAll(c, n); };
         Bytes setup = recvAll(24 + 24 + 28);
         ASSERT_EQ(setup.size(), 76u);
         Bytes reply = EncapFrame(0x65, 0x1234, Hex("01 00 00 00"));

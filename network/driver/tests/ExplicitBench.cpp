@@ -8,6 +8,7 @@
 //   HoldFree           DynDevice_Hold + DynDevice_Free pairs (each half reported too)
 //   StackOneShot       the stack's own one-shot round trip: from the peer host, a new TCP connection,
 //                      RegisterSession, the request, UnRegisterSession, for each request
+//   ResponderOneShot   the same from this host to the test responder (what a one-shot costs the device)
 //   OneShot            EIP_EMSendReceive (hold, send on a fresh link, free) to the responder
 // The second argument 1 runs the same with a second process running the driver in a namespace of
 // its own, sharing the stack mutex's lock files with this one.
@@ -193,37 +194,50 @@ void BM_HoldFree(benchmark::State& state)
     Report(state, vecFree, "free_");
 }
 
-void BM_StackOneShot(benchmark::State& state)
+// One-shot round trips of a plain client from the network namespace of nsPid (0: this one).
+void PlainOneShots(benchmark::State& state, pid_t nsPid, const char* pszAddress)
 {
     if (!Prepare(state))
         return;
-    // The whole series runs on a thread inside the peer host; the loop below only counts.
+    // The whole series runs on a thread of its own (which may join another host); the loop below
+    // only counts.
     std::vector<double> vecUs;
     vecUs.reserve(kRequests);
     bool bOk = true;
     const std::vector<std::uint8_t> vecRequest(kGetName, kGetName + sizeof kGetName);
-    std::thread peer([&] {
-        const pid_t nsPid = Lab().pLab->PeerPid();
-        const int iNs = ::open(("/proc/" + std::to_string(nsPid) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
-        bOk = iNs >= 0 && ::setns(iNs, CLONE_NEWNET) == 0;
-        if (iNs >= 0)
-            ::close(iNs);
+    std::thread client([&] {
+        if (nsPid > 0) {
+            const int iNs = ::open(("/proc/" + std::to_string(nsPid) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
+            bOk = iNs >= 0 && ::setns(iNs, CLONE_NEWNET) == 0;
+            if (iNs >= 0)
+                ::close(iNs);
+        }
         for (int i = 0; i < kRequests && bOk; ++i) {
             const auto t = Clock::now();
-            CPlainClient client;
-            bOk = client.Connect(0, kLocalAddress);
-            const std::vector<std::uint8_t> vecReply = bOk ? client.Request(vecRequest) : std::vector<std::uint8_t>{};
-            client.Unregister();
+            CPlainClient plain;
+            bOk = plain.Connect(0, pszAddress);
+            const std::vector<std::uint8_t> vecReply = bOk ? plain.Request(vecRequest) : std::vector<std::uint8_t>{};
+            plain.Unregister();
             vecUs.push_back(Since(t));
             bOk = bOk && vecReply.size() >= 4 && vecReply[0] == 0x8E && vecReply[2] == 0;
         }
     });
-    peer.join();
+    client.join();
     for (auto _ : state) {
     }
     if (!bOk)
-        state.SkipWithError("one-shot request to the stack failed");
+        state.SkipWithError("one-shot request failed");
     Report(state, vecUs);
+}
+
+void BM_StackOneShot(benchmark::State& state)
+{
+    PlainOneShots(state, Lab().pLab ? Lab().pLab->PeerPid() : 0, kLocalAddress);
+}
+
+void BM_ResponderOneShot(benchmark::State& state)
+{
+    PlainOneShots(state, 0, kPeerAddress);
 }
 
 void BM_OneShot(benchmark::State& state)
@@ -265,6 +279,7 @@ const bool g_bRegistered = [] {
         add("SendReceiveConnected", BM_SendReceive, 1);
         add("HoldFree", BM_HoldFree, 0);
         add("StackOneShot", BM_StackOneShot, 0);
+        add("ResponderOneShot", BM_ResponderOneShot, 0);
         add("OneShot", BM_OneShot, 0);
     }
     return true;

@@ -215,32 +215,27 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
     CCapture cap("tvlab0", (m_dir / "load.pcapng").string(), "udp port 2222");
     ASSERT_TRUE(cap.Ok());
-    const std::size_t nMarkA = Read("a.out").size();
-    const std::size_t nMarkB = Read("b.out").size();
-    Command("a.cmd", "timeouts");
-    Command("b.cmd", "timeouts");
-    ASSERT_TRUE(WaitFor("a.out", "timeouts ", nMarkA));
-    ASSERT_TRUE(WaitFor("b.out", "timeouts ", nMarkB));
-    const auto count = [this](const std::string& strName, std::size_t nFrom) {
-        const std::string s = Read(strName);
+    // Each side's Connection Manager time-out count, asked for now.
+    const auto timeouts = [this](const std::string& strSide) {
+        const std::size_t nFrom = Read(strSide + ".out").size();
+        Command(strSide + ".cmd", "timeouts");
+        if (!WaitFor(strSide + ".out", "timeouts ", nFrom))
+            return -1;
+        const std::string s = Read(strSide + ".out");
         const std::size_t n = s.rfind("\ntimeouts ");
-        return n == std::string::npos || n < nFrom ? -1 : std::stoi(s.substr(n + 10));
+        return n == std::string::npos || n + 1 < nFrom ? -1 : std::stoi(s.substr(n + 10));
     };
-    const int nBeforeA = count("a.out", nMarkA);
-    const int nBeforeB = count("b.out", nMarkB);
+    const int nBeforeA = timeouts("a");
+    const int nBeforeB = timeouts("b");
+    ASSERT_GE(nBeforeA, 0);
+    ASSERT_GE(nBeforeB, 0);
     {
         CCpuLoad load;
         std::this_thread::sleep_for(std::chrono::seconds(5));
     }
-    const std::size_t nAfterA = Read("a.out").size();
-    const std::size_t nAfterB = Read("b.out").size();
-    Command("a.cmd", "timeouts");
-    Command("b.cmd", "timeouts");
-    ASSERT_TRUE(WaitFor("a.out", "timeouts ", nAfterA));
-    ASSERT_TRUE(WaitFor("b.out", "timeouts ", nAfterB));
+    const int nTimeoutsA = timeouts("a") - nBeforeA;
+    const int nTimeoutsB = timeouts("b") - nBeforeB;
     cap.Stop();
-    const int nTimeoutsA = count("a.out", nAfterA) - nBeforeA;
-    const int nTimeoutsB = count("b.out", nAfterB) - nBeforeB;
 
     // The longest silence of each side as the wire saw it. A side may time its peer out only after
     // a silence of the time-out (a loaded machine may starve the peer itself: that is no fault).
