@@ -30,12 +30,17 @@ std::uint32_t Pack(std::uint32_t dwHigh, std::uint32_t dwLow)
 
 } // namespace
 
-bool AnswersRequest(std::uint8_t byService, const std::uint8_t* pbyReply, std::size_t nLength)
+bool AnswersRequest(const std::vector<std::uint8_t>& vecRequest, const std::uint8_t* pbyReply, std::size_t nLength)
 {
     constexpr std::size_t kHeader = 4;
-    if (pbyReply == nullptr || nLength < kHeader || pbyReply[0] != (byService | kReplyBit))
+    if (vecRequest.empty() || pbyReply == nullptr || nLength < kHeader || kHeader + 2u * pbyReply[3] > nLength)
         return false;
-    return kHeader + 2u * pbyReply[3] <= nLength;
+    if (pbyReply[0] == (vecRequest[0] | kReplyBit))
+        return true;
+    // A routed request that reached its target is answered by the embedded request's reply.
+    const std::size_t nEmbedded = vecRequest.size() >= 2 ? 2u + 2u * vecRequest[1] + 4u : 0;
+    return vecRequest[0] == eip::CIP_UNCONNECTED_SEND && nEmbedded < vecRequest.size() &&
+           pbyReply[0] == (vecRequest[nEmbedded] | kReplyBit);
 }
 
 std::uint64_t CmTimeoutOf(std::uint32_t dwRpi, std::uint8_t byMultiplier)
@@ -249,7 +254,7 @@ void COriginator::DropLinkIfOutOfStep(ST_DEVICE& rDev)
 void COriginator::CompleteWithReply(ST_DEVICE& rDev, int iChannel, const std::uint8_t* pbyData, std::size_t nLength)
 {
     const ST_CHANNEL& c = rDev.aChannel[iChannel];
-    if (c.vecRequest.empty() || !AnswersRequest(c.vecRequest[0], pbyData, nLength)) {
+    if (!AnswersRequest(c.vecRequest, pbyData, nLength)) {
         Complete(rDev, iChannel, STAT_BUG, 0); // never handed on as data
         return;
     }

@@ -29,10 +29,10 @@ public:
     virtual bool ResetIfOutOfStep(std::uint16_t wSlot) = 0;
 };
 
-// A Message Router reply that answers a request of service byService: the reply service is the
-// request's with the reply bit, and the header (service, reserved, general status, additional
-// status size and words) is all there.
-bool AnswersRequest(std::uint8_t byService, const std::uint8_t* pbyReply, std::size_t nLength);
+// A Message Router reply that answers the request: its header (service, reserved, general status,
+// additional status size and words) is all there, and its service is the request's with the reply
+// bit, or, for an Unconnected_Send, the embedded request's.
+bool AnswersRequest(const std::vector<std::uint8_t>& vecRequest, const std::uint8_t* pbyReply, std::size_t nLength);
 
 // Connection parameters of a device's class-3 connection, as the driver's hold fills them.
 struct ST_CONN_PARAM {
