@@ -1,12 +1,20 @@
 #include "common/Pictures.h"
 
 #include <QPainter>
+#include <QtGlobal>
 #include <QString>
 
 #include <algorithm>
 
 QImage LoadPicture(const char* pszName, int nSize)
 {
+    // The built-in set is registered before its first use, even when that use comes while the static
+    // objects of a module are still being made (the order in which they are made is not fixed).
+    static const bool s_bRegistered = [] {
+        Q_INIT_RESOURCE(tarvic_pictures);
+        return true;
+    }();
+    (void)s_bRegistered;
     if (pszName == nullptr || *pszName == '\0')
         return QImage();
     const int nFolder = nSize > 16 ? 32 : 16;

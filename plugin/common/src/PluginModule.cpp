@@ -272,7 +272,6 @@ void RegisterPluginMenus()
     // The channel toolbar; its pictures are the images bundle's strip 102.
     static const UINT s_toolBar[] = {20003, 0, 20005, 20010, 0, 20006, 0, 20014, 20015, 0, 20009};
     CToolBarTemplates::Register(IDB_CHANNEL_TOOLBAR, s_toolBar, static_cast<int>(std::size(s_toolBar)));
-    PluginImageResources();
 }
 
 void ReadPluginFolderSettings()
