@@ -5,7 +5,9 @@
 #include "Commands.h"
 #include "ConsoleResources.h"
 #include "Resource.h"
+#include "common/Pictures.h"
 
+#include "platform/ModuleResources.h"
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Frame.h"
@@ -14,6 +16,7 @@
 #include <QByteArray>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -214,6 +217,8 @@ const ACCEL kAccel[] = {
 };
 
 thread_local const CResourceBundle* t_pPluginBundle = nullptr;
+// An address in the plug-in whose bundles the scope reads (its images may lie in any of them).
+thread_local const void* t_pPluginAddress = nullptr;
 
 // Images the program draws itself: one 16 by 16 cell per image.
 QImage DrawStrip(int nCount, const std::function<void(QPainter&, int)>& draw)
@@ -231,12 +236,12 @@ QImage DrawStrip(int nCount, const std::function<void(QPainter&, int)>& draw)
     return img;
 }
 
-void Glyph(QPainter& p, QColor fill, const char* pszText)
+// An item's type letter on a label: blue for single items, orange for arrays.
+void ItemTypeBadge(QPainter& p, QColor fill, const char* pszText)
 {
-    p.setPen(QColor(64, 64, 64));
+    p.setPen(QColor(0x1d, 0x35, 0x57));
     p.setBrush(fill);
-    p.drawRect(1, 2, 13, 12);
-    p.setPen(Qt::black);
+    p.drawRoundedRect(1, 2, 13, 12, 2, 2);
     QFont f = p.font();
     f.setPixelSize(9);
     f.setBold(true);
@@ -244,81 +249,65 @@ void Glyph(QPainter& p, QColor fill, const char* pszText)
     p.drawText(QRect(1, 2, 14, 12), Qt::AlignCenter, QString::fromLatin1(pszText));
 }
 
-QImage ToolBarStrip(const UINT* pButtons, int nCount, const std::function<void(QPainter&, UINT)>& draw)
+// The picture of each toolbar command.
+const char* CommandPicture(UINT nID)
 {
-    std::vector<UINT> ids;
-    for (int i = 0; i < nCount; ++i)
-        if (pButtons[i] != 0)
-            ids.push_back(pButtons[i]);
-    QImage img(16 * static_cast<int>(ids.size()), 15, QImage::Format_RGB32);
-    img.fill(QColor(192, 192, 192));
-    QPainter p(&img);
-    for (size_t i = 0; i < ids.size(); ++i) {
-        p.save();
-        p.translate(16 * static_cast<int>(i), 0);
-        draw(p, ids[i]);
-        p.restore();
-    }
-    return img;
+    struct ST_PICTURE { UINT nID; const char* pszName; };
+    static const ST_PICTURE kPictures[] = {
+        {ID_SAVE, "save"}, {ID_LIST_AND_PRINT, "print"}, {ID_VIEW_WORKSPACE, "workspace"},
+        {ID_VIEW_OUTPUT, "output"}, {ID_APP_ABOUT, "about"}, {ID_ITEM_ADD, "add"}, {ID_ITEM_DELETE, "delete"},
+        {ID_ITEM_PROPERTIES, "properties"}, {ID_DESC_ADD, "add"}, {ID_DESC_DELETE, "delete"},
+        {ID_DESC_PROPERTIES, "properties"}, {ID_LIB_ADD, "add"}, {ID_LIB_DELETE, "delete"},
+        {ID_LIB_PROPERTIES, "properties"}, {ID_LIB_INSERT, "insert"}, {ID_LIB_SORT, "sort"},
+        {ID_NET_READ, "read-network"}, {ID_NET_PROPERTIES, "properties"}, {ID_NET_INSERT, "insert"},
+        {ID_NET_REPLACE_ALL, "replace-all"}, {ID_NET_ONLINE_ACTION, "online"}};
+    for (const ST_PICTURE& picture : kPictures)
+        if (picture.nID == nID)
+            return picture.pszName;
+    return nullptr;
 }
 
-void ButtonGlyph(QPainter& p, UINT nID)
+QImage ToolBarStrip(const UINT* pButtons, int nCount)
 {
-    struct G { UINT nID; QColor c; const char* psz; };
-    static const G kGlyphs[] = {
-        {ID_SAVE, QColor(70, 110, 200), "S"}, {ID_LIST_AND_PRINT, QColor(230, 230, 230), "P"},
-        {ID_VIEW_WORKSPACE, QColor(250, 220, 120), "W"}, {ID_VIEW_OUTPUT, QColor(180, 220, 180), "O"},
-        {ID_APP_ABOUT, QColor(255, 255, 160), "?"}, {ID_ITEM_ADD, QColor(140, 210, 140), "+"},
-        {ID_ITEM_DELETE, QColor(240, 140, 140), "x"}, {ID_ITEM_PROPERTIES, QColor(220, 220, 255), "P"},
-        {ID_DESC_ADD, QColor(140, 210, 140), "+"}, {ID_DESC_DELETE, QColor(240, 140, 140), "x"},
-        {ID_DESC_PROPERTIES, QColor(220, 220, 255), "P"}, {ID_LIB_ADD, QColor(140, 210, 140), "+"},
-        {ID_LIB_DELETE, QColor(240, 140, 140), "x"}, {ID_LIB_PROPERTIES, QColor(220, 220, 255), "P"},
-        {ID_LIB_INSERT, QColor(200, 200, 120), "I"}, {ID_LIB_SORT, QColor(200, 230, 250), "S"},
-        {ID_NET_READ, QColor(200, 230, 250), "R"}, {ID_NET_PROPERTIES, QColor(220, 220, 255), "P"},
-        {ID_NET_INSERT, QColor(200, 200, 120), "I"}, {ID_NET_REPLACE_ALL, QColor(200, 200, 120), "A"},
-        {ID_NET_ONLINE_ACTION, QColor(250, 200, 120), "O"}};
-    for (const G& g : kGlyphs)
-        if (g.nID == nID) {
-            Glyph(p, g.c, g.psz);
-            return;
+    QImage strip(16 * nCount, 15, QImage::Format_ARGB32);
+    strip.fill(Qt::transparent);
+    QPainter p(&strip);
+    int x = 0;
+    for (int i = 0; i < nCount; ++i)
+        if (pButtons[i] != 0) {
+            p.drawImage(QPoint(x, 0), LoadPicture(CommandPicture(pButtons[i])));
+            x += 16;
         }
-    Glyph(p, QColor(230, 230, 230), "");
+    p.end();
+    return strip.copy(0, 0, std::max(x, 16), 15);
 }
 
 QImage ProgramImage(UINT nId)
 {
     switch (nId) {
     case IDR_TOOLBAR_MAIN:
-        return ToolBarStrip(kMainToolBar, std::size(kMainToolBar) , ButtonGlyph);
+        return ToolBarStrip(kMainToolBar, std::size(kMainToolBar));
     case IDR_TOOLBAR_ITEMS:
-        return ToolBarStrip(kItemsToolBar, std::size(kItemsToolBar), ButtonGlyph);
+        return ToolBarStrip(kItemsToolBar, std::size(kItemsToolBar));
     case IDR_TOOLBAR_DESCRIPTION:
-        return ToolBarStrip(kDescToolBar, std::size(kDescToolBar), ButtonGlyph);
+        return ToolBarStrip(kDescToolBar, std::size(kDescToolBar));
     case IDR_TOOLBAR_LIBRARY:
-        return ToolBarStrip(kLibToolBar, std::size(kLibToolBar), ButtonGlyph);
+        return ToolBarStrip(kLibToolBar, std::size(kLibToolBar));
     case IDR_TOOLBAR_NETWORK:
-        return ToolBarStrip(kNetToolBar, std::size(kNetToolBar), ButtonGlyph);
+        return ToolBarStrip(kNetToolBar, std::size(kNetToolBar));
     case IDB_CONFIG_TREE:
         // 0 configuration, 1 modules folder, 2 module, 5 channel, 6 open channel, 15 tools.
-        return DrawStrip(16, [](QPainter& p, int i) {
-            switch (i) {
-            case 0: Glyph(p, QColor(120, 160, 230), "C"); break;
-            case 1: case 15: p.setPen(QColor(150, 110, 20)); p.setBrush(QColor(250, 210, 90));
-                p.drawRect(1, 4, 13, 9); p.drawRect(1, 2, 5, 2); break;
-            case 2: Glyph(p, QColor(160, 200, 160), "M"); break;
-            case 5: Glyph(p, QColor(230, 230, 230), "c"); break;
-            case 6: Glyph(p, QColor(120, 220, 120), "c"); break;
-            default: break;
-            }
-        });
+        return PictureStrip({"configuration", "folder", "module", nullptr, nullptr, "channel", "channel-open", nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "tools"},
+                            16, 16);
     case IDB_ITEM_LIST: {
         // 32..36 single items by type, 37..41 arrays by type.
         return DrawStrip(42, [](QPainter& p, int i) {
             static const char* const kType[] = {"b", "B", "W", "D", "R"};
             if (i >= 32 && i < 37)
-                Glyph(p, QColor(210, 230, 255), kType[i - 32]);
+                ItemTypeBadge(p, QColor(210, 230, 255), kType[i - 32]);
             else if (i >= 37 && i < 42)
-                Glyph(p, QColor(255, 225, 190), kType[i - 37]);
+                ItemTypeBadge(p, QColor(255, 225, 190), kType[i - 37]);
         });
     }
     default:
@@ -380,19 +369,22 @@ QImage LoadAppImage(UINT nId)
         const void* pData = nullptr;
         UINT nSize = 0;
         QImage img;
-        if (t_pPluginBundle->FindData(nId, RT_BITMAP, pData, nSize) && pData)
+        if (AfxFindResourceDataOfModule(t_pPluginAddress, nId, RT_BITMAP, pData, nSize) && pData)
             img.loadFromData(static_cast<const uchar*>(pData), static_cast<int>(nSize));
         return img;
     }
     return ProgramImage(nId);
 }
 
-CPluginResourceScope::CPluginResourceScope(const CAccessDLL* pAccess) : m_pPrevious(t_pPluginBundle)
+CPluginResourceScope::CPluginResourceScope(const CAccessDLL* pAccess)
+    : m_pPrevious(t_pPluginBundle), m_pPreviousAddress(t_pPluginAddress)
 {
-    t_pPluginBundle = pAccess ? AfxFindResourceBundleOfModule(pAccess->GetAnyEntryAddress()) : nullptr;
+    t_pPluginAddress = pAccess ? pAccess->GetAnyEntryAddress() : nullptr;
+    t_pPluginBundle = AfxFindResourceBundleOfModule(t_pPluginAddress);
 }
 
 CPluginResourceScope::~CPluginResourceScope()
 {
     t_pPluginBundle = static_cast<const CResourceBundle*>(m_pPrevious);
+    t_pPluginAddress = m_pPreviousAddress;
 }

@@ -28,4 +28,5 @@ public:
 
 private:
     const void* m_pPrevious;
+    const void* m_pPreviousAddress;
 };

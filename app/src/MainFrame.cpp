@@ -18,6 +18,7 @@
 #include "WindowLayout.h"
 #include "ChildFrameChan.h"
 #include "WaitProgressDlg.h"
+#include "common/Pictures.h"
 
 #include "platform/DesktopOpen.h"
 #include "platform/FileDialog.h"
@@ -28,6 +29,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QMainWindow>
 
@@ -95,6 +97,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
             if (nID != 0)
                 SetMenuIcon(nID, images.GetIcon(n++));
     }
+    // Help is on no toolbar; its menu item still shows its picture.
+    SetMenuIcon(ID_HELP_FINDER, QIcon(QPixmap::fromImage(LoadPicture("help"))));
     AddMenuImages(&m_wndItemsBar);
 
     static const UINT kIndicators[] = {ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR, ID_SEPARATOR,

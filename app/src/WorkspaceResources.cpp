@@ -1,6 +1,7 @@
 #include "WorkspaceResources.h"
 
 #include "Commands.h"
+#include "common/Pictures.h"
 
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
@@ -48,62 +49,6 @@ QImage Strip(int n, int cx, int cy, QColor background)
 {
     QImage image(n * cx, cy, QImage::Format_RGB32);
     image.fill(background);
-    return image;
-}
-
-// A small page (device) or a stack of pages (folder, network) in one cell.
-void Device(QPainter& p, int x, int y, int s, QColor fill)
-{
-    p.setPen(QColor(64, 64, 64));
-    p.setBrush(fill);
-    p.drawRect(x + s / 8, y + s / 4, s - s / 4 - 1, s / 2);
-    p.drawLine(x + s / 4, y + 3 * s / 4, x + s / 4, y + s - 2);
-    p.drawLine(x + 3 * s / 4 - 1, y + 3 * s / 4, x + 3 * s / 4 - 1, y + s - 2);
-}
-
-void Folder(QPainter& p, int x, int y)
-{
-    p.setPen(QColor(150, 110, 20));
-    p.setBrush(QColor(250, 210, 90));
-    p.drawRect(x + 1, y + 4, 13, 9);
-    p.drawRect(x + 1, y + 2, 5, 2);
-}
-
-QImage WorkspaceTabs()
-{
-    // 0 the library (a book of devices), 1 the network (two linked devices).
-    QImage image = Strip(2, 16, 16, QColor(255, 0, 255));
-    QPainter p(&image);
-    Folder(p, 0, 0);
-    Device(p, 16, 0, 8, QColor(200, 230, 250));
-    Device(p, 24, 8, 8, QColor(200, 230, 250));
-    p.setPen(QColor(0, 0, 160));
-    p.drawLine(16 + 6, 6, 16 + 10, 10);
-    return image;
-}
-
-QImage TreeImages(QColor background, int nCount)
-{
-    // 0 folder, 1 open folder, then devices in a few colours.
-    QImage image = Strip(nCount, 16, 16, background);
-    QPainter p(&image);
-    Folder(p, 0, 0);
-    Folder(p, 16, 0);
-    static const QColor kColours[] = {QColor(160, 200, 160), QColor(200, 230, 250), QColor(250, 200, 120),
-                                      QColor(230, 160, 160), QColor(200, 200, 120), QColor(220, 220, 255)};
-    for (int i = 2; i < nCount; ++i)
-        Device(p, 16 * i, 0, 16, kColours[(i - 2) % 6]);
-    return image;
-}
-
-QImage DragImages()
-{
-    // 32-pixel images: 0 one device, 1 the whole network.
-    QImage image = Strip(2, 32, 32, QColor(255, 0, 255));
-    QPainter p(&image);
-    Device(p, 0, 0, 32, QColor(200, 230, 250));
-    Device(p, 32, 0, 20, QColor(200, 230, 250));
-    Device(p, 44, 12, 20, QColor(160, 200, 160));
     return image;
 }
 
@@ -168,13 +113,19 @@ QImage WorkspaceImage(UINT nId)
 {
     switch (nId) {
     case IDB_WORKSPACE_TABS:
-        return WorkspaceTabs();
+        return PictureStrip({"library", "network"}, 16, 16);
     case IDB_LIBRARY_TREE:
-        return TreeImages(QColor(255, 255, 255), 8);
+        // What the views show before the plug-in gives its own pictures.
+        return PictureStrip({"folder", "folder-open", "library-entry", "device-ok", "device-ko", "device-unchecked",
+                             "eds-generic", "node"},
+                            16, 16);
     case IDB_NETWORK_TREE:
-        return TreeImages(QColor(255, 0, 255), 8);
+        return PictureStrip({"network", "folder-open", "device-unchecked", "device-ok", "device-ko", "chassis",
+                             "slot-module-ok", "node"},
+                            16, 16);
     case IDB_DRAG_IMAGES:
-        return DragImages();
+        // 0 one device, 1 the whole network.
+        return PictureStrip({"device-ok", "network"}, 32, 32);
     case IDB_SEPARATOR_STRIP:
         return SeparatorStrip();
     default:

@@ -1,4 +1,5 @@
 #include "platform/Resource.h"
+#include "platform/ModuleResources.h"
 
 #include <dlfcn.h>
 
@@ -122,16 +123,37 @@ BOOL CString::LoadString(UINT nID)
     return AfxLoadString(nID, *this);
 }
 
+namespace {
+
+// The load address of the module that holds the address; null when there is none.
+const void* ModuleBase(const void* pAddress)
+{
+    Dl_info info{};
+    return pAddress && ::dladdr(pAddress, &info) != 0 ? info.dli_fbase : nullptr;
+}
+
+} // namespace
+
 const CResourceBundle* AfxFindResourceBundleOfModule(const void* pAddressInModule)
 {
-    Dl_info target{};
-    if (!pAddressInModule || ::dladdr(pAddressInModule, &target) == 0 || !target.dli_fbase)
+    const void* pBase = ModuleBase(pAddressInModule);
+    if (!pBase)
         return nullptr;
     std::lock_guard<std::mutex> lock(ChainMutex());
-    for (const CResourceBundle* p : Chain()) {
-        Dl_info info{};
-        if (::dladdr(static_cast<const void*>(p), &info) != 0 && info.dli_fbase == target.dli_fbase)
+    for (const CResourceBundle* p : Chain())
+        if (ModuleBase(p) == pBase)
             return p;
-    }
     return nullptr;
+}
+
+BOOL AfxFindResourceDataOfModule(const void* pAddressInModule, UINT nId, UINT nType, const void*& pData, UINT& nSize)
+{
+    const void* pBase = ModuleBase(pAddressInModule);
+    if (!pBase)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(ChainMutex());
+    for (const CResourceBundle* p : Chain())
+        if (ModuleBase(p) == pBase && p->FindData(nId, nType, pData, nSize))
+            return TRUE;
+    return FALSE;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the reopen phase: the script passed and asked nothing at Exit, and the save after a value was
-changed and changed back rewrote the channel's block files and image with the same bytes.
+"""Checks the reopen phase: the script passed and asked nothing at Exit, the help the script opened is an
+installed file with the topic asked for, and the save after a value was changed and changed back rewrote
+the channel's block files and image with the same bytes.
 
 Usage: check_reopen.py SCRIPT ARTIFACTS BEFORE SAVED
 BEFORE holds the copies of the files configure saved (taken with their times), SAVED is the folder.
@@ -30,6 +31,25 @@ def dumped(artifacts):
     return widgets
 
 
+def check_help(artifacts, script):
+    """Each "opened" step of the script came from a desktop open of an existing help file whose page holds
+    the topic's anchor."""
+    wanted = re.findall(r'^opened "([^"#]+)#(\d+)"', script.read_text(), re.M)
+    opened = [line.split(" desktop open ", 1)[1].strip()
+              for line in (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines()
+              if " desktop open " in line]
+    for name, topic in wanted:
+        target = next((t for t in opened if t.endswith("/%s#%s" % (name, topic))), None)
+        if target is None:
+            check.fail("no desktop open of %s#%s (opened: %s)" % (name, topic, opened))
+            continue
+        path = pathlib.Path(target.rsplit("#", 1)[0])
+        if not path.is_file():
+            check.fail("the help opened is not a file: %s" % path)
+        elif not re.search(r'\bid="%s"' % topic, path.read_text(encoding="utf-8")):
+            check.fail("%s has no topic %s" % (path, topic))
+
+
 def check_same_files(before, saved):
     copies = sorted(before.iterdir())
     if not any(p.name == "Dravo.BIN" for p in copies) or not any(p.name == "CNFMAST.001" for p in copies):
@@ -57,7 +77,8 @@ def main():
     check.SCREENSHOTS[:] = [line.split()[1] for line in script.read_text().splitlines()
                             if line.startswith("shot ") and len(line.split()) > 1]
     for step in [lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
-                 lambda: check_boxes(artifacts), lambda: check_same_files(before, saved)]:
+                 lambda: check_boxes(artifacts), lambda: check_help(artifacts, script),
+                 lambda: check_same_files(before, saved)]:
         try:
             step()
         except (OSError, ValueError, IndexError) as e:

@@ -14,6 +14,7 @@
 #include "platform/File.h"
 #include "platform/Format.h"
 #include "platform/Path.h"
+#include "platform/Resource.h"
 
 #include <filesystem>
 #include <memory>
@@ -436,15 +437,21 @@ void CAppLnkWnd::RunChm(CString strName, DWORD dwContext)
         CAppTools::MessageBoxA(CheckedFormat(VantorLoadString(IDS_APP_CANNOT_OPEN), strName), MB_OK);
         return;
     }
-    std::string strPath = AfxFromStoredPath(m_pResources != nullptr ? m_pResources->GetHelpPath() : CString())
+    std::string strBase = AfxFromStoredPath(m_pResources != nullptr ? m_pResources->GetHelpPath() : CString())
                               .GetString();
-    strPath += "/";
-    strPath += strName.GetString();
-    strPath += ".CHM";
-    for (std::string::size_type n; (n = strPath.find("//")) != std::string::npos;)
-        strPath.erase(n, 1);
-    const CString strFile = AfxResolvePathNoCase(strPath.c_str());
+    strBase += "/";
+    strBase += strName.GetString();
+    for (std::string::size_type n; (n = strBase.find("//")) != std::string::npos;)
+        strBase.erase(n, 1);
+    // The help is HTML, opened in the desktop's viewer; in French its "_fr" edition when there is one.
     std::error_code ec;
+    std::string strPath = strBase + ".html";
+    CString strFile = AfxResolvePathNoCase(strPath.c_str());
+    if (GetResourceLanguage() == LANGUAGE_FRENCH) {
+        const CString strFrench = AfxResolvePathNoCase((strBase + "_fr.html").c_str());
+        if (std::filesystem::is_regular_file(strFrench.GetString(), ec))
+            strFile = strFrench;
+    }
     BOOL bOpened = FALSE;
     if (std::filesystem::is_regular_file(strFile.GetString(), ec)) {
         CString strTarget = strFile;

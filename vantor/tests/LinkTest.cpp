@@ -7,6 +7,8 @@
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppToolsLnk.h"
 
+#include "platform/Resource.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -238,7 +240,7 @@ TEST_F(LinkTest, HelpNeedsAnEntryAndOpensOnlyAFileOfTheHelpFolder)
 
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarvic-link-help";
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "module.chm") << "help";
+    std::ofstream(dir / "module.html") << "help";
     m_res.SetHelpPath((dir.string() + "/").c_str());
     auto* pEntry = AddConst(m_link.GetProfile(), "SYS_HELP_CHM", "module");
     pEntry->SetValue(CString("42"));
@@ -246,7 +248,18 @@ TEST_F(LinkTest, HelpNeedsAnEntryAndOpensOnlyAFileOfTheHelpFolder)
     EXPECT_EQ(TRUE, m_link.m_help.back());
     EXPECT_TRUE(m_link.OnClickHelp(TRUE));
     ASSERT_EQ(1u, shell.m_opened.size());
-    EXPECT_EQ((dir / "module.chm").string() + "#42", shell.m_opened[0]);
+    EXPECT_EQ((dir / "module.html").string() + "#42", shell.m_opened[0]);
+
+    // In French the French edition, when the folder has one.
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    m_link.OnClickHelp(TRUE);
+    std::ofstream(dir / "module_fr.html") << "aide";
+    m_link.OnClickHelp(TRUE);
+    SetResourceLanguage(LANGUAGE_ENGLISH);
+    ASSERT_EQ(3u, shell.m_opened.size());
+    EXPECT_EQ((dir / "module.html").string() + "#42", shell.m_opened[1]);
+    EXPECT_EQ((dir / "module_fr.html").string() + "#42", shell.m_opened[2]);
+    shell.m_opened.resize(1);
 
     // A missing file, and names that would leave the folder.
     pEntry->SetName("absent");
@@ -256,7 +269,7 @@ TEST_F(LinkTest, HelpNeedsAnEntryAndOpensOnlyAFileOfTheHelpFolder)
     pEntry->SetName("sub\\module");
     m_link.OnClickHelp(TRUE);
     EXPECT_EQ(1u, shell.m_opened.size());
-    EXPECT_EQ((std::vector<std::string>{"Impossible to open " + (dir / "absent.CHM").string() + ".",
+    EXPECT_EQ((std::vector<std::string>{"Impossible to open " + (dir / "absent.html").string() + ".",
                                         "Impossible to open ../module.", "Impossible to open sub\\module."}),
               shell.m_boxes);
     std::filesystem::remove_all(dir);

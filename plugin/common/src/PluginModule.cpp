@@ -9,6 +9,7 @@
 #include "common/PluginResource.h"
 #include "pages/EdsWizard.h"
 #include "pages/NodeSheets.h"
+#include "pages/PluginImages.h"
 #include "pages/UserLinks.h"
 #include "pages/controls/MFCMaskAddr.h"
 #include "user/DiagStates.h"
@@ -268,9 +269,9 @@ const ST_MODULE_LIFE s_moduleLife;
 void RegisterPluginMenus()
 {
     CDialogTemplates::LoadJson(QByteArray(kMenus));
-    // The channel toolbar; its buttons show their tool tips (no image strip).
+    // The channel toolbar; its pictures are the images bundle's strip 102.
     static const UINT s_toolBar[] = {20003, 0, 20005, 20010, 0, 20006, 0, 20014, 20015, 0, 20009};
-    CToolBarTemplates::Register(102, s_toolBar, static_cast<int>(std::size(s_toolBar)));
+    CToolBarTemplates::Register(IDB_CHANNEL_TOOLBAR, s_toolBar, static_cast<int>(std::size(s_toolBar)));
 }
 
 void ReadPluginFolderSettings()

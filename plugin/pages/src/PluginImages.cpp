@@ -1,5 +1,7 @@
 #include "pages/PluginImages.h"
 
+#include "common/Pictures.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QPainter>
@@ -255,67 +257,38 @@ const ST_IMAGE_SOURCE kImages[] = {
     {IDC_PAGES_DROP, kDropCursor, 1, 1},      {IDC_PAGES_NO_DROP, kNoDropCursor, 16, 16},
 };
 
-// The tree pictures, 16 by 16 on a transparent ground: devices (a box with a
-// lamp: green working, red failing), chassis and modules, the EDS states of
-// detected devices, and the plain node of last resort.
-enum EN_TREE_PICTURE : UINT { EN_DEVICE, EN_CHASSIS, EN_MODULE, EN_EDS, EN_NODE };
-
+// The tree pictures, 16 by 16 (plugin/common/pictures): those the channel's load
+// rule registers as icons ("DeviceOK", "DeviceKO", ...), the node of last resort,
+// and the tool-class library's own icons that the trees show ("Board", "Channel",
+// "Network", ...).
 struct ST_TREE_PICTURE
 {
     UINT nId;
-    EN_TREE_PICTURE enKind;
-    QRgb rgbLamp;
+    const char* pszName;
 };
-
-constexpr QRgb kGreen = 0xFF30B030, kRed = 0xFFE02020, kGrey = 0xFFA0A0A0, kAmber = 0xFFE0A020;
 
 const ST_TREE_PICTURE kTreePictures[] = {
-    {IDI_TREE_DEVICE_OK, EN_DEVICE, kGreen},   {IDI_TREE_DEVICE_KO, EN_DEVICE, kRed},
-    {IDI_TREE_CHASSIS, EN_CHASSIS, kGrey},     {IDI_TREE_EDS_MODULE, EN_MODULE, kGrey},
-    {IDI_TREE_MODULE_OK, EN_MODULE, kGreen},   {IDI_TREE_MODULE_KO, EN_MODULE, kRed},
-    {IDI_TREE_MODULE_RO, EN_MODULE, kAmber},   {IDI_TREE_ICON_OK, EN_EDS, kGreen},
-    {IDI_TREE_ICON_KO, EN_EDS, kRed},          {IDI_TREE_EDS_GENERIC, EN_EDS, kGrey},
-    {IDI_TREE_NODE, EN_NODE, kGrey},
+    {IDI_TREE_DEVICE_OK, "device-ok"},        {IDI_TREE_DEVICE_KO, "device-ko"},
+    {IDI_TREE_CHASSIS, "chassis"},            {IDI_TREE_EDS_MODULE, "eds-module"},
+    {IDI_TREE_MODULE_OK, "slot-module-ok"},   {IDI_TREE_MODULE_KO, "slot-module-ko"},
+    {IDI_TREE_MODULE_RO, "slot-module-ro"},   {IDI_TREE_ICON_OK, "eds-ok"},
+    {IDI_TREE_ICON_KO, "eds-ko"},             {IDI_TREE_EDS_GENERIC, "eds-generic"},
+    {IDI_TREE_NODE, "node"},                  {13609, "about"},
+    {13610, "library-entry"},                 {13611, "library"},
+    {13612, "library"},                       {13614, "folder"},
+    {13615, "board"},                         {13616, "channel"},
+    {13617, "library"},                       {13618, "folder"},
+    {13619, "folder-open"},                   {13620, "folder"},
+    {13621, "module"},                        {13622, "eds-module"},
+    {13623, "network"},                       {13627, "device-unchecked"},
+    {13628, "device-ok"},                     {13631, "node"},
+    {13632, "connection"},
 };
 
-QImage DrawTreePicture(const ST_TREE_PICTURE& picture)
+// The channel toolbar's strip (toolbar 102), a 16 by 15 cell a button.
+QImage ChannelToolBarStrip()
 {
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setPen(QColor(0x20, 0x30, 0x50));
-    const QColor lamp = QColor::fromRgba(picture.rgbLamp);
-    switch (picture.enKind) {
-    case EN_DEVICE:
-        p.setBrush(QColor(0x40, 0x70, 0xB0));
-        p.drawRect(1, 3, 13, 10);
-        p.setBrush(lamp);
-        p.drawEllipse(8, 5, 5, 5);
-        break;
-    case EN_CHASSIS:
-        p.setBrush(QColor(0xC8, 0xC8, 0xC8));
-        p.drawRect(0, 2, 15, 11);
-        for (int x = 3; x < 15; x += 3)
-            p.drawLine(x, 4, x, 11);
-        break;
-    case EN_MODULE:
-        p.setBrush(QColor(0x70, 0x90, 0xC0));
-        p.drawRect(4, 1, 7, 14);
-        p.setBrush(lamp);
-        p.drawRect(6, 3, 3, 3);
-        break;
-    case EN_EDS:
-        p.setBrush(Qt::white);
-        p.drawRect(2, 1, 10, 14);
-        p.setBrush(lamp);
-        p.drawEllipse(7, 8, 7, 7);
-        break;
-    case EN_NODE:
-        p.setBrush(QColor(0xE8, 0xD0, 0x80));
-        p.drawRect(2, 3, 11, 10);
-        break;
-    }
-    return image;
+    return PictureStrip({"delete", "properties", "duplicate", "options", "online", "offline", "diagnostic"}, 16, 15);
 }
 
 QByteArray ToPng(const QImage& image)
@@ -342,7 +315,7 @@ QByteArray ToPng(const ST_IMAGE_SOURCE& source)
 const CResourceBundle& PluginImageResources()
 {
     // The PNG data is made once, before the bundle joins the chain with it.
-    constexpr size_t kCount = std::size(kImages) + std::size(kTreePictures);
+    constexpr size_t kCount = std::size(kImages) + std::size(kTreePictures) + 1;
     struct CImageBundle
     {
         std::array<QByteArray, kCount> png;
@@ -353,7 +326,8 @@ const CResourceBundle& PluginImageResources()
             for (size_t i = 0; i < std::size(kImages); ++i)
                 Add(i, kImages[i].nId, ToPng(kImages[i]));
             for (size_t i = 0; i < std::size(kTreePictures); ++i)
-                Add(std::size(kImages) + i, kTreePictures[i].nId, ToPng(DrawTreePicture(kTreePictures[i])));
+                Add(std::size(kImages) + i, kTreePictures[i].nId, ToPng(LoadPicture(kTreePictures[i].pszName)));
+            Add(kCount - 1, IDB_CHANNEL_TOOLBAR, ToPng(ChannelToolBarStrip()));
             bundle.AddData(data.data(), data.size());
         }
         void Add(size_t nIndex, UINT nId, QByteArray bytes)

@@ -276,6 +276,38 @@ TEST_F(ChassisPageTest, ButtonsShowThePluginsIcons)
     EXPECT_TRUE(images.LoadImage(1).isNull());
 }
 
+// The tree pictures and the channel toolbar's strip come from the drawn set:
+// each has a picture in it, distinct where the trees tell states apart.
+TEST(PluginImagesTest, TreePicturesAndTheChannelToolbarAreDrawn)
+{
+    CPluginImages images;
+    auto opaque = [](const QImage& image, QRect cell) {
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        int nCount = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                nCount += qAlpha(argb.pixel(x, y)) > 128 ? 1 : 0;
+        return nCount;
+    };
+    for (UINT nId : {IDI_TREE_DEVICE_OK, IDI_TREE_DEVICE_KO, IDI_TREE_CHASSIS, IDI_TREE_EDS_MODULE,
+                     IDI_TREE_MODULE_OK, IDI_TREE_MODULE_KO, IDI_TREE_MODULE_RO, IDI_TREE_ICON_OK, IDI_TREE_ICON_KO,
+                     IDI_TREE_EDS_GENERIC, IDI_TREE_NODE}) {
+        const QImage image = images.LoadImage(nId);
+        ASSERT_EQ(QSize(16, 16), image.size()) << nId;
+        EXPECT_GT(opaque(image, image.rect()), 30) << nId;
+    }
+    EXPECT_NE(images.LoadImage(IDI_TREE_DEVICE_OK), images.LoadImage(IDI_TREE_DEVICE_KO));
+    EXPECT_NE(images.LoadImage(IDI_TREE_MODULE_OK), images.LoadImage(IDI_TREE_MODULE_KO));
+    EXPECT_NE(images.LoadImage(IDI_TREE_ICON_OK), images.LoadImage(IDI_TREE_ICON_KO));
+    // One 16-by-15 cell a button of the channel toolbar: delete, properties, duplicate, options, online,
+    // offline, diagnostic.
+    const int nButtons = 7;
+    const QImage strip = images.LoadImage(IDB_CHANNEL_TOOLBAR);
+    ASSERT_EQ(QSize(16 * nButtons, 15), strip.size());
+    for (int n = 0; n < nButtons; ++n)
+        EXPECT_GT(opaque(strip, QRect(16 * n, 0, 16, 15)), 20) << "button " << n;
+}
+
 // Mouse of a person dragging from the available list, through the window as
 // the system delivers it: press on a row, moves anywhere (the page holds the
 // mouse once the drag starts), release.

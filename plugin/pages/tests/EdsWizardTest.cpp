@@ -367,7 +367,7 @@ TEST_F(EdsWizardTest, BrowseForAFolderAndHelp)
         QKeyEvent key(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         QApplication::sendEvent(sheet.m_location.m_edtPath.m_hWnd, &key);
         ASSERT_EQ(1u, m_boxes.size()); // no such file here: the library window says so
-        EXPECT_NE(std::string::npos, m_boxes[0].find("EIPWizard.CHM"));
+        EXPECT_NE(std::string::npos, m_boxes[0].find("EIPWizard.html"));
     });
 }
 

@@ -541,7 +541,7 @@ TEST_F(CNodeSheetsTest, OkOnANewDeviceAsksForTheChassisFirst)
 TEST_F(CNodeSheetsTest, HelpOpensTheEntryOfThePageTopic)
 {
     CTempDir tmp;
-    CTempDir::WriteText(tmp.Path().string() + "/DEVICE.CHM", "help");
+    CTempDir::WriteText(tmp.Path().string() + "/DEVICE.html", "help");
     m_resources.SetHelpPath(tmp.Path().string().c_str());
     CAppLnkWnd* pLibrary = GetEquipListLink();
     CAppResources* pOldResources = pLibrary->GetResources();
@@ -573,7 +573,7 @@ TEST_F(CNodeSheetsTest, HelpOpensTheEntryOfThePageTopic)
         // No resources before: the library window had none either.
     }
     ASSERT_EQ(2u, m_opened.size()) << "the Help button and F1";
-    EXPECT_NE(std::string::npos, m_opened[0].find("DEVICE.CHM#42")) << m_opened[0];
+    EXPECT_NE(std::string::npos, m_opened[0].find("DEVICE.html#42")) << m_opened[0];
     EXPECT_EQ(m_opened[0], m_opened[1]);
     EXPECT_TRUE(m_boxes.empty());
 }

@@ -1,5 +1,6 @@
 // The plug-in's own images: the icons of the chassis page's buttons, its
-// drag cursors and the pictures of the channel and network trees' nodes, kept as PNG data in the plug-in's image bundle. The window
+// drag cursors, the pictures of the channel and network trees' nodes and the
+// channel toolbar's strip, kept as PNG data in the plug-in's image bundle. The window
 // layer reads images from the installed provider, so the plug-in serves its
 // own while a page loads them and hands every other request to the provider
 // that was installed before.
@@ -27,6 +28,8 @@ inline constexpr UINT IDI_TREE_ICON_KO = 301;
 inline constexpr UINT IDI_TREE_ICON_OK = 11222;
 inline constexpr UINT IDI_TREE_EDS_GENERIC = 285;
 inline constexpr UINT IDI_TREE_NODE = 13577;
+// The channel toolbar's pictures, in the order of its buttons.
+inline constexpr UINT IDB_CHANNEL_TOOLBAR = 102;
 
 // The bundle that holds the images (RT_BITMAP data; a cursor's PNG carries
 // its hot spot in the texts "HotSpotX" and "HotSpotY").
