@@ -387,7 +387,7 @@ BOOL CConfigManagerDlg::OnEndLabelEdit(NMLVDISPINFO* pInfo)
         SelvaneMessageBox(IDS_NAME_TOO_LONG);
         return FALSE;
     }
-    if (!CheckConfigName(strNew.c_str()))
+    if (!CheckConfigName(strNew.c_str(), TRUE))
         return FALSE;
     if (RowExists(strNew)) {
         SelvaneMessageBox(IDS_CONFIG_EXISTS);

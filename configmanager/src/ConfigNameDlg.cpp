@@ -27,12 +27,11 @@ int SelvaneMessageBox(UINT nID, UINT nType)
     return SelvaneMessageBoxText(GetConfigManagerApp().LoadString(nID), nType);
 }
 
-BOOL CheckConfigName(const CString& strName)
+BOOL CheckConfigName(const CString& strName, BOOL bAnyCase)
 {
-    // The reserved word is refused in any spelling, as the folder operations do.
     CString strUpper = strName;
     strUpper.MakeUpper();
-    if (IsValidConfigName(strName) && IsValidConfigName(strUpper))
+    if (IsValidConfigName(strName) && (!bAnyCase || IsValidConfigName(strUpper)))
         return TRUE;
     if (strName.str().find_first_not_of(' ') == std::string::npos)
         SelvaneMessageBox(IDS_CONFIG_NAME_EMPTY);

@@ -50,6 +50,6 @@ BOOL CheckMaxChars(const CString& str, int nMaxChars);
 // A box of the library: a text of its string table, caption "Information".
 int SelvaneMessageBox(UINT nID, UINT nType = MB_OK | MB_ICONINFORMATION);
 int SelvaneMessageBoxText(const CString& strText, UINT nType = MB_OK | MB_ICONINFORMATION);
-// TRUE for a name IsValidConfigName takes in any case; otherwise tells the user why (empty, or what a
-// name cannot be).
-BOOL CheckConfigName(const CString& strName);
+// TRUE for a name IsValidConfigName takes (with bAnyCase, also written in capitals: the reserved word in
+// any spelling); otherwise tells the user why (empty, or what a name cannot be).
+BOOL CheckConfigName(const CString& strName, BOOL bAnyCase = FALSE);

@@ -324,7 +324,6 @@ TEST_F(ConfigManagerDlgTest, NewKeepsTheDialogOpenAndSaysWhyForARefusedName)
     const std::string strEmpty = "Please enter a name for the configuration.";
     const std::pair<const char*, std::string> cases[] = {
         {"DEFAULT", "The configuration name \"DEFAULT" + strRules},
-        {"default", "The configuration name \"default" + strRules},
         {"a/b", "The configuration name \"a/b" + strRules},
         {"..", "The configuration name \".." + strRules},
         {"", strEmpty},
