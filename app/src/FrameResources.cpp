@@ -8,6 +8,8 @@
 #include "common/Pictures.h"
 
 #include "platform/ModuleResources.h"
+#include "vantor/VantorResource.h"
+
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Frame.h"
@@ -195,7 +197,7 @@ const char kDialogs[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dialo
   "style": ["WS_CHILD", "WS_CAPTION", "DS_SETFONT"],
   "controls": [
    {"id": -1, "class": "STATIC", "text": "IP address:", "style": [], "rect": [8, 10, 50, 10]},
-   {"id": 5408, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_TABSTOP", "WS_BORDER"], "rect": [62, 8, 90, 13]},
+   {"id": 5408, "class": "$MASKADDR", "text": "", "style": ["WS_TABSTOP", "WS_BORDER"], "rect": [62, 8, 90, 13]},
    {"id": 5403, "class": "STATIC", "text": "", "style": [], "rect": [8, 30, 220, 10]},
    {"id": 5364, "class": "SysListView32", "text": "", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS", "WS_BORDER", "WS_TABSTOP"], "rect": [8, 42, 224, 110]}]}
 ]})JSON";
@@ -215,6 +217,14 @@ const ACCEL kAccel[] = {
     {S, 0x2E, 57635}, {V, 0x75, 32064}, {S, 0x75, 32064}, {C, 0x2D, 57634}, {S, 0x2D, 57637}, {V, 0x09, 32064},
     {C, 0x09, 32014}, {C, 'W', 32024}, {C, 'X', 57635}, {C, 'Z', 57643},
 };
+
+// The module's address is the library's address control, whose class name is the edition's.
+QByteArray DialogsJson()
+{
+    QByteArray json(kDialogs);
+    json.replace("$MASKADDR", VantorMaskAddrClassName());
+    return json;
+}
 
 thread_local const CResourceBundle* t_pPluginBundle = nullptr;
 // An address in the plug-in whose bundles the scope reads (its images may lie in any of them).
@@ -333,7 +343,7 @@ void LoadFrameResources()
         s_bLoaded = true;
         CString strError;
         if (!CDialogTemplates::LoadJson(QByteArray(kMenus), &strError) ||
-            !CDialogTemplates::LoadJson(QByteArray(kDialogs), &strError))
+            !CDialogTemplates::LoadJson(DialogsJson(), &strError))
             std::fprintf(stderr, "tarvic: resources: %s\n", strError.GetString());
         CToolBarTemplates::Register(IDR_TOOLBAR_MAIN, kMainToolBar, std::size(kMainToolBar));
         CToolBarTemplates::Register(IDR_TOOLBAR_ITEMS, kItemsToolBar, std::size(kItemsToolBar));

@@ -6,21 +6,45 @@
 #include "Resource.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <iterator>
 
-BOOL ParseIpAddress(const CString& strText, BYTE (&byAddress)[4])
+namespace {
+
+enum : UINT { IDS_ADDRESS_FIRST_BYTE = 33700, IDS_ADDRESS_LOOPBACK = 33701 };
+
+const ST_STRING_RESOURCE kEnglish[] = {
+    {IDS_ADDRESS_FIRST_BYTE, "The IP address is not correct. First byte of this address should be between 1 and 223."},
+    {IDS_ADDRESS_LOOPBACK, "The IP address cannot be a loopback address (127.0.0.0 to 127.255.255.255)."},
+};
+const ST_STRING_RESOURCE kFrench[] = {
+    {IDS_ADDRESS_FIRST_BYTE,
+     "L'adresse IP est incorrecte. Le premier octet de cette adresse doit être compris entre 1 et 223."},
+    {IDS_ADDRESS_LOOPBACK,
+     "L'adresse IP ne peut pas être une adresse de bouclage (127.0.0.0 à 127.255.255.255)."},
+};
+
+CResourceBundle g_addressBundle("TarvicModuleAddress", kEnglish, kFrench);
+
+CString AddressText(UINT nId)
 {
-    unsigned a[4] = {};
-    char cExtra = 0;
-    if (std::sscanf(strText.GetString(), "%u.%u.%u.%u%c", &a[0], &a[1], &a[2], &a[3], &cExtra) != 4)
-        return FALSE;
-    for (unsigned n : a)
-        if (n > 255)
-            return FALSE;
-    for (int i = 0; i < 4; ++i)
-        byAddress[i] = static_cast<BYTE>(a[i]);
-    return TRUE;
+    CString str;
+    g_addressBundle.LoadString(nId, str);
+    return str;
+}
+
+} // namespace
+
+UINT ModuleAddressRefusal(const BYTE (&byAddress)[4])
+{
+    // The module is a unicast host: the same first-byte rules as a device's address.
+    if (byAddress[0] == 0 || byAddress[0] > 223)
+        return IDS_ADDRESS_FIRST_BYTE;
+    if (byAddress[0] == 127)
+        return IDS_ADDRESS_LOOPBACK;
+    return 0;
 }
 
 CPageBoard::CPageBoard() : CPropertyPage(IDD_ADD_MODULE) {}
@@ -29,10 +53,12 @@ BOOL CPageBoard::OnInitDialog()
 {
     CPropertyPage::OnInitDialog();
     m_list.SubclassDlgItem(5364, this);
+    m_address.SubclassDlgItem(5408, this);
     if (m_nNewModule == 0) {
-        CString str;
-        str.Format("%d.%d.%d.%d", m_byIpAddress[0], m_byIpAddress[1], m_byIpAddress[2], m_byIpAddress[3]);
-        SetDlgItemText(5408, str);
+        CByteArray address;
+        for (BYTE by : m_byIpAddress)
+            address.Add(by);
+        m_address.SetData(address);
     }
     SetDlgItemText(5403, LoadAppString(IDS_SELECT_MODULE));
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
@@ -76,9 +102,18 @@ BOOL CPageBoard::OnKillActive()
     int nRow = m_list.GetNextItem(-1, LVNI_SELECTED);
     if (nRow < 0)
         return FALSE;
-    CString strAddress;
-    GetDlgItemText(5408, strAddress);
-    ParseIpAddress(strAddress, m_byIpAddress);
+    // The address control says itself what is missing or out of range.
+    CByteArray address;
+    if (!m_address.GetData(address) || address.GetSize() < 4)
+        return FALSE;
+    BYTE byAddress[4] = {};
+    for (int i = 0; i < 4; ++i)
+        byAddress[i] = address[i];
+    if (const UINT nRefusal = ModuleAddressRefusal(byAddress)) {
+        AfxMessageBox(AddressText(nRefusal), MB_OK | MB_ICONEXCLAMATION);
+        m_address.SetFocus();
+        return FALSE;
+    }
     BYTE byType = static_cast<BYTE>(m_list.GetItemData(nRow));
     if (m_nNewModule) {
         m_nChanged = 1;
@@ -88,6 +123,7 @@ BOOL CPageBoard::OnKillActive()
         m_nChanged = 1;
     }
     m_byBoardType = byType;
+    std::copy(std::begin(byAddress), std::end(byAddress), m_byIpAddress);
     return CPropertyPage::OnKillActive();
 }
 

@@ -3,6 +3,8 @@
 // and takes the module's IP address.
 #pragma once
 
+#include "vantor/AppCtrlMaskEdit.h"
+
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/PropertySheet.h"
 
@@ -22,6 +24,7 @@ public:
     int m_nChanged = 0;
     BYTE m_byIpAddress[4] = {};
     CListCtrl m_list;
+    CAppMaskAddrCtl m_address{4, '.', "%d", 255};
     int m_nSortColumn = -1;
 };
 
@@ -38,5 +41,5 @@ public:
     CString m_strField2;
 };
 
-// "a.b.c.d" into four bytes; FALSE for any other text.
-BOOL ParseIpAddress(const CString& strText, BYTE (&byAddress)[4]);
+// The text id that says why the module cannot take the address; 0 when it can.
+UINT ModuleAddressRefusal(const BYTE (&byAddress)[4]);

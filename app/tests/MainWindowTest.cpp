@@ -157,6 +157,13 @@ protected:
             for (int r = 0; r < pPage->m_list.GetItemCount(); ++r)
                 pPage->m_list.SetItemState(r, pPage->m_list.GetItemData(r) == DWORD_PTR(nBoardType) ? LVIS_SELECTED : 0,
                                            LVIS_SELECTED);
+            // A new module needs its address: the control starts empty.
+            if (pPage->m_nNewModule) {
+                CByteArray address;
+                for (BYTE by : {192, 168, 1, 20})
+                    address.Add(by);
+                pPage->m_address.SetData(address);
+            }
             pSheet->SendMessage(WM_COMMAND, IDOK, 0);
         });
     }

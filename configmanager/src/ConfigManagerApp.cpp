@@ -48,6 +48,13 @@ const ST_STRING g_strings[] = {
      "Le nom de configuration \"%s\" n'est pas autorisé."},
     {IDS_FOLDER_NOT_CREATED, "The folder %s can not be created.", "Le dossier %s ne peut pas être créé."},
     {IDS_TEXT_TOO_LONG, "Please enter no more than %s characters.", "Veuillez entrer au plus %s caractères."},
+    {IDS_CONFIG_NAME_EMPTY, "Please enter a name for the configuration.",
+     "Veuillez entrer un nom pour la configuration."},
+    {IDS_CONFIG_NAME_RULES,
+     "The configuration name \"%s\" is not allowed: a name cannot be \".\", \"..\" or \"DEFAULT\", and cannot hold "
+     "a control character or any of \\ / : * ? \" < > |.",
+     "Le nom de configuration \"%s\" n'est pas autorisé : un nom ne peut pas être \".\", \"..\" ou \"DEFAULT\", ni "
+     "contenir un caractère de contrôle ou l'un des caractères \\ / : * ? \" < > |."},
 };
 
 thread_local std::string t_strLastError;

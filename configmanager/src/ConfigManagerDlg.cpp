@@ -387,9 +387,8 @@ BOOL CConfigManagerDlg::OnEndLabelEdit(NMLVDISPINFO* pInfo)
         SelvaneMessageBox(IDS_NAME_TOO_LONG);
         return FALSE;
     }
-    std::string strUpper = ToUpper(strNew);
-    if (!IsValidConfigName(strUpper.c_str()) || IsReservedUpper(strUpper))
-        return FALSE; // dropped without a message
+    if (!CheckConfigName(strNew.c_str(), TRUE))
+        return FALSE;
     if (RowExists(strNew)) {
         SelvaneMessageBox(IDS_CONFIG_EXISTS);
         return FALSE;

@@ -27,6 +27,19 @@ int SelvaneMessageBox(UINT nID, UINT nType)
     return SelvaneMessageBoxText(GetConfigManagerApp().LoadString(nID), nType);
 }
 
+BOOL CheckConfigName(const CString& strName, BOOL bAnyCase)
+{
+    CString strUpper = strName;
+    strUpper.MakeUpper();
+    if (IsValidConfigName(strName) && (!bAnyCase || IsValidConfigName(strUpper)))
+        return TRUE;
+    if (strName.str().find_first_not_of(' ') == std::string::npos)
+        SelvaneMessageBox(IDS_CONFIG_NAME_EMPTY);
+    else
+        SelvaneMessageBoxText(GetConfigManagerApp().FormatString(IDS_CONFIG_NAME_RULES, strName.GetString()));
+    return FALSE;
+}
+
 BOOL CheckMaxChars(const CString& str, int nMaxChars)
 {
     if (nMaxChars <= 0 || CountChars(str) <= nMaxChars)
@@ -68,7 +81,7 @@ void CConfigNameDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    if (!IsValidConfigName(m_strNewName))
+    if (!CheckConfigName(m_strNewName))
         return; // stays open, as the user may correct the name
     EndDialog(IDOK);
 }

@@ -1,6 +1,6 @@
 // The small name dialogs: Duplicate (2015), Rename (2016) and New Name (2017).
 // OK closes them only for a name that passes IsValidConfigName; otherwise they
-// stay open without a message.
+// say why and stay open.
 #pragma once
 
 #include "SelvaneResources.h"
@@ -50,3 +50,6 @@ BOOL CheckMaxChars(const CString& str, int nMaxChars);
 // A box of the library: a text of its string table, caption "Information".
 int SelvaneMessageBox(UINT nID, UINT nType = MB_OK | MB_ICONINFORMATION);
 int SelvaneMessageBoxText(const CString& strText, UINT nType = MB_OK | MB_ICONINFORMATION);
+// TRUE for a name IsValidConfigName takes (with bAnyCase, also written in capitals: the reserved word in
+// any spelling); otherwise tells the user why (empty, or what a name cannot be).
+BOOL CheckConfigName(const CString& strName, BOOL bAnyCase = FALSE);

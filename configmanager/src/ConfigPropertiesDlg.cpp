@@ -54,8 +54,8 @@ void CConfigPropertiesDlg::OnOK()
     if (!UpdateData(TRUE))
         return;
     if (m_bNewMode) {
-        if (!IsValidConfigName(m_strName))
-            return; // stays open without a message
+        if (!CheckConfigName(m_strName))
+            return; // stays open, with the reason
     } else {
         // A folder that does not exist gets no file: the description is dropped.
         std::string strFile = DescFile();

@@ -48,6 +48,10 @@ QApplication* EnsureApp()
 const char kBadName[] = "Bad Configuration Name.\nStart again this operation!";
 const char kExists[] = "New Configuration already exists.\nStart again this operation!";
 const char kTooLong[] = "The name must not exceed 250 characters";
+const char kSlashRefused[] = "The configuration name \"a/b\" is not allowed: a name cannot be \".\", \"..\" or "
+                             "\"DEFAULT\", and cannot hold a control character or any of \\ / : * ? \" < > |.";
+const char kDefaultRefused[] = "The configuration name \"default\" is not allowed: a name cannot be \".\", \"..\" or "
+                               "\"DEFAULT\", and cannot hold a control character or any of \\ / : * ? \" < > |.";
 const char kNotCreated[] = "Error during creation of the new configuration";
 const char kDeleteAsk[] = "Delete this configuration?";
 
@@ -313,21 +317,32 @@ TEST_F(ConfigManagerDlgTest, NewChecksTheNameAndSelectsTheNewRow)
     EXPECT_EQ(StoredActive(), "CONF3") << "closing made the new row active";
 }
 
-TEST_F(ConfigManagerDlgTest, NewKeepsTheDialogOpenForTheReservedWordAndNamesWithASlash)
+TEST_F(ConfigManagerDlgTest, NewKeepsTheDialogOpenAndSaysWhyForARefusedName)
 {
+    const std::string strRules = "\" is not allowed: a name cannot be \".\", \"..\" or \"DEFAULT\", and cannot hold a "
+                                 "control character or any of \\ / : * ? \" < > |.";
+    const std::string strEmpty = "Please enter a name for the configuration.";
+    const std::pair<const char*, std::string> cases[] = {
+        {"DEFAULT", "The configuration name \"DEFAULT" + strRules},
+        {"a/b", "The configuration name \"a/b" + strRules},
+        {"..", "The configuration name \".." + strRules},
+        {"", strEmpty},
+        {"   ", strEmpty},
+    };
     Script script;
     script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) { Script::Click(dlg, IDC_NEW); });
     script.On<CConfigPropertiesDlg>([&](CConfigPropertiesDlg& dlg) {
-        for (const char* psz : {"DEFAULT", "a/b", ""}) {
-            Script::SetText(dlg, IDC_NEW_NAME, psz);
+        for (const auto& [pszName, strBox] : cases) {
+            m_boxes.clear();
+            Script::SetText(dlg, IDC_NEW_NAME, pszName);
             dlg.SendMessage(WM_COMMAND, IDOK, 0);
-            EXPECT_TRUE(dlg.m_hWnd && dlg.m_hWnd->isVisible()) << psz;
+            EXPECT_TRUE(dlg.m_hWnd && dlg.m_hWnd->isVisible()) << pszName;
+            EXPECT_EQ(Texts(), std::vector<std::string>{strBox}) << pszName;
         }
         Script::Click(dlg, IDCANCEL);
     });
     script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) { Script::Click(dlg, IDCANCEL); });
     EXPECT_FALSE(RunManager(script));
-    EXPECT_TRUE(m_boxes.empty());
     EXPECT_TRUE(ListConfigs(Root()).empty());
 }
 
@@ -485,8 +500,8 @@ TEST_F(ConfigManagerDlgTest, RenameInPlace)
     };
     const ST_CASE cases[] = {
         {std::string(251, 'n'), kTooLong, "conf2"},
-        {"a/b", nullptr, "conf2"},
-        {"default", nullptr, "conf2"},
+        {"a/b", kSlashRefused, "conf2"},
+        {"default", kDefaultRefused, "conf2"},
         {"OTHER", kExists, "conf2"},
         {"conf2", nullptr, "conf2"}, // left as it was: nothing happens
         {"renamed", nullptr, "renamed"},

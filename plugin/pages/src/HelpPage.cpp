@@ -1,9 +1,15 @@
 #include "pages/HelpPage.h"
 
+#include "pages/PagesResource.h"
+
 #include "common/BaseLnkConfig.h"
 #include "common/PluginGlobals.h"
 
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppTools.h"
+
+#include "platform/Format.h"
+#include "platform/ui/Dialog.h"
 
 namespace {
 
@@ -11,6 +17,21 @@ namespace {
 constexpr DWORD kPageHasHelp = 0x20;
 
 } // namespace
+
+void DDV_MaxChars(CDataExchange* pDX, const CString& strText, int nMaxChars)
+{
+    if (pDX == nullptr || !pDX->m_bSaveAndValidate || pDX->m_bFailed)
+        return;
+    int nChars = 0;
+    for (unsigned char c : strText.str())
+        if ((c & 0xC0) != 0x80)
+            ++nChars;
+    if (nChars <= nMaxChars)
+        return;
+    CAppTools::MessageBoxA(CheckedFormat(LoadPagesString(IDS_PAGES_TEXT_TOO_LONG).GetString(), nMaxChars),
+                           MB_ICONEXCLAMATION | MB_OK);
+    pDX->Fail();
+}
 
 void ReportPageException(const char* pszWhere, const CString& strMessage)
 {

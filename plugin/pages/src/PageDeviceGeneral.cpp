@@ -149,8 +149,8 @@ void CPageDeviceGeneral::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_NAME, m_strName);
     DDX_Text(pDX, IDC_COMMENT, m_strComment);
     // A stored text longer than its edit takes is shown, but the page is not left with it.
-    if (pDX->m_bSaveAndValidate && (m_strName.GetLength() > 14 || m_strComment.GetLength() > 255))
-        pDX->Fail();
+    DDV_MaxChars(pDX, m_strName, 14);
+    DDV_MaxChars(pDX, m_strComment, 255);
 }
 
 void CPageDeviceGeneral::DecorateList(CMFCCtrlList* pList)

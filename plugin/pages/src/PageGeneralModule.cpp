@@ -107,8 +107,7 @@ void CPageGeneralModule::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_SLOT, m_cboSlot);
     DDX_Text(pDX, IDC_NAME, m_strModuleName);
     DDX_Text(pDX, IDC_COMMENT, m_strComment);
-    if (pDX->m_bSaveAndValidate && m_strComment.GetLength() > 255)
-        pDX->Fail();
+    DDV_MaxChars(pDX, m_strComment, 255);
 }
 
 BOOL CPageGeneralModule::OnInitDialog()

@@ -221,13 +221,13 @@ BOOL CUserRuleCommandDelete::Execute(CBaseLnkConfig* pLink)
         BadPointer(__LINE__);
     if (IsExecuteMode() != 1)
         return IsDiagnosticMode() ? FALSE : TRUE;
-    // Marked before the question: a refused delete still counts as a change.
-    SetModified(TRUE);
     CAppParamGroup* pGroup = SelectedGroup(pLink);
     if (pGroup == nullptr)
         BadPointer(__LINE__);
     if (CAppTools::MessageBoxA(LoadUserString(IDS_CMD_DELETE_DEVICE), MB_YESNO) == IDNO)
         return FALSE;
+    // Only a confirmed delete changes the configuration.
+    SetModified(TRUE);
     CBaseLnkConfig* pConfig = ConfigWindow();
     ClearNodeItems(pGroup);
     CAppCtrlTreeViewNode* pTreeNode = pConfig->GetTreeNode();

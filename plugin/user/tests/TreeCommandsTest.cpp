@@ -156,13 +156,14 @@ TEST_F(TreeCommandsTest, DeleteAsksAndRemovesTheRackItemsFirst)
     EXPECT_FALSE(Run(ID_CMD_DELETE));
     EXPECT_EQ(m_boxes, (std::vector<std::string>{"Delete this device?"}));
     EXPECT_EQ(m_types, (std::vector<UINT>{MB_YESNO}));
-    EXPECT_TRUE(IsModified()) << "marked before the question";
+    EXPECT_FALSE(IsModified()) << "No deletes nothing and changes nothing";
     EXPECT_NE(Child("DEV"), nullptr);
 
     const std::string strBefore = m_config.Dump();
     EXPECT_NE(strBefore.find("Module0"), std::string::npos) << strBefore;
     m_nBoxAnswer = IDYES;
     EXPECT_TRUE(Run(ID_CMD_DELETE));
+    EXPECT_TRUE(IsModified());
     EXPECT_EQ(Child("DEV"), nullptr);
     const std::string strAfter = m_config.Dump();
     EXPECT_EQ(strAfter.find("DEV"), std::string::npos) << strAfter;

@@ -7,6 +7,8 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -123,11 +125,26 @@ CAppVariant CMFCCtrlEditNumeric::GetValue()
         else
             result = strText;
         result.ChangeTypeThrow(static_cast<USHORT>(m_type.Get()));
-        m_bError = FALSE;
+        // "2.5" must not become 2 behind the user's back: the list refuses the text itself.
+        m_bError = DropsFraction(strText, m_type.Get());
     } catch (...) {
         m_bError = TRUE;
     }
     return result;
+}
+
+BOOL CMFCCtrlEditNumeric::DropsFraction(const CString& strText, UINT nType)
+{
+    if (nType == VT_R4 || nType == VT_R8)
+        return FALSE;
+    const CString strTrimmed = CString(strText).Trim();
+    if (strTrimmed.IsEmpty())
+        return FALSE;
+    char* pEnd = nullptr;
+    const double dValue = std::strtod(strTrimmed.GetString(), &pEnd);
+    if (pEnd == nullptr || *pEnd != '\0' || !std::isfinite(dValue))
+        return FALSE;
+    return dValue != std::trunc(dValue) ? TRUE : FALSE;
 }
 
 void CMFCCtrlEditNumeric::WriteValue()

@@ -621,10 +621,18 @@ BOOL CMFCCtrlList::StoreInPlaceValue(const CString& strText)
         } else {
             CAppVariant vMin = pNumeric->GetMinValue();
             CAppVariant vMax = pNumeric->GetMaxValue();
+            const UINT nType = static_cast<UINT>(pNumeric->GetType());
+            if (CMFCCtrlEditNumeric::DropsFraction(strText, nType)) {
+                CAppTools::MessageBoxA(CheckedFormat(LoadPagesString(IDS_PAGES_WHOLE_NUMBER).GetString(),
+                                                     strText.GetString(), static_cast<CString>(vMin).GetString(),
+                                                     static_cast<CString>(vMax).GetString()),
+                                       MB_ICONEXCLAMATION | MB_OK);
+                return FALSE;
+            }
             BOOL bStored = FALSE;
             try {
                 CAppVariant vValue = vText;
-                vValue.ChangeTypeThrow(static_cast<USHORT>(static_cast<UINT>(pNumeric->GetType())));
+                vValue.ChangeTypeThrow(static_cast<USHORT>(nType));
                 if (!(vValue < vMin) && !(vMax < vValue)) {
                     pNumeric->SetValue(vValue);
                     pNumeric->SetBase(m_nInPlaceBase, m_pResources);

@@ -27,6 +27,10 @@ public:
     CString m_strHelpTopic;
 };
 
+// The check of a text field's length in characters (not bytes: "é" is one): a longer text tells the
+// user the limit and fails the exchange. Nothing when the exchange only shows values.
+void DDV_MaxChars(CDataExchange* pDX, const CString& strText, int nMaxChars);
+
 // Runs a handler of a sheet, page, list or editor: an exception is written to
 // the output at level 0 and the window stays as it is. FALSE after one.
 template <class F>

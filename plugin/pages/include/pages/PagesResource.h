@@ -20,6 +20,8 @@ enum : UINT {
     IDS_PAGES_BUTTON_PREVIOUS = 13505,
     IDS_PAGES_BUTTON_NEXT = 13507,
     IDS_PAGES_INTERVAL = 13510,      // "The value must be included in the [%s,%s] interval"
+    IDS_PAGES_WHOLE_NUMBER = 13511,
+    IDS_PAGES_TEXT_TOO_LONG = 13512, // "Please enter no more than %d characters."  // "%s is not a whole number. ..." (%s the text, then the interval)
     IDS_PAGES_ADDRESS_INVALID = 13602, // "%d is not a valid entry. ..." (%d the entry, %s the largest value)
     IDS_PAGES_ADDRESS_MISSING = 13603,
     IDS_PAGES_EDS_BASE_EMPTY = 11126,    // "Error. The EDS base is empty or access to the EDS base returns an error.\n"

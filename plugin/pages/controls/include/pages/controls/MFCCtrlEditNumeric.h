@@ -38,8 +38,11 @@ public:
     void SetValideBase(UINT nMask);
     void SetBase(CAppTools::EN_BASE nBase);
     CAppTools::EN_BASE GetBase() const;
-    // The text read in the current base, as the editor's type; sets the error flag.
+    // The text read in the current base, as the editor's type; sets the error flag (also for a
+    // fraction that a whole-number type would drop).
     CAppVariant GetValue();
+    // TRUE when the text is a decimal number with a fraction and the type holds whole numbers only.
+    static BOOL DropsFraction(const CString& strText, UINT nType);
     BOOL IsError() const { return m_bError; }
     CAppVariant GetLastValue() const { return m_value; }
     CBaseButton* GetBaseButton() { return &m_button; }

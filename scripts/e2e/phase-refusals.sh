@@ -1,0 +1,98 @@
+# Wrong input and cancelled sheets, as a user tries them on the saved E2E configuration (refusals.e2e):
+# every sheet of the channel tree that can be cancelled, left by Cancel or Escape, then clicks elsewhere
+# in the tree; the inputs of the tables below, each refused with its reason while its dialog stays
+# open (the cases are written into the played script after its line "# tables:"); Delete answered No.
+# Nothing is changed, so Exit asks nothing and every saved file keeps its bytes (check_refusals.py).
+failed=0
+out="$E2E_ARTIFACTS/refusals"
+mkdir -p "$out"
+configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
+hashes() { (cd "$configuration" && find . -type f ! -name Tarvic.log ! -name Log.txt -print0 | sort -z | xargs -0 sha256sum); }
+hashes > "$out/hashes-before.txt"
+
+# Each case: what is typed | the part of the refusal's message that says why.
+# The module's address in Module Properties (typed into the emptied address control).
+module_addresses=(
+  "300.1.2.3|300 is not a valid entry"
+  "10.78.0|A value is missing in the address"
+  "abc|A value is missing in the address"
+  "|A value is missing in the address"
+  "255.255.255.255|First byte of this address should be between 1 and 223"
+  "0.1.2.3|First byte of this address should be between 1 and 223"
+  "127.0.0.1|cannot be a loopback address"
+)
+# The plain adapter's name on its General page.
+device_names=(
+  "Vanne_été_Überdruck|The device name can only contain letters, numbers"
+  "|The device name must not be empty"
+  "1Pump|must not begin with a numeral"
+  "Pump__A|must not contain two consecutive"
+)
+# The RPI of the plain adapter's exclusive-owner connection.
+rpis=(
+  "2.5|2.5 is not a whole number"
+  "0.5|0.5 is not a whole number"
+)
+# A new configuration's name in the Configuration Manager.
+config_names=(
+  "..|The configuration name \\\"..\\\" is not allowed"
+  "a/b|The configuration name \\\"a/b\\\" is not allowed"
+  "|Please enter a name for the configuration."
+)
+
+# step LINE...: the lines of the played script.
+step() { printf '%s\n' "$@"; }
+# cases ARRAY EMPTY-STEPS...: for each case, the steps that empty the field, the typing, OK and the box.
+typed() { [ -z "$1" ] || printf 'type "%s"\n' "$1"; }
+
+script="$out/refusals.e2e"
+{
+  sed -n '1,/^# tables:/p' "$E2E_ROOT/scripts/e2e/refusals.e2e"
+
+  step "# The module's address: each part of the control emptied, then the case typed from the first."
+  step 'item * "~EtherNet/IP configuration of the PLC" "Boards Configuration" "~Module 1"' "sleep 300" "key space" \
+    'wait "Module Properties"'
+  for entry in "${module_addresses[@]}"; do
+    for part in 13552 13553 13554 13555; do step "click #$part" "key Ctrl+A" "key Backspace"; done
+    step "click #13552"
+    typed "${entry%%|*}"
+    step "click OK" "box \"${entry#*|}\"" 'wait "Module Properties"'
+  done
+  step "shot 20-module-address-refused" "click Cancel" 'gone "Module Properties"' 'text "Module 1:  010.078.000.010"'
+
+  step "" "# The device's name on its General page."
+  step 'item * Module "Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"'
+  for entry in "${device_names[@]}"; do
+    step "click #11018" "key Ctrl+A" "key Backspace"
+    typed "${entry%%|*}"
+    step "click OK" "box \"${entry#*|}\"" 'wait "Tarvic Test Adapter"'
+  done
+  step "shot 21-device-name-refused" "click Cancel" 'gone "Tarvic Test Adapter"'
+
+  step "" "# The connection's RPI, in its cell's editor; Escape leaves the editor, then the sheet."
+  step 'item * Module "Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"' "click Connections" \
+    'item #11128 "Tarvic Test Adapter" "Exclusive Owner" General' 'item #13605 "~RPI"' "key F2" "wait 20"
+  for entry in "${rpis[@]}"; do
+    step "key Ctrl+A"
+    typed "${entry%%|*}"
+    step "key Return" "box \"${entry#*|}\"" 'wait "Tarvic Test Adapter"'
+  done
+  step "shot 22-rpi-refused" "key Escape" "sleep 200" "key Escape" 'gone "Tarvic Test Adapter"'
+
+  step "" "# New in the Configuration Manager."
+  step 'ritem * "~EtherNet/IP configuration of the PLC"' 'choose "Configuration Manager..."' \
+    'wait "Configuration Manager"' 'click "New..."' 'wait "New Configuration"'
+  for entry in "${config_names[@]}"; do
+    step "click #2048" "key Ctrl+A" "key Backspace"
+    typed "${entry%%|*}"
+    step "click OK" "box \"${entry#*|}\"" 'wait "New Configuration"'
+  done
+  step "shot 23-configuration-name-refused" "click Cancel" 'gone "New Configuration"' "click Close" \
+    'gone "Configuration Manager"' ""
+
+  sed -n '/^# tables:/,$p' "$E2E_ROOT/scripts/e2e/refusals.e2e" | sed 1d
+} > "$script"
+e2e_play refusals "$script" /STEP_DEV || failed=1
+hashes > "$out/hashes-after.txt"
+python3 "$E2E_ROOT/scripts/e2e/check_refusals.py" "$script" "$out" || failed=1
+exit "$failed"
