@@ -14,6 +14,7 @@
 #include "user/UserResource.h"
 
 #include "platform/Format.h"
+#include "vantor/AppLog.h"
 #include "vantor/AppParamArray.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamGroup.h"
@@ -53,6 +54,9 @@ int ReportParamError(const char* pszText, int nLevel, CAppParam* pParam)
         } catch (...) {
             continue;
         }
+        // While a file is analysed its data has no file name yet: the run's own name stands.
+        if (strFile.IsEmpty())
+            strFile = CAppLog::GetFileName();
         strMessage = CheckedFormat(LoadUserString(IDS_PARAM_ERROR_PREFIX), strFile, pGroup->GetName(nullptr), strText);
         break;
     }

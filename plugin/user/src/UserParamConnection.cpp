@@ -242,8 +242,8 @@ BOOL CUserParamConnection::ReadEdsFields(const CStringArray& astrArgs, CString& 
     UINT nError = 0;
     (void)ParseNumber(strText, &nError, FALSE);
     if (nError != 0 && !bProxy) {
+        // The analyser reports the reason once, with the line of the entry.
         strError = CheckedFormat(LoadUserString(IDS_CONN_TRIGGER_NOT_32), Name(), GetKey());
-        ReportParamError(strError, 0, this);
         return FALSE;
     }
 
@@ -258,7 +258,7 @@ BOOL CUserParamConnection::ReadEdsFields(const CStringArray& astrArgs, CString& 
     nError = 0;
     (void)ParseNumber(strText, &nError, FALSE);
     if (nError != 0 && !bProxy) {
-        ReportNameKey(IDS_CONN_PARAMETERS_NOT_32, 0);
+        strError = CheckedFormat(LoadUserString(IDS_CONN_PARAMETERS_NOT_32), Name(), GetKey());
         return FALSE;
     }
 
