@@ -1,13 +1,15 @@
 // The EDS analyser's speed: the tokenizer alone, full and fast runs on the
-// installed EDS files and on a generated EDS of more than 1 MB, and files per
-// second for the small files under one Init.
-#include "user/AnalyzeEDS.h"
-#include "user/EdsServices.h"
-#include "user/EdsKeys.h"
-#include "user/EdsTokenizer.h"
-#include "user/UserParamAssembly.h"
-#include "user/UserParamConnection.h"
-#include "user/UserParamEnumSingleEIP.h"
+// installed EDS files and on a generated EDS of more than 1 MB, files per second
+// for the small files under one Init, every EDS file of the repository in one
+// call, the synthetic files of about 1 MB and 10 MB, and the time per parameter
+// from 1,000 to 52,000 parameters (it stays flat when the analysis is linear).
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsServices.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/EdsTokenizer.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserParamEnumSingleEIP.h"
 
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"
@@ -21,7 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,5 +366,137 @@ void BM_SmallFilesPerSecond(benchmark::State& state)
     state.SetLabel(state.range(0) == 1 ? "files, full" : "files, fast");
 }
 BENCHMARK(BM_SmallFilesPerSecond)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A file of N parameters, each with an enumeration, one assembly of 16 members for
+// every 16 parameters and one connection for every 100 (at least one).
+std::string SyntheticEds(int nParams)
+{
+    std::string t = "[File]\r\n  DescText = \"Synthetic\";\r\n  CreateDate = 01-15-2026;\r\n  CreateTime = 09:00:00;\r\n"
+                    "  Revision = 1.0;\r\n[Device]\r\n  VendCode = 243;\r\n  VendName = \"Tarvic\";\r\n  ProdType = 12;\r\n"
+                    "  ProdTypeStr = \"Adapter\";\r\n  ProdCode = 79;\r\n  MajRev = 1;\r\n  MinRev = 1;\r\n"
+                    "  ProdName = \"Synthetic\";\r\n  Catalog = \"SYN-1\";\r\n[Device Classification]\r\n"
+                    "  Class1 = EtherNetIP;\r\n[Params]\r\n";
+    t.reserve(static_cast<size_t>(nParams) * 420 + 4096);
+    char line[512];
+    for (int i = 1; i <= nParams; ++i) {
+        std::snprintf(line, sizeof(line),
+            "  Param%d =\r\n    0,                   $ reserved\r\n    6,\"20 04 24 %02X 30 03\", $ link path\r\n"
+            "    0x0010,              $ descriptor\r\n    0xC7,2,              $ UINT, 2 bytes\r\n"
+            "    \"Parameter %d\",\"ms\",\"Help text of parameter %d\",\r\n"
+            "    0,65535,%d,          $ min, max, default\r\n    1,1,1,0,,,,,0;\r\n"
+            "  Enum%d = 0,\"Off\",1,\"On\",2,\"Auto\";\r\n",
+            i, i & 0xFF, i, i, i % 3, i);
+        t += line;
+    }
+    const int nAssemblies = nParams / 16 > 0 ? nParams / 16 : 1;
+    t += "[Assembly]\r\n";
+    for (int a = 1; a <= nAssemblies; ++a) {
+        std::snprintf(line, sizeof(line), "  Assem%d = \"Assembly %d\", \"20 04 24 %02X\", , 0x0000, ,,", a, a, a & 0xFF);
+        t += line;
+        for (int m = 0; m < 16; ++m) {
+            std::snprintf(line, sizeof(line), "%s16,Param%d", m == 0 ? " " : ", ", ((a - 1) * 16 + m) % nParams + 1);
+            t += line;
+        }
+        t += ";\r\n";
+    }
+    const int nConnections = nParams / 100 > 0 ? nParams / 100 : 1;
+    t += "[Connection Manager]\r\n";
+    for (int c = 1; c <= nConnections; ++c) {
+        std::snprintf(line, sizeof(line),
+            "  Connection%d = 0x04010002, 0x44240405, Param1, 32, Assem%d, Param2, 32, Assem%d, ,, ,, \"C%d\", \"\", "
+            "\"20 04 24 01 2C 02 2C 03\";\r\n",
+            c, (c - 1) % nAssemblies + 1, c % nAssemblies + 1, c);
+        t += line;
+    }
+    return t;
+}
+
+// The number of parameters that makes a synthetic file of about the given size.
+int ParamsForBytes(size_t nBytes)
+{
+    const size_t nPerParam = SyntheticEds(100).size() / 100;
+    return static_cast<int>(nBytes / nPerParam);
+}
+
+// One full analysis of a synthetic file, in memory; the result must hold the last
+// parameter folded into its enumeration.
+void RunSynthetic(benchmark::State& state, int nParams)
+{
+    Library();
+    const std::string text = SyntheticEds(nParams);
+    const std::string strLast = "Params\\Param" + std::to_string(nParams);
+    CAnalyzeEDS analyzer;
+    if (!analyzer.Init(CAnalyzeEDS::EN_MODE_FULL)) {
+        state.SkipWithError("Init failed");
+        return;
+    }
+    for (auto _ : state) {
+        CAppParamGroup root;
+        if (!analyzer.RunMemory("synthetic.eds", text.data(), text.size(), &root, nullptr)) {
+            state.SkipWithError(analyzer.GetErrorText());
+            break;
+        }
+        if (dynamic_cast<CUserParamEnumSingleEIP*>(root._GetAt(strLast.c_str())) == nullptr) {
+            state.SkipWithError("the parameters were not folded into their enumerations");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["params"] = static_cast<double>(nParams);
+    // Seconds per parameter: flat from 1,000 to 52,000 parameters when the analysis is linear.
+    state.counters["per_param"] = benchmark::Counter(static_cast<double>(nParams),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The synthetic files of about 1 MB and 10 MB (argument: megabytes).
+void BM_SyntheticFile(benchmark::State& state)
+{
+    RunSynthetic(state, ParamsForBytes(static_cast<size_t>(state.range(0)) * 1000 * 1000));
+}
+BENCHMARK(BM_SyntheticFile)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Time per parameter (argument: parameters).
+void BM_SyntheticParams(benchmark::State& state)
+{
+    RunSynthetic(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_SyntheticParams)->Arg(1000)->Arg(13000)->Arg(26000)->Arg(52000)->Unit(benchmark::kMillisecond);
+
+// Every EDS file of the repository (the real-file shapes: a few KB each) in one call,
+// under one Init, read from disk.
+void BM_RepositoryFiles(benchmark::State& state)
+{
+    Library();
+    std::vector<std::string> paths;
+    int64_t nBytes = 0;
+    for (const char* pszDir : {"/data/eds", "/edscore/tests/fixtures", "/scripts/e2e/eds"}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(TARVIC_SOURCE_DIR) + pszDir, ec)) {
+            std::string strExt = entry.path().extension().string();
+            for (char& c : strExt)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (entry.is_regular_file() && strExt == ".eds") {
+                paths.push_back(entry.path().string());
+                nBytes += static_cast<int64_t>(entry.file_size());
+            }
+        }
+    }
+    CAnalyzeEDS analyzer;
+    if (paths.empty() || !analyzer.Init(CAnalyzeEDS::EN_MODE_FULL)) {
+        state.SkipWithError("no files, or Init failed");
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            CAppParamGroup root;
+            analyzer.Run(path.c_str(), &root, nullptr);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(paths.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * nBytes);
+    state.SetLabel(std::to_string(paths.size()) + " files");
+}
+BENCHMARK(BM_RepositoryFiles)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 
 #include "vantor/AppLog.h"
 #include "vantor/OutputInfoInterface.h"

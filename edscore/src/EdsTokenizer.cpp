@@ -1,4 +1,4 @@
-#include "user/EdsTokenizer.h"
+#include "edscore/EdsTokenizer.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "user/NumberParser.h"
+#include "edscore/NumberParser.h"
 
-#include "user/UserResource.h"
+#include "edscore/UserResource.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // A configured connection's parameters: collected from its path and
 // configuration fields without repeats, ordered under the EDS's parameter
 // groups, and written as the listing text of its display group.
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 
-#include "user/EdsKeys.h"
-#include "user/UserParamAssembly.h"
-#include "user/UserParamConnection.h"
-#include "user/UserResource.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserResource.h"
 
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamGroup.h"

@@ -1,17 +1,17 @@
 // The adapter's proxy entries merged into a module's proxied ones: a proxy
 // field that is not "Module" replaces the module's value and is marked as the
 // adapter's (origin bit 0x80), so its references resolve in the adapter's data.
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 
-#include "user/EdsKeys.h"
-#include "user/EdsParamBuilder.h"
-#include "user/NumberParser.h"
-#include "user/UserParamAssembly.h"
-#include "user/UserParamConnection.h"
-#include "user/UserParamEnumSingleEIP.h"
-#include "user/UserParamNumericEIP.h"
-#include "user/UserParamProx.h"
-#include "user/UserResource.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/EdsParamBuilder.h"
+#include "edscore/NumberParser.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamProx.h"
+#include "edscore/UserResource.h"
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "user/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamEnumSingleEIP.h"
 
 #include "UserParamProfile.h"
 

@@ -1,7 +1,7 @@
-#include "user/UserParamNumericEIP.h"
+#include "edscore/UserParamNumericEIP.h"
 
-#include "user/EdsFields.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsFields.h"
+#include "edscore/ToolEIP.h"
 #include "NumberText.h"
 #include "UserParamProfile.h"
 

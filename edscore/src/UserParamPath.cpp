@@ -1,8 +1,8 @@
-#include "user/UserParamPath.h"
+#include "edscore/UserParamPath.h"
 
-#include "user/EdsFields.h"
-#include "user/ToolEIP.h"
-#include "user/UserResource.h"
+#include "edscore/EdsFields.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserResource.h"
 #include "NumberText.h"
 #include "UserParamProfile.h"
 

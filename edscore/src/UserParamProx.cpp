@@ -1,4 +1,4 @@
-#include "user/UserParamProx.h"
+#include "edscore/UserParamProx.h"
 
 #include "UserParamProfile.h"
 

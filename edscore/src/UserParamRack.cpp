@@ -1,6 +1,6 @@
-#include "user/UserParamRack.h"
+#include "edscore/UserParamRack.h"
 
-#include "user/EdsFields.h"
+#include "edscore/EdsFields.h"
 #include "UserParamProfile.h"
 
 #include "vantor/AppRecord.h"

@@ -1,9 +1,9 @@
-#include "user/UserParamString.h"
-#include "user/UserParamPath.h"
+#include "edscore/UserParamString.h"
+#include "edscore/UserParamPath.h"
 
-#include "user/EdsFields.h"
-#include "user/ToolEIP.h"
-#include "user/UserResource.h"
+#include "edscore/EdsFields.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserResource.h"
 #include "UserParamProfile.h"
 
 #include "platform/Format.h"

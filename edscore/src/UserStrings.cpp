@@ -1,5 +1,5 @@
 // The texts of the EDS analyser and the number parser, in English and French.
-#include "user/UserResource.h"
+#include "edscore/UserResource.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/XmlTree.h"
+#include "edscore/XmlTree.h"
 
 #include <pugixml.hpp>
 

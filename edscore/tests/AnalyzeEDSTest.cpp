@@ -1,6 +1,6 @@
 #include "EdsTestSupport.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "vantor/AppParamValue.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "EdsTestSupport.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 
 #include "platform/ProfileFile.h"
 #include "vantor/AppParamNumeric.h"

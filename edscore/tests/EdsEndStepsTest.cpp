@@ -4,10 +4,10 @@
 #include "EdsModelExercise.h"
 #include "EdsTestSupport.h"
 
-#include "user/EdsKeys.h"
-#include "user/UserParamConnection.h"
-#include "user/UserParamEnumSingleEIP.h"
-#include "user/UserParamNumericEIP.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamNumericEIP.h"
 
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppParamValue.h"

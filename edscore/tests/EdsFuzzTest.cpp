@@ -3,6 +3,9 @@
 #include "EdsModelExercise.h"
 #include "EdsTestSupport.h"
 
+#include "edscore/EdsKeys.h"
+#include "vantor/AppParamValue.h"
+
 #include <filesystem>
 #include <random>
 
@@ -147,13 +150,15 @@ TEST_F(EdsFuzzTest, BrokenEntriesGiveTheirMessages)
             {{"Warning in file f.eds at line 2 : Range error. \n", 1},
                 {"Error during f.eds file analyze line 2. Range error. \n", 0}}},
         // The readers of ports, connections, assemblies, variants and capacity.
+        // A dropped connection is reported once, with its line, whichever word is wrong.
         {"[Connection Manager]\nConnection1 = 0x104010002, 0x1, , , , , , , , , , , \"C\", \"h\";\n", true,
-            {{"Error: \"Trigger And Transport\" field is not a 32 bits in C:Connection1. This connection is deleted "
-              "from available connexion list.",
-                 0},
-                {"Error during f.eds file analyze line 2. Error: \"Trigger And Transport\" field is not a 32 bits in "
-                 "C:Connection1. This connection is deleted from available connexion list. \n",
-                    0}}},
+            {{"Error during f.eds file analyze line 2. Error: \"Trigger And Transport\" field is not a 32 bits in "
+              "C:Connection1. This connection is deleted from available connexion list. \n",
+                0}}},
+        {"[Connection Manager]\nConnection1 = 0x04010002, 0x1Z, , , , , , , , , , , \"C\", \"h\";\n", true,
+            {{"Error during f.eds file analyze line 2. Error: \"Connection\" field is not a 32 bits in "
+              "C:Connection1. This connection is deleted from available connexion list. \n",
+                0}}},
         {"[Connection Manager]\nConnection1 = 0x1, 0x1, , , , , , , , , , \"C\", \"h\";\n", false,
             {{"Error during f.eds file analyze line 2. Syntax Error \n", 0}}},
         {"[Port]\nPort1 = TCP, \"E\";\n", false, {{"Error during f.eds file analyze line 2. Syntax Error \n", 0}}},
@@ -178,6 +183,19 @@ TEST_F(EdsFuzzTest, BrokenEntriesGiveTheirMessages)
         EXPECT_EQ(m_full.RunMemory("f.eds", whole.data(), whole.size(), &root, nullptr) != FALSE, c.bOk);
         EXPECT_EQ(m_output.m_messages, c.messages);
     }
+}
+
+// A message written while a file is analysed names that file, though its data has
+// no file name yet.
+TEST_F(EdsFuzzTest, MessagesOfARunNameTheAnalysedFile)
+{
+    CAppParamGroup root;
+    root.SetAt(KEY_INF_FILE_NAME, new CAppParamValue());
+    const std::string whole = std::string("[Assembly]\nAssem1 = \"a\", \"\", , , , , 8, Assem1;\n") + ValidIdentity();
+    EXPECT_TRUE(m_full.RunMemory("dev.eds", whole.data(), whole.size(), &root, nullptr));
+    ASSERT_EQ(m_output.m_messages.size(), 1u);
+    EXPECT_EQ(m_output.m_messages[0].first.rfind("File dev.eds. ", 0), 0u) << m_output.m_messages[0].first;
+    EXPECT_NE(m_output.m_messages[0].first.find("Assem1 contains reference on itself"), std::string::npos);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // of the installed device library; then the model built from it is put to work.
 #include "EdsModelExercise.h"
 
-#include "user/AnalyzeEDS.h"
-#include "user/EdsServices.h"
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsServices.h"
 
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppStreamXML.h"

@@ -5,10 +5,10 @@
 // a crash, a hang or a leak.
 #pragma once
 
-#include "user/EdsKeys.h"
-#include "user/UserParamAssembly.h"
-#include "user/UserParamConnection.h"
-#include "user/UserParamVariant.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserParamVariant.h"
 
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"

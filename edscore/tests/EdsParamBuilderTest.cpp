@@ -1,10 +1,10 @@
 // The [Params] builder on entries as the tokenizer cuts them.
 #include "EdsTestSupport.h"
 
-#include "user/EdsParamBuilder.h"
-#include "user/UserParamNumericEIP.h"
-#include "user/UserParamPath.h"
-#include "user/UserParamString.h"
+#include "edscore/EdsParamBuilder.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamPath.h"
+#include "edscore/UserParamString.h"
 
 namespace {
 

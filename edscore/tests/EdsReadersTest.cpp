@@ -1,8 +1,8 @@
 // The analyser's section, value, enumeration and parameter readers on small files.
 #include "EdsTestSupport.h"
 
-#include "user/UserParamEnumSingleEIP.h"
-#include "user/UserParamNumericEIP.h"
+#include "edscore/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamNumericEIP.h"
 
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamNumeric.h"

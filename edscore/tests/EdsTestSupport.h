@@ -3,9 +3,9 @@
 // statements of a text as the tokenizer cuts them.
 #pragma once
 
-#include "user/AnalyzeEDS.h"
-#include "user/EdsServices.h"
-#include "user/EdsTokenizer.h"
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsServices.h"
+#include "edscore/EdsTokenizer.h"
 
 #include "platform/MessageBox.h"
 #include "vantor/AppException.h"
@@ -31,7 +31,7 @@ inline std::string DataDir()
 
 inline std::string FixtureDir()
 {
-    return std::string(TARVIC_SOURCE_DIR) + "/plugin/user/tests/fixtures";
+    return std::string(TARVIC_SOURCE_DIR) + "/edscore/tests/fixtures";
 }
 
 // The device library tree of data/xml/lib_tcp.xml; null (with a test failure) when it cannot be read.

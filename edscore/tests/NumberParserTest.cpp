@@ -1,5 +1,5 @@
-#include "user/NumberParser.h"
-#include "user/UserResource.h"
+#include "edscore/NumberParser.h"
+#include "edscore/UserResource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The adapter's proxy entries merged into a module's proxied entries.
 #include "EdsTestSupport.h"
 
-#include "user/EdsKeys.h"
-#include "user/EdsServices.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamAssembly.h"
-#include "user/UserParamConnection.h"
-#include "user/UserParamEnumSingleEIP.h"
-#include "user/UserParamNumericEIP.h"
-#include "user/UserParamProx.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamProx.h"
 
 #include "vantor/AppParamGroup.h"
 

@@ -2,12 +2,12 @@
 // Boolean conversion.
 #include "EdsTestSupport.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamEnumSingleEIP.h"
-#include "user/UserParamNumericEIP.h"
-#include "user/UserParamPath.h"
-#include "user/UserParamString.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamPath.h"
+#include "edscore/UserParamString.h"
 
 #include "vantor/AppParamValue.h"
 

@@ -3,11 +3,11 @@
 // variant's entry.
 #include "EdsTestSupport.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamAssembly.h"
-#include "user/UserParamVariant.h"
-#include "user/UserResource.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamVariant.h"
+#include "edscore/UserResource.h"
 
 #include "vantor/AppParamEnumSingle.h"
 

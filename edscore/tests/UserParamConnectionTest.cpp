@@ -3,12 +3,12 @@
 // the network sizes and transfer formats.
 #include "EdsTestSupport.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamAssembly.h"
-#include "user/UserParamConnection.h"
-#include "user/UserParamEnumSingleEIP.h"
-#include "user/UserParamNumericEIP.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamNumericEIP.h"
 
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamNumeric.h"
@@ -157,20 +157,19 @@ TEST_F(ConnectionTest, DecodeRefusalsProxiesAndAdapterKeys)
             "Error: the required \"Trigger And Transport\" field is not present in C:Connection1. This connection is "
             "deleted from available connection list.",
             {}},
+        // A word that is not a number is only returned: the analyser reports it once.
         {"Connection2", "0x104010002", "0x1", false,
             "Error: \"Trigger And Transport\" field is not a 32 bits in C:Connection2. This connection is deleted "
             "from available connexion list.",
-            {{"Error: \"Trigger And Transport\" field is not a 32 bits in C:Connection2. This connection is deleted "
-              "from available connexion list.",
-                0}}},
+            {}},
         {"Connection3", "0x1", " ", false,
             "Error: the required \"Connection\" field is not present in C:Connection3. This connection is deleted from "
             "available connection list.",
             {}},
-        {"Connection4", "0x1", "0xZ", false, "",
-            {{"Error: \"Connection\" field is not a 32 bits in C:Connection4. This connection is deleted from "
-              "available connexion list.",
-                0}}},
+        {"Connection4", "0x1", "0xZ", false,
+            "Error: \"Connection\" field is not a 32 bits in C:Connection4. This connection is deleted from "
+            "available connexion list.",
+            {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszKey);

@@ -2,14 +2,14 @@
 // and each class's reading of its EDS entry.
 #include "EdsTestSupport.h"
 
-#include "user/UserParamEnumSingleEIP.h"
-#include "user/UserParamNumericEIP.h"
-#include "user/UserParamPath.h"
-#include "user/UserParamProx.h"
-#include "user/UserParamRack.h"
-#include "user/UserParamString.h"
-#include "user/UserParamVariant.h"
-#include "user/UserResource.h"
+#include "edscore/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamPath.h"
+#include "edscore/UserParamProx.h"
+#include "edscore/UserParamRack.h"
+#include "edscore/UserParamString.h"
+#include "edscore/UserParamVariant.h"
+#include "edscore/UserResource.h"
 
 #include "vantor/AppDynamic.h"
 #include "vantor/AppResources.h"

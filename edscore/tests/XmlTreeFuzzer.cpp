@@ -1,6 +1,6 @@
 // Parses any bytes into the small XML tree, walks, edits and writes it, then
 // frees it.
-#include "common/XmlTree.h"
+#include "edscore/XmlTree.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -6,8 +6,8 @@
 // of files after one Init; each Run resets everything but the keyword table.
 #pragma once
 
-#include "user/EdsKeys.h"
-#include "user/EdsTokenizer.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/EdsTokenizer.h"
 
 #include "platform/Collections.h"
 #include "platform/String.h"

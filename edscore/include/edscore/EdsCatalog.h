@@ -1,7 +1,7 @@
 #pragma once
 // The device library's catalogue "edslist.xml": one small XML tree, entries per EDS file.
 
-#include "common/XmlTree.h"
+#include "edscore/XmlTree.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,7 +4,7 @@
 // ever looks past the list, whatever an entry leaves out.
 #pragma once
 
-#include "user/NumberParser.h"
+#include "edscore/NumberParser.h"
 
 #include "platform/Collections.h"
 #include "platform/String.h"
