@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 struct CCounted
 {
@@ -68,6 +70,14 @@ TEST(KeyToPtrTest, MovesSwapWithNeighbours)
         else
             map.MoveDown(c.pszKey);
         EXPECT_EQ(Order(map), c.pszOrder) << c.bUp << c.pszKey;
+        // Every key still finds its member after the move: each removal takes out the right one.
+        std::string rest = c.pszOrder;
+        for (const char* k : {"A", "C", "B"}) {
+            EXPECT_EQ(map.Lookup(k)->m_strKey, k);
+            EXPECT_TRUE(map.RemoveKey(k, TRUE));
+            rest.erase(rest.find(*k), 1);
+            EXPECT_EQ(Order(map), rest.c_str()) << c.bUp << c.pszKey << " without " << k;
+        }
     }
     CAppKeyToPtr<CCounted> empty(TRUE);
     empty.MoveUp("A");

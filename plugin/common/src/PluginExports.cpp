@@ -14,7 +14,7 @@
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRules.h"
 #include "pages/EdsWizard.h"

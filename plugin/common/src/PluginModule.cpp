@@ -19,7 +19,7 @@
 #include "user/OnlineLinks.h"
 #include "user/ToolEIPChannel.h"
 #include "user/ToolEIPDevice.h"
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRuleListing.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRuleCnfEtherNetIP.h"

@@ -15,12 +15,12 @@
 
 #include "pages/PluginImages.h"
 
-#include "user/AnalyzeEDS.h"
-#include "user/EdsCatalog.h"
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsCatalog.h"
 #include "user/EdsLibrary.h"
 #include "user/EdsLibraryImport.h"
-#include "user/EdsServices.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 
 #include "pages/NextPrevSheet.h"

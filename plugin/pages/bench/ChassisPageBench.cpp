@@ -6,7 +6,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/PageChassis.h"
 
-#include "user/UserParamRack.h"
+#include "edscore/UserParamRack.h"
 
 #include "vantor/AppParamAddress.h"
 

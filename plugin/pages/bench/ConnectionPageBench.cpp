@@ -7,7 +7,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/PageConnection.h"
 
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 
 #include "vantor/AppParamEnumSingle.h"
 

@@ -5,9 +5,9 @@
 
 #include "common/PluginGlobals.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppStreamXML.h"

@@ -7,7 +7,7 @@
 #include "common/BaseLnkConfig.h"
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppParamGroup.h"

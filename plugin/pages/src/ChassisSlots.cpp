@@ -1,6 +1,6 @@
 #include "pages/ChassisSlots.h"
 
-#include "common/XmlTree.h"
+#include "edscore/XmlTree.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,10 +1,10 @@
 #include "pages/DevicePageDialogs.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRules.h"
 

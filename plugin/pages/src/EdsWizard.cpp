@@ -6,10 +6,10 @@
 #include "common/FileExistDialog.h"
 #include "common/PluginGlobals.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
-#include "user/UserResource.h"
+#include "edscore/EdsServices.h"
+#include "edscore/UserResource.h"
 #include "user/UserRuleLoadEds.h"
 
 #include "vantor/AppException.h"

@@ -18,7 +18,7 @@
 #include "common/PluginGlobals.h"
 #include "user/DriverAccess.h"
 #include "user/OnlineLinks.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppResources.h"

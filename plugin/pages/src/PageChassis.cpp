@@ -8,15 +8,15 @@
 
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
 #include "user/OnlineDevice.h"
 #include "user/OnlineEdsDevice.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 #include "user/ToolEIPResource.h"
 #include "user/ToolEIPStatus.h"
-#include "user/UserParamRack.h"
+#include "edscore/UserParamRack.h"
 #include "user/UserRuleLoadEds.h"
 
 #include "vantor/AppException.h"

@@ -5,10 +5,10 @@
 
 #include "user/DiagStates.h"
 #include "user/DiagTick.h"
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRules.h"
 
 #include "common/PluginGlobals.h"

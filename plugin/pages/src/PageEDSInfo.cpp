@@ -3,7 +3,7 @@
 #include "pages/PagesResource.h"
 
 #include "common/PluginGlobals.h"
-#include "user/EdsCatalog.h"
+#include "edscore/EdsCatalog.h"
 
 #include "vantor/AppCtrlRuntime.h"
 #include "vantor/AppException.h"

@@ -5,10 +5,10 @@
 #include "pages/PagesResource.h"
 
 #include "common/LinkSeams.h"
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
 #include "user/OnlineDevice.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 #include "user/ToolEIPResource.h"
 #include "user/ToolEIPStatus.h"

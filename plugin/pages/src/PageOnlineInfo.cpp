@@ -6,10 +6,10 @@
 #include "common/BaseLnkConfig.h"
 #include "common/PluginGlobals.h"
 #include "user/DriverAccess.h"
-#include "user/EdsKeys.h"
-#include "user/NumberParser.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/NumberParser.h"
 #include "user/OnlineDevice.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPStatus.h"
 
 #include "vantor/AppCtrlRuntime.h"

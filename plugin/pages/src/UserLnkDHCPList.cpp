@@ -4,7 +4,7 @@
 #include "pages/UserLinks.h"
 
 #include "user/PageRuleResource.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPChannel.h"
 
 #include "common/CoreRegistration.h"

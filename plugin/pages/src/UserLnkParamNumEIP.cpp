@@ -2,7 +2,7 @@
 // typed in engineering units when the EDS scales it.
 #include "pages/UserLinks.h"
 
-#include "user/UserParamNumericEIP.h"
+#include "edscore/UserParamNumericEIP.h"
 
 #include "common/CoreRegistration.h"
 

@@ -2,7 +2,7 @@
 // addresses and without characters, bounded by the sizes the EDS gives.
 #include "pages/UserLinks.h"
 
-#include "user/UserParamPath.h"
+#include "edscore/UserParamPath.h"
 
 #include "common/CoreRegistration.h"
 

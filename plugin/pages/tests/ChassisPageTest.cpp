@@ -10,7 +10,7 @@
 #include "common/LinkSeams.h"
 
 #include "user/ToolEIPStatus.h"
-#include "user/UserParamRack.h"
+#include "edscore/UserParamRack.h"
 
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppParamNumeric.h"

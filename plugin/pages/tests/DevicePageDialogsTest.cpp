@@ -4,10 +4,10 @@
 #include "pages/DevicePageDialogs.h"
 #include "pages/controls/MFCCtrlButton.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
-#include "user/UserParamConnection.h"
+#include "edscore/EdsServices.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRuleLoadEds.h"
 
 #include "platform/Format.h"

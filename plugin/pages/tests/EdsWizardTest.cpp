@@ -8,9 +8,9 @@
 
 #include "pages/EdsWizard.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 #include "user/UserRuleLoadEds.h"
 
 #include "common/PluginGlobals.h"

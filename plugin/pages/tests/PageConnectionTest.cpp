@@ -12,7 +12,7 @@
 #include "user/DiagStates.h"
 #include "user/DiagTick.h"
 #include "user/ToolEIPStatus.h"
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 
 #include "common/PluginGlobals.h"
 

@@ -8,8 +8,8 @@
 #include "common/BaseLnkConfig.h"
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
-#include "user/EdsServices.h"
-#include "user/UserParamConnection.h"
+#include "edscore/EdsServices.h"
+#include "edscore/UserParamConnection.h"
 
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppStreamXML.h"

@@ -9,7 +9,7 @@
 #include "common/BaseLnkConfig.h"
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppStreamXML.h"

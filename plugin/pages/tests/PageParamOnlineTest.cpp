@@ -5,9 +5,9 @@
 
 #include "pages/PageParamOnline.h"
 
-#include "user/EdsServices.h"
-#include "user/UserParamNumericEIP.h"
-#include "user/UserParamString.h"
+#include "edscore/EdsServices.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamString.h"
 
 #include "vantor/AppParamAddress.h"
 

@@ -7,7 +7,7 @@
 #include "pages/controls/MFCCtrlList.h"
 
 #include "common/PluginGlobals.h"
-#include "user/UserParamNumericEIP.h"
+#include "edscore/UserParamNumericEIP.h"
 
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppRuleInterface.h"

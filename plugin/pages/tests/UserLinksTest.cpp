@@ -3,8 +3,8 @@
 #include "PagesTestSupport.h"
 
 #include "pages/UserLinks.h"
-#include "user/UserParamNumericEIP.h"
-#include "user/UserParamPath.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamPath.h"
 #include "user/UserRules.h"
 
 #include "common/BaseLnkConfig.h"

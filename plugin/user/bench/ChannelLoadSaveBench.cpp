@@ -4,7 +4,7 @@
 // the declarations the first activation makes.
 #include "MasterRuleFixture.h"
 
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRules.h"
 
 #include "common/LinkSeams.h"

@@ -3,7 +3,7 @@
 // with their display groups and items.
 #include "DeviceNodesFixture.h"
 
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // member) besides the device's own: 460 connections.
 #include "user/DiagStates.h"
 #include "user/DiagTick.h"
-#include "user/EdsKeys.h"
-#include "user/UserParamConnection.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/UserParamConnection.h"
 
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"

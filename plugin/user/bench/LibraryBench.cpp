@@ -1,12 +1,12 @@
 // The device library's speed: a silent import of 1,000 generated EDS files
 // into a library folder (analysis, copy and catalogue entry), and the load,
 // lookups and save of a catalogue of 10,000 entries.
-#include "user/AnalyzeEDS.h"
+#include "edscore/AnalyzeEDS.h"
 #include "user/EDSIdentity.h"
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
 #include "user/EdsLibraryImport.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppStreamXML.h"

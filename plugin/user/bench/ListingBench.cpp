@@ -2,7 +2,7 @@
 // between them (each with its configured connection, so that its sizes are
 // computed) and a local slave, written through the master, device and
 // local-slave rules into a file.
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRuleListing.h"
 
 #include "common/PluginGlobals.h"

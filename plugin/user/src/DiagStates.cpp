@@ -1,9 +1,9 @@
 // Diagnostic states of the channel's nodes.
 #include "user/DiagStates.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamConnection.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamConnection.h"
 #include "vantor/AppParamGroup.h"
 
 PFN_SHOW_CONNECTION_DIAG_IMAGE g_pfnShowConnectionDiagImage = nullptr;

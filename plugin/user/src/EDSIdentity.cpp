@@ -1,8 +1,8 @@
 #include "user/EDSIdentity.h"
 
-#include "user/EdsCatalog.h"
-#include "user/EdsServices.h"
-#include "user/UserResource.h"
+#include "edscore/EdsCatalog.h"
+#include "edscore/EdsServices.h"
+#include "edscore/UserResource.h"
 
 #include "platform/Format.h"
 

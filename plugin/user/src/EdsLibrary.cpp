@@ -1,10 +1,10 @@
 #include "user/EdsLibrary.h"
 
-#include "user/EdsKeys.h"
-#include "user/EdsServices.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamRack.h"
-#include "user/UserResource.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamRack.h"
+#include "edscore/UserResource.h"
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"

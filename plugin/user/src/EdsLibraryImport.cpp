@@ -1,11 +1,11 @@
 #include "user/EdsLibraryImport.h"
 
-#include "user/AnalyzeEDS.h"
-#include "user/EdsKeys.h"
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
-#include "user/ToolEIP.h"
-#include "user/UserResource.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserResource.h"
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"

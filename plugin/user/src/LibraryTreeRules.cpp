@@ -2,8 +2,8 @@
 // through, "Rule Display Eds" sorts the tree and folds its vendor and type
 // folders, "Rule eds Node Name" labels an EDS node; and the display filter of
 // the program's combo box, kept in the library folder's "option.ini".
-#include "user/EdsKeys.h"
-#include "user/UserResource.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/UserResource.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRules.h"
 

@@ -2,11 +2,11 @@
 
 #include "LocalSlaveEdsResource.h"
 
-#include "user/AnalyzeEDS.h"
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamAssembly.h"
-#include "user/UserParamConnection.h"
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRules.h"
 
 #include "common/BaseLnkConfig.h"

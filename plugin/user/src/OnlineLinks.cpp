@@ -4,7 +4,7 @@
 #include "user/UserLnkPing.h"
 #include "user/UserLnkPortConfiguration.h"
 
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 
 #include "common/BaseLnkConfig.h"
 #include "common/PluginGlobals.h"

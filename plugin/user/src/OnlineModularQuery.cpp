@@ -3,10 +3,10 @@
 #include "user/OnlineEdsDevice.h"
 
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 #include "user/OnlineResource.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamRack.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamRack.h"
 #include "user/UserRuleCommandUpload.h"
 
 #include "common/PluginGlobals.h"

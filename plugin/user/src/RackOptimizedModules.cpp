@@ -1,8 +1,8 @@
 // Rack-optimised modules of a device.
 #include "user/RackOptimizedModules.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
 #include "vantor/AppParamGroup.h"
 
 #include <cstring>

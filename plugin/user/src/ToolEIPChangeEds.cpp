@@ -1,7 +1,7 @@
 // The device's change of EDS file.
 #include "user/ToolEIPChangeEds.h"
 
-#include "user/EdsCatalog.h"
+#include "edscore/EdsCatalog.h"
 #include "user/ToolEIPChannel.h"
 #include "user/UserRuleCommands.h"
 

@@ -3,8 +3,8 @@
 // tree, never from an earlier result.
 #include "user/ToolEIPChannel.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPResource.h"
 
 #include "common/BaseLnkConfig.h"

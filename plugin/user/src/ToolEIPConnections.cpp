@@ -3,13 +3,13 @@
 // modules inserted into a rack.
 #include "user/ToolEIPDevice.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamConnection.h"
-#include "user/UserResource.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserResource.h"
 
-#include "common/XmlTree.h"
+#include "edscore/XmlTree.h"
 
 #include "platform/Format.h"
 #include "vantor/AppParamGroup.h"

@@ -1,11 +1,11 @@
 // A device node's EDS data: loaded when needed, released afterwards.
 #include "user/ToolEIPDevice.h"
 
-#include "user/EdsKeys.h"
-#include "user/EdsServices.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamConnection.h"
-#include "user/UserResource.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserResource.h"
 #include "user/UserRuleLoadEds.h"
 
 #include "common/BaseLnkConfig.h"

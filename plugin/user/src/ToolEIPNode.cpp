@@ -2,7 +2,7 @@
 // slot, item topics and slot prefixes, and the connecting slot of a module.
 #include "user/ToolEIPDevice.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/UserRules.h"
 
 #include "common/AppCtrlTreeViewNode.h"

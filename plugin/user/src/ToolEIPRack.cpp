@@ -3,15 +3,15 @@
 // questions about slots and modules.
 #include "user/ToolEIPDevice.h"
 
-#include "user/AnalyzeEDS.h"
-#include "user/EdsKeys.h"
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 #include "user/RuleResource.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamEnumSingleEIP.h"
-#include "user/UserParamNumericEIP.h"
-#include "user/UserResource.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserResource.h"
 #include "user/UserRules.h"
 
 #include "common/BaseLnkConfig.h"

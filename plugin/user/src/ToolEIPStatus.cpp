@@ -1,7 +1,7 @@
 #include "user/ToolEIPStatus.h"
 
 #include "user/ToolEIPResource.h"
-#include "user/UserResource.h"
+#include "edscore/UserResource.h"
 
 #include "platform/Format.h"
 

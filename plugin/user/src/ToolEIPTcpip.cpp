@@ -2,7 +2,7 @@
 // and the validators of an IPv4 address against the module's settings.
 #include "user/ToolEIPChannel.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/ToolEIPResource.h"
 
 #include "common/PluginGlobals.h"

@@ -2,7 +2,7 @@
 // copy of every EDS file the devices use, so the configuration stays whole
 // without the device library.
 #include "user/RuleResource.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 #include "user/UserRules.h"
 
 #include "common/PluginGlobals.h"

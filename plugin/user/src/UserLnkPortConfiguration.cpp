@@ -2,7 +2,7 @@
 
 #include "user/OnlineLinks.h"
 #include "user/PortConfigAccess.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 #include "user/ToolEIPStatus.h"
 

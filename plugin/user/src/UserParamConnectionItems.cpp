@@ -1,12 +1,12 @@
 // A configured connection's I/O items, made once per display group from its
 // format fields and handed to the item database. Offsets and the bound of a
 // direction are both in bits, so items never overlap.
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
-#include "user/UserParamAssembly.h"
+#include "edscore/UserParamAssembly.h"
 
 #include "common/PluginGlobals.h"
 

@@ -3,8 +3,8 @@
 // rebuild and the slot order the chassis and module rules share.
 #include "user/UserRules.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 
 #include "common/AppCtrlTreeViewNode.h"

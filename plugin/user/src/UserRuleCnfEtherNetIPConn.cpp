@@ -2,13 +2,13 @@
 // configuration data and the item that carries them.
 #include "user/UserRuleCnfEtherNetIP.h"
 
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 #include "user/MasterRuleCnf.h"
-#include "user/NumberParser.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamAssembly.h"
-#include "user/UserParamConnection.h"
-#include "user/UserParamEnumSingleEIP.h"
+#include "edscore/NumberParser.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserParamEnumSingleEIP.h"
 
 #include "common/BaseLnkConfig.h"
 #include "common/CnfBlock.h"

@@ -5,7 +5,7 @@
 #include "user/EdsLibrary.h"
 #include "user/ToolEIPDevice.h"
 #include "user/ToolEIPStatus.h"
-#include "user/UserResource.h"
+#include "edscore/UserResource.h"
 #include "user/UserRuleLoadEds.h"
 #include "user/UserRules.h"
 

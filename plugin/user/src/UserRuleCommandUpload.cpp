@@ -2,10 +2,10 @@
 
 #include "user/DriverAccess.h"
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 #include "user/OnlineEdsDevice.h"
 #include "user/OnlineResource.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 
 #include "common/BaseLnkConfig.h"
 #include "common/CoreRegistration.h"

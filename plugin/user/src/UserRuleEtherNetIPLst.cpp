@@ -3,8 +3,8 @@
 // In expert mode the connections' saved texts also go to the expert file.
 #include "user/UserRuleListing.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 
 #include "common/ListingResource.h"

@@ -1,8 +1,8 @@
 // "Rule Interface Tag EthernetIP": a remote device declares its connections,
 // those of its rack's modules and the items of its rack-optimised connection.
 #include "user/RuleResource.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamConnection.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRules.h"
 
 #include "common/AppCtrlTreeViewNode.h"

@@ -5,13 +5,13 @@
 // writes the catalogue.
 #include "user/UserRuleLoadEds.h"
 
-#include "user/AnalyzeEDS.h"
-#include "user/EdsKeys.h"
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
 #include "user/EdsLibraryImport.h"
-#include "user/EdsServices.h"
-#include "user/ToolEIP.h"
-#include "user/UserResource.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserResource.h"
 
 #include "common/AppCtrlTreeViewNode.h"
 #include "common/BaseLnkConfig.h"

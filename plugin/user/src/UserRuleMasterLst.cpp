@@ -2,8 +2,8 @@
 // connection, then the channel's parameters and its TCP/IP and SNMP settings.
 #include "user/UserRuleListing.h"
 
-#include "user/EdsKeys.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
 
 #include "common/PluginGlobals.h"
 

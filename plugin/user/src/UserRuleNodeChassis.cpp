@@ -2,9 +2,9 @@
 // chassis's EDS data; closing it rebuilds the chassis and module items.
 #include "user/UserRules.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/ToolEIPDevice.h"
-#include "user/UserResource.h"
+#include "edscore/UserResource.h"
 #include "user/UserRuleLoadEds.h"
 
 #include "common/BaseLnkConfig.h"

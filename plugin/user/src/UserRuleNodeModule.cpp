@@ -2,7 +2,7 @@
 // module and of its device; closing it puts the module back among its slots.
 #include "user/UserRules.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/ToolEIPDevice.h"
 
 #include "common/AppCtrlTreeViewNode.h"

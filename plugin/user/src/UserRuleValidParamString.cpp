@@ -3,7 +3,7 @@
 
 #include "PageRuleSupport.h"
 #include "user/PageRuleResource.h"
-#include "user/UserParamString.h"
+#include "edscore/UserParamString.h"
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"

@@ -2,7 +2,7 @@
 #include "user/UserRules.h"
 
 #include "PageRuleSupport.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamNumeric.h"

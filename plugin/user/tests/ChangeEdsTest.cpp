@@ -2,8 +2,8 @@
 // and the old device kept whole whenever the replacement does not go in.
 #include "TreeCommandsFixture.h"
 
-#include "user/EdsCatalog.h"
-#include "user/EdsKeys.h"
+#include "edscore/EdsCatalog.h"
+#include "edscore/EdsKeys.h"
 #include "user/ToolEIPChangeEds.h"
 
 namespace {

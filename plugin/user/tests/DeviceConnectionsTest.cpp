@@ -2,9 +2,9 @@
 // inserted into a rack.
 #include "DeviceNodesFixture.h"
 
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 
-#include "common/XmlTree.h"
+#include "edscore/XmlTree.h"
 
 namespace {
 

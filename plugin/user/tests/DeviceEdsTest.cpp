@@ -3,8 +3,8 @@
 // optimisation and connection display groups of that load.
 #include "DeviceNodesFixture.h"
 
-#include "user/ToolEIP.h"
-#include "user/UserParamConnection.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamConnection.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // that name them: slots, topics, prefixes and board numbers.
 #include "DeviceNodesFixture.h"
 
-#include "user/UserParamConnection.h"
-#include "user/UserParamNumericEIP.h"
-#include "user/UserParamPath.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamPath.h"
 #include "user/UserRules.h"
 
 #include "platform/ui/Controls.h"

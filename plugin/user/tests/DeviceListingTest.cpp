@@ -3,7 +3,7 @@
 // device texts.
 #include "DeviceNodesFixture.h"
 
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRules.h"
 
 #include "vantor/AppParamEnumSingle.h"

@@ -8,10 +8,10 @@
 #include "LibraryFixtures.h"
 #include "LinkTestSupport.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
-#include "user/ToolEIP.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 #include "user/UserRuleLoadEds.h"
 

@@ -5,7 +5,7 @@
 // each window's resources.
 #include "DeviceNodesFixture.h"
 
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppStreamXML.h"

@@ -1,7 +1,7 @@
 #include "user/DiagTick.h"
 
-#include "user/EdsKeys.h"
-#include "user/UserParamConnection.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/UserParamConnection.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"
 

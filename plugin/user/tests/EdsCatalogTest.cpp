@@ -1,4 +1,4 @@
-#include "user/EdsCatalog.h"
+#include "edscore/EdsCatalog.h"
 #include "user/EDSIdentity.h"
 
 #include "platform/SaveTransaction.h"

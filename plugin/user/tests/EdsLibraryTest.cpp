@@ -5,7 +5,7 @@
 
 #include "user/EDSIdentity.h"
 #include "user/EdsLibrary.h"
-#include "user/ToolEIP.h"
+#include "edscore/ToolEIP.h"
 
 #include "nethra/Nethra.h"
 #include "vantor/AppParamValue.h"

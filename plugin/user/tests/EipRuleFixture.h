@@ -4,9 +4,9 @@
 
 #include "MasterRuleFixture.h"
 
-#include "user/EdsServices.h"
-#include "user/ToolEIP.h"
-#include "user/UserParamConnection.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRuleCnfEtherNetIP.h"
 
 #include "platform/Format.h"

@@ -4,10 +4,10 @@
 #include "LibraryFixtures.h"
 #include "LinkTestSupport.h"
 
-#include "user/AnalyzeEDS.h"
-#include "user/EdsKeys.h"
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 #include "user/UserRuleCommands.h"
 #include "user/UserRuleLoadEds.h"
 

@@ -4,8 +4,8 @@
 #include "OnlineTestSupport.h"
 
 #include "user/DiagPolling.h"
-#include "user/EdsKeys.h"
-#include "user/UserParamConnection.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRules.h"
 
 #include "common/LinkSeams.h"

@@ -9,7 +9,7 @@
 #include "common/PluginGlobals.h"
 
 #include "user/EdsLibrary.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 
 #include "vantor/AppParamArray.h"
 #include "vantor/AppStreamXML.h"

@@ -2,7 +2,7 @@
 // locked by what the user chooses, text and address checks with their boxes.
 #include "LinkTestSupport.h"
 
-#include "user/UserParamString.h"
+#include "edscore/UserParamString.h"
 #include "user/UserRules.h"
 
 #include "common/PluginGlobals.h"

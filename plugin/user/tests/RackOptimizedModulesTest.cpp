@@ -1,6 +1,6 @@
 #include "user/RackOptimizedModules.h"
 
-#include "user/EdsKeys.h"
+#include "edscore/EdsKeys.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppParamValue.h"

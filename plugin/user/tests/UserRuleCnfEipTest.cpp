@@ -7,8 +7,8 @@
 #include "common/LinkSeams.h"
 #include "dravo/Dravo.h"
 #include "platform/Format.h"
-#include "user/EdsKeys.h"
-#include "user/UserParamAssembly.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/UserParamAssembly.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // one-shot texts, the expert connection file and a local slave.
 #include "CnfTestSupport.h"
 
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRuleListing.h"
 
 #include "platform/File.h"

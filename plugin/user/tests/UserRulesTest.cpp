@@ -3,7 +3,7 @@
 #include "LinkTestSupport.h"
 
 #include "user/RuleResource.h"
-#include "user/UserParamConnection.h"
+#include "edscore/UserParamConnection.h"
 #include "user/UserRules.h"
 
 #include "common/DeviceNumbers.h"

@@ -9,11 +9,11 @@
 // does, and saves the folder's catalogue "edslist.xml"; --list prints that
 // catalogue. The exit status is 0 when every file was analysed (or imported)
 // without error, 1 when one failed, 2 for a usage or set-up error.
-#include "user/AnalyzeEDS.h"
-#include "user/EdsKeys.h"
+#include "edscore/AnalyzeEDS.h"
+#include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
 #include "user/EdsLibraryImport.h"
-#include "user/EdsServices.h"
+#include "edscore/EdsServices.h"
 
 #include "platform/MessageBox.h"
 #include "vantor/AppException.h"

@@ -23,20 +23,21 @@ public:
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        T* pOld = nullptr;
-        if (!pObject || strUpper.IsEmpty() || m_map.Lookup(strUpper, pOld))
+        POSITION posOld = nullptr;
+        if (!pObject || strUpper.IsEmpty() || m_map.Lookup(strUpper, posOld))
             return nullptr;
-        m_map.SetAt(strUpper, pObject);
         const ST_MEMBER member{strUpper, pObject};
-        return pAfter ? m_members.InsertAfter(pAfter, member) : m_members.AddTail(member);
+        POSITION pos = pAfter ? m_members.InsertAfter(pAfter, member) : m_members.AddTail(member);
+        m_map.SetAt(strUpper, pos);
+        return pos;
     }
 
     T* Lookup(const CString& strKey) const
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        T* p = nullptr;
-        return m_map.Lookup(strUpper, p) ? p : nullptr;
+        POSITION pos = nullptr;
+        return m_map.Lookup(strUpper, pos) ? m_members.GetAt(pos).pObject : nullptr;
     }
 
     BOOL RemoveKey(const CString& strKey, BOOL bDeleteObject)
@@ -47,8 +48,8 @@ public:
         if (!pos)
             return FALSE;
         if (bDeleteObject) {
-            T* p = nullptr;
-            if (!m_map.Lookup(strUpper, p) || !p)
+            T* p = m_members.GetAt(pos).pObject;
+            if (!p)
                 return FALSE;
             delete p;
         }
@@ -63,9 +64,9 @@ public:
             POSITION pos = m_map.GetStartPosition();
             while (pos) {
                 CString strKey;
-                T* p = nullptr;
-                m_map.GetNextAssoc(pos, strKey, p);
-                delete p;
+                POSITION posMember = nullptr;
+                m_map.GetNextAssoc(pos, strKey, posMember);
+                delete m_members.GetAt(posMember).pObject;
             }
         }
         m_map.RemoveAll();
@@ -93,7 +94,7 @@ public:
         POSITION posNext = pos;
         const ST_MEMBER member = m_members.GetNext(posNext);
         m_members.RemoveAt(pos);
-        m_members.InsertAfter(posNext, member);
+        m_map.SetAt(strUpper, m_members.InsertAfter(posNext, member));
     }
 
     // One place towards the start (swaps with its predecessor).
@@ -109,7 +110,7 @@ public:
         POSITION posPrev = pos;
         const ST_MEMBER member = m_members.GetPrev(posPrev);
         m_members.RemoveAt(pos);
-        m_members.InsertBefore(posPrev, member);
+        m_map.SetAt(strUpper, m_members.InsertBefore(posPrev, member));
     }
 
 private:
@@ -120,18 +121,16 @@ private:
         T* pObject;
     };
 
+    // The member's place, from the map: removals and moves need no walk of the list.
     POSITION Find(const CString& strUpper) const
     {
-        for (POSITION pos = m_members.GetHeadPosition(); pos;) {
-            POSITION posCur = pos;
-            if (m_members.GetNext(pos).strKey == strUpper)
-                return posCur;
-        }
-        return nullptr;
+        POSITION pos = nullptr;
+        return m_map.Lookup(strUpper, pos) ? pos : nullptr;
     }
 
     BOOL m_bAutoDelete;
-    CTypedPtrMap<CMapStringToPtr, CString, T*> m_map;
+    // Upper-cased key -> the member's position in m_members.
+    CMap<CString, const char*, POSITION, POSITION> m_map;
     CList<ST_MEMBER> m_members;
 };
 

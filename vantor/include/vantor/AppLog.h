@@ -11,6 +11,8 @@ class TARVIC_EXPORT CAppLog
 public:
     static void SetFileName(const CString& strFileName) { m_strFileName = strFileName; }
     static void SetParentName(const CString& strParentName) { m_strParentName = strParentName; }
+    // The file being processed (empty outside a run).
+    static const CString& GetFileName() { return m_strFileName; }
     // The host keeps the object alive while it is set; null switches errors off.
     static void SetPtr(COutputInfoInterface* pOutputInfoInterface) { m_ptrOutputInfoInterface = pOutputInfoInterface; }
     static COutputInfoInterface* GetPtr() { return m_ptrOutputInfoInterface; }

@@ -7,7 +7,7 @@
 #include "pages/controls/MFCMaskAddr.h"
 
 #include "common/PluginGlobals.h"
-#include "user/UserParamNumericEIP.h"
+#include "edscore/UserParamNumericEIP.h"
 
 #include "vantor/AppException.h"
 #include "vantor/AppParamAddress.h"

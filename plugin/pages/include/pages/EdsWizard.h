@@ -7,7 +7,7 @@
 #pragma once
 
 #include "user/EdsLibraryImport.h"
-#include "user/AnalyzeEDS.h"
+#include "edscore/AnalyzeEDS.h"
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImageList.h"

@@ -4,7 +4,7 @@
 // Everything runs on the user-interface thread; nothing is locked.
 #pragma once
 
-#include "user/EdsCatalog.h"
+#include "edscore/EdsCatalog.h"
 
 #include "platform/String.h"
 

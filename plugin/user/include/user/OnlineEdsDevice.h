@@ -3,7 +3,7 @@
 // driver device the caller holds, directly or routed through a backplane.
 #pragma once
 
-#include "user/AnalyzeEDS.h"
+#include "edscore/AnalyzeEDS.h"
 #include "user/EDSIdentity.h"
 
 #include "platform/String.h"

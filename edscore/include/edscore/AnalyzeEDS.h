@@ -1,0 +1,144 @@
+// CAnalyzeEDS: reads one EDS file into the parameter tree under a caller's root
+// group, steered by a keyword list of the device library ("KEY_EDS_LIST_FULL"
+// for a device's full data, "KEY_EDS_LIST_FAST" to list library files). Each
+// statement's keyword is looked up in the list; the list entry's kind names
+// the reader that builds the statement's node. One object analyses any number
+// of files after one Init; each Run resets everything but the keyword table.
+#pragma once
+
+#include "edscore/EdsKeys.h"
+#include "edscore/EdsTokenizer.h"
+
+#include "platform/Collections.h"
+#include "platform/String.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+class CAppParam;
+class CAppParamGroup;
+
+class CAnalyzeEDS
+{
+public:
+    enum EN_MODE : int { EN_MODE_FULL = 1, EN_MODE_FAST = 2 };
+
+    using PFN_READ = BOOL (CAnalyzeEDS::*)();
+
+    // One entry of the keyword table.
+    struct ST_EDS_KEYWORD
+    {
+        CString m_strName;     // display name of the nodes the reader makes
+        CString m_strKey;      // the list key
+        PFN_READ m_pfnRead;    // the reader of its kind
+        int m_nMinArgs;        // fewer arguments stop the analysis (11074)
+        int m_nKind;           // 0 to 15; -1 for the default entry
+    };
+
+    // Called with each statement before its reader runs (tools and tests).
+    using StatementSink = std::function<void(int nLine, const CStringArray& astrArgs)>;
+
+    CAnalyzeEDS();
+    ~CAnalyzeEDS();
+    CAnalyzeEDS(const CAnalyzeEDS&) = delete;
+    CAnalyzeEDS& operator=(const CAnalyzeEDS&) = delete;
+
+    // Builds the keyword table from the list of the mode (1 full, 2 fast) in the
+    // device library tree (GetEdsServices). Once built, later calls change nothing.
+    BOOL Init(int nMode);
+    // Analyses the file into the root (not owned); TRUE on success. *pWarning
+    // (may be null) tells whether a warning was written.
+    BOOL Run(CString strPath, CAppParamGroup* pRoot, BOOL* pWarning);
+    // The same over bytes in memory; strName stands for the file in messages.
+    BOOL RunMemory(CString strName, const void* pData, size_t nSize, CAppParamGroup* pRoot, BOOL* pWarning);
+    // The last error or warning text (after a failed run, the full message).
+    const char* GetErrorText() const { return m_strError.GetString(); }
+    // Frees the keyword table and closes the file (the object stays initialised).
+    void Clear();
+    void Reset();
+
+    void SetStatementSink(StatementSink sink) { m_sink = std::move(sink); }
+    BOOL IsInit() const { return m_bInit; }
+    int GetMode() const { return m_nMode; }
+    // The table entry of a key; null when the list does not hold it.
+    const ST_EDS_KEYWORD* GetKeyword(const CString& strKey) const;
+    int GetSectionCount() const { return m_nSectionCount; }
+
+private:
+    // What both runs share: checks, names, the source opened by fnOpen, the analysis, the clean-up.
+    BOOL RunSource(const CString& strName, const std::function<BOOL()>& fnOpen, CAppParamGroup* pRoot,
+                   BOOL* pWarning);
+    BOOL RunOpened(CAppParamGroup* pRoot, BOOL* pWarning);
+    BOOL AnalyzeStatements();
+    BOOL FindKey(const CString& strKey);
+    // Ends the run with 11073 around m_strError.
+    BOOL FailAtLine();
+    // 11237 for an exception caught in the named method; kept in m_strError.
+    void ReportUnexpected(const char* pszFunction);
+
+    template <class T>
+    BOOL AddNode(CAppParamGroup* pGroup, const CString& strKey, T*& pNode, BOOL* pAdded);
+    BOOL SyntaxError();
+
+    // Readers, one per kind of the keyword lists.
+    BOOL ReadIgnore();
+    BOOL ReadGroupStart();
+    BOOL ReadParamString();
+    BOOL ReadParamNumeric();
+    BOOL ReadParamStringIncrement();
+    BOOL ReadParamPort();
+    BOOL ReadConfigParam();
+    BOOL ReadEnum();
+    BOOL ReadGroup();
+    BOOL ReadEnumDeviceNet();
+    BOOL ReadConnexion();
+    BOOL ReadAssem();
+    BOOL ReadVariant();
+    BOOL ReadRack();
+    BOOL ReadProx();
+    BOOL ReadWidth();
+    BOOL ReadQuery();
+    BOOL ReadTSpec();
+    template <class T, class READ>
+    BOOL ReadFamily(READ fnRead);
+
+    // End-of-file steps.
+    BOOL OnEDSEnd();
+    BOOL EndCheckEnum();
+    BOOL SetEDSType(CAppParamGroup* pRoot);
+    void AddRackOptConnection(CAppParamGroup* pRoot);
+    BOOL AddRackOptTS(CAppParamGroup* pRoot);
+    void CheckRequiredKey(CAppParamGroup* pRoot);
+    // The key in the group, or 11394 (m_bOK FALSE).
+    BOOL TestParam(const char* pszKey, CAppParamGroup* pGroup, CAppParam*& pFound);
+    // DEVICE\<key> of the root at most dwMaximum, or 11209 (m_bOK FALSE).
+    BOOL EndCheckNumericSize(const char* pszKey, DWORD dwMaximum);
+
+    static const struct ST_READER_KIND
+    {
+        PFN_READ pfnRead;
+        int nMinArgs;
+    } s_kinds[EN_READ_KIND_COUNT];
+
+    CEdsTokenizer m_tokenizer;
+    std::unordered_map<std::string, std::unique_ptr<ST_EDS_KEYWORD>> m_mapKeys;
+    BOOL m_bWarning = FALSE;
+    BOOL m_bOK = TRUE;
+    CStringArray m_astrArgs;
+    ST_EDS_KEYWORD m_oDefaultKey;
+    const ST_EDS_KEYWORD* m_pCurKey = nullptr;
+    CString m_strPath;
+    CString m_strFileName;
+    CAppParamGroup* m_pRoot = nullptr;
+    CAppParamGroup* m_pGroup = nullptr;
+    BOOL m_bPortSection = FALSE;
+    BOOL m_bEnumPar = FALSE;
+    BOOL m_bInit = FALSE;
+    CString m_strError;
+    int m_nMode = 0;
+    int m_nSectionCount = 0;
+    int m_nSectionsLeft = 0;
+    StatementSink m_sink;
+};

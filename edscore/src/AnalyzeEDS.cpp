@@ -1,0 +1,1112 @@
+#include "edscore/AnalyzeEDS.h"
+
+#include "edscore/EdsParamBuilder.h"
+#include "edscore/NumberParser.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamAssembly.h"
+#include "edscore/UserParamConnection.h"
+#include "edscore/UserParamEnumSingleEIP.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamProx.h"
+#include "edscore/UserParamRack.h"
+#include "edscore/UserParamVariant.h"
+#include "edscore/UserResource.h"
+
+#include "platform/Format.h"
+#include "platform/MessageBox.h"
+#include "vantor/AppException.h"
+#include "vantor/AppLog.h"
+#include "vantor/AppParamEnumSingle.h"
+#include "vantor/AppParamGroup.h"
+#include "vantor/AppParamNumeric.h"
+#include "vantor/AppParamValue.h"
+#include "vantor/AppResources.h"
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The names the exception report gives the readers.
+const char* const kReaderNames[EN_READ_KIND_COUNT] = {"CAnalyzeEDS::ReadGroupStart", "CAnalyzeEDS::ReadParamString",
+    "CAnalyzeEDS::ReadParamNumeric", "CAnalyzeEDS::ReadParamStringIncrement", "CAnalyzeEDS::ReadParamPort",
+    "CAnalyzeEDS::ReadConfigParam", "CAnalyzeEDS::ReadEnum", "CAnalyzeEDS::ReadGroup", "CAnalyzeEDS::ReadConnexion",
+    "CAnalyzeEDS::ReadAssem", "CAnalyzeEDS::ReadVariant", "CAnalyzeEDS::ReadRack", "CAnalyzeEDS::ReadProx",
+    "CAnalyzeEDS::ReadWidth", "CAnalyzeEDS::ReadQuery", "CAnalyzeEDS::ReadTSpec"};
+
+// A list entry's kind: its value as a whole signed number, -1 when it has none.
+int EntryKind(CAppParam* pEntry)
+{
+    const CAppVariant v = pEntry->GetVariant();
+    if (v.IsEmpty())
+        return -1;
+    if (v.vt == VT_I4 || v.vt == VT_I2 || v.vt == VT_I1 || v.vt == VT_UI1 || v.vt == VT_UI2 || v.vt == VT_UI4)
+        return static_cast<LONG>(v);
+    CString strText;
+    try {
+        strText = static_cast<CString>(v);
+    } catch (...) {
+        return -1;
+    }
+    strText.Trim();
+    if (strText.IsEmpty())
+        return -1;
+    char* pEnd = nullptr;
+    const long nValue = std::strtol(strText.GetString(), &pEnd, 10);
+    if (pEnd == nullptr || *pEnd != 0 || nValue < -1000000 || nValue > 1000000)
+        return -1;
+    return static_cast<int>(nValue);
+}
+
+// The log names the analysed file while a run lasts, and nothing afterwards.
+struct CLogNamesReset
+{
+    ~CLogNamesReset()
+    {
+        CAppLog::SetFileName("");
+        CAppLog::SetParentName("");
+    }
+};
+
+// The part of a path after its last "\" or "/".
+CString FileNameOf(const CString& strPath)
+{
+    const int nBack = strPath.ReverseFind('\\');
+    const int nSlash = strPath.ReverseFind('/');
+    const int nLast = nBack > nSlash ? nBack : nSlash;
+    return nLast >= 0 ? strPath.Mid(nLast + 1) : strPath;
+}
+
+} // namespace
+
+const CAnalyzeEDS::ST_READER_KIND CAnalyzeEDS::s_kinds[EN_READ_KIND_COUNT] = {
+    {&CAnalyzeEDS::ReadGroupStart, 1},
+    {&CAnalyzeEDS::ReadParamString, 3},
+    {&CAnalyzeEDS::ReadParamNumeric, 3},
+    {&CAnalyzeEDS::ReadParamStringIncrement, 3},
+    {&CAnalyzeEDS::ReadParamPort, 3},
+    {&CAnalyzeEDS::ReadConfigParam, 3},
+    {&CAnalyzeEDS::ReadEnum, 3},
+    {&CAnalyzeEDS::ReadGroup, 5},
+    {&CAnalyzeEDS::ReadConnexion, 5},
+    {&CAnalyzeEDS::ReadAssem, 5},
+    {&CAnalyzeEDS::ReadVariant, 5},
+    {&CAnalyzeEDS::ReadRack, 5},
+    {&CAnalyzeEDS::ReadProx, 5},
+    {&CAnalyzeEDS::ReadWidth, 3},
+    {&CAnalyzeEDS::ReadQuery, 3},
+    {&CAnalyzeEDS::ReadTSpec, 4},
+};
+
+CAnalyzeEDS::CAnalyzeEDS()
+    : m_oDefaultKey{" ", " ", &CAnalyzeEDS::ReadIgnore, 0, -1}
+{
+    Reset();
+}
+
+CAnalyzeEDS::~CAnalyzeEDS()
+{
+    Clear();
+}
+
+void CAnalyzeEDS::Clear()
+{
+    m_mapKeys.clear();
+    m_pCurKey = &m_oDefaultKey;
+    m_tokenizer.Close();
+    m_astrArgs.RemoveAll();
+}
+
+void CAnalyzeEDS::Reset()
+{
+    m_bWarning = FALSE;
+    m_bOK = TRUE;
+    m_strError.Empty();
+    m_pGroup = nullptr;
+    m_pRoot = nullptr;
+    m_bPortSection = FALSE;
+    m_bEnumPar = FALSE;
+    m_pCurKey = &m_oDefaultKey;
+}
+
+void CAnalyzeEDS::ReportUnexpected(const char* pszFunction)
+{
+    m_strError = CheckedFormat(LoadUserString(IDS_EDS_UNEXPECTED), m_strFileName, pszFunction);
+    WriteEdsMessage(m_strError, 0);
+}
+
+const CAnalyzeEDS::ST_EDS_KEYWORD* CAnalyzeEDS::GetKeyword(const CString& strKey) const
+{
+    const auto it = m_mapKeys.find(strKey.str());
+    return it != m_mapKeys.end() ? it->second.get() : nullptr;
+}
+
+BOOL CAnalyzeEDS::Init(int nMode)
+{
+    try {
+        if (m_bInit)
+            return TRUE;
+        const char* pszList = nullptr;
+        if (nMode == EN_MODE_FULL)
+            pszList = KEY_EDS_LIST_FULL;
+        else if (nMode == EN_MODE_FAST)
+            pszList = KEY_EDS_LIST_FAST;
+        if (pszList == nullptr) {
+            AfxMessageBox(LoadUserString(IDS_EDS_BAD_MODE));
+            return FALSE;
+        }
+        m_nMode = nMode;
+        Clear();
+        // The parameter classes the readers create are registered wherever the analyser is linked.
+        int nClasses = 0;
+        (void)EdsParamClasses(nClasses);
+        m_nSectionCount = 0;
+
+        CAppParamGroup* pLibrary = GetEdsServices().pLibraryRoot;
+        if (pLibrary == nullptr) {
+            AfxMessageBox(LoadUserString(IDS_EDS_NO_LIBRARY_ROOT));
+            return FALSE;
+        }
+        CAppParamGroup* pList = pLibrary->_GetAt(pszList) != nullptr ? pLibrary->_GetAt(pszList)->GetGroup() : nullptr;
+        if (pList == nullptr) {
+            m_strError = CheckedFormat(LoadUserString(IDS_EDS_LIST_NOT_FOUND), pszList);
+            AfxMessageBox(m_strError);
+            return FALSE;
+        }
+
+        std::vector<std::pair<std::string, ST_EDS_KEYWORD>> capitals;
+        POSITION pos = pList->GetStartPosition();
+        while (pos != nullptr) {
+            CAppParam* pEntry = pList->GetNextPtr(pos);
+            if (pEntry == nullptr)
+                continue;
+            const int nKind = EntryKind(pEntry);
+            if (nKind < 0 || nKind >= EN_READ_KIND_COUNT)
+                continue;
+            auto pKeyword = std::make_unique<ST_EDS_KEYWORD>();
+            pKeyword->m_strKey = pEntry->GetKey();
+            pKeyword->m_strName = pEntry->GetName(nullptr);
+            if (pKeyword->m_strName.IsEmpty())
+                pKeyword->m_strName = pKeyword->m_strKey;
+            pKeyword->m_pfnRead = s_kinds[nKind].pfnRead;
+            pKeyword->m_nMinArgs = s_kinds[nKind].nMinArgs;
+            pKeyword->m_nKind = nKind;
+            if (nKind == EN_READ_GROUP_START)
+                ++m_nSectionCount;
+            // The keys of one group cannot differ only in case, so the list holds
+            // one spelling and its capitals are added here (an entry of its own wins).
+            CString strUpper = pKeyword->m_strKey;
+            strUpper.MakeUpper();
+            if (strUpper != pKeyword->m_strKey)
+                capitals.emplace_back(strUpper.str(), *pKeyword);
+            // A later entry with the same key takes the slot.
+            m_mapKeys[pKeyword->m_strKey.str()] = std::move(pKeyword);
+        }
+        for (auto& [key, entry] : capitals)
+            if (m_mapKeys.find(key) == m_mapKeys.end())
+                m_mapKeys[key] = std::make_unique<ST_EDS_KEYWORD>(entry);
+        m_bInit = TRUE;
+        return TRUE;
+    } catch (...) {
+        ReportUnexpected("CAnalyzeEDS::Init");
+        return FALSE;
+    }
+}
+
+BOOL CAnalyzeEDS::RunSource(const CString& strName, const std::function<BOOL()>& fnOpen, CAppParamGroup* pRoot,
+                            BOOL* pWarning)
+{
+    CLogNamesReset logNames;
+    try {
+        if (pWarning != nullptr)
+            *pWarning = FALSE;
+        if (!m_bInit) {
+            AfxMessageBox(LoadUserString(IDS_EDS_INIT_FIRST));
+            return FALSE;
+        }
+        m_strPath = strName;
+        m_strFileName = FileNameOf(strName);
+        CAppLog::SetFileName(m_strFileName);
+        Reset();
+        if (!fnOpen())
+            return FALSE;
+        return RunOpened(pRoot, pWarning);
+    } catch (...) {
+        m_tokenizer.Close();
+        ReportUnexpected("CAnalyzeEDS::Run");
+        return FALSE;
+    }
+}
+
+BOOL CAnalyzeEDS::Run(CString strPath, CAppParamGroup* pRoot, BOOL* pWarning)
+{
+    return RunSource(strPath, [&] {
+        if (m_tokenizer.OpenFile(strPath))
+            return TRUE;
+        m_strError = CheckedFormat(LoadUserString(IDS_EDS_CANNOT_OPEN), strPath);
+        WriteEdsMessage(m_strError, 0);
+        return FALSE;
+    }, pRoot, pWarning);
+}
+
+BOOL CAnalyzeEDS::RunMemory(CString strName, const void* pData, size_t nSize, CAppParamGroup* pRoot, BOOL* pWarning)
+{
+    return RunSource(strName, [&] {
+        m_tokenizer.OpenMemory(pData, nSize);
+        return TRUE;
+    }, pRoot, pWarning);
+}
+
+// The run from the open file on; the file is closed on every way out.
+BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
+{
+    struct CCloseFile
+    {
+        CEdsTokenizer& tokenizer;
+        ~CCloseFile() { tokenizer.Close(); }
+    } closeFile{m_tokenizer};
+
+    if (pRoot == nullptr)
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    m_nSectionsLeft = m_nSectionCount;
+    m_pRoot = pRoot;
+
+    // Statements, with their warnings and errors.
+    for (;;) {
+        m_bWarning = FALSE;
+        CEdsTokenizer::EN_READ nRead = CEdsTokenizer::EN_READ_FAILED;
+        try {
+            nRead = m_tokenizer.GetArg(m_astrArgs, m_nSectionsLeft);
+        } catch (...) {
+            ReportUnexpected("CAnalyzeEDS::GetArg");
+            m_bOK = FALSE;
+            return FailAtLine();
+        }
+        if (nRead == CEdsTokenizer::EN_READ_BAD_BYTE || nRead == CEdsTokenizer::EN_READ_FAILED) {
+            m_strError = LoadUserString(nRead == CEdsTokenizer::EN_READ_BAD_BYTE ? IDS_NUMBER_FORMAT : IDS_EDS_CANNOT_OPEN);
+            if (nRead == CEdsTokenizer::EN_READ_FAILED)
+                m_strError = CheckedFormat(m_strError, m_strPath);
+            m_bOK = FALSE;
+            return FailAtLine();
+        }
+        if (m_tokenizer.ClosedSection())
+            m_pGroup = nullptr; // a "]" ends the current section until the next header is read
+
+        if (!m_astrArgs.IsEmpty()) {
+            if (m_sink)
+                m_sink(m_tokenizer.GetLine(), m_astrArgs);
+            FindKey(m_astrArgs[0]);
+            if (m_astrArgs.GetSize() < m_pCurKey->m_nMinArgs) {
+                m_strError = CheckedFormat(LoadUserString(IDS_EDS_TOO_FEW_ARGUMENTS), m_astrArgs[0]);
+                m_bOK = FALSE;
+            } else {
+                try {
+                    m_bOK = (this->*(m_pCurKey->m_pfnRead))();
+                } catch (...) {
+                    ReportUnexpected(m_pCurKey->m_nKind >= 0 ? kReaderNames[m_pCurKey->m_nKind] : "CAnalyzeEDS::ReadIgnore");
+                    m_bOK = FALSE;
+                }
+            }
+        }
+        if (m_bWarning) {
+            WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_WARNING_AT_LINE), m_strFileName,
+                                m_tokenizer.GetLine(), m_strError),
+                1);
+            m_bWarning = FALSE;
+            // A reader that warns and stops keeps its reason for the error line.
+            if (m_bOK)
+                m_strError.Empty();
+            if (pWarning != nullptr)
+                *pWarning = TRUE;
+        }
+        if (!m_bOK)
+            return FailAtLine();
+        if (nRead == CEdsTokenizer::EN_READ_LAST) {
+            OnEDSEnd();
+            break;
+        }
+    }
+
+    // The end-of-file steps.
+    CAppParamValue* pProdName = dynamic_cast<CAppParamValue*>(pRoot->_GetAt("Device\\ProdName"));
+    if (pProdName != nullptr) {
+        CString strName;
+        pProdName->GetValue(strName);
+        pRoot->SetName(strName);
+    }
+    if (!SetEDSType(pRoot)) {
+        m_strError = CheckedFormat(LoadUserString(IDS_EDS_TYPE_ERROR), m_strFileName, m_strError);
+        WriteEdsMessage(m_strError, 0);
+        return FALSE;
+    }
+    SetCatalogFromEds(pRoot);
+    m_tokenizer.Close();
+    if (m_nMode != EN_MODE_FAST)
+        AddRackOptConnection(pRoot);
+    CheckRequiredKey(pRoot);
+    pRoot->ModifyFlags(CAppParam::EN_FLAG_HIDDEN, 0);
+    return m_bOK;
+}
+
+BOOL CAnalyzeEDS::FailAtLine()
+{
+    m_strError = CheckedFormat(LoadUserString(IDS_EDS_ERROR_AT_LINE), m_strFileName, m_tokenizer.GetLine(), m_strError);
+    WriteEdsMessage(m_strError, 0);
+    m_tokenizer.Close();
+    return FALSE;
+}
+
+BOOL CAnalyzeEDS::FindKey(const CString& strKey)
+{
+    // Every [Port] entry ("Port1", "Port2" ...) shares one list entry.
+    const bool bPort = m_bPortSection && strKey.GetLength() >= 4 && strKey.Left(4) == "Port";
+    const auto it = m_mapKeys.find(bPort ? std::string(EDS_PORT_KEYWORD) : strKey.str());
+    if (it != m_mapKeys.end()) {
+        m_pCurKey = it->second.get();
+        return TRUE;
+    }
+    m_pCurKey = &m_oDefaultKey;
+    return FALSE;
+}
+
+BOOL CAnalyzeEDS::ReadIgnore()
+{
+    return TRUE;
+}
+
+namespace {
+
+bool IsEquals(const CStringArray& astrArgs, INT_PTR nIndex)
+{
+    return nIndex < astrArgs.GetSize() && astrArgs[nIndex].CompareNoCase("=") == 0;
+}
+
+// The smallest n of 1 or more with v below 2 to the n.
+UINT GetNBit(DWORD dwValue)
+{
+    UINT n = 1;
+    while (n < 64 && static_cast<ULONGLONG>(dwValue) >= (1ull << n))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Adds a new node under the key. A key the group already holds keeps its
+// first node (the new one is freed, *pAdded FALSE, TRUE returned); any other
+// refusal is 11064 and FALSE.
+template <class T>
+BOOL CAnalyzeEDS::AddNode(CAppParamGroup* pGroup, const CString& strKey, T*& pNode, BOOL* pAdded)
+{
+    *pAdded = FALSE;
+    if (pGroup->_GetAt(strKey) != nullptr) {
+        delete pNode;
+        pNode = nullptr;
+        return TRUE;
+    }
+    if (pGroup->SetAt(strKey, pNode, CAppParamGroup::EN_ADD_KEY) == nullptr) {
+        delete pNode;
+        pNode = nullptr;
+        m_strError = LoadUserString(IDS_EDS_MEMORY);
+        return FALSE;
+    }
+    *pAdded = TRUE;
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::SyntaxError()
+{
+    m_strError = LoadUserString(IDS_EDS_SYNTAX);
+    return FALSE;
+}
+
+BOOL CAnalyzeEDS::ReadGroupStart()
+{
+    const CString strName = m_astrArgs[0];
+    m_bPortSection = strName.CompareNoCase("Port") == 0;
+    if (strName.CompareNoCase("EnumPar") == 0) {
+        m_bEnumPar = TRUE;
+        CAppParam* pParams = m_pRoot->_GetAt(EDS_PARAMS);
+        m_pGroup = pParams != nullptr ? pParams->GetGroup() : nullptr;
+        if (m_pGroup == nullptr) {
+            m_strError = LoadUserString(IDS_EDS_ENUMPAR_NO_PARAMS);
+            return FALSE;
+        }
+        --m_nSectionsLeft;
+        return TRUE;
+    }
+    m_bEnumPar = FALSE;
+    const CString strKey = strName.CompareNoCase("File") == 0 ? CString("File") : strName;
+    CAppParam* pExisting = m_pRoot->_GetAt(strKey);
+    m_pGroup = pExisting != nullptr ? pExisting->GetGroup() : nullptr;
+    if (m_pGroup == nullptr && pExisting == nullptr) {
+        auto* pGroup = new CAppParamGroup();
+        BOOL bAdded = FALSE;
+        if (!AddNode(m_pRoot, strKey, pGroup, &bAdded))
+            return FALSE;
+        m_pGroup = pGroup;
+    }
+    if (m_pGroup == nullptr) {
+        m_strError = LoadUserString(IDS_EDS_MEMORY);
+        return FALSE;
+    }
+    m_pGroup->SetName(m_pCurKey->m_strName);
+    --m_nSectionsLeft;
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadParamString()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 1))
+        return SyntaxError();
+    auto* pValue = new CAppParamValue();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0], pValue, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    CString strText = m_astrArgs[2];
+    if (strText.Replace('<', ' ') + strText.Replace('>', ' ') > 0) {
+        m_bWarning = TRUE;
+        m_strError = LoadUserString(IDS_EDS_ANGLE_BRACKETS);
+    }
+    m_astrArgs[2] = strText;
+    if (m_astrArgs[0].CompareNoCase("Catalog") == 0)
+        CAppLog::SetParentName(strText);
+    pValue->SetValue(strText);
+    pValue->SetName(m_pCurKey->m_strName);
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadParamNumeric()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 1))
+        return SyntaxError();
+    const CString strKey = m_astrArgs[0];
+    auto* pNumeric = new CAppParamNumeric();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, strKey, pNumeric, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    UINT nError = 0;
+    const DWORD dwValue = ParseNumber(m_astrArgs[2], &nError, TRUE);
+    if (nError != 0) {
+        m_bWarning = TRUE;
+        m_strError = LoadUserString(nError);
+        static const char* const kIdentity[] = {"VENDCODE", "PRODTYPE", "PRODCODE", "MAJREV", "MINREV"};
+        for (const char* pszIdentity : kIdentity) {
+            if (strKey.CompareNoCase(pszIdentity) == 0) {
+                m_pGroup->RemoveParam(strKey);
+                return FALSE;
+            }
+        }
+    }
+    pNumeric->SetValue(dwValue);
+    pNumeric->SetName(m_pCurKey->m_strName);
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadParamStringIncrement()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2) || m_astrArgs.GetSize() < 3)
+        return SyntaxError();
+    auto* pEnum = new CAppParamEnumSingle();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pEnum->SetName(pEnum->GetKey());
+    for (INT_PTR i = 0; i + 3 < m_astrArgs.GetSize(); ++i)
+        pEnum->AddEntry(static_cast<DWORD>(i), m_astrArgs[i + 3]);
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadConfigParam()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (m_bEnumPar)
+        return ReadEnumDeviceNet();
+    CAppParam* pParam = nullptr;
+    WORD wDescriptor = 0;
+    BOOL bWarning = FALSE;
+    const bool bBuilt = BuildParamFromEdsEntry(m_astrArgs, m_pGroup, m_strError, pParam, wDescriptor, bWarning);
+    if (bBuilt && bWarning) {
+        WriteEdsMessage(
+            CheckedFormat(LoadUserString(IDS_EDS_WARNING_AT_LINE), m_strFileName, m_tokenizer.GetLine(), m_strError), 0);
+        m_strError.Empty();
+    }
+    return bBuilt ? TRUE : FALSE;
+}
+
+BOOL CAnalyzeEDS::ReadEnumDeviceNet()
+{
+    const CString strNumber = m_astrArgs.GetSize() > 1 ? m_astrArgs[1] : CString();
+    const CString strParamKey = "Param" + strNumber;
+    auto* pParam = dynamic_cast<CUserParamNumericEIP*>(m_pGroup->_GetAt(strParamKey));
+    if (pParam == nullptr) {
+        WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), strParamKey, m_strFileName), 1);
+        return TRUE;
+    }
+    CAppVariant vMin = pParam->GetMinValue();
+    DWORD dwNext = TryChangeType(vMin, VT_UI4) ? vMin.ulVal : 0;
+    auto* pEnum = new CAppParamGroup();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, "Enum" + strNumber, pEnum, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pEnum->SetName(pEnum->GetKey());
+    // A binary parameter numbers only as many texts as its maximum has bits.
+    const bool bBinary = EdsTypeToBase(pParam->GetEdsType()) == CAppTools::EN_BASE_BIN;
+    UINT nSettable = 0xFFFFFFFFu;
+    if (bBinary) {
+        CAppVariant vMax = pParam->GetMaxValue();
+        nSettable = GetNBit(TryChangeType(vMax, VT_UI4) ? vMax.ulVal : 0);
+    }
+    for (INT_PTR i = 0; i + 3 < m_astrArgs.GetSize(); ++i) {
+        auto* pValue = new CUserParamNumericEIP();
+        if (!AddNode(pEnum, CheckedFormat("Value%d", static_cast<int>(i)), pValue, &bAdded))
+            return FALSE;
+        if (bAdded && static_cast<UINT>(i) < nSettable)
+            pValue->SetValue(dwNext++);
+        auto* pText = new CAppParamValue();
+        if (!AddNode(pEnum, CheckedFormat("Text%d", static_cast<int>(i)), pText, &bAdded))
+            return FALSE;
+        if (bAdded)
+            pText->SetValue(m_astrArgs[i + 3]);
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadEnum()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    auto* pEnum = new CAppParamGroup();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pEnum->SetName(pEnum->GetKey());
+    int n = 0;
+    for (INT_PTR i = 3; i < m_astrArgs.GetSize(); i += 2, ++n) {
+        auto* pValue = new CUserParamNumericEIP();
+        if (!AddNode(pEnum, CheckedFormat("Value%d", n), pValue, &bAdded))
+            return FALSE;
+        UINT nError = 0;
+        const DWORD dwValue = ParseNumber(m_astrArgs[i], &nError, TRUE);
+        if (bAdded)
+            pValue->SetValue(dwValue);
+        // A value without its text gets an empty one.
+        auto* pText = new CAppParamValue();
+        if (!AddNode(pEnum, CheckedFormat("Text%d", n), pText, &bAdded))
+            return FALSE;
+        if (bAdded)
+            pText->SetValue(i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString());
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadGroup()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2))
+        return SyntaxError();
+    auto* pEnum = new CAppParamEnumSingle();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pEnum->SetName(m_astrArgs.GetSize() > 3 ? m_astrArgs[3] : CString());
+    for (INT_PTR i = 0; i + 5 < m_astrArgs.GetSize(); ++i)
+        pEnum->AddEntry(static_cast<DWORD>(i), m_astrArgs[i + 5]);
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadParamPort()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2) || m_astrArgs.GetSize() < 7)
+        return SyntaxError();
+    auto* pPort = new CAppParamGroup();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pPort, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pPort->SetName(pPort->GetKey());
+    const char* const kTexts[] = {EDS_PORT_TYPE_NAME, EDS_PORT_NAME, EDS_PORT_OBJECT};
+    for (int i = 0; i < 3; ++i) {
+        auto* pValue = new CAppParamValue();
+        if (!AddNode(pPort, kTexts[i], pValue, &bAdded))
+            return FALSE;
+        if (bAdded) {
+            pValue->SetName(kTexts[i]);
+            pValue->SetValue(m_astrArgs[3 + i]);
+        }
+    }
+    auto* pNumber = new CUserParamNumericEIP();
+    if (!AddNode(pPort, EDS_PORT_NUMBER, pNumber, &bAdded))
+        return FALSE;
+    if (bAdded) {
+        pNumber->SetName(EDS_PORT_NUMBER);
+        if (m_astrArgs[6] != " ") {
+            UINT nError = 0;
+            pNumber->SetValue(ParseNumber(m_astrArgs[6], &nError, FALSE));
+        }
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadConnexion()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2))
+        return SyntaxError();
+    const CString strKey = m_astrArgs[0] + m_astrArgs[1];
+    auto* pConnection = new CUserParamConnection();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, strKey, pConnection, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    if (m_astrArgs.GetSize() < 17) {
+        m_pGroup->RemoveParam(strKey);
+        return SyntaxError();
+    }
+    pConnection->SetName(m_astrArgs[15]);
+    pConnection->SetHelp(m_astrArgs[16]);
+    CString strReason;
+    if (!pConnection->ReadEdsFields(m_astrArgs, strReason)) {
+        WriteEdsMessage(
+            CheckedFormat(LoadUserString(IDS_EDS_ERROR_AT_LINE), m_strFileName, m_tokenizer.GetLine(), strReason), 0);
+        m_pGroup->RemoveParam(strKey);
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadAssem()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2))
+        return SyntaxError();
+    auto* pAssembly = new CUserParamAssembly();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pAssembly, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    if (m_astrArgs.GetSize() < 6)
+        return SyntaxError();
+    pAssembly->ReadEdsFields(m_astrArgs);
+    return TRUE;
+}
+
+// The variant, rack and proxy readers: the class reads the statement and names its reason.
+template <class T, class READ>
+BOOL CAnalyzeEDS::ReadFamily(READ fnRead)
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2))
+        return SyntaxError();
+    auto* pNode = new T();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pNode, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    UINT nReason = 0;
+    if (!fnRead(pNode, nReason)) {
+        m_strError = LoadUserString(nReason);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadVariant()
+{
+    return ReadFamily<CUserParamVariant>(
+        [this](CUserParamVariant* p, UINT& nReason) { return p->ReadEdsFields(m_astrArgs, &nReason); });
+}
+
+BOOL CAnalyzeEDS::ReadRack()
+{
+    return ReadFamily<CUserParamRack>(
+        [this](CUserParamRack* p, UINT& nReason) { return p->ReadEdsFields(m_astrArgs, &nReason); });
+}
+
+BOOL CAnalyzeEDS::ReadProx()
+{
+    return ReadFamily<CUserParamProx>(
+        [this](CUserParamProx* p, UINT& nReason) { return p->SetArrayFields(m_astrArgs, &nReason); });
+}
+
+BOOL CAnalyzeEDS::ReadWidth()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 1))
+        return SyntaxError();
+    auto* pWidth = new CAppParamNumeric();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0], pWidth, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    UINT nError = 0;
+    pWidth->SetValue(static_cast<long>(ParseNumber(m_astrArgs[2], &nError, TRUE)));
+    pWidth->SetName(m_astrArgs[0]);
+    if (m_astrArgs.GetSize() == 3)
+        return TRUE;
+    auto* pSlot = new CAppParamNumeric();
+    if (!AddNode(m_pGroup, EDS_CONNECTING_SLOT, pSlot, &bAdded))
+        return FALSE;
+    if (bAdded) {
+        nError = 0;
+        pSlot->SetValue(static_cast<long>(ParseNumber(m_astrArgs[3], &nError, TRUE)));
+        pSlot->SetName("Connection Slot");
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadQuery()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 1) || m_astrArgs.GetSize() < 6)
+        return SyntaxError();
+    auto* pQuery = new CAppParamGroup();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0], pQuery, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pQuery->SetName(m_astrArgs[0]);
+    auto* pPath = new CAppParamValue();
+    if (!AddNode(pQuery, "PATH", pPath, &bAdded))
+        return FALSE;
+    if (bAdded) {
+        pPath->SetName("PATH");
+        pPath->SetValue(m_astrArgs[2]);
+    }
+    const char* const kNumbers[] = {"SERVICE", "PATTERN_SIZE"};
+    for (int i = 0; i < 2; ++i) {
+        auto* pNumber = new CAppParamNumeric();
+        if (!AddNode(pQuery, kNumbers[i], pNumber, &bAdded))
+            return FALSE;
+        UINT nError = 0;
+        if (bAdded) {
+            pNumber->SetName(kNumbers[i]);
+            pNumber->SetValue(static_cast<long>(ParseNumber(m_astrArgs[3 + i], &nError, TRUE)));
+        }
+    }
+    auto* pPattern = new CAppParamValue();
+    if (!AddNode(pQuery, "PATTERN", pPattern, &bAdded))
+        return FALSE;
+    if (bAdded) {
+        pPattern->SetName("PATTERN");
+        pPattern->SetValue(m_astrArgs[5]);
+    }
+    return TRUE;
+}
+
+BOOL CAnalyzeEDS::ReadTSpec()
+{
+    if (m_pGroup == nullptr)
+        return TRUE;
+    if (!IsEquals(m_astrArgs, 2) || m_astrArgs.GetSize() < 6)
+        return SyntaxError();
+    auto* pValue = new CAppParamValue();
+    BOOL bAdded = FALSE;
+    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pValue, &bAdded))
+        return FALSE;
+    if (!bAdded)
+        return TRUE;
+    pValue->SetName(pValue->GetKey());
+    pValue->SetValue(CheckedFormat(FMT_EDS_TSPEC, m_astrArgs[3], m_astrArgs[4], m_astrArgs[5]));
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// End-of-file steps.
+
+BOOL CAnalyzeEDS::OnEDSEnd()
+{
+    const BOOL bOk = EndCheckEnum();
+    if (bOk) {
+        m_bWarning = FALSE;
+        m_bOK = TRUE;
+    }
+    return bOk;
+}
+
+BOOL CAnalyzeEDS::EndCheckEnum()
+{
+    CAppParam* pParamsNode = m_pRoot != nullptr ? m_pRoot->_GetAt(EDS_PARAMS) : nullptr;
+    CAppParamGroup* pParams = pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr;
+    if (pParams == nullptr)
+        return TRUE;
+    // Keys first: the walk replaces members of the group.
+    CStringArray astrKeys;
+    POSITION pos = pParams->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* pChild = pParams->GetNextPtr("ENUM*", pos);
+        if (pChild != nullptr)
+            astrKeys.Add(pChild->GetKey());
+    }
+    for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
+        CAppParam* pEnumNode = pParams->_GetAt(astrKeys[i]);
+        CAppParamGroup* pEnumGroup = pEnumNode != nullptr ? pEnumNode->GetGroup() : nullptr;
+        if (pEnumGroup == nullptr)
+            continue;
+        CString strParamKey = astrKeys[i];
+        strParamKey.Replace("Enum", "Param");
+        CAppParam* pParam = pParams->_GetAt(strParamKey);
+        if (pParam == nullptr) {
+            WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), astrKeys[i], m_strFileName), 1);
+            continue;
+        }
+        auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
+        if (pNumeric == nullptr || pParam->GetClassName() != "CUserParamNumericEIP")
+            continue;
+        auto* pEnum = new CUserParamEnumSingleEIP();
+        for (int n = 0;; ++n) {
+            CAppParam* pValue = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_VALUE, n));
+            CAppParam* pText = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_TEXT, n));
+            if (pValue == nullptr || pText == nullptr)
+                break;
+            CAppVariant v = pValue->GetVariant();
+            CString strText;
+            try {
+                pText->GetValue(strText);
+            } catch (...) {
+                strText.Empty();
+            }
+            pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, strText);
+        }
+        const BOOL bConverted = ConvertNumericToEnumParam(pNumeric, pEnum, pParams, m_strError);
+        if (!bConverted)
+            delete pEnum;
+        if (!pParams->RemoveParam(astrKeys[i])) {
+            m_strError = LoadUserString(IDS_EDS_MEMORY);
+            return FALSE;
+        }
+        if (!bConverted)
+            return FALSE;
+    }
+    return ConvertBoolParams(pParams, m_strError);
+}
+
+BOOL CAnalyzeEDS::SetEDSType(CAppParamGroup* pRoot)
+{
+    int nType = EN_EDS_TYPE_MODULE;
+    bool bEip = false;
+    bool bControlNet = false;
+    CAppParam* pClassNode = pRoot->_GetAt(EDS_DEVICECLASSIFICATION);
+    if (CAppParamGroup* pClasses = pClassNode != nullptr ? pClassNode->GetGroup() : nullptr) {
+        POSITION pos = pClasses->GetStartPosition();
+        while (pos != nullptr) {
+            auto* pEnum = dynamic_cast<CAppParamEnumSingle*>(pClasses->GetNextPtr(pos));
+            if (pEnum == nullptr)
+                continue;
+            for (UINT i = 0; i < pEnum->GetCount(); ++i) {
+                DWORD dwValue = 0;
+                CString strText;
+                pEnum->GetEntry(i, dwValue, strText);
+                strText.MakeUpper();
+                strText.Trim(" ");
+                if (strText == "CONTROLNET")
+                    bControlNet = true;
+                else if (strText == EDS_CLASS_ETHERNETIP) {
+                    nType = EN_EDS_TYPE_ETHERNETIP;
+                    bEip = true;
+                }
+            }
+        }
+    }
+    if (!bEip) {
+        if (bControlNet) {
+            m_strError = LoadUserString(IDS_EDS_CONTROLNET);
+            return FALSE;
+        }
+        CAppParam* pModularNode = pRoot->_GetAt(EDS_MODULAR);
+        CAppParamGroup* pModular = pModularNode != nullptr ? pModularNode->GetGroup() : nullptr;
+        if (pModular == nullptr && pRoot->GetKey() != KEY_TEMPLATE_EDS) {
+            m_strError = LoadUserString(IDS_EDS_NEITHER_EIP_NOR_MODULAR);
+            return FALSE;
+        }
+        if (pModular != nullptr) {
+            if (pModular->_GetAt("WIDTH") != nullptr)
+                nType = EN_EDS_TYPE_MODULE;
+            if (pModular->_GetAt("DEFINESLOTSINRACK") != nullptr)
+                nType = EN_EDS_TYPE_CHASSIS;
+        }
+    }
+    if (CAppParam* pType = pRoot->_GetAt(KEY_EDS_TYPE))
+        pType->SetValue(static_cast<long>(nType));
+    return TRUE;
+}
+
+void CAnalyzeEDS::AddRackOptConnection(CAppParamGroup* pRoot)
+{
+    try {
+        DWORD dwType = EN_EDS_TYPE_ETHERNETIP;
+        if (CAppParam* pType = pRoot->_GetAt(KEY_EDS_TYPE)) {
+            CAppVariant v = pType->GetVariant();
+            if (TryChangeType(v, VT_UI4))
+                dwType = v.ulVal;
+        }
+        const int nLength = m_strPath.GetLength();
+        const CString strTail = nLength >= 10 ? m_strPath.Mid(nLength - 10) : m_strPath;
+        if (dwType != EN_EDS_TYPE_ETHERNETIP || strTail == EDS_RACKOPT_FILE)
+            return;
+        if (!AddRackOptTS(pRoot))
+            ReportParamError(LoadUserString(IDS_EDS_RACKOPT_FAILED), 0, pRoot);
+    } catch (...) {
+        ReportUnexpected("CAnalyzeEDS::AddRackOptConnection");
+        ReportParamError(LoadUserString(IDS_EDS_RACKOPT_FAILED), 0, pRoot);
+    }
+}
+
+BOOL CAnalyzeEDS::AddRackOptTS(CAppParamGroup* pRoot)
+{
+    try {
+        if (m_strPath.Find("Kestraneio") >= 0 || m_strPath.Find("rackopt") >= 0)
+            return TRUE;
+        const CString strPrefix = m_strFileName.Left(12);
+        CAppParamGroup* pLibrary = GetEdsServices().pLibraryRoot;
+        CAppParam* pAdaptersNode = pLibrary != nullptr ? pLibrary->_GetAt(KEY_RACK_OPT_ADAPTERS) : nullptr;
+        CAppParamGroup* pAdapters = pAdaptersNode != nullptr ? pAdaptersNode->GetGroup() : nullptr;
+        if (pAdapters == nullptr)
+            return FALSE;
+        POSITION pos = pAdapters->GetStartPosition();
+        while (pos != nullptr) {
+            CAppParam* pAdapter = pAdapters->GetNextPtr("*", pos);
+            if (pAdapter == nullptr || pAdapter->GetKey().Left(12) != strPrefix)
+                continue;
+            // The template is read by an analyser of its own, so this file keeps its name and status.
+            const CString strTemplate = GetEdsServices().strEdsLibraryPath + EDS_RACKOPT_FILE;
+            CAnalyzeEDS templateAnalyzer;
+            std::unique_ptr<CAppParamGroup> pTemplate(new CAppParamGroup());
+            if (!templateAnalyzer.Init(m_nMode) || !templateAnalyzer.Run(strTemplate, pTemplate.get(), nullptr)) {
+                // A failed run has written its own reason; only a run without one needs a text here.
+                if (CString(templateAnalyzer.GetErrorText()).IsEmpty())
+                    WriteEdsMessage(LoadUserString(IDS_EDS_BAD_FORMAT_FILE), 0);
+                return FALSE;
+            }
+            const CString strName = pAdapter->GetName(nullptr);
+            CString strHelp;
+            if (CAppResources* pResources = GetEdsServices().pResources) {
+                if (CAppParam* pHelp = pResources->_GetAt(KEY_SYS_CONST_HELP_RO_CONN)) {
+                    try {
+                        pHelp->GetValue(strHelp);
+                    } catch (...) {
+                        strHelp.Empty();
+                    }
+                }
+            }
+            const struct
+            {
+                const char* pszFormat;
+                const char* pszSection;
+            } pairs[] = {{FMT_RACK_OPT_ADAPTER_CONNECTION, EDS_CONNECTIONMANAGER},
+                {FMT_RACK_OPT_ADAPTER_ASSEMBLY, EDS_ASSEMBLY}};
+            for (const auto& pair : pairs) {
+                const CString strKey = CheckedFormat(pair.pszFormat, strName);
+                CAppParam* pSource = pTemplate->_GetAt(CString(pair.pszSection) + "\\" + strKey);
+                if (pSource == nullptr)
+                    continue;
+                CAppParam* pCopy = CopyParamTree(pSource);
+                if (pCopy == nullptr)
+                    continue;
+                pCopy->SetHelp(strHelp);
+                CAppParam* pSectionNode = pRoot->_GetAt(pair.pszSection);
+                CAppParamGroup* pSection = pSectionNode != nullptr ? pSectionNode->GetGroup() : nullptr;
+                if (pSection == nullptr && pSectionNode == nullptr) {
+                    pSection = pRoot->SetAt(pair.pszSection, new CAppParamGroup(), CAppParamGroup::EN_ADD_KEY);
+                    if (pSection != nullptr)
+                        pSection->SetName(pair.pszSection);
+                }
+                if (pSection == nullptr || pSection->SetAt(strKey, pCopy, CAppParamGroup::EN_ADD_KEY) == nullptr)
+                    delete pCopy;
+            }
+            return TRUE;
+        }
+        return TRUE;
+    } catch (...) {
+        ReportUnexpected("CAnalyzeEDS::AddRackOptTS");
+        return FALSE;
+    }
+}
+
+BOOL CAnalyzeEDS::TestParam(const char* pszKey, CAppParamGroup* pGroup, CAppParam*& pFound)
+{
+    pFound = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
+    if (pFound != nullptr)
+        return TRUE;
+    m_strError = CheckedFormat(LoadUserString(IDS_EDS_REQUIRED_KEY), pszKey, m_strFileName);
+    WriteEdsMessage(m_strError, 0);
+    m_bOK = FALSE;
+    return FALSE;
+}
+
+BOOL CAnalyzeEDS::EndCheckNumericSize(const char* pszKey, DWORD dwMaximum)
+{
+    DWORD dwValue = 0xFFFFFFFFu;
+    if (CAppParam* pValue = m_pRoot != nullptr ? m_pRoot->_GetAt(CString(EDS_DEVICE) + "\\" + pszKey) : nullptr) {
+        CAppVariant v = pValue->GetVariant();
+        if (TryChangeType(v, VT_UI4))
+            dwValue = v.ulVal;
+    }
+    if (dwValue <= dwMaximum)
+        return TRUE;
+    WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_FIELD_TOO_LARGE), m_strFileName, pszKey, dwValue, dwMaximum), 0);
+    m_bOK = FALSE;
+    return FALSE;
+}
+
+void CAnalyzeEDS::CheckRequiredKey(CAppParamGroup* pRoot)
+{
+    const int nLength = m_strFileName.GetLength();
+    if (nLength >= 3 && m_strFileName.Mid(nLength - 3) == ".qn")
+        return;
+    CAppParam* pFound = nullptr;
+    if (TestParam(EDS_FILE, pRoot, pFound)) {
+        CAppParamGroup* pFile = pFound->GetGroup();
+        for (const char* pszKey : {"DESCTEXT", "CREATEDATE", "CREATETIME", "REVISION"})
+            TestParam(pszKey, pFile, pFound);
+    }
+    if (TestParam(EDS_DEVICE, pRoot, pFound)) {
+        CAppParamGroup* pDevice = pFound->GetGroup();
+        for (const char* pszKey :
+            {"VENDCODE", "VENDNAME", "PRODTYPE", "PRODTYPESTR", "PRODCODE", "MAJREV", "MINREV", "PRODNAME"})
+            TestParam(pszKey, pDevice, pFound);
+    }
+    const struct
+    {
+        const char* pszKey;
+        DWORD dwMaximum;
+    } ranges[] = {{"VENDCODE", 0xFFFF}, {"PRODTYPE", 0xFFFF}, {"PRODCODE", 0xFFFF}, {"MAJREV", 0xFF}, {"MINREV", 0xFF}};
+    for (const auto& range : ranges)
+        if (!EndCheckNumericSize(range.pszKey, range.dwMaximum))
+            return;
+}

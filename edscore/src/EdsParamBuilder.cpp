@@ -1,0 +1,352 @@
+#include "edscore/EdsParamBuilder.h"
+
+#include "edscore/EdsFields.h"
+#include "edscore/EdsServices.h"
+#include "edscore/ToolEIP.h"
+#include "edscore/UserParamNumericEIP.h"
+#include "edscore/UserParamPath.h"
+#include "edscore/UserParamString.h"
+#include "edscore/UserResource.h"
+#include "NumberText.h"
+
+#include "platform/Format.h"
+#include "vantor/AppException.h"
+#include "vantor/AppParamGroup.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+bool IsBlank(const CString& strText)
+{
+    CString s = strText;
+    s.Trim();
+    return s.IsEmpty();
+}
+
+bool IsIntegerCode(DWORD dwType)
+{
+    switch (dwType) {
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x08: case 0x09: case 0x18: case 0x19:
+    case 0xC1: case 0xC2: case 0xC3: case 0xC4: case 0xC6: case 0xC7: case 0xC8: case 0xD1: case 0xD2: case 0xD3:
+        return true;
+    default: return false;
+    }
+}
+
+bool IsSignedType(UINT nType)
+{
+    return nType == VT_I1 || nType == VT_I2 || nType == VT_I4;
+}
+
+// The 32 bits read as the value type.
+CAppVariant MakeTyped(DWORD dwBits, UINT nType)
+{
+    CAppVariant v;
+    switch (nType) {
+    case VT_I1: v.vt = VT_I1; v.cVal = static_cast<CHAR>(static_cast<LONG>(dwBits)); break;
+    case VT_UI1: v.vt = VT_UI1; v.bVal = static_cast<BYTE>(dwBits); break;
+    case VT_I2: v.vt = VT_I2; v.iVal = static_cast<SHORT>(static_cast<LONG>(dwBits)); break;
+    case VT_UI2: v.vt = VT_UI2; v.uiVal = static_cast<USHORT>(dwBits); break;
+    case VT_I4: v.vt = VT_I4; v.lVal = static_cast<LONG>(dwBits); break;
+    default: v.vt = VT_UI4; v.ulVal = dwBits; break;
+    }
+    return v;
+}
+
+// 0 when the value fits the type, else the id of the message (above, below).
+UINT RangeCheckBits(DWORD dwBits, UINT nType, UINT nAboveId, UINT nBelowId)
+{
+    CAppVariant vMax;
+    CAppVariant vMin;
+    CUserParamNumericEIP::SetVariantTypeMax(vMax, nType);
+    CUserParamNumericEIP::SetVariantTypeMin(vMin, nType);
+    if (vMax.IsEmpty() || vMin.IsEmpty())
+        return 0;
+    if (IsSignedType(nType)) {
+        const LONG n = static_cast<LONG>(dwBits);
+        CAppVariant a(vMax), b(vMin);
+        TryChangeType(a, VT_I4);
+        TryChangeType(b, VT_I4);
+        if (n > a.lVal)
+            return nAboveId;
+        if (n < b.lVal)
+            return nBelowId;
+        return 0;
+    }
+    CAppVariant a(vMax);
+    TryChangeType(a, VT_UI4);
+    return dwBits > a.ulVal ? nAboveId : 0;
+}
+
+UINT RangeCheckReal(double d, UINT nAboveId, UINT nBelowId)
+{
+    if (d > FLT_MAX)
+        return nAboveId;
+    if (d < -FLT_MAX)
+        return nBelowId;
+    return 0;
+}
+
+// The help text with each "\n" of the EDS made a line end.
+CString HelpText(const CString& strText)
+{
+    CString s = strText;
+    s.Replace("\\n", "\n");
+    return s;
+}
+
+int WordCount(const CString& strText)
+{
+    int nWords = 0;
+    bool bInWord = false;
+    for (int i = 0; i < strText.GetLength(); ++i) {
+        const char c = strText[i];
+        const bool bBlank = c == ' ' || c == '\t';
+        if (!bBlank && !bInWord)
+            ++nWords;
+        bInWord = !bBlank;
+    }
+    return nWords;
+}
+
+enum class EN_INSERT { ADDED, TAKEN, REFUSED };
+
+// Inserts under the key; a taken key keeps its member and frees the new one.
+template <class T>
+EN_INSERT Insert(CAppParamGroup* pGroup, const CString& strKey, T* pParam)
+{
+    if (pGroup->_GetAt(strKey) != nullptr) {
+        delete pParam;
+        return EN_INSERT::TAKEN;
+    }
+    if (pGroup->SetAt(strKey, pParam, CAppParamGroup::EN_ADD_KEY) == nullptr) {
+        delete pParam;
+        return EN_INSERT::REFUSED;
+    }
+    return EN_INSERT::ADDED;
+}
+
+void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,
+    BOOL& bWarning)
+{
+    CAppResources* pResources = GetEdsServices().pResources;
+    const UINT nType = EdsTypeToVariantType(dwType);
+    pNumeric->SetType(nType);
+    pNumeric->SetBase(static_cast<CAppTools::EN_BASE>(EdsTypeToBase(dwType)), pResources);
+    const CString strKey = pNumeric->GetKey();
+
+    auto read = [&](INT_PTR nIndex, UINT nAboveId, UINT nBelowId, CAppVariant& vOut) {
+        UINT nError = 0;
+        const DWORD dwBits = ParseNumber(astrTokens[nIndex], &nError, FALSE);
+        if (nError != 0)
+            return;
+        const UINT nId = RangeCheckBits(dwBits, nType, nAboveId, nBelowId);
+        if (nId != 0) {
+            bWarning = TRUE;
+            strError = CheckedFormat(LoadUserString(nId), strKey);
+            return;
+        }
+        vOut = MakeTyped(dwBits, nType);
+    };
+
+    CAppVariant vDefault;
+    if (!IsBlank(astrTokens[14])) {
+        read(14, IDS_PARAM_DEFAULT_ABOVE_TYPE, IDS_PARAM_DEFAULT_BELOW_TYPE, vDefault);
+    } else {
+        strError = CheckedFormat(LoadUserString(IDS_PARAM_FIELD_MISSING), 12);
+        bWarning = TRUE;
+    }
+    pNumeric->SetUnit(astrTokens[10]);
+    UINT nReadError = 0;
+    if (!pNumeric->ReadEdsFields(astrTokens, dwType, &nReadError)) {
+        bWarning = TRUE;
+        strError = LoadUserString(nReadError);
+    }
+    CAppVariant vMin;
+    CAppVariant vMax;
+    if (!IsBlank(astrTokens[12]))
+        read(12, IDS_PARAM_MIN_ABOVE_TYPE, IDS_PARAM_MIN_BELOW_TYPE, vMin);
+    if (!IsBlank(astrTokens[13]))
+        read(13, IDS_PARAM_MAX_ABOVE_TYPE, IDS_PARAM_MAX_BELOW_TYPE, vMax);
+    if (!vDefault.IsEmpty()) {
+        pNumeric->SetDefaultValue(vDefault);
+        pNumeric->SetValue(vDefault);
+    }
+    if (!vMin.IsEmpty())
+        pNumeric->SetMinValue(vMin);
+    if (!vMax.IsEmpty())
+        pNumeric->SetMaxValue(vMax);
+}
+
+void BuildReal(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,
+    BOOL& bWarning)
+{
+    const CString strKey = pNumeric->GetKey();
+    // Read as strtod does, with a '.' whatever the locale; a value that passes is kept.
+    auto read = [&](INT_PTR nIndex, UINT nAboveId, UINT nBelowId, CAppVariant& vOut) {
+        if (IsBlank(astrTokens[nIndex]))
+            return false;
+        const double d = NumberText::Leading(astrTokens[nIndex]);
+        const UINT nId = RangeCheckReal(d, nAboveId, nBelowId);
+        if (nId != 0) {
+            bWarning = TRUE;
+            strError = CheckedFormat(LoadUserString(nId), strKey);
+            return false;
+        }
+        vOut = static_cast<float>(d);
+        return true;
+    };
+    CAppVariant v;
+    if (read(12, IDS_PARAM_MIN_ABOVE_TYPE, IDS_PARAM_MIN_BELOW_TYPE, v))
+        pNumeric->SetMinValue(v);
+    v.Clear();
+    if (read(13, IDS_PARAM_MAX_ABOVE_TYPE, IDS_PARAM_MAX_BELOW_TYPE, v))
+        pNumeric->SetMaxValue(v);
+    pNumeric->SetType(VT_R4);
+    pNumeric->SetBase(static_cast<CAppTools::EN_BASE>(EdsTypeToBase(dwType)), GetEdsServices().pResources);
+    v.Clear();
+    if (read(14, IDS_PARAM_DEFAULT_ABOVE_TYPE, IDS_PARAM_DEFAULT_BELOW_TYPE, v)) {
+        pNumeric->SetDefaultValue(v);
+        pNumeric->SetValue(v);
+    }
+    pNumeric->SetUnit(astrTokens[10]);
+    UINT nReadError = 0;
+    if (!pNumeric->ReadEdsFields(astrTokens, dwType, &nReadError)) {
+        bWarning = TRUE;
+        strError = LoadUserString(nReadError);
+    }
+}
+
+} // namespace
+
+UINT EdsTypeToVariantType(DWORD dwEdsType)
+{
+    switch (dwEdsType) {
+    case 0x01: case 0xD2: case 0x02: case 0xC7: return VT_UI2;
+    case 0x03: case 0xC3: return VT_I2;
+    case 0x04: case 0x08: case 0xC1: case 0xC6: case 0x18: case 0xD1: return VT_UI1;
+    case 0x05: case 0xC2: return VT_I1;
+    case 0x06: case 0xC4: return VT_I4;
+    case 0x09: case 0xC8: case 0x19: case 0xD3: return VT_UI4;
+    case 0x0B: case 0xCA: return VT_R4;
+    default: return VT_BSTR;
+    }
+}
+
+UINT EdsTypeToBase(DWORD dwEdsType)
+{
+    switch (dwEdsType) {
+    case 0x01: case 0xD2: case 0x18: case 0xD1: case 0x19: case 0xD3: return CAppTools::EN_BASE_BIN;
+    default: return CAppTools::EN_BASE_DEC;
+    }
+}
+
+bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CString& strError, CAppParam*& pParam,
+    WORD& wDescriptor, BOOL& bWarning)
+{
+    bWarning = FALSE;
+    strError.Empty();
+    pParam = nullptr;
+    if (pGroup == nullptr)
+        throw CAppException(__FILE__, __LINE__, "Bad pointer");
+    const CString strKey = EdsEntryName(astrTokens);
+    if (astrTokens.GetSize() < 15) {
+        strError = CheckedFormat(LoadUserString(IDS_PARAM_NO_DEFAULT_FIELD), strKey);
+        return false;
+    }
+    if (IsBlank(astrTokens[6]))
+        astrTokens[6] = "0";
+    if (astrTokens[2].CompareNoCase("=") != 0) {
+        strError = LoadUserString(IDS_EDS_SYNTAX);
+        return false;
+    }
+    // A later entry under a used key leaves the first one, silently.
+    if (pGroup->_GetAt(strKey) != nullptr)
+        return true;
+
+    CString strType = astrTokens[7];
+    strType.Trim();
+    if (strType.IsEmpty()) {
+        strError = CheckedFormat(LoadUserString(IDS_PARAM_NO_DATA_TYPE), strKey);
+        bWarning = TRUE;
+    }
+    UINT nTypeError = 0;
+    DWORD dwType = ParseNumber(strType, &nTypeError, FALSE);
+    if (nTypeError != 0) {
+        ReportParamError(CheckedFormat(LoadUserString(IDS_PARAM_DATA_TYPE_NOT_NUMBER), strKey, astrTokens[9]), 1, pGroup);
+        dwType = 0xC8;
+    }
+
+    const bool bReal = dwType == 0x0B || dwType == 0xCA;
+    if (IsIntegerCode(dwType) || bReal) {
+        auto* pNumeric = new CUserParamNumericEIP();
+        if (!bReal)
+            pNumeric->SetAlias("ALIAS__NUMERIC");
+        if (Insert(pGroup, strKey, pNumeric) != EN_INSERT::ADDED) {
+            strError = LoadUserString(IDS_EDS_MEMORY);
+            return false;
+        }
+        pParam = pNumeric;
+        if (bReal)
+            BuildReal(pNumeric, astrTokens, dwType, strError, bWarning);
+        else
+            BuildInteger(pNumeric, astrTokens, dwType, strError, bWarning);
+    } else if (dwType == 0x14 || dwType == 0xD0) {
+        auto* pString = new CUserParamString();
+        pString->SetAlias("ALIAS_PARAMSTRING");
+        if (Insert(pGroup, strKey, pString) != EN_INSERT::ADDED) {
+            strError = LoadUserString(IDS_EDS_MEMORY);
+            return false;
+        }
+        pParam = pString;
+        CString strReadError;
+        if (!pString->ReadEdsFields(astrTokens, strReadError)) {
+            bWarning = TRUE;
+            strError = strReadError;
+        }
+    } else {
+        auto* pPath = new CUserParamPath();
+        pPath->SetAlias("ARRAYPARAMPATH");
+        if (Insert(pGroup, strKey, pPath) != EN_INSERT::ADDED) {
+            strError = LoadUserString(IDS_EDS_MEMORY);
+            return false;
+        }
+        pParam = pPath;
+        CString strReadError;
+        const BOOL bRead = dwType == 0xDC ? pPath->ReadEdsHexFields(astrTokens, strReadError)
+                                          : pPath->ReadEdsFields(astrTokens, strReadError);
+        if (dwType != 0xDC) {
+            bWarning = TRUE;
+            strError = CheckedFormat(LoadUserString(IDS_PARAM_KEPT_AS_BYTES), strKey);
+        }
+        if (!bRead && !strReadError.IsEmpty()) {
+            bWarning = TRUE;
+            strError = strReadError;
+        }
+    }
+
+    const CString strName = astrTokens[9];
+    pParam->SetName(strName);
+    pParam->SetHelp(HelpText(astrTokens[11]));
+    try {
+        pParam->Check(GetEdsServices().pResources);
+    } catch (...) {
+        strError = CheckedFormat(LoadUserString(IDS_PARAM_CHECK_FAILED), strName);
+        return false;
+    }
+
+    UINT nError = 0;
+    wDescriptor = static_cast<WORD>(ParseNumber(astrTokens[6], &nError, FALSE));
+    pParam->ModifyFlags(CAppParam::EN_FLAG_READ_ONLY, (wDescriptor & 0x0010) != 0 ? UINT(CAppParam::EN_FLAG_READ_ONLY) : 0u);
+    pParam->ModifyFlags(CAppParam::EN_FLAG_HIDDEN, (wDescriptor & 0x0200) != 0 ? UINT(CAppParam::EN_FLAG_HIDDEN) : 0u);
+
+    CString strSize = astrTokens[4];
+    strSize.Trim();
+    nError = 0;
+    const LONG nSize = strSize.IsEmpty() ? 0 : static_cast<LONG>(ParseNumber(strSize, &nError, TRUE));
+    if (WordCount(astrTokens[5]) != nSize)
+        ReportParamError(CheckedFormat(LoadUserString(IDS_PARAM_LINK_PATH_SIZE), strName), 1, pGroup);
+    return true;
+}
