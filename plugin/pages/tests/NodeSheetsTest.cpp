@@ -257,7 +257,7 @@ TEST_F(CNodeSheetsTest, ChannelPagesFollowExpertModeAndOnlineState)
         EXPECT_FALSE(m_bNext || m_bPrevious);
     }
     EXPECT_EQ("General", m_pages[0].strCaption);
-    EXPECT_EQ("Module Informations", m_pages.back().strCaption);
+    EXPECT_EQ("Module Information", m_pages.back().strCaption);
 }
 
 TEST_F(CNodeSheetsTest, NodesWithoutASheetAnswerCancel)

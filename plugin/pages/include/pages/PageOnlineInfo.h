@@ -1,4 +1,4 @@
-// CPageOnlineInfo: the "Module Informations" page. It reads what the channel's
+// CPageOnlineInfo: the "Module Information" page. It reads what the channel's
 // module, a device on the network or a module of a device's chassis reports
 // about itself (Identity, Connection Manager, TCP/IP Interface, Ethernet
 // Link), shows it in a private copy of a shipped group, compares the identity
