@@ -274,9 +274,13 @@ TEST_F(CPageOnlineAddressReadTest, ReadValuesAreShownAndTheHostNameIsTakenOnLeav
 {
     Run([&](CEDSSheet& sheet, CPageOnlineAddress& page) {
         EXPECT_TRUE(page.GetDlgItem(CPageOnlineAddress::IDC_GET)->IsWindowEnabled());
-        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageOnlineAddress::IDC_GET, BN_CLICKED), 0);
+        // Opened online, the page has read the device already; Get reads it again.
         EXPECT_EQ(m_requests.size(), 2u);
         EXPECT_FALSE(page.IsReadPending());
+        EXPECT_EQ(Shown(page, "GEN_IPMASK"), "255.255.255.  0");
+        m_replies.insert(m_replies.end(), m_replies.begin(), m_replies.end());
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageOnlineAddress::IDC_GET, BN_CLICKED), 0);
+        EXPECT_EQ(m_requests.size(), 4u);
         EXPECT_EQ(Shown(page, "GEN_IPMASK"), "255.255.255.  0");
         EXPECT_EQ(Shown(page, "NET_HOST"), "adapter1");
         EXPECT_EQ(m_pOnline->_GetAt("PORT_SPEED")->GetFlags() & 0x4040, 0u);
@@ -314,6 +318,7 @@ TEST_F(CPageOnlineAddressReadTest, AReadWithoutTheConfiguredAddressIsReportedAnd
 {
     ASSERT_TRUE(m_pDevice->RemoveParam("NET_IPADDR"));
     Run([&](CEDSSheet& sheet, CPageOnlineAddress& page) {
+        EXPECT_TRUE(page.IsReadPending());
         page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageOnlineAddress::IDC_GET, BN_CLICKED), 0);
         EXPECT_TRUE(m_requests.empty());
         EXPECT_EQ(sheet.GetActivePage(), &page);

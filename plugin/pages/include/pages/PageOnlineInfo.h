@@ -100,6 +100,7 @@ private:
     CAppResources* m_pResources;
     EN_KIND m_nKind = EN_KIND_DEVICE;
     int m_nObject = 0;
+    BOOL m_bReadOnOpen = FALSE; // the first read, when the page first opens online
     CAppParamGroup* m_pInfoGroup = nullptr;
     int m_nAdapterKind = 2;
     CImageList m_listImages;
