@@ -1256,7 +1256,9 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
             return TRY_PENDING;
         }
         QStringList lines;
-        CollectMenuStates(popup, QString(), lines);
+        // A menu of the menu bar goes by its title ("File > Save"); a context menu by its items alone.
+        const QString strTitle = Plain(popup->title());
+        CollectMenuStates(popup, strTitle.isEmpty() ? QString() : strTitle + QStringLiteral(" > "), lines);
         for (const QString& strLine : lines)
             WriteLog("menustate " + arg(1) + " " + CString(strLine.toStdString()));
         return TRY_DONE;

@@ -272,7 +272,7 @@ TEST_F(ScriptPlayerTest, MenusTreeItemsAndContextMenus)
     EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
     EXPECT_EQ(1, nDeep);
     const std::string strLog = LogText();
-    for (const char* pszLine : {"menustate bar \"More > Deep\" enabled", "menustate bar \"Save\" greyed",
+    for (const char* pszLine : {"menustate bar \"File > More > Deep\" enabled", "menustate bar \"File > Save\" greyed",
                                 "menustate context \"Open\" enabled", "menustate context \"Rename\" greyed"})
         EXPECT_NE(strLog.find(pszLine), std::string::npos) << pszLine << "\n" << strLog;
     QTest::qWait(50);
