@@ -278,7 +278,8 @@ TEST_F(CPageOnlineAddressReadTest, ReadValuesAreShownAndTheHostNameIsTakenOnLeav
         EXPECT_EQ(m_requests.size(), 2u);
         EXPECT_FALSE(page.IsReadPending());
         EXPECT_EQ(Shown(page, "GEN_IPMASK"), "255.255.255.  0");
-        m_replies.insert(m_replies.end(), m_replies.begin(), m_replies.end());
+        const std::vector<Bytes> again = m_replies;
+        m_replies.insert(m_replies.end(), again.begin(), again.end());
         page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageOnlineAddress::IDC_GET, BN_CLICKED), 0);
         EXPECT_EQ(m_requests.size(), 4u);
         EXPECT_EQ(Shown(page, "GEN_IPMASK"), "255.255.255.  0");
@@ -304,7 +305,8 @@ TEST_F(CPageOnlineAddressReadTest, TheSameHostNameChangesNothingOnLeaving)
 {
     m_pDevice->_GetAt("NET_HOST")->SetValue(CString("adapter1"));
     Run([&](CEDSSheet& sheet, CPageOnlineAddress& page) {
-        page.OnGetValues();
+        // Opened online, the page has read the device's host name.
+        EXPECT_FALSE(page.IsReadPending());
         EXPECT_TRUE(page.OnKillActive());
         EXPECT_EQ(sheet.GetPage(0)->IsDlgButtonChecked(CPageOnlineAddress::IDC_LINK_PARAMETERS),
                   static_cast<UINT>(BST_CHECKED));
