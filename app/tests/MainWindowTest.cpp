@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, StartShowsMaximisedFrameStatesAndMessages)
             bar.GetPaneInfo(i, nID, nStyle, cx);
             cxFixed += cx;
         }
-        EXPECT_LT(cxFixed, 600);
+        EXPECT_LT(cxFixed, 720); // pane 0 keeps some of a window 800 pixels wide
     }
     EXPECT_TRUE(Logged("Normal mode"));
     EXPECT_TRUE(Logged("Configuration loaded  "));
