@@ -101,8 +101,11 @@ BOOL CDocChan::OnOpenDocument(LPCTSTR lpszPathName)
 
     m_pAccessDLL->UserConfigSetInfo(&info);
     m_pAccessDLL->EquipListSetProtocol(m_nProtocol);
-    pApp->GetLogger().WriteMessage(
-        CheckedFormat(LoadConsoleString(IDS_OPENING_MODE), pApp->GetTpfInParams().ProjectOpeningMode), 2);
+    // Outside a host launch the mode is the plug-in's own default, "Open".
+    CString strMode = pApp->GetTpfInParams().ProjectOpeningMode;
+    if (strMode.IsEmpty())
+        strMode = "Open";
+    pApp->GetLogger().WriteMessage(CheckedFormat(LoadConsoleString(IDS_OPENING_MODE), strMode), 2);
     return OpenChannel();
 }
 

@@ -80,7 +80,7 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_ERROR_TITLE, "Error"},
     {IDS_OPEN_CHANNEL_FAILED, "Impossible to open the configuration (module %d, channel %d)"},
     {IDS_CONVERT_SAVE_FAILED, "The channel %d of module %d could not be saved: the conversion is stopped and the configuration keeps its previous version."},
-    {IDS_KEY_CAPS, "MAJ"}, {IDS_KEY_NUM, "NUM"}, {IDS_KEY_SCROLL, "DEF"},
+    {IDS_KEY_CAPS, "CAPS"}, {IDS_KEY_NUM, "NUM"}, {IDS_KEY_SCROLL, "SCRL"},
     // Prompts and tips of the commands (prompt, line break, tip).
     {ID_SAVE, "Save the active configuration on disk\nSave"},
     {ID_LIST_AND_PRINT, "Save configuration and display or print listing\nList and Print"},
@@ -126,7 +126,7 @@ const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus":
    {"text": "&Message View", "items": [{"id": 32795, "text": "Co&py"}, {"id": 32796, "text": "Clea&r"},
      {"id": 32783, "text": "&Configuration..."}]},
    {"separator": true}, {"id": 57665, "text": "E&xit"}]},
-  {"text": "&Description", "items": [{"id": 20206, "text": "&Add\tIns"}, {"id": 20205, "text": "&Delete\tSupp"},
+  {"text": "&Description", "items": [{"id": 20206, "text": "&Add\tIns"}, {"id": 20205, "text": "&Delete\tDel"},
    {"separator": true}, {"id": 20208, "text": "P&roperties\tSpace"}]},
   {"text": "&Help", "items": [{"id": 57670, "text": "H&elp"}, {"separator": true}, {"id": 57664, "text": "&About..."}]}
  ]},
@@ -140,24 +140,24 @@ const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus":
    {"text": "&Message View", "items": [{"id": 32795, "text": "Co&py"}, {"id": 32796, "text": "Clea&r"},
      {"id": 32783, "text": "&Configuration..."}]},
    {"separator": true}, {"id": 57665, "text": "E&xit"}]},
-  {"text": "&Description", "items": [{"id": 20206, "text": "&Add\tIns"}, {"id": 20205, "text": "&Delete\tSupp"},
+  {"text": "&Description", "items": [{"id": 20206, "text": "&Add\tIns"}, {"id": 20205, "text": "&Delete\tDel"},
    {"separator": true}, {"id": 20208, "text": "&Properties\tSpace"}]},
-  {"text": "&Library", "items": [{"id": 20213, "text": "&Add\tIns"}, {"id": 20214, "text": "&Delete\tSupp"},
+  {"text": "&Library", "items": [{"id": 20213, "text": "&Add\tIns"}, {"id": 20214, "text": "&Delete\tDel"},
    {"separator": true}, {"id": 20216, "text": "&Sort..."}, {"separator": true},
    {"id": 20215, "text": "&Insert in Configuration"}, {"separator": true}, {"id": 20218, "text": "&Properties\tSpace"}]},
   {"text": "&Network", "items": [{"id": 20209, "text": "&Read Network Configuration...\tCtrl+R"},
    {"id": 20228, "text": "&Online Action"}, {"separator": true}, {"id": 20210, "text": "&Insert in Configuration"},
    {"id": 20212, "text": "Insert and Replace &All"}, {"separator": true}, {"id": 20211, "text": "&Properties\tSpace"}]},
-  {"text": "&Items", "items": [{"id": 33073, "text": "&Add Item(s)\tIns"}, {"id": 32087, "text": "&Delete Item(s)\tSupp"},
+  {"text": "&Items", "items": [{"id": 33073, "text": "&Add Item(s)\tIns"}, {"id": 32087, "text": "&Delete Item(s)\tDel"},
    {"id": 32082, "text": "&Rename Item\tF2"}, {"separator": true}, {"id": 32080, "text": "&Properties\tSpace"}]},
   {"text": "&Help", "items": [{"id": 57670, "text": "&Tarvic Help"}, {"separator": true}, {"id": 57664, "text": "&About..."}]}
  ]},
  {"id": 155, "items": [{"text": "&Manager", "items": [{"id": 32778, "text": "&Configuration Manager..."},
-   {"id": 20206, "text": "&Add\tIns"}, {"id": 20205, "text": "&Delete\tSupp"}, {"id": 20208, "text": "P&roperties\tSpace"}]}]},
+   {"id": 20206, "text": "&Add\tIns"}, {"id": 20205, "text": "&Delete\tDel"}, {"id": 20208, "text": "P&roperties\tSpace"}]}]},
  {"id": 181, "items": [{"text": "TEXT_POPUP", "items": [{"id": 32795, "text": "&Copy"}, {"id": 32796, "text": "Clea&r"},
    {"id": 32783, "text": "C&onfiguration..."}]}]},
  {"id": 183, "items": [{"text": "&Items", "items": [{"id": 33073, "text": "&Add Item(s)\tIns"},
-   {"id": 32087, "text": "&Delete Item(s)\tSupp"}, {"id": 32082, "text": "&Rename Item\tF2"}, {"separator": true},
+   {"id": 32087, "text": "&Delete Item(s)\tDel"}, {"id": 32082, "text": "&Rename Item\tF2"}, {"separator": true},
    {"id": 32080, "text": "&Properties\tSpace"}]}]}
 ]})JSON";
 

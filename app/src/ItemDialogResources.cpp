@@ -30,10 +30,10 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {33663, "You must use the * for multi name definition."},
     {IDS_ITEMS_DECLARATION, "Items Declaration"},
     {IDS_DISCRETE_OUTPUT_ITEMS, "Discrete Output Items"},
-    {IDS_TEXT_DISCRETE_INPUT, "Select a zone and click on the\n\"Define Item(s)\" bouton\nto create:\n\n- One or several Item(s)\n- an array"},
-    {IDS_TEXT_NUMERIC_INPUT, "Select a zone and click on the\n\"Define Item(s)\" bouton\nto create:\n\n- One or several Item(s)\n  Byte, word, double word, float\n- an array\n"},
-    {IDS_TEXT_DISCRETE_OUTPUT, "Select a zone and click on the\n\"Define Item(s)\" bouton\nto create:\n\n- One or several Item(s)\n- an array"},
-    {IDS_TEXT_NUMERIC_OUTPUT, "Select a zone and click on the\n\"Define Item(s)\" bouton\nto create:\n\n- One or several Item(s)\n  Byte, word, double word, float\n- an array\n"},
+    {IDS_TEXT_DISCRETE_INPUT, "Select a zone and click on the\n\"Define Item(s)\" button\nto create:\n\n- One or several Item(s)\n- an array"},
+    {IDS_TEXT_NUMERIC_INPUT, "Select a zone and click on the\n\"Define Item(s)\" button\nto create:\n\n- One or several Item(s)\n  Byte, word, double word, float\n- an array\n"},
+    {IDS_TEXT_DISCRETE_OUTPUT, "Select a zone and click on the\n\"Define Item(s)\" button\nto create:\n\n- One or several Item(s)\n- an array"},
+    {IDS_TEXT_NUMERIC_OUTPUT, "Select a zone and click on the\n\"Define Item(s)\" button\nto create:\n\n- One or several Item(s)\n  Byte, word, double word, float\n- an array\n"},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {

@@ -75,7 +75,8 @@ CString CMainConfigView::GetLabel(const ST_NODE& node) const
     switch (node.nKind) {
     case NODE_ROOT:
         str = info.GetDescription().IsEmpty() ? Str(IDS_DESCRIPTION) : info.GetDescription();
-        return str + " (" + m_strDeviceName + ")";
+        // Outside a host launch there is no device name: no empty brackets.
+        return m_strDeviceName.IsEmpty() ? str : str + " (" + m_strDeviceName + ")";
     case NODE_FOLDER:
         return info.GetBoardConfigurationName().IsEmpty() ? Str(IDS_MODULE_CONFIGURATION)
                                                           : info.GetBoardConfigurationName();

@@ -239,6 +239,9 @@ void CMainEquipView::OnProperties()
 
 void CMainEquipView::OnSort()
 {
+    // The plug-in offers Sort only when its library has more than one order to choose from.
+    if (!IsCommandAvailable(SLOT_SORT))
+        return;
     CSortLibraryDlg dlg(this);
     dlg.m_pAccess = Plugin();
     dlg.DoModal();
@@ -300,7 +303,7 @@ BOOL CMainEquipView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERI
     case ID_LIB_DELETE: nSlot = SLOT_DELETE; pfn = &CMainEquipView::OnDelete; break;
     case ID_LIB_INSERT:
     case ID_DUPLICATE: nSlot = SLOT_INSERT; pfn = &CMainEquipView::OnInsert; break;
-    case ID_LIB_SORT: pfn = &CMainEquipView::OnSort; break;
+    case ID_LIB_SORT: nSlot = SLOT_SORT; pfn = &CMainEquipView::OnSort; break;
     case ID_LIB_PROPERTIES: nSlot = SLOT_PROPERTIES; pfn = &CMainEquipView::OnProperties; break;
     default:
         return CTreeView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);

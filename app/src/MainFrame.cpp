@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QMainWindow>
 
+#include <algorithm>
 #include <filesystem>
 
 IMPLEMENT_DYNAMIC(CMainFrame, CSpawnMDIFrameWnd)
@@ -109,10 +110,24 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         m_wndStatusBar.SetPaneStyleEx(i, 0x100005);
     const CString strLabels[3] = {Str(IDS_CONFIGURATION_LABEL), Str(IDS_COMM_MODE_LABEL),
                                   Str(IDS_MODULE_STATE_LABEL) + " " + Str(IDS_MODULE_STATE_FIRST)};
+    // Each state pane is as wide as its longest text (label and value, as ConfigInfoSetOnlineState writes
+    // them), so that the keyboard panes still show in a window of 800 pixels.
+    const struct {
+        CString strPrefix;
+        UINT nFirst;
+        UINT nLast;
+    } kTexts[3] = {{Str(IDS_CONFIGURATION_LABEL) + "  ", IDS_ACCESS_FIRST, IDS_ACCESS_FIRST + 1},
+                   {Str(IDS_COMM_MODE_LABEL) + "  ", IDS_COMM_MODE_FIRST + 1, IDS_COMM_MODE_FIRST + 4},
+                   {Str(IDS_MODULE_STATE_LABEL) + "   ", IDS_MODULE_STATE_FIRST, IDS_MODULE_STATE_FIRST + 4}};
     CDC* pDC = GetDC();
     for (int i = 0; i < 3; ++i) {
-        CSize size = pDC ? pDC->GetTextExtent(strLabels[i]) : CSize(strLabels[i].GetLength() * 7, 14);
-        m_wndStatusBar.SetPaneInfo(i + 1, ID_SEPARATOR, SBPS_NORMAL, 2 * size.cx);
+        int cxWidest = 0;
+        for (UINT nID = kTexts[i].nFirst; nID <= kTexts[i].nLast; ++nID) {
+            const CString strText = kTexts[i].strPrefix + Str(nID);
+            const CSize size = pDC ? pDC->GetTextExtent(strText) : CSize(strText.GetLength() * 7, 14);
+            cxWidest = std::max(cxWidest, static_cast<int>(size.cx));
+        }
+        m_wndStatusBar.SetPaneInfo(i + 1, ID_SEPARATOR, SBPS_NORMAL, cxWidest + 12);
         m_wndStatusBar.SetPaneText(i + 1, strLabels[i]);
         m_wndStatusBar.SetPaneTexts(i + 1, strLabels[i], strLabels[i]);
     }

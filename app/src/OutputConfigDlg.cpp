@@ -13,7 +13,7 @@ const char kTemplate[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dial
   "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
   "controls": [
    {"id": -1, "class": "BUTTON", "text": "Output Message View Configuration", "style": ["BS_GROUPBOX"], "rect": [7, 7, 216, 66]},
-   {"id": -1, "class": "STATIC", "text": "Maximum Log File Size (1-2000000 Ko)", "style": [], "rect": [15, 22, 150, 10]},
+   {"id": -1, "class": "STATIC", "text": "Maximum Log File Size (1-2000000 KB)", "style": [], "rect": [15, 22, 150, 10]},
    {"id": 5383, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_NUMBER", "WS_TABSTOP", "WS_BORDER"], "rect": [168, 20, 48, 13]},
    {"id": 5384, "class": "BUTTON", "text": "Add Date to Messages", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"], "rect": [15, 40, 150, 10]},
    {"id": 5385, "class": "BUTTON", "text": "Add Level to Messages", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"], "rect": [15, 56, 150, 10]},

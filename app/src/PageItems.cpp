@@ -89,6 +89,13 @@ void CPageItems::ShowRows(int nFirst, int nCount)
 
 void CPageItems::SizeNameColumn()
 {
+    // The number columns are at least as wide as their headers, so that no heading is cut.
+    for (int nCol = 0; nCol < NameColumn(); ++nCol) {
+        const int cxNow = m_list.GetColumnWidth(nCol);
+        m_list.SetColumnWidth(nCol, LVSCW_AUTOSIZE_USEHEADER);
+        if (m_list.GetColumnWidth(nCol) < cxNow)
+            m_list.SetColumnWidth(nCol, cxNow);
+    }
     m_list.SetColumnWidth(NameColumn(), LVSCW_AUTOSIZE_USEHEADER);
 }
 

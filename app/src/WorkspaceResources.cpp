@@ -36,7 +36,7 @@ CResourceBundle g_workspaceBundle("TarvicWorkspace", kEnglish, kEnglish);
 
 const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [
  {"id": 158, "items": [{"text": "&Library", "items": [{"id": 20215, "text": "&Insert in Configuration"},
-   {"separator": true}, {"id": 20213, "text": "&Add\tIns"}, {"id": 20214, "text": "&Delete\tSupp"},
+   {"separator": true}, {"id": 20213, "text": "&Add\tIns"}, {"id": 20214, "text": "&Delete\tDel"},
    {"separator": true}, {"id": 20218, "text": "&Properties\tSpace"}, {"separator": true},
    {"id": 20216, "text": "&Sort..."}]}]},
  {"id": 159, "items": [{"text": "&Network", "items": [{"id": 20212, "text": "Insert and Replace &All"},

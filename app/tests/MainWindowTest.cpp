@@ -219,6 +219,20 @@ TEST_F(MainWindowTest, StartShowsMaximisedFrameStatesAndMessages)
     EXPECT_EQ(PaneColour(1), 0x00C000u);
     EXPECT_EQ(Pane(2), "Communication Mode:  Offline");
     EXPECT_EQ(Pane(3), "Module State:   Unknown");
+    // The keyboard panes read as English and still show in a window of 800 pixels.
+    EXPECT_EQ(Pane(4), "CAPS");
+    EXPECT_EQ(Pane(6), "SCRL");
+    {
+        CStatusBar& bar = Frame().GetStatus();
+        int cxFixed = 0;
+        for (int i = 1; i < 7; ++i) {
+            UINT nID = 0, nStyle = 0;
+            int cx = 0;
+            bar.GetPaneInfo(i, nID, nStyle, cx);
+            cxFixed += cx;
+        }
+        EXPECT_LT(cxFixed, 720); // pane 0 keeps some of a window 800 pixels wide
+    }
     EXPECT_TRUE(Logged("Normal mode"));
     EXPECT_TRUE(Logged("Configuration loaded  "));
     // The first update opened module 1, channel 0.

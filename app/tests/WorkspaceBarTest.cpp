@@ -380,6 +380,11 @@ TEST_F(WorkspaceBarTest, LibraryCommandsGoToThePlugin)
         EXPECT_EQ(Library().IsCommandAvailable(2) != FALSE, c.bSort);
         EXPECT_EQ(Library().IsCommandAvailable(4) != FALSE, c.bInsert);
         EXPECT_EQ(Library().IsCommandAvailable(5) != FALSE, c.bProperties);
+        // The menu bar's Sort... follows the plug-in's sort slot too (a library with one order has nothing to sort).
+        CCmdUI sortState;
+        sortState.m_nID = ID_LIB_SORT;
+        Frame().GetCommandState(ID_LIB_SORT, sortState);
+        EXPECT_EQ(sortState.m_bEnabled != FALSE, c.bSort);
         // The context menu greys by the same flags.
         m_menus.clear();
         Library().ShowContextMenu(ScreenCentre(&Library()));

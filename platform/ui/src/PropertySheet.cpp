@@ -467,7 +467,12 @@ void CPropertySheet::LayoutSheet()
         const int nHeader = m_header.isNull() ? 59 : std::min(m_header.height(), 80);
         rcTab.moveTop(nHeader + rcTab.left());
     }
-    const int cxTab = std::max(rcTab.width(), cxPage + 8);
+    // Every tab shows without the scroll arrows: the sheet is at least as wide as its row of tabs.
+    int cxTabs = 0;
+    if (QTabBar* pBar = t->findChild<QTabBar*>(); pBar && !IsWizard())
+        for (int i = 0; i < pBar->count(); ++i)
+            cxTabs += pBar->tabRect(i).width();
+    const int cxTab = std::max({rcTab.width(), cxPage + 8, cxTabs + 8});
     const int cyTab = nBar + cyPage + 8;
     t->setGeometry(rcTab.left(), rcTab.top(), cxTab, cyTab);
     // Pages lie over the tab widget's pane, siblings of it in the sheet.

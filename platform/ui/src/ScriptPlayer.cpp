@@ -77,7 +77,7 @@ const ST_COMMAND kCommands[] = {
     {"choose", 1, -1}, {"item", 2, -1},   {"ritem", 2, -1},  {"ditem", 2, -1},     {"drag", 5, -1},
     {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
-    {"end", 0, 0},     {"dump", 0, 0},    {"icon", 3, -1},
+    {"end", 0, 0},     {"dump", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
 };
 
 const ST_COMMAND* FindCommand(const CString& strName)
@@ -277,6 +277,21 @@ void AppendPictures(const QAbstractItemView* v, const QModelIndex& parent, QStri
 }
 
 bool IsSeparatorOrHidden(const QAction* a) { return a->isSeparator() || !a->isVisible(); }
+
+// The commands of a menu and of its submenus as "Popup > Item", each with whether it is greyed.
+void CollectMenuStates(const QMenu* pMenu, const QString& strPrefix, QStringList& lines)
+{
+    for (const QAction* a : pMenu->actions()) {
+        if (IsSeparatorOrHidden(a))
+            continue;
+        const QString strPath = strPrefix + Plain(a->text());
+        if (const QMenu* pSub = a->menu())
+            CollectMenuStates(pSub, strPath + QStringLiteral(" > "), lines);
+        else
+            lines << QStringLiteral("\"%1\" %2").arg(strPath, a->isEnabled() ? QStringLiteral("enabled")
+                                                                              : QStringLiteral("greyed"));
+    }
+}
 
 } // namespace
 
@@ -1231,6 +1246,21 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
                     WriteLog("dump " + strIndent + "  pictures: \"" + CString(pictures.join("\" \"").toStdString()) + "\"");
             }
         }
+        return TRY_DONE;
+    }
+    if (c == "menustate") {
+        // Which commands of the open menu are greyed, logged under the state's name.
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!popup || !Shown(popup)) {
+            m_strWhy = "no menu open";
+            return TRY_PENDING;
+        }
+        QStringList lines;
+        // A menu of the menu bar goes by its title ("File > Save"); a context menu by its items alone.
+        const QString strTitle = Plain(popup->title());
+        CollectMenuStates(popup, strTitle.isEmpty() ? QString() : strTitle + QStringLiteral(" > "), lines);
+        for (const QString& strLine : lines)
+            WriteLog("menustate " + arg(1) + " " + CString(strLine.toStdString()));
         return TRY_DONE;
     }
     if (c == "end") {

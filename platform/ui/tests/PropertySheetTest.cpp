@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,27 @@ TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndMayRefuseToBeLeft)
     });
     EXPECT_EQ(IDOK, nResult);
     EXPECT_EQ(nullptr, m_first.m_hWnd);
+}
+
+// Tabs wider together than the largest page still all show: the sheet widens to its row of tabs.
+TEST_F(PropertySheetTest, EveryTabShowsWithoutScrollArrows)
+{
+    std::vector<std::unique_ptr<CCountingPage>> pages;
+    CPropertySheet sheet("Device");
+    for (const char* pszTitle : {"General", "Connections", "Online Parameters", "Device Information",
+                                 "Port Configuration", "Diagnostic", "EDS File"}) {
+        pages.push_back(std::make_unique<CCountingPage>(9202));
+        pages.back()->m_psp.dwFlags |= PSP_USETITLE;
+        pages.back()->m_psp.pszTitle = pszTitle;
+        sheet.AddPage(pages.back().get());
+    }
+    RunModal(sheet, [&] {
+        auto* pTabs = qobject_cast<QTabWidget*>(sheet.GetTabControl()->m_hWnd);
+        ASSERT_NE(nullptr, pTabs);
+        QTabBar* pBar = pTabs->tabBar();
+        for (int i = 0; i < pBar->count(); ++i)
+            EXPECT_TRUE(pBar->rect().contains(pBar->tabRect(i))) << pBar->tabText(i).toStdString();
+    });
 }
 
 TEST_F(PropertySheetTest, WizardButtonsMoveBetweenPages)

@@ -85,6 +85,7 @@ public:
             menu.CreatePopupMenu();
             menu.AppendMenu(MF_STRING, 40001, "&Open");
             menu.AppendMenu(MF_STRING, 40002, "&Delete\tDel");
+            menu.AppendMenu(MF_STRING | MF_GRAYED, 40003, "&Rename");
             CPoint pt;
             ::GetCursorPos(&pt);
             menu.TrackPopupMenu(TPM_LEFTALIGN, pt.x, pt.y, m_pOwner);
@@ -240,6 +241,7 @@ TEST_F(ScriptPlayerTest, MenusTreeItemsAndContextMenus)
     QMenu* pFile = frame.menuBar()->addMenu("&File");
     QMenu* pMore = pFile->addMenu("&More");
     pMore->addAction("&Deep\tCtrl+D", &frame, [&nDeep] { ++nDeep; });
+    pFile->addAction("&Save")->setEnabled(false);
     frame.setCentralWidget(new QLabel("frame"));
     frame.resize(300, 200);
     frame.show();
@@ -257,13 +259,22 @@ TEST_F(ScriptPlayerTest, MenusTreeItemsAndContextMenus)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.m_hWnd));
 
     // Channel 35 lies below the view's end: the player scrolls to it.
-    Play("menu File More Deep\n"
+    // menustate logs the open menu's commands, its submenus' included, with their greying.
+    Play("menu File\n"
+         "menustate bar\n"
+         "key Escape\n"
+         "menu File More Deep\n"
          "ritem #600 Boards \"Channel 35\"\n"
+         "menustate context\n"
          "choose Delete\n"
          "item * Boards \"~nnel 3\"\n"
          "shot tree\n");
     EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
     EXPECT_EQ(1, nDeep);
+    const std::string strLog = LogText();
+    for (const char* pszLine : {"menustate bar \"File > More > Deep\" enabled", "menustate bar \"File > Save\" greyed",
+                                "menustate context \"Open\" enabled", "menustate context \"Rename\" greyed"})
+        EXPECT_NE(strLog.find(pszLine), std::string::npos) << pszLine << "\n" << strLog;
     QTest::qWait(50);
     EXPECT_EQ(std::vector<UINT>{40002}, dlg.m_commands);
     HTREEITEM hSel = tree.GetSelectedItem();
@@ -301,7 +312,7 @@ TEST_F(ScriptPlayerTest, ScrollsANarrowTabBarToTheNamedTab)
     QWidget window;
     auto* pTabs = new QTabBar(&window);
     pTabs->setUsesScrollButtons(true);
-    for (const char* pszTab : {"General", "Connections", "Online Parameters", "Module Informations", "Diagnostic"})
+    for (const char* pszTab : {"General", "Connections", "Online Parameters", "Module Information", "Diagnostic"})
         pTabs->addTab(pszTab);
     pTabs->setGeometry(0, 0, 220, pTabs->sizeHint().height());
     // Beside the bar, as a sheet's frame is: a click past the bar's end lands there.

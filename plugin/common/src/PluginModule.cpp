@@ -168,13 +168,13 @@ const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus":
  {"id": 100, "items": [{"text": "Node", "items": [
    {"id": 20005, "text": "&Properties\tSpace"}, {"separator": true},
    {"id": 20012, "text": "&Insert\tIns"}, {"id": 20050, "text": "Add &Module"},
-   {"id": 20010, "text": "D&uplicate"}, {"id": 20003, "text": "&Delete\tSupp"}, {"separator": true},
+   {"id": 20010, "text": "D&uplicate"}, {"id": 20003, "text": "&Delete\tDel"}, {"separator": true},
    {"id": 20000, "text": "Cu&t"}, {"id": 20001, "text": "&Copy"}, {"id": 20002, "text": "P&aste"},
    {"separator": true}, {"id": 20013, "text": "&Expand or Collapse Devices"}]}]},
  {"id": 101, "items": [{"text": "Devices", "items": [
    {"id": 20005, "text": "&Properties\tSpace"}, {"separator": true},
    {"id": 20012, "text": "&Insert\tIns"}, {"id": 20050, "text": "Add &Module"},
-   {"id": 20010, "text": "D&uplicate"}, {"id": 20003, "text": "&Delete\tSupp"}, {"separator": true},
+   {"id": 20010, "text": "D&uplicate"}, {"id": 20003, "text": "&Delete\tDel"}, {"separator": true},
    {"id": 20000, "text": "Cu&t"}, {"id": 20001, "text": "&Copy"}, {"id": 20002, "text": "P&aste"},
    {"separator": true}, {"id": 20014, "text": "&Go Online"}, {"id": 20015, "text": "Go &Offline"},
    {"id": 20016, "text": "Do&wnload"}, {"id": 20009, "text": "Dia&gnostic"}, {"separator": true},

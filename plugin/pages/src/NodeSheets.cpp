@@ -27,6 +27,7 @@
 #include "platform/ui/TreeCtrl.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,20 @@ CNodeSheets::OnlineQuery& OnlineQueryFn()
 BOOL IsOnline()
 {
     return OnlineQueryFn() ? OnlineQueryFn()() : GetDriverAccess().IsOnline();
+}
+
+// The device library's resources are keyed by the file they were read from ("lib_tcp", maybe with its
+// folder and ".xml"), in whatever case.
+BOOL IsDeviceLibrary(CAppResources* pResources)
+{
+    if (pResources == nullptr)
+        return FALSE;
+    CString strKey = pResources->GetKey();
+    const int nSlash = std::max(strKey.ReverseFind('/'), strKey.ReverseFind('\\'));
+    strKey = strKey.Mid(nSlash + 1);
+    if (strKey.GetLength() > 4 && strKey.Right(4).CompareNoCase(".xml") == 0)
+        strKey = strKey.Left(strKey.GetLength() - 4);
+    return strKey.CompareNoCase("LIB_TCP") == 0 ? TRUE : FALSE;
 }
 
 } // namespace
@@ -323,7 +338,7 @@ UINT CNodeSheets::ShowNodeSheet(CNodeProperties& properties, CAppParamGroup** pp
 
     if (strAlias == "EQUIPMENT_PROFILE_EIP") {
         CEDSSheet sheet(strCaption.GetString());
-        if (pResources != nullptr && pResources->GetKey() == "LIB_TCP") {
+        if (IsDeviceLibrary(pResources)) {
             pages.Add<CPageEDSInfo>(sheet, pNode, pResources);
         } else {
             pages.Add<CPageDeviceGeneral>(sheet, pNode, pResources);

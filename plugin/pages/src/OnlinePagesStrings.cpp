@@ -39,7 +39,7 @@ const ST_STRING_RESOURCE kEnglish[] = {
      "Error reading parameters from the device.\n\nStatus: %s\n\nAdditional information: function status %d."},
     {IDS_INFO_RESET_DEVICE_QUESTION, "This action will reset the device. Do you want to continue?"},
     {IDS_INFO_RESET_MODULE_QUESTION, "This action will reset the module. Do you want to continue?"},
-    {IDS_INFO_PAGE_TITLE, "Module Informations"},
+    {IDS_INFO_PAGE_TITLE, "Module Information"},
     {IDS_INFO_REFRESH, "R&efresh"},
     {IDS_INFO_IDENTITY, "&Identity"},
     {IDS_INFO_MANAGER, "&Connection Manager"},

@@ -209,6 +209,9 @@ BOOL CPageOnlineAddress::OnSetActive()
         }
         Refill();
         bResult = CHelpPage::OnSetActive();
+        // Online, the page reads the device when it opens, as Get does: no value is shown unread.
+        if (bOnline && m_bReadPending)
+            OnGetValues();
     });
     return bResult;
 }

@@ -213,7 +213,13 @@ BOOL CPageOnlineInfo::OnSetActive()
     const BOOL bOnline = GetDriverAccess().IsOnline();
     m_btnRefresh.EnableWindow(bOnline);
     m_btnReset.EnableWindow(bOnline);
-    return CHelpPage::OnSetActive();
+    const BOOL bResult = CHelpPage::OnSetActive();
+    // Online, the page reads the device when it first opens, as Refresh does.
+    if (bOnline && !m_bReadOnOpen) {
+        m_bReadOnOpen = TRUE;
+        GuardedPageCall("CPageOnlineInfo::OnRefresh", [&] { OnRefresh(); });
+    }
+    return bResult;
 }
 
 CAppParamGroup* CPageOnlineInfo::GetHelpProfile()

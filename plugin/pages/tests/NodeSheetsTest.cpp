@@ -257,7 +257,7 @@ TEST_F(CNodeSheetsTest, ChannelPagesFollowExpertModeAndOnlineState)
         EXPECT_FALSE(m_bNext || m_bPrevious);
     }
     EXPECT_EQ("General", m_pages[0].strCaption);
-    EXPECT_EQ("Module Informations", m_pages.back().strCaption);
+    EXPECT_EQ("Module Information", m_pages.back().strCaption);
 }
 
 TEST_F(CNodeSheetsTest, NodesWithoutASheetAnswerCancel)
@@ -320,10 +320,13 @@ TEST_F(CNodeSheetsTest, OnlineDeviceAndLibraryDevice)
     EXPECT_TRUE(m_bNext);
     EXPECT_FALSE(m_bPrevious);
 
-    m_resources.SetKey("LIB_TCP");
-    Show(pNode);
-    EXPECT_EQ((std::vector<std::string>{"CPageEDSInfo"}), ClassesOf(m_pages));
-    EXPECT_EQ("EDS File", m_pages[0].strCaption);
+    // The library's resources, keyed by the file they were read from, in any spelling.
+    for (const char* pszKey : {"LIB_TCP", "lib_tcp", "/opt/tarvic/share/tarvic/xml/lib_tcp.xml"}) {
+        m_resources.SetKey(pszKey);
+        Show(pNode);
+        EXPECT_EQ((std::vector<std::string>{"CPageEDSInfo"}), ClassesOf(m_pages)) << pszKey;
+        EXPECT_EQ("EDS File", m_pages[0].strCaption) << pszKey;
+    }
 }
 
 TEST_F(CNodeSheetsTest, DiagnosticPageFollowsTheConfiguredConnections)

@@ -274,9 +274,14 @@ TEST_F(CPageOnlineAddressReadTest, ReadValuesAreShownAndTheHostNameIsTakenOnLeav
 {
     Run([&](CEDSSheet& sheet, CPageOnlineAddress& page) {
         EXPECT_TRUE(page.GetDlgItem(CPageOnlineAddress::IDC_GET)->IsWindowEnabled());
-        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageOnlineAddress::IDC_GET, BN_CLICKED), 0);
+        // Opened online, the page has read the device already; Get reads it again.
         EXPECT_EQ(m_requests.size(), 2u);
         EXPECT_FALSE(page.IsReadPending());
+        EXPECT_EQ(Shown(page, "GEN_IPMASK"), "255.255.255.  0");
+        const std::vector<Bytes> again = m_replies;
+        m_replies.insert(m_replies.end(), again.begin(), again.end());
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageOnlineAddress::IDC_GET, BN_CLICKED), 0);
+        EXPECT_EQ(m_requests.size(), 4u);
         EXPECT_EQ(Shown(page, "GEN_IPMASK"), "255.255.255.  0");
         EXPECT_EQ(Shown(page, "NET_HOST"), "adapter1");
         EXPECT_EQ(m_pOnline->_GetAt("PORT_SPEED")->GetFlags() & 0x4040, 0u);
@@ -300,7 +305,8 @@ TEST_F(CPageOnlineAddressReadTest, TheSameHostNameChangesNothingOnLeaving)
 {
     m_pDevice->_GetAt("NET_HOST")->SetValue(CString("adapter1"));
     Run([&](CEDSSheet& sheet, CPageOnlineAddress& page) {
-        page.OnGetValues();
+        // Opened online, the page has read the device's host name.
+        EXPECT_FALSE(page.IsReadPending());
         EXPECT_TRUE(page.OnKillActive());
         EXPECT_EQ(sheet.GetPage(0)->IsDlgButtonChecked(CPageOnlineAddress::IDC_LINK_PARAMETERS),
                   static_cast<UINT>(BST_CHECKED));
@@ -314,6 +320,7 @@ TEST_F(CPageOnlineAddressReadTest, AReadWithoutTheConfiguredAddressIsReportedAnd
 {
     ASSERT_TRUE(m_pDevice->RemoveParam("NET_IPADDR"));
     Run([&](CEDSSheet& sheet, CPageOnlineAddress& page) {
+        EXPECT_TRUE(page.IsReadPending());
         page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageOnlineAddress::IDC_GET, BN_CLICKED), 0);
         EXPECT_TRUE(m_requests.empty());
         EXPECT_EQ(sheet.GetActivePage(), &page);

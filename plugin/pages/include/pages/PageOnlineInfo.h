@@ -1,4 +1,4 @@
-// CPageOnlineInfo: the "Module Informations" page. It reads what the channel's
+// CPageOnlineInfo: the "Module Information" page. It reads what the channel's
 // module, a device on the network or a module of a device's chassis reports
 // about itself (Identity, Connection Manager, TCP/IP Interface, Ethernet
 // Link), shows it in a private copy of a shipped group, compares the identity
@@ -100,6 +100,7 @@ private:
     CAppResources* m_pResources;
     EN_KIND m_nKind = EN_KIND_DEVICE;
     int m_nObject = 0;
+    BOOL m_bReadOnOpen = FALSE; // the first read, when the page first opens online
     CAppParamGroup* m_pInfoGroup = nullptr;
     int m_nAdapterKind = 2;
     CImageList m_listImages;
