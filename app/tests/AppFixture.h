@@ -26,6 +26,9 @@ struct ST_BOX
     UINT nType;
 };
 
+// Makes the process's QApplication once.
+void EnsureQtApp();
+
 class AppFixture : public ::testing::Test
 {
 protected:
