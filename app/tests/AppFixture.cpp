@@ -18,8 +18,6 @@ namespace {
 const char* const kEnvNames[] = {"TARVIC_REGISTRY", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME",
                                  "XDG_CONFIG_HOME", "TARVIC_SCREENSHOT"};
 
-}
-
 void EnsureQtApp()
 {
     if (QCoreApplication::instance())
@@ -28,6 +26,8 @@ void EnsureQtApp()
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+}
+
 }
 
 void AppFixture::SetUp()

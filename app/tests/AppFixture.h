@@ -26,9 +26,6 @@ struct ST_BOX
     UINT nType;
 };
 
-// Makes the process's QApplication once.
-void EnsureQtApp();
-
 class AppFixture : public ::testing::Test
 {
 protected:

@@ -1,5 +1,4 @@
 // The shaded progress bar as drawn, and the report list's sorter.
-#include "AppFixture.h"
 #include "ListCtrlSort.h"
 #include "ShadedProgressCtrl.h"
 
@@ -14,6 +13,16 @@
 #include <vector>
 
 namespace {
+
+void EnsureQtApp()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
 
 QColor Colour(COLORREF cr) { return QColor(GetRValue(cr), GetGValue(cr), GetBValue(cr)); }
 

@@ -259,7 +259,7 @@ TEST_F(DebugLinkTest, ControlHeldAtTheEndOfALoadMarksTheResources)
         wnd.m_strFile = c.pszFile;
         QTest::keyClick(wnd.m_hWnd, Qt::Key_A, c.mods);
         EXPECT_EQ(c.bMarked, resources.IsFlagsEnable(CAppResources::EN_MODE_DEBUG) != FALSE)
-            << c.pszFile << " " << c.mods;
+            << c.pszFile << " " << c.mods.toInt();
     }
     wnd.DestroyWindow();
     CAppToolsXML::SetPath(strOldPath);

@@ -24,6 +24,8 @@ namespace {
 constexpr int kParamRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
 constexpr int kTextCallbackRole = Qt::UserRole + 3;
+// The owner's answer for a LPSTR_TEXTCALLBACK cell (LVN_FIRST - 50).
+constexpr UINT kGetDispInfo = UINT(-150);
 
 class CListViewWidget;
 
@@ -286,7 +288,7 @@ QString ShownText(QTreeWidget* l, QTreeWidgetItem* it, int nCol)
     di.item.pszText = buf;
     di.item.cchTextMax = static_cast<int>(sizeof(buf));
     const QTreeWidgetItem* pOuter = std::exchange(s_pAsking, it);
-    NotifyParent(l, &di.hdr, LVN_GETDISPINFO);
+    NotifyParent(l, &di.hdr, kGetDispInfo);
     s_pAsking = pOuter;
     buf[sizeof(buf) - 1] = '\0';
     const char* psz = di.item.pszText && di.item.pszText != LPSTR_TEXTCALLBACK ? di.item.pszText : buf;

@@ -14,6 +14,9 @@
 
 namespace {
 
+// LVN_GETDISPINFO: the list asks its owner for a LPSTR_TEXTCALLBACK cell's text.
+constexpr UINT kGetDispInfo = UINT(-150);
+
 const char* kListDialog = R"({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{"id": 9201, "title": "List", "size": [220, 120], "style": ["WS_POPUP", "WS_CAPTION"],
@@ -44,7 +47,7 @@ public:
         if (message != WM_NOTIFY)
             return CListCtrl::OnChildNotify(message, wParam, lParam, pResult);
         auto* pHdr = reinterpret_cast<NMHDR*>(lParam);
-        if (pHdr->code == LVN_GETDISPINFO) {
+        if (pHdr->code == kGetDispInfo) {
             auto* di = reinterpret_cast<NMLVDISPINFO*>(lParam);
             ++m_nDispInfo;
             // Reading its own cell while answering gets the stored text, not another question.

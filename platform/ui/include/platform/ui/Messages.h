@@ -360,7 +360,6 @@ inline constexpr UINT LVN_BEGINLABELEDIT = UINT(-105);
 inline constexpr UINT LVN_ENDLABELEDIT = UINT(-106);
 inline constexpr UINT LVN_COLUMNCLICK = UINT(-108);
 inline constexpr UINT LVN_BEGINDRAG = UINT(-109);
-inline constexpr UINT LVN_GETDISPINFO = UINT(-150);
 inline constexpr UINT LVN_KEYDOWN = UINT(-155);
 struct LVITEM {
     UINT mask;

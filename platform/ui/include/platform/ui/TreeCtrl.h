@@ -1,7 +1,7 @@
 // The tree control over a QTreeWidget. Item handles are checked: a handle
 // the tree does not hold gives null or FALSE, never a crash. Items added
 // with LPSTR_TEXTCALLBACK or I_IMAGECALLBACK ask their owner through
-// TVN_GETDISPINFO each time they are shown or their text is read.
+// TVN_GETDISPINFO each time they are shown.
 #pragma once
 
 #include "platform/ui/Wnd.h"
