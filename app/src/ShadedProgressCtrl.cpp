@@ -152,7 +152,8 @@ void CShadedProgressCtrl::PaintBar(CDC& dc, const CRect& rcClient)
     auto at = [&](int a, int c) {
         return bVertical ? CPoint(rcClient.left + c, rcClient.bottom - 1 - a) : CPoint(rcClient.left + a, rcClient.top + c);
     };
-    const int L = 0, T = 0, R = nFilled - 1, B = nAcross - 1;
+    // The edges of the filled part as a rectangle has them: right and bottom just outside.
+    const int L = 0, T = 0, R = nFilled, B = nAcross;
     auto path = [&](CPen& pen, std::initializer_list<CPoint> points) {
         CPen* pOld = dc.SelectObject(&pen);
         bool bFirst = true;

@@ -47,12 +47,15 @@ TEST(ShadedProgressCtrl, ShadesStayInsideTheColourRange)
 TEST(ShadedProgressCtrl, PaintsTheFilledPartAsAShadedBarAndStripesWhenIndeterminate)
 {
     EnsureQtApp();
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 20), nullptr, 0));
     CShadedProgressCtrl bar;
-    ASSERT_TRUE(bar.Create(WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 20), nullptr, 1));
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 20), &window, 1));
     bar.SetBarColor(RGB(0, 80, 160));
     bar.SetRange32(0, 100);
     bar.SetPos(50);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.m_hWnd));
+    window.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.m_hWnd));
     QImage img = bar.m_hWnd->grab().toImage();
     ASSERT_EQ(200, img.width());
     // Half the range fills 100 pixels: across it dark edges, the bar colour, then lighter towards the middle.
@@ -63,7 +66,7 @@ TEST(ShadedProgressCtrl, PaintsTheFilledPartAsAShadedBarAndStripesWhenIndetermin
     } const rows[] = {{0, -1}, {1, 0}, {2, 1}, {3, 2}, {9, 3}, {15, 2}, {16, 1}, {17, 0}, {18, -1}, {19, -2}};
     for (const auto& r : rows)
         EXPECT_EQ(Colour(bar.GetShade(r.nShade)), img.pixelColor(50, r.y)) << "row " << r.y;
-    EXPECT_EQ(Colour(GetSysColor(COLOR_BTNSHADOW)), img.pixelColor(100, 9)) << "the end's shadow";
+    EXPECT_EQ(Colour(GetSysColor(COLOR_BTNSHADOW)), img.pixelColor(101, 9)) << "the end's shadow";
     EXPECT_EQ(Colour(GetSysColor(COLOR_BTNFACE)), img.pixelColor(150, 9)) << "the empty part";
     const char* pszOut = std::getenv("TARVIC_BINARY_DIR");
     std::filesystem::path out = std::filesystem::path(pszOut ? pszOut : ".") / "gallery";
@@ -85,7 +88,7 @@ TEST(ShadedProgressCtrl, PaintsTheFilledPartAsAShadedBarAndStripesWhenIndetermin
     const int nStopped = bar.GetStripeOffset();
     QTest::qWait(60);
     EXPECT_EQ(nStopped, bar.GetStripeOffset());
-    bar.DestroyWindow();
+    window.DestroyWindow();
 }
 
 TEST(ListCtrlSort, SortsByTextWithoutCaseOrByNumberAndGivesTheDataBack)
