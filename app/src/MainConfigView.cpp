@@ -45,6 +45,13 @@ int CMainConfigView::OnCreate(LPCREATESTRUCT lpcs)
     m_images.Create(IDB_CONFIG_TREE, 16, 0, RGB(255, 255, 255));
     GetTreeCtrl().SetImageList(&m_images, TVSIL_NORMAL);
     BuildTree();
+    // A configuration made outside the Configuration Manager (the first start's) gets its dates
+    // and description here; the host's device name names it, else its folder.
+    CString strName = m_strDeviceName;
+    // The folder's name whether or not the path ends in a separator.
+    if (strName.IsEmpty())
+        strName = (std::filesystem::path(App().GetConfigDirectory()) / "").lexically_normal().parent_path().filename().string().c_str();
+    App().GetSettings().EnsureDescription(strName);
     OnInitialUpdate();
     return 0;
 }

@@ -253,6 +253,7 @@ TEST_F(HostRoundTripTest, OpenWithDifferentStampsAsksAndFollowsTheAnswer)
         if (c.bCopied) {
             std::set<std::string> entries = Entries(m_pathLocal);
             entries.erase("Tarvic.log");
+            entries.erase("DescCnf.ini"); // completed by the configuration tree
             EXPECT_EQ(entries, (std::set<std::string> {"EDS/", "Synchro.ini", "host.txt"}));
             EXPECT_EQ(Stamp(m_pathLocal), "46000.2");
         } else {
@@ -294,6 +295,7 @@ TEST_F(HostRoundTripTest, OpenWithoutLocalFolderTakesTheHostFilesAndEdsOnly)
                                   "configuration is taken from Merin Pro directory.");
     std::set<std::string> entries = Entries(m_pathLocal);
     entries.erase("Tarvic.log"); // the message log opens there once the folder is chosen
+    entries.erase("DescCnf.ini"); // and the configuration tree completes the description
     EXPECT_EQ(entries, (std::set<std::string> {"C1C0.xml", "EDS/", "configuration.ini"}));
     EXPECT_EQ(Entries(m_pathLocal / "EDS"), (std::set<std::string> {"dev.eds"}));
     EXPECT_EQ(CurrentConfig(), m_pathLocal.string());
@@ -336,6 +338,7 @@ TEST_F(HostRoundTripTest, NewEmptiesTheFolderAndRecoveryMakesAMissingOne)
     std::set<std::string> entries = Entries(m_pathLocal);
     entries.erase("Tarvic.log");
     entries.erase("configuration.ini");
+    entries.erase("DescCnf.ini");
     EXPECT_TRUE(entries.empty()) << ::testing::PrintToString(entries);
     // Links went, never what they pointed to.
     EXPECT_EQ(ReadFile(m_pathRoot / "target" / "keep.txt"), "keep");

@@ -23,6 +23,7 @@
 #include "WaitProgressDlg.h"
 
 #include "platform/FileDialog.h"
+#include "platform/ProfileFile.h"
 #include "platform/Print.h"
 #include "platform/ui/Menu.h"
 
@@ -244,6 +245,18 @@ TEST_F(MainWindowTest, StartShowsMaximisedFrameStatesAndMessages)
     ASSERT_GE(list.GetItemCount(), 2);
     EXPECT_EQ(list.GetItemText(0, 2).str(), "Normal mode");
     Shot(w, "main-start.png");
+    // The configuration tree completed the folder's description, named after the folder.
+    const std::string strDesc = (std::filesystem::path(m_pApp->GetConfigDirectory()) / "DescCnf.ini").string();
+    char szValue[100] = {};
+    GetPrivateProfileString("desccnf", "Create", "", szValue, sizeof szValue, strDesc.c_str());
+    const std::string strCreate = szValue;
+    EXPECT_EQ(strCreate.size(), 10u) << "dd.mm.yyyy";
+    GetPrivateProfileString("desccnf", "Modif", "", szValue, sizeof szValue, strDesc.c_str());
+    EXPECT_EQ(std::string(szValue), strCreate);
+    GetPrivateProfileString("desccnf", "Description", "", szValue, sizeof szValue, strDesc.c_str());
+    const std::string strFolder =
+        (std::filesystem::path(m_pApp->GetConfigDirectory()) / "").lexically_normal().parent_path().filename().string();
+    EXPECT_EQ(std::string(szValue), "Description Configuration " + strFolder);
     // The first update runs once.
     Frame().OnIdleUpdateCmdUI();
     EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 1);
@@ -557,6 +570,27 @@ TEST_F(MainWindowTest, PluginTextsAndImagesAreChecked)
     pView->OnNotify(0, reinterpret_cast<LPARAM>(&info), &lResult);
     EXPECT_EQ(info.item.iImage, 3);
     EXPECT_EQ(std::string(szText), "node");
+}
+
+// The item listing names each device as the channel tree shows it: the plug-in gives its texts on demand.
+TEST_F(MainWindowTest, ItemListingNamesDevicesWithTheirTreeTexts)
+{
+    Request("devices 2\n");
+    FirstUpdate();
+    ASSERT_NE(Doc(), nullptr);
+    Doc()->GetTagDatabase()->WriteItemListing();
+    const std::string strText =
+        ReadFile(std::filesystem::path(m_pApp->GetConfigDirectory()) / "item configuration.lst");
+    const std::string strRule = "\r\n----------------------------------------------------------------\r\n";
+    int nBlocks = 0;
+    for (size_t at = strText.find(strRule); at != std::string::npos; at = strText.find(strRule, at + 1)) {
+        const std::string strNext = strText.substr(at + strRule.size(), 6);
+        if (strNext.rfind("\r\n====", 0) == 0)
+            break; // the totals
+        EXPECT_EQ(strNext, "node\r\n") << "block " << nBlocks;
+        ++nBlocks;
+    }
+    EXPECT_EQ(nBlocks, 2);
 }
 
 TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)

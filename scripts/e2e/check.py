@@ -99,6 +99,16 @@ def check_configuration(work):
     for name in ("config01", "E2E"):
         if not (stored / name).is_dir():
             fail("no configuration folder " + name)
+    # Each configuration describes itself in "DescCnf.ini": the first start's config01 through the
+    # configuration tree, E2E through the Configuration Manager.
+    for name, description in (("config01", "Description Configuration config01"), ("E2E", None)):
+        desc = read_ini(stored / name / "DescCnf.ini") if (stored / name / "DescCnf.ini").is_file() else {}
+        for key in ("CREATE", "MODIF"):
+            if not re.fullmatch(r"\d\d\.\d\d\.\d{4}", desc.get(("DESCCNF", key), "")):
+                fail("%s/DescCnf.ini: %s is %r, not a date" % (name, key, desc.get(("DESCCNF", key))))
+        got = desc.get(("DESCCNF", "DESCRIPTION"))
+        if not got or (description and got != description):
+            fail("%s/DescCnf.ini: Description is %r" % (name, got))
     log = stored / "E2E/Tarvic.log"
     text = log.read_text(encoding="latin-1") if log.is_file() else ""
     if "Module added" not in text:
@@ -231,6 +241,11 @@ def check_listings(folder):
     text = items.read_bytes().decode("latin-1") if items.is_file() else ""
     if "DEVICE NAME    = Plain" not in text or "DEVICE NAME    = Rack" not in text:
         fail("item configuration.lst missing or without the two devices")
+    # Each device's block opens with the device's label in the channel tree.
+    rule = "\r\n" + "-" * 64 + "\r\n"
+    labels = [block.split("\r\n", 1)[0] for block in text.split(rule)[1:] if not block.startswith("\r\n=")]
+    if not labels or not all(labels) or not {"E2E Modular Adapter", "Tarvic Test Adapter"} <= set(labels):
+        fail("item configuration.lst: the devices' blocks open with %r" % labels)
     return sections
 
 

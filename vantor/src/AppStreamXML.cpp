@@ -7,6 +7,8 @@
 #include "vantor/AppParamListKey.h"
 #include "vantor/AppResources.h"
 
+#include "platform/ui/Wnd.h"
+
 #include <cerrno>
 #include <initializer_list>
 #include <cstdlib>
@@ -289,6 +291,10 @@ CAppParamGroup* CAppStreamXML::Load(CString strFileName, CAppResources* pResourc
             APP_THROW("%s is not a group on file : %s", strKey, pStream->GetFileName());
         if (pResources != nullptr) {
             pResult->SetKey(strKey);
+            // The debug mark: a tree that allows it, loaded with the left Control key held, lets
+            // the left Shift key open the debug sheet.
+            if (pResult->IsFlagsEnable(CAppResources::EN_MODE_DEBUG) && GetKeyState(VK_LCONTROL) < 0)
+                pResources->ModifyFlags(0, CAppResources::EN_MODE_DEBUG);
             if (pResources->GetKey().IsEmpty())
                 pResources->SetKey(strFileName);
             pResult->Check(pResources);

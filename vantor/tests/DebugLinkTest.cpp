@@ -9,12 +9,18 @@
 #include "vantor/AppPage.h"
 #include "vantor/AppParamArray.h"
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppStreamXML.h"
+#include "vantor/AppToolsXML.h"
+
+#include "tarvic/TempDir.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 // Members of every width the list shows.
@@ -200,6 +206,64 @@ TEST_F(DebugLinkTest, VerifyPageAppendsToTheLogFolderOrSaysItCannot)
     EXPECT_NE(std::string::npos, texts[0].find("/nonexistent/tarvic/Verify.txt"));
     CAppDebug::GetLogger()->SetPath(strSaved);
     fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Loads an XML tree from within its own key handler, as a load started by a key does.
+class CLoadOnKey : public CWnd
+{
+public:
+    CAppResources* m_pResources = nullptr;
+    CString m_strFile;
+    void OnKeyDown(UINT, UINT, UINT) override
+    {
+        std::unique_ptr<CAppParamGroup> pRoot(CAppStreamXML::Load(m_strFile, m_pResources, "SYS_ROOT"));
+    }
+};
+
+// The debug mark: a tree that allows it (flag 0x80 on its root), loaded while the left Control key is
+// down, sets the resources' debug flag, with which the left Shift key opens the debug sheet.
+TEST_F(DebugLinkTest, ControlHeldAtTheEndOfALoadMarksTheResources)
+{
+    CTempDir tmp;
+    ASSERT_TRUE(tmp.IsValid());
+    const CString strOldPath = CAppToolsXML::GetPath(), strOldSchema = CAppToolsXML::GetSchemaPath();
+    const std::string strDir = tmp.Path().string() + "/";
+    CAppToolsXML::SetPath(strDir.c_str());
+    CAppToolsXML::SetSchemaPath(strDir.c_str());
+    CTempDir::WriteText(strDir + "EIP-schDescription.xdr", "<Schema name=\"Description\"/>\n");
+    CTempDir::WriteText(strDir + "Marked.xml", "<?xml version=\"1.0\"?>\n<Description><Group Key=\"SYS_ROOT\" "
+                                               "Flags=\"128\"/></Description>\n");
+    CTempDir::WriteText(strDir + "Plain.xml",
+                        "<?xml version=\"1.0\"?>\n<Description><Group Key=\"SYS_ROOT\"/></Description>\n");
+    CLoadOnKey wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, "STATIC", "", WS_POPUP | WS_VISIBLE, CRect(0, 0, 40, 20), nullptr, 0));
+    struct
+    {
+        const char* pszFile;
+        Qt::KeyboardModifiers mods;
+        bool bMarked;
+    } const cases[] = {
+        {"Marked", Qt::ControlModifier, true},
+        {"Marked", Qt::NoModifier, false},
+        {"Marked", Qt::ShiftModifier, false},
+        {"Plain", Qt::ControlModifier, false},
+    };
+    for (const auto& c : cases) {
+        CAppResources resources;
+        resources.Init();
+        wnd.m_pResources = &resources;
+        wnd.m_strFile = c.pszFile;
+        QTest::keyClick(wnd.m_hWnd, Qt::Key_A, c.mods);
+        EXPECT_EQ(c.bMarked, resources.IsFlagsEnable(CAppResources::EN_MODE_DEBUG) != FALSE)
+            << c.pszFile << " " << c.mods.toInt();
+    }
+    wnd.DestroyWindow();
+    CAppToolsXML::SetPath(strOldPath);
+    CAppToolsXML::SetSchemaPath(strOldSchema);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -77,6 +78,8 @@ static QString TextOf(QWidget* w, CWndHook* pHook)
 {
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        return WindowsLines(m->toPlainText());
     if (auto* g = qobject_cast<QGroupBox*>(w))
         return g->title();
     if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -96,6 +99,8 @@ static void SetTextOf(QWidget* w, CWndHook* pHook, const QString& text)
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(text);
         e->setCursorPosition(0);
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+        m->setPlainText(EditorLines(text));
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
         g->setTitle(text);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
@@ -256,8 +261,7 @@ static LRESULT EditProc(QLineEdit* e, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case EM_SETREADONLY:
         e->setReadOnly(wParam != 0);
-        if (CWndHook* h = CWndHook::Of(e))
-            h->m_dwStyle = wParam ? (h->m_dwStyle | ES_READONLY) : (h->m_dwStyle & ~ES_READONLY);
+        KeepReadOnlyStyle(e, wParam != 0);
         return TRUE;
     case EM_SCROLLCARET:
         return TRUE;
@@ -444,6 +448,8 @@ LRESULT WidgetDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETDLGCODE: {
         // What the built-in controls take from the dialog's keys.
+        if (qobject_cast<QPlainTextEdit*>(w))
+            return MultiLineEditDlgCode(reinterpret_cast<const MSG*>(lParam), pHook->m_dwStyle);
         if (qobject_cast<QLineEdit*>(w))
             return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS |
                    ((pHook->m_dwStyle & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
@@ -465,6 +471,8 @@ LRESULT WidgetDefProc(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam)
         lResult = ComboProc(c, message, wParam, lParam, bHandled);
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         lResult = EditProc(e, message, wParam, lParam, bHandled);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w))
+        lResult = MultiLineEditDefProc(m, message, wParam, lParam, bHandled);
     else if (auto* b = qobject_cast<QAbstractButton*>(w))
         lResult = ButtonProc(b, message, wParam, lParam, bHandled);
     else if (auto* p = qobject_cast<QProgressBar*>(w))
@@ -492,7 +500,7 @@ void ApplyControlColours(QWidget* w)
     if (!pHook)
         return;
     UINT nMsg = 0;
-    if (qobject_cast<QLineEdit*>(w))
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))
         nMsg = WM_CTLCOLOREDIT;
     else if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
              qobject_cast<QGroupBox*>(w))

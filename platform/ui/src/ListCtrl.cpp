@@ -17,11 +17,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr int kParamRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
+constexpr int kTextCallbackRole = Qt::UserRole + 3;
+// The owner's answer for a LPSTR_TEXTCALLBACK cell (LVN_FIRST - 50).
+constexpr UINT kGetDispInfo = UINT(-150);
 
 class CListViewWidget;
 
@@ -268,11 +272,53 @@ void CListSelectionModel::Change(const QItemSelection* pSel, SelectionFlags comm
     }
 }
 
+// A cell's text: its own, or the owner's answer for one set to LPSTR_TEXTCALLBACK, asked as
+// painting asks. An owner that reads the same cell while answering gets the stored text.
+QString ShownText(QTreeWidget* l, QTreeWidgetItem* it, int nCol)
+{
+    static thread_local const QTreeWidgetItem* s_pAsking = nullptr;
+    if (!it->data(nCol, kTextCallbackRole).toBool() || s_pAsking == it)
+        return it->text(nCol);
+    char buf[260] = {0};
+    NMLVDISPINFO di{};
+    di.item.mask = LVIF_TEXT;
+    di.item.iItem = l->indexOfTopLevelItem(it);
+    di.item.iSubItem = nCol;
+    di.item.lParam = static_cast<LPARAM>(it->data(0, kParamRole).toLongLong());
+    di.item.pszText = buf;
+    di.item.cchTextMax = static_cast<int>(sizeof(buf));
+    const QTreeWidgetItem* pOuter = std::exchange(s_pAsking, it);
+    NotifyParent(l, &di.hdr, kGetDispInfo);
+    s_pAsking = pOuter;
+    buf[sizeof(buf) - 1] = '\0';
+    const char* psz = di.item.pszText && di.item.pszText != LPSTR_TEXTCALLBACK ? di.item.pszText : buf;
+    return QString::fromUtf8(psz);
+}
+
+void SetCellText(QTreeWidgetItem* it, int nCol, LPCTSTR psz)
+{
+    const bool bCallback = psz == LPSTR_TEXTCALLBACK;
+    it->setData(nCol, kTextCallbackRole, bCallback ? QVariant(true) : QVariant());
+    it->setText(nCol, bCallback ? QString() : ToQString(psz));
+}
+
 // Paints each cell after asking the owner for its colours and font.
 class CListDelegate : public QStyledItemDelegate
 {
 public:
     explicit CListDelegate(CListViewWidget* pList) : QStyledItemDelegate(pList), m_pList(pList) {}
+
+protected:
+    // A callback cell shows the owner's text.
+    void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(opt, index);
+        if (index.data(kTextCallbackRole).toBool())
+            if (QTreeWidgetItem* it = m_pList->topLevelItem(index.row()))
+                opt->text = ShownText(m_pList, it, index.column());
+    }
+
+public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -723,7 +769,7 @@ int CListCtrl::InsertItem(const LVITEM* p)
     }
     auto* it = new QTreeWidgetItem;
     if (p->mask & LVIF_TEXT)
-        it->setText(0, p->pszText == LPSTR_TEXTCALLBACK ? QString() : ToQString(p->pszText));
+        SetCellText(it, 0, p->pszText);
     it->setData(0, kImageRole, (p->mask & LVIF_IMAGE) ? p->iImage : 0);
     it->setData(0, kParamRole, static_cast<qlonglong>((p->mask & LVIF_PARAM) ? p->lParam : 0));
     {
@@ -763,7 +809,7 @@ BOOL CListCtrl::SetItem(const LVITEM* p)
     if (!it || p->iSubItem < 0 || (p->iSubItem > 0 && p->iSubItem >= l->m_nColumns))
         return FALSE;
     if (p->mask & LVIF_TEXT)
-        it->setText(p->iSubItem, ToQString(p->pszText == LPSTR_TEXTCALLBACK ? "" : p->pszText));
+        SetCellText(it, p->iSubItem, p->pszText);
     if (p->mask & LVIF_IMAGE)
         it->setData(p->iSubItem, kImageRole, p->iImage);
     if (p->iSubItem == 0) {
@@ -797,7 +843,7 @@ BOOL CListCtrl::GetItem(LVITEM* p) const
     if (!it || p->iSubItem < 0 || (p->iSubItem > 0 && p->iSubItem >= l->m_nColumns))
         return FALSE;
     if ((p->mask & LVIF_TEXT) && p->pszText && p->cchTextMax > 0) {
-        QByteArray b = it->text(p->iSubItem).toUtf8();
+        QByteArray b = ShownText(l, it, p->iSubItem).toUtf8();
         size_t n = std::min<size_t>(static_cast<size_t>(b.size()), static_cast<size_t>(p->cchTextMax) - 1);
         std::memcpy(p->pszText, b.constData(), n);
         p->pszText[n] = '\0';
@@ -817,7 +863,7 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText)
     QTreeWidgetItem* it = ItemAt(l, nItem);
     if (!it || nSubItem < 0 || (nSubItem > 0 && nSubItem >= l->m_nColumns))
         return FALSE;
-    it->setText(nSubItem, ToQString(lpszText));
+    SetCellText(it, nSubItem, lpszText);
     return TRUE;
 }
 
@@ -827,7 +873,7 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const
     QTreeWidgetItem* it = ItemAt(l, nItem);
     if (!it || nSubItem < 0 || (nSubItem > 0 && nSubItem >= l->m_nColumns))
         return CString();
-    return FromQString(it->text(nSubItem));
+    return FromQString(ShownText(l, it, nSubItem));
 }
 
 DWORD_PTR CListCtrl::GetItemData(int nItem) const

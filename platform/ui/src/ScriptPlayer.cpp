@@ -227,7 +227,7 @@ QStringList OwnTexts(const QWidget* w)
     else if (auto* t = qobject_cast<const QTextEdit*>(w))
         r << t->toPlainText();
     else if (auto* p = qobject_cast<const QPlainTextEdit*>(w))
-        r << p->toPlainText();
+        r << MultiLineEditDrawnTexts(p);
     else if (auto* tb = qobject_cast<const QTabBar*>(w)) {
         for (int i = 0; i < tb->count(); ++i)
             r << tb->tabText(i);

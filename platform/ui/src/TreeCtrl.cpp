@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include <unordered_set>
 
@@ -37,6 +38,28 @@ CTreeViewWidget* TreeOf(QWidget* w) { return dynamic_cast<CTreeViewWidget*>(w); 
 HTREEITEM H(QTreeWidgetItem* p) { return reinterpret_cast<HTREEITEM>(p); }
 
 LPARAM ParamOf(QTreeWidgetItem* p) { return p ? static_cast<LPARAM>(p->data(0, kParamRole).toLongLong()) : 0; }
+
+// The text an item shows: its own, or the owner's answer for a callback item, as painting asks
+// for it. An owner that asks for the same item's text while answering gets the stored one.
+QString ShownText(CTreeViewWidget* t, QTreeWidgetItem* it)
+{
+    static thread_local QTreeWidgetItem* s_pAsking = nullptr;
+    if (!it->data(0, kTextCallbackRole).toBool() || s_pAsking == it)
+        return it->text(0);
+    char buf[260] = {0};
+    NMTVDISPINFO di{};
+    di.item.hItem = H(it);
+    di.item.lParam = ParamOf(it);
+    di.item.mask = TVIF_TEXT;
+    di.item.pszText = buf;
+    di.item.cchTextMax = static_cast<int>(sizeof(buf));
+    QTreeWidgetItem* pOuter = std::exchange(s_pAsking, it);
+    NotifyParent(t, &di.hdr, TVN_GETDISPINFO);
+    s_pAsking = pOuter;
+    buf[sizeof(buf) - 1] = '\0';
+    const char* psz = di.item.pszText && di.item.pszText != LPSTR_TEXTCALLBACK ? di.item.pszText : buf;
+    return QString::fromUtf8(psz);
+}
 
 // Texts and images come from the owner for items added in callback mode.
 class CTreeDelegate : public QStyledItemDelegate
@@ -322,7 +345,7 @@ BOOL CTreeCtrl::GetItem(TVITEM* p) const
     if (!it)
         return FALSE;
     if ((p->mask & TVIF_TEXT) && p->pszText && p->pszText != LPSTR_TEXTCALLBACK && p->cchTextMax > 0) {
-        QByteArray b = it->text(0).toUtf8();
+        QByteArray b = ShownText(t, it).toUtf8();
         size_t n = std::min<size_t>(static_cast<size_t>(b.size()), static_cast<size_t>(p->cchTextMax) - 1);
         std::memcpy(p->pszText, b.constData(), n);
         p->pszText[n] = '\0';
@@ -364,8 +387,9 @@ BOOL CTreeCtrl::SetItem(TVITEM* p)
 
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const
 {
-    QTreeWidgetItem* it = Item(T(this), hItem);
-    return it ? FromQString(it->text(0)) : CString();
+    CTreeViewWidget* t = T(this);
+    QTreeWidgetItem* it = Item(t, hItem);
+    return it ? FromQString(ShownText(t, it)) : CString();
 }
 
 BOOL CTreeCtrl::SetItemText(HTREEITEM hItem, LPCTSTR lpszItem)
@@ -597,23 +621,6 @@ CImageList* CTreeCtrl::GetImageList(int nImageListType) const
 
 namespace {
 
-// The text an item shows: its own, or the owner's answer for a callback item.
-QString ShownText(CTreeViewWidget* t, QTreeWidgetItem* it)
-{
-    if (!it->data(0, kTextCallbackRole).toBool())
-        return it->text(0);
-    char buf[260] = {0};
-    NMTVDISPINFO di{};
-    di.item.hItem = H(it);
-    di.item.lParam = ParamOf(it);
-    di.item.mask = TVIF_TEXT;
-    di.item.pszText = buf;
-    di.item.cchTextMax = static_cast<int>(sizeof(buf));
-    NotifyParent(t, &di.hdr, TVN_GETDISPINFO);
-    buf[sizeof(buf) - 1] = '\0';
-    const char* psz = di.item.pszText && di.item.pszText != LPSTR_TEXTCALLBACK ? di.item.pszText : buf;
-    return QString::fromUtf8(psz);
-}
 
 void CollectExpanded(QTreeWidgetItem* it, std::vector<QTreeWidgetItem*>& out)
 {

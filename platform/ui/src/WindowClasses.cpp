@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -206,7 +207,9 @@ QWidget* CreateWindowWidget(LPCTSTR lpszClassName, LPCTSTR lpszText, DWORD dwSty
         pfn = pEntry->pfnFactory;
         strClass = pEntry->strName;
     }
-    QWidget* w = pfn(dwStyle, pParent);
+    QWidget* w = pfn == MakeEdit && IsMultiLineBox(dwStyle, rect.bottom - rect.top, pParent)
+                     ? CreateMultiLineEditWidget(pParent)
+                     : pfn(dwStyle, pParent);
     if (!w)
         return nullptr;
     CWndHook* pHook = CWndHook::Ensure(w);
@@ -237,7 +240,9 @@ void ApplyWidgetStyle(QWidget* w, DWORD dwStyle)
         w->setFocusPolicy((dwStyle & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
 
     const CString strClass = pHook ? pHook->m_strClass : CString();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+        ApplyMultiLineEditStyle(m, dwStyle, pHook ? pHook->m_dwExStyle : 0);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         Qt::Alignment a = (dwStyle & ES_CENTER) ? Qt::AlignHCenter : (dwStyle & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
         e->setAlignment(a | Qt::AlignVCenter);
         e->setReadOnly((dwStyle & ES_READONLY) != 0);
@@ -307,6 +312,8 @@ void ConnectWidgetNotifications(QWidget* w)
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         QObject::connect(b, &QAbstractButton::clicked, pHook,
                          [b] { GuardedCall("BN_CLICKED", [&] { NotifyCommand(b, BN_CLICKED); }); });
+    } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+        ConnectMultiLineEditNotifications(m);
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
         QObject::connect(e, &QLineEdit::textChanged, pHook,
                          [e] { GuardedCall("EN_CHANGE", [&] { NotifyCommand(e, EN_CHANGE); }); });

@@ -113,6 +113,25 @@ void ConnectListViewNotifications(QWidget* pWidget);
 void ConnectTreeViewNotifications(QWidget* pWidget);
 void ApplyListViewStyle(QWidget* pWidget, DWORD dwStyle);
 void ApplyTreeViewStyle(QWidget* pWidget, DWORD dwStyle);
+// EM_SETREADONLY keeps the style bit with the widget's state.
+inline void KeepReadOnlyStyle(QWidget* pEdit, bool bReadOnly)
+{
+    if (CWndHook* h = CWndHook::Of(pEdit))
+        h->m_dwStyle = bReadOnly ? (h->m_dwStyle | ES_READONLY) : (h->m_dwStyle & ~ES_READONLY);
+}
+// Multi-line edit boxes (MultiLineEdit.cpp). Their text is kept with "\n" line ends and read
+// with "\r\n", as Windows gives it.
+class QPlainTextEdit;
+bool IsMultiLineBox(DWORD dwStyle, int nHeight, const QWidget* pParent);
+QWidget* CreateMultiLineEditWidget(QWidget* pParent);
+QString WindowsLines(const QString& s);
+QString EditorLines(const QString& s);
+void ApplyMultiLineEditStyle(QPlainTextEdit* pEdit, DWORD dwStyle, DWORD dwExStyle);
+void ConnectMultiLineEditNotifications(QPlainTextEdit* pEdit);
+LRESULT MultiLineEditDefProc(QPlainTextEdit* pEdit, UINT message, WPARAM wParam, LPARAM lParam, bool& bHandled);
+LRESULT MultiLineEditDlgCode(const MSG* pMsg, DWORD dwStyle);
+// The paragraphs of the box as far as they are drawn inside it.
+QStringList MultiLineEditDrawnTexts(const QPlainTextEdit* pEdit);
 // Class messages of those widgets; bHandled tells whether the message was theirs.
 LRESULT ListViewDefProc(QWidget* pWidget, UINT message, WPARAM wParam, LPARAM lParam, bool& bHandled);
 LRESULT AnimateDefProc(QWidget* pWidget, UINT message, WPARAM wParam, LPARAM lParam, bool& bHandled);

@@ -190,6 +190,22 @@ TEST_F(ControlsTest, TreeItemsInCallbackModeAskTheirOwnerEachTime)
     EXPECT_GT(nFirst, 0);
     (void)t->viewport()->grab();
     EXPECT_GT(tree.m_nDispInfo, nFirst);
+
+    // Reading the text asks as painting does: what a listing writes is what the tree shows.
+    EXPECT_EQ(CString("asked 7"), tree.GetItemText(h));
+    char buf[5] = {};
+    TVITEM item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = h;
+    item.pszText = buf;
+    item.cchTextMax = sizeof(buf);
+    ASSERT_TRUE(tree.GetItem(&item));
+    EXPECT_STREQ("aske", buf);
+    // A text set later is the item's own again.
+    tree.SetItemText(h, "own");
+    const int nAsked = tree.m_nDispInfo;
+    EXPECT_EQ(CString("own"), tree.GetItemText(h));
+    EXPECT_EQ(nAsked, tree.m_nDispInfo);
 }
 
 // A drag starts on the item pressed and leaves the selection there: the view's own drag-selection

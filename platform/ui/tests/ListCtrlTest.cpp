@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
+
+// LVN_GETDISPINFO: the list asks its owner for a LPSTR_TEXTCALLBACK cell's text.
+constexpr UINT kGetDispInfo = UINT(-150);
 
 const char* kListDialog = R"({
   "format": "tarvic-dialogs", "version": 1,
@@ -36,12 +40,22 @@ public:
     std::vector<Notice> m_notices;
     std::function<bool(const NMLISTVIEW&)> m_refuse;
     std::function<void(NMLVCUSTOMDRAW&, LRESULT&)> m_draw;
+    int m_nDispInfo = 0;
 
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
     {
         if (message != WM_NOTIFY)
             return CListCtrl::OnChildNotify(message, wParam, lParam, pResult);
         auto* pHdr = reinterpret_cast<NMHDR*>(lParam);
+        if (pHdr->code == kGetDispInfo) {
+            auto* di = reinterpret_cast<NMLVDISPINFO*>(lParam);
+            ++m_nDispInfo;
+            // Reading its own cell while answering gets the stored text, not another question.
+            CString strStored = GetItemText(di->item.iItem, di->item.iSubItem);
+            std::snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "on demand %d.%d%s",
+                          di->item.iItem, di->item.iSubItem, strStored.GetString());
+            return TRUE;
+        }
         if (pHdr->code == NM_CUSTOMDRAW) {
             if (!m_draw)
                 return FALSE;
@@ -174,6 +188,38 @@ TEST_F(ListCtrlTest, RowsKeepTextAndDataAndIndexesAreChecked)
     ASSERT_TRUE(m_list.GetColumn(1, &col));
     EXPECT_EQ(LVCFMT_RIGHT, col.fmt);
     EXPECT_EQ(60, col.cx);
+}
+
+// Cells set to LPSTR_TEXTCALLBACK show and read the owner's answer, each time they are asked.
+TEST_F(ListCtrlTest, CallbackCellsAskTheirOwnerWhenReadAndPainted)
+{
+    m_list.SetItemText(1, 1, LPSTR_TEXTCALLBACK);
+    LVITEM row{};
+    row.mask = LVIF_TEXT;
+    row.iItem = 3;
+    row.pszText = LPSTR_TEXTCALLBACK;
+    ASSERT_EQ(3, m_list.InsertItem(&row));
+    EXPECT_EQ(CString("on demand 1.1"), m_list.GetItemText(1, 1));
+    EXPECT_EQ(CString("on demand 3.0"), m_list.GetItemText(3, 0));
+    EXPECT_EQ(CString("row 1"), m_list.GetItemText(1, 0));
+    char buf[8] = {};
+    LVITEM item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = 1;
+    item.iSubItem = 1;
+    item.pszText = buf;
+    item.cchTextMax = sizeof(buf);
+    ASSERT_TRUE(m_list.GetItem(&item));
+    EXPECT_STREQ("on dema", buf);
+
+    const int nBefore = m_list.m_nDispInfo;
+    (void)m_list.GetTreeWidget()->viewport()->grab();
+    EXPECT_GE(m_list.m_nDispInfo, nBefore + 2) << "painting asks for both callback cells";
+    // A text set later is the cell's own again.
+    m_list.SetItemText(1, 1, "plain");
+    const int nAsked = m_list.m_nDispInfo;
+    EXPECT_EQ(CString("plain"), m_list.GetItemText(1, 1));
+    EXPECT_EQ(nAsked, m_list.m_nDispInfo);
 }
 
 // A sub-item keeps an image of its own, apart from the row's.

@@ -2,6 +2,7 @@
 
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ImageList.h"
@@ -16,6 +17,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -41,6 +45,14 @@ const char* kTemplates = R"({
     {"id": 9702, "title": "Trees", "size": [160, 120], "style": ["WS_POPUP", "WS_CAPTION"],
      "controls": [
        {"id": 600, "class": "SysTreeView32", "style": ["TVS_HASBUTTONS", "TVS_HASLINES", "TVS_LINESATROOT", "WS_BORDER"], "rect": [5, 5, 150, 110]}
+     ]},
+    {"id": 9704, "title": "Boxes", "size": [240, 130], "style": ["WS_POPUP", "WS_CAPTION"],
+     "controls": [
+       {"id": 710, "class": "EDIT", "style": ["ES_MULTILINE", "ES_READONLY", "ES_AUTOVSCROLL", "WS_VSCROLL", "WS_BORDER"], "rect": [5, 5, 230, 22]},
+       {"id": 711, "class": "EDIT", "style": ["ES_MULTILINE", "ES_WANTRETURN", "ES_AUTOVSCROLL", "WS_VSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [5, 32, 230, 28]},
+       {"id": 712, "class": "EDIT", "style": ["ES_MULTILINE", "ES_AUTOVSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [5, 64, 230, 28]},
+       {"id": 713, "class": "EDIT", "style": ["ES_MULTILINE", "ES_CENTER", "WS_BORDER"], "rect": [5, 96, 40, 9]},
+       {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [185, 110, 50, 14]}
      ]},
     {"id": 9703, "title": "Panes", "size": [200, 120], "style": ["WS_POPUP", "WS_CAPTION"],
      "controls": [
@@ -413,6 +425,100 @@ TEST_F(ScriptPlayerTest, ScriptedServicesAndAnExpiredWait)
 }
 
 // Texts a window paints itself and the pictures tree items show are read as shown, and follow changes.
+class CBoxesDialog : public CDialog
+{
+public:
+    CBoxesDialog() : CDialog(9704, nullptr) {}
+    CString m_strWant, m_strPlain;
+    void OnOK() override
+    {
+        GetDlgItemText(711, m_strWant);
+        GetDlgItemText(712, m_strPlain);
+        CDialog::OnOK();
+    }
+};
+
+const char* const kStatus = "Status. General Description: OK\r\nComplementary Information: The IO data are "
+                            "correctly exchanged, and this sentence goes on well past the box's second line "
+                            "so that its end is only seen by scrolling down to it.";
+
+// Multi-line boxes show their lines as lines and scroll where the style says; the player reads what
+// each box draws inside its edges.
+TEST_F(ScriptPlayerTest, MultiLineBoxesDrawLinesAndScroll)
+{
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9704));
+    dlg.SetDlgItemText(710, kStatus);
+    dlg.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.m_hWnd));
+    CString strBack;
+    dlg.GetDlgItemText(710, strBack);
+    EXPECT_EQ(CString(kStatus), strBack) << "read back with its CR LF";
+    auto* pStatus = qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(710)->m_hWnd);
+    ASSERT_NE(nullptr, pStatus);
+    EXPECT_NE(nullptr, qobject_cast<QLineEdit*>(dlg.GetDlgItem(713)->m_hWnd)) << "a one-line box stays one line";
+
+    Play("text \"Status. General Description: OK\"\n"
+         "text \"~Complementary Information: The IO\"\n"
+         "notext \"~OK  Complementary\"\n"
+         "notext \"~only seen by scrolling\"\n"
+         "shot boxes\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    ASSERT_TRUE(pStatus->verticalScrollBar()->isVisible());
+    ASSERT_GT(pStatus->verticalScrollBar()->maximum(), 0);
+    pStatus->verticalScrollBar()->setValue(pStatus->verticalScrollBar()->maximum());
+    Play("text \"~only seen by scrolling down to it.\"\n"
+         "notext \"Status. General Description: OK\"\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+
+    // Positions count a line end as two characters.
+    CEdit edit;
+    ASSERT_TRUE(edit.SubclassDlgItem(711, &dlg));
+    edit.SetWindowText("first\r\nsecond");
+    edit.SetSel(0, 7);
+    int nStart = -1, nEnd = -1;
+    edit.GetSel(nStart, nEnd);
+    EXPECT_EQ(0, nStart);
+    EXPECT_EQ(7, nEnd);
+    edit.ReplaceSel("X\r\n");
+    edit.GetWindowText(strBack);
+    EXPECT_EQ(CString("X\r\nsecond"), strBack);
+}
+
+// Return breaks the line of a want-return box; in any other box it is the dialog's default button.
+TEST_F(ScriptPlayerTest, MultiLineBoxesTakeReturnOnlyWithTheWantReturnStyle)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pOpen = new QPushButton("&Open...", &window);
+    pLayout->addWidget(pOpen);
+    INT_PTR nResult = 0;
+    CString strWant, strPlain;
+    QObject::connect(pOpen, &QPushButton::clicked, &window, [&] {
+        CBoxesDialog dlg;
+        nResult = dlg.DoModal();
+        strWant = dlg.m_strWant;
+        strPlain = dlg.m_strPlain;
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("click \"Open...\"\n"
+         "wait Boxes\n"
+         "click #711\n"
+         "type first\n"
+         "key Return\n"
+         "type second\n"
+         "click #712\n"
+         "type one\n"
+         "key Return\n"
+         "gone Boxes\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    EXPECT_EQ(IDOK, nResult);
+    EXPECT_EQ(CString("first\r\nsecond"), strWant);
+    EXPECT_EQ(CString("one"), strPlain);
+}
+
 TEST_F(ScriptPlayerTest, ReadsPaintedTextsAndItemPictures)
 {
     RegisterWindowClass("TestPanes", nullptr);
