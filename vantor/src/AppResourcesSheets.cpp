@@ -16,6 +16,11 @@
 using ResourceSheets::HasSheetLinks;
 using ResourceSheets::SheetHandlers;
 
+BOOL ResourceSheets::IsDebugKeyHeld()
+{
+    return GetKeyState(VK_LCONTROL) < 0;
+}
+
 namespace {
 // A sheet made here when the caller gives none, deleted at the end.
 struct CSheetHold

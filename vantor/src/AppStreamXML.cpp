@@ -7,7 +7,7 @@
 #include "vantor/AppParamListKey.h"
 #include "vantor/AppResources.h"
 
-#include "platform/ui/Wnd.h"
+#include "ResourceSheets.h"
 
 #include <cerrno>
 #include <initializer_list>
@@ -293,7 +293,7 @@ CAppParamGroup* CAppStreamXML::Load(CString strFileName, CAppResources* pResourc
             pResult->SetKey(strKey);
             // The debug mark: a tree that allows it, loaded with the left Control key held, lets
             // the left Shift key open the debug sheet.
-            if (pResult->IsFlagsEnable(CAppResources::EN_MODE_DEBUG) && GetKeyState(VK_LCONTROL) < 0)
+            if (pResult->IsFlagsEnable(CAppResources::EN_MODE_DEBUG) && ResourceSheets::IsDebugKeyHeld())
                 pResources->ModifyFlags(0, CAppResources::EN_MODE_DEBUG);
             if (pResources->GetKey().IsEmpty())
                 pResources->SetKey(strFileName);

@@ -8,4 +8,6 @@ namespace ResourceSheets {
 CAppResources::ST_SHEET_HANDLERS& SheetHandlers();
 // Whether the parameter's profile offers at least one link entry for a sheet.
 BOOL HasSheetLinks(CAppResources* pResources, CAppParam* pParam, CAppParamGroup* pProfile);
+// Whether the left Control key is held (the debug mark of an XML load); never without a window layer.
+BOOL IsDebugKeyHeld();
 } // namespace ResourceSheets

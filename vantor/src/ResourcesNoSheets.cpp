@@ -9,6 +9,11 @@ namespace {
 constexpr UINT kSheetCancel = 2;
 }
 
+BOOL ResourceSheets::IsDebugKeyHeld()
+{
+    return FALSE;
+}
+
 UINT CAppResources::OnProperties(CAppParam* pParam, CAppSheet* pSheet)
 {
     if (const auto& fn = SheetHandlers().onProperties)
