@@ -388,7 +388,7 @@ QImage LoadAppImage(UINT nId)
     // own dialogs): what the program does not draw is then the loaded plug-in's.
     if (img.isNull()) {
         CConsoleApp* pApp = AfxGetConsoleApp();
-        CAccessDLL* pAccess = pApp ? pApp->GetAccessDLL() : nullptr;
+        CAccessDLL* pAccess = pApp ? pApp->GetLoadedAccessDLL() : nullptr;
         if (pAccess && pAccess->IsLoaded())
             img = PluginImage(pAccess->GetAnyEntryAddress(), nId);
     }
