@@ -70,6 +70,8 @@ public:
     // The plug-in of the current protocol key, loaded and started on first use;
     // null for an empty key or a plug-in that did not load. One at a time.
     CAccessDLL* GetAccessDLL();
+    // The plug-in loaded now, if any; loads nothing.
+    CAccessDLL* GetLoadedAccessDLL() const { return m_pAccessDLL.get(); }
     // Lets the protocol's plug-in delete the files of a removed channel.
     void DeleteChannelConfig(const CString& strProtocolKey, int nBoard, int nChannel, int nBoardType);
     // Opens the channel document "DLLCNF" when the current protocol is configured by its plug-in.

@@ -3,6 +3,7 @@
 #include "AccessDLL.h"
 #include "ChromeResources.h"
 #include "Commands.h"
+#include "ConsoleApp.h"
 #include "ConsoleResources.h"
 #include "Resource.h"
 #include "common/Pictures.h"
@@ -373,17 +374,35 @@ CString LoadAppString(UINT nId)
     return str;
 }
 
+namespace {
+
+// An image of the plug-in's module, null when it has none of that id.
+QImage PluginImage(const void* pAddressInPlugin, UINT nId)
+{
+    const void* pData = nullptr;
+    UINT nSize = 0;
+    QImage img;
+    if (AfxFindResourceDataOfModule(pAddressInPlugin, nId, RT_BITMAP, pData, nSize) && pData)
+        img.loadFromData(static_cast<const uchar*>(pData), static_cast<int>(nSize));
+    return img;
+}
+
+} // namespace
+
 QImage LoadAppImage(UINT nId)
 {
-    if (t_pPluginBundle) {
-        const void* pData = nullptr;
-        UINT nSize = 0;
-        QImage img;
-        if (AfxFindResourceDataOfModule(t_pPluginAddress, nId, RT_BITMAP, pData, nSize) && pData)
-            img.loadFromData(static_cast<const uchar*>(pData), static_cast<int>(nSize));
-        return img;
+    if (t_pPluginBundle)
+        return PluginImage(t_pPluginAddress, nId);
+    QImage img = ProgramImage(nId);
+    // The plug-in may rebuild its trees' pictures outside a call of the program (after one of its
+    // own dialogs): what the program does not draw is then the loaded plug-in's.
+    if (img.isNull()) {
+        CConsoleApp* pApp = AfxGetConsoleApp();
+        CAccessDLL* pAccess = pApp ? pApp->GetLoadedAccessDLL() : nullptr;
+        if (pAccess && pAccess->IsLoaded())
+            img = PluginImage(pAccess->GetAnyEntryAddress(), nId);
     }
-    return ProgramImage(nId);
+    return img;
 }
 
 CPluginResourceScope::CPluginResourceScope(const CAccessDLL* pAccess)

@@ -83,6 +83,11 @@ CString CBaseRuleValueEquipmentIcon::GetIcon(UINT nIndex) const
     return m_pIcons != nullptr ? m_pIcons->GetAt(nIndex) : CString();
 }
 
+UINT CBaseRuleValueEquipmentIcon::GetIconCount() const
+{
+    return m_pIcons != nullptr ? m_pIcons->GetCount() : 0;
+}
+
 BOOL CBaseRuleAutoLink::Accept(CAppParam*, CAppParam*, UINT)
 {
     return TRUE;

@@ -259,8 +259,8 @@ const ST_IMAGE_SOURCE kImages[] = {
 
 // The tree pictures, 16 by 16 (plugin/common/pictures): those the channel's load
 // rule registers as icons ("DeviceOK", "DeviceKO", ...), the node of last resort,
-// and the tool-class library's own icons that the trees show ("Board", "Channel",
-// "Network", ...).
+// and the tool-class library's own icons that the trees show ("Param Group" as a
+// folder, "Board", "Channel", "Network", ...).
 struct ST_TREE_PICTURE
 {
     UINT nId;
@@ -273,16 +273,17 @@ const ST_TREE_PICTURE kTreePictures[] = {
     {IDI_TREE_MODULE_OK, "slot-module-ok"},   {IDI_TREE_MODULE_KO, "slot-module-ko"},
     {IDI_TREE_MODULE_RO, "slot-module-ro"},   {IDI_TREE_ICON_OK, "eds-ok"},
     {IDI_TREE_ICON_KO, "eds-ko"},             {IDI_TREE_EDS_GENERIC, "eds-generic"},
-    {IDI_TREE_NODE, "node"},                  {13609, "about"},
-    {13610, "library-entry"},                 {13611, "library"},
-    {13612, "library"},                       {13614, "folder"},
-    {13615, "board"},                         {13616, "channel"},
-    {13617, "library"},                       {13618, "folder"},
-    {13619, "folder-open"},                   {13620, "folder"},
-    {13621, "module"},                        {13622, "eds-module"},
-    {13623, "network"},                       {13627, "device-unchecked"},
-    {13628, "device-ok"},                     {13631, "node"},
-    {13632, "connection"},
+    {IDI_TREE_SLOT_EMPTY, "slot-empty"},      {IDI_TREE_NODE, "node"},
+    {13580, "folder"},                        {13581, "folder"},
+    {13609, "about"},                         {13610, "library-entry"},
+    {13611, "library"},                       {13612, "library"},
+    {13614, "folder"},                        {13615, "board"},
+    {13616, "channel"},                       {13617, "library"},
+    {13618, "folder"},                        {13619, "folder-open"},
+    {13620, "folder"},                        {13621, "module"},
+    {13622, "eds-module"},                    {13623, "network"},
+    {13627, "device-unchecked"},              {13628, "device-ok"},
+    {13631, "node"},                          {13632, "connection"},
 };
 
 // The channel toolbar's strip (toolbar 102), a 16 by 15 cell a button.

@@ -971,7 +971,14 @@ CString CUserRuleDeviceIconDiag::GetValue(CAppParam* pParam)
 
 CString CUserRuleModuleIcon::GetValue(CAppParam* pParam)
 {
+    // A list that names a fifth picture gives it to an empty slot (no EDS file),
+    // which the diagnostic state alone cannot tell from a module not diagnosed.
+    constexpr UINT kEmptySlot = 4;
     CAppParamGroup* pGroup = pParam != nullptr ? pParam->GetGroup() : nullptr;
+    CString strFile;
+    if (pGroup != nullptr && GetIconCount() > kEmptySlot &&
+        (!pGroup->GetValue("INF_FILE_NAME", strFile) || strFile.IsEmpty()))
+        return GetIcon(kEmptySlot);
     UINT nState = 0;
     if (pGroup != nullptr)
         pGroup->GetValue("STATE_FOR_DIAG", nState);

@@ -110,7 +110,7 @@ void CUserRuleLoadSave::Load()
         UINT nId;
     } kIcons[] = {{"Chassis", 13228}, {"EDSModule", 13229}, {"ModuleOK", 13230}, {"ModuleKO", 13231},
                   {"ModuleRO", 13233}, {"DeviceOK", 298},    {"DeviceKO", 13232}, {"IconKO", 301},
-                  {"IconOK", 11222}};
+                  {"IconOK", 11222}, {"SlotEmpty", 13234}};
     for (const auto& icon : kIcons)
         pResources->AddIcon(icon.pszName, "", icon.nId, FALSE);
 

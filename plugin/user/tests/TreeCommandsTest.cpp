@@ -145,6 +145,14 @@ TEST_F(TreeCommandsTest, IconsFollowTheNodesState)
     EXPECT_EQ(Icon("Module Icon", &module), "I0");
     module.SetAt("STATE_FOR_DIAG", new CAppParamNumeric())->SetValue(static_cast<ULONG>(2));
     EXPECT_EQ(Icon("Module Icon", &module), "I2");
+
+    // A fifth name is an empty slot's: a slot without an EDS file, whatever its state.
+    pIcons = AddList(ProfileOf(pResources, "SLOT_ICONS"), "LIST", {"I0", "I1", "I2", "I3", "EMPTY"});
+    EXPECT_EQ(Icon("Module Icon", &module), "EMPTY") << "no file name";
+    module.SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString(""));
+    EXPECT_EQ(Icon("Module Icon", &module), "EMPTY") << "empty file name";
+    module.SetValue("INF_FILE_NAME", CString("m.eds"));
+    EXPECT_EQ(Icon("Module Icon", &module), "I2");
 }
 
 TEST_F(TreeCommandsTest, DeleteAsksAndRemovesTheRackItemsFirst)

@@ -47,6 +47,8 @@ public:
 protected:
     // The icon name at the index of the profile's list.
     CString GetIcon(UINT nIndex) const;
+    // How many names the profile's list holds (0 before a profile is set).
+    UINT GetIconCount() const;
 private:
     CAppParamListKey* m_pIcons = nullptr;
 };

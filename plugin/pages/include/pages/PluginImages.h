@@ -24,6 +24,7 @@ inline constexpr UINT IDI_TREE_EDS_MODULE = 13229;
 inline constexpr UINT IDI_TREE_MODULE_OK = 13230;
 inline constexpr UINT IDI_TREE_MODULE_KO = 13231;
 inline constexpr UINT IDI_TREE_MODULE_RO = 13233;
+inline constexpr UINT IDI_TREE_SLOT_EMPTY = 13234;
 inline constexpr UINT IDI_TREE_ICON_KO = 301;
 inline constexpr UINT IDI_TREE_ICON_OK = 11222;
 inline constexpr UINT IDI_TREE_EDS_GENERIC = 285;
