@@ -144,3 +144,85 @@ p = corpus("platform", "platform_profile_fuzzer")
 put(p, "two-sections", "; comment\r\n[Desc]\r\nModif=01/02/2024\r\nName = Line 1 \r\n\r\n[Numbers]\r\n"
     "A=12\r\nB=-3\r\nC=0x10\r\nnovalue\r\n")
 put(p, "no-section", "Key=Value\nOther=1\n[Empty]\n")
+
+# Item files ----------------------------------------------------------------------------------
+def item_files(sections):
+    """The ".Def" dictionary and the ".Bin" sections; each section is (name, id, parent, fields)."""
+    names = []
+
+    def number(name):
+        if name not in names:
+            names.append(name)
+        return names.index(name) + 1
+
+    data = b""
+    for name, ident, parent, fields in sections:
+        body = b""
+        for field, value in fields:
+            raw = value.encode() + b"\0" if isinstance(value, str) else struct.pack("<I", value)
+            body += struct.pack("<III", len(raw), 1, number(field)) + raw
+        data += struct.pack("<IIII", 16 + len(body) - 4, ident, parent, number(name)) + body
+    dictionary = b"".join(struct.pack("<I", i + 1) + n.encode().ljust(50, b"\0") for i, n in enumerate(names))
+    return struct.pack("<I", len(dictionary)) + dictionary + data
+
+
+def tag(name, offset, io_type):
+    return [("m_szName", name), ("m_dwOffset", offset), ("m_dwNbIfArray", 0), ("m_nIOType", io_type),
+            ("m_nTagType", 2), ("m_enCategory", 0), ("m_byIsReadOnly", 0), ("m_byOriginalType", 2)]
+
+
+header = ("HEADER", 0, 0, [("m_szVersion", "1.0"), ("m_dwServicePack", 33), ("m_bIsIOFile", 1)])
+topic = ("TOPIC", 1, 0, [("m_szName", "DEVICE_A"), ("m_nEquip", 1), ("m_bActif", 1)])
+p = corpus("app", "app_item_files_fuzzer")
+put(p, "device-two-blocks", item_files([header, topic,
+    ("BLOCK", 2, 1, [("m_szTagNameRoot", "IN"), ("m_szIDModule", "C1"), ("m_nInputSize", 16), ("m_nOutputSize", 0)]),
+    ("TAG", 3, 2, tag("IN_W0", 0, 0)), ("TAG", 4, 2, tag("IN_W1", 1, 0)),
+    ("BLOCK", 5, 1, [("m_szTagNameRoot", "OUT"), ("m_szIDModule", "C2"), ("m_nInputSize", 0), ("m_nOutputSize", 32)]),
+    ("TAG", 6, 5, tag("OUT_W0", 0, 1))]))
+put(p, "header-only", item_files([header]))
+
+# Window layout -------------------------------------------------------------------------------
+p = corpus("app", "app_layout_fuzzer")
+put(p, "whole", "[Layout]\r\nWorkspaceWidth=360\r\nOutputHeight=100\r\nFrameLeft=40\r\nFrameTop=30\r\n"
+    "FrameWidth=1200\r\nFrameHeight=800\r\n")
+put(p, "off-screen", "[Layout]\r\nWorkspaceWidth=99999\r\nOutputHeight=-5\r\nFrameLeft=-3000\r\nFrameTop=5000\r\n"
+    "FrameWidth=2147483647\r\nFrameHeight=1\r\n")
+
+# Device replies -------------------------------------------------------------------------------
+def cip_string(text):
+    raw = text.encode()
+    return struct.pack("<H", len(raw)) + raw + (b"\0" if len(raw) % 2 else b"")
+
+
+identity_reply = struct.pack("<HHHBBHIB", 243, 12, 81, 1, 1, 0x30, 0x12345678, 13) + b"Plain Adapter"
+tcpip_all = (struct.pack("<III", 1, 0x14, 2) + struct.pack("<H", 2) + bytes([0x20, 0xF6, 0x24, 0x01]) +
+             struct.pack("<IIIII", 0xC0A80115, 0xFFFFFF00, 0xC0A80101, 0, 0) + cip_string("plant.local") +
+             cip_string("adapter1") + bytes(6) + b"\x01" + bytes(8))
+p = corpus("plugin/pages", "tarvic_reply_fuzzer")
+put(p, "identity", b"\x00\x00" + identity_reply)
+put(p, "numeric-udint", b"\x01\xC8" + struct.pack("<I", 1234))
+put(p, "string", b"\x02\x40" + cip_string("Drive 5"))
+put(p, "tcpip-all", b"\x03\x00" + tcpip_all[:-15])
+put(p, "tcpip-host-name", b"\x04\x06" + cip_string("adapter1"))
+
+connection_manager = struct.pack("<8H", 10, 0, 1, 0, 4, 0, 0, 2) + struct.pack("<H", 16) + b"\x03\x00" + \
+    struct.pack("<HII", 7, 504, 400)
+ethernet_link = struct.pack("<II", 100, 0x0F) + bytes.fromhex("00 0a 0b 0c 0d 0e") + \
+    b"".join(struct.pack("<I", i) for i in range(11)) + b"".join(struct.pack("<I", i) for i in range(12))
+p = corpus("network/driver", "nethra_diag_fuzzer")
+put(p, "connection-manager", b"\x00\x00" + connection_manager)
+put(p, "ethernet-link", b"\x01\x00" + ethernet_link)
+put(p, "tcpip-all", b"\x02\x00" + tcpip_all)
+put(p, "tcpip-host-name", b"\x02\x86" + cip_string("adapter1"))
+
+# Image builder over block files: master, I/O and explicit-message files behind their lengths ----
+def image_input(mast, eipio, eipem):
+    return struct.pack("<I", len(mast)) + mast + struct.pack("<I", len(eipio)) + eipio + eipem
+
+
+p = corpus("builder", "dravo_image_fuzzer")
+mast = block_file(bytes(42), 20, [(1, 64, False), (2, 40, False), (2, 12, False)], [])
+eipio = block_file(bytes(42), 40, [(1, 120, False), (0, 16, False)], [(0, 0, 24)])
+eipem = block_file(bytes(42), 0, [(1, 32, False)], [])
+put(p, "one-device", image_input(mast, eipio, eipem))
+put(p, "empty-files", image_input(block_file(bytes(42), 0, [(1, 64, False)], []), b"", b""))

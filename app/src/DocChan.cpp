@@ -10,6 +10,7 @@
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <cstring>
@@ -107,6 +108,9 @@ BOOL CDocChan::OnOpenDocument(LPCTSTR lpszPathName)
 
 BOOL CDocChan::OpenChannel()
 {
+    // What a save cut short by a crash left behind goes before the channel is read.
+    if (CConsoleApp* pApp = AfxGetConsoleApp())
+        tarvic::RemoveStaleTempFiles(pApp->GetConfigDirectory());
     if (m_pChannelView)
         return m_pChannelView->OpenChannel();
     if (ChannelOpener())
@@ -130,11 +134,9 @@ BOOL CDocChan::OnSaveDocument(LPCTSTR)
     CWaitCursor wait;
     if (!m_pAccessDLL)
         return FALSE;
-    if (!m_pAccessDLL->UserConfigSave()) {
-        m_nTagModified = 1;
-        return FALSE;
-    }
-    BOOL bSaved = SaveConfTag();
+    // Every file of the channel is replaced, or none: a failed part puts the old ones back.
+    CSaveTransaction save;
+    BOOL bSaved = m_pAccessDLL->UserConfigSave() && SaveConfTag() && save.Commit();
     // Items the file writer could not write stay to be saved (and asked about at exit).
     m_nTagModified = bSaved ? 0 : 1;
     return bSaved;

@@ -1,5 +1,7 @@
 #include "FolderCopy.h"
 
+#include "platform/SaveTransaction.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -31,10 +33,12 @@ fs::path BesideName(const fs::path& folder, const char* pszKind)
     return folder.parent_path() / strName;
 }
 
+// A file of the configuration: a regular file, not a temporary of an unfinished save.
 bool IsRegularFile(const fs::directory_entry& entry)
 {
     std::error_code ec;
-    return entry.symlink_status(ec).type() == fs::file_type::regular && !ec;
+    return entry.symlink_status(ec).type() == fs::file_type::regular && !ec &&
+           !tarvic::IsTempFileName(entry.path().filename().string());
 }
 
 // Copies the file's bytes and permissions; a partial copy is removed.

@@ -5,6 +5,7 @@
 #include "Resource.h"
 #include "XsyExport.h"
 #include "platform/File.h"
+#include "platform/SaveTransaction.h"
 #include <ctime>
 
 #include "AccessDLL.h"
@@ -946,11 +947,12 @@ BOOL CTagDatabase::SaveConfTag()
     CStructFile names;
     names.SetChannelNames(ConfigFolder(), kBase, m_nBoard, m_nChannel);
     // Both files are written beside the old pair and only then put in its place.
-    const CString strBinNew = names.GetBinName() + ".new";
-    const CString strDefNew = names.GetDefName() + ".new";
+    const CString strBinNew = names.GetBinName() + TEMP_FILE_MARK;
+    const CString strDefNew = names.GetDefName() + TEMP_FILE_MARK;
     BOOL bOk = WriteFiles(strBinNew, strDefNew);
     if (bOk) {
-        bOk = std::rename(strDefNew, names.GetDefName()) == 0 && std::rename(strBinNew, names.GetBinName()) == 0;
+        bOk = tarvic::PutTempInPlace(strDefNew.str(), names.GetDefName().str()) &&
+              tarvic::PutTempInPlace(strBinNew.str(), names.GetBinName().str());
     }
     if (!bOk) {
         std::remove(strBinNew);

@@ -5,9 +5,15 @@
 #include "AccessDLL.h"
 #include "DocChan.h"
 
+#include "platform/File.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/Document.h"
 
+#include "tarvic/TempDir.h"
+
 #include <cstddef>
+#include <filesystem>
+#include <string>
 
 class ChannelDocumentTest : public PluginFixture
 {
@@ -149,6 +155,33 @@ TEST_F(ChannelDocumentTest, FailedItemFilesKeepTheItemChangeFlag)
     EXPECT_FALSE(pDoc->IsModified()); // follows the plug-in now
     Request("");
     EXPECT_TRUE(pDoc->IsModified());
+}
+
+// File > Save is one whole: when the item files cannot be written, what the
+// save had already written is put back; opening removes a crash's temporaries.
+TEST_F(ChannelDocumentTest, ASaveFailingHalfWayPutsBackWhatItWrote)
+{
+    const std::string strFolder = m_pApp->GetConfigDirectory();
+    const std::string strStale = strFolder + "/EipIOBin.10" + TEMP_FILE_MARK + "x1Y2z3";
+    CTempDir::WriteText(strStale, "cut short");
+    CDocChan* pDoc = Open();
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(strStale));
+    const std::string strFile = strFolder + "/ConfTag1_0.Bin";
+    CTempDir::WriteText(strFile, "old");
+    BOOL bLast = FALSE;
+    CDocTag::SetSaveConfTagFunction([&](CDocTag&) {
+        CFile file(strFile.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
+        file.Write("new", 3);
+        file.Close();
+        return bLast;
+    });
+    pDoc->SetTagModified();
+    EXPECT_FALSE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
+    EXPECT_EQ(CTempDir::ReadText(strFile), "old");
+    bLast = TRUE;
+    EXPECT_TRUE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
+    EXPECT_EQ(CTempDir::ReadText(strFile), "new");
 }
 
 TEST_F(ChannelDocumentTest, QuestionBeforeClosing)

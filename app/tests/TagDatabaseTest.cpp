@@ -4,6 +4,7 @@
 #include "StructFileWriter.h"
 
 #include "platform/MessageBox.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/TreeCtrl.h"
 #include "tarvic/TempDir.h"
 #include "vantor/OutputInfoInterface.h"
@@ -650,13 +651,13 @@ TEST_F(TagDatabaseTest, FailedSaveKeepsThePreviousPair)
     const auto bin = CTempDir::Read(m_dir.File("ConfTag1_0.Bin"));
     const auto def = CTempDir::Read(m_dir.File("ConfTag1_0.Def"));
     // A folder in the way of the new dictionary: the data file is written, the dictionary is not.
-    std::filesystem::create_directory(m_dir.File("ConfTag1_0.Def.new"));
+    std::filesystem::create_directory(m_dir.File(std::string("ConfTag1_0.Def") + TEMP_FILE_MARK));
     Declare(m_db, 200, 2);
     EXPECT_FALSE(m_db.SaveConfTag());
     EXPECT_TRUE(Boxed("could not be written"));
     EXPECT_EQ(CTempDir::Read(m_dir.File("ConfTag1_0.Bin")), bin);
     EXPECT_EQ(CTempDir::Read(m_dir.File("ConfTag1_0.Def")), def);
-    EXPECT_FALSE(std::filesystem::exists(m_dir.File("ConfTag1_0.Bin.new")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File(std::string("ConfTag1_0.Bin") + TEMP_FILE_MARK)));
     EXPECT_EQ(nExports, 1) << "and only a written pair";
 }
 

@@ -10,7 +10,8 @@
 #include "base/AuBf.h"
 #include "base/CnfRecords.h"
 
-#include <atomic>
+#include "platform/SaveTransaction.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -154,42 +155,23 @@ public:
 
     bool Create()
     {
-        static std::atomic<unsigned> s_uSequence {0};
-        for (int nTry = 0; nTry < 100; ++nTry) {
-            std::string strTemp = m_strTarget + ".tmp" + std::to_string(::getpid()) + "_" +
-                                  std::to_string(s_uSequence.fetch_add(1));
-            m_iFile = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_iFile >= 0) {
-                m_strTemp = strTemp;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-        return false;
+        m_iFile = tarvic::CreateTempBeside(m_strTarget, m_strTemp);
+        return m_iFile >= 0;
     }
 
     // Writes the whole image, makes it durable and renames it over the target.
     DWORD Commit(const std::vector<BYTE>& image)
     {
-        size_t nDone = 0;
-        while (nDone < image.size()) {
-            ssize_t n = ::write(m_iFile, image.data() + nDone, image.size() - nDone);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return DRAVO_ERR_WRITE_IMAGE;
-            nDone += static_cast<size_t>(n);
-        }
-        if (::fsync(m_iFile) != 0)
+        if (!tarvic::WriteAllBytes(m_iFile, image.data(), image.size(), m_strTarget) || ::fsync(m_iFile) != 0)
             return DRAVO_ERR_WRITE_IMAGE;
         int iFile = m_iFile;
         m_iFile = -1;
         if (::close(iFile) != 0)
             return DRAVO_ERR_WRITE_IMAGE;
-        if (::rename(m_strTemp.c_str(), m_strTarget.c_str()) != 0)
-            return DRAVO_ERR_WRITE_IMAGE;
+        const std::string strTemp = std::move(m_strTemp);
         m_strTemp.clear();
+        if (!tarvic::PutTempInPlace(strTemp, m_strTarget))
+            return DRAVO_ERR_WRITE_IMAGE;
         return DRAVO_OK;
     }
 

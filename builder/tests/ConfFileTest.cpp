@@ -6,6 +6,7 @@
 #include "tarvic/TempDir.h"
 #include "base/AuBf.h"
 #include "platform/Registry.h"
+#include "platform/SaveTransaction.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ protected:
     void ExpectNoTemporaryFiles() const
     {
         for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
-            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+            EXPECT_FALSE(tarvic::IsTempFileName(entry.path().filename().string())) << entry.path();
     }
 
     CTempDir m_dir;

@@ -4,6 +4,7 @@
 #include "ConfigManagerApp.h"
 
 #include "platform/MessageBox.h"
+#include "platform/SaveTransaction.h"
 #include "selvane/ConfigBackup.h"
 #include "selvane/ConfigFolders.h"
 #include "selvane/Selvane.h"
@@ -119,8 +120,8 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
     bool ok = true;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ec2;
-        if (!it->is_regular_file(ec2))
-            continue;
+        if (!it->is_regular_file(ec2) || tarvic::IsTempFileName(it->path().filename().string()))
+            continue; // nor the temporaries of a save cut short
         if (fs::equivalent(it->path(), strTemp, ec2) || fs::equivalent(it->path(), strBackup, ec2))
             continue; // the backup being written, when it lies in the folder itself
         files.push_back(it->path());

@@ -1,4 +1,5 @@
 #include "platform/File.h"
+#include "platform/SaveTransaction.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -84,12 +85,11 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
     CString strTarget(lpszFileName);
     CString strOpen = strTarget;
     if (bAtomic) {
-        // mkstemp wants a writable template beside the target, so rename stays on one file system.
-        std::string tmpl = strTarget.str() + ".tmpXXXXXX";
-        int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        // The temporary sits beside the target, so the rename stays on one file system.
+        std::string tmpl;
+        int fd = tarvic::CreateTempBeside(strTarget.str(), tmpl);
         if (fd < 0)
             return fail(errno);
-        ::fchmod(fd, 0644);
         if ((nOpenFlags & modeCreate) && !(nOpenFlags & modeNoTruncate)) {
             // Starts empty: the new contents replace the old file on Close.
         } else {
@@ -99,7 +99,7 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
                 char buf[65536];
                 ssize_t n;
                 while ((n = ::read(src, buf, sizeof buf)) > 0)
-                    if (::write(fd, buf, static_cast<size_t>(n)) != n) {
+                    if (!tarvic::WriteAllBytes(fd, buf, static_cast<size_t>(n), strTarget.str())) {
                         int err = errno;
                         ::close(src);
                         ::close(fd);
@@ -116,6 +116,7 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
             ::lseek(fd, 0, SEEK_SET);
         }
         m_hFile = fd;
+        m_nWriteError = 0;
         m_strTempName = CString(tmpl);
         m_strFileName = strTarget;
         return TRUE;
@@ -197,15 +198,10 @@ void CFile::Write(const void* lpBuf, UINT nCount)
         return;
     if (!lpBuf)
         ThrowErrno(EINVAL);
-    size_t nDone = 0;
-    while (nDone < nCount) {
-        ssize_t n = ::write(m_hFile, static_cast<const char*>(lpBuf) + nDone, nCount - nDone);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowErrno(errno);
-        }
-        nDone += static_cast<size_t>(n);
+    if (!tarvic::WriteAllBytes(m_hFile, lpBuf, nCount, m_strFileName.str())) {
+        // Remembered: a writer that swallows the exception must not commit a cut-off file.
+        m_nWriteError = errno;
+        ThrowErrno(errno);
     }
 }
 
@@ -264,17 +260,19 @@ void CFile::Close()
     }
     CString strTemp = m_strTempName;
     m_strTempName.Empty();
-    int err = 0;
-    if (::fsync(fd) != 0)
+    int err = m_nWriteError;
+    if (!err && ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && !err && errno != EINTR)
         err = errno;
-    if (!err && ::rename(strTemp, m_strFileName) != 0)
-        err = errno;
     if (err) {
         ::unlink(strTemp);
+        if (CSaveTransaction* pSave = CSaveTransaction::Current())
+            pSave->SetFailed();
         ThrowErrno(err);
     }
+    if (!tarvic::PutTempInPlace(strTemp.str(), m_strFileName.str()))
+        ThrowErrno(errno);
 }
 
 void CFile::Abort()

@@ -1,5 +1,7 @@
 #include "FileReplace.h"
 
+#include "platform/SaveTransaction.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,51 +46,24 @@ bool ReadWholeFile(const std::string& strPath, std::string& strData)
 
 bool ReplaceFileContents(const std::string& strPath, const std::string& strData, bool bPrivate)
 {
-    std::string strTemp = strPath + ".XXXXXX";
-    int fd = ::mkstemp(strTemp.data());
+    std::string strTemp;
+    int fd = CreateTempBeside(strPath, strTemp);
     if (fd < 0)
         return false;
-    // Keep the old file's permissions when there is one, else the usual 0644 under umask.
-    struct stat st {};
-    if (bPrivate) {
+    if (bPrivate)
         ::fchmod(fd, 0600);
-    } else if (::stat(strPath.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    const char* p = strData.data();
-    size_t left = strData.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
+    bool ok = WriteAllBytes(fd, strData.data(), strData.size(), strPath) && ::fsync(fd) == 0;
     int e = errno;
     if (::close(fd) != 0 && ok) {
-        ok = false;
-        e = errno;
-    }
-    if (ok && ::rename(strTemp.c_str(), strPath.c_str()) != 0) {
         ok = false;
         e = errno;
     }
     if (!ok) {
         ::unlink(strTemp.c_str());
         errno = e;
+        return false;
     }
-    return ok;
+    return PutTempInPlace(strTemp, strPath);
 }
 
 FileLock::FileLock(const std::string& strPath)

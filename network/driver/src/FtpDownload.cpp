@@ -30,6 +30,22 @@ bool IsPlainFileName(const std::string& str)
            str.find('\\') == std::string::npos && !HasControlCharacter(str);
 }
 
+// A remote directory never climbs: a ".." component (with either separator) is
+// refused, as the server would otherwise be sent somewhere else than configured.
+bool HasParentComponent(const std::string& str)
+{
+    size_t nStart = 0;
+    while (nStart <= str.size()) {
+        size_t nEnd = str.find_first_of("/\\", nStart);
+        if (nEnd == std::string::npos)
+            nEnd = str.size();
+        if (str.compare(nStart, nEnd - nStart, "..") == 0)
+            return true;
+        nStart = nEnd + 1;
+    }
+    return false;
+}
+
 std::string PercentEncode(const std::string& str, bool bKeepSlash)
 {
     static const char* s_pszHex = "0123456789ABCDEF";
@@ -130,7 +146,7 @@ DWORD DynDevice_DownloadFtp(DWORD dwAdrIP, const char* pszFileName, const char* 
     }
     const std::string strFile(pszFileName);
     const std::string strDirectory(pszRemoteDirectory);
-    if (!IsPlainFileName(strFile) || HasControlCharacter(strDirectory)) {
+    if (!IsPlainFileName(strFile) || HasControlCharacter(strDirectory) || HasParentComponent(strDirectory)) {
         *pdwStatus = STAT_PAR;
         return 0;
     }

@@ -564,6 +564,8 @@ TEST_F(LabTest, FtpUploadsTheFileAndReportsFailures)
     } const aCases[] = {
         {"Dravo.BIN", "missing", STAT_BUG}, {"absent.BIN", "conf", STAT_BUG}, {"../Dravo.BIN", "conf", STAT_PAR},
         {"..", "conf", STAT_PAR},           {"a\\b", "conf", STAT_PAR},      {"Dravo.BIN", "conf\r\nDELE x", STAT_PAR},
+        {"Dravo.BIN", "../../etc", STAT_PAR}, {"Dravo.BIN", "conf/..", STAT_PAR}, {"Dravo.BIN", "/conf/../..", STAT_PAR},
+        {"Dravo.BIN", "..\\etc", STAT_PAR},
     };
     for (const auto& c : aCases) {
         EXPECT_EQ(DynDevice_DownloadFtp(kPeerIp, c.pszFile, local.c_str(), c.pszDir, &dwStatus), 0u) << c.pszFile;

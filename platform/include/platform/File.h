@@ -59,7 +59,8 @@ public:
     virtual ULONGLONG GetLength() const;
     virtual void SetLength(ULONGLONG dwNewLen);
     virtual void Flush();
-    // Closes; for modeAtomic this is where the new file replaces the old one.
+    // Closes; for modeAtomic this is where the new file replaces the old one,
+    // unless a write failed (then it throws and the old file stays).
     virtual void Close();
     // Closes without throwing; a modeAtomic file is discarded.
     virtual void Abort();
@@ -78,4 +79,5 @@ private:
     int m_hFile = -1;
     CString m_strFileName;
     CString m_strTempName; // the temporary file of a modeAtomic write
+    int m_nWriteError = 0; // a failed write: Close discards the temporary
 };

@@ -3,6 +3,8 @@
 // status, never a read or write outside it; a read past the end fails by itself.
 #include "base/AuBf.h"
 
+#include "platform/SaveTransaction.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -76,6 +78,10 @@ bool InsideFile(const AUBF_HANDLE* pHandle, ULONGLONG ullOffset, ULONGLONG ullLe
 
 bool WriteAll(int iFile, ULONGLONG ullOffset, const BYTE* pby, size_t nLength)
 {
+    if (int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Write, {})) {
+        errno = nErr;
+        return false;
+    }
     while (nLength > 0) {
         ssize_t n = pwrite(iFile, pby, nLength, static_cast<off_t>(ullOffset));
         if (n < 0 && errno == EINTR)

@@ -5,18 +5,12 @@
 #include "common/CnfResource.h"
 
 #include "platform/MessageBox.h"
+#include "platform/SaveTransaction.h"
 #include "vantor/AppException.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-// The temporary file of a build carries this suffix until the build is complete.
-const char kTempSuffix[] = ".part";
-
-} // namespace
 
 const CNF_FILE_INFO* GetFileInfo()
 {
@@ -62,7 +56,7 @@ CString CCnfBlockFile::GetPath() const
 
 CString CCnfBlockFile::GetTempPath() const
 {
-    return GetPath() + kTempSuffix;
+    return GetPath() + TEMP_FILE_MARK;
 }
 
 CCnfBlock* CCnfBlockFile::AddBlock(UINT nRecordSize)
@@ -170,7 +164,7 @@ void CCnfBlockFile::Commit()
     if (!m_bCreated)
         APP_THROW("WriteFile error");
     Close();
-    if (std::rename(GetTempPath(), GetPath()) != 0)
+    if (!tarvic::PutTempInPlace(GetTempPath().str(), GetPath().str()))
         APP_THROW("WriteFile error");
     m_bCommitted = TRUE;
 }

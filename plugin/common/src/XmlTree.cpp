@@ -1,5 +1,7 @@
 #include "common/XmlTree.h"
 
+#include "platform/SaveTransaction.h"
+
 #include <pugixml.hpp>
 
 #include <cctype>
@@ -390,27 +392,16 @@ uint16_t XmlSaveFile(const char* pszPath, XML_ELEMENT* pElement)
     WriteElements(strOut, Holder(pElement)->pFirstChild, 0);
     // Written beside the target and renamed over it: a failed save keeps the old
     // file.
-    const std::string strTemp = std::string(pszPath) + ".tmp";
-    const int fd = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string strTemp;
+    const int fd = tarvic::CreateTempBeside(pszPath, strTemp);
     if (fd < 0)
         return XML_WRITE_FAILED;
-    size_t nDone = 0;
-    bool bOk = true;
-    while (nDone < strOut.size()) {
-        const ssize_t n = ::write(fd, strOut.data() + nDone, strOut.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            bOk = false;
-            break;
-        }
-        nDone += static_cast<size_t>(n);
-    }
-    bOk = bOk && ::fsync(fd) == 0;
+    bool bOk = tarvic::WriteAllBytes(fd, strOut.data(), strOut.size(), pszPath) && ::fsync(fd) == 0;
     bOk = (::close(fd) == 0) && bOk;
-    if (bOk && std::rename(strTemp.c_str(), pszPath) == 0)
+    if (bOk && tarvic::PutTempInPlace(strTemp, pszPath))
         return XML_OK;
-    std::remove(strTemp.c_str());
+    if (!bOk)
+        std::remove(strTemp.c_str());
     return XML_WRITE_FAILED;
 }
 

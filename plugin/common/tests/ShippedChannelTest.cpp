@@ -33,6 +33,7 @@
 
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TreeCtrl.h"
 
@@ -40,8 +41,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -646,4 +651,99 @@ TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
     EXPECT_EQ(first, second);
     EXPECT_EQ(m_output.lines, std::vector<std::string>{});
     UserConfigClose();
+}
+
+namespace {
+
+// Every file below the folder, by relative path, with its bytes.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = Bytes(entry.path());
+    return files;
+}
+
+// Puts the folder back to a snapshot: its files, and no other.
+void Restore(const std::filesystem::path& folder, const std::map<std::string, std::string>& files)
+{
+    std::filesystem::remove_all(folder);
+    for (const auto& [strName, strBytes] : files) {
+        std::filesystem::create_directories((folder / strName).parent_path());
+        std::ofstream(folder / strName, std::ios::binary) << strBytes;
+    }
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& files)
+{
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back(file.first);
+    return names;
+}
+
+} // namespace
+
+// A save of a channel with devices fails at each of its writes and renames in
+// turn (a full disk): the folder then holds the old configuration entirely, with
+// no temporary left, and opens again to it.
+TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfiguration)
+{
+    const auto Save = [] {
+        CSaveTransaction save;
+        return UserConfigSave() && save.Commit();
+    };
+    const BYTE abyChanged[] = {192, 168, 1, 77};
+    // The edit saved over the old configuration: a second device and a new address for the first.
+    const auto Edit = [&] {
+        m_library.SelectItem(LibraryItem("Modular Adapter"));
+        UserConfigDropFromEquipList(0);
+        CAppParamAddress* pAddress = nullptr;
+        ASSERT_TRUE(Devices().at(0)->GetAt("NET_IPADDR", pAddress));
+        pAddress->SetData(abyChanged, 4);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    m_library.SelectItem(LibraryItem("Plain Adapter"));
+    UserConfigDropFromEquipList(0);
+    ASSERT_TRUE(Save());
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    const auto old = Snapshot(folder);
+    ASSERT_NO_FATAL_FAILURE(Edit());
+    int nOperations = 0;
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP, const std::string&) { return ++nOperations, 0; });
+    ASSERT_TRUE(Save());
+    tarvic::SetFileFaultHook({});
+    const auto saved = Snapshot(folder);
+    ASSERT_NE(saved, old);
+    ASSERT_GT(nOperations, 10);
+    UserConfigClose();
+
+    for (int nFail = 1; nFail <= nOperations; ++nFail) {
+        SCOPED_TRACE("failing operation " + std::to_string(nFail) + " of " + std::to_string(nOperations));
+        Restore(folder, old);
+        ASSERT_NO_FATAL_FAILURE(Open());
+        ASSERT_EQ(Devices().size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(Edit());
+        int nSeen = 0;
+        tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string&) {
+            return ++nSeen == nFail ? (enOp == tarvic::EN_FILE_OP::Write ? ENOSPC : EIO) : 0;
+        });
+        const bool bSaved = Save();
+        tarvic::SetFileFaultHook({});
+        const auto now = Snapshot(folder);
+        if (bSaved)
+            EXPECT_EQ(now == saved, true) << ::testing::PrintToString(Names(now));
+        else
+            EXPECT_EQ(now == old, true) << ::testing::PrintToString(Names(now));
+        UserConfigClose();
+        // It opens again, to what is on disk.
+        ASSERT_NO_FATAL_FAILURE(Open());
+        EXPECT_EQ(Devices().size(), bSaved ? 2u : 1u);
+        UserConfigClose();
+        m_output.lines.clear();
+        m_boxes.clear();
+    }
 }

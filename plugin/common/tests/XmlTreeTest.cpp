@@ -1,7 +1,10 @@
 #include "common/XmlTree.h"
 
+#include "platform/SaveTransaction.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -267,9 +270,12 @@ TEST_F(XmlTreeFileTest, FailedSaveKeepsTheOldFile)
     {
         std::ofstream(path) << "<old/>";
     }
-    std::filesystem::create_directory(m_dir / "keep.xml.tmp"); // the writer cannot make its file
+    // The disk is full while the new file is written.
+    tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP, const std::string&) { return ENOSPC; });
     EXPECT_EQ(XmlSaveFile(path.c_str(), tree.get()), 9);
+    tarvic::SetFileFaultHook({});
     EXPECT_EQ(ReadFile(path), "<old/>");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1) << "no temporary left";
     EXPECT_EQ(XmlSaveFile((m_dir / "no" / "dir.xml").c_str(), tree.get()), 9);
 }
 

@@ -10,6 +10,21 @@ namespace {
 constexpr const char* ATTRIBUTE_ORDER[] = { "FileName", "VendCode", "VendName", "Catalog", "ProdType", "ProdTypeStr",
     "ProdCode", "MajRev", "MinRev", "Revision", "ProdName", "ExternalID" };
 
+// What the catalogue stores of one text: an entry, every text escaped at its longest,
+// stays well within what the reader takes of one element.
+constexpr size_t CATALOG_TEXT_MAX = 255;
+
+// The text cut to the bound, never inside a UTF-8 character.
+std::string BoundedText(const std::string& str)
+{
+    if (str.size() <= CATALOG_TEXT_MAX)
+        return str;
+    size_t n = CATALOG_TEXT_MAX;
+    while (n > 0 && (static_cast<unsigned char>(str[n]) & 0xC0) == 0x80)
+        --n;
+    return str.substr(0, n);
+}
+
 std::string Format(const char* pszFormat, const std::string& strArg)
 {
     char sz[1024];
@@ -165,8 +180,14 @@ bool CEdsCatalog::AddEntry(const ST_CATALOG_ENTRY& entry)
         &entry.strProdType, &entry.strProdTypeStr, &entry.strProdCode, &entry.strMajRev, &entry.strMinRev,
         &entry.strRevision, &entry.strProdName, &entry.strExternalID };
     XML_ELEMENT* pFile = XmlFindElement(pHolder, "File");
-    for (size_t n = 0; n < std::size(ATTRIBUTE_ORDER); ++n)
-        XmlAddAttribute(pFile, "", ATTRIBUTE_ORDER[n], values[n]->c_str());
+    for (size_t n = 0; n < std::size(ATTRIBUTE_ORDER); ++n) {
+        const std::string strValue = BoundedText(*values[n]);
+        if (strValue.size() < values[n]->size())
+            Report(1, "The " + std::string(ATTRIBUTE_ORDER[n]) + " of " + BoundedText(entry.strFileName) + " has "
+                          + std::to_string(values[n]->size()) + " characters; the catalogue keeps the first "
+                          + std::to_string(strValue.size()) + ".");
+        XmlAddAttribute(pFile, "", ATTRIBUTE_ORDER[n], strValue.c_str());
+    }
     XmlAddAttribute(pFile, "", "EDS_Type", std::to_string(entry.nEdsType).c_str());
     const char* pszSection = "List_EDS";
     if (entry.nEdsType == 0) {

@@ -12,8 +12,10 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamValue.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 
 #include <unistd.h>
@@ -193,6 +195,40 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
     }
     byStatus = m_bReplaced ? EN_REPLACED : bWarning ? EN_WARNINGS : EN_IMPORTED;
     return 1;
+}
+
+int CEdsLibraryImport::RebuildCatalog()
+{
+    CAnalyzeEDS analyzer;
+    if (!analyzer.Init(CAnalyzeEDS::EN_MODE_FAST))
+        return 0;
+    // Only files under a catalogue name are the library's own; in name order, as an import would list them.
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(GetEdsServices().strEdsLibraryPath.GetString(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        uint16_t wVendor = 0, wType = 0, wCode = 0;
+        uint8_t byMajor = 0, byMinor = 0;
+        std::error_code ecType;
+        if (it->is_regular_file(ecType) &&
+            ParseCatalogFileName(it->path().filename().string(), wVendor, wType, wCode, byMajor, byMinor))
+            files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    int nEntries = 0;
+    for (const std::string& strFile : files) {
+        CString strError;
+        BYTE byStatus = 0;
+        CAppParamGroup* pNode = nullptr;
+        const int nStarted = ImportEdsFile(nullptr, strFile.c_str(), &analyzer, strError, byStatus, pNode);
+        std::unique_ptr<CAppParamGroup> pHold(pNode);
+        if (nStarted == 0 || byStatus == EN_ANALYSIS_FAILED || byStatus == EN_DUPLICATE || byStatus == EN_REPLACED)
+            continue;
+        ST_CATALOG_ENTRY entry;
+        if (MakeCatalogEntry(pNode, entry) && GetLibraryCatalog().AddEntry(entry))
+            ++nEntries;
+    }
+    return nEntries;
 }
 
 BOOL CEdsLibraryImport::CopyIntoLibrary(const CString& strSource, const CString& strName, CString& strError)

@@ -36,12 +36,6 @@ BOOL IsListed(CAppParamGroup* pGroup, const char* pszKey)
     return p != nullptr && !p->IsFlagsEnable(CAppParam::EN_FLAG_HIDDEN);
 }
 
-void ClearText(CAppParamGroup* pGroup, const char* pszKey)
-{
-    if (pGroup->_GetAt(pszKey) != nullptr)
-        pGroup->SetValue(pszKey, CString());
-}
-
 const CString kDashes34(CString('-', 34));
 
 } // namespace
@@ -113,10 +107,9 @@ void CUserRuleEtherNetIPLst::WriteConnectionSections(CAppParamGroup* pNode, BOOL
         CAppParamGroup* pConnection = pChild != nullptr ? pChild->GetGroup() : nullptr;
         if (pConnection == nullptr)
             continue;
+        // The saved texts stay in the tree: every listing, the second save's too, shows them.
         if (bOpen)
             AppendSavedListing(pConnection, expert);
-        // The saved text is read once, by this listing.
-        ClearText(pConnection, "SAVE_LST");
         const CString strTitle = LoadListingString(IDS_LST_CONNECTION) + pConnection->GetName(nullptr);
         if (!bGeneric) {
             WriteRaw(pFile, "\r\n  >> " + strTitle + "\r\n");
@@ -216,7 +209,6 @@ void CUserRuleEtherNetIPLst::WriteConfigurationSetting(CAppParamGroup* pConnecti
         WriteRaw(pFile, LoadListingString(IDS_LST_CONFIG_SETTING));
         WriteRaw(pFile, strText);
     }
-    ClearText(pConnection, "LST_PARAM");
 }
 
 void CUserRuleEtherNetIPLst::WritePathLine(CAppParam* pPath, CBaseLstFile* pFile)

@@ -293,10 +293,17 @@ void CUserRuleLoadEds::LoadDeviceLibrary()
         CWaitScope wait;
         CEdsCatalog& catalog = GetLibraryCatalog();
         const CString strCatalog = GetEdsLibraryPath() + "edslist.xml";
+        std::error_code ec;
+        const bool bExisted = std::filesystem::exists(strCatalog.GetString(), ec);
         if (!catalog.Load(strCatalog.GetString())) {
-            // Missing or unreadable: an empty catalogue in memory, written at the next save.
+            // Missing: an empty catalogue in memory, written at the next save. Unreadable (set
+            // aside): made again from the library's EDS files, so no entry that can be is lost.
             catalog.Create(GetLink() != nullptr ? static_cast<int32_t>(GetLink()->GetOptionIndex()) : 3);
-            return;
+            if (!bExisted)
+                return;
+            CEdsLibraryImport import;
+            import.SetSilent();
+            import.RebuildCatalog();
         }
         if (GetLink() != nullptr)
             GetLink()->SetOptionIndex(static_cast<UINT>(catalog.GetChoice()));

@@ -1,8 +1,11 @@
 #include "user/EdsCatalog.h"
 #include "user/EDSIdentity.h"
 
+#include "platform/SaveTransaction.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -176,13 +179,53 @@ TEST_F(EdsCatalogTest, UnreadableCatalogueIsKeptAsideAndLibraryStartsEmpty)
     EXPECT_TRUE(m_vecMessages.size() == 1U);
 }
 
+// What import stores, the catalogue reads back: over-long texts are cut (with a
+// warning), escapes included, and never inside a character.
+TEST_F(EdsCatalogTest, OverLongTextsAreCutAndTheCatalogueReadsBack)
+{
+    const std::string strUtf8 = std::string(254, 'x') + "\xC3\xA9" + std::string(40000, 'y');
+    struct {
+        std::string strProdName;
+        std::string strStored;
+    } const cases[] = {
+        {std::string(40000, '&'), std::string(255, '&')},
+        {std::string(32543, 'P'), std::string(255, 'P')},
+        {strUtf8, std::string(254, 'x')},
+        {std::string(255, 'z'), std::string(255, 'z')},
+    };
+    const auto path = m_dir / "edslist.xml";
+    for (const auto& c : cases) {
+        m_catalog.Create();
+        m_vecMessages.clear();
+        ST_CATALOG_ENTRY e = Entry("0001000C00250201.eds", 2, c.strProdName);
+        e.strVendName = std::string(33000, '"');
+        ASSERT_TRUE(m_catalog.AddEntry(e));
+        ASSERT_TRUE(m_catalog.AddEntry(Entry("other.eds")));
+        ASSERT_TRUE(m_catalog.Save(path, 3));
+        CEdsCatalog again;
+        ASSERT_TRUE(again.Load(path)) << c.strProdName.size();
+        EXPECT_EQ(CEdsCatalog::GetAttribute(again.FindCatalogEntry("0001000C00250201.eds", 0), "ProdName", 100000),
+            c.strStored);
+        EXPECT_EQ(CEdsCatalog::GetAttribute(again.FindCatalogEntry("0001000C00250201.eds", 0), "VendName", 100000),
+            std::string(255, '"'));
+        EXPECT_NE(again.FindCatalogEntry("other.eds", 0), nullptr);
+        const size_t nCut = c.strStored.size() < c.strProdName.size() ? 2 : 1;
+        ASSERT_EQ(m_vecMessages.size(), nCut);
+        EXPECT_EQ(m_vecMessages[0].first, 1);
+        EXPECT_NE(m_vecMessages[0].second.find("of 0001000C00250201.eds"), std::string::npos) << m_vecMessages[0].second;
+    }
+}
+
 TEST_F(EdsCatalogTest, FailedSaveKeepsTheOldFile)
 {
     const auto path = m_dir / "edslist.xml";
     std::ofstream(path) << "<old/>";
-    std::filesystem::create_directory(m_dir / "edslist.xml.tmp");
+    // The disk fills up while the new catalogue is written.
+    tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP, const std::string&) { return ENOSPC; });
     EXPECT_FALSE(m_catalog.Save(path, 3));
+    tarvic::SetFileFaultHook({});
     EXPECT_EQ(ReadFile(path), "<old/>");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1) << "no temporary left";
     ASSERT_EQ(m_vecMessages.size(), 1U);
     EXPECT_EQ(m_vecMessages[0], std::make_pair(0, "Impossible to save " + path.string() + "."));
     CEdsCatalog none;

@@ -14,11 +14,13 @@
 #include "common/PluginGlobals.h"
 
 #include "platform/ProfileFile.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/Controls.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppException.h"
 #include "vantor/AppParamValue.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -277,9 +279,10 @@ TEST_F(LibraryRulesTest, FailedSaveKeepsTheOldCatalogue)
 {
     WriteFile(Library("edslist.xml"), kCatalogue);
     OpenLibrary();
-    // The writer cannot make its file beside the catalogue.
-    fs::create_directory(Library("edslist.xml.tmp"));
+    // The disk is full while the new catalogue is written.
+    tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP, const std::string&) { return ENOSPC; });
     const BOOL bSaved = GetEquipListLink()->GetLoadSaveRule()->Save();
+    tarvic::SetFileFaultHook({});
     EXPECT_FALSE(bSaved);
     EXPECT_TRUE(m_output.Has("Impossible to save " + Library("edslist.xml") + ".", 0));
     EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml")), kCatalogue);

@@ -210,11 +210,11 @@ TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
     EXPECT_EQ(strText.substr(strText.find("\r\n  >> Connection Rack")),
         "\r\n  >> Connection Rack\r\n" + KeyLine("Connection ID", "3") + "     Configuration Setting\r\n" +
             "       Slot = 2\r\n" + KeyLine("Keying", "Disabled") + "     Path\t\t\t\t= 20 04 \r\n\r\n");
-    // The one-shot texts are consumed; outside expert mode no expert file is made.
-    EXPECT_EQ(Listing().find("Configuration Setting"), std::string::npos);
-    CString strSaved = "x";
+    // The saved texts stay: a second listing is the same; outside expert mode no expert file is made.
+    EXPECT_EQ(Listing(), strText);
+    CString strSaved;
     pFull->GetValue("SAVE_LST", strSaved);
-    EXPECT_EQ(strSaved, "");
+    EXPECT_EQ(strSaved, "saved record 1\r\n");
     EXPECT_FALSE(std::filesystem::exists(ExpertFile()));
 
     // The generic template lists each connection as a section with the saved parameters.
@@ -225,7 +225,8 @@ TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
     EXPECT_EQ(Between(strText, "  \r\n  >> Connection Exclusive :", "     Keying"),
         "  \r\n  >> Connection Exclusive :\r\n     Connection ID                      = 3" + std::string(22, ' ') +
             std::string(12, ' ') + "\r\n     RPI                                = 10" + std::string(21, ' ') +
-            std::string(12, ' ') + "\r\n" + KeyLine("Input Param", "7") + KeyLine("Output Size", "4"));
+            std::string(12, ' ') + "\r\n" + KeyLine("Input Param", "7") + KeyLine("Output Size", "4") +
+            "     Configuration Setting\r\n       Speed = 3\r\n");
 }
 
 TEST_F(UserRuleListingTest, ExpertModeRebuildsTheConnectionFile)
@@ -238,11 +239,14 @@ TEST_F(UserRuleListingTest, ExpertModeRebuildsTheConnectionFile)
     CAppParamGroup* pUnnumbered = Device("DEV_B", "Unnumbered", 6);
     pUnnumbered->RemoveParam("KESTRANE NUMBER");
     AddText(Connection(pUnnumbered, "DISPLAY_CONN1", "Three", 10), "SAVE_LST", "saved three\r\n");
-    Listing();
     const std::string strDashes(34, '-');
-    EXPECT_EQ(CTempDir::ReadText(ExpertFile()), "\r\n" + strDashes + "\r\n" + strDashes +
-                                                    "\r\nEquipment number 5 Drive\r\nsaved one\r\nsaved two\r\n"
-                                                    "saved three\r\n");
+    const std::string strExpected = "\r\n" + strDashes + "\r\n" + strDashes +
+                                    "\r\nEquipment number 5 Drive\r\nsaved one\r\nsaved two\r\nsaved three\r\n";
+    Listing();
+    EXPECT_EQ(CTempDir::ReadText(ExpertFile()), strExpected);
+    // A second listing (a second save) rebuilds the same file.
+    Listing();
+    EXPECT_EQ(CTempDir::ReadText(ExpertFile()), strExpected);
 }
 
 // The chassis lists every slot that holds a module group; a module with its own

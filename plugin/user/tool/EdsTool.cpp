@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,11 +71,23 @@ int Usage()
     return 2;
 }
 
-// The folder's catalogue, or a new one when it has none.
+// The folder's catalogue, or a new one when it has none; one that cannot be read
+// (set aside as ".bad") is made again from the folder's EDS files and saved.
 void OpenCatalogue(const std::filesystem::path& folder)
 {
-    if (!GetLibraryCatalog().Load((folder / "edslist.xml").string()))
-        GetLibraryCatalog().Create();
+    const std::string strCatalogue = (folder / "edslist.xml").string();
+    std::error_code ec;
+    const bool bExisted = std::filesystem::exists(strCatalogue, ec);
+    if (GetLibraryCatalog().Load(strCatalogue))
+        return;
+    GetLibraryCatalog().Create();
+    if (!bExisted)
+        return;
+    CEdsLibraryImport import;
+    import.SetSilent();
+    std::fprintf(stderr, "eds-tool: %s: %d entries made again from the EDS files\n", strCatalogue.c_str(),
+                 import.RebuildCatalog());
+    GetLibraryCatalog().Save(strCatalogue, 3);
 }
 
 int ListCatalogue(const std::filesystem::path& folder)

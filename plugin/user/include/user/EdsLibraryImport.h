@@ -64,6 +64,11 @@ public:
     BOOL GetVendorName(CString& strName, DWORD dwVendor) const;
     BOOL GetTypeName(CString& strName, DWORD dwType) const;
 
+    // Catalogues again, in the library's catalogue, the EDS files the library
+    // folder holds under their catalogue names (after the catalogue could not be
+    // read). Returns how many entries were made.
+    int RebuildCatalog();
+
 private:
     BOOL CheckDuplicate(const std::vector<CAppParamGroup*>* pBatch, CAppParamGroup* pNode);
     BOOL CheckCatalogSection(const char* pszSection, const CString& strRevision, const CString& strName,
