@@ -6,13 +6,14 @@
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -118,12 +119,11 @@ BOOL CAppInfo::Load(const CString& strInstallPath, int nLanguage, CConsoleXmlDoc
     CString strDir = strInstallPath;
     strDir.TrimRight('/');
     m_strFile = strDir + "/" + FILE_NAME;
-    {
-        std::ifstream probe(m_strFile.GetString(), std::ios::binary);
-        if (!probe) {
-            AfxMessageBox(CheckedFormat(LoadConsoleString(IDS_CATALOGUE_NOT_OPENED), m_strFile));
-            return FALSE;
-        }
+    if (const int fd = OpenRegularFile(m_strFile.GetString()); fd >= 0) {
+        ::close(fd);
+    } else {
+        AfxMessageBox(CheckedFormat(LoadConsoleString(IDS_CATALOGUE_NOT_OPENED), m_strFile));
+        return FALSE;
     }
     doc.SetValidateOnParse(true);
     if (!doc.LoadFile(m_strFile)) {

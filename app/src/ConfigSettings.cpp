@@ -299,9 +299,11 @@ void CConfigSettings::Reload(int* pnFlag, WPARAM, LPARAM)
     char szDirectory[SYS_VALUE_SIZE] = {};
     if (SysGetParam(SYS_PARAM_CONFIG_PATH, szDirectory, nullptr))
         m_app.SetConfigDirectory(szDirectory);
+    // Another instance's configuration is only looked at, never saved over.
+    const BOOL bLocked = m_app.LockConfigFolder(m_app.GetConfigDirectory());
     m_app.GetLogger().OpenLog(m_app.GetConfigDirectory());
     // A configuration this version must not write over: nothing is saved for the rest of the run.
-    if (!Read())
+    if (!Read() || !bLocked)
         m_app.SetSaveSuppressed(1);
     if (CConfigTreeLink* pTree = m_app.GetConfigView())
         pTree->RebuildFromSettings();

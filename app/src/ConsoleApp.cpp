@@ -148,11 +148,7 @@ CConsoleApp::~CConsoleApp()
 
 CString CConsoleApp::StateDirectory()
 {
-    const char* pszState = std::getenv("XDG_STATE_HOME");
-    if (pszState && pszState[0] == '/')
-        return CString(pszState) + "/tarvic";
-    const char* pszHome = std::getenv("HOME");
-    return CString(pszHome ? pszHome : "") + "/.local/state/tarvic";
+    return AfxGetStateDirectory();
 }
 
 void CConsoleApp::ReadRegistryFlags()
@@ -206,7 +202,7 @@ BOOL CConsoleApp::InitInstance()
             return FALSE;
         RunStepDevSteps();
     }
-    if (!CheckConfigWritable())
+    if (!LockConfigFolder(m_strConfigDirectory) || !CheckConfigWritable())
         return FALSE;
     Trace("files of the current cofiguration are correclty in read write mode");
     m_logger.OpenLog(m_strConfigDirectory);
@@ -405,11 +401,38 @@ BOOL CConsoleApp::CheckSingleInstance()
 {
     // Tested and taken in one step: of two starts at once, only one gets it.
     auto pMutex = std::make_unique<CNamedMutex>(INSTANCE_MUTEX_NAME);
+    // No lock folder at all is no second instance: the message names the refused one.
+    const std::string strRefused = pMutex->IsValid() || !CNamedMutex::LockDirectory().empty()
+                                       ? std::string()
+                                       : CNamedMutex::RefusedDirectory();
+    if (!strRefused.empty()) {
+        m_strMessage = CheckedFormat(LoadConsoleString(IDS_LOCK_FOLDER_REFUSED), strRefused);
+        Trace(m_strMessage);
+        AfxMessageBox(m_strMessage);
+        return FALSE;
+    }
     if (!pMutex->IsValid() || pMutex->Lock(0) != WAIT_OBJECT_0) {
         AfxMessageBox(LoadConsoleString(IDS_SECOND_INSTANCE));
         return FALSE;
     }
     m_pInstanceMutex = std::move(pMutex);
+    return TRUE;
+}
+
+BOOL CConsoleApp::LockConfigFolder(const CString& strFolder)
+{
+    switch (m_configLock.Take(strFolder)) {
+    case CConfigLock::LOCK_TAKEN:
+        return TRUE;
+    case CConfigLock::LOCK_HELD_ELSEWHERE:
+        Trace(CheckedFormat("%s is open in another instance", strFolder));
+        AfxMessageBox(LoadConsoleString(IDS_SECOND_INSTANCE));
+        return FALSE;
+    case CConfigLock::LOCK_NOT_POSSIBLE:
+        break;
+    }
+    // A file system without locks (or no folder yet) guards nothing: the run goes on.
+    Trace(CheckedFormat("%s cannot be locked", strFolder));
     return TRUE;
 }
 
@@ -714,6 +737,9 @@ BOOL CConsoleApp::OpenHostConfiguration()
         Fail(CheckedFormat(LoadConsoleString(IDS_LOCAL_DIR_NOT_CREATED), strFolder), false);
         return FALSE;
     }
+    // Another program on this folder is told before anything in it changes.
+    if (CFolderCopy::IsFolder(strFolder) && !LockConfigFolder(strFolder))
+        return FALSE;
     const CString strHostFolder = host.ProjectFilesRelatedSaveDir;
     const CString& strMode = host.ProjectOpeningMode;
     if (strMode == "Recovery") {
@@ -813,6 +839,13 @@ BOOL CConsoleApp::CopyConfigFolderToHost(CString strDestination, CString strSour
     // Without a save folder of its own the host gives its project folder: the
     // host's project files live there, so ours are copied over them, nothing removed.
     const bool bProjectFolder = CFolderCopy::IsSameFolder(host.ProjectFilesRelatedSaveDir, host.ProjectRelatedPath);
+    // Its contents are replaced: only a folder that is, links resolved, inside
+    // the host's existing project folder, which is never made here.
+    if (!CFolderCopy::IsSameFolder(strDestination, host.ProjectRelatedPath) &&
+        !CFolderCopy::IsInsideFolder(strDestination, host.ProjectRelatedPath)) {
+        Fail(CheckedFormat(LoadConsoleString(IDS_HOST_FOLDER_OUTSIDE), strDestination, host.ProjectRelatedPath), true);
+        return FALSE;
+    }
     if (!bProjectFolder) {
         Trace(CheckedFormat("Delete contents of %s", host.ProjectFilesRelatedSaveDir));
         if (CFolderCopy::IsFolder(strDestination))
@@ -845,8 +878,15 @@ BOOL CConsoleApp::ReportSaveToHost()
     const CString strProject = WithoutTrailingSeparators(host.ProjectRelatedPath);
     CString strXsy;
     GetXsyFileName(strXsy);
-    CopyFileToFolder(SingleSeparators(m_strConfigDirectory + "/" + strXsy), strProject);
-    CopyFileToFolder(SingleSeparators(m_strConfigDirectory + "/" + host.DeviceName + ".BIN"), strProject);
+    // A file the save did not make is nothing to hand over; one that is there must arrive.
+    for (const CString& strFile : {SingleSeparators(m_strConfigDirectory + "/" + strXsy),
+                                   SingleSeparators(m_strConfigDirectory + "/" + host.DeviceName + ".BIN")}) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(strFile.GetString(), ec)) && !CopyFileToFolder(strFile, strProject)) {
+            Fail(CheckedFormat(LoadConsoleString(IDS_HOST_FILE_NOT_COPIED), strFile, strProject), true);
+            return FALSE;
+        }
+    }
 
     CString strDone;
     m_tpfOut.GetTimeStamp(&strDone);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AppInfo.h"
+#include "ConfigLock.h"
 #include "ConfigSettings.h"
 #include "ConsoleXmlDocument.h"
 #include "HostExchange.h"
@@ -45,6 +46,9 @@ public:
     BOOL ParseCommandLine(CString& strDirectory);
     BOOL CreateXmlDocument();
     BOOL CheckSingleInstance();
+    // Takes the configuration folder's own lock: FALSE (told as a second
+    // instance) when another program holds it.
+    BOOL LockConfigFolder(const CString& strFolder);
     BOOL CheckUserRights();
     bool CheckConfigWritable();
     void ReadFileVersion();
@@ -232,6 +236,7 @@ private:
     CString m_strHostStatus = "CONSOLE NOT READY";
     std::unique_ptr<CNamedMutex> m_pInstanceMutex;
     std::unique_ptr<CNamedMutex> m_pHostMutex;
+    CConfigLock m_configLock;
     CConfigTreeLink* m_pConfigView = nullptr;
     int m_nCurrentBoard = 0;
     int m_nCurrentChannel = 0;

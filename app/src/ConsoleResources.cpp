@@ -102,6 +102,12 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_LOCAL_DIR_NOT_CREATED, "Error, impossible to create %s directory. This Tarvic can not continue its opening "
                                 "process and will shut down immediately."},
     {IDS_LISTING_FILE_ERROR, "LOGGER File Error : Listing File closed"},
+    {IDS_HOST_FOLDER_OUTSIDE, "Error, the directory %s is not inside the Merin Pro project directory %s. Nothing is "
+                              "deleted or copied there. The configuration is not handed over to Merin Pro."},
+    {IDS_HOST_FILE_NOT_COPIED, "Error, impossible to copy the file %s to %s. The configuration is not handed over to "
+                               "Merin Pro."},
+    {IDS_LOCK_FOLDER_REFUSED, "Error. The lock folder %s belongs to another user or is open to others, and no lock "
+                              "folder of your own can be made. This Tarvic will shut down immediately."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -208,6 +214,13 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LOCAL_DIR_NOT_CREATED, "Erreur, impossible de créer le répertoire %s. Tarvic ne peut pas poursuivre son "
                                 "ouverture et va s'arrêter immédiatement."},
     {IDS_LISTING_FILE_ERROR, "Erreur de fichier du LOGGER : fichier de listing fermé"},
+    {IDS_HOST_FOLDER_OUTSIDE, "Erreur, le répertoire %s n'est pas dans le répertoire de projet Merin Pro %s. Rien "
+                              "n'y est supprimé ni copié. La configuration n'est pas transmise à Merin Pro."},
+    {IDS_HOST_FILE_NOT_COPIED, "Erreur, impossible de copier le fichier %s vers %s. La configuration n'est pas "
+                               "transmise à Merin Pro."},
+    {IDS_LOCK_FOLDER_REFUSED, "Erreur. Le dossier de verrous %s appartient à un autre utilisateur ou est ouvert aux "
+                              "autres, et aucun dossier de verrous à vous ne peut être créé. Tarvic va s'arrêter "
+                              "immédiatement."},
 };
 
 // "TPF_OUT.XML": the full file (every save's hand-over) and the short one

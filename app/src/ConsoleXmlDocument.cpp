@@ -2,23 +2,22 @@
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 BOOL CConsoleXmlDocument::LoadFile(const CString& strPath)
 {
     Abort();
     m_error.strUrl = strPath;
-    std::ifstream in(strPath.GetString(), std::ios::binary);
-    if (!in) {
+    // Only a regular file, read up to the size it has: a FIFO or a device never ends.
+    std::string text;
+    if (!ReadRegularFile(strPath.GetString(), text)) {
         m_error.nErrorCode = XML_E_FILE_NOT_FOUND;
         m_error.strReason = "The system cannot locate the object specified.";
         return FALSE;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Comments are kept: a comment ends the list of help entries.
     pugi::xml_parse_result result =
         m_doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments);

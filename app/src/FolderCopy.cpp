@@ -222,3 +222,39 @@ BOOL CFolderCopy::IsSameFolder(const CString& strFirst, const CString& strSecond
                ? TRUE
                : FALSE;
 }
+
+BOOL CFolderCopy::IsInsideFolder(const CString& strFolder, const CString& strParent)
+{
+    std::error_code ec;
+    const fs::path parent = fs::canonical(strParent.GetString(), ec);
+    if (ec || !fs::is_directory(parent, ec) || ec)
+        return FALSE;
+    fs::path existing = fs::absolute(strFolder.GetString(), ec);
+    if (ec)
+        return FALSE;
+    while (!existing.has_filename() && existing.has_relative_path())
+        existing = existing.parent_path();
+    // The part that exists is resolved (a dangling link or a loop fails there);
+    // the rest will be made as plain folders.
+    fs::path rest;
+    while (!fs::exists(fs::symlink_status(existing, ec)) && existing.has_relative_path()) {
+        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    fs::path folder = fs::canonical(existing, ec);
+    if (ec)
+        return FALSE;
+    for (const fs::path& part : rest) {
+        if (part == "." || part == "..")
+            return FALSE;
+        folder /= part;
+    }
+    // Whole components only: "/p/ab" is not inside "/p/a".
+    auto itFolder = folder.begin();
+    for (const fs::path& part : parent) {
+        if (itFolder == folder.end() || *itFolder != part)
+            return FALSE;
+        ++itFolder;
+    }
+    return itFolder != folder.end() ? TRUE : FALSE;
+}

@@ -28,6 +28,10 @@ public:
     static EN_RESULT CopyFilesInto(const CString& strSource, const CString& strDestination);
     // TRUE when both name the same existing folder.
     static BOOL IsSameFolder(const CString& strFirst, const CString& strSecond);
+    // TRUE when strParent is an existing folder and strFolder, with every link
+    // resolved (its last parts may not exist yet), lies strictly inside it. A
+    // link loop or a name that cannot be resolved gives FALSE.
+    static BOOL IsInsideFolder(const CString& strFolder, const CString& strParent);
     // Removes everything in the folder, permanently; links are removed, never
     // what they point to. TRUE when nothing was left (a missing folder included).
     static BOOL DeleteContents(const CString& strFolder);

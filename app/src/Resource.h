@@ -76,6 +76,9 @@ enum : unsigned {
     IDS_BOARD_NUMBER_WRITE_ERROR = 40026,
     IDS_OPENING_MODE = 40030,
     IDS_LISTING_FILE_ERROR = 40031,
+    IDS_HOST_FOLDER_OUTSIDE = 40032,
+    IDS_HOST_FILE_NOT_COPIED = 40033,
+    IDS_LOCK_FOLDER_REFUSED = 40034,
 
     // Main window, its views and dialogs.
     IDS_TOOLS = 166,

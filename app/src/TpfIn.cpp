@@ -2,10 +2,12 @@
 
 #include "ConsoleApp.h"
 #include "ConsoleResources.h"
+#include "FolderCopy.h"
 #include "Resource.h"
 
 #include "platform/Format.h"
 #include "platform/Path.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -147,15 +150,13 @@ BOOL CTpfIn::LoadAndCheck(const CString& strDirectory)
 {
     m_strPath = HostPath(strDirectory + "/" + FILE_NAME);
     {
-        std::FILE* pFile = std::fopen(m_strPath.GetString(), "rb");
-        std::error_code ec;
-        if (!pFile || fs::is_directory(m_strPath.GetString(), ec)) {
-            if (pFile)
-                std::fclose(pFile);
+        // A FIFO, a device or a folder is no host file.
+        const int fd = OpenRegularFile(m_strPath.GetString());
+        if (fd < 0) {
             NotLoaded(true);
             return FALSE;
         }
-        std::fclose(pFile);
+        ::close(fd);
     }
     try {
         if (!LoadDocument() || !ReadParameters())
@@ -238,6 +239,9 @@ BOOL CTpfIn::ReadParameters()
         return Invalid("ProjectRelatedPath");
     m_param.ProjectRelatedPath = AfxFromStoredPath(strProjectPath);
     m_param.ProjectFilesRelatedSaveDir = m_param.ProjectRelatedPath;
+    // The host's project exists before the tool runs; the tool never makes it.
+    if (!CFolderCopy::IsFolder(m_param.ProjectRelatedPath))
+        return Invalid("ProjectRelatedPath");
 
     pugi::xml_node list;
     if (SelectNode(PARAMETER_LIST, &list, m_root))
@@ -257,6 +261,9 @@ BOOL CTpfIn::ReadParameters()
                 strJoined += "/";
             strJoined += AfxFromStoredPath(strValue);
             strJoined.Replace("//", "/");
+            // Each save empties it: links resolved, it must stay inside the project.
+            if (!CFolderCopy::IsInsideFolder(strJoined, m_param.ProjectRelatedPath))
+                return Invalid("ProjectFilesRelatedSaveDir");
             m_param.ProjectFilesRelatedSaveDir = strJoined;
             continue;
         }

@@ -144,7 +144,8 @@ std::vector<std::string> AppFixture::ChildEnvironment() const
     return env;
 }
 
-ST_RUN_RESULT RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env)
+ST_RUN_RESULT RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         const std::string& strDirectory)
 {
     ST_RUN_RESULT result;
     CTempDir io;
@@ -153,6 +154,8 @@ ST_RUN_RESULT RunProgram(const std::vector<std::string>& args, const std::vector
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!strDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, strDirectory.c_str());
     std::vector<char*> argv, envp;
     for (const std::string& s : args)
         argv.push_back(const_cast<char*>(s.c_str()));

@@ -88,4 +88,6 @@ struct ST_RUN_RESULT
     std::string strOut;
     std::string strErr;
 };
-ST_RUN_RESULT RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env);
+// strDirectory, when given, is the folder it starts in.
+ST_RUN_RESULT RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         const std::string& strDirectory = std::string());

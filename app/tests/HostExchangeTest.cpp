@@ -163,12 +163,16 @@ TEST_F(HostFilesTest, SaveFolderJoinsTheProjectPathWithOneSeparator)
         std::string strSaveDir;
         std::string strProject;
     };
+    // The project folder must exist; the host may write it with backslashes, doubled ones too.
+    const std::string p = m_pathProject.string();
+    std::string strBackslashed = "/" + p + "/";
+    std::replace(strBackslashed.begin(), strBackslashed.end(), '/', '\\');
     const Case kCases[] = {
-        {"/p/Proj", nullptr, "/p/Proj", "/p/Proj"},
-        {"/p/Proj", "Tools", "/p/Proj/Tools", "/p/Proj"},
-        {"/p/Proj/", "Tools", "/p/Proj/Tools", "/p/Proj/"},
-        {"\\\\srv\\Proj\\", "Tools\\Eip", "/srv/Proj/Tools/Eip", "//srv/Proj/"},
-        {"C:\\Proj", "Tools/", "C:/Proj/Tools/", "C:/Proj"},
+        {p, nullptr, p, p},
+        {p, "Tools", p + "/Tools", p},
+        {p + "/", "Tools", p + "/Tools", p + "/"},
+        {strBackslashed, "Tools\\Eip", p + "/Tools/Eip", "/" + p + "/"},
+        {p, "Tools/", p + "/Tools/", p},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.strProjectPath + " + " + (c.pszSaveDir ? c.pszSaveDir : "(none)"));
@@ -302,12 +306,12 @@ TEST_F(HostFilesTest, StructureFaultsShowTheirMessages)
     };
     const Case kCases[] = {
         {"no device item",
-         "<R><General ProjectRelatedPath=\"/p\"/><SubsystemList/></R>",
+         "<R><General ProjectRelatedPath=\"" + m_pathProject.string() + "\"/><SubsystemList/></R>",
          {"Error. The node SubsystemList/SubsystemItem/DeviceList/DeviceItem was not found in the file " + strPath + ".",
           Invalid(strPath, "Name")}},
         {"no project path", TpfInXml(nullptr, "PLC_1", ValidTpfParams()), {Invalid(strPath, "ProjectRelatedPath")}},
         {"no parameter list",
-         "<R><General ProjectRelatedPath=\"/p\"/><SubsystemList><SubsystemItem><DeviceList><DeviceItem Name=\"A\"/>"
+         "<R><General ProjectRelatedPath=\"" + m_pathProject.string() + "\"/><SubsystemList><SubsystemItem><DeviceList><DeviceItem Name=\"A\"/>"
          "</DeviceList></SubsystemItem></SubsystemList></R>",
          {"Error. The node SubsystemList/SubsystemItem/DeviceList/DeviceItem/ParameterList was not found in the file " +
           strPath + "."}},

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,4 +91,77 @@ TEST_F(ProgramTest, EarlyEndsAreNonZeroAndBoxesGoToStandardError)
     EXPECT_NE(r.nExit, 0);
     EXPECT_NE(r.strErr.find("The previous instance of the Tarvic must be closed"), std::string::npos) << r.strErr;
     other.Unlock();
+}
+
+TEST_F(ProgramTest, SharedLockFolderOfAnotherKindFallsBackToAPrivateOne)
+{
+    // Without a runtime folder the locks go to /tmp/tarvic-<uid>. Each case runs in a
+    // user and mount namespace of its own (uid 0 there) over a /tmp of its own, into
+    // which the test's folder is bound back.
+    struct Case {
+        const char* pszName;
+        const char* pszMake; // shell commands that make /tmp/tarvic-0 hostile
+    };
+    const Case cases[] = {
+        {"open to others", "mkdir /tmp/tarvic-0 && chmod 0777 /tmp/tarvic-0"},
+        {"a link to elsewhere", "mkdir -m 0700 /tmp/elsewhere && ln -s /tmp/elsewhere /tmp/tarvic-0"},
+        {"a plain file", ": > /tmp/tarvic-0"},
+    };
+    const std::string strScript = "exec 3<\"$ROOT\" && mount -t tmpfs tmpfs /tmp && mkdir -p \"$ROOT\" && "
+                                  "mount --bind /proc/self/fd/3 \"$ROOT\" && exec 3<&- && eval \"$MAKE\" && exec \"$@\"";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove_all(m_pathState / "locks");
+        std::vector<std::string> env = ChildEnvironment();
+        std::erase_if(env, [](const std::string& s) { return s.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+        env.push_back("TARVIC_SCREENSHOT=1");
+        env.push_back("ROOT=" + m_pathRoot.string());
+        env.push_back(std::string("MAKE=") + c.pszMake);
+        ST_RUN_RESULT r = RunProgram({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", strScript, "sh", TARVIC_PROGRAM_PATH,
+                                      "/STEP_DEV"},
+                                     env);
+        ASSERT_EQ(r.nExit, 0) << r.strErr;
+        EXPECT_EQ(r.strErr.find("The previous instance"), std::string::npos) << r.strErr;
+        // The refused folder is named, and the user's own one that serves instead.
+        EXPECT_NE(r.strErr.find("the lock folder /tmp/tarvic-0 is refused"), std::string::npos) << r.strErr;
+        EXPECT_NE(r.strErr.find("lock files are made in " + (m_pathState / "locks").string()), std::string::npos)
+            << r.strErr;
+    }
+}
+
+TEST_F(ProgramTest, EdsToolEndsOnFilesThatNeverEndAndWritesNothingWhereItStarts)
+{
+    // Started in an empty folder, which must stay empty.
+    const std::filesystem::path start = m_pathRoot / "start";
+    const std::filesystem::path files = m_pathRoot / "files";
+    std::filesystem::create_directories(start);
+    std::filesystem::create_directories(files);
+    ASSERT_EQ(::mkfifo((files / "fifo.eds").c_str(), 0600), 0);
+    std::filesystem::create_directory(files / "folder.eds");
+    WriteFile(files / "big.eds", "");
+    std::filesystem::resize_file(files / "big.eds", 100u << 20);
+    const std::string strLib = std::string(TARVIC_SOURCE_DIR) + "/data/xml/lib_tcp.xml";
+    struct Case {
+        const char* pszName;
+        std::vector<std::string> args;
+        int nExit;
+    };
+    const Case cases[] = {
+        {"/dev/zero", {"--lib", strLib, "/dev/zero"}, 1},
+        {"FIFO", {"--lib", strLib, (files / "fifo.eds").string()}, 1},
+        {"folder", {"--lib", strLib, (files / "folder.eds").string()}, 1},
+        {"100 MB of zeros", {"--lib", strLib, (files / "big.eds").string()}, 1},
+        {"FIFO to import", {"--lib", strLib, "--import", (m_pathRoot / "library").string(),
+                            (files / "fifo.eds").string()}, 1},
+        // The library file that cannot be loaded: its failure goes to the trace folder.
+        {"missing library file", {"--lib", (m_pathRoot / "none.xml").string(), "/dev/zero"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::vector<std::string> args {TARVIC_EDS_TOOL_PATH};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ST_RUN_RESULT r = RunProgram(args, ChildEnvironment(), start.string());
+        EXPECT_EQ(r.nExit, c.nExit) << r.strOut << r.strErr;
+        EXPECT_TRUE(std::filesystem::is_empty(start));
+    }
 }

@@ -226,6 +226,7 @@ TEST_F(StartupTest, UserInNeitherGroupIsRefusedInBothModes)
 
     m_boxes.clear();
     std::filesystem::create_directories(m_pathRoot / "host");
+    std::filesystem::create_directories(m_pathRoot / "project");
     WriteFile(m_pathRoot / "host" / "TPF_IN.XML",
               TpfInXml((m_pathRoot / "project").c_str(), "PLC_1", ValidTpfParams()));
     SetSystemNumber("NoErrorMutex", 1);

@@ -127,15 +127,20 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
         if (!(nOpenFlags & modeNoTruncate))
             oflags |= O_TRUNC;
     }
+    // A file only read must be a regular one: a FIFO or a device would never
+    // end (or not even open, hence the non-blocking open).
+    const bool bReadOnly = (oflags & O_ACCMODE) == O_RDONLY;
     // Take the sharing lock before truncating, so a refused open changes nothing.
-    int fd = ::open(strOpen, oflags & ~O_TRUNC, 0644);
+    int fd = ::open(strOpen, (oflags & ~O_TRUNC) | (bReadOnly ? O_NONBLOCK : 0), 0644);
     if (fd < 0)
         return fail(errno);
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || (bReadOnly && !S_ISREG(st.st_mode)))) {
         ::close(fd);
-        return fail(EISDIR);
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
+    if (bReadOnly)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const UINT share = nOpenFlags & 0x70;
     int lockOp = 0;
     if (share == shareExclusive || share == shareDenyRead)

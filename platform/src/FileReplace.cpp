@@ -1,5 +1,6 @@
 #include "FileReplace.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SaveTransaction.h"
 
 #include <cerrno>
@@ -14,34 +15,7 @@ namespace tarvic::detail {
 
 bool ReadWholeFile(const std::string& strPath, std::string& strData)
 {
-    strData.clear();
-    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        errno = e;
-        return false;
-    }
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int e = errno;
-            ::close(fd);
-            errno = e;
-            return false;
-        }
-        if (n == 0)
-            break;
-        strData.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return ReadRegularFile(strPath.c_str(), strData) != FALSE;
 }
 
 bool ReplaceFileContents(const std::string& strPath, const std::string& strData, bool bPrivate)

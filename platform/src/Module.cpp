@@ -1,11 +1,20 @@
 #include "platform/Module.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 #include <string>
 
 namespace {
 thread_local std::string t_lastError;
+
+// Where the program's own file is mapped: the module of its program headers.
+void* ProgramBase()
+{
+    Dl_info info{};
+    const auto pHeaders = reinterpret_cast<const void*>(::getauxval(AT_PHDR));
+    return pHeaders && ::dladdr(pHeaders, &info) ? info.dli_fbase : nullptr;
+}
 }
 
 HMODULE LoadLibrary(const char* lpLibFileName)
@@ -60,9 +69,9 @@ CString GetModuleFileName(HINSTANCE hInstance)
     Dl_info info{};
     if (!hInstance || !::dladdr(hInstance, &info) || !info.dli_fname)
         return CString();
-    // Only the program itself can come with a name as it was started
-    // (relative, or bare); its real file is what the kernel recorded.
-    if (info.dli_fname[0] != '/') {
+    // The loader names the program by the name it was started under (a link,
+    // a relative or a made-up argv[0]); its real file is what the kernel recorded.
+    if (info.dli_fbase == ProgramBase() || info.dli_fname[0] != '/') {
         char szPath[4096];
         ssize_t n = ::readlink("/proc/self/exe", szPath, sizeof szPath - 1);
         if (n <= 0)

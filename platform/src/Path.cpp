@@ -1,6 +1,7 @@
 #include "platform/Path.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -87,4 +88,13 @@ CString AfxFromStoredPath(const CString& strPath)
     CString s(strPath);
     s.Replace('\\', '/');
     return s;
+}
+
+CString AfxGetStateDirectory()
+{
+    const char* pszState = std::getenv("XDG_STATE_HOME");
+    if (pszState && pszState[0] == '/')
+        return CString(pszState) + "/tarvic";
+    const char* pszHome = std::getenv("HOME");
+    return CString(pszHome ? pszHome : "") + "/.local/state/tarvic";
 }

@@ -1,9 +1,14 @@
 #include "platform/Sync.h"
 
+#include "platform/Path.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -107,24 +112,69 @@ std::string CNamedMutex::SafeName(const std::string& strName)
     return strSafe;
 }
 
-std::string CNamedMutex::LockDirectory()
+namespace {
+
+// A folder of the user's own that nobody else can write into, made 0700 when missing.
+bool IsPrivateFolder(const std::string& strDir)
 {
-    const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
-    if (pszRuntime != nullptr && pszRuntime[0] == '/') {
-        struct stat st {};
-        if (::stat(pszRuntime, &st) == 0 && S_ISDIR(st.st_mode)) {
-            return pszRuntime;
-        }
-    }
-    std::string strDir = "/tmp/tarvic-" + std::to_string(::getuid());
     ::mkdir(strDir.c_str(), 0700);
     struct stat st {};
-    // Someone else's folder (or a link planted in /tmp) is not used.
-    if (::lstat(strDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 0022) != 0) {
+    // Someone else's folder, one open to others, or a link planted there is not used.
+    return ::lstat(strDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 0022) == 0;
+}
+
+std::string SharedTmpDirectory()
+{
+    return "/tmp/tarvic-" + std::to_string(::getuid());
+}
+
+// $XDG_RUNTIME_DIR when it names an existing folder; empty otherwise.
+std::string RuntimeDirectory()
+{
+    const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (pszRuntime != nullptr && pszRuntime[0] == '/' && ::stat(pszRuntime, &st) == 0 && S_ISDIR(st.st_mode)) {
+        return pszRuntime;
+    }
+    return std::string();
+}
+
+} // namespace
+
+std::string CNamedMutex::LockDirectory()
+{
+    if (std::string strRuntime = RuntimeDirectory(); !strRuntime.empty()) {
+        return strRuntime;
+    }
+    const std::string strDir = SharedTmpDirectory();
+    if (IsPrivateFolder(strDir)) {
+        return strDir;
+    }
+    // Another user can make that name first: the user's own state folder serves instead.
+    const std::string strState = AfxGetStateDirectory().str();
+    std::error_code ec;
+    std::filesystem::create_directories(strState, ec);
+    const std::string strOwn = strState + "/locks";
+    if (!IsPrivateFolder(strOwn)) {
         return std::string();
     }
-    return strDir;
+    static std::once_flag s_told;
+    std::call_once(s_told, [&] {
+        std::fprintf(stderr, "tarvic: the lock folder %s is refused (not a private folder of this user); lock files "
+                             "are made in %s\n",
+                     strDir.c_str(), strOwn.c_str());
+    });
+    return strOwn;
+}
+
+std::string CNamedMutex::RefusedDirectory()
+{
+    if (!RuntimeDirectory().empty()) {
+        return std::string();
+    }
+    const std::string strDir = SharedTmpDirectory();
+    return IsPrivateFolder(strDir) ? std::string() : strDir;
 }
 
 CNamedMutex::CNamedMutex(const std::string& strName) : m_strName(strName)

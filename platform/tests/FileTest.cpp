@@ -1,8 +1,13 @@
 #include "platform/File.h"
+#include "platform/RegularFile.h"
 
 #include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
 
 TEST(FileTest, WritesSeeksAndReadsBytes)
 {
@@ -85,4 +90,28 @@ TEST(FileTest, AtomicWriteReplacesOnCloseAndKeepsTheOldFileOtherwise)
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.Path()))
         ++nFiles;
     EXPECT_EQ(nFiles, 1u); // no temporary left behind
+}
+
+TEST(FileTest, ReadingTakesRegularFilesOnlyAndNeverWaits)
+{
+    CTempDir dir;
+    const std::string strFifo = dir.File("fifo"), strZero = dir.File("zero"), strPlain = dir.File("plain");
+    ASSERT_EQ(::mkfifo(strFifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", strZero);
+    CTempDir::WriteText(strPlain, "plain");
+    // A FIFO without a writer would block the opening; /dev/zero never ends.
+    for (const std::string& strPath : {strFifo, strZero, dir.File("")}) {
+        SCOPED_TRACE(strPath);
+        CFile file;
+        EXPECT_FALSE(file.Open(strPath.c_str(), CFile::modeRead));
+        std::string strData = "left over";
+        EXPECT_FALSE(ReadRegularFile(strPath.c_str(), strData));
+        EXPECT_TRUE(strData.empty());
+        EXPECT_EQ(OpenRegularFile(strPath.c_str()), -1);
+    }
+    std::string strData;
+    EXPECT_TRUE(ReadRegularFile(strPlain.c_str(), strData));
+    EXPECT_EQ(strData, "plain");
+    CFile file;
+    EXPECT_TRUE(file.Open(strPlain.c_str(), CFile::modeRead));
 }

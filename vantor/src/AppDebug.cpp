@@ -1,15 +1,30 @@
 #include "vantor/AppDebug.h"
 
+#include "platform/Path.h"
 #include "platform/Time.h"
 #include "vantor/AppToolsBin.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <malloc.h>
 
 namespace {
 CString NowText()
 {
     return CTime::GetCurrentTime().Format("%A, %B %d, %Y At %H:%M");
+}
+
+// The folder given, else the one of the program's traces (never the current
+// folder, which may be anyone's): made when missing.
+CString OutputFolder(const CString& strPath)
+{
+    if (!strPath.IsEmpty())
+        return strPath;
+    const CString strState = AfxGetStateDirectory();
+    std::error_code ec;
+    std::filesystem::create_directories(strState.GetString(), ec);
+    return strState + "/";
 }
 
 // Writes a whole text through the library's buffered file stream; the end of
@@ -76,7 +91,7 @@ CAppDebug::Logger::Logger()
 CAppDebug::Logger::~Logger()
 {
     Info(__FILE__, __LINE__), Record("End Logger " + NowText());
-    WriteWhole(m_strPath + "Log.txt", GetLogText());
+    WriteWhole(OutputFolder(m_strPath) + "Log.txt", GetLogText());
 }
 
 void CAppDebug::Logger::Info(const CString& strFile, UINT nLine)
@@ -202,7 +217,7 @@ void CAppDebugTime::DisplayResult()
         strText.AppendFormat("%-50s L%4u D:%-10llu us\r\n", probe.szName, probe.nLine,
             static_cast<unsigned long long>(TickToMicro(probe.nDuration)));
     }
-    WriteWhole(m_strPath + "Time.txt", strText);
+    WriteWhole(OutputFolder(m_strPath) + "Time.txt", strText);
 }
 
 std::uint64_t CAppDebugTime::GetTick() const

@@ -38,7 +38,9 @@ std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
     }
     m_pStackMutex = std::make_unique<CNamedMutex>(m_strMutexName);
     if (!m_pStackMutex->IsValid()) {
-        std::printf("error exit CreateMutex Rudo\n");
+        const std::string strRefused = CNamedMutex::RefusedDirectory();
+        std::printf("error exit CreateMutex Rudo%s%s\n", strRefused.empty() ? "" : ", refused lock folder ",
+                    strRefused.c_str());
         return STAT_ERR_FONC;
     }
     m_dwRunning = 1; // before the thread runs, so a quick Stop is not lost

@@ -14,3 +14,7 @@ TARVIC_EXPORT CString AfxResolvePathNoCase(const CString& strPath);
 
 // A path from stored data: backslashes become slashes.
 TARVIC_EXPORT CString AfxFromStoredPath(const CString& strPath);
+
+// The folder of the program's logs and traces: $XDG_STATE_HOME/tarvic, else
+// $HOME/.local/state/tarvic (without a trailing slash; not created here).
+TARVIC_EXPORT CString AfxGetStateDirectory();

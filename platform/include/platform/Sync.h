@@ -43,7 +43,7 @@ private:
 
 // A mutex shared between processes by name: a lock file taken with flock, in
 // $XDG_RUNTIME_DIR, else /tmp/tarvic-<uid> (made 0700 and refused unless it is
-// our own directory). Recursive for the owning thread, as a Win32 mutex is.
+// our own private directory), else the user's own state folder's "locks" (0700). Recursive for the owning thread, as a Win32 mutex is.
 // The threads of one process get it in the order they asked for it: a thread
 // that lets go and asks again queues behind those already waiting.
 class TARVIC_EXPORT CNamedMutex {
@@ -66,6 +66,9 @@ public:
 
     // The folder for lock files; empty when none can be used.
     static std::string LockDirectory();
+    // The shared folder /tmp/tarvic-<uid> when it is the one to use but is
+    // refused (another user's, open to others, or no folder); empty otherwise.
+    static std::string RefusedDirectory();
     // A name reduced to one safe file-name component.
     static std::string SafeName(const std::string& strName);
 

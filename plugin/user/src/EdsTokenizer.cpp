@@ -1,6 +1,10 @@
 #include "user/EdsTokenizer.h"
 
+#include "platform/RegularFile.h"
+
+#include <cstdint>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -101,8 +105,18 @@ CEdsTokenizer::~CEdsTokenizer()
 BOOL CEdsTokenizer::OpenFile(const CString& strPath)
 {
     Close();
-    m_pFile = std::fopen(strPath.GetString(), "rb");
-    return m_pFile != nullptr;
+    // A FIFO or a device is no description file, and never more than its size is read.
+    std::uint64_t nSize = 0;
+    const int fd = OpenRegularFile(strPath.GetString(), &nSize);
+    if (fd < 0)
+        return FALSE;
+    m_pFile = ::fdopen(fd, "rb");
+    if (m_pFile == nullptr) {
+        ::close(fd);
+        return FALSE;
+    }
+    m_nFileLeft = static_cast<size_t>(nSize);
+    return TRUE;
 }
 
 void CEdsTokenizer::OpenMemory(const void* pData, size_t nSize)
@@ -118,6 +132,7 @@ void CEdsTokenizer::Close()
     if (m_pFile != nullptr)
         std::fclose(m_pFile);
     m_pFile = nullptr;
+    m_nFileLeft = 0;
     m_pMemory = nullptr;
     m_nMemorySize = 0;
     Reset();
@@ -143,7 +158,8 @@ BOOL CEdsTokenizer::Refill()
     m_nBufPos = 0;
     m_nBufLen = 0;
     if (m_pFile != nullptr) {
-        m_nBufLen = std::fread(m_szBuffer, 1, BUFFER_SIZE, m_pFile);
+        m_nBufLen = std::fread(m_szBuffer, 1, m_nFileLeft < BUFFER_SIZE ? m_nFileLeft : BUFFER_SIZE, m_pFile);
+        m_nFileLeft -= m_nBufLen;
         if (m_nBufLen == 0 && std::ferror(m_pFile))
             m_bReadError = TRUE;
     } else if (m_pMemory != nullptr) {

@@ -63,6 +63,7 @@ private:
     void Reset();
 
     std::FILE* m_pFile = nullptr;
+    size_t m_nFileLeft = 0; // what is still read of the size found at the opening
     const unsigned char* m_pMemory = nullptr;
     size_t m_nMemorySize = 0;
     size_t m_nMemoryPos = 0;

@@ -1,0 +1,32 @@
+// CConfigLock: the lock that keeps a configuration folder to one running
+// program. It is taken on the folder itself (flock on the directory), so two
+// programs meet there whatever their runtime folders, and no file is added to
+// what is copied to the host or into backups. Released when the object goes
+// or another folder is taken.
+#pragma once
+
+#include "platform/String.h"
+
+class CConfigLock
+{
+public:
+    enum EN_RESULT {
+        LOCK_TAKEN = 0,  // held now (also when it was already held on that folder)
+        LOCK_HELD_ELSEWHERE, // another program holds it
+        LOCK_NOT_POSSIBLE,   // the folder cannot be opened or its file system has no locks
+    };
+
+    CConfigLock() = default;
+    ~CConfigLock();
+    CConfigLock(const CConfigLock&) = delete;
+    CConfigLock& operator=(const CConfigLock&) = delete;
+
+    // Takes the folder's lock without waiting; the previous folder's lock is
+    // kept until the new one is held, and given up then.
+    EN_RESULT Take(const CString& strFolder);
+    void Release();
+    bool IsHeld() const { return m_nFd >= 0; }
+
+private:
+    int m_nFd = -1;
+};
