@@ -46,6 +46,7 @@ protected:
                 return !m_bFailSends;
             },
             nullptr, [this](const std::uint8_t* p, std::size_t) { m_newData.push_back(p[0]); });
+        m_io.SetClock([this] { return m_llNowUs; });
     }
     // A class-1 consumption of 4 data bytes with a 32-bit run/idle header (or another mode).
     int AddConsumption(EN_IO_HEADER_MODE eMode = IO_HEADER_RUN_IDLE)
@@ -78,6 +79,7 @@ protected:
     std::vector<std::uint32_t> m_sentTo;
     std::vector<std::uint8_t> m_newData;
     bool m_bFailSends = false;
+    std::int64_t m_llNowUs = 1000000000; // the layer's clock, driven by the test
 };
 
 } // namespace
@@ -120,11 +122,12 @@ TEST_F(IoLayerTest, ConsumptionTakesWhatFitsAndDropsTheRest)
         const int n = AddConsumption();
         ASSERT_GE(n, 0);
         for (std::size_t i = 0; i < c.datagrams.size(); ++i) {
-            m_io.Consumption(n)->dwWatchdogUs = 1234;
+            m_io.Consumption(n)->llLastUs = 1234;
+            m_llNowUs += 1000;
             const EN_IO_DROP e = Feed(Datagram(kConnId, c.datagrams[i].first, c.datagrams[i].second));
             EXPECT_EQ(e, c.results[i]) << i;
-            // Only a datagram that is taken reloads the watchdog.
-            EXPECT_EQ(m_io.Consumption(n)->dwWatchdogUs, e == IO_TAKEN ? 40000u : 1234u) << i;
+            // Only a datagram that is taken counts as the peer's last sign of life.
+            EXPECT_EQ(m_io.Consumption(n)->llLastUs, e == IO_TAKEN ? m_llNowUs : 1234) << i;
         }
         EXPECT_EQ(Bytes(std::begin(m_abyIn), std::end(m_abyIn)), c.in);
         EXPECT_EQ(m_wRunIdle, c.wRunIdle);
@@ -156,7 +159,7 @@ TEST_F(IoLayerTest, ZeroLengthFormatTakesAnEmptyDatagramAsIdle)
     EXPECT_EQ(Feed(Datagram(kConnId, 3, {0x03, 0x00, 9})), IO_DROP_LENGTH);
 }
 
-TEST_F(IoLayerTest, WatchdogTimesOutOnceTheReloadRunsOut)
+TEST_F(IoLayerTest, WatchdogJudgesByTheTimeOfTheLastDatagram)
 {
     const int n = AddConsumption();
     std::vector<std::uint16_t> timedOut;
@@ -165,17 +168,30 @@ TEST_F(IoLayerTest, WatchdogTimesOutOnceTheReloadRunsOut)
         m_io.RemoveConsumption(n);
     };
     // The first datagram may take 10 s.
-    m_io.WatchdogStep(IO_FIRST_DATAGRAM_WAIT_US - 14000, onTimeout);
+    m_llNowUs += IO_FIRST_DATAGRAM_WAIT_US - 1;
+    m_io.WatchdogStep(false, onTimeout);
     EXPECT_TRUE(timedOut.empty());
     ASSERT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
-    m_io.WatchdogStep(28000, onTimeout);
+    // However often the step runs, only the time since that datagram counts.
+    for (int i = 0; i < 100; ++i)
+        m_io.WatchdogStep(false, onTimeout);
+    m_llNowUs += 39999;
+    m_io.WatchdogStep(false, onTimeout);
     EXPECT_TRUE(timedOut.empty());
-    m_io.WatchdogStep(14000, onTimeout); // 42 ms > 40 ms
+    // Datagrams still unread put the judgement off, for one more time-out at most.
+    m_llNowUs += 1;
+    m_io.WatchdogStep(true, onTimeout);
+    EXPECT_TRUE(timedOut.empty());
+    m_llNowUs += 39999;
+    m_io.WatchdogStep(true, onTimeout);
+    EXPECT_TRUE(timedOut.empty());
+    m_llNowUs += 1;
+    m_io.WatchdogStep(true, onTimeout);
     EXPECT_EQ(timedOut.size(), 1u);
     EXPECT_EQ(m_io.ConsumptionsInUse(), 0u);
 }
 
-TEST_F(IoLayerTest, ProductionSendsEveryRpiAndRetriesAFailedSend)
+TEST_F(IoLayerTest, ProductionKeepsItsIntervalAndRetriesAFailedSend)
 {
     std::uint8_t abyOut[3] = {0x11, 0x22, 0x33};
     ST_IO_PRODUCTION p;
@@ -187,24 +203,42 @@ TEST_F(IoLayerTest, ProductionSendsEveryRpiAndRetriesAFailedSend)
     p.eMode = IO_HEADER_RUN_IDLE;
     p.apCounters[0] = &m_counters;
     ASSERT_GE(m_io.AddProduction(p), 0);
-    m_io.ProductionStep(7000); // the first goes at once
+    m_io.ProductionStep(); // the first goes at once
     ASSERT_EQ(m_sent.size(), 1u);
     EXPECT_EQ(m_sent[0], (Bytes{0x02, 0x00, 0x02, 0x80, 0x08, 0x00, 0x78, 0x56, 0x34, 0x12, 0x01, 0x00, 0x00, 0x00,
                                 0xB1, 0x00, 0x09, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11, 0x22, 0x33}));
     EXPECT_EQ(m_sentTo[0], kPeer);
-    m_io.ProductionStep(7000);
+    EXPECT_EQ(m_io.NextProductionUs(), m_llNowUs + 10000);
+    m_llNowUs += 9999;
+    m_io.ProductionStep();
     EXPECT_EQ(m_sent.size(), 1u);
-    // A send that fails is counted and the next RPI sends again.
+    // Steps that come late do not push the schedule back: 100 intervals give 100 datagrams
+    // whatever the lateness of each step (below one interval).
+    const std::int64_t llStart = m_llNowUs + 1;
+    for (int i = 0; i < 100; ++i) {
+        m_llNowUs = llStart + 10000LL * i + (i * 7919) % 9000;
+        m_io.ProductionStep();
+    }
+    EXPECT_EQ(m_sent.size(), 101u);
+    EXPECT_EQ(m_io.NextProductionUs(), llStart + 10000LL * 100);
+    // A step a whole interval late sends once and starts again from there, without a burst.
+    m_llNowUs = llStart + 10000LL * 100 + 25000;
+    m_io.ProductionStep();
+    m_io.ProductionStep();
+    EXPECT_EQ(m_sent.size(), 102u);
+    EXPECT_EQ(m_io.NextProductionUs(), m_llNowUs + 10000);
+    // A send that fails is counted and the next interval sends again.
     m_bFailSends = true;
-    m_io.ProductionStep(7000);
-    ASSERT_EQ(m_sent.size(), 2u);
+    m_llNowUs += 10000;
+    m_io.ProductionStep();
+    ASSERT_EQ(m_sent.size(), 103u);
     EXPECT_EQ(m_counters.dwSendFailures, 1u);
     m_bFailSends = false;
-    m_io.ProductionStep(7000);
-    m_io.ProductionStep(7000);
-    ASSERT_EQ(m_sent.size(), 3u);
-    EXPECT_EQ(m_sent[2][10], 3); // the sequence number rose with every attempt
-    EXPECT_EQ(m_counters.dwProduced, 2u);
+    m_llNowUs += 10000;
+    m_io.ProductionStep();
+    ASSERT_EQ(m_sent.size(), 104u);
+    EXPECT_EQ(m_sent[103][10], 104); // the sequence number rose with every attempt
+    EXPECT_EQ(m_counters.dwProduced, 103u);
 }
 
 TEST_F(IoLayerTest, TruncatedAndMutatedDatagramsAreDroppedCleanly)

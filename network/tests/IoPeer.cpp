@@ -3,7 +3,8 @@
 //   --instance <hex>   a CCO instance (Set_Attributes_All data); the CCO is then locked
 //   --lock             lock the CCO (with the instances given, maybe none)
 //   --scan             post state event 8 once configured (the stack starts scanning)
-//   --commands <file>  lines appended later: "write <instance> <hex>", "scan", "idle"
+//   --commands <file>  lines appended later: "write <instance> <hex>", "scan", "idle", "stats",
+//                      "timeouts" (prints "timeouts <n>", the Connection Manager's count)
 // Prints a line whenever a connection's list, status words or CCO status or the Connection
 // Manager's time-out count change: "conn <instance> list <n> ot <w> to <w> cco <g>/<x> timeouts <n>".
 #include "stack/StackScanner.h"
@@ -167,6 +168,9 @@ int main(int argc, char** argv)
                 } else if (strVerb == "stats") {
                     const auto& io = stack.Connections().Statistics(0).io;
                     std::printf("stats consumed %u produced %u\n", io.dwConsumed, io.dwProduced);
+                } else if (strVerb == "timeouts") {
+                    std::printf("timeouts %u\n",
+                                static_cast<unsigned>(stack.ConnectionManager().Attributes().wConnectionTimeouts));
                 } else if (strVerb == "idle") {
                     stack.StateEvent(eip::STACK_EVENT_STOP_SCANNING);
                     std::printf("state %d\n", static_cast<int>(stack.State().State()));

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <future>
 #include <thread>
 #include <cstdlib>
 #include <unistd.h>
@@ -83,7 +84,23 @@ protected:
     std::vector<ST_SEEN> m_seen;
 };
 
-// A device that accepts one connection, reads the three set-up frames and refuses the session.
+// Up to n bytes from a device's connection: fewer when it closes first.
+Bytes RecvAll(int c, std::size_t n)
+{
+    Bytes in(n);
+    std::size_t nGot = 0;
+    while (nGot < n) {
+        ssize_t r = ::recv(c, in.data() + nGot, n - nGot, 0);
+        if (r <= 0) {
+            break;
+        }
+        nGot += static_cast<std::size_t>(r);
+    }
+    in.resize(nGot);
+    return in;
+}
+
+// A listening socket on 127.0.0.1:wPort for a device that a test plays.
 int ListenOn(std::uint16_t wPort)
 {
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -132,38 +149,44 @@ TEST_F(OriginatorTest, RequestGoesOutOnceTheLinkIsRegistered)
     EXPECT_EQ(ToHex(m_seen[1].data), "02 00 00 00 00 00 b2 00 08 00 8e 00 00 00 87 d6 12 00");
 }
 
-TEST_F(OriginatorTest, RefusedSessionFailsTheRequestAndKeepsTheConnection)
+TEST_F(OriginatorTest, RefusedSessionFailsTheRequestAndTheNextRegistersAgain)
 {
     const int nListener = ListenOn(45001);
     ASSERT_GE(nListener, 0);
-    std::thread device([nListener] {
+    std::promise<void> refused;
+    std::thread device([nListener, &refused] {
         int c = ::accept(nListener, nullptr, nullptr);
-        Bytes in(24 + 24 + 28);
-        std::size_t nGot = 0;
-        while (nGot < in.size()) {
-            ssize_t r = ::recv(c, in.data() + nGot, in.size() - nGot, 0);
-            if (r <= 0) {
-                break;
-            }
-            nGot += static_cast<std::size_t>(r);
-        }
+        auto recvAll = [c](std::size_t n) { return RecvAll(c, n); };
+        Bytes in = recvAll(24 + 24 + 28);
         EXPECT_EQ(U16(in, 0), 0x0001);
         EXPECT_EQ(U16(in, 24), 0x0004);
         EXPECT_EQ(U16(in, 48), 0x0065);
         Bytes reply = EncapFrame(0x65, 0, Hex("01 00 00 00"), 0, 0x69);
         ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-        // The stack keeps the connection: nothing closes it within a while.
-        pollfd fd{c, POLLIN, 0};
-        EXPECT_EQ(::poll(&fd, 1, 300), 0);
+        refused.set_value();
+        // The stack keeps the connection and asks for a session again with the next request.
+        in = recvAll(28);
+        ASSERT_EQ(in.size(), 28u);
+        EXPECT_EQ(U16(in, 0), 0x0065);
+        reply = EncapFrame(0x65, 0x1234, Hex("01 00 00 00"), 0, 0);
+        ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        in = recvAll(24 + 6 + 10 + 8);
+        ASSERT_EQ(in.size(), 48u);
+        EXPECT_EQ(U16(in, 0), 0x006F);
+        EXPECT_EQ(U16(in, 4), 0x1234); // on the new session
         ::close(c);
     });
     ASSERT_EQ(Send(7, 0x7F000001, 45001, Hex("0e 03 20 01 24 01 30 01")), 0u);
     ASSERT_TRUE(WaitSeen(1));
+    refused.get_future().wait();
+    {
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(m_seen[0].dwError, eip::ENCAP_ERR_SESSION_REFUSED);
+        EXPECT_EQ(m_seen[0].link, 7u);
+    }
+    ASSERT_EQ(Send(7, 0x7F000001, 45001, Hex("0e 03 20 01 24 01 30 01")), 0u);
     device.join();
     ::close(nListener);
-    std::lock_guard lock(m_mutex);
-    EXPECT_EQ(m_seen[0].dwError, eip::ENCAP_ERR_SESSION_REFUSED);
-    EXPECT_EQ(m_seen[0].link, 7u);
 }
 
 TEST_F(OriginatorTest, StatusWithoutBodyReachesTheOriginator)
@@ -172,19 +195,7 @@ TEST_F(OriginatorTest, StatusWithoutBodyReachesTheOriginator)
     ASSERT_GE(nListener, 0);
     std::thread device([nListener] {
         int c = ::accept(nListener, nullptr, nullptr);
-        auto recvAll = [c](std::size_t n) {
-            Bytes in(n);
-            std::size_t nGot = 0;
-            while (nGot < n) {
-                ssize_t r = ::recv(c, in.data() + nGot, n - nGot, 0);
-                if (r <= 0) {
-                    break;
-                }
-                nGot += static_cast<std::size_t>(r);
-            }
-            in.resize(nGot);
-            return in;
-        };
+        auto recvAll = [c](std::size_t n) { return RecvAll(c, n); };
         Bytes setup = recvAll(24 + 24 + 28);
         ASSERT_EQ(setup.size(), 76u);
         Bytes reply = EncapFrame(0x65, 0x1234, Hex("01 00 00 00"));

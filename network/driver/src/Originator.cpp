@@ -30,6 +30,19 @@ std::uint32_t Pack(std::uint32_t dwHigh, std::uint32_t dwLow)
 
 } // namespace
 
+bool AnswersRequest(const std::vector<std::uint8_t>& vecRequest, const std::uint8_t* pbyReply, std::size_t nLength)
+{
+    constexpr std::size_t kHeader = 4;
+    if (vecRequest.empty() || pbyReply == nullptr || nLength < kHeader || kHeader + 2u * pbyReply[3] > nLength)
+        return false;
+    if (pbyReply[0] == (vecRequest[0] | kReplyBit))
+        return true;
+    // A routed request that reached its target is answered by the embedded request's reply.
+    const std::size_t nEmbedded = vecRequest.size() >= 2 ? 2u + 2u * vecRequest[1] + 4u : 0;
+    return vecRequest[0] == eip::CIP_UNCONNECTED_SEND && nEmbedded < vecRequest.size() &&
+           pbyReply[0] == (vecRequest[nEmbedded] | kReplyBit);
+}
+
 std::uint64_t CmTimeoutOf(std::uint32_t dwRpi, std::uint8_t byMultiplier)
 {
     if (byMultiplier > 7)
@@ -216,7 +229,36 @@ void COriginator::Cancel(std::uint16_t wSlot, std::uint16_t wSequence)
         if (i == 3 && c.wState != 5)
             c.bConnOpen = false;
         Complete(d, i, STAT_TIMEOUT, 0);
+        DropLinkIfOutOfStep(d);
     }
+}
+
+void COriginator::DropLinkIfOutOfStep(ST_DEVICE& rDev)
+{
+    if (!m_pTransport || !m_pTransport->ResetIfOutOfStep(rDev.wSlot))
+        return;
+    // A new link needs a new session and, for connected requests, a new Forward_Open.
+    ForgetConnections(rDev);
+    for (int i = 1; i <= 3; ++i) {
+        ST_CHANNEL& c = rDev.aChannel[i];
+        if (!c.bTransaction)
+            continue;
+        if (c.bPendingTx) {
+            TransmitChannel(rDev, i); // not sent yet: it goes on the new link
+        } else {
+            Complete(rDev, i, STAT_NET_NO_READY, Pack(kOutcomeLink, WSAECONNABORTED));
+        }
+    }
+}
+
+void COriginator::CompleteWithReply(ST_DEVICE& rDev, int iChannel, const std::uint8_t* pbyData, std::size_t nLength)
+{
+    const ST_CHANNEL& c = rDev.aChannel[iChannel];
+    if (!AnswersRequest(c.vecRequest, pbyData, nLength)) {
+        Complete(rDev, iChannel, STAT_BUG, 0); // never handed on as data
+        return;
+    }
+    Complete(rDev, iChannel, STAT_OK, 0, pbyData, nLength);
 }
 
 void COriginator::ForgetConnections(ST_DEVICE& rDev)
@@ -385,7 +427,7 @@ void COriginator::OnUnconnectedReply(ST_DEVICE& rDev, const std::uint8_t abyCont
     if (stReply.nLength >= 1 && stReply.pbyData[0] == (kServiceForwardClose | kReplyBit))
         return;
     if (c.wState == 5) {
-        Complete(rDev, wChannel, STAT_OK, 0, stReply.pbyData, stReply.nLength);
+        CompleteWithReply(rDev, wChannel, stReply.pbyData, stReply.nLength);
         return;
     }
     OnForwardOpenReply(rDev, c, stReply.pbyData, stReply.nLength);
@@ -440,7 +482,7 @@ void COriginator::OnConnectedReply(const std::uint8_t* pbyData, std::size_t nLen
         if (!c.bConnOpen || c.dwToConnId != stReply.dwConnId)
             continue;
         if (c.bTransaction && c.wState == 5 && c.wSequenceCount == stReply.wSequenceCount)
-            Complete(d, 3, STAT_OK, 0, stReply.pbyData, stReply.nLength);
+            CompleteWithReply(d, 3, stReply.pbyData, stReply.nLength);
         return;
     }
 }
@@ -464,6 +506,7 @@ void COriginator::TimerStep()
                         c.bConnOpen = false; // released without a Forward_Close
                     Complete(d, i, STAT_TIMEOUT, Pack(kOutcomeTimeout, 0));
                 }
+                DropLinkIfOutOfStep(d);
             } else if (c.bConnOpen && c.llInactivity != 0 && llNow >= c.llInactivity) {
                 // An idle class-3 connection is closed after its time-out.
                 std::uint8_t abyContext[8];

@@ -24,7 +24,15 @@ public:
     // registering the link first; 0, kLinkBusy or an internal error.
     virtual std::uint32_t Send(std::uint16_t wSlot, std::uint8_t byEnvelope, const std::uint8_t abyContext[8],
                                const std::vector<std::uint8_t>& vecItems) = 0;
+    // After a request timed out: closes the link when its stream stopped in the middle of a frame
+    // (it would take the next reply for the rest of that one); true when it was closed.
+    virtual bool ResetIfOutOfStep(std::uint16_t wSlot) = 0;
 };
+
+// A Message Router reply that answers the request: its header (service, reserved, general status,
+// additional status size and words) is all there, and its service is the request's with the reply
+// bit, or, for an Unconnected_Send, the embedded request's.
+bool AnswersRequest(const std::vector<std::uint8_t>& vecRequest, const std::uint8_t* pbyReply, std::size_t nLength);
 
 // Connection parameters of a device's class-3 connection, as the driver's hold fills them.
 struct ST_CONN_PARAM {
@@ -112,6 +120,11 @@ private:
     int ActiveTransactions() const;
 
     void ForgetConnections(ST_DEVICE& rDev);
+    // After a time-out: a link out of step is closed, and what else was in flight on it fails.
+    void DropLinkIfOutOfStep(ST_DEVICE& rDev);
+    // Completes a request's transaction with its reply, or with STAT_BUG when the reply does not
+    // answer it.
+    void CompleteWithReply(ST_DEVICE& rDev, int iChannel, const std::uint8_t* pbyData, std::size_t nLength);
     void FailDevice(ST_DEVICE& rDev, std::uint32_t dwResult, std::uint32_t dwStatus);
     // False when the link could not take the frame now (it stays pending).
     bool Post(ST_DEVICE& rDev, int iChannel, std::uint8_t byEnvelope, const std::uint8_t abyContext[8],

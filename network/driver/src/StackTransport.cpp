@@ -19,6 +19,11 @@ void CStackTransport::Clear(std::uint16_t wSlot)
     m_rStack.Encap().ClearLink(wSlot);
 }
 
+bool CStackTransport::ResetIfOutOfStep(std::uint16_t wSlot)
+{
+    return m_rStack.Encap().ResetLinkIfMidFrame(wSlot);
+}
+
 std::uint32_t CStackTransport::Send(std::uint16_t wSlot, std::uint8_t byEnvelope, const std::uint8_t abyContext[8],
                                     const std::vector<std::uint8_t>& vecItems)
 {

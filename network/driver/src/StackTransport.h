@@ -16,6 +16,7 @@ public:
     void Clear(std::uint16_t wSlot) override;
     std::uint32_t Send(std::uint16_t wSlot, std::uint8_t byEnvelope, const std::uint8_t abyContext[8],
                        const std::vector<std::uint8_t>& vecItems) override;
+    bool ResetIfOutOfStep(std::uint16_t wSlot) override;
 
 private:
     eip::CEipStack& m_rStack;

@@ -6,6 +6,10 @@
 //                      device itself takes)
 //   SendReceive/kind   DynDevice_SendReceive to the responder, unconnected (0) and connected (1)
 //   HoldFree           DynDevice_Hold + DynDevice_Free pairs (each half reported too)
+//   StackOneShot       the stack's own one-shot round trip: from the peer host, a new TCP connection,
+//                      RegisterSession, the request, UnRegisterSession, for each request
+//   ResponderOneShot   the same from this host to the test responder (what a one-shot costs the device)
+//   OneShot            EIP_EMSendReceive (hold, send on a fresh link, free) to the responder
 // The second argument 1 runs the same with a second process running the driver in a namespace of
 // its own, sharing the stack mutex's lock files with this one.
 #include <benchmark/benchmark.h>
@@ -190,6 +194,75 @@ void BM_HoldFree(benchmark::State& state)
     Report(state, vecFree, "free_");
 }
 
+// One-shot round trips of a plain client from the network namespace of nsPid (0: this one).
+void PlainOneShots(benchmark::State& state, pid_t nsPid, const char* pszAddress)
+{
+    if (!Prepare(state))
+        return;
+    // The whole series runs on a thread of its own (which may join another host); the loop below
+    // only counts.
+    std::vector<double> vecUs;
+    vecUs.reserve(kRequests);
+    bool bOk = true;
+    const std::vector<std::uint8_t> vecRequest(kGetName, kGetName + sizeof kGetName);
+    std::thread client([&] {
+        if (nsPid > 0) {
+            const int iNs = ::open(("/proc/" + std::to_string(nsPid) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
+            bOk = iNs >= 0 && ::setns(iNs, CLONE_NEWNET) == 0;
+            if (iNs >= 0)
+                ::close(iNs);
+        }
+        for (int i = 0; i < kRequests && bOk; ++i) {
+            const auto t = Clock::now();
+            CPlainClient plain;
+            bOk = plain.Connect(0, pszAddress);
+            const std::vector<std::uint8_t> vecReply = bOk ? plain.Request(vecRequest) : std::vector<std::uint8_t>{};
+            plain.Unregister();
+            vecUs.push_back(Since(t));
+            bOk = bOk && vecReply.size() >= 4 && vecReply[0] == 0x8E && vecReply[2] == 0;
+        }
+    });
+    client.join();
+    for (auto _ : state) {
+    }
+    if (!bOk)
+        state.SkipWithError("one-shot request failed");
+    Report(state, vecUs);
+}
+
+void BM_StackOneShot(benchmark::State& state)
+{
+    PlainOneShots(state, Lab().pLab ? Lab().pLab->PeerPid() : 0, kLocalAddress);
+}
+
+void BM_ResponderOneShot(benchmark::State& state)
+{
+    PlainOneShots(state, 0, kPeerAddress);
+}
+
+void BM_OneShot(benchmark::State& state)
+{
+    if (!Prepare(state))
+        return;
+    std::vector<double> vecUs;
+    vecUs.reserve(kRequests);
+    for (auto _ : state) {
+        BYTE abyRequest[sizeof kGetName];
+        std::memcpy(abyRequest, kGetName, sizeof kGetName);
+        BYTE abyReply[512];
+        WORD wLength = sizeof kGetName;
+        DWORD dwStatus = 0, dwExt = 0;
+        const auto t = Clock::now();
+        const bool bOk = EIP_EMSendReceive(kPeerIp, 0, abyRequest, &wLength, abyReply, &dwStatus, &dwExt);
+        vecUs.push_back(Since(t));
+        if (!bOk || wLength < 4 || abyReply[0] != 0x8E) {
+            state.SkipWithError("one-shot request failed");
+            break;
+        }
+    }
+    Report(state, vecUs);
+}
+
 // Everything alone first, then everything again with the second driver running.
 const bool g_bRegistered = [] {
     for (int iSecond : {0, 1}) {
@@ -205,6 +278,9 @@ const bool g_bRegistered = [] {
         add("SendReceiveUnconnected", BM_SendReceive, 0);
         add("SendReceiveConnected", BM_SendReceive, 1);
         add("HoldFree", BM_HoldFree, 0);
+        add("StackOneShot", BM_StackOneShot, 0);
+        add("ResponderOneShot", BM_ResponderOneShot, 0);
+        add("OneShot", BM_OneShot, 0);
     }
     return true;
 }();

@@ -2,8 +2,9 @@
 // 1, 32 or 128 connections to stack B at an RPI of 10 ms or 2 ms; tshark timestamps A's datagrams
 // on the veth for a few seconds. Counters: production intervals (median, 99th percentile, maximum,
 // ms), mean lateness against the RPI and jitter (standard deviation of the intervals, ms), datagrams
-// per second, and the CPU time of A's stack thread per connection (µs per second). The stack's
-// tick period (7 ms) is the step every production waits for.
+// per second, the mean interval and the 99th percentile of |interval - RPI| (ms), and the CPU time
+// of A's stack thread per connection (µs per second). Production keeps its own deadlines; the
+// stack's tick (7 ms) drives the rest. One connection is watched for 2,000 RPIs.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -31,7 +32,7 @@ std::string Instance(std::uint32_t dwRpiUs)
     char szRpi[16];
     std::snprintf(szRpi, sizeof szRpi, "%02x%02x%02x%02x", dwRpiUs & 0xFF, (dwRpiUs >> 8) & 0xFF,
                   (dwRpiUs >> 16) & 0xFF, (dwRpiUs >> 24) & 0xFF);
-    // The watchdog moves in 14 ms steps: a connection time-out under that never survives a step,
+    // The watchdog is checked every 14 ms: a connection time-out under that never survives a check,
     // so the 2 ms RPI runs with multiplier 2 (32 ms), the 10 ms one with 0 (40 ms).
     const char* pszMultiplier = dwRpiUs < 10000 ? "02" : "00";
     return std::string("2000 0000 0000 0000 00 00 ffffffff ") + pszMultiplier + " 01 " + szRpi + " 0a40 " + szRpi +
@@ -113,7 +114,7 @@ void IoConnections(benchmark::State& state)
             state.SkipWithError("connections did not open");
             return;
         }
-        const double dSeconds = 3.0;
+        const double dSeconds = nConnections == 1 ? 2000.0 * dwRpiUs / 1e6 + 1.0 : 3.0;
         CCapture cap("tvlab0", (dir / "bench.pcapng").string(), "udp port 2222 and src host 10.77.0.1");
         const long lTicks0 = BusiestThreadTicks(pidA);
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(dSeconds * 1000)));
@@ -145,6 +146,13 @@ void IoConnections(benchmark::State& state)
             dSq += d * d;
         }
         const double dMean = dSum / static_cast<double>(intervals.size());
+        std::vector<double> deviations;
+        for (double d : intervals)
+            deviations.push_back(std::fabs(d - dwRpiUs / 1000.0));
+        std::sort(deviations.begin(), deviations.end());
+        state.counters["mean_ms"] = dMean;
+        state.counters["p99_dev_ms"] = deviations[std::min(deviations.size() - 1, deviations.size() * 99 / 100)];
+        state.counters["intervals"] = static_cast<double>(intervals.size());
         state.counters["median_ms"] = intervals[intervals.size() / 2];
         state.counters["p99_ms"] = intervals[std::min(intervals.size() - 1, intervals.size() * 99 / 100)];
         state.counters["max_ms"] = intervals.back();

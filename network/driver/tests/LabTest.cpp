@@ -718,3 +718,67 @@ TEST_F(LabTest, TruncatedDiagnosticRepliesAreReadAsFarAsTheyGo)
         EXPECT_TRUE(dwStatus == STAT_OK || dwStatus == STAT_LOCK_DATA) << dwStatus;
     }
 }
+
+TEST_F(LabTest, ABadReplyFailsItsOwnRequestAndTheSlotServesTheNext)
+{
+    ASSERT_TRUE(m_pLab->StartResponder());
+    DWORD dwStatus = 0, dwExt = 0;
+    // The driver's reply wait (1 s) ends the request whose frame never completes.
+    ASSERT_EQ(Interface_Init(0, 1000, &dwStatus), 1u);
+    BYTE bySlot = 0;
+    ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
+    // Instance n of class 0x69 draws the responder's bad reply n.
+    const struct {
+        const char* pszWhat;
+        BYTE byInstance;
+        DWORD dwStatus;
+    } aCases[] = {
+        {"encapsulation length 200 past the frame", 1, STAT_TIMEOUT},
+        {"another reply service", 2, STAT_BUG},
+        {"the request's service without the reply bit", 3, STAT_BUG},
+        {"an empty Message Router reply", 4, STAT_BUG},
+        {"a one-byte Message Router reply", 5, STAT_BUG},
+    };
+    BYTE abyReply[512];
+    for (DWORD dwKind : {0u, 1u}) {
+        for (const auto& c : aCases) {
+            SCOPED_TRACE(std::string(c.pszWhat) + (dwKind ? ", connected" : ", unconnected"));
+            const BYTE abyBad[] = {0x0E, 0x03, 0x20, 0x69, 0x24, c.byInstance, 0x30, 0x01};
+            WORD wReply = 0x5A5A;
+            EXPECT_EQ(
+                DynDevice_SendReceive(bySlot, dwKind, sizeof abyBad, abyBad, &wReply, abyReply, &dwStatus, &dwExt),
+                0u);
+            EXPECT_EQ(dwStatus, c.dwStatus);
+            EXPECT_EQ(wReply, 0x5A5A); // never handed on as data
+            // The same slot answers the next requests at once.
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply,
+                                                &dwStatus, &dwExt),
+                          1u)
+                    << std::hex << dwStatus << " " << dwExt;
+                EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
+            }
+        }
+    }
+}
+
+TEST_F(LabTest, ARefusedRegisterSessionIsAskedAgainByTheNextRequest)
+{
+    Start({"--refuse-register", "1"});
+    BYTE bySlot = 0;
+    DWORD dwStatus = 0, dwExt = 0;
+    ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
+    BYTE abyReply[512];
+    WORD wReply = 0;
+    // A connected request: its Forward_Open waits for the session that is refused.
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 1, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(dwStatus, STAT_NET_NO_READY);
+    // The next requests register again and are answered, connected and unconnected.
+    for (DWORD dwKind : {1u, 0u}) {
+        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
+                                        &dwExt),
+                  1u)
+            << dwKind << " " << dwStatus;
+        EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
+    }
+}

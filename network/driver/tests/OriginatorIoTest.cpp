@@ -2,7 +2,9 @@
 // connection to B from its CCO instance once both scan; tshark decodes what goes over the wire.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,11 +25,45 @@ namespace {
 // 200 ms time-out that a loaded machine does not reach by accident),
 // O->T with the 32-bit run/idle header (format 0) and 4 bytes, T->O without header (format 2)
 // and 8 bytes, the Message Router as target.
-std::string Instance(const char* pszToParams = "0a40")
+std::string Instance(const char* pszToParams = "0a40", const char* pszRpi = "50c30000")
 {
-    return std::string("2000 0000 0000 0000 00 00 ffffffff 00 01 50c30000 0a40 50c30000 ") + pszToParams +
+    return std::string("2000 0000 0000 0000 00 00 ffffffff 00 01 ") + pszRpi + " 0a40 " + pszRpi + " " + pszToParams +
            " 08 00 12 09 31302e37372e302e32 00 20 02 24 01 0000 0000 0000 6500 0000 0000000000000000";
 }
+
+// A busy process on every core this test may use, for as long as it lives.
+class CCpuLoad {
+public:
+    CCpuLoad()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int nCores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+        for (int i = 0; i < nCores; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::alarm(120); // never outlives a test that is killed
+                volatile unsigned long ulSpin = 0;
+                for (;;)
+                    ulSpin = ulSpin + 1;
+            }
+            if (pid > 0)
+                m_vecPids.push_back(pid);
+        }
+    }
+    ~CCpuLoad()
+    {
+        for (pid_t pid : m_vecPids)
+            ::kill(pid, SIGKILL);
+        for (pid_t pid : m_vecPids)
+            ::waitpid(pid, nullptr, 0);
+    }
+    CCpuLoad(const CCpuLoad&) = delete;
+    CCpuLoad& operator=(const CCpuLoad&) = delete;
+
+private:
+    std::vector<pid_t> m_vecPids;
+};
 
 class OriginatorIoTest : public ::testing::Test {
 protected:
@@ -168,6 +204,63 @@ TEST_F(OriginatorIoTest, ConfiguredConnectionRunsTimesOutAndReopens)
     // Resumed, it is opened again.
     ASSERT_EQ(::kill(m_pidB, SIGCONT), 0);
     EXPECT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000", nMark, 60)) << Read("a.out");
+}
+
+TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
+{
+    // RPI 10 ms both ways with the smallest multiplier: a 40 ms time-out on each side.
+    constexpr double kTimeoutS = 0.040;
+    StartB();
+    StartA(Instance("0a40", "10270000"));
+    ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
+    CCapture cap("tvlab0", (m_dir / "load.pcapng").string(), "udp port 2222");
+    ASSERT_TRUE(cap.Ok());
+    // Each side's Connection Manager time-out count, asked for now.
+    const auto timeouts = [this](const std::string& strSide) {
+        const std::size_t nFrom = Read(strSide + ".out").size();
+        Command(strSide + ".cmd", "timeouts");
+        if (!WaitFor(strSide + ".out", "timeouts ", nFrom))
+            return -1;
+        const std::string s = Read(strSide + ".out");
+        const std::size_t n = s.rfind("\ntimeouts ");
+        return n == std::string::npos || n + 1 < nFrom ? -1 : std::stoi(s.substr(n + 10));
+    };
+    const int nBeforeA = timeouts("a");
+    const int nBeforeB = timeouts("b");
+    ASSERT_GE(nBeforeA, 0);
+    ASSERT_GE(nBeforeB, 0);
+    {
+        CCpuLoad load;
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+    }
+    const int nTimeoutsA = timeouts("a") - nBeforeA;
+    const int nTimeoutsB = timeouts("b") - nBeforeB;
+    cap.Stop();
+
+    // The longest silence of each side as the wire saw it. A side may time its peer out only after
+    // a silence of the time-out (a loaded machine may starve the peer itself: that is no fault).
+    double adLast[2] = {-1, -1}, adGap[2] = {0, 0};
+    std::size_t anCount[2] = {0, 0};
+    for (const std::string& s : Lines(cap.Decode("-T fields -e ip.src -e frame.time_relative"))) {
+        const std::size_t nTab = s.find('\t');
+        const int i = s.substr(0, nTab) == kPeerAddress ? 1 : 0;
+        const double d = std::stod(s.substr(nTab + 1));
+        if (adLast[i] >= 0 && d - adLast[i] > adGap[i])
+            adGap[i] = d - adLast[i];
+        adLast[i] = d;
+        ++anCount[i];
+    }
+    // Both sides produced through the load (5 s at 10 ms: 500 each when nothing is lost).
+    EXPECT_GE(anCount[0], 250u);
+    EXPECT_GE(anCount[1], 250u);
+    if (nTimeoutsA > 0) {
+        EXPECT_GE(adGap[1], kTimeoutS) << nTimeoutsA << " time-outs at A, B's longest silence " << adGap[1];
+    }
+    if (nTimeoutsB > 0) {
+        EXPECT_GE(adGap[0], kTimeoutS) << nTimeoutsB << " time-outs at B, A's longest silence " << adGap[0];
+    }
+    RecordProperty("LongestSilenceFromA_ms", static_cast<int>(adGap[0] * 1000));
+    RecordProperty("LongestSilenceFromB_ms", static_cast<int>(adGap[1] * 1000));
 }
 
 TEST_F(OriginatorIoTest, WithoutScanningTheTargetRefusesAndDrops)

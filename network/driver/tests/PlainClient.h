@@ -79,6 +79,17 @@ public:
         return std::vector<std::uint8_t>(vecReply.begin() + 16, vecReply.end());
     }
 
+    // Ends the session (UnRegisterSession has no reply) and closes the connection.
+    void Unregister()
+    {
+        if (m_iFd < 0)
+            return;
+        const std::vector<std::uint8_t> vecFrame = Frame(0x66, {});
+        ::send(m_iFd, vecFrame.data(), vecFrame.size(), MSG_NOSIGNAL);
+        ::close(m_iFd);
+        m_iFd = -1;
+    }
+
 private:
     std::vector<std::uint8_t> Frame(std::uint16_t wCommand, const std::vector<std::uint8_t>& vecBody) const
     {

@@ -5,7 +5,10 @@ Answers ListIdentity (UDP 44818, from its own address), RegisterSession, SendRRD
 (TCP 44818), class-3 Forward_Open and Forward_Close, and Get_Attributes_All / Get_Attribute_Single of
 the Identity, Connection Manager, TCP/IP Interface and Ethernet Link objects and of the module's
 vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s (or once the test releases it, --gate),
-class 0x66 never, class 0x67 with encapsulation status 0x64 and no body. Class 0x64 instance 1 answers
+class 0x66 never, class 0x67 with encapsulation status 0x64 and no body. Class 0x69 answers with a bad
+reply chosen by the instance: 1 an encapsulation length 200 bytes longer than the frame, 2 a reply service
+that is not the request's (0x81), 3 the request's service without the reply bit, 4 an empty Message Router
+reply, 5 a one-byte one. --refuse-register N refuses the first N RegisterSession requests (status 0x69). Class 0x64 instance 1 answers
 Get_Attribute_Single attribute n with a reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
 As a modular adapter: --slots N gives it a backplane (class 0x68 instance 1 answers Get_Attributes_All
 with the slot count and the chassis identity) whose modules answer Identity requests routed to them by
@@ -214,6 +217,8 @@ class Device:
             return None  # a device that never answers this request
         if cls == 0x67:
             return REFUSE  # the encapsulation layer refuses it: a status and no body
+        if cls == 0x69:
+            return bad_reply(service, inst)
         if cls == 0x65 and service == 0x0E:
             self.hold_slow_reply()  # a slow device: the caller's request stays in flight
             return self.reply(service, 0, bytes([inst or 0, attr or 0]))
@@ -570,6 +575,28 @@ Device.chassis_request = chassis_request
 Device.handle_mr = handle_mr_with_chassis
 
 
+class LongFrame(bytes):
+    """A reply whose encapsulation header claims 200 bytes more than are sent."""
+
+
+def bad_reply(service, inst):
+    good = bytes([service | 0x80, 0, 0, 0, 0x2A])
+    return {1: LongFrame(good), 2: bytes([0x81, 0, 0, 0, 0x2A]), 3: bytes([service, 0, 0, 0, 0x2A]),
+            4: b"", 5: bytes([service | 0x80])}.get(inst)
+
+
+def lengthen(frame):
+    return frame[:2] + struct.pack("<H", len(frame) - 24 + 200) + frame[4:]
+
+
+def register_refused(dev):
+    with dev.lock:
+        if dev.args.refuse_register <= 0:
+            return False
+        dev.args.refuse_register -= 1
+        return True
+
+
 class TcpHandler(socketserver.BaseRequestHandler):
     def handle(self):
         dev = self.server.device
@@ -593,7 +620,9 @@ class TcpHandler(socketserver.BaseRequestHandler):
                 payload = buf[24:24 + length]
                 buf = buf[24 + length:]
                 out = None
-                if cmd == 0x65:
+                if cmd == 0x65 and register_refused(dev):
+                    out = encap(0x65, 0, payload, status=0x69, context=context)
+                elif cmd == 0x65:
                     session = 0x5E550000 | (id(self) & 0xFFFF)
                     out = encap(0x65, session, payload)
                 elif cmd == 0x66:
@@ -616,6 +645,8 @@ class TcpHandler(socketserver.BaseRequestHandler):
                         out = encap(0x6F, session, b"", status=0x64, context=context)
                     else:
                         out = encap(0x6F, session, cpf([(0, b""), (0xB2, rep)]), context=context)
+                        if isinstance(rep, LongFrame):
+                            out = lengthen(out)
                 elif cmd == 0x70:
                     items = parse_cpf(payload)
                     addr = [d for t, d in items or [] if t == 0xA1]
@@ -634,6 +665,8 @@ class TcpHandler(socketserver.BaseRequestHandler):
                         out = encap(0x70, session, b"", status=0x64)
                     else:
                         out = encap(0x70, session, cpf([(0xA1, struct.pack("<I", to)), (0xB1, seq + rep)]))
+                        if isinstance(rep, LongFrame):
+                            out = lengthen(out)
                 if out is not None:
                     sock.sendall(out)
 
@@ -664,6 +697,7 @@ def main():
     ap.add_argument("--no-gaa", default="", help="comma-separated: identity,cm,tcpip,ethernet")
     ap.add_argument("--tcpip-no-ttl", action="store_true")
     ap.add_argument("--refuse-open", action="store_true")
+    ap.add_argument("--refuse-register", type=int, default=0, help="refuse the first N RegisterSession requests")
     ap.add_argument("--silent-open", action="store_true", help="never answer a Forward_Open")
     ap.add_argument("--replies", type=int, default=1)
     ap.add_argument("--distinct", action="store_true", help="each ListIdentity reply differs (serial, name)")

@@ -1,5 +1,5 @@
 // nethra-cli: the driver's exports from a shell.
-//   nethra-cli scan [wait-ms]
+//   nethra-cli scan [wait-ms]        (3000 ms by default)
 //   nethra-cli identity <ip>
 //   nethra-cli getattr <ip> <class> <instance> <attribute> [connected]
 //   nethra-cli ping <ip>
@@ -18,6 +18,8 @@
 #include <nethra/Nethra.h>
 
 namespace {
+
+constexpr unsigned long kScanWaitMs = 3000;
 
 int Usage()
 {
@@ -218,7 +220,9 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     const std::string strCommand = argv[1];
-    unsigned long ulWait = 2000;
+    // A device may delay its ListIdentity reply by up to 2,000 ms (the request asks for no shorter
+    // delay): wait past that, with room for the reply's way back.
+    unsigned long ulWait = kScanWaitMs;
     if (strCommand == "scan") {
         if (argc > 3 || (argc == 3 && !ParseNumber(argv[2], 600000, ulWait)))
             return Usage();

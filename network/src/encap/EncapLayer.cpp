@@ -234,6 +234,26 @@ void CEncapLayer::ClearLink(std::size_t nDevice)
     }
 }
 
+void CEncapLayer::ResetLink(std::size_t nDevice)
+{
+    EncapClientLink& link = m_links[nDevice];
+    const std::uint32_t dwAddr = link.dwAddr;
+    const std::uint16_t wPort = link.wPort;
+    ClearLink(nDevice);
+    link.dwAddr = dwAddr;
+    link.wPort = wPort;
+}
+
+bool CEncapLayer::ResetLinkIfMidFrame(std::size_t nDevice)
+{
+    const StackMessage* pHeld = nDevice < m_links.size() ? m_links[nDevice].pPending : nullptr;
+    if (pHeld == nullptr || (pHeld->nHeld == 0 && pHeld->nDrain == 0)) {
+        return false;
+    }
+    ResetLink(nDevice);
+    return true;
+}
+
 void CEncapLayer::CloseLink(std::size_t nDevice, std::uint32_t dwSocketError, bool bClose)
 {
     EncapClientLink& link = m_links[nDevice];
@@ -315,6 +335,15 @@ std::uint32_t CEncapLayer::SendOriginatorRequest(const StackMessage* pMsg)
     }
     *pCopy = *pMsg;
     pCopy->bInUse = true;
+    if (link.socket != INVALID_SOCKET && link.wState == 1) {
+        // Connected, but its session was refused: a link without a session takes no request, so
+        // this one asks for a session again.
+        link.pWaiting = pCopy;
+        if (!SendRegisterSession(nDevice)) {
+            return ENCAP_ERR_SOCKET + static_cast<std::uint32_t>(WSAGetLastError());
+        }
+        return ENCAP_ERR_NONE;
+    }
     if (link.socket == INVALID_SOCKET) {
         SOCKET s = INVALID_SOCKET;
         if (m_stack.Port().OpenClientSocket(0, link.dwAddr, link.wPort, s) != 0) {
@@ -343,16 +372,36 @@ void CEncapLayer::OnConnected(SOCKET s)
     h.Write(abyFrames);
     h.wCommand = ENCAP_LIST_SERVICES;
     h.Write(abyFrames + ENCAP_HEADER_SIZE);
+    WriteRegisterSession(link, abyFrames + 2 * ENCAP_HEADER_SIZE);
+    if (!m_stack.Port().Send(s, false, 0, 0, abyFrames, sizeof abyFrames)) {
+        CloseLink(static_cast<std::size_t>(nLink), static_cast<std::uint32_t>(WSAGetLastError()), false);
+    }
+}
+
+void CEncapLayer::WriteRegisterSession(const EncapClientLink& link, std::uint8_t* p)
+{
+    EncapHeader h;
     h.wCommand = ENCAP_REGISTER_SESSION;
     h.wLength = 4;
     if (link.pWaiting != nullptr) {
         std::memcpy(h.abyContext, link.pWaiting->abySenderContext, 8);
     }
-    h.Write(abyFrames + 2 * ENCAP_HEADER_SIZE);
-    abyFrames[3 * ENCAP_HEADER_SIZE] = 1; // protocol version 1, option flags 0
-    if (!m_stack.Port().Send(s, false, 0, 0, abyFrames, sizeof abyFrames)) {
-        CloseLink(static_cast<std::size_t>(nLink), static_cast<std::uint32_t>(WSAGetLastError()), false);
+    h.Write(p);
+    p[ENCAP_HEADER_SIZE] = 1; // protocol version 1, option flags 0
+    std::memset(p + ENCAP_HEADER_SIZE + 1, 0, 3);
+}
+
+bool CEncapLayer::SendRegisterSession(std::size_t nDevice)
+{
+    EncapClientLink& link = m_links[nDevice];
+    std::uint8_t abyFrame[ENCAP_HEADER_SIZE + 4] = {};
+    WriteRegisterSession(link, abyFrame);
+    if (!m_stack.Port().Send(link.socket, false, 0, 0, abyFrame, sizeof abyFrame)) {
+        // The link is gone: its waiting request fails with the socket error.
+        CloseLink(nDevice, static_cast<std::uint32_t>(WSAGetLastError()), false);
+        return false;
     }
+    return true;
 }
 
 void CEncapLayer::HandleClientReply(std::size_t nDevice, StackMessage* pMsg)
@@ -379,7 +428,8 @@ void CEncapLayer::HandleClientReply(std::size_t nDevice, StackMessage* pMsg)
                 m_stack.Pool().Free(pWaiting);
             }
         } else if (StackMessage* pWaiting = link.pWaiting) {
-            // Refused: the waiting request fails; the TCP connection stays up.
+            // Refused: the waiting request fails; the TCP connection stays up, and the next request
+            // registers again on it.
             link.pWaiting = nullptr;
             pWaiting->nOffset = 0;
             pWaiting->wRoute = 0;
@@ -506,6 +556,9 @@ void CEncapLayer::OnTcpReceive(SOCKET s)
         StackMessage* pMsg = Frame(link.pPending, s, 0, static_cast<std::uintptr_t>(nLink), bClosed);
         if (bClosed) {
             CloseLink(static_cast<std::size_t>(nLink), static_cast<std::uint32_t>(WSAGetLastError()), false);
+        } else if (link.pPending != nullptr && link.pPending->nDrain > 0) {
+            // No reply to a request of ours is that long: the stream is out of step.
+            CloseLink(static_cast<std::size_t>(nLink), static_cast<std::uint32_t>(WSAECONNABORTED), true);
         } else if (pMsg != nullptr) {
             HandleClientReply(static_cast<std::size_t>(nLink), pMsg);
         }

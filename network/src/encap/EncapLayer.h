@@ -123,6 +123,10 @@ public:
     void SetLinkTarget(std::size_t nDevice, std::uint32_t dwAddr, std::uint16_t wPort = 44818);
     // Closes the device's link (its record is freed).
     void ClearLink(std::size_t nDevice);
+    // A link whose stream stopped in the middle of a frame (its request timed out meanwhile) is out
+    // of step: it is closed, without a notice, and the next request opens it again. True when it
+    // was closed.
+    bool ResetLinkIfMidFrame(std::size_t nDevice);
     // Sends pMsg (data = CPF items and what follows; link = device index; envelope 1 or 2)
     // on its device's link, opening and registering the link first. The caller keeps pMsg.
     // 0 when sent or waiting for the link, else the internal error (58, 1000 + socket error).
@@ -149,6 +153,11 @@ private:
     StackMessage* Frame(StackMessage*& pSlot, SOCKET s, std::uint16_t wRoute, std::uintptr_t link, bool& bClosed);
     void HandleClientReply(std::size_t nDevice, StackMessage* pMsg);
     void CloseLink(std::size_t nDevice, std::uint32_t dwSocketError, bool bClose);
+    // Closes the link's socket and forgets its session; the device's address stays.
+    void ResetLink(std::size_t nDevice);
+    // RegisterSession with the waiting request's sender context: written into p (28 bytes), or sent.
+    static void WriteRegisterSession(const EncapClientLink& link, std::uint8_t* p);
+    bool SendRegisterSession(std::size_t nDevice);
     bool SendLinkData(std::size_t nDevice, const StackMessage* pMsg);
     void FreeSession(std::size_t nSlot, bool bClose);
     void HandleTargetCommand(std::size_t nSlot, StackMessage* pMsg);

@@ -2,6 +2,7 @@
 
 #include "common/CipCodes.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace eip {
@@ -38,6 +39,12 @@ EN_IO_HEADER_MODE IoHeaderMode(std::uint16_t wFormat)
     }
 }
 
+std::int64_t CIoLayer::SteadyNowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 void CIoLayer::Init(Sender sender, Locker locker, NewDataHook hook)
 {
     m_productions.fill(ST_IO_PRODUCTION{});
@@ -59,7 +66,7 @@ int CIoLayer::AddProduction(const ST_IO_PRODUCTION& entry)
         if (m_productions[i].bFree) {
             m_productions[i] = entry;
             m_productions[i].bFree = false;
-            m_productions[i].dwCountdownUs = 1; // the first datagram goes at the next step
+            m_productions[i].llNextUs = 0; // the first datagram goes at the next step
             m_productions[i].dwSequence = 0;
             return static_cast<int>(i);
         }
@@ -73,7 +80,7 @@ int CIoLayer::AddConsumption(const ST_IO_CONSUMPTION& entry)
         if (m_consumptions[i].bFree) {
             m_consumptions[i] = entry;
             m_consumptions[i].bFree = false;
-            m_consumptions[i].dwWatchdogUs = IO_FIRST_DATAGRAM_WAIT_US;
+            m_consumptions[i].llLastUs = m_clock();
             m_consumptions[i].bSequenceSeen = false;
             return static_cast<int>(i);
         }
@@ -127,18 +134,37 @@ std::size_t CIoLayer::ConsumptionsInUse() const
     return n;
 }
 
-void CIoLayer::ProductionStep(std::uint32_t dwStepUs)
+void CIoLayer::ProductionStep()
 {
     for (auto& e : m_productions) {
         if (e.bFree) {
             continue;
         }
-        if (e.dwCountdownUs > dwStepUs) {
-            e.dwCountdownUs -= dwStepUs;
+        const std::int64_t llNow = m_clock();
+        const std::int64_t llDue = e.llNextUs;
+        if (llDue != 0 && llNow < llDue) {
             continue;
         }
         Produce(e);
+        // On time, the next deadline follows this one, so a late pass does not push the rest back;
+        // a whole interval late, the schedule starts again from now rather than sending a burst.
+        const auto llInterval = static_cast<std::int64_t>(e.dwIntervalUs);
+        if (llDue != 0 && llInterval > 0 && llNow - llDue < llInterval) {
+            e.llNextUs = llDue + llInterval;
+        }
     }
+}
+
+std::int64_t CIoLayer::NextProductionUs() const
+{
+    std::int64_t llNext = NO_DEADLINE;
+    for (const auto& e : m_productions) {
+        // An interval of 0 is produced at every pass; it sets no deadline to wake for.
+        if (!e.bFree && e.dwIntervalUs > 0 && e.llNextUs < llNext) {
+            llNext = e.llNextUs;
+        }
+    }
+    return llNext;
 }
 
 void CIoLayer::Produce(ST_IO_PRODUCTION& e)
@@ -171,7 +197,7 @@ void CIoLayer::Produce(ST_IO_PRODUCTION& e)
         m_locker(e.nMutex, false);
     }
     // A datagram that could not go is counted; the next RPI tries again.
-    e.dwCountdownUs = e.dwIntervalUs == 0 ? 1 : e.dwIntervalUs;
+    e.llNextUs = m_clock() + e.dwIntervalUs;
     if (!w.Ok() || !m_sender || !m_sender(e.dwDestAddr, {abyDatagram.data(), w.Pos()})) {
         for (ST_IO_COUNTERS* p : e.apCounters) {
             if (p != nullptr) {
@@ -183,17 +209,17 @@ void CIoLayer::Produce(ST_IO_PRODUCTION& e)
     Count(e.apCounters, true, e.wSize);
 }
 
-void CIoLayer::WatchdogStep(std::uint32_t dwStepUs, const TimeoutHandler& onTimeout)
+void CIoLayer::WatchdogStep(bool bDatagramsWaiting, const TimeoutHandler& onTimeout)
 {
     for (auto& e : m_consumptions) {
         if (e.bFree) {
             continue;
         }
-        if (e.dwWatchdogUs > dwStepUs) {
-            e.dwWatchdogUs -= dwStepUs;
+        const std::int64_t llLimit = e.bSequenceSeen ? e.dwReloadUs : IO_FIRST_DATAGRAM_WAIT_US;
+        const std::int64_t llQuiet = m_clock() - e.llLastUs;
+        if (llQuiet < llLimit || (bDatagramsWaiting && llQuiet < 2 * llLimit)) {
             continue;
         }
-        e.dwWatchdogUs = 0;
         const std::uint16_t wOwner = e.wOwner;
         if (onTimeout) {
             onTimeout(wOwner); // closes the connection, and with it this entry
@@ -236,7 +262,7 @@ EN_IO_DROP CIoLayer::Consume(const CpfContext& ctx, std::uint32_t dwSender)
     }
     e.dwLastSequence = ctx.dwSequenceNumber;
     e.bSequenceSeen = true;
-    e.dwWatchdogUs = e.dwReloadUs;
+    e.llLastUs = m_clock();
     const std::uint8_t* pNew = ctx.data.data() + wHeader;
     const std::size_t nNew = bIdleWithoutData ? 0 : e.wSize;
     if (m_locker) {

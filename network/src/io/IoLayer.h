@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <span>
 
 namespace eip {
@@ -40,7 +41,7 @@ struct ST_IO_PRODUCTION {
     std::uint16_t wOwner = 0; // the connection object
     std::uint32_t dwConnectionId = 0;
     std::uint32_t dwDestAddr = 0; // host order, port 2222
-    std::uint32_t dwCountdownUs = 1;
+    std::int64_t llNextUs = 0;     // monotonic deadline of the next datagram; 0: at the next step
     std::uint32_t dwIntervalUs = 0;
     std::uint32_t dwSequence = 0;
     std::uint8_t* pData = nullptr;
@@ -57,8 +58,8 @@ struct ST_IO_CONSUMPTION {
     std::uint16_t wOwner = 0;
     std::uint32_t dwConnectionId = 0;
     std::uint32_t dwPeerAddr = 0; // only its datagrams are taken
-    std::uint32_t dwWatchdogUs = IO_FIRST_DATAGRAM_WAIT_US;
-    std::uint32_t dwReloadUs = 0;
+    std::int64_t llLastUs = 0;    // monotonic time of the last datagram taken (of the entry's start before one)
+    std::uint32_t dwReloadUs = 0; // the connection's time-out
     std::uint32_t dwLastSequence = 0;
     bool bSequenceSeen = false;
     std::uint8_t* pData = nullptr;
@@ -93,6 +94,10 @@ public:
     // New data arrived in a consumed buffer.
     using NewDataHook = std::function<void(const std::uint8_t* p, std::size_t n)>;
     using TimeoutHandler = std::function<void(std::uint16_t wOwner)>;
+    // Monotonic microseconds.
+    using Clock = std::function<std::int64_t()>;
+    static constexpr std::int64_t NO_DEADLINE = std::numeric_limits<std::int64_t>::max();
+    static std::int64_t SteadyNowUs();
 
     void Init(Sender sender, Locker locker, NewDataHook hook);
     void Exit();
@@ -105,9 +110,18 @@ public:
     ST_IO_PRODUCTION* Production(int nIndex);
     ST_IO_CONSUMPTION* Consumption(int nIndex);
 
-    // The timer jobs: production every tick, the watchdogs every second tick.
-    void ProductionStep(std::uint32_t dwStepUs);
-    void WatchdogStep(std::uint32_t dwStepUs, const TimeoutHandler& onTimeout);
+    // Tests drive the time themselves.
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+    // Sends what is due: each connection at its own interval from a monotonic clock, however
+    // the passes fall (a tick count would round every interval up to whole ticks).
+    void ProductionStep();
+    // The earliest production deadline, NO_DEADLINE when nothing is produced.
+    std::int64_t NextProductionUs() const;
+    // Times out each connection whose last datagram is older than its time-out. While datagrams
+    // wait unread (bDatagramsWaiting) an expired entry gets up to a second time-out for them to
+    // be read: a scanner that was kept from running must not blame the peer.
+    void WatchdogStep(bool bDatagramsWaiting, const TimeoutHandler& onTimeout);
     // A datagram received on the I/O socket from dwSender (host order).
     EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender);
     // Builds and sends one datagram of the entry.
@@ -122,6 +136,7 @@ private:
     Sender m_sender;
     Locker m_locker;
     NewDataHook m_newData;
+    Clock m_clock = SteadyNowUs;
 };
 
 } // namespace eip

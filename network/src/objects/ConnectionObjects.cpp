@@ -706,9 +706,9 @@ void CConnectionObjects::ConnectionTimerStep(std::uint32_t dwStepUs)
     }
 }
 
-void CConnectionObjects::WatchdogStep(std::uint32_t dwStepUs)
+void CConnectionObjects::WatchdogStep(bool bDatagramsWaiting)
 {
-    m_io.WatchdogStep(dwStepUs, [this](std::uint16_t wOwner) {
+    m_io.WatchdogStep(bDatagramsWaiting, [this](std::uint16_t wOwner) {
         if (wOwner >= m_objects.size() || !m_objects[wOwner].bInUse) {
             return;
         }

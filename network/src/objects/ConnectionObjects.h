@@ -94,8 +94,9 @@ public:
 
     // --- timer jobs and datagrams
     void ConnectionTimerStep(std::uint32_t dwStepUs);
-    void ProductionStep(std::uint32_t dwStepUs) { m_io.ProductionStep(dwStepUs); }
-    void WatchdogStep(std::uint32_t dwStepUs);
+    void ProductionStep() { m_io.ProductionStep(); }
+    std::int64_t NextProductionUs() const { return m_io.NextProductionUs(); }
+    void WatchdogStep(bool bDatagramsWaiting);
     EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender) { return m_io.Consume(ctx, dwSender); }
 
     // --- for the host of the stack (under its mutex) and tests

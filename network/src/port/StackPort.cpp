@@ -77,6 +77,7 @@ bool CStackPort::Start()
     }
     m_nCursor = -1;
     m_nRotate = 0;
+    m_pWake = std::make_unique<CEvent>(false, false);
     // The TCP/IP block: configuration settable, physical link path to Ethernet Link instance 1.
     m_tcpIp.fill(0);
     m_ethLink.fill(0);
@@ -106,6 +107,7 @@ void CStackPort::Stop()
     }
     m_records.clear();
     m_free.clear();
+    m_pWake.reset();
     WSACleanup();
     m_bStarted = false;
 }
@@ -251,6 +253,9 @@ void CStackPort::Adopt(SOCKET s, bool bDatagram, std::uint16_t wState, EN_LIST l
     p->wState = wState;
     MoveTo(p, list);
     ++m_stats.dwOpenSockets;
+    if (m_pWake != nullptr) {
+        m_pWake->SetEvent();
+    }
 }
 
 int CStackPort::OpenServerSocket(int nType, std::uint16_t wPort, SOCKET& sOut)
@@ -576,6 +581,9 @@ void CStackPort::WorkHandles(std::vector<pollfd>& vecOut) const
     }
     if (m_pTickEvent != nullptr && m_pTickEvent->IsValid()) {
         vecOut.push_back(pollfd{m_pTickEvent->PollHandle(), POLLIN, 0});
+    }
+    if (m_pWake != nullptr && m_pWake->IsValid()) {
+        vecOut.push_back(pollfd{m_pWake->PollHandle(), POLLIN, 0});
     }
 }
 

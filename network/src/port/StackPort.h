@@ -127,6 +127,15 @@ public:
     // What gives a pass work: the sockets of the poll step (connecting ones for writing)
     // and the tick. Taken under the stack mutex, for a wait without it.
     void WorkHandles(std::vector<pollfd>& vecOut) const;
+    // The handle that ends the scanner's wait when a socket was opened between passes (a caller
+    // that starts a connect must not wait for the next tick to see it go on). -1 before Start.
+    int WakeHandle() const { return m_pWake != nullptr ? m_pWake->PollHandle() : -1; }
+    void ClearWake()
+    {
+        if (m_pWake != nullptr) {
+            m_pWake->TryConsume();
+        }
+    }
 
     // --- multicast
     bool JoinMulticast(SOCKET s, std::uint32_t dwGroup);
@@ -207,6 +216,7 @@ private:
     std::uint32_t m_dwTickPeriodUs = 0;
     std::atomic<std::uint32_t> m_dwTicks{0}; // changed under MUTEX_SYS; read without it to skip an empty step
     std::unique_ptr<CEvent> m_pTickEvent;
+    std::unique_ptr<CEvent> m_pWake; // set by every open: the scanner's wait takes the new socket in
     std::array<std::unique_ptr<CNamedMutex>, 3> m_mutexes;
 
     ST_IDENTITY_DATA m_identity;

@@ -239,10 +239,11 @@ void CEipStack::ProcessTick()
             m_connections.ConnectionTimerStep(2u * m_dwTickPeriodUs);
             break;
         case 1:
-            m_connections.ProductionStep(m_dwTickPeriodUs);
-            break;
+            break; // production keeps its own deadlines (every pass)
         case 2:
-            m_connections.WatchdogStep(2u * m_dwTickPeriodUs);
+            // Datagrams still unread (in the queue or on the socket) may be the very ones the watchdog misses.
+            m_connections.WatchdogStep(m_queue.Count() > 0 ||
+                                       (m_ioSocket != INVALID_SOCKET && m_port.Available(m_ioSocket) > 0));
             break;
         case 3:
             m_connections.OpenQueueJob();
@@ -359,6 +360,27 @@ void CEipStack::HandleSocketEvent(const ST_SOCKET_EVENT& ev)
     }
 }
 
+std::int64_t CEipStack::UsUntilNextDeadline() const
+{
+    const std::int64_t llNext = m_connections.NextProductionUs();
+    if (llNext == CIoLayer::NO_DEADLINE) {
+        return CIoLayer::NO_DEADLINE;
+    }
+    const std::int64_t llLeft = llNext - CIoLayer::SteadyNowUs();
+    return llLeft > 0 ? llLeft : 0;
+}
+
+int CEipStack::WaitBoundMs(int nWaitMs) const
+{
+    const std::int64_t llLeft = UsUntilNextDeadline();
+    if (llLeft == CIoLayer::NO_DEADLINE) {
+        return nWaitMs;
+    }
+    // Rounded up: waking a little late is corrected by the next deadline, waking early only costs a pass.
+    const std::int64_t llMs = (llLeft + 999) / 1000;
+    return llMs < nWaitMs ? static_cast<int>(llMs) : nWaitMs;
+}
+
 void CEipStack::Pass(int nWaitMs)
 {
     if (!m_bStarted) {
@@ -366,6 +388,7 @@ void CEipStack::Pass(int nWaitMs)
     }
     ++m_nPasses;
     TimerStep();
+    m_connections.ProductionStep();
     // Every message queued before this pass is dispatched in it.
     for (std::size_t n = m_queue.Count(); n > 0; --n) {
         StackMessage* p = m_queue.Pop();
@@ -379,7 +402,7 @@ void CEipStack::Pass(int nWaitMs)
             ReportEvent(dwEvent);
         }
     }
-    ST_POLL_RESULT result = m_port.PollStep(m_queue.Count() > 0 ? 0 : nWaitMs);
+    ST_POLL_RESULT result = m_port.PollStep(m_queue.Count() > 0 ? 0 : WaitBoundMs(nWaitMs));
     HandleSocketEvent(result.connect);
     HandleSocketEvent(result.ready);
 }

@@ -56,6 +56,9 @@ public:
     // One pass: timer step, the queued messages, one poll step. nWaitMs bounds the wait
     // for the next tick when no socket is ready.
     void Pass(int nWaitMs = 100);
+    // Microseconds until the next I/O datagram is due (0 when overdue), CIoLayer::NO_DEADLINE when
+    // none is produced: the scanner's wait for work ends there.
+    std::int64_t UsUntilNextDeadline() const;
     // Leaves the running state before the stop (state event 16).
     void LeaveOperational();
     void SetSoftTimer(std::uint16_t wSlot, std::uint32_t dwCountdownUs, SoftTimerCallback callback);
@@ -101,6 +104,7 @@ private:
     void DispatchOne(StackMessage* pMsg);
     void HandleSocketEvent(const ST_SOCKET_EVENT& ev);
     void CloseSockets();
+    int WaitBoundMs(int nWaitMs) const;
 
     bool m_bStarted = false;
     CStackPort m_port;

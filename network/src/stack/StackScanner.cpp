@@ -1,6 +1,8 @@
 #include "stack/StackScanner.h"
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <poll.h>
 
@@ -101,16 +103,18 @@ void CStackScanner::ThreadScanner()
     std::fflush(stdout);
     // The scanner waits for work without the stack mutex, so a caller never waits for a tick: it
     // waits at most for a pass. The wait is the pass's own (the sockets' readiness, the tick),
-    // on the handles the last pass left; a socket that a caller closed since ends it, one a caller
-    // opened since is seen at the next tick, as it was while the pass waited under the mutex.
-    // Bounded only in case the ticks stop: the tick ends the wait, and so does Stop.
-    const int nWaitMs = 100;
+    // on the handles the last pass left; a socket that a caller closed since ends it, and so does
+    // one a caller opened since (the port's wake handle): its connect goes on at once. The next
+    // I/O datagram's deadline ends it too. Bounded only in case the ticks stop: the tick ends the
+    // wait, and so does Stop.
+    const std::int64_t llWaitUs = 100000;
+    std::int64_t llDeadlineUs = llWaitUs;
     std::vector<pollfd> vecWork;
     bool bFirst = true;
     bool bQueued = true; // the first pass runs at once
     while (m_dwRunning.load() != 0) {
         if (!bQueued) {
-            AwaitWork(vecWork, nWaitMs);
+            AwaitWork(vecWork, llDeadlineUs < llWaitUs ? llDeadlineUs : llWaitUs);
         }
         // A bounded wait: while another process holds the stack mutex, a Stop still ends the thread.
         const DWORD dwLock = m_pStackMutex->Lock(kLockRetryMs);
@@ -132,6 +136,7 @@ void CStackScanner::ThreadScanner()
         bQueued = m_stack.Queue().Count() > 0 || m_stack.Port().TickWaiting();
         m_stack.Port().WorkHandles(vecWork);
         vecWork.push_back(pollfd{m_pStopWait->PollHandle(), POLLIN, 0});
+        llDeadlineUs = m_stack.UsUntilNextDeadline();
         m_pStackMutex->Unlock();
         if (m_fnAfterPasses) {
             m_fnAfterPasses();
@@ -152,16 +157,29 @@ void CStackScanner::ThreadScanner()
     m_pStopped->SetEvent();
 }
 
-void CStackScanner::AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs)
+void CStackScanner::AwaitWork(std::vector<pollfd>& vecWork, std::int64_t llWaitUs)
 {
     const int nTick = m_stack.Port().TickHandle();
+    const int nWake = m_stack.Port().WakeHandle();
+    // A wait resumed after a stale tick signal keeps its end, so an I/O deadline is never overrun.
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(llWaitUs);
     for (;;) {
         int n = 0;
+        const auto llLeft =
+            std::chrono::duration_cast<std::chrono::microseconds>(tEnd - std::chrono::steady_clock::now()).count();
+        const std::int64_t llUs = llLeft > 0 ? llLeft : 0;
+        const timespec ts{static_cast<time_t>(llUs / 1000000), static_cast<long>((llUs % 1000000) * 1000)};
         do {
-            n = ::poll(vecWork.data(), static_cast<nfds_t>(vecWork.size()), nWaitMs);
+            n = ::ppoll(vecWork.data(), static_cast<nfds_t>(vecWork.size()), &ts, nullptr);
         } while (n < 0 && errno == EINTR);
         if (n <= 0) {
             return;
+        }
+        for (const pollfd& fd : vecWork) {
+            if (fd.fd == nWake && fd.revents != 0) {
+                m_stack.Port().ClearWake();
+                return;
+            }
         }
         // The tick's signal alone, for a tick that a pass took already, is no work: the timer
         // counts a tick before it signals it, and a pass can come in between.

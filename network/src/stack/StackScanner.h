@@ -60,8 +60,8 @@ public:
 
 private:
     void ThreadScanner();
-    // Blocks until one of the handles is ready or nWaitMs have passed.
-    void AwaitWork(std::vector<pollfd>& vecWork, int nWaitMs);
+    // Blocks until one of the handles is ready or llWaitUs have passed.
+    void AwaitWork(std::vector<pollfd>& vecWork, std::int64_t llWaitUs);
 
     // Passes in one hold of the stack mutex while messages wait in the stack's queue.
     static constexpr int MAX_PASSES_PER_HOLD = 4;

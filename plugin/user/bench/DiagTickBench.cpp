@@ -46,10 +46,11 @@ public:
         st = stInfo;
         return TRUE;
     }
-    void ReadImageHeader(DWORD& dwCrc, WORD& wVersion) override
+    BOOL ReadImageHeader(DWORD& dwCrc, WORD& wVersion) override
     {
         dwCrc = kCrc;
         wVersion = kVersion;
+        return TRUE;
     }
     DWORD GetNoTestFlag() override { return 0; }
     WORD GetVendorId() override { return 0; }

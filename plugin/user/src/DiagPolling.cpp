@@ -175,11 +175,15 @@ BOOL CDriverDiagSeam::GetModuleInfo(DWORD dwAdrIP, ST_DIAG_MODULE_INFO& stInfo)
     return GetDriverAccess().DiagGetModuleInfo(dwAdrIP, &stInfo, &dwStatus);
 }
 
-void CDriverDiagSeam::ReadImageHeader(DWORD& dwCrc, WORD& wVersion)
+BOOL CDriverDiagSeam::ReadImageHeader(DWORD& dwCrc, WORD& wVersion)
 {
     CString strPath;
     GetBinaryConfigFilePath(strPath);
+    // The reader leaves both values all ones when it cannot read the header.
+    dwCrc = 0xFFFFFFFF;
+    wVersion = 0xFFFF;
     ReadHeaderFromConfFile(strPath.GetString(), &dwCrc, &wVersion);
+    return dwCrc != 0xFFFFFFFF || wVersion != 0xFFFF;
 }
 
 DWORD CDriverDiagSeam::GetNoTestFlag()

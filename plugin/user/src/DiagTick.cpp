@@ -71,10 +71,11 @@ void RunDiagTick(CDiagSeam& seam, CAppParamGroup* pConfigRoot)
     if (seam.GetModuleInfo(dwAdrIP, stInfo)) {
         DWORD dwCrc = 0;
         WORD wVersion = 0;
-        seam.ReadImageHeader(dwCrc, wVersion);
-        if (DiagConfigCrc(stInfo) != dwCrc || DiagConfigVersion(stInfo) != wVersion) {
+        // Without a local image nothing can be compared: saying the module's differs would be a guess.
+        const BOOL bImage = seam.ReadImageHeader(dwCrc, wVersion);
+        if (!bImage || DiagConfigCrc(stInfo) != dwCrc || DiagConfigVersion(stInfo) != wVersion) {
             if (seam.GetNoTestFlag() != 1) {
-                Stop(seam, IDS_DIAG_OTHER_CONFIGURATION);
+                Stop(seam, bImage ? IDS_DIAG_OTHER_CONFIGURATION : IDS_DIAG_NO_IMAGE);
                 return;
             }
             seam.WriteNoTest();

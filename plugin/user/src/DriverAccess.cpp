@@ -80,13 +80,15 @@ BOOL CDriverAccess::GoOnline()
         ShowError(CheckedFormat(LoadResourceString(IDS_ONLINE_FUNCTION_FAILED_LAN), "Interface_Init", dwStatus));
         return FALSE;
     }
-    WriteInformation(IDS_ONLINE_ONLINE);
-    m_bOnline = TRUE;
     if (!EIP_DiagInit(&dwStatus)) {
-        // The stack runs: the plug-in stays online, but the host is not told.
+        // Online without diagnostics is a state the host is never told of: the start is undone.
         ShowError(CheckedFormat(LoadResourceString(IDS_ONLINE_DIAG_FAILED), dwStatus));
+        DWORD dwExit = 0;
+        Interface_Exit(&dwExit);
         return FALSE;
     }
+    WriteInformation(IDS_ONLINE_ONLINE);
+    m_bOnline = TRUE;
     return TRUE;
 }
 

@@ -21,9 +21,11 @@ COnlineDevice::~COnlineDevice()
 BOOL COnlineDevice::OpenBytes(const BYTE* pbyAddress, BOOL bDirect)
 {
     std::memcpy(m_abyAddress, pbyAddress, 4);
-    if (!m_bOpen)
-        Hold(); // not tested: a failed hold leaves device 0, which the driver refuses
     m_bDirect = bDirect ? 1 : 0;
+    // A failed hold leaves the session closed with device 0: its requests are refused by the
+    // driver, and nothing is freed for it.
+    if (!m_bOpen && !Hold())
+        return FALSE;
     m_bOpen = 1;
     return TRUE;
 }
@@ -55,12 +57,22 @@ BOOL COnlineDevice::Close()
 BOOL COnlineDevice::Hold()
 {
     DWORD dwStatus = 0;
-    return GetDriverAccess().DynDeviceHold(&m_byDeviceId, m_abyAddress, &dwStatus);
+    BYTE byDeviceId = 0;
+    if (!GetDriverAccess().DynDeviceHold(&byDeviceId, m_abyAddress, &dwStatus) || byDeviceId == 0) {
+        m_byDeviceId = 0;
+        return FALSE;
+    }
+    m_byDeviceId = byDeviceId;
+    return TRUE;
 }
 
 BOOL COnlineDevice::Free()
 {
-    GetDriverAccess().DynDeviceFree(m_byDeviceId);
+    // Only a device this session holds: never slot 0, never one freed already (another session may
+    // hold it by now).
+    if (m_byDeviceId != 0)
+        GetDriverAccess().DynDeviceFree(m_byDeviceId);
+    m_byDeviceId = 0;
     return TRUE;
 }
 

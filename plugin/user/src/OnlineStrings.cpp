@@ -39,6 +39,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_DIAG_OTHER_MODULE, "The configured module and the detected module have different types. For example, a RVX "
                             "is configured and the detected module is an TMQ or vice-versa."},
     {IDS_DIAG_OTHER_CONFIGURATION, "The configuration in the module is different of this configuration."},
+    {IDS_DIAG_NO_IMAGE, "The configuration image of this channel is missing or unreadable: save the configuration "
+                        "to build it, then start the diagnostic again."},
     {IDS_DIAG_NO_TEST, "No test done because NoTest flag is to 1"},
 };
 
@@ -73,6 +75,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_DIAG_OTHER_MODULE, "Le module configuré et le module détecté sont de types différents. Par exemple, un RVX "
                             "est configuré et le module détecté est un TMQ ou inversement."},
     {IDS_DIAG_OTHER_CONFIGURATION, "La configuration du module est différente de cette configuration."},
+    {IDS_DIAG_NO_IMAGE, "L'image de configuration de cette voie est absente ou illisible : enregistrez la "
+                        "configuration pour la créer, puis relancez le diagnostic."},
     {IDS_DIAG_NO_TEST, "Aucun test effectué car l'indicateur NoTest vaut 1"},
 };
 

@@ -66,10 +66,11 @@ public:
         st = stInfo;
         return bInfo;
     }
-    void ReadImageHeader(DWORD& dwCrc, WORD& wVersion) override
+    BOOL ReadImageHeader(DWORD& dwCrc, WORD& wVersion) override
     {
         dwCrc = dwImageCrc;
         wVersion = wImageVersion;
+        return dwImageCrc != 0xFFFFFFFF; // all ones: the image could not be read
     }
     DWORD GetNoTestFlag() override { return dwNoTest; }
     WORD GetVendorId() override { return kVendor; }
@@ -137,7 +138,7 @@ TEST_F(DiagTickTest, FirstTickOutcomes)
         {"other vendor", TRUE, 1, kProduct, kCrc, 0, {"box 11464", "stop"}},
         {"other product", TRUE, kVendor, 1, kCrc, 0, {"box 11464", "stop"}},
         {"other CRC", TRUE, kVendor, kProduct, 1, 0, {"box 11465", "stop"}},
-        {"no image", TRUE, kVendor, kProduct, 0xFFFFFFFF, 0, {"box 11465", "stop"}},
+        {"no image", TRUE, kVendor, kProduct, 0xFFFFFFFF, 0, {"box 11547", "stop"}},
         {"no test", TRUE, 1, 1, 1, 1, {"notest", "notest", "redraw", "state 4 261 1"}},
     };
     for (const auto& c : kCases) {

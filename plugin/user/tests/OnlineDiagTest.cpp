@@ -365,13 +365,15 @@ TEST_F(COnlineLiveDiagTest, FirstTickChecksIdentityAndConfiguration)
             EXPECT_EQ(Number(m_pDevice, "STATE_FOR_DIAG"), 1u) << c.pszName;
         }
     }
-    // Without a readable image (all ones) the configuration differs too.
+    // Without the channel's image nothing is compared: the box says the image is missing.
     CString strPath;
     GetBinaryConfigFilePath(strPath);
     std::filesystem::remove(strPath.GetString());
     StartPolling();
     EXPECT_FALSE(Tick());
-    EXPECT_EQ(m_boxes, std::vector<std::string>{kOtherConfiguration});
+    EXPECT_EQ(m_boxes, std::vector<std::string>{"The configuration image of this channel is missing or unreadable: "
+                                                "save the configuration to build it, then start the diagnostic "
+                                                "again."});
 }
 
 TEST_F(COnlineLiveDiagTest, LaterTicksFollowTheModuleAndShortInformationIsUnreadable)

@@ -118,12 +118,32 @@ TEST_F(COnlineSessionTest, SessionsHoldADriverSlotEachWhileOpen)
 TEST_F(COnlineTest, SessionOpenedOfflineFailsItsRequestsWithTheOfflineStatus)
 {
     COnlineDevice session;
-    EXPECT_TRUE(session.Open(CByteArray(), TRUE));
+    EXPECT_FALSE(session.Open(CByteArray(), TRUE));
     EXPECT_EQ(session.GetDeviceId(), 0);
     BYTE aby[8] = {};
     EXPECT_FALSE(session.SendRequest("20 01 24 01", 0x01, "", aby, sizeof aby));
     EXPECT_EQ(session.GetStatus(), STATUS_OFFLINE);
     m_boxes.clear();
     session.Close();
-    EXPECT_EQ(m_boxes.size(), 1u); // freeing device 0 is refused offline too
+    EXPECT_TRUE(m_boxes.empty()); // nothing was held, so nothing is freed
+}
+
+TEST_F(COnlineSessionTest, AFailedHoldNeverFreesAnotherSessionsSlot)
+{
+    DWORD dwAddress = 0;
+    std::memcpy(&dwAddress, m_abyAddress, 4);
+    COnlineDevice first;
+    ASSERT_TRUE(first.Open(dwAddress, TRUE));
+    const BYTE bySlot = first.GetDeviceId();
+    first.Close();
+    COnlineDevice second;
+    ASSERT_TRUE(second.Open(dwAddress, TRUE));
+    ASSERT_EQ(second.GetDeviceId(), bySlot); // the slot the first session had
+    // Address 0: the driver refuses the hold; the session stays closed and frees nothing.
+    EXPECT_FALSE(first.Open(0u, TRUE));
+    EXPECT_EQ(first.GetDeviceId(), 0);
+    first.Close();
+    COnlineDevice third;
+    ASSERT_TRUE(third.Open(dwAddress, TRUE));
+    EXPECT_NE(third.GetDeviceId(), bySlot); // still held by the second session
 }

@@ -36,7 +36,7 @@ public:
     BOOL GetModuleAddress(DWORD& dwAdrIP) override;
     BOOL GetIdentity(DWORD dwAdrIP, ST_DIAG_IDENTITY& stIdentity) override;
     BOOL GetModuleInfo(DWORD dwAdrIP, ST_DIAG_MODULE_INFO& stInfo) override;
-    void ReadImageHeader(DWORD& dwCrc, WORD& wVersion) override;
+    BOOL ReadImageHeader(DWORD& dwCrc, WORD& wVersion) override;
     DWORD GetNoTestFlag() override;
     WORD GetVendorId() override;
     WORD GetProductCode() override;

@@ -20,6 +20,7 @@ inline constexpr UINT IDS_DIAG_NO_COMMUNICATION = 11420;
 inline constexpr UINT IDS_DIAG_OTHER_MODULE = 11464;
 inline constexpr UINT IDS_DIAG_OTHER_CONFIGURATION = 11465;
 inline constexpr UINT IDS_DIAG_NO_TEST = 11546;
+inline constexpr UINT IDS_DIAG_NO_IMAGE = 11547;
 
 class CDiagSeam
 {
@@ -31,8 +32,9 @@ public:
     // FALSE for a failed or short reply.
     virtual BOOL GetIdentity(DWORD dwAdrIP, ST_DIAG_IDENTITY& stIdentity) = 0;
     virtual BOOL GetModuleInfo(DWORD dwAdrIP, ST_DIAG_MODULE_INFO& stInfo) = 0;
-    // The image header's CRC and version (left 0 when unreadable).
-    virtual void ReadImageHeader(DWORD& dwCrc, WORD& wVersion) = 0;
+    // The image header's CRC and version; FALSE when the channel's image is missing or its header
+    // cannot be read.
+    virtual BOOL ReadImageHeader(DWORD& dwCrc, WORD& wVersion) = 0;
     virtual DWORD GetNoTestFlag() = 0;
     virtual WORD GetVendorId() = 0;
     virtual WORD GetProductCode() = 0;
