@@ -48,6 +48,8 @@ failed_tests() {
   if [ -z "$names" ]; then
     names=$(awk '/^\[ RUN      \]/ {t=$4} /^\[       OK \]|^\[  FAILED  \]|^\[  SKIPPED \]/ {t=""} END {if (t != "") print t " (did not finish)"}' "$log")
   fi
+  # A leak is reported at exit, after every test passed.
+  grep -q 'ERROR: LeakSanitizer: detected memory leaks' "$log" && names="${names:+$names }(LeakSanitizer: memory leaked)"
   echo "${names:-(no test named: see the log)}"
 }
 export -f failed_tests

@@ -24,7 +24,7 @@ step_done install
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 # Clones in other folders share cached objects.
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-build="$root/build-tests"
+build=${TARVIC_TEST_BUILD:-$root/build-tests}
 # -O1 with line tables: what the sanitizers need for their reports, at a fraction of a full -O2 -g build;
 # the tests' own sources at -O0 (they run once; the libraries they test keep -O1).
 flags="-O1 -gline-tables-only -DNDEBUG"
