@@ -50,7 +50,8 @@ for phase in ${TARVIC_E2E_PHASES:-configure reopen online diagnostic host bad-li
   t1=$SECONDS
   # Not in an if: there set -e would be off inside the phase.
   set +e
-  (set -euo pipefail; source "$root/scripts/e2e/lib.sh"; source "$file")
+  # Each phase starts with its own status: an earlier phase's failure is not this one's.
+  (set -euo pipefail; status=0; source "$root/scripts/e2e/lib.sh"; source "$file")
   rc=$?
   set -e
   if [ "$rc" -eq 0 ]; then
