@@ -293,17 +293,10 @@ void CUserRuleLoadEds::LoadDeviceLibrary()
         CWaitScope wait;
         CEdsCatalog& catalog = GetLibraryCatalog();
         const CString strCatalog = GetEdsLibraryPath() + "edslist.xml";
-        std::error_code ec;
-        const bool bExisted = std::filesystem::exists(strCatalog.GetString(), ec);
         if (!catalog.Load(strCatalog.GetString())) {
-            // Missing: an empty catalogue in memory, written at the next save. Unreadable (set
-            // aside): made again from the library's EDS files, so no entry that can be is lost.
+            // Missing or unreadable: an empty catalogue in memory, written at the next save.
             catalog.Create(GetLink() != nullptr ? static_cast<int32_t>(GetLink()->GetOptionIndex()) : 3);
-            if (!bExisted)
-                return;
-            CEdsLibraryImport import;
-            import.SetSilent();
-            import.RebuildCatalog();
+            return;
         }
         if (GetLink() != nullptr)
             GetLink()->SetOptionIndex(static_cast<UINT>(catalog.GetChoice()));
