@@ -185,23 +185,29 @@ QImage Pixels(const QIcon& icon, QSize size)
     return icon.isNull() ? QImage() : icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-// The picture of the view's image list that the item shows, compared by pixels; -1 for none.
-int ShownImage(const QAbstractItemView* pView, const QModelIndex& index)
+CImageList* ViewImages(const QAbstractItemView* pView)
 {
-    const QStyleOptionViewItem opt = ShownItem(pView, index);
-    if (opt.icon.isNull())
-        return -1;
-    CImageList* pImages = nullptr;
     if (CWndHook* h = CWndHook::Of(pView); h && h->m_pWnd) {
         if (auto* t = dynamic_cast<CTreeCtrl*>(h->m_pWnd))
-            pImages = t->GetImageList(static_cast<int>(TVSIL_NORMAL));
-        else if (auto* l = dynamic_cast<CListCtrl*>(h->m_pWnd))
-            pImages = l->GetImageList(static_cast<int>(LVSIL_SMALL));
+            return t->GetImageList(static_cast<int>(TVSIL_NORMAL));
+        if (auto* l = dynamic_cast<CListCtrl*>(h->m_pWnd))
+            return l->GetImageList(static_cast<int>(LVSIL_SMALL));
     }
+    return nullptr;
+}
+
+// The first picture of the view's image list that looks like what the item shows (compared by
+// pixels), or only picture nWanted when given: a list may hold one drawing under several numbers.
+int ShownImage(const QAbstractItemView* pView, const QModelIndex& index, int nWanted = -1)
+{
+    const QStyleOptionViewItem opt = ShownItem(pView, index);
+    CImageList* pImages = opt.icon.isNull() ? nullptr : ViewImages(pView);
     if (!pImages)
         return -1;
     const QSize size = opt.decorationSize.isValid() ? opt.decorationSize : QSize(16, 16);
     const QImage shown = Pixels(opt.icon, size);
+    if (nWanted >= 0)
+        return nWanted < pImages->GetImageCount() && Pixels(pImages->GetIcon(nWanted), size) == shown ? nWanted : -1;
     for (int i = 0; i < pImages->GetImageCount(); ++i)
         if (Pixels(pImages->GetIcon(i), size) == shown)
             return i;
@@ -1215,9 +1221,10 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         const EN_TRY e = FindItem(v, std::vector<CString>(step.args.begin() + 3, step.args.end()), idx);
         if (e != TRY_DONE)
             return e;
-        const int nShown = ShownImage(v, idx);
-        m_strWhy.Format("the item shows picture %d", nShown);
-        return nShown == nWanted ? TRY_DONE : TRY_PENDING;
+        if (ShownImage(v, idx, nWanted) == nWanted)
+            return TRY_DONE;
+        m_strWhy.Format("the item shows picture %d", ShownImage(v, idx));
+        return TRY_PENDING;
     }
     if (c == "dump") {
         // What is shown, for whoever writes a script: each window's widgets with their texts.

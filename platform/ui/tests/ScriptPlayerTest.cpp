@@ -528,7 +528,8 @@ TEST_F(ScriptPlayerTest, ReadsPaintedTextsAndItemPictures)
     ASSERT_TRUE(panes.SubclassDlgItem(611, &dlg));
     CTreeCtrl tree;
     ASSERT_TRUE(tree.SubclassDlgItem(610, &dlg));
-    // Four pictures told apart by their pixels only; 4 looks like 3 (the first such is what is shown).
+    // Pictures told apart by their pixels only; 4 looks like 3: the dump names the first such, and
+    // "icon" takes either number for it.
     CImageList images;
     ASSERT_TRUE(images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 1));
     for (QColor c : {Qt::gray, Qt::yellow, Qt::green, Qt::red, Qt::red}) {
@@ -561,11 +562,12 @@ TEST_F(ScriptPlayerTest, ReadsPaintedTextsAndItemPictures)
     Play("notext \"Mode:  Diag\"\n"
          "text \"Communication Mode:  Offline\"\n"
          "icon 3 * Channel Plain\n"
+         "icon 4 * Channel Plain\n"
          "icon 2 * Channel Modular\n"
          "timeout 0.2\n"
          "icon 2 * Channel Plain\n");
     EXPECT_EQ(4, m_pPlayer->Result()) << LogText();
-    EXPECT_EQ(CString("line 6: icon 2 * Channel Plain: still waiting after 0.2 s (the item shows picture 3)"),
+    EXPECT_EQ(CString("line 7: icon 2 * Channel Plain: still waiting after 0.2 s (the item shows picture 3)"),
               m_pPlayer->Message());
 
     std::vector<ST_SCRIPT_STEP> steps;

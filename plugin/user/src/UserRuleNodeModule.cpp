@@ -38,11 +38,17 @@ void CUserRuleNodeModule::UpdateItem(HTREEITEM hItem)
     if (pTree == nullptr || hItem == nullptr)
         return;
     CAppCtrlTreeViewNode* pTreeNode = pConfig->GetTreeNode();
-    // Fixed texts for the change, whatever the tree uses otherwise.
+    // Fixed texts for the change, whatever the tree uses otherwise; a module in a slot keeps its
+    // slot in its label, as when the rack was built.
+    const BOOL bCallback = pTreeNode->IsCallbackItems();
     pTreeNode->SetCallbackItems(FALSE);
-    for (HTREEITEM h = pTree->GetChildItem(hItem); h != nullptr; h = pTree->GetNextSiblingItem(h))
-        pTreeNode->SetItemLabel(pConfig->GetNodeLabel(h), h);
-    pTreeNode->SetCallbackItems(TRUE);
+    for (HTREEITEM h = pTree->GetChildItem(hItem); h != nullptr; h = pTree->GetNextSiblingItem(h)) {
+        CAppParam* pNode = pConfig->GetNodeParam(h);
+        CAppParamGroup* pGroup = pNode != nullptr ? pNode->GetGroup() : nullptr;
+        const BOOL bInSlot = pGroup != nullptr && pGroup->_GetAt(KEY_INDEX_SLOT) != nullptr;
+        pTreeNode->SetItemLabel(bInSlot ? GetModuleNodeLabel(pGroup) : pConfig->GetNodeLabel(h), h);
+    }
+    pTreeNode->SetCallbackItems(bCallback);
 }
 
 BOOL CUserRuleNodeModule::BeforeProperties(CAppParamGroup* pModule)
