@@ -68,7 +68,7 @@ TEST(ShadedProgressCtrl, PaintsTheFilledPartAsAShadedBarAndStripesWhenIndetermin
         EXPECT_EQ(Colour(bar.GetShade(r.nShade)), img.pixelColor(50, r.y)) << "row " << r.y;
     EXPECT_EQ(Colour(GetSysColor(COLOR_BTNSHADOW)), img.pixelColor(101, 9)) << "the end's shadow";
     EXPECT_EQ(Colour(GetSysColor(COLOR_BTNFACE)), img.pixelColor(150, 9)) << "the empty part";
-    const char* pszOut = std::getenv("TARVIC_BINARY_DIR");
+    const char* pszOut = TARVIC_BINARY_DIR;
     std::filesystem::path out = std::filesystem::path(pszOut ? pszOut : ".") / "gallery";
     std::filesystem::create_directories(out);
     img.save(QString::fromStdString((out / "shaded-progress.png").string()));

@@ -30,8 +30,10 @@ BOOL CUserRuleNodeChassis::BeforeProperties(CAppParamGroup* pChassis)
     if (pChassis->_GetAt(EDS_DEVICE_VENDNAME) != nullptr)
         return TRUE;
     CString strFile;
-    if (!pChassis->GetValue(KEY_INF_FILE_NAME, strFile))
-        return FALSE;
+    // A rack described in its device's own file has no file of its own: nothing to analyse, and its
+    // sheet shows what the device has (refusing would leave the command without a word).
+    if (!pChassis->GetValue(KEY_INF_FILE_NAME, strFile) || strFile.IsEmpty())
+        return TRUE;
     const CString strName = pChassis->GetName(nullptr);
     CUserRuleLoadEds* pLoad = GetLoadEdsRule();
     if (pLoad == nullptr || pLoad->LoadEds(strFile, pChassis) == nullptr) {
