@@ -69,6 +69,14 @@ void UpdateChassisModuleLabels(CAppParamGroup* pDevice, HTREEITEM& hChassis)
     BOOL bExpanded = FALSE;
     if (bHadItem) {
         bExpanded = pTree != nullptr && (pTree->GetItemState(hChassis, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+        // Deleting the selected item moves the selection to a neighbour, which may still point at nodes a
+        // cancelled sheet's undo has freed: the device's item holds the selection meanwhile.
+        if (pTree != nullptr)
+            for (HTREEITEM h = pTree->GetSelectedItem(); h != nullptr; h = pTree->GetParentItem(h))
+                if (h == hChassis) {
+                    pTreeNode->SelectItem(pTree->GetParentItem(hChassis));
+                    break;
+                }
         DeleteChildItems(pTreeNode, hChassis);
         pTreeNode->DeleteItemData(hChassis);
     }

@@ -1,0 +1,24 @@
+# The tree commands a user reaches from the menus, carried out on the saved E2E configuration
+# (commands.e2e): the channel's display options, a device's Duplicate (named "Copy" and saved), an empty
+# slot's Add Module and the library's Delete of an entry. Runs last: it changes the configuration and
+# the library.
+failed=0
+out="$E2E_ARTIFACTS/commands"
+mkdir -p "$out"
+catalogue=$(find "$E2E_WORK/home" -name edslist.xml -print -quit)
+if [ -z "$catalogue" ] || ! grep -q "E2E Modular Adapter" "$catalogue"; then
+  echo "run-e2e: commands: no library catalogue naming the modular adapter" >&2
+  exit 1
+fi
+e2e_play commands "$E2E_ROOT/scripts/e2e/commands.e2e" /STEP_DEV || failed=1
+grep -q "PASSED script done" "$out/steps.log" || { echo "commands: the script did not pass"; failed=1; }
+saved=$(e2e_saved_folder) || failed=1
+if [ -n "${saved:-}" ] && ! grep -rqsw --include='*.lst' "Copy" "$saved"; then
+  echo "commands: no listing of the saved configuration names the duplicated device \"Copy\""
+  failed=1
+fi
+if grep -q "E2E Modular Adapter" "$catalogue"; then
+  echo "commands: the library's catalogue still holds the deleted entry"
+  failed=1
+fi
+exit "$failed"
