@@ -134,7 +134,7 @@ bool CEdsCatalog::Load(const std::string& strPath)
         std::filesystem::rename(strPath, strBad, ec);
         Report(0,
             "The device library catalogue " + strPath + " cannot be read (" + szError + "); it was renamed " + strBad
-                + " and the library starts empty.");
+                + ".");
         Create();
         return false;
     }

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks the bad-library phase: a damaged "edslist.xml" was kept as "edslist.xml.bad" with an error in the
-message view, the library started empty, the wizard filled it again, and the configuration did not change.
+message view, the catalogue was made again from the library's EDS files with a warning saying so, the library
+showed its entries, the wizard found each file already there, and the configuration did not change.
 
 Usage: check_bad_library.py SCRIPT ARTIFACTS LIBRARY
 ARTIFACTS holds, besides the step log, the phase's copies: edslist-before.xml (configure's catalogue),
-edslist-damaged.xml and the configuration's hashes before and after.
+edslist-damaged.xml, the configuration's hashes before and after and its message log Tarvic.log.
 """
 import pathlib
 import sys
@@ -22,9 +23,14 @@ def check_message_and_tree(artifacts, library):
     if not any(texts[i].strip() == "Error" and bad in texts[i + 1]
                for texts in rows for i in range(len(texts) - 1)):
         check.fail("no error row in the message view naming " + bad)
+    # The view's dump keeps its first rows only: the later ones are read from the message log.
+    rebuilt = "was set aside as %s and made again from the EDS files of the library folder: 5 entries." % bad
+    log = (artifacts / "Tarvic.log").read_text(encoding="utf-8", errors="replace").splitlines()
+    if not any("Warning" in line and rebuilt in line for line in log):
+        check.fail("no warning in the message log (Tarvic.log) saying: " + rebuilt)
     trees = [texts for texts in shown if texts and texts[0] == "EtherNet/IP Devices"]
-    if trees != [["EtherNet/IP Devices"]]:
-        check.fail("the library tree was not shown empty: %s" % trees)
+    if not any("E2E Modular Adapter" in texts and "Tarvic Test Adapter" in texts for texts in trees):
+        check.fail("the library tree did not show the entries made again: %s" % trees)
 
 
 def catalogued(path):

@@ -1,7 +1,8 @@
 # Bad input: the stored device library's catalogue "edslist.xml" is damaged (cut off) before the program
-# starts. The program keeps it as "edslist.xml.bad", says so at level 0 in the message view and starts
-# with an empty library; Library Add of the fixture folder then works again. Nothing of the saved E2E
-# configuration changes. check_bad_library.py reads what it left.
+# starts. The program keeps it as "edslist.xml.bad", says so at level 0 in the message view, makes the
+# catalogue again from the library's EDS files and writes it at once (a warning gives the number of
+# entries); Library Add of the fixture folder then finds every file already there. Nothing of the saved
+# E2E configuration changes. check_bad_library.py reads what it left.
 failed=0
 out="$E2E_ARTIFACTS/bad-library"
 mkdir -p "$out"
@@ -22,5 +23,7 @@ head -c $(($(stat -c %s "$library/edslist.xml") / 2)) "$out/edslist-before.xml" 
 cp "$out/edslist-damaged.xml" "$library/edslist.xml"
 e2e_play bad-library "$E2E_ROOT/scripts/e2e/bad-library.e2e" /STEP_DEV || failed=1
 hashes > "$out/hashes-after.txt"
+# The message log: the rows of the message view, with their level.
+cp "$configuration/Tarvic.log" "$out/Tarvic.log" 2>/dev/null || true
 python3 "$E2E_ROOT/scripts/e2e/check_bad_library.py" "$E2E_ROOT/scripts/e2e/bad-library.e2e" "$out" "$library" || failed=1
 exit "$failed"

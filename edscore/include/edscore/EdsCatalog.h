@@ -48,7 +48,8 @@ public:
     // A fresh document: List_EDS with its two sections.
     void Create(int32_t nChoice = 3);
     // Reads the file. A missing file gives FALSE and no document. A file that cannot be read
-    // or is cut off is renamed "<file>.bad", reported at level 0, and an empty catalogue starts.
+    // or is cut off is renamed "<file>.bad", reported at level 0, and an empty catalogue starts
+    // (FALSE with a document): the caller makes it again from the library's EDS files.
     bool Load(const std::string& strPath);
     // Writes the whole document; a failed save keeps the previous file.
     bool Save(const std::string& strPath, int32_t nChoice);

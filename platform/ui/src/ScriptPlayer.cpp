@@ -78,6 +78,22 @@ const ST_COMMAND kCommands[] = {
     {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
     {"end", 0, 0},     {"dump", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
+    {"hold", 1, 1},    {"release", 1, 1},
+};
+
+// The keys a "hold" step keeps down until its "release" (ScriptedKeys): every key and mouse event
+// of the player carries them, as the window system's do while a modifier is held.
+struct ST_HELD_KEY
+{
+    const char* pszName;
+    Qt::Key nKey;
+    Qt::KeyboardModifier modifier;
+};
+
+const ST_HELD_KEY kHeldKeys[] = {
+    {"Ctrl", Qt::Key_Control, Qt::ControlModifier},
+    {"Shift", Qt::Key_Shift, Qt::ShiftModifier},
+    {"Alt", Qt::Key_Alt, Qt::AltModifier},
 };
 
 const ST_COMMAND* FindCommand(const CString& strName)
@@ -458,6 +474,7 @@ void CScriptPlayerImpl::Finish(int nResult, const CString& strMessage)
 
 void CScriptPlayerImpl::Start()
 {
+    ScriptedKeys() = {true, Qt::NoModifier};
     if (!m_options.strOutDirectory.IsEmpty()) {
         QDir().mkpath(Q(m_options.strOutDirectory));
         m_logFile.open((m_options.strOutDirectory + "/steps.log").GetString(), std::ios::out | std::ios::trunc);
@@ -683,7 +700,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::FindItem(QAbstractItemView* v, cons
                 if (!vp)
                     return;
                 QWheelEvent we(QPointF(at), QPointF(vp->mapToGlobal(at)), QPoint(), QPoint(0, nDelta),
-                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                               Qt::NoButton, ScriptedKeys().held, Qt::NoScrollPhase, false);
                 QApplication::sendEvent(vp, &we);
             });
             m_strWhy = "item \"" + path[i] + "\" is scrolled out of sight";
@@ -774,7 +791,7 @@ void CScriptPlayerImpl::Mouse(QWidget* w, QPoint pt, QEvent::Type type, Qt::Mous
             return;
     }
     QMouseEvent me(type, QPointF(pt), QPointF(target->window()->mapFromGlobal(target->mapToGlobal(pt))),
-                   QPointF(target->mapToGlobal(pt)), button, buttons, Qt::NoModifier);
+                   QPointF(target->mapToGlobal(pt)), button, buttons, ScriptedKeys().held);
     QSpontaneKeyEvent::SetSpontaneous(&me);
     QApplication::sendEvent(target, &me);
 }
@@ -802,7 +819,7 @@ void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, boo
         QPoint at = pt;
         QPointer<QWidget> target = Receiver(w, at);
         if (target) {
-            QContextMenuEvent ce(QContextMenuEvent::Mouse, at, target->mapToGlobal(at), Qt::NoModifier);
+            QContextMenuEvent ce(QContextMenuEvent::Mouse, at, target->mapToGlobal(at), ScriptedKeys().held);
             QSpontaneKeyEvent::SetSpontaneous(&ce);
             QApplication::sendEvent(target, &ce);
         }
@@ -842,6 +859,7 @@ QWidget* CScriptPlayerImpl::KeyTarget()
 
 void CScriptPlayerImpl::Key(QWidget* w, int nKey, Qt::KeyboardModifiers mods, const QString& text)
 {
+    mods |= ScriptedKeys().held;
     QPointer<QWidget> p = w;
     static ulong s_nStamp = 0;
     if (qt_sendShortcutOverrideEvent(w, ++s_nStamp, nKey, mods, text, false, 1))
@@ -1161,6 +1179,28 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         });
         return TRY_DONE;
     }
+    if (c == "hold" || c == "release") {
+        // The key goes down (or up) where the focus is, or to the application when nothing has it; the
+        // keyboard state follows, also for code that asks it outside any event.
+        const bool bHold = c == "hold";
+        for (const ST_HELD_KEY& held : kHeldKeys) {
+            if (arg(1).CompareNoCase(held.pszName) != 0)
+                continue;
+            Queue([held, bHold] {
+                if (bHold)
+                    ScriptedKeys().held |= held.modifier;
+                else
+                    ScriptedKeys().held &= ~Qt::KeyboardModifiers(held.modifier);
+                QKeyEvent event(bHold ? QEvent::KeyPress : QEvent::KeyRelease, held.nKey, ScriptedKeys().held);
+                QSpontaneKeyEvent::SetSpontaneous(&event);
+                QObject* pTarget = KeyTarget();
+                QApplication::sendEvent(pTarget != nullptr ? pTarget : QCoreApplication::instance(), &event);
+            });
+            return TRY_DONE;
+        }
+        m_strMessage = "no key to " + c + " named " + arg(1) + " (Ctrl, Shift, Alt)";
+        return TRY_FAIL;
+    }
     if (c == "shot") {
         CString strPath = SaveShot(arg(1));
         if (strPath.IsEmpty() && !m_options.strOutDirectory.IsEmpty()) {
@@ -1322,6 +1362,7 @@ CScriptPlayer::CScriptPlayer(std::vector<ST_SCRIPT_STEP> steps, ST_SCRIPT_OPTION
 
 CScriptPlayer::~CScriptPlayer()
 {
+    ScriptedKeys() = ST_SCRIPTED_KEYS();
     if (m_p && m_p->m_pTimer) {
         // The services must not call into a player that is gone.
         SetMessageBoxHandler(nullptr);

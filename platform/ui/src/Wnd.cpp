@@ -637,10 +637,18 @@ void PumpWaitingMessages()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+ST_SCRIPTED_KEYS& ScriptedKeys()
+{
+    static ST_SCRIPTED_KEYS s_keys;
+    return s_keys;
+}
+
 SHORT GetKeyState(int nVirtKey)
 {
     constexpr SHORT kDown = static_cast<SHORT>(0x8000);
-    Qt::KeyboardModifiers mods = t_bModifiersValid ? t_modifiers : QGuiApplication::keyboardModifiers();
+    Qt::KeyboardModifiers mods = t_bModifiersValid        ? t_modifiers
+                                 : ScriptedKeys().bPlaying ? ScriptedKeys().held
+                                                           : QGuiApplication::keyboardModifiers();
     switch (nVirtKey) {
     case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
         return (mods & Qt::ShiftModifier) ? kDown : 0;

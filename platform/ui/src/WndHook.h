@@ -122,6 +122,15 @@ inline void KeepReadOnlyStyle(QWidget* pEdit, bool bReadOnly)
 // Multi-line edit boxes (MultiLineEdit.cpp). Their text is kept with "\n" line ends and read
 // with "\r\n", as Windows gives it.
 class QPlainTextEdit;
+// The keyboard of a scripted session: while the script player plays, it is the only keyboard, and
+// GetKeyState reports outside an event the modifier keys its "hold" steps keep down.
+struct ST_SCRIPTED_KEYS
+{
+    bool bPlaying = false;
+    Qt::KeyboardModifiers held;
+};
+ST_SCRIPTED_KEYS& ScriptedKeys();
+
 bool IsMultiLineBox(DWORD dwStyle, int nHeight, const QWidget* pParent);
 QWidget* CreateMultiLineEditWidget(QWidget* pParent);
 QString WindowsLines(const QString& s);

@@ -424,6 +424,54 @@ TEST_F(ScriptPlayerTest, ScriptedServicesAndAnExpiredWait)
     SetFileDialogHandler(nullptr);
 }
 
+// A held key stays down for the program until its release: in the events that follow, and when the program
+// asks outside any event (as a load does at its end).
+TEST_F(ScriptPlayerTest, HeldKeysStayDownUntilReleased)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pPress = new QPushButton("Press", &window);
+    auto* pState = new QLabel("-", &window);
+    auto* pClicks = new QLabel("-", &window);
+    pLayout->addWidget(pPress);
+    pLayout->addWidget(pState);
+    pLayout->addWidget(pClicks);
+    auto keys = [] {
+        QString str;
+        if (GetKeyState(VK_LCONTROL) < 0)
+            str += " ctrl";
+        if (GetKeyState(VK_LSHIFT) < 0)
+            str += " shift";
+        return str.isEmpty() ? QStringLiteral(" none") : str;
+    };
+    QObject::connect(pPress, &QPushButton::clicked, &window,
+                     [pClicks, keys] { pClicks->setText(pClicks->text() + " click" + keys()); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [pState, keys] { pState->setText("keys:" + keys()); });
+    poll.start(5);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("text \"keys: none\"\n"
+         "hold Ctrl\n"
+         "text \"keys: ctrl\"\n"
+         "click Press\n"
+         "hold shift\n"
+         "text \"keys: ctrl shift\"\n"
+         "release Ctrl\n"
+         "text \"keys: shift\"\n"
+         "click Press\n"
+         "release Shift\n"
+         "text \"keys: none\"\n"
+         "click Press\n"
+         "hold Meta\n");
+    EXPECT_EQ(3, m_pPlayer->Result());
+    EXPECT_EQ(CString("line 13: hold Meta: no key to hold named Meta (Ctrl, Shift, Alt)"), m_pPlayer->Message());
+    EXPECT_EQ("- click ctrl click shift click none", pClicks->text().toStdString()) << LogText();
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+    EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
 // Texts a window paints itself and the pictures tree items show are read as shown, and follow changes.
 class CBoxesDialog : public CDialog
 {

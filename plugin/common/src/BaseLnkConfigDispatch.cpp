@@ -22,6 +22,13 @@ namespace {
 constexpr UINT kCmdProperties = 20005;
 constexpr UINT kCmdSortOptions = 0xFFFF0000;
 
+// Resources loaded with the debug mark: the left Shift key asks for a node's debug sheet, also for the
+// nodes that the plug-in's own sheets edit.
+bool WantsDebugSheet(CAppResources* pResources)
+{
+    return pResources->IsFlagsEnable(CAppResources::EN_MODE_DEBUG) && GetKeyState(VK_LSHIFT) < 0;
+}
+
 // Commands whose rule the configuration root's profile names.
 bool IsTreeWideCommand(UINT nId)
 {
@@ -88,6 +95,8 @@ BOOL CBaseLnkConfig::OnNodeProperties()
         CAppParamGroup* pProfile = m_pResources->FindProfile(pNode);
         CAppParam* pMfc = nullptr;
         if (pProfile != nullptr && m_pResources->LookupWithDefault(pProfile, "SYS_MFC", pMfc)) {
+            if (WantsDebugSheet(m_pResources.Get()))
+                return TRUE;
             CNodeProperties properties;
             return properties.IsMultiSlotModule(pNode);
         }
@@ -157,7 +166,12 @@ void CBaseLnkConfig::EditNodeProperties()
 
         UINT nResult = CAppSheet::EN_RESULT_OK;
         CAppParam* pMfc = nullptr;
-        if (pProfile != nullptr && m_pResources->LookupWithDefault(pProfile, "SYS_MFC", pMfc)) {
+        const bool bOwnSheet = pProfile != nullptr && m_pResources->LookupWithDefault(pProfile, "SYS_MFC", pMfc);
+        if (bOwnSheet && WantsDebugSheet(m_pResources.Get())) {
+            // As the library's property sheets do: the read-only debug sheet, and the command ends as cancelled.
+            m_pResources->OnDebug(pNode, nullptr);
+            nResult = CAppSheet::EN_RESULT_CANCEL;
+        } else if (bOwnSheet) {
             if (pGroup == nullptr) {
                 pRule.reset();
                 ForgetModuleItems();

@@ -162,6 +162,10 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
                                 .c_str();
     SetNodeText(pNode, KEY_INF_FILE_NAME, strName);
     m_changes.strNewName = strName;
+    if (m_bInPlaceOnly && strName != strOwnName) {
+        byStatus = EN_ANALYSIS_FAILED;
+        return 1;
+    }
 
     if (!CheckDuplicate(pBatch, pNode)) {
         byStatus = EN_DUPLICATE;
@@ -197,24 +201,28 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
     return 1;
 }
 
-int CEdsLibraryImport::RebuildCatalog()
+int CEdsLibraryImport::RebuildCatalog(const CString& strCatalogue, int32_t nChoice)
 {
     CAnalyzeEDS analyzer;
     if (!analyzer.Init(CAnalyzeEDS::EN_MODE_FAST))
         return 0;
-    // Only files under a catalogue name are the library's own; in name order, as an import would list them.
+    // Only files under a catalogue name are the library's own (not the ".bak" of a replaced
+    // revision, nor a ".part" left by a cut copy); in name order, as an import would list them.
     std::vector<std::string> files;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(GetEdsServices().strEdsLibraryPath.GetString(), ec), end;
          !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
         uint16_t wVendor = 0, wType = 0, wCode = 0;
         uint8_t byMajor = 0, byMinor = 0;
         std::error_code ecType;
         if (it->is_regular_file(ecType) &&
-            ParseCatalogFileName(it->path().filename().string(), wVendor, wType, wCode, byMajor, byMinor))
+            ParseCatalogFileName(strName, wVendor, wType, wCode, byMajor, byMinor) &&
+            MakeCatalogFileName(wVendor, wType, wCode, byMajor, byMinor) == strName)
             files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
+    m_bInPlaceOnly = TRUE;
     int nEntries = 0;
     for (const std::string& strFile : files) {
         CString strError;
@@ -228,6 +236,8 @@ int CEdsLibraryImport::RebuildCatalog()
         if (MakeCatalogEntry(pNode, entry) && GetLibraryCatalog().AddEntry(entry))
             ++nEntries;
     }
+    m_bInPlaceOnly = FALSE;
+    GetLibraryCatalog().Save(strCatalogue.GetString(), nChoice);
     return nEntries;
 }
 

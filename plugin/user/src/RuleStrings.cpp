@@ -39,6 +39,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_RULE_ERRORS_0, "Slot%s_Target_Error_Codes_0"},
     {IDS_RULE_ERRORS_0B, "Slot%s_Target_Error_Codes_1"},
     {IDS_RULE_RESERVED, "Slot%s_Reserved"},
+    {IDS_RULE_LIBRARY_REBUILT,
+     "The damaged device library catalogue %s was set aside as %s and made again from the EDS files of the "
+     "library folder: %d entries."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -75,6 +78,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_RULE_ERRORS_0, "Slot%s_Target_Error_Codes_0"},
     {IDS_RULE_ERRORS_0B, "Slot%s_Target_Error_Codes_1"},
     {IDS_RULE_RESERVED, "Slot%s_Reserved"},
+    {IDS_RULE_LIBRARY_REBUILT,
+     "Le catalogue endommagé de la bibliothèque d'équipements %s a été mis de côté sous le nom %s et refait à "
+     "partir des fichiers EDS du répertoire de la bibliothèque : %d entrées."},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
 #include "user/EdsLibraryImport.h"
+#include "user/RuleResource.h"
 #include "edscore/EdsServices.h"
 #include "edscore/ToolEIP.h"
 #include "edscore/UserResource.h"
@@ -91,6 +92,18 @@ CAppParamGroup* CopyGroup(CAppParam* pSource)
         return nullptr;
     }
     return pCopy != nullptr ? pCopy->GetGroup() : nullptr;
+}
+
+// A silent import, with the vendor and type texts of the library's resources as the wizard gives them.
+CEdsLibraryImport SilentImport(CAppResources* pResources)
+{
+    auto listOf = [pResources](const char* pszPath) {
+        CAppParam* pParam = pResources != nullptr ? pResources->_GetAt(pszPath) : nullptr;
+        return pParam != nullptr ? pParam->GetGroup() : nullptr;
+    };
+    CEdsLibraryImport import(listOf("SYS_CONST\\VENDOR_LIST"), listOf("SYS_CONST\\TYPE_LIST"), GetDisplayOptions());
+    import.SetSilent();
+    return import;
 }
 
 BOOL ReadAttribute(XML_ELEMENT* pEntry, const char* pszName, CString& strValue)
@@ -293,13 +306,21 @@ void CUserRuleLoadEds::LoadDeviceLibrary()
         CWaitScope wait;
         CEdsCatalog& catalog = GetLibraryCatalog();
         const CString strCatalog = GetEdsLibraryPath() + "edslist.xml";
-        if (!catalog.Load(strCatalog.GetString())) {
-            // Missing or unreadable: an empty catalogue in memory, written at the next save.
-            catalog.Create(GetLink() != nullptr ? static_cast<int32_t>(GetLink()->GetOptionIndex()) : 3);
+        const int32_t nChoice = GetLink() != nullptr ? static_cast<int32_t>(GetLink()->GetOptionIndex()) : 3;
+        if (catalog.Load(strCatalog.GetString())) {
+            if (GetLink() != nullptr)
+                GetLink()->SetOptionIndex(static_cast<UINT>(catalog.GetChoice()));
+        } else if (catalog.GetDocument() != nullptr) {
+            // Unreadable, and set aside: every entry the library's EDS files give comes back, on disk at once.
+            const int nEntries =
+                SilentImport(GetLink() != nullptr ? GetLink()->GetResources() : nullptr).RebuildCatalog(strCatalog, nChoice);
+            WriteEdsMessage(
+                CheckedFormat(LoadRuleString(IDS_RULE_LIBRARY_REBUILT), strCatalog, strCatalog + ".bad", nEntries), 1);
+        } else {
+            // Missing: an empty catalogue in memory, written at the next save.
+            catalog.Create(nChoice);
             return;
         }
-        if (GetLink() != nullptr)
-            GetLink()->SetOptionIndex(static_cast<UINT>(catalog.GetChoice()));
         for (XML_ELEMENT* pSection = XmlGetFirstChild(catalog.GetDocument(), "List_EDS"); pSection != nullptr;
              pSection = XmlGetNextSibling(pSection)) {
             for (XML_ELEMENT* pEntry = XmlGetFirstChild(pSection, ""); pEntry != nullptr;
@@ -355,13 +376,7 @@ void CUserRuleLoadEds::UpdateLibraryFromConfiguration()
     CAnalyzeEDS analyzer;
     if (!analyzer.Init(CAnalyzeEDS::EN_MODE_FAST))
         return;
-    CAppResources* pResources = GetLink() != nullptr ? GetLink()->GetResources() : nullptr;
-    auto listOf = [pResources](const char* pszPath) {
-        CAppParam* pParam = pResources != nullptr ? pResources->_GetAt(pszPath) : nullptr;
-        return pParam != nullptr ? pParam->GetGroup() : nullptr;
-    };
-    CEdsLibraryImport import(listOf("SYS_CONST\\VENDOR_LIST"), listOf("SYS_CONST\\TYPE_LIST"), GetDisplayOptions());
-    import.SetSilent();
+    CEdsLibraryImport import = SilentImport(GetLink() != nullptr ? GetLink()->GetResources() : nullptr);
 
     // Second pass: report what cannot be mended, import what the configuration holds.
     for (UINT n = 0; n < pList->GetCount(); ++n) {

@@ -175,7 +175,9 @@ TEST_F(EdsCatalogTest, UnreadableCatalogueIsKeptAsideAndLibraryStartsEmpty)
         ASSERT_NE(m_catalog.GetDocument(), nullptr);
         EXPECT_EQ(XmlGetFirstChild(m_catalog.GetDocument(), "List_EDS\\Module"), nullptr);
     }
+    // A missing file leaves no document: the caller tells it from one set aside.
     EXPECT_FALSE(m_catalog.Load(m_dir / "missing.xml"));
+    EXPECT_EQ(m_catalog.GetDocument(), nullptr);
     EXPECT_TRUE(m_vecMessages.size() == 1U);
 }
 

@@ -248,20 +248,48 @@ TEST_F(LibraryRulesTest, WithoutChoiceTheFourthOptionIsSelected)
     EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(LibraryRulesTest, UnreadableCatalogueIsKeptAsideAndANewOneIsSaved)
+// A catalogue that cannot be read is kept aside and made again from the library's files, on disk at once;
+// the files are only read: a replaced revision's ".bak" and a file whose identity names another file are
+// left as they are and not catalogued.
+TEST_F(LibraryRulesTest, UnreadableCatalogueIsKeptAsideAndMadeAgainFromTheLibraryFiles)
 {
+    ST_EDS_FIXTURE f;
+    f.nMajor = 2;
+    f.strProdName = "Adapter X";
+    WriteLibraryEds("0001000C00250201.eds", f);
+    f.strFileRevision = "0.9";
+    WriteLibraryEds("0001000C00250201.eds.bak", f);
+    f.nMajor = 1;
+    f.nCode = 38;
+    f.strProdName = "Second";
+    f.nKind = ST_EDS_FIXTURE::MODULE;
+    WriteLibraryEds("0001000C00260101.eds", f);
+    f.nCode = 39;
+    WriteLibraryEds("0001000C00990101.eds", f); // its identity names 0001000C00270101.eds
+    const std::string strBak = CTempDir::ReadText(Library("0001000C00250201.eds.bak"));
     const std::string strCut(kCatalogue, 120);
     WriteFile(Library("edslist.xml"), strCut);
+
     OpenLibrary();
-    EXPECT_TRUE(Entries().empty());
     EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml.bad")), strCut);
-    ASSERT_FALSE(m_output.m_messages.empty());
-    EXPECT_EQ(m_output.m_messages.back().second, 0);
-    EXPECT_NE(m_output.m_messages.back().first.find("edslist.xml.bad"), std::string::npos);
-    ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
-    const std::string saved = CTempDir::ReadText(Library("edslist.xml"));
-    EXPECT_NE(saved.find("<Chassis"), std::string::npos) << saved;
-    EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml.bad")), strCut);
+    const std::string strCatalogue = Library("edslist.xml");
+    EXPECT_TRUE(m_output.Has("The damaged device library catalogue " + strCatalogue + " was set aside as " +
+                                 strCatalogue + ".bad and made again from the EDS files of the library folder: 2 entries.",
+                             1));
+    std::vector<std::string> names;
+    for (CAppParamGroup* pEntry : Entries())
+        names.push_back(Value(pEntry, KEY_INF_FILE_NAME) + " " + pEntry->GetName(nullptr).GetString());
+    EXPECT_EQ(names, (std::vector<std::string>{"0001000C00250201.eds Adapter X", "0001000C00260101.eds Second"}));
+
+    // Written before anything else is done, and read back whole by the next start.
+    CEdsCatalog again;
+    ASSERT_TRUE(again.Load(strCatalogue)) << CTempDir::ReadText(strCatalogue);
+    EXPECT_NE(again.FindCatalogEntry("0001000C00250201.eds", 0), nullptr);
+    EXPECT_NE(again.FindCatalogEntry("0001000C00260101.eds", 0), nullptr);
+    EXPECT_EQ(again.FindCatalogEntry("0001000C00270101.eds", 0), nullptr);
+    EXPECT_EQ(CTempDir::ReadText(Library("0001000C00250201.eds.bak")), strBak);
+    EXPECT_FALSE(fs::exists(Library("0001000C00270101.eds")));
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(LibraryRulesTest, MissingCatalogueStartsEmptyAndSaveWritesIt)

@@ -86,8 +86,7 @@ void OpenCatalogue(const std::filesystem::path& folder)
     CEdsLibraryImport import;
     import.SetSilent();
     std::fprintf(stderr, "eds-tool: %s: %d entries made again from the EDS files\n", strCatalogue.c_str(),
-                 import.RebuildCatalog());
-    GetLibraryCatalog().Save(strCatalogue, 3);
+                 import.RebuildCatalog(strCatalogue.c_str(), 3));
 }
 
 int ListCatalogue(const std::filesystem::path& folder)

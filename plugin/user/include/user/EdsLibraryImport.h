@@ -64,10 +64,13 @@ public:
     BOOL GetVendorName(CString& strName, DWORD dwVendor) const;
     BOOL GetTypeName(CString& strName, DWORD dwType) const;
 
-    // Catalogues again, in the library's catalogue, the EDS files the library
-    // folder holds under their catalogue names (after the catalogue could not be
-    // read). Returns how many entries were made.
-    int RebuildCatalog();
+    // After the catalogue could not be read: catalogues again, in the library's
+    // (empty) catalogue, the EDS files the library folder holds under their own
+    // catalogue names, and writes the catalogue to strCatalogue at once, so that
+    // what the user is told is on disk and no later start writes it unasked.
+    // Files are only read. Returns how many entries were made (a failed save is
+    // reported by the catalogue).
+    int RebuildCatalog(const CString& strCatalogue, int32_t nChoice);
 
 private:
     BOOL CheckDuplicate(const std::vector<CAppParamGroup*>* pBatch, CAppParamGroup* pNode);
@@ -84,6 +87,8 @@ private:
     CAppParamGroup* m_pOptions;
     BOOL m_bSilent = FALSE;
     BOOL m_bReplaced = FALSE;
+    // Rebuilding: a file is taken only under the name its identity gives, never copied.
+    BOOL m_bInPlaceOnly = FALSE;
     // A catalogued name whose entry the import took over (another revision accepted).
     CString m_strTakenOver;
     CString m_strStaging;
