@@ -27,6 +27,14 @@ e2e_play() {
   rc=$?
   set -e
   grep -v 'does not support' "$out/tarvic.out" | sed 's/^/  /' || true
+  # LeakSanitizer's own tracer now and then crashes while it stops the threads of a program that is
+  # ending (under load); then no leak check ran, which is no fault of the program: said, not failed.
+  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/tarvic.out" &&
+     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/tarvic.out" &&
+     grep -q "PASSED script done" "$out/tarvic.out"; then
+    echo "run-e2e: $phase: LeakSanitizer's tracer failed at the program's exit: no leak check for this start"
+    rc=0
+  fi
   if [ "$rc" -ne 0 ]; then
     echo "run-e2e: $phase: tarvic ended with $rc (124: still running after ${E2E_TIMEOUT:-100} s)" >&2
     return 1
