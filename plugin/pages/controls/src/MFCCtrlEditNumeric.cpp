@@ -355,11 +355,7 @@ void CMFCCtrlEditNumeric::OnKillFocus(CWnd* pNewWnd)
     if (m_bNoCommit)
         return;
     GuardedPageCall("numeric editor", [&] { Commit(); });
-    if (m_pList != nullptr) {
-        m_pList->Invalidate(TRUE);
-        m_pList->OnExitInPlaceControl();
-    }
-    DestroyWindow();
+    CloseInPlaceEditor(*this, m_pList);
 }
 
 void CMFCCtrlEditNumeric::OnNcDestroy()

@@ -6,6 +6,15 @@
 #include "vantor/AppCtrlInPlace.h"
 #include "vantor/AppTools.h"
 
+void CloseInPlaceEditor(CWnd& editor, CMFCCtrlList* pList)
+{
+    if (pList != nullptr) {
+        pList->Invalidate(TRUE);
+        pList->OnExitInPlaceControl();
+    }
+    editor.DestroyWindow();
+}
+
 // --- string editor -------------------------------------------------------------------
 
 void CMFCCtrlEditString::PreSubclassWindow()
@@ -118,11 +127,7 @@ void CMFCCtrlEditString::OnKillFocus(CWnd* pNewWnd)
     if (!m_bEditInPlace || m_bEnding)
         return;
     GuardedPageCall("string editor", [&] { EndCurrentEdit(); });
-    if (m_pList != nullptr) {
-        m_pList->Invalidate(TRUE);
-        m_pList->OnExitInPlaceControl();
-    }
-    DestroyWindow();
+    CloseInPlaceEditor(*this, m_pList);
 }
 
 void CMFCCtrlEditString::OnNcDestroy()

@@ -63,3 +63,7 @@ public:
     CMFCCtrlList* m_pList = nullptr;
     BOOL m_bEnding = FALSE;
 };
+
+// A text editor that lost the focus closes: the list repaints and learns
+// that no editor is open any more.
+void CloseInPlaceEditor(CWnd& editor, CMFCCtrlList* pList);
