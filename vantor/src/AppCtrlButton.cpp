@@ -512,25 +512,21 @@ void CAppCtrlEditString::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         CEdit::OnChar(nChar, nRepCnt, nFlags);
         return;
     }
-    switch (nChar) {
-    case VK_TAB:
-        if (m_pInPlaceOwner != nullptr)
-            m_pInPlaceOwner->OnEditInPlaceTab();
-        break;
-    case VK_RETURN:
-        if (EndCurrentEdit())
+    AppInPlaceChar(
+        m_pInPlaceOwner, nChar,
+        [&] {
+            if (EndCurrentEdit())
+                DestroyWindow();
+        },
+        [&] {
+            // The value shown again: the commit that the focus loss makes finds nothing changed.
+            SetWindowText(m_strValue);
             DestroyWindow();
-        break;
-    case VK_ESCAPE:
-        // The value shown again: the commit that the focus loss makes finds nothing changed.
-        SetWindowText(m_strValue);
-        DestroyWindow();
-        break;
-    default:
-        CEdit::OnChar(nChar, nRepCnt, nFlags);
-        ResizeEdit();
-        break;
-    }
+        },
+        [&] {
+            CEdit::OnChar(nChar, nRepCnt, nFlags);
+            ResizeEdit();
+        });
 }
 
 void CAppCtrlEditString::OnSetFocus(CWnd* pOldWnd)

@@ -312,27 +312,23 @@ void CAppCtrlEditNumeric::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         CEdit::OnChar(nChar, nRepCnt, nFlags);
         return;
     }
-    switch (nChar) {
-    case VK_TAB:
-        if (m_pInPlaceOwner != nullptr)
-            m_pInPlaceOwner->OnEditInPlaceTab();
-        break;
-    case VK_RETURN:
-        if (EndCurrentEdit())
+    AppInPlaceChar(
+        m_pInPlaceOwner, nChar,
+        [&] {
+            if (EndCurrentEdit())
+                DestroyWindow();
+        },
+        [&] {
+            SetLock(TRUE);
+            SetWindowText(m_strInPlaceDefault);
+            SetLock(FALSE);
+            m_bEnding = TRUE;
             DestroyWindow();
-        break;
-    case VK_ESCAPE:
-        SetLock(TRUE);
-        SetWindowText(m_strInPlaceDefault);
-        SetLock(FALSE);
-        m_bEnding = TRUE;
-        DestroyWindow();
-        break;
-    default:
-        CEdit::OnChar(nChar, nRepCnt, nFlags);
-        ResizeEdit();
-        break;
-    }
+        },
+        [&] {
+            CEdit::OnChar(nChar, nRepCnt, nFlags);
+            ResizeEdit();
+        });
 }
 
 void CAppCtrlEditNumeric::OnSetFocus(CWnd* pOldWnd)

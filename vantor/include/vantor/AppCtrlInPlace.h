@@ -34,11 +34,10 @@ void AppSelectInPlaceRow(TList* pList)
         pList->SetItemState(pList->GetInPlaceRow(), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-// The keys of an in-place drop-down list: Tab moves the owner list to the
-// next cell, Enter hands the focus back to it (which commits), Escape first
-// restores the first choice; other keys go to onOther.
-template <class TList, class FOther>
-void AppComboInPlaceChar(CComboBox& combo, TList* pOwner, int nInitialSel, UINT nChar, FOther onOther)
+// The keys of an in-place editor: Tab moves the owner list to the next
+// cell; Enter, Escape and any other key go to the editor's own steps.
+template <class TList, class FEnter, class FEscape, class FOther>
+void AppInPlaceChar(TList* pOwner, UINT nChar, FEnter onEnter, FEscape onEscape, FOther onOther)
 {
     switch (nChar) {
     case VK_TAB:
@@ -46,18 +45,32 @@ void AppComboInPlaceChar(CComboBox& combo, TList* pOwner, int nInitialSel, UINT 
             pOwner->OnEditInPlaceTab();
         break;
     case VK_RETURN:
-        if (combo.GetParent() != nullptr)
-            combo.GetParent()->SetFocus();
+        onEnter();
         break;
     case VK_ESCAPE:
-        combo.SetCurSel(nInitialSel);
-        if (combo.GetParent() != nullptr)
-            combo.GetParent()->SetFocus();
+        onEscape();
         break;
     default:
         onOther();
         break;
     }
+}
+
+// The keys of an in-place drop-down list: Enter hands the focus back to the
+// owner list (which commits), Escape first restores the first choice.
+template <class TList, class FOther>
+void AppComboInPlaceChar(CComboBox& combo, TList* pOwner, int nInitialSel, UINT nChar, FOther onOther)
+{
+    auto focusParent = [&combo] {
+        if (combo.GetParent() != nullptr)
+            combo.GetParent()->SetFocus();
+    };
+    AppInPlaceChar(pOwner, nChar, focusParent,
+                   [&] {
+                       combo.SetCurSel(nInitialSel);
+                       focusParent();
+                   },
+                   onOther);
 }
 
 // The bases of a numeric editor before any mask narrows them: d, h, o, b, E.

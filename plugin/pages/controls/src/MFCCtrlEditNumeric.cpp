@@ -312,26 +312,20 @@ void CMFCCtrlEditNumeric::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         return;
     }
     GuardedPageCall("numeric editor", [&] {
-        switch (nChar) {
-        case VK_TAB:
-            if (m_pList != nullptr)
-                m_pList->OnEditInPlaceTab();
-            break;
-        case VK_RETURN:
-            if (Commit()) {
-                if (m_pList != nullptr)
-                    m_pList->OnExitInPlaceControl();
-                DestroyWindow();
-            }
-            break;
-        case VK_ESCAPE:
-            Escape();
-            break;
-        default:
-            CEdit::OnChar(nChar, nRepCnt, nFlags);
-            GrowToText();
-            break;
-        }
+        AppInPlaceChar(
+            m_pList, nChar,
+            [&] {
+                if (Commit()) {
+                    if (m_pList != nullptr)
+                        m_pList->OnExitInPlaceControl();
+                    DestroyWindow();
+                }
+            },
+            [&] { Escape(); },
+            [&] {
+                CEdit::OnChar(nChar, nRepCnt, nFlags);
+                GrowToText();
+            });
     });
 }
 

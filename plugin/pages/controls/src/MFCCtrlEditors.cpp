@@ -90,26 +90,20 @@ void CMFCCtrlEditString::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         return;
     }
     GuardedPageCall("string editor", [&] {
-        switch (nChar) {
-        case VK_TAB:
-            if (m_pList != nullptr)
-                m_pList->OnEditInPlaceTab();
-            break;
-        case VK_RETURN:
-            if (EndCurrentEdit()) {
-                if (m_pList != nullptr)
-                    m_pList->OnExitInPlaceControl();
-                DestroyWindow();
-            }
-            break;
-        case VK_ESCAPE:
-            Escape();
-            break;
-        default:
-            CEdit::OnChar(nChar, nRepCnt, nFlags);
-            GrowToText();
-            break;
-        }
+        AppInPlaceChar(
+            m_pList, nChar,
+            [&] {
+                if (EndCurrentEdit()) {
+                    if (m_pList != nullptr)
+                        m_pList->OnExitInPlaceControl();
+                    DestroyWindow();
+                }
+            },
+            [&] { Escape(); },
+            [&] {
+                CEdit::OnChar(nChar, nRepCnt, nFlags);
+                GrowToText();
+            });
     });
 }
 
