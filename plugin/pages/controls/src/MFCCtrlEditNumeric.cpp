@@ -300,9 +300,7 @@ void CMFCCtrlEditNumeric::Escape()
     SetWindowText(m_strStart);
     m_bSettingText = FALSE;
     m_bNoCommit = TRUE;
-    if (m_pList != nullptr)
-        m_pList->OnExitInPlaceControl();
-    DestroyWindow();
+    ExitInPlaceEditor(*this, m_pList);
 }
 
 void CMFCCtrlEditNumeric::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
@@ -315,11 +313,8 @@ void CMFCCtrlEditNumeric::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         AppInPlaceChar(
             m_pList, nChar,
             [&] {
-                if (Commit()) {
-                    if (m_pList != nullptr)
-                        m_pList->OnExitInPlaceControl();
-                    DestroyWindow();
-                }
+                if (Commit())
+                    ExitInPlaceEditor(*this, m_pList);
             },
             [&] { Escape(); },
             [&] {

@@ -6,13 +6,18 @@
 #include "vantor/AppCtrlInPlace.h"
 #include "vantor/AppTools.h"
 
+void ExitInPlaceEditor(CWnd& editor, CMFCCtrlList* pList)
+{
+    if (pList != nullptr)
+        pList->OnExitInPlaceControl();
+    editor.DestroyWindow();
+}
+
 void CloseInPlaceEditor(CWnd& editor, CMFCCtrlList* pList)
 {
-    if (pList != nullptr) {
+    if (pList != nullptr)
         pList->Invalidate(TRUE);
-        pList->OnExitInPlaceControl();
-    }
-    editor.DestroyWindow();
+    ExitInPlaceEditor(editor, pList);
 }
 
 // --- string editor -------------------------------------------------------------------
@@ -72,9 +77,7 @@ BOOL CMFCCtrlEditString::PreTranslateMessage(MSG* pMsg)
 void CMFCCtrlEditString::Escape()
 {
     SetWindowText(m_strValue);
-    if (m_pList != nullptr)
-        m_pList->OnExitInPlaceControl();
-    DestroyWindow();
+    ExitInPlaceEditor(*this, m_pList);
 }
 
 void CMFCCtrlEditString::GrowToText()
@@ -93,11 +96,8 @@ void CMFCCtrlEditString::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         AppInPlaceChar(
             m_pList, nChar,
             [&] {
-                if (EndCurrentEdit()) {
-                    if (m_pList != nullptr)
-                        m_pList->OnExitInPlaceControl();
-                    DestroyWindow();
-                }
+                if (EndCurrentEdit())
+                    ExitInPlaceEditor(*this, m_pList);
             },
             [&] { Escape(); },
             [&] {

@@ -64,6 +64,9 @@ public:
     BOOL m_bEnding = FALSE;
 };
 
+// A text editor whose edit was taken closes: the list learns that no editor
+// is open any more.
+void ExitInPlaceEditor(CWnd& editor, CMFCCtrlList* pList);
 // A text editor that lost the focus closes: the list repaints and learns
 // that no editor is open any more.
 void CloseInPlaceEditor(CWnd& editor, CMFCCtrlList* pList);
