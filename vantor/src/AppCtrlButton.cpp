@@ -453,10 +453,8 @@ int CAppCtrlEditString::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CEdit::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (CWnd* pParent = GetParent())
-        SetFont(pParent->GetFont(), TRUE);
+    m_pInPlaceOwner = AppAttachInPlace<CAppCtrlList>(*this);
     OnUserCreate();
-    m_pInPlaceOwner = dynamic_cast<CAppCtrlList*>(GetParent());
     return 0;
 }
 

@@ -239,10 +239,8 @@ int CAppCtrlEditNumeric::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CEdit::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (CWnd* pParent = GetParent())
-        SetFont(pParent->GetFont(), TRUE);
+    m_pInPlaceOwner = AppAttachInPlace<CAppCtrlList>(*this);
     OnUserCreate();
-    m_pInPlaceOwner = dynamic_cast<CAppCtrlList*>(GetParent());
     m_bNotifyOnChange = FALSE;
     return 0;
 }

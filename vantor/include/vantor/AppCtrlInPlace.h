@@ -26,6 +26,17 @@ TARVIC_EXPORT BOOL AppGrowEditToText(CEdit& edit, CRect& rcEdit);
 // dropped as wide as the widest entry in the owner list's font plus 10.
 TARVIC_EXPORT void AppFillInPlaceCombo(CComboBox& combo, CListCtrl* pOwner, CStringList& entries);
 
+// A created in-place editor takes its parent's font; returns the parent as
+// the list it edits for (null when the parent is no such list).
+template <class TList>
+TList* AppAttachInPlace(CWnd& editor)
+{
+    CWnd* pParent = editor.GetParent();
+    if (pParent != nullptr)
+        editor.SetFont(pParent->GetFont(), TRUE);
+    return dynamic_cast<TList*>(pParent);
+}
+
 // Shows the owner list's edited row selected and focused.
 template <class TList>
 void AppSelectInPlaceRow(TList* pList)

@@ -228,11 +228,9 @@ int CMFCCtrlEditNumeric::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CEdit::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (CWnd* pParent = GetParent())
-        SetFont(pParent->GetFont(), TRUE);
+    m_pList = AppAttachInPlace<CMFCCtrlList>(*this);
     CreateBaseButton();
     SetLimitText(m_nTextLimit);
-    m_pList = dynamic_cast<CMFCCtrlList*>(GetParent());
     return 0;
 }
 

@@ -35,11 +35,9 @@ int CMFCCtrlEditString::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CEdit::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (CWnd* pParent = GetParent())
-        SetFont(pParent->GetFont(), TRUE);
+    m_pList = AppAttachInPlace<CMFCCtrlList>(*this);
     SetLimitText(m_nTextLimit);
     m_nCtrlId = GetDlgCtrlID();
-    m_pList = dynamic_cast<CMFCCtrlList*>(GetParent());
     return 0;
 }
 
