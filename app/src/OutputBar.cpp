@@ -33,14 +33,6 @@ COutputBar::~COutputBar() = default;
 
 QTabWidget* COutputBar::Tabs() const { return qobject_cast<QTabWidget*>(m_tabctrl.GetSafeHwnd()); }
 
-CFrameWnd* COutputBar::OwnerFrame() const
-{
-    for (CWnd* p = GetParent(); p; p = p->GetParent())
-        if (auto* pFrame = dynamic_cast<CFrameWnd*>(p))
-            return pFrame;
-    return nullptr;
-}
-
 int COutputBar::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (CSizableBar::OnCreate(lpcs) == -1)

@@ -48,7 +48,6 @@ private:
         QWidget* CreateWidget(LPCTSTR lpszClassName, DWORD dwStyle, QWidget* pParent) override;
     };
     QTabWidget* Tabs() const;
-    CFrameWnd* OwnerFrame() const;
 
     CTabWnd m_tabctrl;
     int m_nActiveTab = 0;

@@ -243,9 +243,8 @@ void CPageItems::OnTimer(UINT_PTR nIDEvent)
     UpdateButtons();
 }
 
-BOOL CPageDiscrete::AskName(int nRows, int nFirst, CString& strName, int& nType, int& nKind)
+void CPageItems::PrepareNameDialog(CDlgItemName& dlg, int nRows, int nFirst) const
 {
-    CDlgDiscreteItemName dlg(this);
     dlg.m_nDirection = GetModel().GetDirection();
     dlg.m_nRows = nRows;
     dlg.m_nFirst = nFirst;
@@ -253,6 +252,12 @@ BOOL CPageDiscrete::AskName(int nRows, int nFirst, CString& strName, int& nType,
     dlg.m_pTopic = m_pTopic;
     dlg.m_pNames = m_pNames;
     dlg.m_pDb = m_pDb;
+}
+
+BOOL CPageDiscrete::AskName(int nRows, int nFirst, CString& strName, int& nType, int& nKind)
+{
+    CDlgDiscreteItemName dlg(this);
+    PrepareNameDialog(dlg, nRows, nFirst);
     if (dlg.DoModal() != 0) return FALSE;
     strName = dlg.m_strName;
     nType = nKind = 0;
@@ -262,14 +267,8 @@ BOOL CPageDiscrete::AskName(int nRows, int nFirst, CString& strName, int& nType,
 BOOL CPageNumeric::AskName(int nRows, int nFirst, CString& strName, int& nType, int& nKind)
 {
     CDlgNumericItemName dlg(this);
-    dlg.m_nDirection = GetModel().GetDirection();
-    dlg.m_nRows = nRows;
-    dlg.m_nFirst = nFirst;
+    PrepareNameDialog(dlg, nRows, nFirst);
     dlg.m_nOffsetConnection = nFirst;
-    dlg.m_pEquipment = m_pEquipment;
-    dlg.m_pTopic = m_pTopic;
-    dlg.m_pNames = m_pNames;
-    dlg.m_pDb = m_pDb;
     if (dlg.DoModal() != 0) return FALSE;
     strName = dlg.m_strName;
     nType = dlg.m_nType;

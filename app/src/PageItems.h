@@ -10,6 +10,7 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/PropertySheet.h"
 
+class CDlgItemName;
 class CTagDatabase;
 class CTagEquipment;
 
@@ -48,6 +49,8 @@ public:
 protected:
     // The page's name dialog: FALSE when cancelled.
     virtual BOOL AskName(int nRows, int nFirst, CString& strName, int& nType, int& nKind) = 0;
+    // Gives a name dialog the page's direction, topic and names and the block of rows.
+    void PrepareNameDialog(CDlgItemName& dlg, int nRows, int nFirst) const;
 
 private:
     void ShowRows(int nFirst, int nCount);

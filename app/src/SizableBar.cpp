@@ -151,6 +151,14 @@ protected:
 
 CSizableBar::CSizableBar() = default;
 
+CFrameWnd* CSizableBar::OwnerFrame() const
+{
+    for (CWnd* p = GetParent(); p; p = p->GetParent())
+        if (auto* pFrame = dynamic_cast<CFrameWnd*>(p))
+            return pFrame;
+    return nullptr;
+}
+
 CSizableBar::~CSizableBar()
 {
     if (m_pOwnerFrame && m_pDock)

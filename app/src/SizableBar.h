@@ -89,6 +89,8 @@ protected:
     // The body neither floats nor moves the bar.
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    // The nearest frame among the bar's parents (the bar may sit in a dock first).
+    CFrameWnd* OwnerFrame() const;
 
     CSize m_szMin{32, 32};
     CSize m_szHorz{200, 200};

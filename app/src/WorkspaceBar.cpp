@@ -61,14 +61,6 @@ CWorkspaceBar::~CWorkspaceBar() = default;
 
 QTabWidget* CWorkspaceBar::Tabs() const { return qobject_cast<QTabWidget*>(m_wndTabs.GetSafeHwnd()); }
 
-CFrameWnd* CWorkspaceBar::OwnerFrame() const
-{
-    for (CWnd* p = GetParent(); p; p = p->GetParent())
-        if (auto* pFrame = dynamic_cast<CFrameWnd*>(p))
-            return pFrame;
-    return nullptr;
-}
-
 int CWorkspaceBar::OnCreate(LPCREATESTRUCT lpcs)
 {
     if (CSizableBar::OnCreate(lpcs) == -1)

@@ -94,7 +94,6 @@ private:
         QWidget* CreateWidget(LPCTSTR lpszClassName, DWORD dwStyle, QWidget* pParent) override;
     };
     QTabWidget* Tabs() const;
-    CFrameWnd* OwnerFrame() const;
     void LoadLibraryToolBar(UINT nID);
     void OnComboChosen();
     void MoveCombo(int y);

@@ -357,17 +357,26 @@ std::string RegistryStorePath()
     return base + "/tarvic/registry.ini";
 }
 
-LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
+// The checks and the store path of a key to open or create, under g_mutex;
+// *phkResult is cleared first.
+static LONG SubKeyPath(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult, std::string& strPath)
 {
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     if (lpSubKey && !IsStorableName(lpSubKey, true))
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> guard(g_mutex);
-    std::string strPath;
     if (!ResolveKey(hKey, lpSubKey, strPath))
         return ERROR_INVALID_HANDLE;
+    return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
+{
+    std::lock_guard<std::mutex> guard(g_mutex);
+    std::string strPath;
+    if (const LONG rc = SubKeyPath(hKey, lpSubKey, phkResult, strPath); rc != ERROR_SUCCESS)
+        return rc;
     ST_REG_STORE store;
     LoadStore(RegistryStorePath(), store);
     if (strPath.find('\\') != std::string::npos && !store.Exists(strPath))
@@ -379,15 +388,10 @@ LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY ph
 LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired, void*, PHKEY phkResult,
                     DWORD* lpdwDisposition)
 {
-    if (!phkResult)
-        return ERROR_INVALID_PARAMETER;
-    *phkResult = nullptr;
-    if (lpSubKey && !IsStorableName(lpSubKey, true))
-        return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::mutex> guard(g_mutex);
     std::string strPath;
-    if (!ResolveKey(hKey, lpSubKey, strPath))
-        return ERROR_INVALID_HANDLE;
+    if (const LONG rc = SubKeyPath(hKey, lpSubKey, phkResult, strPath); rc != ERROR_SUCCESS)
+        return rc;
     bool bCreated = false;
     LONG rc = ERROR_SUCCESS;
     if (strPath.find('\\') != std::string::npos) {

@@ -1,13 +1,12 @@
 #include "vantor/AppCtrlButton.h"
 
+#include "vantor/AppCtrlInPlace.h"
 #include "vantor/AppCtrlList.h"
 #include "vantor/AppResources.h"
 
 #include "CtrlSupport.h"
 
 #include "platform/ui/UiResources.h"
-
-#include <algorithm>
 
 IMPLEMENT_CTRL_DYNCREATE(CAppCtrlButton, CAppWndClasses::classCButton)
 IMPLEMENT_REGISTER_CLASS(CAppCtrlButton, "")
@@ -43,13 +42,6 @@ void Notify(CAppLnkWnd* pLink, int nCtrlId)
 {
     if (pLink != nullptr)
         pLink->OnChange(static_cast<UINT>(nCtrlId));
-}
-
-// Gives the in-place row of the list the selected and focused states.
-void SelectInPlaceRow(CAppCtrlList* pList)
-{
-    if (pList != nullptr && pList->GetInPlaceRow() >= 0)
-        pList->SetItemState(pList->GetInPlaceRow(), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 }
 
@@ -341,16 +333,8 @@ void CAppCtrlCombo::SetValue(DWORD dwData, int n)
 
 void CAppCtrlCombo::FillInPlaceCombo(CStringList& list, int nSel)
 {
-    SetFont(GetStockFont(DEFAULT_GUI_FONT), TRUE);
     m_pInPlaceOwner = dynamic_cast<CAppCtrlList*>(GetParent());
-    int nWidest = 0;
-    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
-        const CString& str = list.GetNext(pos);
-        if (m_pInPlaceOwner != nullptr)
-            nWidest = std::max(nWidest, m_pInPlaceOwner->GetStringWidth(str));
-        AddString(str);
-    }
-    SetDroppedWidth(static_cast<UINT>(nWidest + 10));
+    AppFillInPlaceCombo(*this, m_pInPlaceOwner, list);
     m_nInPlaceInitial = nSel;
     SetCurSel(nSel);
 }
@@ -372,12 +356,8 @@ BOOL CAppCtrlCombo::EndCurrentEdit()
 
 BOOL CAppCtrlCombo::PreTranslateMessage(MSG* pMsg)
 {
-    if (m_bInPlace && pMsg->message == WM_KEYDOWN &&
-        (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_TAB)) {
-        TranslateMessage(pMsg);
-        DispatchMessage(pMsg);
+    if (AppRouteInPlaceKey(pMsg, m_bInPlace, FALSE))
         return TRUE;
-    }
     return CComboBox::PreTranslateMessage(pMsg);
 }
 
@@ -423,24 +403,8 @@ void CAppCtrlCombo::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         CComboBox::OnChar(nChar, nRepCnt, nFlags);
         return;
     }
-    switch (nChar) {
-    case VK_TAB:
-        if (m_pInPlaceOwner != nullptr)
-            m_pInPlaceOwner->OnEditInPlaceTab();
-        break;
-    case VK_RETURN:
-        if (GetParent() != nullptr)
-            GetParent()->SetFocus();
-        break;
-    case VK_ESCAPE:
-        SetCurSel(m_nInPlaceInitial);
-        if (GetParent() != nullptr)
-            GetParent()->SetFocus();
-        break;
-    default:
-        CComboBox::OnChar(nChar, nRepCnt, nFlags);
-        break;
-    }
+    AppComboInPlaceChar(*this, m_pInPlaceOwner, m_nInPlaceInitial, nChar,
+                        [&] { CComboBox::OnChar(nChar, nRepCnt, nFlags); });
 }
 
 void CAppCtrlCombo::OnSetFocus(CWnd* pOldWnd)
@@ -448,7 +412,7 @@ void CAppCtrlCombo::OnSetFocus(CWnd* pOldWnd)
     CComboBox::OnSetFocus(pOldWnd);
     m_bEnding = FALSE;
     if (m_bInPlace)
-        SelectInPlaceRow(m_pInPlaceOwner);
+        AppSelectInPlaceRow(m_pInPlaceOwner);
 }
 
 void CAppCtrlCombo::OnKillFocus(CWnd* pNewWnd)
@@ -489,10 +453,8 @@ int CAppCtrlEditString::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CEdit::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (CWnd* pParent = GetParent())
-        SetFont(pParent->GetFont(), TRUE);
+    m_pInPlaceOwner = AppAttachInPlace<CAppCtrlList>(*this);
     OnUserCreate();
-    m_pInPlaceOwner = dynamic_cast<CAppCtrlList*>(GetParent());
     return 0;
 }
 
@@ -524,13 +486,8 @@ BOOL CAppCtrlEditString::EndCurrentEdit()
 
 BOOL CAppCtrlEditString::PreTranslateMessage(MSG* pMsg)
 {
-    if (m_bInPlace && pMsg->message == WM_KEYDOWN &&
-        (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_DELETE || pMsg->wParam == VK_ESCAPE ||
-         pMsg->wParam == VK_TAB || GetKeyState(VK_CONTROL) != 0)) {
-        TranslateMessage(pMsg);
-        DispatchMessage(pMsg);
+    if (AppRouteInPlaceKey(pMsg, m_bInPlace, TRUE))
         return TRUE;
-    }
     return CEdit::PreTranslateMessage(pMsg);
 }
 
@@ -543,21 +500,8 @@ BOOL CAppCtrlEditString::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LR
 
 void CAppCtrlEditString::ResizeEdit()
 {
-    CWnd* pParent = GetParent();
-    if (pParent == nullptr)
-        return;
-    CClientDC dc(pParent);
-    if (pParent->GetFont() != nullptr)
-        dc.SelectObject(pParent->GetFont());
-    const int nWidth = dc.GetTextExtent(GetWindowText()).cx + 5;
-    CRect rEdit, rParent;
-    GetWindowRect(&rEdit);
-    pParent->ScreenToClient(&rEdit);
-    pParent->GetClientRect(&rParent);
-    if (nWidth <= rEdit.Width())
-        return;
-    rEdit.right = rEdit.left + nWidth >= rParent.right ? rParent.right : rEdit.left + nWidth;
-    MoveWindow(&rEdit, TRUE);
+    CRect rEdit;
+    AppGrowEditToText(*this, rEdit);
 }
 
 void CAppCtrlEditString::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
@@ -566,25 +510,21 @@ void CAppCtrlEditString::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         CEdit::OnChar(nChar, nRepCnt, nFlags);
         return;
     }
-    switch (nChar) {
-    case VK_TAB:
-        if (m_pInPlaceOwner != nullptr)
-            m_pInPlaceOwner->OnEditInPlaceTab();
-        break;
-    case VK_RETURN:
-        if (EndCurrentEdit())
+    AppInPlaceChar(
+        m_pInPlaceOwner, nChar,
+        [&] {
+            if (EndCurrentEdit())
+                DestroyWindow();
+        },
+        [&] {
+            // The value shown again: the commit that the focus loss makes finds nothing changed.
+            SetWindowText(m_strValue);
             DestroyWindow();
-        break;
-    case VK_ESCAPE:
-        // The value shown again: the commit that the focus loss makes finds nothing changed.
-        SetWindowText(m_strValue);
-        DestroyWindow();
-        break;
-    default:
-        CEdit::OnChar(nChar, nRepCnt, nFlags);
-        ResizeEdit();
-        break;
-    }
+        },
+        [&] {
+            CEdit::OnChar(nChar, nRepCnt, nFlags);
+            ResizeEdit();
+        });
 }
 
 void CAppCtrlEditString::OnSetFocus(CWnd* pOldWnd)
@@ -592,7 +532,7 @@ void CAppCtrlEditString::OnSetFocus(CWnd* pOldWnd)
     CEdit::OnSetFocus(pOldWnd);
     m_bEnding = FALSE;
     if (m_bInPlace)
-        SelectInPlaceRow(m_pInPlaceOwner);
+        AppSelectInPlaceRow(m_pInPlaceOwner);
 }
 
 void CAppCtrlEditString::OnKillFocus(CWnd* pNewWnd)

@@ -1,11 +1,11 @@
 #include "vantor/AppCtrlEditNumeric.h"
 
+#include "vantor/AppCtrlInPlace.h"
 #include "vantor/AppCtrlList.h"
 #include "vantor/AppResources.h"
 
 #include "CtrlSupport.h"
 
-#include <algorithm>
 
 IMPLEMENT_CTRL_DYNCREATE(CAppCtrlEditNumeric, CAppWndClasses::classCEdit)
 IMPLEMENT_REGISTER_CLASS(CAppCtrlEditNumeric, "")
@@ -17,13 +17,7 @@ void CAppCtrlEditNumeric::_ResourcesInit(CAppResources* pResources)
 
 CAppCtrlEditNumericBase::CAppCtrlEditNumericBase()
 {
-    const UINT bases[] = {CAppTools::EN_BASE_DEC, CAppTools::EN_BASE_HEX, CAppTools::EN_BASE_OCT, CAppTools::EN_BASE_BIN,
-                          CAppTools::EN_BASE_FLOAT};
-    const char* labels[] = {"d", "h", "o", "b", "E"};
-    for (int i = 0; i < 5; ++i) {
-        m_nBases.Add(bases[i]);
-        m_strLabels.Add(labels[i]);
-    }
+    AppInitNumericBases(m_nBases, m_strLabels);
 }
 
 BOOL CAppCtrlEditNumericBase::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -89,17 +83,7 @@ void CAppCtrlEditNumeric::SetValideBase(int nMask)
 {
     if (nMask == 0)
         return;
-    static const struct { UINT nBase; const char* pszLabel; } order[] = {
-        {CAppTools::EN_BASE_DEC, "d"}, {CAppTools::EN_BASE_HEX, "h"}, {CAppTools::EN_BASE_BIN, "b"},
-        {CAppTools::EN_BASE_OCT, "o"}, {CAppTools::EN_BASE_FLOAT, "E"}};
-    m_button.m_nBases.RemoveAll();
-    m_button.m_strLabels.RemoveAll();
-    for (const auto& entry : order) {
-        if (static_cast<UINT>(nMask) & entry.nBase) {
-            m_button.m_nBases.Add(entry.nBase);
-            m_button.m_strLabels.Add(entry.pszLabel);
-        }
-    }
+    AppMaskNumericBases(static_cast<UINT>(nMask), m_button.m_nBases, m_button.m_strLabels);
     m_button.m_nCount = static_cast<int>(m_button.m_nBases.GetSize());
     m_button.m_nIndex = 0;
     if (m_button.m_hWnd != nullptr)
@@ -111,12 +95,7 @@ CAppVariant CAppCtrlEditNumeric::GetCtrlValue()
     const CString strText = GetWindowText();
     CAppVariant result;
     try {
-        const CAppTools::EN_BASE base = GetBase();
-        if (base == CAppTools::EN_BASE_BIN || base == CAppTools::EN_BASE_OCT || base == CAppTools::EN_BASE_HEX)
-            result = static_cast<DWORD>(CAppTools::StringToDwordThrow(strText, m_type.IsSigned(), base));
-        else
-            result = strText;
-        result.ChangeTypeThrow(static_cast<USHORT>(m_type.Get()));
+        result = AppReadNumericText(strText, m_type, GetBase());
         m_bError = FALSE;
     } catch (...) {
         m_bError = TRUE;
@@ -240,19 +219,10 @@ void CAppCtrlEditNumeric::OnUserCreate()
 {
     CWnd* pParent = GetParent();
     if (m_nBaseButton != 0 && pParent != nullptr && m_button.m_hWnd == nullptr) {
-        CRect r;
-        GetWindowRect(&r);
-        pParent->ScreenToClient(&r);
         m_button.SetOwner(this);
-        CRect rButton(r.right, r.top, r.right + r.Height(), r.bottom);
-        if (m_bInPlace) {
-            rButton.top -= 1;
-            rButton.bottom += 1;
-        }
         const CString strLabel = m_button.m_nIndex < m_button.m_strLabels.GetSize()
                                      ? m_button.m_strLabels[m_button.m_nIndex] : CString();
-        m_button.CreateEx(WS_EX_STATICEDGE, WC_BUTTON, strLabel, WS_CHILD | WS_VISIBLE, rButton, pParent, 1);
-        m_button.EnableWindow(m_button.m_nBases.GetSize() >= 2);
+        AppCreateBaseButton(*this, m_button, m_bInPlace, strLabel, m_button.m_nBases.GetSize() >= 2);
     }
     SetLimitText(m_nMaxLength);
     m_nCtrlId = GetDlgCtrlID();
@@ -269,23 +239,16 @@ int CAppCtrlEditNumeric::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CEdit::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (CWnd* pParent = GetParent())
-        SetFont(pParent->GetFont(), TRUE);
+    m_pInPlaceOwner = AppAttachInPlace<CAppCtrlList>(*this);
     OnUserCreate();
-    m_pInPlaceOwner = dynamic_cast<CAppCtrlList*>(GetParent());
     m_bNotifyOnChange = FALSE;
     return 0;
 }
 
 BOOL CAppCtrlEditNumeric::PreTranslateMessage(MSG* pMsg)
 {
-    if (m_bInPlace && pMsg->message == WM_KEYDOWN &&
-        (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_DELETE || pMsg->wParam == VK_ESCAPE ||
-         pMsg->wParam == VK_TAB || GetKeyState(VK_CONTROL) != 0)) {
-        TranslateMessage(pMsg);
-        DispatchMessage(pMsg);
+    if (AppRouteInPlaceKey(pMsg, m_bInPlace, TRUE))
         return TRUE;
-    }
     return CEdit::PreTranslateMessage(pMsg);
 }
 
@@ -336,22 +299,8 @@ void CAppCtrlEditNumeric::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 void CAppCtrlEditNumeric::ResizeEdit()
 {
-    CWnd* pParent = GetParent();
-    if (pParent == nullptr)
-        return;
-    CClientDC dc(pParent);
-    if (pParent->GetFont() != nullptr)
-        dc.SelectObject(pParent->GetFont());
-    const int nWidth = dc.GetTextExtent(GetWindowText()).cx + 5;
-    CRect rEdit, rParent;
-    GetWindowRect(&rEdit);
-    pParent->ScreenToClient(&rEdit);
-    pParent->GetClientRect(&rParent);
-    if (nWidth <= rEdit.Width())
-        return;
-    rEdit.right = rEdit.left + nWidth < rParent.right ? rEdit.left + nWidth : rParent.right;
-    MoveWindow(&rEdit, TRUE);
-    if (m_button.m_hWnd != nullptr)
+    CRect rEdit;
+    if (AppGrowEditToText(*this, rEdit) && m_button.m_hWnd != nullptr)
         m_button.MoveWindow(rEdit.right, rEdit.top, rEdit.Height(), rEdit.Height(), TRUE);
 }
 
@@ -361,36 +310,31 @@ void CAppCtrlEditNumeric::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         CEdit::OnChar(nChar, nRepCnt, nFlags);
         return;
     }
-    switch (nChar) {
-    case VK_TAB:
-        if (m_pInPlaceOwner != nullptr)
-            m_pInPlaceOwner->OnEditInPlaceTab();
-        break;
-    case VK_RETURN:
-        if (EndCurrentEdit())
+    AppInPlaceChar(
+        m_pInPlaceOwner, nChar,
+        [&] {
+            if (EndCurrentEdit())
+                DestroyWindow();
+        },
+        [&] {
+            SetLock(TRUE);
+            SetWindowText(m_strInPlaceDefault);
+            SetLock(FALSE);
+            m_bEnding = TRUE;
             DestroyWindow();
-        break;
-    case VK_ESCAPE:
-        SetLock(TRUE);
-        SetWindowText(m_strInPlaceDefault);
-        SetLock(FALSE);
-        m_bEnding = TRUE;
-        DestroyWindow();
-        break;
-    default:
-        CEdit::OnChar(nChar, nRepCnt, nFlags);
-        ResizeEdit();
-        break;
-    }
+        },
+        [&] {
+            CEdit::OnChar(nChar, nRepCnt, nFlags);
+            ResizeEdit();
+        });
 }
 
 void CAppCtrlEditNumeric::OnSetFocus(CWnd* pOldWnd)
 {
     CEdit::OnSetFocus(pOldWnd);
     m_bEnding = FALSE;
-    if (m_bInPlace && m_pInPlaceOwner != nullptr && m_pInPlaceOwner->GetInPlaceRow() >= 0)
-        m_pInPlaceOwner->SetItemState(m_pInPlaceOwner->GetInPlaceRow(), LVIS_SELECTED | LVIS_FOCUSED,
-                                      LVIS_SELECTED | LVIS_FOCUSED);
+    if (m_bInPlace)
+        AppSelectInPlaceRow(m_pInPlaceOwner);
 }
 
 void CAppCtrlEditNumeric::OnKillFocus(CWnd* pNewWnd)

@@ -1,6 +1,7 @@
 #include "vantor/AppCtrlMaskEdit.h"
 
 #include "vantor/AppCtrlButton.h"
+#include "vantor/AppCtrlInPlace.h"
 #include "vantor/AppCtrlList.h"
 #include "vantor/AppException.h"
 #include "vantor/AppResources.h"
@@ -262,8 +263,8 @@ void CAppMaskAddrCtl::OnSetFocus(CWnd* pOldWnd)
     CWnd::OnSetFocus(pOldWnd);
     FocusPart(0, true);
     m_bIgnoreKillFocus = FALSE;
-    if (m_bInPlace && m_pList != nullptr && m_pList->GetInPlaceRow() >= 0)
-        m_pList->SetItemState(m_pList->GetInPlaceRow(), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    if (m_bInPlace)
+        AppSelectInPlaceRow(m_pList);
 }
 
 void CAppMaskAddrCtl::OnPaint()

@@ -38,16 +38,9 @@ BOOL CAppLnkParamEnumSingle::OnUserInit()
 
 void CAppLnkParamEnumSingle::OnUserActive()
 {
-    CAppCtrlList* pList = nullptr;
-    GetCtrl(IDC_LIST, pList);
-    CAppCtrlButton* pDefault = nullptr;
-    GetCtrl(IDC_DEFAULT, pDefault);
     CAppParamEnumSingle* pParam = nullptr;
-    GetParam(pParam);
-    if (EditorSupport::IsReadOnly(*this, *pParam))
-        DisableAllCtrl(TRUE);
-    SetDescription(pParam);
-    pList->RemoveAll();
+    CAppCtrlButton* pDefault = nullptr;
+    CAppCtrlList* pList = EditorSupport::ShowChoicePage(*this, IDC_LIST, IDC_DEFAULT, pParam, pDefault);
     for (UINT i = 0; i < pParam->GetCount(); ++i) {
         DWORD dwValue = 0;
         CString strText;

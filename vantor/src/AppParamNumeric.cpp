@@ -57,27 +57,24 @@ EN_ORDER Order(CAppVariant a, CAppVariant b)
             b.ChangeType(a.vt, nullptr, TRUE);
     }
     auto cmp = [](auto x, auto y) { return x < y ? EN_ORDER::LESS : (y < x ? EN_ORDER::GREATER : EN_ORDER::EQUAL); };
+    // Both sides widened to the type vt, compared by the member that holds it.
+    auto cmpAs = [&](USHORT vt, auto pMember) {
+        CAppVariant x(a), y(b);
+        x.ChangeType(vt, nullptr, TRUE);
+        y.ChangeType(vt, nullptr, TRUE);
+        if (x.vt != vt || y.vt != vt)
+            return EN_ORDER::NONE;
+        return cmp(x.*pMember, y.*pMember);
+    };
     switch (a.vt) {
     case VT_I1:
     case VT_I2:
-    case VT_I4: {
-        CAppVariant x(a), y(b);
-        x.ChangeType(VT_I4, nullptr, TRUE);
-        y.ChangeType(VT_I4, nullptr, TRUE);
-        if (x.vt != VT_I4 || y.vt != VT_I4)
-            return EN_ORDER::NONE;
-        return cmp(x.lVal, y.lVal);
-    }
+    case VT_I4:
+        return cmpAs(VT_I4, &VARIANT::lVal);
     case VT_UI1:
     case VT_UI2:
-    case VT_UI4: {
-        CAppVariant x(a), y(b);
-        x.ChangeType(VT_UI4, nullptr, TRUE);
-        y.ChangeType(VT_UI4, nullptr, TRUE);
-        if (x.vt != VT_UI4 || y.vt != VT_UI4)
-            return EN_ORDER::NONE;
-        return cmp(x.ulVal, y.ulVal);
-    }
+    case VT_UI4:
+        return cmpAs(VT_UI4, &VARIANT::ulVal);
     case VT_R4:
     case VT_R8: {
         COleVariant x, y;

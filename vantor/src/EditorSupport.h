@@ -47,6 +47,23 @@ inline CAppCtrlList* AddChoiceCtrls(CAppLnkWnd& link, UINT nListID, UINT nDefaul
     return pList;
 }
 
+// The start of showing a choice page: the page takes the parameter's
+// read-only state and description, and its list comes back emptied.
+template <class TParam>
+CAppCtrlList* ShowChoicePage(CAppLnkWnd& link, UINT nListID, UINT nDefaultID, TParam*& pParam,
+                             CAppCtrlButton*& pDefault)
+{
+    CAppCtrlList* pList = nullptr;
+    link.GetCtrl(nListID, pList);
+    link.GetCtrl(nDefaultID, pDefault);
+    link.GetParam(pParam);
+    if (IsReadOnly(link, *pParam))
+        link.DisableAllCtrl(TRUE);
+    link.SetDescription(pParam);
+    pList->RemoveAll();
+    return pList;
+}
+
 // The tips of a choice page: Default, the list (its own text), name and description.
 inline CString ChoiceTip(UINT nID, UINT nListID, UINT nDefaultID, UINT nListTip)
 {

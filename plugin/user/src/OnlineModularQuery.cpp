@@ -184,33 +184,44 @@ BOOL COnlineEdsDevice::QueryModules(CEDSIdentity identity, ST_DETECTED_DEVICE* p
     return RunBackplaneScan(pEds.get(), identity, pDevice);
 }
 
+BOOL COnlineEdsDevice::RequestPath(WORD wDeviceId, BYTE byService, const CString& strPath, BYTE* pbyData,
+                                   WORD& wDataSize)
+{
+    BYTE abyPath[MAX_PATH_TEXT_BYTES] = {};
+    BOOL bPathOk = FALSE;
+    const BYTE byWords = ParsePathText(strPath, abyPath, sizeof abyPath, &bPathOk);
+    if (!bPathOk)
+        return FALSE;
+    const ST_MR_REQUEST request{byService, byWords, abyPath, 0, nullptr};
+    BYTE abyAdditional[REPLY_BUFFER_BYTES] = {};
+    ST_MR_REPLY reply{};
+    reply.pbyAdditional = abyAdditional;
+    reply.pbyData = pbyData;
+    DWORD dwStatus = 0;
+    if (!Transmit(wDeviceId, &request, &reply, &dwStatus))
+        return FALSE;
+    if (reply.byGeneralStatus != 0) {
+        m_dwStatus = reply.byGeneralStatus;
+        return FALSE;
+    }
+    wDataSize = reply.wDataSize;
+    return TRUE;
+}
+
 BOOL COnlineEdsDevice::RunModularQuery(CAppParamGroup* pEds, const CEDSIdentity& identity, ST_DETECTED_DEVICE* pDevice)
 {
     ST_MODULAR_QUERY query;
     if (!ReadModularQuery(pEds, query))
         return FALSE;
     pDevice->pChassis = std::make_unique<CEDSIdentity>();
-    BYTE abyPath[MAX_PATH_TEXT_BYTES] = {};
-    BOOL bPathOk = FALSE;
-    const BYTE byWords = ParsePathText(query.strPath, abyPath, sizeof abyPath, &bPathOk);
-    if (!bPathOk)
-        return FALSE;
-    const ST_MR_REQUEST request{static_cast<BYTE>(query.dwService & 0xFF), byWords, abyPath, 0, nullptr};
-    BYTE abyAdditional[REPLY_BUFFER_BYTES] = {};
     BYTE abyData[REPLY_BUFFER_BYTES] = {};
-    ST_MR_REPLY reply{};
-    reply.pbyAdditional = abyAdditional;
-    reply.pbyData = abyData;
-    DWORD dwStatus = 0;
-    if (!Transmit(pDevice->byDeviceId, &request, &reply, &dwStatus))
+    WORD wDataSize = 0;
+    if (!RequestPath(pDevice->byDeviceId, static_cast<BYTE>(query.dwService & 0xFF), query.strPath, abyData,
+                     wDataSize))
         return FALSE;
-    if (reply.byGeneralStatus != 0) {
-        m_dwStatus = reply.byGeneralStatus;
-        return FALSE;
-    }
     if (query.dwPatternSize == 0)
         return FALSE; // no slots
-    const size_t nEntries = reply.wDataSize / query.dwPatternSize;
+    const size_t nEntries = wDataSize / query.dwPatternSize;
     pDevice->wSlotCount = static_cast<WORD>(nEntries + 1);
     pDevice->vecModules.assign(nEntries + 1, CEDSIdentity());
     pDevice->vecModules[0] = identity;
@@ -218,7 +229,7 @@ BOOL COnlineEdsDevice::RunModularQuery(CAppParamGroup* pEds, const CEDSIdentity&
         const BYTE* pby = reinterpret_cast<const BYTE*>(&pDevice->station.dwAdrIP);
         WriteOutput(CheckedFormat(LoadResourceString(IDS_SCAN_NO_CHASSIS), pby[0], pby[1], pby[2], pby[3]), 0);
     }
-    pDevice->wModuleCount = FillModulesFromPattern(reply.wDataSize, query, abyData, pDevice);
+    pDevice->wModuleCount = FillModulesFromPattern(wDataSize, query, abyData, pDevice);
     return TRUE;
 }
 
@@ -228,25 +239,11 @@ BOOL COnlineEdsDevice::RunBackplaneScan(CAppParamGroup* pEds, const CEDSIdentity
     ST_BACKPLANE_PORT port;
     if (!FindBackplanePort(pEds, port))
         return FALSE; // not modular
-    BYTE abyPath[MAX_PATH_TEXT_BYTES] = {};
-    BOOL bPathOk = FALSE;
-    const BYTE byWords = ParsePathText(port.strObjectPath, abyPath, sizeof abyPath, &bPathOk);
-    if (!bPathOk)
-        return FALSE;
-    const ST_MR_REQUEST request{0x01, byWords, abyPath, 0, nullptr};
-    BYTE abyAdditional[REPLY_BUFFER_BYTES] = {};
     BYTE abyData[REPLY_BUFFER_BYTES] = {};
-    ST_MR_REPLY reply{};
-    reply.pbyAdditional = abyAdditional;
-    reply.pbyData = abyData;
-    DWORD dwStatus = 0;
-    if (!Transmit(pDevice->byDeviceId, &request, &reply, &dwStatus))
+    WORD wDataSize = 0;
+    if (!RequestPath(pDevice->byDeviceId, 0x01, port.strObjectPath, abyData, wDataSize))
         return FALSE;
-    if (reply.byGeneralStatus != 0) {
-        m_dwStatus = reply.byGeneralStatus;
-        return FALSE;
-    }
-    if (reply.wDataSize < kBackplaneRecordSize)
+    if (wDataSize < kBackplaneRecordSize)
         return FALSE;
     ST_BACKPLANE_RECORD record;
     record.dwSlotCount = DWORD(abyData[0]) | (DWORD(abyData[1]) << 8) | (DWORD(abyData[2]) << 16) |
@@ -276,12 +273,12 @@ BOOL COnlineEdsDevice::RunBackplaneScan(CAppParamGroup* pEds, const CEDSIdentity
         const BYTE abyRoute[] = {0x01, static_cast<BYTE>(wSlot)};
         const ST_UNCONNECTED_SEND params{0x06, 0x9A, 6, nullptr, 1, 0, abyRoute};
         // Each slot starts from a cleared reply.
-        std::memset(abyAdditional, 0, sizeof abyAdditional);
+        BYTE abyAdditional[REPLY_BUFFER_BYTES] = {};
         std::memset(abyData, 0, sizeof abyData);
-        reply = ST_MR_REPLY{};
+        ST_MR_REPLY reply{};
         reply.pbyAdditional = abyAdditional;
         reply.pbyData = abyData;
-        dwStatus = 0;
+        DWORD dwStatus = 0;
         UnconnectedSend(pDevice->byDeviceId, &outer, &embedded, params, &reply, &dwStatus);
         if (dwStatus != 0)
             continue; // no reply at all: the slot stays empty

@@ -186,6 +186,18 @@ BOOL SendSet(COnlineDevice& device, const char* pszPath, const CString& strData,
     return FALSE;
 }
 
+// Opens the device at the group's "GEN_IPADDR"; FALSE when the group has no such address.
+BOOL OpenGroupDevice(CAppParamGroup* pGroup, COnlineDevice& device)
+{
+    BYTE abyAddress[4];
+    if (!ReadAddress(pGroup, "GEN_IPADDR", abyAddress))
+        return FALSE;
+    DWORD dwAddress = 0;
+    std::memcpy(&dwAddress, abyAddress, 4);
+    device.Open(dwAddress, TRUE);
+    return TRUE;
+}
+
 } // namespace
 
 CString LoadPortString(unsigned nId)
@@ -335,13 +347,9 @@ void CPortConfigAccess::SetValuesToDevice(CAppParamGroup* pGroup, int nIndex, CS
     arrNotWritten.RemoveAll();
     arrWritten.RemoveAll();
     CWaitCursor wait;
-    BYTE abyAddress[4];
-    if (!ReadAddress(pGroup, "GEN_IPADDR", abyAddress))
-        return;
     COnlineDevice device;
-    DWORD dwAddress = 0;
-    std::memcpy(&dwAddress, abyAddress, 4);
-    device.Open(dwAddress, TRUE);
+    if (!OpenGroupDevice(pGroup, device))
+        return;
     switch (nIndex) {
     case GROUP_GENERAL:
         WriteConfigControl(pGroup, device, arrNotWritten, arrWritten);
@@ -367,13 +375,9 @@ void CPortConfigAccess::SetAllValuesToDevice(CAppParamGroup* pGroup, CStringArra
     arrNotWritten.RemoveAll();
     arrWritten.RemoveAll();
     CWaitCursor wait;
-    BYTE abyAddress[4];
-    if (!ReadAddress(pGroup, "GEN_IPADDR", abyAddress))
-        return;
     COnlineDevice device;
-    DWORD dwAddress = 0;
-    std::memcpy(&dwAddress, abyAddress, 4);
-    device.Open(dwAddress, TRUE);
+    if (!OpenGroupDevice(pGroup, device))
+        return;
     using Writer = void (CPortConfigAccess::*)(CAppParamGroup*, COnlineDevice&, CStringArray&, CStringArray&);
     const struct
     {

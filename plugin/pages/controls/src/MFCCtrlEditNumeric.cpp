@@ -4,36 +4,16 @@
 #include "pages/controls/MFCCtrlEditors.h"
 #include "pages/controls/MFCCtrlList.h"
 
+#include "vantor/AppCtrlInPlace.h"
+
 #include "platform/Format.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-struct ST_BASE_CAPTION
-{
-    UINT nBase;
-    const char* pszCaption;
-};
-
-// The order in which the button offers the bases.
-constexpr ST_BASE_CAPTION kOffered[] = {{CAppTools::EN_BASE_DEC, "d"}, {CAppTools::EN_BASE_HEX, "h"},
-                                        {CAppTools::EN_BASE_BIN, "b"}, {CAppTools::EN_BASE_OCT, "o"},
-                                        {CAppTools::EN_BASE_FLOAT, "E"}};
-
-} // namespace
-
 CMFCCtrlEditNumeric::CBaseButton::CBaseButton()
 {
-    const ST_BASE_CAPTION initial[] = {{CAppTools::EN_BASE_DEC, "d"}, {CAppTools::EN_BASE_HEX, "h"},
-                                       {CAppTools::EN_BASE_OCT, "o"}, {CAppTools::EN_BASE_BIN, "b"},
-                                       {CAppTools::EN_BASE_FLOAT, "E"}};
-    for (const auto& base : initial) {
-        m_arBase.Add(base.nBase);
-        m_arCaption.Add(base.pszCaption);
-    }
+    AppInitNumericBases(m_arBase, m_arCaption);
 }
 
 BOOL CMFCCtrlEditNumeric::CBaseButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -87,14 +67,7 @@ void CMFCCtrlEditNumeric::SetValideBase(UINT nMask)
 {
     if (nMask == 0)
         return;
-    m_button.m_arBase.RemoveAll();
-    m_button.m_arCaption.RemoveAll();
-    for (const auto& base : kOffered) {
-        if ((nMask & base.nBase) != 0) {
-            m_button.m_arBase.Add(base.nBase);
-            m_button.m_arCaption.Add(base.pszCaption);
-        }
-    }
+    AppMaskNumericBases(nMask, m_button.m_arBase, m_button.m_arCaption);
     m_button.m_nCount = static_cast<int>(m_button.m_arBase.GetSize());
     m_button.m_nCurrent = 0;
     ShowCaption();
@@ -119,12 +92,7 @@ CAppVariant CMFCCtrlEditNumeric::GetValue()
     const CString strText = GetWindowText();
     CAppVariant result;
     try {
-        const CAppTools::EN_BASE nBase = GetBase();
-        if (nBase == CAppTools::EN_BASE_BIN || nBase == CAppTools::EN_BASE_OCT || nBase == CAppTools::EN_BASE_HEX)
-            result = static_cast<DWORD>(CAppTools::StringToDwordThrow(strText, m_type.IsSigned(), nBase));
-        else
-            result = strText;
-        result.ChangeTypeThrow(static_cast<USHORT>(m_type.Get()));
+        result = AppReadNumericText(strText, m_type, GetBase());
         // "2.5" must not become 2 behind the user's back: the list refuses the text itself.
         m_bError = DropsFraction(strText, m_type.Get());
     } catch (...) {
@@ -242,18 +210,9 @@ void CMFCCtrlEditNumeric::CreateBaseButton()
     CWnd* pParent = GetParent();
     if (!m_bBaseButton || pParent == nullptr || m_button.m_hWnd != nullptr)
         return;
-    CRect rc;
-    GetWindowRect(&rc);
-    pParent->ScreenToClient(&rc);
-    CRect rcButton(rc.right, rc.top, rc.right + rc.Height(), rc.bottom);
-    if (m_bInPlace) {
-        rcButton.top -= 1;
-        rcButton.bottom += 1;
-    }
     const CString strCaption =
         m_button.m_nCurrent < m_button.m_arCaption.GetSize() ? m_button.m_arCaption[m_button.m_nCurrent] : CString();
-    m_button.CreateEx(WS_EX_STATICEDGE, WC_BUTTON, strCaption, WS_CHILD | WS_VISIBLE, rcButton, pParent, 1);
-    m_button.EnableWindow(m_button.m_arBase.GetSize() >= 2);
+    AppCreateBaseButton(*this, m_button, m_bInPlace, strCaption, m_button.m_arBase.GetSize() >= 2);
 }
 
 void CMFCCtrlEditNumeric::PreSubclassWindow()
@@ -269,17 +228,15 @@ int CMFCCtrlEditNumeric::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CEdit::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (CWnd* pParent = GetParent())
-        SetFont(pParent->GetFont(), TRUE);
+    m_pList = AppAttachInPlace<CMFCCtrlList>(*this);
     CreateBaseButton();
     SetLimitText(m_nTextLimit);
-    m_pList = dynamic_cast<CMFCCtrlList*>(GetParent());
     return 0;
 }
 
 BOOL CMFCCtrlEditNumeric::PreTranslateMessage(MSG* pMsg)
 {
-    if (RouteInPlaceKey(pMsg, m_bInPlace, TRUE))
+    if (AppRouteInPlaceKey(pMsg, m_bInPlace, TRUE))
         return TRUE;
     return CEdit::PreTranslateMessage(pMsg);
 }
@@ -331,7 +288,7 @@ void CMFCCtrlEditNumeric::GrowToText()
 {
     // Stretched to the list's edge at most; the button stays at the edit's right.
     CRect rcEdit;
-    if (GrowEditToText(*this, rcEdit) && m_button.m_hWnd != nullptr)
+    if (AppGrowEditToText(*this, rcEdit) && m_button.m_hWnd != nullptr)
         m_button.MoveWindow(rcEdit.right, rcEdit.top - 1, rcEdit.Height() + 2, rcEdit.Height() + 2, TRUE);
 }
 
@@ -341,9 +298,7 @@ void CMFCCtrlEditNumeric::Escape()
     SetWindowText(m_strStart);
     m_bSettingText = FALSE;
     m_bNoCommit = TRUE;
-    if (m_pList != nullptr)
-        m_pList->OnExitInPlaceControl();
-    DestroyWindow();
+    ExitInPlaceEditor(*this, m_pList);
 }
 
 void CMFCCtrlEditNumeric::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
@@ -353,26 +308,17 @@ void CMFCCtrlEditNumeric::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         return;
     }
     GuardedPageCall("numeric editor", [&] {
-        switch (nChar) {
-        case VK_TAB:
-            if (m_pList != nullptr)
-                m_pList->OnEditInPlaceTab();
-            break;
-        case VK_RETURN:
-            if (Commit()) {
-                if (m_pList != nullptr)
-                    m_pList->OnExitInPlaceControl();
-                DestroyWindow();
-            }
-            break;
-        case VK_ESCAPE:
-            Escape();
-            break;
-        default:
-            CEdit::OnChar(nChar, nRepCnt, nFlags);
-            GrowToText();
-            break;
-        }
+        AppInPlaceChar(
+            m_pList, nChar,
+            [&] {
+                if (Commit())
+                    ExitInPlaceEditor(*this, m_pList);
+            },
+            [&] { Escape(); },
+            [&] {
+                CEdit::OnChar(nChar, nRepCnt, nFlags);
+                GrowToText();
+            });
     });
 }
 
@@ -381,7 +327,7 @@ void CMFCCtrlEditNumeric::OnSetFocus(CWnd* pOldWnd)
     CEdit::OnSetFocus(pOldWnd);
     m_bNoCommit = FALSE;
     if (m_bInPlace)
-        SelectInPlaceRow(m_pList);
+        AppSelectInPlaceRow(m_pList);
 }
 
 void CMFCCtrlEditNumeric::OnKillFocus(CWnd* pNewWnd)
@@ -396,11 +342,7 @@ void CMFCCtrlEditNumeric::OnKillFocus(CWnd* pNewWnd)
     if (m_bNoCommit)
         return;
     GuardedPageCall("numeric editor", [&] { Commit(); });
-    if (m_pList != nullptr) {
-        m_pList->Invalidate(TRUE);
-        m_pList->OnExitInPlaceControl();
-    }
-    DestroyWindow();
+    CloseInPlaceEditor(*this, m_pList);
 }
 
 void CMFCCtrlEditNumeric::OnNcDestroy()

@@ -3,50 +3,21 @@
 #include "pages/HelpPage.h"
 #include "pages/controls/MFCCtrlList.h"
 
+#include "vantor/AppCtrlInPlace.h"
 #include "vantor/AppTools.h"
 
-#include "platform/ui/Gdi.h"
-
-#include <algorithm>
-
-BOOL RouteInPlaceKey(MSG* pMsg, BOOL bInPlace, BOOL bEditKeys)
+void ExitInPlaceEditor(CWnd& editor, CMFCCtrlList* pList)
 {
-    if (!bInPlace || pMsg->message != WM_KEYDOWN)
-        return FALSE;
-    const WPARAM nKey = pMsg->wParam;
-    const BOOL bRouted = nKey == VK_RETURN || nKey == VK_ESCAPE || nKey == VK_TAB ||
-                         (bEditKeys && (nKey == VK_DELETE || GetKeyState(VK_CONTROL) < 0));
-    if (!bRouted)
-        return FALSE;
-    TranslateMessage(pMsg);
-    DispatchMessage(pMsg);
-    return TRUE;
+    if (pList != nullptr)
+        pList->OnExitInPlaceControl();
+    editor.DestroyWindow();
 }
 
-void SelectInPlaceRow(CMFCCtrlList* pList)
+void CloseInPlaceEditor(CWnd& editor, CMFCCtrlList* pList)
 {
-    if (pList != nullptr && pList->GetInPlaceRow() >= 0)
-        pList->SetItemState(pList->GetInPlaceRow(), LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-}
-
-BOOL GrowEditToText(CEdit& edit, CRect& rcEdit)
-{
-    CWnd* pParent = edit.GetParent();
-    if (pParent == nullptr)
-        return FALSE;
-    CClientDC dc(pParent);
-    if (pParent->GetFont() != nullptr)
-        dc.SelectObject(pParent->GetFont());
-    const int nWidth = dc.GetTextExtent(edit.GetWindowText()).cx + 5;
-    edit.GetWindowRect(&rcEdit);
-    pParent->ScreenToClient(&rcEdit);
-    if (nWidth <= rcEdit.Width())
-        return FALSE;
-    CRect rcParent;
-    pParent->GetClientRect(&rcParent);
-    rcEdit.right = std::min<LONG>(rcEdit.left + nWidth, rcParent.right);
-    edit.MoveWindow(&rcEdit, TRUE);
-    return TRUE;
+    if (pList != nullptr)
+        pList->Invalidate(TRUE);
+    ExitInPlaceEditor(editor, pList);
 }
 
 // --- string editor -------------------------------------------------------------------
@@ -64,11 +35,9 @@ int CMFCCtrlEditString::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CEdit::OnCreate(lpCreateStruct) == -1)
         return -1;
-    if (CWnd* pParent = GetParent())
-        SetFont(pParent->GetFont(), TRUE);
+    m_pList = AppAttachInPlace<CMFCCtrlList>(*this);
     SetLimitText(m_nTextLimit);
     m_nCtrlId = GetDlgCtrlID();
-    m_pList = dynamic_cast<CMFCCtrlList*>(GetParent());
     return 0;
 }
 
@@ -98,7 +67,7 @@ BOOL CMFCCtrlEditString::EndCurrentEdit()
 
 BOOL CMFCCtrlEditString::PreTranslateMessage(MSG* pMsg)
 {
-    if (RouteInPlaceKey(pMsg, m_bEditInPlace, TRUE))
+    if (AppRouteInPlaceKey(pMsg, m_bEditInPlace, TRUE))
         return TRUE;
     return CEdit::PreTranslateMessage(pMsg);
 }
@@ -106,15 +75,13 @@ BOOL CMFCCtrlEditString::PreTranslateMessage(MSG* pMsg)
 void CMFCCtrlEditString::Escape()
 {
     SetWindowText(m_strValue);
-    if (m_pList != nullptr)
-        m_pList->OnExitInPlaceControl();
-    DestroyWindow();
+    ExitInPlaceEditor(*this, m_pList);
 }
 
 void CMFCCtrlEditString::GrowToText()
 {
     CRect rcEdit;
-    GrowEditToText(*this, rcEdit);
+    AppGrowEditToText(*this, rcEdit);
 }
 
 void CMFCCtrlEditString::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
@@ -124,26 +91,17 @@ void CMFCCtrlEditString::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         return;
     }
     GuardedPageCall("string editor", [&] {
-        switch (nChar) {
-        case VK_TAB:
-            if (m_pList != nullptr)
-                m_pList->OnEditInPlaceTab();
-            break;
-        case VK_RETURN:
-            if (EndCurrentEdit()) {
-                if (m_pList != nullptr)
-                    m_pList->OnExitInPlaceControl();
-                DestroyWindow();
-            }
-            break;
-        case VK_ESCAPE:
-            Escape();
-            break;
-        default:
-            CEdit::OnChar(nChar, nRepCnt, nFlags);
-            GrowToText();
-            break;
-        }
+        AppInPlaceChar(
+            m_pList, nChar,
+            [&] {
+                if (EndCurrentEdit())
+                    ExitInPlaceEditor(*this, m_pList);
+            },
+            [&] { Escape(); },
+            [&] {
+                CEdit::OnChar(nChar, nRepCnt, nFlags);
+                GrowToText();
+            });
     });
 }
 
@@ -152,7 +110,7 @@ void CMFCCtrlEditString::OnSetFocus(CWnd* pOldWnd)
     CEdit::OnSetFocus(pOldWnd);
     m_bEnding = FALSE;
     if (m_bEditInPlace)
-        SelectInPlaceRow(m_pList);
+        AppSelectInPlaceRow(m_pList);
 }
 
 void CMFCCtrlEditString::OnKillFocus(CWnd* pNewWnd)
@@ -161,11 +119,7 @@ void CMFCCtrlEditString::OnKillFocus(CWnd* pNewWnd)
     if (!m_bEditInPlace || m_bEnding)
         return;
     GuardedPageCall("string editor", [&] { EndCurrentEdit(); });
-    if (m_pList != nullptr) {
-        m_pList->Invalidate(TRUE);
-        m_pList->OnExitInPlaceControl();
-    }
-    DestroyWindow();
+    CloseInPlaceEditor(*this, m_pList);
 }
 
 void CMFCCtrlEditString::OnNcDestroy()
@@ -194,16 +148,8 @@ void CMFCCtrlCombo::PreSubclassWindow()
 
 void CMFCCtrlCombo::FillList(CStringList& entries, int nCurrent)
 {
-    SetFont(GetStockFont(DEFAULT_GUI_FONT), TRUE);
     m_pList = dynamic_cast<CMFCCtrlList*>(GetParent());
-    int nWidest = 0;
-    for (POSITION pos = entries.GetHeadPosition(); pos != nullptr;) {
-        const CString& strEntry = entries.GetNext(pos);
-        if (m_pList != nullptr)
-            nWidest = std::max(nWidest, m_pList->GetStringWidth(strEntry));
-        AddString(strEntry);
-    }
-    SetDroppedWidth(static_cast<UINT>(nWidest + 10));
+    AppFillInPlaceCombo(*this, m_pList, entries);
     m_nInitialSel = static_cast<UINT>(nCurrent);
     SetCurSel(nCurrent);
 }
@@ -228,7 +174,7 @@ BOOL CMFCCtrlCombo::EndEdit()
 
 BOOL CMFCCtrlCombo::PreTranslateMessage(MSG* pMsg)
 {
-    if (RouteInPlaceKey(pMsg, m_bEditInPlace, FALSE))
+    if (AppRouteInPlaceKey(pMsg, m_bEditInPlace, FALSE))
         return TRUE;
     return CComboBox::PreTranslateMessage(pMsg);
 }
@@ -240,24 +186,8 @@ void CMFCCtrlCombo::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         return;
     }
     GuardedPageCall("drop-down list", [&] {
-        switch (nChar) {
-        case VK_TAB:
-            if (m_pList != nullptr)
-                m_pList->OnEditInPlaceTab();
-            break;
-        case VK_RETURN:
-            if (GetParent() != nullptr)
-                GetParent()->SetFocus();
-            break;
-        case VK_ESCAPE:
-            SetCurSel(static_cast<int>(m_nInitialSel));
-            if (GetParent() != nullptr)
-                GetParent()->SetFocus();
-            break;
-        default:
-            CComboBox::OnChar(nChar, nRepCnt, nFlags);
-            break;
-        }
+        AppComboInPlaceChar(*this, m_pList, static_cast<int>(m_nInitialSel), nChar,
+                            [&] { CComboBox::OnChar(nChar, nRepCnt, nFlags); });
     });
 }
 
@@ -266,7 +196,7 @@ void CMFCCtrlCombo::OnSetFocus(CWnd* pOldWnd)
     CComboBox::OnSetFocus(pOldWnd);
     m_bEnding = FALSE;
     if (m_bEditInPlace)
-        SelectInPlaceRow(m_pList);
+        AppSelectInPlaceRow(m_pList);
 }
 
 void CMFCCtrlCombo::OnKillFocus(CWnd* pNewWnd)

@@ -5,6 +5,7 @@
 #include "pages/controls/MFCCtrlEditors.h"
 #include "pages/controls/MFCCtrlList.h"
 
+#include "vantor/AppCtrlInPlace.h"
 #include "vantor/AppException.h"
 #include "vantor/AppTools.h"
 
@@ -252,7 +253,7 @@ void CMFCMaskAddrCtl::OnSetFocus(CWnd* pOldWnd)
     FocusPart(0, TRUE);
     m_bOutside = FALSE;
     if (m_bInPlace)
-        SelectInPlaceRow(m_pList);
+        AppSelectInPlaceRow(m_pList);
 }
 
 void CMFCMaskAddrCtl::OnPaint()

@@ -163,6 +163,9 @@ public:
     BOOL CheckBackplaneRack(CAppParamGroup* pEds, ST_DETECTED_DEVICE* pDevice, ST_BACKPLANE_RECORD record);
 
 protected:
+    // Sends the service to the object that the path text names; the reply's data goes to pbyData
+    // (REPLY_BUFFER_BYTES). FALSE for a bad path, a failed request or an error status (kept).
+    BOOL RequestPath(WORD wDeviceId, BYTE byService, const CString& strPath, BYTE* pbyData, WORD& wDataSize);
     BOOL RunModularQuery(CAppParamGroup* pEds, const CEDSIdentity& identity, ST_DETECTED_DEVICE* pDevice);
     BOOL RunBackplaneScan(CAppParamGroup* pEds, const CEDSIdentity& identity, ST_DETECTED_DEVICE* pDevice);
 

@@ -64,12 +64,9 @@ public:
     BOOL m_bEnding = FALSE;
 };
 
-// Routes Enter, Escape and Tab (and what else the editor names) of an
-// in-place editor straight to it, so that the dialog does not act on them.
-BOOL RouteInPlaceKey(MSG* pMsg, BOOL bInPlace, BOOL bEditKeys);
-// Widens an in-place edit to its text (in its parent's font, plus 5 pixels),
-// up to the parent's client edge; TRUE and the new rectangle (parent
-// coordinates) when it moved.
-BOOL GrowEditToText(CEdit& edit, CRect& rcEdit);
-// Shows the list's edited row selected and focused.
-void SelectInPlaceRow(CMFCCtrlList* pList);
+// A text editor whose edit was taken closes: the list learns that no editor
+// is open any more.
+void ExitInPlaceEditor(CWnd& editor, CMFCCtrlList* pList);
+// A text editor that lost the focus closes: the list repaints and learns
+// that no editor is open any more.
+void CloseInPlaceEditor(CWnd& editor, CMFCCtrlList* pList);
