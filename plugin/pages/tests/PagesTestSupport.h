@@ -44,6 +44,8 @@ protected:
     static std::string Image(CAppParam* pNode);
     // Saves the widget under build/screenshots/plugin-pages.
     static void Shot(QWidget* pWidget, const char* pszName);
+    // The texts of the shown buttons, labels and group boxes under the widget that their control cuts.
+    static std::vector<std::string> CutTexts(QWidget* pRoot);
 
     CAppResources m_resources;
     CPagesRecordingOutput m_output;
