@@ -211,12 +211,13 @@ void EnsureDiagTemplate()
     tpl.nFontSize = 8;
     const DWORD dwTree = WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                          TVS_SHOWSELALWAYS;
-    const DWORD dwRoEdit = WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL;
+    // The status and the description wrap their lines: a state's text is longer than the box is wide.
+    const DWORD dwRoText = WS_VISIBLE | WS_BORDER | ES_READONLY | ES_MULTILINE;
     auto text = [](UINT nId) { return LoadOnlineString(nId); };
     tpl.items = {
         {P::IDC_TREE, WC_TREEVIEW, "", dwTree, 0, 7, 7, 112, 285},
         {P::IDC_GROUP_STATUS, "BUTTON", text(IDS_DIAG_GROUP_STATUS), WS_VISIBLE | BS_GROUPBOX, 0, 124, 3, 229, 42},
-        {P::IDC_STATUS, "EDIT", "", dwRoEdit | ES_MULTILINE | WS_VSCROLL, 0, 130, 13, 217, 28},
+        {P::IDC_STATUS, "EDIT", "", dwRoText | WS_VSCROLL, 0, 130, 13, 217, 28},
         {P::IDC_REFRESH_500, "BUTTON", text(IDS_DIAG_REFRESH_500), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 124,
          49, 120, 10},
         {P::IDC_REFRESH_COUNT, "STATIC", "0", WS_VISIBLE | SS_RIGHT, 0, 290, 50, 60, 8},
@@ -227,7 +228,7 @@ void EnsureDiagTemplate()
          13},
         {P::IDC_LIST, WC_LISTVIEW, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, 124, 92,
          229, 160},
-        {P::IDC_DESCRIPTION, "EDIT", "", dwRoEdit | ES_MULTILINE, 0, 124, 256, 229, 36},
+        {P::IDC_DESCRIPTION, "EDIT", "", dwRoText, 0, 124, 256, 229, 36},
         {P::IDC_NO_INFO, "STATIC", text(IDS_DIAG_NO_INFO), WS_VISIBLE, 0, 130, 96, 217, 10},
         {P::IDC_GROUP_INPUT, "BUTTON", text(IDS_DIAG_GROUP_INPUT), BS_GROUPBOX, 0, 124, 62, 229, 113},
         {P::IDC_DUMP_INPUT, "EDIT", "", WS_BORDER | WS_TABSTOP, 0, 130, 73, 150, 97},

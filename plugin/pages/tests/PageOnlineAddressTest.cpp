@@ -145,6 +145,9 @@ protected:
     // The description the page shows for the row, as when the user selects it.
     std::string Description(CPageOnlineAddress& page, const char* pszKey)
     {
+        // Newly selected, as a click makes it: focused first, so that the list lets it go.
+        page.GetList().SelectRow(Row(page, pszKey));
+        page.GetList().SetItemState(Row(page, pszKey), 0, LVIS_SELECTED | LVIS_FOCUSED);
         page.GetList().SelectRow(Row(page, pszKey));
         CString str;
         page.GetDlgItemText(CMFCCtrlList::IDC_HELP_TEXT, str);

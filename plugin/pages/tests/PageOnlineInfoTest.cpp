@@ -15,6 +15,7 @@
 #include "vantor/AppStreamXML.h"
 #include "vantor/AppToolsXML.h"
 
+#include "platform/Resource.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
 
@@ -199,6 +200,9 @@ protected:
     // The description of the row, as when the user selects it.
     std::string Description(const char* pszKey)
     {
+        // Newly selected, as a click makes it: focused first, so that the list lets it go.
+        m_pPage->GetList().SelectRow(Row(pszKey));
+        m_pPage->GetList().SetItemState(Row(pszKey), 0, LVIS_SELECTED | LVIS_FOCUSED);
         m_pPage->GetList().SelectRow(Row(pszKey));
         CString str;
         m_pPage->GetDlgItemText(CPageOnlineInfo::IDC_DESCRIPTION, str);
