@@ -258,29 +258,8 @@ protected:
         m_pPage->GetDiagValues()->GetValue(pszKey, str);
         return str;
     }
-    int Row(const char* pszKey)
-    {
-        CMFCCtrlList& list = m_pPage->GetList();
-        for (int i = 0; i < list.GetItemCount(); ++i)
-            if (list.GetRowParam(i) != nullptr && list.GetRowParam(i)->GetKey() == pszKey)
-                return i;
-        return -1;
-    }
-    // What the list shows for the key.
-    std::string Shown(const char* pszKey)
-    {
-        const int nRow = Row(pszKey);
-        return nRow >= 0 ? m_pPage->GetList().GetItemText(nRow, 1).GetString() : "<missing>";
-    }
-    // The description of the row, as when the user selects it.
-    std::string Description(const char* pszKey)
-    {
-        // Newly selected, as a click makes it: focused first, so that the list lets it go.
-        m_pPage->GetList().SelectRow(Row(pszKey));
-        m_pPage->GetList().SetItemState(Row(pszKey), 0, LVIS_SELECTED | LVIS_FOCUSED);
-        m_pPage->GetList().SelectRow(Row(pszKey));
-        return Text(CPageDiag::IDC_DESCRIPTION).GetString();
-    }
+    std::string Shown(const char* pszKey) { return ShownValue(m_pPage->GetList(), pszKey); }
+    std::string Description(const char* pszKey) { return ShownDescription(m_pPage->GetList(), pszKey); }
     CString Text(int nId)
     {
         CString str;

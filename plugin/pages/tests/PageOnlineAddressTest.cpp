@@ -129,29 +129,10 @@ protected:
         sheet.DoModal();
     }
 
-    static int Row(CPageOnlineAddress& page, const char* pszKey)
-    {
-        CMFCCtrlList& list = page.GetList();
-        for (int i = 0; i < list.GetItemCount(); ++i)
-            if (list.GetRowParam(i) != nullptr && list.GetRowParam(i)->GetKey() == pszKey)
-                return i;
-        return -1;
-    }
-    std::string Shown(CPageOnlineAddress& page, const char* pszKey)
-    {
-        const int nRow = Row(page, pszKey);
-        return nRow >= 0 ? page.GetList().GetItemText(nRow, 1).GetString() : "(no row)";
-    }
-    // The description the page shows for the row, as when the user selects it.
+    std::string Shown(CPageOnlineAddress& page, const char* pszKey) { return ShownValue(page.GetList(), pszKey); }
     std::string Description(CPageOnlineAddress& page, const char* pszKey)
     {
-        // Newly selected, as a click makes it: focused first, so that the list lets it go.
-        page.GetList().SelectRow(Row(page, pszKey));
-        page.GetList().SetItemState(Row(page, pszKey), 0, LVIS_SELECTED | LVIS_FOCUSED);
-        page.GetList().SelectRow(Row(page, pszKey));
-        CString str;
-        page.GetDlgItemText(CMFCCtrlList::IDC_HELP_TEXT, str);
-        return str.GetString();
+        return ShownDescription(page.GetList(), pszKey);
     }
 
     CPageOnlineAddress::OnlineQuery m_previousOnline;

@@ -177,14 +177,6 @@ protected:
         m_pPage->ShowWindow(SW_SHOW);
     }
     void Click(int nId) { m_pPage->SendMessage(WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED)); }
-    int Row(const char* pszKey)
-    {
-        CMFCCtrlList& list = m_pPage->GetList();
-        for (int i = 0; i < list.GetItemCount(); ++i)
-            if (list.GetRowParam(i) != nullptr && list.GetRowParam(i)->GetKey() == pszKey)
-                return i;
-        return -1;
-    }
     // The value of the key as shown; one not read shows empty in the list.
     std::string Value(const char* pszKey)
     {
@@ -192,22 +184,12 @@ protected:
         if (p == nullptr)
             return "<missing>";
         if (p->GetFlags() & 0x4000)
-            return m_pPage->GetList().GetItemText(Row(pszKey), 1).GetString();
+            return ShownValue(m_pPage->GetList(), pszKey);
         CString str;
         m_pPage->GetInfoGroup()->FindFmtValue(pszKey, str, &m_resources);
         return str.GetString();
     }
-    // The description of the row, as when the user selects it.
-    std::string Description(const char* pszKey)
-    {
-        // Newly selected, as a click makes it: focused first, so that the list lets it go.
-        m_pPage->GetList().SelectRow(Row(pszKey));
-        m_pPage->GetList().SetItemState(Row(pszKey), 0, LVIS_SELECTED | LVIS_FOCUSED);
-        m_pPage->GetList().SelectRow(Row(pszKey));
-        CString str;
-        m_pPage->GetDlgItemText(CPageOnlineInfo::IDC_DESCRIPTION, str);
-        return str.GetString();
-    }
+    std::string Description(const char* pszKey) { return ShownDescription(m_pPage->GetList(), pszKey); }
 
     CFakeInfoDriver m_driver;
     ST_EDS_SERVICES m_previousServices;

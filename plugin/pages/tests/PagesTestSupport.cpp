@@ -2,6 +2,8 @@
 
 #include "UiTestSupport.h"
 
+#include "pages/controls/MFCCtrlList.h"
+
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 
@@ -99,6 +101,31 @@ std::string CPagesTest::Image(CAppParam* pNode)
     pStream->Seek(0);
     pStream->_Read(strImage.data(), static_cast<UINT>(strImage.size()));
     return strImage;
+}
+
+int CPagesTest::RowOf(CMFCCtrlList& list, const char* pszKey)
+{
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetRowParam(i) != nullptr && list.GetRowParam(i)->GetKey() == pszKey)
+            return i;
+    return -1;
+}
+
+std::string CPagesTest::ShownValue(CMFCCtrlList& list, const char* pszKey)
+{
+    const int nRow = RowOf(list, pszKey);
+    return nRow >= 0 ? list.GetItemText(nRow, 1).GetString() : "<no row>";
+}
+
+std::string CPagesTest::ShownDescription(CMFCCtrlList& list, const char* pszKey)
+{
+    // Newly selected, as a click makes it: focused first, so that the list lets it go.
+    const int nRow = RowOf(list, pszKey);
+    list.SelectRow(nRow);
+    list.SetItemState(nRow, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    list.SelectRow(nRow);
+    CWnd* pBox = list.GetParent() != nullptr ? list.GetParent()->GetDlgItem(CMFCCtrlList::IDC_HELP_TEXT) : nullptr;
+    return pBox != nullptr ? pBox->GetWindowText().GetString() : "<no description>";
 }
 
 std::vector<std::string> CPagesTest::CutTexts(QWidget* pRoot)
