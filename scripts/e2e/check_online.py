@@ -14,7 +14,8 @@ import zlib
 import check
 from check import fail
 
-SCREENSHOTS = ["01-channel-offline", "02-online", "03-network-read", "04-downloaded", "05-offline"]
+SCREENSHOTS = ["01-channel-offline", "02-online", "02a-adapter-module-information", "02b-adapter-port-configuration",
+               "03-network-read", "04-downloaded", "05-offline"]
 
 
 def configuration(work):

@@ -20,6 +20,12 @@ module_addresses=(
   "255.255.255.255|First byte of this address should be between 1 and 223"
   "0.1.2.3|First byte of this address should be between 1 and 223"
   "127.0.0.1|cannot be a loopback address"
+  "1.2.3.4.5|The address has more than 4 parts"
+)
+# The plain adapter's address on its General page (typed into the in-place editor of its row, each part's
+# text selected as the editor moves to it).
+device_addresses=(
+  "1.2.3.4.5|The address has more than 4 parts"
 )
 # The plain adapter's name on its General page.
 device_names=(
@@ -68,6 +74,15 @@ script="$out/refusals.e2e"
     step "click OK" "box \"${entry#*|}\"" 'wait "Tarvic Test Adapter"'
   done
   step "shot 21-device-name-refused" "click Cancel" 'gone "Tarvic Test Adapter"'
+
+  step "" "# The device's address in its row's editor; Escape leaves the editor, then Cancel the sheet."
+  step 'item * Module "Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"'
+  for entry in "${device_addresses[@]}"; do
+    step 'item #13605 "~IP Address"' "key F2" "sleep 200"
+    typed "${entry%%|*}"
+    step "key Return" "box \"${entry#*|}\"" 'wait "Tarvic Test Adapter"' "key Escape" "sleep 200"
+  done
+  step 'text " 10. 78.  0. 12"' "shot 24-device-address-refused" "click Cancel" 'gone "Tarvic Test Adapter"'
 
   step "" "# The connection's RPI, in its cell's editor; Escape leaves the editor, then the sheet."
   step 'item * Module "Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"' "click Connections" \

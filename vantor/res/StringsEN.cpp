@@ -24,6 +24,7 @@ const ST_STRING_RESOURCE kStrings[] = {
     {IDS_APP_ERROR_PARENT, "%s. "},
     {IDS_APP_ADDR_INVALID, "%d is not a valid entry.  Please specify a value between 0 and %s for this field."},
     {IDS_APP_ADDR_MISSING, "A value is missing in the address."},
+    {IDS_APP_ADDR_TOO_MANY, "The address has more than %d parts."},
     {IDS_APP_LIST_PROPERTIES, "&Properties\tSpace"},
     {IDS_APP_LIST_EDIT, "&Edit\tF2"},
     {IDS_APP_OK, "&OK"},

@@ -24,6 +24,7 @@ const ST_STRING_RESOURCE kStrings[] = {
     {IDS_APP_ERROR_PARENT, "%s. "},
     {IDS_APP_ADDR_INVALID, "%d n'est pas une entrée valide.  Veuillez indiquer une valeur comprise entre 0 et %s pour ce champ."},
     {IDS_APP_ADDR_MISSING, "Il manque une valeur dans l'adresse."},
+    {IDS_APP_ADDR_TOO_MANY, "L'adresse a plus de %d parties."},
     {IDS_APP_LIST_PROPERTIES, "&Propriétés\tEspace"},
     {IDS_APP_LIST_EDIT, "&Modifier\tF2"},
     {IDS_APP_OK, "&OK"},

@@ -97,10 +97,14 @@ void CAppMaskAddrEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         MessageBeep(static_cast<UINT>(-1));
         return;
     }
+    int nStart = 0, nEnd = 0;
+    GetSel(nStart, nEnd);
+    const bool bReplacesAll = nStart == 0 && nEnd > 0 && nEnd >= GetWindowTextLength();
     CEdit::OnChar(nChar, nRepCnt, nFlags);
     if (m_hWnd == nullptr)
         return;
-    int nStart = 0, nEnd = 0;
+    if (bReplacesAll || GetWindowTextLength() == 0)
+        m_pOwner->OnLastPartRetyped(*this);
     GetSel(nStart, nEnd);
     const int nLength = GetWindowTextLength();
     if (!bControl && nLength >= static_cast<int>(m_pOwner->GetNbCharMax()) && nStart == nLength)
@@ -140,6 +144,8 @@ void CAppMaskAddrEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     if (nChar == VK_RETURN || nChar == VK_TAB)
         return; // handled as characters
     CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+    if (m_hWnd != nullptr && GetWindowTextLength() == 0)
+        m_pOwner->OnLastPartRetyped(*this);
 }
 
 void CAppMaskAddrEdit::OnKillFocus(CWnd* pNewWnd)
@@ -372,6 +378,16 @@ LRESULT CAppMaskAddrCtl::OnGetAddress(WPARAM wParam, tagMASK_ADDR* pAddress)
         }
         values[n] = dwValue;
     }
+    // "1.2.3.4.5" typed would otherwise stand as 1.2.3.45: an address the user did not type.
+    if (m_bExtraPart) {
+        pAddress->nInvalidPart = m_nParts;
+        if (wParam != 0) {
+            CAppTools::MessageBoxA(CheckedFormat(VantorLoadString(IDS_APP_ADDR_TOO_MANY), static_cast<int>(m_nParts)),
+                                   MB_ICONEXCLAMATION);
+            FocusPart(m_nParts - 1, true);
+        }
+        return 0;
+    }
     for (UINT n = 0; n < m_nParts; ++n)
         pAddress->nValues[n] = static_cast<BYTE>(values[n]);
     pAddress->nInvalidPart = 0;
@@ -382,6 +398,7 @@ LRESULT CAppMaskAddrCtl::OnSetAddress(tagMASK_ADDR* pAddress)
 {
     if (pAddress == nullptr)
         return FALSE;
+    m_bExtraPart = FALSE;
     for (UINT n = 0; n < m_nParts; ++n)
         if (m_edits[n].m_hWnd != nullptr)
             m_edits[n].SetWindowText(PartText(m_strFormat, pAddress->nValues[n]));
@@ -421,6 +438,9 @@ void CAppMaskAddrCtl::OnChildChar(UINT nCode, UINT, UINT, CAppMaskAddrEdit& part
     if (n < 0)
         return;
     const bool bLast = static_cast<UINT>(n) + 1 >= m_nParts;
+    // The separator typed after a filled last part begins a part the address does not have.
+    if (bLast && nCode == static_cast<UINT>(static_cast<unsigned char>(m_cSeparator)) && part.GetWindowTextLength() > 0)
+        m_bExtraPart = TRUE;
     if (nCode == '.') {
         int nStart = 0, nEnd = 0;
         part.GetSel(nStart, nEnd);
@@ -462,6 +482,12 @@ void CAppMaskAddrCtl::OnChildChar(UINT nCode, UINT, UINT, CAppMaskAddrEdit& part
             pGrand->SendMessage(WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(pOk ? pOk->m_hWnd : nullptr));
         }
     }
+}
+
+void CAppMaskAddrCtl::OnLastPartRetyped(CAppMaskAddrEdit& part)
+{
+    if (PartIndex(part) == static_cast<int>(m_nParts) - 1)
+        m_bExtraPart = FALSE;
 }
 
 BOOL CAppMaskAddrCtl::EndCurrentEdit()

@@ -240,6 +240,36 @@ TEST_F(AddressTest, TheThirdDigitMovesToTheNextPart)
     EXPECT_EQ(address.GetEditControl(4)->m_hWnd, CWnd::GetFocus()->m_hWnd);
 }
 
+// "1.2.3.4.5" typed would stand as 1.2.3.45: the separator after the last part makes the address refused,
+// until the last part is typed again.
+TEST_F(AddressTest, ASeparatorAfterTheLastPartIsRefused)
+{
+    CAppMaskAddrCtl address;
+    ASSERT_TRUE(address.SubclassDlgItem(102, &m_dlg));
+    address.GetEditControl(1)->SetFocus();
+    for (const char* psz : {"1.", "2.", "3.", "4.", "5"})
+        QTest::keyClicks(CWnd::GetFocus()->m_hWnd, psz);
+    EXPECT_EQ(CString("45"), address.GetEditControl(4)->GetWindowText());
+    tagMASK_ADDR record{};
+    EXPECT_EQ(0, address.GetAddress(TRUE, &record));
+    EXPECT_EQ(4u, record.nInvalidPart);
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_EQ(CString("The address has more than 4 parts."), m_boxes[0]);
+    EXPECT_EQ(address.GetEditControl(4)->m_hWnd, CWnd::GetFocus()->m_hWnd);
+    // The last part typed over (its text selected by the refusal) gives the address typed.
+    QTest::keyClicks(address.GetEditControl(4)->m_hWnd, "4");
+    CByteArray read;
+    ASSERT_TRUE(address.GetData(read));
+    EXPECT_EQ(4, read[3]);
+    // A dot in the last part, then the part emptied and typed again: accepted too.
+    QTest::keyClicks(address.GetEditControl(4)->m_hWnd, ".");
+    EXPECT_EQ(0, address.GetAddress(FALSE, &record));
+    QTest::keyClick(address.GetEditControl(4)->m_hWnd, Qt::Key_Backspace);
+    QTest::keyClicks(address.GetEditControl(4)->m_hWnd, "9");
+    EXPECT_EQ(1, address.GetAddress(FALSE, &record));
+    EXPECT_EQ(9, record.nValues[3]);
+}
+
 // --- link-bound list ----------------------------------------------------------------
 
 class ListTest : public ControlsDialogTest

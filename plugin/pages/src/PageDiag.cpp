@@ -21,6 +21,7 @@
 #include "vantor/AppResources.h"
 #include "vantor/OutputInfoInterface.h"
 
+#include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
 
@@ -189,6 +190,8 @@ const ST_FIELD_DEF kFields[] = {
 const char* const kHeadingKeys[] = {"STATUS", "COUNTER", "DIAGNOSTIC", "SOCKET_DIAG", "PROD", "CONS"};
 
 constexpr COLORREF kHeadingColour = 0x00CC99;
+// The parameter flag of a value not read: the list shows it empty, with the reason.
+constexpr UINT kNotRead = 0x4000;
 constexpr DWORD kHeadingStyle = 0x21;
 constexpr int kDataSize = 600;
 
@@ -208,12 +211,13 @@ void EnsureDiagTemplate()
     tpl.nFontSize = 8;
     const DWORD dwTree = WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                          TVS_SHOWSELALWAYS;
-    const DWORD dwRoEdit = WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL;
+    // The status and the description wrap their lines: a state's text is longer than the box is wide.
+    const DWORD dwRoText = WS_VISIBLE | WS_BORDER | ES_READONLY | ES_MULTILINE;
     auto text = [](UINT nId) { return LoadOnlineString(nId); };
     tpl.items = {
         {P::IDC_TREE, WC_TREEVIEW, "", dwTree, 0, 7, 7, 112, 285},
         {P::IDC_GROUP_STATUS, "BUTTON", text(IDS_DIAG_GROUP_STATUS), WS_VISIBLE | BS_GROUPBOX, 0, 124, 3, 229, 42},
-        {P::IDC_STATUS, "EDIT", "", dwRoEdit | ES_MULTILINE | WS_VSCROLL, 0, 130, 13, 217, 28},
+        {P::IDC_STATUS, "EDIT", "", dwRoText | WS_VSCROLL, 0, 130, 13, 217, 28},
         {P::IDC_REFRESH_500, "BUTTON", text(IDS_DIAG_REFRESH_500), WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 124,
          49, 120, 10},
         {P::IDC_REFRESH_COUNT, "STATIC", "0", WS_VISIBLE | SS_RIGHT, 0, 290, 50, 60, 8},
@@ -224,7 +228,7 @@ void EnsureDiagTemplate()
          13},
         {P::IDC_LIST, WC_LISTVIEW, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, 124, 92,
          229, 160},
-        {P::IDC_DESCRIPTION, "EDIT", "", dwRoEdit | ES_MULTILINE, 0, 124, 256, 229, 36},
+        {P::IDC_DESCRIPTION, "EDIT", "", dwRoText, 0, 124, 256, 229, 36},
         {P::IDC_NO_INFO, "STATIC", text(IDS_DIAG_NO_INFO), WS_VISIBLE, 0, 130, 96, 217, 10},
         {P::IDC_GROUP_INPUT, "BUTTON", text(IDS_DIAG_GROUP_INPUT), BS_GROUPBOX, 0, 124, 62, 229, 113},
         {P::IDC_DUMP_INPUT, "EDIT", "", WS_BORDER | WS_TABSTOP, 0, 130, 73, 150, 97},
@@ -407,6 +411,9 @@ BOOL CPageDiag::OnInitDialog()
     if (pList != nullptr) {
         m_pDiagValues = dynamic_cast<CAppParamGroup*>(CopyParamTree(pList));
         if (m_pDiagValues != nullptr) {
+            // The shipped values are no module's: every value row waits for its first read.
+            MarkValueRowsNotRead(LoadOnlineString(IDS_NOT_READ_YET));
+            m_list.SetNotReadReason([this](CAppParam* p) { return NotReadReason(p); });
             m_list.SetParamGroup(&CPageDiag::StyleRows, m_pDiagValues, m_pResources);
             if (m_pResources != nullptr && m_pResources->GetImageList() != nullptr &&
                 AppBuildImageList(*m_pResources->GetImageList(), m_listImages))
@@ -582,8 +589,16 @@ BOOL CPageDiag::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             *pResult = 0;
         // Counter sums of two connections are not compared.
         m_packetRate.Reset();
-        if (reinterpret_cast<NMTREEVIEW*>(lParam)->action != TVC_UNKNOWN)
+        if (reinterpret_cast<NMTREEVIEW*>(lParam)->action != TVC_UNKNOWN) {
+            // The values shown were another item's: the new one is read at once.
+            if (m_pDiagValues != nullptr) {
+                MarkValueRowsNotRead(LoadOnlineString(IDS_NOT_READ_YET));
+                m_list.UpdateValues();
+            }
             ShowForSelection();
+            if (m_nTimer != 0)
+                ReadNow();
+        }
         return TRUE;
     }
     return CHelpPage::OnNotify(wParam, lParam, pResult);
@@ -620,8 +635,18 @@ void CPageDiag::StopTimer()
 
 BOOL CPageDiag::OnSetActive()
 {
+    const BOOL bResult = CHelpPage::OnSetActive();
+    // The page reads when it opens, as each refresh does, rather than half a period later.
+    ReadNow();
+    return bResult;
+}
+
+void CPageDiag::ReadNow()
+{
+    // The next refreshes follow a full period after this one, so that the packet rate still spans one second.
+    StopTimer();
+    OnTimer(ID_TIMER);
     StartTimer();
-    return CHelpPage::OnSetActive();
 }
 
 BOOL CPageDiag::OnKillActive()
@@ -686,7 +711,7 @@ void CPageDiag::Tick()
     const int nCheck = m_checkRefresh.GetCheck() == BST_CHECKED ? 1 : 0;
     if (nCheck == 0) {
         if (nCheck != m_nLastRefreshCheck && nImage == IMAGE_CONNECTION)
-            ClearValueRows();
+            ClearValueRows(LoadOnlineString(IDS_DIAG_NOT_READ_PAUSED));
         m_packetRate.Reset();
     } else {
         if (nImage == IMAGE_CONNECTION) {
@@ -704,23 +729,53 @@ void CPageDiag::Tick()
     m_nLastRefreshCheck = m_checkRefresh.GetCheck() == BST_CHECKED ? 1 : 0;
 }
 
-void CPageDiag::ClearValueRows()
+void CPageDiag::MarkValueRowsNotRead(const CString& strReason)
 {
+    m_strNotRead = strReason;
+    m_bRackEntry = FALSE;
     if (m_pDiagValues == nullptr)
         return;
     POSITION pos = m_pDiagValues->GetStartPosition();
     while (pos != nullptr) {
         CAppParam* p = m_pDiagValues->GetNextPtr(pos);
         if (p != nullptr && !IsDiagHeadingKey(p->GetKey()))
-            p->SetValue(CString("###"));
+            p->ModifyFlags(0, kNotRead);
     }
+}
+
+void CPageDiag::ClearValueRows(const CString& strReason)
+{
+    if (m_pDiagValues == nullptr)
+        return;
+    MarkValueRowsNotRead(strReason);
     m_list.UpdateValues();
+}
+
+CString CPageDiag::NotReadReason(CAppParam* pParam) const
+{
+    const CString strKey = pParam->GetKey();
+    if (m_bRackEntry) {
+        for (const ST_FIELD_DEF& f : kFields)
+            if (f.bConnection && strKey == f.pszKey)
+                return LoadOnlineString(IDS_DIAG_NOT_READ_RACK_ENTRY);
+    }
+    if (m_strNotRead.IsEmpty())
+        return strKey == "REAL_PACKETS" ? LoadOnlineString(IDS_DIAG_NOT_MEASURED_YET) : CString();
+    return m_strNotRead;
 }
 
 void CPageDiag::SetValue(const char* pszKey, const CString& strText)
 {
-    if (CAppParam* p = m_pDiagValues->_GetAt(pszKey))
+    if (CAppParam* p = m_pDiagValues->_GetAt(pszKey)) {
         p->SetValue(strText);
+        p->ModifyFlags(kNotRead, 0);
+    }
+}
+
+void CPageDiag::SetNotRead(const char* pszKey)
+{
+    if (CAppParam* p = m_pDiagValues->_GetAt(pszKey))
+        p->ModifyFlags(0, kNotRead);
 }
 
 void CPageDiag::SetStatusText(const CString& strText)
@@ -738,7 +793,7 @@ void CPageDiag::RefreshItem(CAppParamGroup* pGroup)
     if (m_pDiagValues == nullptr)
         return;
     if (!bRead) {
-        ClearValueRows();
+        ClearValueRows(m_strReadFailure);
         return;
     }
     CString strState(DiagStateTexts::StatusDescription(st, m_nMode).c_str());
@@ -747,8 +802,14 @@ void CPageDiag::RefreshItem(CAppParamGroup* pGroup)
     SetStatusText(strState);
 
     const BOOL bRackEntry = m_nMode != EN_MODE_LOCAL_SLAVE && GetConnectionType(pGroup) == 63;
-    for (const ST_DIAG_FIELD& f : DecodeDiagRecord(st))
-        SetValue(f.pszKey, bRackEntry && f.bConnectionLevel ? CString("###") : f.strText);
+    for (const ST_DIAG_FIELD& f : DecodeDiagRecord(st)) {
+        if (bRackEntry && f.bConnectionLevel)
+            SetNotRead(f.pszKey);
+        else
+            SetValue(f.pszKey, f.strText);
+    }
+    m_strNotRead.Empty();
+    m_bRackEntry = bRackEntry;
 
     DWORD dwTheo = 0;
     if (m_nMode == EN_MODE_LOCAL_SLAVE) {
@@ -839,8 +900,13 @@ void CPageDiag::ReportFailure(CAppParamGroup* pGroup, const CString& strText)
 BOOL CPageDiag::ReadStat(CAppParamGroup* pGroup, ST_DIAG_IO_CNX_STAT& st)
 {
     WORD wId = 0;
-    if (!ItemIdentifier(pGroup, wId, TRUE))
+    if (!ItemIdentifier(pGroup, wId, TRUE)) {
+        m_strReadFailure = m_nMode == EN_MODE_LOCAL_SLAVE
+                               ? CheckedFormat(LoadOnlineString(IDS_NOT_READ_BECAUSE).GetString(),
+                                               LoadOnlineString(IDS_DIAG_NO_SLAVE_ID))
+                               : LoadOnlineString(IDS_DIAG_NOT_READ_NO_ID);
         return FALSE;
+    }
     DWORD dwStatus = 0;
     WORD wLength = sizeof(st);
     const BOOL bSlave = m_nMode == EN_MODE_LOCAL_SLAVE;
@@ -857,6 +923,7 @@ BOOL CPageDiag::ReadStat(CAppParamGroup* pGroup, ST_DIAG_IO_CNX_STAT& st)
         str.Format(LoadOnlineString(IDS_DIAG_CNX_STAT_FAILED), pGroup->GetName(nullptr).GetString(),
                    static_cast<int>(dwStatus));
     ReportFailure(pGroup, str);
+    m_strReadFailure = CheckedFormat(LoadOnlineString(IDS_NOT_READ_BECAUSE).GetString(), str);
     return FALSE;
 }
 

@@ -1,5 +1,7 @@
 #include "pages/PageOnlineAddress.h"
 
+#include "pages/OnlinePagesResource.h"
+
 #include "user/DriverAccess.h"
 #include "user/PortConfigAccess.h"
 
@@ -169,6 +171,7 @@ BOOL CPageOnlineAddress::OnInitDialog()
         }
         m_list.SetParamGroup(&CPageOnlineAddress::StyleRows, m_pOnline, m_pResources);
     }
+    m_list.SetNotReadReason([this](CAppParam*) { return NotReadReason(); });
     m_list.FillList();
     CheckDlgButton(IDC_PART_GENERAL, BST_CHECKED);
     return TRUE;
@@ -282,7 +285,8 @@ void CPageOnlineAddress::OnGetValues()
     }
     m_bReadPending = FALSE;
     CPortConfigAccess access;
-    if (!access.GetValuesFromDevice(m_pOnline, arrAddress, m_arrNotRead, m_arrRead)) {
+    m_bReadFailed = !access.GetValuesFromDevice(m_pOnline, arrAddress, m_arrNotRead, m_arrRead);
+    if (m_bReadFailed) {
         pos = m_pOnline->GetStartPosition();
         while (pos != nullptr) {
             CAppParam* p = m_pOnline->GetNextPtr(pos);
@@ -290,7 +294,28 @@ void CPageOnlineAddress::OnGetValues()
                 m_arrNotRead.Add(p->GetKey());
         }
     }
+    // A value the device did not give is shown as not read, not as the default or configured value it holds.
+    // The current address is the configured one the page reaches the device at, never a read value.
+    for (INT_PTR i = 0; i < m_arrNotRead.GetSize(); ++i)
+        if (m_arrNotRead[i] != "GEN_IPADDR")
+            if (CAppParam* p = m_pOnline->_GetAt(m_arrNotRead[i]))
+                p->ModifyFlags(0, kUnknown);
     Refill();
+}
+
+void CPageOnlineAddress::MarkWrittenKnown()
+{
+    // A value the device took is the device's value from then on.
+    for (INT_PTR i = 0; i < m_arrRead.GetSize(); ++i)
+        if (CAppParam* p = m_pOnline != nullptr ? m_pOnline->_GetAt(m_arrRead[i]) : nullptr)
+            p->ModifyFlags(kUnknown, 0);
+}
+
+CString CPageOnlineAddress::NotReadReason() const
+{
+    if (m_bReadPending)
+        return LoadOnlineString(IDS_NOT_READ_YET);
+    return LoadOnlineString(m_bReadFailed ? IDS_NOT_READ_FAILED : IDS_NOT_READ_NOT_GIVEN);
 }
 
 void CPageOnlineAddress::OnSetValues()
@@ -302,6 +327,7 @@ void CPageOnlineAddress::OnSetValues()
     UpdateData(TRUE);
     CPortConfigAccess access;
     access.SetValuesToDevice(m_pOnline, m_nPart, m_arrNotRead, m_arrRead);
+    MarkWrittenKnown();
     m_list.UpdateValues();
 }
 
@@ -313,6 +339,7 @@ void CPageOnlineAddress::OnSetAllValues()
     }
     CPortConfigAccess access;
     access.SetAllValuesToDevice(m_pOnline, m_arrNotRead, m_arrRead);
+    MarkWrittenKnown();
     m_list.UpdateValues();
 }
 

@@ -20,6 +20,7 @@
 #include "vantor/AppResources.h"
 #include "vantor/OutputInfoInterface.h"
 
+#include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/WaitCursor.h"
@@ -73,17 +74,19 @@ void EnsureInfoTemplate()
     tpl.cy = 299;
     tpl.strFontFace = "MS Sans Serif";
     tpl.nFontSize = 8;
+    // The buttons take the module's longer texts ("Get Informations from Module", in French too) on one line;
+    // the list gives up the width they need.
     tpl.items = {
-        {P::IDC_LIST, WC_LISTVIEW, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, 8, 8, 251,
+        {P::IDC_LIST, WC_LISTVIEW, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, 8, 8, 221,
          233},
-        {P::IDC_REFRESH, "BUTTON", text(IDS_INFO_REFRESH), WS_VISIBLE | WS_TABSTOP, 0, 265, 29, 90, 20},
-        {P::IDC_IDENTITY, "BUTTON", text(IDS_INFO_IDENTITY), WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 270, 90, 80,
-         10},
-        {P::IDC_MANAGER, "BUTTON", text(IDS_INFO_MANAGER), BS_AUTORADIOBUTTON, 0, 270, 108, 80, 10},
-        {P::IDC_TCPIP, "BUTTON", text(IDS_INFO_TCPIP), BS_AUTORADIOBUTTON, 0, 270, 126, 80, 10},
-        {P::IDC_ETHERNET, "BUTTON", text(IDS_INFO_ETHERNET), BS_AUTORADIOBUTTON, 0, 270, 144, 80, 10},
-        {P::IDC_OBJECT_GROUP, "BUTTON", text(IDS_INFO_OBJECT), BS_GROUPBOX, 0, 264, 75, 91, 88},
-        {P::IDC_RESET, "BUTTON", text(IDS_INFO_RESET), WS_VISIBLE | WS_TABSTOP, 0, 265, 193, 90, 20},
+        {P::IDC_REFRESH, "BUTTON", text(IDS_INFO_REFRESH), WS_VISIBLE | WS_TABSTOP, 0, 235, 29, 120, 20},
+        {P::IDC_IDENTITY, "BUTTON", text(IDS_INFO_IDENTITY), WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 240, 90,
+         110, 10},
+        {P::IDC_MANAGER, "BUTTON", text(IDS_INFO_MANAGER), BS_AUTORADIOBUTTON, 0, 240, 108, 110, 10},
+        {P::IDC_TCPIP, "BUTTON", text(IDS_INFO_TCPIP), BS_AUTORADIOBUTTON, 0, 240, 126, 110, 10},
+        {P::IDC_ETHERNET, "BUTTON", text(IDS_INFO_ETHERNET), BS_AUTORADIOBUTTON, 0, 240, 144, 110, 10},
+        {P::IDC_OBJECT_GROUP, "BUTTON", text(IDS_INFO_OBJECT), BS_GROUPBOX, 0, 234, 75, 121, 88},
+        {P::IDC_RESET, "BUTTON", text(IDS_INFO_RESET), WS_VISIBLE | WS_TABSTOP, 0, 235, 193, 120, 20},
         {P::IDC_DESCRIPTION_GROUP, "BUTTON", text(IDS_INFO_DESCRIPTION), WS_VISIBLE | BS_GROUPBOX, 0, 7, 246, 347, 45},
         {P::IDC_DESCRIPTION, "EDIT", "", WS_VISIBLE | ES_READONLY | ES_MULTILINE, 0, 12, 256, 338, 28},
     };
@@ -204,6 +207,7 @@ BOOL CPageOnlineInfo::OnInitDialog()
         CheckDlgButton(IDC_IDENTITY, BST_CHECKED);
         m_nRadio = 0;
     }
+    m_listInfo.SetNotReadReason([this](CAppParam*) { return m_strNotRead; });
     SelectInfoObject(0);
     return TRUE;
 }
@@ -241,7 +245,12 @@ BOOL CPageOnlineInfo::OnCommand(WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         if (nId >= IDC_IDENTITY && nId <= IDC_ETHERNET) {
-            GuardedPageCall("CPageOnlineInfo::SelectInfoObject", [&] { SelectInfoObject(nId - IDC_IDENTITY); });
+            GuardedPageCall("CPageOnlineInfo::SelectInfoObject", [&] {
+                SelectInfoObject(nId - IDC_IDENTITY);
+                // Online, the object chosen is read at once, as when the page opens.
+                if (GetDriverAccess().IsOnline())
+                    OnRefresh();
+            });
             return TRUE;
         }
     }
@@ -272,6 +281,9 @@ void CPageOnlineInfo::SelectInfoObject(int nObject)
         for (const char* pszKey : {"CPU_UTILIZATION", "MAX_BUFFER_SIZE", "BUFSIZE_REMAINING"})
             if (CAppParam* p = m_pInfoGroup->_GetAt(pszKey))
                 p->ModifyFlags(0, 0x0001);
+    // The shipped group's values are no device's: nothing is shown before a read.
+    MarkUnknown();
+    m_strNotRead = LoadOnlineString(IDS_NOT_READ_YET);
     m_listInfo.DeleteAllItems();
     m_listInfo.SetParamGroup(&CPageOnlineInfo::SizeColumns, m_pInfoGroup, m_pResources);
     if (m_pResources != nullptr && m_pResources->GetImageList() != nullptr &&
@@ -419,11 +431,19 @@ void CPageOnlineInfo::ReportReadFailure(DWORD dwStatus, BOOL bToOutput)
 {
     CString strStatus;
     GetDriverStatusText(dwStatus, strStatus);
+    m_strNotRead = CheckedFormat(LoadOnlineString(IDS_NOT_READ_BECAUSE).GetString(), strStatus);
     CString str;
     str.Format(LoadOnlineString(IDS_INFO_READ_ERROR), strStatus.GetString(), static_cast<int>(dwStatus));
     if (bToOutput && g_pOutputInfo != nullptr)
         g_pOutputInfo->WriteMessage(str, 0);
     AfxMessageBox(str, MB_OK);
+}
+
+void CPageOnlineInfo::ReadDone()
+{
+    // What the device answered without a value is shown as not given, not as a value of the shipped group.
+    m_strNotRead = LoadOnlineString(IDS_NOT_READ_NOT_GIVEN);
+    m_listInfo.UpdateValues();
 }
 
 void CPageOnlineInfo::ReadIdentity()
@@ -444,7 +464,7 @@ void CPageOnlineInfo::ReadIdentity()
         return;
     }
     WriteIdentity(st);
-    m_listInfo.UpdateValues();
+    ReadDone();
     CAppParamGroup* pNode = m_pParam != nullptr ? m_pParam->GetGroup() : nullptr;
     if (m_nKind == EN_KIND_MODULE || (pNode != nullptr && !IsGenericDevice(pNode)))
         CheckIdentity(st);
@@ -501,14 +521,23 @@ void CPageOnlineInfo::ReadModuleIdentity()
     device.Close();
     if (device.GetStatus() != 0 || device.GetEipStatus() != 0) {
         ReportReadFailure(device.GetStatus(), TRUE);
+        if (device.GetStatus() == 0) {
+            // The device answered with an error of its own: that is why nothing was read.
+            CString strStatus;
+            GetCipStatusText(device.GetEipStatus(), strStatus);
+            m_strNotRead = CheckedFormat(LoadOnlineString(IDS_NOT_READ_BECAUSE).GetString(), strStatus);
+        }
+        m_listInfo.UpdateValues();
         return;
     }
     ST_DIAG_IDENTITY st{};
-    if (!DecodeIdentityReply(abyReply, sizeof(abyReply), st))
+    if (!DecodeIdentityReply(abyReply, sizeof(abyReply), st)) {
+        ReadDone();
         return;
+    }
     MarkUnknown();
     WriteIdentity(st);
-    m_listInfo.UpdateValues();
+    ReadDone();
     DWORD dwVendor = 0;
     DWORD dwProduct = 0;
     DWORD dwType = 0;
@@ -543,7 +572,7 @@ void CPageOnlineInfo::ReadModuleFlexStatus(const CByteArray& arrAddress, int nSl
         const size_t n = HexTextToBytes(strExternal, abyId, sizeof(abyId));
         Write("MODULE_FLEX_MATCH", std::memcmp(abyReply, abyId, n) == 0 ? 0 : 1);
     }
-    m_listInfo.UpdateValues();
+    ReadDone();
     device.Close();
 }
 
@@ -561,6 +590,7 @@ void CPageOnlineInfo::ReadConnectionManager()
     CWaitCursor wait;
     if (g_pInfoDriver->GetConnectionManager(dwAddress, &st, &wLength, &dwStatus) == 0) {
         ReportReadFailure(dwStatus, FALSE);
+        m_listInfo.UpdateValues();
         return;
     }
     Write("OPEN_REQUESTS", st.wOpenRequests);
@@ -575,7 +605,7 @@ void CPageOnlineInfo::ReadConnectionManager()
     Write("CPU_UTILIZATION", st.wCpuUtilization);
     Write("MAX_BUFFER_SIZE", st.dwMaxBufferSize);
     Write("BUFSIZE_REMAINING", st.dwBufferSizeRemaining);
-    m_listInfo.UpdateValues();
+    ReadDone();
 }
 
 void CPageOnlineInfo::ReadTcpIpInterface()
@@ -592,6 +622,7 @@ void CPageOnlineInfo::ReadTcpIpInterface()
     CWaitCursor wait;
     if (g_pInfoDriver->GetTcpIp(dwAddress, &st, &wLength, &dwStatus) == 0) {
         ReportReadFailure(dwStatus, FALSE);
+        m_listInfo.UpdateValues();
         return;
     }
     Write("TCPIP_STATUS", st.dwStatus);
@@ -627,7 +658,7 @@ void CPageOnlineInfo::ReadTcpIpInterface()
         Write("TCPIP_MCAST_NUM", static_cast<DWORD>(st.abyMulticastConfig[2] | (st.abyMulticastConfig[3] << 8)));
         WriteBytes("TCPIP_MCAST_ADDRESS", st.abyMulticastConfig + 4, 4);
     }
-    m_listInfo.UpdateValues();
+    ReadDone();
 }
 
 void CPageOnlineInfo::ReadEthernetLink()
@@ -642,6 +673,7 @@ void CPageOnlineInfo::ReadEthernetLink()
     DWORD dwStatus = 0;
     if (g_pInfoDriver->GetEthernetLink(dwAddress, &st, &wLength, &dwStatus) == 0) {
         ReportReadFailure(dwStatus, FALSE);
+        m_listInfo.UpdateValues();
         return;
     }
     Write("ETH_SPEED", st.dwInterfaceSpeed);
@@ -661,7 +693,7 @@ void CPageOnlineInfo::ReadEthernetLink()
         Write(kInterface[i], st.adwInterfaceCounters[i]);
     for (int i = 0; i < 12; ++i)
         Write(kMedia[i], st.adwMediaCounters[i]);
-    m_listInfo.UpdateValues();
+    ReadDone();
 }
 
 void CPageOnlineInfo::OnResetDevice()

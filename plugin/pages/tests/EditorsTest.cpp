@@ -317,6 +317,30 @@ TEST_F(CAddressTest, BadPartsAreReportedAndTakeTheFocus)
     EXPECT_EQ(2u, m_boxes.size()) << "no box without reporting";
 }
 
+// "1.2.3.4.5" typed would stand as 1.2.3.45: refused with the reason until the last part is typed again.
+TEST_F(CAddressTest, ASeparatorAfterTheLastPartIsRefused)
+{
+    OpenDialog();
+    m_third.SetFocus();
+    QApplication::processEvents();
+    TypeAtFocus("1.2.3.4.5");
+    EXPECT_EQ("45", std::string(m_third.GetPart(3)->GetWindowText().GetString()));
+    CByteArray arrBytes;
+    EXPECT_FALSE(m_third.GetAddress(arrBytes));
+    EXPECT_EQ((std::vector<std::string>{"The address has more than 4 parts."}), m_boxes);
+    EXPECT_EQ(Part(m_third, 3), QApplication::focusWidget());
+    // The refusal selects the last part: typing over it gives the address typed.
+    TypeAtFocus("4");
+    EXPECT_EQ("1,2,3,4", Bytes(m_third));
+    // Set by the program, the address is whole again.
+    TypeAtFocus(".");
+    CByteArray arrStart;
+    for (BYTE b : {10, 0, 0, 1})
+        arrStart.Add(b);
+    m_third.SetAddress(arrStart);
+    EXPECT_EQ("10,0,0,1", Bytes(m_third));
+}
+
 TEST_F(CAddressTest, HexadecimalPartsTakeTwoUpperCaseDigits)
 {
     OpenDialog();

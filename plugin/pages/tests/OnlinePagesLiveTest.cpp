@@ -196,13 +196,19 @@ protected:
         m_pPage->OnSetActive();
     }
     void Refresh() { Click(*m_pPage, CPageOnlineInfo::IDC_REFRESH); }
+    // The value of the key as shown; one not read shows empty in the list.
     std::string Value(const char* pszKey)
     {
         CAppParam* p = m_pPage->GetInfoGroup()->_GetAt(pszKey);
         if (p == nullptr)
             return "<missing>";
-        if (p->GetFlags() & 0x4000)
-            return "###";
+        if (p->GetFlags() & 0x4000) {
+            CMFCCtrlList& list = m_pPage->GetList();
+            for (int i = 0; i < list.GetItemCount(); ++i)
+                if (list.GetRowParam(i) == p)
+                    return list.GetItemText(i, 1).GetString();
+            return "<no row>";
+        }
         CString str;
         m_pPage->GetInfoGroup()->FindFmtValue(pszKey, str, &m_resources);
         return str.GetString();
@@ -289,7 +295,7 @@ TEST_F(CLiveInfoPageTest, TcpIpWithAndWithoutTtlEthernetLinkAndManager)
         const char* pszName;
         std::vector<std::string> args;
         std::string strTtl;
-    } cases[] = {{"with TTL", {}, "1"}, {"without TTL", {"--tcpip-no-ttl"}, "###"}};
+    } cases[] = {{"with TTL", {}, "1"}, {"without TTL", {"--tcpip-no-ttl"}, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
         StartPeer(c.args);
@@ -673,11 +679,14 @@ protected:
     }
     void Canned(const std::string& strName, const std::string& strHex) { WriteFile(m_strDiag + "/" + strName, strHex); }
     void Tick() { m_pPage->SendMessage(WM_TIMER, CPageDiag::ID_TIMER); }
+    // What the list shows for the key (empty for a value not read).
     std::string Value(const char* pszKey)
     {
-        CString str;
-        m_pPage->GetDiagValues()->GetValue(pszKey, str);
-        return str.GetString();
+        CMFCCtrlList& list = m_pPage->GetList();
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            if (list.GetRowParam(i) != nullptr && list.GetRowParam(i)->GetKey() == pszKey)
+                return list.GetItemText(i, 1).GetString();
+        return "<no row>";
     }
     std::string Text(int nId)
     {
@@ -739,28 +748,28 @@ TEST_F(CLiveDiagPageTest, ConnectionRecordsPacketRatesAndFailures)
     EXPECT_EQ("1000", Value("PRODUCTION_COUNTER"));
     EXPECT_EQ("3", Value("FRAME_ERROR_COUNTER"));
     EXPECT_EQ("200", Value("THEO_PACKETS"));
-    EXPECT_EQ("###", Value("REAL_PACKETS"));
+    EXPECT_EQ("", Value("REAL_PACKETS"));
     Shot(m_host.m_hWnd, "live-diag-connection");
 
     // Two refreshes later: the counter sum minus that of two refreshes earlier.
     Canned("cnx-5", RecordHex(1100, 1000));
     Tick();
-    EXPECT_EQ("###", Value("REAL_PACKETS"));
+    EXPECT_EQ("", Value("REAL_PACKETS"));
     Canned("cnx-5", RecordHex(1300, 1100));
     Tick();
     EXPECT_EQ("400", Value("REAL_PACKETS"));
     EXPECT_EQ("1300", Value("PRODUCTION_COUNTER"));
 
-    // Unchecked refresh: the value rows "###" at the next tick.
+    // Unchecked refresh: the value rows not read from the next tick.
     m_pPage->CheckDlgButton(CPageDiag::IDC_REFRESH_500, BST_UNCHECKED);
     Tick();
-    EXPECT_EQ("###", Value("GENERAL_STATUS"));
+    EXPECT_EQ("", Value("GENERAL_STATUS"));
     m_pPage->CheckDlgButton(CPageDiag::IDC_REFRESH_500, BST_CHECKED);
 
-    // A rack-optimisation entry: connection-level rows "###".
+    // A rack-optimisation entry: connection-level rows not read.
     Select("Rack");
     Tick();
-    EXPECT_EQ("###", Value("REMOTE_IP"));
+    EXPECT_EQ("", Value("REMOTE_IP"));
     EXPECT_EQ("0x1", Value("GENERAL_STATUS"));
 
     // A record cut short by the device: nothing of it is shown.
@@ -771,7 +780,7 @@ TEST_F(CLiveDiagPageTest, ConnectionRecordsPacketRatesAndFailures)
     ASSERT_EQ(1u, m_output.m_messages.size());
     EXPECT_NE(std::string::npos,
               m_output.m_messages[0].first.find("Impossible to get informations from the connection Short."));
-    EXPECT_EQ("###", Value("PRODUCTION_COUNTER"));
+    EXPECT_EQ("", Value("PRODUCTION_COUNTER"));
 
     // Identifier 200: refused at every tick with 32.
     Select("Gone");

@@ -258,6 +258,8 @@ protected:
         m_pPage->GetDiagValues()->GetValue(pszKey, str);
         return str;
     }
+    std::string Shown(const char* pszKey) { return ShownValue(m_pPage->GetList(), pszKey); }
+    std::string Description(const char* pszKey) { return ShownDescription(m_pPage->GetList(), pszKey); }
     CString Text(int nId)
     {
         CString str;
@@ -326,6 +328,9 @@ TEST_F(CPageDiagTest, ConnectionValuesPacketRatesAndHeadings)
     EXPECT_TRUE(Visible(CPageDiag::IDC_LIST));
     EXPECT_FALSE(Visible(CPageDiag::IDC_DUMP_INPUT));
     EXPECT_FALSE(Visible(CPageDiag::IDC_GROUP_COUNTERS));
+    // Before the first read no value of the shipped list stands as the module's.
+    EXPECT_EQ("", Shown("GENERAL_STATUS"));
+    EXPECT_EQ("Not read from the device yet.", Description("GENERAL_STATUS"));
 
     Tick();
     EXPECT_EQ((std::vector<std::string>{"stat 5"}), m_driver.calls);
@@ -336,16 +341,20 @@ TEST_F(CPageDiagTest, ConnectionValuesPacketRatesAndHeadings)
     EXPECT_EQ("3", std::string(Value("FRAME_ERROR_COUNTER")));
     // GEN_RPI 10 in both directions.
     EXPECT_EQ("200", std::string(Value("THEO_PACKETS")));
-    EXPECT_EQ("###", std::string(Value("REAL_PACKETS")));
+    EXPECT_EQ("0x1", Shown("GENERAL_STATUS"));
+    // The packets of the last second need two more refreshes: not shown until then, and why.
+    EXPECT_EQ("", Shown("REAL_PACKETS"));
+    EXPECT_NE(std::string::npos, Description("REAL_PACKETS").find("Measured over one second"));
     EXPECT_FALSE(Text(CPageDiag::IDC_STATUS).IsEmpty());
     EXPECT_EQ("1", std::string(Text(CPageDiag::IDC_REFRESH_COUNT)));
 
     m_driver.stat = Record(1100, 1000);
     Tick();
-    EXPECT_EQ("###", std::string(Value("REAL_PACKETS")));
+    EXPECT_EQ("", Shown("REAL_PACKETS"));
     m_driver.stat = Record(1300, 1100);
     Tick();
-    EXPECT_EQ("400", std::string(Value("REAL_PACKETS")));
+    EXPECT_EQ("400", Shown("REAL_PACKETS"));
+    EXPECT_EQ("", Description("REAL_PACKETS"));
 
     // Heading rows: green background, bold.
     // The row records are protected: reached through a member pointer, the list is not cast to a type it is not.
@@ -380,33 +389,34 @@ TEST_F(CPageDiagTest, RackEntryUncheckedRefreshAndFailures)
                                         "    IO Data"}),
               TreeTexts());
 
-    // A rack-optimisation entry: connection-level rows "###", the rest shown.
+    // A rack-optimisation entry: connection-level rows not read, with the reason; the rest shown.
     Tick();
-    EXPECT_EQ("###", std::string(Value("REMOTE_IP")));
-    EXPECT_EQ("###", std::string(Value("CIP_STATUS")));
-    EXPECT_EQ("0x1", std::string(Value("GENERAL_STATUS")));
-    EXPECT_EQ("1000", std::string(Value("PRODUCTION_COUNTER")));
+    EXPECT_EQ("", Shown("REMOTE_IP"));
+    EXPECT_EQ("", Shown("CIP_STATUS"));
+    EXPECT_NE(std::string::npos, Description("REMOTE_IP").find("rack-optimised entry"));
+    EXPECT_EQ("0x1", Shown("GENERAL_STATUS"));
+    EXPECT_EQ("1000", Shown("PRODUCTION_COUNTER"));
 
     // Unchecking the refresh clears the value rows at the next tick; nothing is asked.
     m_pPage->CheckDlgButton(CPageDiag::IDC_REFRESH_500, BST_UNCHECKED);
     m_driver.calls.clear();
     Tick();
     EXPECT_TRUE(m_driver.calls.empty());
-    EXPECT_EQ("###", std::string(Value("GENERAL_STATUS")));
-    EXPECT_EQ("", std::string(Value("STATUS")));
+    EXPECT_EQ("", Shown("GENERAL_STATUS"));
+    EXPECT_NE(std::string::npos, Description("GENERAL_STATUS").find("Refresh Every 500 ms"));
+    EXPECT_EQ("", Shown("STATUS"));
     m_pPage->CheckDlgButton(CPageDiag::IDC_REFRESH_500, BST_CHECKED);
 
     // Another connection starts its packet rate afresh.
     Tick();
     Tick();
     Tick();
-    EXPECT_EQ("0", std::string(Value("REAL_PACKETS")));
-    m_pPage->GetDiagValues()->SetValue("REAL_PACKETS", CString("###"));
+    EXPECT_EQ("0", Shown("REAL_PACKETS"));
     Select("Unconfigured");
     Select("Rack");
     Tick();
     Tick();
-    EXPECT_EQ("###", std::string(Value("REAL_PACKETS")));
+    EXPECT_EQ("", Shown("REAL_PACKETS"));
 
     // Identifier 200: the driver refuses it with 32 at every tick.
     Select("Gone");
@@ -417,16 +427,18 @@ TEST_F(CPageDiagTest, RackEntryUncheckedRefreshAndFailures)
     EXPECT_NE(std::string::npos,
               m_output.m_messages[0].first.find("Impossible to get informations from the connection Gone. Error 32."));
     EXPECT_EQ(0, m_output.m_messages[0].second);
-    EXPECT_EQ("###", std::string(Value("GENERAL_STATUS")));
+    EXPECT_EQ("", Shown("GENERAL_STATUS"));
+    EXPECT_NE(std::string::npos, Description("GENERAL_STATUS").find("Not read: Impossible to get informations"));
     EXPECT_NE(-1, Text(CPageDiag::IDC_STATUS).Find("Error 32."));
 
-    // Without a configured connection nothing is asked and nothing reported.
+    // Without a configured connection nothing is asked and nothing reported; no value is shown.
     Select("Unconfigured");
     m_driver.calls.clear();
     m_output.m_messages.clear();
     Tick();
     EXPECT_TRUE(m_driver.calls.empty());
     EXPECT_TRUE(m_output.m_messages.empty());
+    EXPECT_EQ("", Shown("GENERAL_STATUS"));
 
     // A driver that throws ends the tick quietly; the next tick runs.
     Select("Rack");
@@ -441,6 +453,27 @@ TEST_F(CPageDiagTest, RackEntryUncheckedRefreshAndFailures)
     SetDiagnosticMode(FALSE);
     m_driver.calls.clear();
     Tick();
+    EXPECT_TRUE(m_driver.calls.empty());
+}
+
+// The page reads when it becomes active and when the user selects another item, not half a period later.
+TEST_F(CPageDiagTest, ReadsAtOnceWhenShownAndWhenAnotherItemIsSelected)
+{
+    AddConnection("Exclusive Owner", 5);
+    AddConnection("Second", 7);
+    Open(m_pDevice.get());
+    m_pPage->OnSetActive();
+    EXPECT_EQ((std::vector<std::string>{"stat 5"}), m_driver.calls);
+    EXPECT_EQ("0x1", Shown("GENERAL_STATUS"));
+    EXPECT_EQ("1", std::string(Text(CPageDiag::IDC_REFRESH_COUNT)));
+    Select("Second");
+    EXPECT_EQ((std::vector<std::string>{"stat 5", "stat 7"}), m_driver.calls);
+    // The measure starts again for the item selected.
+    EXPECT_EQ("", Shown("REAL_PACKETS"));
+    m_pPage->OnKillActive();
+    m_driver.calls.clear();
+    // Not shown: a selection reads nothing.
+    Select("Exclusive Owner");
     EXPECT_TRUE(m_driver.calls.empty());
 }
 

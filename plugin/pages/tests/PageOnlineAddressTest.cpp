@@ -129,13 +129,10 @@ protected:
         sheet.DoModal();
     }
 
-    std::string Shown(CPageOnlineAddress& page, const char* pszKey)
+    std::string Shown(CPageOnlineAddress& page, const char* pszKey) { return ShownValue(page.GetList(), pszKey); }
+    std::string Description(CPageOnlineAddress& page, const char* pszKey)
     {
-        CMFCCtrlList& list = page.GetList();
-        for (int i = 0; i < list.GetItemCount(); ++i)
-            if (list.GetRowParam(i) != nullptr && list.GetRowParam(i)->GetKey() == pszKey)
-                return list.GetItemText(i, 1).GetString();
-        return "(no row)";
+        return ShownDescription(page.GetList(), pszKey);
     }
 
     CPageOnlineAddress::OnlineQuery m_previousOnline;
@@ -150,10 +147,12 @@ TEST_F(CPageOnlineAddressTest, OfflineNothingIsKnownAndNothingCanBeWritten)
         ASSERT_EQ(sheet.GetActivePage(), &page);
         for (int nId : {CPageOnlineAddress::IDC_GET, CPageOnlineAddress::IDC_SET_PART, CPageOnlineAddress::IDC_SET_ALL})
             EXPECT_FALSE(page.GetDlgItem(nId)->IsWindowEnabled()) << nId;
+        // Not read: no value, and the reason under the row's help.
         for (const char* pszKey : {"ENABLE_ADDRESS_TYPE", "GEN_IPMASK", "NET_HOST", "PORT_SPEED"}) {
-            EXPECT_EQ(Shown(page, pszKey), "###") << pszKey;
+            EXPECT_EQ(Shown(page, pszKey), "") << pszKey;
             EXPECT_EQ(m_pOnline->_GetAt(pszKey)->GetFlags() & 0x4040, 0x4040u) << pszKey;
         }
+        EXPECT_EQ(Description(page, "GEN_IPMASK"), "Not read from the device yet.");
         EXPECT_EQ(m_pOnline->_GetAt("IP_GRP")->GetFlags() & 0x4000, 0u); // not editable before: left as it was
         // The configured address and host name are the online ones at first.
         CByteArray arr;
@@ -299,6 +298,43 @@ TEST_F(CPageOnlineAddressReadTest, ReadValuesAreShownAndTheHostNameIsTakenOnLeav
     DWORD dwAutoLink = 1;
     m_pDevice->_GetAt("AUTOLINK")->GetValue(dwAutoLink);
     EXPECT_EQ(dwAutoLink, 0u);
+}
+
+// What the device did not give is shown as not read, with the reason; what it gave is shown.
+TEST_F(CPageOnlineAddressReadTest, ValuesTheDeviceDidNotGiveAreShownNotRead)
+{
+    struct ST_CASE {
+        const char* pszName;
+        std::vector<Bytes> replies;
+        std::vector<const char*> notRead;
+        const char* pszReason;
+    };
+    const ST_CASE cases[] = {
+        {"the Ethernet Link refused", {m_replies[0], Hex("81 00 05 00")}, {"AUTO_PORT_DUPLEX", "PORT_SPEED", "DUPLEX"},
+         "Not read: the device did not give this value."},
+        {"the TCP/IP Interface refused",
+         {Hex("81 00 05 00")},
+         {"ENABLE_ADDRESS_TYPE", "GEN_NEWIPADDR", "GEN_IPMASK", "NET_HOST", "PORT_SPEED"},
+         "Not read: the read of the device failed."},
+    };
+    for (const ST_CASE& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_replies = c.replies;
+        m_requests.clear();
+        Run([&](CEDSSheet& sheet, CPageOnlineAddress& page) {
+            for (const char* pszKey : c.notRead) {
+                EXPECT_EQ(Shown(page, pszKey), "") << pszKey;
+                EXPECT_EQ(Description(page, pszKey).find(c.pszReason) != std::string::npos, true) << pszKey;
+            }
+            // The address the page reaches the device at is the configured one, whatever was read.
+            EXPECT_EQ(Shown(page, "GEN_IPADDR"), " 10. 77.  0.  2");
+            if (c.replies.size() == 2) {
+                EXPECT_EQ(Shown(page, "GEN_IPMASK"), "255.255.255.  0");
+                Shot(sheet.m_hWnd, "online-address-link-not-read");
+            }
+        });
+    }
+    ASSERT_EQ(m_boxes.size(), 1u); // the failed read of the whole interface tells the user itself
 }
 
 TEST_F(CPageOnlineAddressReadTest, TheSameHostNameChangesNothingOnLeaving)

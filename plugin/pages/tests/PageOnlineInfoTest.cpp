@@ -15,6 +15,7 @@
 #include "vantor/AppStreamXML.h"
 #include "vantor/AppToolsXML.h"
 
+#include "platform/Resource.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
 
@@ -176,17 +177,19 @@ protected:
         m_pPage->ShowWindow(SW_SHOW);
     }
     void Click(int nId) { m_pPage->SendMessage(WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED)); }
+    // The value of the key as shown; one not read shows empty in the list.
     std::string Value(const char* pszKey)
     {
         CAppParam* p = m_pPage->GetInfoGroup()->_GetAt(pszKey);
         if (p == nullptr)
             return "<missing>";
         if (p->GetFlags() & 0x4000)
-            return "###";
+            return ShownValue(m_pPage->GetList(), pszKey);
         CString str;
         m_pPage->GetInfoGroup()->FindFmtValue(pszKey, str, &m_resources);
         return str.GetString();
     }
+    std::string Description(const char* pszKey) { return ShownDescription(m_pPage->GetList(), pszKey); }
 
     CFakeInfoDriver m_driver;
     ST_EDS_SERVICES m_previousServices;
@@ -198,6 +201,9 @@ protected:
 TEST_F(CPageOnlineInfoTest, IdentityIsShownAndComparedWithTheEds)
 {
     Open(m_pDevice.get(), CPageOnlineInfo::EN_KIND_DEVICE);
+    // Nothing read yet: no value of the shipped group is shown as the device's.
+    EXPECT_EQ("", Value("VENDOR"));
+    EXPECT_EQ("Not read from the device yet.", Description("VENDOR"));
     Click(CPageOnlineInfo::IDC_REFRESH);
     EXPECT_EQ(0x0A000002u, m_driver.dwAddress);
     EXPECT_EQ("1", Value("VENDOR"));
@@ -221,13 +227,15 @@ TEST_F(CPageOnlineInfoTest, IdentityIsShownAndComparedWithTheEds)
                                                 "product code 108, device type 12, vendor ID 1."));
     EXPECT_EQ(1, m_output.m_messages[0].second);
 
-    // A failed read: every value row "###" and the driver's status in a box.
+    // A failed read: every value row empty, the driver's status in a box and as the rows' reason.
     m_driver.bFail = TRUE;
     m_boxes.clear();
     Click(CPageOnlineInfo::IDC_REFRESH);
-    EXPECT_EQ("###", Value("VENDOR"));
+    EXPECT_EQ("", Value("VENDOR"));
     ASSERT_EQ(1u, m_boxes.size());
     EXPECT_NE(std::string::npos, m_boxes[0].find("function status 16."));
+    EXPECT_EQ(0u, Description("PRODUCT_NAME").find("Not read: "));
+    EXPECT_GT(Description("PRODUCT_NAME").size(), std::string("Not read: ").size());
 }
 
 TEST_F(CPageOnlineInfoTest, TcpIpAndEthernetLinkValues)
@@ -252,8 +260,10 @@ TEST_F(CPageOnlineInfoTest, TcpIpAndEthernetLinkValues)
     EXPECT_EQ("255.255.255.0", Value("TCPIP_MASK"));
     EXPECT_EQ("lab.example", Value("TCPIP_DOMAIN"));
     EXPECT_EQ("adapter1", Value("TCPIP_HOST"));
-    EXPECT_EQ("###", Value("TCPIP_TTL"));
-    EXPECT_EQ("###", Value("TCPIP_MCAST_NUM"));
+    // What the reply did not hold is not read, and says so.
+    EXPECT_EQ("", Value("TCPIP_TTL"));
+    EXPECT_EQ("", Value("TCPIP_MCAST_NUM"));
+    EXPECT_NE(std::string::npos, Description("TCPIP_TTL").find("Not read: the device did not give this value."));
     CByteArray path;
     m_pPage->GetInfoGroup()->_GetAt("TCPIP_PATH")->GetData(path);
     EXPECT_EQ(12, path.GetSize());
@@ -262,7 +272,7 @@ TEST_F(CPageOnlineInfoTest, TcpIpAndEthernetLinkValues)
     // A control value of 3 to 7 is not written.
     t.dwConfigControl = 0x05;
     Click(CPageOnlineInfo::IDC_REFRESH);
-    EXPECT_EQ("###", Value("TCPIP_CONF_CONTROL"));
+    EXPECT_EQ("", Value("TCPIP_CONF_CONTROL"));
 
     Click(CPageOnlineInfo::IDC_ETHERNET);
     Click(CPageOnlineInfo::IDC_REFRESH);
@@ -274,6 +284,26 @@ TEST_F(CPageOnlineInfoTest, TcpIpAndEthernetLinkValues)
     m_pPage->GetInfoGroup()->_GetAt("ETH_ADDRESS")->GetData(mac);
     ASSERT_EQ(6, mac.GetSize());
     EXPECT_EQ(0x8C, mac[2]);
+}
+
+// The module's button texts are the longest of the page: every text shows whole, in both languages.
+TEST_F(CPageOnlineInfoTest, TheModulesTextsShowWhole)
+{
+    std::unique_ptr<CAppParamGroup> pChannel(AddGroup(nullptr, "CHANNEL", "CHANNEL_EIP"));
+    for (EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        SCOPED_TRACE(enLanguage == LANGUAGE_FRENCH ? "French" : "English");
+        const EN_LANGUAGE enPrevious = GetResourceLanguage();
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Remove(CPageOnlineInfo::IDD); // made again in the language
+        Open(pChannel.get(), CPageOnlineInfo::EN_KIND_MODULE);
+        EXPECT_EQ(std::vector<std::string>{}, CutTexts(m_pPage->GetSafeHwnd()));
+        Shot(m_host.m_hWnd, enLanguage == LANGUAGE_FRENCH ? "info-module-fr" : "info-module");
+        m_pPage->DestroyWindow();
+        m_pPage.reset();
+        m_host.DestroyWindow();
+        SetResourceLanguage(enPrevious);
+        CDialogTemplates::Remove(CPageOnlineInfo::IDD);
+    }
 }
 
 TEST_F(CPageOnlineInfoTest, ModuleKindHidesThreeManagerRowsAndAFailingHandlerIsReported)

@@ -2,12 +2,21 @@
 
 #include "UiTestSupport.h"
 
+#include "pages/controls/MFCCtrlList.h"
+
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 
 #include "vantor/AppStreamBin.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <memory>
@@ -92,6 +101,63 @@ std::string CPagesTest::Image(CAppParam* pNode)
     pStream->Seek(0);
     pStream->_Read(strImage.data(), static_cast<UINT>(strImage.size()));
     return strImage;
+}
+
+int CPagesTest::RowOf(CMFCCtrlList& list, const char* pszKey)
+{
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetRowParam(i) != nullptr && list.GetRowParam(i)->GetKey() == pszKey)
+            return i;
+    return -1;
+}
+
+std::string CPagesTest::ShownValue(CMFCCtrlList& list, const char* pszKey)
+{
+    const int nRow = RowOf(list, pszKey);
+    return nRow >= 0 ? list.GetItemText(nRow, 1).GetString() : "<no row>";
+}
+
+std::string CPagesTest::ShownDescription(CMFCCtrlList& list, const char* pszKey)
+{
+    // Newly selected, as a click makes it: focused first, so that the list lets it go.
+    const int nRow = RowOf(list, pszKey);
+    list.SelectRow(nRow);
+    list.SetItemState(nRow, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    list.SelectRow(nRow);
+    CWnd* pBox = list.GetParent() != nullptr ? list.GetParent()->GetDlgItem(CMFCCtrlList::IDC_HELP_TEXT) : nullptr;
+    return pBox != nullptr ? pBox->GetWindowText().GetString() : "<no description>";
+}
+
+std::vector<std::string> CPagesTest::CutTexts(QWidget* pRoot)
+{
+    std::vector<std::string> cut;
+    if (pRoot == nullptr)
+        return cut;
+    QApplication::processEvents();
+    auto shown = [](const QString& str) { return QString(str).remove(QLatin1Char('&')); };
+    for (QWidget* w : pRoot->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(pRoot))
+            continue;
+        QString strText;
+        int nNeeded = 0;
+        const QFontMetrics fm(w->font());
+        if (auto* pButton = qobject_cast<QPushButton*>(w)) {
+            strText = shown(pButton->text());
+            nNeeded = fm.horizontalAdvance(strText) + 4; // the frame
+        } else if (qobject_cast<QRadioButton*>(w) != nullptr || qobject_cast<QCheckBox*>(w) != nullptr) {
+            strText = shown(static_cast<QAbstractButton*>(w)->text());
+            nNeeded = w->sizeHint().width();
+        } else if (auto* pBox = qobject_cast<QGroupBox*>(w)) {
+            strText = shown(pBox->title());
+            nNeeded = fm.horizontalAdvance(strText) + 8;
+        } else if (auto* pLabel = qobject_cast<QLabel*>(w); pLabel != nullptr && !pLabel->wordWrap()) {
+            strText = shown(pLabel->text());
+            nNeeded = fm.horizontalAdvance(strText);
+        }
+        if (!strText.isEmpty() && nNeeded > w->width())
+            cut.push_back(strText.toStdString());
+    }
+    return cut;
 }
 
 void CPagesTest::Shot(QWidget* pWidget, const char* pszName)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QWidget;
+class CMFCCtrlList;
 
 class CPagesRecordingOutput : public COutputInfoInterface
 {
@@ -44,6 +45,13 @@ protected:
     static std::string Image(CAppParam* pNode);
     // Saves the widget under build/screenshots/plugin-pages.
     static void Shot(QWidget* pWidget, const char* pszName);
+    // The row of the list that shows the key; -1 when none.
+    static int RowOf(CMFCCtrlList& list, const char* pszKey);
+    // The value the row of the key shows, and the description its page shows once a click selected it.
+    static std::string ShownValue(CMFCCtrlList& list, const char* pszKey);
+    static std::string ShownDescription(CMFCCtrlList& list, const char* pszKey);
+    // The texts of the shown buttons, labels and group boxes under the widget that their control cuts.
+    static std::vector<std::string> CutTexts(QWidget* pRoot);
 
     CAppResources m_resources;
     CPagesRecordingOutput m_output;

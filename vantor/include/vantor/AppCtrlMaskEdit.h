@@ -91,6 +91,8 @@ public:
 
     // A key of a part edit: a character, an arrow, or CODE_PART_FULL.
     void OnChildChar(UINT nCode, UINT nRepCnt, UINT nFlags, CAppMaskAddrEdit& part);
+    // The last part's text was replaced or emptied: a separator typed past it no longer stands.
+    void OnLastPartRetyped(CAppMaskAddrEdit& part);
     // Registers the library's window class; called once when the library loads.
     static void RegisterWindowClass();
     static void UnregisterWindowClass();
@@ -132,4 +134,5 @@ private:
     BOOL m_bSave = TRUE;
     BOOL m_bBeingDestroyed = FALSE;
     BOOL m_bEditsMade = FALSE;
+    BOOL m_bExtraPart = FALSE; // a separator was typed after the last part: the text holds more parts than the address
 };

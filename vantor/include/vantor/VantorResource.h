@@ -23,6 +23,7 @@
 #define IDS_APP_DEFAULT_LOOP 13695    // "The default profiles of %s lead back to %s."
 #define IDS_APP_ADDR_INVALID 13602    // "%d is not a valid entry.  Please specify a value between 0 and %s for this field."
 #define IDS_APP_ADDR_MISSING 13603    // "A value is missing in the address."
+#define IDS_APP_ADDR_TOO_MANY 13604   // "The address has more than %d parts."
 #define IDS_APP_LIST_PROPERTIES 57728 // "&Properties\tSpace"
 #define IDS_APP_LIST_EDIT 57729       // "&Edit\tF2"
 #define IDS_APP_OK 13500 // "&OK"

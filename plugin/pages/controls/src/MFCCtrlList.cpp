@@ -197,10 +197,45 @@ void CMFCCtrlList::SizeColumns()
 {
     if (m_pfnSizeColumns != nullptr) {
         m_pfnSizeColumns(this);
-        return;
+    } else {
+        for (int i = 0; i < GetColumnCount(); ++i)
+            SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
     }
-    for (int i = 0; i < GetColumnCount(); ++i)
-        SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
+    FitBoldRows();
+}
+
+void CMFCCtrlList::FitBoldRows()
+{
+    // A column sized to its texts measures them in the list's font; a heading row drawn bold needs more.
+    CFont* pFont = GetFont();
+    LOGFONT lf{};
+    if (pFont == nullptr || pFont->GetLogFont(&lf) == 0)
+        return;
+    lf.lfWeight = FW_BOLD;
+    CFont bold;
+    if (!bold.CreateFontIndirect(&lf))
+        return;
+    int cxImage = 0;
+    int cyImage = 0;
+    if (CImageList* pImages = GetImageList(LVSIL_SMALL); pImages == nullptr || !pImages->GetImageSize(cxImage, cyImage))
+        cxImage = -4;
+    CClientDC dc(this);
+    CFont* pOld = dc.SelectObject(&bold);
+    const int nColumns = GetColumnCount();
+    for (int nCol = 0; nCol < nColumns; ++nCol) {
+        int nNeeded = 0;
+        for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
+            const iLS_item* pRecord = ItemRecord(nRow);
+            if (pRecord == nullptr || pRecord->pRow == nullptr || (pRecord->pRow->dwStyle & EN_STYLE_BOLD) == 0)
+                continue;
+            // The margins of the list's own sizing, and the row's picture in the first column.
+            const int nWidth = dc.GetTextExtent(GetItemText(nRow, nCol)).cx + 12 + (nCol == 0 ? cxImage + 4 : 0);
+            nNeeded = std::max(nNeeded, nWidth);
+        }
+        if (nNeeded > GetColumnWidth(nCol))
+            SetColumnWidth(nCol, nNeeded);
+    }
+    dc.SelectObject(pOld);
 }
 
 BOOL CMFCCtrlList::FillList()
@@ -221,11 +256,12 @@ BOOL CMFCCtrlList::FillList()
                                     0, nImage, reinterpret_cast<LPARAM>(pParam));
         if (nRow < 0)
             continue;
-        SetItemText(nRow, 1, pParam->IsFlagsEnable(0x4000) ? CString("###") : pParam->GetFmtValue(m_pResources));
+        SetItemText(nRow, 1, ValueText(pParam));
         if (m_nColumns == 3)
             SetItemText(nRow, 2, pParam->GetUnit(nullptr));
     }
     SizeColumns();
+    ShowCurrentHelpText();
     UpdateWindow();
     return TRUE;
 }
@@ -237,9 +273,17 @@ void CMFCCtrlList::UpdateValues()
         CAppParam* pParam = GetRowParam(nRow);
         if (pParam == nullptr)
             continue;
-        SetItemText(nRow, 1, pParam->IsFlagsEnable(0x4000) ? CString("###") : pParam->GetFmtValue(m_pResources));
+        SetItemText(nRow, 1, ValueText(pParam));
     }
     SizeColumns();
+    ShowCurrentHelpText();
+}
+
+CString CMFCCtrlList::ValueText(CAppParam* pParam) const
+{
+    if (!pParam->IsFlagsEnable(0x4000))
+        return pParam->GetFmtValue(m_pResources);
+    return m_fnNotRead ? CString() : CString("###");
 }
 
 int CMFCCtrlList::GetColumnCount()
@@ -300,8 +344,25 @@ void CMFCCtrlList::ShowHelpText(CAppParam* pParam)
 {
     CWnd* pParent = GetParent();
     CWnd* pHelp = pParent != nullptr ? pParent->GetDlgItem(IDC_HELP_TEXT) : nullptr;
-    if (pHelp != nullptr && pParam != nullptr)
-        pHelp->SetWindowText(CAppTools::FormatReturn(pParam->GetHelp()));
+    if (pHelp == nullptr || pParam == nullptr)
+        return;
+    CString strText = CAppTools::FormatReturn(pParam->GetHelp());
+    if (m_fnNotRead && pParam->IsFlagsEnable(0x4000)) {
+        const CString strReason = m_fnNotRead(pParam);
+        if (!strReason.IsEmpty())
+            strText = strText.IsEmpty() ? strReason : strText + "\r\n" + strReason;
+    }
+    // Rewritten only when it changes, so that a polled page does not flicker.
+    if (pHelp->GetWindowText() != strText)
+        pHelp->SetWindowText(strText);
+}
+
+void CMFCCtrlList::ShowCurrentHelpText()
+{
+    // The selected row's reason follows its value when a read changes it.
+    if (m_fnNotRead && m_nCurrent >= 0 && m_nCurrent < GetItemCount() &&
+        (GetItemState(m_nCurrent, LVIS_SELECTED) & LVIS_SELECTED) != 0)
+        ShowHelpText(GetRowParam(m_nCurrent));
 }
 
 BOOL CMFCCtrlList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -682,6 +743,8 @@ BOOL CMFCCtrlList::StoreInPlaceValue(const CString& strText)
 
 void CMFCCtrlList::AfterStore(CAppParam* pParam, int nRow)
 {
+    if (m_fnNotRead)
+        pParam->ModifyFlags(0x4000, 0);
     if (m_nNotify == 1) {
         if (CWnd* pParent = GetParent())
             pParent->SendMessage(WM_USER, reinterpret_cast<WPARAM>(pParam), static_cast<LPARAM>(nRow));

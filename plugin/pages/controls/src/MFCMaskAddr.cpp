@@ -75,11 +75,17 @@ void CMFCMaskAddrEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         }
         if (bHexLetter && !bDigit)
             nChar = static_cast<UINT>(std::toupper(static_cast<int>(nChar)));
-        CEdit::OnChar(nChar, nRepCnt, nFlags);
-        if (m_hWnd == nullptr || bControl)
-            return;
         int nStart = 0;
         int nEnd = 0;
+        GetSel(nStart, nEnd);
+        const BOOL bReplacesAll = nStart == 0 && nEnd > 0 && nEnd >= GetWindowTextLength();
+        CEdit::OnChar(nChar, nRepCnt, nFlags);
+        if (m_hWnd == nullptr)
+            return;
+        if (bReplacesAll || GetWindowTextLength() == 0)
+            pCtl->OnLastPartRetyped(*this);
+        if (bControl)
+            return;
         GetSel(nStart, nEnd);
         const int nLength = GetWindowTextLength();
         if (nLength >= static_cast<int>(pCtl->GetMaxChars()) && nStart == nLength)
@@ -115,6 +121,8 @@ void CMFCMaskAddrEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     if (nChar == VK_RETURN || nChar == VK_TAB)
         return; // they come as characters
     CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
+    if (m_hWnd != nullptr && GetWindowTextLength() == 0)
+        pCtl->OnLastPartRetyped(*this);
 }
 
 void CMFCMaskAddrEdit::OnKillFocus(CWnd* pNewWnd)
@@ -357,6 +365,17 @@ LRESULT CMFCMaskAddrCtl::ReadAddress(BOOL bReport, ST_ADDRESS* pAddress)
         }
         byParts[n] = static_cast<BYTE>(dwValue);
     }
+    // "1.2.3.4.5" typed would otherwise stand as 1.2.3.45: an address the user did not type.
+    if (m_bExtraPart) {
+        pAddress->dwBadPart = m_nParts;
+        if (bReport) {
+            CAppTools::MessageBoxA(
+                CheckedFormat(LoadPagesString(IDS_PAGES_ADDRESS_TOO_MANY).GetString(), static_cast<int>(m_nParts)),
+                MB_ICONEXCLAMATION);
+            FocusPart(static_cast<int>(m_nParts) - 1, TRUE);
+        }
+        return FALSE;
+    }
     std::copy(byParts, byParts + m_nParts, pAddress->byParts);
     pAddress->dwBadPart = 0;
     return TRUE;
@@ -366,6 +385,7 @@ LRESULT CMFCMaskAddrCtl::WriteAddress(const BYTE* pbyParts)
 {
     if (pbyParts == nullptr)
         return FALSE;
+    m_bExtraPart = FALSE;
     for (UINT n = 0; n < m_nParts; ++n) {
         if (m_arEdit[n].m_hWnd == nullptr)
             continue;
@@ -499,4 +519,14 @@ void CMFCMaskAddrCtl::OnPartKey(CMFCMaskAddrEdit& part, UINT nKey)
         if (!bLast && part.GetWindowTextLength() > 0 && nStart == nEnd)
             FocusPart(n + 1, TRUE);
     }
+    // The separator typed after a filled last part begins a part the address does not have.
+    if (bLast && nKey == static_cast<UINT>(static_cast<unsigned char>(m_chSeparator)) &&
+        part.GetWindowTextLength() > 0)
+        m_bExtraPart = TRUE;
+}
+
+void CMFCMaskAddrCtl::OnLastPartRetyped(CMFCMaskAddrEdit& part)
+{
+    if (PartIndex(part) == static_cast<int>(m_nParts) - 1)
+        m_bExtraPart = FALSE;
 }

@@ -63,6 +63,15 @@ enum : UINT {
     IDS_PARAM_SYNCHRONIZE = 21541,
     IDS_PARAM_GET_EDS = 21542,
     IDS_PARAM_TOO_LONG = 21543,
+    // Why a value of an online page is shown empty (not read).
+    IDS_NOT_READ_YET = 21560,
+    IDS_NOT_READ_BECAUSE = 21561,
+    IDS_NOT_READ_NOT_GIVEN = 21562,
+    IDS_NOT_READ_FAILED = 21563,
+    IDS_DIAG_NOT_READ_RACK_ENTRY = 21564,
+    IDS_DIAG_NOT_MEASURED_YET = 21565,
+    IDS_DIAG_NOT_READ_PAUSED = 21566,
+    IDS_DIAG_NOT_READ_NO_ID = 21567,
 };
 
 // The text of the id in the current language; empty when the bundle lacks it.

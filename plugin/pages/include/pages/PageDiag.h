@@ -47,7 +47,7 @@ CDiagPageDriver* SetDiagPageDriver(CDiagPageDriver* pDriver);
 struct ST_DIAG_FIELD {
     const char* pszKey;
     CString strText;
-    BOOL bConnectionLevel; // shown "###" for a rack-optimisation entry
+    BOOL bConnectionLevel; // not read for a rack-optimisation entry
 };
 
 // The record's values in the order the page writes them (without the packet rates).
@@ -122,7 +122,12 @@ private:
     void ShowForSelection();
     void Show(int nId, BOOL bShow);
     void Tick();
-    void ClearValueRows();
+    void ReadNow();
+    // Every value row shown empty as not read, for the reason given.
+    void MarkValueRowsNotRead(const CString& strReason);
+    void ClearValueRows(const CString& strReason);
+    CString NotReadReason(CAppParam* pParam) const;
+    void SetNotRead(const char* pszKey);
     void RefreshItem(CAppParamGroup* pGroup);
     void RefreshData(CAppParamGroup* pGroup);
     BOOL ReadStat(CAppParamGroup* pGroup, ST_DIAG_IO_CNX_STAT& st);
@@ -158,4 +163,7 @@ private:
     CDiagPacketRate m_packetRate;
     DWORD m_dwAdrIP = 0;
     DWORD m_dwRefreshCounter = 0;
+    CString m_strNotRead;     // why the value rows shown empty were not read; empty after a read
+    CString m_strReadFailure; // why the last status read failed
+    BOOL m_bRackEntry = FALSE; // the last read was a module's rack-optimisation entry
 };

@@ -59,6 +59,9 @@ protected:
     static void StyleRows(CMFCCtrlList* pList);
     void Refill();
     int CheckedPart() const;
+    void MarkWrittenKnown();
+    // Why a value shown empty was not read.
+    CString NotReadReason() const;
 
     CButton m_btnSetAll;
     CButton m_btnSetPart;
@@ -71,4 +74,5 @@ protected:
     CStringArray m_arrNotRead;
     CStringArray m_arrRead;
     BOOL m_bReadPending = TRUE;
+    BOOL m_bReadFailed = FALSE; // the last read of the device failed as a whole
 };

@@ -84,6 +84,8 @@ private:
     void WriteBytes(const char* pszKey, const BYTE* pBytes, int nCount);
     void WriteIdentity(const ST_DIAG_IDENTITY& st);
     void ReportReadFailure(DWORD dwStatus, BOOL bToOutput);
+    // After a read the device answered: the values it did not give are shown as not given.
+    void ReadDone();
     void ReadIdentity();
     void CheckIdentity(const ST_DIAG_IDENTITY& st);
     void ReadModuleIdentity();
@@ -102,6 +104,7 @@ private:
     int m_nObject = 0;
     BOOL m_bReadOnOpen = FALSE; // the first read, when the page first opens online
     CAppParamGroup* m_pInfoGroup = nullptr;
+    CString m_strNotRead; // why the values shown empty were not read
     int m_nAdapterKind = 2;
     CImageList m_listImages;
 };

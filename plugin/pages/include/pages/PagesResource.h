@@ -24,6 +24,7 @@ enum : UINT {
     IDS_PAGES_TEXT_TOO_LONG = 13512, // "Please enter no more than %d characters."  // "%s is not a whole number. ..." (%s the text, then the interval)
     IDS_PAGES_ADDRESS_INVALID = 13602, // "%d is not a valid entry. ..." (%d the entry, %s the largest value)
     IDS_PAGES_ADDRESS_MISSING = 13603,
+    IDS_PAGES_ADDRESS_TOO_MANY = 13604, // "The address has more than %d parts."
     IDS_PAGES_EDS_BASE_EMPTY = 11126,    // "Error. The EDS base is empty or access to the EDS base returns an error.\n"
     IDS_PAGES_EDS_NOT_IN_LIBRARY = 11127, // "The EDS %s is not found in the device library.\n"
     IDS_PAGES_COLUMN_DEVICE = 11136,

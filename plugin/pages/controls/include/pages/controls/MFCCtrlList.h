@@ -12,6 +12,8 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Menu.h"
 
+#include <functional>
+
 class CAppParam;
 class CAppParamGroup;
 class CAppResources;
@@ -50,6 +52,13 @@ public:
     void SetImageList(CImageList* pImageList);
     void SetOptionsButton(BOOL bButton) { m_bMenuButton = bButton; }
     void SetReadOnly(BOOL bReadOnly) { m_bReadOnly = bReadOnly; }
+    // Why a row's value was not read (flag 0x4000). With a reason given, such a row shows its value empty
+    // instead of "###", and the description box shows the reason under the row's help text; a value the
+    // user stores in it is known from then on.
+    using NotReadReason = std::function<CString(CAppParam* pParam)>;
+    void SetNotReadReason(NotReadReason fnReason) { m_fnNotRead = std::move(fnReason); }
+    // The value column's text of a parameter.
+    CString ValueText(CAppParam* pParam) const;
     BOOL IsReadOnly() const { return m_bReadOnly; }
     int GetColumnCount();
     void CommitInPlaceEdit();
@@ -89,6 +98,7 @@ public:
 private:
     void BindParam(CAppParam* pParam);
     void SizeColumns();
+    void FitBoldRows();
     BOOL StoreInPlaceValue(const CString& strText);
     void AfterStore(CAppParam* pParam, int nRow);
     BOOL CanEditParam(CAppParam* pParam);
@@ -96,6 +106,7 @@ private:
     LRESULT OnItemChanging(NMLISTVIEW* pNM);
     void OnItemChanged(NMLISTVIEW* pNM);
     void ShowHelpText(CAppParam* pParam);
+    void ShowCurrentHelpText();
     BOOL InPlaceRect(int nRow, int nColumn, int nMinWidth, CRect& rect);
     void WidenForEditor(int nColumn, int nWidth);
     void LeaveList(CWnd* pParent, BOOL bPrevious);
@@ -120,4 +131,5 @@ private:
     CWnd* m_pInPlaceCtrl = nullptr;
     BOOL m_bReadOnly = FALSE;
     CImageList m_imageList;
+    NotReadReason m_fnNotRead;
 };

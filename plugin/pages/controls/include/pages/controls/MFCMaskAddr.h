@@ -70,6 +70,8 @@ public:
     void OnPartKey(CMFCMaskAddrEdit& part, UINT nKey);
     void OnPartKillFocus(CMFCMaskAddrEdit& part, CWnd* pNewWnd);
     void OnPartEscape();
+    // The last part's text was replaced or emptied: a separator typed past it no longer stands.
+    void OnLastPartRetyped(CMFCMaskAddrEdit& part);
     void FocusPart(int nPart, BOOL bSelectAll);
     int PartIndex(const CMFCMaskAddrEdit& part) const;
 
@@ -110,6 +112,7 @@ private:
     BOOL m_bStored = FALSE;
     char m_chSeparator;
     BOOL m_bPartsMade = FALSE;
+    BOOL m_bExtraPart = FALSE; // a separator was typed after the last part: the text holds more parts than the address
 };
 
 // Registers the address window class for its life (the plug-in holds one while loaded).
