@@ -92,6 +92,7 @@ def allowed(own, provider, test_code):
 
 def check(root):
     dirs = include_dirs(root)
+    providers_of = {}  # an include's name -> the folders whose include directories hold it
     faults = []
     for path in sources(root):
         own = folder_of(root, path)
@@ -107,7 +108,9 @@ def check(root):
             quoted, name = match.group(1) == '"', match.group(2)
             if quoted and os.path.isfile(os.path.join(os.path.dirname(path), name)):
                 continue  # beside the including file
-            providers = {folder_of(root, d) for d in dirs if os.path.isfile(os.path.join(d, name))}
+            if name not in providers_of:
+                providers_of[name] = {folder_of(root, d) for d in dirs if os.path.isfile(os.path.join(d, name))}
+            providers = providers_of[name]
             if not providers or own in providers:
                 continue  # a system or generated header, or the file's own folder
             rel = os.path.relpath(path, root)
