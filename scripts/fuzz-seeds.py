@@ -112,7 +112,7 @@ def block_file(info, store_size, blocks, items):
     return bytes(data)
 
 
-p = corpus(os.path.join("plugin", "base"), "blockfile_fuzzer")
+p = corpus("blockfile", "blockfile_fuzzer")
 put(p, "empty", block_file(b"\x01\x02", 0, [], []))
 put(p, "three-blocks-two-items", block_file(b"\x01\x02\x03\x04", 20, [(2, 3, False), (0, 50, False), (3, 2, True)],
                                             [(2, 1, 5), (2, 2, 10)]))

@@ -7,8 +7,8 @@
 
 #include "Crc32.h"
 #include "CustomVersion.h"
-#include "base/AuBf.h"
-#include "base/CnfRecords.h"
+#include "blockfile/AuBf.h"
+#include "blockfile/CnfRecords.h"
 
 #include "platform/SaveTransaction.h"
 

@@ -1,7 +1,7 @@
 // ReadHeaderFromConfFile: the CRC and the EtherNet/IP version of an image.
 #include "dravo/Dravo.h"
 
-#include "base/ByteOrder.h"
+#include "blockfile/ByteOrder.h"
 
 #include <cstdio>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 #include "Crc32.h"
 #include "CustomVersion.h"
 #include "tarvic/TempDir.h"
-#include "base/AuBf.h"
+#include "blockfile/AuBf.h"
 #include "platform/Registry.h"
 #include "platform/SaveTransaction.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/AuBf.h"
-#include "base/CnfRecords.h"
+#include "blockfile/AuBf.h"
+#include "blockfile/CnfRecords.h"
 #include "common/ByteReader.h"
 
 namespace nethra {

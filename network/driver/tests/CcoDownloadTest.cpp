@@ -17,7 +17,7 @@
 #include "CcoDownload.h"
 #include "ChannelFixture.h"
 #include "NetLab.h"
-#include "base/CnfRecords.h"
+#include "blockfile/CnfRecords.h"
 
 using namespace nethra;
 using namespace nethra::test;

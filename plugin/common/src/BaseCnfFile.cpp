@@ -2,7 +2,7 @@
 
 #include "common/PluginGlobals.h"
 
-#include "base/AuBf.h"
+#include "blockfile/AuBf.h"
 #include "vantor/AppResources.h"
 
 #include <memory>

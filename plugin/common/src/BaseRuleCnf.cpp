@@ -4,7 +4,7 @@
 #include "common/CnfBlockFile.h"
 #include "common/PluginGlobals.h"
 
-#include "base/AuBf.h"
+#include "blockfile/AuBf.h"
 #include "vantor/AppResources.h"
 
 IMPLEMENT_DYNCREATE(CBaseRuleCnf, CAppRule)

@@ -3,7 +3,7 @@
 #include "common/PluginGlobals.h"
 #include "common/CnfResource.h"
 
-#include "base/CnfLib.h"
+#include "blockfile/CnfLib.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "vantor/AppParamArray.h"

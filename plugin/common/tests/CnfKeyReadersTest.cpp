@@ -6,7 +6,7 @@
 #include "common/BaseWriteCnfFileTools.h"
 #include "common/StaticMapStringToRef.h"
 
-#include "base/CnfLib.h"
+#include "blockfile/CnfLib.h"
 
 #include <cstring>
 

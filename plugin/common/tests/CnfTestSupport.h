@@ -6,7 +6,7 @@
 #include "common/BaseLnkConfig.h"
 #include "common/PluginGlobals.h"
 
-#include "base/AuBf.h"
+#include "blockfile/AuBf.h"
 #include "platform/MessageBox.h"
 #include "tarvic/TempDir.h"
 #include "vantor/AppException.h"

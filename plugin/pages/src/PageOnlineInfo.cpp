@@ -2,7 +2,7 @@
 
 #include "pages/OnlinePagesResource.h"
 
-#include "base/CnfLib.h"
+#include "blockfile/CnfLib.h"
 #include "common/BaseLnkConfig.h"
 #include "common/PluginGlobals.h"
 #include "user/DriverAccess.h"

@@ -4,7 +4,7 @@
 #include "pages/OnlinePagesResource.h"
 #include "pages/ParamOnlineCodec.h"
 
-#include "base/CnfLib.h"
+#include "blockfile/CnfLib.h"
 #include "common/LinkSeams.h"
 #include "common/PluginGlobals.h"
 #include "edscore/ToolEIP.h"

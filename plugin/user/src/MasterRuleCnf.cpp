@@ -9,7 +9,7 @@
 #include "common/PluginGlobals.h"
 #include "common/StaticMapStringToRef.h"
 
-#include "base/CnfLib.h"
+#include "blockfile/CnfLib.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"

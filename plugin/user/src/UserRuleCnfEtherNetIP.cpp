@@ -6,8 +6,8 @@
 #include "common/CnfBlockFile.h"
 #include "common/PluginGlobals.h"
 
-#include "base/AuBf.h"
-#include "base/CnfLib.h"
+#include "blockfile/AuBf.h"
+#include "blockfile/CnfLib.h"
 #include "platform/Format.h"
 #include "vantor/AppParamArray.h"
 #include "vantor/AppResources.h"

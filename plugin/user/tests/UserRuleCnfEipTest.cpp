@@ -3,7 +3,7 @@
 // device-list and local-slave records, read back from the written files.
 #include "EipRuleFixture.h"
 
-#include "base/CnfLib.h"
+#include "blockfile/CnfLib.h"
 #include "common/LinkSeams.h"
 #include "dravo/Dravo.h"
 #include "platform/Format.h"

@@ -5,7 +5,7 @@
 // and calls Finish once the walk is over.
 #pragma once
 
-#include "base/ByteOrder.h"
+#include "blockfile/ByteOrder.h"
 #include "vantor/AppParamArray.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppRuleInterface.h"

@@ -6,8 +6,8 @@
 // so a build that stops half-way leaves the previous files as they were.
 #pragma once
 
-#include "base/AuBf.h"
-#include "base/CnfRecords.h"
+#include "blockfile/AuBf.h"
+#include "blockfile/CnfRecords.h"
 #include "platform/String.h"
 
 #include <memory>

@@ -11,7 +11,7 @@
 #include "common/BaseRuleCnf.h"
 #include "common/CnfRecordArray.h"
 
-#include "base/CnfRecords.h"
+#include "blockfile/CnfRecords.h"
 
 class CMasterRuleCnf : public CBaseRuleCnf
 {

@@ -7,7 +7,7 @@
 #include "common/BaseRuleCnf.h"
 #include "common/CnfRecordArray.h"
 
-#include "base/CnfRecords.h"
+#include "blockfile/CnfRecords.h"
 
 #include <functional>
 #include <vector>

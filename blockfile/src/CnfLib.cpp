@@ -1,5 +1,5 @@
 // Board configuration record library.
-#include "base/CnfLib.h"
+#include "blockfile/CnfLib.h"
 
 #include <cstring>
 

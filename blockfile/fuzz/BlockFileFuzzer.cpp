@@ -1,7 +1,7 @@
 // libFuzzer entry for block files: AuBfFileOpen on the bytes, then every read the file's own
 // descriptors allow (file info, each record of each block, each item). Nothing may read or write
 // outside the file.
-#include "base/AuBf.h"
+#include "blockfile/AuBf.h"
 
 #include "tarvic/FuzzInput.h"
 

@@ -5,7 +5,7 @@
 // (0 on success) and returns 1 on success, 0 on failure.
 #pragma once
 
-#include "base/ByteOrder.h"
+#include "blockfile/ByteOrder.h"
 
 // Status codes.
 enum EN_AUBF_STATUS : DWORD

@@ -1,4 +1,4 @@
-#include "base/CnfLib.h"
+#include "blockfile/CnfLib.h"
 
 #include <gtest/gtest.h>
 

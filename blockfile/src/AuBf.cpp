@@ -1,7 +1,7 @@
 // Sectioned block files ("APPBF"). Every offset and size taken from a file is checked against
 // the file's real size, at open and before every write, so a damaged or hostile file gives a
 // status, never a read or write outside it; a read past the end fails by itself.
-#include "base/AuBf.h"
+#include "blockfile/AuBf.h"
 
 #include "platform/SaveTransaction.h"
 

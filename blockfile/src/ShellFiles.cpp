@@ -1,6 +1,6 @@
 // File set operations with std::filesystem: no shell and no command line is involved, so no
 // name can change what is done.
-#include "base/ShellFiles.h"
+#include "blockfile/ShellFiles.h"
 
 #include <filesystem>
 #include <fnmatch.h>

@@ -1,4 +1,4 @@
-#include "base/AuBf.h"
+#include "blockfile/AuBf.h"
 #include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "base/ShellFiles.h"
+#include "blockfile/ShellFiles.h"
 #include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>

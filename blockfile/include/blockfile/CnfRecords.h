@@ -3,7 +3,7 @@
 // otherwise, no padding. Writers, readers and test fixtures share these definitions.
 #pragma once
 
-#include "base/ByteOrder.h"
+#include "blockfile/ByteOrder.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // typed-value lists and byte-order conversions. Works on the caller's memory and keeps no state.
 #pragma once
 
-#include "base/CnfRecords.h"
+#include "blockfile/CnfRecords.h"
 
 // Record initialisers: each clears the whole record, then sets the record's defaults.
 void CnfGeneralDefaults(CNF_GENERAL* pRecord);
