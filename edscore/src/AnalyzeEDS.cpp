@@ -102,7 +102,7 @@ const CAnalyzeEDS::ST_READER_KIND CAnalyzeEDS::s_kinds[EN_READ_KIND_COUNT] = {
 };
 
 CAnalyzeEDS::CAnalyzeEDS()
-    : m_oDefaultKey{" ", " ", &CAnalyzeEDS::ReadIgnore, 0, -1}
+    : m_oDefaultKey{" ", " ", &CAnalyzeEDS::ReadIgnore, 0, -1}, m_pEnumValue(std::make_unique<CUserParamNumericEIP>())
 {
     Reset();
 }
@@ -260,14 +260,25 @@ BOOL CAnalyzeEDS::RunMemory(CString strName, const void* pData, size_t nSize, CA
     }, pRoot, pWarning);
 }
 
-// The run from the open file on; the file is closed on every way out.
+// The run from the open file on.
 BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
 {
+    // Enumerations still waiting get their nodes on every way out, the file is closed.
     struct CCloseFile
     {
-        CEdsTokenizer& tokenizer;
-        ~CCloseFile() { tokenizer.Close(); }
-    } closeFile{m_tokenizer};
+        CAnalyzeEDS& analyzer;
+        ~CCloseFile()
+        {
+            try {
+                analyzer.BuildPendingEnums();
+            } catch (...) {
+                // Out of memory on the way out of a run that already failed.
+            }
+            analyzer.m_tokenizer.Close();
+        }
+    } closeFile{*this};
+    m_pendingEnums.clear();
+    m_mapPendingEnums.clear();
 
     if (pRoot == nullptr)
         throw CAppException(__FILE__, __LINE__, "Bad pointer");
@@ -330,7 +341,8 @@ BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
         }
     }
 
-    // The end-of-file steps.
+    // The end-of-file steps, over the whole tree.
+    BuildPendingEnums();
     CAppParamValue* pProdName = dynamic_cast<CAppParamValue*>(pRoot->_GetAt("Device\\ProdName"));
     if (pProdName != nullptr) {
         CString strName;
@@ -402,19 +414,17 @@ template <class T>
 BOOL CAnalyzeEDS::AddNode(CAppParamGroup* pGroup, const CString& strKey, T*& pNode, BOOL* pAdded)
 {
     *pAdded = FALSE;
-    if (pGroup->_GetAt(strKey) != nullptr) {
-        delete pNode;
-        pNode = nullptr;
+    // One lookup when the key is free, as it nearly always is.
+    if (pGroup->SetAt(strKey, pNode, CAppParamGroup::EN_ADD_KEY) != nullptr) {
+        *pAdded = TRUE;
         return TRUE;
     }
-    if (pGroup->SetAt(strKey, pNode, CAppParamGroup::EN_ADD_KEY) == nullptr) {
-        delete pNode;
-        pNode = nullptr;
-        m_strError = LoadUserString(IDS_EDS_MEMORY);
-        return FALSE;
-    }
-    *pAdded = TRUE;
-    return TRUE;
+    delete pNode;
+    pNode = nullptr;
+    if (pGroup->_GetAt(strKey) != nullptr)
+        return TRUE;
+    m_strError = LoadUserString(IDS_EDS_MEMORY);
+    return FALSE;
 }
 
 BOOL CAnalyzeEDS::SyntaxError()
@@ -601,23 +611,52 @@ BOOL CAnalyzeEDS::ReadEnum()
     if (!bAdded)
         return TRUE;
     pEnum->SetName(pEnum->GetKey());
-    int n = 0;
-    for (INT_PTR i = 3; i < m_astrArgs.GetSize(); i += 2, ++n) {
-        auto* pValue = new CUserParamNumericEIP();
-        if (!AddNode(pEnum, CheckedFormat("Value%d", n), pValue, &bAdded))
-            return FALSE;
+    ST_PENDING_ENUM pending{pEnum, {}};
+    pending.entries.reserve(static_cast<size_t>(m_astrArgs.GetSize() - 2) / 2);
+    for (INT_PTR i = 3; i < m_astrArgs.GetSize(); i += 2) {
         UINT nError = 0;
-        const DWORD dwValue = ParseNumber(m_astrArgs[i], &nError, TRUE);
-        if (bAdded)
-            pValue->SetValue(dwValue);
         // A value without its text gets an empty one.
-        auto* pText = new CAppParamValue();
-        if (!AddNode(pEnum, CheckedFormat("Text%d", n), pText, &bAdded))
-            return FALSE;
-        if (bAdded)
-            pText->SetValue(i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString());
+        pending.entries.emplace_back(ParseNumber(m_astrArgs[i], &nError, TRUE),
+            i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString());
     }
+    m_mapPendingEnums[pEnum] = m_pendingEnums.size();
+    m_pendingEnums.push_back(std::move(pending));
     return TRUE;
+}
+
+CAnalyzeEDS::ST_PENDING_ENUM* CAnalyzeEDS::FindPendingEnum(CAppParamGroup* pGroup)
+{
+    const auto it = m_mapPendingEnums.find(pGroup);
+    if (it == m_mapPendingEnums.end() || m_pendingEnums[it->second].pGroup != pGroup)
+        return nullptr;
+    return &m_pendingEnums[it->second];
+}
+
+void CAnalyzeEDS::BuildPendingEnums()
+{
+    for (ST_PENDING_ENUM& pending : m_pendingEnums) {
+        CAppParamGroup* pEnum = pending.pGroup;
+        pending.pGroup = nullptr;
+        if (pEnum == nullptr)
+            continue;
+        int n = 0;
+        for (const auto& [dwValue, strText] : pending.entries) {
+            auto* pValue = new CUserParamNumericEIP();
+            BOOL bAdded = FALSE;
+            if (!AddNode(pEnum, CheckedFormat(FMT_EDS_ENUM_VALUE, n), pValue, &bAdded))
+                break;
+            if (bAdded)
+                pValue->SetValue(dwValue);
+            auto* pText = new CAppParamValue();
+            if (!AddNode(pEnum, CheckedFormat(FMT_EDS_ENUM_TEXT, n), pText, &bAdded))
+                break;
+            if (bAdded)
+                pText->SetValue(strText);
+            ++n;
+        }
+    }
+    m_pendingEnums.clear();
+    m_mapPendingEnums.clear();
 }
 
 BOOL CAnalyzeEDS::ReadGroup()
@@ -889,7 +928,17 @@ BOOL CAnalyzeEDS::EndCheckEnum()
         if (pNumeric == nullptr || pParam->GetClassName() != "CUserParamNumericEIP")
             continue;
         auto* pEnum = new CUserParamEnumSingleEIP();
-        for (int n = 0;; ++n) {
+        if (ST_PENDING_ENUM* pPending = FindPendingEnum(pEnumGroup)) {
+            for (const auto& [dwValue, strText] : pPending->entries) {
+                // The value as its node would give it back.
+                m_pEnumValue->SetValue(dwValue);
+                CAppVariant v = static_cast<CAppParam*>(m_pEnumValue.get())->GetVariant();
+                pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, strText);
+            }
+            pPending->pGroup = nullptr;
+            std::vector<std::pair<DWORD, CString>>().swap(pPending->entries); // the enumeration's texts reuse it
+        }
+        for (int n = 0; pEnumGroup->GetCount() != 0; ++n) {
             CAppParam* pValue = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_VALUE, n));
             CAppParam* pText = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_TEXT, n));
             if (pValue == nullptr || pText == nullptr)

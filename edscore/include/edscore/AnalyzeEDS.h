@@ -16,9 +16,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CAppParam;
 class CAppParamGroup;
+class CUserParamNumericEIP;
 
 class CAnalyzeEDS
 {
@@ -116,6 +119,20 @@ private:
     // DEVICE\<key> of the root at most dwMaximum, or 11209 (m_bOK FALSE).
     BOOL EndCheckNumericSize(const char* pszKey, DWORD dwMaximum);
 
+    // An "Enum" entry's values and texts wait beside its (empty) group until the end
+    // of the file folds them into their parameter: a node per value and per text was
+    // most of the work and memory of a run. Groups that are not folded get those
+    // nodes before the run returns, so the tree is the same either way.
+    struct ST_PENDING_ENUM
+    {
+        CAppParamGroup* pGroup; // null once folded or built
+        std::vector<std::pair<DWORD, CString>> entries;
+    };
+    // The pending entries of a group; null when it has none.
+    ST_PENDING_ENUM* FindPendingEnum(CAppParamGroup* pGroup);
+    // Gives every group still waiting its "Value<n>" and "Text<n>" members.
+    void BuildPendingEnums();
+
     static const struct ST_READER_KIND
     {
         PFN_READ pfnRead;
@@ -141,4 +158,8 @@ private:
     int m_nSectionCount = 0;
     int m_nSectionsLeft = 0;
     StatementSink m_sink;
+    std::vector<ST_PENDING_ENUM> m_pendingEnums;
+    std::unordered_map<const CAppParamGroup*, size_t> m_mapPendingEnums;
+    // Reads a value as an enumeration's value node would hold it.
+    std::unique_ptr<CUserParamNumericEIP> m_pEnumValue;
 };
