@@ -23,6 +23,7 @@
 #include "vantor/AppParamValue.h"
 #include "vantor/AppResources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -277,8 +278,6 @@ BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
             analyzer.m_tokenizer.Close();
         }
     } closeFile{*this};
-    m_pendingEnums.clear();
-    m_mapPendingEnums.clear();
 
     if (pRoot == nullptr)
         throw CAppException(__FILE__, __LINE__, "Bad pointer");
@@ -611,23 +610,66 @@ BOOL CAnalyzeEDS::ReadEnum()
     if (!bAdded)
         return TRUE;
     pEnum->SetName(pEnum->GetKey());
-    ST_PENDING_ENUM pending{pEnum, {}};
-    pending.entries.reserve(static_cast<size_t>(m_astrArgs.GetSize() - 2) / 2);
-    for (INT_PTR i = 3; i < m_astrArgs.GetSize(); i += 2) {
+    // A value without its text gets an empty one.
+    auto text = [this](INT_PTR i) { return i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString(); };
+    bool bPending = true;
+    for (INT_PTR i = 4; i < m_astrArgs.GetSize(); i += 2)
+        bPending = bPending && m_astrArgs[i].str().size() <= 0xFFFFFFFFu;
+    const size_t nFirst = m_pendingEntries.size();
+    for (INT_PTR i = 3, n = 0; i < m_astrArgs.GetSize(); i += 2, ++n) {
         UINT nError = 0;
-        // A value without its text gets an empty one.
-        pending.entries.emplace_back(ParseNumber(m_astrArgs[i], &nError, TRUE),
-            i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString());
+        const DWORD dwValue = ParseNumber(m_astrArgs[i], &nError, TRUE);
+        // A text too long for the list (4 GiB) gets its nodes at once.
+        if (!bPending) {
+            if (!AddEnumEntry(pEnum, static_cast<int>(n), dwValue, text(i)))
+                return FALSE;
+            continue;
+        }
+        const size_t nLength = i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1].str().size() : 0;
+        m_pendingEntries.push_back({dwValue, static_cast<UINT>(nLength), m_strPendingTexts.size()});
+        if (nLength > 0)
+            m_strPendingTexts += m_astrArgs[i + 1].str();
     }
-    m_mapPendingEnums[pEnum] = m_pendingEnums.size();
-    m_pendingEnums.push_back(std::move(pending));
+    if (bPending)
+        m_pendingEnums.push_back({pEnum, nFirst, m_pendingEntries.size() - nFirst});
     return TRUE;
 }
 
-CAnalyzeEDS::ST_PENDING_ENUM* CAnalyzeEDS::FindPendingEnum(CAppParamGroup* pGroup)
+BOOL CAnalyzeEDS::AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText)
 {
-    const auto it = m_mapPendingEnums.find(pGroup);
-    if (it == m_mapPendingEnums.end() || m_pendingEnums[it->second].pGroup != pGroup)
+    auto* pValue = new CUserParamNumericEIP();
+    BOOL bAdded = FALSE;
+    if (!AddNode(pEnum, CheckedFormat(FMT_EDS_ENUM_VALUE, n), pValue, &bAdded))
+        return FALSE;
+    if (bAdded)
+        pValue->SetValue(dwValue);
+    auto* pText = new CAppParamValue();
+    if (!AddNode(pEnum, CheckedFormat(FMT_EDS_ENUM_TEXT, n), pText, &bAdded))
+        return FALSE;
+    if (bAdded)
+        pText->SetValue(strText);
+    return TRUE;
+}
+
+CString CAnalyzeEDS::PendingText(const ST_PENDING_ENTRY& entry) const
+{
+    return CString(std::string_view(m_strPendingTexts).substr(entry.nOffset, entry.nLength));
+}
+
+void CAnalyzeEDS::IndexPendingEnums()
+{
+    m_pendingIndex.clear();
+    m_pendingIndex.reserve(m_pendingEnums.size());
+    for (size_t i = 0; i < m_pendingEnums.size(); ++i)
+        m_pendingIndex.emplace_back(m_pendingEnums[i].pGroup, i);
+    std::sort(m_pendingIndex.begin(), m_pendingIndex.end());
+}
+
+CAnalyzeEDS::ST_PENDING_ENUM* CAnalyzeEDS::FindPendingEnum(const CAppParamGroup* pGroup)
+{
+    const auto it = std::lower_bound(m_pendingIndex.begin(), m_pendingIndex.end(), std::make_pair(pGroup, size_t{0}));
+    if (pGroup == nullptr || it == m_pendingIndex.end() || it->first != pGroup ||
+        m_pendingEnums[it->second].pGroup != pGroup)
         return nullptr;
     return &m_pendingEnums[it->second];
 }
@@ -639,24 +681,16 @@ void CAnalyzeEDS::BuildPendingEnums()
         pending.pGroup = nullptr;
         if (pEnum == nullptr)
             continue;
-        int n = 0;
-        for (const auto& [dwValue, strText] : pending.entries) {
-            auto* pValue = new CUserParamNumericEIP();
-            BOOL bAdded = FALSE;
-            if (!AddNode(pEnum, CheckedFormat(FMT_EDS_ENUM_VALUE, n), pValue, &bAdded))
+        for (size_t n = 0; n < pending.nCount; ++n) {
+            const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
+            if (!AddEnumEntry(pEnum, static_cast<int>(n), entry.dwValue, PendingText(entry)))
                 break;
-            if (bAdded)
-                pValue->SetValue(dwValue);
-            auto* pText = new CAppParamValue();
-            if (!AddNode(pEnum, CheckedFormat(FMT_EDS_ENUM_TEXT, n), pText, &bAdded))
-                break;
-            if (bAdded)
-                pText->SetValue(strText);
-            ++n;
         }
     }
-    m_pendingEnums.clear();
-    m_mapPendingEnums.clear();
+    std::deque<ST_PENDING_ENUM>().swap(m_pendingEnums);
+    std::deque<ST_PENDING_ENTRY>().swap(m_pendingEntries);
+    std::string().swap(m_strPendingTexts);
+    std::vector<std::pair<const CAppParamGroup*, size_t>>().swap(m_pendingIndex);
 }
 
 BOOL CAnalyzeEDS::ReadGroup()
@@ -904,6 +938,7 @@ BOOL CAnalyzeEDS::EndCheckEnum()
     CAppParamGroup* pParams = pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr;
     if (pParams == nullptr)
         return TRUE;
+    IndexPendingEnums();
     // Keys first: the walk replaces members of the group.
     CStringArray astrKeys;
     POSITION pos = pParams->GetStartPosition();
@@ -929,14 +964,14 @@ BOOL CAnalyzeEDS::EndCheckEnum()
             continue;
         auto* pEnum = new CUserParamEnumSingleEIP();
         if (ST_PENDING_ENUM* pPending = FindPendingEnum(pEnumGroup)) {
-            for (const auto& [dwValue, strText] : pPending->entries) {
+            for (size_t n = 0; n < pPending->nCount; ++n) {
+                const ST_PENDING_ENTRY& entry = m_pendingEntries[pPending->nFirst + n];
                 // The value as its node would give it back.
-                m_pEnumValue->SetValue(dwValue);
+                m_pEnumValue->SetValue(entry.dwValue);
                 CAppVariant v = static_cast<CAppParam*>(m_pEnumValue.get())->GetVariant();
-                pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, strText);
+                pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, PendingText(entry));
             }
             pPending->pGroup = nullptr;
-            std::vector<std::pair<DWORD, CString>>().swap(pPending->entries); // the enumeration's texts reuse it
         }
         for (int n = 0; pEnumGroup->GetCount() != 0; ++n) {
             CAppParam* pValue = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_VALUE, n));

@@ -12,6 +12,7 @@
 #include "platform/Collections.h"
 #include "platform/String.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -126,11 +127,19 @@ private:
     struct ST_PENDING_ENUM
     {
         CAppParamGroup* pGroup; // null once folded or built
-        std::vector<std::pair<DWORD, CString>> entries;
+        size_t nFirst;          // its entries in m_pendingEntries
+        size_t nCount;
     };
-    // The pending entries of a group; null when it has none.
-    ST_PENDING_ENUM* FindPendingEnum(CAppParamGroup* pGroup);
-    // Gives every group still waiting its "Value<n>" and "Text<n>" members.
+    struct ST_PENDING_ENTRY;
+    CString PendingText(const ST_PENDING_ENTRY& entry) const;
+    // The "Value<n>" and "Text<n>" members of an entry; FALSE (11064) when refused.
+    BOOL AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText);
+    // Sorts the groups for FindPendingEnum.
+    void IndexPendingEnums();
+    // The pending enumeration of a group; null when it has none.
+    ST_PENDING_ENUM* FindPendingEnum(const CAppParamGroup* pGroup);
+    // Gives every group still waiting its "Value<n>" and "Text<n>" members, and
+    // frees what waited.
     void BuildPendingEnums();
 
     static const struct ST_READER_KIND
@@ -158,8 +167,18 @@ private:
     int m_nSectionCount = 0;
     int m_nSectionsLeft = 0;
     StatementSink m_sink;
-    std::vector<ST_PENDING_ENUM> m_pendingEnums;
-    std::unordered_map<const CAppParamGroup*, size_t> m_mapPendingEnums;
+    // One entry: its value and where its text lies in m_strPendingTexts.
+    struct ST_PENDING_ENTRY
+    {
+        DWORD dwValue;
+        UINT nLength;
+        size_t nOffset;
+    };
+    // Deques: they grow without copies or spare room.
+    std::deque<ST_PENDING_ENUM> m_pendingEnums;
+    std::deque<ST_PENDING_ENTRY> m_pendingEntries;
+    std::string m_strPendingTexts;
+    std::vector<std::pair<const CAppParamGroup*, size_t>> m_pendingIndex;
     // Reads a value as an enumeration's value node would hold it.
     std::unique_ptr<CUserParamNumericEIP> m_pEnumValue;
 };
