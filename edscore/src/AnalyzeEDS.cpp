@@ -631,7 +631,7 @@ BOOL CAnalyzeEDS::ReadEnum()
             m_strPendingTexts += m_astrArgs[i + 1].str();
     }
     if (bPending)
-        m_pendingEnums.push_back({pEnum, nFirst, m_pendingEntries.size() - nFirst});
+        m_pendingEnums.push_back({pEnum, nFirst, static_cast<UINT>(m_pendingEntries.size() - nFirst), false});
     return TRUE;
 }
 
@@ -658,29 +658,30 @@ CString CAnalyzeEDS::PendingText(const ST_PENDING_ENTRY& entry) const
 
 void CAnalyzeEDS::IndexPendingEnums()
 {
-    m_pendingIndex.clear();
-    m_pendingIndex.reserve(m_pendingEnums.size());
+    m_pendingIndex.resize(m_pendingEnums.size());
     for (size_t i = 0; i < m_pendingEnums.size(); ++i)
-        m_pendingIndex.emplace_back(m_pendingEnums[i].pGroup, i);
-    std::sort(m_pendingIndex.begin(), m_pendingIndex.end());
+        m_pendingIndex[i] = i;
+    std::sort(m_pendingIndex.begin(), m_pendingIndex.end(), [this](size_t a, size_t b) {
+        return std::less<const CAppParamGroup*>()(m_pendingEnums[a].pGroup, m_pendingEnums[b].pGroup);
+    });
 }
 
 CAnalyzeEDS::ST_PENDING_ENUM* CAnalyzeEDS::FindPendingEnum(const CAppParamGroup* pGroup)
 {
-    const auto it = std::lower_bound(m_pendingIndex.begin(), m_pendingIndex.end(), std::make_pair(pGroup, size_t{0}));
-    if (pGroup == nullptr || it == m_pendingIndex.end() || it->first != pGroup ||
-        m_pendingEnums[it->second].pGroup != pGroup)
+    const auto it = std::lower_bound(m_pendingIndex.begin(), m_pendingIndex.end(), pGroup,
+        [this](size_t i, const CAppParamGroup* p) { return std::less<const CAppParamGroup*>()(m_pendingEnums[i].pGroup, p); });
+    if (pGroup == nullptr || it == m_pendingIndex.end() || m_pendingEnums[*it].pGroup != pGroup || m_pendingEnums[*it].bDone)
         return nullptr;
-    return &m_pendingEnums[it->second];
+    return &m_pendingEnums[*it];
 }
 
 void CAnalyzeEDS::BuildPendingEnums()
 {
     for (ST_PENDING_ENUM& pending : m_pendingEnums) {
         CAppParamGroup* pEnum = pending.pGroup;
-        pending.pGroup = nullptr;
-        if (pEnum == nullptr)
+        if (pending.bDone)
             continue;
+        pending.bDone = true;
         for (size_t n = 0; n < pending.nCount; ++n) {
             const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
             if (!AddEnumEntry(pEnum, static_cast<int>(n), entry.dwValue, PendingText(entry)))
@@ -690,7 +691,7 @@ void CAnalyzeEDS::BuildPendingEnums()
     std::deque<ST_PENDING_ENUM>().swap(m_pendingEnums);
     std::deque<ST_PENDING_ENTRY>().swap(m_pendingEntries);
     std::string().swap(m_strPendingTexts);
-    std::vector<std::pair<const CAppParamGroup*, size_t>>().swap(m_pendingIndex);
+    std::vector<size_t>().swap(m_pendingIndex);
 }
 
 BOOL CAnalyzeEDS::ReadGroup()
@@ -939,24 +940,25 @@ BOOL CAnalyzeEDS::EndCheckEnum()
     if (pParams == nullptr)
         return TRUE;
     IndexPendingEnums();
-    // Keys first: the walk replaces members of the group.
-    CStringArray astrKeys;
+    // Members first: the walk replaces members of the group. An "Enum" member is only
+    // taken out by its own turn, so each stays where it was found until then.
+    std::vector<CAppParam*> enums;
     POSITION pos = pParams->GetStartPosition();
     while (pos != nullptr) {
         CAppParam* pChild = pParams->GetNextPtr("ENUM*", pos);
         if (pChild != nullptr)
-            astrKeys.Add(pChild->GetKey());
+            enums.push_back(pChild);
     }
-    for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
-        CAppParam* pEnumNode = pParams->_GetAt(astrKeys[i]);
-        CAppParamGroup* pEnumGroup = pEnumNode != nullptr ? pEnumNode->GetGroup() : nullptr;
+    for (CAppParam* pEnumNode : enums) {
+        CAppParamGroup* pEnumGroup = pEnumNode->GetGroup();
         if (pEnumGroup == nullptr)
             continue;
-        CString strParamKey = astrKeys[i];
+        const CString strEnumKey = pEnumNode->GetKey();
+        CString strParamKey = strEnumKey;
         strParamKey.Replace("Enum", "Param");
         CAppParam* pParam = pParams->_GetAt(strParamKey);
         if (pParam == nullptr) {
-            WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), astrKeys[i], m_strFileName), 1);
+            WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), strEnumKey, m_strFileName), 1);
             continue;
         }
         auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
@@ -971,7 +973,7 @@ BOOL CAnalyzeEDS::EndCheckEnum()
                 CAppVariant v = static_cast<CAppParam*>(m_pEnumValue.get())->GetVariant();
                 pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, PendingText(entry));
             }
-            pPending->pGroup = nullptr;
+            pPending->bDone = true;
         }
         for (int n = 0; pEnumGroup->GetCount() != 0; ++n) {
             CAppParam* pValue = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_VALUE, n));
@@ -990,7 +992,7 @@ BOOL CAnalyzeEDS::EndCheckEnum()
         const BOOL bConverted = ConvertNumericToEnumParam(pNumeric, pEnum, pParams, m_strError);
         if (!bConverted)
             delete pEnum;
-        if (!pParams->RemoveParam(astrKeys[i])) {
+        if (!pParams->RemoveParam(strEnumKey)) {
             m_strError = LoadUserString(IDS_EDS_MEMORY);
             return FALSE;
         }

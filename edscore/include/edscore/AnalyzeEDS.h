@@ -126,9 +126,10 @@ private:
     // nodes before the run returns, so the tree is the same either way.
     struct ST_PENDING_ENUM
     {
-        CAppParamGroup* pGroup; // null once folded or built
-        size_t nFirst;          // its entries in m_pendingEntries
-        size_t nCount;
+        CAppParamGroup* pGroup;
+        size_t nFirst; // its entries in m_pendingEntries
+        UINT nCount;   // a statement's fields, far fewer than 2^32
+        bool bDone;    // folded or built
     };
     struct ST_PENDING_ENTRY;
     CString PendingText(const ST_PENDING_ENTRY& entry) const;
@@ -178,7 +179,7 @@ private:
     std::deque<ST_PENDING_ENUM> m_pendingEnums;
     std::deque<ST_PENDING_ENTRY> m_pendingEntries;
     std::string m_strPendingTexts;
-    std::vector<std::pair<const CAppParamGroup*, size_t>> m_pendingIndex;
+    std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
     // Reads a value as an enumeration's value node would hold it.
     std::unique_ptr<CUserParamNumericEIP> m_pEnumValue;
 };
