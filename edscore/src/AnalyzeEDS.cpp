@@ -23,6 +23,7 @@
 #include "vantor/AppParamValue.h"
 #include "vantor/AppResources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -102,7 +103,7 @@ const CAnalyzeEDS::ST_READER_KIND CAnalyzeEDS::s_kinds[EN_READ_KIND_COUNT] = {
 };
 
 CAnalyzeEDS::CAnalyzeEDS()
-    : m_oDefaultKey{" ", " ", &CAnalyzeEDS::ReadIgnore, 0, -1}
+    : m_oDefaultKey{" ", " ", &CAnalyzeEDS::ReadIgnore, 0, -1}, m_pEnumValue(std::make_unique<CUserParamNumericEIP>())
 {
     Reset();
 }
@@ -260,14 +261,23 @@ BOOL CAnalyzeEDS::RunMemory(CString strName, const void* pData, size_t nSize, CA
     }, pRoot, pWarning);
 }
 
-// The run from the open file on; the file is closed on every way out.
+// The run from the open file on.
 BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
 {
+    // Enumerations still waiting get their nodes on every way out, the file is closed.
     struct CCloseFile
     {
-        CEdsTokenizer& tokenizer;
-        ~CCloseFile() { tokenizer.Close(); }
-    } closeFile{m_tokenizer};
+        CAnalyzeEDS& analyzer;
+        ~CCloseFile()
+        {
+            try {
+                analyzer.BuildPendingEnums();
+            } catch (...) {
+                // Out of memory on the way out of a run that already failed.
+            }
+            analyzer.m_tokenizer.Close();
+        }
+    } closeFile{*this};
 
     if (pRoot == nullptr)
         throw CAppException(__FILE__, __LINE__, "Bad pointer");
@@ -330,7 +340,8 @@ BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
         }
     }
 
-    // The end-of-file steps.
+    // The end-of-file steps, over the whole tree.
+    BuildPendingEnums();
     CAppParamValue* pProdName = dynamic_cast<CAppParamValue*>(pRoot->_GetAt("Device\\ProdName"));
     if (pProdName != nullptr) {
         CString strName;
@@ -402,19 +413,17 @@ template <class T>
 BOOL CAnalyzeEDS::AddNode(CAppParamGroup* pGroup, const CString& strKey, T*& pNode, BOOL* pAdded)
 {
     *pAdded = FALSE;
-    if (pGroup->_GetAt(strKey) != nullptr) {
-        delete pNode;
-        pNode = nullptr;
+    // One lookup when the key is free, as it nearly always is.
+    if (pGroup->SetAt(strKey, pNode, CAppParamGroup::EN_ADD_KEY) != nullptr) {
+        *pAdded = TRUE;
         return TRUE;
     }
-    if (pGroup->SetAt(strKey, pNode, CAppParamGroup::EN_ADD_KEY) == nullptr) {
-        delete pNode;
-        pNode = nullptr;
-        m_strError = LoadUserString(IDS_EDS_MEMORY);
-        return FALSE;
-    }
-    *pAdded = TRUE;
-    return TRUE;
+    delete pNode;
+    pNode = nullptr;
+    if (pGroup->_GetAt(strKey) != nullptr)
+        return TRUE;
+    m_strError = LoadUserString(IDS_EDS_MEMORY);
+    return FALSE;
 }
 
 BOOL CAnalyzeEDS::SyntaxError()
@@ -601,23 +610,88 @@ BOOL CAnalyzeEDS::ReadEnum()
     if (!bAdded)
         return TRUE;
     pEnum->SetName(pEnum->GetKey());
-    int n = 0;
-    for (INT_PTR i = 3; i < m_astrArgs.GetSize(); i += 2, ++n) {
-        auto* pValue = new CUserParamNumericEIP();
-        if (!AddNode(pEnum, CheckedFormat("Value%d", n), pValue, &bAdded))
-            return FALSE;
+    // A value without its text gets an empty one.
+    auto text = [this](INT_PTR i) { return i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString(); };
+    bool bPending = true;
+    for (INT_PTR i = 4; i < m_astrArgs.GetSize(); i += 2)
+        bPending = bPending && m_astrArgs[i].str().size() <= 0xFFFFFFFFu;
+    const size_t nFirst = m_pendingEntries.size();
+    for (INT_PTR i = 3, n = 0; i < m_astrArgs.GetSize(); i += 2, ++n) {
         UINT nError = 0;
         const DWORD dwValue = ParseNumber(m_astrArgs[i], &nError, TRUE);
-        if (bAdded)
-            pValue->SetValue(dwValue);
-        // A value without its text gets an empty one.
-        auto* pText = new CAppParamValue();
-        if (!AddNode(pEnum, CheckedFormat("Text%d", n), pText, &bAdded))
-            return FALSE;
-        if (bAdded)
-            pText->SetValue(i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString());
+        // A text too long for the list (4 GiB) gets its nodes at once.
+        if (!bPending) {
+            if (!AddEnumEntry(pEnum, static_cast<int>(n), dwValue, text(i)))
+                return FALSE;
+            continue;
+        }
+        const size_t nLength = i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1].str().size() : 0;
+        m_pendingEntries.push_back({dwValue, static_cast<UINT>(nLength), m_strPendingTexts.size()});
+        if (nLength > 0)
+            m_strPendingTexts += m_astrArgs[i + 1].str();
     }
+    if (bPending)
+        m_pendingEnums.push_back({pEnum, nFirst, static_cast<UINT>(m_pendingEntries.size() - nFirst), false});
     return TRUE;
+}
+
+BOOL CAnalyzeEDS::AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText)
+{
+    auto* pValue = new CUserParamNumericEIP();
+    BOOL bAdded = FALSE;
+    if (!AddNode(pEnum, CheckedFormat(FMT_EDS_ENUM_VALUE, n), pValue, &bAdded))
+        return FALSE;
+    if (bAdded)
+        pValue->SetValue(dwValue);
+    auto* pText = new CAppParamValue();
+    if (!AddNode(pEnum, CheckedFormat(FMT_EDS_ENUM_TEXT, n), pText, &bAdded))
+        return FALSE;
+    if (bAdded)
+        pText->SetValue(strText);
+    return TRUE;
+}
+
+CString CAnalyzeEDS::PendingText(const ST_PENDING_ENTRY& entry) const
+{
+    return CString(std::string_view(m_strPendingTexts).substr(entry.nOffset, entry.nLength));
+}
+
+void CAnalyzeEDS::IndexPendingEnums()
+{
+    m_pendingIndex.resize(m_pendingEnums.size());
+    for (size_t i = 0; i < m_pendingEnums.size(); ++i)
+        m_pendingIndex[i] = i;
+    std::sort(m_pendingIndex.begin(), m_pendingIndex.end(), [this](size_t a, size_t b) {
+        return std::less<const CAppParamGroup*>()(m_pendingEnums[a].pGroup, m_pendingEnums[b].pGroup);
+    });
+}
+
+CAnalyzeEDS::ST_PENDING_ENUM* CAnalyzeEDS::FindPendingEnum(const CAppParamGroup* pGroup)
+{
+    const auto it = std::lower_bound(m_pendingIndex.begin(), m_pendingIndex.end(), pGroup,
+        [this](size_t i, const CAppParamGroup* p) { return std::less<const CAppParamGroup*>()(m_pendingEnums[i].pGroup, p); });
+    if (pGroup == nullptr || it == m_pendingIndex.end() || m_pendingEnums[*it].pGroup != pGroup || m_pendingEnums[*it].bDone)
+        return nullptr;
+    return &m_pendingEnums[*it];
+}
+
+void CAnalyzeEDS::BuildPendingEnums()
+{
+    for (ST_PENDING_ENUM& pending : m_pendingEnums) {
+        CAppParamGroup* pEnum = pending.pGroup;
+        if (pending.bDone)
+            continue;
+        pending.bDone = true;
+        for (size_t n = 0; n < pending.nCount; ++n) {
+            const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
+            if (!AddEnumEntry(pEnum, static_cast<int>(n), entry.dwValue, PendingText(entry)))
+                break;
+        }
+    }
+    std::deque<ST_PENDING_ENUM>().swap(m_pendingEnums);
+    std::deque<ST_PENDING_ENTRY>().swap(m_pendingEntries);
+    std::string().swap(m_strPendingTexts);
+    std::vector<size_t>().swap(m_pendingIndex);
 }
 
 BOOL CAnalyzeEDS::ReadGroup()
@@ -865,31 +939,43 @@ BOOL CAnalyzeEDS::EndCheckEnum()
     CAppParamGroup* pParams = pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr;
     if (pParams == nullptr)
         return TRUE;
-    // Keys first: the walk replaces members of the group.
-    CStringArray astrKeys;
+    IndexPendingEnums();
+    // Members first: the walk replaces members of the group. An "Enum" member is only
+    // taken out by its own turn, so each stays where it was found until then.
+    std::vector<CAppParam*> enums;
     POSITION pos = pParams->GetStartPosition();
     while (pos != nullptr) {
         CAppParam* pChild = pParams->GetNextPtr("ENUM*", pos);
         if (pChild != nullptr)
-            astrKeys.Add(pChild->GetKey());
+            enums.push_back(pChild);
     }
-    for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
-        CAppParam* pEnumNode = pParams->_GetAt(astrKeys[i]);
-        CAppParamGroup* pEnumGroup = pEnumNode != nullptr ? pEnumNode->GetGroup() : nullptr;
+    for (CAppParam* pEnumNode : enums) {
+        CAppParamGroup* pEnumGroup = pEnumNode->GetGroup();
         if (pEnumGroup == nullptr)
             continue;
-        CString strParamKey = astrKeys[i];
+        const CString strEnumKey = pEnumNode->GetKey();
+        CString strParamKey = strEnumKey;
         strParamKey.Replace("Enum", "Param");
         CAppParam* pParam = pParams->_GetAt(strParamKey);
         if (pParam == nullptr) {
-            WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), astrKeys[i], m_strFileName), 1);
+            WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), strEnumKey, m_strFileName), 1);
             continue;
         }
         auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
         if (pNumeric == nullptr || pParam->GetClassName() != "CUserParamNumericEIP")
             continue;
         auto* pEnum = new CUserParamEnumSingleEIP();
-        for (int n = 0;; ++n) {
+        if (ST_PENDING_ENUM* pPending = FindPendingEnum(pEnumGroup)) {
+            for (size_t n = 0; n < pPending->nCount; ++n) {
+                const ST_PENDING_ENTRY& entry = m_pendingEntries[pPending->nFirst + n];
+                // The value as its node would give it back.
+                m_pEnumValue->SetValue(entry.dwValue);
+                CAppVariant v = static_cast<CAppParam*>(m_pEnumValue.get())->GetVariant();
+                pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, PendingText(entry));
+            }
+            pPending->bDone = true;
+        }
+        for (int n = 0; pEnumGroup->GetCount() != 0; ++n) {
             CAppParam* pValue = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_VALUE, n));
             CAppParam* pText = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_TEXT, n));
             if (pValue == nullptr || pText == nullptr)
@@ -906,7 +992,7 @@ BOOL CAnalyzeEDS::EndCheckEnum()
         const BOOL bConverted = ConvertNumericToEnumParam(pNumeric, pEnum, pParams, m_strError);
         if (!bConverted)
             delete pEnum;
-        if (!pParams->RemoveParam(astrKeys[i])) {
+        if (!pParams->RemoveParam(strEnumKey)) {
             m_strError = LoadUserString(IDS_EDS_MEMORY);
             return FALSE;
         }

@@ -117,15 +117,11 @@ enum class EN_INSERT { ADDED, TAKEN, REFUSED };
 template <class T>
 EN_INSERT Insert(CAppParamGroup* pGroup, const CString& strKey, T* pParam)
 {
-    if (pGroup->_GetAt(strKey) != nullptr) {
-        delete pParam;
-        return EN_INSERT::TAKEN;
-    }
-    if (pGroup->SetAt(strKey, pParam, CAppParamGroup::EN_ADD_KEY) == nullptr) {
-        delete pParam;
-        return EN_INSERT::REFUSED;
-    }
-    return EN_INSERT::ADDED;
+    // One lookup when the key is free, as it nearly always is.
+    if (pGroup->SetAt(strKey, pParam, CAppParamGroup::EN_ADD_KEY) != nullptr)
+        return EN_INSERT::ADDED;
+    delete pParam;
+    return pGroup->_GetAt(strKey) != nullptr ? EN_INSERT::TAKEN : EN_INSERT::REFUSED;
 }
 
 void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,

@@ -156,6 +156,52 @@ TEST_F(EdsEndStepsTest, EnumerationsAreFoldedIntoTheirParameters)
     EXPECT_EQ(m_output.m_messages, (Messages{{"No Param associated to Enum3 could be found in the EDS e.eds.", 1}}));
 }
 
+// The value and text of each entry, folded or left as "Value<n>"/"Text<n>" members.
+std::string Entries(CAppParam* pNode)
+{
+    std::string s;
+    if (auto* pEnum = dynamic_cast<CUserParamEnumSingleEIP*>(pNode)) {
+        for (UINT i = 0; i < pEnum->GetCount(); ++i) {
+            DWORD dwValue = 0;
+            CString strText;
+            pEnum->GetEntry(i, dwValue, strText);
+            s += std::to_string(dwValue) + "=" + strText.str() + ";";
+        }
+        return s;
+    }
+    CAppParamGroup* pGroup = pNode != nullptr ? pNode->GetGroup() : nullptr;
+    if (pGroup == nullptr)
+        return "(none)";
+    for (POSITION pos = pGroup->GetStartPosition(); pos != nullptr;) {
+        CAppParam* pMember = pGroup->GetNextPtr(pos);
+        CString strValue;
+        pMember->GetValue(strValue);
+        s += pMember->GetKey().str() + "(" + pMember->GetClassName().str() + ")=" + strValue.str() + ";";
+    }
+    return s;
+}
+
+TEST_F(EdsEndStepsTest, EnumerationEntriesAreTheSameFoldedOrLeft)
+{
+    const std::string head = std::string(kFile) + kDevice + kEip;
+    const std::string enums = "[Params]\nParam1 = 0,,,0,0xC8,4,\"Big\",\"\",\"\",0,0xFFFFFFFF,1;\n"
+                              "Enum1 = 0x80000000,\"High\",0xFFFFFFFF,\"All\",7;\n"
+                              "Enum1 = 5,\"Second\";\n" // a repeated key keeps the first
+                              "Enum2 = 3,\"Alone\",4;\n"; // no Param2: it stays
+    EXPECT_TRUE(Analyse(head + enums)) << m_strError;
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param1")), "2147483648=High;4294967295=All;7=7;");
+    const std::string strLeft = "Value0(CUserParamNumericEIP)=3;Text0(CAppParamValue)=Alone;"
+                                "Value1(CUserParamNumericEIP)=4;Text1(CAppParamValue)=;";
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Enum2")), strLeft);
+    // A run that stops later leaves its enumerations with their members.
+    EXPECT_FALSE(Analyse(head + enums + "Param3 = 0,,,0,0xC6;\n"));
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Enum1")),
+        "Value0(CUserParamNumericEIP)=-2147483648;Text0(CAppParamValue)=High;"
+        "Value1(CUserParamNumericEIP)=-1;Text1(CAppParamValue)=All;"
+        "Value2(CUserParamNumericEIP)=7;Text2(CAppParamValue)=;");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Enum2")), strLeft);
+}
+
 TEST_F(EdsEndStepsTest, PortModularAndCapacityReaders)
 {
     ASSERT_TRUE(Analyse(std::string(kFile) + kDevice + kEip +

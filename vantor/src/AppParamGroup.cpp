@@ -216,11 +216,6 @@ CAppParam* CAppParamGroup::_SetAt(CString& strPath, CAppParam* pParam, EN_ADD_MO
                 ParamSupport::ReportError(kIdsKeyEmpty, {GetKey(), GetName(nullptr)});
                 return nullptr;
             }
-            if (pGroup->m_mapChildren.Lookup(strPath) != nullptr) {
-                // The merge hands back members the group already holds and
-                // expects them back untouched; a plain add is refused.
-                return nMode == EN_ADD_IF_ABSENT ? pParam : nullptr;
-            }
             strKey = strPath;
             break;
         case EN_ADD_AUTO_INDEX:
@@ -233,8 +228,10 @@ CAppParam* CAppParamGroup::_SetAt(CString& strPath, CAppParam* pParam, EN_ADD_MO
             throw CAppException(__FILE__, __LINE__, "Invalid Data");
         }
 
+        // With a member and a key, only a key the group already holds is refused: the
+        // merge hands such members back and expects them back untouched; a plain add is refused.
         if (pGroup->m_mapChildren.SetAt(strKey, pParam, nullptr) == nullptr)
-            return nullptr;
+            return nMode == EN_ADD_IF_ABSENT ? pParam : nullptr;
         pParam->SetKey(strKey);
         pParam->SetParent(pGroup);
         return pParam;

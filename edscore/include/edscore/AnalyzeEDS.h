@@ -12,13 +12,17 @@
 #include "platform/Collections.h"
 #include "platform/String.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CAppParam;
 class CAppParamGroup;
+class CUserParamNumericEIP;
 
 class CAnalyzeEDS
 {
@@ -116,6 +120,29 @@ private:
     // DEVICE\<key> of the root at most dwMaximum, or 11209 (m_bOK FALSE).
     BOOL EndCheckNumericSize(const char* pszKey, DWORD dwMaximum);
 
+    // An "Enum" entry's values and texts wait beside its (empty) group until the end
+    // of the file folds them into their parameter: a node per value and per text was
+    // most of the work and memory of a run. Groups that are not folded get those
+    // nodes before the run returns, so the tree is the same either way.
+    struct ST_PENDING_ENUM
+    {
+        CAppParamGroup* pGroup;
+        size_t nFirst; // its entries in m_pendingEntries
+        UINT nCount;   // a statement's fields, far fewer than 2^32
+        bool bDone;    // folded or built
+    };
+    struct ST_PENDING_ENTRY;
+    CString PendingText(const ST_PENDING_ENTRY& entry) const;
+    // The "Value<n>" and "Text<n>" members of an entry; FALSE (11064) when refused.
+    BOOL AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText);
+    // Sorts the groups for FindPendingEnum.
+    void IndexPendingEnums();
+    // The pending enumeration of a group; null when it has none.
+    ST_PENDING_ENUM* FindPendingEnum(const CAppParamGroup* pGroup);
+    // Gives every group still waiting its "Value<n>" and "Text<n>" members, and
+    // frees what waited.
+    void BuildPendingEnums();
+
     static const struct ST_READER_KIND
     {
         PFN_READ pfnRead;
@@ -141,4 +168,18 @@ private:
     int m_nSectionCount = 0;
     int m_nSectionsLeft = 0;
     StatementSink m_sink;
+    // One entry: its value and where its text lies in m_strPendingTexts.
+    struct ST_PENDING_ENTRY
+    {
+        DWORD dwValue;
+        UINT nLength;
+        size_t nOffset;
+    };
+    // Deques: they grow without copies or spare room.
+    std::deque<ST_PENDING_ENUM> m_pendingEnums;
+    std::deque<ST_PENDING_ENTRY> m_pendingEntries;
+    std::string m_strPendingTexts;
+    std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
+    // Reads a value as an enumeration's value node would hold it.
+    std::unique_ptr<CUserParamNumericEIP> m_pEnumValue;
 };

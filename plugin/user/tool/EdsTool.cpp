@@ -180,6 +180,11 @@ int main(int argc, char** argv)
         return DefaultMessageBoxAnswer(nType);
     });
 
+    // Written to a file or a pipe, the listing of a large file goes out in large blocks.
+    static char s_szOut[1 << 16];
+    if (!isatty(STDOUT_FILENO))
+        std::setvbuf(stdout, s_szOut, _IOFBF, sizeof s_szOut);
+
     CPrintingOutput output;
     CAppLog::SetPtr(&output);
     std::unique_ptr<CAppParamGroup> pLibrary;
@@ -220,11 +225,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");
             nStatus = 2;
         } else {
+            // Every statement of a large file is printed: the arguments are written as they
+            // are, without a format to read each time.
             analyzer.SetStatementSink([](int nLine, const CStringArray& astrArgs) {
                 std::printf("  %5d:", nLine);
-                for (const CString& strArg : astrArgs)
-                    std::printf(" [%s]", strArg.GetString());
-                std::printf("\n");
+                for (const CString& strArg : astrArgs) {
+                    std::fwrite(" [", 1, 2, stdout);
+                    std::fwrite(strArg.GetString(), 1, static_cast<size_t>(strArg.GetLength()), stdout);
+                    std::fputc(']', stdout);
+                }
+                std::fputc('\n', stdout);
             });
             for (const std::string& file : files) {
                 std::printf("%s\n", file.c_str());

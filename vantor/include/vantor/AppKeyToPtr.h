@@ -6,6 +6,8 @@
 #include "platform/Collections.h"
 #include "platform/String.h"
 
+#include <unordered_map>
+
 template <class T>
 class CAppKeyToPtr
 {
@@ -23,54 +25,49 @@ public:
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        POSITION posOld = nullptr;
-        if (!pObject || strUpper.IsEmpty() || m_map.Lookup(strUpper, posOld))
+        if (!pObject || strUpper.IsEmpty())
             return nullptr;
-        const ST_MEMBER member{strUpper, pObject};
-        POSITION pos = pAfter ? m_members.InsertAfter(pAfter, member) : m_members.AddTail(member);
-        m_map.SetAt(strUpper, pos);
-        return pos;
+        const auto [it, bInserted] = m_map.emplace(std::move(strUpper), nullptr);
+        if (!bInserted)
+            return nullptr;
+        const ST_MEMBER member{&it->first, pObject};
+        it->second = pAfter ? m_members.InsertAfter(pAfter, member) : m_members.AddTail(member);
+        return it->second;
     }
 
     T* Lookup(const CString& strKey) const
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        POSITION pos = nullptr;
-        return m_map.Lookup(strUpper, pos) ? m_members.GetAt(pos).pObject : nullptr;
+        const auto it = m_map.find(strUpper);
+        return it != m_map.end() ? m_members.GetAt(it->second).pObject : nullptr;
     }
 
     BOOL RemoveKey(const CString& strKey, BOOL bDeleteObject)
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        POSITION pos = Find(strUpper);
-        if (!pos)
+        const auto it = m_map.find(strUpper);
+        if (it == m_map.end())
             return FALSE;
         if (bDeleteObject) {
-            T* p = m_members.GetAt(pos).pObject;
+            T* p = m_members.GetAt(it->second).pObject;
             if (!p)
                 return FALSE;
             delete p;
         }
-        m_map.RemoveKey(strUpper);
-        m_members.RemoveAt(pos);
+        m_members.RemoveAt(it->second);
+        m_map.erase(it);
         return TRUE;
     }
 
     void RemoveAll(BOOL bDeleteObjects)
     {
-        if (bDeleteObjects) {
-            POSITION pos = m_map.GetStartPosition();
-            while (pos) {
-                CString strKey;
-                POSITION posMember = nullptr;
-                m_map.GetNextAssoc(pos, strKey, posMember);
-                delete m_members.GetAt(posMember).pObject;
-            }
-        }
-        m_map.RemoveAll();
+        if (bDeleteObjects)
+            for (POSITION pos = m_members.GetHeadPosition(); pos;)
+                delete m_members.GetNext(pos).pObject;
         m_members.RemoveAll();
+        m_map.clear();
     }
 
     INT_PTR GetCount() const { return m_members.GetCount(); }
@@ -78,7 +75,7 @@ public:
     // The object at a position; the position moves to the next one.
     T* GetNext(POSITION& rPosition) const { return m_members.GetNext(rPosition).pObject; }
     // The upper-cased key at a position (the position does not move).
-    CString GetKeyAt(POSITION position) const { return m_members.GetAt(position).strKey; }
+    CString GetKeyAt(POSITION position) const { return *m_members.GetAt(position).pKey; }
     POSITION FindIndex(int nIndex) const { return m_members.FindIndex(nIndex); }
 
     // One place towards the end (swaps with its successor).
@@ -86,15 +83,15 @@ public:
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        if (m_members.IsEmpty() || m_members.GetTail().strKey == strUpper)
+        if (m_members.IsEmpty() || *m_members.GetTail().pKey == strUpper)
             return;
-        POSITION pos = Find(strUpper);
-        if (pos == nullptr)
+        const auto it = m_map.find(strUpper);
+        if (it == m_map.end())
             return;
-        POSITION posNext = pos;
+        POSITION posNext = it->second;
         const ST_MEMBER member = m_members.GetNext(posNext);
-        m_members.RemoveAt(pos);
-        m_map.SetAt(strUpper, m_members.InsertAfter(posNext, member));
+        m_members.RemoveAt(it->second);
+        it->second = m_members.InsertAfter(posNext, member);
     }
 
     // One place towards the start (swaps with its predecessor).
@@ -102,35 +99,30 @@ public:
     {
         CString strUpper(strKey);
         strUpper.MakeUpper();
-        if (m_members.IsEmpty() || m_members.GetHead().strKey == strUpper)
+        if (m_members.IsEmpty() || *m_members.GetHead().pKey == strUpper)
             return;
-        POSITION pos = Find(strUpper);
-        if (pos == nullptr)
+        const auto it = m_map.find(strUpper);
+        if (it == m_map.end())
             return;
-        POSITION posPrev = pos;
+        POSITION posPrev = it->second;
         const ST_MEMBER member = m_members.GetPrev(posPrev);
-        m_members.RemoveAt(pos);
-        m_map.SetAt(strUpper, m_members.InsertBefore(posPrev, member));
+        m_members.RemoveAt(it->second);
+        it->second = m_members.InsertBefore(posPrev, member);
     }
 
 private:
-    // A key in its place, beside its object: walking the members needs no lookup.
+    // A member in its place with its key, which the map holds (a map node never moves):
+    // walking the members needs no lookup, and each key is stored once.
     struct ST_MEMBER
     {
-        CString strKey;
+        const CString* pKey;
         T* pObject;
     };
 
-    // The member's place, from the map: removals and moves need no walk of the list.
-    POSITION Find(const CString& strUpper) const
-    {
-        POSITION pos = nullptr;
-        return m_map.Lookup(strUpper, pos) ? pos : nullptr;
-    }
-
     BOOL m_bAutoDelete;
-    // Upper-cased key -> the member's position in m_members.
-    CMap<CString, const char*, POSITION, POSITION> m_map;
+    // Upper-cased key -> the member's position in m_members: lookups, removals and
+    // moves need no walk of the list.
+    std::unordered_map<CString, POSITION, CMapKeyHash<CString>> m_map;
     CList<ST_MEMBER> m_members;
 };
 
