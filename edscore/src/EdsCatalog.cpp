@@ -1,4 +1,5 @@
 #include "edscore/EdsCatalog.h"
+#include "edscore/NumberParser.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -32,22 +33,11 @@ std::string Format(const char* pszFormat, const std::string& strArg)
     return sz;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool ReadHex(const std::string& str, size_t nPos, size_t nLen, unsigned& nValue)
 {
     nValue = 0;
     for (size_t n = nPos; n < nPos + nLen; ++n) {
-        const int v = HexValue(str[n]);
+        const int v = HexDigit(str[n]);
         if (v < 0)
             return false;
         nValue = nValue * 16 + static_cast<unsigned>(v);

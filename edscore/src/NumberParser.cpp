@@ -26,17 +26,6 @@ private:
     size_t m_nRead = 0;
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 DWORD ParseNumber(std::string_view text, UINT* pErrorId, BOOL bSignedRange, int* pPosition, UINT* pBaseFlag)
@@ -187,4 +176,15 @@ CString MakeEdsFileName(WORD wVendorId, WORD wDeviceType, WORD wProductCode, BYT
     strName.Format("%04X%04X%04X%02X%02X.eds", wVendorId, wDeviceType, wProductCode, byMajorRevision,
         byMinorRevision);
     return strName;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }

@@ -79,17 +79,6 @@ void AppendBits(std::uint64_t ullValue, UINT nCount, CByteArray& arrBits)
         arrBits.Add(static_cast<BYTE>((ullValue >> i) & 1u));
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Blank-separated bytes, one or two hexadecimal digits each (a longer token
 // gives its first two); the list ends at a token that is no such byte.
 void HexListBits(const CString& strText, CByteArray& arrBits)
@@ -138,6 +127,16 @@ BOOL NumberValue(CAppParamGroup* pGroup, const CString& strKey, DWORD& dwValue)
     if (v.IsEmpty() || !TryChangeType(v, VT_UI4))
         return FALSE;
     dwValue = v.ulVal;
+    return TRUE;
+}
+
+// An assembly that names itself as a member (by key, whatever the case) is reported with the
+// caller's message and ends the caller's walk.
+BOOL NestsItself(CUserParamAssembly* pAssembly, const CUserParamAssembly* pNested, UINT nMessage)
+{
+    if (pNested->GetKey().CompareNoCase(pAssembly->GetKey()) != 0)
+        return FALSE;
+    ReportParamError(CheckedFormat(LoadUserString(nMessage), pAssembly->GetKey()), 0, pAssembly);
     return TRUE;
 }
 
@@ -508,10 +507,8 @@ BOOL CUserParamAssembly::BuildMember(ST_BUILD& build, INT_PTR nMember)
             dynamic_cast<CUserParamAssembly*>(FindMember(byOrigin, EDS_ASSEMBLY, strName, build.pModule, build.pDevice));
         if (pNested == nullptr)
             break;
-        if (pNested == this || pNested->GetKey().CompareNoCase(GetKey()) == 0) {
-            ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_NESTING), GetKey()), 0, this);
+        if (NestsItself(this, pNested, IDS_ASSEM_NESTING))
             return FALSE;
-        }
         ++*build.pDepth;
         CByteArray arrNested;
         DWORD dwNested = static_cast<DWORD>(ullM);
@@ -693,10 +690,8 @@ BOOL CUserParamAssembly::ConfigSizeWord(ST_BUILD& build, CByteArray& arrWord)
             dynamic_cast<CUserParamAssembly*>(FindMember(byKind, EDS_ASSEMBLY, strName, build.pModule, build.pDevice));
         if (pAssembly == nullptr)
             return FALSE;
-        if (pAssembly->GetKey().CompareNoCase(GetKey()) == 0) {
-            ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_NESTING), GetKey()), 0, this);
+        if (NestsItself(this, pAssembly, IDS_ASSEM_NESTING))
             return FALSE;
-        }
         CByteArray arrData;
         ++*build.pDepth;
         const BOOL bOk =
@@ -845,10 +840,8 @@ BOOL CUserParamAssembly::BuildItemLayout(DWORD* pPosition, DWORD dwLimit, CStrin
             auto* pNested = dynamic_cast<CUserParamAssembly*>(FindMember(byOrigin, EDS_ASSEMBLY, strName, pModule, pDevice));
             if (pNested == nullptr)
                 break;
-            if (pNested == this || pNested->GetKey().CompareNoCase(GetKey()) == 0) {
-                ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_NESTING), GetKey()), 0, this);
+            if (NestsItself(this, pNested, IDS_ASSEM_NESTING))
                 return FALSE;
-            }
             DWORD dwNested = static_cast<DWORD>(ullBase + ullP);
             ++*pDepth;
             const BOOL bOk = pNested->BuildItemLayout(&dwNested, dwLimit, astrNames, arrTypes, arrOffsets, arrSizes,
@@ -902,10 +895,8 @@ BOOL CUserParamAssembly::CollectParams(CPtrArray& arrParams, CAppParamGroup* pMo
             auto* pNested = dynamic_cast<CUserParamAssembly*>(FindMember(byOrigin, EDS_ASSEMBLY, strName, pModule, pDevice));
             if (pNested == nullptr)
                 break;
-            if (pNested == this || pNested->GetKey().CompareNoCase(GetKey()) == 0) {
-                ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_COLLECT_SELF), GetKey()), 0, this);
+            if (NestsItself(this, pNested, IDS_ASSEM_COLLECT_SELF))
                 return FALSE;
-            }
             ++*pDepth;
             const BOOL bOk = pNested->CollectParams(arrParams, pModule, pDevice, pDepth);
             --*pDepth;

@@ -31,6 +31,9 @@ inline DWORD ParseNumber(const CString& strText, UINT* pErrorId, BOOL bSignedRan
     return ParseNumber(std::string_view(strText.str()), pErrorId, bSignedRange, pPosition, pBaseFlag);
 }
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int HexDigit(char c);
+
 // TRUE when, blanks trimmed, every third character from the third on is a
 // blank ("20 04"); only the separators are tested. An empty text is a list.
 BOOL IsHexByteList(std::string_view text);

@@ -576,23 +576,31 @@ void CPageOnlineInfo::ReadModuleFlexStatus(const CByteArray& arrAddress, int nSl
     device.Close();
 }
 
-void CPageOnlineInfo::ReadConnectionManager()
+template <class T>
+BOOL CPageOnlineInfo::FetchRecord(DWORD (CInfoPageDriver::*pfnGet)(DWORD, T*, WORD*, DWORD*), T& st)
 {
     if (m_nKind == EN_KIND_MODULE_IN_CHASSIS)
-        return;
+        return FALSE;
     MarkUnknown();
     DWORD dwAddress = 0;
     if (!GetDeviceAddress(dwAddress))
-        return;
-    ST_DIAG_CONNECTION_MANAGER st{};
+        return FALSE;
     WORD wLength = sizeof(st);
     DWORD dwStatus = 0;
     CWaitCursor wait;
-    if (g_pInfoDriver->GetConnectionManager(dwAddress, &st, &wLength, &dwStatus) == 0) {
+    if ((g_pInfoDriver->*pfnGet)(dwAddress, &st, &wLength, &dwStatus) == 0) {
         ReportReadFailure(dwStatus, FALSE);
         m_listInfo.UpdateValues();
-        return;
+        return FALSE;
     }
+    return TRUE;
+}
+
+void CPageOnlineInfo::ReadConnectionManager()
+{
+    ST_DIAG_CONNECTION_MANAGER st{};
+    if (!FetchRecord(&CInfoPageDriver::GetConnectionManager, st))
+        return;
     Write("OPEN_REQUESTS", st.wOpenRequests);
     Write("OPEN_FORMAT_REJECTS", st.wOpenFormatRejects);
     Write("OPEN_RESOURCE_REJECTS", st.wOpenResourceRejects);
@@ -610,21 +618,9 @@ void CPageOnlineInfo::ReadConnectionManager()
 
 void CPageOnlineInfo::ReadTcpIpInterface()
 {
-    if (m_nKind == EN_KIND_MODULE_IN_CHASSIS)
-        return;
-    MarkUnknown();
-    DWORD dwAddress = 0;
-    if (!GetDeviceAddress(dwAddress))
-        return;
     ST_DIAG_TCP_IP st{};
-    WORD wLength = sizeof(st);
-    DWORD dwStatus = 0;
-    CWaitCursor wait;
-    if (g_pInfoDriver->GetTcpIp(dwAddress, &st, &wLength, &dwStatus) == 0) {
-        ReportReadFailure(dwStatus, FALSE);
-        m_listInfo.UpdateValues();
+    if (!FetchRecord(&CInfoPageDriver::GetTcpIp, st))
         return;
-    }
     Write("TCPIP_STATUS", st.dwStatus);
     WriteText("TCPIP_CONF_CAPA", TcpIpCapabilityText(st.dwConfigCapability));
     if ((st.dwConfigControl & 0x07) <= 2)

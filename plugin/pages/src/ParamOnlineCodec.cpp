@@ -1,18 +1,12 @@
 #include "pages/ParamOnlineCodec.h"
 
+#include "edscore/NumberParser.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
 
 // Spaces are skipped; every two characters are one byte; the parse stops at
 // anything that is not a pair of hexadecimal digits.

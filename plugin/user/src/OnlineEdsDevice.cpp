@@ -2,6 +2,8 @@
 
 #include "user/DriverAccess.h"
 
+#include "edscore/NumberParser.h"
+
 #include "platform/Format.h"
 
 #include <algorithm>
@@ -9,17 +11,6 @@
 #include <vector>
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // A bounded little-endian reader over reply data.
 class CReplyReader

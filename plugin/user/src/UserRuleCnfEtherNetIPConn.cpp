@@ -200,17 +200,6 @@ BYTE IndexOfPowerOfTwo(DWORD dwValue)
     }
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Two characters as one byte; 0 when they are not hexadecimal.
 BYTE HexByte(char cHigh, char cLow)
 {

@@ -90,6 +90,10 @@ private:
     void CheckIdentity(const ST_DIAG_IDENTITY& st);
     void ReadModuleIdentity();
     void ReadModuleFlexStatus(const CByteArray& arrAddress, int nSlot);
+    // The shared start of the object reads: marks the values unknown and reads the record; FALSE,
+    // with the failure shown, when there is nothing to write.
+    template <class T>
+    BOOL FetchRecord(DWORD (CInfoPageDriver::*pfnGet)(DWORD, T*, WORD*, DWORD*), T& st);
     void ReadConnectionManager();
     void ReadTcpIpInterface();
     void ReadEthernetLink();
