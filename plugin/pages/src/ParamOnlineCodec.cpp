@@ -3,7 +3,6 @@
 #include "edscore/NumberParser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace {

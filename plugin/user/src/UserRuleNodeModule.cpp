@@ -45,8 +45,7 @@ void CUserRuleNodeModule::UpdateItem(HTREEITEM hItem)
     for (HTREEITEM h = pTree->GetChildItem(hItem); h != nullptr; h = pTree->GetNextSiblingItem(h)) {
         CAppParam* pNode = pConfig->GetNodeParam(h);
         CAppParamGroup* pGroup = pNode != nullptr ? pNode->GetGroup() : nullptr;
-        const BOOL bInSlot = pGroup != nullptr && pGroup->_GetAt(KEY_INDEX_SLOT) != nullptr;
-        pTreeNode->SetItemLabel(bInSlot ? GetModuleNodeLabel(pGroup) : pConfig->GetNodeLabel(h), h);
+        pTreeNode->SetItemLabel(pGroup != nullptr ? GetModuleNodeLabel(pGroup) : pConfig->GetNodeLabel(h), h);
     }
     pTreeNode->SetCallbackItems(bCallback);
 }
