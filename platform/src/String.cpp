@@ -7,8 +7,6 @@
 
 namespace {
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 }
 
 char CString::GetAt(int nIndex) const
@@ -62,8 +60,8 @@ int CString::CompareNoCase(const char* psz) const
     const char* a = m_str.c_str();
     const char* b = psz ? psz : "";
     for (;; ++a, ++b) {
-        int ca = static_cast<unsigned char>(Lower(*a));
-        int cb = static_cast<unsigned char>(Lower(*b));
+        int ca = static_cast<unsigned char>(LowerChar(*a));
+        int cb = static_cast<unsigned char>(LowerChar(*b));
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (ca == 0)
@@ -156,13 +154,13 @@ int CString::FindOneOf(const char* pszCharSet) const
 
 CString& CString::MakeUpper()
 {
-    std::transform(m_str.begin(), m_str.end(), m_str.begin(), Upper);
+    std::transform(m_str.begin(), m_str.end(), m_str.begin(), UpperChar);
     return *this;
 }
 
 CString& CString::MakeLower()
 {
-    std::transform(m_str.begin(), m_str.end(), m_str.begin(), Lower);
+    std::transform(m_str.begin(), m_str.end(), m_str.begin(), LowerChar);
     return *this;
 }
 

@@ -22,6 +22,10 @@ TEST(CStringTest, CaseTrimReplaceTokenize)
     EXPECT_EQ(s, "conn_0");
     EXPECT_EQ(s.CompareNoCase("CONN_0"), 0);
     EXPECT_EQ(CString(s).MakeUpper(), "CONN_0");
+    // Only ASCII letters fold: the bytes of a multi-byte UTF-8 character stay as they are.
+    EXPECT_EQ(CString("gr\xC3\xBC\xC3\x9F").MakeUpper(), "GR\xC3\xBC\xC3\x9F");
+    EXPECT_EQ(CString("\xC3\x84x").MakeLower(), "\xC3\x84x");
+    EXPECT_EQ(CString("\xC3\xA4").CompareNoCase("\xC3\x84"), 1);
     CString r("a.b.c");
     EXPECT_EQ(r.Replace(".", "\\"), 2);
     EXPECT_EQ(r, "a\\b\\c");

@@ -57,6 +57,12 @@ public:
     int ReverseFind(char ch) const;
     int FindOneOf(const char* pszCharSet) const;
 
+    // Case folding is ASCII only: the texts are UTF-8 or the single-byte text of
+    // stored files, and a fold by the user's locale would change bytes inside a
+    // multi-byte character and make keys depend on the machine.
+    static char UpperChar(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+    static char LowerChar(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+
     // Changing
     CString& MakeUpper();
     CString& MakeLower();
