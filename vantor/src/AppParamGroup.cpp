@@ -5,6 +5,8 @@
 #include "vantor/VantorResource.h"
 #include "ParamSupport.h"
 
+#include <utility>
+
 IMPLEMENT_DYNCREATE(CAppParamGroup, CAppParam)
 
 IMPLEMENT_REGISTER_CLASS(CAppParamGroup, "Param Group")
@@ -25,7 +27,7 @@ EN_RUN RunClass(char ch)
     return EN_RUN::KEY;
 }
 
-// Upper-cased key against a pattern of upper-case characters, "*" and "?".
+// A key, compared upper-cased, against a pattern of upper-case characters, "*" and "?".
 bool MatchPattern(const CString& strPattern, const CString& strKey)
 {
     const int nPattern = strPattern.GetLength();
@@ -38,7 +40,7 @@ bool MatchPattern(const CString& strPattern, const CString& strKey)
             return true;
         if (i == nKey)
             return false;
-        if (ch != '?' && ch != strKey[i])
+        if (ch != '?' && ch != CString::UpperChar(strKey[i]))
             return false;
     }
 }
@@ -91,9 +93,7 @@ CAppParam* CAppParamGroup::GetNextPtr(CString strPattern, POSITION& pos) const
 {
     while (pos != nullptr) {
         CAppParam* pParam = m_mapChildren.GetNext(pos);
-        CString strKey = pParam->GetKey();
-        strKey.MakeUpper();
-        if (MatchPattern(strPattern, strKey))
+        if (MatchPattern(strPattern, pParam->GetKey()))
             return pParam;
     }
     return nullptr;
@@ -109,17 +109,14 @@ CString CAppParamGroup::GetKeyAt(UINT nIndex) const
     return m_mapChildren.GetNext(pos)->GetKey();
 }
 
-// The container keeps its keys upper-cased and moves an entry towards the
-// start with MoveDown; callers pass a member's key in any case.
+// The container moves an entry towards the start with MoveDown.
 void CAppParamGroup::MoveUp(CString strKey)
 {
-    strKey.MakeUpper();
     m_mapChildren.MoveDown(strKey);
 }
 
 void CAppParamGroup::MoveDown(CString strKey)
 {
-    strKey.MakeUpper();
     m_mapChildren.MoveUp(strKey);
 }
 
@@ -216,7 +213,7 @@ CAppParam* CAppParamGroup::_SetAt(CString& strPath, CAppParam* pParam, EN_ADD_MO
                 ParamSupport::ReportError(kIdsKeyEmpty, {GetKey(), GetName(nullptr)});
                 return nullptr;
             }
-            strKey = strPath;
+            strKey = std::move(strPath);
             break;
         case EN_ADD_AUTO_INDEX:
             do {
@@ -284,8 +281,6 @@ BOOL CAppParamGroup::RemoveParam(CString strPath)
         ParamSupport::ReportError(kIdsParamNotFound, {strPath, GetKey(), GetName(nullptr)});
         return FALSE;
     }
-    if (strPath.IsEmpty() || pGroup->m_mapChildren.Lookup(strPath) == nullptr)
-        return FALSE;
     return pGroup->m_mapChildren.RemoveKey(strPath, TRUE);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 struct CCounted
@@ -115,4 +116,66 @@ TEST(KeyToPtrTest, OwnershipFollowsTheAutoDeleteSwitch)
         EXPECT_EQ(array.GetAt(0)->m_strKey, "x");
     }
     EXPECT_EQ(CCounted::s_nAlive, 1);
+}
+
+// Large containers find members through an index built as they grow; small ones by a walk.
+// Either way every key, the order, the held positions and the moves behave the same.
+TEST(KeyToPtrTest, GrowingAndShrinkingKeepsLookupsOrderAndPositions)
+{
+    const auto joined = [](const std::vector<std::string>& keys) {
+        std::string s;
+        for (const std::string& k : keys)
+            s += k;
+        return s;
+    };
+    for (const int nCount : {1, 7, 8, 9, 16, 17, 33, 200}) {
+        std::vector<std::string> live;
+        std::vector<POSITION> positions;
+        CCounted dup("dup");
+        {
+            CAppKeyToPtr<CCounted> map(TRUE);
+            for (int i = 0; i < nCount; ++i) {
+                const std::string key = (i % 2 ? "key" : "KEY") + std::to_string(i);
+                positions.push_back(map.SetAt(key.c_str(), new CCounted(key.c_str())));
+                ASSERT_NE(positions.back(), nullptr) << nCount << " " << key;
+                live.push_back(key);
+            }
+            EXPECT_EQ(map.SetAt("Key0", &dup), nullptr) << nCount;
+            EXPECT_EQ(map.GetCount(), nCount);
+
+            // Take out every third member; the others keep their positions and are found in any case.
+            for (int i = 0; i < nCount; i += 3) {
+                EXPECT_TRUE(map.RemoveKey(("kEy" + std::to_string(i)).c_str(), TRUE));
+                EXPECT_FALSE(map.RemoveKey(("kEy" + std::to_string(i)).c_str(), TRUE));
+            }
+            for (int i = 0; i < nCount; ++i) {
+                const std::string upper = "KEY" + std::to_string(i);
+                CCounted* pFound = map.Lookup(("key" + std::to_string(i)).c_str());
+                if (i % 3 == 0) {
+                    EXPECT_EQ(pFound, nullptr) << nCount << " " << upper;
+                    continue;
+                }
+                ASSERT_NE(pFound, nullptr) << nCount << " " << upper;
+                EXPECT_EQ(pFound->m_strKey, live[i].c_str());
+                EXPECT_EQ(map.GetKeyAt(positions[i]), upper.c_str());
+            }
+            std::erase_if(live, [](const std::string& k) { return std::stoi(k.substr(3)) % 3 == 0; });
+            EXPECT_EQ(Order(map), joined(live).c_str()) << nCount;
+
+            // A removed key comes back at the end; moves swap neighbours; every member stays findable.
+            EXPECT_NE(map.SetAt("key0", new CCounted("key0")), nullptr);
+            live.push_back("key0");
+            map.MoveDown("KEY0");
+            if (live.size() > 1)
+                std::swap(live[live.size() - 2], live.back());
+            map.MoveUp(live.front().c_str());
+            if (live.size() > 1)
+                std::swap(live[0], live[1]);
+            EXPECT_EQ(Order(map), joined(live).c_str()) << nCount;
+            for (const std::string& k : live)
+                EXPECT_EQ(map.Lookup(k.c_str())->m_strKey, k.c_str()) << nCount;
+            EXPECT_EQ(map.GetCount(), static_cast<INT_PTR>(live.size()));
+        }
+        EXPECT_EQ(CCounted::s_nAlive, 1) << nCount; // only dup, never stored
+    }
 }

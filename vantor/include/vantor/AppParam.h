@@ -8,6 +8,7 @@
 #include "vantor/AppVariant.h"
 
 #include <type_traits>
+#include <utility>
 
 class CAppDataRecord;
 class CAppParamGroup;
@@ -56,7 +57,7 @@ public:
     virtual void LoadDefault(int nSave);
 
     CString GetKey() const { return m_strKey; }
-    void SetKey(CString strKey) { m_strKey = strKey; }
+    void SetKey(CString strKey) { m_strKey = std::move(strKey); }
     CString GetName(CAppResources* pResources);
     void SetName(CString strName) { m_strName = strName; }
     CString GetHelp() const { return m_strHelp; }
