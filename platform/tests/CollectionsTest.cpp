@@ -51,6 +51,32 @@ TEST(CollectionsTest, ListPositionsSurviveOtherRemovals)
     EXPECT_EQ(l.GetCount(), 2);
 }
 
+TEST(CollectionsTest, ListSwapsNeighboursInPlace)
+{
+    const struct
+    {
+        int nSwapped;
+        const char* pszOrder;
+    } cases[] = {{0, "BAC"}, {1, "ACB"}, {2, "ABC"}}; // the last has no successor
+    for (const auto& c : cases) {
+        CStringList l;
+        POSITION positions[3];
+        for (int i = 0; i < 3; ++i)
+            positions[i] = l.AddTail(CString(static_cast<char>('A' + i)));
+        l.SwapWithNext(positions[c.nSwapped]);
+        CString forward;
+        for (POSITION p = l.GetHeadPosition(); p;)
+            forward += l.GetNext(p);
+        CString backward;
+        for (POSITION p = l.GetTailPosition(); p;)
+            backward.Insert(0, l.GetPrev(p));
+        EXPECT_EQ(forward, c.pszOrder) << c.nSwapped;
+        EXPECT_EQ(backward, c.pszOrder) << c.nSwapped; // the back links and the ends follow
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(l.GetAt(positions[i]), CString(static_cast<char>('A' + i))) << c.nSwapped;
+    }
+}
+
 TEST(CollectionsTest, MapIteratesInInsertionOrderAndCopiesDeep)
 {
     CMapStringToString m;

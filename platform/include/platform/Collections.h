@@ -298,6 +298,23 @@ public:
         return pNew;
     }
 
+    // Swaps an element with its successor (none: no change); both keep their positions.
+    void SwapWithNext(POSITION position)
+    {
+        CNode* p = Node(position);
+        CNode* pNext = p->pNext;
+        if (!pNext)
+            return;
+        CNode* pBefore = p->pPrev;
+        CNode* pAfter = pNext->pNext;
+        (pBefore ? pBefore->pNext : m_pHead) = pNext;
+        pNext->pPrev = pBefore;
+        pNext->pNext = p;
+        p->pPrev = pNext;
+        p->pNext = pAfter;
+        (pAfter ? pAfter->pPrev : m_pTail) = p;
+    }
+
     POSITION Find(ARG_TYPE searchValue, POSITION startAfter = nullptr) const
     {
         CNode* p = startAfter ? Node(startAfter)->pNext : m_pHead;

@@ -11,12 +11,14 @@
 #include <string>
 #include <utility>
 
+// Final and without a virtual destructor: a group holds one, and every byte of
+// a group counts when a device description holds tens of thousands of them.
 template <class T>
-class CAppKeyToPtr
+class CAppKeyToPtr final
 {
 public:
     explicit CAppKeyToPtr(BOOL bAutoDelete) : m_bAutoDelete(bAutoDelete) {}
-    virtual ~CAppKeyToPtr() { RemoveAll(m_bAutoDelete); }
+    ~CAppKeyToPtr() { RemoveAll(m_bAutoDelete); }
     CAppKeyToPtr(const CAppKeyToPtr&) = delete;
     CAppKeyToPtr& operator=(const CAppKeyToPtr&) = delete;
 
@@ -36,133 +38,103 @@ public:
         } else {
             nHash = Hash(strKey);
             nSlot = Probe(strKey, nHash);
-            if (m_pSlots[nSlot].pNode)
+            if (m_pSlots[nSlot].pos)
                 return nullptr;
         }
-        CNode* pNew = new CNode(strKey, pObject);
-        pNew->strKey.MakeUpper();
-        CNode* pAt = pAfter ? Node(pAfter) : m_pTail;
-        pNew->pPrev = pAt;
-        pNew->pNext = pAt ? pAt->pNext : m_pHead;
-        (pNew->pNext ? pNew->pNext->pPrev : m_pTail) = pNew;
-        (pAt ? pAt->pNext : m_pHead) = pNew;
-        ++m_nCount;
+        const ST_MEMBER member{CString(), pObject};
+        const POSITION pos = pAfter ? m_members.InsertAfter(pAfter, member) : m_members.AddTail(member);
+        // The key goes straight into its node: one copy of it.
+        (m_members.GetAt(pos).strKey = strKey).MakeUpper();
         if (m_nSlots != 0) {
-            m_pSlots[nSlot] = {nHash, pNew};
-            if (m_nCount * 4 > m_nSlots * 3)
+            m_pSlots[nSlot] = {nHash, pos};
+            if (static_cast<size_t>(m_members.GetCount()) * 4 > static_cast<size_t>(m_nSlots) * 3)
                 Reindex(m_nSlots * 2);
-        } else if (m_nCount > kIndexFrom) {
+        } else if (m_members.GetCount() > kIndexFrom) {
             Reindex(kIndexFrom * 4);
         }
-        return pNew;
+        return pos;
     }
 
     T* Lookup(const CString& strKey) const
     {
-        const CNode* p = Find(strKey);
-        return p ? p->pObject : nullptr;
+        const POSITION pos = Find(strKey);
+        return pos ? m_members.GetAt(pos).pObject : nullptr;
     }
 
     BOOL RemoveKey(const CString& strKey, BOOL bDeleteObject)
     {
-        CNode* p = nullptr;
+        POSITION pos = nullptr;
         if (m_nSlots == 0) {
-            p = FindInList(strKey);
+            pos = FindInList(strKey);
         } else {
             const size_t nSlot = Probe(strKey, Hash(strKey));
-            p = m_pSlots[nSlot].pNode;
-            if (p)
+            pos = m_pSlots[nSlot].pos;
+            if (pos)
                 EraseSlot(nSlot);
         }
-        if (!p)
+        if (!pos)
             return FALSE;
-        (p->pPrev ? p->pPrev->pNext : m_pHead) = p->pNext;
-        (p->pNext ? p->pNext->pPrev : m_pTail) = p->pPrev;
-        --m_nCount;
+        T* pObject = m_members.GetAt(pos).pObject;
+        m_members.RemoveAt(pos);
         if (bDeleteObject)
-            delete p->pObject;
-        delete p;
+            delete pObject;
         return TRUE;
     }
 
     void RemoveAll(BOOL bDeleteObjects)
     {
-        // Emptied first: an object's destructor sees no member already gone.
-        CNode* p = m_pHead;
-        m_pHead = m_pTail = nullptr;
-        m_nCount = 0;
+        if (bDeleteObjects)
+            for (POSITION pos = m_members.GetHeadPosition(); pos;)
+                delete m_members.GetNext(pos).pObject;
+        m_members.RemoveAll();
         m_pSlots.reset();
         m_nSlots = 0;
-        while (p) {
-            CNode* pNext = p->pNext;
-            if (bDeleteObjects)
-                delete p->pObject;
-            delete p;
-            p = pNext;
-        }
     }
 
-    INT_PTR GetCount() const { return m_nCount; }
-    POSITION GetStartPosition() const { return m_pHead; }
+    INT_PTR GetCount() const { return m_members.GetCount(); }
+    POSITION GetStartPosition() const { return m_members.GetHeadPosition(); }
     // The object at a position; the position moves to the next one.
-    T* GetNext(POSITION& rPosition) const
-    {
-        const CNode* p = Node(rPosition);
-        rPosition = p->pNext;
-        return p->pObject;
-    }
+    T* GetNext(POSITION& rPosition) const { return m_members.GetNext(rPosition).pObject; }
     // The upper-cased key at a position (the position does not move).
-    const CString& GetKeyAt(POSITION position) const { return Node(position)->strKey; }
-    POSITION FindIndex(INT_PTR nIndex) const
-    {
-        if (nIndex < 0 || nIndex >= m_nCount)
-            return nullptr;
-        CNode* p = m_pHead;
-        while (nIndex-- > 0)
-            p = p->pNext;
-        return p;
-    }
+    const CString& GetKeyAt(POSITION position) const { return m_members.GetAt(position).strKey; }
+    POSITION FindIndex(int nIndex) const { return m_members.FindIndex(nIndex); }
 
     // One place towards the end (swaps with its successor).
     void MoveUp(const CString& strKey)
     {
-        CNode* p = Find(strKey);
-        if (p && p->pNext)
-            SwapWithNext(p);
+        if (const POSITION pos = Find(strKey))
+            m_members.SwapWithNext(pos);
     }
 
     // One place towards the start (swaps with its predecessor).
     void MoveDown(const CString& strKey)
     {
-        CNode* p = Find(strKey);
-        if (p && p->pPrev)
-            SwapWithNext(p->pPrev);
+        POSITION pos = Find(strKey);
+        if (pos) {
+            m_members.GetPrev(pos);
+            if (pos)
+                m_members.SwapWithNext(pos);
+        }
     }
 
 private:
-    // A member in its place: one allocation holds the order links and the
-    // upper-cased key, and its address is the position callers hold, so a
-    // position stays valid until its own member goes.
-    struct CNode : CPositionTag
+    // A member in its place with its upper-cased key: the list node is the only
+    // allocation a member needs, and its position stays valid until it goes.
+    struct ST_MEMBER
     {
-        CNode(const CString& strKeyIn, T* pObjectIn) : strKey(strKeyIn), pObject(pObjectIn) {}
         CString strKey;
-        T* pObject;
-        CNode* pNext = nullptr;
-        CNode* pPrev = nullptr;
+        T* pObject = nullptr;
     };
     // An index entry: the member's key hash beside it, so a probe reads a member
     // only when the hashes agree.
     struct ST_SLOT
     {
         size_t nHash;
-        CNode* pNode; // null: free
+        POSITION pos; // null: free
     };
     // Most groups hold a handful of members: up to this many are found by a walk
     // of the list; a larger one builds an index (open addressing, at most 3/4 full).
     static constexpr UINT kIndexFrom = 8;
-
-    static CNode* Node(POSITION pos) { return static_cast<CNode*>(pos); }
 
     // FNV-1a over the upper-cased bytes (a key is hashed as it is, without a
     // copy), then mixed so that the low bits the index uses depend on every byte.
@@ -177,10 +149,10 @@ private:
         return static_cast<size_t>(nHash);
     }
 
-    // A stored (upper-cased) key against a key in any case.
-    static bool SameKey(const CString& strStored, const CString& strKey)
+    // The stored (upper-cased) key at pos against a key in any case.
+    bool SameKey(POSITION pos, const CString& strKey) const
     {
-        const std::string& stored = strStored.str();
+        const std::string& stored = m_members.GetAt(pos).strKey.str();
         const std::string& wanted = strKey.str();
         if (stored.size() != wanted.size())
             return false;
@@ -190,17 +162,17 @@ private:
         return true;
     }
 
-    CNode* FindInList(const CString& strKey) const
+    POSITION FindInList(const CString& strKey) const
     {
-        for (CNode* p = m_pHead; p; p = p->pNext)
-            if (SameKey(p->strKey, strKey))
-                return p;
+        for (POSITION pos = m_members.GetHeadPosition(); pos; m_members.GetNext(pos))
+            if (SameKey(pos, strKey))
+                return pos;
         return nullptr;
     }
 
-    CNode* Find(const CString& strKey) const
+    POSITION Find(const CString& strKey) const
     {
-        return m_nSlots == 0 ? FindInList(strKey) : m_pSlots[Probe(strKey, Hash(strKey))].pNode;
+        return m_nSlots == 0 ? FindInList(strKey) : m_pSlots[Probe(strKey, Hash(strKey))].pos;
     }
 
     // The slot holding the key, else the free slot where it would go.
@@ -209,7 +181,7 @@ private:
         const size_t nMask = m_nSlots - 1;
         for (size_t i = nHash & nMask;; i = (i + 1) & nMask) {
             const ST_SLOT& slot = m_pSlots[i];
-            if (!slot.pNode || (slot.nHash == nHash && SameKey(slot.pNode->strKey, strKey)))
+            if (!slot.pos || (slot.nHash == nHash && SameKey(slot.pos, strKey)))
                 return i;
         }
     }
@@ -223,11 +195,13 @@ private:
         m_nSlots = nSlots;
         if (pOld) {
             for (UINT i = 0; i < nOld; ++i)
-                if (pOld[i].pNode)
+                if (pOld[i].pos)
                     Place(pOld[i]);
         } else {
-            for (CNode* p = m_pHead; p; p = p->pNext)
-                Place({Hash(p->strKey), p});
+            for (POSITION pos = m_members.GetHeadPosition(); pos;) {
+                const POSITION posMember = pos;
+                Place({Hash(m_members.GetNext(pos).strKey), posMember});
+            }
         }
     }
 
@@ -235,7 +209,7 @@ private:
     {
         const size_t nMask = m_nSlots - 1;
         size_t i = slot.nHash & nMask;
-        while (m_pSlots[i].pNode)
+        while (m_pSlots[i].pos)
             i = (i + 1) & nMask;
         m_pSlots[i] = slot;
     }
@@ -245,7 +219,7 @@ private:
     void EraseSlot(size_t nFree)
     {
         const size_t nMask = m_nSlots - 1;
-        for (size_t j = (nFree + 1) & nMask; m_pSlots[j].pNode; j = (j + 1) & nMask) {
+        for (size_t j = (nFree + 1) & nMask; m_pSlots[j].pos; j = (j + 1) & nMask) {
             const size_t nHome = m_pSlots[j].nHash & nMask;
             // Stays when its home lies cyclically in (nFree, j].
             if (nFree <= j ? (nFree < nHome && nHome <= j) : (nFree < nHome || nHome <= j))
@@ -253,28 +227,12 @@ private:
             m_pSlots[nFree] = m_pSlots[j];
             nFree = j;
         }
-        m_pSlots[nFree].pNode = nullptr;
+        m_pSlots[nFree].pos = nullptr;
     }
 
-    // Swaps p with its successor in the order; the index does not change.
-    void SwapWithNext(CNode* p)
-    {
-        CNode* pNext = p->pNext;
-        CNode* pBefore = p->pPrev;
-        CNode* pAfter = pNext->pNext;
-        (pBefore ? pBefore->pNext : m_pHead) = pNext;
-        pNext->pPrev = pBefore;
-        pNext->pNext = p;
-        p->pPrev = pNext;
-        p->pNext = pAfter;
-        (pAfter ? pAfter->pPrev : m_pTail) = p;
-    }
-
-    CNode* m_pHead = nullptr;
-    CNode* m_pTail = nullptr;
+    CList<ST_MEMBER> m_members;
     std::unique_ptr<ST_SLOT[]> m_pSlots; // the index; null while small
     UINT m_nSlots = 0;
-    UINT m_nCount = 0;
     BOOL m_bAutoDelete;
 };
 
