@@ -1,6 +1,7 @@
 // A configuration-sized parameter tree: 100,000 numeric and enumeration
 // parameters in groups of 100, built, checked through the class profiles and
-// formatted in the profiles' display formats.
+// formatted in the profiles' display formats; and one group of N members
+// filled, looked up by key in another case and emptied key by key.
 #include "vantor/AppParamEnumMulti.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamListKey.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -116,5 +118,27 @@ void BM_FormatTree(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kParams);
 }
 BENCHMARK(BM_FormatTree)->Unit(benchmark::kMillisecond);
+
+void BM_GroupKeys(benchmark::State& state)
+{
+    const int nMembers = static_cast<int>(state.range(0));
+    std::vector<CString> keys;
+    for (int i = 0; i < nMembers; ++i) {
+        CString strKey;
+        strKey.Format("Param%d", i);
+        keys.push_back(strKey);
+    }
+    for (auto _ : state) {
+        CAppParamGroup group("Group");
+        for (const CString& strKey : keys)
+            group.SetAt(strKey, new CAppParamNumeric("Numeric"));
+        for (const CString& strKey : keys)
+            benchmark::DoNotOptimize(group._GetAt(CString(strKey).MakeUpper()));
+        for (const CString& strKey : keys)
+            group.RemoveParam(strKey);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * nMembers);
+}
+BENCHMARK(BM_GroupKeys)->Arg(4)->Arg(8)->Arg(16)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
