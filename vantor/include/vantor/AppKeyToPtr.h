@@ -30,28 +30,24 @@ public:
     {
         if (!pObject || strKey.IsEmpty())
             return nullptr;
-        size_t nHash = 0;
-        size_t nSlot = 0;
-        if (m_nSlots == 0) {
-            if (FindInList(strKey))
-                return nullptr;
-        } else {
-            nHash = Hash(strKey);
-            nSlot = Probe(strKey, nHash);
-            if (m_pSlots[nSlot].pos)
-                return nullptr;
-        }
+        const size_t nHash = Hash(strKey);
+        if (m_nSlots == 0 ? FindInList(strKey) != nullptr : m_pSlots[Probe(strKey, nHash)].pos != nullptr)
+            return nullptr;
+        // The index grows before the member goes in: a failed allocation changes nothing.
+        const size_t nCount = static_cast<size_t>(m_members.GetCount()) + 1;
+        if (m_nSlots == 0 ? nCount > kIndexFrom : nCount * 4 > static_cast<size_t>(m_nSlots) * 3)
+            Reindex(m_nSlots == 0 ? kIndexFrom * 4 : m_nSlots * 2);
         const ST_MEMBER member{CString(), pObject};
         const POSITION pos = pAfter ? m_members.InsertAfter(pAfter, member) : m_members.AddTail(member);
         // The key goes straight into its node: one copy of it.
-        (m_members.GetAt(pos).strKey = strKey).MakeUpper();
-        if (m_nSlots != 0) {
-            m_pSlots[nSlot] = {nHash, pos};
-            if (static_cast<size_t>(m_members.GetCount()) * 4 > static_cast<size_t>(m_nSlots) * 3)
-                Reindex(m_nSlots * 2);
-        } else if (m_members.GetCount() > kIndexFrom) {
-            Reindex(kIndexFrom * 4);
+        try {
+            (m_members.GetAt(pos).strKey = strKey).MakeUpper();
+        } catch (...) {
+            m_members.RemoveAt(pos);
+            throw;
         }
+        if (m_nSlots != 0)
+            Place({nHash, pos});
         return pos;
     }
 
@@ -189,10 +185,8 @@ private:
     // Rebuilds the index with nSlots (a power of two) slots.
     void Reindex(UINT nSlots)
     {
-        std::unique_ptr<ST_SLOT[]> pOld = std::move(m_pSlots);
-        const UINT nOld = m_nSlots;
-        m_pSlots = std::make_unique<ST_SLOT[]>(nSlots);
-        m_nSlots = nSlots;
+        std::unique_ptr<ST_SLOT[]> pOld = std::exchange(m_pSlots, std::make_unique<ST_SLOT[]>(nSlots));
+        const UINT nOld = std::exchange(m_nSlots, nSlots);
         if (pOld) {
             for (UINT i = 0; i < nOld; ++i)
                 if (pOld[i].pos)
