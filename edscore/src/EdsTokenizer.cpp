@@ -9,7 +9,7 @@
 namespace {
 
 // TRUE when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(const std::string& s)
+bool IsValidUtf8(std::string_view s)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
@@ -67,7 +67,7 @@ void AppendUtf8(std::string& out, unsigned nCode)
 }
 
 // Windows-1252 to UTF-8; the five unassigned bytes keep their C1 code points.
-std::string FromWindows1252(const std::string& s)
+std::string FromWindows1252(std::string_view s)
 {
     static const unsigned short kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D,
@@ -84,14 +84,35 @@ std::string FromWindows1252(const std::string& s)
     return out;
 }
 
-// The text of an argument as the tree keeps it: UTF-8.
-CString Decode(const std::string& s)
+// The text of an argument as the tree keeps it: UTF-8 (converted into strScratch
+// when it was not).
+std::string_view Decoded(std::string_view text, std::string& strScratch)
 {
-    for (const char ch : s)
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return IsValidUtf8(s) ? CString(s) : CString(FromWindows1252(s));
-    return CString(s);
+    for (const char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            if (IsValidUtf8(text))
+                return text;
+            strScratch = FromWindows1252(text);
+            return strScratch;
+        }
+    }
+    return text;
 }
+
+// Bytes that end a run of keyword or field text outside quotes: blanks, control
+// characters and the separators the statement reader acts on.
+struct CPlainBytes
+{
+    bool m_abPlain[256] = {};
+    constexpr CPlainBytes()
+    {
+        for (int c = 33; c < 256; ++c)
+            m_abPlain[c] = true;
+        for (const char c : {'"', '$', ',', ';', '=', '[', ']'})
+            m_abPlain[static_cast<unsigned char>(c)] = false;
+    }
+};
+constexpr CPlainBytes kPlain;
 
 } // namespace
 
@@ -194,26 +215,75 @@ BOOL CEdsTokenizer::RestIsZero()
     }
 }
 
-void CEdsTokenizer::AddValue(CStringArray& astrArgs, bool bFirst, char c)
+void CEdsTokenizer::PushArg(std::string_view text)
 {
+    m_argSpans.push_back({m_strArgText.size(), text.size()});
+    m_strArgText.append(text);
+}
+
+void CEdsTokenizer::AddValue(bool bFirst, char c)
+{
+    const std::string_view token(m_strToken);
     size_t nDigits = 0;
     if (bFirst) {
-        while (nDigits < m_strToken.size() && m_strToken[m_strToken.size() - 1 - nDigits] >= '0'
-            && m_strToken[m_strToken.size() - 1 - nDigits] <= '9')
+        while (nDigits < token.size() && token[token.size() - 1 - nDigits] >= '0'
+            && token[token.size() - 1 - nDigits] <= '9')
             ++nDigits;
     }
-    if (m_strToken.size() > nDigits)
-        astrArgs.Add(Decode(m_strToken.substr(0, m_strToken.size() - nDigits)));
+    if (token.size() > nDigits)
+        PushArg(Decoded(token.substr(0, token.size() - nDigits), m_strScratch));
     if (nDigits > 0)
-        astrArgs.Add(CString(m_strToken.substr(m_strToken.size() - nDigits)));
+        PushArg(token.substr(token.size() - nDigits));
     if (c != 0)
-        astrArgs.Add(CString(std::string(1, c)));
+        PushArg(std::string_view(&c, 1));
     m_strToken.clear();
+}
+
+void CEdsTokenizer::TakeRun(bool bQuoted)
+{
+    // The rest of a run of text in the block is taken at once: bytes one at a
+    // time through the statement reader cost most of a large file's reading.
+    const size_t nFirst = m_nBufPos;
+    size_t nEnd = nFirst;
+    if (bQuoted) {
+        while (nEnd < m_nBufLen && m_szBuffer[nEnd] >= 32 && m_szBuffer[nEnd] != '"')
+            ++nEnd;
+    } else {
+        while (nEnd < m_nBufLen && kPlain.m_abPlain[m_szBuffer[nEnd]])
+            ++nEnd;
+    }
+    m_strToken.append(reinterpret_cast<const char*>(m_szBuffer + nFirst), nEnd - nFirst);
+    m_nBufPos = nEnd;
+}
+
+void CEdsTokenizer::SkipRun(bool bComment)
+{
+    // Comments and indentation are passed over within the block without a test per state.
+    if (bComment) {
+        while (m_nBufPos < m_nBufLen && m_szBuffer[m_nBufPos] != '\n' && m_szBuffer[m_nBufPos] != '\r'
+            && m_szBuffer[m_nBufPos] != 0)
+            ++m_nBufPos;
+    } else {
+        while (m_nBufPos < m_nBufLen && (m_szBuffer[m_nBufPos] == ' ' || m_szBuffer[m_nBufPos] == '\t'))
+            ++m_nBufPos;
+    }
 }
 
 CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectionsLeft)
 {
-    astrArgs.RemoveAll();
+    m_argSpans.clear();
+    m_strArgText.clear();
+    const EN_READ nRead = ReadStatement(nSectionsLeft);
+    // The array is sized once and its texts set in place: a large file has millions
+    // of arguments, and a text of the last statement keeps its room for the next.
+    astrArgs.SetSize(static_cast<INT_PTR>(m_argSpans.size()));
+    for (size_t i = 0; i < m_argSpans.size(); ++i)
+        astrArgs[static_cast<INT_PTR>(i)].str().assign(m_strArgText, m_argSpans[i].first, m_argSpans[i].second);
+    return nRead;
+}
+
+CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
+{
     m_strToken.clear();
     m_bClosedSection = FALSE;
     bool bFirst = true;       // the next argument completes the keyword
@@ -233,8 +303,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
         bFirst = false;
         bInStatement = true;
         bAfterEquals = true;
-        astrArgs.Add(m_astrPending[0]);
-        astrArgs.Add(m_astrPending[1]);
+        PushArg(m_astrPending[0].str());
+        PushArg(m_astrPending[1].str());
     }
     m_astrPending.RemoveAll();
 
@@ -249,7 +319,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
                 return EN_READ_BAD_BYTE;
             }
             if (!bInComment)
-                AddValue(astrArgs, bFirst, 0);
+                AddValue(bFirst, 0);
             m_nStatementLine = m_bLineStart ? m_nLine : m_nLine + 1;
             if (m_nStatementLine == 0)
                 m_nStatementLine = 1;
@@ -262,7 +332,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
             ++m_nLine;
             m_bLineStart = TRUE;
             if (!bAfterQuote)
-                AddValue(astrArgs, bFirst, 0);
+                AddValue(bFirst, 0);
             if (!bInStatement) {
                 m_nStatementLine = m_nLine;
                 // Every listed section has been read: the rest of the file is not needed.
@@ -272,17 +342,20 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
             continue;
         }
         m_bLineStart = FALSE;
-        if (bInComment)
+        if (bInComment) {
+            SkipRun(true);
             continue;
+        }
 
         if (bInQuote) {
             if (c == '"') {
                 bInQuote = false;
                 bAfterQuote = true;
                 if (m_strToken.empty())
-                    astrArgs.Add(" ");
+                    PushArg(" ");
             } else if (c >= 32) {
                 m_strToken += static_cast<char>(c);
+                TakeRun(true);
             }
             bAfterEquals = false;
             continue;
@@ -307,39 +380,39 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
 
         switch (c) {
         case '\t':
-        case ' ': break;
+        case ' ': SkipRun(false); break;
         case '"':
             bFirst = false;
             bInQuote = true;
             break;
         case '$':
-            AddValue(astrArgs, bFirst, 0);
+            AddValue(bFirst, 0);
             bInComment = true;
             bFirst = false;
             break;
         case ',':
             if (bAfterComma || bAfterEquals)
-                astrArgs.Add(" ");
+                PushArg(" ");
             bAfterComma = true;
-            AddValue(astrArgs, bFirst, 0);
+            AddValue(bFirst, 0);
             bFirst = false;
             break;
         case ';':
             if (bAfterComma)
-                astrArgs.Add(" ");
-            AddValue(astrArgs, bFirst, 0);
+                PushArg(" ");
+            AddValue(bFirst, 0);
             m_nStatementLine = m_nLine + 1;
             return EN_READ_MORE;
         case '=':
             if (bNewLine) {
                 // The previous statement lacked its ";": this keyword starts the next one.
-                m_astrPending.Add(Decode(m_strToken));
+                m_astrPending.Add(CString(Decoded(m_strToken, m_strScratch)));
                 m_astrPending.Add("=");
                 m_strToken.clear();
                 m_nStatementLine = m_nLine;
                 return EN_READ_MORE;
             }
-            AddValue(astrArgs, bFirst, '=');
+            AddValue(bFirst, '=');
             bFirst = false;
             bInStatement = true;
             bAfterEquals = true;
@@ -355,8 +428,10 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
             break;
         case ']': m_bClosedSection = TRUE; break;
         default:
-            if (c >= 32)
+            if (c >= 32) {
                 m_strToken += static_cast<char>(c);
+                TakeRun(false);
+            }
             bAfterComma = false;
             break;
         }

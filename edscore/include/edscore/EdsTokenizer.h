@@ -19,6 +19,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class CEdsTokenizer
 {
@@ -59,7 +62,14 @@ private:
     BOOL Refill();
     // TRUE when nothing but 0 bytes is left.
     BOOL RestIsZero();
-    void AddValue(CStringArray& astrArgs, bool bFirst, char c);
+    // The statement's arguments, read into m_argSpans and m_strArgText.
+    EN_READ ReadStatement(int nSectionsLeft);
+    void PushArg(std::string_view text);
+    void AddValue(bool bFirst, char c);
+    // Takes the rest of a run of text (quoted or not) that is in the block.
+    void TakeRun(bool bQuoted);
+    // Passes over the rest of a comment's line, or of blanks, that is in the block.
+    void SkipRun(bool bComment);
     void Reset();
 
     std::FILE* m_pFile = nullptr;
@@ -76,6 +86,11 @@ private:
     BOOL m_bLineStart = TRUE;
     BOOL m_bClosedSection = FALSE;
     std::string m_strToken;
+    // The arguments of the statement being read: their texts one after the other,
+    // and where each lies (offset, length).
+    std::string m_strArgText;
+    std::vector<std::pair<size_t, size_t>> m_argSpans;
+    std::string m_strScratch;
     CStringArray m_astrPending;
     unsigned char m_szBuffer[BUFFER_SIZE];
 };
