@@ -651,6 +651,17 @@ BOOL CAnalyzeEDS::AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, cons
     return TRUE;
 }
 
+DWORD CAnalyzeEDS::NodeValue(DWORD dwValue)
+{
+    // A value up to 2^31 - 1 comes back unchanged from the node's signed type: the
+    // node is asked only for the others, as it costs more than the rest of the entry.
+    if (dwValue <= 0x7FFFFFFFu)
+        return dwValue;
+    m_pEnumValue->SetValue(dwValue);
+    CAppVariant v = static_cast<CAppParam*>(m_pEnumValue.get())->GetVariant();
+    return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
+}
+
 CString CAnalyzeEDS::PendingText(const ST_PENDING_ENTRY& entry) const
 {
     return CString(std::string_view(m_strPendingTexts).substr(entry.nOffset, entry.nLength));
@@ -968,10 +979,7 @@ BOOL CAnalyzeEDS::EndCheckEnum()
         if (ST_PENDING_ENUM* pPending = FindPendingEnum(pEnumGroup)) {
             for (size_t n = 0; n < pPending->nCount; ++n) {
                 const ST_PENDING_ENTRY& entry = m_pendingEntries[pPending->nFirst + n];
-                // The value as its node would give it back.
-                m_pEnumValue->SetValue(entry.dwValue);
-                CAppVariant v = static_cast<CAppParam*>(m_pEnumValue.get())->GetVariant();
-                pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, PendingText(entry));
+                pEnum->AddEntry(NodeValue(entry.dwValue), PendingText(entry));
             }
             pPending->bDone = true;
         }

@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 BOOL TryChangeType(CAppVariant& v, USHORT nType)
 {
@@ -317,19 +318,18 @@ BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError)
 {
     if (pGroup == nullptr)
         return TRUE;
-    // Keys first: a conversion replaces the member under the walk.
-    CStringArray astrKeys;
+    // The Boolean members first: a conversion replaces the member under the walk,
+    // and only that one, so the others found stay valid until their turn.
+    std::vector<CAppParam*> booleans;
     POSITION pos = pGroup->GetStartPosition();
     while (pos != nullptr) {
-        CAppParam* pParam = pGroup->GetNextPtr("PARAM*", pos);
-        if (pParam != nullptr)
-            astrKeys.Add(pParam->GetKey());
+        auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pGroup->GetNextPtr("PARAM*", pos));
+        if (pNumeric != nullptr && (pNumeric->GetEdsType() == 0xC1 || pNumeric->GetEdsType() == 4))
+            booleans.push_back(pNumeric);
     }
-    for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
-        CAppParam* pParam = pGroup->_GetAt(astrKeys[i]);
-        if (pParam != nullptr && !ConvertBoolParam(pParam, pGroup, strError))
+    for (CAppParam* pParam : booleans)
+        if (!ConvertBoolParam(pParam, pGroup, strError))
             return FALSE;
-    }
     return TRUE;
 }
 

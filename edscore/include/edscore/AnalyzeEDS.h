@@ -133,6 +133,8 @@ private:
     };
     struct ST_PENDING_ENTRY;
     CString PendingText(const ST_PENDING_ENTRY& entry) const;
+    // A value as an enumeration's value node would give it back.
+    DWORD NodeValue(DWORD dwValue);
     // The "Value<n>" and "Text<n>" members of an entry; FALSE (11064) when refused.
     BOOL AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText);
     // Sorts the groups for FindPendingEnum.
