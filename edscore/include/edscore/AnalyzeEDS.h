@@ -182,6 +182,7 @@ private:
     std::deque<ST_PENDING_ENTRY> m_pendingEntries;
     std::string m_strPendingTexts;
     std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
+    size_t m_nNextPending = 0;          // the one after the last found
     // Reads a value as an enumeration's value node would hold it.
     std::unique_ptr<CUserParamNumericEIP> m_pEnumValue;
 };
