@@ -84,19 +84,13 @@ std::string FromWindows1252(std::string_view s)
     return out;
 }
 
-// The text of an argument as the tree keeps it: UTF-8 (converted into strScratch
-// when it was not).
-std::string_view Decoded(std::string_view text, std::string& strScratch)
+// TRUE when a text is not UTF-8: the tree keeps it converted from Windows-1252.
+bool IsWindows1252(std::string_view text)
 {
-    for (const char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            if (IsValidUtf8(text))
-                return text;
-            strScratch = FromWindows1252(text);
-            return strScratch;
-        }
-    }
-    return text;
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return !IsValidUtf8(text);
+    return false;
 }
 
 // Bytes that end a run of keyword or field text outside quotes: blanks, control
@@ -170,7 +164,10 @@ void CEdsTokenizer::Reset()
     m_nStatementLine = 0;
     m_bLineStart = TRUE;
     m_bClosedSection = FALSE;
-    m_strToken.clear();
+    m_strArgText.clear();
+    m_argSpans.clear();
+    m_nTokenStart = 0;
+    m_bTokenHigh = false;
     m_astrPending.RemoveAll();
 }
 
@@ -217,42 +214,63 @@ BOOL CEdsTokenizer::RestIsZero()
 
 void CEdsTokenizer::PushArg(std::string_view text)
 {
-    m_argSpans.push_back({m_strArgText.size(), text.size()});
-    m_strArgText.append(text);
+    // The text being read stays last: an argument added while it waits goes before it.
+    const size_t nTokenLength = m_strArgText.size() - m_nTokenStart;
+    m_argSpans.push_back({m_nTokenStart, text.size()});
+    if (nTokenLength == 0)
+        m_strArgText.append(text);
+    else
+        m_strArgText.insert(m_nTokenStart, text);
+    m_nTokenStart += text.size();
+}
+
+std::string_view CEdsTokenizer::Token() const
+{
+    return std::string_view(m_strArgText).substr(m_nTokenStart);
 }
 
 void CEdsTokenizer::AddValue(bool bFirst, char c)
 {
-    const std::string_view token(m_strToken);
+    const std::string_view token = Token();
     size_t nDigits = 0;
     if (bFirst) {
         while (nDigits < token.size() && token[token.size() - 1 - nDigits] >= '0'
             && token[token.size() - 1 - nDigits] <= '9')
             ++nDigits;
     }
-    if (token.size() > nDigits)
-        PushArg(Decoded(token.substr(0, token.size() - nDigits), m_strScratch));
+    size_t nTextLength = token.size() - nDigits;
+    if (nTextLength > 0) {
+        if (m_bTokenHigh && IsWindows1252(token.substr(0, nTextLength))) {
+            const std::string strText = FromWindows1252(token.substr(0, nTextLength));
+            m_strArgText.replace(m_nTokenStart, nTextLength, strText);
+            nTextLength = strText.size();
+        }
+        m_argSpans.push_back({m_nTokenStart, nTextLength});
+    }
     if (nDigits > 0)
-        PushArg(token.substr(token.size() - nDigits));
+        m_argSpans.push_back({m_nTokenStart + nTextLength, nDigits});
+    m_nTokenStart = m_strArgText.size();
+    m_bTokenHigh = false;
     if (c != 0)
         PushArg(std::string_view(&c, 1));
-    m_strToken.clear();
 }
 
 void CEdsTokenizer::TakeRun(bool bQuoted)
 {
-    // The rest of a run of text in the block is taken at once: bytes one at a
-    // time through the statement reader cost most of a large file's reading.
-    const size_t nFirst = m_nBufPos;
-    size_t nEnd = nFirst;
+    // A run of text is taken from the block at once, from the byte just read on:
+    // bytes one at a time through the statement reader cost most of a large file's reading.
+    const size_t nFirst = m_nBufPos - 1;
+    size_t nEnd = m_nBufPos;
+    unsigned char byAll = m_szBuffer[nFirst];
     if (bQuoted) {
         while (nEnd < m_nBufLen && m_szBuffer[nEnd] >= 32 && m_szBuffer[nEnd] != '"')
-            ++nEnd;
+            byAll |= m_szBuffer[nEnd++];
     } else {
         while (nEnd < m_nBufLen && kPlain.m_abPlain[m_szBuffer[nEnd]])
-            ++nEnd;
+            byAll |= m_szBuffer[nEnd++];
     }
-    m_strToken.append(reinterpret_cast<const char*>(m_szBuffer + nFirst), nEnd - nFirst);
+    m_strArgText.append(reinterpret_cast<const char*>(m_szBuffer + nFirst), nEnd - nFirst);
+    m_bTokenHigh = m_bTokenHigh || byAll >= 0x80;
     m_nBufPos = nEnd;
 }
 
@@ -271,8 +289,6 @@ void CEdsTokenizer::SkipRun(bool bComment)
 
 CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectionsLeft)
 {
-    m_argSpans.clear();
-    m_strArgText.clear();
     const EN_READ nRead = ReadStatement(nSectionsLeft);
     // The array is sized once and its texts set in place: a large file has millions
     // of arguments, and a text of the last statement keeps its room for the next.
@@ -284,7 +300,10 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
 
 CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
 {
-    m_strToken.clear();
+    m_argSpans.clear();
+    m_strArgText.clear();
+    m_nTokenStart = 0;
+    m_bTokenHigh = false;
     m_bClosedSection = FALSE;
     bool bFirst = true;       // the next argument completes the keyword
     bool bInQuote = false;
@@ -351,10 +370,9 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             if (c == '"') {
                 bInQuote = false;
                 bAfterQuote = true;
-                if (m_strToken.empty())
+                if (Token().empty())
                     PushArg(" ");
             } else if (c >= 32) {
-                m_strToken += static_cast<char>(c);
                 TakeRun(true);
             }
             bAfterEquals = false;
@@ -406,9 +424,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         case '=':
             if (bNewLine) {
                 // The previous statement lacked its ";": this keyword starts the next one.
-                m_astrPending.Add(CString(Decoded(m_strToken, m_strScratch)));
+                m_astrPending.Add(IsWindows1252(Token()) ? CString(FromWindows1252(Token())) : CString(Token()));
                 m_astrPending.Add("=");
-                m_strToken.clear();
                 m_nStatementLine = m_nLine;
                 return EN_READ_MORE;
             }
@@ -428,10 +445,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             break;
         case ']': m_bClosedSection = TRUE; break;
         default:
-            if (c >= 32) {
-                m_strToken += static_cast<char>(c);
+            if (c >= 32)
                 TakeRun(false);
-            }
             bAfterComma = false;
             break;
         }
