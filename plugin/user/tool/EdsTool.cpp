@@ -236,12 +236,20 @@ int main(int argc, char** argv)
                 strLine.assign(nDigits < 5 ? 7 - nDigits : 2, ' ');
                 strLine.append(szNumber, nDigits);
                 strLine += ':';
+                size_t nSize = strLine.size() + 1;
+                for (const CString& strArg : astrArgs)
+                    nSize += strArg.str().size() + 3;
+                size_t nPos = strLine.size();
+                strLine.resize(nSize);
                 for (const CString& strArg : astrArgs) {
-                    strLine += " [";
-                    strLine += strArg.str();
-                    strLine += ']';
+                    const std::string& strText = strArg.str();
+                    strLine[nPos] = ' ';
+                    strLine[nPos + 1] = '[';
+                    strText.copy(&strLine[nPos + 2], strText.size());
+                    nPos += strText.size() + 2;
+                    strLine[nPos++] = ']';
                 }
-                strLine += '\n';
+                strLine[nPos] = '\n';
                 std::fwrite(strLine.data(), 1, strLine.size(), stdout);
             });
             for (const std::string& file : files) {
