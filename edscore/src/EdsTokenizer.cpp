@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <unistd.h>
@@ -93,20 +94,18 @@ bool IsWindows1252(std::string_view text)
     return false;
 }
 
-// Bytes that end a run of keyword or field text outside quotes: blanks, control
-// characters and the separators the statement reader acts on.
-struct CPlainBytes
+// The bytes of keyword and field text outside quotes: a run of them ends at a
+// blank, a control character or a separator the statement reader acts on.
+constexpr std::array<bool, 256> MakePlainBytes()
 {
-    bool m_abPlain[256] = {};
-    constexpr CPlainBytes()
-    {
-        for (int c = 33; c < 256; ++c)
-            m_abPlain[c] = true;
-        for (const char c : {'"', '$', ',', ';', '=', '[', ']'})
-            m_abPlain[static_cast<unsigned char>(c)] = false;
-    }
-};
-constexpr CPlainBytes kPlain;
+    std::array<bool, 256> abPlain{};
+    for (size_t c = 33; c < abPlain.size(); ++c)
+        abPlain[c] = true;
+    for (const char c : {'"', '$', ',', ';', '=', '[', ']'})
+        abPlain[static_cast<unsigned char>(c)] = false;
+    return abPlain;
+}
+constexpr std::array<bool, 256> kPlain = MakePlainBytes();
 
 } // namespace
 
@@ -266,7 +265,7 @@ void CEdsTokenizer::TakeRun(bool bQuoted)
         while (nEnd < m_nBufLen && m_szBuffer[nEnd] >= 32 && m_szBuffer[nEnd] != '"')
             byAll |= m_szBuffer[nEnd++];
     } else {
-        while (nEnd < m_nBufLen && kPlain.m_abPlain[m_szBuffer[nEnd]])
+        while (nEnd < m_nBufLen && kPlain[m_szBuffer[nEnd]])
             byAll |= m_szBuffer[nEnd++];
     }
     m_strArgText.append(reinterpret_cast<const char*>(m_szBuffer + nFirst), nEnd - nFirst);
@@ -290,8 +289,8 @@ void CEdsTokenizer::SkipRun(bool bComment)
 CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectionsLeft)
 {
     const EN_READ nRead = ReadStatement(nSectionsLeft);
-    // The array is sized once and its texts set in place: a large file has millions
-    // of arguments, and a text of the last statement keeps its room for the next.
+    // The array is sized once and its texts are set in place, without a temporary
+    // text per argument: a large file has millions of them.
     astrArgs.SetSize(static_cast<INT_PTR>(m_argSpans.size()));
     for (size_t i = 0; i < m_argSpans.size(); ++i)
         astrArgs[static_cast<INT_PTR>(i)].str().assign(m_strArgText, m_argSpans[i].first, m_argSpans[i].second);
