@@ -299,10 +299,21 @@ BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSin
     return TRUE;
 }
 
-BOOL ConvertBoolParam(CAppParam* pParam, CAppParamGroup* pGroup, CString& strError)
+namespace {
+
+// The parameter as a Boolean one (EDS type 0xC1 or 4); null when it is none.
+CUserParamNumericEIP* AsBoolean(CAppParam* pParam)
 {
     auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
-    if (pNumeric == nullptr || (pNumeric->GetEdsType() != 0xC1 && pNumeric->GetEdsType() != 4))
+    return pNumeric != nullptr && (pNumeric->GetEdsType() == 0xC1 || pNumeric->GetEdsType() == 4) ? pNumeric : nullptr;
+}
+
+} // namespace
+
+BOOL ConvertBoolParam(CAppParam* pParam, CAppParamGroup* pGroup, CString& strError)
+{
+    CUserParamNumericEIP* pNumeric = AsBoolean(pParam);
+    if (pNumeric == nullptr)
         return TRUE;
     auto* pEnum = new CUserParamEnumSingleEIP();
     pEnum->AddEntry(0, LoadUserString(IDS_PARAM_FALSE));
@@ -323,9 +334,8 @@ BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError)
     std::vector<CAppParam*> booleans;
     POSITION pos = pGroup->GetStartPosition();
     while (pos != nullptr) {
-        auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pGroup->GetNextPtr("PARAM*", pos));
-        if (pNumeric != nullptr && (pNumeric->GetEdsType() == 0xC1 || pNumeric->GetEdsType() == 4))
-            booleans.push_back(pNumeric);
+        if (CUserParamNumericEIP* pBoolean = AsBoolean(pGroup->GetNextPtr("PARAM*", pos)))
+            booleans.push_back(pBoolean);
     }
     for (CAppParam* pParam : booleans)
         if (!ConvertBoolParam(pParam, pGroup, strError))
