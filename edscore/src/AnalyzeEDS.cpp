@@ -651,6 +651,17 @@ BOOL CAnalyzeEDS::AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, cons
     return TRUE;
 }
 
+DWORD CAnalyzeEDS::NodeValue(DWORD dwValue)
+{
+    // A value up to 2^31 - 1 comes back unchanged from the node's signed type: the
+    // node is asked only for the others, as it costs more than the rest of the entry.
+    if (dwValue <= 0x7FFFFFFFu)
+        return dwValue;
+    m_pEnumValue->SetValue(dwValue);
+    CAppVariant v = static_cast<CAppParam*>(m_pEnumValue.get())->GetVariant();
+    return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
+}
+
 CString CAnalyzeEDS::PendingText(const ST_PENDING_ENTRY& entry) const
 {
     return CString(std::string_view(m_strPendingTexts).substr(entry.nOffset, entry.nLength));
@@ -668,11 +679,23 @@ void CAnalyzeEDS::IndexPendingEnums()
 
 CAnalyzeEDS::ST_PENDING_ENUM* CAnalyzeEDS::FindPendingEnum(const CAppParamGroup* pGroup)
 {
+    if (pGroup == nullptr)
+        return nullptr;
+    // The groups are nearly always asked for in the order they were read: the one after
+    // the last found is tried first, and the sorted index (a search that misses the
+    // cache at every step in a large file) is made only when that fails.
+    if (m_nNextPending < m_pendingEnums.size() && m_pendingEnums[m_nNextPending].pGroup == pGroup) {
+        ST_PENDING_ENUM& pending = m_pendingEnums[m_nNextPending++];
+        return pending.bDone ? nullptr : &pending;
+    }
+    if (m_pendingIndex.size() != m_pendingEnums.size())
+        IndexPendingEnums();
     const auto it = std::lower_bound(m_pendingIndex.begin(), m_pendingIndex.end(), pGroup,
         [this](size_t i, const CAppParamGroup* p) { return std::less<const CAppParamGroup*>()(m_pendingEnums[i].pGroup, p); });
-    if (pGroup == nullptr || it == m_pendingIndex.end() || m_pendingEnums[*it].pGroup != pGroup || m_pendingEnums[*it].bDone)
+    if (it == m_pendingIndex.end() || m_pendingEnums[*it].pGroup != pGroup)
         return nullptr;
-    return &m_pendingEnums[*it];
+    m_nNextPending = *it + 1;
+    return m_pendingEnums[*it].bDone ? nullptr : &m_pendingEnums[*it];
 }
 
 void CAnalyzeEDS::BuildPendingEnums()
@@ -692,6 +715,7 @@ void CAnalyzeEDS::BuildPendingEnums()
     std::deque<ST_PENDING_ENTRY>().swap(m_pendingEntries);
     std::string().swap(m_strPendingTexts);
     std::vector<size_t>().swap(m_pendingIndex);
+    m_nNextPending = 0;
 }
 
 BOOL CAnalyzeEDS::ReadGroup()
@@ -939,7 +963,6 @@ BOOL CAnalyzeEDS::EndCheckEnum()
     CAppParamGroup* pParams = pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr;
     if (pParams == nullptr)
         return TRUE;
-    IndexPendingEnums();
     // Members first: the walk replaces members of the group. An "Enum" member is only
     // taken out by its own turn, so each stays where it was found until then.
     std::vector<CAppParam*> enums;
@@ -968,10 +991,7 @@ BOOL CAnalyzeEDS::EndCheckEnum()
         if (ST_PENDING_ENUM* pPending = FindPendingEnum(pEnumGroup)) {
             for (size_t n = 0; n < pPending->nCount; ++n) {
                 const ST_PENDING_ENTRY& entry = m_pendingEntries[pPending->nFirst + n];
-                // The value as its node would give it back.
-                m_pEnumValue->SetValue(entry.dwValue);
-                CAppVariant v = static_cast<CAppParam*>(m_pEnumValue.get())->GetVariant();
-                pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, PendingText(entry));
+                pEnum->AddEntry(NodeValue(entry.dwValue), PendingText(entry));
             }
             pPending->bDone = true;
         }

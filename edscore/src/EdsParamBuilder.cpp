@@ -13,16 +13,18 @@
 #include "vantor/AppException.h"
 #include "vantor/AppParamGroup.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 
 namespace {
 
+// Nothing but what Trim takes away, tested without a copy of the text.
 bool IsBlank(const CString& strText)
 {
-    CString s = strText;
-    s.Trim();
-    return s.IsEmpty();
+    return std::all_of(strText.str().begin(), strText.str().end(),
+        [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool IsIntegerCode(DWORD dwType)
@@ -55,29 +57,28 @@ CAppVariant MakeTyped(DWORD dwBits, UINT nType)
     return v;
 }
 
-// 0 when the value fits the type, else the id of the message (above, below).
+// 0 when the value fits the integer type, else the id of the message (above, below).
 UINT RangeCheckBits(DWORD dwBits, UINT nType, UINT nAboveId, UINT nBelowId)
 {
-    CAppVariant vMax;
-    CAppVariant vMin;
-    CUserParamNumericEIP::SetVariantTypeMax(vMax, nType);
-    CUserParamNumericEIP::SetVariantTypeMin(vMin, nType);
-    if (vMax.IsEmpty() || vMin.IsEmpty())
-        return 0;
-    if (IsSignedType(nType)) {
-        const LONG n = static_cast<LONG>(dwBits);
-        CAppVariant a(vMax), b(vMin);
-        TryChangeType(a, VT_I4);
-        TryChangeType(b, VT_I4);
-        if (n > a.lVal)
-            return nAboveId;
-        if (n < b.lVal)
-            return nBelowId;
-        return 0;
+    // The limits as plain numbers: every value is checked, and variants of the
+    // limits converted for each one cost more than building the parameter.
+    LONGLONG nMin = 0;
+    LONGLONG nMax = 0;
+    switch (nType) {
+    case VT_I1: nMin = -128; nMax = 127; break;
+    case VT_UI1: nMax = 255; break;
+    case VT_I2: nMin = -32768; nMax = 32767; break;
+    case VT_UI2: nMax = 65535; break;
+    case VT_I4: nMin = -2147483647LL - 1; nMax = 2147483647; break;
+    case VT_UI4: nMax = 4294967295LL; break;
+    default: return 0;
     }
-    CAppVariant a(vMax);
-    TryChangeType(a, VT_UI4);
-    return dwBits > a.ulVal ? nAboveId : 0;
+    const LONGLONG nValue = IsSignedType(nType) ? static_cast<LONGLONG>(static_cast<LONG>(dwBits)) : dwBits;
+    if (nValue > nMax)
+        return nAboveId;
+    if (nValue < nMin)
+        return nBelowId;
+    return 0;
 }
 
 UINT RangeCheckReal(double d, UINT nAboveId, UINT nBelowId)

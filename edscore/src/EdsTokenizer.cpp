@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 namespace {
 
 // TRUE when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(const std::string& s)
+bool IsValidUtf8(std::string_view s)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
@@ -67,7 +68,7 @@ void AppendUtf8(std::string& out, unsigned nCode)
 }
 
 // Windows-1252 to UTF-8; the five unassigned bytes keep their C1 code points.
-std::string FromWindows1252(const std::string& s)
+std::string FromWindows1252(std::string_view s)
 {
     static const unsigned short kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D,
@@ -84,14 +85,27 @@ std::string FromWindows1252(const std::string& s)
     return out;
 }
 
-// The text of an argument as the tree keeps it: UTF-8.
-CString Decode(const std::string& s)
+// TRUE when a text is not UTF-8: the tree keeps it converted from Windows-1252.
+bool IsWindows1252(std::string_view text)
 {
-    for (const char ch : s)
+    for (const char ch : text)
         if (static_cast<unsigned char>(ch) >= 0x80)
-            return IsValidUtf8(s) ? CString(s) : CString(FromWindows1252(s));
-    return CString(s);
+            return !IsValidUtf8(text);
+    return false;
 }
+
+// The bytes of keyword and field text outside quotes: a run of them ends at a
+// blank, a control character or a separator the statement reader acts on.
+constexpr std::array<bool, 256> MakePlainBytes()
+{
+    std::array<bool, 256> abPlain{};
+    for (size_t c = 33; c < abPlain.size(); ++c)
+        abPlain[c] = true;
+    for (const char c : {'"', '$', ',', ';', '=', '[', ']'})
+        abPlain[static_cast<unsigned char>(c)] = false;
+    return abPlain;
+}
+constexpr std::array<bool, 256> kPlain = MakePlainBytes();
 
 } // namespace
 
@@ -149,7 +163,10 @@ void CEdsTokenizer::Reset()
     m_nStatementLine = 0;
     m_bLineStart = TRUE;
     m_bClosedSection = FALSE;
-    m_strToken.clear();
+    m_strArgText.clear();
+    m_argSpans.clear();
+    m_nTokenStart = 0;
+    m_bTokenHigh = false;
     m_astrPending.RemoveAll();
 }
 
@@ -194,27 +211,98 @@ BOOL CEdsTokenizer::RestIsZero()
     }
 }
 
-void CEdsTokenizer::AddValue(CStringArray& astrArgs, bool bFirst, char c)
+void CEdsTokenizer::PushArg(std::string_view text)
 {
+    // The text being read stays last: an argument added while it waits goes before it.
+    const size_t nTokenLength = m_strArgText.size() - m_nTokenStart;
+    m_argSpans.push_back({m_nTokenStart, text.size()});
+    if (nTokenLength == 0)
+        m_strArgText.append(text);
+    else
+        m_strArgText.insert(m_nTokenStart, text);
+    m_nTokenStart += text.size();
+}
+
+std::string_view CEdsTokenizer::Token() const
+{
+    return std::string_view(m_strArgText).substr(m_nTokenStart);
+}
+
+void CEdsTokenizer::AddValue(bool bFirst, char c)
+{
+    const std::string_view token = Token();
     size_t nDigits = 0;
     if (bFirst) {
-        while (nDigits < m_strToken.size() && m_strToken[m_strToken.size() - 1 - nDigits] >= '0'
-            && m_strToken[m_strToken.size() - 1 - nDigits] <= '9')
+        while (nDigits < token.size() && token[token.size() - 1 - nDigits] >= '0'
+            && token[token.size() - 1 - nDigits] <= '9')
             ++nDigits;
     }
-    if (m_strToken.size() > nDigits)
-        astrArgs.Add(Decode(m_strToken.substr(0, m_strToken.size() - nDigits)));
+    size_t nTextLength = token.size() - nDigits;
+    if (nTextLength > 0) {
+        if (m_bTokenHigh && IsWindows1252(token.substr(0, nTextLength))) {
+            const std::string strText = FromWindows1252(token.substr(0, nTextLength));
+            m_strArgText.replace(m_nTokenStart, nTextLength, strText);
+            nTextLength = strText.size();
+        }
+        m_argSpans.push_back({m_nTokenStart, nTextLength});
+    }
     if (nDigits > 0)
-        astrArgs.Add(CString(m_strToken.substr(m_strToken.size() - nDigits)));
+        m_argSpans.push_back({m_nTokenStart + nTextLength, nDigits});
+    m_nTokenStart = m_strArgText.size();
+    m_bTokenHigh = false;
     if (c != 0)
-        astrArgs.Add(CString(std::string(1, c)));
-    m_strToken.clear();
+        PushArg(std::string_view(&c, 1));
+}
+
+void CEdsTokenizer::TakeRun(bool bQuoted)
+{
+    // A run of text is taken from the block at once, from the byte just read on:
+    // bytes one at a time through the statement reader cost most of a large file's reading.
+    const size_t nFirst = m_nBufPos - 1;
+    size_t nEnd = m_nBufPos;
+    unsigned char byAll = m_szBuffer[nFirst];
+    if (bQuoted) {
+        while (nEnd < m_nBufLen && m_szBuffer[nEnd] >= 32 && m_szBuffer[nEnd] != '"')
+            byAll |= m_szBuffer[nEnd++];
+    } else {
+        while (nEnd < m_nBufLen && kPlain[m_szBuffer[nEnd]])
+            byAll |= m_szBuffer[nEnd++];
+    }
+    m_strArgText.append(reinterpret_cast<const char*>(m_szBuffer + nFirst), nEnd - nFirst);
+    m_bTokenHigh = m_bTokenHigh || byAll >= 0x80;
+    m_nBufPos = nEnd;
+}
+
+void CEdsTokenizer::SkipRun(bool bComment)
+{
+    // Comments and indentation are passed over within the block without a test per state.
+    if (bComment) {
+        while (m_nBufPos < m_nBufLen && m_szBuffer[m_nBufPos] != '\n' && m_szBuffer[m_nBufPos] != '\r'
+            && m_szBuffer[m_nBufPos] != 0)
+            ++m_nBufPos;
+    } else {
+        while (m_nBufPos < m_nBufLen && (m_szBuffer[m_nBufPos] == ' ' || m_szBuffer[m_nBufPos] == '\t'))
+            ++m_nBufPos;
+    }
 }
 
 CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectionsLeft)
 {
-    astrArgs.RemoveAll();
-    m_strToken.clear();
+    const EN_READ nRead = ReadStatement(nSectionsLeft);
+    // The array is sized once and its texts are set in place, without a temporary
+    // text per argument: a large file has millions of them.
+    astrArgs.SetSize(static_cast<INT_PTR>(m_argSpans.size()));
+    for (size_t i = 0; i < m_argSpans.size(); ++i)
+        astrArgs[static_cast<INT_PTR>(i)].str().assign(m_strArgText, m_argSpans[i].first, m_argSpans[i].second);
+    return nRead;
+}
+
+CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
+{
+    m_argSpans.clear();
+    m_strArgText.clear();
+    m_nTokenStart = 0;
+    m_bTokenHigh = false;
     m_bClosedSection = FALSE;
     bool bFirst = true;       // the next argument completes the keyword
     bool bInQuote = false;
@@ -233,8 +321,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
         bFirst = false;
         bInStatement = true;
         bAfterEquals = true;
-        astrArgs.Add(m_astrPending[0]);
-        astrArgs.Add(m_astrPending[1]);
+        PushArg(m_astrPending[0].str());
+        PushArg(m_astrPending[1].str());
     }
     m_astrPending.RemoveAll();
 
@@ -249,7 +337,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
                 return EN_READ_BAD_BYTE;
             }
             if (!bInComment)
-                AddValue(astrArgs, bFirst, 0);
+                AddValue(bFirst, 0);
             m_nStatementLine = m_bLineStart ? m_nLine : m_nLine + 1;
             if (m_nStatementLine == 0)
                 m_nStatementLine = 1;
@@ -262,7 +350,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
             ++m_nLine;
             m_bLineStart = TRUE;
             if (!bAfterQuote)
-                AddValue(astrArgs, bFirst, 0);
+                AddValue(bFirst, 0);
             if (!bInStatement) {
                 m_nStatementLine = m_nLine;
                 // Every listed section has been read: the rest of the file is not needed.
@@ -272,17 +360,19 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
             continue;
         }
         m_bLineStart = FALSE;
-        if (bInComment)
+        if (bInComment) {
+            SkipRun(true);
             continue;
+        }
 
         if (bInQuote) {
             if (c == '"') {
                 bInQuote = false;
                 bAfterQuote = true;
-                if (m_strToken.empty())
-                    astrArgs.Add(" ");
+                if (Token().empty())
+                    PushArg(" ");
             } else if (c >= 32) {
-                m_strToken += static_cast<char>(c);
+                TakeRun(true);
             }
             bAfterEquals = false;
             continue;
@@ -307,39 +397,38 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
 
         switch (c) {
         case '\t':
-        case ' ': break;
+        case ' ': SkipRun(false); break;
         case '"':
             bFirst = false;
             bInQuote = true;
             break;
         case '$':
-            AddValue(astrArgs, bFirst, 0);
+            AddValue(bFirst, 0);
             bInComment = true;
             bFirst = false;
             break;
         case ',':
             if (bAfterComma || bAfterEquals)
-                astrArgs.Add(" ");
+                PushArg(" ");
             bAfterComma = true;
-            AddValue(astrArgs, bFirst, 0);
+            AddValue(bFirst, 0);
             bFirst = false;
             break;
         case ';':
             if (bAfterComma)
-                astrArgs.Add(" ");
-            AddValue(astrArgs, bFirst, 0);
+                PushArg(" ");
+            AddValue(bFirst, 0);
             m_nStatementLine = m_nLine + 1;
             return EN_READ_MORE;
         case '=':
             if (bNewLine) {
                 // The previous statement lacked its ";": this keyword starts the next one.
-                m_astrPending.Add(Decode(m_strToken));
+                m_astrPending.Add(IsWindows1252(Token()) ? CString(FromWindows1252(Token())) : CString(Token()));
                 m_astrPending.Add("=");
-                m_strToken.clear();
                 m_nStatementLine = m_nLine;
                 return EN_READ_MORE;
             }
-            AddValue(astrArgs, bFirst, '=');
+            AddValue(bFirst, '=');
             bFirst = false;
             bInStatement = true;
             bAfterEquals = true;
@@ -356,7 +445,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectio
         case ']': m_bClosedSection = TRUE; break;
         default:
             if (c >= 32)
-                m_strToken += static_cast<char>(c);
+                TakeRun(false);
             bAfterComma = false;
             break;
         }

@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 BOOL TryChangeType(CAppVariant& v, USHORT nType)
 {
@@ -298,10 +299,21 @@ BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSin
     return TRUE;
 }
 
-BOOL ConvertBoolParam(CAppParam* pParam, CAppParamGroup* pGroup, CString& strError)
+namespace {
+
+// The parameter as a Boolean one (EDS type 0xC1 or 4); null when it is none.
+CUserParamNumericEIP* AsBoolean(CAppParam* pParam)
 {
     auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
-    if (pNumeric == nullptr || (pNumeric->GetEdsType() != 0xC1 && pNumeric->GetEdsType() != 4))
+    return pNumeric != nullptr && (pNumeric->GetEdsType() == 0xC1 || pNumeric->GetEdsType() == 4) ? pNumeric : nullptr;
+}
+
+} // namespace
+
+BOOL ConvertBoolParam(CAppParam* pParam, CAppParamGroup* pGroup, CString& strError)
+{
+    CUserParamNumericEIP* pNumeric = AsBoolean(pParam);
+    if (pNumeric == nullptr)
         return TRUE;
     auto* pEnum = new CUserParamEnumSingleEIP();
     pEnum->AddEntry(0, LoadUserString(IDS_PARAM_FALSE));
@@ -317,19 +329,17 @@ BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError)
 {
     if (pGroup == nullptr)
         return TRUE;
-    // Keys first: a conversion replaces the member under the walk.
-    CStringArray astrKeys;
+    // The Boolean members first: a conversion replaces the member under the walk,
+    // and only that one, so the others found stay valid until their turn.
+    std::vector<CAppParam*> booleans;
     POSITION pos = pGroup->GetStartPosition();
     while (pos != nullptr) {
-        CAppParam* pParam = pGroup->GetNextPtr("PARAM*", pos);
-        if (pParam != nullptr)
-            astrKeys.Add(pParam->GetKey());
+        if (CUserParamNumericEIP* pBoolean = AsBoolean(pGroup->GetNextPtr("PARAM*", pos)))
+            booleans.push_back(pBoolean);
     }
-    for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
-        CAppParam* pParam = pGroup->_GetAt(astrKeys[i]);
-        if (pParam != nullptr && !ConvertBoolParam(pParam, pGroup, strError))
+    for (CAppParam* pParam : booleans)
+        if (!ConvertBoolParam(pParam, pGroup, strError))
             return FALSE;
-    }
     return TRUE;
 }
 

@@ -133,6 +133,8 @@ private:
     };
     struct ST_PENDING_ENTRY;
     CString PendingText(const ST_PENDING_ENTRY& entry) const;
+    // A value as an enumeration's value node would give it back.
+    DWORD NodeValue(DWORD dwValue);
     // The "Value<n>" and "Text<n>" members of an entry; FALSE (11064) when refused.
     BOOL AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText);
     // Sorts the groups for FindPendingEnum.
@@ -180,6 +182,7 @@ private:
     std::deque<ST_PENDING_ENTRY> m_pendingEntries;
     std::string m_strPendingTexts;
     std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
+    size_t m_nNextPending = 0;          // the one after the last found
     // Reads a value as an enumeration's value node would hold it.
     std::unique_ptr<CUserParamNumericEIP> m_pEnumValue;
 };

@@ -9,6 +9,8 @@
 #include "platform/Collections.h"
 #include "platform/String.h"
 
+#include <string_view>
+
 inline CString EdsField(const CStringArray& astrFields, INT_PTR nIndex)
 {
     if (nIndex < 0 || nIndex >= astrFields.GetSize())
@@ -16,10 +18,11 @@ inline CString EdsField(const CStringArray& astrFields, INT_PTR nIndex)
     return astrFields[nIndex];
 }
 
-// The field parsed by the number parser; *pErrorId as ParseNumber leaves it.
+// The field parsed by the number parser, read where it lies; *pErrorId as ParseNumber leaves it.
 inline DWORD EdsFieldNumber(const CStringArray& astrFields, INT_PTR nIndex, UINT* pErrorId, BOOL bSigned = FALSE)
 {
-    return ParseNumber(EdsField(astrFields, nIndex), pErrorId, bSigned);
+    const bool bInside = nIndex >= 0 && nIndex < astrFields.GetSize();
+    return ParseNumber(bInside ? std::string_view(astrFields[nIndex].str()) : std::string_view(), pErrorId, bSigned);
 }
 
 // The entry's name in messages: keyword and number joined.

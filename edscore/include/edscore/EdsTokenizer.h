@@ -19,6 +19,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class CEdsTokenizer
 {
@@ -59,7 +62,16 @@ private:
     BOOL Refill();
     // TRUE when nothing but 0 bytes is left.
     BOOL RestIsZero();
-    void AddValue(CStringArray& astrArgs, bool bFirst, char c);
+    // The statement's arguments, read into m_argSpans and m_strArgText.
+    EN_READ ReadStatement(int nSectionsLeft);
+    void PushArg(std::string_view text);
+    // The text being read: the end of m_strArgText from m_nTokenStart.
+    std::string_view Token() const;
+    void AddValue(bool bFirst, char c);
+    // Takes a run of text (quoted or not) that is in the block, from the byte just read.
+    void TakeRun(bool bQuoted);
+    // Passes over the rest of a comment's line, or of blanks, that is in the block.
+    void SkipRun(bool bComment);
     void Reset();
 
     std::FILE* m_pFile = nullptr;
@@ -75,7 +87,12 @@ private:
     int m_nStatementLine = 0;
     BOOL m_bLineStart = TRUE;
     BOOL m_bClosedSection = FALSE;
-    std::string m_strToken;
+    // The arguments of the statement being read: their texts one after the other,
+    // and where each lies (offset, length); the text being read follows them.
+    std::string m_strArgText;
+    std::vector<std::pair<size_t, size_t>> m_argSpans;
+    size_t m_nTokenStart = 0;
+    bool m_bTokenHigh = false; // the text being read has bytes above 0x7F
     CStringArray m_astrPending;
     unsigned char m_szBuffer[BUFFER_SIZE];
 };

@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -225,16 +226,31 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");
             nStatus = 2;
         } else {
-            // Every statement of a large file is printed: the arguments are written as they
-            // are, without a format to read each time.
-            analyzer.SetStatementSink([](int nLine, const CStringArray& astrArgs) {
-                std::printf("  %5d:", nLine);
+            // Every statement of a large file is printed: each line is laid out in one reused
+            // buffer and written with one call, without a format to read or a lock per argument.
+            analyzer.SetStatementSink([strLine = std::string()](int nLine, const CStringArray& astrArgs) mutable {
+                // "  %5d:" as printf writes it.
+                char szNumber[16];
+                const char* pEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
+                const size_t nDigits = static_cast<size_t>(pEnd - szNumber);
+                strLine.assign(nDigits < 5 ? 7 - nDigits : 2, ' ');
+                strLine.append(szNumber, nDigits);
+                strLine += ':';
+                size_t nSize = strLine.size() + 1;
+                for (const CString& strArg : astrArgs)
+                    nSize += strArg.str().size() + 3;
+                size_t nPos = strLine.size();
+                strLine.resize(nSize);
                 for (const CString& strArg : astrArgs) {
-                    std::fwrite(" [", 1, 2, stdout);
-                    std::fwrite(strArg.GetString(), 1, static_cast<size_t>(strArg.GetLength()), stdout);
-                    std::fputc(']', stdout);
+                    const std::string& strText = strArg.str();
+                    strLine[nPos] = ' ';
+                    strLine[nPos + 1] = '[';
+                    strText.copy(&strLine[nPos + 2], strText.size());
+                    nPos += strText.size() + 2;
+                    strLine[nPos++] = ']';
                 }
-                std::fputc('\n', stdout);
+                strLine[nPos] = '\n';
+                std::fwrite(strLine.data(), 1, strLine.size(), stdout);
             });
             for (const std::string& file : files) {
                 std::printf("%s\n", file.c_str());
