@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -263,5 +264,13 @@ int main(int argc, char** argv)
     }
     SetEdsServices(ST_EDS_SERVICES());
     CAppLog::SetPtr(nullptr);
+#ifdef EDS_TOOL_EXIT_WITHOUT_FREEING
+    // Freeing the device library and every static table one by one would cost
+    // more than the analysis of a small file: the system takes the memory back
+    // whole. Builds with the leak checker free everything as usual.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(nStatus);
+#endif
     return nStatus;
 }
