@@ -61,6 +61,32 @@ CAppParam* FindChild(CAppParamGroup* pGroup, const CString& strKey)
     return strKey.Find('\\') >= 0 ? nullptr : FindMember(pGroup, strKey);
 }
 
+// Where the store keeps its own copy of a value of the type, if it keeps one.
+enum EN_COPY { EN_COPY_NONE, EN_COPY_STRING, EN_COPY_NUMBER, EN_COPY_FLAGS, EN_COPY_TYPE };
+
+EN_COPY CopyKind(UINT nType)
+{
+    switch (nType & kTypeMask) {
+    case kCodeString:
+        return EN_COPY_STRING;
+    case kVtI1:
+    case kVtUI1:
+    case kVtI2:
+    case kVtUI2:
+    case kVtI4:
+    case kVtUI4:
+    case kVtI8:
+    case kVtUI8:
+        return EN_COPY_NUMBER;
+    case kCodeFlags:
+        return EN_COPY_FLAGS;
+    case kCodeType:
+        return EN_COPY_TYPE;
+    default:
+        return EN_COPY_NONE;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -91,21 +117,14 @@ void* CAppStreamBin::CloneStore::GetValue(UINT nIndex)
     if (pEntry == nullptr || nIndex >= pEntry->nCount)
         APP_THROW("Clone Error");
     const size_t nValue = pEntry->nFirst + nIndex;
-    switch (pEntry->nType & kTypeMask) {
-    case kCodeString:
+    switch (CopyKind(pEntry->nType)) {
+    case EN_COPY_STRING:
         return &m_strings[m_copies[nValue]];
-    case kVtI1:
-    case kVtUI1:
-    case kVtI2:
-    case kVtUI2:
-    case kVtI4:
-    case kVtUI4:
-    case kVtI8:
-    case kVtUI8:
+    case EN_COPY_NUMBER:
         return &m_numbers[m_copies[nValue]];
-    case kCodeFlags:
+    case EN_COPY_FLAGS:
         return &m_flags[m_copies[nValue]];
-    case kCodeType:
+    case EN_COPY_TYPE:
         return &m_types[m_copies[nValue]];
     default:
         return m_values[nValue];
@@ -154,34 +173,24 @@ void CAppStreamBin::CloneStore::Serialize(void* pData, UINT nIndex)
         APP_THROW("Clone Error");
     // A value's slot is taken in both arrays, so that the values of an entry
     // stay side by side whatever their kind.
-    void* pValue = pData;
+    void* pValue = (entry.nType & kTypeMask) == kCodeParam ? *static_cast<CAppParam**>(pData) : pData;
     size_t nCopy = 0;
-    switch (entry.nType & kTypeMask) {
-    case kCodeParam:
-        pValue = *static_cast<CAppParam**>(pData);
-        break;
-    case kCodeString:
+    switch (CopyKind(entry.nType)) {
+    case EN_COPY_STRING:
         nCopy = m_strings.size();
         m_strings.push_back(*static_cast<CString*>(pData));
         break;
-    case kVtI1:
-    case kVtUI1:
-    case kVtI2:
-    case kVtUI2:
-    case kVtI4:
-    case kVtUI4:
-    case kVtI8:
-    case kVtUI8:
+    case EN_COPY_NUMBER:
         // Numbers too may be a Serialize's local copies: keep the value, not its address.
         nCopy = m_numbers.size();
         m_numbers.push_back(0);
         std::memcpy(&m_numbers.back(), pData, VariantBytes(entry.nType & kTypeMask));
         break;
-    case kCodeFlags:
+    case EN_COPY_FLAGS:
         nCopy = m_flags.size();
         m_flags.push_back(*static_cast<CAppTools::Flags*>(pData));
         break;
-    case kCodeType:
+    case EN_COPY_TYPE:
         nCopy = m_types.size();
         m_types.push_back(*static_cast<CAppTools::Type*>(pData));
         break;
@@ -268,17 +277,11 @@ void CAppStreamBin::CloneRecord::Serialize(void* pData, UINT nIndex)
     CAppTools::Type::ST_DATA from;
     to.pVoid = pData;
     from.pVoid = pValue;
-    switch (nType & kTypeMask) {
-    case kVtI1:
-    case kVtUI1:
-    case kVtI2:
-    case kVtUI2:
-    case kVtI4:
-    case kVtUI4:
-    case kVtI8:
-    case kVtUI8:
+    if (CopyKind(nType) == EN_COPY_NUMBER) {
         std::memcpy(pData, pValue, VariantBytes(nType & kTypeMask));
-        break;
+        return;
+    }
+    switch (nType & kTypeMask) {
     case kCodeFlags:
         *to.pFlags = *from.pFlags;
         break;
