@@ -35,7 +35,7 @@ struct ST_TAG
     UINT nKind;
 };
 
-// Tags and field names are plain ASCII: its case is folded here, inline, as
+// Tags and field names are plain ASCII: their case is folded here, inline, as
 // the C locale's upper-casing does; most pairs differ at the first letter.
 bool EqualNoCase(const char* a, const char* b)
 {
