@@ -61,6 +61,32 @@ CAppParam* FindChild(CAppParamGroup* pGroup, const CString& strKey)
     return strKey.Find('\\') >= 0 ? nullptr : FindMember(pGroup, strKey);
 }
 
+// Where the store keeps its own copy of a value of the type, if it keeps one.
+enum EN_COPY { EN_COPY_NONE, EN_COPY_STRING, EN_COPY_NUMBER, EN_COPY_FLAGS, EN_COPY_TYPE };
+
+EN_COPY CopyKind(UINT nType)
+{
+    switch (nType & kTypeMask) {
+    case kCodeString:
+        return EN_COPY_STRING;
+    case kVtI1:
+    case kVtUI1:
+    case kVtI2:
+    case kVtUI2:
+    case kVtI4:
+    case kVtUI4:
+    case kVtI8:
+    case kVtUI8:
+        return EN_COPY_NUMBER;
+    case kCodeFlags:
+        return EN_COPY_FLAGS;
+    case kCodeType:
+        return EN_COPY_TYPE;
+    default:
+        return EN_COPY_NONE;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -72,85 +98,108 @@ CAppStreamBin::CloneStore::~CloneStore() = default;
 
 BOOL CAppStreamBin::CloneStore::Find(const CString& strName)
 {
-    m_pCurrent = m_mapEntries.Lookup(strName);
-    return m_pCurrent != nullptr;
+    m_nCurrent = NO_ENTRY;
+    if (strName.IsEmpty())
+        return FALSE;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const CString& strEntry = m_entries[i].strName;
+        if (strEntry.GetLength() == strName.GetLength() && strEntry.CompareNoCase(strName) == 0) {
+            m_nCurrent = i;
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
-void* CAppStreamBin::CloneStore::GetValue(UINT nIndex) const
+void* CAppStreamBin::CloneStore::GetValue(UINT nIndex)
 {
-    if (m_pCurrent == nullptr || nIndex >= m_pCurrent->values.size())
+    const ST_ENTRY* pEntry = GetCurrent();
+    if (pEntry == nullptr || nIndex >= pEntry->nCount)
         APP_THROW("Clone Error");
-    return m_pCurrent->values[nIndex];
+    const size_t nValue = pEntry->nFirst + nIndex;
+    switch (CopyKind(pEntry->nType)) {
+    case EN_COPY_STRING:
+        return &m_strings[m_copies[nValue]];
+    case EN_COPY_NUMBER:
+        return &m_numbers[m_copies[nValue]];
+    case EN_COPY_FLAGS:
+        return &m_flags[m_copies[nValue]];
+    case EN_COPY_TYPE:
+        return &m_types[m_copies[nValue]];
+    default:
+        return m_values[nValue];
+    }
 }
 
 void CAppStreamBin::CloneStore::Clear()
 {
-    m_pCurrent = nullptr;
-    m_mapEntries.RemoveAll(FALSE);
-    m_entries.RemoveAll(TRUE);
+    m_nCurrent = NO_ENTRY;
+    m_entries.clear();
+    m_values.clear();
+    m_copies.clear();
+    m_strings.clear();
+    m_numbers.clear();
+    m_flags.clear();
+    m_types.clear();
 }
 
 BOOL CAppStreamBin::CloneStore::GetField()
 {
-    auto pEntry = std::make_unique<ST_ENTRY>();
-    pEntry->nType = GetType();
-    m_entries.Add(pEntry.get());
-    m_pCurrent = pEntry.release();
-    // The first member of a name wins; an empty name is kept by nobody.
-    m_mapEntries.SetAt(GetName(), m_pCurrent);
+    ST_ENTRY& entry = m_entries.emplace_back();
+    entry.strName = GetName();
+    entry.nType = GetType();
+    entry.nFirst = m_values.size();
+    m_nCurrent = m_entries.size() - 1;
     return TRUE;
 }
 
 UINT CAppStreamBin::CloneStore::GetCount()
 {
-    return m_pCurrent != nullptr ? static_cast<UINT>(m_pCurrent->values.size()) : 0;
+    const ST_ENTRY* pEntry = GetCurrent();
+    return pEntry != nullptr ? pEntry->nCount : 0;
 }
 
 void CAppStreamBin::CloneStore::Validate()
 {
-    m_pCurrent = nullptr;
+    m_nCurrent = NO_ENTRY;
 }
 
 void CAppStreamBin::CloneStore::Serialize(void* pData, UINT nIndex)
 {
-    if (pData == nullptr || m_pCurrent == nullptr)
+    if (pData == nullptr || m_nCurrent == NO_ENTRY)
         APP_THROW("Bad pointer");
-    if (nIndex != m_pCurrent->values.size())
+    ST_ENTRY& entry = m_entries[m_nCurrent];
+    if (nIndex != entry.nCount)
         APP_THROW("Clone Error");
-    switch (m_pCurrent->nType & kTypeMask) {
-    case kCodeParam:
-        m_pCurrent->values.push_back(*static_cast<CAppParam**>(pData));
+    // A value's slot is taken in both arrays, so that the values of an entry
+    // stay side by side whatever their kind.
+    void* pValue = (entry.nType & kTypeMask) == kCodeParam ? *static_cast<CAppParam**>(pData) : pData;
+    size_t nCopy = 0;
+    switch (CopyKind(entry.nType)) {
+    case EN_COPY_STRING:
+        nCopy = m_strings.size();
+        m_strings.push_back(*static_cast<CString*>(pData));
         break;
-    case kCodeString:
-        // A string list hands over temporary copies: keep our own.
-        m_pCurrent->strings.push_back(*static_cast<CString*>(pData));
-        m_pCurrent->values.push_back(&m_pCurrent->strings.back());
-        break;
-    case kVtI1:
-    case kVtUI1:
-    case kVtI2:
-    case kVtUI2:
-    case kVtI4:
-    case kVtUI4:
-    case kVtI8:
-    case kVtUI8:
+    case EN_COPY_NUMBER:
         // Numbers too may be a Serialize's local copies: keep the value, not its address.
-        m_pCurrent->numbers.push_back(0);
-        std::memcpy(&m_pCurrent->numbers.back(), pData, VariantBytes(m_pCurrent->nType & kTypeMask));
-        m_pCurrent->values.push_back(&m_pCurrent->numbers.back());
+        nCopy = m_numbers.size();
+        m_numbers.push_back(0);
+        std::memcpy(&m_numbers.back(), pData, VariantBytes(entry.nType & kTypeMask));
         break;
-    case kCodeFlags:
-        m_pCurrent->flags.push_back(*static_cast<CAppTools::Flags*>(pData));
-        m_pCurrent->values.push_back(&m_pCurrent->flags.back());
+    case EN_COPY_FLAGS:
+        nCopy = m_flags.size();
+        m_flags.push_back(*static_cast<CAppTools::Flags*>(pData));
         break;
-    case kCodeType:
-        m_pCurrent->types.push_back(*static_cast<CAppTools::Type*>(pData));
-        m_pCurrent->values.push_back(&m_pCurrent->types.back());
+    case EN_COPY_TYPE:
+        nCopy = m_types.size();
+        m_types.push_back(*static_cast<CAppTools::Type*>(pData));
         break;
     default:
-        m_pCurrent->values.push_back(pData);
         break;
     }
+    m_values.push_back(pValue);
+    m_copies.push_back(nCopy);
+    ++entry.nCount;
 }
 
 // ---------------------------------------------------------------------------
@@ -212,7 +261,7 @@ BOOL CAppStreamBin::CloneRecord::GetField()
 UINT CAppStreamBin::CloneRecord::GetCount()
 {
     const CloneStore::ST_ENTRY* pEntry = m_store.GetCurrent();
-    return pEntry != nullptr ? static_cast<UINT>(pEntry->values.size()) : 0;
+    return pEntry != nullptr ? pEntry->nCount : 0;
 }
 
 void CAppStreamBin::CloneRecord::Serialize(void* pData, UINT nIndex)
@@ -228,17 +277,11 @@ void CAppStreamBin::CloneRecord::Serialize(void* pData, UINT nIndex)
     CAppTools::Type::ST_DATA from;
     to.pVoid = pData;
     from.pVoid = pValue;
-    switch (nType & kTypeMask) {
-    case kVtI1:
-    case kVtUI1:
-    case kVtI2:
-    case kVtUI2:
-    case kVtI4:
-    case kVtUI4:
-    case kVtI8:
-    case kVtUI8:
+    if (CopyKind(nType) == EN_COPY_NUMBER) {
         std::memcpy(pData, pValue, VariantBytes(nType & kTypeMask));
-        break;
+        return;
+    }
+    switch (nType & kTypeMask) {
     case kCodeFlags:
         *to.pFlags = *from.pFlags;
         break;
@@ -255,9 +298,10 @@ void CAppStreamBin::CloneRecord::Serialize(void* pData, UINT nIndex)
         CAppParam* pSrcChild = static_cast<CAppParam*>(pValue);
         CAppParam* pExisting = m_pMergeGroup != nullptr ? FindChild(m_pMergeGroup, pSrcChild->GetKey()) : nullptr;
         CAppParam* pDestChild = pExisting;
-        CloneRecord child(this);
+        if (m_pChild == nullptr)
+            m_pChild.reset(new CloneRecord(this));
         try {
-            child.GetClone(pDestChild, pSrcChild);
+            m_pChild->GetClone(pDestChild, pSrcChild);
         } catch (...) {
             // A child merged in place stays with its group; a new one is ours.
             if (pExisting == nullptr)

@@ -10,8 +10,8 @@
 #include "ResourceSheets.h"
 
 #include <cerrno>
-#include <initializer_list>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -27,42 +27,54 @@ constexpr UINT kFlagNoData = 0x100;
 // Kinds of parameter elements.
 enum EN_PARAM_TAG : UINT { EN_TAG_BY_TYPE, EN_TAG_DUMMY, EN_TAG_HIDDEN_REF, EN_TAG_REF, EN_TAG_GROUP, EN_TAG_VALUE, EN_TAG_LIST_KEY };
 
-// A tag table built once, at its first use, from (tag, kind) pairs.
-class TagTable : public CAppTools::MapStringToRef
+// A tag and its kind; tags are matched without regard to case. The tables are
+// a handful of entries, read for every element: a walk beats a hashed lookup.
+struct ST_TAG
 {
-public:
-    TagTable(std::initializer_list<std::pair<const char*, UINT>> entries)
-    {
-        for (const auto& entry : entries)
-            SetRef(entry.first, entry.second);
-    }
+    const char* pszTag;
+    UINT nKind;
 };
 
-const CAppTools::MapStringToRef& ParamTags()
+// Tags and field names are plain ASCII: their case is folded here, inline, as
+// the C locale's upper-casing does; most pairs differ at the first letter.
+bool EqualNoCase(const char* a, const char* b)
 {
-    static const TagTable table{{"Param", EN_TAG_BY_TYPE}, {"Dummy", EN_TAG_DUMMY}, {"DummyRef", EN_TAG_HIDDEN_REF},
-        {"ParamRef", EN_TAG_REF}, {"Resources", EN_TAG_GROUP}, {"Group", EN_TAG_GROUP}, {"Link", EN_TAG_GROUP},
-        {"Page", EN_TAG_GROUP}, {"Define", EN_TAG_VALUE}, {"ListKey", EN_TAG_LIST_KEY}, {"Filter", EN_TAG_LIST_KEY}};
-    return table;
+    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    for (;; ++a, ++b) {
+        const unsigned char ca = static_cast<unsigned char>(*a);
+        const unsigned char cb = static_cast<unsigned char>(*b);
+        if (ca != cb && upper(ca) != upper(cb))
+            return false;
+        if (ca == 0)
+            return true;
+    }
 }
 
-const CAppTools::MapStringToRef& FieldTags()
+template <size_t N>
+BOOL FindTag(const ST_TAG (&table)[N], const char* pszTag, UINT& nKind)
 {
-    using R = CAppStreamXML::LoadRecord;
-    static const TagTable table{{"Property", R::EN_FIELD_PROPERTY}, {"Dummy", R::EN_FIELD_PARAM_LIST},
-        {"DummyRef", R::EN_FIELD_PARAM_LIST}, {"Param", R::EN_FIELD_PARAM_LIST}, {"ParamRef", R::EN_FIELD_PARAM_LIST},
-        {"Array", R::EN_FIELD_ARRAY}, {"BitField", R::EN_FIELD_BIT_FIELD}};
-    return table;
+    for (const ST_TAG& entry : table) {
+        if (EqualNoCase(entry.pszTag, pszTag)) {
+            nKind = entry.nKind;
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
+
+constexpr ST_TAG kParamTags[] = {{"Param", EN_TAG_BY_TYPE}, {"Dummy", EN_TAG_DUMMY}, {"DummyRef", EN_TAG_HIDDEN_REF},
+    {"ParamRef", EN_TAG_REF}, {"Resources", EN_TAG_GROUP}, {"Group", EN_TAG_GROUP}, {"Link", EN_TAG_GROUP},
+    {"Page", EN_TAG_GROUP}, {"Define", EN_TAG_VALUE}, {"ListKey", EN_TAG_LIST_KEY}, {"Filter", EN_TAG_LIST_KEY}};
+
+using R = CAppStreamXML::LoadRecord;
+
+constexpr ST_TAG kFieldTags[] = {{"Property", R::EN_FIELD_PROPERTY}, {"Dummy", R::EN_FIELD_PARAM_LIST},
+    {"DummyRef", R::EN_FIELD_PARAM_LIST}, {"Param", R::EN_FIELD_PARAM_LIST}, {"ParamRef", R::EN_FIELD_PARAM_LIST},
+    {"Array", R::EN_FIELD_ARRAY}, {"BitField", R::EN_FIELD_BIT_FIELD}};
 
 // Fields that need no element of their own: they are read from the
 // parameter element itself.
-const CAppTools::MapStringToRef& ImplicitFields()
-{
-    using R = CAppStreamXML::LoadRecord;
-    static const TagTable table{{"Param", R::EN_FIELD_PARAM_LIST}, {"List", R::EN_FIELD_ARRAY}};
-    return table;
-}
+constexpr ST_TAG kImplicitFields[] = {{"Param", R::EN_FIELD_PARAM_LIST}, {"List", R::EN_FIELD_ARRAY}};
 
 // The registry of the load streams; what is left in it when the library
 // unloads is destroyed then.
@@ -87,11 +99,11 @@ UINT g_nElementLimit = CAppStreamXML::MAX_ELEMENTS;
 class DepthGuard
 {
 public:
-    explicit DepthGuard(const CString& strFile)
+    explicit DepthGuard(const CAppStreamXML::LoadStream& stream)
     {
         if (++g_guard.nDepth > CAppStreamXML::MAX_DEPTH) {
             --g_guard.nDepth;
-            APP_THROW("Nesting deeper than %u levels on file : %s", CAppStreamXML::MAX_DEPTH, strFile);
+            APP_THROW("Nesting deeper than %u levels on file : %s", CAppStreamXML::MAX_DEPTH, stream.GetFileName());
         }
     }
     ~DepthGuard() { --g_guard.nDepth; }
@@ -99,11 +111,11 @@ public:
     DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
-CString AttributText(CAppToolsXML::Element& element, const char* pszName, BOOL& bPresent)
+CString AttributText(const CAppToolsXML::Element& element, const char* pszName, BOOL& bPresent)
 {
-    CAppVariant v;
-    bPresent = element.GetAttribut(pszName, v);
-    return bPresent ? v.GetText() : CString();
+    const char* pszText = element.FindAttribut(pszName);
+    bPresent = pszText != nullptr;
+    return bPresent ? CString(pszText) : CString();
 }
 
 // A file named by a reference stays in the XML folder.
@@ -432,7 +444,7 @@ void CAppStreamXML::LoadStream::LoadResources()
         }
         if (pProfile == nullptr)
             APP_THROW("Bad pointer");
-        DepthGuard depth(GetFileName());
+        DepthGuard depth(*this);
         LoadRecord record(this, element);
         pProfile->Serialize(&record);
     }
@@ -461,16 +473,16 @@ void CAppStreamXML::LoadStream::GetParam(CAppParam*& pParam, CString strKey)
     g_guard.stack.pop_back();
 }
 
-void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, CAppToolsXML::Element element)
+void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, const CAppToolsXML::Element& element)
 {
-    DepthGuard depth(GetFileName());
+    DepthGuard depth(*this);
     // References read their element anew each time: a few of them that name
     // each other in layers would multiply a small file into millions.
     if (++g_guard.nElements > g_nElementLimit)
         APP_THROW("More than %u parameters on file : %s", g_nElementLimit, GetFileName());
     const CString strTag = element.GetName();
     UINT nKind = 0;
-    if (!ParamTags().GetRef(strTag, nKind))
+    if (!FindTag(kParamTags, strTag, nKind))
         APP_THROW("Bad name :%s", strTag);
 
     CAppParam* pNew = nullptr;
@@ -490,8 +502,7 @@ void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, CAppToolsXML::Elem
     case EN_TAG_VALUE: CAppDynamic::GetRegisterClass(pNew, "CAPPPARAMVALUE"); break;
     case EN_TAG_LIST_KEY: pNew = new CAppParamListKey; break;
     case EN_TAG_DUMMY:
-        AttributText(element, "Data", bPresent);
-        if (bPresent) {
+        if (element.FindAttribut("Data") != nullptr) {
             pNew = new CAppParam;
             nDummyFlags = kFlagHidden | kFlagNoData;
         } else {
@@ -522,7 +533,8 @@ void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, CAppToolsXML::Elem
     pParam = pNew;
 }
 
-void CAppStreamXML::LoadStream::ResolveReference(CAppParam*& pParam, CAppToolsXML::Element element, const CString& strTag)
+void CAppStreamXML::LoadStream::ResolveReference(CAppParam*& pParam, const CAppToolsXML::Element& element,
+    const CString& strTag)
 {
     BOOL bFile = FALSE;
     BOOL bRef = FALSE;
@@ -548,33 +560,29 @@ void CAppStreamXML::LoadStream::ResolveReference(CAppParam*& pParam, CAppToolsXM
     pParam = pResult;
 }
 
-void CAppStreamXML::LoadStream::ReadAttribut(CAppParam* pParam, CAppToolsXML::Element element)
+void CAppStreamXML::LoadStream::ReadAttribut(CAppParam* pParam, const CAppToolsXML::Element& element)
 {
     if (pParam == nullptr)
         APP_THROW("Bad pointer");
-    BOOL bPresent = FALSE;
-    CString strText = AttributText(element, "Name", bPresent);
-    if (bPresent)
-        pParam->SetName(strText);
-    strText = AttributText(element, "Value", bPresent);
-    if (bPresent)
-        pParam->SetVariant(CAppVariant(strText));
-    strText = AttributText(element, "Alias", bPresent);
-    if (bPresent)
-        pParam->SetAlias(strText);
-    strText = AttributText(element, "Help", bPresent);
-    if (bPresent)
-        pParam->SetHelp(strText);
-    strText = AttributText(element, "Flags", bPresent);
-    if (bPresent)
-        pParam->ModifyFlags(0, static_cast<DWORD>(CAppVariant(strText)));
-    strText = AttributText(element, "Key", bPresent);
-    if (bPresent)
-        pParam->SetKey(strText);
+    enum { EN_NAME, EN_VALUE, EN_ALIAS, EN_HELP, EN_FLAGS, EN_KEY, EN_PARENT, EN_COUNT };
+    static constexpr const char* kNames[EN_COUNT] = {"Name", "Value", "Alias", "Help", "Flags", "Key", "Parent"};
+    const char* apszText[EN_COUNT];
+    element.FindAttributs(kNames, EN_COUNT, apszText);
+    if (apszText[EN_NAME] != nullptr)
+        pParam->SetName(apszText[EN_NAME]);
+    if (apszText[EN_VALUE] != nullptr)
+        pParam->SetVariant(CAppVariant(CString(apszText[EN_VALUE])));
+    if (apszText[EN_ALIAS] != nullptr)
+        pParam->SetAlias(apszText[EN_ALIAS]);
+    if (apszText[EN_HELP] != nullptr)
+        pParam->SetHelp(apszText[EN_HELP]);
+    if (apszText[EN_FLAGS] != nullptr)
+        pParam->ModifyFlags(0, static_cast<DWORD>(CAppVariant(CString(apszText[EN_FLAGS]))));
+    if (apszText[EN_KEY] != nullptr)
+        pParam->SetKey(apszText[EN_KEY]);
     if (CAppParamGroup* pGroup = pParam->GetGroup()) {
-        strText = AttributText(element, "Parent", bPresent);
-        if (bPresent)
-            pGroup->SetRef(strText);
+        if (apszText[EN_PARENT] != nullptr)
+            pGroup->SetRef(apszText[EN_PARENT]);
     }
 }
 
@@ -587,19 +595,12 @@ CAppStreamXML::LoadRecord::LoadRecord(LoadStream* pStream, CAppToolsXML::Element
     if (pStream == nullptr || element == 0)
         APP_THROW("Bad pointer");
     m_eltParam.SelectChildren("Name", m_named);
+    m_apszNames.reserve(m_named.GetCount());
     for (UINT i = 0; i < m_named.GetCount(); ++i) {
         CAppToolsXML::Element child;
         m_named.GetAt(i, child);
-        CAppVariant v;
-        child.GetAttribut("Name", v);
-        m_mapField.SetAt(v.GetText(), reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
+        m_apszNames.push_back(child.FindAttribut("Name"));
     }
-    // What the "Field of" messages name: the element's class and key.
-    BOOL bPresent = FALSE;
-    m_strDescClass = AttributText(m_eltParam, "Type", bPresent);
-    if (!bPresent)
-        m_strDescClass = m_eltParam.GetName();
-    m_strDescKey = AttributText(m_eltParam, "Key", bPresent);
 }
 
 CAppStreamXML::LoadRecord::~LoadRecord() = default;
@@ -622,21 +623,24 @@ void CAppStreamXML::LoadRecord::GetAt(UINT nIndex, CAppToolsXML::Element& elemen
 void CAppStreamXML::LoadRecord::SetFieldType(CString strTag)
 {
     UINT nKind = 0;
-    if (!FieldTags().GetRef(strTag, nKind))
+    if (!FindTag(kFieldTags, strTag, nKind))
         APP_THROW("Bad name :%s on file:%s", strTag, GetFileName());
     m_nField = static_cast<EN_FIELD>(nKind);
 }
 
 BOOL CAppStreamXML::LoadRecord::GetField()
 {
-    void* pPosition = nullptr;
-    if (m_mapField.Lookup(GetName(), pPosition)) {
-        m_named.GetAt(static_cast<UINT>(reinterpret_cast<uintptr_t>(pPosition)), m_eltField);
-        SetFieldType(m_eltField.GetName());
-        return TRUE;
+    // A parameter element has a few named children: they are walked, the
+    // last of a name winning.
+    for (size_t i = m_apszNames.size(); i-- > 0;) {
+        if (std::strcmp(m_apszNames[i], GetName()) == 0) {
+            m_named.GetAt(static_cast<UINT>(i), m_eltField);
+            SetFieldType(m_eltField.GetName());
+            return TRUE;
+        }
     }
     UINT nKind = 0;
-    if (ImplicitFields().GetRef(GetName(), nKind)) {
+    if (FindTag(kImplicitFields, GetName(), nKind)) {
         m_nField = static_cast<EN_FIELD>(nKind);
         m_eltField = m_eltParam;
         return TRUE;
@@ -682,11 +686,24 @@ UINT CAppStreamXML::LoadRecord::GetCount()
     }
 }
 
+// What the "Field of" messages name: the element's class and key.
+CString CAppStreamXML::LoadRecord::GetDescClass() const
+{
+    const char* pszType = m_eltParam.FindAttribut("Type");
+    return pszType != nullptr ? CString(pszType) : m_eltParam.GetName();
+}
+
+CString CAppStreamXML::LoadRecord::GetDescKey() const
+{
+    const char* pszKey = m_eltParam.FindAttribut("Key");
+    return pszKey != nullptr ? CString(pszKey) : CString();
+}
+
 void CAppStreamXML::LoadRecord::ThrowContext(const char* pszFile, int nLine, const char* pszWhat)
 {
     throw CAppException(pszFile, static_cast<DWORD>(nLine),
         "\"%s\" Field of %s (Key=%s) in this context can not be associated with an XML element %s on file:%s",
-        GetName(), m_strDescClass, m_strDescKey, pszWhat, GetFileName());
+        GetName(), GetDescClass(), GetDescKey(), pszWhat, GetFileName());
 }
 
 void CAppStreamXML::LoadRecord::Serialize(void* pData, UINT nIndex)
@@ -735,7 +752,7 @@ void CAppStreamXML::LoadRecord::Serialize(void* pData, UINT nIndex)
         if (!(GetType() & kVtArray))
             throw CAppException(__FILE__, __LINE__,
                 "\"%s\" Field of %s (Key=%s) in this context can not be associated with an XML element <Array> on file :%s",
-                GetName(), m_strDescClass, m_strDescKey, GetFileName());
+                GetName(), GetDescClass(), GetDescKey(), GetFileName());
         CAppToolsXML::Element element;
         GetAt(nIndex, element);
         CAppVariant value;

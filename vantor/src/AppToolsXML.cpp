@@ -6,13 +6,15 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <sstream>
-#include <unordered_set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 CString CAppToolsXML::m_strPath;
 CString CAppToolsXML::m_strSchemaPath;
@@ -70,7 +72,19 @@ bool IsXmlChar(std::uint32_t cp)
 bool CheckCharacters(const char* p, size_t n, bool bUtf8, size_t& nAt)
 {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     for (size_t i = 0; i < n;) {
+        // Most of a file is printable ASCII: eight such bytes are passed at once
+        // (a byte below 0x20 borrows into its high bit, one above 0x7F has it).
+        if (i + 8 <= n) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, u + i, 8);
+            if ((((w - kBlanks) | w) & kHighBits) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = u[i];
         nAt = i;
         if (c < 0x80 || !bUtf8) {
@@ -133,6 +147,13 @@ bool IsKnownReference(const std::string& t, size_t k)
     return IsXmlChar(cp);
 }
 
+// The offset of the first of the characters at or after k, or the end. A file
+// is mostly plain text between them: the C library passes it fastest.
+size_t FindAny(const std::string& t, size_t k, const char* pszSet)
+{
+    return k >= t.size() ? t.size() : k + std::strcspn(t.c_str() + k, pszSet);
+}
+
 // What the parser lets through and a conforming one refuses: unknown
 // references, '<' in attribute values, document type declarations (entities
 // are not expanded here).
@@ -144,7 +165,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
         const size_t e = t.find(pszEnd, k);
         return e == std::string::npos ? n : e + std::strlen(pszEnd);
     };
-    for (size_t i = 0; i < n;) {
+    for (size_t i = FindAny(t, 0, "&<"); i < n; i = FindAny(t, i, "&<")) {
         const char c = t[i];
         if (c == '&') {
             if (!IsKnownReference(t, i)) {
@@ -168,23 +189,31 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
             return false;
         }
         char chQuote = 0;
-        for (++i; i < n; ++i) {
-            const char d = t[i];
-            if (chQuote != 0) {
-                if (d == chQuote) {
-                    chQuote = 0;
-                } else if (d == '<' || (d == '&' && !IsKnownReference(t, i))) {
-                    nAt = i;
-                    pszReason = d == '<' ? "A '<' character cannot be used in attribute value"
-                                         : "Reference to undefined entity";
-                    return false;
+        for (++i; i < n;) {
+            if (chQuote == 0) {
+                i = FindAny(t, i, "\"'>");
+                if (i >= n)
+                    break;
+                if (t[i] == '>') {
+                    ++i;
+                    break;
                 }
-            } else if (d == '"' || d == '\'') {
-                chQuote = d;
-            } else if (d == '>') {
-                ++i;
-                break;
+                chQuote = t[i++];
+                continue;
             }
+            i = FindAny(t, i, chQuote == '"' ? "\"<&" : "'<&");
+            if (i >= n)
+                break;
+            const char d = t[i];
+            if (d == chQuote) {
+                chQuote = 0;
+            } else if (d == '<' || (d == '&' && !IsKnownReference(t, i))) {
+                nAt = i;
+                pszReason = d == '<' ? "A '<' character cannot be used in attribute value"
+                                     : "Reference to undefined entity";
+                return false;
+            }
+            ++i;
         }
     }
     return true;
@@ -231,16 +260,21 @@ bool IsByteEncoded(const std::string& t)
     return t.size() < 2 || (t[0] != '\0' && t[1] != '\0');
 }
 
-// Elements whose attributes repeat a name; the walk is not recursive.
+// Elements whose attributes repeat a name; the walk is not recursive. The
+// names are compared in place, sorted: no copy of each one is made.
 pugi::xml_node FindDuplicateAttribute(pugi::xml_node root)
 {
-    std::unordered_set<std::string> names;
+    std::vector<const char*> names;
+    const auto less = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
+    const auto same = [](const char* a, const char* b) { return std::strcmp(a, b) == 0; };
     for (pugi::xml_node node = root; node;) {
-        if (node.type() == pugi::node_element && node.first_attribute()) {
+        if (node.type() == pugi::node_element && node.first_attribute() && node.first_attribute().next_attribute()) {
             names.clear();
             for (pugi::xml_attribute a : node.attributes())
-                if (!names.insert(a.name()).second)
-                    return node;
+                names.push_back(a.name());
+            std::sort(names.begin(), names.end(), less);
+            if (std::adjacent_find(names.begin(), names.end(), same) != names.end())
+                return node;
         }
         if (node.first_child()) {
             node = node.first_child();
@@ -512,7 +546,32 @@ BOOL CAppToolsXML::Element::GetAttribut(CString strName, CAppVariant& value)
     return TRUE;
 }
 
-CString CAppToolsXML::Element::GetName()
+const char* CAppToolsXML::Element::FindAttribut(const char* pszName) const
+{
+    if (m_pNode == nullptr)
+        APP_THROW("Bad pointer");
+    pugi::xml_attribute attr = Node(m_pNode).attribute(pszName);
+    return attr ? attr.value() : nullptr;
+}
+
+void CAppToolsXML::Element::FindAttributs(const char* const* apszNames, size_t nCount, const char** apszTexts) const
+{
+    if (m_pNode == nullptr)
+        APP_THROW("Bad pointer");
+    std::fill(apszTexts, apszTexts + nCount, nullptr);
+    for (pugi::xml_attribute attr : Node(m_pNode).attributes()) {
+        const char* pszName = attr.name();
+        for (size_t i = 0; i < nCount; ++i) {
+            // The first letter rules out most names without a call.
+            if (apszTexts[i] == nullptr && pszName[0] == apszNames[i][0] && std::strcmp(pszName, apszNames[i]) == 0) {
+                apszTexts[i] = attr.value();
+                break;
+            }
+        }
+    }
+}
+
+CString CAppToolsXML::Element::GetName() const
 {
     if (m_pNode == nullptr)
         TestHR(kFail);

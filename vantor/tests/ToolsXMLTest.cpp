@@ -109,6 +109,44 @@ TEST_F(ToolsXMLTest, WellFormednessErrorsAreRefused)
     }
 }
 
+TEST_F(ToolsXMLTest, ContentChecksNameTheFirstBadCharacterAndItsPlace)
+{
+    // The checks pass long plain runs whole: the place must still be that of
+    // the first bad character, wherever it falls in such a run.
+    const std::string run(38, 'x');
+    struct Case {
+        std::string text;
+        const char* pszPlace;  // "Line L, Character C", or null for a good file
+        const char* pszReason;
+    } cases[] = {
+        {"<a>" + run + "\x01</a>", "Line 1, Character 42", "An invalid character was found in text content"},
+        {"<a>\n\xC3\xA9\xC3\xA9\xC3\xA9\x02</a>", "Line 2, Character 4", "An invalid character was found in text content"},
+        {"<a v=\"" + run + "<\"/>", "Line 1, Character 45", "A '<' character cannot be used in attribute value"},
+        {"<a v='say \"hi\" <'/>", "Line 1, Character 16", "A '<' character cannot be used in attribute value"},
+        {"<a v=\"&nope;\"/>", "Line 1, Character 7", "Reference to undefined entity"},
+        {"<a>x &amp; " + run + "&bad;</a>", "Line 1, Character 50", "Reference to undefined entity"},
+        {"<!DOCTYPE a><a/>", "Line 1, Character 1", "DTD is prohibited"},
+        {"<a>\n <b x='1' y='2' x='3'/></a>", "Line 2, Character 3", "Duplicate attribute"},
+        {"<a v=\"1 &gt; 0 &#x41; '>'\" w='\"'>" + run + "<!-- <not> & --><![CDATA[<&>]]>&lt;&#65;\t\r\n</a>",
+            nullptr, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Content" + std::to_string(n++);
+        WriteXml(name, c.text);
+        Document doc;
+        if (c.pszPlace == nullptr) {
+            ASSERT_NO_APP_THROW(doc.Load(name.c_str(), nullptr));
+            continue;
+        }
+        EXPECT_THROW(doc.Load(name.c_str(), nullptr), CAppException) << c.text;
+        const std::string error(doc.GetParseError());
+        EXPECT_NE(error.find(std::string(c.pszPlace) + " in file"), std::string::npos) << c.text << "\n" << error;
+        EXPECT_NE(error.find(std::string("Associated Message ==>") + c.pszReason + "."), std::string::npos)
+            << c.text << "\n" << error;
+    }
+}
+
 TEST_F(ToolsXMLTest, SelectsThePathFormsTheStreamUses)
 {
     WriteXml("Sel",

@@ -14,7 +14,6 @@
 #include "vantor/AppToolsBin.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -215,30 +214,29 @@ public:
     class CloneRecord;
 
     // Captures a parameter's members by field name: addresses of its values,
-    // its children, and copies of its strings.
+    // its children, and copies of its strings and numbers.
     class TARVIC_EXPORT CloneStore : public CAppRecord
     {
     public:
         struct ST_ENTRY
         {
+            CString strName;
             UINT nType = 0;
-            std::vector<void*> values;
-            // The store's own copies: a class may hand over a local copy of a member
-            // (checked before it is taken), gone once its Serialize returns.
-            std::deque<CString> strings;
-            std::deque<std::uint64_t> numbers;
-            std::deque<CAppTools::Flags> flags;
-            std::deque<CAppTools::Type> types;
+            // Its values, m_values[nFirst] onwards.
+            size_t nFirst = 0;
+            UINT nCount = 0;
         };
 
         CloneStore();
         ~CloneStore() override;
 
-        // Makes the entry of that name current; FALSE when there is none.
+        // Makes the first entry of that name (without regard to case) current;
+        // FALSE when there is none. An empty name finds nothing.
         BOOL Find(const CString& strName);
-        ST_ENTRY* GetCurrent() const { return m_pCurrent; }
+        const ST_ENTRY* GetCurrent() const { return m_nCurrent < m_entries.size() ? &m_entries[m_nCurrent] : nullptr; }
         // "Clone Error" without a current entry or outside its values.
-        void* GetValue(UINT nIndex) const;
+        void* GetValue(UINT nIndex);
+        // Empties the store; it keeps its room for the next parameter.
         void Clear();
 
     protected:
@@ -248,9 +246,22 @@ public:
         void Serialize(void* pData, UINT nIndex) override;
 
     private:
-        CAppKeyToPtr<ST_ENTRY> m_mapEntries{FALSE};
-        CAppPtrInArray<ST_ENTRY> m_entries{TRUE}; // owns every entry, named or not
-        ST_ENTRY* m_pCurrent = nullptr;
+        static constexpr size_t NO_ENTRY = static_cast<size_t>(-1);
+
+        // Every entry, in the order of the members. A class has a few members:
+        // a walk finds one sooner than a hashed, upper-cased key.
+        std::vector<ST_ENTRY> m_entries;
+        size_t m_nCurrent = NO_ENTRY;
+        // Per value: the member's address (a child: the child itself), or, for
+        // the kinds kept as copies, the copy's place in its array below. A class
+        // may hand over a local copy of a member (checked before it is taken),
+        // gone once its Serialize returns.
+        std::vector<void*> m_values;
+        std::vector<size_t> m_copies;
+        std::vector<CString> m_strings;
+        std::vector<std::uint64_t> m_numbers;
+        std::vector<CAppTools::Flags> m_flags;
+        std::vector<CAppTools::Type> m_types;
     };
 
     class TARVIC_EXPORT CloneRecord : public CAppRecord
@@ -277,5 +288,7 @@ public:
         CAppParamGroup* m_pMergeGroup = nullptr;
         CloneStore m_store;
         CAppParamGroup::EN_ADD_MODE m_nAddMode;
+        // Copies the children, one after the other: its store's room serves them all.
+        std::unique_ptr<CloneRecord> m_pChild;
     };
 };

@@ -10,6 +10,8 @@
 #include "vantor/AppRecord.h"
 #include "vantor/AppToolsXML.h"
 
+#include <vector>
+
 class CAppResources;
 
 class TARVIC_EXPORT CAppStreamXML
@@ -65,8 +67,8 @@ public:
         // Reads the top-level element with the key (upper-cased) into a new parameter.
         void GetParam(CAppParam*& pParam, CString strKey);
         // Reads one parameter element into a new parameter.
-        void ReadParam(CAppParam*& pParam, CAppToolsXML::Element element);
-        void ReadAttribut(CAppParam* pParam, CAppToolsXML::Element element);
+        void ReadParam(CAppParam*& pParam, const CAppToolsXML::Element& element);
+        void ReadAttribut(CAppParam* pParam, const CAppToolsXML::Element& element);
         // The file name followed by ".XML", for messages.
         CString GetFileName() const;
 
@@ -80,7 +82,7 @@ public:
         void Register();
         // Registers, then loads; a failed load takes the stream out again.
         void Open(CString strFileName);
-        void ResolveReference(CAppParam*& pParam, CAppToolsXML::Element element, const CString& strTag);
+        void ResolveReference(CAppParam*& pParam, const CAppToolsXML::Element& element, const CString& strTag);
 
         CAppToolsXML::Element m_eltRoot;
         CString m_strFileName;
@@ -110,6 +112,8 @@ public:
 
     private:
         [[noreturn]] void ThrowContext(const char* pszFile, int nLine, const char* pszWhat);
+        CString GetDescClass() const;
+        CString GetDescKey() const;
         void ReadBitField(CAppTools::Flags& flags);
 
         LoadStream* m_pStream;
@@ -117,10 +121,9 @@ public:
         CAppToolsXML::Element m_eltParam;
         CAppToolsXML::Element m_eltField;
         CAppToolsXML::ListElement m_list;
-        CString m_strDescClass;
-        CString m_strDescKey;
+        // The child elements with a "Name" and those names, in document order.
         CAppToolsXML::ListElement m_named;
-        CMapStringToPtr m_mapField{10};
+        std::vector<const char*> m_apszNames;
         CByteArray m_arrBytes;
     };
 

@@ -76,7 +76,12 @@ public:
         BOOL SelectChildrenByName(CString strName, ListElement& result);
         // TRUE and the value as a text (VT_BSTR); FALSE and VT_NULL when absent.
         BOOL GetAttribut(CString strName, CAppVariant& value);
-        CString GetName();
+        // The attribute's text, null when absent; it lives as long as the
+        // document. "Bad pointer" when this holds nothing.
+        const char* FindAttribut(const char* pszName) const;
+        // FindAttribut for several names (distinct), in one walk of the attributes.
+        void FindAttributs(const char* const* apszNames, size_t nCount, const char** apszTexts) const;
+        CString GetName() const;
         // Only for a test against 0: "Only for NULL test" otherwise.
         BOOL operator==(int nNull) const;
         BOOL operator!=(int nNull) const;
