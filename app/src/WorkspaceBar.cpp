@@ -28,9 +28,10 @@ constexpr int ANSI_VAR_FONT = 12;
 
 // Bitmap button.
 
-void CBarBitmapButton::SetBitmap(const QImage& image)
+void CBarBitmapButton::SetBitmap(const QImage& image, BOOL bScaled)
 {
     m_image = image;
+    m_bScaled = bScaled;
     Invalidate();
 }
 
@@ -41,7 +42,14 @@ void CBarBitmapButton::DrawItem(LPDRAWITEMSTRUCT lpDraw)
     if (!p || m_image.isNull())
         return;
     const CRect rc(lpDraw->rcItem);
-    p->drawImage(QRect(rc.left, rc.top, rc.Width(), rc.Height()), m_image,
+    const QRect target(rc.left, rc.top, rc.Width(), rc.Height());
+    if (m_bScaled) {
+        // The bar gives the button the picture's shape: the whole picture fills it.
+        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        p->drawImage(target, m_image);
+        return;
+    }
+    p->drawImage(target, m_image,
                  QRect(0, 0, std::min(rc.Width(), m_image.width()), std::min(rc.Height(), m_image.height())));
 }
 
@@ -103,7 +111,7 @@ int CWorkspaceBar::OnCreate(LPCREATESTRUCT lpcs)
     }
     if (!logo.isNull()) {
         if (m_wndLogo.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(50, 0, 70, 200), this, IDC_BAR_BUTTON))
-            m_wndLogo.SetBitmap(logo);
+            m_wndLogo.SetBitmap(logo, TRUE);
     }
     if (!m_wndSeparator.Create("", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 190, 500, 195), this, IDC_BAR_BUTTON))
         return -1;
@@ -290,8 +298,7 @@ void CWorkspaceBar::OnSize(UINT nType, int cx, int cy)
     CSizableBar::OnSize(nType, cx, cy);
     const bool bHorzOrFloat = IsHorzDocked() || GetDockBarID() == 0;
     const int h = cy - (bHorzOrFloat ? 14 : 18);
-    if (m_wndLogo.GetSafeHwnd())
-        m_wndLogo.MoveWindow(198, 12, 200, 70);
+    MoveLogo(cx);
     if (m_wndDescription.GetSafeHwnd())
         m_wndDescription.MoveWindow(7, 7, 160, 30);
     if (!m_pConfigView || !m_wndTabs.GetSafeHwnd())
@@ -324,6 +331,25 @@ void CWorkspaceBar::OnSize(UINT nType, int cx, int cy)
         }
     }
     m_nLastHeight = cy;
+}
+
+void CWorkspaceBar::MoveLogo(int cx)
+{
+    if (!m_wndLogo.GetSafeHwnd())
+        return;
+    // The whole picture, its shape kept, in the room right of the description toolbar and above the
+    // configuration tree: at the room's right and centred in its height.
+    const bool bToolBar = m_wndDescription.GetSafeHwnd() && m_wndDescription.GetSafeHwnd()->isVisibleTo(GetSafeHwnd());
+    const int nLeft = bToolBar ? LOGO_LEFT : 7;
+    const QSize room(cx - 7 - nLeft, LOGO_BOTTOM - LOGO_TOP);
+    const QSize size = room.isEmpty() ? QSize() : m_wndLogo.GetBitmap().size().scaled(room, Qt::KeepAspectRatio);
+    if (size.isEmpty()) {
+        m_wndLogo.ShowWindow(SW_HIDE);
+        return;
+    }
+    m_wndLogo.MoveWindow(nLeft + room.width() - size.width(), LOGO_TOP + (room.height() - size.height()) / 2,
+                         size.width(), size.height());
+    m_wndLogo.ShowWindow(SW_SHOW);
 }
 
 void CWorkspaceBar::MoveCombo(int y)

@@ -21,13 +21,15 @@ class QTabWidget;
 class CBarBitmapButton : public CButton
 {
 public:
-    // The image shown as the button's normal face.
-    void SetBitmap(const QImage& image);
+    // The image shown as the button's normal face: scaled whole to the button's size, or from its top left
+    // corner at its own size.
+    void SetBitmap(const QImage& image, BOOL bScaled = FALSE);
     const QImage& GetBitmap() const { return m_image; }
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
 private:
     QImage m_image;
+    BOOL m_bScaled = FALSE;
 };
 
 class CWorkspaceBar : public CSizableBar
@@ -43,6 +45,10 @@ public:
     static constexpr int MIN_TREE = 20;
     static constexpr int MIN_TABS = 50;
     static constexpr const char* LOGO_FILE = "EIP_Logo.bmp";
+    // The logo's room: right of the description toolbar, above the configuration tree (at 70).
+    static constexpr int LOGO_LEFT = 174;
+    static constexpr int LOGO_TOP = 4;
+    static constexpr int LOGO_BOTTOM = 67;
 
     CWorkspaceBar();
     ~CWorkspaceBar() override;
@@ -97,6 +103,7 @@ private:
     void LoadLibraryToolBar(UINT nID);
     void OnComboChosen();
     void MoveCombo(int y);
+    void MoveLogo(int cx);
     // Moves a window by dy (and grows it by dGrow), keeping its width.
     static void Shift(CWnd& wnd, int dy, int dGrow);
 

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QTest>
 
 #include <filesystem>
@@ -294,14 +295,75 @@ TEST_F(WorkspaceBarTest, LogoAndDescriptionToolbarFollowFileAndLaunchMode)
         bar.DockAt(CBRS_ALIGN_LEFT);
         bar.OnSize(0, 360, 618);
         EXPECT_EQ(bar.HasLogo() != FALSE, c.bLogo);
-        if (c.bLogo)
-            EXPECT_EQ(GeometryOf(bar.GetLogo()), (ST_GEOMETRY{198, 12, 200, 70}));
+        if (c.bLogo) {
+            // Right of the description toolbar when it shows, above the configuration tree.
+            const QRect logo = bar.GetLogo().GetSafeHwnd()->geometry();
+            EXPECT_GE(logo.left(), c.bDescription ? CWorkspaceBar::LOGO_LEFT : 7);
+            EXPECT_LT(logo.bottom(), bar.GetConfigView()->GetSafeHwnd()->geometry().top());
+        }
         EXPECT_EQ(bar.GetDescriptionToolBar().GetSafeHwnd()->isVisibleTo(bar.GetSafeHwnd()), c.bDescription);
         // The configuration tree stays.
         EXPECT_TRUE(bar.GetConfigView()->GetSafeHwnd()->isVisibleTo(bar.GetSafeHwnd()));
         bar.DestroyWindow();
     }
     m_pApp->SetLaunchMode(LAUNCH_STEP_DEV);
+}
+
+// The logo shows whole at the program's width and when the bar is narrower or wider: scaled into the room above
+// the configuration tree, its shape kept. A picture with a red right edge and a yellow bottom band (where the
+// real logo has its bottom line) is read back from what the bar draws; the real logo is shot at each width.
+TEST_F(WorkspaceBarTest, LogoShowsWholeAtAnyWidth)
+{
+    const QColor blue(20, 90, 160), red(220, 30, 30), yellow(240, 220, 40);
+    QImage marker(200, 70, QImage::Format_RGB32);
+    marker.fill(blue);
+    QPainter painter(&marker);
+    painter.fillRect(QRect(192, 0, 8, 70), red);
+    painter.fillRect(QRect(0, 58, 192, 12), yellow);
+    painter.end();
+    const QImage real(QString::fromUtf8(TARVIC_SOURCE_DIR "/data/EIP_Logo.bmp"), "BMP");
+    ASSERT_FALSE(real.isNull());
+    const std::filesystem::path file = std::filesystem::path(m_pApp->GetInstallPath().str()) / "EIP_Logo.bmp";
+    auto near = [](QRgb got, const QColor& want) {
+        return std::abs(qRed(got) - want.red()) < 40 && std::abs(qGreen(got) - want.green()) < 40 &&
+               std::abs(qBlue(got) - want.blue()) < 40;
+    };
+    for (const int cx : {352, 250, 520}) {
+        SCOPED_TRACE(cx);
+        for (const QImage* pLogo : {static_cast<const QImage*>(&marker), &real}) {
+            ASSERT_TRUE(pLogo->save(QString::fromStdString(file.string()), "BMP"));
+            CWorkspaceBar bar;
+            ASSERT_TRUE(bar.Create(&Frame(), cx, 200, 0xE900 + 78, WS_CHILD | WS_VISIBLE | CBRS_TOP));
+            bar.EnableDocking(CBRS_ALIGN_LEFT);
+            bar.DockAt(CBRS_ALIGN_LEFT);
+            QWidget* pBar = bar.GetSafeHwnd();
+            pBar->setFixedSize(cx, 618);
+            bar.OnSize(0, cx, 618);
+            ASSERT_TRUE(bar.HasLogo());
+            const QImage drawn = pBar->grab().toImage();
+            const QRect logo = bar.GetLogo().GetSafeHwnd()->geometry();
+            if (pLogo == &real) {
+                Shot(pBar, ("workspace-logo-" + std::to_string(cx) + ".png").c_str());
+                bar.DestroyWindow();
+                continue;
+            }
+            // Inside the bar, its shape kept, nothing over it.
+            EXPECT_GE(logo.left(), 0);
+            EXPECT_LT(logo.right(), cx);
+            EXPECT_NEAR(double(logo.width()) / logo.height(), 200.0 / 70.0, 0.06) << logo.width() << "x" << logo.height();
+            EXPECT_GT(logo.width(), cx / 4);
+            for (CWnd* pWnd : {static_cast<CWnd*>(bar.GetConfigView()), static_cast<CWnd*>(&bar.GetDescriptionToolBar()),
+                               static_cast<CWnd*>(&bar.GetSeparator()), &bar.GetTabCtrl()})
+                EXPECT_FALSE(pWnd->GetSafeHwnd()->geometry().intersects(logo));
+            // Its right edge and its bottom band are drawn: the whole width and the bottom line show.
+            const int nMidY = logo.top() + logo.height() / 3;
+            EXPECT_TRUE(near(drawn.pixel(logo.right() - 1, nMidY), red));
+            EXPECT_TRUE(near(drawn.pixel(logo.left() + logo.width() / 2, logo.bottom() - 2), yellow));
+            EXPECT_TRUE(near(drawn.pixel(logo.left() + 1, logo.bottom() - 2), yellow));
+            EXPECT_TRUE(near(drawn.pixel(logo.left() + logo.width() / 2, nMidY), blue));
+            bar.DestroyWindow();
+        }
+    }
 }
 
 TEST_F(WorkspaceBarTest, LibraryWithoutPluginOffersNothing)

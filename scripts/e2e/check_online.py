@@ -15,7 +15,7 @@ import check
 from check import fail
 
 SCREENSHOTS = ["01-channel-offline", "02-online", "02a-adapter-module-information", "02b-adapter-port-configuration",
-               "03-network-read", "04-downloaded", "05-offline"]
+               "03-network-read", "03a-online-action-port-configuration", "04-downloaded", "05-offline"]
 
 
 def configuration(work):
@@ -76,22 +76,27 @@ def check_messages(work, before):
             at = found + len(message)
 
 
-def step_time(log, step):
-    """The step log's time of the first step line holding STEP that ended ok."""
+def step_time(log, step, after=None):
+    """The step log's time of the first step line holding STEP that ended ok (after the step AFTER, if given)."""
+    start = step_time(log, after) if after else -1.0
     for line in log:
         m = re.match(r"\s*([0-9.]+)\s+line \d+: (.*)  ok \(", line)
-        if m and step in m.group(2):
+        if m and step in m.group(2) and float(m.group(1)) >= start:
             return float(m.group(1))
     raise ValueError("no step %r in the step log" % step)
 
 
 def print_times(artifacts):
-    """Scan (Read Network to "Network detection finished.") and download times, from the step log."""
+    """Scan (Read Network to "Network detection finished."), the Online Action port window's read (its tab
+    chosen to the domain read from the adapter shown) and download times, from the step log."""
     log = (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines()
     scan = step_time(log, '"Network detection finished."') - step_time(log, "click #20209")
+    action = 'menu Network "Online Action"'
+    port = (step_time(log, 'text lab.example', action)
+            - step_time(log, 'click "Port Configuration"', action))
     download = (step_time(log, '"Configuration successfully downloaded in the module."')
                 - step_time(log, "menu Devices Download"))
-    print("check: scan %.2f s, download %.3f s (step log)" % (scan, download))
+    print("check: scan %.2f s, port window read %.3f s, download %.3f s (step log)" % (scan, port, download))
 
 
 def check_screenshots(artifacts):

@@ -67,10 +67,7 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_PARAM_SYNCHRONIZE, "Sy&nchronize"},
     {IDS_PARAM_GET_EDS, "Get Values from &EDS"},
     {IDS_PARAM_TOO_LONG, "The value of the parameter %s is too long to be sent (%d bytes, 500 at most)."},
-    {IDS_NOT_READ_YET, "Not read from the device yet."},
     {IDS_NOT_READ_BECAUSE, "Not read: %s"},
-    {IDS_NOT_READ_NOT_GIVEN, "Not read: the device did not give this value."},
-    {IDS_NOT_READ_FAILED, "Not read: the read of the device failed."},
     {IDS_DIAG_NOT_READ_RACK_ENTRY, "Not read: a module's rack-optimised entry has no connection values of its own."},
     {IDS_DIAG_NOT_MEASURED_YET, "Measured over one second: shown one second after the first read."},
     {IDS_DIAG_NOT_READ_PAUSED, "Not read: \"Refresh Every 500 ms\" is not checked."},
@@ -141,10 +138,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_PARAM_SYNCHRONIZE, "Sy&nchroniser"},
     {IDS_PARAM_GET_EDS, "Valeurs de l'&EDS"},
     {IDS_PARAM_TOO_LONG, "La valeur du paramètre %s est trop longue pour être envoyée (%d octets, 500 au plus)."},
-    {IDS_NOT_READ_YET, "Pas encore lu dans l'équipement."},
     {IDS_NOT_READ_BECAUSE, "Non lu : %s"},
-    {IDS_NOT_READ_NOT_GIVEN, "Non lu : l'équipement n'a pas donné cette valeur."},
-    {IDS_NOT_READ_FAILED, "Non lu : la lecture de l'équipement a échoué."},
     {IDS_DIAG_NOT_READ_RACK_ENTRY,
      "Non lu : l'entrée optimisée rack d'un module n'a pas de valeurs de connexion propres."},
     {IDS_DIAG_NOT_MEASURED_YET, "Mesuré sur une seconde : affiché une seconde après la première lecture."},
@@ -163,7 +157,14 @@ const CResourceBundle& OnlineResources()
 CString LoadOnlineString(UINT nId)
 {
     CString strText;
-    if (!OnlineResources().LoadString(nId, strText))
-        strText.Empty();
-    return strText;
+    if (OnlineResources().LoadString(nId, strText))
+        return strText;
+    switch (nId) {
+    case IDS_NOT_READ_YET:
+    case IDS_NOT_READ_NOT_GIVEN:
+    case IDS_NOT_READ_FAILED:
+        return LoadResourceString(nId);
+    default:
+        return CString();
+    }
 }

@@ -1,9 +1,7 @@
 #include "pages/PageOnlineAddress.h"
 
-#include "pages/OnlinePagesResource.h"
-
 #include "user/DriverAccess.h"
-#include "user/PortConfigAccess.h"
+#include "user/PortConfigRows.h"
 
 #include "common/BaseLnkConfig.h"
 #include "common/PluginGlobals.h"
@@ -12,9 +10,6 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppResources.h"
 
-#include "platform/Format.h"
-#include "platform/MessageBox.h"
-#include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/PropertySheet.h"
 
@@ -22,29 +17,8 @@
 
 namespace {
 
-constexpr UINT kHidden = 0x01;
-constexpr UINT kReadOnly = 0x02;
-constexpr UINT kNotEditable = 0x40;
-constexpr UINT kUnknown = 0x4000;
-constexpr COLORREF kHeadingColour = 0x7FF6D9;
-constexpr DWORD kHeadingStyle = 0x21;
-
-const ST_STRING_RESOURCE kEnglish[] = {
-    {CPageOnlineAddress::IDS_READ_FIRST, "You have to get values from device before doing a write."},
-};
-const ST_STRING_RESOURCE kFrench[] = {
-    {CPageOnlineAddress::IDS_READ_FIRST,
-     "Vous devez lire les valeurs de l'équipement avant de les écrire."},
-};
-
-CString LoadPageString(unsigned nId)
-{
-    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.portpage", kEnglish, kFrench);
-    CString strText;
-    if (!s_bundle.LoadString(nId, strText))
-        strText = CheckedFormat("String %d not found", static_cast<int>(nId));
-    return strText;
-}
+constexpr UINT kHidden = CPortConfigRows::EN_HIDDEN;
+constexpr UINT kReadOnly = CPortConfigRows::EN_READ_ONLY;
 
 CPageOnlineAddress::OnlineQuery& OnlineQueryFn()
 {
@@ -88,14 +62,6 @@ void EnsureTemplate()
     tpl.items.push_back({CMFCCtrlList::IDC_HELP_TEXT, "EDIT", "",
                          WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 13, 245, 334, 42});
     CDialogTemplates::Register(tpl);
-}
-
-bool Among(const CStringArray& arr, const CString& strKey)
-{
-    for (INT_PTR i = 0; i < arr.GetSize(); ++i)
-        if (arr[i] == strKey)
-            return true;
-    return false;
 }
 
 void CopyAddress(CAppParam* pFrom, CAppParam* pTo)
@@ -162,16 +128,10 @@ BOOL CPageOnlineAddress::OnInitDialog()
     CAppParamGroup* pNode = dynamic_cast<CAppParamGroup*>(m_pNode);
     m_pOnline = pNode != nullptr ? dynamic_cast<CAppParamGroup*>(pNode->_GetAt("ONLINE_ADDRESS")) : nullptr;
     if (m_pOnline != nullptr) {
-        // Nothing is known of the device before a read.
-        POSITION pos = m_pOnline->GetStartPosition();
-        while (pos != nullptr) {
-            CAppParam* p = m_pOnline->GetNextPtr(pos);
-            if ((p->GetFlags() & kNotEditable) == 0)
-                p->ModifyFlags(0, kNotEditable | kUnknown);
-        }
+        m_rows.MarkUnknown(m_pOnline);
         m_list.SetParamGroup(&CPageOnlineAddress::StyleRows, m_pOnline, m_pResources);
     }
-    m_list.SetNotReadReason([this](CAppParam*) { return NotReadReason(); });
+    m_list.SetNotReadReason([this](CAppParam*) { return m_rows.NotReadReason(); });
     m_list.FillList();
     CheckDlgButton(IDC_PART_GENERAL, BST_CHECKED);
     return TRUE;
@@ -213,7 +173,7 @@ BOOL CPageOnlineAddress::OnSetActive()
         Refill();
         bResult = CHelpPage::OnSetActive();
         // Online, the page reads the device when it opens, as Get does: no value is shown unread.
-        if (bOnline && m_bReadPending)
+        if (bOnline && m_rows.IsReadPending())
             OnGetValues();
     });
     return bResult;
@@ -277,70 +237,22 @@ void CPageOnlineAddress::OnGetValues()
     CByteArray arrAddress;
     pConfigured->GetData(arrAddress);
     arrAddress.SetSize(4);
-    POSITION pos = m_pOnline->GetStartPosition();
-    while (pos != nullptr) {
-        CAppParam* p = m_pOnline->GetNextPtr(pos);
-        if (p->GetFlags() & kUnknown)
-            p->ModifyFlags(kUnknown | kNotEditable, 0);
-    }
-    m_bReadPending = FALSE;
-    CPortConfigAccess access;
-    m_bReadFailed = !access.GetValuesFromDevice(m_pOnline, arrAddress, m_arrNotRead, m_arrRead);
-    if (m_bReadFailed) {
-        pos = m_pOnline->GetStartPosition();
-        while (pos != nullptr) {
-            CAppParam* p = m_pOnline->GetNextPtr(pos);
-            if ((p->GetFlags() & kNotEditable) == 0)
-                m_arrNotRead.Add(p->GetKey());
-        }
-    }
-    // A value the device did not give is shown as not read, not as the default or configured value it holds.
-    // The current address is the configured one the page reaches the device at, never a read value.
-    for (INT_PTR i = 0; i < m_arrNotRead.GetSize(); ++i)
-        if (m_arrNotRead[i] != "GEN_IPADDR")
-            if (CAppParam* p = m_pOnline->_GetAt(m_arrNotRead[i]))
-                p->ModifyFlags(0, kUnknown);
+    m_rows.Read(m_pOnline, arrAddress);
     Refill();
-}
-
-void CPageOnlineAddress::MarkWrittenKnown()
-{
-    // A value the device took is the device's value from then on.
-    for (INT_PTR i = 0; i < m_arrRead.GetSize(); ++i)
-        if (CAppParam* p = m_pOnline != nullptr ? m_pOnline->_GetAt(m_arrRead[i]) : nullptr)
-            p->ModifyFlags(kUnknown, 0);
-}
-
-CString CPageOnlineAddress::NotReadReason() const
-{
-    if (m_bReadPending)
-        return LoadOnlineString(IDS_NOT_READ_YET);
-    return LoadOnlineString(m_bReadFailed ? IDS_NOT_READ_FAILED : IDS_NOT_READ_NOT_GIVEN);
 }
 
 void CPageOnlineAddress::OnSetValues()
 {
-    if (m_bReadPending) {
-        AfxMessageBox(LoadPageString(IDS_READ_FIRST), MB_OK);
-        return;
-    }
-    UpdateData(TRUE);
-    CPortConfigAccess access;
-    access.SetValuesToDevice(m_pOnline, m_nPart, m_arrNotRead, m_arrRead);
-    MarkWrittenKnown();
-    m_list.UpdateValues();
+    if (!m_rows.IsReadPending())
+        UpdateData(TRUE);
+    if (m_rows.Write(m_pOnline, m_nPart))
+        m_list.UpdateValues();
 }
 
 void CPageOnlineAddress::OnSetAllValues()
 {
-    if (m_bReadPending) {
-        AfxMessageBox(LoadPageString(IDS_READ_FIRST), MB_OK);
-        return;
-    }
-    CPortConfigAccess access;
-    access.SetAllValuesToDevice(m_pOnline, m_arrNotRead, m_arrRead);
-    MarkWrittenKnown();
-    m_list.UpdateValues();
+    if (m_rows.Write(m_pOnline, -1))
+        m_list.UpdateValues();
 }
 
 void CPageOnlineAddress::Refill()
@@ -351,27 +263,10 @@ void CPageOnlineAddress::Refill()
 
 void CPageOnlineAddress::StyleRows(CMFCCtrlList* pList)
 {
-    auto* pPage = dynamic_cast<CPageOnlineAddress*>(pList->GetParent());
-    CBaseLnkConfig* pLink = GetUserConfigLink();
-    CAppResources* pResources = pLink != nullptr ? pLink->GetResources() : nullptr;
-    auto image = [&](const char* pszClass) -> int {
-        return pResources != nullptr ? static_cast<int>(pResources->GetImageIndex(pszClass, "")) : -1;
-    };
-    for (int nRow = 0; nRow < pList->GetItemCount(); ++nRow) {
-        CAppParam* pParam = pList->GetRowParam(nRow);
-        if (pParam == nullptr)
-            continue;
-        const CString strKey = pParam->GetKey();
-        if (strKey == "IP_GRP" || strKey == "PHYS_GRP" || strKey == "GENERAL_GRP" || strKey == "HOST_GRP") {
-            pList->SetRowBgColor(nRow, kHeadingColour, false);
-            pList->SetRowStyle(nRow, kHeadingStyle, true);
-        }
-        int nImage = image("None");
-        if (pPage != nullptr && Among(pPage->m_arrRead, strKey))
-            nImage = image("IconOK");
-        if (pPage != nullptr && Among(pPage->m_arrNotRead, strKey))
-            nImage = image("IconKO");
-        pList->SetItem(nRow, 2, LVIF_IMAGE, nullptr, nImage, 0, 0, 0, 0);
+    if (auto* pPage = dynamic_cast<CPageOnlineAddress*>(pList->GetParent())) {
+        CBaseLnkConfig* pLink = GetUserConfigLink();
+        pPage->m_rows.StyleRows(pList, [pList](int nRow) { return pList->GetRowParam(nRow); },
+                                pLink != nullptr ? pLink->GetResources() : nullptr, true);
     }
     pList->SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
     const int nWidth = pList->GetColumnWidth(0);

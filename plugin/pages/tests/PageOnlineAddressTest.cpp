@@ -185,9 +185,9 @@ public:
     using CPageOnlineAddress::CPageOnlineAddress;
     void Mark(const char* pszRead, const char* pszBoth)
     {
-        m_arrRead.Add(pszRead);
-        m_arrRead.Add(pszBoth);
-        m_arrNotRead.Add(pszBoth);
+        m_rows.GetKeysRead().Add(pszRead);
+        m_rows.GetKeysRead().Add(pszBoth);
+        m_rows.GetKeysNotRead().Add(pszBoth);
         Refill();
     }
 };

@@ -42,6 +42,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_DIAG_NO_IMAGE, "The configuration image of this channel is missing or unreadable: save the configuration "
                         "to build it, then start the diagnostic again."},
     {IDS_DIAG_NO_TEST, "No test done because NoTest flag is to 1"},
+    {IDS_NOT_READ_YET, "Not read from the device yet."},
+    {IDS_NOT_READ_NOT_GIVEN, "Not read: the device did not give this value."},
+    {IDS_NOT_READ_FAILED, "Not read: the read of the device failed."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -78,6 +81,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_DIAG_NO_IMAGE, "L'image de configuration de cette voie est absente ou illisible : enregistrez la "
                         "configuration pour la créer, puis relancez le diagnostic."},
     {IDS_DIAG_NO_TEST, "Aucun test effectué car l'indicateur NoTest vaut 1"},
+    {IDS_NOT_READ_YET, "Pas encore lu dans l'équipement."},
+    {IDS_NOT_READ_NOT_GIVEN, "Non lu : l'équipement n'a pas donné cette valeur."},
+    {IDS_NOT_READ_FAILED, "Non lu : la lecture de l'équipement a échoué."},
 };
 
 } // namespace

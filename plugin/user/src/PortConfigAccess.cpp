@@ -34,6 +34,7 @@ const ST_STRING_RESOURCE kEnglish[] = {
                            "function status %d. CIP status %d."},
     {IDS_PORT_OTHER_ADDRESS, "Warning. The IP address read from the device is %d.%d.%d.%d and the IP address "
                              "configured is %d.%d.%d.%d."},
+    {IDS_PORT_READ_FIRST, "You have to get values from device before doing a write."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -49,6 +50,7 @@ const ST_STRING_RESOURCE kFrench[] = {
                            "complémentaire : état de la fonction %d. Etat CIP %d."},
     {IDS_PORT_OTHER_ADDRESS, "Attention. L'adresse IP lue dans l'équipement est %d.%d.%d.%d et l'adresse IP "
                              "configurée est %d.%d.%d.%d."},
+    {IDS_PORT_READ_FIRST, "Vous devez lire les valeurs de l'équipement avant de les écrire."},
 };
 
 constexpr UINT kHidden = 0x01;

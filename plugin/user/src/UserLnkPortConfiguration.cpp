@@ -1,7 +1,9 @@
 #include "user/UserLnkPortConfiguration.h"
 
 #include "user/OnlineLinks.h"
+#include "user/DriverAccess.h"
 #include "user/PortConfigAccess.h"
+#include "user/PortConfigRows.h"
 #include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
 #include "user/ToolEIPStatus.h"
@@ -32,21 +34,12 @@ IMPLEMENT_CORE_REGISTER_RECORD(CUserLnkPortConfiguration, "Link OnlinePortConfig
 
 namespace {
 
-constexpr UINT kHidden = 0x01;
-constexpr UINT kReadOnly = 0x02;
-constexpr UINT kNotEditable = 0x40;
-constexpr UINT kUnknown = 0x4000;
-constexpr COLORREF kHeadingColour = 0x7FF6D9;
-constexpr DWORD kHeadingStyle = 0x21;
-
 using W = CUserLnkPortConfiguration;
 
 const ST_STRING_RESOURCE kEnglish[] = {
-    {W::IDS_READ_FIRST, "You have to get values from device before doing a write."},
     {W::IDS_CHASSIS_NOT_NUMERIC, "The chassis size must be a numeric value"},
 };
 const ST_STRING_RESOURCE kFrench[] = {
-    {W::IDS_READ_FIRST, "Vous devez lire les valeurs de l'équipement avant de les écrire."},
     {W::IDS_CHASSIS_NOT_NUMERIC, "La taille du châssis doit être une valeur numérique"},
 };
 
@@ -97,14 +90,6 @@ void EnsureTemplate()
     CDialogTemplates::Register(tpl);
 }
 
-bool Among(const CStringArray& arr, const CString& strKey)
-{
-    for (INT_PTR i = 0; i < arr.GetSize(); ++i)
-        if (arr[i] == strKey)
-            return true;
-    return false;
-}
-
 CAppParamGroup* SelectedNetNode()
 {
     CBaseLnkConfig* pNetwork = GetNetConfigLink();
@@ -119,7 +104,8 @@ void CUserLnkPortConfiguration::_ResourcesInit(CAppResources* pResources)
     pResources->CreateProfile("CUserLnkPortConfiguration");
 }
 
-CUserLnkPortConfiguration::CUserLnkPortConfiguration() = default;
+// A value not yet read is also read-only in this window until the first read.
+CUserLnkPortConfiguration::CUserLnkPortConfiguration() : m_rows(CPortConfigRows::EN_READ_ONLY) {}
 
 CUserLnkPortConfiguration::~CUserLnkPortConfiguration() = default;
 
@@ -131,16 +117,10 @@ void CUserLnkPortConfiguration::OnUserCreate()
     m_pOnline.reset(dynamic_cast<CAppParamGroup*>(CopyParamTree(pShipped)));
     if (!m_pOnline)
         return;
-    // Nothing is known of the device before a read.
-    POSITION pos = m_pOnline->GetStartPosition();
-    while (pos != nullptr) {
-        CAppParam* p = m_pOnline->GetNextPtr(pos);
-        if ((p->GetFlags() & kNotEditable) == 0)
-            p->ModifyFlags(0, kUnknown | kNotEditable | kReadOnly);
-    }
+    m_rows.MarkUnknown(m_pOnline.get());
     SetUserParam(m_pOnline.get());
     if (CAppParam* pHost = m_pOnline->_GetAt("NET_HOST"))
-        pHost->ModifyFlags(kHidden, 0);
+        pHost->ModifyFlags(CPortConfigRows::EN_HIDDEN, 0);
     CByteArray arrAddress;
     GetNodeIPAddress(arrAddress);
     CAppParam* pAddress = m_pOnline->_GetAt("GEN_IPADDR");
@@ -195,41 +175,44 @@ void CUserLnkPortConfiguration::PrepareChassisSize()
 
 void CUserLnkPortConfiguration::OnUserActive()
 {
+    // Opened online, the window reads the device at once, as "Get Values from Device" does.
+    if (m_rows.IsReadPending() && m_pOnline != nullptr && GetDriverAccess().IsOnline()) {
+        OnGetValues();
+        return;
+    }
     CAppLnkParamList::OnUserActive();
     CAppCtrlList* pList = nullptr;
     GetCtrl(IDC_LIST, pList);
     CBaseLnkConfig* pNetwork = GetNetConfigLink();
-    CAppResources* pImages = pNetwork != nullptr ? pNetwork->GetResources() : nullptr;
-    auto image = [&](const char* pszName) -> int {
-        if (pImages == nullptr)
-            return -1;
-        try {
-            return static_cast<int>(pImages->GetImageIndex(pszName, ""));
-        } catch (const CAppException&) {
-            return -1;
-        }
-    };
-    for (int nRow = 0; nRow < pList->GetItemCount(); ++nRow) {
-        CAppParam* pParam = GetParam(pList, nRow);
-        if (pParam == nullptr)
-            continue;
-        const CString strKey = pParam->GetKey();
-        if (strKey == "IP_GRP" || strKey == "PHYS_GRP" || strKey == "GENERAL_GRP" || strKey == "HOST_GRP") {
-            pList->SetRowBgColor(nRow, kHeadingColour, false);
-            pList->SetRowStyle(nRow, kHeadingStyle, true);
-        }
-        int nImage = image("None");
-        if (Among(m_arrRead, strKey))
-            nImage = image("IconOK");
-        if (Among(m_arrNotRead, strKey))
-            nImage = image("IconKO");
-        pList->CListCtrlStyled::SetItem(nRow, 2, LVIF_IMAGE | LVIF_TEXT, "", nImage, 0, 0, 0);
-    }
+    m_rows.StyleRows(pList, [this, pList](int nRow) { return GetParam(pList, nRow); },
+                     pNetwork != nullptr ? pNetwork->GetResources() : nullptr, false);
     for (int nColumn = 0; nColumn < 3; ++nColumn)
         pList->SetColumnWidth(nColumn, LVSCW_AUTOSIZE_USEHEADER);
     // Room for the headings, which are drawn bold.
     pList->SetColumnWidth(0, static_cast<int>(pList->GetColumnWidth(0) * 1.15));
+    // The selected row's reason follows its value when a read changes it.
+    ShowDescription(GetParam(pList, pList->GetCurrentItem()));
     pList->UpdateWindow();
+}
+
+void CUserLnkPortConfiguration::DefaultValueColumn(CStringArray& arrCells, CAppParam* pParam)
+{
+    CAppLnkParamList::DefaultValueColumn(arrCells, pParam);
+    // A value not read shows empty; the description says why.
+    if (pParam->IsFlagsEnable(CPortConfigRows::EN_UNKNOWN) && arrCells.GetSize() > 1)
+        arrCells[1].Empty();
+}
+
+void CUserLnkPortConfiguration::ShowDescription(CAppParam* pParam)
+{
+    if (pParam == nullptr)
+        return;
+    SetDescription(pParam);
+    if (!pParam->IsFlagsEnable(CPortConfigRows::EN_UNKNOWN))
+        return;
+    const CString strHelp = pParam->GetHelp();
+    const CString strReason = m_rows.NotReadReason();
+    SetHelpValue(strHelp.IsEmpty() ? strReason : strHelp + "\r\n" + strReason);
 }
 
 BOOL CUserLnkPortConfiguration::OnUserExit()
@@ -250,23 +233,25 @@ void CUserLnkPortConfiguration::OnGetValues()
 {
     CByteArray arrAddress;
     ReadAddress(arrAddress);
-    POSITION pos = m_pOnline->GetStartPosition();
-    while (pos != nullptr) {
-        CAppParam* p = m_pOnline->GetNextPtr(pos);
-        if (p->GetFlags() & kUnknown)
-            p->ModifyFlags(kUnknown | kNotEditable | kReadOnly, 0);
-    }
-    m_bReadPending = FALSE;
-    CPortConfigAccess access;
-    if (!access.GetValuesFromDevice(m_pOnline.get(), arrAddress, m_arrNotRead, m_arrRead)) {
-        pos = m_pOnline->GetStartPosition();
-        while (pos != nullptr) {
-            CAppParam* p = m_pOnline->GetNextPtr(pos);
-            if ((p->GetFlags() & kNotEditable) == 0)
-                m_arrNotRead.Add(p->GetKey());
-        }
-    }
+    m_rows.Read(m_pOnline.get(), arrAddress);
     OnUserActive();
+}
+
+BOOL CUserLnkPortConfiguration::OnListChange()
+{
+    CAppCtrlList* pList = nullptr;
+    GetCtrl(IDC_LIST, pList);
+    const CAppLnkWnd::EN_OPERATION_TYPE type = pList->GetOnChangeType();
+    CAppParam* pEdited = type == EN_OPERATION_END_EDIT ? GetParam(pList, pList->GetInPlaceRow()) : nullptr;
+    const BOOL bResult = CAppLnkParamList::OnUserChange(IDC_LIST);
+    if (bResult && pEdited != nullptr && pEdited->IsFlagsEnable(CPortConfigRows::EN_UNKNOWN)) {
+        // What the user typed is shown as typed, no longer as a value not read.
+        pEdited->ModifyFlags(CPortConfigRows::EN_UNKNOWN, 0);
+        OnUserActive();
+    }
+    if (type == EN_OPERATION_SELECT)
+        ShowDescription(GetParam(pList, pList->GetCurrentItem()));
+    return bResult;
 }
 
 BOOL CUserLnkPortConfiguration::OnSetChassisSize()
@@ -290,6 +275,8 @@ BOOL CUserLnkPortConfiguration::OnSetChassisSize()
 BOOL CUserLnkPortConfiguration::OnUserChange(UINT nID)
 {
     switch (nID) {
+    case IDC_LIST:
+        return OnListChange();
     case IDC_GET:
         OnGetValues();
         return TRUE;
@@ -305,26 +292,15 @@ BOOL CUserLnkPortConfiguration::OnUserChange(UINT nID)
     case IDC_PART_PHYSICAL:
         m_nPart = CPortConfigAccess::GROUP_PHYSICAL;
         break;
-    case IDC_SET_PART: {
-        if (m_bReadPending) {
-            AfxMessageBox(LoadLinkString(IDS_READ_FIRST), MB_OK);
+    case IDC_SET_PART:
+        if (!m_rows.Write(m_pOnline.get(), static_cast<int>(m_nPart)))
             return TRUE;
-        }
-        CPortConfigAccess access;
-        access.SetValuesToDevice(m_pOnline.get(), static_cast<int>(m_nPart), m_arrNotRead, m_arrRead);
         OnUserActive();
         break;
-    }
-    case IDC_SET_ALL: {
-        if (m_bReadPending) {
-            AfxMessageBox(LoadLinkString(IDS_READ_FIRST), MB_OK);
-            return TRUE;
-        }
-        CPortConfigAccess access;
-        access.SetAllValuesToDevice(m_pOnline.get(), m_arrNotRead, m_arrRead);
-        OnUserActive();
+    case IDC_SET_ALL:
+        if (m_rows.Write(m_pOnline.get(), -1))
+            OnUserActive();
         return TRUE;
-    }
     case IDC_SET_CHASSIS:
         if (!OnSetChassisSize())
             return TRUE;

@@ -1,7 +1,8 @@
 // The port configuration window in the online action sheet of a device of the
 // network tree, against the test responder on the peer host (requests seen
-// by tshark): unknown values before a read, writing refused before a read,
-// the parts written alone, the read status of each row, and the chassis size.
+// by tshark): the read as it opens, values not read shown empty with their
+// reason, writing refused before a read, the parts written alone, the read
+// status of each row, and the chassis size.
 #include "OnlineTestSupport.h"
 
 #include "user/OnlineLinks.h"
@@ -144,6 +145,19 @@ protected:
         }
         return rows;
     }
+    // The description box's text once the row of the key is selected, as a click selects it.
+    static std::string Description(CAppSheet& sheet, const char* pszKey)
+    {
+        auto* pList = dynamic_cast<CAppCtrlList*>(Item(sheet, CAppLnkParamList::IDC_LIST));
+        for (int i = 0; pList != nullptr && i < pList->GetItemCount(); ++i) {
+            auto* pParam = reinterpret_cast<CAppParam*>(pList->GetItemData(i));
+            if (pParam != nullptr && pParam->GetKey() == pszKey) {
+                pList->SetCurrentItem(static_cast<UINT>(i));
+                return Item(sheet, CAppLnkWnd::IDC_HELP_STATIC)->GetWindowText().GetString();
+            }
+        }
+        return "<no row>";
+    }
     int Image(const char* pszName) { return static_cast<int>(GetNetConfigLink()->GetResources()->GetImageIndex(pszName, "")); }
     static std::vector<std::string> Requests(const nethra::test::CCapture& cap)
     {
@@ -180,28 +194,23 @@ TEST_F(CUserLnkPortConfigurationTest, ReadsThenWritesEachPartAlone)
     nethra::test::CCapture cap("tvlab0", Folder("window.pcapng"), "port 44818");
     ASSERT_TRUE(cap.Ok()) << "tshark cannot capture here";
     Run([&](CAppSheet& sheet, W& link) {
+        // Opened online, the window has read the device at the selected device's address.
+        EXPECT_FALSE(link.IsReadPending());
+        CByteArray arr;
+        link.GetOnlineGroup()->_GetAt("GEN_IPADDR")->GetData(arr);
+        EXPECT_EQ(Bytes(arr.GetData(), arr.GetData() + arr.GetSize()), Hex("0A 4D 00 02"));
         std::map<std::string, ST_ROW> rows = Rows(sheet);
         for (const char* pszKey : kEditable) {
             ASSERT_EQ(rows.count(pszKey), 1u) << pszKey;
-            EXPECT_EQ(rows[pszKey].strValue, "###") << pszKey;
+            EXPECT_NE(rows[pszKey].strValue, "") << pszKey;
+            EXPECT_NE(rows[pszKey].strValue, "###") << pszKey;
         }
-        CByteArray arr;
-        link.GetOnlineGroup()->_GetAt("GEN_IPADDR")->GetData(arr); // the selected device's address
-        EXPECT_EQ(Bytes(arr.GetData(), arr.GetData() + arr.GetSize()), Hex("0A 4D 00 02"));
-        // Nothing is written before a read.
-        for (UINT nId : {UINT(W::IDC_SET_PART), UINT(W::IDC_SET_ALL)})
-            Click(sheet, nId);
-        EXPECT_EQ(m_boxes, std::vector<std::string>(2, "You have to get values from device before doing a write."));
-        m_boxes.clear();
-
-        Click(sheet, W::IDC_GET);
-        EXPECT_FALSE(link.IsReadPending());
-        rows = Rows(sheet);
         EXPECT_EQ(rows["NET_HOST"].strValue, "adapter1");
         EXPECT_EQ(rows["GEN_NEWIPADDR"].strValue, " 10. 77.  0.  2");
         EXPECT_EQ(rows["PORT_SPEED"].strValue.rfind("100", 0), 0u) << rows["PORT_SPEED"].strValue;
         EXPECT_EQ(rows["NET_HOST"].nImage, Image("IconOK"));
         EXPECT_NE(rows["GEN_PRIMARY_DNS"].nImage, Image("IconKO"));
+        Shot(sheet, "port-configuration-window-opened");
 
         // The device name, then the physical interface, each alone.
         link.GetOnlineGroup()->_GetAt("NET_HOST")->SetValue(CString("abc"));
@@ -236,16 +245,69 @@ TEST_F(CUserLnkPortConfigurationTest, RowsShowWhatFailed)
         EXPECT_NE(rows["NET_HOST"].nImage, Image("IconKO"));
         Shot(sheet, "port-configuration-refused");
     });
-    // No device at the address: the read fails as a whole.
+    // No device at the address: the read as the window opens fails as a whole, and says so once.
     m_pLab.reset();
     m_boxes.clear();
     Run([&](CAppSheet& sheet, W&) {
-        Click(sheet, W::IDC_GET);
         std::map<std::string, ST_ROW> rows = Rows(sheet);
-        for (const char* pszKey : kEditable)
+        for (const char* pszKey : kEditable) {
             EXPECT_EQ(rows[pszKey].nImage, Image("IconKO")) << pszKey;
+            EXPECT_EQ(rows[pszKey].strValue, "") << pszKey;
+        }
+        EXPECT_NE(Description(sheet, "GEN_IPMASK").find("Not read: the read of the device failed."),
+                  std::string::npos);
+        Shot(sheet, "port-configuration-no-device");
     });
     EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+// A value not read shows empty, never "###" nor what the copy held, and its row's description says why:
+// offline nothing was read (and nothing is written before a read); online, what the device did not give.
+TEST_F(CUserLnkPortConfigurationTest, ValuesNotReadShowEmptyWithTheReason)
+{
+    struct ST_CASE
+    {
+        const char* pszName;
+        std::vector<std::string> vecPeer; // empty: offline, no peer
+        std::vector<const char*> notRead;
+        const char* pszReason;
+    } const cases[] = {
+        {"offline", {}, {"ENABLE_ADDRESS_TYPE", "GEN_IPMASK", "NET_HOST", "PORT_SPEED"},
+         "Not read from the device yet."},
+        {"the Ethernet Link refused", {"--no-gaa", "ethernet"}, {"AUTO_PORT_DUPLEX", "PORT_SPEED", "DUPLEX"},
+         "Not read: the device did not give this value."},
+    };
+    for (const ST_CASE& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_boxes.clear();
+        if (c.vecPeer.empty())
+            GetDriverAccess().GoOffline();
+        else
+            StartPeer(c.vecPeer);
+        Run([&](CAppSheet& sheet, W& link) {
+            const std::map<std::string, ST_ROW> rows = Rows(sheet);
+            for (const auto& [strKey, row] : rows)
+                EXPECT_EQ(row.strValue.find("###"), std::string::npos) << strKey;
+            for (const char* pszKey : c.notRead) {
+                ASSERT_EQ(rows.count(pszKey), 1u) << pszKey;
+                EXPECT_EQ(rows.at(pszKey).strValue, "") << pszKey;
+                EXPECT_NE(Description(sheet, pszKey).find(c.pszReason), std::string::npos)
+                    << pszKey << ": " << Description(sheet, pszKey);
+            }
+            if (link.IsReadPending()) {
+                for (UINT nId : {UINT(W::IDC_SET_PART), UINT(W::IDC_SET_ALL)})
+                    Click(sheet, nId);
+                EXPECT_EQ(m_boxes,
+                          std::vector<std::string>(2, "You have to get values from device before doing a write."));
+            } else {
+                EXPECT_EQ(rows.at("GEN_IPMASK").strValue, "255.255.255.  0");
+                EXPECT_TRUE(m_boxes.empty()) << m_boxes.front();
+            }
+            Shot(sheet, c.vecPeer.empty() ? "port-configuration-offline" : "port-configuration-link-not-read");
+        });
+        m_pLab.reset();
+        ASSERT_TRUE(GetDriverAccess().GoOnline());
+    }
 }
 
 TEST_F(CUserLnkPortConfigurationTest, TheChassisSizeGoesToTheAdapter)
@@ -326,6 +388,7 @@ namespace {
 // selected device's address.
 TEST_F(CUserLnkPortConfigurationTest, TheOtherWindowsStartAtTheSelectedDevice)
 {
+    StartPeer({}); // the port window, shown first, reads it
     Run([&](CAppSheet& sheet, W&) {
         for (const auto& [nPage, nId] : {std::pair{1, UINT(CUserLnkPing::IDC_ADDRESS)},
                                          std::pair{2, UINT(CUserLnkEIPOnlineAction::IDC_ADDRESS)}}) {

@@ -2,6 +2,8 @@
 // online parameters). The texts are in OnlinePagesStrings.cpp.
 #pragma once
 
+#include "user/OnlineResource.h"
+
 #include "platform/Resource.h"
 #include "platform/String.h"
 
@@ -64,15 +66,13 @@ enum : UINT {
     IDS_PARAM_GET_EDS = 21542,
     IDS_PARAM_TOO_LONG = 21543,
     // Why a value of an online page is shown empty (not read).
-    IDS_NOT_READ_YET = 21560,
     IDS_NOT_READ_BECAUSE = 21561,
-    IDS_NOT_READ_NOT_GIVEN = 21562,
-    IDS_NOT_READ_FAILED = 21563,
     IDS_DIAG_NOT_READ_RACK_ENTRY = 21564,
     IDS_DIAG_NOT_MEASURED_YET = 21565,
     IDS_DIAG_NOT_READ_PAUSED = 21566,
     IDS_DIAG_NOT_READ_NO_ID = 21567,
 };
 
-// The text of the id in the current language; empty when the bundle lacks it.
+// The text of the id in the current language, also of the online services' texts of values not read; empty
+// when neither bundle has it.
 CString LoadOnlineString(UINT nId);

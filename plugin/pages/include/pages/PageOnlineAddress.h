@@ -7,6 +7,8 @@
 #include "pages/HelpPage.h"
 #include "pages/controls/MFCCtrlList.h"
 
+#include "user/PortConfigRows.h"
+
 #include <functional>
 
 class CAppParam;
@@ -30,8 +32,6 @@ public:
         IDC_LIST = 13605,
         IDC_LINK_PARAMETERS = 11087, // the " Link Parameters" box of the device general page
     };
-    // Text 11180.
-    static constexpr unsigned IDS_READ_FIRST = 11180;
 
     CPageOnlineAddress(CAppParam* pParam, CAppResources* pResources);
 
@@ -46,9 +46,9 @@ public:
     void OnSetAllValues();
 
     CMFCCtrlList& GetList() { return m_list; }
-    const CStringArray& GetKeysNotRead() const { return m_arrNotRead; }
-    const CStringArray& GetKeysRead() const { return m_arrRead; }
-    BOOL IsReadPending() const { return m_bReadPending; }
+    const CStringArray& GetKeysNotRead() const { return m_rows.GetKeysNotRead(); }
+    const CStringArray& GetKeysRead() const { return m_rows.GetKeysRead(); }
+    BOOL IsReadPending() const { return m_rows.IsReadPending(); }
 
     // Whether the tool is online; the driver's state unless a test sets it.
     using OnlineQuery = std::function<BOOL()>;
@@ -59,9 +59,6 @@ protected:
     static void StyleRows(CMFCCtrlList* pList);
     void Refill();
     int CheckedPart() const;
-    void MarkWrittenKnown();
-    // Why a value shown empty was not read.
-    CString NotReadReason() const;
 
     CButton m_btnSetAll;
     CButton m_btnSetPart;
@@ -71,8 +68,5 @@ protected:
     CAppParam* m_pNode;
     CAppResources* m_pResources;
     CAppParamGroup* m_pOnline = nullptr;
-    CStringArray m_arrNotRead;
-    CStringArray m_arrRead;
-    BOOL m_bReadPending = TRUE;
-    BOOL m_bReadFailed = FALSE; // the last read of the device failed as a whole
+    CPortConfigRows m_rows; // which values were read, and why one was not
 };

@@ -26,6 +26,10 @@ enum : unsigned
     IDS_SCAN_EDS_NOT_FOUND = 12107,         // "EDS file not found in base for the device %s Version %02d.%02d\n"
     IDS_SCAN_NO_CHASSIS = 12108,            // "Device %03d.%03d.%03d.%03d : EDS file for chassis is not in ..."
     IDS_SCAN_NO_MODULE_ADDRESS = 12109,     // "The module's IP address (TCPIP\GEN_IPADDR) is not configured.\n"
+    // Why a value an online page or window shows empty was not read.
+    IDS_NOT_READ_YET = 21560,               // "Not read from the device yet."
+    IDS_NOT_READ_NOT_GIVEN = 21562,         // "Not read: the device did not give this value."
+    IDS_NOT_READ_FAILED = 21563,            // "Not read: the read of the device failed."
 };
 
 // The text of the id, or "String %d not found".

@@ -19,6 +19,7 @@ enum : unsigned
     IDS_PORT_WRITE_LINK_FAILED = 11560, // "Error writing Physical Interface parameters in the device. ..."
     IDS_PORT_READ_FAILED = 11561,       // "Error reading parameters from the device. ..."
     IDS_PORT_OTHER_ADDRESS = 11195,     // "Warning. The IP address read from the device is ..."
+    IDS_PORT_READ_FIRST = 11180,        // "You have to get values from device before doing a write."
 };
 
 CString LoadPortString(unsigned nId);

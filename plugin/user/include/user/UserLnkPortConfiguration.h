@@ -5,6 +5,8 @@
 // also writes the chassis size.
 #pragma once
 
+#include "user/PortConfigRows.h"
+
 #include "vantor/AppLnkParamList.h"
 
 #include "platform/Collections.h"
@@ -37,7 +39,6 @@ public:
     };
     enum : unsigned
     {
-        IDS_READ_FIRST = 11180,
         IDS_CHASSIS_NOT_NUMERIC = 11363,
     };
 
@@ -51,15 +52,22 @@ public:
     BOOL OnUserChange(UINT nID) override;
 
     CAppParamGroup* GetOnlineGroup() const { return m_pOnline.get(); }
-    const CStringArray& GetKeysNotRead() const { return m_arrNotRead; }
-    const CStringArray& GetKeysRead() const { return m_arrRead; }
-    BOOL IsReadPending() const { return m_bReadPending; }
+    const CStringArray& GetKeysNotRead() const { return m_rows.GetKeysNotRead(); }
+    const CStringArray& GetKeysRead() const { return m_rows.GetKeysRead(); }
+    BOOL IsReadPending() const { return m_rows.IsReadPending(); }
     UINT GetPart() const { return m_nPart; }
 
     DECLARE_REGISTER_CLASS()
 
+protected:
+    void DefaultValueColumn(CStringArray& arrCells, CAppParam* pParam) override;
+
 private:
     void PrepareChassisSize();
+    // The row's help text, and for a value not read the reason.
+    void ShowDescription(CAppParam* pParam);
+    // A selection or an in-place edit in the list.
+    BOOL OnListChange();
     void ReadAddress(CByteArray& arrAddress);
     void OnGetValues();
     // FALSE when the size is refused.
@@ -68,8 +76,6 @@ private:
     std::unique_ptr<CAppParamGroup> m_pOnline;
     CAppCtrlEditNumeric* m_pChassisSize = nullptr;
     CAppCtrlCheck* m_pFirstRadio = nullptr;
-    CStringArray m_arrNotRead;
-    CStringArray m_arrRead;
-    BOOL m_bReadPending = TRUE;
+    CPortConfigRows m_rows; // which values were read, and why one was not
     UINT m_nPart = 0;
 };
