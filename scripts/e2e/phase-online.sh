@@ -1,5 +1,6 @@
 # Step 7: the saved channel online with the scanner module of the end-to-end network: Go Online,
-# Read Network (the two adapters, not the module), Download of the image over FTP, Go Offline, Exit.
+# Read Network (the two adapters, not the module), Online Action on the plain adapter (its port window
+# reads it as it opens), Download of the image over FTP, Go Offline, Exit.
 # check_online.py compares the file the module's FTP server received with the saved "Dravo.BIN" and
 # checks that nothing saved changed.
 ftp_root="$E2E_WORK/online-ftp"
