@@ -208,12 +208,6 @@ void CAppCtrlList::RemoveAll()
     DeleteAllItems();
 }
 
-int CAppCtrlList::GetColumnCount()
-{
-    CHeaderCtrl* pHeader = GetHeaderCtrl();
-    return pHeader ? pHeader->GetItemCount() : -1;
-}
-
 BOOL CAppCtrlList::SetCurrentItem(UINT nRow)
 {
     if (nRow >= static_cast<UINT>(GetItemCount()))

@@ -88,6 +88,45 @@ void CListCtrlStyled::OnDestroy()
 
 // --- records ---------------------------------------------------------------
 
+int CListCtrlStyled::GetColumnCount()
+{
+    CHeaderCtrl* pHeader = GetHeaderCtrl();
+    return pHeader != nullptr ? pHeader->GetItemCount() : -1;
+}
+
+void CListCtrlStyled::FitBoldRows()
+{
+    CFont* pFont = GetFont();
+    LOGFONT lf{};
+    if (pFont == nullptr || pFont->GetLogFont(&lf) == 0)
+        return;
+    lf.lfWeight = FW_BOLD;
+    CFont bold;
+    if (!bold.CreateFontIndirect(&lf))
+        return;
+    int cxImage = 0;
+    int cyImage = 0;
+    if (CImageList* pImages = GetImageList(LVSIL_SMALL); pImages == nullptr || !pImages->GetImageSize(cxImage, cyImage))
+        cxImage = -4;
+    CClientDC dc(this);
+    CFont* pOld = dc.SelectObject(&bold);
+    const int nColumns = GetColumnCount();
+    for (int nCol = 0; nCol < nColumns; ++nCol) {
+        int nNeeded = 0;
+        for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
+            const iLS_item* pRecord = ItemRecord(nRow);
+            if (pRecord == nullptr || pRecord->pRow == nullptr || (pRecord->pRow->dwStyle & EN_STYLE_BOLD) == 0)
+                continue;
+            // The margins of the list's own sizing, and the row's picture in the first column.
+            const int nWidth = dc.GetTextExtent(GetItemText(nRow, nCol)).cx + 12 + (nCol == 0 ? cxImage + 4 : 0);
+            nNeeded = std::max(nNeeded, nWidth);
+        }
+        if (nNeeded > GetColumnWidth(nCol))
+            SetColumnWidth(nCol, nNeeded);
+    }
+    dc.SelectObject(pOld);
+}
+
 iLS_item* CListCtrlStyled::ItemRecord(int nItem) const
 {
     if (nItem < 0 || nItem >= GetItemCount())

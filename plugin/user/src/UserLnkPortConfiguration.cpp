@@ -188,8 +188,7 @@ void CUserLnkPortConfiguration::OnUserActive()
                      pNetwork != nullptr ? pNetwork->GetResources() : nullptr, false);
     for (int nColumn = 0; nColumn < 3; ++nColumn)
         pList->SetColumnWidth(nColumn, LVSCW_AUTOSIZE_USEHEADER);
-    // Room for the headings, which are drawn bold.
-    pList->SetColumnWidth(0, static_cast<int>(pList->GetColumnWidth(0) * 1.15));
+    pList->FitBoldRows();
     // The selected row's reason follows its value when a read changes it.
     ShowDescription(GetParam(pList, pList->GetCurrentItem()));
     pList->UpdateWindow();

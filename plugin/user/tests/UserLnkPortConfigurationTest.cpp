@@ -24,6 +24,8 @@
 #include <QTabWidget>
 #include <QDir>
 #include <QTimer>
+#include <QFont>
+#include <QFontMetrics>
 #include <QWidget>
 
 #include "platform/Format.h"
@@ -210,6 +212,16 @@ TEST_F(CUserLnkPortConfigurationTest, ReadsThenWritesEachPartAlone)
         EXPECT_EQ(rows["PORT_SPEED"].strValue.rfind("100", 0), 0u) << rows["PORT_SPEED"].strValue;
         EXPECT_EQ(rows["NET_HOST"].nImage, Image("IconOK"));
         EXPECT_NE(rows["GEN_PRIMARY_DNS"].nImage, Image("IconKO"));
+        // The headings are drawn bold: the name column leaves room for each of them whole.
+        auto* pList = dynamic_cast<CAppCtrlList*>(Item(sheet, CAppLnkParamList::IDC_LIST));
+        ASSERT_NE(pList, nullptr);
+        QFont bold = pList->GetSafeHwnd()->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (int i = 0; i < pList->GetItemCount(); ++i) {
+            const QString strName = QString::fromStdString(pList->GetItemText(i, 0).GetString());
+            EXPECT_LT(metrics.horizontalAdvance(strName), pList->GetColumnWidth(0)) << strName.toStdString();
+        }
         Shot(sheet, "port-configuration-window-opened");
 
         // The device name, then the physical interface, each alone.

@@ -100,6 +100,12 @@ public:
     void SetHighlightColor(COLORREF cr) { m_crHighlight = cr; }
     void SetHighlightTextColor(COLORREF cr) { m_crHighlightText = cr; }
 
+    // Widens each column to the texts of its bold rows: a column sized to its texts measures
+    // them in the list's font, and a heading row drawn bold needs more.
+    void FitBoldRows();
+    // -1 without a header.
+    int GetColumnCount();
+
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void OnDestroy() override;
 
@@ -187,7 +193,6 @@ public:
     void RemoveItem(int nRow);
     void RemoveAll();
     int GetCount() const { return GetItemCount(); }
-    int GetColumnCount();
     int GetCurrentItem() const { return m_nCurrentItem; }
     BOOL SetCurrentItem(UINT nRow);
     int GetNextItem(UINT nRow) const;

@@ -204,40 +204,6 @@ void CMFCCtrlList::SizeColumns()
     FitBoldRows();
 }
 
-void CMFCCtrlList::FitBoldRows()
-{
-    // A column sized to its texts measures them in the list's font; a heading row drawn bold needs more.
-    CFont* pFont = GetFont();
-    LOGFONT lf{};
-    if (pFont == nullptr || pFont->GetLogFont(&lf) == 0)
-        return;
-    lf.lfWeight = FW_BOLD;
-    CFont bold;
-    if (!bold.CreateFontIndirect(&lf))
-        return;
-    int cxImage = 0;
-    int cyImage = 0;
-    if (CImageList* pImages = GetImageList(LVSIL_SMALL); pImages == nullptr || !pImages->GetImageSize(cxImage, cyImage))
-        cxImage = -4;
-    CClientDC dc(this);
-    CFont* pOld = dc.SelectObject(&bold);
-    const int nColumns = GetColumnCount();
-    for (int nCol = 0; nCol < nColumns; ++nCol) {
-        int nNeeded = 0;
-        for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
-            const iLS_item* pRecord = ItemRecord(nRow);
-            if (pRecord == nullptr || pRecord->pRow == nullptr || (pRecord->pRow->dwStyle & EN_STYLE_BOLD) == 0)
-                continue;
-            // The margins of the list's own sizing, and the row's picture in the first column.
-            const int nWidth = dc.GetTextExtent(GetItemText(nRow, nCol)).cx + 12 + (nCol == 0 ? cxImage + 4 : 0);
-            nNeeded = std::max(nNeeded, nWidth);
-        }
-        if (nNeeded > GetColumnWidth(nCol))
-            SetColumnWidth(nCol, nNeeded);
-    }
-    dc.SelectObject(pOld);
-}
-
 BOOL CMFCCtrlList::FillList()
 {
     m_pInPlaceCtrl = nullptr;
@@ -284,12 +250,6 @@ CString CMFCCtrlList::ValueText(CAppParam* pParam) const
     if (!pParam->IsFlagsEnable(0x4000))
         return pParam->GetFmtValue(m_pResources);
     return m_fnNotRead ? CString() : CString("###");
-}
-
-int CMFCCtrlList::GetColumnCount()
-{
-    CHeaderCtrl* pHeader = GetHeaderCtrl();
-    return pHeader != nullptr ? pHeader->GetItemCount() : -1;
 }
 
 CAppParam* CMFCCtrlList::GetRowParam(int nRow) const

@@ -60,7 +60,6 @@ public:
     // The value column's text of a parameter.
     CString ValueText(CAppParam* pParam) const;
     BOOL IsReadOnly() const { return m_bReadOnly; }
-    int GetColumnCount();
     void CommitInPlaceEdit();
     CAppParam* GetRowParam(int nRow) const;
     int GetCurrentRow() const { return m_nCurrent; }
@@ -98,7 +97,6 @@ public:
 private:
     void BindParam(CAppParam* pParam);
     void SizeColumns();
-    void FitBoldRows();
     BOOL StoreInPlaceValue(const CString& strText);
     void AfterStore(CAppParam* pParam, int nRow);
     BOOL CanEditParam(CAppParam* pParam);
