@@ -313,6 +313,7 @@ BOOL CAppCtrlList::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
     } else if (message == wmCtrlEndActivate) {
         for (int i = 0; i < m_nColumnCount && i < GetColumnCount(); ++i)
             SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
+        FitBoldRows();
         SetRedraw(TRUE);
         Invalidate();
         UpdateWindow();

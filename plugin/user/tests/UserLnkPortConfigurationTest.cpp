@@ -219,8 +219,14 @@ TEST_F(CUserLnkPortConfigurationTest, ReadsThenWritesEachPartAlone)
         bold.setBold(true);
         const QFontMetrics metrics(bold);
         for (int i = 0; i < pList->GetItemCount(); ++i) {
+            // The text starts after the row's picture.
+            CRect rcRow;
+            CRect rcLabel;
+            ASSERT_TRUE(pList->GetItemRect(i, &rcRow, LVIR_BOUNDS));
+            ASSERT_TRUE(pList->GetItemRect(i, &rcLabel, LVIR_LABEL));
             const QString strName = QString::fromStdString(pList->GetItemText(i, 0).GetString());
-            EXPECT_LT(metrics.horizontalAdvance(strName), pList->GetColumnWidth(0)) << strName.toStdString();
+            EXPECT_LT(rcLabel.left - rcRow.left + metrics.horizontalAdvance(strName), pList->GetColumnWidth(0))
+                << strName.toStdString();
         }
         Shot(sheet, "port-configuration-window-opened");
 
