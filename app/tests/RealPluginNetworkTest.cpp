@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +126,15 @@ std::string Joined(const std::vector<std::string>& texts)
     for (const std::string& t : texts)
         s += t + "\n";
     return s;
+}
+
+// Whether the loader still holds the library (asked without loading it).
+bool StillLoaded(const std::string& strPath)
+{
+    void* h = ::dlopen(strPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h != nullptr)
+        ::dlclose(h);
+    return h != nullptr;
 }
 
 void Pump()
@@ -290,4 +301,11 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWhichInsertAndDropPutI
     EXPECT_EQ(m_boxes[0].strText, "This detection of the devices on the network will send a Broadcast request on all "
                                   "the network boards of this PC. Click on OK to continue.");
     EXPECT_EQ(m_boxes[1].strText, "Replace device with IP address  010.077.000.002 ?");
+
+    // The app that went online, detected and built the device's connections takes its plug-in with
+    // it: a later app loads it afresh, with that app's own folders.
+    const std::string strPlugin = std::string(TARVIC_REAL_PLUGIN_DIR) + "/libTarvic_VidaziduVAdu.so";
+    ASSERT_TRUE(StillLoaded(strPlugin));
+    m_pApp.reset();
+    EXPECT_FALSE(StillLoaded(strPlugin));
 }

@@ -31,9 +31,11 @@ constexpr std::uint64_t kMaxBits = 65536ull * 8ull;
 // nested assemblies and variants) may spend this many units, a member costing
 // one unit plus one per 64 of its bits. Beyond it the build fails (11426).
 constexpr std::uint64_t kMaxWork = 1000000;
+// Plain values only: a thread-local with a destructor would keep the plug-in
+// that links this loaded after it is freed, until the thread ends.
 thread_local int t_nActiveBuilds = 0;
 thread_local std::uint64_t t_ullWork = 0;
-thread_local CString t_strOutermost;
+thread_local const CAppParam* t_pOutermost = nullptr;
 
 // The outermost build, layout or collection starts a fresh budget.
 struct CWorkScope
@@ -42,10 +44,14 @@ struct CWorkScope
     {
         if (t_nActiveBuilds++ == 0) {
             t_ullWork = 0;
-            t_strOutermost = pAssembly->GetKey();
+            t_pOutermost = pAssembly;
         }
     }
-    ~CWorkScope() { --t_nActiveBuilds; }
+    ~CWorkScope()
+    {
+        if (--t_nActiveBuilds == 0)
+            t_pOutermost = nullptr;
+    }
     CWorkScope(const CWorkScope&) = delete;
     CWorkScope& operator=(const CWorkScope&) = delete;
 };
@@ -266,7 +272,7 @@ BOOL CUserParamAssembly::Spend(std::uint64_t ullBits)
         return TRUE;
     // Reported once per outermost build.
     if (t_ullWork - (1 + ullBits / 64) <= kMaxWork)
-        ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_TOO_MUCH_WORK), t_strOutermost), 0, this);
+        ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_TOO_MUCH_WORK), t_pOutermost->GetKey()), 0, this);
     return FALSE;
 }
 
