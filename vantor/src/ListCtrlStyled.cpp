@@ -111,6 +111,8 @@ void CListCtrlStyled::FitBoldRows()
     CClientDC dc(this);
     CFont* pOld = dc.SelectObject(&bold);
     const int nColumns = GetColumnCount();
+    bool bWidened = false;
+    int nLastNeeded = 0;
     for (int nCol = 0; nCol < nColumns; ++nCol) {
         int nNeeded = 0;
         for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
@@ -121,10 +123,20 @@ void CListCtrlStyled::FitBoldRows()
             const int nWidth = dc.GetTextExtent(GetItemText(nRow, nCol)).cx + 12 + (nCol == 0 ? cxImage + 4 : 0);
             nNeeded = std::max(nNeeded, nWidth);
         }
-        if (nNeeded > GetColumnWidth(nCol))
+        if (nNeeded > GetColumnWidth(nCol)) {
+            bWidened = bWidened || nCol < nColumns - 1;
             SetColumnWidth(nCol, nNeeded);
+        }
+        nLastNeeded = nNeeded;
     }
     dc.SelectObject(pOld);
+    // The last column fills what the others leave of the list: it gives back the room they took,
+    // down to what its own texts and heading need, so the rows stay as wide as the list.
+    if (bWidened) {
+        SetColumnWidth(nColumns - 1, LVSCW_AUTOSIZE_USEHEADER);
+        if (GetColumnWidth(nColumns - 1) < nLastNeeded)
+            SetColumnWidth(nColumns - 1, nLastNeeded);
+    }
 }
 
 iLS_item* CListCtrlStyled::ItemRecord(int nItem) const
