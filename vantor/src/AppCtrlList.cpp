@@ -303,6 +303,13 @@ BOOL CAppCtrlList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
     return CListCtrlStyled::OnChildNotify(message, wParam, lParam, pResult);
 }
 
+void CAppCtrlList::SizeColumns()
+{
+    for (int i = 0; i < m_nColumnCount && i < GetColumnCount(); ++i)
+        SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
+    FitBoldRows();
+}
+
 BOOL CAppCtrlList::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     if (message == wmReadOnly) {
@@ -311,9 +318,7 @@ BOOL CAppCtrlList::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
     } else if (message == wmCtrlBeginActivate) {
         SetRedraw(FALSE);
     } else if (message == wmCtrlEndActivate) {
-        for (int i = 0; i < m_nColumnCount && i < GetColumnCount(); ++i)
-            SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
-        FitBoldRows();
+        SizeColumns();
         SetRedraw(TRUE);
         Invalidate();
         UpdateWindow();

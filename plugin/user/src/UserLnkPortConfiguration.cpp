@@ -186,9 +186,7 @@ void CUserLnkPortConfiguration::OnUserActive()
     CBaseLnkConfig* pNetwork = GetNetConfigLink();
     m_rows.StyleRows(pList, [this, pList](int nRow) { return GetParam(pList, nRow); },
                      pNetwork != nullptr ? pNetwork->GetResources() : nullptr, false);
-    for (int nColumn = 0; nColumn < 3; ++nColumn)
-        pList->SetColumnWidth(nColumn, LVSCW_AUTOSIZE_USEHEADER);
-    pList->FitBoldRows();
+    pList->SizeColumns();
     // The selected row's reason follows its value when a read changes it.
     ShowDescription(GetParam(pList, pList->GetCurrentItem()));
     pList->UpdateWindow();

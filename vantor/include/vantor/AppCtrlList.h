@@ -193,6 +193,8 @@ public:
     void RemoveItem(int nRow);
     void RemoveAll();
     int GetCount() const { return GetItemCount(); }
+    // Each column to its texts and heading, the last filling the list, bold rows whole.
+    void SizeColumns();
     int GetCurrentItem() const { return m_nCurrentItem; }
     BOOL SetCurrentItem(UINT nRow);
     int GetNextItem(UINT nRow) const;
