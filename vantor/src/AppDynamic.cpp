@@ -171,12 +171,18 @@ CString CAppDynamic::GetAliasByClass(const CString& strClassName)
 
 CObject* CAppDynamic::_GetRegisterClass(const CString& strClassName, const CRuntimeClass* pBase)
 {
+    CRuntimeClass* pClass = FindRegisterClass(strClassName, pBase);
+    return pClass ? pClass->CreateObject() : nullptr;
+}
+
+CRuntimeClass* CAppDynamic::FindRegisterClass(const CString& strClassName, const CRuntimeClass* pBase)
+{
     if (!m_pCurrentClassRegister)
         return nullptr;
     ST_REGISTER_CLASS* pRecord = m_pCurrentClassRegister->m_pClassTable->Lookup(strClassName);
     if (!pRecord || !pRecord->m_pRuntimeClass || !IsDerivedFrom(pRecord->m_pRuntimeClass, pBase))
         return nullptr;
-    return pRecord->m_pRuntimeClass->CreateObject();
+    return pRecord->m_pRuntimeClass;
 }
 
 BOOL CAppDynamic::IsDerivedFrom(const CRuntimeClass* pClass, const CRuntimeClass* pBase)

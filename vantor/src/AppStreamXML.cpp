@@ -9,9 +9,11 @@
 
 #include "ResourceSheets.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -92,6 +94,15 @@ struct ST_LOAD_GUARD
     std::vector<CString> stack;
     UINT nDepth = 0;
     UINT nElements = 0; // parameter elements read, references multiply them
+    // The classes the "Type" texts of this load named: a file names a handful
+    // of them hundreds of times, and the registry does not change while it loads.
+    struct ST_PARAM_CLASS
+    {
+        std::string strType;
+        CString strClass;
+        CRuntimeClass* pClass;
+    };
+    std::vector<ST_PARAM_CLASS> paramClasses;
 };
 ST_LOAD_GUARD g_guard;
 UINT g_nElementLimit = CAppStreamXML::MAX_ELEMENTS;
@@ -110,6 +121,26 @@ public:
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 };
+
+// A new parameter of the class a "Type" text names ("Numeric", "Param Numeric"
+// or a class name).
+CAppParam* NewParamOfType(const char* pszType)
+{
+    auto& classes = g_guard.paramClasses;
+    auto found = std::find_if(classes.begin(), classes.end(),
+        [pszType](const ST_LOAD_GUARD::ST_PARAM_CLASS& entry) { return entry.strType == pszType; });
+    if (found == classes.end()) {
+        const CString strClass = CAppDynamic::GetClassByAlias(CString(pszType), "Param ");
+        CRuntimeClass* pClass = CAppDynamic::FindRegisterClass(strClass, CAppParam::GetThisClass());
+        if (pClass == nullptr)
+            APP_THROW("%s is not a CAppParamXXX or an alias of CAppParamXXX", strClass);
+        found = classes.insert(classes.end(), {pszType, strClass, pClass});
+    }
+    CAppParam* pNew = static_cast<CAppParam*>(found->pClass->CreateObject());
+    if (pNew == nullptr)
+        APP_THROW("%s is not a CAppParamXXX or an alias of CAppParamXXX", found->strClass);
+    return pNew;
+}
 
 CString AttributText(const CAppToolsXML::Element& element, const char* pszName, BOOL& bPresent)
 {
@@ -487,17 +518,11 @@ void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, const CAppToolsXML
 
     CAppParam* pNew = nullptr;
     UINT nDummyFlags = 0;
-    BOOL bPresent = FALSE;
     switch (nKind) {
-    case EN_TAG_BY_TYPE: {
-        const CString strType = AttributText(element, "Type", bPresent);
-        if (bPresent) {
-            const CString strClass = CAppDynamic::GetClassByAlias(strType, "Param ");
-            if (!CAppDynamic::GetRegisterClass(pNew, strClass))
-                APP_THROW("%s is not a CAppParamXXX or an alias of CAppParamXXX", strClass);
-        }
+    case EN_TAG_BY_TYPE:
+        if (const char* pszType = element.FindAttribut("Type"))
+            pNew = NewParamOfType(pszType);
         break;
-    }
     case EN_TAG_GROUP: pNew = new CAppParamGroup; break;
     case EN_TAG_VALUE: CAppDynamic::GetRegisterClass(pNew, "CAPPPARAMVALUE"); break;
     case EN_TAG_LIST_KEY: pNew = new CAppParamListKey; break;

@@ -260,20 +260,31 @@ bool IsByteEncoded(const std::string& t)
     return t.size() < 2 || (t[0] != '\0' && t[1] != '\0');
 }
 
-// Elements whose attributes repeat a name; the walk is not recursive. The
-// names are compared in place, sorted: no copy of each one is made.
+// Elements whose attributes repeat a name; the walk is not recursive. An
+// element has a handful of attributes: each name is compared with those before
+// it in place, the first letter first; only a long list is sorted.
 pugi::xml_node FindDuplicateAttribute(pugi::xml_node root)
 {
+    constexpr size_t kFewNames = 8;
     std::vector<const char*> names;
     const auto less = [](const char* a, const char* b) { return std::strcmp(a, b) < 0; };
-    const auto same = [](const char* a, const char* b) { return std::strcmp(a, b) == 0; };
+    const auto same = [](const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; };
     for (pugi::xml_node node = root; node;) {
-        if (node.type() == pugi::node_element && node.first_attribute() && node.first_attribute().next_attribute()) {
+        pugi::xml_attribute attr = node.type() == pugi::node_element ? node.first_attribute() : pugi::xml_attribute();
+        if (attr && attr.next_attribute()) {
             names.clear();
-            for (pugi::xml_attribute a : node.attributes())
-                names.push_back(a.name());
-            std::sort(names.begin(), names.end(), less);
-            if (std::adjacent_find(names.begin(), names.end(), same) != names.end())
+            bool bRepeated = false;
+            for (; attr && !bRepeated; attr = attr.next_attribute()) {
+                const char* pszName = attr.name();
+                for (size_t i = 0; i < names.size() && names.size() < kFewNames && !bRepeated; ++i)
+                    bRepeated = same(names[i], pszName);
+                names.push_back(pszName);
+            }
+            if (!bRepeated && names.size() > kFewNames) {
+                std::sort(names.begin(), names.end(), less);
+                bRepeated = std::adjacent_find(names.begin(), names.end(), same) != names.end();
+            }
+            if (bRepeated)
                 return node;
         }
         if (node.first_child()) {

@@ -127,6 +127,11 @@ TEST_F(ToolsXMLTest, ContentChecksNameTheFirstBadCharacterAndItsPlace)
         {"<a>x &amp; " + run + "&bad;</a>", "Line 1, Character 50", "Reference to undefined entity"},
         {"<!DOCTYPE a><a/>", "Line 1, Character 1", "DTD is prohibited"},
         {"<a>\n <b x='1' y='2' x='3'/></a>", "Line 2, Character 3", "Duplicate attribute"},
+        // Short and long attribute lists, the repeat last, and many names of one first letter.
+        {"<a>\n\n <b a1='' a2='' a3='' a4='' a5='' a6='' a7='' a1=''/></a>", "Line 3, Character 3", "Duplicate attribute"},
+        {"<a><b a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9=''/><c a1='' a2='' a3='' a4='' a5='' a6=''"
+         " a7='' a8='' a9='' a10='' a2=''/></a>", "Line 1, Character 63", "Duplicate attribute"},
+        {"<a a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' a10='' a11=''><b x='' y=''/></a>", nullptr, nullptr},
         {"<a v=\"1 &gt; 0 &#x41; '>'\" w='\"'>" + run + "<!-- <not> & --><![CDATA[<&>]]>&lt;&#65;\t\r\n</a>",
             nullptr, nullptr},
     };

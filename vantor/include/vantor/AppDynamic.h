@@ -56,6 +56,8 @@ public:
     static CString GetAliasByClass(const CString& strClassName);
     // A new object of the named class when it derives from pBase; null otherwise.
     static CObject* _GetRegisterClass(const CString& strClassName, const CRuntimeClass* pBase);
+    // The run-time class registered under the (upper-cased) name when it derives from pBase; null otherwise.
+    static CRuntimeClass* FindRegisterClass(const CString& strClassName, const CRuntimeClass* pBase);
     template <class T>
     static BOOL GetRegisterClass(T*& pObject, const CString& strClassName)
     {
