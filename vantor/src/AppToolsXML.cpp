@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -147,11 +148,31 @@ bool IsKnownReference(const std::string& t, size_t k)
     return IsXmlChar(cp);
 }
 
-// The offset of the first of the characters at or after k, or the end. A file
-// is mostly plain text between them: the C library passes it fastest.
-size_t FindAny(const std::string& t, size_t k, const char* pszSet)
+// The offset of the first of the characters at or after k, or the end. The
+// runs between them are short (a name, a value, an indentation): eight bytes
+// are compared with each character at once, where a library call for each run
+// would cost more than the run. A byte equal to c leaves a zero in w ^ c, the
+// lowest of which borrows into its own high bit first.
+template <char... Set>
+size_t FindAny(const std::string& t, size_t k)
 {
-    return k >= t.size() ? t.size() : k + std::strcspn(t.c_str() + k, pszSet);
+    static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    const auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighBits; };
+    const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+    const size_t n = t.size();
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, u + k, 8);
+        const std::uint64_t found = (zeroBytes(w ^ (kOnes * static_cast<unsigned char>(Set))) | ...);
+        if (found != 0)
+            return k + static_cast<size_t>(std::countr_zero(found)) / 8;
+    }
+    for (; k < n; ++k)
+        if (((t[k] == Set) || ...))
+            return k;
+    return n;
 }
 
 // What the parser lets through and a conforming one refuses: unknown
@@ -165,7 +186,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
         const size_t e = t.find(pszEnd, k);
         return e == std::string::npos ? n : e + std::strlen(pszEnd);
     };
-    for (size_t i = FindAny(t, 0, "&<"); i < n; i = FindAny(t, i, "&<")) {
+    for (size_t i = FindAny<'&', '<'>(t, 0); i < n; i = FindAny<'&', '<'>(t, i)) {
         const char c = t[i];
         if (c == '&') {
             if (!IsKnownReference(t, i)) {
@@ -180,10 +201,11 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
             ++i;
             continue;
         }
-        if (startsWith(i, "<!--")) { i = skipTo(i + 4, "-->"); continue; }
-        if (startsWith(i, "<![CDATA[")) { i = skipTo(i + 9, "]]>"); continue; }
-        if (startsWith(i, "<?")) { i = skipTo(i + 2, "?>"); continue; }
-        if (startsWith(i, "<!")) {
+        // Most tags open an element: only "<!" and "<?" need a closer look.
+        if (i + 1 < n && (t[i + 1] == '!' || t[i + 1] == '?')) {
+            if (startsWith(i, "<!--")) { i = skipTo(i + 4, "-->"); continue; }
+            if (startsWith(i, "<![CDATA[")) { i = skipTo(i + 9, "]]>"); continue; }
+            if (startsWith(i, "<?")) { i = skipTo(i + 2, "?>"); continue; }
             nAt = i;
             pszReason = "DTD is prohibited";
             return false;
@@ -191,7 +213,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
         char chQuote = 0;
         for (++i; i < n;) {
             if (chQuote == 0) {
-                i = FindAny(t, i, "\"'>");
+                i = FindAny<'"', '\'', '>'>(t, i);
                 if (i >= n)
                     break;
                 if (t[i] == '>') {
@@ -201,7 +223,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
                 chQuote = t[i++];
                 continue;
             }
-            i = FindAny(t, i, chQuote == '"' ? "\"<&" : "'<&");
+            i = chQuote == '"' ? FindAny<'"', '<', '&'>(t, i) : FindAny<'\'', '<', '&'>(t, i);
             if (i >= n)
                 break;
             const char d = t[i];

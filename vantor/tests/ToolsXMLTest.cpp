@@ -152,6 +152,33 @@ TEST_F(ToolsXMLTest, ContentChecksNameTheFirstBadCharacterAndItsPlace)
     }
 }
 
+TEST_F(ToolsXMLTest, ContentChecksPlaceTheBadCharacterWhereverItFallsInAWord)
+{
+    // The markup scan passes text a word at a time: a bad character at each
+    // place in a word, and in the short tail after the last whole word.
+    for (size_t nPad = 0; nPad < 20; ++nPad) {
+        const std::string pad(nPad, 'x');
+        const struct {
+            std::string text;
+            size_t nColumn;
+            const char* pszReason;
+        } cases[] = {
+            {"<a v=\"" + pad + "<\"/>", 7 + nPad, "A '<' character cannot be used in attribute value"},
+            {"<a v='" + pad + "\"&x;'/>", 8 + nPad, "Reference to undefined entity"},
+            {"<a>" + pad + "&x;</a>", 4 + nPad, "Reference to undefined entity"},
+        };
+        for (const auto& c : cases) {
+            WriteXml("Offset", c.text);
+            Document doc;
+            EXPECT_THROW(doc.Load("Offset", nullptr), CAppException) << c.text;
+            const std::string error(doc.GetParseError());
+            const std::string place = "Line 1, Character " + std::to_string(c.nColumn) + " in file";
+            EXPECT_NE(error.find(place), std::string::npos) << c.text << "\n" << error;
+            EXPECT_NE(error.find(c.pszReason), std::string::npos) << c.text << "\n" << error;
+        }
+    }
+}
+
 TEST_F(ToolsXMLTest, SelectsThePathFormsTheStreamUses)
 {
     WriteXml("Sel",
