@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -124,15 +125,31 @@ private:
     // of the file folds them into their parameter: a node per value and per text was
     // most of the work and memory of a run. Groups that are not folded get those
     // nodes before the run returns, so the tree is the same either way.
+    // An entry of Params whose numeric parameter was read before it goes without a
+    // group (pGroup null): the end of the file folds it into pParam, and only a run
+    // that stops first makes its group, at the place it was read (nBefore).
     struct ST_PENDING_ENUM
     {
         CAppParamGroup* pGroup;
-        size_t nFirst; // its entries in m_pendingEntries
-        UINT nCount;   // a statement's fields, far fewer than 2^32
-        bool bDone;    // folded or built
+        CUserParamNumericEIP* pParam; // without a group: the parameter it folds into
+        size_t nFirst;                // its entries in m_pendingEntries
+        UINT nCount;                  // a statement's fields, far fewer than 2^32
+        UINT nBefore;                 // without a group: the members of Params before it
+        bool bDone;                   // folded or built
     };
     struct ST_PENDING_ENTRY;
     CString PendingText(const ST_PENDING_ENTRY& entry) const;
+    // The numeric parameter an "Enum<n>" entry of Params will be folded into at the
+    // end of the file, when it needs no group until then; null otherwise.
+    CUserParamNumericEIP* FoldTarget();
+    // TRUE when an entry without a group holds the key in Params.
+    bool HoldsGroupless(const CString& strKey);
+    // Folds the entries (pending, then the group's members) into an enumerated
+    // parameter that replaces the numeric one; FALSE (m_strError) when refused.
+    BOOL FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPending, CAppParamGroup* pEnumGroup,
+        CAppParamGroup* pParams);
+    // Makes the groups of the entries not folded at their places in Params.
+    void PlaceGrouplessEnums();
     // A value as an enumeration's value node would give it back.
     DWORD NodeValue(DWORD dwValue);
     // The "Value<n>" and "Text<n>" members of an entry; FALSE (11064) when refused.
@@ -183,6 +200,9 @@ private:
     std::string m_strPendingTexts;
     std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
     size_t m_nNextPending = 0;          // the one after the last found
+    CAppParamGroup* m_pParams = nullptr; // the root's Params group once read
+    // The parameters that entries without a group fold into.
+    std::unordered_set<const CAppParam*> m_groupless;
     // Reads a value as an enumeration's value node would hold it.
     std::unique_ptr<CUserParamNumericEIP> m_pEnumValue;
 };
