@@ -397,10 +397,19 @@ bool IsEquals(const CStringArray& astrArgs, INT_PTR nIndex)
     return nIndex < astrArgs.GetSize() && astrArgs[nIndex].CompareNoCase("=") == 0;
 }
 
-// A non-empty run of decimal digits (the number a keyword ends with).
-bool IsDigits(std::string_view text)
+// The number a keyword ends with, written without leading zeros and below 2^24 (so
+// that one number has one spelling and a bit per number stays small); false otherwise.
+bool EnumNumber(std::string_view digits, size_t& nNumber)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits.empty() || digits.size() > 8 || (digits[0] == '0' && digits.size() > 1))
+        return false;
+    nNumber = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        nNumber = nNumber * 10 + static_cast<size_t>(c - '0');
+    }
+    return nNumber < (size_t(1) << 24);
 }
 
 // A key the end-of-file enumeration step walks: "ENUM*" in any case.
@@ -640,8 +649,15 @@ BOOL CAnalyzeEDS::ReadEnum()
     CUserParamNumericEIP* pFolded = bPending ? FoldTarget() : nullptr;
     if (pFolded != nullptr) {
         // A repeated key keeps the first, as a group's key would.
-        if (m_pGroup->_GetAt(m_astrArgs[0] + m_astrArgs[1]) != nullptr || !m_groupless.insert(pFolded).second)
+        size_t nNumber = 0;
+        EnumNumber(m_astrArgs[1].str(), nNumber);
+        if (nNumber < m_grouplessNumbers.size() && m_grouplessNumbers[nNumber])
             return TRUE;
+        if (m_pGroup->_GetAt(m_astrArgs[0] + m_astrArgs[1]) != nullptr)
+            return TRUE;
+        if (nNumber >= m_grouplessNumbers.size())
+            m_grouplessNumbers.resize(nNumber + 1);
+        m_grouplessNumbers[nNumber] = true;
     } else {
         pEnum = new CAppParamGroup();
         BOOL bAdded = FALSE;
@@ -677,7 +693,8 @@ BOOL CAnalyzeEDS::ReadEnum()
 CUserParamNumericEIP* CAnalyzeEDS::FoldTarget()
 {
     // The end of the file looks for "Enum<n>" under "Param<n>": only that spelling folds.
-    if (m_astrArgs[0] != "Enum" || !IsDigits(m_astrArgs[1].str()))
+    size_t nNumber = 0;
+    if (m_astrArgs[0] != "Enum" || !EnumNumber(m_astrArgs[1].str(), nNumber))
         return nullptr;
     if (m_pParams == nullptr) {
         CAppParam* pParamsNode = m_pRoot->_GetAt(EDS_PARAMS);
@@ -690,15 +707,12 @@ CUserParamNumericEIP* CAnalyzeEDS::FoldTarget()
     return pNumeric != nullptr && pParam->GetClassName() == "CUserParamNumericEIP" ? pNumeric : nullptr;
 }
 
-bool CAnalyzeEDS::HoldsGroupless(const CString& strKey)
+bool CAnalyzeEDS::HoldsGroupless(const CString& strKey) const
 {
-    if (m_groupless.empty())
-        return false;
     const std::string_view key = strKey.str();
-    if (!IsEnumKey(key) || !IsDigits(key.substr(4)))
-        return false;
-    CAppParam* pParam = m_pParams->_GetAt(CString("Param") + CString(key.substr(4)));
-    return pParam != nullptr && m_groupless.count(pParam) != 0;
+    size_t nNumber = 0;
+    return !m_grouplessNumbers.empty() && IsEnumKey(key) && EnumNumber(key.substr(4), nNumber) &&
+        nNumber < m_grouplessNumbers.size() && m_grouplessNumbers[nNumber];
 }
 
 BOOL CAnalyzeEDS::AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText)
@@ -825,7 +839,7 @@ void CAnalyzeEDS::BuildPendingEnums()
     std::deque<ST_PENDING_ENTRY>().swap(m_pendingEntries);
     std::string().swap(m_strPendingTexts);
     std::vector<size_t>().swap(m_pendingIndex);
-    std::unordered_set<const CAppParam*>().swap(m_groupless);
+    std::vector<bool>().swap(m_grouplessNumbers);
     m_nNextPending = 0;
 }
 

@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -143,7 +142,7 @@ private:
     // end of the file, when it needs no group until then; null otherwise.
     CUserParamNumericEIP* FoldTarget();
     // TRUE when an entry without a group holds the key in Params.
-    bool HoldsGroupless(const CString& strKey);
+    bool HoldsGroupless(const CString& strKey) const;
     // Folds the entries (pending, then the group's members) into an enumerated
     // parameter that replaces the numeric one; FALSE (m_strError) when refused.
     BOOL FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPending, CAppParamGroup* pEnumGroup,
@@ -201,8 +200,8 @@ private:
     std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
     size_t m_nNextPending = 0;          // the one after the last found
     CAppParamGroup* m_pParams = nullptr; // the root's Params group once read
-    // The parameters that entries without a group fold into.
-    std::unordered_set<const CAppParam*> m_groupless;
+    // The numbers n of the "Enum<n>" entries waiting without a group (bit n).
+    std::vector<bool> m_grouplessNumbers;
     // Reads a value as an enumeration's value node would hold it.
     std::unique_ptr<CUserParamNumericEIP> m_pEnumValue;
 };
