@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -424,6 +425,16 @@ bool IsEnumKey(std::string_view key)
     return true;
 }
 
+// The parameter when its class is CUserParamNumericEIP itself (not a class built on
+// it); its class name is read without the copy GetClassName makes.
+CUserParamNumericEIP* AsExactNumeric(CAppParam* pParam)
+{
+    auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
+    return pNumeric != nullptr && std::strcmp(pParam->GetRuntimeClass()->m_lpszClassName, "CUserParamNumericEIP") == 0
+        ? pNumeric
+        : nullptr;
+}
+
 // The smallest n of 1 or more with v below 2 to the n.
 UINT GetNBit(DWORD dwValue)
 {
@@ -703,8 +714,7 @@ CUserParamNumericEIP* CAnalyzeEDS::FoldTarget()
     if (m_pParams == nullptr || m_pGroup != m_pParams)
         return nullptr;
     CAppParam* pParam = m_pParams->_GetAt("Param" + m_astrArgs[1]);
-    auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
-    return pNumeric != nullptr && pParam->GetClassName() == "CUserParamNumericEIP" ? pNumeric : nullptr;
+    return AsExactNumeric(pParam);
 }
 
 bool CAnalyzeEDS::HoldsGroupless(const CString& strKey) const
@@ -1126,8 +1136,8 @@ BOOL CAnalyzeEDS::EndCheckEnum()
             WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), strEnumKey, m_strFileName), 1);
             continue;
         }
-        auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
-        if (pNumeric == nullptr || pParam->GetClassName() != "CUserParamNumericEIP")
+        CUserParamNumericEIP* pNumeric = AsExactNumeric(pParam);
+        if (pNumeric == nullptr)
             continue;
         const BOOL bConverted = FoldEnum(pNumeric, FindPendingEnum(pEnumGroup), pEnumGroup, pParams);
         if (!pParams->RemoveParam(strEnumKey)) {
@@ -1147,6 +1157,10 @@ BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPen
 {
     auto pEnum = std::make_unique<CUserParamEnumSingleEIP>();
     if (pPending != nullptr) {
+        // Room for every entry at once (emptied, the lists keep it): grown entry by
+        // entry they made and freed two blocks each per parameter.
+        pEnum->SetSize(pPending->nCount);
+        pEnum->SetSize(0);
         for (size_t n = 0; n < pPending->nCount; ++n) {
             const ST_PENDING_ENTRY& entry = m_pendingEntries[pPending->nFirst + n];
             pEnum->AddEntry(NodeValue(entry.dwValue), PendingText(entry));
