@@ -653,6 +653,7 @@ BOOL CAnalyzeEDS::ReadEnum()
     for (INT_PTR i = 4; i < m_astrArgs.GetSize(); i += 2)
         bPending = bPending && m_astrArgs[i].str().size() <= 0xFFFFFFFFu;
     const UINT nBefore = static_cast<UINT>(m_pGroup->GetCount());
+    const CString strKey = m_astrArgs[0] + m_astrArgs[1];
     CAppParamGroup* pEnum = nullptr;
     // Nearly every entry follows its numeric parameter, which the end of the file
     // replaces by the enumeration: such an entry waits without a group (its node,
@@ -660,19 +661,12 @@ BOOL CAnalyzeEDS::ReadEnum()
     CUserParamNumericEIP* pFolded = bPending ? FoldTarget() : nullptr;
     if (pFolded != nullptr) {
         // A repeated key keeps the first, as a group's key would.
-        size_t nNumber = 0;
-        EnumNumber(m_astrArgs[1].str(), nNumber);
-        if (nNumber < m_grouplessNumbers.size() && m_grouplessNumbers[nNumber])
+        if (HoldsGroupless(strKey) || m_pGroup->_GetAt(strKey) != nullptr)
             return TRUE;
-        if (m_pGroup->_GetAt(m_astrArgs[0] + m_astrArgs[1]) != nullptr)
-            return TRUE;
-        if (nNumber >= m_grouplessNumbers.size())
-            m_grouplessNumbers.resize(nNumber + 1);
-        m_grouplessNumbers[nNumber] = true;
     } else {
         pEnum = new CAppParamGroup();
         BOOL bAdded = FALSE;
-        if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
+        if (!AddNode(m_pGroup, strKey, pEnum, &bAdded))
             return FALSE;
         if (!bAdded)
             return TRUE;
@@ -698,6 +692,14 @@ BOOL CAnalyzeEDS::ReadEnum()
     if (bPending)
         m_pendingEnums.push_back(
             {pEnum, pFolded, nFirst, static_cast<UINT>(m_pendingEntries.size() - nFirst), nBefore, false});
+    if (pFolded != nullptr) {
+        // Its key is taken from now on (the number was checked by FoldTarget).
+        size_t nNumber = 0;
+        EnumNumber(m_astrArgs[1].str(), nNumber);
+        if (nNumber >= m_grouplessNumbers.size())
+            m_grouplessNumbers.resize(nNumber + 1);
+        m_grouplessNumbers[nNumber] = true;
+    }
     return TRUE;
 }
 
