@@ -675,6 +675,7 @@ BOOL CAnalyzeEDS::ReadEnum()
     // A value without its text gets an empty one.
     auto text = [this](INT_PTR i) { return i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString(); };
     const size_t nFirst = m_pendingEntries.size();
+    const size_t nText = m_strPendingTexts.size();
     for (INT_PTR i = 3, n = 0; i < m_astrArgs.GetSize(); i += 2, ++n) {
         UINT nError = 0;
         const DWORD dwValue = ParseNumber(m_astrArgs[i], &nError, TRUE);
@@ -685,13 +686,13 @@ BOOL CAnalyzeEDS::ReadEnum()
             continue;
         }
         const size_t nLength = i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1].str().size() : 0;
-        m_pendingEntries.push_back({dwValue, static_cast<UINT>(nLength), m_strPendingTexts.size()});
+        m_pendingEntries.push_back({dwValue, static_cast<UINT>(nLength)});
         if (nLength > 0)
             m_strPendingTexts += m_astrArgs[i + 1].str();
     }
     if (bPending)
         m_pendingEnums.push_back(
-            {pEnum, pFolded, nFirst, static_cast<UINT>(m_pendingEntries.size() - nFirst), nBefore, false});
+            {pEnum, pFolded, nFirst, nText, static_cast<UINT>(m_pendingEntries.size() - nFirst), nBefore, false});
     if (pFolded != nullptr) {
         // Its key is taken from now on (the number was checked by FoldTarget).
         size_t nNumber = 0;
@@ -754,9 +755,24 @@ DWORD CAnalyzeEDS::NodeValue(DWORD dwValue)
     return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
 }
 
-CString CAnalyzeEDS::PendingText(const ST_PENDING_ENTRY& entry) const
+template <class FN>
+void CAnalyzeEDS::ForPendingEntries(const ST_PENDING_ENUM& pending, FN fn) const
 {
-    return CString(std::string_view(m_strPendingTexts).substr(entry.nOffset, entry.nLength));
+    size_t nText = pending.nText;
+    for (size_t n = 0; n < pending.nCount; ++n) {
+        const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
+        const CString strText(std::string_view(m_strPendingTexts).substr(nText, entry.nLength));
+        nText += entry.nLength;
+        if (!fn(n, entry.dwValue, strText))
+            return;
+    }
+}
+
+void CAnalyzeEDS::AddPendingEntries(CAppParamGroup* pEnum, const ST_PENDING_ENUM& pending)
+{
+    ForPendingEntries(pending, [&](size_t n, DWORD dwValue, const CString& strText) {
+        return AddEnumEntry(pEnum, static_cast<int>(n), dwValue, strText) != FALSE;
+    });
 }
 
 void CAnalyzeEDS::IndexPendingEnums()
@@ -822,11 +838,7 @@ void CAnalyzeEDS::PlaceGrouplessEnums()
                 continue;
             }
             pEnum->SetName(pEnum->GetKey());
-            for (size_t n = 0; n < pending.nCount; ++n) {
-                const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
-                if (!AddEnumEntry(pEnum, static_cast<int>(n), entry.dwValue, PendingText(entry)))
-                    break;
-            }
+            AddPendingEntries(pEnum, pending);
         }
         if (i < members.size() && m_pParams->SetAt(members[i]->GetKey(), members[i], CAppParamGroup::EN_ADD_KEY) == nullptr)
             delete members[i];
@@ -841,11 +853,7 @@ void CAnalyzeEDS::BuildPendingEnums()
         if (pending.bDone || pEnum == nullptr)
             continue;
         pending.bDone = true;
-        for (size_t n = 0; n < pending.nCount; ++n) {
-            const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
-            if (!AddEnumEntry(pEnum, static_cast<int>(n), entry.dwValue, PendingText(entry)))
-                break;
-        }
+        AddPendingEntries(pEnum, pending);
     }
     std::deque<ST_PENDING_ENUM>().swap(m_pendingEnums);
     std::deque<ST_PENDING_ENTRY>().swap(m_pendingEntries);
@@ -1163,10 +1171,10 @@ BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPen
         // entry they made and freed two blocks each per parameter.
         pEnum->SetSize(pPending->nCount);
         pEnum->SetSize(0);
-        for (size_t n = 0; n < pPending->nCount; ++n) {
-            const ST_PENDING_ENTRY& entry = m_pendingEntries[pPending->nFirst + n];
-            pEnum->AddEntry(NodeValue(entry.dwValue), PendingText(entry));
-        }
+        ForPendingEntries(*pPending, [&](size_t, DWORD dwValue, const CString& strText) {
+            pEnum->AddEntry(NodeValue(dwValue), strText);
+            return true;
+        });
         pPending->bDone = true;
     }
     for (int n = 0; pEnumGroup != nullptr && pEnumGroup->GetCount() != 0; ++n) {

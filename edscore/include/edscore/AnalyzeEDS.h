@@ -132,12 +132,16 @@ private:
         CAppParamGroup* pGroup;
         CUserParamNumericEIP* pParam; // without a group: the parameter it folds into
         size_t nFirst;                // its entries in m_pendingEntries
+        size_t nText;                 // its first text in m_strPendingTexts
         UINT nCount;                  // a statement's fields, far fewer than 2^32
         UINT nBefore;                 // without a group: the members of Params before it
         bool bDone;                   // folded or built
     };
-    struct ST_PENDING_ENTRY;
-    CString PendingText(const ST_PENDING_ENTRY& entry) const;
+    // Calls fn(n, value, text) for the entries in order while it returns true.
+    template <class FN>
+    void ForPendingEntries(const ST_PENDING_ENUM& pending, FN fn) const;
+    // Gives the group the "Value<n>" and "Text<n>" members of the entries.
+    void AddPendingEntries(CAppParamGroup* pEnum, const ST_PENDING_ENUM& pending);
     // The numeric parameter an "Enum<n>" entry of Params will be folded into at the
     // end of the file, when it needs no group until then; null otherwise.
     CUserParamNumericEIP* FoldTarget();
@@ -186,12 +190,12 @@ private:
     int m_nSectionCount = 0;
     int m_nSectionsLeft = 0;
     StatementSink m_sink;
-    // One entry: its value and where its text lies in m_strPendingTexts.
+    // One entry: its value and the length of its text, which follows the text of
+    // the entry before in m_strPendingTexts.
     struct ST_PENDING_ENTRY
     {
         DWORD dwValue;
         UINT nLength;
-        size_t nOffset;
     };
     // Deques: they grow without copies or spare room.
     std::deque<ST_PENDING_ENUM> m_pendingEnums;
