@@ -235,19 +235,25 @@ TEST_F(EdsEndStepsTest, EnumerationsKeepTheirPlacesKeysAndMessages)
                                "ENUM3 = 9,\"repeated\";\n" // the key is taken in any case
                                "ENUM5 = 4,\"odd\";\n"  // not the spelling that folds: it stays
                                "Param4 = 0,,,0,0xC6,1,\"D\",\"\",\"\",0,2,1;\n"
+                               "Enum6 = 1,\"early\";\n" // before its parameter: it has a group
+                               "Param6 = 0,,,0,0xC6,1,\"F\",\"\",\"\",0,2,1;\n"
+                               "Enum6 = 7,\"again\";\n"
                                "[EnumPar]\nParam3 = \"p\";\nParam4 = \"q\",\"r\";\n"; // Enum3 is taken, Enum4 made
     EXPECT_TRUE(Analyse(head + params)) << m_strError;
     EXPECT_EQ(Layout(m_root._GetAt(EDS_PARAMS)),
-        "Param2 Enum2[Value0 Text0] Enum7[Value0 Text0] ENUM5[Value0 Text0] Param1(enum) Param3(enum) Param4(enum)");
+        "Param2 Enum2[Value0 Text0] Enum7[Value0 Text0] ENUM5[Value0 Text0] Param1(enum) Param3(enum) Param6(enum) "
+        "Param4(enum)");
     EXPECT_EQ(Entries(m_root._GetAt("Params\\Param3")), "2=t;1=u;");
     EXPECT_EQ(Entries(m_root._GetAt("Params\\Param4")), "0=q;1=r;");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param6")), "1=early;");
     EXPECT_EQ(m_output.m_messages, (Messages{{"No Param associated to Enum7 could be found in the EDS e.eds.", 1}}));
 
     // A run that stops gives each enumeration its group where it was read.
     EXPECT_FALSE(Analyse(head + params + "[Params]\nParam9 = 0,,,0,0xC6;\n"));
     EXPECT_EQ(Layout(m_root._GetAt(EDS_PARAMS)),
         "Param1 Enum1[Value0 Text0 Value1 Text1] Param2 Enum2[Value0 Text0] Enum7[Value0 Text0] Param3 "
-        "Enum3[Value0 Text0 Value1 Text1] ENUM5[Value0 Text0] Param4 Enum4[Value0 Text0 Value1 Text1]");
+        "Enum3[Value0 Text0 Value1 Text1] ENUM5[Value0 Text0] Param4 Enum6[Value0 Text0] Param6 "
+        "Enum4[Value0 Text0 Value1 Text1]");
     EXPECT_EQ(Entries(m_root._GetAt("Params\\Enum3")),
         "Value0(CUserParamNumericEIP)=2;Text0(CAppParamValue)=t;Value1(CUserParamNumericEIP)=1;Text1(CAppParamValue)=u;");
 }
