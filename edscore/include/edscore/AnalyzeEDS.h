@@ -120,13 +120,12 @@ private:
     // DEVICE\<key> of the root at most dwMaximum, or 11209 (m_bOK FALSE).
     BOOL EndCheckNumericSize(const char* pszKey, DWORD dwMaximum);
 
-    // An "Enum" entry's values and texts wait beside its (empty) group until the end
-    // of the file folds them into their parameter: a node per value and per text was
-    // most of the work and memory of a run. Groups that are not folded get those
-    // nodes before the run returns, so the tree is the same either way.
-    // An entry of Params whose numeric parameter was read before it goes without a
-    // group (pGroup null): the end of the file folds it into pParam, and only a run
-    // that stops first makes its group, at the place it was read (nBefore).
+    // An "Enum" entry's values and texts wait until the end of the file folds them into
+    // their parameter: a node per value and per text was most of the work and memory of
+    // a run. An entry of Params that follows its numeric parameter waits without a group
+    // (pGroup null, folded into pParam), the others beside their empty group. Entries not
+    // folded get their nodes before the run returns, a group-less one its group at the
+    // place it was read (nBefore), so the tree is the same either way.
     struct ST_PENDING_ENUM
     {
         CAppParamGroup* pGroup;
