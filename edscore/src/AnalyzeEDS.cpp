@@ -25,7 +25,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,6 +133,7 @@ void CAnalyzeEDS::Reset()
     m_bPortSection = FALSE;
     m_bEnumPar = FALSE;
     m_pCurKey = &m_oDefaultKey;
+    m_pParams = nullptr;
 }
 
 void CAnalyzeEDS::ReportUnexpected(const char* pszFunction)
@@ -395,6 +398,43 @@ bool IsEquals(const CStringArray& astrArgs, INT_PTR nIndex)
     return nIndex < astrArgs.GetSize() && astrArgs[nIndex].CompareNoCase("=") == 0;
 }
 
+// The number a keyword ends with, written without leading zeros and below 2^24 (so
+// that one number has one spelling and a bit per number stays small); false otherwise.
+bool EnumNumber(std::string_view digits, size_t& nNumber)
+{
+    if (digits.empty() || digits.size() > 8 || (digits[0] == '0' && digits.size() > 1))
+        return false;
+    nNumber = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        nNumber = nNumber * 10 + static_cast<size_t>(c - '0');
+    }
+    return nNumber < (size_t(1) << 24);
+}
+
+// A key the end-of-file enumeration step walks: "ENUM*" in any case.
+bool IsEnumKey(std::string_view key)
+{
+    static const char kEnum[] = "ENUM";
+    if (key.size() < 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (CString::UpperChar(key[i]) != kEnum[i])
+            return false;
+    return true;
+}
+
+// The parameter when its class is CUserParamNumericEIP itself (not a class built on
+// it); its class name is read without the copy GetClassName makes.
+CUserParamNumericEIP* AsExactNumeric(CAppParam* pParam)
+{
+    auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
+    return pNumeric != nullptr && std::strcmp(pParam->GetRuntimeClass()->m_lpszClassName, "CUserParamNumericEIP") == 0
+        ? pNumeric
+        : nullptr;
+}
+
 // The smallest n of 1 or more with v below 2 to the n.
 UINT GetNBit(DWORD dwValue)
 {
@@ -413,6 +453,12 @@ template <class T>
 BOOL CAnalyzeEDS::AddNode(CAppParamGroup* pGroup, const CString& strKey, T*& pNode, BOOL* pAdded)
 {
     *pAdded = FALSE;
+    // An enumeration waiting without its group holds its key as the group would.
+    if (pGroup == m_pParams && HoldsGroupless(strKey)) {
+        delete pNode;
+        pNode = nullptr;
+        return TRUE;
+    }
     // One lookup when the key is free, as it nearly always is.
     if (pGroup->SetAt(strKey, pNode, CAppParamGroup::EN_ADD_KEY) != nullptr) {
         *pAdded = TRUE;
@@ -603,19 +649,33 @@ BOOL CAnalyzeEDS::ReadEnum()
 {
     if (m_pGroup == nullptr)
         return TRUE;
-    auto* pEnum = new CAppParamGroup();
-    BOOL bAdded = FALSE;
-    if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
-        return FALSE;
-    if (!bAdded)
-        return TRUE;
-    pEnum->SetName(pEnum->GetKey());
-    // A value without its text gets an empty one.
-    auto text = [this](INT_PTR i) { return i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString(); };
     bool bPending = true;
     for (INT_PTR i = 4; i < m_astrArgs.GetSize(); i += 2)
         bPending = bPending && m_astrArgs[i].str().size() <= 0xFFFFFFFFu;
+    const UINT nBefore = static_cast<UINT>(m_pGroup->GetCount());
+    const CString strKey = m_astrArgs[0] + m_astrArgs[1];
+    CAppParamGroup* pEnum = nullptr;
+    // Nearly every entry follows its numeric parameter, which the end of the file
+    // replaces by the enumeration: such an entry waits without a group (its node,
+    // made and freed for each parameter, was a quarter of a large file's memory).
+    CUserParamNumericEIP* pFolded = bPending ? FoldTarget() : nullptr;
+    if (pFolded != nullptr) {
+        // A repeated key keeps the first, as a group's key would.
+        if (HoldsGroupless(strKey) || m_pGroup->_GetAt(strKey) != nullptr)
+            return TRUE;
+    } else {
+        pEnum = new CAppParamGroup();
+        BOOL bAdded = FALSE;
+        if (!AddNode(m_pGroup, strKey, pEnum, &bAdded))
+            return FALSE;
+        if (!bAdded)
+            return TRUE;
+        pEnum->SetName(pEnum->GetKey());
+    }
+    // A value without its text gets an empty one.
+    auto text = [this](INT_PTR i) { return i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1] : CString(); };
     const size_t nFirst = m_pendingEntries.size();
+    const size_t nText = m_strPendingTexts.size();
     for (INT_PTR i = 3, n = 0; i < m_astrArgs.GetSize(); i += 2, ++n) {
         UINT nError = 0;
         const DWORD dwValue = ParseNumber(m_astrArgs[i], &nError, TRUE);
@@ -626,13 +686,46 @@ BOOL CAnalyzeEDS::ReadEnum()
             continue;
         }
         const size_t nLength = i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1].str().size() : 0;
-        m_pendingEntries.push_back({dwValue, static_cast<UINT>(nLength), m_strPendingTexts.size()});
+        m_pendingEntries.push_back({dwValue, static_cast<UINT>(nLength)});
         if (nLength > 0)
             m_strPendingTexts += m_astrArgs[i + 1].str();
     }
     if (bPending)
-        m_pendingEnums.push_back({pEnum, nFirst, static_cast<UINT>(m_pendingEntries.size() - nFirst), false});
+        m_pendingEnums.push_back(
+            {pEnum, pFolded, nFirst, nText, static_cast<UINT>(m_pendingEntries.size() - nFirst), nBefore, false});
+    if (pFolded != nullptr) {
+        // Its key is taken from now on (the number was checked by FoldTarget).
+        size_t nNumber = 0;
+        EnumNumber(m_astrArgs[1].str(), nNumber);
+        if (nNumber >= m_grouplessNumbers.size())
+            m_grouplessNumbers.resize(nNumber + 1);
+        m_grouplessNumbers[nNumber] = true;
+    }
     return TRUE;
+}
+
+CUserParamNumericEIP* CAnalyzeEDS::FoldTarget()
+{
+    // The end of the file looks for "Enum<n>" under "Param<n>": only that spelling folds.
+    size_t nNumber = 0;
+    if (m_astrArgs[0] != "Enum" || !EnumNumber(m_astrArgs[1].str(), nNumber))
+        return nullptr;
+    if (m_pParams == nullptr) {
+        CAppParam* pParamsNode = m_pRoot->_GetAt(EDS_PARAMS);
+        m_pParams = pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr;
+    }
+    if (m_pParams == nullptr || m_pGroup != m_pParams)
+        return nullptr;
+    CAppParam* pParam = m_pParams->_GetAt("Param" + m_astrArgs[1]);
+    return AsExactNumeric(pParam);
+}
+
+bool CAnalyzeEDS::HoldsGroupless(const CString& strKey) const
+{
+    const std::string_view key = strKey.str();
+    size_t nNumber = 0;
+    return !m_grouplessNumbers.empty() && IsEnumKey(key) && EnumNumber(key.substr(4), nNumber) &&
+        nNumber < m_grouplessNumbers.size() && m_grouplessNumbers[nNumber];
 }
 
 BOOL CAnalyzeEDS::AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText)
@@ -662,9 +755,24 @@ DWORD CAnalyzeEDS::NodeValue(DWORD dwValue)
     return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
 }
 
-CString CAnalyzeEDS::PendingText(const ST_PENDING_ENTRY& entry) const
+template <class FN>
+void CAnalyzeEDS::ForPendingEntries(const ST_PENDING_ENUM& pending, FN fn) const
 {
-    return CString(std::string_view(m_strPendingTexts).substr(entry.nOffset, entry.nLength));
+    size_t nText = pending.nText;
+    for (size_t n = 0; n < pending.nCount; ++n) {
+        const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
+        const CString strText(std::string_view(m_strPendingTexts).substr(nText, entry.nLength));
+        nText += entry.nLength;
+        if (!fn(n, entry.dwValue, strText))
+            return;
+    }
+}
+
+void CAnalyzeEDS::AddPendingEntries(CAppParamGroup* pEnum, const ST_PENDING_ENUM& pending)
+{
+    ForPendingEntries(pending, [&](size_t n, DWORD dwValue, const CString& strText) {
+        return AddEnumEntry(pEnum, static_cast<int>(n), dwValue, strText) != FALSE;
+    });
 }
 
 void CAnalyzeEDS::IndexPendingEnums()
@@ -698,23 +806,60 @@ CAnalyzeEDS::ST_PENDING_ENUM* CAnalyzeEDS::FindPendingEnum(const CAppParamGroup*
     return m_pendingEnums[*it].bDone ? nullptr : &m_pendingEnums[*it];
 }
 
+void CAnalyzeEDS::PlaceGrouplessEnums()
+{
+    std::vector<ST_PENDING_ENUM*> left;
+    for (ST_PENDING_ENUM& pending : m_pendingEnums)
+        if (pending.pGroup == nullptr && !pending.bDone)
+            left.push_back(&pending);
+    if (left.empty() || m_pParams == nullptr)
+        return;
+    // A group only goes in at the end: the members from the first group's place on
+    // come out and go back in their order, each group before the member read after it.
+    const UINT nFrom = left.front()->nBefore;
+    std::vector<CAppParam*> members;
+    UINT nPlace = 0;
+    for (POSITION pos = m_pParams->GetStartPosition(); pos != nullptr; ++nPlace) {
+        CAppParam* pMember = m_pParams->GetNextPtr(pos);
+        if (nPlace >= nFrom)
+            members.push_back(pMember);
+    }
+    for (CAppParam* pMember : members)
+        m_pParams->DetachParam(pMember->GetKey());
+    size_t nLeft = 0;
+    for (size_t i = 0; i <= members.size(); ++i) {
+        for (; nLeft < left.size() && (i == members.size() || left[nLeft]->nBefore <= nFrom + i); ++nLeft) {
+            ST_PENDING_ENUM& pending = *left[nLeft];
+            pending.bDone = true;
+            // The key as read: "Enum" and the number of its parameter's key.
+            auto* pEnum = new CAppParamGroup();
+            if (m_pParams->SetAt("Enum" + pending.pParam->GetKey().Mid(5), pEnum, CAppParamGroup::EN_ADD_KEY) == nullptr) {
+                delete pEnum;
+                continue;
+            }
+            pEnum->SetName(pEnum->GetKey());
+            AddPendingEntries(pEnum, pending);
+        }
+        if (i < members.size() && m_pParams->SetAt(members[i]->GetKey(), members[i], CAppParamGroup::EN_ADD_KEY) == nullptr)
+            delete members[i];
+    }
+}
+
 void CAnalyzeEDS::BuildPendingEnums()
 {
+    PlaceGrouplessEnums();
     for (ST_PENDING_ENUM& pending : m_pendingEnums) {
         CAppParamGroup* pEnum = pending.pGroup;
-        if (pending.bDone)
+        if (pending.bDone || pEnum == nullptr)
             continue;
         pending.bDone = true;
-        for (size_t n = 0; n < pending.nCount; ++n) {
-            const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
-            if (!AddEnumEntry(pEnum, static_cast<int>(n), entry.dwValue, PendingText(entry)))
-                break;
-        }
+        AddPendingEntries(pEnum, pending);
     }
     std::deque<ST_PENDING_ENUM>().swap(m_pendingEnums);
     std::deque<ST_PENDING_ENTRY>().swap(m_pendingEntries);
     std::string().swap(m_strPendingTexts);
     std::vector<size_t>().swap(m_pendingIndex);
+    std::vector<bool>().swap(m_grouplessNumbers);
     m_nNextPending = 0;
 }
 
@@ -964,15 +1109,32 @@ BOOL CAnalyzeEDS::EndCheckEnum()
     if (pParams == nullptr)
         return TRUE;
     // Members first: the walk replaces members of the group. An "Enum" member is only
-    // taken out by its own turn, so each stays where it was found until then.
-    std::vector<CAppParam*> enums;
-    POSITION pos = pParams->GetStartPosition();
-    while (pos != nullptr) {
-        CAppParam* pChild = pParams->GetNextPtr("ENUM*", pos);
-        if (pChild != nullptr)
-            enums.push_back(pChild);
+    // taken out by its own turn, so each stays where it was found until then. Its place
+    // tells which entries without a group were read before it: they take their turns first.
+    std::vector<std::pair<UINT, CAppParam*>> enums;
+    UINT nPlace = 0;
+    for (POSITION pos = pParams->GetStartPosition(); pos != nullptr; ++nPlace) {
+        CAppParam* pChild = pParams->GetNextPtr(pos);
+        if (pChild != nullptr && IsEnumKey(pChild->GetKey().str()))
+            enums.emplace_back(nPlace, pChild);
     }
-    for (CAppParam* pEnumNode : enums) {
+    size_t nNext = 0;
+    auto foldGroupless = [&](UINT nUpTo) {
+        for (; nNext < m_pendingEnums.size(); ++nNext) {
+            ST_PENDING_ENUM& pending = m_pendingEnums[nNext];
+            if (pending.pGroup != nullptr || pending.bDone)
+                continue;
+            if (pending.nBefore > nUpTo)
+                break;
+            m_nNextPending = nNext + 1;
+            if (!FoldEnum(pending.pParam, &pending, nullptr, pParams))
+                return FALSE;
+        }
+        return TRUE;
+    };
+    for (const auto& [nAt, pEnumNode] : enums) {
+        if (!foldGroupless(nAt))
+            return FALSE;
         CAppParamGroup* pEnumGroup = pEnumNode->GetGroup();
         if (pEnumGroup == nullptr)
             continue;
@@ -984,34 +1146,10 @@ BOOL CAnalyzeEDS::EndCheckEnum()
             WriteEdsMessage(CheckedFormat(LoadUserString(IDS_EDS_NO_ENUMPAR_PARAM), strEnumKey, m_strFileName), 1);
             continue;
         }
-        auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
-        if (pNumeric == nullptr || pParam->GetClassName() != "CUserParamNumericEIP")
+        CUserParamNumericEIP* pNumeric = AsExactNumeric(pParam);
+        if (pNumeric == nullptr)
             continue;
-        auto* pEnum = new CUserParamEnumSingleEIP();
-        if (ST_PENDING_ENUM* pPending = FindPendingEnum(pEnumGroup)) {
-            for (size_t n = 0; n < pPending->nCount; ++n) {
-                const ST_PENDING_ENTRY& entry = m_pendingEntries[pPending->nFirst + n];
-                pEnum->AddEntry(NodeValue(entry.dwValue), PendingText(entry));
-            }
-            pPending->bDone = true;
-        }
-        for (int n = 0; pEnumGroup->GetCount() != 0; ++n) {
-            CAppParam* pValue = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_VALUE, n));
-            CAppParam* pText = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_TEXT, n));
-            if (pValue == nullptr || pText == nullptr)
-                break;
-            CAppVariant v = pValue->GetVariant();
-            CString strText;
-            try {
-                pText->GetValue(strText);
-            } catch (...) {
-                strText.Empty();
-            }
-            pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, strText);
-        }
-        const BOOL bConverted = ConvertNumericToEnumParam(pNumeric, pEnum, pParams, m_strError);
-        if (!bConverted)
-            delete pEnum;
+        const BOOL bConverted = FoldEnum(pNumeric, FindPendingEnum(pEnumGroup), pEnumGroup, pParams);
         if (!pParams->RemoveParam(strEnumKey)) {
             m_strError = LoadUserString(IDS_EDS_MEMORY);
             return FALSE;
@@ -1019,7 +1157,46 @@ BOOL CAnalyzeEDS::EndCheckEnum()
         if (!bConverted)
             return FALSE;
     }
+    if (!foldGroupless(~0u))
+        return FALSE;
     return ConvertBoolParams(pParams, m_strError);
+}
+
+BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPending, CAppParamGroup* pEnumGroup,
+    CAppParamGroup* pParams)
+{
+    auto pEnum = std::make_unique<CUserParamEnumSingleEIP>();
+    if (pPending != nullptr) {
+        // Room for every entry at once (emptied, the lists keep it): grown entry by
+        // entry they made and freed two blocks each per parameter.
+        pEnum->SetSize(pPending->nCount);
+        pEnum->SetSize(0);
+        ForPendingEntries(*pPending, [&](size_t, DWORD dwValue, const CString& strText) {
+            pEnum->AddEntry(NodeValue(dwValue), strText);
+            return true;
+        });
+        pPending->bDone = true;
+    }
+    for (int n = 0; pEnumGroup != nullptr && pEnumGroup->GetCount() != 0; ++n) {
+        CAppParam* pValue = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_VALUE, n));
+        CAppParam* pText = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_TEXT, n));
+        if (pValue == nullptr || pText == nullptr)
+            break;
+        CAppVariant v = pValue->GetVariant();
+        CString strText;
+        try {
+            pText->GetValue(strText);
+        } catch (...) {
+            strText.Empty();
+        }
+        pEnum->AddEntry(TryChangeType(v, VT_UI4) ? v.ulVal : 0, strText);
+    }
+    // The group takes it (and frees it if it throws); a refusal leaves it to be freed here.
+    CUserParamEnumSingleEIP* pTaken = pEnum.release();
+    if (ConvertNumericToEnumParam(pNumeric, pTaken, pParams, m_strError))
+        return TRUE;
+    delete pTaken;
+    return FALSE;
 }
 
 BOOL CAnalyzeEDS::SetEDSType(CAppParamGroup* pRoot)

@@ -202,6 +202,62 @@ TEST_F(EdsEndStepsTest, EnumerationEntriesAreTheSameFoldedOrLeft)
     EXPECT_EQ(Entries(m_root._GetAt("Params\\Enum2")), strLeft);
 }
 
+// The members of a group in their order: key and class, a group's own members in brackets.
+std::string Layout(CAppParam* pNode)
+{
+    CAppParamGroup* pGroup = pNode != nullptr ? pNode->GetGroup() : nullptr;
+    if (pGroup == nullptr)
+        return "(none)";
+    std::string s;
+    for (POSITION pos = pGroup->GetStartPosition(); pos != nullptr;) {
+        CAppParam* pMember = pGroup->GetNextPtr(pos);
+        s += (s.empty() ? "" : " ") + pMember->GetKey().str();
+        if (pMember->GetClassName() == "CUserParamEnumSingleEIP")
+            s += "(enum)";
+        else if (pMember->GetGroup() != nullptr)
+            s += "[" + Layout(pMember) + "]";
+    }
+    return s;
+}
+
+// Enumerations of numeric parameters read before them wait without their group; the
+// tree, the keys they hold and the messages are those of a group per entry.
+TEST_F(EdsEndStepsTest, EnumerationsKeepTheirPlacesKeysAndMessages)
+{
+    const std::string head = std::string(kFile) + kDevice + kEip;
+    const std::string params = "[Params]\nParam1 = 0,,,0,0xC6,1,\"A\",\"\",\"\",0,2,1;\n"
+                               "Enum1 = 0,\"Off\",1,\"On\";\n"
+                               "Param2 = 0,,,0,0xD0,4,\"S\",\"\",\"\",,,\"x\";\n"
+                               "Enum2 = 1,\"s\";\n"     // not numeric: it stays
+                               "Enum7 = 5,\"none\";\n"  // no Param7: it stays
+                               "Param3 = 0,,,0,0xC6,1,\"C\",\"\",\"\",0,2,1;\n"
+                               "Enum3 = 2,\"t\",1,\"u\";\n"
+                               "ENUM3 = 9,\"repeated\";\n" // the key is taken in any case
+                               "ENUM5 = 4,\"odd\";\n"  // not the spelling that folds: it stays
+                               "Param4 = 0,,,0,0xC6,1,\"D\",\"\",\"\",0,2,1;\n"
+                               "Enum6 = 1,\"early\";\n" // before its parameter: it has a group
+                               "Param6 = 0,,,0,0xC6,1,\"F\",\"\",\"\",0,2,1;\n"
+                               "Enum6 = 7,\"again\";\n"
+                               "[EnumPar]\nParam3 = \"p\";\nParam4 = \"q\",\"r\";\n"; // Enum3 is taken, Enum4 made
+    EXPECT_TRUE(Analyse(head + params)) << m_strError;
+    EXPECT_EQ(Layout(m_root._GetAt(EDS_PARAMS)),
+        "Param2 Enum2[Value0 Text0] Enum7[Value0 Text0] ENUM5[Value0 Text0] Param1(enum) Param3(enum) Param6(enum) "
+        "Param4(enum)");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param3")), "2=t;1=u;");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param4")), "0=q;1=r;");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param6")), "1=early;");
+    EXPECT_EQ(m_output.m_messages, (Messages{{"No Param associated to Enum7 could be found in the EDS e.eds.", 1}}));
+
+    // A run that stops gives each enumeration its group where it was read.
+    EXPECT_FALSE(Analyse(head + params + "[Params]\nParam9 = 0,,,0,0xC6;\n"));
+    EXPECT_EQ(Layout(m_root._GetAt(EDS_PARAMS)),
+        "Param1 Enum1[Value0 Text0 Value1 Text1] Param2 Enum2[Value0 Text0] Enum7[Value0 Text0] Param3 "
+        "Enum3[Value0 Text0 Value1 Text1] ENUM5[Value0 Text0] Param4 Enum6[Value0 Text0] Param6 "
+        "Enum4[Value0 Text0 Value1 Text1]");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Enum3")),
+        "Value0(CUserParamNumericEIP)=2;Text0(CAppParamValue)=t;Value1(CUserParamNumericEIP)=1;Text1(CAppParamValue)=u;");
+}
+
 TEST_F(EdsEndStepsTest, PortModularAndCapacityReaders)
 {
     ASSERT_TRUE(Analyse(std::string(kFile) + kDevice + kEip +

@@ -120,19 +120,38 @@ private:
     // DEVICE\<key> of the root at most dwMaximum, or 11209 (m_bOK FALSE).
     BOOL EndCheckNumericSize(const char* pszKey, DWORD dwMaximum);
 
-    // An "Enum" entry's values and texts wait beside its (empty) group until the end
-    // of the file folds them into their parameter: a node per value and per text was
-    // most of the work and memory of a run. Groups that are not folded get those
-    // nodes before the run returns, so the tree is the same either way.
+    // An "Enum" entry's values and texts wait until the end of the file folds them into
+    // their parameter: a node per value and per text was most of the work and memory of
+    // a run. An entry of Params that follows its numeric parameter waits without a group
+    // (pGroup null, folded into pParam), the others beside their empty group. Entries not
+    // folded get their nodes before the run returns, a group-less one its group at the
+    // place it was read (nBefore), so the tree is the same either way.
     struct ST_PENDING_ENUM
     {
         CAppParamGroup* pGroup;
-        size_t nFirst; // its entries in m_pendingEntries
-        UINT nCount;   // a statement's fields, far fewer than 2^32
-        bool bDone;    // folded or built
+        CUserParamNumericEIP* pParam; // without a group: the parameter it folds into
+        size_t nFirst;                // its entries in m_pendingEntries
+        size_t nText;                 // its first text in m_strPendingTexts
+        UINT nCount;                  // a statement's fields, far fewer than 2^32
+        UINT nBefore;                 // without a group: the members of Params before it
+        bool bDone;                   // folded or built
     };
-    struct ST_PENDING_ENTRY;
-    CString PendingText(const ST_PENDING_ENTRY& entry) const;
+    // Calls fn(n, value, text) for the entries in order while it returns true.
+    template <class FN>
+    void ForPendingEntries(const ST_PENDING_ENUM& pending, FN fn) const;
+    // Gives the group the "Value<n>" and "Text<n>" members of the entries.
+    void AddPendingEntries(CAppParamGroup* pEnum, const ST_PENDING_ENUM& pending);
+    // The numeric parameter an "Enum<n>" entry of Params will be folded into at the
+    // end of the file, when it needs no group until then; null otherwise.
+    CUserParamNumericEIP* FoldTarget();
+    // TRUE when an entry without a group holds the key in Params.
+    bool HoldsGroupless(const CString& strKey) const;
+    // Folds the entries (pending, then the group's members) into an enumerated
+    // parameter that replaces the numeric one; FALSE (m_strError) when refused.
+    BOOL FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPending, CAppParamGroup* pEnumGroup,
+        CAppParamGroup* pParams);
+    // Makes the groups of the entries not folded at their places in Params.
+    void PlaceGrouplessEnums();
     // A value as an enumeration's value node would give it back.
     DWORD NodeValue(DWORD dwValue);
     // The "Value<n>" and "Text<n>" members of an entry; FALSE (11064) when refused.
@@ -170,12 +189,12 @@ private:
     int m_nSectionCount = 0;
     int m_nSectionsLeft = 0;
     StatementSink m_sink;
-    // One entry: its value and where its text lies in m_strPendingTexts.
+    // One entry: its value and the length of its text, which follows the text of
+    // the entry before in m_strPendingTexts.
     struct ST_PENDING_ENTRY
     {
         DWORD dwValue;
         UINT nLength;
-        size_t nOffset;
     };
     // Deques: they grow without copies or spare room.
     std::deque<ST_PENDING_ENUM> m_pendingEnums;
@@ -183,6 +202,9 @@ private:
     std::string m_strPendingTexts;
     std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
     size_t m_nNextPending = 0;          // the one after the last found
+    CAppParamGroup* m_pParams = nullptr; // the root's Params group once read
+    // The numbers n of the "Enum<n>" entries waiting without a group (bit n).
+    std::vector<bool> m_grouplessNumbers;
     // Reads a value as an enumeration's value node would hold it.
     std::unique_ptr<CUserParamNumericEIP> m_pEnumValue;
 };
