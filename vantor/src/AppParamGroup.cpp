@@ -64,6 +64,14 @@ CAppParamGroup::CAppParamGroup(CString strName, CString strRef) : CAppParamGroup
 
 CAppParamGroup::~CAppParamGroup() = default;
 
+void CAppParamGroup::SetRef(CString strRef)
+{
+    if (m_pRef)
+        *m_pRef = std::move(strRef);
+    else if (!strRef.IsEmpty())
+        m_pRef = std::make_unique<CString>(std::move(strRef));
+}
+
 void CAppParamGroup::_ResourcesInit(CAppResources* pResources)
 {
     ParamSupport::CreateGroupProfile(pResources);
@@ -297,7 +305,9 @@ void CAppParamGroup::Serialize(CAppRecord* pRecord)
 {
     CAppParam::Serialize(pRecord);
     pRecord->Do("AutoIndex", m_dwAutoIndex);
-    pRecord->Do("Parent", m_strRef);
+    CString strRef = GetRef();
+    pRecord->Do("Parent", strRef);
+    SetRef(std::move(strRef));
     pRecord->Do("Param", *this);
 }
 

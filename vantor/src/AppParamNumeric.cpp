@@ -185,7 +185,7 @@ CAppParamNumeric::~CAppParamNumeric() = default;
 
 void CAppParamNumeric::Default()
 {
-    m_Type = VT_I4;
+    m_nType = VT_I4;
     m_nBase = 0;
 }
 
@@ -202,12 +202,14 @@ void CAppParamNumeric::Serialize(CAppRecord* pRecord)
     pRecord->Do("Max", m_vMax);
     pRecord->Do("Min", m_vMin);
     pRecord->Do("Default", m_vDefault);
-    pRecord->Do("Type", m_Type);
+    CAppTools::Type type(m_nType);
+    pRecord->Do("Type", type);
+    m_nType = type.Get();
 }
 
 void CAppParamNumeric::SetVariant(CAppVariant vValue)
 {
-    const UINT nType = m_Type.Get();
+    const UINT nType = m_nType;
     if (nType != 0 && nType != vValue.vt)
         vValue.ChangeType(static_cast<USHORT>(nType), nullptr, TRUE);
     CAppParamValue::SetVariant(vValue);
@@ -232,7 +234,7 @@ void CAppParamNumeric::_Check()
         throw CAppException(__FILE__, __LINE__, "Bad pointer");
     CAppParamValue::_Check();
 
-    const UINT nType = m_Type.Get();
+    const UINT nType = m_nType;
     CAppVariant v = GetVariant();
     // A value, bound or default that does not convert to the type is refused
     // here rather than stored as it came.
@@ -291,7 +293,7 @@ CAppParamListKey* CAppParamNumeric::GetFormatList(CAppResources* pResources)
 
 UINT CAppParamNumeric::GetAllowedBases(CAppResources* pResources)
 {
-    if (IsFloatType(m_Type.Get()))
+    if (IsFloatType(m_nType))
         return CAppTools::EN_BASE_FLOAT;
     UINT nBases = 0;
     if (CAppParamListKey* pList = GetFormatList(pResources)) {
@@ -349,7 +351,7 @@ CString CAppParamNumeric::FormatValue(const CString& strFormat, const CString& s
 
     DWORD dwBits = 0;
     UINT nBitType = 0;
-    if (!ValueBits(GetVariant(), m_Type.Get(), dwBits, nBitType))
+    if (!ValueBits(GetVariant(), m_nType, dwBits, nBitType))
         return strPlain;
     const CAppTools::Type bitType(nBitType);
     // Binary, octal and hexadecimal show the type's bits, so an unsigned value
@@ -375,7 +377,7 @@ CString CAppParamNumeric::FormatValue(const CString& strFormat, const CString& s
 BOOL CAppParamNumeric::_GetFmtValue(CString& strText, CAppResources* pResources)
 {
     strText = static_cast<CString>(GetVariant());
-    CAppParamListKey* pList = IsFloatType(m_Type.Get()) ? nullptr : GetFormatList(pResources);
+    CAppParamListKey* pList = IsFloatType(m_nType) ? nullptr : GetFormatList(pResources);
     if (pList == nullptr || pList->GetCount() == 0 || m_nBase >= pList->GetCount()) {
         m_nBase = 0;
         return TRUE;
