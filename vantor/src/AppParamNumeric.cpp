@@ -46,9 +46,23 @@ void ConvertThrow(CAppVariant& v, UINT nType)
 
 enum class EN_ORDER { LESS, EQUAL, GREATER, NONE };
 
+// The value of a variant of one of the six integer types of 8 to 32 bits.
+bool IntegerValue(const VARIANT& v, LONGLONG& nValue)
+{
+    switch (v.vt) {
+    case VT_I1: nValue = v.cVal; return true;
+    case VT_I2: nValue = v.iVal; return true;
+    case VT_I4: nValue = v.lVal; return true;
+    case VT_UI1: nValue = v.bVal; return true;
+    case VT_UI2: nValue = v.uiVal; return true;
+    case VT_UI4: nValue = v.ulVal; return true;
+    default: return false;
+    }
+}
+
 // The order of a and b by a's type, a text side first converted to the other
 // side's type; types without an order give NONE, so no bound is enforced.
-EN_ORDER Order(CAppVariant a, CAppVariant b)
+EN_ORDER OrderConverted(CAppVariant a, CAppVariant b)
 {
     if (a.vt != b.vt) {
         if (a.vt == VT_BSTR)
@@ -84,6 +98,21 @@ EN_ORDER Order(CAppVariant a, CAppVariant b)
     }
     default: return EN_ORDER::NONE;
     }
+}
+
+// The same order. The check orders every number several times: two integers
+// whose values the widening to a's side keeps are compared as they are,
+// without the copies and conversions of the general rule.
+EN_ORDER Order(const CAppVariant& a, const CAppVariant& b)
+{
+    LONGLONG nA = 0;
+    LONGLONG nB = 0;
+    if (IntegerValue(a, nA) && IntegerValue(b, nB)) {
+        const bool bSigned = a.vt == VT_I1 || a.vt == VT_I2 || a.vt == VT_I4;
+        if (bSigned ? nB <= 0x7FFFFFFF : nB >= 0)
+            return nA < nB ? EN_ORDER::LESS : (nB < nA ? EN_ORDER::GREATER : EN_ORDER::EQUAL);
+    }
+    return OrderConverted(a, b);
 }
 
 bool IsFloatType(UINT nType)
