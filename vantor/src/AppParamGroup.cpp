@@ -99,9 +99,12 @@ CAppParam* CAppParamGroup::GetNextPtr(POSITION& pos) const
 
 CAppParam* CAppParamGroup::GetNextPtr(CString strPattern, POSITION& pos) const
 {
+    // The member's key as the group stores it, beside the pointer: the walk
+    // reads no member it does not return.
     while (pos != nullptr) {
+        const CString& strKey = m_mapChildren.GetKeyAt(pos);
         CAppParam* pParam = m_mapChildren.GetNext(pos);
-        if (MatchPattern(strPattern, pParam->GetKey()))
+        if (MatchPattern(strPattern, strKey))
             return pParam;
     }
     return nullptr;
