@@ -55,7 +55,9 @@ void CAppParam::Serialize(CAppRecord* pRecord)
     pRecord->Do("Key", m_strKey);
     pRecord->Do("Name", m_strName);
     pRecord->Do("Help", m_strHelp);
-    pRecord->Do("Flags", m_Flags);
+    CAppTools::Flags flags(m_dwFlags);
+    pRecord->Do("Flags", flags);
+    m_dwFlags = flags;
     pRecord->Do("Alias", m_strAlias);
 }
 
@@ -140,7 +142,7 @@ CString CAppParam::GetName(CAppResources* pResources)
 
 void CAppParam::ModifyFlags(UINT nClear, UINT nSet)
 {
-    m_Flags = (GetFlags() & ~nClear) | nSet;
+    m_dwFlags = (m_dwFlags & ~nClear) | nSet;
 }
 
 CString CAppParam::GetFullKey()

@@ -64,6 +64,14 @@ CAppParamGroup::CAppParamGroup(CString strName, CString strRef) : CAppParamGroup
 
 CAppParamGroup::~CAppParamGroup() = default;
 
+void CAppParamGroup::SetRef(CString strRef)
+{
+    if (m_pRef)
+        *m_pRef = std::move(strRef);
+    else if (!strRef.IsEmpty())
+        m_pRef = std::make_unique<CString>(std::move(strRef));
+}
+
 void CAppParamGroup::_ResourcesInit(CAppResources* pResources)
 {
     ParamSupport::CreateGroupProfile(pResources);
@@ -91,9 +99,12 @@ CAppParam* CAppParamGroup::GetNextPtr(POSITION& pos) const
 
 CAppParam* CAppParamGroup::GetNextPtr(CString strPattern, POSITION& pos) const
 {
+    // The member's key as the group stores it, beside the pointer: the walk
+    // reads no member it does not return.
     while (pos != nullptr) {
+        const CString& strKey = m_mapChildren.GetKeyAt(pos);
         CAppParam* pParam = m_mapChildren.GetNext(pos);
-        if (MatchPattern(strPattern, pParam->GetKey()))
+        if (MatchPattern(strPattern, strKey))
             return pParam;
     }
     return nullptr;
@@ -297,7 +308,9 @@ void CAppParamGroup::Serialize(CAppRecord* pRecord)
 {
     CAppParam::Serialize(pRecord);
     pRecord->Do("AutoIndex", m_dwAutoIndex);
-    pRecord->Do("Parent", m_strRef);
+    CString strRef = GetRef();
+    pRecord->Do("Parent", strRef);
+    SetRef(std::move(strRef));
     pRecord->Do("Param", *this);
 }
 

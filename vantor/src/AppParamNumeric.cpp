@@ -46,9 +46,23 @@ void ConvertThrow(CAppVariant& v, UINT nType)
 
 enum class EN_ORDER { LESS, EQUAL, GREATER, NONE };
 
+// The value of a variant of one of the six integer types of 8 to 32 bits.
+bool IntegerValue(const VARIANT& v, LONGLONG& nValue)
+{
+    switch (v.vt) {
+    case VT_I1: nValue = v.cVal; return true;
+    case VT_I2: nValue = v.iVal; return true;
+    case VT_I4: nValue = v.lVal; return true;
+    case VT_UI1: nValue = v.bVal; return true;
+    case VT_UI2: nValue = v.uiVal; return true;
+    case VT_UI4: nValue = v.ulVal; return true;
+    default: return false;
+    }
+}
+
 // The order of a and b by a's type, a text side first converted to the other
 // side's type; types without an order give NONE, so no bound is enforced.
-EN_ORDER Order(CAppVariant a, CAppVariant b)
+EN_ORDER OrderConverted(CAppVariant a, CAppVariant b)
 {
     if (a.vt != b.vt) {
         if (a.vt == VT_BSTR)
@@ -84,6 +98,21 @@ EN_ORDER Order(CAppVariant a, CAppVariant b)
     }
     default: return EN_ORDER::NONE;
     }
+}
+
+// The same order. The check orders every number several times: two integers
+// whose values the widening to a's side keeps are compared as they are,
+// without the copies and conversions of the general rule.
+EN_ORDER Order(const CAppVariant& a, const CAppVariant& b)
+{
+    LONGLONG nA = 0;
+    LONGLONG nB = 0;
+    if (IntegerValue(a, nA) && IntegerValue(b, nB)) {
+        const bool bSigned = a.vt == VT_I1 || a.vt == VT_I2 || a.vt == VT_I4;
+        if (bSigned ? nB <= 0x7FFFFFFF : nB >= 0)
+            return nA < nB ? EN_ORDER::LESS : (nB < nA ? EN_ORDER::GREATER : EN_ORDER::EQUAL);
+    }
+    return OrderConverted(a, b);
 }
 
 bool IsFloatType(UINT nType)
@@ -185,7 +214,7 @@ CAppParamNumeric::~CAppParamNumeric() = default;
 
 void CAppParamNumeric::Default()
 {
-    m_Type = VT_I4;
+    m_nType = VT_I4;
     m_nBase = 0;
 }
 
@@ -202,12 +231,14 @@ void CAppParamNumeric::Serialize(CAppRecord* pRecord)
     pRecord->Do("Max", m_vMax);
     pRecord->Do("Min", m_vMin);
     pRecord->Do("Default", m_vDefault);
-    pRecord->Do("Type", m_Type);
+    CAppTools::Type type(m_nType);
+    pRecord->Do("Type", type);
+    m_nType = type.Get();
 }
 
 void CAppParamNumeric::SetVariant(CAppVariant vValue)
 {
-    const UINT nType = m_Type.Get();
+    const UINT nType = m_nType;
     if (nType != 0 && nType != vValue.vt)
         vValue.ChangeType(static_cast<USHORT>(nType), nullptr, TRUE);
     CAppParamValue::SetVariant(vValue);
@@ -232,7 +263,7 @@ void CAppParamNumeric::_Check()
         throw CAppException(__FILE__, __LINE__, "Bad pointer");
     CAppParamValue::_Check();
 
-    const UINT nType = m_Type.Get();
+    const UINT nType = m_nType;
     CAppVariant v = GetVariant();
     // A value, bound or default that does not convert to the type is refused
     // here rather than stored as it came.
@@ -291,7 +322,7 @@ CAppParamListKey* CAppParamNumeric::GetFormatList(CAppResources* pResources)
 
 UINT CAppParamNumeric::GetAllowedBases(CAppResources* pResources)
 {
-    if (IsFloatType(m_Type.Get()))
+    if (IsFloatType(m_nType))
         return CAppTools::EN_BASE_FLOAT;
     UINT nBases = 0;
     if (CAppParamListKey* pList = GetFormatList(pResources)) {
@@ -349,7 +380,7 @@ CString CAppParamNumeric::FormatValue(const CString& strFormat, const CString& s
 
     DWORD dwBits = 0;
     UINT nBitType = 0;
-    if (!ValueBits(GetVariant(), m_Type.Get(), dwBits, nBitType))
+    if (!ValueBits(GetVariant(), m_nType, dwBits, nBitType))
         return strPlain;
     const CAppTools::Type bitType(nBitType);
     // Binary, octal and hexadecimal show the type's bits, so an unsigned value
@@ -375,7 +406,7 @@ CString CAppParamNumeric::FormatValue(const CString& strFormat, const CString& s
 BOOL CAppParamNumeric::_GetFmtValue(CString& strText, CAppResources* pResources)
 {
     strText = static_cast<CString>(GetVariant());
-    CAppParamListKey* pList = IsFloatType(m_Type.Get()) ? nullptr : GetFormatList(pResources);
+    CAppParamListKey* pList = IsFloatType(m_nType) ? nullptr : GetFormatList(pResources);
     if (pList == nullptr || pList->GetCount() == 0 || m_nBase >= pList->GetCount()) {
         m_nBase = 0;
         return TRUE;

@@ -144,6 +144,50 @@ TEST(ParamNumeric, RangeChecks)
     EXPECT_EQ(ThrownText([&] { big.Check(nullptr); }), "no exception");
 }
 
+// Without a value type each side keeps its own integer type: the order is that
+// of both sides widened to the first side's type, a value the widening does not
+// keep wrapping around as the library's conversion cuts it.
+TEST(ParamNumeric, MixedIntegerTypesOrderByTheFirstSideType)
+{
+    auto typed = [](VARTYPE vt, LONGLONG n) {
+        CAppVariant v;
+        v.vt = vt;
+        switch (vt) {
+        case VT_I1: v.cVal = static_cast<CHAR>(n); break;
+        case VT_I2: v.iVal = static_cast<SHORT>(n); break;
+        case VT_I4: v.lVal = static_cast<LONG>(n); break;
+        case VT_UI1: v.bVal = static_cast<BYTE>(n); break;
+        case VT_UI2: v.uiVal = static_cast<USHORT>(n); break;
+        default: v.ulVal = static_cast<ULONG>(n); break;
+        }
+        return v;
+    };
+    const struct {
+        VARTYPE vtMin;
+        LONGLONG nMin;
+        VARTYPE vtMax;
+        LONGLONG nMax;
+        VARTYPE vtValue;
+        LONGLONG nValue;
+        const char* pszMessage;
+    } cases[] = {
+        // 2^31 as a signed 32-bit number is -2^31, below the minimum.
+        {VT_I4, 0, VT_UI4, 0x80000000LL, VT_I4, 0, "Exception >Check Error : CAppParamNumeric(Key=K) Min <= Max  Not TRUE"},
+        // -1 as an unsigned 32-bit number is the greatest: above 5 and 6.
+        {VT_UI4, 5, VT_I4, -1, VT_UI4, 6, "no exception"},
+        // The unsigned value puts the signed minimum -5 at 2^32 - 5.
+        {VT_I2, -5, VT_UI2, 10, VT_UI1, 7, "Exception >Check Error : K=7 < Min(-5)"},
+        {VT_I1, -128, VT_UI4, 0x7FFFFFFF, VT_I4, -128, "no exception"},
+        {VT_UI1, 0, VT_UI2, 65535, VT_I4, 70000, "Exception >Check Error : K=70000 > Max(65535)"},
+    };
+    for (const auto& c : cases) {
+        Numeric param(0);
+        param.Bounds(typed(c.vtMin, c.nMin), typed(c.vtMax, c.nMax));
+        param.SetValue(typed(c.vtValue, c.nValue));
+        EXPECT_EQ(ThrownText([&] { param.Check(nullptr); }), c.pszMessage) << c.nMin << " " << c.nMax << " " << c.nValue;
+    }
+}
+
 TEST(ParamNumeric, NoRangeFlagSkipsTheValueButNotTheBounds)
 {
     Numeric param(VT_I2);

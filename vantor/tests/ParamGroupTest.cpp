@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,6 +51,18 @@ struct CountedParam : CAppParam
     explicit CountedParam(int& nDeleted) : m_nDeleted(nDeleted) {}
     ~CountedParam() override { ++m_nDeleted; }
     int& m_nDeleted;
+};
+
+// Looks two members up in its group as it goes, as a member that unhooks
+// itself from its neighbours would.
+struct LookingParam : CAppParam
+{
+    explicit LookingParam(std::vector<std::pair<bool, bool>>& seen) : m_seen(seen) {}
+    ~LookingParam() override
+    {
+        m_seen.emplace_back(GetParent()->_GetAt("M0") != nullptr, GetParent()->_GetAt("M19") != nullptr);
+    }
+    std::vector<std::pair<bool, bool>>& m_seen;
 };
 
 } // namespace
@@ -250,6 +263,20 @@ TEST(ParamGroup, OwnershipAndCounts)
         EXPECT_EQ(nDeleted, 1);
     }
     EXPECT_EQ(nDeleted, 2);
+
+    // A member going with its group finds the members not yet gone and none of
+    // those already gone (enough members for the group to index them).
+    std::vector<std::pair<bool, bool>> seen;
+    {
+        CAppParamGroup group;
+        for (int i = 0; i < 20; ++i)
+            group.SetAt(CString(("M" + std::to_string(i)).c_str()), new LookingParam(seen));
+        group.RemoveAll();
+        EXPECT_EQ(group.GetCount(), 0u);
+    }
+    ASSERT_EQ(seen.size(), 20u);
+    EXPECT_EQ(seen.front(), std::make_pair(false, true));
+    EXPECT_EQ(seen.back(), std::make_pair(false, false));
 
     CountedParam kept(nDeleted);
     {

@@ -79,12 +79,17 @@ public:
 
     void RemoveAll(BOOL bDeleteObjects)
     {
-        if (bDeleteObjects)
-            for (POSITION pos = m_members.GetHeadPosition(); pos;)
-                delete m_members.GetNext(pos).pObject;
-        m_members.RemoveAll();
+        // The index goes first: a destructor that looks a key up meanwhile walks
+        // the members still here.
         m_pSlots.reset();
         m_nSlots = 0;
+        // One walk: each member's node goes with its object while both are at hand.
+        while (bDeleteObjects && !m_members.IsEmpty()) {
+            T* pObject = m_members.GetHead().pObject;
+            m_members.RemoveAt(m_members.GetHeadPosition());
+            delete pObject;
+        }
+        m_members.RemoveAll();
     }
 
     INT_PTR GetCount() const { return m_members.GetCount(); }

@@ -64,7 +64,7 @@ public:
     void SetHelp(CString strHelp) { m_strHelp = strHelp; }
     CAppParamGroup* GetParent() const { return m_pParent; }
 
-    UINT GetFlags() const { return static_cast<UINT>(m_Flags); }
+    UINT GetFlags() const { return m_dwFlags; }
     BOOL IsFlagsEnable(UINT nMask) const { return (GetFlags() & nMask) == nMask; }
     void ModifyFlags(UINT nClear, UINT nSet);
 
@@ -141,5 +141,7 @@ private:
     CString m_strAlias;
     CString m_strName;
     CString m_strHelp;
-    CAppTools::Flags m_Flags;
+    // A plain word, not a CAppTools::Flags (which carries a virtual table): the
+    // base of every node, so its bytes count tens of thousands of times over.
+    DWORD m_dwFlags = 0;
 };

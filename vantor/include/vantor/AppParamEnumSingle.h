@@ -63,10 +63,11 @@ private:
     // the value instead of reading past them.
     CString TextAt(UINT nIndex) const;
 
+    // The words together ahead of the rest: no padding between members.
     UINT m_nCurrent = NO_INDEX;
     UINT m_nDefault = NO_INDEX;
+    UINT m_nBitSize = 0;
     CDWordArray m_arrValues;
     CStringArray m_arrTexts;
-    UINT m_nBitSize = 0;
     CString m_strUnit;
 };

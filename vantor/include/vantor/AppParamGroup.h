@@ -7,6 +7,8 @@
 #include "vantor/AppKeyToPtr.h"
 #include "vantor/AppParam.h"
 
+#include <memory>
+
 class TARVIC_EXPORT CAppParamGroup : public CAppParam
 {
     DECLARE_DYNCREATE(CAppParamGroup)
@@ -43,8 +45,8 @@ public:
     void SetAutoDelete(BOOL bAutoDelete);
     DWORD GetAutoIndex() const { return m_dwAutoIndex; }
     void IncAutoIndex() { ++m_dwAutoIndex; }
-    void SetRef(CString strRef) { m_strRef = strRef; }
-    CString GetRef() const { return m_strRef; }
+    void SetRef(CString strRef);
+    CString GetRef() const { return m_pRef ? *m_pRef : CString(); }
 
     template <class T>
     BOOL GetAt(CString strPath, T*& pParam)
@@ -120,7 +122,9 @@ private:
     // TRUE when pParam is the member stored under its own key.
     BOOL Holds(const CAppParam* pParam) const;
 
-    CAppKeyToPtr<CAppParam> m_mapChildren;
+    // First: it fills the base's tail padding.
     DWORD m_dwAutoIndex = 0;
-    CString m_strRef;
+    CAppKeyToPtr<CAppParam> m_mapChildren;
+    // Few groups name a reference: it lives beside the group, made when first set.
+    std::unique_ptr<CString> m_pRef;
 };

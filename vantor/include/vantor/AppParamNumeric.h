@@ -30,8 +30,8 @@ public:
     void SetDefaultValue(CAppVariant& vValue) { m_vDefault = vValue; }
     void SetMinValue(CAppVariant& vValue) { m_vMin = vValue; }
     void SetMaxValue(CAppVariant& vValue) { m_vMax = vValue; }
-    CAppTools::Type GetType() const { return m_Type; }
-    void SetType(UINT nType) { m_Type = nType; }
+    CAppTools::Type GetType() const { return CAppTools::Type(m_nType); }
+    void SetType(UINT nType) { m_nType = nType; }
     void SetUnit(CString strUnit) { m_strUnit = strUnit; }
     UINT GetBaseIndex() const { return m_nBase; }
 
@@ -65,6 +65,8 @@ private:
     CAppVariant m_vMin;
     CAppVariant m_vMax;
     CString m_strUnit;
-    CAppTools::Type m_Type;
+    // A plain word, not a CAppTools::Type (which carries a virtual table): a
+    // description builds tens of thousands of these.
+    UINT m_nType = VT_I4;
     ULONG m_nBase = 0;
 };

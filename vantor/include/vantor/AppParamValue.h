@@ -36,7 +36,8 @@ protected:
 private:
     void Default();
 
-    CAppVariant m_vValue;
+    // First: it fills the base's tail padding, so the object is a word smaller.
     ULONG m_nTextLimit = 0;
+    CAppVariant m_vValue;
     UINT m_nBitSize = 0;
 };
