@@ -326,30 +326,21 @@ inline void CEdsTokenizer::AddValue(bool bFirst, char c)
         PushArg(std::string_view(&c, 1));
 }
 
-inline void CEdsTokenizer::TakeRun(bool bQuoted)
+inline const unsigned char* CEdsTokenizer::TakeRun(const unsigned char* p, bool bQuoted)
 {
     // A run of text is taken from the block at once, from the byte just read on:
     // bytes one at a time through the statement reader cost most of a large file's reading.
-    const size_t nFirst = m_nBufPos - 1;
+    const size_t nFirst = static_cast<size_t>(p - 1 - m_szBuffer);
     const unsigned char* pEnd = m_szBuffer + m_nBufLen;
-    const size_t nEnd = static_cast<size_t>(
-        (bQuoted ? QuotedRunEnd(m_szBuffer + m_nBufPos, pEnd) : PlainRunEnd(m_szBuffer + m_nBufPos, pEnd)) - m_szBuffer);
+    p = bQuoted ? QuotedRunEnd(p, pEnd) : PlainRunEnd(p, pEnd);
     m_bTokenHigh = m_bTokenHigh || m_szBuffer[nFirst] >= 0x80;
     // A run cut by a byte above 0x7F goes on in place.
     if (m_nRun > 0 && m_nRunStart + m_nRun != nFirst)
         SpillToken();
     if (m_nRun == 0)
         m_nRunStart = nFirst;
-    m_nRun = nEnd - m_nRunStart;
-    m_nBufPos = nEnd;
-}
-
-inline void CEdsTokenizer::SkipRun(bool bComment)
-{
-    // Comments and indentation are passed over within the block without a test per state.
-    const unsigned char* pEnd = m_szBuffer + m_nBufLen;
-    const unsigned char* p = m_szBuffer + m_nBufPos;
-    m_nBufPos = static_cast<size_t>((bComment ? SkipComment(p, pEnd) : SkipBlanks(p, pEnd)) - m_szBuffer);
+    m_nRun = static_cast<size_t>(p - m_szBuffer) - m_nRunStart;
+    return p;
 }
 
 CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectionsLeft)
@@ -389,42 +380,67 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
     }
     m_nPending = EN_PENDING_NONE;
 
+    // The read position and the line-start flag stay in registers while the
+    // statement is read, and are stored on the way out.
+    const unsigned char* p = m_szBuffer + m_nBufPos;
+    const unsigned char* pEnd = m_szBuffer + m_nBufLen;
+    bool bLineStart = m_bLineStart != FALSE;
+    const auto leave = [&](EN_READ nRead, int nStatementLine) {
+        m_nBufPos = static_cast<size_t>(p - m_szBuffer);
+        m_bLineStart = bLineStart ? TRUE : FALSE;
+        m_nStatementLine = nStatementLine;
+        return nRead;
+    };
+
     for (;;) {
-        const int c = GetChar();
-        if (c == END_OF_DATA || c == 0) {
-            if (m_bReadError)
-                return EN_READ_FAILED;
-            if (c == 0 && !RestIsZero()) {
-                // Zero padding up to the end is an end of file; a 0 byte before data is not.
-                m_nStatementLine = m_nLine + 1;
-                return EN_READ_BAD_BYTE;
-            }
-            if (!bInComment)
-                AddValue(bFirst, 0);
-            m_nStatementLine = m_bLineStart ? m_nLine : m_nLine + 1;
-            if (m_nStatementLine == 0)
-                m_nStatementLine = 1;
-            return EN_READ_LAST;
+        int c = END_OF_DATA;
+        if (p < pEnd) {
+            c = *p++;
+        } else {
+            m_nBufPos = m_nBufLen;
+            const BOOL bMore = Refill();
+            p = m_szBuffer + m_nBufPos;
+            pEnd = m_szBuffer + m_nBufLen;
+            if (bMore)
+                c = *p++;
         }
-        if (c == '\r')
-            continue; // CR LF is one line end
-        if (c == '\n') {
-            bNewLine = true;
-            ++m_nLine;
-            m_bLineStart = TRUE;
-            if (!bAfterQuote)
-                AddValue(bFirst, 0);
-            if (!bInStatement) {
-                m_nStatementLine = m_nLine;
-                // Every listed section has been read: the rest of the file is not needed.
-                return (bSection && nSectionsLeft == 0) ? EN_READ_LAST : EN_READ_MORE;
+        if (c < 32) {
+            if (c == '\n') {
+                bNewLine = true;
+                ++m_nLine;
+                bLineStart = true;
+                if (!bAfterQuote)
+                    AddValue(bFirst, 0);
+                if (!bInStatement) {
+                    // Every listed section has been read: the rest of the file is not needed.
+                    return leave((bSection && nSectionsLeft == 0) ? EN_READ_LAST : EN_READ_MORE, m_nLine);
+                }
+                bInComment = false;
+                continue;
             }
-            bInComment = false;
-            continue;
+            if (c <= 0) {
+                if (m_bReadError)
+                    return leave(EN_READ_FAILED, m_nStatementLine);
+                if (c == 0) {
+                    m_nBufPos = static_cast<size_t>(p - m_szBuffer);
+                    const BOOL bZero = RestIsZero();
+                    p = m_szBuffer + m_nBufPos;
+                    pEnd = m_szBuffer + m_nBufLen;
+                    // Zero padding up to the end is an end of file; a 0 byte before data is not.
+                    if (!bZero)
+                        return leave(EN_READ_BAD_BYTE, m_nLine + 1);
+                }
+                if (!bInComment)
+                    AddValue(bFirst, 0);
+                const int nLine = bLineStart ? m_nLine : m_nLine + 1;
+                return leave(EN_READ_LAST, nLine == 0 ? 1 : nLine);
+            }
+            if (c == '\r')
+                continue; // CR LF is one line end
         }
-        m_bLineStart = FALSE;
+        bLineStart = false;
         if (bInComment) {
-            SkipRun(true);
+            p = SkipComment(p, pEnd);
             continue;
         }
 
@@ -435,7 +451,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 if (TokenEmpty())
                     PushArg(" ");
             } else if (c >= 32) {
-                TakeRun(true);
+                p = TakeRun(p, true);
             }
             bAfterEquals = false;
             continue;
@@ -451,6 +467,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             if (c == '$') {
                 bInComment = true;
                 bAfterEquals = false;
+                p = SkipComment(p, pEnd);
                 continue;
             }
             if (c <= ' ')
@@ -460,7 +477,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
 
         switch (c) {
         case '\t':
-        case ' ': SkipRun(false); break;
+        case ' ': p = SkipBlanks(p, pEnd); break;
         case '"':
             bFirst = false;
             bInQuote = true;
@@ -469,6 +486,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             AddValue(bFirst, 0);
             bInComment = true;
             bFirst = false;
+            p = SkipComment(p, pEnd);
             break;
         case ',':
             if (bAfterComma || bAfterEquals)
@@ -481,16 +499,14 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             if (bAfterComma)
                 PushArg(" ");
             AddValue(bFirst, 0);
-            m_nStatementLine = m_nLine + 1;
-            return EN_READ_MORE;
+            return leave(EN_READ_MORE, m_nLine + 1);
         case '=':
             if (bNewLine) {
                 // The previous statement lacked its ";": this keyword starts the next one.
                 const std::string& strKeyword = SpillToken();
                 m_strPendingKeyword = IsWindows1252(strKeyword) ? FromWindows1252(strKeyword) : strKeyword;
                 m_nPending = EN_PENDING_KEYWORD;
-                m_nStatementLine = m_nLine;
-                return EN_READ_MORE;
+                return leave(EN_READ_MORE, m_nLine);
             }
             AddValue(bFirst, '=');
             bFirst = false;
@@ -500,8 +516,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         case '[':
             if (bNewLine) {
                 m_nPending = EN_PENDING_SECTION;
-                m_nStatementLine = m_nLine;
-                return EN_READ_MORE;
+                return leave(EN_READ_MORE, m_nLine);
             }
             bFirst = false;
             bSection = true;
@@ -509,7 +524,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         case ']': m_bClosedSection = TRUE; break;
         default:
             if (c >= 32)
-                TakeRun(false);
+                p = TakeRun(p, false);
             bAfterComma = false;
             break;
         }

@@ -58,13 +58,6 @@ public:
 private:
     static constexpr int END_OF_DATA = -1;
 
-    // The next byte, or END_OF_DATA (also when the file cannot be read).
-    int GetChar()
-    {
-        if (m_nBufPos >= m_nBufLen && !Refill())
-            return END_OF_DATA;
-        return m_szBuffer[m_nBufPos++];
-    }
     BOOL Refill();
     // TRUE when nothing but 0 bytes is left.
     BOOL RestIsZero();
@@ -78,10 +71,9 @@ private:
     // then c when it is not 0.
     void AddValue(bool bFirst, char c);
     void AddToken(bool bFirst);
-    // Takes a run of text (quoted or not) that is in the block, from the byte just read.
-    void TakeRun(bool bQuoted);
-    // Passes over the rest of a comment's line, or of blanks, that is in the block.
-    void SkipRun(bool bComment);
+    // Takes a run of text (quoted or not) that is in the block, from the byte before p;
+    // returns where it ends.
+    const unsigned char* TakeRun(const unsigned char* p, bool bQuoted);
     void Reset();
 
     std::FILE* m_pFile = nullptr;
