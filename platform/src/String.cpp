@@ -9,13 +9,6 @@ namespace {
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 }
 
-char CString::GetAt(int nIndex) const
-{
-    if (nIndex < 0 || nIndex >= GetLength())
-        return '\0';
-    return m_str[static_cast<size_t>(nIndex)];
-}
-
 void CString::SetAt(int nIndex, char ch)
 {
     if (nIndex >= 0 && nIndex < GetLength())
