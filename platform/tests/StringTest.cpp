@@ -13,6 +13,10 @@ TEST(CStringTest, ExtractionClampsLikeMfc)
     EXPECT_EQ(s.Find("IP", 3), 3);
     EXPECT_EQ(s.ReverseFind('_'), 9);
     EXPECT_EQ(s.Find('x'), -1);
+    EXPECT_EQ(s.GetAt(0), 'T');
+    EXPECT_EQ(s.GetAt(s.GetLength() - 1), 'R');
+    EXPECT_EQ(s.GetAt(s.GetLength()), '\0');
+    EXPECT_EQ(s.GetAt(-1), '\0');
 }
 
 TEST(CStringTest, CaseTrimReplaceTokenize)

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 class CEdsTokenizer
