@@ -94,18 +94,87 @@ bool IsWindows1252(std::string_view text)
     return false;
 }
 
-// The bytes of keyword and field text outside quotes: a run of them ends at a
-// blank, a control character or a separator the statement reader acts on.
+// The bytes a run of unquoted text goes on over: it ends at a blank, a control
+// character, a separator the statement reader acts on, or a byte above 0x7F,
+// which the statement reader notes before the run goes on.
 constexpr std::array<bool, 256> MakePlainBytes()
 {
     std::array<bool, 256> abPlain{};
-    for (size_t c = 33; c < abPlain.size(); ++c)
+    for (size_t c = 33; c < 0x80; ++c)
         abPlain[c] = true;
     for (const char c : {'"', '$', ',', ';', '=', '[', ']'})
         abPlain[static_cast<unsigned char>(c)] = false;
     return abPlain;
 }
 constexpr std::array<bool, 256> kPlain = MakePlainBytes();
+
+// Blanks, comments and quoted texts are passed over eight bytes at a time while
+// none of the eight can end them: they are most of a file's bytes.
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+std::uint64_t Load8(const unsigned char* p)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+// TRUE when a byte of w is below n (n at most 0x80).
+constexpr bool HasByteBelow(std::uint64_t w, unsigned n)
+{
+    return ((w - kEachByte * n) & ~w & kHighBits) != 0;
+}
+constexpr bool HasByte(std::uint64_t w, unsigned char c)
+{
+    return HasByteBelow(w ^ (kEachByte * c), 1);
+}
+
+// The end of a run of blanks and tabs.
+const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* pEnd)
+{
+    while (pEnd - p >= 8 && Load8(p) == kEachByte * ' ')
+        p += 8;
+    while (p < pEnd && (*p == ' ' || *p == '\t'))
+        ++p;
+    return p;
+}
+
+// The end of a comment's text: its line end or a 0 byte. A CR is passed over
+// as the statement reader would pass over it.
+const unsigned char* SkipComment(const unsigned char* p, const unsigned char* pEnd)
+{
+    while (pEnd - p >= 8) {
+        const std::uint64_t w = Load8(p);
+        if (HasByte(w, '\n') || HasByteBelow(w, 1))
+            break;
+        p += 8;
+    }
+    while (p < pEnd && *p != '\n' && *p != 0)
+        ++p;
+    return p;
+}
+
+// The end of a run of quoted text: the closing quote, a control character, or a
+// byte above 0x7F.
+const unsigned char* QuotedRunEnd(const unsigned char* p, const unsigned char* pEnd)
+{
+    while (pEnd - p >= 8) {
+        const std::uint64_t w = Load8(p);
+        if (HasByte(w, '"') || HasByteBelow(w, 32) || (w & kHighBits) != 0)
+            break;
+        p += 8;
+    }
+    while (p < pEnd && *p >= 32 && *p < 0x80 && *p != '"')
+        ++p;
+    return p;
+}
+
+const unsigned char* PlainRunEnd(const unsigned char* p, const unsigned char* pEnd)
+{
+    while (p < pEnd && kPlain[*p])
+        ++p;
+    return p;
+}
 
 } // namespace
 
@@ -163,15 +232,17 @@ void CEdsTokenizer::Reset()
     m_nStatementLine = 0;
     m_bLineStart = TRUE;
     m_bClosedSection = FALSE;
-    m_strArgText.clear();
-    m_argSpans.clear();
-    m_nTokenStart = 0;
+    m_pArgs = nullptr;
+    m_strToken.clear();
+    m_nRun = 0;
     m_bTokenHigh = false;
-    m_astrPending.RemoveAll();
+    m_nPending = EN_PENDING_NONE;
+    m_strPendingKeyword.clear();
 }
 
 BOOL CEdsTokenizer::Refill()
 {
+    SpillToken(); // the run in the block would be overwritten
     m_nBufPos = 0;
     m_nBufLen = 0;
     if (m_pFile != nullptr) {
@@ -193,13 +264,6 @@ BOOL CEdsTokenizer::Refill()
     return m_nBufLen > m_nBufPos;
 }
 
-int CEdsTokenizer::GetChar()
-{
-    if (m_nBufPos >= m_nBufLen && !Refill())
-        return END_OF_DATA;
-    return m_szBuffer[m_nBufPos++];
-}
-
 BOOL CEdsTokenizer::RestIsZero()
 {
     for (;;) {
@@ -213,95 +277,85 @@ BOOL CEdsTokenizer::RestIsZero()
 
 void CEdsTokenizer::PushArg(std::string_view text)
 {
-    // The text being read stays last: an argument added while it waits goes before it.
-    const size_t nTokenLength = m_strArgText.size() - m_nTokenStart;
-    m_argSpans.push_back({m_nTokenStart, text.size()});
-    if (nTokenLength == 0)
-        m_strArgText.append(text);
-    else
-        m_strArgText.insert(m_nTokenStart, text);
-    m_nTokenStart += text.size();
+    // The text being read is not in the array yet: an argument added while it waits goes before it.
+    m_pArgs->emplace_back(text);
 }
 
-std::string_view CEdsTokenizer::Token() const
+const std::string& CEdsTokenizer::SpillToken()
 {
-    return std::string_view(m_strArgText).substr(m_nTokenStart);
+    if (m_nRun > 0) {
+        m_strToken.append(reinterpret_cast<const char*>(m_szBuffer + m_nRunStart), m_nRun);
+        m_nRun = 0;
+    }
+    return m_strToken;
 }
 
-void CEdsTokenizer::AddValue(bool bFirst, char c)
+void CEdsTokenizer::AddToken(bool bFirst)
 {
-    const std::string_view token = Token();
+    const std::string_view token = SpillToken();
     size_t nDigits = 0;
     if (bFirst) {
         while (nDigits < token.size() && token[token.size() - 1 - nDigits] >= '0'
             && token[token.size() - 1 - nDigits] <= '9')
             ++nDigits;
     }
-    size_t nTextLength = token.size() - nDigits;
-    if (nTextLength > 0) {
-        if (m_bTokenHigh && IsWindows1252(token.substr(0, nTextLength))) {
-            const std::string strText = FromWindows1252(token.substr(0, nTextLength));
-            m_strArgText.replace(m_nTokenStart, nTextLength, strText);
-            nTextLength = strText.size();
-        }
-        m_argSpans.push_back({m_nTokenStart, nTextLength});
+    const std::string_view text = token.substr(0, token.size() - nDigits);
+    if (!text.empty()) {
+        if (m_bTokenHigh && IsWindows1252(text))
+            m_pArgs->emplace_back(FromWindows1252(text));
+        else
+            m_pArgs->emplace_back(text);
     }
     if (nDigits > 0)
-        m_argSpans.push_back({m_nTokenStart + nTextLength, nDigits});
-    m_nTokenStart = m_strArgText.size();
+        m_pArgs->emplace_back(token.substr(text.size()));
+    m_strToken.clear();
     m_bTokenHigh = false;
+}
+
+inline void CEdsTokenizer::AddValue(bool bFirst, char c)
+{
+    // Most texts are one run in the block, neither a keyword nor beyond ASCII:
+    // they go to the array as they are.
+    if (m_nRun > 0 && m_strToken.empty() && !bFirst && !m_bTokenHigh) {
+        m_pArgs->emplace_back(std::string_view(reinterpret_cast<const char*>(m_szBuffer + m_nRunStart), m_nRun));
+        m_nRun = 0;
+    } else if (!TokenEmpty()) {
+        AddToken(bFirst);
+    }
     if (c != 0)
         PushArg(std::string_view(&c, 1));
 }
 
-void CEdsTokenizer::TakeRun(bool bQuoted)
+inline const unsigned char* CEdsTokenizer::TakeRun(const unsigned char* p, bool bQuoted)
 {
     // A run of text is taken from the block at once, from the byte just read on:
     // bytes one at a time through the statement reader cost most of a large file's reading.
-    const size_t nFirst = m_nBufPos - 1;
-    size_t nEnd = m_nBufPos;
-    unsigned char byAll = m_szBuffer[nFirst];
-    if (bQuoted) {
-        while (nEnd < m_nBufLen && m_szBuffer[nEnd] >= 32 && m_szBuffer[nEnd] != '"')
-            byAll |= m_szBuffer[nEnd++];
-    } else {
-        while (nEnd < m_nBufLen && kPlain[m_szBuffer[nEnd]])
-            byAll |= m_szBuffer[nEnd++];
-    }
-    m_strArgText.append(reinterpret_cast<const char*>(m_szBuffer + nFirst), nEnd - nFirst);
-    m_bTokenHigh = m_bTokenHigh || byAll >= 0x80;
-    m_nBufPos = nEnd;
-}
-
-void CEdsTokenizer::SkipRun(bool bComment)
-{
-    // Comments and indentation are passed over within the block without a test per state.
-    if (bComment) {
-        while (m_nBufPos < m_nBufLen && m_szBuffer[m_nBufPos] != '\n' && m_szBuffer[m_nBufPos] != '\r'
-            && m_szBuffer[m_nBufPos] != 0)
-            ++m_nBufPos;
-    } else {
-        while (m_nBufPos < m_nBufLen && (m_szBuffer[m_nBufPos] == ' ' || m_szBuffer[m_nBufPos] == '\t'))
-            ++m_nBufPos;
-    }
+    const size_t nFirst = static_cast<size_t>(p - 1 - m_szBuffer);
+    const unsigned char* pEnd = m_szBuffer + m_nBufLen;
+    p = bQuoted ? QuotedRunEnd(p, pEnd) : PlainRunEnd(p, pEnd);
+    m_bTokenHigh = m_bTokenHigh || m_szBuffer[nFirst] >= 0x80;
+    // A run cut by a byte above 0x7F goes on in place.
+    if (m_nRun > 0 && m_nRunStart + m_nRun != nFirst)
+        SpillToken();
+    if (m_nRun == 0)
+        m_nRunStart = nFirst;
+    m_nRun = static_cast<size_t>(p - m_szBuffer) - m_nRunStart;
+    return p;
 }
 
 CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectionsLeft)
 {
-    const EN_READ nRead = ReadStatement(nSectionsLeft);
-    // The array is sized once and its texts are set in place, without a temporary
-    // text per argument: a large file has millions of them.
-    astrArgs.SetSize(static_cast<INT_PTR>(m_argSpans.size()));
-    for (size_t i = 0; i < m_argSpans.size(); ++i)
-        astrArgs[static_cast<INT_PTR>(i)].str().assign(m_strArgText, m_argSpans[i].first, m_argSpans[i].second);
-    return nRead;
+    // The arguments are made in place in the array, each from its text in the
+    // block: a large file has millions of them.
+    m_pArgs = &astrArgs.vec();
+    m_pArgs->clear();
+    return ReadStatement(nSectionsLeft);
 }
 
 CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
 {
-    m_argSpans.clear();
-    m_strArgText.clear();
-    m_nTokenStart = 0;
+    m_strToken.clear();
+    m_nRun = 0;
     m_bTokenHigh = false;
     m_bClosedSection = FALSE;
     bool bFirst = true;       // the next argument completes the keyword
@@ -314,54 +368,79 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
     bool bAfterComma = false;  // a comma was the last separator
     bool bAfterEquals = false; // an "=" was the last thing apart from blanks
 
-    if (m_astrPending.GetSize() == 1) {
+    if (m_nPending == EN_PENDING_SECTION) {
         bFirst = false;
         bSection = true;
-    } else if (m_astrPending.GetSize() == 2) {
+    } else if (m_nPending == EN_PENDING_KEYWORD) {
         bFirst = false;
         bInStatement = true;
         bAfterEquals = true;
-        PushArg(m_astrPending[0].str());
-        PushArg(m_astrPending[1].str());
+        PushArg(m_strPendingKeyword);
+        PushArg("=");
     }
-    m_astrPending.RemoveAll();
+    m_nPending = EN_PENDING_NONE;
+
+    // The read position and the line-start flag stay in registers while the
+    // statement is read, and are stored on the way out.
+    const unsigned char* p = m_szBuffer + m_nBufPos;
+    const unsigned char* pEnd = m_szBuffer + m_nBufLen;
+    bool bLineStart = m_bLineStart != FALSE;
+    const auto leave = [&](EN_READ nRead, int nStatementLine) {
+        m_nBufPos = static_cast<size_t>(p - m_szBuffer);
+        m_bLineStart = bLineStart ? TRUE : FALSE;
+        m_nStatementLine = nStatementLine;
+        return nRead;
+    };
 
     for (;;) {
-        const int c = GetChar();
-        if (c == END_OF_DATA || c == 0) {
-            if (m_bReadError)
-                return EN_READ_FAILED;
-            if (c == 0 && !RestIsZero()) {
-                // Zero padding up to the end is an end of file; a 0 byte before data is not.
-                m_nStatementLine = m_nLine + 1;
-                return EN_READ_BAD_BYTE;
-            }
-            if (!bInComment)
-                AddValue(bFirst, 0);
-            m_nStatementLine = m_bLineStart ? m_nLine : m_nLine + 1;
-            if (m_nStatementLine == 0)
-                m_nStatementLine = 1;
-            return EN_READ_LAST;
+        int c = END_OF_DATA;
+        if (p < pEnd) {
+            c = *p++;
+        } else {
+            m_nBufPos = m_nBufLen;
+            const BOOL bMore = Refill();
+            p = m_szBuffer + m_nBufPos;
+            pEnd = m_szBuffer + m_nBufLen;
+            if (bMore)
+                c = *p++;
         }
-        if (c == '\r')
-            continue; // CR LF is one line end
-        if (c == '\n') {
-            bNewLine = true;
-            ++m_nLine;
-            m_bLineStart = TRUE;
-            if (!bAfterQuote)
-                AddValue(bFirst, 0);
-            if (!bInStatement) {
-                m_nStatementLine = m_nLine;
-                // Every listed section has been read: the rest of the file is not needed.
-                return (bSection && nSectionsLeft == 0) ? EN_READ_LAST : EN_READ_MORE;
+        if (c < 32) {
+            if (c == '\n') {
+                bNewLine = true;
+                ++m_nLine;
+                bLineStart = true;
+                if (!bAfterQuote)
+                    AddValue(bFirst, 0);
+                if (!bInStatement) {
+                    // Every listed section has been read: the rest of the file is not needed.
+                    return leave((bSection && nSectionsLeft == 0) ? EN_READ_LAST : EN_READ_MORE, m_nLine);
+                }
+                bInComment = false;
+                continue;
             }
-            bInComment = false;
-            continue;
+            if (c <= 0) {
+                if (m_bReadError)
+                    return leave(EN_READ_FAILED, m_nStatementLine);
+                if (c == 0) {
+                    m_nBufPos = static_cast<size_t>(p - m_szBuffer);
+                    const BOOL bZero = RestIsZero();
+                    p = m_szBuffer + m_nBufPos;
+                    pEnd = m_szBuffer + m_nBufLen;
+                    // Zero padding up to the end is an end of file; a 0 byte before data is not.
+                    if (!bZero)
+                        return leave(EN_READ_BAD_BYTE, m_nLine + 1);
+                }
+                if (!bInComment)
+                    AddValue(bFirst, 0);
+                const int nLine = bLineStart ? m_nLine : m_nLine + 1;
+                return leave(EN_READ_LAST, nLine == 0 ? 1 : nLine);
+            }
+            if (c == '\r')
+                continue; // CR LF is one line end
         }
-        m_bLineStart = FALSE;
+        bLineStart = false;
         if (bInComment) {
-            SkipRun(true);
+            p = SkipComment(p, pEnd);
             continue;
         }
 
@@ -369,10 +448,10 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             if (c == '"') {
                 bInQuote = false;
                 bAfterQuote = true;
-                if (Token().empty())
+                if (TokenEmpty())
                     PushArg(" ");
             } else if (c >= 32) {
-                TakeRun(true);
+                p = TakeRun(p, true);
             }
             bAfterEquals = false;
             continue;
@@ -388,6 +467,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             if (c == '$') {
                 bInComment = true;
                 bAfterEquals = false;
+                p = SkipComment(p, pEnd);
                 continue;
             }
             if (c <= ' ')
@@ -397,7 +477,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
 
         switch (c) {
         case '\t':
-        case ' ': SkipRun(false); break;
+        case ' ': p = SkipBlanks(p, pEnd); break;
         case '"':
             bFirst = false;
             bInQuote = true;
@@ -406,6 +486,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             AddValue(bFirst, 0);
             bInComment = true;
             bFirst = false;
+            p = SkipComment(p, pEnd);
             break;
         case ',':
             if (bAfterComma || bAfterEquals)
@@ -418,15 +499,14 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             if (bAfterComma)
                 PushArg(" ");
             AddValue(bFirst, 0);
-            m_nStatementLine = m_nLine + 1;
-            return EN_READ_MORE;
+            return leave(EN_READ_MORE, m_nLine + 1);
         case '=':
             if (bNewLine) {
                 // The previous statement lacked its ";": this keyword starts the next one.
-                m_astrPending.Add(IsWindows1252(Token()) ? CString(FromWindows1252(Token())) : CString(Token()));
-                m_astrPending.Add("=");
-                m_nStatementLine = m_nLine;
-                return EN_READ_MORE;
+                const std::string& strKeyword = SpillToken();
+                m_strPendingKeyword = IsWindows1252(strKeyword) ? FromWindows1252(strKeyword) : strKeyword;
+                m_nPending = EN_PENDING_KEYWORD;
+                return leave(EN_READ_MORE, m_nLine);
             }
             AddValue(bFirst, '=');
             bFirst = false;
@@ -435,9 +515,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             break;
         case '[':
             if (bNewLine) {
-                m_astrPending.Add("[");
-                m_nStatementLine = m_nLine;
-                return EN_READ_MORE;
+                m_nPending = EN_PENDING_SECTION;
+                return leave(EN_READ_MORE, m_nLine);
             }
             bFirst = false;
             bSection = true;
@@ -445,7 +524,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         case ']': m_bClosedSection = TRUE; break;
         default:
             if (c >= 32)
-                TakeRun(false);
+                p = TakeRun(p, false);
             bAfterComma = false;
             break;
         }

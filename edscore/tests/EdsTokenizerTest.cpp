@@ -137,6 +137,90 @@ TEST(EdsTokenizerTest, TextsBecomeUtf8)
     EXPECT_EQ(ArgsOf(Statements("N = \"\xC0\xAF\";\n")), StatementList({{"N", "=", "\xC3\x80\xC2\xAF"}}));
 }
 
+TEST(EdsTokenizerTest, TextsAcrossTheBlockBoundary)
+{
+    // A text is read from the block in runs; a run the block boundary cuts is kept
+    // before the next block is read. Each statement is placed so that the boundary
+    // falls on each of its bytes in turn.
+    const std::vector<std::string> texts = {
+        "Param12 = 0x00C7, , \"Speed\" \"Limit\"; $ a comment\n",
+        "[Connection Manager]\n",
+        "Name = \"Caf\xE9 au lait\", Caf\xC3\xA9 au lait, \"\";\n",
+        "Key = 1\nNext\xE9\x31 = 2;\n",
+        "Help = \"a\tb\" $ note\n  \"c\";\n",
+    };
+    const std::string line = "$ padding\n";
+    for (const std::string& text : texts) {
+        const std::vector<ST_STATEMENT> expected = Statements(text);
+        for (size_t nShift = 1; nShift <= text.size(); ++nShift) {
+            // A comment line of the right length puts the statement nShift bytes before the boundary.
+            std::string padded = "$" + std::string(CEdsTokenizer::BUFFER_SIZE - nShift - 1 - line.size(), ' ') + "\n";
+            padded += line + text;
+            const std::vector<ST_STATEMENT> statements = Statements(padded);
+            ASSERT_EQ(ArgsOf(statements), ArgsOf(expected)) << text << " cut " << nShift << " bytes in";
+            for (size_t i = 0; i < statements.size(); ++i)
+                EXPECT_EQ(statements[i].nLine, expected[i].nLine + 2) << text << " cut " << nShift << " bytes in";
+        }
+    }
+}
+
+TEST(EdsTokenizerTest, RunsStopAtEachPositionOfAWord)
+{
+    // Blanks, comments and quoted texts are passed over eight bytes at a time: the byte
+    // that ends or changes them must be seen wherever it falls in those eight.
+    for (size_t n = 0; n <= 17; ++n) {
+        SCOPED_TRACE(n);
+        const std::string run(n, 'q');
+        const std::string blanks(n, ' ');
+        EXPECT_EQ(ArgsOf(Statements("Key =" + blanks + "\t" + blanks + "a" + blanks + "b;\n")),
+            StatementList({{"Key", "=", "ab"}}));
+        EXPECT_EQ(ArgsOf(Statements("N = \"" + run + "\tx" + run + "\";\n")), StatementList({{"N", "=", run + "x" + run}}));
+        EXPECT_EQ(ArgsOf(Statements("N = \"" + run + "\xE9" + run + "\";\n")),
+            StatementList({{"N", "=", run + "\xC3\xA9" + run}}));
+        EXPECT_EQ(ArgsOf(Statements("N = \"" + run + "\xC3\xA9" + run + "\";\n")),
+            StatementList({{"N", "=", run + "\xC3\xA9" + run}}));
+        EXPECT_EQ(ArgsOf(Statements("N = \"q" + run + "\" \"" + run + "\";\n")), StatementList({{"N", "=", "q" + run + run}}));
+
+        const std::vector<ST_STATEMENT> statements = Statements("A = 1; $" + run + "\r\n" + "B = 2; $" + run);
+        ASSERT_EQ(ArgsOf(statements), StatementList({{"A", "=", "1"}, {"B", "=", "2"}}));
+        EXPECT_EQ(statements[1].nLine, 2);
+
+        // A 0 byte inside a comment is a bad byte, not the end of the comment.
+        CEdsTokenizer::EN_READ nLast = CEdsTokenizer::EN_READ_MORE;
+        Statements("A = 1; $" + run + std::string(1, '\0') + run + "\nB = 2;\n", &nLast);
+        EXPECT_EQ(nLast, CEdsTokenizer::EN_READ_BAD_BYTE);
+    }
+}
+
+TEST(EdsTokenizerTest, CallersArrayIsRefilledWhateverItHeld)
+{
+    // The arguments are made in the caller's array: what the caller did to it in
+    // between (longer, changed, emptied) leaves nothing behind.
+    const std::string text = "Param1 = 1, \"a long text that does not fit in place\", 3;\nEnum1 = 0;\n[Device]\n";
+    CEdsTokenizer tokenizer;
+    tokenizer.OpenMemory(text.data(), text.size());
+    CStringArray args;
+    for (int i = 0; i < 8; ++i)
+        args.Add("left over by the caller, long enough to be on the heap");
+    std::vector<std::vector<std::string>> read;
+    for (int i = 0; i < 10; ++i) {
+        const CEdsTokenizer::EN_READ nRead = tokenizer.GetArg(args, 1);
+        std::vector<std::string> statement;
+        for (const CString& a : args)
+            statement.push_back(a.str());
+        if (!statement.empty())
+            read.push_back(statement);
+        if (nRead != CEdsTokenizer::EN_READ_MORE)
+            break;
+        if (args.GetSize() > 2)
+            args[2] = "changed by the caller";
+        args.Add("added by the caller");
+    }
+    EXPECT_EQ(read, StatementList({{"Param", "1", "=", "1", "a long text that does not fit in place", "3"},
+                        {"Enum", "1", "=", "0"},
+                        {"Device"}}));
+}
+
 TEST(EdsTokenizerTest, FastListStopsAtTheNextHeader)
 {
     const std::string text = "[File]\nA = 1;\n[Params]\nParam1 = 1;\n";

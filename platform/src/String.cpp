@@ -9,13 +9,6 @@ namespace {
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 }
 
-char CString::GetAt(int nIndex) const
-{
-    if (nIndex < 0 || nIndex >= GetLength())
-        return '\0';
-    return m_str[static_cast<size_t>(nIndex)];
-}
-
 void CString::SetAt(int nIndex, char ch)
 {
     if (nIndex >= 0 && nIndex < GetLength())
@@ -142,8 +135,9 @@ int CString::Find(const char* pszSub, int nStart) const
 
 int CString::ReverseFind(char ch) const
 {
-    size_t n = m_str.rfind(ch);
-    return n == std::string::npos ? -1 : static_cast<int>(n);
+    // memrchr reads a word at a time: the tree's keys are searched for their last separator often.
+    const void* p = ::memrchr(m_str.data(), ch, m_str.size());
+    return p != nullptr ? static_cast<int>(static_cast<const char*>(p) - m_str.data()) : -1;
 }
 
 int CString::FindOneOf(const char* pszCharSet) const

@@ -12,7 +12,15 @@ TEST(CStringTest, ExtractionClampsLikeMfc)
     EXPECT_EQ(s.Find('\\'), 5);
     EXPECT_EQ(s.Find("IP", 3), 3);
     EXPECT_EQ(s.ReverseFind('_'), 9);
+    EXPECT_EQ(s.ReverseFind('P'), 11);
+    EXPECT_EQ(s.ReverseFind('T'), 0);
+    EXPECT_EQ(s.ReverseFind('x'), -1);
+    EXPECT_EQ(CString().ReverseFind('x'), -1);
     EXPECT_EQ(s.Find('x'), -1);
+    EXPECT_EQ(s.GetAt(0), 'T');
+    EXPECT_EQ(s.GetAt(s.GetLength() - 1), 'R');
+    EXPECT_EQ(s.GetAt(s.GetLength()), '\0');
+    EXPECT_EQ(s.GetAt(-1), '\0');
 }
 
 TEST(CStringTest, CaseTrimReplaceTokenize)

@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 class CEdsTokenizer
@@ -58,20 +57,22 @@ public:
 private:
     static constexpr int END_OF_DATA = -1;
 
-    int GetChar();
     BOOL Refill();
     // TRUE when nothing but 0 bytes is left.
     BOOL RestIsZero();
-    // The statement's arguments, read into m_argSpans and m_strArgText.
+    // The statement's arguments, read into m_pArgs.
     EN_READ ReadStatement(int nSectionsLeft);
     void PushArg(std::string_view text);
-    // The text being read: the end of m_strArgText from m_nTokenStart.
-    std::string_view Token() const;
+    bool TokenEmpty() const { return m_nRun == 0 && m_strToken.empty(); }
+    // The text being read, all in m_strToken.
+    const std::string& SpillToken();
+    // Ends the text being read: it becomes an argument (a keyword's number one more),
+    // then c when it is not 0.
     void AddValue(bool bFirst, char c);
-    // Takes a run of text (quoted or not) that is in the block, from the byte just read.
-    void TakeRun(bool bQuoted);
-    // Passes over the rest of a comment's line, or of blanks, that is in the block.
-    void SkipRun(bool bComment);
+    void AddToken(bool bFirst);
+    // Takes a run of text (quoted or not) that is in the block, from the byte before p;
+    // returns where it ends.
+    const unsigned char* TakeRun(const unsigned char* p, bool bQuoted);
     void Reset();
 
     std::FILE* m_pFile = nullptr;
@@ -87,12 +88,17 @@ private:
     int m_nStatementLine = 0;
     BOOL m_bLineStart = TRUE;
     BOOL m_bClosedSection = FALSE;
-    // The arguments of the statement being read: their texts one after the other,
-    // and where each lies (offset, length); the text being read follows them.
-    std::string m_strArgText;
-    std::vector<std::pair<size_t, size_t>> m_argSpans;
-    size_t m_nTokenStart = 0;
+    // The statement being read goes straight into the caller's array; the text
+    // being read is m_strToken followed by the run of m_nRun bytes at m_nRunStart
+    // in the block (most texts are one run and are copied once, into the array).
+    std::vector<CString>* m_pArgs = nullptr;
+    std::string m_strToken;
+    size_t m_nRunStart = 0;
+    size_t m_nRun = 0;
     bool m_bTokenHigh = false; // the text being read has bytes above 0x7F
-    CStringArray m_astrPending;
+    // What a statement without ";" left for the next: nothing, a "[", or a keyword and "=".
+    enum EN_PENDING { EN_PENDING_NONE, EN_PENDING_SECTION, EN_PENDING_KEYWORD };
+    EN_PENDING m_nPending = EN_PENDING_NONE;
+    std::string m_strPendingKeyword;
     unsigned char m_szBuffer[BUFFER_SIZE];
 };

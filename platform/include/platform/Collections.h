@@ -78,6 +78,10 @@ public:
     }
     INT_PTR Add(ARG_TYPE newElement)
     {
+        // The first element brings room for four, as the framework's arrays grow: most
+        // arrays hold a few elements, and each growth is an allocation and a move of all.
+        if (m_data.capacity() == 0)
+            m_data.reserve(4);
         m_data.push_back(newElement);
         return GetSize() - 1;
     }

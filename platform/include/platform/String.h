@@ -22,7 +22,11 @@ public:
     int GetLength() const { return static_cast<int>(m_str.size()); }
     bool IsEmpty() const { return m_str.empty(); }
     void Empty() { m_str.clear(); }
-    char GetAt(int nIndex) const;
+    // The byte at nIndex, 0 outside the text (inline: the parsers ask for bytes one at a time).
+    char GetAt(int nIndex) const
+    {
+        return nIndex >= 0 && nIndex < GetLength() ? m_str[static_cast<size_t>(nIndex)] : '\0';
+    }
     void SetAt(int nIndex, char ch);
     char operator[](int nIndex) const { return GetAt(nIndex); }
     operator const char*() const { return m_str.c_str(); }

@@ -260,30 +260,34 @@ int main(int argc, char** argv)
             nStatus = 2;
         } else {
             // Every statement of a large file is printed: each line is laid out in one reused
-            // buffer and written with one call, without a format to read or a lock per argument.
+            // buffer, which only grows, and written with one call, without a format to read or a
+            // lock per argument.
             analyzer.SetStatementSink([strLine = std::string()](int nLine, const CStringArray& astrArgs) mutable {
-                // "  %5d:" as printf writes it.
-                char szNumber[16];
-                const char* pEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
-                const size_t nDigits = static_cast<size_t>(pEnd - szNumber);
-                strLine.assign(nDigits < 5 ? 7 - nDigits : 2, ' ');
-                strLine.append(szNumber, nDigits);
-                strLine += ':';
-                size_t nSize = strLine.size() + 1;
+                size_t nSize = 16 + 2; // "  %5d:" of any number, and the line end
                 for (const CString& strArg : astrArgs)
                     nSize += strArg.str().size() + 3;
-                size_t nPos = strLine.size();
-                strLine.resize(nSize);
+                if (strLine.size() < nSize)
+                    strLine.resize(nSize);
+                char* const pLine = strLine.data();
+                // "  %5d:" as printf writes it.
+                char szNumber[16];
+                const char* pNumberEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
+                const size_t nDigits = static_cast<size_t>(pNumberEnd - szNumber);
+                const size_t nPad = nDigits < 5 ? 7 - nDigits : 2;
+                std::memset(pLine, ' ', nPad);
+                std::memcpy(pLine + nPad, szNumber, nDigits);
+                char* pOut = pLine + nPad + nDigits;
+                *pOut++ = ':';
                 for (const CString& strArg : astrArgs) {
                     const std::string& strText = strArg.str();
-                    strLine[nPos] = ' ';
-                    strLine[nPos + 1] = '[';
-                    strText.copy(&strLine[nPos + 2], strText.size());
-                    nPos += strText.size() + 2;
-                    strLine[nPos++] = ']';
+                    pOut[0] = ' ';
+                    pOut[1] = '[';
+                    std::memcpy(pOut + 2, strText.data(), strText.size());
+                    pOut += strText.size() + 2;
+                    *pOut++ = ']';
                 }
-                strLine[nPos] = '\n';
-                std::fwrite(strLine.data(), 1, strLine.size(), stdout);
+                *pOut++ = '\n';
+                std::fwrite(pLine, 1, static_cast<size_t>(pOut - pLine), stdout);
             });
             for (const std::string& file : files) {
                 std::printf("%s\n", file.c_str());
