@@ -311,6 +311,12 @@ int main(int argc, char** argv)
                 std::fflush(stdout);
                 if (!bOk)
                     nStatus = 1;
+#ifdef EDS_TOOL_EXIT_WITHOUT_FREEING
+                // The last file's tree goes with the process, as the library does (below):
+                // freeing a large tree node by node costs a tenth of its analysis.
+                if (&file == &files.back())
+                    static_cast<void>(pRoot.release());
+#endif
             }
         }
     }
