@@ -166,21 +166,36 @@ TEST_F(WindowBarsTest, ScrollingMovesOnePixelATickAndTheTimerStopsWithIt)
     Bar().SetPaneStyleEx(0, PSB_TEXT | PSB_HSCROLL);
     Paint();
     EXPECT_TRUE(Bar().IsAnimating());
+    // The timer may also tick in the event pump of a paint, at most once per 100 ms
+    // of it and once more: each check allows for the ticks its time can hold.
+    QElapsedTimer tPaint;
+    auto ticksSince = [&tPaint] { return static_cast<int>(tPaint.restart() / 100) + 1; };
     const int n0 = Bar().GetPaneInfoEx(0).m_nHScroll;
+    tPaint.start();
     Paint();
-    EXPECT_EQ(Bar().GetPaneInfoEx(0).m_nHScroll, n0 + 1);
+    const int nStep = Bar().GetPaneInfoEx(0).m_nHScroll - n0;
+    EXPECT_GE(nStep, 1);
+    EXPECT_LE(nStep, 1 + ticksSince());
     // Once the text has left, it comes back from the right edge.
     Bar().GetPaneInfoEx(0).m_nHScroll = 10000;
+    tPaint.restart();
     Paint();
     CRect rc;
     Bar().GetItemRect(0, &rc);
-    EXPECT_EQ(Bar().GetPaneInfoEx(0).m_nHScroll, -(rc.Width() - 2));
-    // The timer paints every 100 ms.
+    const int nFromEdge = Bar().GetPaneInfoEx(0).m_nHScroll + (rc.Width() - 2);
+    EXPECT_GE(nFromEdge, 0);
+    EXPECT_LE(nFromEdge, ticksSince());
+    // The timer paints every 100 ms: a few ticks move the text a pixel each, never faster.
+    // A loaded machine may run the timer late, so the ticks are waited for, not the time.
     const int nBefore = Bar().GetPaneInfoEx(0).m_nHScroll;
-    Pump(450);
+    QElapsedTimer t;
+    t.start();
+    do
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (Bar().GetPaneInfoEx(0).m_nHScroll - nBefore < 3 && t.elapsed() < 10000);
     const int nMoved = Bar().GetPaneInfoEx(0).m_nHScroll - nBefore;
-    EXPECT_GE(nMoved, 2);
-    EXPECT_LE(nMoved, 8);
+    EXPECT_GE(nMoved, 3);
+    EXPECT_LE(nMoved, t.elapsed() / 90 + 2);
     Bar().SetPaneStyleEx(0, PSB_TEXT);
     Paint();
     EXPECT_FALSE(Bar().IsAnimating());
