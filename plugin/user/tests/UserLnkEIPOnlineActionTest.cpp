@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -105,6 +106,8 @@ protected:
         dynamic_cast<CAppCtrlEditDump*>(Item(sheet, nId))->SetData(arr);
     }
     static std::string Text(CAppSheet& sheet, UINT nId) { return Item(sheet, nId)->GetWindowText().GetString(); }
+    // The counter may pass a value between two looks at it: a repeated send is waited for by "at least".
+    static int Counter(CAppSheet& sheet) { return std::atoi(Text(sheet, W::IDC_COUNTER).c_str()); }
     static bool WaitFor(const std::function<bool()>& cond, int nMs = 15000)
     {
         QElapsedTimer timer;
@@ -218,7 +221,7 @@ TEST_F(CUserLnkEIPOnlineActionTest, RequestsAreCheckedAndPaddedInBothModes)
         Click(sheet, W::IDC_CONTINUE);
         EXPECT_FALSE(Item(sheet, W::IDC_SEND)->IsWindowEnabled());
         EXPECT_FALSE(Item(sheet, W::IDC_CLASS)->IsWindowEnabled());
-        ASSERT_TRUE(WaitFor([&] { return Text(sheet, W::IDC_COUNTER) == "2"; }));
+        ASSERT_TRUE(WaitFor([&] { return Counter(sheet) >= 2; }));
         Click(sheet, W::IDC_CONTINUE);
         ASSERT_TRUE(WaitFor([&] { return !link.IsThreadRunning(); }));
         EXPECT_TRUE(Item(sheet, W::IDC_SEND)->IsWindowEnabled());
@@ -270,7 +273,7 @@ TEST_F(CUserLnkEIPOnlineActionTest, ClosingWhileRepeatingJoinsTheWorker)
     CFakeDevice fake;
     Run([&](CAppSheet& sheet, W& link) {
         Click(sheet, W::IDC_CONTINUE);
-        ASSERT_TRUE(WaitFor([&] { return Text(sheet, W::IDC_COUNTER) == "2"; }));
+        ASSERT_TRUE(WaitFor([&] { return Counter(sheet) >= 2; }));
         EXPECT_TRUE(link.IsThreadRunning());
         EXPECT_TRUE(g_bOnlineActionThreadRunning.load());
         sheet.CDialog::EndDialog(IDCANCEL);
