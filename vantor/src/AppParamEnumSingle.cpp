@@ -82,12 +82,6 @@ void CAppParamEnumSingle::AddEntry(DWORD dwValue, CString strText)
 {
     if (strText.IsEmpty())
         strText = EnumSupport::ValueText(dwValue);
-    // Lists are built one entry at a time and most hold a few: room for four at
-    // the first spares the regrowths (a description builds thousands of lists).
-    if (m_arrValues.IsEmpty() && m_arrTexts.IsEmpty()) {
-        m_arrValues.vec().reserve(4);
-        m_arrTexts.vec().reserve(4);
-    }
     m_arrValues.Add(dwValue);
     m_arrTexts.Add(strText);
 }
