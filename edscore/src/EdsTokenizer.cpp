@@ -1,6 +1,7 @@
 #include "edscore/EdsTokenizer.h"
 
 #include "platform/RegularFile.h"
+#include "vantor/WordScan.h"
 
 #include <array>
 #include <cstdint>
@@ -110,24 +111,11 @@ constexpr std::array<bool, 256> kPlain = MakePlainBytes();
 
 // Blanks, comments and quoted texts are passed over eight bytes at a time while
 // none of the eight can end them: they are most of a file's bytes.
-constexpr std::uint64_t kEachByte = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-std::uint64_t Load8(const unsigned char* p)
-{
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-// TRUE when a byte of w is below n (n at most 0x80).
-constexpr bool HasByteBelow(std::uint64_t w, unsigned n)
-{
-    return ((w - kEachByte * n) & ~w & kHighBits) != 0;
-}
-constexpr bool HasByte(std::uint64_t w, unsigned char c)
-{
-    return HasByteBelow(w ^ (kEachByte * c), 1);
-}
+using WordScan::BytesBelow;
+using WordScan::BytesEqual;
+using WordScan::kEachByte;
+using WordScan::kHighBits;
+using WordScan::Load8;
 
 // The end of a run of blanks and tabs.
 const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* pEnd)
@@ -145,7 +133,7 @@ const unsigned char* SkipComment(const unsigned char* p, const unsigned char* pE
 {
     while (pEnd - p >= 8) {
         const std::uint64_t w = Load8(p);
-        if (HasByte(w, '\n') || HasByteBelow(w, 1))
+        if ((BytesEqual(w, '\n') | BytesBelow(w, 1)) != 0)
             break;
         p += 8;
     }
@@ -160,7 +148,7 @@ const unsigned char* QuotedRunEnd(const unsigned char* p, const unsigned char* p
 {
     while (pEnd - p >= 8) {
         const std::uint64_t w = Load8(p);
-        if (HasByte(w, '"') || HasByteBelow(w, 32) || (w & kHighBits) != 0)
+        if ((BytesEqual(w, '"') | BytesBelow(w, 32) | (w & kHighBits)) != 0)
             break;
         p += 8;
     }

@@ -3,11 +3,11 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "vantor/AppException.h"
+#include "vantor/WordScan.h"
 
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -151,23 +151,17 @@ bool IsKnownReference(const std::string& t, size_t k)
 // The offset of the first of the characters at or after k, or the end. The
 // runs between them are short (a name, a value, an indentation): eight bytes
 // are compared with each character at once, where a library call for each run
-// would cost more than the run. A byte equal to c leaves a zero in w ^ c, the
-// lowest of which borrows into its own high bit first.
+// would cost more than the run.
 template <char... Set>
 size_t FindAny(const std::string& t, size_t k)
 {
-    static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    const auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighBits; };
     const auto* u = reinterpret_cast<const unsigned char*>(t.data());
     const size_t n = t.size();
     for (; k + 8 <= n; k += 8) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, u + k, 8);
-        const std::uint64_t found = (zeroBytes(w ^ (kOnes * static_cast<unsigned char>(Set))) | ...);
+        const std::uint64_t w = WordScan::Load8(u + k);
+        const std::uint64_t found = (WordScan::BytesEqual(w, static_cast<unsigned char>(Set)) | ...);
         if (found != 0)
-            return k + static_cast<size_t>(std::countr_zero(found)) / 8;
+            return k + WordScan::FirstByte(found);
     }
     for (; k < n; ++k)
         if (((t[k] == Set) || ...))
