@@ -62,34 +62,6 @@ std::filesystem::path DefaultLibraryFile()
     return exe.parent_path().parent_path() / "share" / "tarvic" / "xml" / "lib_tcp.xml";
 }
 
-#ifdef EDS_TOOL_HUGE_PAGE_HEAP
-// The parameter tree of a large file is millions of small blocks. On huge pages,
-// the heap grown 8 MiB at a time, the page faults fall from one per 4 KiB to a few
-// hundred in all: a third or more of the time on files of megabytes. glibc takes
-// these settings only as a program starts, so the tool starts itself again with
-// them, once, when its files are that large (and no one chose settings already).
-void RestartWithHugePageHeap(char** argv, const std::vector<std::string>& files)
-{
-    constexpr std::uintmax_t kLargeInput = 1000000;
-    if (std::getenv("GLIBC_TUNABLES") != nullptr)
-        return;
-    std::uintmax_t nBytes = 0;
-    for (const std::string& file : files) {
-        std::error_code ec;
-        const std::uintmax_t nSize = std::filesystem::file_size(file, ec);
-        if (!ec)
-            nBytes += nSize;
-    }
-    if (nBytes < kLargeInput)
-        return;
-    if (setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=8388608", 1) != 0)
-        return;
-    execv("/proc/self/exe", argv);
-    // Not restarted: the analysis runs as it is.
-    unsetenv("GLIBC_TUNABLES");
-}
-#endif
-
 int Usage()
 {
     std::fprintf(stderr, "usage: eds-tool [--fast] [--lib LIB_TCP_XML] FILE...\n"
@@ -204,9 +176,6 @@ int main(int argc, char** argv)
         return Usage();
     if (files.empty() && listFolder.empty())
         return Usage();
-#ifdef EDS_TOOL_HUGE_PAGE_HEAP
-    RestartWithHugePageHeap(argv, files);
-#endif
 
     // No one is there to click: boxes are printed and get their default answer.
     SetMessageBoxHandler([](const CString& strText, const CString&, UINT nType) {
