@@ -9,79 +9,52 @@
 namespace {
 
 constexpr size_t kHugePage = size_t(2) << 20;
-constexpr int kSmallClasses = 40; // 16..512 in steps of 16, 576..1024 in steps of 64
-
-// The class of each request of up to 1 KiB, by its size in 16-byte units rounded up.
-constexpr std::array<uint8_t, 65> MakeSmallClassTable()
-{
-    std::array<uint8_t, 65> aTable{};
-    for (size_t nUnits = 0; nUnits <= 64; ++nUnits) {
-        const size_t nBytes = nUnits * 16;
-        aTable[nUnits] = static_cast<uint8_t>(nBytes <= 16 ? 0 : nBytes <= 512 ? nUnits - 1 : 32 + (nBytes - 513) / 64);
-    }
-    return aTable;
-}
-constexpr std::array<uint8_t, 65> kSmallClassOf = MakeSmallClassTable();
-
-constexpr std::array<uint32_t, CToolHeap::kClasses> MakeClassBytes()
-{
-    std::array<uint32_t, CToolHeap::kClasses> aBytes{};
-    for (int i = 0; i < CToolHeap::kClasses; ++i) {
-        if (i < 32)
-            aBytes[i] = static_cast<uint32_t>(16 * (i + 1));
-        else if (i < kSmallClasses)
-            aBytes[i] = static_cast<uint32_t>(512 + 64 * (i - 31));
-        else // four steps of a quarter in each doubling from 1 KiB: 1280, 1536, 1792, 2048, 2560...
-            aBytes[i] = static_cast<uint32_t>((size_t(1024) << ((i - kSmallClasses) / 4)) / 4 * (4 + (i - kSmallClasses) % 4 + 1));
-    }
-    return aBytes;
-}
-constexpr std::array<uint32_t, CToolHeap::kClasses> kClassBytes = MakeClassBytes();
-static_assert(kClassBytes[kSmallClasses - 1] == 1024 && kClassBytes[kSmallClasses] == 1280);
-static_assert(kClassBytes[CToolHeap::kClasses - 1] == CToolHeap::kLargest);
-
-// The bytes a thread carves at once for a class: the fewest spans that hold a block
-// and leave at most an eighth unused.
-constexpr std::array<uint32_t, CToolHeap::kClasses> MakeRunBytes()
-{
-    std::array<uint32_t, CToolHeap::kClasses> aRun{};
-    for (int i = 0; i < CToolHeap::kClasses; ++i) {
-        size_t nRun = CToolHeap::kSpanBytes;
-        while (nRun < kClassBytes[i] || nRun % kClassBytes[i] * 8 > nRun)
-            nRun += CToolHeap::kSpanBytes;
-        aRun[i] = static_cast<uint32_t>(nRun);
-    }
-    return aRun;
-}
-constexpr std::array<uint32_t, CToolHeap::kClasses> kRunBytes = MakeRunBytes();
 
 std::atomic<uint64_t> s_nHeaps{0};
 
 } // namespace
 
-// Plain values only, so a thread's lists need no constructor, destructor or guard.
-struct CToolHeap::ST_THREAD_CACHE
+constexpr std::array<uint8_t, CToolHeap::kSmallest / 16 + 1> CToolHeap::MakeSmallClassOf()
 {
-    uint64_t nHeap;
-    void* apFree[kClasses];
-    char* apNext[kClasses]; // the carved span's next block, up to apEnd
-    char* apEnd[kClasses];
-
-    // The lists of a heap that is gone (or of none yet) are dropped.
-    void Serve(uint64_t nSerial) noexcept
-    {
-        if (nHeap != nSerial) {
-            std::memset(this, 0, sizeof *this);
-            nHeap = nSerial;
-        }
+    std::array<uint8_t, kSmallest / 16 + 1> aTable{};
+    for (size_t nUnits = 0; nUnits < aTable.size(); ++nUnits) {
+        const size_t nBytes = nUnits * 16;
+        aTable[nUnits] = static_cast<uint8_t>(nBytes <= 16 ? 0 : nBytes <= 512 ? nUnits - 1 : 32 + (nBytes - 513) / 64);
     }
-};
-
-CToolHeap::ST_THREAD_CACHE& CToolHeap::Cache() noexcept
-{
-    constinit static thread_local ST_THREAD_CACHE s_cache{};
-    return s_cache;
+    return aTable;
 }
+
+constexpr std::array<uint32_t, CToolHeap::kClasses> CToolHeap::MakeClassBytes()
+{
+    std::array<uint32_t, kClasses> aBytes{};
+    for (int i = 0; i < kClasses; ++i) {
+        if (i < 32)
+            aBytes[i] = static_cast<uint32_t>(16 * (i + 1));
+        else if (i < kSmallClasses)
+            aBytes[i] = static_cast<uint32_t>(512 + 64 * (i - 31));
+        else
+            aBytes[i] = static_cast<uint32_t>((kSmallest << ((i - kSmallClasses) / 4)) / 4 * (4 + (i - kSmallClasses) % 4 + 1));
+    }
+    return aBytes;
+}
+
+constexpr std::array<uint8_t, CToolHeap::kSmallest / 16 + 1> CToolHeap::kSmallClassOf = MakeSmallClassOf();
+constexpr std::array<uint32_t, CToolHeap::kClasses> CToolHeap::kClassBytes = MakeClassBytes();
+// The bytes a thread carves at once for a class: the fewest spans that hold a block
+// and leave at most an eighth unused.
+constexpr std::array<uint32_t, CToolHeap::kClasses> CToolHeap::MakeRunBytes()
+{
+    static_assert(kClassBytes[kSmallClasses - 1] == kSmallest && kClassBytes[kClasses - 1] == kLargest);
+    std::array<uint32_t, kClasses> aRun{};
+    for (size_t i = 0; i < aRun.size(); ++i) {
+        size_t nRun = kSpanBytes;
+        while (nRun < kClassBytes[i] || nRun % kClassBytes[i] * 8 > nRun)
+            nRun += kSpanBytes;
+        aRun[i] = static_cast<uint32_t>(nRun);
+    }
+    return aRun;
+}
+constexpr std::array<uint32_t, CToolHeap::kClasses> CToolHeap::kRunBytes = MakeRunBytes();
 
 CToolHeap::~CToolHeap()
 {
@@ -91,7 +64,7 @@ CToolHeap::~CToolHeap()
 
 int CToolHeap::ClassOf(size_t nBytes) noexcept
 {
-    if (nBytes <= 1024)
+    if (nBytes <= kSmallest)
         return kSmallClassOf[(nBytes + 15) / 16];
     if (nBytes > kLargest)
         return -1;
@@ -102,60 +75,43 @@ int CToolHeap::ClassOf(size_t nBytes) noexcept
     return kSmallClasses + (nLog - 10) * 4 + static_cast<int>(nQuarters) - 1;
 }
 
-size_t CToolHeap::ClassBytes(int nClass) noexcept
+void* CToolHeap::AllocateElse(size_t nBytes, size_t nAlign) noexcept
 {
-    return kClassBytes[static_cast<size_t>(nClass)];
-}
-
-bool CToolHeap::Owns(const void* p) const noexcept
-{
-    // Relaxed: a block of the heap reached this thread after its range was set.
-    const char* const pBase = m_pBase.load(std::memory_order_relaxed);
-    return pBase != nullptr && static_cast<size_t>(static_cast<const char*>(p) - pBase) < kReserveBytes;
-}
-
-void* CToolHeap::Allocate(size_t nBytes, size_t nAlign) noexcept
-{
-    if (nAlign > kAlignment) [[unlikely]] {
+    if (nAlign > kAlignment) {
         void* p = nullptr;
         return posix_memalign(&p, nAlign, nBytes != 0 ? nBytes : 1) == 0 ? p : nullptr;
     }
     const int nClass = ClassOf(nBytes);
-    if (nClass < 0) [[unlikely]]
+    if (nClass < 0)
         return std::malloc(nBytes);
-    ST_THREAD_CACHE& cache = Cache();
-    if (cache.nHeap == m_nSerial.load(std::memory_order_relaxed)) [[likely]] {
-        if (void* p = cache.apFree[nClass]) {
-            cache.apFree[nClass] = *static_cast<void**>(p);
-            return p;
-        }
-        const size_t nClassBytes = kClassBytes[static_cast<size_t>(nClass)];
-        if (static_cast<size_t>(cache.apEnd[nClass] - cache.apNext[nClass]) >= nClassBytes) {
-            char* p = cache.apNext[nClass];
-            cache.apNext[nClass] = p + nClassBytes;
-            return p;
-        }
-    }
+    ST_THREAD_CACHE& cache = s_cache;
+    if (void* p = TakeCached(cache, nClass))
+        return p;
     return Refill(cache, nClass);
 }
 
-void CToolHeap::Free(void* p) noexcept
+void CToolHeap::FreeElse(void* p) noexcept
 {
     if (!Owns(p)) {
         std::free(p);
         return;
     }
-    const size_t nSpan = static_cast<size_t>(static_cast<char*>(p) - m_pBase.load(std::memory_order_relaxed)) / kSpanBytes;
-    const size_t nClass = m_abySpanClass[nSpan];
-    ST_THREAD_CACHE& cache = Cache();
-    cache.Serve(m_nSerial.load(std::memory_order_relaxed));
-    *static_cast<void**>(p) = cache.apFree[nClass];
-    cache.apFree[nClass] = p;
+    // A thread that served another heap: its lists start again with this one.
+    Serve(s_cache, m_nSerial.load(std::memory_order_relaxed));
+    Free(p);
+}
+
+void CToolHeap::Serve(ST_THREAD_CACHE& cache, uint64_t nSerial) noexcept
+{
+    if (cache.nHeap != nSerial) {
+        std::memset(&cache, 0, sizeof cache);
+        cache.nHeap = nSerial;
+    }
 }
 
 void* CToolHeap::Refill(ST_THREAD_CACHE& cache, int nClass) noexcept
 {
-    cache.Serve(m_nSerial.load(std::memory_order_relaxed));
+    Serve(cache, m_nSerial.load(std::memory_order_relaxed));
     // A freed block of a slightly larger class serves before a new one is carved: an
     // object that replaces a slightly larger one (a parameter made again as an
     // enumeration, in every parameter of a file) then takes its place.
@@ -172,7 +128,7 @@ void* CToolHeap::Refill(ST_THREAD_CACHE& cache, int nClass) noexcept
     if (pRun == nullptr)
         return std::malloc(nClassBytes);
     // Carving may have set up the range, and so the heap's serial number.
-    cache.Serve(m_nSerial.load(std::memory_order_relaxed));
+    Serve(cache, m_nSerial.load(std::memory_order_relaxed));
     cache.apNext[nClass] = pRun + nClassBytes;
     cache.apEnd[nClass] = pRun + nRun;
     return pRun;

@@ -43,26 +43,88 @@ public:
 
     // A block of at least nBytes (one byte for 0), aligned to nAlign (a power of
     // two), or nullptr when the system has no memory left.
-    void* Allocate(size_t nBytes, size_t nAlign = kAlignment) noexcept;
+    void* Allocate(size_t nBytes, size_t nAlign = kAlignment) noexcept
+    {
+        // Inline and without a call for the small blocks that are nearly all of them.
+        if (nBytes <= kSmallest && nAlign <= kAlignment) [[likely]] {
+            if (void* p = TakeCached(s_cache, kSmallClassOf[(nBytes + 15) / 16]))
+                return p;
+        }
+        return AllocateElse(nBytes, nAlign);
+    }
     // Frees a block of this heap or of malloc; nullptr is nothing.
-    void Free(void* p) noexcept;
-    bool Owns(const void* p) const noexcept;
+    void Free(void* p) noexcept
+    {
+        ST_THREAD_CACHE& cache = s_cache;
+        if (Owns(p) && cache.nHeap == m_nSerial.load(std::memory_order_relaxed)) [[likely]] {
+            const size_t nClass = m_abySpanClass[static_cast<size_t>(static_cast<char*>(p) - m_pBase.load(std::memory_order_relaxed)) / kSpanBytes];
+            *static_cast<void**>(p) = cache.apFree[nClass];
+            cache.apFree[nClass] = p;
+            return;
+        }
+        FreeElse(p);
+    }
+    bool Owns(const void* p) const noexcept
+    {
+        // Relaxed: a block of the heap reached this thread after its range was set.
+        const char* const pBase = m_pBase.load(std::memory_order_relaxed);
+        return pBase != nullptr && static_cast<size_t>(static_cast<const char*>(p) - pBase) < kReserveBytes;
+    }
 
     // The size class of a request (-1 above kLargest) and the bytes of its blocks.
     static int ClassOf(size_t nBytes) noexcept;
-    static size_t ClassBytes(int nClass) noexcept;
+    static size_t ClassBytes(int nClass) noexcept { return kClassBytes[static_cast<size_t>(nClass)]; }
 
 private:
-    struct ST_THREAD_CACHE;
+    // 16..512 in steps of 16, then 576..1024 in steps of 64; above, four steps of a
+    // quarter in each doubling (1280, 1536, 1792, 2048, 2560...) up to kLargest.
+    static constexpr size_t kSmallest = 1024;
+    static constexpr int kSmallClasses = 40;
+    static constexpr std::array<uint8_t, kSmallest / 16 + 1> MakeSmallClassOf();
+    static constexpr std::array<uint32_t, kClasses> MakeClassBytes();
+    static constexpr std::array<uint32_t, kClasses> MakeRunBytes();
+    // The class of each request of up to 1 KiB, by its size in 16-byte units rounded up.
+    static const std::array<uint8_t, kSmallest / 16 + 1> kSmallClassOf;
+    static const std::array<uint32_t, kClasses> kClassBytes;
+    static const std::array<uint32_t, kClasses> kRunBytes;
 
-    static ST_THREAD_CACHE& Cache() noexcept;
+    // Plain values only, so a thread's lists need no constructor, destructor or guard.
+    struct ST_THREAD_CACHE
+    {
+        uint64_t nHeap; // the serial number of the heap the lists are of
+        void* apFree[kClasses];
+        char* apNext[kClasses]; // the carved run's next block, up to apEnd
+        char* apEnd[kClasses];
+    };
+    static inline constinit thread_local ST_THREAD_CACHE s_cache{};
+
+    // A block of the class from this thread's lists or run, or nullptr.
+    void* TakeCached(ST_THREAD_CACHE& cache, int nClass) noexcept
+    {
+        if (cache.nHeap != m_nSerial.load(std::memory_order_relaxed)) [[unlikely]]
+            return nullptr;
+        if (void* p = cache.apFree[nClass]) {
+            cache.apFree[nClass] = *static_cast<void**>(p);
+            return p;
+        }
+        const size_t nClassBytes = kClassBytes[static_cast<size_t>(nClass)];
+        if (static_cast<size_t>(cache.apEnd[nClass] - cache.apNext[nClass]) < nClassBytes)
+            return nullptr;
+        char* const p = cache.apNext[nClass];
+        cache.apNext[nClass] = p + nClassBytes;
+        return p;
+    }
+    void* AllocateElse(size_t nBytes, size_t nAlign) noexcept;
+    void FreeElse(void* p) noexcept;
     void* Refill(ST_THREAD_CACHE& cache, int nClass) noexcept;
     char* CarveRun(size_t nBytes, int nClass) noexcept;
+    // The lists of a heap that is gone (or of none yet) are dropped.
+    static void Serve(ST_THREAD_CACHE& cache, uint64_t nSerial) noexcept;
 
     std::mutex m_mutex;
     // Which heap a thread's lists belong to: a new heap may lie where a freed one did.
     std::atomic<uint64_t> m_nSerial{0};
-    std::atomic<char*> m_pBase{nullptr}; // the reserved range, null until the first span
+    std::atomic<char*> m_pBase{nullptr}; // the reserved range, null until the first run
     char* m_pNext = nullptr;      // the first span not carved yet
     char* m_pCommitted = nullptr; // the end of what is readable and writable
     bool m_bReserveFailed = false;

@@ -18,16 +18,24 @@ union UToolHeap
 };
 constinit UToolHeap s_heap;
 
-void* NewOrThrow(std::size_t nBytes, std::size_t nAlign)
+// Out of line, so that the common case below saves no registers.
+[[gnu::noinline]] void* NewAfterHandlers(std::size_t nBytes, std::size_t nAlign)
 {
     for (;;) {
-        if (void* p = s_heap.heap.Allocate(nBytes, nAlign)) [[likely]]
-            return p;
         std::new_handler pHandler = std::get_new_handler();
         if (pHandler == nullptr)
             throw std::bad_alloc();
         pHandler();
+        if (void* p = s_heap.heap.Allocate(nBytes, nAlign))
+            return p;
     }
+}
+
+void* NewOrThrow(std::size_t nBytes, std::size_t nAlign)
+{
+    if (void* p = s_heap.heap.Allocate(nBytes, nAlign)) [[likely]]
+        return p;
+    return NewAfterHandlers(nBytes, nAlign);
 }
 
 void* NewOrNull(std::size_t nBytes, std::size_t nAlign) noexcept
