@@ -6,14 +6,14 @@
 // 1 KiB, then four per doubling), carved from one address range that the heap
 // reserves itself and commits as it grows, marked for huge pages. Each 4 KiB span
 // of the range holds blocks of one class, which a side table records: Free finds a
-// block's class from its address. Spans are that small because a page touched is a
-// cost: a call on a small file uses a few blocks of each of many classes. Freed blocks go to a free list per class and
-// thread, and are reused first. Larger blocks, alignments above 16 and whatever the
-// range cannot hold go to malloc; Free hands a pointer that is not the heap's to
-// free().
+// block's class from its address. Spans are that small because every page touched
+// costs: a small file's run uses a few blocks of each of many classes. Freed blocks
+// go to a free list per class and thread, and are reused first. Larger blocks,
+// alignments above 16 and whatever the range cannot hold go to malloc; Free hands a
+// pointer that is not the heap's to free().
 //
-// Threads: each thread has its own free lists and its own spans to carve from
-// (plain thread-local values), so a call takes no lock; only carving a new span
+// Threads: each thread has its own free lists and its own runs to carve from
+// (plain thread-local values), so a call takes no lock; only carving a new run
 // does. A block may be freed by any thread; it then serves that thread. A thread's
 // lists go with it when it ends (their blocks stay unused).
 #pragma once
@@ -57,7 +57,8 @@ public:
     {
         ST_THREAD_CACHE& cache = s_cache;
         if (Owns(p) && cache.nHeap == m_nSerial.load(std::memory_order_relaxed)) [[likely]] {
-            const size_t nClass = m_abySpanClass[static_cast<size_t>(static_cast<char*>(p) - m_pBase.load(std::memory_order_relaxed)) / kSpanBytes];
+            const size_t nOffset = static_cast<size_t>(static_cast<char*>(p) - m_pBase.load(std::memory_order_relaxed));
+            const size_t nClass = m_abySpanClass[nOffset / kSpanBytes];
             *static_cast<void**>(p) = cache.apFree[nClass];
             cache.apFree[nClass] = p;
             return;
