@@ -27,7 +27,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
