@@ -24,12 +24,14 @@ using POSITION = CPositionTag*;
 // ---------------------------------------------------------------------------
 // Arrays
 
+// No virtual table and no growth step of its own: an enumerated parameter holds
+// two arrays, and a device description holds tens of thousands of parameters.
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray
 {
 public:
     CArray() = default;
-    virtual ~CArray() = default;
+    ~CArray() = default;
     CArray(const CArray&) = default;
     CArray& operator=(const CArray&) = default;
 
@@ -38,21 +40,16 @@ public:
     BOOL IsEmpty() const { return m_data.empty(); }
     INT_PTR GetUpperBound() const { return GetSize() - 1; }
 
-    // nGrowBy only shapes how storage grows; a negative size empties the array.
-    void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1)
+    // nGrowBy is accepted and left to the vector, whose growth already makes
+    // repeated enlargements cheap; a negative size empties the array.
+    void SetSize(INT_PTR nNewSize, INT_PTR /*nGrowBy*/ = -1)
     {
-        if (nGrowBy > 0)
-            m_nGrowBy = nGrowBy;
         if (nNewSize <= 0) {
             m_data.clear();
             return;
         }
-        const size_t n = static_cast<size_t>(nNewSize);
-        if (n > m_data.capacity() && m_nGrowBy > 1)
-            m_data.reserve(std::max(n, m_data.capacity() + static_cast<size_t>(m_nGrowBy)));
-        m_data.resize(n);
+        m_data.resize(static_cast<size_t>(nNewSize));
     }
-    INT_PTR GetGrowBy() const { return m_nGrowBy; }
     void FreeExtra() { m_data.shrink_to_fit(); }
     void RemoveAll() { m_data.clear(); }
 
@@ -118,7 +115,6 @@ public:
 
 private:
     std::vector<TYPE> m_data;
-    INT_PTR m_nGrowBy = 0;
 };
 
 class CByteArray : public CArray<BYTE, BYTE>

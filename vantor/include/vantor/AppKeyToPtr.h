@@ -242,7 +242,7 @@ class CAppPtrInArray : public CTypedPtrArray<CPtrArray, T*>
 
 public:
     explicit CAppPtrInArray(BOOL bAutoDelete) : m_bAutoDelete(bAutoDelete) {}
-    ~CAppPtrInArray() override { RemoveAll(m_bAutoDelete); }
+    ~CAppPtrInArray() { RemoveAll(m_bAutoDelete); }
     CAppPtrInArray(const CAppPtrInArray&) = delete;
     CAppPtrInArray& operator=(const CAppPtrInArray&) = delete;
 
