@@ -287,12 +287,9 @@ BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSin
     pEnum->SetValue(static_cast<CAppParam*>(pNumeric)->GetVariant());
     pEnum->SetEdsFields(pNumeric->GetDataSize(), pNumeric->GetPathSize(), pNumeric->GetCIPPath(),
         pNumeric->GetDescriptor(), pNumeric->GetType().Get());
-    if (!pGroup->RemoveParam(strKey)) {
-        strError = LoadUserString(IDS_EDS_MEMORY);
-        return FALSE;
-    }
-    if (pGroup->SetAt(strKey, pEnum, CAppParamGroup::EN_ADD_KEY) == nullptr) {
-        // The key was just freed, so this is a refusal of another kind; the caller frees the enumeration.
+    // The enumeration takes the numeric one's key and goes to the end of the group in one
+    // step: a removal and an add cost two index searches and a node.
+    if (!pGroup->ReplaceParam(strKey, pEnum)) {
         strError = LoadUserString(IDS_EDS_MEMORY);
         return FALSE;
     }

@@ -50,6 +50,43 @@ TEST(KeyToPtrTest, KeysIgnoreCaseAndKeepInsertionOrder)
     EXPECT_EQ(map.GetKeyAt(map.FindIndex(1)), "D");
 }
 
+// A replacement keeps the member's node, so its position and key, and takes it to the end.
+TEST(KeyToPtrTest, ReplaceAtTailKeepsThePositionAndMovesToTheEnd)
+{
+    for (const int nCount : {3, 12}) {
+        CAppKeyToPtr<CCounted> map(TRUE);
+        std::vector<POSITION> positions;
+        std::string order;
+        for (int i = 0; i < nCount; ++i) {
+            const std::string key(1, char('A' + i));
+            positions.push_back(map.SetAt(key.c_str(), new CCounted(key.c_str())));
+            order += key;
+        }
+        auto* pNew = new CCounted("b");
+        CCounted* pOld = map.ReplaceAtTail("b", pNew);
+        ASSERT_NE(pOld, nullptr);
+        EXPECT_EQ(pOld->m_strKey, "B");
+        delete pOld;
+        order.erase(1, 1);
+        EXPECT_EQ(Order(map), (order + "b").c_str()) << nCount;
+        EXPECT_EQ(map.Lookup("B"), pNew);
+        EXPECT_EQ(map.GetKeyAt(positions[1]), "B");
+        EXPECT_EQ(map.GetNext(positions[1]), pNew);
+        EXPECT_EQ(positions[1], nullptr);
+        // The last member replaced stays last; absent keys and null objects change nothing.
+        CCounted* pSame = new CCounted("b2");
+        delete map.ReplaceAtTail("B", pSame);
+        CCounted stray("x");
+        EXPECT_EQ(map.ReplaceAtTail("Z", &stray), nullptr);
+        EXPECT_EQ(map.ReplaceAtTail("A", nullptr), nullptr);
+        EXPECT_EQ(Order(map), (order + "b2").c_str()) << nCount;
+        EXPECT_EQ(map.GetCount(), nCount);
+        EXPECT_TRUE(map.RemoveKey("b", TRUE));
+        EXPECT_EQ(map.Lookup("B"), nullptr);
+    }
+    EXPECT_EQ(CCounted::s_nAlive, 0);
+}
+
 TEST(KeyToPtrTest, MovesSwapWithNeighbours)
 {
     struct Case

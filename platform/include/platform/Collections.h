@@ -315,6 +315,19 @@ public:
         (pAfter ? pAfter->pPrev : m_pTail) = p;
     }
 
+    // Moves an element to the end; it keeps its position.
+    void MoveToTail(POSITION position)
+    {
+        CNode* p = Node(position);
+        if (p == m_pTail)
+            return;
+        Detach(p);
+        p->pPrev = m_pTail;
+        p->pNext = nullptr;
+        (m_pTail ? m_pTail->pNext : m_pHead) = p;
+        m_pTail = p;
+    }
+
     POSITION Find(ARG_TYPE searchValue, POSITION startAfter = nullptr) const
     {
         CNode* p = startAfter ? Node(startAfter)->pNext : m_pHead;
@@ -334,7 +347,8 @@ public:
     }
 
 private:
-    void Unlink(CNode* p)
+    // Takes a node out of the chain; the node itself stays.
+    void Detach(CNode* p)
     {
         if (p->pPrev)
             p->pPrev->pNext = p->pNext;
@@ -344,6 +358,10 @@ private:
             p->pNext->pPrev = p->pPrev;
         else
             m_pTail = p->pPrev;
+    }
+    void Unlink(CNode* p)
+    {
+        Detach(p);
         delete p;
         --m_nCount;
     }

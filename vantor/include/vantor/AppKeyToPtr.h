@@ -77,6 +77,20 @@ public:
         return TRUE;
     }
 
+    // Puts pObject in the place of the key's member and moves that member to the
+    // end, as a removal and an append under the same key would, but without a
+    // new node or a change to the index. Gives back the object it replaced (the
+    // caller's now); null and no change for a null object or an absent key.
+    T* ReplaceAtTail(const CString& strKey, T* pObject)
+    {
+        const POSITION pos = pObject ? Find(strKey) : nullptr;
+        if (!pos)
+            return nullptr;
+        T* pOld = std::exchange(m_members.GetAt(pos).pObject, pObject);
+        m_members.MoveToTail(pos);
+        return pOld;
+    }
+
     void RemoveAll(BOOL bDeleteObjects)
     {
         // The index goes first: a destructor that looks a key up meanwhile walks
