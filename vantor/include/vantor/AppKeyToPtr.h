@@ -5,6 +5,7 @@
 
 #include "platform/Collections.h"
 #include "platform/String.h"
+#include "vantor/WordScan.h"
 
 #include <cstdint>
 #include <memory>
@@ -151,17 +152,28 @@ private:
     // of the list; a larger one builds an index (open addressing, at most 3/4 full).
     static constexpr UINT kIndexFrom = 8;
 
-    // FNV-1a over the upper-cased bytes (a key is hashed as it is, without a
-    // copy), then mixed so that the low bits the index uses depend on every byte.
+    // Keys are hashed and compared eight upper-cased bytes at a time, without a
+    // copy: byte by byte, a lookup spent more on its key than on the index.
     static size_t Hash(const CString& strKey)
     {
-        uint64_t nHash = 14695981039346656037ULL;
-        for (const char ch : strKey.str())
-            nHash = (nHash ^ static_cast<unsigned char>(CString::UpperChar(ch))) * 1099511628211ULL;
+        const std::string& key = strKey.str();
+        const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+        size_t n = key.size();
+        uint64_t nHash = n * 0x9e3779b97f4a7c15ULL;
+        for (; n >= 8; p += 8, n -= 8)
+            nHash = MixWord(nHash, WordScan::Load8(p));
+        if (n != 0)
+            nHash = MixWord(nHash, WordScan::LoadPart(p, n));
+        // The low bits the index uses depend on every byte.
         nHash ^= nHash >> 33;
         nHash *= 0xff51afd7ed558ccdULL;
         nHash ^= nHash >> 33;
         return static_cast<size_t>(nHash);
+    }
+    static uint64_t MixWord(uint64_t nHash, uint64_t nWord)
+    {
+        nHash = (nHash ^ WordScan::UpperAscii(nWord)) * 0xc4ceb9fe1a85ec53ULL;
+        return nHash ^ (nHash >> 29);
     }
 
     // The stored (upper-cased) key at pos against a key in any case.
@@ -171,10 +183,13 @@ private:
         const std::string& wanted = strKey.str();
         if (stored.size() != wanted.size())
             return false;
-        for (size_t i = 0; i < wanted.size(); ++i)
-            if (stored[i] != CString::UpperChar(wanted[i]))
+        const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
+        const auto* q = reinterpret_cast<const unsigned char*>(wanted.data());
+        size_t n = wanted.size();
+        for (; n >= 8; p += 8, q += 8, n -= 8)
+            if (WordScan::Load8(p) != WordScan::UpperAscii(WordScan::Load8(q)))
                 return false;
-        return true;
+        return n == 0 || WordScan::LoadPart(p, n) == WordScan::UpperAscii(WordScan::LoadPart(q, n));
     }
 
     POSITION FindInList(const CString& strKey) const
