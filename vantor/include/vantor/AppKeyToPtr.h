@@ -32,12 +32,15 @@ public:
         if (!pObject || strKey.IsEmpty())
             return nullptr;
         const size_t nHash = Hash(strKey);
-        if (m_nSlots == 0 ? FindInList(strKey) != nullptr : m_pSlots[Probe(strKey, nHash)].pos != nullptr)
+        size_t nSlot = 0;
+        if (m_nSlots == 0 ? FindInList(strKey) != nullptr : m_pSlots[nSlot = Probe(strKey, nHash)].pos != nullptr)
             return nullptr;
         // The index grows before the member goes in: a failed allocation changes nothing.
         const size_t nCount = static_cast<size_t>(m_members.GetCount()) + 1;
-        if (m_nSlots == 0 ? nCount > kIndexFrom : nCount * 4 > static_cast<size_t>(m_nSlots) * 3)
+        if (m_nSlots == 0 ? nCount > kIndexFrom : nCount * 4 > static_cast<size_t>(m_nSlots) * 3) {
             Reindex(m_nSlots == 0 ? kIndexFrom * 4 : m_nSlots * 2);
+            nSlot = FreeSlot(nHash);
+        }
         const ST_MEMBER member{CString(), pObject};
         const POSITION pos = pAfter ? m_members.InsertAfter(pAfter, member) : m_members.AddTail(member);
         // The key goes straight into its node: one copy of it.
@@ -47,8 +50,9 @@ public:
             m_members.RemoveAt(pos);
             throw;
         }
+        // The free slot the search ended on takes it: no second walk from its home.
         if (m_nSlots != 0)
-            Place({nHash, pos});
+            m_pSlots[nSlot] = {nHash, pos};
         return pos;
     }
 
@@ -233,14 +237,17 @@ private:
         }
     }
 
-    void Place(const ST_SLOT& slot)
+    // The first free slot from the home of a hash on.
+    size_t FreeSlot(size_t nHash) const
     {
         const size_t nMask = m_nSlots - 1;
-        size_t i = slot.nHash & nMask;
+        size_t i = nHash & nMask;
         while (m_pSlots[i].pos)
             i = (i + 1) & nMask;
-        m_pSlots[i] = slot;
+        return i;
     }
+
+    void Place(const ST_SLOT& slot) { m_pSlots[FreeSlot(slot.nHash)] = slot; }
 
     // Frees a slot, moving back the entries after it that would no longer be
     // reached from their home slot (no tombstones, so probes stay short).
