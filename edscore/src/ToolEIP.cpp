@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 BOOL TryChangeType(CAppVariant& v, USHORT nType)
@@ -331,7 +332,12 @@ BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError)
     std::vector<CAppParam*> booleans;
     POSITION pos = pGroup->GetStartPosition();
     while (pos != nullptr) {
-        if (CUserParamNumericEIP* pBoolean = AsBoolean(pGroup->GetNextPtr("PARAM*", pos)))
+        CAppParam* pParam = pGroup->GetNextPtr("PARAM*", pos);
+        // Most members are folded enumerations by now: their exact type rules them out
+        // far more cheaply than a failed cast through the class tree.
+        if (pParam != nullptr && typeid(*pParam) == typeid(CUserParamEnumSingleEIP))
+            continue;
+        if (CUserParamNumericEIP* pBoolean = AsBoolean(pParam))
             booleans.push_back(pBoolean);
     }
     for (CAppParam* pParam : booleans)
