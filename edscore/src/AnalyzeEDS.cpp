@@ -1167,10 +1167,9 @@ BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPen
 {
     auto pEnum = std::make_unique<CUserParamEnumSingleEIP>();
     if (pPending != nullptr) {
-        // Room for every entry at once (emptied, the lists keep it): grown entry by
-        // entry they made and freed two blocks each per parameter.
-        pEnum->SetSize(pPending->nCount);
-        pEnum->SetSize(0);
+        // Room for every entry at once: grown entry by entry the lists made and freed
+        // two blocks each per parameter.
+        pEnum->Reserve(pPending->nCount);
         ForPendingEntries(*pPending, [&](size_t, DWORD dwValue, const CString& strText) {
             pEnum->AddEntry(NodeValue(dwValue), strText);
             return true;

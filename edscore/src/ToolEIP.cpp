@@ -24,6 +24,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 BOOL TryChangeType(CAppVariant& v, USHORT nType)
@@ -287,12 +288,9 @@ BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSin
     pEnum->SetValue(static_cast<CAppParam*>(pNumeric)->GetVariant());
     pEnum->SetEdsFields(pNumeric->GetDataSize(), pNumeric->GetPathSize(), pNumeric->GetCIPPath(),
         pNumeric->GetDescriptor(), pNumeric->GetType().Get());
-    if (!pGroup->RemoveParam(strKey)) {
-        strError = LoadUserString(IDS_EDS_MEMORY);
-        return FALSE;
-    }
-    if (pGroup->SetAt(strKey, pEnum, CAppParamGroup::EN_ADD_KEY) == nullptr) {
-        // The key was just freed, so this is a refusal of another kind; the caller frees the enumeration.
+    // The enumeration takes the numeric one's key and goes to the end of the group in one
+    // step: a removal and an add cost two index searches and a node.
+    if (!pGroup->ReplaceParam(strKey, pEnum)) {
         strError = LoadUserString(IDS_EDS_MEMORY);
         return FALSE;
     }
@@ -334,7 +332,12 @@ BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError)
     std::vector<CAppParam*> booleans;
     POSITION pos = pGroup->GetStartPosition();
     while (pos != nullptr) {
-        if (CUserParamNumericEIP* pBoolean = AsBoolean(pGroup->GetNextPtr("PARAM*", pos)))
+        CAppParam* pParam = pGroup->GetNextPtr("PARAM*", pos);
+        // Most members are folded enumerations by now: their exact type rules them out
+        // far more cheaply than a failed cast through the class tree.
+        if (pParam != nullptr && typeid(*pParam) == typeid(CUserParamEnumSingleEIP))
+            continue;
+        if (CUserParamNumericEIP* pBoolean = AsBoolean(pParam))
             booleans.push_back(pBoolean);
     }
     for (CAppParam* pParam : booleans)

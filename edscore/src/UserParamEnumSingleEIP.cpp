@@ -4,6 +4,8 @@
 
 #include "vantor/AppRecord.h"
 
+#include <utility>
+
 IMPLEMENT_DYNCREATE(CUserParamEnumSingleEIP, CAppParamEnumSingle)
 IMPLEMENT_REGISTER_CLASS(CUserParamEnumSingleEIP, "Param EnumSingleEIP")
 
@@ -50,7 +52,7 @@ BOOL CUserParamEnumSingleEIP::SetEdsFields(WORD wDataSize, BYTE byPathSize, CStr
 {
     m_wDataSize = wDataSize != 0 ? wDataSize : static_cast<WORD>(CAppTools::Type(nVurType).GetBitSize() / 8);
     m_byPathSize = byPathSize;
-    m_strCIPPath = strCIPPath;
+    m_strCIPPath = std::move(strCIPPath);
     m_strCIPPath.Trim();
     m_wDescriptor = wDescriptor;
     m_nVurType = nVurType;

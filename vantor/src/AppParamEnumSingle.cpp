@@ -92,6 +92,12 @@ void CAppParamEnumSingle::SetSize(UINT nCount)
     m_arrTexts.SetSize(nCount);
 }
 
+void CAppParamEnumSingle::Reserve(UINT nCount)
+{
+    m_arrValues.vec().reserve(nCount);
+    m_arrTexts.vec().reserve(nCount);
+}
+
 void CAppParamEnumSingle::SetEntryText(UINT nIndex, CString strText)
 {
     if (nIndex >= GetCount() || nIndex >= static_cast<UINT>(m_arrTexts.GetSize())) {

@@ -295,6 +295,24 @@ BOOL CAppParamGroup::RemoveParam(CString strPath)
     return pGroup->m_mapChildren.RemoveKey(strPath, TRUE);
 }
 
+BOOL CAppParamGroup::ReplaceParam(CString strKey, CAppParam* pParam)
+{
+    if (pParam == nullptr)
+        return FALSE;
+    try {
+        pParam->SetKey(strKey);
+    } catch (...) {
+        delete pParam;
+        throw;
+    }
+    CAppParam* pOld = m_mapChildren.ReplaceAtTail(strKey, pParam);
+    if (pOld == nullptr)
+        return FALSE;
+    pParam->SetParent(this);
+    delete pOld;
+    return TRUE;
+}
+
 CAppParam* CAppParamGroup::DetachParam(CString strKey)
 {
     CAppParam* pParam = m_mapChildren.Lookup(strKey);

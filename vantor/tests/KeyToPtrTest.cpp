@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,86 @@ TEST(KeyToPtrTest, KeysIgnoreCaseAndKeepInsertionOrder)
     EXPECT_EQ(map.FindIndex(4), nullptr);
     EXPECT_EQ(map.FindIndex(-1), nullptr);
     EXPECT_EQ(map.GetKeyAt(map.FindIndex(1)), "D");
+}
+
+// Keys fold only the letters a-z, whatever their length and wherever the byte falls in
+// the eight read at a time; the bytes beside the letters and those above 0x7F stay.
+TEST(KeyToPtrTest, KeysFoldOnlyAsciiLettersAtAnyLength)
+{
+    // Every byte at every place of a word, among every other byte: no fold reaches a neighbour.
+    const auto upperByBytes = [](uint64_t w) {
+        uint64_t upper = 0;
+        for (int i = 0; i < 8; ++i)
+            upper |= uint64_t(static_cast<unsigned char>(CString::UpperChar(static_cast<char>(w >> 8 * i)))) << 8 * i;
+        return upper;
+    };
+    for (uint64_t nByte = 0; nByte < 256; ++nByte)
+        for (uint64_t nOther = 0; nOther < 256; ++nOther)
+            for (int nShift = 0; nShift < 64; nShift += 8) {
+                const uint64_t w = (WordScan::kEachByte * nOther & ~(uint64_t(0xFF) << nShift)) | nByte << nShift;
+                ASSERT_EQ(WordScan::UpperAscii(w), upperByBytes(w)) << nByte << " among " << nOther << " at " << nShift;
+            }
+    CAppKeyToPtr<CCounted> map(TRUE);
+    std::vector<std::string> keys;
+    for (size_t n = 1; n <= 20; ++n) {
+        // Mixed case of every length, with the bytes on either side of a-z and one above 0x7F.
+        std::string key;
+        for (size_t i = 0; i < n; ++i)
+            key += "aZ`{@[z\xE9"[i % 8];
+        keys.push_back(key);
+        ASSERT_NE(map.SetAt(key.c_str(), new CCounted(key.c_str())), nullptr) << key;
+    }
+    for (const std::string& key : keys) {
+        std::string other = key;
+        for (char& ch : other)
+            ch = ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch;
+        ASSERT_NE(map.Lookup(other.c_str()), nullptr) << other;
+        EXPECT_EQ(map.Lookup(other.c_str())->m_strKey, key.c_str());
+        // The bytes beside the letters are not letters: '`' is not '@' nor '{' '['.
+        for (auto [from, to] : {std::pair{'`', '@'}, std::pair{'{', '['}})
+            if (const size_t at = key.find(from); at != std::string::npos) {
+                std::string near = key;
+                near[at] = to;
+                EXPECT_EQ(map.Lookup(near.c_str()), nullptr) << near;
+            }
+    }
+}
+
+// A replacement keeps the member's node, so its position and key, and takes it to the end.
+TEST(KeyToPtrTest, ReplaceAtTailKeepsThePositionAndMovesToTheEnd)
+{
+    for (const int nCount : {3, 12}) {
+        CAppKeyToPtr<CCounted> map(TRUE);
+        std::vector<POSITION> positions;
+        std::string order;
+        for (int i = 0; i < nCount; ++i) {
+            const std::string key(1, char('A' + i));
+            positions.push_back(map.SetAt(key.c_str(), new CCounted(key.c_str())));
+            order += key;
+        }
+        auto* pNew = new CCounted("b");
+        CCounted* pOld = map.ReplaceAtTail("b", pNew);
+        ASSERT_NE(pOld, nullptr);
+        EXPECT_EQ(pOld->m_strKey, "B");
+        delete pOld;
+        order.erase(1, 1);
+        EXPECT_EQ(Order(map), (order + "b").c_str()) << nCount;
+        EXPECT_EQ(map.Lookup("B"), pNew);
+        EXPECT_EQ(map.GetKeyAt(positions[1]), "B");
+        EXPECT_EQ(map.GetNext(positions[1]), pNew);
+        EXPECT_EQ(positions[1], nullptr);
+        // The last member replaced stays last; absent keys and null objects change nothing.
+        CCounted* pSame = new CCounted("b2");
+        delete map.ReplaceAtTail("B", pSame);
+        CCounted stray("x");
+        EXPECT_EQ(map.ReplaceAtTail("Z", &stray), nullptr);
+        EXPECT_EQ(map.ReplaceAtTail("A", nullptr), nullptr);
+        EXPECT_EQ(Order(map), (order + "b2").c_str()) << nCount;
+        EXPECT_EQ(map.GetCount(), nCount);
+        EXPECT_TRUE(map.RemoveKey("b", TRUE));
+        EXPECT_EQ(map.Lookup("B"), nullptr);
+    }
+    EXPECT_EQ(CCounted::s_nAlive, 0);
 }
 
 TEST(KeyToPtrTest, MovesSwapWithNeighbours)

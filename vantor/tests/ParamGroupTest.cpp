@@ -287,6 +287,40 @@ TEST(ParamGroup, OwnershipAndCounts)
     EXPECT_EQ(nDeleted, 2);
 }
 
+// A replacement takes the key it is given and the end of the group, as a removal and
+// an add would, in a small group (found by a walk) and an indexed one alike.
+TEST(ParamGroup, ReplaceParamTakesTheKeyAndTheEnd)
+{
+    for (const int nCount : {3, 20}) {
+        int nDeleted = 0;
+        CAppParamGroup group;
+        std::vector<std::string> keys;
+        for (int i = 0; i < nCount; ++i) {
+            keys.push_back("Param" + std::to_string(i));
+            group.SetAt(CString(keys.back().c_str()), new CountedParam(nDeleted));
+        }
+        auto* pNew = new CAppParam;
+        ASSERT_TRUE(group.ReplaceParam("Param1", pNew)) << nCount;
+        EXPECT_EQ(nDeleted, 1);
+        keys.erase(keys.begin() + 1);
+        keys.push_back("Param1");
+        EXPECT_EQ(Keys(group), keys) << nCount;
+        EXPECT_EQ(group._GetAt("PARAM1"), pNew);
+        EXPECT_EQ(pNew->GetParent(), &group);
+        EXPECT_EQ(group.GetCount(), static_cast<UINT>(nCount));
+
+        // An absent key changes nothing and leaves the parameter to the caller.
+        CountedParam stray(nDeleted);
+        EXPECT_FALSE(group.ReplaceParam("Param99", &stray));
+        EXPECT_FALSE(group.ReplaceParam("Param0", nullptr));
+        EXPECT_EQ(Keys(group), keys) << nCount;
+        EXPECT_EQ(stray.GetParent(), nullptr);
+        EXPECT_EQ(nDeleted, 1);
+        for (const std::string& key : keys)
+            EXPECT_EQ(group._GetAt(CString(key.c_str()))->GetKey(), key.c_str()) << nCount;
+    }
+}
+
 TEST(ParamGroup, ValuesThroughPaths)
 {
     CAppParamGroup group;

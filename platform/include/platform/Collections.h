@@ -24,12 +24,14 @@ using POSITION = CPositionTag*;
 // ---------------------------------------------------------------------------
 // Arrays
 
+// No virtual table and no growth step of its own: an enumerated parameter holds
+// two arrays, and a device description holds tens of thousands of parameters.
 template <class TYPE, class ARG_TYPE = const TYPE&>
 class CArray
 {
 public:
     CArray() = default;
-    virtual ~CArray() = default;
+    ~CArray() = default;
     CArray(const CArray&) = default;
     CArray& operator=(const CArray&) = default;
 
@@ -38,21 +40,16 @@ public:
     BOOL IsEmpty() const { return m_data.empty(); }
     INT_PTR GetUpperBound() const { return GetSize() - 1; }
 
-    // nGrowBy only shapes how storage grows; a negative size empties the array.
-    void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1)
+    // nGrowBy is accepted and left to the vector, whose growth already makes
+    // repeated enlargements cheap; a negative size empties the array.
+    void SetSize(INT_PTR nNewSize, INT_PTR /*nGrowBy*/ = -1)
     {
-        if (nGrowBy > 0)
-            m_nGrowBy = nGrowBy;
         if (nNewSize <= 0) {
             m_data.clear();
             return;
         }
-        const size_t n = static_cast<size_t>(nNewSize);
-        if (n > m_data.capacity() && m_nGrowBy > 1)
-            m_data.reserve(std::max(n, m_data.capacity() + static_cast<size_t>(m_nGrowBy)));
-        m_data.resize(n);
+        m_data.resize(static_cast<size_t>(nNewSize));
     }
-    INT_PTR GetGrowBy() const { return m_nGrowBy; }
     void FreeExtra() { m_data.shrink_to_fit(); }
     void RemoveAll() { m_data.clear(); }
 
@@ -118,7 +115,6 @@ public:
 
 private:
     std::vector<TYPE> m_data;
-    INT_PTR m_nGrowBy = 0;
 };
 
 class CByteArray : public CArray<BYTE, BYTE>
@@ -319,6 +315,19 @@ public:
         (pAfter ? pAfter->pPrev : m_pTail) = p;
     }
 
+    // Moves an element to the end; it keeps its position.
+    void MoveToTail(POSITION position)
+    {
+        CNode* p = Node(position);
+        if (p == m_pTail)
+            return;
+        Detach(p);
+        p->pPrev = m_pTail;
+        p->pNext = nullptr;
+        (m_pTail ? m_pTail->pNext : m_pHead) = p;
+        m_pTail = p;
+    }
+
     POSITION Find(ARG_TYPE searchValue, POSITION startAfter = nullptr) const
     {
         CNode* p = startAfter ? Node(startAfter)->pNext : m_pHead;
@@ -338,7 +347,8 @@ public:
     }
 
 private:
-    void Unlink(CNode* p)
+    // Takes a node out of the chain; the node itself stays.
+    void Detach(CNode* p)
     {
         if (p->pPrev)
             p->pPrev->pNext = p->pNext;
@@ -348,6 +358,10 @@ private:
             p->pNext->pPrev = p->pPrev;
         else
             m_pTail = p->pPrev;
+    }
+    void Unlink(CNode* p)
+    {
+        Detach(p);
         delete p;
         --m_nCount;
     }

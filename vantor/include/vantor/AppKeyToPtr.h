@@ -5,6 +5,7 @@
 
 #include "platform/Collections.h"
 #include "platform/String.h"
+#include "vantor/WordScan.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,12 +32,15 @@ public:
         if (!pObject || strKey.IsEmpty())
             return nullptr;
         const size_t nHash = Hash(strKey);
-        if (m_nSlots == 0 ? FindInList(strKey) != nullptr : m_pSlots[Probe(strKey, nHash)].pos != nullptr)
+        size_t nSlot = 0;
+        if (m_nSlots == 0 ? FindInList(strKey) != nullptr : m_pSlots[nSlot = Probe(strKey, nHash)].pos != nullptr)
             return nullptr;
         // The index grows before the member goes in: a failed allocation changes nothing.
         const size_t nCount = static_cast<size_t>(m_members.GetCount()) + 1;
-        if (m_nSlots == 0 ? nCount > kIndexFrom : nCount * 4 > static_cast<size_t>(m_nSlots) * 3)
+        if (m_nSlots == 0 ? nCount > kIndexFrom : nCount * 4 > static_cast<size_t>(m_nSlots) * 3) {
             Reindex(m_nSlots == 0 ? kIndexFrom * 4 : m_nSlots * 2);
+            nSlot = FreeSlot(nHash);
+        }
         const ST_MEMBER member{CString(), pObject};
         const POSITION pos = pAfter ? m_members.InsertAfter(pAfter, member) : m_members.AddTail(member);
         // The key goes straight into its node: one copy of it.
@@ -46,8 +50,9 @@ public:
             m_members.RemoveAt(pos);
             throw;
         }
+        // The free slot the search ended on takes it: no second walk from its home.
         if (m_nSlots != 0)
-            Place({nHash, pos});
+            m_pSlots[nSlot] = {nHash, pos};
         return pos;
     }
 
@@ -75,6 +80,20 @@ public:
         if (bDeleteObject)
             delete pObject;
         return TRUE;
+    }
+
+    // Puts pObject in the place of the key's member and moves that member to the
+    // end, as a removal and an append under the same key would, but without a
+    // new node or a change to the index. Gives back the object it replaced (the
+    // caller's now); null and no change for a null object or an absent key.
+    T* ReplaceAtTail(const CString& strKey, T* pObject)
+    {
+        const POSITION pos = pObject ? Find(strKey) : nullptr;
+        if (!pos)
+            return nullptr;
+        T* pOld = std::exchange(m_members.GetAt(pos).pObject, pObject);
+        m_members.MoveToTail(pos);
+        return pOld;
     }
 
     void RemoveAll(BOOL bDeleteObjects)
@@ -137,17 +156,28 @@ private:
     // of the list; a larger one builds an index (open addressing, at most 3/4 full).
     static constexpr UINT kIndexFrom = 8;
 
-    // FNV-1a over the upper-cased bytes (a key is hashed as it is, without a
-    // copy), then mixed so that the low bits the index uses depend on every byte.
+    // Keys are hashed and compared eight upper-cased bytes at a time, without a
+    // copy: byte by byte, a lookup spent more on its key than on the index.
     static size_t Hash(const CString& strKey)
     {
-        uint64_t nHash = 14695981039346656037ULL;
-        for (const char ch : strKey.str())
-            nHash = (nHash ^ static_cast<unsigned char>(CString::UpperChar(ch))) * 1099511628211ULL;
+        const std::string& key = strKey.str();
+        const auto* p = reinterpret_cast<const unsigned char*>(key.data());
+        size_t n = key.size();
+        uint64_t nHash = n * 0x9e3779b97f4a7c15ULL;
+        for (; n >= 8; p += 8, n -= 8)
+            nHash = MixWord(nHash, WordScan::Load8(p));
+        if (n != 0)
+            nHash = MixWord(nHash, WordScan::LoadPart(p, n));
+        // The low bits the index uses depend on every byte.
         nHash ^= nHash >> 33;
         nHash *= 0xff51afd7ed558ccdULL;
         nHash ^= nHash >> 33;
         return static_cast<size_t>(nHash);
+    }
+    static uint64_t MixWord(uint64_t nHash, uint64_t nWord)
+    {
+        nHash = (nHash ^ WordScan::UpperAscii(nWord)) * 0xc4ceb9fe1a85ec53ULL;
+        return nHash ^ (nHash >> 29);
     }
 
     // The stored (upper-cased) key at pos against a key in any case.
@@ -157,10 +187,13 @@ private:
         const std::string& wanted = strKey.str();
         if (stored.size() != wanted.size())
             return false;
-        for (size_t i = 0; i < wanted.size(); ++i)
-            if (stored[i] != CString::UpperChar(wanted[i]))
+        const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
+        const auto* q = reinterpret_cast<const unsigned char*>(wanted.data());
+        size_t n = wanted.size();
+        for (; n >= 8; p += 8, q += 8, n -= 8)
+            if (WordScan::Load8(p) != WordScan::UpperAscii(WordScan::Load8(q)))
                 return false;
-        return true;
+        return n == 0 || WordScan::LoadPart(p, n) == WordScan::UpperAscii(WordScan::LoadPart(q, n));
     }
 
     POSITION FindInList(const CString& strKey) const
@@ -204,14 +237,17 @@ private:
         }
     }
 
-    void Place(const ST_SLOT& slot)
+    // The first free slot from the home of a hash on.
+    size_t FreeSlot(size_t nHash) const
     {
         const size_t nMask = m_nSlots - 1;
-        size_t i = slot.nHash & nMask;
+        size_t i = nHash & nMask;
         while (m_pSlots[i].pos)
             i = (i + 1) & nMask;
-        m_pSlots[i] = slot;
+        return i;
     }
+
+    void Place(const ST_SLOT& slot) { m_pSlots[FreeSlot(slot.nHash)] = slot; }
 
     // Frees a slot, moving back the entries after it that would no longer be
     // reached from their home slot (no tombstones, so probes stay short).
@@ -242,7 +278,7 @@ class CAppPtrInArray : public CTypedPtrArray<CPtrArray, T*>
 
 public:
     explicit CAppPtrInArray(BOOL bAutoDelete) : m_bAutoDelete(bAutoDelete) {}
-    ~CAppPtrInArray() override { RemoveAll(m_bAutoDelete); }
+    ~CAppPtrInArray() { RemoveAll(m_bAutoDelete); }
     CAppPtrInArray(const CAppPtrInArray&) = delete;
     CAppPtrInArray& operator=(const CAppPtrInArray&) = delete;
 

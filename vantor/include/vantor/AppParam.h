@@ -59,9 +59,9 @@ public:
     CString GetKey() const { return m_strKey; }
     void SetKey(CString strKey) { m_strKey = std::move(strKey); }
     CString GetName(CAppResources* pResources);
-    void SetName(CString strName) { m_strName = strName; }
+    void SetName(CString strName) { m_strName = std::move(strName); }
     CString GetHelp() const { return m_strHelp; }
-    void SetHelp(CString strHelp) { m_strHelp = strHelp; }
+    void SetHelp(CString strHelp) { m_strHelp = std::move(strHelp); }
     CAppParamGroup* GetParent() const { return m_pParent; }
 
     UINT GetFlags() const { return m_dwFlags; }

@@ -27,6 +27,8 @@ public:
     // An empty text becomes the value in signed decimal.
     void AddEntry(DWORD dwValue, CString strText);
     void SetSize(UINT nCount);
+    // Room for nCount entries, for one who adds them knowing how many will come.
+    void Reserve(UINT nCount);
     void SetEntryText(UINT nIndex, CString strText);
     void SetData(DWORD dwValue, UINT nIndex);
     void SetData(CString strText, UINT nIndex);

@@ -104,6 +104,11 @@ public:
     BOOL FindSetFlags(CString strPath, UINT nBits);
     BOOL FindResetFlags(CString strPath, UINT nBits);
     BOOL RemoveParam(CString strPath);
+    // Puts pParam in the stead of the direct member under the key and deletes that
+    // member: pParam takes the key and goes to the end of the group, as after
+    // RemoveParam and SetAt. FALSE, the group unchanged and pParam still the
+    // caller's, when the key is absent; pParam is freed if it throws.
+    BOOL ReplaceParam(CString strKey, CAppParam* pParam);
     // Takes a direct member out without deleting it (null when absent); the
     // caller owns it and may put it back under the same key.
     CAppParam* DetachParam(CString strKey);

@@ -2,9 +2,10 @@
 
 // Texts read eight bytes at a time: the readers of EDS and XML files pass long
 // runs of bytes that cannot end a run, where a test per byte cost most of the
-// reading. A byte below n leaves its high bit in (w - n per byte) & ~w, and the
+// reading, and the keyed containers hash and compare their keys so. A byte below n leaves its high bit in (w - n per byte) & ~w, and the
 // lowest such byte is found exactly (a borrow only marks bytes above it).
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +33,24 @@ constexpr std::uint64_t BytesBelow(std::uint64_t w, unsigned n)
 constexpr std::uint64_t BytesEqual(std::uint64_t w, unsigned char c)
 {
     return BytesBelow(w ^ (kEachByte * c), 1);
+}
+
+// The first n bytes (n below 8) of a text as a word, the rest zero.
+inline std::uint64_t LoadPart(const unsigned char* p, std::size_t n)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return w;
+}
+
+// w with its bytes 'a'..'z' made upper case, as CString::UpperChar makes each byte.
+// Exact for every byte: the sums on the low seven bits never carry into the next.
+constexpr std::uint64_t UpperAscii(std::uint64_t w)
+{
+    const std::uint64_t low7 = w & ~kHighBits;
+    const std::uint64_t fromA = low7 + kEachByte * (0x80 - 'a');
+    const std::uint64_t pastZ = low7 + kEachByte * (0x80 - 'z' - 1);
+    return w ^ ((fromA & ~pastZ & ~w & kHighBits) >> 2);
 }
 
 // The offset of the lowest byte that a non-zero mask marks.
