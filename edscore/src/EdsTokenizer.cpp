@@ -4,6 +4,7 @@
 #include "vantor/WordScan.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <unistd.h>
@@ -113,6 +114,7 @@ constexpr std::array<bool, 256> kPlain = MakePlainBytes();
 // none of the eight can end them: they are most of a file's bytes.
 using WordScan::BytesBelow;
 using WordScan::BytesEqual;
+using WordScan::FirstByte;
 using WordScan::kEachByte;
 using WordScan::kHighBits;
 using WordScan::Load8;
@@ -120,8 +122,15 @@ using WordScan::Load8;
 // The end of a run of blanks and tabs.
 const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* pEnd)
 {
-    while (pEnd - p >= 8 && Load8(p) == kEachByte * ' ')
+    // The word that ends the run is entered at its first other byte, not walked byte by byte.
+    while (pEnd - p >= 8) {
+        const std::uint64_t w = Load8(p) ^ (kEachByte * ' ');
+        if (w != 0) {
+            p += static_cast<unsigned>(std::countr_zero(w)) / 8;
+            break;
+        }
         p += 8;
+    }
     while (p < pEnd && (*p == ' ' || *p == '\t'))
         ++p;
     return p;
@@ -133,8 +142,9 @@ const unsigned char* SkipComment(const unsigned char* p, const unsigned char* pE
 {
     while (pEnd - p >= 8) {
         const std::uint64_t w = Load8(p);
-        if ((BytesEqual(w, '\n') | BytesBelow(w, 1)) != 0)
-            break;
+        const std::uint64_t nEnd = BytesEqual(w, '\n') | BytesBelow(w, 1);
+        if (nEnd != 0)
+            return p + FirstByte(nEnd);
         p += 8;
     }
     while (p < pEnd && *p != '\n' && *p != 0)
@@ -148,8 +158,9 @@ const unsigned char* QuotedRunEnd(const unsigned char* p, const unsigned char* p
 {
     while (pEnd - p >= 8) {
         const std::uint64_t w = Load8(p);
-        if ((BytesEqual(w, '"') | BytesBelow(w, 32) | (w & kHighBits)) != 0)
-            break;
+        const std::uint64_t nEnd = BytesEqual(w, '"') | BytesBelow(w, 32) | (w & kHighBits);
+        if (nEnd != 0)
+            return p + FirstByte(nEnd);
         p += 8;
     }
     while (p < pEnd && *p >= 32 && *p < 0x80 && *p != '"')

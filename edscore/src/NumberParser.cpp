@@ -30,6 +30,21 @@ private:
 
 DWORD ParseNumber(std::string_view text, UINT* pErrorId, BOOL bSignedRange, int* pPosition, UINT* pBaseFlag)
 {
+    // Most fields are short decimals without sign or blanks, which cannot leave any range:
+    // they are read at once, with what the full reading below leaves for them.
+    if (text.size() - 1 < 9 && text[0] >= '1' && text[0] <= '9') {
+        DWORD dwValue = 0;
+        size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            dwValue = dwValue * 10 + static_cast<DWORD>(text[i] - '0');
+        if (i == text.size()) {
+            if (pPosition != nullptr)
+                *pPosition = static_cast<int>(i) + 1; // the reading below counts the end it meets
+            if (pBaseFlag != nullptr)
+                *pBaseFlag = EN_NUMBER_BASE_DECIMAL;
+            return dwValue;
+        }
+    }
     if (pPosition != nullptr)
         *pPosition = 0;
     auto fail = [&](UINT nId) {
