@@ -134,6 +134,8 @@ void CAnalyzeEDS::Reset()
     m_bEnumPar = FALSE;
     m_pCurKey = &m_oDefaultKey;
     m_pParams = nullptr;
+    m_lastParam = ST_BUILT_PARAM();
+    m_prevParam = ST_BUILT_PARAM();
 }
 
 void CAnalyzeEDS::ReportUnexpected(const char* pszFunction)
@@ -311,6 +313,7 @@ BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
         if (!m_astrArgs.IsEmpty()) {
             if (m_sink)
                 m_sink(m_tokenizer.GetLine(), m_astrArgs);
+            m_prevParam = std::exchange(m_lastParam, ST_BUILT_PARAM());
             FindKey(m_astrArgs[0]);
             if (m_astrArgs.GetSize() < m_pCurKey->m_nMinArgs) {
                 m_strError = CheckedFormat(LoadUserString(IDS_EDS_TOO_FEW_ARGUMENTS), m_astrArgs[0]);
@@ -597,6 +600,10 @@ BOOL CAnalyzeEDS::ReadConfigParam()
     WORD wDescriptor = 0;
     BOOL bWarning = FALSE;
     const bool bBuilt = BuildParamFromEdsEntry(m_astrArgs, m_pGroup, m_strError, pParam, wDescriptor, bWarning);
+    size_t nNumber = 0;
+    if (bBuilt && pParam != nullptr && m_astrArgs[0].CompareNoCase("Param") == 0 &&
+        EnumNumber(m_astrArgs[1].str(), nNumber))
+        m_lastParam = {pParam, m_pGroup, nNumber};
     if (bBuilt && bWarning) {
         WriteEdsMessage(
             CheckedFormat(LoadUserString(IDS_EDS_WARNING_AT_LINE), m_strFileName, m_tokenizer.GetLine(), m_strError), 0);
@@ -716,7 +723,10 @@ CUserParamNumericEIP* CAnalyzeEDS::FoldTarget()
     }
     if (m_pParams == nullptr || m_pGroup != m_pParams)
         return nullptr;
-    CAppParam* pParam = m_pParams->_GetAt("Param" + m_astrArgs[1]);
+    // The parameter just built under "Param<n>" is the one a lookup of that key would find.
+    const bool bJustBuilt = m_prevParam.pParam != nullptr && m_prevParam.pGroup == m_pParams &&
+        m_prevParam.nNumber == nNumber;
+    CAppParam* pParam = bJustBuilt ? m_prevParam.pParam : m_pParams->_GetAt("Param" + m_astrArgs[1]);
     return AsExactNumeric(pParam);
 }
 

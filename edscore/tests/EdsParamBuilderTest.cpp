@@ -209,14 +209,18 @@ TEST_F(EdsParamBuilderTest, StringsAndByteStrings)
 TEST_F(EdsParamBuilderTest, AUsedKeyKeepsItsFirstParameterSilently)
 {
     ASSERT_TRUE(Build("Param1 = 0,,,0,0xC6,1,\"First\",\"\",\"\",0,9,1;").bBuilt);
-    const ST_RESULT r = Build("Param1 = 0,,,0,,1,\"Second\",\"\",\"\",0,9,400;");
-    EXPECT_TRUE(r.bBuilt);
-    EXPECT_FALSE(r.bWarning);
-    EXPECT_EQ(r.pParam, nullptr);
-    EXPECT_TRUE(r.strError.empty());
-    EXPECT_TRUE(m_output.m_messages.empty());
-    EXPECT_EQ(Param<CUserParamNumericEIP>("Param1")->GetName(nullptr), "First");
-    EXPECT_EQ(m_params.GetCount(), 1u);
+    // A type that would be reported, and each kind of parameter that would be made.
+    for (const char* pszType : {"", "0xC6", "0xD0", "0xC5"}) {
+        SCOPED_TRACE(pszType);
+        const ST_RESULT r = Build(std::string("Param1 = 0,,,0,") + pszType + ",1,\"Second\",\"\",\"\",0,9,400;");
+        EXPECT_TRUE(r.bBuilt);
+        EXPECT_FALSE(r.bWarning);
+        EXPECT_EQ(r.pParam, nullptr);
+        EXPECT_TRUE(r.strError.empty());
+        EXPECT_TRUE(m_output.m_messages.empty());
+        EXPECT_EQ(Param<CUserParamNumericEIP>("Param1")->GetName(nullptr), "First");
+        EXPECT_EQ(m_params.GetCount(), 1u);
+    }
 }
 
 TEST_F(EdsParamBuilderTest, AFailedCheckFailsTheEntry)

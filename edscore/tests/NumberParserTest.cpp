@@ -99,6 +99,13 @@ TEST(NumberParserTest, SuccessLeavesTheErrorAndCountsTheEndAsRead)
     EXPECT_EQ(ParseNumber(CString("123"), &nError, FALSE, &nPosition, nullptr), 123u);
     EXPECT_EQ(nError, 12345u);
     EXPECT_EQ(nPosition, 4);
+    EXPECT_EQ(ParseNumber(CString("0x1F"), &nError, FALSE, &nPosition, nullptr), 31u);
+    EXPECT_EQ(nPosition, 5);
+    EXPECT_EQ(ParseNumber(CString("0"), &nError, FALSE, &nPosition, nullptr), 0u);
+    EXPECT_EQ(nPosition, 2);
+    EXPECT_EQ(ParseNumber(CString("0x1 F"), &nError, FALSE, &nPosition, nullptr), 31u);
+    EXPECT_EQ(nPosition, 6);
+    EXPECT_EQ(nError, 12345u);
 
     // Only the characters given are read: the digits after the view's end are not.
     const char szText[] = "12345";

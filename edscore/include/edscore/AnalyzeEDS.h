@@ -203,6 +203,16 @@ private:
     std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
     size_t m_nNextPending = 0;          // the one after the last found
     CAppParamGroup* m_pParams = nullptr; // the root's Params group once read
+    // The "Param<n>" parameter the statement before built (its number n) and its group:
+    // the enumeration that nearly always follows finds it without a lookup.
+    struct ST_BUILT_PARAM
+    {
+        CAppParam* pParam = nullptr;
+        CAppParamGroup* pGroup = nullptr;
+        size_t nNumber = 0;
+    };
+    ST_BUILT_PARAM m_lastParam; // by the statement being read
+    ST_BUILT_PARAM m_prevParam; // by the statement before
     // The numbers n of the "Enum<n>" entries waiting without a group (bit n).
     std::vector<bool> m_grouplessNumbers;
     // Reads a value as an enumeration's value node would hold it.
