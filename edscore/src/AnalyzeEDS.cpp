@@ -118,6 +118,8 @@ CAnalyzeEDS::~CAnalyzeEDS()
 void CAnalyzeEDS::Clear()
 {
     m_mapKeys.clear();
+    for (ST_FOUND_KEY& found : m_aFoundKeys)
+        found = ST_FOUND_KEY();
     m_pCurKey = &m_oDefaultKey;
     m_tokenizer.Close();
     m_astrArgs.RemoveAll();
@@ -379,14 +381,22 @@ BOOL CAnalyzeEDS::FailAtLine()
 BOOL CAnalyzeEDS::FindKey(const CString& strKey)
 {
     // Every [Port] entry ("Port1", "Port2" ...) shares one list entry.
-    const bool bPort = m_bPortSection && strKey.GetLength() >= 4 && strKey.Left(4) == "Port";
-    const auto it = m_mapKeys.find(bPort ? std::string(EDS_PORT_KEYWORD) : strKey.str());
-    if (it != m_mapKeys.end()) {
-        m_pCurKey = it->second.get();
-        return TRUE;
+    const bool bPort = m_bPortSection && strKey.str().compare(0, 4, "Port") == 0;
+    const std::string_view key = bPort ? std::string_view(EDS_PORT_KEYWORD) : std::string_view(strKey.str());
+    const ST_EDS_KEYWORD* pKeyword = nullptr;
+    if (m_aFoundKeys[0].bUsed && key == m_aFoundKeys[0].strKey) {
+        pKeyword = m_aFoundKeys[0].pKeyword;
+    } else if (m_aFoundKeys[1].bUsed && key == m_aFoundKeys[1].strKey) {
+        pKeyword = m_aFoundKeys[1].pKeyword;
+        std::swap(m_aFoundKeys[0], m_aFoundKeys[1]);
+    } else {
+        const auto it = m_mapKeys.find(std::string(key));
+        pKeyword = it != m_mapKeys.end() ? it->second.get() : nullptr;
+        m_aFoundKeys[1] = std::move(m_aFoundKeys[0]);
+        m_aFoundKeys[0] = {true, std::string(key), pKeyword};
     }
-    m_pCurKey = &m_oDefaultKey;
-    return FALSE;
+    m_pCurKey = pKeyword != nullptr ? pKeyword : &m_oDefaultKey;
+    return pKeyword != nullptr ? TRUE : FALSE;
 }
 
 BOOL CAnalyzeEDS::ReadIgnore()

@@ -117,8 +117,7 @@ int WordCount(const CString& strText)
 {
     int nWords = 0;
     bool bInWord = false;
-    for (int i = 0; i < strText.GetLength(); ++i) {
-        const char c = strText[i];
+    for (const char c : strText.str()) {
         const bool bBlank = c == ' ' || c == '\t';
         if (!bBlank && !bInWord)
             ++nWords;

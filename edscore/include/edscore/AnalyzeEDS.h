@@ -177,6 +177,15 @@ private:
     CStringArray m_astrArgs;
     ST_EDS_KEYWORD m_oDefaultKey;
     const ST_EDS_KEYWORD* m_pCurKey = nullptr;
+    // The keywords of the last two statements with their entries (null: not listed): a
+    // large file's statements take turns among a few keywords, found without hashing.
+    struct ST_FOUND_KEY
+    {
+        bool bUsed = false;
+        std::string strKey;
+        const ST_EDS_KEYWORD* pKeyword = nullptr;
+    };
+    ST_FOUND_KEY m_aFoundKeys[2];
     CString m_strPath;
     CString m_strFileName;
     CAppParamGroup* m_pRoot = nullptr;

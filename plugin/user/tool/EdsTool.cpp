@@ -263,7 +263,8 @@ int main(int argc, char** argv)
             // a format to read, straight in the output's buffer when it has room (else in a reused
             // buffer that only grows, written with one call).
             analyzer.SetStatementSink([strLine = std::string()](int nLine, const CStringArray& astrArgs) mutable {
-                size_t nSize = 16 + 2; // "  %5d:" of any number, and the line end
+                // "  %5d:" of any number, the line end, and room for the fixed-size copies below.
+                size_t nSize = 16 + 2 + 16;
                 for (const CString& strArg : astrArgs)
                     nSize += strArg.str().size() + 3;
                 char* pLine = nullptr;
@@ -287,7 +288,7 @@ int main(int argc, char** argv)
                 const char* pNumberEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
                 const size_t nDigits = static_cast<size_t>(pNumberEnd - szNumber);
                 const size_t nPad = nDigits < 5 ? 7 - nDigits : 2;
-                std::memset(pLine, ' ', nPad);
+                std::memcpy(pLine, "        ", 8); // at most 6 blanks: a fixed size needs no call
                 std::memcpy(pLine + nPad, szNumber, nDigits);
                 char* pOut = pLine + nPad + nDigits;
                 *pOut++ = ':';
@@ -295,7 +296,12 @@ int main(int argc, char** argv)
                     const std::string& strText = strArg.str();
                     pOut[0] = ' ';
                     pOut[1] = '[';
-                    std::memcpy(pOut + 2, strText.data(), strText.size());
+                    // A short text is copied with its whole 16-byte buffer (a string's storage always
+                    // holds 16 bytes), in a fixed-size copy without a call; what is past it is overwritten.
+                    if (strText.size() < 16)
+                        std::memcpy(pOut + 2, strText.data(), 16);
+                    else
+                        std::memcpy(pOut + 2, strText.data(), strText.size());
                     pOut += strText.size() + 2;
                     *pOut++ = ']';
                 }
