@@ -390,6 +390,27 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         m_nStatementLine = nStatementLine;
         return nRead;
     };
+    // A field's text is taken with the closing quote and the comma that nearly always
+    // follow it at once, as the next turns of the loop would take them.
+    const auto takeComma = [&] {
+        if (p < pEnd && *p == ',') {
+            ++p;
+            bAfterQuote = false;
+            bAfterEquals = false;
+            bAfterComma = true;
+            AddValue(bFirst, 0);
+            bFirst = false;
+        }
+    };
+    const auto takeQuoted = [&](const unsigned char* pNext) {
+        p = TakeRun(pNext, true);
+        if (p < pEnd && *p == '"') {
+            ++p;
+            bInQuote = false;
+            bAfterQuote = true;
+            takeComma();
+        }
+    };
 
     for (;;) {
         int c = END_OF_DATA;
@@ -450,7 +471,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 if (TokenEmpty())
                     PushArg(" ");
             } else if (c >= 32) {
-                p = TakeRun(p, true);
+                takeQuoted(p);
             }
             bAfterEquals = false;
             continue;
@@ -480,6 +501,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         case '"':
             bFirst = false;
             bInQuote = true;
+            if (p < pEnd && *p >= 32 && *p != '"')
+                takeQuoted(p + 1);
             break;
         case '$':
             AddValue(bFirst, 0);
@@ -522,9 +545,11 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             break;
         case ']': m_bClosedSection = TRUE; break;
         default:
-            if (c >= 32)
-                p = TakeRun(p, false);
             bAfterComma = false;
+            if (c >= 32) {
+                p = TakeRun(p, false);
+                takeComma();
+            }
             break;
         }
         if (c != '=' && c != ' ' && c != '\t')
