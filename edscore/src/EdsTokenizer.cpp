@@ -436,6 +436,15 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                     return leave((bSection && nSectionsLeft == 0) ? EN_READ_LAST : EN_READ_MORE, m_nLine);
                 }
                 bInComment = false;
+                // The next line's indentation is passed over with the line end, as the
+                // next turn would pass it over (in a quoted text it is text).
+                if (!bInQuote && !bAfterQuote) {
+                    const unsigned char* pText = SkipBlanks(p, pEnd);
+                    if (pText != p) {
+                        p = pText;
+                        bLineStart = false;
+                    }
+                }
                 continue;
             }
             if (c <= 0) {
