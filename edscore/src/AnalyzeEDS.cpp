@@ -120,6 +120,7 @@ void CAnalyzeEDS::Clear()
     m_mapKeys.clear();
     for (ST_FOUND_KEY& found : m_aFoundKeys)
         found = ST_FOUND_KEY();
+    m_nFoundNext = 0;
     m_pCurKey = &m_oDefaultKey;
     m_tokenizer.Close();
     m_astrArgs.RemoveAll();
@@ -383,18 +384,19 @@ BOOL CAnalyzeEDS::FindKey(const CString& strKey)
     // Every [Port] entry ("Port1", "Port2" ...) shares one list entry.
     const bool bPort = m_bPortSection && strKey.str().compare(0, 4, "Port") == 0;
     const std::string_view key = bPort ? std::string_view(EDS_PORT_KEYWORD) : std::string_view(strKey.str());
-    const ST_EDS_KEYWORD* pKeyword = nullptr;
-    if (m_aFoundKeys[0].bUsed && key == m_aFoundKeys[0].strKey) {
-        pKeyword = m_aFoundKeys[0].pKeyword;
-    } else if (m_aFoundKeys[1].bUsed && key == m_aFoundKeys[1].strKey) {
-        pKeyword = m_aFoundKeys[1].pKeyword;
-        std::swap(m_aFoundKeys[0], m_aFoundKeys[1]);
-    } else {
+    const ST_FOUND_KEY* pFound = nullptr;
+    for (const ST_FOUND_KEY& found : m_aFoundKeys)
+        if (found.bUsed && key == found.strKey)
+            pFound = &found;
+    if (pFound == nullptr) {
+        // The older of the two makes room.
         const auto it = m_mapKeys.find(std::string(key));
-        pKeyword = it != m_mapKeys.end() ? it->second.get() : nullptr;
-        m_aFoundKeys[1] = std::move(m_aFoundKeys[0]);
-        m_aFoundKeys[0] = {true, std::string(key), pKeyword};
+        ST_FOUND_KEY& slot = m_aFoundKeys[m_nFoundNext];
+        m_nFoundNext ^= 1;
+        slot = {true, std::string(key), it != m_mapKeys.end() ? it->second.get() : nullptr};
+        pFound = &slot;
     }
+    const ST_EDS_KEYWORD* pKeyword = pFound->pKeyword;
     m_pCurKey = pKeyword != nullptr ? pKeyword : &m_oDefaultKey;
     return pKeyword != nullptr ? TRUE : FALSE;
 }

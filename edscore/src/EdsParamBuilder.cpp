@@ -18,6 +18,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -103,14 +104,12 @@ std::string_view Trimmed(const CString& strText)
     return text;
 }
 
-// The help text with each "\n" of the EDS made a line end (copied only when it has one).
-CString HelpText(const CString& strText)
+// The help text with each "\n" of the EDS made a line end.
+CString HelpText(CString strText)
 {
-    if (strText.str().find("\\n") == std::string::npos)
-        return strText;
-    CString s = strText;
-    s.Replace("\\n", "\n");
-    return s;
+    if (strText.str().find("\\n") != std::string::npos)
+        strText.Replace("\\n", "\n");
+    return strText;
 }
 
 int WordCount(const CString& strText)
@@ -340,7 +339,8 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
 
     const CString& strName = astrTokens[9];
     pParam->SetName(strName);
-    pParam->SetHelp(HelpText(astrTokens[11]));
+    // The help text is not read again: it moves into the parameter without a copy.
+    pParam->SetHelp(HelpText(std::move(astrTokens[11])));
     try {
         pParam->Check(GetEdsServices().pResources);
     } catch (...) {

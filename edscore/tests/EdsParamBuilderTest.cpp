@@ -171,8 +171,9 @@ TEST_F(EdsParamBuilderTest, FlagsHelpAndLinkPath)
     EXPECT_EQ(r.pParam->GetName(nullptr), "N");
     EXPECT_TRUE(m_output.m_messages.empty());
 
-    r = Build("Param2 = 0,6,\"20 04 24 01\",0x0210,0xC6,1,\"Two\",\"\",\"\",0,9,1;");
+    r = Build("Param2 = 0,6,\"20 04 24 01\",0x0210,0xC6,1,\"Two\",\"\",\"Plain help\",0,9,1;");
     ASSERT_TRUE(r.bBuilt);
+    EXPECT_EQ(r.pParam->GetHelp(), "Plain help");
     EXPECT_TRUE(r.pParam->IsFlagsEnable(CAppParam::EN_FLAG_READ_ONLY | CAppParam::EN_FLAG_HIDDEN));
     ASSERT_EQ(m_output.m_messages.size(), 1u);
     EXPECT_EQ(m_output.m_messages[0],

@@ -186,6 +186,7 @@ private:
         const ST_EDS_KEYWORD* pKeyword = nullptr;
     };
     ST_FOUND_KEY m_aFoundKeys[2];
+    size_t m_nFoundNext = 0; // the slot the next keyword not found there takes
     CString m_strPath;
     CString m_strFileName;
     CAppParamGroup* m_pRoot = nullptr;
