@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -444,6 +445,9 @@ bool IsEnumKey(std::string_view key)
 // it); its class name is read without the copy GetClassName makes.
 CUserParamNumericEIP* AsExactNumeric(CAppParam* pParam)
 {
+    // The class itself is told by its type at once: nearly every parameter of a large file.
+    if (pParam != nullptr && typeid(*pParam) == typeid(CUserParamNumericEIP))
+        return static_cast<CUserParamNumericEIP*>(pParam);
     auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
     return pNumeric != nullptr && std::strcmp(pParam->GetRuntimeClass()->m_lpszClassName, "CUserParamNumericEIP") == 0
         ? pNumeric
