@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -271,8 +272,9 @@ int main(int argc, char** argv)
 #ifdef __GLIBC__
                 // What putc_unlocked does byte by byte, for the whole line: a file or a pipe
                 // is fully buffered, so the listing is copied once, into the buffer itself.
+                // (A line-buffered terminal keeps its end at the buffer's start: no room.)
                 const bool bInBuffer = stdout->_IO_write_ptr != nullptr &&
-                    static_cast<size_t>(stdout->_IO_write_end - stdout->_IO_write_ptr) >= nSize;
+                    stdout->_IO_write_end - stdout->_IO_write_ptr >= static_cast<std::ptrdiff_t>(nSize);
                 if (bInBuffer)
                     pLine = stdout->_IO_write_ptr;
 #else
