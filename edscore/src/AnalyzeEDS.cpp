@@ -720,8 +720,9 @@ BOOL CAnalyzeEDS::ReadEnum()
         // Its key is taken from now on (the number was checked by FoldTarget).
         size_t nNumber = 0;
         EnumNumber(m_astrArgs[1].str(), nNumber);
+        // Grown by half again at least: numbers mostly come one more at a time.
         if (nNumber >= m_grouplessNumbers.size())
-            m_grouplessNumbers.resize(nNumber + 1);
+            m_grouplessNumbers.resize(std::max(nNumber + 1, m_grouplessNumbers.size() * 3 / 2));
         m_grouplessNumbers[nNumber] = true;
     }
     return TRUE;
