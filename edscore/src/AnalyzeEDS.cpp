@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,9 @@ CAnalyzeEDS::~CAnalyzeEDS()
 void CAnalyzeEDS::Clear()
 {
     m_mapKeys.clear();
+    for (ST_FOUND_KEY& found : m_aFoundKeys)
+        found = ST_FOUND_KEY();
+    m_nFoundNext = 0;
     m_pCurKey = &m_oDefaultKey;
     m_tokenizer.Close();
     m_astrArgs.RemoveAll();
@@ -134,6 +138,8 @@ void CAnalyzeEDS::Reset()
     m_bEnumPar = FALSE;
     m_pCurKey = &m_oDefaultKey;
     m_pParams = nullptr;
+    m_lastParam = ST_BUILT_PARAM();
+    m_prevParam = ST_BUILT_PARAM();
 }
 
 void CAnalyzeEDS::ReportUnexpected(const char* pszFunction)
@@ -311,6 +317,7 @@ BOOL CAnalyzeEDS::RunOpened(CAppParamGroup* pRoot, BOOL* pWarning)
         if (!m_astrArgs.IsEmpty()) {
             if (m_sink)
                 m_sink(m_tokenizer.GetLine(), m_astrArgs);
+            m_prevParam = std::exchange(m_lastParam, ST_BUILT_PARAM());
             FindKey(m_astrArgs[0]);
             if (m_astrArgs.GetSize() < m_pCurKey->m_nMinArgs) {
                 m_strError = CheckedFormat(LoadUserString(IDS_EDS_TOO_FEW_ARGUMENTS), m_astrArgs[0]);
@@ -376,14 +383,23 @@ BOOL CAnalyzeEDS::FailAtLine()
 BOOL CAnalyzeEDS::FindKey(const CString& strKey)
 {
     // Every [Port] entry ("Port1", "Port2" ...) shares one list entry.
-    const bool bPort = m_bPortSection && strKey.GetLength() >= 4 && strKey.Left(4) == "Port";
-    const auto it = m_mapKeys.find(bPort ? std::string(EDS_PORT_KEYWORD) : strKey.str());
-    if (it != m_mapKeys.end()) {
-        m_pCurKey = it->second.get();
-        return TRUE;
+    const bool bPort = m_bPortSection && strKey.str().compare(0, 4, "Port") == 0;
+    const std::string_view key = bPort ? std::string_view(EDS_PORT_KEYWORD) : std::string_view(strKey.str());
+    const ST_FOUND_KEY* pFound = nullptr;
+    for (const ST_FOUND_KEY& found : m_aFoundKeys)
+        if (found.bUsed && key == found.strKey)
+            pFound = &found;
+    if (pFound == nullptr) {
+        // The older of the two makes room.
+        const auto it = m_mapKeys.find(std::string(key));
+        ST_FOUND_KEY& slot = m_aFoundKeys[m_nFoundNext];
+        m_nFoundNext ^= 1;
+        slot = {true, std::string(key), it != m_mapKeys.end() ? it->second.get() : nullptr};
+        pFound = &slot;
     }
-    m_pCurKey = &m_oDefaultKey;
-    return FALSE;
+    const ST_EDS_KEYWORD* pKeyword = pFound->pKeyword;
+    m_pCurKey = pKeyword != nullptr ? pKeyword : &m_oDefaultKey;
+    return pKeyword != nullptr ? TRUE : FALSE;
 }
 
 BOOL CAnalyzeEDS::ReadIgnore()
@@ -429,6 +445,9 @@ bool IsEnumKey(std::string_view key)
 // it); its class name is read without the copy GetClassName makes.
 CUserParamNumericEIP* AsExactNumeric(CAppParam* pParam)
 {
+    // The class itself is told by its type at once: nearly every parameter of a large file.
+    if (pParam != nullptr && typeid(*pParam) == typeid(CUserParamNumericEIP))
+        return static_cast<CUserParamNumericEIP*>(pParam);
     auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
     return pNumeric != nullptr && std::strcmp(pParam->GetRuntimeClass()->m_lpszClassName, "CUserParamNumericEIP") == 0
         ? pNumeric
@@ -597,6 +616,10 @@ BOOL CAnalyzeEDS::ReadConfigParam()
     WORD wDescriptor = 0;
     BOOL bWarning = FALSE;
     const bool bBuilt = BuildParamFromEdsEntry(m_astrArgs, m_pGroup, m_strError, pParam, wDescriptor, bWarning);
+    size_t nNumber = 0;
+    if (bBuilt && pParam != nullptr && m_astrArgs[0].CompareNoCase("Param") == 0 &&
+        EnumNumber(m_astrArgs[1].str(), nNumber))
+        m_lastParam = {pParam, m_pGroup, nNumber};
     if (bBuilt && bWarning) {
         WriteEdsMessage(
             CheckedFormat(LoadUserString(IDS_EDS_WARNING_AT_LINE), m_strFileName, m_tokenizer.GetLine(), m_strError), 0);
@@ -697,8 +720,9 @@ BOOL CAnalyzeEDS::ReadEnum()
         // Its key is taken from now on (the number was checked by FoldTarget).
         size_t nNumber = 0;
         EnumNumber(m_astrArgs[1].str(), nNumber);
+        // Grown by half again at least: numbers mostly come one more at a time.
         if (nNumber >= m_grouplessNumbers.size())
-            m_grouplessNumbers.resize(nNumber + 1);
+            m_grouplessNumbers.resize(std::max(nNumber + 1, m_grouplessNumbers.size() * 3 / 2));
         m_grouplessNumbers[nNumber] = true;
     }
     return TRUE;
@@ -716,7 +740,10 @@ CUserParamNumericEIP* CAnalyzeEDS::FoldTarget()
     }
     if (m_pParams == nullptr || m_pGroup != m_pParams)
         return nullptr;
-    CAppParam* pParam = m_pParams->_GetAt("Param" + m_astrArgs[1]);
+    // The parameter just built under "Param<n>" is the one a lookup of that key would find.
+    const bool bJustBuilt = m_prevParam.pParam != nullptr && m_prevParam.pGroup == m_pParams &&
+        m_prevParam.nNumber == nNumber;
+    CAppParam* pParam = bJustBuilt ? m_prevParam.pParam : m_pParams->_GetAt("Param" + m_astrArgs[1]);
     return AsExactNumeric(pParam);
 }
 

@@ -17,6 +17,8 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -90,20 +92,31 @@ UINT RangeCheckReal(double d, UINT nAboveId, UINT nBelowId)
     return 0;
 }
 
-// The help text with each "\n" of the EDS made a line end.
-CString HelpText(const CString& strText)
+// The text as Trim leaves it, without a copy.
+std::string_view Trimmed(const CString& strText)
 {
-    CString s = strText;
-    s.Replace("\\n", "\n");
-    return s;
+    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::string_view text = strText.str();
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+// The help text with each "\n" of the EDS made a line end.
+CString HelpText(CString strText)
+{
+    if (strText.str().find("\\n") != std::string::npos)
+        strText.Replace("\\n", "\n");
+    return strText;
 }
 
 int WordCount(const CString& strText)
 {
     int nWords = 0;
     bool bInWord = false;
-    for (int i = 0; i < strText.GetLength(); ++i) {
-        const char c = strText[i];
+    for (const char c : strText.str()) {
         const bool bBlank = c == ' ' || c == '\t';
         if (!bBlank && !bInWord)
             ++nWords;
@@ -125,6 +138,15 @@ EN_INSERT Insert(CAppParamGroup* pGroup, const CString& strKey, T* pParam)
     return pGroup->_GetAt(strKey) != nullptr ? EN_INSERT::TAKEN : EN_INSERT::REFUSED;
 }
 
+// The result of an insertion that did not add: a taken key is no error.
+bool Refused(EN_INSERT nInsert, CString& strError)
+{
+    if (nInsert == EN_INSERT::TAKEN)
+        return true;
+    strError = LoadUserString(IDS_EDS_MEMORY);
+    return false;
+}
+
 void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,
     BOOL& bWarning)
 {
@@ -132,7 +154,6 @@ void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWOR
     const UINT nType = EdsTypeToVariantType(dwType);
     pNumeric->SetType(nType);
     pNumeric->SetBase(static_cast<CAppTools::EN_BASE>(EdsTypeToBase(dwType)), pResources);
-    const CString strKey = pNumeric->GetKey();
 
     auto read = [&](INT_PTR nIndex, UINT nAboveId, UINT nBelowId, CAppVariant& vOut) {
         UINT nError = 0;
@@ -142,7 +163,7 @@ void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWOR
         const UINT nId = RangeCheckBits(dwBits, nType, nAboveId, nBelowId);
         if (nId != 0) {
             bWarning = TRUE;
-            strError = CheckedFormat(LoadUserString(nId), strKey);
+            strError = CheckedFormat(LoadUserString(nId), pNumeric->GetKey());
             return;
         }
         vOut = MakeTyped(dwBits, nType);
@@ -180,7 +201,6 @@ void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWOR
 void BuildReal(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,
     BOOL& bWarning)
 {
-    const CString strKey = pNumeric->GetKey();
     // Read as strtod does, with a '.' whatever the locale; a value that passes is kept.
     auto read = [&](INT_PTR nIndex, UINT nAboveId, UINT nBelowId, CAppVariant& vOut) {
         if (IsBlank(astrTokens[nIndex]))
@@ -189,7 +209,7 @@ void BuildReal(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD d
         const UINT nId = RangeCheckReal(d, nAboveId, nBelowId);
         if (nId != 0) {
             bWarning = TRUE;
-            strError = CheckedFormat(LoadUserString(nId), strKey);
+            strError = CheckedFormat(LoadUserString(nId), pNumeric->GetKey());
             return false;
         }
         vOut = static_cast<float>(d);
@@ -259,18 +279,17 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
         strError = LoadUserString(IDS_EDS_SYNTAX);
         return false;
     }
-    // A later entry under a used key leaves the first one, silently.
-    if (pGroup->_GetAt(strKey) != nullptr)
+    const std::string_view strType = Trimmed(astrTokens[7]);
+    UINT nTypeError = 0;
+    DWORD dwType = ParseNumber(strType, &nTypeError, FALSE);
+    // A later entry under a used key leaves the first one, silently. The key is looked up
+    // ahead only when the type is to be reported; otherwise the insertion finds it taken.
+    if (nTypeError != 0 && pGroup->_GetAt(strKey) != nullptr)
         return true;
-
-    CString strType = astrTokens[7];
-    strType.Trim();
-    if (strType.IsEmpty()) {
+    if (strType.empty()) {
         strError = CheckedFormat(LoadUserString(IDS_PARAM_NO_DATA_TYPE), strKey);
         bWarning = TRUE;
     }
-    UINT nTypeError = 0;
-    DWORD dwType = ParseNumber(strType, &nTypeError, FALSE);
     if (nTypeError != 0) {
         ReportParamError(CheckedFormat(LoadUserString(IDS_PARAM_DATA_TYPE_NOT_NUMBER), strKey, astrTokens[9]), 1, pGroup);
         dwType = 0xC8;
@@ -281,10 +300,8 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
         auto* pNumeric = new CUserParamNumericEIP();
         if (!bReal)
             pNumeric->SetAlias("ALIAS__NUMERIC");
-        if (Insert(pGroup, strKey, pNumeric) != EN_INSERT::ADDED) {
-            strError = LoadUserString(IDS_EDS_MEMORY);
-            return false;
-        }
+        if (const EN_INSERT nInsert = Insert(pGroup, strKey, pNumeric); nInsert != EN_INSERT::ADDED)
+            return Refused(nInsert, strError);
         pParam = pNumeric;
         if (bReal)
             BuildReal(pNumeric, astrTokens, dwType, strError, bWarning);
@@ -293,10 +310,8 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
     } else if (dwType == 0x14 || dwType == 0xD0) {
         auto* pString = new CUserParamString();
         pString->SetAlias("ALIAS_PARAMSTRING");
-        if (Insert(pGroup, strKey, pString) != EN_INSERT::ADDED) {
-            strError = LoadUserString(IDS_EDS_MEMORY);
-            return false;
-        }
+        if (const EN_INSERT nInsert = Insert(pGroup, strKey, pString); nInsert != EN_INSERT::ADDED)
+            return Refused(nInsert, strError);
         pParam = pString;
         CString strReadError;
         if (!pString->ReadEdsFields(astrTokens, strReadError)) {
@@ -306,10 +321,8 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
     } else {
         auto* pPath = new CUserParamPath();
         pPath->SetAlias("ARRAYPARAMPATH");
-        if (Insert(pGroup, strKey, pPath) != EN_INSERT::ADDED) {
-            strError = LoadUserString(IDS_EDS_MEMORY);
-            return false;
-        }
+        if (const EN_INSERT nInsert = Insert(pGroup, strKey, pPath); nInsert != EN_INSERT::ADDED)
+            return Refused(nInsert, strError);
         pParam = pPath;
         CString strReadError;
         const BOOL bRead = dwType == 0xDC ? pPath->ReadEdsHexFields(astrTokens, strReadError)
@@ -324,9 +337,10 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
         }
     }
 
-    const CString strName = astrTokens[9];
+    const CString& strName = astrTokens[9];
     pParam->SetName(strName);
-    pParam->SetHelp(HelpText(astrTokens[11]));
+    // The help text is not read again: it moves into the parameter without a copy.
+    pParam->SetHelp(HelpText(std::move(astrTokens[11])));
     try {
         pParam->Check(GetEdsServices().pResources);
     } catch (...) {
@@ -339,10 +353,9 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
     pParam->ModifyFlags(CAppParam::EN_FLAG_READ_ONLY, (wDescriptor & 0x0010) != 0 ? UINT(CAppParam::EN_FLAG_READ_ONLY) : 0u);
     pParam->ModifyFlags(CAppParam::EN_FLAG_HIDDEN, (wDescriptor & 0x0200) != 0 ? UINT(CAppParam::EN_FLAG_HIDDEN) : 0u);
 
-    CString strSize = astrTokens[4];
-    strSize.Trim();
+    const std::string_view strSize = Trimmed(astrTokens[4]);
     nError = 0;
-    const LONG nSize = strSize.IsEmpty() ? 0 : static_cast<LONG>(ParseNumber(strSize, &nError, TRUE));
+    const LONG nSize = strSize.empty() ? 0 : static_cast<LONG>(ParseNumber(strSize, &nError, TRUE));
     if (WordCount(astrTokens[5]) != nSize)
         ReportParamError(CheckedFormat(LoadUserString(IDS_PARAM_LINK_PATH_SIZE), strName), 1, pGroup);
     return true;

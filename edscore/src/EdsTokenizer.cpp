@@ -4,6 +4,7 @@
 #include "vantor/WordScan.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <unistd.h>
@@ -113,6 +114,7 @@ constexpr std::array<bool, 256> kPlain = MakePlainBytes();
 // none of the eight can end them: they are most of a file's bytes.
 using WordScan::BytesBelow;
 using WordScan::BytesEqual;
+using WordScan::FirstByte;
 using WordScan::kEachByte;
 using WordScan::kHighBits;
 using WordScan::Load8;
@@ -120,8 +122,15 @@ using WordScan::Load8;
 // The end of a run of blanks and tabs.
 const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* pEnd)
 {
-    while (pEnd - p >= 8 && Load8(p) == kEachByte * ' ')
+    // The word that ends the run is entered at its first other byte, not walked byte by byte.
+    while (pEnd - p >= 8) {
+        const std::uint64_t w = Load8(p) ^ (kEachByte * ' ');
+        if (w != 0) {
+            p += static_cast<unsigned>(std::countr_zero(w)) / 8;
+            break;
+        }
         p += 8;
+    }
     while (p < pEnd && (*p == ' ' || *p == '\t'))
         ++p;
     return p;
@@ -133,8 +142,9 @@ const unsigned char* SkipComment(const unsigned char* p, const unsigned char* pE
 {
     while (pEnd - p >= 8) {
         const std::uint64_t w = Load8(p);
-        if ((BytesEqual(w, '\n') | BytesBelow(w, 1)) != 0)
-            break;
+        const std::uint64_t nEnd = BytesEqual(w, '\n') | BytesBelow(w, 1);
+        if (nEnd != 0)
+            return p + FirstByte(nEnd);
         p += 8;
     }
     while (p < pEnd && *p != '\n' && *p != 0)
@@ -148,8 +158,9 @@ const unsigned char* QuotedRunEnd(const unsigned char* p, const unsigned char* p
 {
     while (pEnd - p >= 8) {
         const std::uint64_t w = Load8(p);
-        if ((BytesEqual(w, '"') | BytesBelow(w, 32) | (w & kHighBits)) != 0)
-            break;
+        const std::uint64_t nEnd = BytesEqual(w, '"') | BytesBelow(w, 32) | (w & kHighBits);
+        if (nEnd != 0)
+            return p + FirstByte(nEnd);
         p += 8;
     }
     while (p < pEnd && *p >= 32 && *p < 0x80 && *p != '"')
@@ -379,6 +390,27 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         m_nStatementLine = nStatementLine;
         return nRead;
     };
+    // A field's text is taken with the closing quote and the comma that nearly always
+    // follow it at once, as the next turns of the loop would take them.
+    const auto takeComma = [&] {
+        if (p < pEnd && *p == ',') {
+            ++p;
+            bAfterQuote = false;
+            bAfterEquals = false;
+            bAfterComma = true;
+            AddValue(bFirst, 0);
+            bFirst = false;
+        }
+    };
+    const auto takeQuoted = [&](const unsigned char* pNext) {
+        p = TakeRun(pNext, true);
+        if (p < pEnd && *p == '"') {
+            ++p;
+            bInQuote = false;
+            bAfterQuote = true;
+            takeComma();
+        }
+    };
 
     for (;;) {
         int c = END_OF_DATA;
@@ -404,6 +436,15 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                     return leave((bSection && nSectionsLeft == 0) ? EN_READ_LAST : EN_READ_MORE, m_nLine);
                 }
                 bInComment = false;
+                // The next line's indentation is passed over with the line end, as the
+                // next turn would pass it over (in a quoted text it is text).
+                if (!bInQuote && !bAfterQuote) {
+                    const unsigned char* pText = SkipBlanks(p, pEnd);
+                    if (pText != p) {
+                        p = pText;
+                        bLineStart = false;
+                    }
+                }
                 continue;
             }
             if (c <= 0) {
@@ -439,7 +480,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 if (TokenEmpty())
                     PushArg(" ");
             } else if (c >= 32) {
-                p = TakeRun(p, true);
+                takeQuoted(p);
             }
             bAfterEquals = false;
             continue;
@@ -469,6 +510,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         case '"':
             bFirst = false;
             bInQuote = true;
+            if (p < pEnd && *p >= 32 && *p != '"')
+                takeQuoted(p + 1);
             break;
         case '$':
             AddValue(bFirst, 0);
@@ -511,9 +554,11 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             break;
         case ']': m_bClosedSection = TRUE; break;
         default:
-            if (c >= 32)
-                p = TakeRun(p, false);
             bAfterComma = false;
+            if (c >= 32) {
+                p = TakeRun(p, false);
+                takeComma();
+            }
             break;
         }
         if (c != '=' && c != ' ' && c != '\t')

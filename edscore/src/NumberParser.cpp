@@ -26,10 +26,52 @@ private:
     size_t m_nRead = 0;
 };
 
+// A lone "0", a decimal of up to nine digits not starting with 0, or "0x" and up to
+// eight hexadecimal digits; false for any other text.
+bool ReadPlainNumber(std::string_view text, DWORD& dwValue, UINT& nFlag)
+{
+    dwValue = 0;
+    if (text.size() - 1 < 9 && text[0] >= '1' && text[0] <= '9') {
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return false;
+            dwValue = dwValue * 10 + static_cast<DWORD>(c - '0');
+        }
+        nFlag = EN_NUMBER_BASE_DECIMAL;
+        return true;
+    }
+    if (text == "0") {
+        nFlag = EN_NUMBER_BASE_OCTAL;
+        return true;
+    }
+    if (text.size() - 3 < 8 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        for (const char c : text.substr(2)) {
+            const int nDigit = HexDigit(c);
+            if (nDigit < 0)
+                return false;
+            dwValue = dwValue * 16 + static_cast<DWORD>(nDigit);
+        }
+        nFlag = EN_NUMBER_BASE_HEX;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 DWORD ParseNumber(std::string_view text, UINT* pErrorId, BOOL bSignedRange, int* pPosition, UINT* pBaseFlag)
 {
+    // Most fields are short numbers without sign or blanks, which cannot leave any range:
+    // they are read at once, with what the full reading below leaves for them.
+    DWORD dwPlain = 0;
+    UINT nPlainFlag = 0;
+    if (ReadPlainNumber(text, dwPlain, nPlainFlag)) {
+        if (pPosition != nullptr)
+            *pPosition = static_cast<int>(text.size()) + 1; // the reading below counts the end it meets
+        if (pBaseFlag != nullptr)
+            *pBaseFlag = nPlainFlag;
+        return dwPlain;
+    }
     if (pPosition != nullptr)
         *pPosition = 0;
     auto fail = [&](UINT nId) {

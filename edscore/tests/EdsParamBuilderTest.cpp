@@ -171,8 +171,9 @@ TEST_F(EdsParamBuilderTest, FlagsHelpAndLinkPath)
     EXPECT_EQ(r.pParam->GetName(nullptr), "N");
     EXPECT_TRUE(m_output.m_messages.empty());
 
-    r = Build("Param2 = 0,6,\"20 04 24 01\",0x0210,0xC6,1,\"Two\",\"\",\"\",0,9,1;");
+    r = Build("Param2 = 0,6,\"20 04 24 01\",0x0210,0xC6,1,\"Two\",\"\",\"Plain help\",0,9,1;");
     ASSERT_TRUE(r.bBuilt);
+    EXPECT_EQ(r.pParam->GetHelp(), "Plain help");
     EXPECT_TRUE(r.pParam->IsFlagsEnable(CAppParam::EN_FLAG_READ_ONLY | CAppParam::EN_FLAG_HIDDEN));
     ASSERT_EQ(m_output.m_messages.size(), 1u);
     EXPECT_EQ(m_output.m_messages[0],
@@ -209,14 +210,18 @@ TEST_F(EdsParamBuilderTest, StringsAndByteStrings)
 TEST_F(EdsParamBuilderTest, AUsedKeyKeepsItsFirstParameterSilently)
 {
     ASSERT_TRUE(Build("Param1 = 0,,,0,0xC6,1,\"First\",\"\",\"\",0,9,1;").bBuilt);
-    const ST_RESULT r = Build("Param1 = 0,,,0,,1,\"Second\",\"\",\"\",0,9,400;");
-    EXPECT_TRUE(r.bBuilt);
-    EXPECT_FALSE(r.bWarning);
-    EXPECT_EQ(r.pParam, nullptr);
-    EXPECT_TRUE(r.strError.empty());
-    EXPECT_TRUE(m_output.m_messages.empty());
-    EXPECT_EQ(Param<CUserParamNumericEIP>("Param1")->GetName(nullptr), "First");
-    EXPECT_EQ(m_params.GetCount(), 1u);
+    // A type that would be reported, and each kind of parameter that would be made.
+    for (const char* pszType : {"", "0xC6", "0xD0", "0xC5"}) {
+        SCOPED_TRACE(pszType);
+        const ST_RESULT r = Build(std::string("Param1 = 0,,,0,") + pszType + ",1,\"Second\",\"\",\"\",0,9,400;");
+        EXPECT_TRUE(r.bBuilt);
+        EXPECT_FALSE(r.bWarning);
+        EXPECT_EQ(r.pParam, nullptr);
+        EXPECT_TRUE(r.strError.empty());
+        EXPECT_TRUE(m_output.m_messages.empty());
+        EXPECT_EQ(Param<CUserParamNumericEIP>("Param1")->GetName(nullptr), "First");
+        EXPECT_EQ(m_params.GetCount(), 1u);
+    }
 }
 
 TEST_F(EdsParamBuilderTest, AFailedCheckFailsTheEntry)

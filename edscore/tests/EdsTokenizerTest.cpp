@@ -64,6 +64,9 @@ const std::vector<ST_TOKEN_CASE>& Cases()
         {"statement cut by the end of the file", "Key = \"abc", {{"Key", "=", "abc"}}},
         {"unterminated comment at the end", "Key = 1; $ trailing", {{"Key", "=", "1"}}},
         {"control characters dropped", "Ke\x01y = \"a\tb\";\n", {{"Key", "=", "ab"}}},
+        {"fields followed at once by quotes, commas and indented lines",
+            "Param5 =\n    7,\"Name\",\"\", 0x10,\n\t  \"Help\" ,8,,\n  x;\nKey = \"a\"\n  ,b;\n",
+            {{"Param", "5", "=", "7", "Name", " ", "0x10", "Help", "8", " ", "x"}, {"Key", "=", "a", "b"}}},
     };
     return cases;
 }
@@ -148,6 +151,9 @@ TEST(EdsTokenizerTest, TextsAcrossTheBlockBoundary)
         "Name = \"Caf\xE9 au lait\", Caf\xC3\xA9 au lait, \"\";\n",
         "Key = 1\nNext\xE9\x31 = 2;\n",
         "Help = \"a\tb\" $ note\n  \"c\";\n",
+        // Fields taken with the quote, comma and indentation that follow them.
+        "Param5 =\n    7,\"Name\",\"\", 0x10,\n\t  \"Help\" ,8,,\n  x;\n",
+        "Key = \"a\"\n  ,b;\n",
     };
     const std::string line = "$ padding\n";
     for (const std::string& text : texts) {

@@ -60,6 +60,10 @@ const ST_NUMBER_CASE kCases[] = {
     {"4294967296", FALSE, 0, IDS_NUMBER_RANGE, 0},
     {"4294967300", FALSE, 0, IDS_NUMBER_RANGE, 0},
     {"429496730", FALSE, 429496730, 0, EN_NUMBER_BASE_DECIMAL},
+    {"7", TRUE, 7, 0, EN_NUMBER_BASE_DECIMAL},
+    {"999999999", TRUE, 999999999, 0, EN_NUMBER_BASE_DECIMAL},
+    {"1000000000", TRUE, 1000000000, 0, EN_NUMBER_BASE_DECIMAL},
+    {"12345678x", FALSE, 12345678, IDS_NUMBER_FORMAT, EN_NUMBER_BASE_DECIMAL},
     {"00000000000000000000001", FALSE, 1, 0, EN_NUMBER_BASE_OCTAL},
     // The signed range, both ends.
     {"2147483647", TRUE, 0x7FFFFFFF, 0, EN_NUMBER_BASE_DECIMAL},
@@ -95,6 +99,13 @@ TEST(NumberParserTest, SuccessLeavesTheErrorAndCountsTheEndAsRead)
     EXPECT_EQ(ParseNumber(CString("123"), &nError, FALSE, &nPosition, nullptr), 123u);
     EXPECT_EQ(nError, 12345u);
     EXPECT_EQ(nPosition, 4);
+    EXPECT_EQ(ParseNumber(CString("0x1F"), &nError, FALSE, &nPosition, nullptr), 31u);
+    EXPECT_EQ(nPosition, 5);
+    EXPECT_EQ(ParseNumber(CString("0"), &nError, FALSE, &nPosition, nullptr), 0u);
+    EXPECT_EQ(nPosition, 2);
+    EXPECT_EQ(ParseNumber(CString("0x1 F"), &nError, FALSE, &nPosition, nullptr), 31u);
+    EXPECT_EQ(nPosition, 6);
+    EXPECT_EQ(nError, 12345u);
 
     // Only the characters given are read: the digits after the view's end are not.
     const char szText[] = "12345";

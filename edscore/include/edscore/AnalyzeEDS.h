@@ -177,6 +177,16 @@ private:
     CStringArray m_astrArgs;
     ST_EDS_KEYWORD m_oDefaultKey;
     const ST_EDS_KEYWORD* m_pCurKey = nullptr;
+    // The keywords of the last two statements with their entries (null: not listed): a
+    // large file's statements take turns among a few keywords, found without hashing.
+    struct ST_FOUND_KEY
+    {
+        bool bUsed = false;
+        std::string strKey;
+        const ST_EDS_KEYWORD* pKeyword = nullptr;
+    };
+    ST_FOUND_KEY m_aFoundKeys[2];
+    size_t m_nFoundNext = 0; // the slot the next keyword not found there takes
     CString m_strPath;
     CString m_strFileName;
     CAppParamGroup* m_pRoot = nullptr;
@@ -203,6 +213,16 @@ private:
     std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
     size_t m_nNextPending = 0;          // the one after the last found
     CAppParamGroup* m_pParams = nullptr; // the root's Params group once read
+    // The "Param<n>" parameter the statement before built (its number n) and its group:
+    // the enumeration that nearly always follows finds it without a lookup.
+    struct ST_BUILT_PARAM
+    {
+        CAppParam* pParam = nullptr;
+        CAppParamGroup* pGroup = nullptr;
+        size_t nNumber = 0;
+    };
+    ST_BUILT_PARAM m_lastParam; // by the statement being read
+    ST_BUILT_PARAM m_prevParam; // by the statement before
     // The numbers n of the "Enum<n>" entries waiting without a group (bit n).
     std::vector<bool> m_grouplessNumbers;
     // Reads a value as an enumeration's value node would hold it.

@@ -28,5 +28,9 @@ inline DWORD EdsFieldNumber(const CStringArray& astrFields, INT_PTR nIndex, UINT
 // The entry's name in messages: keyword and number joined.
 inline CString EdsEntryName(const CStringArray& astrFields)
 {
-    return EdsField(astrFields, 0) + EdsField(astrFields, 1);
+    // Joined in one text: every entry's key is made here.
+    CString strName = EdsField(astrFields, 0);
+    if (astrFields.GetSize() > 1)
+        strName.str() += astrFields[1].str();
+    return strName;
 }

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -227,22 +228,37 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");
             nStatus = 2;
         } else {
-            // Every statement of a large file is printed: each line is laid out in one reused
-            // buffer, which only grows, and written with one call, without a format to read or a
-            // lock per argument.
+            // Every statement of a large file is printed: each line is laid out in one go, without
+            // a format to read, straight in the output's buffer when it has room (else in a reused
+            // buffer that only grows, written with one call).
             analyzer.SetStatementSink([strLine = std::string()](int nLine, const CStringArray& astrArgs) mutable {
-                size_t nSize = 16 + 2; // "  %5d:" of any number, and the line end
+                // "  %5d:" of any number, the line end, and room for the fixed-size copies below.
+                size_t nSize = 16 + 2 + 16;
                 for (const CString& strArg : astrArgs)
                     nSize += strArg.str().size() + 3;
-                if (strLine.size() < nSize)
-                    strLine.resize(nSize);
-                char* const pLine = strLine.data();
+                char* pLine = nullptr;
+#ifdef __GLIBC__
+                // What putc_unlocked does byte by byte, for the whole line: a file or a pipe
+                // is fully buffered, so the listing is copied once, into the buffer itself.
+                // (A line-buffered terminal keeps its end at the buffer's start: no room.)
+                const bool bInBuffer = stdout->_IO_write_ptr != nullptr &&
+                    stdout->_IO_write_end - stdout->_IO_write_ptr >= static_cast<std::ptrdiff_t>(nSize);
+                if (bInBuffer)
+                    pLine = stdout->_IO_write_ptr;
+#else
+                const bool bInBuffer = false;
+#endif
+                if (!bInBuffer) {
+                    if (strLine.size() < nSize)
+                        strLine.resize(nSize);
+                    pLine = strLine.data();
+                }
                 // "  %5d:" as printf writes it.
                 char szNumber[16];
                 const char* pNumberEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
                 const size_t nDigits = static_cast<size_t>(pNumberEnd - szNumber);
                 const size_t nPad = nDigits < 5 ? 7 - nDigits : 2;
-                std::memset(pLine, ' ', nPad);
+                std::memcpy(pLine, "        ", 8); // at most 6 blanks: a fixed size needs no call
                 std::memcpy(pLine + nPad, szNumber, nDigits);
                 char* pOut = pLine + nPad + nDigits;
                 *pOut++ = ':';
@@ -250,11 +266,22 @@ int main(int argc, char** argv)
                     const std::string& strText = strArg.str();
                     pOut[0] = ' ';
                     pOut[1] = '[';
-                    std::memcpy(pOut + 2, strText.data(), strText.size());
+                    // A short text is copied with its whole 16-byte buffer (a string's storage always
+                    // holds 16 bytes), in a fixed-size copy without a call; what is past it is overwritten.
+                    if (strText.size() < 16)
+                        std::memcpy(pOut + 2, strText.data(), 16);
+                    else
+                        std::memcpy(pOut + 2, strText.data(), strText.size());
                     pOut += strText.size() + 2;
                     *pOut++ = ']';
                 }
                 *pOut++ = '\n';
+#ifdef __GLIBC__
+                if (bInBuffer) {
+                    stdout->_IO_write_ptr = pOut;
+                    return;
+                }
+#endif
                 std::fwrite(pLine, 1, static_cast<size_t>(pOut - pLine), stdout);
             });
             for (const std::string& file : files) {
