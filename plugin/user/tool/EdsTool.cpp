@@ -27,7 +27,6 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,31 +227,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");
             nStatus = 2;
         } else {
-            // Every statement of a large file is printed: each line is laid out in one go, without
-            // a format to read, straight in the output's buffer when it has room (else in a reused
-            // buffer that only grows, written with one call).
+            // Every statement of a large file is printed: each line is laid out in one reused
+            // buffer, which only grows, and written with one call, without a format to read or a
+            // lock per argument.
             analyzer.SetStatementSink([strLine = std::string()](int nLine, const CStringArray& astrArgs) mutable {
                 // "  %5d:" of any number, the line end, and room for the fixed-size copies below.
                 size_t nSize = 16 + 2 + 16;
                 for (const CString& strArg : astrArgs)
                     nSize += strArg.str().size() + 3;
-                char* pLine = nullptr;
-#ifdef __GLIBC__
-                // What putc_unlocked does byte by byte, for the whole line: a file or a pipe
-                // is fully buffered, so the listing is copied once, into the buffer itself.
-                // (A line-buffered terminal keeps its end at the buffer's start: no room.)
-                const bool bInBuffer = stdout->_IO_write_ptr != nullptr &&
-                    stdout->_IO_write_end - stdout->_IO_write_ptr >= static_cast<std::ptrdiff_t>(nSize);
-                if (bInBuffer)
-                    pLine = stdout->_IO_write_ptr;
-#else
-                const bool bInBuffer = false;
-#endif
-                if (!bInBuffer) {
-                    if (strLine.size() < nSize)
-                        strLine.resize(nSize);
-                    pLine = strLine.data();
-                }
+                if (strLine.size() < nSize)
+                    strLine.resize(nSize);
+                char* const pLine = strLine.data();
                 // "  %5d:" as printf writes it.
                 char szNumber[16];
                 const char* pNumberEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
@@ -276,12 +261,6 @@ int main(int argc, char** argv)
                     *pOut++ = ']';
                 }
                 *pOut++ = '\n';
-#ifdef __GLIBC__
-                if (bInBuffer) {
-                    stdout->_IO_write_ptr = pOut;
-                    return;
-                }
-#endif
                 std::fwrite(pLine, 1, static_cast<size_t>(pOut - pLine), stdout);
             });
             for (const std::string& file : files) {
