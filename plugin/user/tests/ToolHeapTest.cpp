@@ -121,11 +121,14 @@ TEST(ToolHeap, FreedBlocksAreReusedByTheirClass)
                 pHeap->Free(p);
         }
     }
-    // A block of a class up to an eighth larger serves before a new one is carved.
+    // A block of a class up to half as large again serves before a new one is carved
+    // (an enumeration of 288 bytes takes the place of its parameter of 328).
     pHeap = std::make_unique<CToolHeap>();
-    void* pLarger = pHeap->Allocate(336);
-    pHeap->Free(pLarger);
-    EXPECT_EQ(pHeap->Allocate(320), pLarger);
+    for (const auto& [nFreed, nAsked] : {std::pair<size_t, size_t>{336, 320}, {336, 288}, {480, 320}}) {
+        void* pLarger = pHeap->Allocate(nFreed);
+        pHeap->Free(pLarger);
+        EXPECT_EQ(pHeap->Allocate(nAsked), pLarger) << nFreed << " for " << nAsked;
+    }
     void* pMuchLarger = pHeap->Allocate(512);
     pHeap->Free(pMuchLarger);
     EXPECT_NE(pHeap->Allocate(320), pMuchLarger);

@@ -112,11 +112,12 @@ void CToolHeap::Serve(ST_THREAD_CACHE& cache, uint64_t nSerial) noexcept
 void* CToolHeap::Refill(ST_THREAD_CACHE& cache, int nClass) noexcept
 {
     Serve(cache, m_nSerial.load(std::memory_order_relaxed));
-    // A freed block of a slightly larger class serves before a new one is carved: an
-    // object that replaces a slightly larger one (a parameter made again as an
-    // enumeration, in every parameter of a file) then takes its place.
+    // A freed block of a larger class, up to half as large again, serves before a new
+    // one is carved: an object that replaces a larger one (a parameter made again as
+    // an enumeration, 288 bytes for 328, in every parameter of a file) then takes its
+    // place, where else the freed blocks lay idle and the tree's pages grew by a third.
     const size_t nClassBytes = kClassBytes[static_cast<size_t>(nClass)];
-    for (int nLarger = nClass + 1; nLarger < kClasses && kClassBytes[static_cast<size_t>(nLarger)] <= nClassBytes + nClassBytes / 8;
+    for (int nLarger = nClass + 1; nLarger < kClasses && kClassBytes[static_cast<size_t>(nLarger)] <= nClassBytes + nClassBytes / 2;
          ++nLarger) {
         if (void* p = cache.apFree[nLarger]) {
             cache.apFree[nLarger] = *static_cast<void**>(p);
