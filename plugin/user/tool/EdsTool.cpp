@@ -231,8 +231,7 @@ int main(int argc, char** argv)
             // buffer, which only grows, and written with one call, without a format to read or a
             // lock per argument.
             analyzer.SetStatementSink([strLine = std::string()](int nLine, const CStringArray& astrArgs) mutable {
-                // "  %5d:" of any number, the line end, and room for the fixed-size copies below.
-                size_t nSize = 16 + 2 + 16;
+                size_t nSize = 16 + 2; // "  %5d:" of any number (blanks copied 8 at once), and the line end
                 for (const CString& strArg : astrArgs)
                     nSize += strArg.str().size() + 3;
                 if (strLine.size() < nSize)
@@ -251,12 +250,7 @@ int main(int argc, char** argv)
                     const std::string& strText = strArg.str();
                     pOut[0] = ' ';
                     pOut[1] = '[';
-                    // A short text is copied with its whole 16-byte buffer (a string's storage always
-                    // holds 16 bytes), in a fixed-size copy without a call; what is past it is overwritten.
-                    if (strText.size() < 16)
-                        std::memcpy(pOut + 2, strText.data(), 16);
-                    else
-                        std::memcpy(pOut + 2, strText.data(), strText.size());
+                    std::memcpy(pOut + 2, strText.data(), strText.size());
                     pOut += strText.size() + 2;
                     *pOut++ = ']';
                 }
