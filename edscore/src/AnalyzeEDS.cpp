@@ -681,7 +681,8 @@ BOOL CAnalyzeEDS::ReadEnum()
     // Nearly every entry follows its numeric parameter, which the end of the file
     // replaces by the enumeration: such an entry waits without a group (its node,
     // made and freed for each parameter, was a quarter of a large file's memory).
-    CUserParamNumericEIP* pFolded = bPending ? FoldTarget() : nullptr;
+    size_t nNumber = 0;
+    CUserParamNumericEIP* pFolded = bPending ? FoldTarget(nNumber) : nullptr;
     if (pFolded != nullptr) {
         // A repeated key keeps the first, as a group's key would.
         if (HoldsGroupless(strKey) || m_pGroup->_GetAt(strKey) != nullptr)
@@ -717,9 +718,7 @@ BOOL CAnalyzeEDS::ReadEnum()
         m_pendingEnums.push_back(
             {pEnum, pFolded, nFirst, nText, static_cast<UINT>(m_pendingEntries.size() - nFirst), nBefore, false});
     if (pFolded != nullptr) {
-        // Its key is taken from now on (the number was checked by FoldTarget).
-        size_t nNumber = 0;
-        EnumNumber(m_astrArgs[1].str(), nNumber);
+        // Its key is taken from now on.
         // Grown by half again at least: numbers mostly come one more at a time.
         if (nNumber >= m_grouplessNumbers.size())
             m_grouplessNumbers.resize(std::max(nNumber + 1, m_grouplessNumbers.size() * 3 / 2));
@@ -728,10 +727,9 @@ BOOL CAnalyzeEDS::ReadEnum()
     return TRUE;
 }
 
-CUserParamNumericEIP* CAnalyzeEDS::FoldTarget()
+CUserParamNumericEIP* CAnalyzeEDS::FoldTarget(size_t& nNumber)
 {
     // The end of the file looks for "Enum<n>" under "Param<n>": only that spelling folds.
-    size_t nNumber = 0;
     if (m_astrArgs[0] != "Enum" || !EnumNumber(m_astrArgs[1].str(), nNumber))
         return nullptr;
     if (m_pParams == nullptr) {

@@ -4,7 +4,6 @@
 #include "vantor/WordScan.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <unistd.h>
@@ -126,7 +125,7 @@ const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* pEn
     while (pEnd - p >= 8) {
         const std::uint64_t w = Load8(p) ^ (kEachByte * ' ');
         if (w != 0) {
-            p += static_cast<unsigned>(std::countr_zero(w)) / 8;
+            p += FirstByte(w);
             break;
         }
         p += 8;

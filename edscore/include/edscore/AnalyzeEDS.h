@@ -142,8 +142,8 @@ private:
     // Gives the group the "Value<n>" and "Text<n>" members of the entries.
     void AddPendingEntries(CAppParamGroup* pEnum, const ST_PENDING_ENUM& pending);
     // The numeric parameter an "Enum<n>" entry of Params will be folded into at the
-    // end of the file, when it needs no group until then; null otherwise.
-    CUserParamNumericEIP* FoldTarget();
+    // end of the file, when it needs no group until then (n in nNumber); null otherwise.
+    CUserParamNumericEIP* FoldTarget(size_t& nNumber);
     // TRUE when an entry without a group holds the key in Params.
     bool HoldsGroupless(const CString& strKey) const;
     // Folds the entries (pending, then the group's members) into an enumerated

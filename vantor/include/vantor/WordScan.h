@@ -2,8 +2,9 @@
 
 // Texts read eight bytes at a time: the readers of EDS and XML files pass long
 // runs of bytes that cannot end a run, where a test per byte cost most of the
-// reading, and the keyed containers hash and compare their keys so. A byte below n leaves its high bit in (w - n per byte) & ~w, and the
-// lowest such byte is found exactly (a borrow only marks bytes above it).
+// reading, and the keyed containers hash and compare their keys so. A byte
+// below n leaves its high bit in (w - n per byte) & ~w, and the lowest such
+// byte is found exactly (a borrow only marks bytes above it).
 #include <bit>
 #include <cstddef>
 #include <cstdint>
