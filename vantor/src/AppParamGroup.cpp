@@ -297,20 +297,27 @@ BOOL CAppParamGroup::RemoveParam(CString strPath)
 
 BOOL CAppParamGroup::ReplaceParam(CString strKey, CAppParam* pParam)
 {
+    CAppParam* pOld = ExchangeParam(std::move(strKey), pParam);
+    delete pOld;
+    return pOld != nullptr;
+}
+
+CAppParam* CAppParamGroup::ExchangeParam(CString strKey, CAppParam* pParam, const ST_PLACE& place)
+{
     if (pParam == nullptr)
-        return FALSE;
+        return nullptr;
     try {
         pParam->SetKey(strKey);
     } catch (...) {
         delete pParam;
         throw;
     }
-    CAppParam* pOld = m_mapChildren.ReplaceAtTail(strKey, pParam);
+    CAppParam* pOld = m_mapChildren.ReplaceAtTail(strKey, pParam, place);
     if (pOld == nullptr)
-        return FALSE;
+        return nullptr;
     pParam->SetParent(this);
-    delete pOld;
-    return TRUE;
+    pOld->SetParent(nullptr);
+    return pOld;
 }
 
 CAppParam* CAppParamGroup::DetachParam(CString strKey)

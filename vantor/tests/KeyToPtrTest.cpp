@@ -131,6 +131,44 @@ TEST(KeyToPtrTest, ReplaceAtTailKeepsThePositionAndMovesToTheEnd)
     EXPECT_EQ(CCounted::s_nAlive, 0);
 }
 
+// A place kept from the insert spares the search only while it still holds the key's
+// node: a removal since, or another key, sends the replacement to the index (a freed
+// node is never read, which the address sanitizer would report).
+TEST(KeyToPtrTest, AKeptPlaceIsTrustedOnlyWhileNoMemberLeft)
+{
+    for (const int nCount : {3, 12}) {
+        CAppKeyToPtr<CCounted> map(TRUE);
+        std::string order;
+        for (int i = 0; i < nCount; ++i) {
+            const std::string key(1, char('A' + i));
+            map.SetAt(key.c_str(), new CCounted(key.c_str()));
+            order += key;
+        }
+        const CString strLast(order.substr(order.size() - 1));
+        const auto place = map.GetTailPlace(map.Lookup(strLast));
+        ASSERT_NE(place.pos, nullptr);
+        EXPECT_EQ(map.GetTailPlace(map.Lookup("A")).pos, nullptr); // not the last member
+        // Another key than the place's: that key's member is replaced.
+        delete map.ReplaceAtTail("a", new CCounted("a2"), place);
+        // The place's own key: its member.
+        delete map.ReplaceAtTail(strLast, new CCounted("z"), place);
+        EXPECT_EQ(Order(map), (order.substr(1, order.size() - 2) + "a2z").c_str()) << nCount;
+        // A removal since: found by the index all the same.
+        const auto kept = map.GetTailPlace(map.Lookup(strLast));
+        EXPECT_TRUE(map.RemoveKey("B", TRUE));
+        CCounted* pOld = map.ReplaceAtTail(strLast, new CCounted("z2"), kept);
+        ASSERT_NE(pOld, nullptr);
+        EXPECT_EQ(pOld->m_strKey, "z");
+        delete pOld;
+        // Its node freed: the key is absent, and nothing changes.
+        EXPECT_TRUE(map.RemoveKey(strLast, TRUE));
+        CCounted stray("y");
+        EXPECT_EQ(map.ReplaceAtTail(strLast, &stray, kept), nullptr);
+        EXPECT_EQ(map.GetCount(), nCount - 2);
+    }
+    EXPECT_EQ(CCounted::s_nAlive, 0);
+}
+
 TEST(KeyToPtrTest, MovesSwapWithNeighbours)
 {
     struct Case

@@ -47,7 +47,7 @@ public:
         try {
             (m_members.GetAt(pos).strKey = strKey).MakeUpper();
         } catch (...) {
-            m_members.RemoveAt(pos);
+            RemoveNode(pos);
             throw;
         }
         // The free slot the search ended on takes it: no second walk from its home.
@@ -76,19 +76,37 @@ public:
         if (!pos)
             return FALSE;
         T* pObject = m_members.GetAt(pos).pObject;
-        m_members.RemoveAt(pos);
+        RemoveNode(pos);
         if (bDeleteObject)
             delete pObject;
         return TRUE;
     }
 
+    // A member's place as one who will replace it may keep it: good while no
+    // member has left since (a removal frees its node), which ReplaceAtTail checks.
+    struct ST_PLACE
+    {
+        POSITION pos = nullptr;
+        size_t nRemovals = 0;
+    };
+    // The last member's place, when its object is pObject; an empty place otherwise.
+    ST_PLACE GetTailPlace(const T* pObject) const
+    {
+        const POSITION pos = m_members.GetTailPosition();
+        return pos && m_members.GetAt(pos).pObject == pObject ? ST_PLACE{pos, m_nRemovals} : ST_PLACE();
+    }
+
     // Puts pObject in the place of the key's member and moves that member to the
     // end, as a removal and an append under the same key would, but without a
     // new node or a change to the index. Gives back the object it replaced (the
-    // caller's now); null and no change for a null object or an absent key.
-    T* ReplaceAtTail(const CString& strKey, T* pObject)
+    // caller's now); null and no change for a null object or an absent key. A
+    // place kept for the key spares the index search (in a large group a cache
+    // miss on the slot and one on the node); a stale one is not trusted.
+    T* ReplaceAtTail(const CString& strKey, T* pObject, const ST_PLACE& place = ST_PLACE())
     {
-        const POSITION pos = pObject ? Find(strKey) : nullptr;
+        POSITION pos = nullptr;
+        if (pObject)
+            pos = place.pos && place.nRemovals == m_nRemovals && SameKey(place.pos, strKey) ? place.pos : Find(strKey);
         if (!pos)
             return nullptr;
         T* pOld = std::exchange(m_members.GetAt(pos).pObject, pObject);
@@ -105,10 +123,11 @@ public:
         // One walk: each member's node goes with its object while both are at hand.
         while (bDeleteObjects && !m_members.IsEmpty()) {
             T* pObject = m_members.GetHead().pObject;
-            m_members.RemoveAt(m_members.GetHeadPosition());
+            RemoveNode(m_members.GetHeadPosition());
             delete pObject;
         }
         m_members.RemoveAll();
+        ++m_nRemovals;
     }
 
     INT_PTR GetCount() const { return m_members.GetCount(); }
@@ -196,6 +215,13 @@ private:
         return n == 0 || WordScan::LoadPart(p, n) == WordScan::UpperAscii(WordScan::LoadPart(q, n));
     }
 
+    // Every node goes through here: a kept place is stale once the count moves.
+    void RemoveNode(POSITION pos)
+    {
+        m_members.RemoveAt(pos);
+        ++m_nRemovals;
+    }
+
     POSITION FindInList(const CString& strKey) const
     {
         for (POSITION pos = m_members.GetHeadPosition(); pos; m_members.GetNext(pos))
@@ -269,6 +295,7 @@ private:
     std::unique_ptr<ST_SLOT[]> m_pSlots; // the index; null while small
     UINT m_nSlots = 0;
     BOOL m_bAutoDelete;
+    size_t m_nRemovals = 0; // nodes freed so far (see ST_PLACE)
 };
 
 template <class T>

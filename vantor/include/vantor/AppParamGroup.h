@@ -38,6 +38,9 @@ public:
     // ("*" the rest, "?" one character); null and pos null when none is left.
     CAppParam* GetNextPtr(CString strPattern, POSITION& pos) const;
     CString GetKeyAt(UINT nIndex) const;
+    // The key of the member at pos as the group stores it, upper-cased (pos does not
+    // move): a walk that picks members by key need not read the others.
+    const CString& GetStoredKey(POSITION pos) const { return m_mapChildren.GetKeyAt(pos); }
     // Moves a member one place towards the start, respectively the end.
     void MoveUp(CString strKey);
     void MoveDown(CString strKey);
@@ -109,6 +112,14 @@ public:
     // RemoveParam and SetAt. FALSE, the group unchanged and pParam still the
     // caller's, when the key is absent; pParam is freed if it throws.
     BOOL ReplaceParam(CString strKey, CAppParam* pParam);
+    // A member's place, for one who will replace that member; see ExchangeParam.
+    using ST_PLACE = CAppKeyToPtr<CAppParam>::ST_PLACE;
+    // The place of the last member when it is pParam; an empty place otherwise.
+    ST_PLACE GetLastPlace(const CAppParam* pParam) const { return m_mapChildren.GetTailPlace(pParam); }
+    // As ReplaceParam, but gives the member it replaced back (the caller's now,
+    // without a parent) instead of deleting it; null when the key is absent. A
+    // place kept for the key spares the search when no member has left since.
+    CAppParam* ExchangeParam(CString strKey, CAppParam* pParam, const ST_PLACE& place = ST_PLACE());
     // Takes a direct member out without deleting it (null when absent); the
     // caller owns it and may put it back under the same key.
     CAppParam* DetachParam(CString strKey);
