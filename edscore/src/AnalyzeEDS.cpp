@@ -24,6 +24,7 @@
 #include "vantor/AppResources.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -715,8 +716,8 @@ BOOL CAnalyzeEDS::ReadEnum()
             m_strPendingTexts += m_astrArgs[i + 1].str();
     }
     if (bPending)
-        m_pendingEnums.push_back(
-            {pEnum, pFolded, nFirst, nText, static_cast<UINT>(m_pendingEntries.size() - nFirst), nBefore, false});
+        m_pendingEnums.push_back({pEnum, pFolded, nFirst, nText, static_cast<UINT>(m_pendingEntries.size() - nFirst),
+            nBefore, false, pFolded != nullptr ? m_pParams->GetLastPlace(pFolded) : CAppParamGroup::ST_PLACE()});
     if (pFolded != nullptr) {
         // Its key is taken from now on.
         // Grown by half again at least: numbers mostly come one more at a time.
@@ -786,7 +787,7 @@ void CAnalyzeEDS::ForPendingEntries(const ST_PENDING_ENUM& pending, FN fn) const
     size_t nText = pending.nText;
     for (size_t n = 0; n < pending.nCount; ++n) {
         const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
-        const CString strText(std::string_view(m_strPendingTexts).substr(nText, entry.nLength));
+        CString strText(std::string_view(m_strPendingTexts).substr(nText, entry.nLength));
         nText += entry.nLength;
         if (!fn(n, entry.dwValue, strText))
             return;
@@ -1136,13 +1137,65 @@ BOOL CAnalyzeEDS::EndCheckEnum()
     // Members first: the walk replaces members of the group. An "Enum" member is only
     // taken out by its own turn, so each stays where it was found until then. Its place
     // tells which entries without a group were read before it: they take their turns first.
+    // The Boolean parameters become enumerations once the folds are done, in the order
+    // of the group, which the folds keep for the members they leave. The walk reads the
+    // keys the group stores, and of the parameters only those no entry without a group
+    // will replace: those are most of a large file's, and cold by now.
     std::vector<std::pair<UINT, CAppParam*>> enums;
+    std::vector<CAppParam*> booleans;
+    size_t nTarget = 0; // the next entry without a group that may replace a member ahead
     UINT nPlace = 0;
     for (POSITION pos = pParams->GetStartPosition(); pos != nullptr; ++nPlace) {
+        const std::string_view key = pParams->GetStoredKey(pos).str();
         CAppParam* pChild = pParams->GetNextPtr(pos);
-        if (pChild != nullptr && IsEnumKey(pChild->GetKey().str()))
+        if (pChild == nullptr)
+            continue;
+        if (IsEnumKey(key)) {
             enums.emplace_back(nPlace, pChild);
+            continue;
+        }
+        // ConvertBoolParams's "PARAM*", on the upper-cased key.
+        if (key.substr(0, 5) != "PARAM")
+            continue;
+        // An entry whose parameter was the last member when it was read: it sat at
+        // nBefore - 1 then, and nearly always still does (one that does not is read).
+        auto behind = [&](const ST_PENDING_ENUM& pending) {
+            return pending.place.pos == nullptr || pending.nBefore - 1 < nPlace;
+        };
+        while (nTarget < m_pendingEnums.size() && behind(m_pendingEnums[nTarget]))
+            ++nTarget;
+        if (nTarget < m_pendingEnums.size() && m_pendingEnums[nTarget].nBefore - 1 == nPlace &&
+            m_pendingEnums[nTarget].pParam == pChild) {
+            ++nTarget;
+            continue;
+        }
+        if (AsBooleanParam(pChild) != nullptr)
+            booleans.push_back(pChild);
     }
+    // The Boolean parameters folded into an enumeration of the file, one found above
+    // among them: their addresses, compared only, as they are freed.
+    std::vector<uintptr_t> foldedBooleans;
+    auto fold = [&](CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPending, CAppParamGroup* pEnumGroup) {
+        const bool bBoolean = AsBooleanParam(pNumeric) != nullptr;
+        const BOOL bConverted = FoldEnum(pNumeric, pPending, pEnumGroup, pParams);
+        if (bConverted && bBoolean)
+            foldedBooleans.push_back(reinterpret_cast<uintptr_t>(pNumeric));
+        return bConverted;
+    };
+    // The entries' parameters and their nodes were made long ago: those a few turns
+    // ahead are fetched into the cache while this one works (a prefetch changes nothing).
+    auto prefetch = [this](size_t n) {
+        if (n >= m_pendingEnums.size() || m_pendingEnums[n].pParam == nullptr)
+            return;
+        const auto* pObject = reinterpret_cast<const char*>(m_pendingEnums[n].pParam);
+        for (size_t nAt = 0; nAt < sizeof(CUserParamNumericEIP); nAt += 64)
+            __builtin_prefetch(pObject + nAt);
+        if (m_pendingEnums[n].place.pos != nullptr)
+            __builtin_prefetch(m_pendingEnums[n].place.pos);
+    };
+    constexpr size_t kAhead = 8;
+    for (size_t n = 0; n < kAhead; ++n)
+        prefetch(n);
     size_t nNext = 0;
     auto foldGroupless = [&](UINT nUpTo) {
         for (; nNext < m_pendingEnums.size(); ++nNext) {
@@ -1151,8 +1204,9 @@ BOOL CAnalyzeEDS::EndCheckEnum()
                 continue;
             if (pending.nBefore > nUpTo)
                 break;
+            prefetch(nNext + kAhead);
             m_nNextPending = nNext + 1;
-            if (!FoldEnum(pending.pParam, &pending, nullptr, pParams))
+            if (!fold(pending.pParam, &pending, nullptr))
                 return FALSE;
         }
         return TRUE;
@@ -1174,7 +1228,7 @@ BOOL CAnalyzeEDS::EndCheckEnum()
         CUserParamNumericEIP* pNumeric = AsExactNumeric(pParam);
         if (pNumeric == nullptr)
             continue;
-        const BOOL bConverted = FoldEnum(pNumeric, FindPendingEnum(pEnumGroup), pEnumGroup, pParams);
+        const BOOL bConverted = fold(pNumeric, FindPendingEnum(pEnumGroup), pEnumGroup);
         if (!pParams->RemoveParam(strEnumKey)) {
             m_strError = LoadUserString(IDS_EDS_MEMORY);
             return FALSE;
@@ -1184,7 +1238,14 @@ BOOL CAnalyzeEDS::EndCheckEnum()
     }
     if (!foldGroupless(~0u))
         return FALSE;
-    return ConvertBoolParams(pParams, m_strError);
+    std::sort(foldedBooleans.begin(), foldedBooleans.end());
+    for (CAppParam* pBoolean : booleans) {
+        if (std::binary_search(foldedBooleans.begin(), foldedBooleans.end(), reinterpret_cast<uintptr_t>(pBoolean)))
+            continue;
+        if (!ConvertBoolParam(pBoolean, pParams, m_strError))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPending, CAppParamGroup* pEnumGroup,
@@ -1195,8 +1256,8 @@ BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPen
         // Room for every entry at once: grown entry by entry the lists made and freed
         // two blocks each per parameter.
         pEnum->Reserve(pPending->nCount);
-        ForPendingEntries(*pPending, [&](size_t, DWORD dwValue, const CString& strText) {
-            pEnum->AddEntry(NodeValue(dwValue), strText);
+        ForPendingEntries(*pPending, [&](size_t, DWORD dwValue, CString& strText) {
+            pEnum->AddEntry(NodeValue(dwValue), std::move(strText));
             return true;
         });
         pPending->bDone = true;
@@ -1217,7 +1278,8 @@ BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPen
     }
     // The group takes it (and frees it if it throws); a refusal leaves it to be freed here.
     CUserParamEnumSingleEIP* pTaken = pEnum.release();
-    if (ConvertNumericToEnumParam(pNumeric, pTaken, pParams, m_strError))
+    if (ConvertNumericToEnumParam(pNumeric, pTaken, pParams, m_strError,
+            pPending != nullptr && pEnumGroup == nullptr ? pPending->place : CAppParamGroup::ST_PLACE()))
         return TRUE;
     delete pTaken;
     return FALSE;

@@ -130,8 +130,24 @@ void AppendBits(DWORD dwValue, UINT nCount, CByteArray& arrBits)
         arrBits.Add(static_cast<BYTE>((dwValue >> i) & 1u));
 }
 
+// An unsigned integer of up to 32 bits, which any conversion to VT_UI4 keeps as it
+// is: most parameters' values, read without the platform's conversion (which cost
+// a fold more than the rest of its fields). FALSE for any other type.
+bool ReadNarrowUnsigned(const CAppVariant& v, DWORD& dwValue)
+{
+    switch (v.vt) {
+    case VT_UI1: dwValue = v.bVal; return true;
+    case VT_UI2: dwValue = v.uiVal; return true;
+    case VT_UI4: dwValue = v.ulVal; return true;
+    default: return false;
+    }
+}
+
 DWORD AsDword(CAppVariant v)
 {
+    DWORD dwValue = 0;
+    if (ReadNarrowUnsigned(v, dwValue))
+        return dwValue;
     return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
 }
 
@@ -273,44 +289,47 @@ void ReportDescriptorWarnings(WORD wDescriptor, CAppParam* pParam)
 }
 
 BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSingleEIP* pEnum, CAppParamGroup* pGroup,
-    CString& strError)
+    CString& strError, const CAppParamGroup::ST_PLACE& place)
 {
     if (pNumeric == nullptr || pEnum == nullptr || pGroup == nullptr) {
         strError = LoadUserString(IDS_EDS_MEMORY);
         return FALSE;
     }
-    const CString strKey = pNumeric->GetKey();
+    CString strKey = pNumeric->GetKey();
     pEnum->SetKey(strKey);
     pEnum->SetName(pNumeric->GetName(nullptr));
-    pEnum->SetHelp(pNumeric->GetHelp());
     pEnum->ModifyFlags(0, pNumeric->GetFlags());
     pEnum->SetDefaultValue(AsDword(pNumeric->GetDefaultValue()));
-    pEnum->SetValue(static_cast<CAppParam*>(pNumeric)->GetVariant());
-    pEnum->SetEdsFields(pNumeric->GetDataSize(), pNumeric->GetPathSize(), pNumeric->GetCIPPath(),
-        pNumeric->GetDescriptor(), pNumeric->GetType().Get());
+    // The value as SetValue would take it, without its two copies of the variant.
+    const CAppVariant vValue = static_cast<CAppParam*>(pNumeric)->GetVariant();
+    DWORD dwValue = 0;
+    pEnum->SetCurrentValue(ReadNarrowUnsigned(vValue, dwValue) ? dwValue : static_cast<DWORD>(vValue));
     // The enumeration takes the numeric one's key and goes to the end of the group in one
     // step: a removal and an add cost two index searches and a node.
-    if (!pGroup->ReplaceParam(strKey, pEnum)) {
+    CAppParam* pOld = pGroup->ExchangeParam(std::move(strKey), pEnum, place);
+    if (pOld == nullptr) {
         strError = LoadUserString(IDS_EDS_MEMORY);
         return FALSE;
     }
+    // Only once nothing can fail does the numeric one, freed next, give up its longer
+    // texts instead of copying them: a refusal leaves it whole.
+    const bool bOwn = pOld == pNumeric;
+    pEnum->SetHelp(bOwn ? pNumeric->TakeHelp() : pNumeric->GetHelp());
+    pEnum->SetEdsFields(pNumeric->GetDataSize(), pNumeric->GetPathSize(),
+        bOwn ? pNumeric->TakeCIPPath() : pNumeric->GetCIPPath(), pNumeric->GetDescriptor(), pNumeric->GetType().Get());
+    delete pOld;
     return TRUE;
 }
 
-namespace {
-
-// The parameter as a Boolean one (EDS type 0xC1 or 4); null when it is none.
-CUserParamNumericEIP* AsBoolean(CAppParam* pParam)
+CUserParamNumericEIP* AsBooleanParam(CAppParam* pParam)
 {
     auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
     return pNumeric != nullptr && (pNumeric->GetEdsType() == 0xC1 || pNumeric->GetEdsType() == 4) ? pNumeric : nullptr;
 }
 
-} // namespace
-
 BOOL ConvertBoolParam(CAppParam* pParam, CAppParamGroup* pGroup, CString& strError)
 {
-    CUserParamNumericEIP* pNumeric = AsBoolean(pParam);
+    CUserParamNumericEIP* pNumeric = AsBooleanParam(pParam);
     if (pNumeric == nullptr)
         return TRUE;
     auto* pEnum = new CUserParamEnumSingleEIP();
@@ -337,7 +356,7 @@ BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError)
         // far more cheaply than a failed cast through the class tree.
         if (pParam != nullptr && typeid(*pParam) == typeid(CUserParamEnumSingleEIP))
             continue;
-        if (CUserParamNumericEIP* pBoolean = AsBoolean(pParam))
+        if (CUserParamNumericEIP* pBoolean = AsBooleanParam(pParam))
             booleans.push_back(pBoolean);
     }
     for (CAppParam* pParam : booleans)

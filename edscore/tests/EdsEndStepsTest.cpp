@@ -258,6 +258,30 @@ TEST_F(EdsEndStepsTest, EnumerationsKeepTheirPlacesKeysAndMessages)
         "Value0(CUserParamNumericEIP)=2;Text0(CAppParamValue)=t;Value1(CUserParamNumericEIP)=1;Text1(CAppParamValue)=u;");
 }
 
+// A Boolean parameter with an enumeration takes that one's entries, whichever way it
+// was folded; the others become FALSE/TRUE after the folds, in the order of the group.
+TEST_F(EdsEndStepsTest, BooleansWithoutEnumerationsBecomeFalseTrueLast)
+{
+    auto boolean = [](int n) {
+        return "Param" + std::to_string(n) + " = 0,,,0,0xC1,1,\"B\",\"\",\"\",0,1,1;\n";
+    };
+    EXPECT_TRUE(Analyse(std::string(kFile) + kDevice + kEip + "[Params]\n" + boolean(1) +
+                        "Enum1 = 0,\"No\",1,\"Yes\";\n" + boolean(2) + boolean(3) +
+                        "Param4 = 0,,,0,0xC6,1,\"N\",\"\",\"\",0,2,1;\n"
+                        "Enum3 = 0,\"Zero\",1,\"One\";\n" // not right after its parameter
+                        "Enum5 = 1,\"early\";\n" +          // before its parameter: it has a group
+                        boolean(5) + boolean(6)))
+        << m_strError;
+    EXPECT_EQ(Layout(m_root._GetAt(EDS_PARAMS)),
+        "Param4 Param1(enum) Param3(enum) Param5(enum) Param2(enum) Param6(enum)");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param1")), "0=No;1=Yes;");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param3")), "0=Zero;1=One;");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param5")), "1=early;");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param2")), "0=FALSE;1=TRUE;");
+    EXPECT_EQ(Entries(m_root._GetAt("Params\\Param6")), "0=FALSE;1=TRUE;");
+    EXPECT_TRUE(m_output.m_messages.empty());
+}
+
 TEST_F(EdsEndStepsTest, PortModularAndCapacityReaders)
 {
     ASSERT_TRUE(Analyse(std::string(kFile) + kDevice + kEip +

@@ -11,6 +11,8 @@
 
 #include "vantor/AppParamValue.h"
 
+#include <memory>
+
 namespace {
 
 class ToolEIPTest : public EdsTest
@@ -239,6 +241,74 @@ TEST_F(ToolEIPTest, BooleanNumericsBecomeFalseTrueEnumerations)
     EXPECT_TRUE(m_pModuleParams->GetAt("Assem2", pNumeric));
     // A parameter of another class is left alone.
     EXPECT_TRUE(ConvertBoolParam(m_pModuleParam, m_pModuleParams, strError));
+}
+
+// The enumeration takes the numeric parameter's place, key and fields; one whose key
+// the group does not hold is refused and leaves the parameter as it was, and one not
+// the member under its key gives copies of its texts.
+TEST_F(ToolEIPTest, AnEnumerationTakesTheNumericPlaceOrLeavesItWhole)
+{
+    auto numeric = [](const char* pszKey) {
+        auto* p = new CUserParamNumericEIP();
+        p->SetKey(pszKey);
+        p->SetType(VT_UI2);
+        p->SetName("Speed of the motor");
+        p->SetHelp("The speed the motor runs at, in revolutions");
+        CStringArray a;
+        UINT nError = 0;
+        for (const char* psz : {"Param", "1", "=", " ", "6", " 20 04 24 01 30 03 ", "0", "", "2"})
+            a.Add(psz);
+        p->ReadEdsFields(a, 0xC7, &nError);
+        p->SetValue(static_cast<DWORD>(1));
+        return p;
+    };
+    auto entries = [] {
+        auto* p = new CUserParamEnumSingleEIP();
+        p->AddEntry(0, "Off");
+        p->AddEntry(1, "On");
+        return p;
+    };
+    auto expectFields = [](CAppParam* pParam, const char* pszKey) {
+        SCOPED_TRACE(pszKey);
+        CString strPath;
+        if (auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam))
+            strPath = pNumeric->GetCIPPath();
+        else if (auto* pEnum = dynamic_cast<CUserParamEnumSingleEIP*>(pParam))
+            strPath = pEnum->GetCIPPath();
+        EXPECT_EQ(pParam->GetKey(), pszKey);
+        EXPECT_EQ(pParam->GetName(nullptr), "Speed of the motor");
+        EXPECT_EQ(pParam->GetHelp(), "The speed the motor runs at, in revolutions");
+        strPath.Trim();
+        EXPECT_EQ(strPath, "20 04 24 01 30 03");
+    };
+    CString strError;
+    m_pModuleParams->SetAt("Param11", numeric("Param11"));
+    m_pModuleParams->SetAt("Param12", numeric("Param12"));
+    CUserParamEnumSingleEIP* pEnum = entries();
+    ASSERT_TRUE(ConvertNumericToEnumParam(static_cast<CUserParamNumericEIP*>(m_pModuleParams->_GetAt("Param11")), pEnum,
+        m_pModuleParams, strError));
+    EXPECT_EQ(m_pModuleParams->_GetAt("Param11"), pEnum);
+    EXPECT_EQ(m_pModuleParams->GetKeyAt(m_pModuleParams->GetCount() - 1), "Param11");
+    expectFields(pEnum, "Param11");
+    DWORD dwValue = 0;
+    pEnum->GetValue(dwValue);
+    EXPECT_EQ(dwValue, 1u);
+
+    // Refused: the key is not the group's.
+    std::unique_ptr<CUserParamNumericEIP> pStray(numeric("Param19"));
+    std::unique_ptr<CUserParamEnumSingleEIP> pRefused(entries());
+    EXPECT_FALSE(ConvertNumericToEnumParam(pStray.get(), pRefused.get(), m_pModuleParams, strError));
+    EXPECT_FALSE(strError.IsEmpty());
+    expectFields(pStray.get(), "Param19");
+    EXPECT_EQ(m_pModuleParams->_GetAt("Param19"), nullptr);
+
+    // Another object under a key the group holds: the member goes, the object stays whole.
+    pStray->SetKey("Param12");
+    pEnum = entries();
+    ASSERT_TRUE(ConvertNumericToEnumParam(pStray.get(), pEnum, m_pModuleParams, strError));
+    EXPECT_EQ(m_pModuleParams->_GetAt("Param12"), pEnum);
+    expectFields(pStray.get(), "Param12");
+    expectFields(pEnum, "Param12");
 }
 
 } // namespace

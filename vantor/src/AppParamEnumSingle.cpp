@@ -6,6 +6,9 @@
 #include "EnumSupport.h"
 #include "ParamSupport.h"
 
+#include <algorithm>
+#include <string>
+
 IMPLEMENT_DYNCREATE(CAppParamEnumSingle, CAppParam)
 
 IMPLEMENT_REGISTER_CLASS(CAppParamEnumSingle, "Param EnumSingle")
@@ -83,7 +86,11 @@ void CAppParamEnumSingle::AddEntry(DWORD dwValue, CString strText)
     if (strText.IsEmpty())
         strText = EnumSupport::ValueText(dwValue);
     m_arrValues.Add(dwValue);
-    m_arrTexts.Add(strText);
+    // Moved in rather than copied through the text list's pointer argument, which
+    // ends a text at its first NUL: so does this.
+    std::string& text = strText.str();
+    text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
+    m_arrTexts.AddMoved(std::move(strText));
 }
 
 void CAppParamEnumSingle::SetSize(UINT nCount)
@@ -189,7 +196,11 @@ CAppVariant CAppParamEnumSingle::GetVariant()
 
 void CAppParamEnumSingle::SetVariant(CAppVariant vValue)
 {
-    const DWORD dwValue = static_cast<DWORD>(vValue);
+    SetCurrentValue(static_cast<DWORD>(vValue));
+}
+
+void CAppParamEnumSingle::SetCurrentValue(DWORD dwValue)
+{
     UINT nIndex = FindIndex(dwValue);
     if (nIndex == NO_INDEX) {
         Report(IDS_APP_ENUM_VALUE_NOT_IN, dwValue, GetKey(), GetName(nullptr));

@@ -11,6 +11,7 @@
 
 #include "platform/Collections.h"
 #include "platform/String.h"
+#include "vantor/AppParamGroup.h"
 
 #include <deque>
 #include <functional>
@@ -21,7 +22,6 @@
 #include <vector>
 
 class CAppParam;
-class CAppParamGroup;
 class CUserParamNumericEIP;
 
 class CAnalyzeEDS
@@ -135,8 +135,12 @@ private:
         UINT nCount;                  // a statement's fields, far fewer than 2^32
         UINT nBefore;                 // without a group: the members of Params before it
         bool bDone;                   // folded or built
+        // Without a group: pParam's place in Params when read, which spares the fold a
+        // search over cold memory.
+        CAppParamGroup::ST_PLACE place;
     };
-    // Calls fn(n, value, text) for the entries in order while it returns true.
+    // Calls fn(n, value, text) for the entries in order while it returns true; fn
+    // may take the text (a CString&).
     template <class FN>
     void ForPendingEntries(const ST_PENDING_ENUM& pending, FN fn) const;
     // Gives the group the "Value<n>" and "Text<n>" members of the entries.

@@ -5,10 +5,10 @@
 
 #include "platform/Collections.h"
 #include "platform/String.h"
+#include "vantor/AppParamGroup.h"
 #include "vantor/AppVariant.h"
 
 class CAppParam;
-class CAppParamGroup;
 struct CRuntimeClass;
 class CAppParamNumeric;
 class CUserParamConnection;
@@ -48,9 +48,12 @@ DWORD GetEipParamDataType(CAppParam* pParam);
 BOOL GetParamBitSize(CAppParam* pParam, DWORD& dwBits);
 // Warns (11502) for the descriptor bits the tool does not support (3 and 10).
 void ReportDescriptorWarnings(WORD wDescriptor, CAppParam* pParam);
-// Replaces the numeric in the group by the enumeration (which the group then owns).
+// Replaces the numeric in the group by the enumeration (which the group then owns);
+// a place kept for the numeric one spares the search for it.
 BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSingleEIP* pEnum, CAppParamGroup* pGroup,
-    CString& strError);
+    CString& strError, const CAppParamGroup::ST_PLACE& place = CAppParamGroup::ST_PLACE());
+// The parameter as a Boolean one (EDS type 0xC1 or 4); null when it is none.
+CUserParamNumericEIP* AsBooleanParam(CAppParam* pParam);
 BOOL ConvertBoolParam(CAppParam* pParam, CAppParamGroup* pGroup, CString& strError);
 BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError);
 

@@ -35,6 +35,8 @@ public:
     static BOOL IsScaledText(const CString& strText);
 
     CString GetCIPPath() const { return m_strCIPPath; }
+    // Gives the CIP path up (left empty), to an enumeration that takes this one's place.
+    CString TakeCIPPath() { return std::move(m_strCIPPath); }
     WORD GetDescriptor() const { return m_wDescriptor; }
     WORD GetDataSize() const { return m_wDataSize; }
     DWORD GetEdsType() const { return m_nEdsType; }

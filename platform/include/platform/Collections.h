@@ -12,6 +12,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // A position in a list or map: an opaque node pointer, null past the end.
@@ -80,6 +81,15 @@ public:
         if (m_data.capacity() == 0)
             m_data.reserve(4);
         m_data.push_back(newElement);
+        return GetSize() - 1;
+    }
+    // As Add, for an element the caller gives up: moved in whole, where Add goes
+    // through ARG_TYPE (a text list's Add copies through a pointer, up to a NUL).
+    INT_PTR AddMoved(TYPE&& newElement)
+    {
+        if (m_data.capacity() == 0)
+            m_data.reserve(4);
+        m_data.push_back(std::move(newElement));
         return GetSize() - 1;
     }
     INT_PTR Append(const CArray& src)

@@ -62,6 +62,9 @@ public:
     void SetName(CString strName) { m_strName = std::move(strName); }
     CString GetHelp() const { return m_strHelp; }
     void SetHelp(CString strHelp) { m_strHelp = std::move(strHelp); }
+    // Gives the help text up (left empty), to one who takes this parameter's place
+    // as it is freed: a move instead of a copy.
+    CString TakeHelp() { return std::move(m_strHelp); }
     CAppParamGroup* GetParent() const { return m_pParent; }
 
     UINT GetFlags() const { return m_dwFlags; }

@@ -44,6 +44,9 @@ public:
     UINT FindIndex(DWORD dwValue) const;
     UINT GetCurrentIndex() const { return m_nCurrent; }
     UINT GetDefaultIndex() const { return m_nDefault; }
+    // Makes the first entry with the value the current one; a value no entry
+    // carries is reported and the first entry taken (as SetValue would).
+    void SetCurrentValue(DWORD dwValue);
     // The default entry's value; 0 when there is no default entry.
     DWORD GetDefaultValue() const;
     void SetDefaultValue(DWORD dwValue);
