@@ -444,6 +444,16 @@ bool IsEnumKey(std::string_view key)
 
 // The parameter when its class is CUserParamNumericEIP itself (not a class built on
 // it); its class name is read without the copy GetClassName makes.
+// Asks the cache for the lines of nBytes at p (null: none); a hint, which reads nothing.
+void PrefetchBytes(const void* p, size_t nBytes)
+{
+    if (p == nullptr)
+        return;
+    const auto nFirst = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(63);
+    for (uintptr_t nLine = nFirst; nLine < reinterpret_cast<uintptr_t>(p) + nBytes; nLine += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(nLine));
+}
+
 CUserParamNumericEIP* AsExactNumeric(CAppParam* pParam)
 {
     // The class itself is told by its type at once: nearly every parameter of a large file.
@@ -787,17 +797,17 @@ void CAnalyzeEDS::ForPendingEntries(const ST_PENDING_ENUM& pending, FN fn) const
     size_t nText = pending.nText;
     for (size_t n = 0; n < pending.nCount; ++n) {
         const ST_PENDING_ENTRY& entry = m_pendingEntries[pending.nFirst + n];
-        CString strText(std::string_view(m_strPendingTexts).substr(nText, entry.nLength));
+        const std::string_view text = std::string_view(m_strPendingTexts).substr(nText, entry.nLength);
         nText += entry.nLength;
-        if (!fn(n, entry.dwValue, strText))
+        if (!fn(n, entry.dwValue, text))
             return;
     }
 }
 
 void CAnalyzeEDS::AddPendingEntries(CAppParamGroup* pEnum, const ST_PENDING_ENUM& pending)
 {
-    ForPendingEntries(pending, [&](size_t n, DWORD dwValue, const CString& strText) {
-        return AddEnumEntry(pEnum, static_cast<int>(n), dwValue, strText) != FALSE;
+    ForPendingEntries(pending, [&](size_t n, DWORD dwValue, std::string_view text) {
+        return AddEnumEntry(pEnum, static_cast<int>(n), dwValue, CString(text)) != FALSE;
     });
 }
 
@@ -1141,6 +1151,10 @@ BOOL CAnalyzeEDS::EndCheckEnum()
     // of the group, which the folds keep for the members they leave. The walk reads the
     // keys the group stores, and of the parameters only those no entry without a group
     // will replace: those are most of a large file's, and cold by now.
+    // Members are cold by now: the walks fetch those a few turns ahead into the cache
+    // while they work (a prefetch changes nothing). A list node is a few words.
+    constexpr size_t kAhead = 8;
+    constexpr size_t kNodeBytes = 64;
     std::vector<std::pair<UINT, CAppParam*>> enums;
     std::vector<CAppParam*> booleans;
     size_t nTarget = 0; // the next entry without a group that may replace a member ahead
@@ -1157,6 +1171,8 @@ BOOL CAnalyzeEDS::EndCheckEnum()
         // ConvertBoolParams's "PARAM*", on the upper-cased key.
         if (key.substr(0, 5) != "PARAM")
             continue;
+        if (nTarget + kAhead < m_pendingEnums.size())
+            PrefetchBytes(m_pendingEnums[nTarget + kAhead].place.pos, kNodeBytes);
         // An entry whose parameter was the last member when it was read: it sat at
         // nBefore - 1 then, and nearly always still does (one that does not is read).
         auto behind = [&](const ST_PENDING_ENUM& pending) {
@@ -1182,18 +1198,18 @@ BOOL CAnalyzeEDS::EndCheckEnum()
             foldedBooleans.push_back(reinterpret_cast<uintptr_t>(pNumeric));
         return bConverted;
     };
-    // The entries' parameters and their nodes were made long ago: those a few turns
-    // ahead are fetched into the cache while this one works (a prefetch changes nothing).
+    // The parameters, nodes and entries of the folds a few turns ahead.
     auto prefetch = [this](size_t n) {
         if (n >= m_pendingEnums.size() || m_pendingEnums[n].pParam == nullptr)
             return;
-        const auto* pObject = reinterpret_cast<const char*>(m_pendingEnums[n].pParam);
-        for (size_t nAt = 0; nAt < sizeof(CUserParamNumericEIP); nAt += 64)
-            __builtin_prefetch(pObject + nAt);
-        if (m_pendingEnums[n].place.pos != nullptr)
-            __builtin_prefetch(m_pendingEnums[n].place.pos);
+        const ST_PENDING_ENUM& ahead = m_pendingEnums[n];
+        PrefetchBytes(ahead.pParam, sizeof(CUserParamNumericEIP));
+        PrefetchBytes(ahead.place.pos, kNodeBytes);
+        if (ahead.nCount != 0) {
+            PrefetchBytes(&m_pendingEntries[ahead.nFirst], sizeof(ST_PENDING_ENTRY));
+            PrefetchBytes(m_strPendingTexts.data() + ahead.nText, 1);
+        }
     };
-    constexpr size_t kAhead = 8;
     for (size_t n = 0; n < kAhead; ++n)
         prefetch(n);
     size_t nNext = 0;
@@ -1256,8 +1272,8 @@ BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPen
         // Room for every entry at once: grown entry by entry the lists made and freed
         // two blocks each per parameter.
         pEnum->Reserve(pPending->nCount);
-        ForPendingEntries(*pPending, [&](size_t, DWORD dwValue, CString& strText) {
-            pEnum->AddEntry(NodeValue(dwValue), std::move(strText));
+        ForPendingEntries(*pPending, [&](size_t, DWORD dwValue, std::string_view text) {
+            pEnum->AddEntry(NodeValue(dwValue), CString(text));
             return true;
         });
         pPending->bDone = true;

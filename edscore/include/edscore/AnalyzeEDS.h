@@ -139,8 +139,8 @@ private:
         // search over cold memory.
         CAppParamGroup::ST_PLACE place;
     };
-    // Calls fn(n, value, text) for the entries in order while it returns true; fn
-    // may take the text (a CString&).
+    // Calls fn(n, value, text) for the entries in order while it returns true (the
+    // text a std::string_view into m_strPendingTexts).
     template <class FN>
     void ForPendingEntries(const ST_PENDING_ENUM& pending, FN fn) const;
     // Gives the group the "Value<n>" and "Text<n>" members of the entries.
