@@ -883,13 +883,16 @@ void CAnalyzeEDS::PlaceGrouplessEnums()
 
 void CAnalyzeEDS::BuildPendingEnums()
 {
-    PlaceGrouplessEnums();
-    for (ST_PENDING_ENUM& pending : m_pendingEnums) {
-        CAppParamGroup* pEnum = pending.pGroup;
-        if (pending.bDone || pEnum == nullptr)
-            continue;
-        pending.bDone = true;
-        AddPendingEntries(pEnum, pending);
+    // After a whole fold nothing waits: the walks over a large file's entries are spared.
+    if (m_nPendingFolded != m_pendingEnums.size()) {
+        PlaceGrouplessEnums();
+        for (ST_PENDING_ENUM& pending : m_pendingEnums) {
+            CAppParamGroup* pEnum = pending.pGroup;
+            if (pending.bDone || pEnum == nullptr)
+                continue;
+            pending.bDone = true;
+            AddPendingEntries(pEnum, pending);
+        }
     }
     std::deque<ST_PENDING_ENUM>().swap(m_pendingEnums);
     std::deque<ST_PENDING_ENTRY>().swap(m_pendingEntries);
@@ -897,6 +900,7 @@ void CAnalyzeEDS::BuildPendingEnums()
     std::vector<size_t>().swap(m_pendingIndex);
     std::vector<bool>().swap(m_grouplessNumbers);
     m_nNextPending = 0;
+    m_nPendingFolded = 0;
 }
 
 BOOL CAnalyzeEDS::ReadGroup()
@@ -1277,6 +1281,7 @@ BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPen
             return true;
         });
         pPending->bDone = true;
+        ++m_nPendingFolded;
     }
     for (int n = 0; pEnumGroup != nullptr && pEnumGroup->GetCount() != 0; ++n) {
         CAppParam* pValue = pEnumGroup->_GetAt(CheckedFormat(FMT_EDS_ENUM_VALUE, n));

@@ -216,6 +216,7 @@ private:
     std::string m_strPendingTexts;
     std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
     size_t m_nNextPending = 0;          // the one after the last found
+    size_t m_nPendingFolded = 0;        // folded into their parameters so far
     CAppParamGroup* m_pParams = nullptr; // the root's Params group once read
     // The "Param<n>" parameter the statement before built (its number n) and its group:
     // the enumeration that nearly always follows finds it without a lookup.
