@@ -1154,9 +1154,9 @@ BOOL CAnalyzeEDS::EndCheckEnum()
     // The Boolean parameters become enumerations once the folds are done, in the order
     // of the group, which the folds keep for the members they leave. The walk reads the
     // keys the group stores, and of the parameters only those no entry without a group
-    // will replace: those are most of a large file's, and cold by now.
-    // Members are cold by now: the walks fetch those a few turns ahead into the cache
-    // while they work (a prefetch changes nothing). A list node is a few words.
+    // will replace: those are most of a large file's. Members are cold by now: the walks
+    // fetch those a few turns ahead into the cache while they work (a prefetch changes
+    // nothing). A list node is a few words.
     constexpr size_t kAhead = 8;
     constexpr size_t kNodeBytes = 64;
     std::vector<std::pair<UINT, CAppParam*>> enums;
