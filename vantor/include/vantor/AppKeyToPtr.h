@@ -52,7 +52,7 @@ public:
         }
         // The free slot the search ended on takes it: no second walk from its home.
         if (m_nSlots != 0)
-            m_pSlots[nSlot] = {nHash, pos};
+            SetSlot(nSlot, {nHash, pos});
         return pos;
     }
 
@@ -235,21 +235,40 @@ private:
         return m_nSlots == 0 ? FindInList(strKey) : m_pSlots[Probe(strKey, Hash(strKey))].pos;
     }
 
-    // The slot holding the key, else the free slot where it would go.
+    // The slot holding the key, else the free slot where it would go. The tags are
+    // read first, a slot only where its tag agrees.
     size_t Probe(const CString& strKey, size_t nHash) const
     {
         const size_t nMask = m_nSlots - 1;
+        const unsigned char* pTags = Tags();
+        const unsigned char nTag = TagOf(nHash);
         for (size_t i = nHash & nMask;; i = (i + 1) & nMask) {
-            const ST_SLOT& slot = m_pSlots[i];
-            if (!slot.pos || (slot.nHash == nHash && SameKey(slot.pos, strKey)))
+            if (pTags[i] == 0)
+                return i;
+            if (pTags[i] == nTag && m_pSlots[i].nHash == nHash && SameKey(m_pSlots[i].pos, strKey))
                 return i;
         }
+    }
+
+    // Beside the slots, a byte a slot: 0 while it is free, else the top bit and seven
+    // bits of its hash. A large group's index is a megabyte, which the cache loses while
+    // a file is read; its tags are a sixteenth of it, and a search for a key the group
+    // does not hold (every new member's) reads nothing else. They live in the index's own
+    // block, behind its slots.
+    static constexpr size_t kTagsPerSlot = sizeof(ST_SLOT);
+    static unsigned char TagOf(size_t nHash) { return static_cast<unsigned char>(0x80u | ((nHash >> 57) & 0x7Fu)); }
+    unsigned char* Tags() const { return reinterpret_cast<unsigned char*>(m_pSlots.get() + m_nSlots); }
+    void SetSlot(size_t nSlot, const ST_SLOT& slot)
+    {
+        m_pSlots[nSlot] = slot;
+        Tags()[nSlot] = slot.pos ? TagOf(slot.nHash) : 0;
     }
 
     // Rebuilds the index with nSlots (a power of two) slots.
     void Reindex(UINT nSlots)
     {
-        std::unique_ptr<ST_SLOT[]> pOld = std::exchange(m_pSlots, std::make_unique<ST_SLOT[]>(nSlots));
+        std::unique_ptr<ST_SLOT[]> pOld =
+            std::exchange(m_pSlots, std::make_unique<ST_SLOT[]>(nSlots + nSlots / kTagsPerSlot));
         const UINT nOld = std::exchange(m_nSlots, nSlots);
         if (pOld) {
             for (UINT i = 0; i < nOld; ++i)
@@ -267,13 +286,14 @@ private:
     size_t FreeSlot(size_t nHash) const
     {
         const size_t nMask = m_nSlots - 1;
+        const unsigned char* pTags = Tags();
         size_t i = nHash & nMask;
-        while (m_pSlots[i].pos)
+        while (pTags[i] != 0)
             i = (i + 1) & nMask;
         return i;
     }
 
-    void Place(const ST_SLOT& slot) { m_pSlots[FreeSlot(slot.nHash)] = slot; }
+    void Place(const ST_SLOT& slot) { SetSlot(FreeSlot(slot.nHash), slot); }
 
     // Frees a slot, moving back the entries after it that would no longer be
     // reached from their home slot (no tombstones, so probes stay short).
@@ -285,10 +305,10 @@ private:
             // Stays when its home lies cyclically in (nFree, j].
             if (nFree <= j ? (nFree < nHome && nHome <= j) : (nFree < nHome || nHome <= j))
                 continue;
-            m_pSlots[nFree] = m_pSlots[j];
+            SetSlot(nFree, m_pSlots[j]);
             nFree = j;
         }
-        m_pSlots[nFree].pos = nullptr;
+        SetSlot(nFree, {0, nullptr});
     }
 
     CList<ST_MEMBER> m_members;
