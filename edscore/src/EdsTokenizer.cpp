@@ -525,11 +525,25 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             AddValue(bFirst, 0);
             bFirst = false;
             break;
-        case ';':
+        case ';': {
             if (bAfterComma)
                 PushArg(" ");
             AddValue(bFirst, 0);
-            return leave(EN_READ_MORE, m_nLine + 1);
+            const int nLine = m_nLine + 1;
+            // The line end that nearly always follows, after blanks or a comment, is taken
+            // with the statement: read alone, it was an empty statement, one call in two.
+            const unsigned char* pRest = p;
+            while (pRest < pEnd && (*pRest == ' ' || *pRest == '\t' || *pRest == '\r'))
+                ++pRest;
+            if (pRest < pEnd && *pRest == '$')
+                pRest = SkipComment(pRest + 1, pEnd);
+            if (pRest < pEnd && *pRest == '\n') {
+                p = pRest + 1;
+                ++m_nLine;
+                bLineStart = true;
+            }
+            return leave(EN_READ_MORE, nLine);
+        }
         case '=':
             if (bNewLine) {
                 // The previous statement lacked its ";": this keyword starts the next one.
