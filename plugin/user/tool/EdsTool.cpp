@@ -47,7 +47,10 @@ class CListing
 {
 public:
     // bLineByLine: every line goes out at once, as to a terminal.
-    explicit CListing(bool bLineByLine) : m_bLineByLine(bLineByLine), m_block(BLOCK_SIZE) {}
+    explicit CListing(bool bLineByLine)
+        : m_bLineByLine(bLineByLine), m_pBlock(std::make_unique_for_overwrite<char[]>(BLOCK_SIZE))
+    {
+    }
     ~CListing() { Flush(); }
     CListing(const CListing&) = delete;
     CListing& operator=(const CListing&) = delete;
@@ -59,7 +62,9 @@ private:
     static constexpr size_t BLOCK_SIZE = 1 << 16;
     bool m_bLineByLine;
     bool m_bFailed = false; // the output is closed: the rest is dropped, as stdio drops it
-    std::vector<char> m_block;
+    // Not filled in advance: a small file's listing touches one page of it.
+    std::unique_ptr<char[]> m_pBlock;
+    size_t m_nSize = BLOCK_SIZE;
     size_t m_nUsed = 0;
 };
 
@@ -68,12 +73,14 @@ void CListing::AddStatement(int nLine, const CStringArray& astrArgs)
     size_t nSize = 16 + 2; // "  %5d:" of any number (blanks copied 8 at once), and the line end
     for (const CString& strArg : astrArgs)
         nSize += strArg.str().size() + 3;
-    if (m_block.size() - m_nUsed < nSize) {
+    if (m_nSize - m_nUsed < nSize) {
         Flush();
-        if (m_block.size() < nSize)
-            m_block.resize(nSize);
+        if (m_nSize < nSize) {
+            m_pBlock = std::make_unique_for_overwrite<char[]>(nSize);
+            m_nSize = nSize;
+        }
     }
-    char* const pLine = m_block.data() + m_nUsed;
+    char* const pLine = m_pBlock.get() + m_nUsed;
     // "  %5d:" as printf writes it.
     char szNumber[16];
     const char* pNumberEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
@@ -92,7 +99,7 @@ void CListing::AddStatement(int nLine, const CStringArray& astrArgs)
         *pOut++ = ']';
     }
     *pOut++ = '\n';
-    m_nUsed = static_cast<size_t>(pOut - m_block.data());
+    m_nUsed = static_cast<size_t>(pOut - m_pBlock.get());
     if (m_bLineByLine)
         Flush();
 }
@@ -103,7 +110,7 @@ void CListing::Flush()
         return;
     // What stdio holds was written before the block.
     std::fflush(stdout);
-    const char* p = m_block.data();
+    const char* p = m_pBlock.get();
     size_t nLeft = m_nUsed;
     m_nUsed = 0;
     while (nLeft > 0 && !m_bFailed) {
