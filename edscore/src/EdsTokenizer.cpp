@@ -124,11 +124,14 @@ const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* pEn
     // The word that ends the run is entered at its first other byte, not walked byte by byte.
     while (pEnd - p >= 8) {
         const std::uint64_t w = Load8(p) ^ (kEachByte * ' ');
-        if (w != 0) {
-            p += FirstByte(w);
-            break;
+        if (w == 0) {
+            p += 8;
+            continue;
         }
-        p += 8;
+        p += FirstByte(w);
+        if (*p != '\t')
+            return p;
+        ++p;
     }
     while (p < pEnd && (*p == ' ' || *p == '\t'))
         ++p;
@@ -290,7 +293,10 @@ const std::string& CEdsTokenizer::SpillToken()
 
 void CEdsTokenizer::AddToken(bool bFirst)
 {
-    const std::string_view token = SpillToken();
+    // A text that is one run in the block (a keyword, nearly always) is read there, not copied first.
+    const std::string_view token = m_strToken.empty()
+        ? std::string_view(reinterpret_cast<const char*>(m_szBuffer + m_nRunStart), m_nRun)
+        : std::string_view(SpillToken());
     size_t nDigits = 0;
     if (bFirst) {
         while (nDigits < token.size() && token[token.size() - 1 - nDigits] >= '0'
@@ -306,6 +312,7 @@ void CEdsTokenizer::AddToken(bool bFirst)
     }
     if (nDigits > 0)
         m_pArgs->emplace_back(token.substr(text.size()));
+    m_nRun = 0;
     m_strToken.clear();
     m_bTokenHigh = false;
 }
