@@ -510,6 +510,15 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             bAfterQuote = false;
         }
 
+        // The first byte of a run of text, the most frequent, is taken before the switch:
+        // its jump, mispredicted on about every byte it saw, cost a tenth of the reading.
+        if (kPlain[c]) {
+            bAfterComma = false;
+            bAfterEquals = false;
+            p = TakeRun(p, false);
+            takeComma();
+            continue;
+        }
         switch (c) {
         case '\t':
         case ' ': p = SkipBlanks(p, pEnd); break;
