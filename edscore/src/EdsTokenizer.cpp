@@ -510,8 +510,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             bAfterQuote = false;
         }
 
-        // The first byte of a run of text, the most frequent, is taken before the switch:
-        // its jump, mispredicted on about every byte it saw, cost a tenth of the reading.
+        // The first byte of a run of text, the most frequent case, is taken before the
+        // switch: the switch's jump showed as the dearest step of the reading.
         if (kPlain[c]) {
             bAfterComma = false;
             bAfterEquals = false;
