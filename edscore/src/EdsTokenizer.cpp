@@ -510,8 +510,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             bAfterQuote = false;
         }
 
-        // The first byte of a run of text, the most frequent case, is taken before the
-        // switch: the switch's jump showed as the dearest step of the reading.
+        // The first byte of a run of text or of a quoted text, the most frequent cases, are
+        // taken before the switch: the switch's jump showed as the dearest step of the reading.
         if (kPlain[c]) {
             bAfterComma = false;
             bAfterEquals = false;
@@ -519,15 +519,17 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             takeComma();
             continue;
         }
+        if (c == '"') {
+            bFirst = false;
+            bInQuote = true;
+            bAfterEquals = false;
+            if (p < pEnd && *p >= 32 && *p != '"')
+                takeQuoted(p + 1);
+            continue;
+        }
         switch (c) {
         case '\t':
         case ' ': p = SkipBlanks(p, pEnd); break;
-        case '"':
-            bFirst = false;
-            bInQuote = true;
-            if (p < pEnd && *p >= 32 && *p != '"')
-                takeQuoted(p + 1);
-            break;
         case '$':
             AddValue(bFirst, 0);
             bInComment = true;
