@@ -302,6 +302,7 @@ int main(int argc, char** argv)
     }
     if (pLibrary == nullptr) {
         std::fprintf(stderr, "eds-tool: no device library from %s\n", libFile.string().c_str());
+        SetMessageBoxHandler(nullptr); // it refers to the listing, which goes with main
         CAppLog::SetPtr(nullptr);
         return 2;
     }
