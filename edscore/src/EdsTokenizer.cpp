@@ -124,11 +124,14 @@ const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* pEn
     // The word that ends the run is entered at its first other byte, not walked byte by byte.
     while (pEnd - p >= 8) {
         const std::uint64_t w = Load8(p) ^ (kEachByte * ' ');
-        if (w != 0) {
-            p += FirstByte(w);
-            break;
+        if (w == 0) {
+            p += 8;
+            continue;
         }
-        p += 8;
+        p += FirstByte(w);
+        if (*p != '\t')
+            return p;
+        ++p;
     }
     while (p < pEnd && (*p == ' ' || *p == '\t'))
         ++p;
@@ -290,7 +293,10 @@ const std::string& CEdsTokenizer::SpillToken()
 
 void CEdsTokenizer::AddToken(bool bFirst)
 {
-    const std::string_view token = SpillToken();
+    // A text that is one run in the block (a keyword, nearly always) is read there, not copied first.
+    const std::string_view token = m_strToken.empty()
+        ? std::string_view(reinterpret_cast<const char*>(m_szBuffer + m_nRunStart), m_nRun)
+        : std::string_view(SpillToken());
     size_t nDigits = 0;
     if (bFirst) {
         while (nDigits < token.size() && token[token.size() - 1 - nDigits] >= '0'
@@ -306,6 +312,7 @@ void CEdsTokenizer::AddToken(bool bFirst)
     }
     if (nDigits > 0)
         m_pArgs->emplace_back(token.substr(text.size()));
+    m_nRun = 0;
     m_strToken.clear();
     m_bTokenHigh = false;
 }
@@ -503,15 +510,26 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             bAfterQuote = false;
         }
 
+        // The first byte of a run of text or of a quoted text, the most frequent cases, are
+        // taken before the switch: the switch's jump showed as the dearest step of the reading.
+        if (kPlain[c]) {
+            bAfterComma = false;
+            bAfterEquals = false;
+            p = TakeRun(p, false);
+            takeComma();
+            continue;
+        }
+        if (c == '"') {
+            bFirst = false;
+            bInQuote = true;
+            bAfterEquals = false;
+            if (p < pEnd && *p >= 32 && *p != '"')
+                takeQuoted(p + 1);
+            continue;
+        }
         switch (c) {
         case '\t':
         case ' ': p = SkipBlanks(p, pEnd); break;
-        case '"':
-            bFirst = false;
-            bInQuote = true;
-            if (p < pEnd && *p >= 32 && *p != '"')
-                takeQuoted(p + 1);
-            break;
         case '$':
             AddValue(bFirst, 0);
             bInComment = true;
@@ -525,11 +543,25 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             AddValue(bFirst, 0);
             bFirst = false;
             break;
-        case ';':
+        case ';': {
             if (bAfterComma)
                 PushArg(" ");
             AddValue(bFirst, 0);
-            return leave(EN_READ_MORE, m_nLine + 1);
+            const int nLine = m_nLine + 1;
+            // The line end that nearly always follows, after blanks or a comment, is taken
+            // with the statement: read alone, it was an empty statement, one call in two.
+            const unsigned char* pRest = p;
+            while (pRest < pEnd && (*pRest == ' ' || *pRest == '\t' || *pRest == '\r'))
+                ++pRest;
+            if (pRest < pEnd && *pRest == '$')
+                pRest = SkipComment(pRest + 1, pEnd);
+            if (pRest < pEnd && *pRest == '\n') {
+                p = pRest + 1;
+                ++m_nLine;
+                bLineStart = true;
+            }
+            return leave(EN_READ_MORE, nLine);
+        }
         case '=':
             if (bNewLine) {
                 // The previous statement lacked its ";": this keyword starts the next one.

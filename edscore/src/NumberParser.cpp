@@ -57,21 +57,10 @@ bool ReadPlainNumber(std::string_view text, DWORD& dwValue, UINT& nFlag)
     return false;
 }
 
-} // namespace
-
-DWORD ParseNumber(std::string_view text, UINT* pErrorId, BOOL bSignedRange, int* pPosition, UINT* pBaseFlag)
+// Any number text, with sign, base prefix, blanks and range checks.
+[[gnu::noinline]] DWORD ParseFullNumber(std::string_view text, UINT* pErrorId, BOOL bSignedRange, int* pPosition,
+    UINT* pBaseFlag)
 {
-    // Most fields are short numbers without sign or blanks, which cannot leave any range:
-    // they are read at once, with what the full reading below leaves for them.
-    DWORD dwPlain = 0;
-    UINT nPlainFlag = 0;
-    if (ReadPlainNumber(text, dwPlain, nPlainFlag)) {
-        if (pPosition != nullptr)
-            *pPosition = static_cast<int>(text.size()) + 1; // the reading below counts the end it meets
-        if (pBaseFlag != nullptr)
-            *pBaseFlag = nPlainFlag;
-        return dwPlain;
-    }
     if (pPosition != nullptr)
         *pPosition = 0;
     auto fail = [&](UINT nId) {
@@ -165,6 +154,25 @@ DWORD ParseNumber(std::string_view text, UINT* pErrorId, BOOL bSignedRange, int*
         *pBaseFlag = nFlag;
     const DWORD dwValue = static_cast<DWORD>(nValue);
     return bNegative ? static_cast<DWORD>(0u - dwValue) : dwValue;
+}
+
+} // namespace
+
+DWORD ParseNumber(std::string_view text, UINT* pErrorId, BOOL bSignedRange, int* pPosition, UINT* pBaseFlag)
+{
+    // Most fields are short numbers without sign or blanks, which cannot leave any range:
+    // they are read at once, with what the full reading leaves for them. The full reading
+    // is a call of its own, so that this path saves and restores few registers.
+    DWORD dwPlain = 0;
+    UINT nPlainFlag = 0;
+    if (ReadPlainNumber(text, dwPlain, nPlainFlag)) {
+        if (pPosition != nullptr)
+            *pPosition = static_cast<int>(text.size()) + 1; // the full reading counts the end it meets
+        if (pBaseFlag != nullptr)
+            *pBaseFlag = nPlainFlag;
+        return dwPlain;
+    }
+    return ParseFullNumber(text, pErrorId, bSignedRange, pPosition, pBaseFlag);
 }
 
 BOOL IsHexByteList(std::string_view text)

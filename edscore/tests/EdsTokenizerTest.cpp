@@ -86,20 +86,22 @@ TEST(EdsTokenizerTest, LinesAreWhereStatementsEnd)
     const std::string text = "$ header\n"         // 1
                              "[Device]\n"         // 2
                              "A = 1; B = 2;\n"    // 3
-                             "Long =\n"           // 4
-                             "   1,\n"            // 5
-                             "   2;\n"            // 6
-                             "Missing = 1\n"      // 7
-                             "Next = 2;";         // 8
+                             "C = 3; \t $ note\n" // 4: its line end is read with it
+                             "Long =\n"           // 5
+                             "   1,\n"            // 6
+                             "   2;\n"            // 7
+                             "Missing = 1\n"      // 8
+                             "Next = 2;";         // 9
     for (const std::string& variant : {text, WithCrLf(text)}) {
         const std::vector<ST_STATEMENT> statements = Statements(variant);
-        ASSERT_EQ(statements.size(), 6u);
+        ASSERT_EQ(statements.size(), 7u);
         EXPECT_EQ(statements[0].nLine, 2);
         EXPECT_EQ(statements[1].nLine, 3);
         EXPECT_EQ(statements[2].nLine, 3);
-        EXPECT_EQ(statements[3].nLine, 6);
-        EXPECT_EQ(statements[4].nLine, 7); // ends where the next keyword shows its "="
-        EXPECT_EQ(statements[5].nLine, 8);
+        EXPECT_EQ(statements[3].nLine, 4);
+        EXPECT_EQ(statements[4].nLine, 7);
+        EXPECT_EQ(statements[5].nLine, 8); // ends where the next keyword shows its "="
+        EXPECT_EQ(statements[6].nLine, 9);
     }
 }
 
@@ -121,8 +123,8 @@ TEST(EdsTokenizerTest, ZeroBytes)
         CEdsTokenizer tokenizer;
         tokenizer.OpenMemory(text.data(), text.size());
         CStringArray args;
-        // A, the end of line 1, B, the end of line 2, then the 0 byte.
-        for (int i = 0; i < 4; ++i)
+        // A and B, each with its line end, then the 0 byte.
+        for (int i = 0; i < 2; ++i)
             EXPECT_EQ(tokenizer.GetArg(args, 1), CEdsTokenizer::EN_READ_MORE);
         EXPECT_EQ(tokenizer.GetArg(args, 1), CEdsTokenizer::EN_READ_BAD_BYTE);
         EXPECT_EQ(tokenizer.GetLine(), 3);
@@ -235,7 +237,6 @@ TEST(EdsTokenizerTest, FastListStopsAtTheNextHeader)
     CStringArray args;
     EXPECT_EQ(tokenizer.GetArg(args, 1), CEdsTokenizer::EN_READ_MORE);
     EXPECT_EQ(tokenizer.GetArg(args, 0), CEdsTokenizer::EN_READ_MORE); // a statement, not a header
-    EXPECT_EQ(tokenizer.GetArg(args, 0), CEdsTokenizer::EN_READ_MORE); // its line end
     EXPECT_EQ(tokenizer.GetArg(args, 0), CEdsTokenizer::EN_READ_LAST);
     ASSERT_EQ(args.GetSize(), 1);
     EXPECT_EQ(args[0], "Params");
@@ -250,7 +251,6 @@ TEST(EdsTokenizerTest, ClosingBracketInsideAnEntryIsSeen)
     tokenizer.GetArg(args, 1);
     EXPECT_TRUE(tokenizer.ClosedSection());
     EXPECT_EQ(args.GetSize(), 3);
-    tokenizer.GetArg(args, 1); // the line end
     tokenizer.GetArg(args, 1);
     EXPECT_FALSE(tokenizer.ClosedSection());
 }

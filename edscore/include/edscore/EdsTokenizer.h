@@ -46,8 +46,10 @@ public:
     void Close();
     BOOL IsOpen() const { return m_pFile != nullptr || m_pMemory != nullptr; }
 
-    // Reads one statement into astrArgs. nSectionsLeft is the number of listed
-    // sections still to come: at 0, a line holding a section header is the last.
+    // Reads one statement into astrArgs, with the rest of its line after ";" when
+    // that is only blanks and a comment (any other line end reads as an empty
+    // statement). nSectionsLeft is the number of listed sections still to come:
+    // at 0, a line holding a section header is the last.
     EN_READ GetArg(CStringArray& astrArgs, int nSectionsLeft);
     // The line on which the statement just read ends (1 for the first line).
     int GetLine() const { return m_nStatementLine; }

@@ -26,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +39,101 @@
 
 namespace {
 
+// The listing of every statement, laid out in a block of its own and written
+// with one call per block: through stdio each line would be copied twice and
+// written with a call of its own. What else goes to the standard output
+// (messages, results) comes after a Flush, so the order stays.
+class CListing
+{
+public:
+    // bLineByLine: every line goes out at once, as to a terminal.
+    explicit CListing(bool bLineByLine)
+        : m_bLineByLine(bLineByLine), m_pBlock(std::make_unique_for_overwrite<char[]>(BLOCK_SIZE))
+    {
+    }
+    ~CListing() { Flush(); }
+    CListing(const CListing&) = delete;
+    CListing& operator=(const CListing&) = delete;
+
+    void AddStatement(int nLine, const CStringArray& astrArgs);
+    void Flush();
+
+private:
+    static constexpr size_t BLOCK_SIZE = 1 << 16;
+    bool m_bLineByLine;
+    bool m_bFailed = false; // the output is closed: the rest is dropped, as stdio drops it
+    // Not filled in advance: a small file's listing touches one page of it.
+    std::unique_ptr<char[]> m_pBlock;
+    size_t m_nSize = BLOCK_SIZE;
+    size_t m_nUsed = 0;
+};
+
+void CListing::AddStatement(int nLine, const CStringArray& astrArgs)
+{
+    size_t nSize = 16 + 2; // "  %5d:" of any number (blanks copied 8 at once), and the line end
+    for (const CString& strArg : astrArgs)
+        nSize += strArg.str().size() + 3;
+    if (m_nSize - m_nUsed < nSize) {
+        Flush();
+        if (m_nSize < nSize) {
+            m_pBlock = std::make_unique_for_overwrite<char[]>(nSize);
+            m_nSize = nSize;
+        }
+    }
+    char* const pLine = m_pBlock.get() + m_nUsed;
+    // "  %5d:" as printf writes it.
+    char szNumber[16];
+    const char* pNumberEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
+    const size_t nDigits = static_cast<size_t>(pNumberEnd - szNumber);
+    const size_t nPad = nDigits < 5 ? 7 - nDigits : 2;
+    std::memcpy(pLine, "        ", 8); // at most 6 blanks: a fixed size needs no call
+    std::memcpy(pLine + nPad, szNumber, nDigits);
+    char* pOut = pLine + nPad + nDigits;
+    *pOut++ = ':';
+    for (const CString& strArg : astrArgs) {
+        const std::string& strText = strArg.str();
+        pOut[0] = ' ';
+        pOut[1] = '[';
+        std::memcpy(pOut + 2, strText.data(), strText.size());
+        pOut += strText.size() + 2;
+        *pOut++ = ']';
+    }
+    *pOut++ = '\n';
+    m_nUsed = static_cast<size_t>(pOut - m_pBlock.get());
+    if (m_bLineByLine)
+        Flush();
+}
+
+void CListing::Flush()
+{
+    if (m_nUsed == 0)
+        return;
+    // What stdio holds was written before the block.
+    std::fflush(stdout);
+    const char* p = m_pBlock.get();
+    size_t nLeft = m_nUsed;
+    m_nUsed = 0;
+    while (nLeft > 0 && !m_bFailed) {
+        const ssize_t nWritten = ::write(STDOUT_FILENO, p, nLeft);
+        if (nWritten < 0 && errno == EINTR)
+            continue;
+        if (nWritten <= 0) {
+            m_bFailed = true;
+            break;
+        }
+        p += nWritten;
+        nLeft -= static_cast<size_t>(nWritten);
+    }
+}
+
 class CPrintingOutput : public COutputInfoInterface
 {
 public:
+    explicit CPrintingOutput(CListing* pListing = nullptr) : m_pListing(pListing) {}
     void WriteMessage(CString strText, int nLevel) override
     {
+        if (m_pListing != nullptr)
+            m_pListing->Flush();
         static const char* const kLevels[] = {"error", "warning", "information"};
         std::string text = strText.str();
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
@@ -50,6 +141,9 @@ public:
         std::printf("  %s: %s\n", kLevels[nLevel >= 0 && nLevel <= 2 ? nLevel : 2], text.c_str());
     }
     void WriteTrace(CString, int, int) override {}
+
+private:
+    CListing* m_pListing;
 };
 
 std::filesystem::path DefaultLibraryFile()
@@ -176,18 +270,21 @@ int main(int argc, char** argv)
     if (files.empty() && listFolder.empty())
         return Usage();
 
+    // Written to a file or a pipe, the output goes out in large blocks.
+    const bool bTerminal = isatty(STDOUT_FILENO) != 0;
+    static char s_szOut[1 << 16];
+    if (!bTerminal)
+        std::setvbuf(stdout, s_szOut, _IOFBF, sizeof s_szOut);
+    CListing listing(bTerminal);
+
     // No one is there to click: boxes are printed and get their default answer.
-    SetMessageBoxHandler([](const CString& strText, const CString&, UINT nType) {
+    SetMessageBoxHandler([&listing](const CString& strText, const CString&, UINT nType) {
+        listing.Flush();
         std::printf("  message box: %s\n", strText.GetString());
         return DefaultMessageBoxAnswer(nType);
     });
 
-    // Written to a file or a pipe, the listing of a large file goes out in large blocks.
-    static char s_szOut[1 << 16];
-    if (!isatty(STDOUT_FILENO))
-        std::setvbuf(stdout, s_szOut, _IOFBF, sizeof s_szOut);
-
-    CPrintingOutput output;
+    CPrintingOutput output(&listing);
     CAppLog::SetPtr(&output);
     std::unique_ptr<CAppParamGroup> pLibrary;
     try {
@@ -205,6 +302,7 @@ int main(int argc, char** argv)
     }
     if (pLibrary == nullptr) {
         std::fprintf(stderr, "eds-tool: no device library from %s\n", libFile.string().c_str());
+        SetMessageBoxHandler(nullptr); // it refers to the listing, which goes with main
         CAppLog::SetPtr(nullptr);
         return 2;
     }
@@ -227,36 +325,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");
             nStatus = 2;
         } else {
-            // Every statement of a large file is printed: each line is laid out in one reused
-            // buffer, which only grows, and written with one call, without a format to read or a
-            // lock per argument.
-            analyzer.SetStatementSink([strLine = std::string()](int nLine, const CStringArray& astrArgs) mutable {
-                size_t nSize = 16 + 2; // "  %5d:" of any number (blanks copied 8 at once), and the line end
-                for (const CString& strArg : astrArgs)
-                    nSize += strArg.str().size() + 3;
-                if (strLine.size() < nSize)
-                    strLine.resize(nSize);
-                char* const pLine = strLine.data();
-                // "  %5d:" as printf writes it.
-                char szNumber[16];
-                const char* pNumberEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
-                const size_t nDigits = static_cast<size_t>(pNumberEnd - szNumber);
-                const size_t nPad = nDigits < 5 ? 7 - nDigits : 2;
-                std::memcpy(pLine, "        ", 8); // at most 6 blanks: a fixed size needs no call
-                std::memcpy(pLine + nPad, szNumber, nDigits);
-                char* pOut = pLine + nPad + nDigits;
-                *pOut++ = ':';
-                for (const CString& strArg : astrArgs) {
-                    const std::string& strText = strArg.str();
-                    pOut[0] = ' ';
-                    pOut[1] = '[';
-                    std::memcpy(pOut + 2, strText.data(), strText.size());
-                    pOut += strText.size() + 2;
-                    *pOut++ = ']';
-                }
-                *pOut++ = '\n';
-                std::fwrite(pLine, 1, static_cast<size_t>(pOut - pLine), stdout);
-            });
+            analyzer.SetStatementSink(
+                [&listing](int nLine, const CStringArray& astrArgs) { listing.AddStatement(nLine, astrArgs); });
             for (const std::string& file : files) {
                 std::printf("%s\n", file.c_str());
                 // The node starts from the library's template, as a device node does; the
@@ -275,6 +345,7 @@ int main(int argc, char** argv)
                     pRoot = std::make_unique<CAppParamGroup>();
                 BOOL bWarning = FALSE;
                 const BOOL bOk = analyzer.Run(file.c_str(), pRoot->GetGroup(), &bWarning);
+                listing.Flush();
                 std::printf("  result: %s%s\n", bOk ? "ok" : "failed", bWarning ? " (with warnings)" : "");
                 std::fflush(stdout);
                 if (!bOk)
@@ -288,6 +359,8 @@ int main(int argc, char** argv)
             }
         }
     }
+    listing.Flush();
+    SetMessageBoxHandler(nullptr);
     SetEdsServices(ST_EDS_SERVICES());
     CAppLog::SetPtr(nullptr);
 #ifdef EDS_TOOL_EXIT_WITHOUT_FREEING
