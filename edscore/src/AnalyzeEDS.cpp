@@ -138,6 +138,7 @@ void CAnalyzeEDS::Reset()
     m_bEnumPar = FALSE;
     m_pCurKey = &m_oDefaultKey;
     m_pParams = nullptr;
+    m_bParamsEnumKeys = false;
     m_lastParam = ST_BUILT_PARAM();
     m_prevParam = ST_BUILT_PARAM();
 }
@@ -480,6 +481,8 @@ BOOL CAnalyzeEDS::AddNode(CAppParamGroup* pGroup, const CString& strKey, T*& pNo
     }
     // One lookup when the key is free, as it nearly always is.
     if (pGroup->SetAt(strKey, pNode, CAppParamGroup::EN_ADD_KEY) != nullptr) {
+        if (pGroup == m_pParams)
+            NoteParamsKey(strKey.str());
         *pAdded = TRUE;
         return TRUE;
     }
@@ -527,6 +530,8 @@ BOOL CAnalyzeEDS::ReadGroupStart()
         m_strError = LoadUserString(IDS_EDS_MEMORY);
         return FALSE;
     }
+    if (m_pParams == nullptr && strKey.CompareNoCase(EDS_PARAMS) == 0)
+        SetParamsGroup(m_pGroup);
     m_pGroup->SetName(m_pCurKey->m_strName);
     --m_nSectionsLeft;
     return TRUE;
@@ -617,9 +622,14 @@ BOOL CAnalyzeEDS::ReadConfigParam()
     BOOL bWarning = FALSE;
     const bool bBuilt = BuildParamFromEdsEntry(m_astrArgs, m_pGroup, m_strError, pParam, wDescriptor, bWarning);
     size_t nNumber = 0;
-    if (bBuilt && pParam != nullptr && m_astrArgs[0].CompareNoCase("Param") == 0 &&
-        EnumNumber(m_astrArgs[1].str(), nNumber))
-        m_lastParam = {pParam, m_pGroup, nNumber};
+    if (bBuilt && pParam != nullptr) {
+        if (m_astrArgs[0].CompareNoCase("Param") != 0) {
+            if (m_pGroup == m_pParams)
+                NoteParamsKey(pParam->GetKey().str());
+        } else if (EnumNumber(m_astrArgs[1].str(), nNumber)) {
+            m_lastParam = {pParam, m_pGroup, nNumber};
+        }
+    }
     if (bBuilt && bWarning) {
         WriteEdsMessage(
             CheckedFormat(LoadUserString(IDS_EDS_WARNING_AT_LINE), m_strFileName, m_tokenizer.GetLine(), m_strError), 0);
@@ -685,7 +695,7 @@ BOOL CAnalyzeEDS::ReadEnum()
     CUserParamNumericEIP* pFolded = bPending ? FoldTarget(nNumber) : nullptr;
     if (pFolded != nullptr) {
         // A repeated key keeps the first, as a group's key would.
-        if (HoldsGroupless(strKey) || m_pGroup->_GetAt(strKey) != nullptr)
+        if (HoldsGroupless(strKey) || (m_bParamsEnumKeys && m_pGroup->_GetAt(strKey) != nullptr))
             return TRUE;
     } else {
         pEnum = new CAppParamGroup();
@@ -734,7 +744,7 @@ CUserParamNumericEIP* CAnalyzeEDS::FoldTarget(size_t& nNumber)
         return nullptr;
     if (m_pParams == nullptr) {
         CAppParam* pParamsNode = m_pRoot->_GetAt(EDS_PARAMS);
-        m_pParams = pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr;
+        SetParamsGroup(pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr);
     }
     if (m_pParams == nullptr || m_pGroup != m_pParams)
         return nullptr;
@@ -751,6 +761,19 @@ bool CAnalyzeEDS::HoldsGroupless(const CString& strKey) const
     size_t nNumber = 0;
     return !m_grouplessNumbers.empty() && IsEnumKey(key) && EnumNumber(key.substr(4), nNumber) &&
         nNumber < m_grouplessNumbers.size() && m_grouplessNumbers[nNumber];
+}
+
+void CAnalyzeEDS::SetParamsGroup(CAppParamGroup* pParams)
+{
+    m_pParams = pParams;
+    // Nearly always taken at the section's start, when it holds what the template gave.
+    for (POSITION pos = pParams != nullptr ? pParams->GetStartPosition() : nullptr; pos != nullptr;)
+        NoteParamsKey(pParams->GetNextPtr(pos)->GetKey().str());
+}
+
+void CAnalyzeEDS::NoteParamsKey(std::string_view key)
+{
+    m_bParamsEnumKeys = m_bParamsEnumKeys || IsEnumKey(key);
 }
 
 BOOL CAnalyzeEDS::AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText)
