@@ -430,16 +430,21 @@ bool EnumNumber(std::string_view digits, size_t& nNumber)
     return nNumber < (size_t(1) << 24);
 }
 
+// Whether the key begins with the upper-cased word, in any case.
+bool StartsNoCase(std::string_view key, std::string_view upperWord)
+{
+    if (key.size() < upperWord.size())
+        return false;
+    for (size_t i = 0; i < upperWord.size(); ++i)
+        if (CString::UpperChar(key[i]) != upperWord[i])
+            return false;
+    return true;
+}
+
 // A key the end-of-file enumeration step walks: "ENUM*" in any case.
 bool IsEnumKey(std::string_view key)
 {
-    static const char kEnum[] = "ENUM";
-    if (key.size() < 4)
-        return false;
-    for (size_t i = 0; i < 4; ++i)
-        if (CString::UpperChar(key[i]) != kEnum[i])
-            return false;
-    return true;
+    return StartsNoCase(key, "ENUM");
 }
 
 // The parameter when its class is CUserParamNumericEIP itself (not a class built on
@@ -623,7 +628,9 @@ BOOL CAnalyzeEDS::ReadConfigParam()
     const bool bBuilt = BuildParamFromEdsEntry(m_astrArgs, m_pGroup, m_strError, pParam, wDescriptor, bWarning);
     size_t nNumber = 0;
     if (bBuilt && pParam != nullptr) {
-        if (m_astrArgs[0].CompareNoCase("Param") != 0) {
+        // "Param" in any case, told without a lower-cased comparison of each character.
+        const std::string_view keyword = m_astrArgs[0].str();
+        if (keyword.size() != 5 || !StartsNoCase(keyword, "PARAM")) {
             if (m_pGroup == m_pParams)
                 NoteParamsKey(pParam->GetKey().str());
         } else if (EnumNumber(m_astrArgs[1].str(), nNumber)) {
@@ -686,7 +693,6 @@ BOOL CAnalyzeEDS::ReadEnum()
     for (INT_PTR i = 4; i < m_astrArgs.GetSize(); i += 2)
         bPending = bPending && m_astrArgs[i].str().size() <= 0xFFFFFFFFu;
     const UINT nBefore = static_cast<UINT>(m_pGroup->GetCount());
-    const CString strKey = m_astrArgs[0] + m_astrArgs[1];
     CAppParamGroup* pEnum = nullptr;
     // Nearly every entry follows its numeric parameter, which the end of the file
     // replaces by the enumeration: such an entry waits without a group (its node,
@@ -694,13 +700,13 @@ BOOL CAnalyzeEDS::ReadEnum()
     size_t nNumber = 0;
     CUserParamNumericEIP* pFolded = bPending ? FoldTarget(nNumber) : nullptr;
     if (pFolded != nullptr) {
-        // A repeated key keeps the first, as a group's key would.
-        if (HoldsGroupless(strKey) || (m_bParamsEnumKeys && m_pGroup->_GetAt(strKey) != nullptr))
+        // A repeated key ("Enum<n>") keeps the first, as a group's key would.
+        if (IsGroupless(nNumber) || (m_bParamsEnumKeys && m_pGroup->_GetAt(m_astrArgs[0] + m_astrArgs[1]) != nullptr))
             return TRUE;
     } else {
         pEnum = new CAppParamGroup();
         BOOL bAdded = FALSE;
-        if (!AddNode(m_pGroup, strKey, pEnum, &bAdded))
+        if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
             return FALSE;
         if (!bAdded)
             return TRUE;
@@ -759,8 +765,12 @@ bool CAnalyzeEDS::HoldsGroupless(const CString& strKey) const
 {
     const std::string_view key = strKey.str();
     size_t nNumber = 0;
-    return !m_grouplessNumbers.empty() && IsEnumKey(key) && EnumNumber(key.substr(4), nNumber) &&
-        nNumber < m_grouplessNumbers.size() && m_grouplessNumbers[nNumber];
+    return !m_grouplessNumbers.empty() && IsEnumKey(key) && EnumNumber(key.substr(4), nNumber) && IsGroupless(nNumber);
+}
+
+bool CAnalyzeEDS::IsGroupless(size_t nNumber) const
+{
+    return nNumber < m_grouplessNumbers.size() && m_grouplessNumbers[nNumber];
 }
 
 void CAnalyzeEDS::SetParamsGroup(CAppParamGroup* pParams)

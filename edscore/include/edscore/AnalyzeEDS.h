@@ -147,6 +147,8 @@ private:
     CUserParamNumericEIP* FoldTarget(size_t& nNumber);
     // TRUE when an entry without a group holds the key in Params.
     bool HoldsGroupless(const CString& strKey) const;
+    // TRUE when the entry "Enum<n>" of Params waits without a group.
+    bool IsGroupless(size_t nNumber) const;
     // Takes the group as the root's Params group, noting whether it already holds
     // a member keyed "Enum...".
     void SetParamsGroup(CAppParamGroup* pParams);
