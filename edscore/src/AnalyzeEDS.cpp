@@ -139,6 +139,7 @@ void CAnalyzeEDS::Reset()
     m_bEnumPar = FALSE;
     m_pCurKey = &m_oDefaultKey;
     m_pParams = nullptr;
+    m_bParamsEnumKeys = false;
     m_lastParam = ST_BUILT_PARAM();
     m_prevParam = ST_BUILT_PARAM();
 }
@@ -430,16 +431,21 @@ bool EnumNumber(std::string_view digits, size_t& nNumber)
     return nNumber < (size_t(1) << 24);
 }
 
+// Whether the key begins with the upper-cased word, in any case.
+bool StartsNoCase(std::string_view key, std::string_view upperWord)
+{
+    if (key.size() < upperWord.size())
+        return false;
+    for (size_t i = 0; i < upperWord.size(); ++i)
+        if (CString::UpperChar(key[i]) != upperWord[i])
+            return false;
+    return true;
+}
+
 // A key the end-of-file enumeration step walks: "ENUM*" in any case.
 bool IsEnumKey(std::string_view key)
 {
-    static const char kEnum[] = "ENUM";
-    if (key.size() < 4)
-        return false;
-    for (size_t i = 0; i < 4; ++i)
-        if (CString::UpperChar(key[i]) != kEnum[i])
-            return false;
-    return true;
+    return StartsNoCase(key, "ENUM");
 }
 
 // The parameter when its class is CUserParamNumericEIP itself (not a class built on
@@ -491,6 +497,8 @@ BOOL CAnalyzeEDS::AddNode(CAppParamGroup* pGroup, const CString& strKey, T*& pNo
     }
     // One lookup when the key is free, as it nearly always is.
     if (pGroup->SetAt(strKey, pNode, CAppParamGroup::EN_ADD_KEY) != nullptr) {
+        if (pGroup == m_pParams)
+            NoteParamsKey(strKey.str());
         *pAdded = TRUE;
         return TRUE;
     }
@@ -538,6 +546,8 @@ BOOL CAnalyzeEDS::ReadGroupStart()
         m_strError = LoadUserString(IDS_EDS_MEMORY);
         return FALSE;
     }
+    if (m_pParams == nullptr && strKey.CompareNoCase(EDS_PARAMS) == 0)
+        SetParamsGroup(m_pGroup);
     m_pGroup->SetName(m_pCurKey->m_strName);
     --m_nSectionsLeft;
     return TRUE;
@@ -628,9 +638,16 @@ BOOL CAnalyzeEDS::ReadConfigParam()
     BOOL bWarning = FALSE;
     const bool bBuilt = BuildParamFromEdsEntry(m_astrArgs, m_pGroup, m_strError, pParam, wDescriptor, bWarning);
     size_t nNumber = 0;
-    if (bBuilt && pParam != nullptr && m_astrArgs[0].CompareNoCase("Param") == 0 &&
-        EnumNumber(m_astrArgs[1].str(), nNumber))
-        m_lastParam = {pParam, m_pGroup, nNumber};
+    if (bBuilt && pParam != nullptr) {
+        // "Param" in any case, told without a lower-cased comparison of each character.
+        const std::string_view keyword = m_astrArgs[0].str();
+        if (keyword.size() != 5 || !StartsNoCase(keyword, "PARAM")) {
+            if (m_pGroup == m_pParams)
+                NoteParamsKey(pParam->GetKey().str());
+        } else if (EnumNumber(m_astrArgs[1].str(), nNumber)) {
+            m_lastParam = {pParam, m_pGroup, nNumber};
+        }
+    }
     if (bBuilt && bWarning) {
         WriteEdsMessage(
             CheckedFormat(LoadUserString(IDS_EDS_WARNING_AT_LINE), m_strFileName, m_tokenizer.GetLine(), m_strError), 0);
@@ -687,7 +704,6 @@ BOOL CAnalyzeEDS::ReadEnum()
     for (INT_PTR i = 4; i < m_astrArgs.GetSize(); i += 2)
         bPending = bPending && m_astrArgs[i].str().size() <= 0xFFFFFFFFu;
     const UINT nBefore = static_cast<UINT>(m_pGroup->GetCount());
-    const CString strKey = m_astrArgs[0] + m_astrArgs[1];
     CAppParamGroup* pEnum = nullptr;
     // Nearly every entry follows its numeric parameter, which the end of the file
     // replaces by the enumeration: such an entry waits without a group (its node,
@@ -695,13 +711,13 @@ BOOL CAnalyzeEDS::ReadEnum()
     size_t nNumber = 0;
     CUserParamNumericEIP* pFolded = bPending ? FoldTarget(nNumber) : nullptr;
     if (pFolded != nullptr) {
-        // A repeated key keeps the first, as a group's key would.
-        if (HoldsGroupless(strKey) || m_pGroup->_GetAt(strKey) != nullptr)
+        // A repeated key ("Enum<n>") keeps the first, as a group's key would.
+        if (IsGroupless(nNumber) || (m_bParamsEnumKeys && m_pGroup->_GetAt(m_astrArgs[0] + m_astrArgs[1]) != nullptr))
             return TRUE;
     } else {
         pEnum = new CAppParamGroup();
         BOOL bAdded = FALSE;
-        if (!AddNode(m_pGroup, strKey, pEnum, &bAdded))
+        if (!AddNode(m_pGroup, m_astrArgs[0] + m_astrArgs[1], pEnum, &bAdded))
             return FALSE;
         if (!bAdded)
             return TRUE;
@@ -745,7 +761,7 @@ CUserParamNumericEIP* CAnalyzeEDS::FoldTarget(size_t& nNumber)
         return nullptr;
     if (m_pParams == nullptr) {
         CAppParam* pParamsNode = m_pRoot->_GetAt(EDS_PARAMS);
-        m_pParams = pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr;
+        SetParamsGroup(pParamsNode != nullptr ? pParamsNode->GetGroup() : nullptr);
     }
     if (m_pParams == nullptr || m_pGroup != m_pParams)
         return nullptr;
@@ -760,8 +776,25 @@ bool CAnalyzeEDS::HoldsGroupless(const CString& strKey) const
 {
     const std::string_view key = strKey.str();
     size_t nNumber = 0;
-    return !m_grouplessNumbers.empty() && IsEnumKey(key) && EnumNumber(key.substr(4), nNumber) &&
-        nNumber < m_grouplessNumbers.size() && m_grouplessNumbers[nNumber];
+    return !m_grouplessNumbers.empty() && IsEnumKey(key) && EnumNumber(key.substr(4), nNumber) && IsGroupless(nNumber);
+}
+
+bool CAnalyzeEDS::IsGroupless(size_t nNumber) const
+{
+    return nNumber < m_grouplessNumbers.size() && m_grouplessNumbers[nNumber];
+}
+
+void CAnalyzeEDS::SetParamsGroup(CAppParamGroup* pParams)
+{
+    m_pParams = pParams;
+    // Nearly always taken at the section's start, when it holds what the template gave.
+    for (POSITION pos = pParams != nullptr ? pParams->GetStartPosition() : nullptr; pos != nullptr;)
+        NoteParamsKey(pParams->GetNextPtr(pos)->GetKey().str());
+}
+
+void CAnalyzeEDS::NoteParamsKey(std::string_view key)
+{
+    m_bParamsEnumKeys = m_bParamsEnumKeys || IsEnumKey(key);
 }
 
 BOOL CAnalyzeEDS::AddEnumEntry(CAppParamGroup* pEnum, int n, DWORD dwValue, const CString& strText)

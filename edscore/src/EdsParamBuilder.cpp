@@ -14,7 +14,6 @@
 #include "vantor/AppParamGroup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <string_view>
@@ -25,8 +24,7 @@ namespace {
 // Nothing but what Trim takes away, tested without a copy of the text.
 bool IsBlank(const CString& strText)
 {
-    return std::all_of(strText.str().begin(), strText.str().end(),
-        [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    return std::all_of(strText.str().begin(), strText.str().end(), IsTrimSpace);
 }
 
 bool IsIntegerCode(DWORD dwType)
@@ -92,18 +90,6 @@ UINT RangeCheckReal(double d, UINT nAboveId, UINT nBelowId)
     return 0;
 }
 
-// The text as Trim leaves it, without a copy.
-std::string_view Trimmed(const CString& strText)
-{
-    const auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    std::string_view text = strText.str();
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    return text;
-}
-
 // The help text with each "\n" of the EDS made a line end.
 CString HelpText(CString strText)
 {
@@ -114,14 +100,13 @@ CString HelpText(CString strText)
 
 int WordCount(const CString& strText)
 {
+    // A word starts at each non-blank after a blank or the start: counted without
+    // a state carried from byte to byte, which the compiler can do many bytes at a time.
+    const std::string& text = strText.str();
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     int nWords = 0;
-    bool bInWord = false;
-    for (const char c : strText.str()) {
-        const bool bBlank = c == ' ' || c == '\t';
-        if (!bBlank && !bInWord)
-            ++nWords;
-        bInWord = !bBlank;
-    }
+    for (size_t i = 0; i < text.size(); ++i)
+        nWords += !isBlank(text[i]) && (i == 0 || isBlank(text[i - 1])) ? 1 : 0;
     return nWords;
 }
 
@@ -176,7 +161,8 @@ void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWOR
         strError = CheckedFormat(LoadUserString(IDS_PARAM_FIELD_MISSING), 12);
         bWarning = TRUE;
     }
-    pNumeric->SetUnit(astrTokens[10]);
+    // The unit is not read again: it moves into the parameter.
+    pNumeric->SetUnit(std::move(astrTokens[10]));
     UINT nReadError = 0;
     if (!pNumeric->ReadEdsFields(astrTokens, dwType, &nReadError)) {
         bWarning = TRUE;
@@ -228,7 +214,8 @@ void BuildReal(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD d
         pNumeric->SetDefaultValue(v);
         pNumeric->SetValue(v);
     }
-    pNumeric->SetUnit(astrTokens[10]);
+    // The unit is not read again: it moves into the parameter.
+    pNumeric->SetUnit(std::move(astrTokens[10]));
     UINT nReadError = 0;
     if (!pNumeric->ReadEdsFields(astrTokens, dwType, &nReadError)) {
         bWarning = TRUE;
@@ -275,11 +262,11 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
     }
     if (IsBlank(astrTokens[6]))
         astrTokens[6] = "0";
-    if (astrTokens[2].CompareNoCase("=") != 0) {
+    if (astrTokens[2].str() != "=") {
         strError = LoadUserString(IDS_EDS_SYNTAX);
         return false;
     }
-    const std::string_view strType = Trimmed(astrTokens[7]);
+    const std::string_view strType = EdsFieldTrimmed(astrTokens, 7);
     UINT nTypeError = 0;
     DWORD dwType = ParseNumber(strType, &nTypeError, FALSE);
     // A later entry under a used key leaves the first one, silently. The key is looked up
@@ -295,6 +282,8 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
         dwType = 0xC8;
     }
 
+    // Counted before a numeric parameter takes the CIP path field.
+    const int nPathWords = WordCount(astrTokens[5]);
     const bool bReal = dwType == 0x0B || dwType == 0xCA;
     if (IsIntegerCode(dwType) || bReal) {
         auto* pNumeric = new CUserParamNumericEIP();
@@ -337,14 +326,13 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
         }
     }
 
-    const CString& strName = astrTokens[9];
-    pParam->SetName(strName);
-    // The help text is not read again: it moves into the parameter without a copy.
+    // The name and help text are not read again: they move into the parameter without a copy.
+    pParam->SetName(std::move(astrTokens[9]));
     pParam->SetHelp(HelpText(std::move(astrTokens[11])));
     try {
         pParam->Check(GetEdsServices().pResources);
     } catch (...) {
-        strError = CheckedFormat(LoadUserString(IDS_PARAM_CHECK_FAILED), strName);
+        strError = CheckedFormat(LoadUserString(IDS_PARAM_CHECK_FAILED), pParam->GetName(nullptr));
         return false;
     }
 
@@ -353,10 +341,10 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
     pParam->ModifyFlags(CAppParam::EN_FLAG_READ_ONLY, (wDescriptor & 0x0010) != 0 ? UINT(CAppParam::EN_FLAG_READ_ONLY) : 0u);
     pParam->ModifyFlags(CAppParam::EN_FLAG_HIDDEN, (wDescriptor & 0x0200) != 0 ? UINT(CAppParam::EN_FLAG_HIDDEN) : 0u);
 
-    const std::string_view strSize = Trimmed(astrTokens[4]);
+    const std::string_view strSize = EdsFieldTrimmed(astrTokens, 4);
     nError = 0;
     const LONG nSize = strSize.empty() ? 0 : static_cast<LONG>(ParseNumber(strSize, &nError, TRUE));
-    if (WordCount(astrTokens[5]) != nSize)
-        ReportParamError(CheckedFormat(LoadUserString(IDS_PARAM_LINK_PATH_SIZE), strName), 1, pGroup);
+    if (nPathWords != nSize)
+        ReportParamError(CheckedFormat(LoadUserString(IDS_PARAM_LINK_PATH_SIZE), pParam->GetName(nullptr)), 1, pGroup);
     return true;
 }

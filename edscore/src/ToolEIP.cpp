@@ -22,8 +22,10 @@
 #include "vantor/AppParamValue.h"
 #include "vantor/AppStreamBin.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -68,24 +70,29 @@ int ReportParamError(const char* pszText, int nLevel, CAppParam* pParam)
 
 BYTE GetMemberRefKind(const CString& strText)
 {
-    CString s = strText;
-    s.Trim(" ");
-    s.MakeUpper();
-    if (s.IsEmpty())
+    // Read where it lies, without a copy: every member of every assembly is asked.
+    std::string_view s = strText.str();
+    const size_t nFirst = s.find_first_not_of(' ');
+    if (nFirst == std::string_view::npos)
         return 0;
-    if (s.Find("PARAM") >= 0)
+    s = s.substr(nFirst, s.find_last_not_of(' ') - nFirst + 1);
+    const auto has = [s](std::string_view upperWord) {
+        return std::search(s.begin(), s.end(), upperWord.begin(), upperWord.end(),
+                   [](char c, char w) { return CString::UpperChar(c) == w; }) != s.end();
+    };
+    if (has("PARAM"))
         return 2;
-    if (s.Find("ASSEM") >= 0)
+    if (has("ASSEM"))
         return 3;
-    if (s.Find("VARIANT") >= 0)
+    if (has("VARIANT"))
         return 5;
-    if (s.Find(' ') >= 0)
+    if (s.find(' ') != std::string_view::npos)
         return 4;
-    if (s.Find("EXTERNALID") >= 0)
+    if (has("EXTERNALID"))
         return 6;
-    if (s.Find("SLOTMASK") >= 0)
+    if (has("SLOTMASK"))
         return 7;
-    if (s.Find("RACKSIZE") >= 0)
+    if (has("RACKSIZE"))
         return 8;
     return 1;
 }

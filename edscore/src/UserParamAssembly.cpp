@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CUserParamAssembly, CAppParam)
 IMPLEMENT_REGISTER_CLASS(CUserParamAssembly, "Param Assembly")
@@ -56,27 +58,40 @@ struct CWorkScope
     CWorkScope& operator=(const CWorkScope&) = delete;
 };
 
-// A reference "Name:N" gives the name and the bit offset N (0 without one).
-void SplitReference(const CString& strReference, CString& strName, DWORD& dwOffset)
+// The text without the spaces around it, where it lies.
+std::string_view TrimSpaces(std::string_view text)
 {
-    strName = strReference;
-    strName.Trim(" ");
+    const size_t nFirst = text.find_first_not_of(' ');
+    if (nFirst == std::string_view::npos)
+        return {};
+    return text.substr(nFirst, text.find_last_not_of(' ') - nFirst + 1);
+}
+
+// A reference "Name:N" gives the name and the bit offset N (0 without one), read
+// where it lies: every member of every assembly goes through here.
+std::string_view ReferenceName(std::string_view reference, DWORD& dwOffset)
+{
+    const std::string_view name = TrimSpaces(reference);
     dwOffset = 0;
-    const int nColon = strName.ReverseFind(':');
-    if (nColon < 0)
-        return;
-    const CString strDigits = strName.Mid(nColon + 1).Trim(" ");
-    if (strDigits.IsEmpty())
-        return;
+    const size_t nColon = name.rfind(':');
+    if (nColon == std::string_view::npos)
+        return name;
+    const std::string_view digits = TrimSpaces(name.substr(nColon + 1));
+    if (digits.empty())
+        return name;
     std::uint64_t ullValue = 0;
-    for (int i = 0; i < strDigits.GetLength(); ++i) {
-        const char c = strDigits[i];
+    for (const char c : digits) {
         if (c < '0' || c > '9')
-            return;
+            return name;
         ullValue = std::min<std::uint64_t>(ullValue * 10 + static_cast<unsigned>(c - '0'), 0xFFFFFFFFull);
     }
     dwOffset = static_cast<DWORD>(ullValue);
-    strName = strName.Left(nColon).Trim(" ");
+    return TrimSpaces(name.substr(0, nColon));
+}
+
+void SplitReference(const CString& strReference, CString& strName, DWORD& dwOffset)
+{
+    strName = CString(ReferenceName(strReference.str(), dwOffset));
 }
 
 void AppendBits(std::uint64_t ullValue, UINT nCount, CByteArray& arrBits)
@@ -217,7 +232,7 @@ void CUserParamAssembly::Serialize(CAppRecord* pRecord)
     pRecord->Do("m_byPathOrigin", m_byPathOrigin);
 }
 
-BOOL CUserParamAssembly::ReadEdsFields(const CStringArray& astrFields)
+BOOL CUserParamAssembly::ReadEdsFields(CStringArray& astrFields)
 {
     SetName(EdsField(astrFields, 3));
     m_strPath = EdsField(astrFields, 4);
@@ -227,21 +242,30 @@ BOOL CUserParamAssembly::ReadEdsFields(const CStringArray& astrFields)
     m_byRefArray.RemoveAll();
     m_dwMemberSizeArray.RemoveAll();
     const CString strOwnKey = EdsEntryName(astrFields);
-    for (INT_PTR i = 9; i < astrFields.GetSize(); i += 2) {
+    const auto isOwnKey = [&strOwnKey](std::string_view name) {
+        return std::equal(name.begin(), name.end(), strOwnKey.str().begin(), strOwnKey.str().end(),
+            [](char a, char b) { return CString::UpperChar(a) == CString::UpperChar(b); });
+    };
+    const INT_PTR nFields = astrFields.GetSize();
+    const size_t nMembers = nFields > 9 ? static_cast<size_t>(nFields - 8) / 2 : 0;
+    m_strMemberReferenceArray.vec().reserve(nMembers);
+    m_byRefArray.vec().reserve(nMembers);
+    m_dwMemberSizeArray.vec().reserve(nMembers);
+    for (INT_PTR i = 9; i < nFields; i += 2) {
         UINT nError = 0;
         const DWORD dwSize = ParseNumber(astrFields[i], &nError, FALSE) & 0xFFFFu;
-        // A size without its reference at the end of the entry is a filler.
-        CString strReference = EdsField(astrFields, i + 1);
-        CString strName;
+        // A size without its reference at the end of the entry is a filler. The
+        // reference moves out of the statement, which nothing reads after.
+        CString strReference = i + 1 < nFields ? std::move(astrFields[i + 1]) : CString();
         DWORD dwOffset = 0;
-        SplitReference(strReference, strName, dwOffset);
-        if (!strName.IsEmpty() && strName.CompareNoCase(strOwnKey) == 0) {
+        const std::string_view name = ReferenceName(strReference.str(), dwOffset);
+        if (!name.empty() && isOwnKey(name)) {
             ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_SELF_REFERENCE), strOwnKey), 1, this);
             strReference.Empty();
         }
         m_dwMemberSizeArray.Add(dwSize);
-        m_strMemberReferenceArray.Add(strReference);
         m_byRefArray.Add(GetMemberRefKind(strReference));
+        m_strMemberReferenceArray.vec().push_back(std::move(strReference));
     }
     return TRUE;
 }

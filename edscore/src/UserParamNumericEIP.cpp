@@ -10,6 +10,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CUserParamNumericEIP, CAppParamNumeric)
 IMPLEMENT_REGISTER_CLASS(CUserParamNumericEIP, "Param NumEIP")
@@ -92,7 +94,7 @@ void CUserParamNumericEIP::SetScaling(WORD wMultiplier, WORD wDivider, WORD wBas
     m_byDecimalPrecision = byPrecision;
 }
 
-BOOL CUserParamNumericEIP::ReadEdsFields(const CStringArray& astrFields, DWORD dwEdsType, UINT* pError)
+BOOL CUserParamNumericEIP::ReadEdsFields(CStringArray& astrFields, DWORD dwEdsType, UINT* pError)
 {
     UINT nError = 0;
     m_nEdsType = dwEdsType;
@@ -102,9 +104,8 @@ BOOL CUserParamNumericEIP::ReadEdsFields(const CStringArray& astrFields, DWORD d
         return FALSE;
     };
 
-    CString strPathSize = EdsField(astrFields, 4);
-    strPathSize.Trim();
-    if (!strPathSize.IsEmpty()) {
+    const std::string_view strPathSize = EdsFieldTrimmed(astrFields, 4);
+    if (!strPathSize.empty()) {
         m_byPathSize = static_cast<BYTE>(ParseNumber(strPathSize, &nError, FALSE));
         if (nError != 0)
             return fail();
@@ -113,8 +114,12 @@ BOOL CUserParamNumericEIP::ReadEdsFields(const CStringArray& astrFields, DWORD d
     m_wDataSize = static_cast<WORD>(EdsFieldNumber(astrFields, 8, &nError));
     if (m_wDataSize == 0)
         m_wDataSize = static_cast<WORD>(GetType().GetBitSize() / 8);
-    m_strCIPPath = EdsField(astrFields, 5);
-    m_strCIPPath.Trim();
+    // A path without blanks around it, as nearly all are, moves out of the statement.
+    const std::string_view strPath = EdsFieldTrimmed(astrFields, 5);
+    if (!strPath.empty() && strPath.size() == astrFields[5].str().size())
+        m_strCIPPath = std::move(astrFields[5]);
+    else
+        m_strCIPPath = CString(strPath);
     m_wDescriptor = static_cast<WORD>(EdsFieldNumber(astrFields, 6, &nError));
     if (nError != 0)
         return fail();

@@ -460,7 +460,8 @@ TEST_F(ConnectionTest, AnAdvancedGenericInputOnlyConnectionOffersHeartbeatForOut
 TEST_F(ConnectionTest, SizesFromNumbersAssembliesAndParameters)
 {
     auto* pAssembly = m_pAssembly->SetAt("Assem101", new CUserParamAssembly());
-    pAssembly->ReadEdsFields(Args("Assem", {"A", " ", " ", " ", " ", " ", "32", "1", "32", "2", "32", "3"}));
+    CStringArray fields = Args("Assem", {"A", " ", " ", " ", " ", " ", "32", "1", "32", "2", "32", "3"});
+    pAssembly->ReadEdsFields(fields);
     auto* pConnection = Connection({"0x04010002", "0x44240405", " ", "32", " ", " ", " ", "Assem101", " ", " ", " ",
         " ", "Conn", "h"});
     pConnection->BuildDataSizes(m_pGroup, nullptr, m_pDevice);

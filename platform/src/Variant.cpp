@@ -401,15 +401,16 @@ void SetText(VARIANT* p, const char* psz, size_t n)
 }
 }
 
-COleVariant::COleVariant(const VARIANT& varSrc)
+void COleVariant::CopyText()
 {
-    VariantInit(this);
-    Check(VariantCopy(this, &varSrc));
+    bstrVal = SysAllocStringByteLen(bstrVal, SysStringByteLen(bstrVal));
+    if (!bstrVal)
+        AfxThrowOleException(E_OUTOFMEMORY);
 }
-COleVariant::COleVariant(const COleVariant& varSrc) : VARIANT()
+COleVariant& COleVariant::AssignText(const VARIANT& varSrc)
 {
-    VariantInit(this);
     Check(VariantCopy(this, &varSrc));
+    return *this;
 }
 COleVariant::COleVariant(const char* lpszSrc)
 {
@@ -463,16 +464,6 @@ COleVariant::COleVariant(double dblSrc)
     dblVal = dblSrc;
 }
 
-COleVariant& COleVariant::operator=(const VARIANT& varSrc)
-{
-    Check(VariantCopy(this, &varSrc));
-    return *this;
-}
-COleVariant& COleVariant::operator=(const COleVariant& varSrc)
-{
-    Check(VariantCopy(this, &varSrc));
-    return *this;
-}
 COleVariant& COleVariant::operator=(const char* lpszSrc)
 {
     SetText(this, lpszSrc ? lpszSrc : "", lpszSrc ? std::strlen(lpszSrc) : 0);

@@ -28,6 +28,34 @@ TEST(VariantTest, BstrKeepsLengthAndCopiesDeep)
     EXPECT_TRUE(copy == COleVariant("text"));
 }
 
+// Numbers are copied as bytes, texts as texts of their own: every pairing of the two.
+TEST(VariantTest, CopiesAndAssignmentsOwnTheirTexts)
+{
+    const COleVariant kValues[] = {Text("abc"), I4(5), COleVariant(), Text("")};
+    for (const COleVariant& source : kValues) {
+        for (const COleVariant& target : kValues) {
+            COleVariant assigned(target);
+            assigned = source;
+            EXPECT_TRUE(assigned == source);
+            const COleVariant copied(static_cast<const VARIANT&>(source));
+            EXPECT_TRUE(copied == source);
+            if (source.vt == VT_BSTR) {
+                EXPECT_NE(assigned.bstrVal, source.bstrVal);
+                EXPECT_NE(copied.bstrVal, source.bstrVal);
+            }
+        }
+    }
+    COleVariant self("self");
+    const COleVariant& same = self;
+    self = same;
+    EXPECT_EQ(self.GetText(), "self");
+    VARIANT nullText{};
+    nullText.vt = VT_BSTR;
+    const COleVariant fromNull(nullText);
+    EXPECT_EQ(fromNull.vt, VT_BSTR);
+    EXPECT_EQ(fromNull.bstrVal, nullptr);
+}
+
 TEST(VariantTest, ChangeTypeFollowsThePlatformRules)
 {
     struct Case

@@ -20,18 +20,6 @@ bool IntegerTarget(VARTYPE vt, bool& bSigned, UINT& nBits)
 }
 }
 
-CAppVariant& CAppVariant::operator=(const CAppVariant& var)
-{
-    COleVariant::operator=(var);
-    return *this;
-}
-
-CAppVariant& CAppVariant::operator=(const VARIANT& var)
-{
-    COleVariant::operator=(var);
-    return *this;
-}
-
 CAppVariant& CAppVariant::operator=(LONG lValue)
 {
     COleVariant::operator=(lValue);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -150,6 +151,13 @@ private:
     CUserParamNumericEIP* FoldTarget(size_t& nNumber);
     // TRUE when an entry without a group holds the key in Params.
     bool HoldsGroupless(const CString& strKey) const;
+    // TRUE when the entry "Enum<n>" of Params waits without a group.
+    bool IsGroupless(size_t nNumber) const;
+    // Takes the group as the root's Params group, noting whether it already holds
+    // a member keyed "Enum...".
+    void SetParamsGroup(CAppParamGroup* pParams);
+    // Notes a member added to Params under the key.
+    void NoteParamsKey(std::string_view key);
     // Folds the entries (pending, then the group's members) into an enumerated
     // parameter that replaces the numeric one; FALSE (m_strError) when refused.
     BOOL FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPending, CAppParamGroup* pEnumGroup,
@@ -218,6 +226,9 @@ private:
     size_t m_nNextPending = 0;          // the one after the last found
     size_t m_nPendingFolded = 0;        // folded into their parameters so far
     CAppParamGroup* m_pParams = nullptr; // the root's Params group once read
+    // Whether Params may hold a member keyed "Enum..." besides the entries waiting
+    // without a group: until one comes, a folded entry's key needs no lookup there.
+    bool m_bParamsEnumKeys = false;
     // The "Param<n>" parameter the statement before built (its number n) and its group:
     // the enumeration that nearly always follows finds it without a lookup.
     struct ST_BUILT_PARAM

@@ -9,6 +9,7 @@
 #include "platform/Collections.h"
 #include "platform/String.h"
 
+#include <cctype>
 #include <string_view>
 
 inline CString EdsField(const CStringArray& astrFields, INT_PTR nIndex)
@@ -16,6 +17,27 @@ inline CString EdsField(const CStringArray& astrFields, INT_PTR nIndex)
     if (nIndex < 0 || nIndex >= astrFields.GetSize())
         return CString();
     return astrFields[nIndex];
+}
+
+// A blank as Trim takes it away (isspace). A printable ASCII character, of which
+// nearly every field is made, is told without the library's call.
+inline bool IsTrimSpace(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u <= ' ' || u >= 0x7F) && std::isspace(u) != 0;
+}
+
+// The field as Trim leaves it, read where it lies (empty past the end).
+inline std::string_view EdsFieldTrimmed(const CStringArray& astrFields, INT_PTR nIndex)
+{
+    if (nIndex < 0 || nIndex >= astrFields.GetSize())
+        return {};
+    std::string_view text = astrFields[nIndex].str();
+    while (!text.empty() && IsTrimSpace(text.back()))
+        text.remove_suffix(1);
+    while (!text.empty() && IsTrimSpace(text.front()))
+        text.remove_prefix(1);
+    return text;
 }
 
 // The field parsed by the number parser, read where it lies; *pErrorId as ParseNumber leaves it.

@@ -11,8 +11,8 @@ class CAppParamGroup;
 // Builds the entry's parameter under its key in the group. TRUE when built
 // (bWarning then tells whether strError holds a warning to show); FALSE with
 // the reason in strError. A key the group already holds keeps its first
-// parameter: TRUE, pParam null, no warning. The help text field moves into
-// the parameter built (it is left empty in astrTokens).
+// parameter: TRUE, pParam null, no warning. The name, unit and help text
+// fields move into the parameter built (they are left empty in astrTokens).
 bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CString& strError, CAppParam*& pParam,
     WORD& wDescriptor, BOOL& bWarning);
 

@@ -25,8 +25,9 @@ public:
 
     void Serialize(CAppRecord* pRecord) override;
 
-    // Fills the object from the statement (keyword, number, "=", fields).
-    BOOL ReadEdsFields(const CStringArray& astrFields);
+    // Fills the object from the statement (keyword, number, "=", fields). The
+    // member references move into the object (they are left empty in astrFields).
+    BOOL ReadEdsFields(CStringArray& astrFields);
     // bKeepKinds 0 marks every member as coming from the adapter (0x80).
     void SetOrigins(BYTE byPathOrigin, BYTE bySizeOrigin, BYTE byDescOrigin, BYTE byKeepKinds);
 

@@ -22,7 +22,8 @@ public:
 
     // Fills the EDS members from a [Params] entry; the value type is already
     // set. FALSE with the number parser's id on the first field that does not parse.
-    BOOL ReadEdsFields(const CStringArray& astrFields, DWORD dwEdsType, UINT* pError);
+    // The CIP path field may move into the object (left empty in astrFields).
+    BOOL ReadEdsFields(CStringArray& astrFields, DWORD dwEdsType, UINT* pError);
 
     BOOL IsScaling() const;
     // The display text of a raw value; *pDone tells whether scaling (or the

@@ -111,9 +111,11 @@ public:
 class TARVIC_EXPORT COleVariant : public VARIANT
 {
 public:
-    COleVariant() { VariantInit(this); }
-    COleVariant(const VARIANT& varSrc);
-    COleVariant(const COleVariant& varSrc);
+    // A value other than a text is its bytes alone: it is made, copied and freed
+    // here without a call, as the parameter model copies variants at every step.
+    COleVariant() : VARIANT() {}
+    COleVariant(const VARIANT& varSrc) : VARIANT(varSrc) { OwnText(); }
+    COleVariant(const COleVariant& varSrc) : VARIANT(varSrc) { OwnText(); }
     COleVariant(const char* lpszSrc);
     COleVariant(const CString& strSrc);
     COleVariant(BYTE nSrc);
@@ -121,10 +123,20 @@ public:
     COleVariant(LONG lSrc, VARTYPE vtSrc = VT_I4);
     COleVariant(float fltSrc);
     COleVariant(double dblSrc);
-    ~COleVariant() { VariantClear(this); }
+    ~COleVariant()
+    {
+        if (vt == VT_BSTR)
+            SysFreeString(bstrVal);
+    }
 
-    COleVariant& operator=(const VARIANT& varSrc);
-    COleVariant& operator=(const COleVariant& varSrc);
+    COleVariant& operator=(const VARIANT& varSrc)
+    {
+        if (vt == VT_BSTR || varSrc.vt == VT_BSTR)
+            return AssignText(varSrc);
+        VARIANT::operator=(varSrc);
+        return *this;
+    }
+    COleVariant& operator=(const COleVariant& varSrc) { return *this = static_cast<const VARIANT&>(varSrc); }
     COleVariant& operator=(const char* lpszSrc);
     COleVariant& operator=(const CString& strSrc);
     COleVariant& operator=(BYTE nSrc);
@@ -140,4 +152,15 @@ public:
     void ChangeType(VARTYPE vartype, const VARIANT* pSrc = nullptr);
     // The text of a VT_BSTR (empty otherwise).
     CString GetText() const;
+
+private:
+    // A copied text gets its own BSTR (the bytes still point to the source's).
+    void OwnText()
+    {
+        if (vt == VT_BSTR && bstrVal != nullptr)
+            CopyText();
+    }
+    void CopyText();
+    // An assignment where either side is a text.
+    COleVariant& AssignText(const VARIANT& varSrc);
 };

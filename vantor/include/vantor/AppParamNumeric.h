@@ -32,7 +32,7 @@ public:
     void SetMaxValue(CAppVariant& vValue) { m_vMax = vValue; }
     CAppTools::Type GetType() const { return CAppTools::Type(m_nType); }
     void SetType(UINT nType) { m_nType = nType; }
-    void SetUnit(CString strUnit) { m_strUnit = strUnit; }
+    void SetUnit(CString strUnit) { m_strUnit = std::move(strUnit); }
     UINT GetBaseIndex() const { return m_nBase; }
 
     CAppTools::EN_BASE GetBase(CAppResources* pResources);

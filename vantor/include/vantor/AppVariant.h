@@ -14,8 +14,16 @@ public:
     CAppVariant(const CString& str) : COleVariant(str) {}
     ~CAppVariant() = default;
 
-    CAppVariant& operator=(const CAppVariant& var);
-    CAppVariant& operator=(const VARIANT& var);
+    CAppVariant& operator=(const CAppVariant& var)
+    {
+        COleVariant::operator=(var);
+        return *this;
+    }
+    CAppVariant& operator=(const VARIANT& var)
+    {
+        COleVariant::operator=(var);
+        return *this;
+    }
     CAppVariant& operator=(LONG lValue);
     CAppVariant& operator=(DWORD dwValue);
     CAppVariant& operator=(USHORT nValue);
