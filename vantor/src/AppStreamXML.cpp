@@ -619,13 +619,7 @@ CAppStreamXML::LoadRecord::LoadRecord(LoadStream* pStream, CAppToolsXML::Element
 {
     if (pStream == nullptr || element == 0)
         APP_THROW("Bad pointer");
-    m_eltParam.SelectChildren("Name", m_named);
-    m_apszNames.reserve(m_named.GetCount());
-    for (UINT i = 0; i < m_named.GetCount(); ++i) {
-        CAppToolsXML::Element child;
-        m_named.GetAt(i, child);
-        m_apszNames.push_back(child.FindAttribut("Name"));
-    }
+    m_eltParam.SelectChildrenWith("Name", m_named, m_apszNames, "Key", m_keyed);
 }
 
 CAppStreamXML::LoadRecord::~LoadRecord() = default;
@@ -642,7 +636,7 @@ CString CAppStreamXML::LoadRecord::GetFileName() const
 
 void CAppStreamXML::LoadRecord::GetAt(UINT nIndex, CAppToolsXML::Element& element)
 {
-    m_list.GetAt(nIndex, element);
+    (m_bListKeyed ? m_keyed : m_list).GetAt(nIndex, element);
 }
 
 void CAppStreamXML::LoadRecord::SetFieldType(CString strTag)
@@ -660,6 +654,7 @@ BOOL CAppStreamXML::LoadRecord::GetField()
     for (size_t i = m_apszNames.size(); i-- > 0;) {
         if (std::strcmp(m_apszNames[i], GetName()) == 0) {
             m_named.GetAt(static_cast<UINT>(i), m_eltField);
+            m_bFieldIsParam = false;
             SetFieldType(m_eltField.GetName());
             return TRUE;
         }
@@ -668,6 +663,7 @@ BOOL CAppStreamXML::LoadRecord::GetField()
     if (FindTag(kImplicitFields, GetName(), nKind)) {
         m_nField = static_cast<EN_FIELD>(nKind);
         m_eltField = m_eltParam;
+        m_bFieldIsParam = true;
         return TRUE;
     }
     m_nField = EN_FIELD_NONE;
@@ -701,9 +697,13 @@ UINT CAppStreamXML::LoadRecord::GetCount()
         return static_cast<UINT>(m_arrBytes.GetSize());
     }
     case EN_FIELD_PARAM_LIST:
+        m_bListKeyed = m_bFieldIsParam;
+        if (m_bListKeyed)
+            return m_keyed.GetCount();
         m_eltField.SelectChildren("Key", m_list);
         return m_list.GetCount();
     case EN_FIELD_ARRAY:
+        m_bListKeyed = false;
         m_eltField.SelectChildrenByName("Element", m_list);
         return m_list.GetCount();
     default:
