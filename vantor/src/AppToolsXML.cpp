@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 CString CAppToolsXML::m_strPath;
@@ -169,10 +170,61 @@ size_t FindAny(const std::string& t, size_t k)
     return n;
 }
 
+// A blank between the names and values of a tag: in a text the character
+// check took, no other byte up to the space is left.
+bool IsTagBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// The attribute names of one tag of a text the parser took, as the scan below
+// meets their values: a repeated name, or more names than are compared in
+// place, sends the document to the walk of its tree that finds and places it.
+class CTagNames
+{
+public:
+    void Start() { m_nNames = 0; }
+    // The name before the value that opens at nQuote ("name = \"").
+    void Add(const std::string& t, size_t nTag, size_t nQuote)
+    {
+        size_t nEnd = nQuote;
+        while (nEnd > nTag && IsTagBlank(t[nEnd - 1]))
+            --nEnd;
+        if (nEnd <= nTag || t[nEnd - 1] != '=') {
+            m_bMayRepeat = true;
+            return;
+        }
+        --nEnd;
+        while (nEnd > nTag && IsTagBlank(t[nEnd - 1]))
+            --nEnd;
+        size_t nStart = nEnd;
+        while (nStart > nTag && !IsTagBlank(t[nStart - 1]))
+            --nStart;
+        const char* pszName = t.data() + nStart;
+        const size_t nLength = nEnd - nStart;
+        if (m_nNames == kFewNames) {
+            m_bMayRepeat = true;
+            return;
+        }
+        for (size_t i = 0; i < m_nNames; ++i)
+            if (m_names[i].second == nLength && m_names[i].first[0] == pszName[0]
+                && std::memcmp(m_names[i].first, pszName, nLength) == 0)
+                m_bMayRepeat = true;
+        m_names[m_nNames++] = {pszName, nLength};
+    }
+    bool MayRepeat() const { return m_bMayRepeat; }
+
+private:
+    static constexpr size_t kFewNames = 8;
+    std::pair<const char*, size_t> m_names[kFewNames];
+    size_t m_nNames = 0;
+    bool m_bMayRepeat = false;
+};
+
 // What the parser lets through and a conforming one refuses: unknown
 // references, '<' in attribute values, document type declarations (entities
-// are not expanded here).
-bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
+// are not expanded here). The tags' attribute names go to names.
+bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagNames& names)
 {
     const size_t n = t.size();
     auto startsWith = [&](size_t k, const char* psz) { return t.compare(k, std::strlen(psz), psz) == 0; };
@@ -205,6 +257,8 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
             return false;
         }
         char chQuote = 0;
+        const size_t nTag = i;
+        names.Start();
         for (++i; i < n;) {
             if (chQuote == 0) {
                 i = FindAny<'"', '\'', '>'>(t, i);
@@ -214,6 +268,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
                     ++i;
                     break;
                 }
+                names.Add(t, nTag, i);
                 chQuote = t[i++];
                 continue;
             }
@@ -547,6 +602,37 @@ BOOL CAppToolsXML::Element::SelectChildren(CString strAttribut, ListElement& res
     return result.m_nodes.empty() ? FALSE : TRUE;
 }
 
+void CAppToolsXML::Element::SelectChildrenWith(const char* pszFirst, ListElement& first,
+    std::vector<const char*>& firstTexts, const char* pszSecond, ListElement& second) const
+{
+    if (m_pNode == nullptr)
+        APP_THROW("Bad pointer");
+    first.m_pDoc = m_pDoc;
+    first.m_nodes.clear();
+    firstTexts.clear();
+    second.m_pDoc = m_pDoc;
+    second.m_nodes.clear();
+    for (pugi::xml_node child = Node(m_pNode).first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        bool bFirst = false;
+        bool bSecond = false;
+        for (pugi::xml_attribute attr = child.first_attribute(); attr && !(bFirst && bSecond);
+             attr = attr.next_attribute()) {
+            const char* pszName = attr.name();
+            // The first letter rules out most names without a call.
+            if (!bFirst && pszName[0] == pszFirst[0] && std::strcmp(pszName, pszFirst) == 0) {
+                bFirst = true;
+                first.m_nodes.push_back(child.internal_object());
+                firstTexts.push_back(attr.value());
+            } else if (!bSecond && pszName[0] == pszSecond[0] && std::strcmp(pszName, pszSecond) == 0) {
+                bSecond = true;
+                second.m_nodes.push_back(child.internal_object());
+            }
+        }
+    }
+}
+
 BOOL CAppToolsXML::Element::SelectChildrenByName(CString strName, ListElement& result)
 {
     if (m_pNode == nullptr)
@@ -586,7 +672,8 @@ void CAppToolsXML::Element::FindAttributs(const char* const* apszNames, size_t n
     if (m_pNode == nullptr)
         APP_THROW("Bad pointer");
     std::fill(apszTexts, apszTexts + nCount, nullptr);
-    for (pugi::xml_attribute attr : Node(m_pNode).attributes()) {
+    // The attributes' own links, not their range: its iterators cost a call each.
+    for (pugi::xml_attribute attr = Node(m_pNode).first_attribute(); attr; attr = attr.next_attribute()) {
         const char* pszName = attr.name();
         for (size_t i = 0; i < nCount; ++i) {
             // The first letter rules out most names without a call.
@@ -698,14 +785,17 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             ptrdiff_t nOffset = result.offset;
             CString strReason = result.description();
             bool bGood = static_cast<bool>(result);
-            if (bGood && IsByteEncoded(d.text)) {
+            // Only a text read byte by byte is scanned, and its attribute names seen.
+            const bool bScanned = IsByteEncoded(d.text);
+            CTagNames names;
+            if (bGood && bScanned) {
                 size_t nAt = 0;
                 const char* pszReason = nullptr;
                 if (!CheckCharacters(d.text.data(), d.text.size(), IsUtf8Name(strEncoding), nAt)) {
                     bGood = false;
                     nOffset = static_cast<ptrdiff_t>(nAt);
                     strReason = "An invalid character was found in text content";
-                } else if (!ScanMarkup(d.text, nAt, pszReason)) {
+                } else if (!ScanMarkup(d.text, nAt, pszReason, names)) {
                     bGood = false;
                     nOffset = static_cast<ptrdiff_t>(nAt);
                     strReason = pszReason;
@@ -733,7 +823,9 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
                     strReason = "XML document must have a top level element";
                 }
             }
-            if (bGood) {
+            // The walk of the tree costs as much as the parse: it is left out
+            // when the scan saw every tag's names differ.
+            if (bGood && (!bScanned || names.MayRepeat())) {
                 if (pugi::xml_node dup = FindDuplicateAttribute(d.doc.document_element())) {
                     bGood = false;
                     nOffset = dup.offset_debug();

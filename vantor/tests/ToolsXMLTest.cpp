@@ -132,6 +132,13 @@ TEST_F(ToolsXMLTest, ContentChecksNameTheFirstBadCharacterAndItsPlace)
         {"<a><b a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9=''/><c a1='' a2='' a3='' a4='' a5='' a6=''"
          " a7='' a8='' a9='' a10='' a2=''/></a>", "Line 1, Character 63", "Duplicate attribute"},
         {"<a a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' a10='' a11=''><b x='' y=''/></a>", nullptr, nullptr},
+        // Names read from the text: blanks and line ends around '=', quotes and '=' in values,
+        // names that only begin alike or differ in case, the same names on other tags.
+        {"<a>\n <b x = '1'\n\ty\t=\"'=\"  x\n=\n'3'/></a>", "Line 2, Character 3", "Duplicate attribute"},
+        {"<a v='>' w='\"' v='1'/>", "Line 1, Character 2", "Duplicate attribute"},
+        {"<a x='' xx='' X='' x-y='' y.x='' v='x=\"1\"'><b x='' xx=''/><c xx='' x=''/></a>", nullptr, nullptr},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a \xE9='1' b='' \xE9='2'/>", "Line 2, Character 2",
+            "Duplicate attribute"},
         {"<a v=\"1 &gt; 0 &#x41; '>'\" w='\"'>" + run + "<!-- <not> & --><![CDATA[<&>]]>&lt;&#65;\t\r\n</a>",
             nullptr, nullptr},
     };
