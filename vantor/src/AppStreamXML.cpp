@@ -651,8 +651,10 @@ BOOL CAppStreamXML::LoadRecord::GetField()
 {
     // A parameter element has a few named children: they are walked, the
     // last of a name winning.
+    // The first letter rules out most names without a call.
+    const char* pszName = GetName();
     for (size_t i = m_apszNames.size(); i-- > 0;) {
-        if (std::strcmp(m_apszNames[i], GetName()) == 0) {
+        if (m_apszNames[i][0] == pszName[0] && std::strcmp(m_apszNames[i], pszName) == 0) {
             m_named.GetAt(static_cast<UINT>(i), m_eltField);
             m_bFieldIsParam = false;
             SetFieldType(m_eltField.GetName());
