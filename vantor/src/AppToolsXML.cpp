@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -172,9 +173,9 @@ size_t FindAny(const std::string& t, size_t k)
 
 // A blank between the names and values of a tag: in a text the character
 // check took, no other byte up to the space is left.
-bool IsTagBlank(char c)
+bool IsTagBlank(unsigned char c)
 {
-    return static_cast<unsigned char>(c) <= ' ';
+    return c <= ' ';
 }
 
 // The attribute names of one tag of a text the parser took, as the scan below
@@ -184,21 +185,31 @@ class CTagNames
 {
 public:
     void Start() { m_nNames = 0; }
-    // The name before the value that opens at nQuote ("name = \"").
+    // The name before the value that opens at nQuote ("name = \""), after the tag's '<' at nTag.
     void Add(const std::string& t, size_t nTag, size_t nQuote)
     {
+        const auto* u = reinterpret_cast<const unsigned char*>(t.data());
         size_t nEnd = nQuote;
-        while (nEnd > nTag && IsTagBlank(t[nEnd - 1]))
+        while (nEnd > nTag && IsTagBlank(u[nEnd - 1]))
             --nEnd;
-        if (nEnd <= nTag || t[nEnd - 1] != '=') {
+        if (nEnd <= nTag || u[nEnd - 1] != '=') {
             m_bMayRepeat = true;
             return;
         }
         --nEnd;
-        while (nEnd > nTag && IsTagBlank(t[nEnd - 1]))
+        while (nEnd > nTag && IsTagBlank(u[nEnd - 1]))
             --nEnd;
+        // Most names are shorter than a word: the blank before one is found
+        // among the eight bytes that end it, every byte told exactly (no
+        // borrow crosses a byte), the last blank the one that counts.
         size_t nStart = nEnd;
-        while (nStart > nTag && !IsTagBlank(t[nStart - 1]))
+        if (nEnd - nTag >= 8) {
+            const std::uint64_t w = WordScan::Load8(u + nEnd - 8);
+            const std::uint64_t notBlank = ((w & ~WordScan::kHighBits) + WordScan::kEachByte * (0x80 - 0x21)) | w;
+            const std::uint64_t blanks = ~notBlank & WordScan::kHighBits;
+            nStart = blanks != 0 ? nEnd - 8 + (63 - static_cast<size_t>(std::countl_zero(blanks))) / 8 + 1 : nEnd - 8;
+        }
+        while (nStart > nTag && !IsTagBlank(u[nStart - 1]))
             --nStart;
         const char* pszName = t.data() + nStart;
         const size_t nLength = nEnd - nStart;

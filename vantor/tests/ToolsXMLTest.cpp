@@ -137,6 +137,11 @@ TEST_F(ToolsXMLTest, ContentChecksNameTheFirstBadCharacterAndItsPlace)
         {"<a>\n <b x = '1'\n\ty\t=\"'=\"  x\n=\n'3'/></a>", "Line 2, Character 3", "Duplicate attribute"},
         {"<a v='>' w='\"' v='1'/>", "Line 1, Character 2", "Duplicate attribute"},
         {"<a x='' xx='' X='' x-y='' y.x='' v='x=\"1\"'><b x='' xx=''/><c xx='' x=''/></a>", nullptr, nullptr},
+        // Names of a word's length and longer, alike but for their last letter, then the same.
+        {"<a abcdefgh='' bcdefgh='' abcdefghi='' abcdefghj='' xabcdefgh=''/>", nullptr, nullptr},
+        {"<a abcdefgh='' bcdefgh='' abcdefghi='' abcdefghj='' abcdefghi=''/>", "Line 1, Character 2",
+            "Duplicate attribute"},
+        {"<a bcdefgh='' abcdefgh='' bcdefgh=''/>", "Line 1, Character 2", "Duplicate attribute"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a \xE9='1' b='' \xE9='2'/>", "Line 2, Character 2",
             "Duplicate attribute"},
         {"<a v=\"1 &gt; 0 &#x41; '>'\" w='\"'>" + run + "<!-- <not> & --><![CDATA[<&>]]>&lt;&#65;\t\r\n</a>",
