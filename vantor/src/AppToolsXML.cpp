@@ -391,13 +391,14 @@ pugi::xml_node Node(pugi::xml_node_struct* p)
 
 struct CAppToolsXML::ST_DOCUMENT
 {
+    // The file's text, which the document's names and values lie in: it goes after the document.
+    std::string text;
     pugi::xml_document doc;
     long nErrorCode = 0;
     CString strUrl;
     long nLine = 0;
     long nLinePos = 0;
     CString strReason;
-    std::string text; // the file while it is parsed
     // The children of an element by the value of one attribute, built at the
     // first lookup so that many references into a large file stay cheap;
     // the first child with a value wins; any change to the document drops them.
@@ -782,35 +783,44 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             d.nErrorCode = kObjectNotFound;
             d.strReason = "The system cannot locate the object specified.";
         } else {
-            const ULONGLONG nLength = file.GetLength();
-            d.text.resize(static_cast<size_t>(nLength));
-            if (nLength > 0 && file.Read(d.text.data(), static_cast<UINT>(nLength)) != nLength)
-                throw CFileException(CFileException::endOfFile);
-            file.Close();
-            // As a fragment, so that text or a second element at the top is
-            // seen here and refused.
-            const std::string strEncoding = IsByteEncoded(d.text) ? DeclaredEncoding(d.text) : std::string();
-            const pugi::xml_parse_result result = d.doc.load_buffer(d.text.data(), d.text.size(),
+            // The file's text, read again for the place of an error: the parser
+            // leaves its own marks in the text it took.
+            const auto readText = [&file, &d] {
+                const ULONGLONG nLength = file.GetLength();
+                d.text.resize(static_cast<size_t>(nLength));
+                file.SeekToBegin();
+                if (nLength > 0 && file.Read(d.text.data(), static_cast<UINT>(nLength)) != nLength)
+                    throw CFileException(CFileException::endOfFile);
+            };
+            readText();
+            // Only a text read byte by byte is scanned, and its attribute names seen. The
+            // scan reads the text as the file has it, before the parser works in it.
+            const bool bScanned = IsByteEncoded(d.text);
+            const std::string strEncoding = bScanned ? DeclaredEncoding(d.text) : std::string();
+            CTagNames names;
+            ptrdiff_t nScanAt = 0;
+            const char* pszScanReason = nullptr;
+            if (bScanned) {
+                size_t nAt = 0;
+                if (!CheckCharacters(d.text.data(), d.text.size(), IsUtf8Name(strEncoding), nAt))
+                    pszScanReason = "An invalid character was found in text content";
+                else
+                    ScanMarkup(d.text, nAt, pszScanReason, names);
+                nScanAt = static_cast<ptrdiff_t>(nAt);
+            }
+            // As a fragment, so that text or a second element at the top is seen
+            // here and refused; in the text itself, which the document keeps, not a
+            // copy of it.
+            const pugi::xml_parse_result result = d.doc.load_buffer_inplace(d.text.data(), d.text.size(),
                 pugi::parse_default | pugi::parse_fragment,
                 IsLatin1Name(strEncoding) ? pugi::encoding_latin1 : pugi::encoding_auto);
             ptrdiff_t nOffset = result.offset;
             CString strReason = result.description();
             bool bGood = static_cast<bool>(result);
-            // Only a text read byte by byte is scanned, and its attribute names seen.
-            const bool bScanned = IsByteEncoded(d.text);
-            CTagNames names;
-            if (bGood && bScanned) {
-                size_t nAt = 0;
-                const char* pszReason = nullptr;
-                if (!CheckCharacters(d.text.data(), d.text.size(), IsUtf8Name(strEncoding), nAt)) {
-                    bGood = false;
-                    nOffset = static_cast<ptrdiff_t>(nAt);
-                    strReason = "An invalid character was found in text content";
-                } else if (!ScanMarkup(d.text, nAt, pszReason, names)) {
-                    bGood = false;
-                    nOffset = static_cast<ptrdiff_t>(nAt);
-                    strReason = pszReason;
-                }
+            if (bGood && pszScanReason != nullptr) {
+                bGood = false;
+                nOffset = nScanAt;
+                strReason = pszScanReason;
             }
             if (bGood) {
                 int nRoots = 0;
@@ -845,14 +855,15 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             }
             if (bGood) {
                 bLoaded = true;
-                std::string().swap(d.text); // the parser keeps its own copy
             } else {
                 d.nErrorCode = kParseFailed;
                 d.strReason = strReason + ".";
-                OffsetToPosition(d.text, nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
                 d.doc.reset();
+                readText();
+                OffsetToPosition(d.text, nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
                 std::string().swap(d.text);
             }
+            file.Close();
         }
     } catch (...) {
         ThrowParseError(__FILE__, __LINE__);

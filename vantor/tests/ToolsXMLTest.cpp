@@ -126,6 +126,9 @@ TEST_F(ToolsXMLTest, ContentChecksNameTheFirstBadCharacterAndItsPlace)
         {"<a v=\"&nope;\"/>", "Line 1, Character 7", "Reference to undefined entity"},
         {"<a>x &amp; " + run + "&bad;</a>", "Line 1, Character 50", "Reference to undefined entity"},
         {"<!DOCTYPE a><a/>", "Line 1, Character 1", "DTD is prohibited"},
+        // The parser's own error, placed in the text as the file has it (the parser
+        // turns the line ends of a value into blanks where it works).
+        {"<a v='1\n2\r\n3'>\n<b></a>", "Line 4, Character 6", "Start-end tags mismatch"},
         {"<a>\n <b x='1' y='2' x='3'/></a>", "Line 2, Character 3", "Duplicate attribute"},
         // Short and long attribute lists, the repeat last, and many names of one first letter.
         {"<a>\n\n <b a1='' a2='' a3='' a4='' a5='' a6='' a7='' a1=''/></a>", "Line 3, Character 3", "Duplicate attribute"},
