@@ -189,7 +189,11 @@ BOOL CAnalyzeEDS::Init(int nMode)
             return FALSE;
         }
 
+        // Room for every entry and its capitals at once: the tables are not
+        // grown, and their entries moved, a step at a time.
         std::vector<std::pair<std::string, ST_EDS_KEYWORD>> capitals;
+        capitals.reserve(pList->GetCount());
+        m_mapKeys.reserve(2 * static_cast<size_t>(pList->GetCount()));
         POSITION pos = pList->GetStartPosition();
         while (pos != nullptr) {
             CAppParam* pEntry = pList->GetNextPtr(pos);

@@ -4,7 +4,9 @@
 
 #include "platform/ProfileFile.h"
 #include "vantor/AppParamNumeric.h"
+#include "vantor/AppStreamBin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -219,6 +221,52 @@ TEST_F(EdsDataTest, EveryDataFileAnalysesInBothModes)
     }
     EXPECT_TRUE(m_output.m_messages.empty());
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// eds-tool analyses its last file into the library's template itself, the others
+// into copies of it: the template taken out of its library must analyse to the
+// same tree, with the same messages, as its copy.
+TEST_F(EdsDataTest, ATemplateTakenFromItsLibraryAnalysesAsItsCopy)
+{
+    // The trees are saved in the scratch folder; the path is put back whatever happens.
+    struct CPathBack
+    {
+        CString strOld = CAppToolsXML::GetPath();
+        ~CPathBack() { CAppToolsXML::SetPath(strOld); }
+    } pathBack;
+    CAppToolsXML::SetPath(m_tmp.File("").c_str());
+    const struct {
+        const char* pszFile;
+        const char* pszTemplate;
+    } cases[] = {{"QNGenericChassis.eds", KEY_ETHERNETIP_EDS}, {"QNAdvance.EDS", KEY_ETHERNETIP_EDS},
+        {"template.qn", KEY_TEMPLATE_EDS}};
+    CAnalyzeEDS analyzer;
+    ASSERT_TRUE(analyzer.Init(CAnalyzeEDS::EN_MODE_FULL));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszFile);
+        std::unique_ptr<CAppParamGroup> pLibrary = LoadLibraryTree();
+        ASSERT_NE(pLibrary, nullptr);
+        CAppParam* pCopy = nullptr;
+        CAppStreamBin::CloneRecord clone;
+        clone.GetClone(pCopy, pLibrary->_GetAt(c.pszTemplate));
+        std::unique_ptr<CAppParam> pCopied(pCopy);
+        std::unique_ptr<CAppParam> pTaken(pLibrary->DetachParam(c.pszTemplate));
+        ASSERT_TRUE(pCopied != nullptr && pTaken != nullptr && pTaken->GetParent() == nullptr);
+        std::vector<std::string> saved;
+        std::vector<std::pair<std::string, int>> messages;
+        for (CAppParam* pRoot : {pCopied.get(), pTaken.get()}) {
+            m_output.m_messages.clear();
+            EXPECT_TRUE(analyzer.Run((DataDir() + "/eds/" + c.pszFile).c_str(), pRoot->GetGroup(), nullptr));
+            ASSERT_TRUE(CAppStreamXML::Save("Analysed", pRoot));
+            saved.push_back(CTempDir::ReadText(m_tmp.File("Analysed.xml")));
+            messages.insert(messages.end(), m_output.m_messages.begin(), m_output.m_messages.end());
+        }
+        EXPECT_GT(saved[0].size(), 1000u);
+        EXPECT_EQ(saved[0], saved[1]);
+        EXPECT_EQ(messages.size() % 2, 0u);
+        EXPECT_TRUE(std::equal(messages.begin(), messages.begin() + messages.size() / 2,
+            messages.begin() + messages.size() / 2));
+    }
 }
 
 TEST_F(EdsDataTest, DataFilesHoldWhatTheirReadersLookFor)

@@ -134,16 +134,19 @@ void CAppRecord::_Do(CAppParamGroup& group)
             if (pChild == nullptr)
                 continue;
             // A stored key is a key, never a route into another group.
-            const CString strKey = pChild->GetKey();
+            CString strKey = pChild->GetKey();
             if (strKey.Find('\\') >= 0) {
                 if (!group.Holds(pChild))
                     delete pChild;
                 throw CAppException(__FILE__, __LINE__, "Invalid Data");
             }
-            group.SetAt(strKey, pChild, GetAddMode());
+            const CAppParam* pStored = group._SetAt(strKey, pChild, nMode);
             // A child the group refused (a key it already holds, an empty key)
-            // would otherwise be owned by nobody.
-            if (!group.Holds(pChild))
+            // would otherwise be owned by nobody. A plain add hands back the
+            // child only when the group took it, which spares a search by key;
+            // an add-if-absent hands it back either way.
+            const bool bHeld = nMode == CAppParamGroup::EN_ADD_IF_ABSENT ? group.Holds(pChild) == TRUE : pStored == pChild;
+            if (!bHeld)
                 delete pChild;
         }
     } else {

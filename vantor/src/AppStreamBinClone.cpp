@@ -101,9 +101,14 @@ BOOL CAppStreamBin::CloneStore::Find(const CString& strName)
     m_nCurrent = NO_ENTRY;
     if (strName.IsEmpty())
         return FALSE;
+    // Names of a length are told apart by their first letter most often, and
+    // the one that matches is most often spelt the same (the class's own
+    // name): both are seen without a letter-by-letter comparison.
+    const char chFirst = CString::LowerChar(strName[0]);
     for (size_t i = 0; i < m_entries.size(); ++i) {
         const CString& strEntry = m_entries[i].strName;
-        if (strEntry.GetLength() == strName.GetLength() && strEntry.CompareNoCase(strName) == 0) {
+        if (strEntry.GetLength() == strName.GetLength() && CString::LowerChar(strEntry[0]) == chFirst
+            && (strEntry == strName || strEntry.CompareNoCase(strName) == 0)) {
             m_nCurrent = i;
             return TRUE;
         }

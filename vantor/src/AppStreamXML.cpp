@@ -142,6 +142,34 @@ CAppParam* NewParamOfType(const char* pszType)
     return pNew;
 }
 
+// The attributes of a parameter element, read in one walk of them: those the
+// parameter takes, then those that choose its class.
+enum EN_ATTRIBUT : UINT { EN_ATTR_NAME, EN_ATTR_VALUE, EN_ATTR_ALIAS, EN_ATTR_HELP, EN_ATTR_FLAGS, EN_ATTR_KEY,
+    EN_ATTR_PARENT, EN_ATTR_TYPE, EN_ATTR_DATA, EN_ATTR_COUNT };
+constexpr const char* kAttributNames[EN_ATTR_COUNT] = {"Name", "Value", "Alias", "Help", "Flags", "Key", "Parent",
+    "Type", "Data"};
+
+// The parameter takes the attributes its element has (texts null when absent).
+void TakeAttributs(CAppParam* pParam, const char* const* apszText)
+{
+    if (apszText[EN_ATTR_NAME] != nullptr)
+        pParam->SetName(apszText[EN_ATTR_NAME]);
+    if (apszText[EN_ATTR_VALUE] != nullptr)
+        pParam->SetVariant(CAppVariant(CString(apszText[EN_ATTR_VALUE])));
+    if (apszText[EN_ATTR_ALIAS] != nullptr)
+        pParam->SetAlias(apszText[EN_ATTR_ALIAS]);
+    if (apszText[EN_ATTR_HELP] != nullptr)
+        pParam->SetHelp(apszText[EN_ATTR_HELP]);
+    if (apszText[EN_ATTR_FLAGS] != nullptr)
+        pParam->ModifyFlags(0, static_cast<DWORD>(CAppVariant(CString(apszText[EN_ATTR_FLAGS]))));
+    if (apszText[EN_ATTR_KEY] != nullptr)
+        pParam->SetKey(apszText[EN_ATTR_KEY]);
+    if (CAppParamGroup* pGroup = pParam->GetGroup()) {
+        if (apszText[EN_ATTR_PARENT] != nullptr)
+            pGroup->SetRef(apszText[EN_ATTR_PARENT]);
+    }
+}
+
 CString AttributText(const CAppToolsXML::Element& element, const char* pszName, BOOL& bPresent)
 {
     const char* pszText = element.FindAttribut(pszName);
@@ -518,16 +546,19 @@ void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, const CAppToolsXML
 
     CAppParam* pNew = nullptr;
     UINT nDummyFlags = 0;
+    const char* apszText[EN_ATTR_COUNT] = {};
+    if (nKind != EN_TAG_REF && nKind != EN_TAG_HIDDEN_REF)
+        element.FindAttributs(kAttributNames, EN_ATTR_COUNT, apszText);
     switch (nKind) {
     case EN_TAG_BY_TYPE:
-        if (const char* pszType = element.FindAttribut("Type"))
+        if (const char* pszType = apszText[EN_ATTR_TYPE])
             pNew = NewParamOfType(pszType);
         break;
     case EN_TAG_GROUP: pNew = new CAppParamGroup; break;
     case EN_TAG_VALUE: CAppDynamic::GetRegisterClass(pNew, "CAPPPARAMVALUE"); break;
     case EN_TAG_LIST_KEY: pNew = new CAppParamListKey; break;
     case EN_TAG_DUMMY:
-        if (element.FindAttribut("Data") != nullptr) {
+        if (apszText[EN_ATTR_DATA] != nullptr) {
             pNew = new CAppParam;
             nDummyFlags = kFlagHidden | kFlagNoData;
         } else {
@@ -549,7 +580,7 @@ void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, const CAppToolsXML
     try {
         LoadRecord record(this, element);
         pNew->Serialize(&record);
-        ReadAttribut(pNew, element);
+        TakeAttributs(pNew, apszText);
         pNew->ModifyFlags(0, nDummyFlags);
     } catch (...) {
         delete pNew;
@@ -589,26 +620,9 @@ void CAppStreamXML::LoadStream::ReadAttribut(CAppParam* pParam, const CAppToolsX
 {
     if (pParam == nullptr)
         APP_THROW("Bad pointer");
-    enum { EN_NAME, EN_VALUE, EN_ALIAS, EN_HELP, EN_FLAGS, EN_KEY, EN_PARENT, EN_COUNT };
-    static constexpr const char* kNames[EN_COUNT] = {"Name", "Value", "Alias", "Help", "Flags", "Key", "Parent"};
-    const char* apszText[EN_COUNT];
-    element.FindAttributs(kNames, EN_COUNT, apszText);
-    if (apszText[EN_NAME] != nullptr)
-        pParam->SetName(apszText[EN_NAME]);
-    if (apszText[EN_VALUE] != nullptr)
-        pParam->SetVariant(CAppVariant(CString(apszText[EN_VALUE])));
-    if (apszText[EN_ALIAS] != nullptr)
-        pParam->SetAlias(apszText[EN_ALIAS]);
-    if (apszText[EN_HELP] != nullptr)
-        pParam->SetHelp(apszText[EN_HELP]);
-    if (apszText[EN_FLAGS] != nullptr)
-        pParam->ModifyFlags(0, static_cast<DWORD>(CAppVariant(CString(apszText[EN_FLAGS]))));
-    if (apszText[EN_KEY] != nullptr)
-        pParam->SetKey(apszText[EN_KEY]);
-    if (CAppParamGroup* pGroup = pParam->GetGroup()) {
-        if (apszText[EN_PARENT] != nullptr)
-            pGroup->SetRef(apszText[EN_PARENT]);
-    }
+    const char* apszText[EN_ATTR_COUNT] = {};
+    element.FindAttributs(kAttributNames, EN_ATTR_TYPE, apszText);
+    TakeAttributs(pParam, apszText);
 }
 
 // ---------------------------------------------------------------------------
@@ -619,13 +633,7 @@ CAppStreamXML::LoadRecord::LoadRecord(LoadStream* pStream, CAppToolsXML::Element
 {
     if (pStream == nullptr || element == 0)
         APP_THROW("Bad pointer");
-    m_eltParam.SelectChildren("Name", m_named);
-    m_apszNames.reserve(m_named.GetCount());
-    for (UINT i = 0; i < m_named.GetCount(); ++i) {
-        CAppToolsXML::Element child;
-        m_named.GetAt(i, child);
-        m_apszNames.push_back(child.FindAttribut("Name"));
-    }
+    m_eltParam.SelectChildrenWith("Name", m_named, m_apszNames, "Key", m_keyed);
 }
 
 CAppStreamXML::LoadRecord::~LoadRecord() = default;
@@ -642,7 +650,7 @@ CString CAppStreamXML::LoadRecord::GetFileName() const
 
 void CAppStreamXML::LoadRecord::GetAt(UINT nIndex, CAppToolsXML::Element& element)
 {
-    m_list.GetAt(nIndex, element);
+    (m_bListKeyed ? m_keyed : m_list).GetAt(nIndex, element);
 }
 
 void CAppStreamXML::LoadRecord::SetFieldType(CString strTag)
@@ -657,9 +665,12 @@ BOOL CAppStreamXML::LoadRecord::GetField()
 {
     // A parameter element has a few named children: they are walked, the
     // last of a name winning.
+    // The first letter rules out most names without a call.
+    const char* pszName = GetName();
     for (size_t i = m_apszNames.size(); i-- > 0;) {
-        if (std::strcmp(m_apszNames[i], GetName()) == 0) {
+        if (m_apszNames[i][0] == pszName[0] && std::strcmp(m_apszNames[i], pszName) == 0) {
             m_named.GetAt(static_cast<UINT>(i), m_eltField);
+            m_bFieldIsParam = false;
             SetFieldType(m_eltField.GetName());
             return TRUE;
         }
@@ -668,6 +679,7 @@ BOOL CAppStreamXML::LoadRecord::GetField()
     if (FindTag(kImplicitFields, GetName(), nKind)) {
         m_nField = static_cast<EN_FIELD>(nKind);
         m_eltField = m_eltParam;
+        m_bFieldIsParam = true;
         return TRUE;
     }
     m_nField = EN_FIELD_NONE;
@@ -701,9 +713,13 @@ UINT CAppStreamXML::LoadRecord::GetCount()
         return static_cast<UINT>(m_arrBytes.GetSize());
     }
     case EN_FIELD_PARAM_LIST:
+        m_bListKeyed = m_bFieldIsParam;
+        if (m_bListKeyed)
+            return m_keyed.GetCount();
         m_eltField.SelectChildren("Key", m_list);
         return m_list.GetCount();
     case EN_FIELD_ARRAY:
+        m_bListKeyed = false;
         m_eltField.SelectChildrenByName("Element", m_list);
         return m_list.GetCount();
     default:

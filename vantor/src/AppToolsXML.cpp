@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 CString CAppToolsXML::m_strPath;
@@ -169,10 +171,71 @@ size_t FindAny(const std::string& t, size_t k)
     return n;
 }
 
+// A blank between the names and values of a tag: in a text the character
+// check took, no other byte up to the space is left.
+bool IsTagBlank(unsigned char c)
+{
+    return c <= ' ';
+}
+
+// The attribute names of one tag of a text the parser took, as the scan below
+// meets their values: a repeated name, or more names than are compared in
+// place, sends the document to the walk of its tree that finds and places it.
+class CTagNames
+{
+public:
+    void Start() { m_nNames = 0; }
+    // The name before the value that opens at nQuote ("name = \""), after the tag's '<' at nTag.
+    void Add(const std::string& t, size_t nTag, size_t nQuote)
+    {
+        const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+        size_t nEnd = nQuote;
+        while (nEnd > nTag && IsTagBlank(u[nEnd - 1]))
+            --nEnd;
+        if (nEnd <= nTag || u[nEnd - 1] != '=') {
+            m_bMayRepeat = true;
+            return;
+        }
+        --nEnd;
+        while (nEnd > nTag && IsTagBlank(u[nEnd - 1]))
+            --nEnd;
+        // Most names are shorter than a word: the blank before one is found
+        // among the eight bytes that end it, every byte told exactly (no
+        // borrow crosses a byte), the last blank the one that counts.
+        size_t nStart = nEnd;
+        if (nEnd - nTag >= 8) {
+            const std::uint64_t w = WordScan::Load8(u + nEnd - 8);
+            const std::uint64_t notBlank = ((w & ~WordScan::kHighBits) + WordScan::kEachByte * (0x80 - 0x21)) | w;
+            const std::uint64_t blanks = ~notBlank & WordScan::kHighBits;
+            nStart = blanks != 0 ? nEnd - 8 + (63 - static_cast<size_t>(std::countl_zero(blanks))) / 8 + 1 : nEnd - 8;
+        }
+        while (nStart > nTag && !IsTagBlank(u[nStart - 1]))
+            --nStart;
+        const char* pszName = t.data() + nStart;
+        const size_t nLength = nEnd - nStart;
+        if (m_nNames == kFewNames) {
+            m_bMayRepeat = true;
+            return;
+        }
+        for (size_t i = 0; i < m_nNames; ++i)
+            if (m_names[i].second == nLength && m_names[i].first[0] == pszName[0]
+                && std::memcmp(m_names[i].first, pszName, nLength) == 0)
+                m_bMayRepeat = true;
+        m_names[m_nNames++] = {pszName, nLength};
+    }
+    bool MayRepeat() const { return m_bMayRepeat; }
+
+private:
+    static constexpr size_t kFewNames = 8;
+    std::pair<const char*, size_t> m_names[kFewNames];
+    size_t m_nNames = 0;
+    bool m_bMayRepeat = false;
+};
+
 // What the parser lets through and a conforming one refuses: unknown
 // references, '<' in attribute values, document type declarations (entities
-// are not expanded here).
-bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
+// are not expanded here). The tags' attribute names go to names.
+bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagNames& names)
 {
     const size_t n = t.size();
     auto startsWith = [&](size_t k, const char* psz) { return t.compare(k, std::strlen(psz), psz) == 0; };
@@ -205,6 +268,8 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
             return false;
         }
         char chQuote = 0;
+        const size_t nTag = i;
+        names.Start();
         for (++i; i < n;) {
             if (chQuote == 0) {
                 i = FindAny<'"', '\'', '>'>(t, i);
@@ -214,6 +279,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason)
                     ++i;
                     break;
                 }
+                names.Add(t, nTag, i);
                 chQuote = t[i++];
                 continue;
             }
@@ -325,13 +391,14 @@ pugi::xml_node Node(pugi::xml_node_struct* p)
 
 struct CAppToolsXML::ST_DOCUMENT
 {
+    // The file's text, which the document's names and values lie in: it goes after the document.
+    std::string text;
     pugi::xml_document doc;
     long nErrorCode = 0;
     CString strUrl;
     long nLine = 0;
     long nLinePos = 0;
     CString strReason;
-    std::string text; // the file while it is parsed
     // The children of an element by the value of one attribute, built at the
     // first lookup so that many references into a large file stay cheap;
     // the first child with a value wins; any change to the document drops them.
@@ -547,6 +614,37 @@ BOOL CAppToolsXML::Element::SelectChildren(CString strAttribut, ListElement& res
     return result.m_nodes.empty() ? FALSE : TRUE;
 }
 
+void CAppToolsXML::Element::SelectChildrenWith(const char* pszFirst, ListElement& first,
+    std::vector<const char*>& firstTexts, const char* pszSecond, ListElement& second) const
+{
+    if (m_pNode == nullptr)
+        APP_THROW("Bad pointer");
+    first.m_pDoc = m_pDoc;
+    first.m_nodes.clear();
+    firstTexts.clear();
+    second.m_pDoc = m_pDoc;
+    second.m_nodes.clear();
+    for (pugi::xml_node child = Node(m_pNode).first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        bool bFirst = false;
+        bool bSecond = false;
+        for (pugi::xml_attribute attr = child.first_attribute(); attr && !(bFirst && bSecond);
+             attr = attr.next_attribute()) {
+            const char* pszName = attr.name();
+            // The first letter rules out most names without a call.
+            if (!bFirst && pszName[0] == pszFirst[0] && std::strcmp(pszName, pszFirst) == 0) {
+                bFirst = true;
+                first.m_nodes.push_back(child.internal_object());
+                firstTexts.push_back(attr.value());
+            } else if (!bSecond && pszName[0] == pszSecond[0] && std::strcmp(pszName, pszSecond) == 0) {
+                bSecond = true;
+                second.m_nodes.push_back(child.internal_object());
+            }
+        }
+    }
+}
+
 BOOL CAppToolsXML::Element::SelectChildrenByName(CString strName, ListElement& result)
 {
     if (m_pNode == nullptr)
@@ -586,7 +684,8 @@ void CAppToolsXML::Element::FindAttributs(const char* const* apszNames, size_t n
     if (m_pNode == nullptr)
         APP_THROW("Bad pointer");
     std::fill(apszTexts, apszTexts + nCount, nullptr);
-    for (pugi::xml_attribute attr : Node(m_pNode).attributes()) {
+    // The attributes' own links, not their range: its iterators cost a call each.
+    for (pugi::xml_attribute attr = Node(m_pNode).first_attribute(); attr; attr = attr.next_attribute()) {
         const char* pszName = attr.name();
         for (size_t i = 0; i < nCount; ++i) {
             // The first letter rules out most names without a call.
@@ -684,32 +783,44 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             d.nErrorCode = kObjectNotFound;
             d.strReason = "The system cannot locate the object specified.";
         } else {
-            const ULONGLONG nLength = file.GetLength();
-            d.text.resize(static_cast<size_t>(nLength));
-            if (nLength > 0 && file.Read(d.text.data(), static_cast<UINT>(nLength)) != nLength)
-                throw CFileException(CFileException::endOfFile);
-            file.Close();
-            // As a fragment, so that text or a second element at the top is
-            // seen here and refused.
-            const std::string strEncoding = IsByteEncoded(d.text) ? DeclaredEncoding(d.text) : std::string();
-            const pugi::xml_parse_result result = d.doc.load_buffer(d.text.data(), d.text.size(),
+            // The file's text, read again for the place of an error: the parser
+            // leaves its own marks in the text it took.
+            const auto readText = [&file, &d] {
+                const ULONGLONG nLength = file.GetLength();
+                d.text.resize(static_cast<size_t>(nLength));
+                file.SeekToBegin();
+                if (nLength > 0 && file.Read(d.text.data(), static_cast<UINT>(nLength)) != nLength)
+                    throw CFileException(CFileException::endOfFile);
+            };
+            readText();
+            // Only a text read byte by byte is scanned, and its attribute names seen. The
+            // scan reads the text as the file has it, before the parser works in it.
+            const bool bScanned = IsByteEncoded(d.text);
+            const std::string strEncoding = bScanned ? DeclaredEncoding(d.text) : std::string();
+            CTagNames names;
+            ptrdiff_t nScanAt = 0;
+            const char* pszScanReason = nullptr;
+            if (bScanned) {
+                size_t nAt = 0;
+                if (!CheckCharacters(d.text.data(), d.text.size(), IsUtf8Name(strEncoding), nAt))
+                    pszScanReason = "An invalid character was found in text content";
+                else
+                    ScanMarkup(d.text, nAt, pszScanReason, names);
+                nScanAt = static_cast<ptrdiff_t>(nAt);
+            }
+            // As a fragment, so that text or a second element at the top is seen
+            // here and refused; in the text itself, which the document keeps, not a
+            // copy of it.
+            const pugi::xml_parse_result result = d.doc.load_buffer_inplace(d.text.data(), d.text.size(),
                 pugi::parse_default | pugi::parse_fragment,
                 IsLatin1Name(strEncoding) ? pugi::encoding_latin1 : pugi::encoding_auto);
             ptrdiff_t nOffset = result.offset;
             CString strReason = result.description();
             bool bGood = static_cast<bool>(result);
-            if (bGood && IsByteEncoded(d.text)) {
-                size_t nAt = 0;
-                const char* pszReason = nullptr;
-                if (!CheckCharacters(d.text.data(), d.text.size(), IsUtf8Name(strEncoding), nAt)) {
-                    bGood = false;
-                    nOffset = static_cast<ptrdiff_t>(nAt);
-                    strReason = "An invalid character was found in text content";
-                } else if (!ScanMarkup(d.text, nAt, pszReason)) {
-                    bGood = false;
-                    nOffset = static_cast<ptrdiff_t>(nAt);
-                    strReason = pszReason;
-                }
+            if (bGood && pszScanReason != nullptr) {
+                bGood = false;
+                nOffset = nScanAt;
+                strReason = pszScanReason;
             }
             if (bGood) {
                 int nRoots = 0;
@@ -733,7 +844,9 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
                     strReason = "XML document must have a top level element";
                 }
             }
-            if (bGood) {
+            // The walk of the tree costs as much as the parse: it is left out
+            // when the scan saw every tag's names differ.
+            if (bGood && (!bScanned || names.MayRepeat())) {
                 if (pugi::xml_node dup = FindDuplicateAttribute(d.doc.document_element())) {
                     bGood = false;
                     nOffset = dup.offset_debug();
@@ -742,14 +855,15 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             }
             if (bGood) {
                 bLoaded = true;
-                std::string().swap(d.text); // the parser keeps its own copy
             } else {
                 d.nErrorCode = kParseFailed;
                 d.strReason = strReason + ".";
-                OffsetToPosition(d.text, nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
                 d.doc.reset();
+                readText();
+                OffsetToPosition(d.text, nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
                 std::string().swap(d.text);
             }
+            file.Close();
         }
     } catch (...) {
         ThrowParseError(__FILE__, __LINE__);

@@ -126,12 +126,27 @@ TEST_F(ToolsXMLTest, ContentChecksNameTheFirstBadCharacterAndItsPlace)
         {"<a v=\"&nope;\"/>", "Line 1, Character 7", "Reference to undefined entity"},
         {"<a>x &amp; " + run + "&bad;</a>", "Line 1, Character 50", "Reference to undefined entity"},
         {"<!DOCTYPE a><a/>", "Line 1, Character 1", "DTD is prohibited"},
+        // The parser's own error, placed in the text as the file has it (the parser
+        // turns the line ends of a value into blanks where it works).
+        {"<a v='1\n2\r\n3'>\n<b></a>", "Line 4, Character 6", "Start-end tags mismatch"},
         {"<a>\n <b x='1' y='2' x='3'/></a>", "Line 2, Character 3", "Duplicate attribute"},
         // Short and long attribute lists, the repeat last, and many names of one first letter.
         {"<a>\n\n <b a1='' a2='' a3='' a4='' a5='' a6='' a7='' a1=''/></a>", "Line 3, Character 3", "Duplicate attribute"},
         {"<a><b a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9=''/><c a1='' a2='' a3='' a4='' a5='' a6=''"
          " a7='' a8='' a9='' a10='' a2=''/></a>", "Line 1, Character 63", "Duplicate attribute"},
         {"<a a1='' a2='' a3='' a4='' a5='' a6='' a7='' a8='' a9='' a10='' a11=''><b x='' y=''/></a>", nullptr, nullptr},
+        // Names read from the text: blanks and line ends around '=', quotes and '=' in values,
+        // names that only begin alike or differ in case, the same names on other tags.
+        {"<a>\n <b x = '1'\n\ty\t=\"'=\"  x\n=\n'3'/></a>", "Line 2, Character 3", "Duplicate attribute"},
+        {"<a v='>' w='\"' v='1'/>", "Line 1, Character 2", "Duplicate attribute"},
+        {"<a x='' xx='' X='' x-y='' y.x='' v='x=\"1\"'><b x='' xx=''/><c xx='' x=''/></a>", nullptr, nullptr},
+        // Names of a word's length and longer, alike but for their last letter, then the same.
+        {"<a abcdefgh='' bcdefgh='' abcdefghi='' abcdefghj='' xabcdefgh=''/>", nullptr, nullptr},
+        {"<a abcdefgh='' bcdefgh='' abcdefghi='' abcdefghj='' abcdefghi=''/>", "Line 1, Character 2",
+            "Duplicate attribute"},
+        {"<a bcdefgh='' abcdefgh='' bcdefgh=''/>", "Line 1, Character 2", "Duplicate attribute"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a \xE9='1' b='' \xE9='2'/>", "Line 2, Character 2",
+            "Duplicate attribute"},
         {"<a v=\"1 &gt; 0 &#x41; '>'\" w='\"'>" + run + "<!-- <not> & --><![CDATA[<&>]]>&lt;&#65;\t\r\n</a>",
             nullptr, nullptr},
     };

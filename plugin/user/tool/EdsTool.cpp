@@ -333,13 +333,20 @@ int main(int argc, char** argv)
                 // library's own entry template is read into a library entry.
                 const bool bEntryTemplate = file.size() >= std::strlen(EDS_TEMPLATE_FILE) &&
                     file.compare(file.size() - std::strlen(EDS_TEMPLATE_FILE), std::string::npos, EDS_TEMPLATE_FILE) == 0;
-                CAppParam* pTemplate = pLibrary->_GetAt(bEntryTemplate ? KEY_TEMPLATE_EDS : KEY_ETHERNETIP_EDS);
+                const char* const pszTemplate = bEntryTemplate ? KEY_TEMPLATE_EDS : KEY_ETHERNETIP_EDS;
+                CAppParam* pTemplate = pLibrary->_GetAt(pszTemplate);
                 std::unique_ptr<CAppParam> pRoot;
                 if (pTemplate != nullptr && pTemplate->GetGroup() != nullptr) {
-                    CAppParam* pCopy = nullptr;
-                    CAppStreamBin::CloneRecord clone;
-                    clone.GetClone(pCopy, pTemplate);
-                    pRoot.reset(pCopy);
+                    // Nothing reads the library's template after the last file: that
+                    // file takes it, where a copy costs a small file's whole analysis.
+                    if (&file == &files.back())
+                        pRoot.reset(pLibrary->DetachParam(pszTemplate));
+                    if (pRoot == nullptr) {
+                        CAppParam* pCopy = nullptr;
+                        CAppStreamBin::CloneRecord clone;
+                        clone.GetClone(pCopy, pTemplate);
+                        pRoot.reset(pCopy);
+                    }
                 }
                 if (pRoot == nullptr || pRoot->GetGroup() == nullptr)
                     pRoot = std::make_unique<CAppParamGroup>();

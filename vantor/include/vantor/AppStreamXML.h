@@ -121,6 +121,13 @@ public:
         CAppToolsXML::Element m_eltParam;
         CAppToolsXML::Element m_eltField;
         CAppToolsXML::ListElement m_list;
+        // The children with a key, read with the named ones: the members of the
+        // parameter's own list, which most elements that have children hold.
+        CAppToolsXML::ListElement m_keyed;
+        // m_keyed is the list of the current field.
+        bool m_bListKeyed = false;
+        // The current field is read from the parameter element itself.
+        bool m_bFieldIsParam = true;
         // The child elements with a "Name" and those names, in document order.
         CAppToolsXML::ListElement m_named;
         std::vector<const char*> m_apszNames;

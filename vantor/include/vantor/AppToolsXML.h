@@ -72,6 +72,10 @@ public:
         BOOL SelectChild(CString strAttribut, CString strValue, Element& result);
         // The child elements that have the attribute, in document order.
         BOOL SelectChildren(CString strAttribut, ListElement& result);
+        // SelectChildren for two attributes in one walk of the children, with
+        // the texts of the first attribute (as FindAttribut gives them).
+        void SelectChildrenWith(const char* pszFirst, ListElement& first, std::vector<const char*>& firstTexts,
+            const char* pszSecond, ListElement& second) const;
         // The child elements with this tag (exact), in document order.
         BOOL SelectChildrenByName(CString strName, ListElement& result);
         // TRUE and the value as a text (VT_BSTR); FALSE and VT_NULL when absent.
