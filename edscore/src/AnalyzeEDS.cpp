@@ -452,8 +452,6 @@ bool IsEnumKey(std::string_view key)
     return StartsNoCase(key, "ENUM");
 }
 
-// The parameter when its class is CUserParamNumericEIP itself (not a class built on
-// it); its class name is read without the copy GetClassName makes.
 // Asks the cache for the lines of nBytes at p (null: none); a hint, which reads nothing.
 void PrefetchBytes(const void* p, size_t nBytes)
 {
@@ -464,6 +462,8 @@ void PrefetchBytes(const void* p, size_t nBytes)
         __builtin_prefetch(reinterpret_cast<const void*>(nLine));
 }
 
+// The parameter when its class is CUserParamNumericEIP itself (not a class built on
+// it); its class name is read without the copy GetClassName makes.
 CUserParamNumericEIP* AsExactNumeric(CAppParam* pParam)
 {
     // The class itself is told by its type at once: nearly every parameter of a large file.
