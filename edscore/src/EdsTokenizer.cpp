@@ -331,13 +331,11 @@ inline void CEdsTokenizer::AddValue(bool bFirst, char c)
         PushArg(std::string_view(&c, 1));
 }
 
-inline const unsigned char* CEdsTokenizer::TakeRun(const unsigned char* p, bool bQuoted)
+inline const unsigned char* CEdsTokenizer::TakeRun(const unsigned char* pFirst, const unsigned char* p)
 {
     // A run of text is taken from the block at once, from the byte just read on:
     // bytes one at a time through the statement reader cost most of a large file's reading.
-    const size_t nFirst = static_cast<size_t>(p - 1 - m_szBuffer);
-    const unsigned char* pEnd = m_szBuffer + m_nBufLen;
-    p = bQuoted ? QuotedRunEnd(p, pEnd) : PlainRunEnd(p, pEnd);
+    const size_t nFirst = static_cast<size_t>(pFirst - m_szBuffer);
     m_bTokenHigh = m_bTokenHigh || m_szBuffer[nFirst] >= 0x80;
     // A run cut by a byte above 0x7F goes on in place.
     if (m_nRun > 0 && m_nRunStart + m_nRun != nFirst)
@@ -408,8 +406,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             bFirst = false;
         }
     };
-    const auto takeQuoted = [&](const unsigned char* pNext) {
-        p = TakeRun(pNext, true);
+    const auto takeQuoted = [&](const unsigned char* pFirst, const unsigned char* pRunEnd) {
+        p = TakeRun(pFirst, pRunEnd);
         if (p < pEnd && *p == '"') {
             ++p;
             bInQuote = false;
@@ -486,7 +484,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 if (TokenEmpty())
                     PushArg(" ");
             } else if (c >= 32) {
-                takeQuoted(p);
+                takeQuoted(p - 1, QuotedRunEnd(p, pEnd));
             }
             bAfterEquals = false;
             continue;
@@ -513,18 +511,39 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         // The first byte of a run of text or of a quoted text, the most frequent cases, are
         // taken before the switch: the switch's jump showed as the dearest step of the reading.
         if (kPlain[c]) {
-            bAfterComma = false;
             bAfterEquals = false;
-            p = TakeRun(p, false);
+            // A field that is one run followed by its comma, most of a file's fields,
+            // goes to the array at once, past the run's bookkeeping.
+            const unsigned char* pRun = p - 1;
+            const unsigned char* pRunEnd = PlainRunEnd(p, pEnd);
+            if (pRunEnd < pEnd && *pRunEnd == ',' && !bFirst && TokenEmpty()) {
+                PushArg(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)));
+                p = pRunEnd + 1;
+                bAfterComma = true;
+                continue;
+            }
+            bAfterComma = false;
+            p = TakeRun(pRun, pRunEnd);
             takeComma();
             continue;
         }
         if (c == '"') {
             bFirst = false;
-            bInQuote = true;
             bAfterEquals = false;
-            if (p < pEnd && *p >= 32 && *p != '"')
-                takeQuoted(p + 1);
+            if (p < pEnd && *p >= 32 && *p != '"') {
+                // The same for a quoted field that is one run, with its closing quote and comma.
+                const unsigned char* pRunEnd = QuotedRunEnd(p + 1, pEnd);
+                if (pEnd - pRunEnd >= 2 && pRunEnd[0] == '"' && pRunEnd[1] == ',' && *p < 0x80 && TokenEmpty()) {
+                    PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
+                    p = pRunEnd + 2;
+                    bAfterComma = true;
+                    continue;
+                }
+                bInQuote = true;
+                takeQuoted(p, pRunEnd);
+            } else {
+                bInQuote = true;
+            }
             continue;
         }
         switch (c) {
@@ -587,7 +606,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         default:
             bAfterComma = false;
             if (c >= 32) {
-                p = TakeRun(p, false);
+                p = TakeRun(p - 1, PlainRunEnd(p, pEnd));
                 takeComma();
             }
             break;

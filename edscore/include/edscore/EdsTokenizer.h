@@ -72,9 +72,9 @@ private:
     // then c when it is not 0.
     void AddValue(bool bFirst, char c);
     void AddToken(bool bFirst);
-    // Takes a run of text (quoted or not) that is in the block, from the byte before p;
-    // returns where it ends.
-    const unsigned char* TakeRun(const unsigned char* p, bool bQuoted);
+    // Takes the run of text (quoted or not) in the block from pFirst up to pRunEnd;
+    // returns pRunEnd.
+    const unsigned char* TakeRun(const unsigned char* pFirst, const unsigned char* pRunEnd);
     void Reset();
 
     std::FILE* m_pFile = nullptr;
