@@ -346,6 +346,64 @@ inline const unsigned char* CEdsTokenizer::TakeRun(const unsigned char* pFirst, 
     return p;
 }
 
+const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const unsigned char* pEnd, bool bInStatement,
+                                              bool& bNewLine, bool& bLineStart, bool& bInComment)
+{
+    // A loop of its own keeps the read position in a register: in the statement
+    // reader's loop it lives in memory. What it does not know it leaves there.
+    for (;;) {
+        if (p == pEnd)
+            return p;
+        const unsigned char c = *p;
+        if (kPlain[c]) {
+            const unsigned char* pRunEnd = PlainRunEnd(p + 1, pEnd);
+            if (pRunEnd == pEnd || *pRunEnd != ',')
+                return p;
+            PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
+            p = pRunEnd + 1;
+            bLineStart = false;
+            continue;
+        }
+        if (c == '"') {
+            if (pEnd - p < 2 || p[1] < 32 || p[1] >= 0x80 || p[1] == '"')
+                return p;
+            const unsigned char* pRunEnd = QuotedRunEnd(p + 2, pEnd);
+            if (pEnd - pRunEnd < 2 || pRunEnd[0] != '"' || pRunEnd[1] != ',')
+                return p;
+            PushArg(std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(pRunEnd - p - 1)));
+            p = pRunEnd + 2;
+            bLineStart = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            p = SkipBlanks(p + 1, pEnd);
+            bLineStart = false;
+            continue;
+        }
+        const unsigned char* pLineEnd = p;
+        if (c == '$') {
+            bLineStart = false;
+            pLineEnd = SkipComment(p + 1, pEnd);
+            if (pLineEnd == pEnd || *pLineEnd != '\n' || !bInStatement) {
+                bInComment = true;
+                return pLineEnd;
+            }
+        } else if (c == '\r' && pEnd - p >= 2 && p[1] == '\n') {
+            pLineEnd = p + 1;
+        }
+        if (*pLineEnd != '\n' || !bInStatement)
+            return p;
+        // A line end inside the statement, and the next line's indentation.
+        p = pLineEnd + 1;
+        ++m_nLine;
+        bNewLine = true;
+        bInComment = false;
+        const unsigned char* pText = SkipBlanks(p, pEnd);
+        bLineStart = pText == p;
+        p = pText;
+    }
+}
+
 CEdsTokenizer::EN_READ CEdsTokenizer::GetArg(CStringArray& astrArgs, int nSectionsLeft)
 {
     // The arguments are made in place in the array, each from its text in the
@@ -518,8 +576,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             const unsigned char* pRunEnd = PlainRunEnd(p, pEnd);
             if (pRunEnd < pEnd && *pRunEnd == ',' && !bFirst && TokenEmpty()) {
                 PushArg(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)));
-                p = pRunEnd + 1;
                 bAfterComma = true;
+                p = ReadFields(pRunEnd + 1, pEnd, bInStatement, bNewLine, bLineStart, bInComment);
                 continue;
             }
             bAfterComma = false;
@@ -535,8 +593,8 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 const unsigned char* pRunEnd = QuotedRunEnd(p + 1, pEnd);
                 if (pEnd - pRunEnd >= 2 && pRunEnd[0] == '"' && pRunEnd[1] == ',' && *p < 0x80 && TokenEmpty()) {
                     PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
-                    p = pRunEnd + 2;
                     bAfterComma = true;
+                    p = ReadFields(pRunEnd + 2, pEnd, bInStatement, bNewLine, bLineStart, bInComment);
                     continue;
                 }
                 bInQuote = true;

@@ -72,6 +72,11 @@ private:
     // then c when it is not 0.
     void AddValue(bool bFirst, char c);
     void AddToken(bool bFirst);
+    // Reads on from just after a field's comma while the statement goes on with fields
+    // that are one run followed by their comma (quoted or not), blanks, comments and line
+    // ends, as ReadStatement would; returns where ReadStatement goes on.
+    const unsigned char* ReadFields(const unsigned char* p, const unsigned char* pEnd, bool bInStatement,
+                                    bool& bNewLine, bool& bLineStart, bool& bInComment);
     // Takes the run of text (quoted or not) in the block from pFirst up to pRunEnd;
     // returns pRunEnd.
     const unsigned char* TakeRun(const unsigned char* pFirst, const unsigned char* pRunEnd);
