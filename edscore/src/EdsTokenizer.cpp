@@ -170,9 +170,11 @@ const unsigned char* QuotedRunEnd(const unsigned char* p, const unsigned char* p
     return p;
 }
 
-const unsigned char* PlainRunEnd(const unsigned char* p, const unsigned char* pEnd)
+// The block ends with a 0 byte, which is not plain: the run needs no test of the
+// block's end per byte.
+const unsigned char* PlainRunEnd(const unsigned char* p)
 {
-    while (p < pEnd && kPlain[*p])
+    while (kPlain[*p])
         ++p;
     return p;
 }
@@ -257,6 +259,7 @@ BOOL CEdsTokenizer::Refill()
         std::memcpy(m_szBuffer, m_pMemory + m_nMemoryPos, m_nBufLen);
         m_nMemoryPos += m_nBufLen;
     }
+    m_szBuffer[m_nBufLen] = 0;
     if (!m_bStarted) {
         m_bStarted = TRUE;
         if (m_nBufLen >= 3 && m_szBuffer[0] == 0xEF && m_szBuffer[1] == 0xBB && m_szBuffer[2] == 0xBF)
@@ -356,7 +359,7 @@ const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const uns
             return p;
         const unsigned char c = *p;
         if (kPlain[c]) {
-            const unsigned char* pRunEnd = PlainRunEnd(p + 1, pEnd);
+            const unsigned char* pRunEnd = PlainRunEnd(p + 1);
             if (pRunEnd == pEnd || *pRunEnd != ',')
                 return p;
             PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
@@ -377,6 +380,12 @@ const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const uns
         }
         if (c == ' ' || c == '\t') {
             p = SkipBlanks(p + 1, pEnd);
+            bLineStart = false;
+            continue;
+        }
+        if (c == ',') {
+            PushArg(" "); // an empty field
+            ++p;
             bLineStart = false;
             continue;
         }
@@ -573,7 +582,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             // A field that is one run followed by its comma, most of a file's fields,
             // goes to the array at once, past the run's bookkeeping.
             const unsigned char* pRun = p - 1;
-            const unsigned char* pRunEnd = PlainRunEnd(p, pEnd);
+            const unsigned char* pRunEnd = PlainRunEnd(p);
             if (pRunEnd < pEnd && *pRunEnd == ',' && !bFirst && TokenEmpty()) {
                 PushArg(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)));
                 bAfterComma = true;
@@ -664,7 +673,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         default:
             bAfterComma = false;
             if (c >= 32) {
-                p = TakeRun(p - 1, PlainRunEnd(p, pEnd));
+                p = TakeRun(p - 1, PlainRunEnd(p));
                 takeComma();
             }
             break;

@@ -73,8 +73,8 @@ private:
     void AddValue(bool bFirst, char c);
     void AddToken(bool bFirst);
     // Reads on from just after a field's comma while the statement goes on with fields
-    // that are one run followed by their comma (quoted or not), blanks, comments and line
-    // ends, as ReadStatement would; returns where ReadStatement goes on.
+    // that are one run followed by their comma (quoted or not), empty fields, blanks,
+    // comments and line ends, as ReadStatement would; returns where ReadStatement goes on.
     const unsigned char* ReadFields(const unsigned char* p, const unsigned char* pEnd, bool bInStatement,
                                     bool& bNewLine, bool& bLineStart, bool& bInComment);
     // Takes the run of text (quoted or not) in the block from pFirst up to pRunEnd;
@@ -107,5 +107,5 @@ private:
     enum EN_PENDING { EN_PENDING_NONE, EN_PENDING_SECTION, EN_PENDING_KEYWORD };
     EN_PENDING m_nPending = EN_PENDING_NONE;
     std::string m_strPendingKeyword;
-    unsigned char m_szBuffer[BUFFER_SIZE];
+    unsigned char m_szBuffer[BUFFER_SIZE + 1]; // and a 0 byte after what was read
 };
