@@ -67,6 +67,13 @@ const std::vector<ST_TOKEN_CASE>& Cases()
         {"fields followed at once by quotes, commas and indented lines",
             "Param5 =\n    7,\"Name\",\"\", 0x10,\n\t  \"Help\" ,8,,\n  x;\nKey = \"a\"\n  ,b;\n",
             {{"Param", "5", "=", "7", "Name", " ", "0x10", "Help", "8", " ", "x"}, {"Key", "=", "a", "b"}}},
+        {"fields with comments, empty fields and line ends after their commas",
+            "Param7 =\n    0,   $ reserved\n    6,\"20 04\", $ path\n$ a line of its own\n9,\"ms\",,\n\t,\"\",x,\n  2;\n",
+            {{"Param", "7", "=", "0", "6", "20 04", "9", "ms", " ", " ", " ", "x", "2"}}},
+        {"fields without an equals sign end at the line end", "Key, a, b,\nc, d;\nK2, a, $ note\ne, f;\n",
+            {{"Key", "a", "b"}, {"c", "d"}, {"K", "2", "a"}, {"e", "f"}}},
+        {"a CR alone between fields", "D = a,\rb,\r\n c;\n", {{"D", "=", "a", "b", "c"}}},
+        {"a keyword after a field's comma and a line end", "E = 1,\n  F = 2;\n", {{"E", "=", "1"}, {"F", "=", "2"}}},
     };
     return cases;
 }
@@ -88,7 +95,7 @@ TEST(EdsTokenizerTest, LinesAreWhereStatementsEnd)
                              "A = 1; B = 2;\n"    // 3
                              "C = 3; \t $ note\n" // 4: its line end is read with it
                              "Long =\n"           // 5
-                             "   1,\n"            // 6
+                             "   1, $ note\n"     // 6
                              "   2;\n"            // 7
                              "Missing = 1\n"      // 8
                              "Next = 2;";         // 9
@@ -156,6 +163,8 @@ TEST(EdsTokenizerTest, TextsAcrossTheBlockBoundary)
         // Fields taken with the quote, comma and indentation that follow them.
         "Param5 =\n    7,\"Name\",\"\", 0x10,\n\t  \"Help\" ,8,,\n  x;\n",
         "Key = \"a\"\n  ,b;\n",
+        // Fields read with the blanks, comments, empty fields and line ends after them.
+        "Param7 =\n    0,   $ reserved\r\n    6,\"20 04\", $ path\n$ own line\n9,\"ms\",,\n\t,\"\",x,\n  2;\n",
     };
     const std::string line = "$ padding\n";
     for (const std::string& text : texts) {
