@@ -300,6 +300,14 @@ void CEdsTokenizer::AddToken(bool bFirst)
     const std::string_view token = m_strToken.empty()
         ? std::string_view(reinterpret_cast<const char*>(m_szBuffer + m_nRunStart), m_nRun)
         : std::string_view(SpillToken());
+    PushToken(token, bFirst);
+    m_nRun = 0;
+    m_strToken.clear();
+    m_bTokenHigh = false;
+}
+
+void CEdsTokenizer::PushToken(std::string_view token, bool bFirst)
+{
     size_t nDigits = 0;
     if (bFirst) {
         while (nDigits < token.size() && token[token.size() - 1 - nDigits] >= '0'
@@ -315,9 +323,6 @@ void CEdsTokenizer::AddToken(bool bFirst)
     }
     if (nDigits > 0)
         m_pArgs->emplace_back(token.substr(text.size()));
-    m_nRun = 0;
-    m_strToken.clear();
-    m_bTokenHigh = false;
 }
 
 inline void CEdsTokenizer::AddValue(bool bFirst, char c)
@@ -583,6 +588,22 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             // goes to the array at once, past the run's bookkeeping.
             const unsigned char* pRun = p - 1;
             const unsigned char* pRunEnd = PlainRunEnd(p);
+            if (bFirst && TokenEmpty()) {
+                // So are a statement's keyword and its "=", after blanks or at once.
+                const unsigned char* pEquals = pRunEnd;
+                if (pEquals < pEnd && (*pEquals == ' ' || *pEquals == '\t'))
+                    pEquals = SkipBlanks(pEquals + 1, pEnd);
+                if (pEquals < pEnd && *pEquals == '=') {
+                    PushToken(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)), true);
+                    PushArg("=");
+                    p = pEquals + 1;
+                    bFirst = false;
+                    bInStatement = true;
+                    bAfterEquals = true;
+                    bAfterComma = false;
+                    continue;
+                }
+            }
             if (pRunEnd < pEnd && *pRunEnd == ',' && !bFirst && TokenEmpty()) {
                 PushArg(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)));
                 bAfterComma = true;
@@ -644,7 +665,10 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             if (pRest < pEnd && *pRest == '\n') {
                 p = pRest + 1;
                 ++m_nLine;
-                bLineStart = true;
+                // The next line's indentation too, as the next statement would pass it over.
+                const unsigned char* pText = SkipBlanks(p, pEnd);
+                bLineStart = pText == p;
+                p = pText;
             }
             return leave(EN_READ_MORE, nLine);
         }

@@ -72,6 +72,8 @@ private:
     // then c when it is not 0.
     void AddValue(bool bFirst, char c);
     void AddToken(bool bFirst);
+    // Adds a text (split off its number when it is a keyword) to the statement's arguments.
+    void PushToken(std::string_view token, bool bFirst);
     // Reads on from just after a field's comma while the statement goes on with fields
     // that are one run followed by their comma (quoted or not), empty fields, blanks,
     // comments and line ends, as ReadStatement would; returns where ReadStatement goes on.
