@@ -355,7 +355,7 @@ inline const unsigned char* CEdsTokenizer::TakeRun(const unsigned char* pFirst, 
 }
 
 const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const unsigned char* pEnd, bool bInStatement,
-                                              bool& bNewLine, bool& bLineStart, bool& bInComment)
+                                              bool& bNewLine, bool& bLineStart, bool& bInComment, bool& bAfterComma)
 {
     // A loop of its own keeps the read position in a register: in the statement
     // reader's loop it lives in memory. What it does not know it leaves there.
@@ -365,22 +365,30 @@ const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const uns
         const unsigned char c = *p;
         if (kPlain[c]) {
             const unsigned char* pRunEnd = PlainRunEnd(p + 1);
-            if (pRunEnd == pEnd || *pRunEnd != ',')
+            if (pRunEnd == pEnd || (*pRunEnd != ',' && *pRunEnd != ';'))
                 return p;
             PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
-            p = pRunEnd + 1;
             bLineStart = false;
+            if (*pRunEnd == ';') {
+                bAfterComma = false; // the last field: the statement reader ends the statement
+                return pRunEnd;
+            }
+            p = pRunEnd + 1;
             continue;
         }
         if (c == '"') {
             if (pEnd - p < 2 || p[1] < 32 || p[1] >= 0x80 || p[1] == '"')
                 return p;
             const unsigned char* pRunEnd = QuotedRunEnd(p + 2, pEnd);
-            if (pEnd - pRunEnd < 2 || pRunEnd[0] != '"' || pRunEnd[1] != ',')
+            if (pEnd - pRunEnd < 2 || pRunEnd[0] != '"' || (pRunEnd[1] != ',' && pRunEnd[1] != ';'))
                 return p;
             PushArg(std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(pRunEnd - p - 1)));
-            p = pRunEnd + 2;
             bLineStart = false;
+            if (pRunEnd[1] == ';') {
+                bAfterComma = false;
+                return pRunEnd + 1;
+            }
+            p = pRunEnd + 2;
             continue;
         }
         if (c == ' ' || c == '\t') {
@@ -607,7 +615,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             if (pRunEnd < pEnd && *pRunEnd == ',' && !bFirst && TokenEmpty()) {
                 PushArg(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)));
                 bAfterComma = true;
-                p = ReadFields(pRunEnd + 1, pEnd, bInStatement, bNewLine, bLineStart, bInComment);
+                p = ReadFields(pRunEnd + 1, pEnd, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
                 continue;
             }
             bAfterComma = false;
@@ -624,7 +632,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 if (pEnd - pRunEnd >= 2 && pRunEnd[0] == '"' && pRunEnd[1] == ',' && *p < 0x80 && TokenEmpty()) {
                     PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
                     bAfterComma = true;
-                    p = ReadFields(pRunEnd + 2, pEnd, bInStatement, bNewLine, bLineStart, bInComment);
+                    p = ReadFields(pRunEnd + 2, pEnd, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
                     continue;
                 }
                 bInQuote = true;

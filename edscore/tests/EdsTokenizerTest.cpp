@@ -75,6 +75,8 @@ const std::vector<ST_TOKEN_CASE>& Cases()
             {{"Param", "7", "=", "0", "6", "20 04", "9", "ms", " ", " ", " ", "x", "2"}}},
         {"fields without an equals sign end at the line end", "Key, a, b,\nc, d;\nK2, a, $ note\ne, f;\n",
             {{"Key", "a", "b"}, {"c", "d"}, {"K", "2", "a"}, {"e", "f"}}},
+        {"last fields before the semicolon, quoted or not", "Enum1 = 0,\"Off\",1,\"Auto\";\nE = 1,x;\n",
+            {{"Enum", "1", "=", "0", "Off", "1", "Auto"}, {"E", "=", "1", "x"}}},
         {"a CR alone between fields", "D = a,\rb,\r\n c;\n", {{"D", "=", "a", "b", "c"}}},
         {"a keyword after a field's comma and a line end", "E = 1,\n  F = 2;\n", {{"E", "=", "1"}, {"F", "=", "2"}}},
     };
@@ -168,6 +170,7 @@ TEST(EdsTokenizerTest, TextsAcrossTheBlockBoundary)
         "Key = \"a\"\n  ,b;\n",
         // Fields read with the blanks, comments, empty fields and line ends after them.
         "Param7 =\n    0,   $ reserved\r\n    6,\"20 04\", $ path\n$ own line\n9,\"ms\",,\n\t,\"\",x,\n  2;\n",
+        "Enum1 = 0,\"Off\",1,\"Auto\";\n",
     };
     const std::string line = "$ padding\n";
     for (const std::string& text : texts) {

@@ -76,9 +76,10 @@ private:
     void PushToken(std::string_view token, bool bFirst);
     // Reads on from just after a field's comma while the statement goes on with fields
     // that are one run followed by their comma (quoted or not), empty fields, blanks,
-    // comments and line ends, as ReadStatement would; returns where ReadStatement goes on.
+    // comments and line ends, as ReadStatement would, and a last such field before the
+    // ";"; returns where ReadStatement goes on.
     const unsigned char* ReadFields(const unsigned char* p, const unsigned char* pEnd, bool bInStatement,
-                                    bool& bNewLine, bool& bLineStart, bool& bInComment);
+                                    bool& bNewLine, bool& bLineStart, bool& bInComment, bool& bAfterComma);
     // Takes the run of text (quoted or not) in the block from pFirst up to pRunEnd;
     // returns pRunEnd.
     const unsigned char* TakeRun(const unsigned char* pFirst, const unsigned char* pRunEnd);
