@@ -94,7 +94,11 @@ void CListing::AddStatement(int nLine, const CStringArray& astrArgs)
         const std::string& strText = strArg.str();
         pOut[0] = ' ';
         pOut[1] = '[';
-        std::memcpy(pOut + 2, strText.data(), strText.size());
+        // A text of one byte ("=", " ", a digit), one in two, is stored without a call.
+        if (strText.size() == 1)
+            pOut[2] = strText[0];
+        else
+            std::memcpy(pOut + 2, strText.data(), strText.size());
         pOut += strText.size() + 2;
         *pOut++ = ']';
     }
