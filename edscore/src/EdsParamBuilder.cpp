@@ -167,12 +167,11 @@ void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWOR
         bWarning = TRUE;
         strError = LoadUserString(nReadError);
     }
+    // A blank bound is no number: read leaves it out, as any bound it cannot read.
     CAppVariant vMin;
     CAppVariant vMax;
-    if (!IsBlank(astrTokens[12]))
-        read(12, IDS_PARAM_MIN_ABOVE_TYPE, IDS_PARAM_MIN_BELOW_TYPE, vMin);
-    if (!IsBlank(astrTokens[13]))
-        read(13, IDS_PARAM_MAX_ABOVE_TYPE, IDS_PARAM_MAX_BELOW_TYPE, vMax);
+    read(12, IDS_PARAM_MIN_ABOVE_TYPE, IDS_PARAM_MIN_BELOW_TYPE, vMin);
+    read(13, IDS_PARAM_MAX_ABOVE_TYPE, IDS_PARAM_MAX_BELOW_TYPE, vMax);
     if (!vDefault.IsEmpty()) {
         pNumeric->SetDefaultValue(vDefault);
         pNumeric->SetValue(vDefault);
