@@ -741,13 +741,26 @@ BOOL CAnalyzeEDS::ReadEnum()
             continue;
         }
         const size_t nLength = i + 1 < m_astrArgs.GetSize() ? m_astrArgs[i + 1].str().size() : 0;
-        m_pendingEntries.push_back({dwValue, static_cast<UINT>(nLength)});
+        // Written where it is kept: a copy of an entry just made waits for its stores to land.
+        ST_PENDING_ENTRY& entry = m_pendingEntries.emplace_back();
+        entry.dwValue = dwValue;
+        entry.nLength = static_cast<UINT>(nLength);
         if (nLength > 0)
             m_strPendingTexts += m_astrArgs[i + 1].str();
     }
-    if (bPending)
-        m_pendingEnums.push_back({pEnum, pFolded, nFirst, nText, static_cast<UINT>(m_pendingEntries.size() - nFirst),
-            nBefore, false, pFolded != nullptr ? m_pParams->GetLastPlace(pFolded) : CAppParamGroup::ST_PLACE()});
+    if (bPending) {
+        // Written where it is kept, as the entries are.
+        ST_PENDING_ENUM& pending = m_pendingEnums.emplace_back();
+        pending.pGroup = pEnum;
+        pending.pParam = pFolded;
+        pending.nFirst = nFirst;
+        pending.nText = nText;
+        pending.nCount = static_cast<UINT>(m_pendingEntries.size() - nFirst);
+        pending.nBefore = nBefore;
+        pending.bDone = false;
+        if (pFolded != nullptr)
+            pending.place = m_pParams->GetLastPlace(pFolded);
+    }
     if (pFolded != nullptr) {
         // Its key is taken from now on.
         // Grown by half again at least: numbers mostly come one more at a time.

@@ -42,10 +42,10 @@ bool IsSignedType(UINT nType)
     return nType == VT_I1 || nType == VT_I2 || nType == VT_I4;
 }
 
-// The 32 bits read as the value type.
-CAppVariant MakeTyped(DWORD dwBits, UINT nType)
+// Stores the 32 bits read as the value type into v, which holds no text. Written in
+// place: a copy of a variant just made waits for its two narrow stores to land.
+void SetTyped(CAppVariant& v, DWORD dwBits, UINT nType)
 {
-    CAppVariant v;
     switch (nType) {
     case VT_I1: v.vt = VT_I1; v.cVal = static_cast<CHAR>(static_cast<LONG>(dwBits)); break;
     case VT_UI1: v.vt = VT_UI1; v.bVal = static_cast<BYTE>(dwBits); break;
@@ -54,7 +54,6 @@ CAppVariant MakeTyped(DWORD dwBits, UINT nType)
     case VT_I4: v.vt = VT_I4; v.lVal = static_cast<LONG>(dwBits); break;
     default: v.vt = VT_UI4; v.ulVal = dwBits; break;
     }
-    return v;
 }
 
 // 0 when the value fits the integer type, else the id of the message (above, below).
@@ -151,7 +150,7 @@ void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWOR
             strError = CheckedFormat(LoadUserString(nId), pNumeric->GetKey());
             return;
         }
-        vOut = MakeTyped(dwBits, nType);
+        SetTyped(vOut, dwBits, nType);
     };
 
     CAppVariant vDefault;
@@ -168,12 +167,11 @@ void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWOR
         bWarning = TRUE;
         strError = LoadUserString(nReadError);
     }
+    // A blank bound is no number: read leaves it out, as any bound it cannot read.
     CAppVariant vMin;
     CAppVariant vMax;
-    if (!IsBlank(astrTokens[12]))
-        read(12, IDS_PARAM_MIN_ABOVE_TYPE, IDS_PARAM_MIN_BELOW_TYPE, vMin);
-    if (!IsBlank(astrTokens[13]))
-        read(13, IDS_PARAM_MAX_ABOVE_TYPE, IDS_PARAM_MAX_BELOW_TYPE, vMax);
+    read(12, IDS_PARAM_MIN_ABOVE_TYPE, IDS_PARAM_MIN_BELOW_TYPE, vMin);
+    read(13, IDS_PARAM_MAX_ABOVE_TYPE, IDS_PARAM_MAX_BELOW_TYPE, vMax);
     if (!vDefault.IsEmpty()) {
         pNumeric->SetDefaultValue(vDefault);
         pNumeric->SetValue(vDefault);

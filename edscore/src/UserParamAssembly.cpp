@@ -61,10 +61,14 @@ struct CWorkScope
 // The text without the spaces around it, where it lies.
 std::string_view TrimSpaces(std::string_view text)
 {
-    const size_t nFirst = text.find_first_not_of(' ');
-    if (nFirst == std::string_view::npos)
-        return {};
-    return text.substr(nFirst, text.find_last_not_of(' ') - nFirst + 1);
+    // Plain loops: every member reference is trimmed, and most have no blank to take.
+    size_t nFirst = 0;
+    size_t nEnd = text.size();
+    while (nFirst < nEnd && text[nFirst] == ' ')
+        ++nFirst;
+    while (nEnd > nFirst && text[nEnd - 1] == ' ')
+        --nEnd;
+    return text.substr(nFirst, nEnd - nFirst);
 }
 
 // A reference "Name:N" gives the name and the bit offset N (0 without one), read
@@ -242,9 +246,9 @@ BOOL CUserParamAssembly::ReadEdsFields(CStringArray& astrFields)
     m_byRefArray.RemoveAll();
     m_dwMemberSizeArray.RemoveAll();
     const CString strOwnKey = EdsEntryName(astrFields);
-    const auto isOwnKey = [&strOwnKey](std::string_view name) {
-        return std::equal(name.begin(), name.end(), strOwnKey.str().begin(), strOwnKey.str().end(),
-            [](char a, char b) { return CString::UpperChar(a) == CString::UpperChar(b); });
+    const auto equalNoCase = [](std::string_view a, std::string_view b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+            [](char x, char y) { return CString::UpperChar(x) == CString::UpperChar(y); });
     };
     const INT_PTR nFields = astrFields.GetSize();
     const size_t nMembers = nFields > 9 ? static_cast<size_t>(nFields - 8) / 2 : 0;
@@ -259,12 +263,15 @@ BOOL CUserParamAssembly::ReadEdsFields(CStringArray& astrFields)
         CString strReference = i + 1 < nFields ? std::move(astrFields[i + 1]) : CString();
         DWORD dwOffset = 0;
         const std::string_view name = ReferenceName(strReference.str(), dwOffset);
-        if (!name.empty() && isOwnKey(name)) {
+        if (!name.empty() && equalNoCase(name, strOwnKey.str())) {
             ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_SELF_REFERENCE), strOwnKey), 1, this);
             strReference.Empty();
         }
-        m_dwMemberSizeArray.Add(dwSize);
-        m_byRefArray.Add(GetMemberRefKind(strReference));
+        // A reference holding "Param" anywhere is a parameter's: most start with it,
+        // which is told here without the search for every kind's word.
+        const bool bParam = !strReference.IsEmpty() && name.size() >= 5 && equalNoCase(name.substr(0, 5), "PARAM");
+        m_dwMemberSizeArray.vec().push_back(dwSize);
+        m_byRefArray.vec().push_back(bParam ? BYTE(2) : GetMemberRefKind(strReference));
         m_strMemberReferenceArray.vec().push_back(std::move(strReference));
     }
     return TRUE;

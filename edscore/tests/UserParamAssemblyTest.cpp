@@ -145,6 +145,26 @@ TEST_F(AssemblyTest, ConstantsHexListsAndSizes)
     EXPECT_EQ(BitsValue(arrBits), 0x56u);
 }
 
+// A member's kind is the kind of its reference as kept, whatever the case, blanks
+// or offset of a parameter's name; a reference to the assembly itself is dropped.
+TEST_F(AssemblyTest, EachMemberKeepsTheKindOfItsReference)
+{
+    Analyse("[Assembly]\n"
+            "Assem50 = \"Kinds\",,,,,, 8,Param1, 8,param2, 8, Param3:4 , 8,PARAMETER9, 8,MyParam1, 8,Para,"
+            " 8,Assem21, 8,Variant1, 8,0x12, 8,\"01 02\", 8,assem50;\n");
+    CUserParamAssembly* pAssembly = Assembly("Assem50");
+    ASSERT_NE(pAssembly, nullptr);
+    const CStringArray& astrReferences = pAssembly->GetMemberReferences();
+    const CByteArray& arrKinds = pAssembly->GetMemberKinds();
+    const BYTE expected[] = {2, 2, 2, 2, 2, 1, 3, 5, 1, 4, 0};
+    ASSERT_EQ(arrKinds.GetSize(), static_cast<INT_PTR>(std::size(expected)));
+    ASSERT_EQ(astrReferences.GetSize(), arrKinds.GetSize());
+    for (INT_PTR i = 0; i < arrKinds.GetSize(); ++i) {
+        EXPECT_EQ(arrKinds[i], expected[i]) << astrReferences[i];
+        EXPECT_EQ(arrKinds[i], GetMemberRefKind(astrReferences[i])) << astrReferences[i];
+    }
+}
+
 TEST_F(AssemblyTest, FailuresAndNesting)
 {
     CByteArray arrBits;

@@ -289,6 +289,19 @@ void CAppParamNumeric::_Check()
             "Check Error : CAppParamNumeric(Key=%s) Can not convert Min,Max,Value or defaut to Type", GetKey());
     }
 
+    // A description's builder leaves all four as integers of the value type: read once
+    // and ordered as plain numbers, as Order would, when every bound holds.
+    LONGLONG nMin = 0, nMax = 0, nValue = 0, nDefault = 0;
+    if (m_vMin.vt == nType && m_vMax.vt == nType && v.vt == nType && m_vDefault.vt == nType
+        && IntegerValue(m_vMin, nMin) && IntegerValue(m_vMax, nMax) && IntegerValue(v, nValue)
+        && IntegerValue(m_vDefault, nDefault) && nMin <= nMax) {
+        if (IsFlagsEnable(EN_FLAG_NO_RANGE_CHECK))
+            return;
+        if (nMin <= nValue && nValue <= nMax && nMin <= nDefault && nDefault <= nMax) {
+            SetVariant(v);
+            return;
+        }
+    }
     if (Order(m_vMin, m_vMax) == EN_ORDER::GREATER)
         throw CAppException(__FILE__, __LINE__, "Check Error : CAppParamNumeric(Key=%s) Min <= Max  Not TRUE", GetKey());
     if (IsFlagsEnable(EN_FLAG_NO_RANGE_CHECK))
