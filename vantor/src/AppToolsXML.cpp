@@ -184,36 +184,49 @@ bool IsTagBlank(unsigned char c)
 class CTagNames
 {
 public:
-    void Start() { m_nNames = 0; }
-    // The name before the value that opens at nQuote ("name = \""), after the tag's '<' at nTag.
-    void Add(const std::string& t, size_t nTag, size_t nQuote)
+    void Start()
+    {
+        m_nNames = 0;
+        m_bTagName = true;
+    }
+    // The name between nFrom (after the tag's '<' or the value before) and the
+    // value that opens at nQuote. In a text the parser took, that run is the
+    // tag's name at first, then blanks, the name, blanks, '=' and blanks: the
+    // name is read forward from nFrom and its end checked at the '=' (most runs
+    // are " Name=\"", where a walk back over the run cost most of the scan).
+    void Add(const std::string& t, size_t nFrom, size_t nQuote)
     {
         const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+        // Most runs after a value are one blank, the name and '=': told by their ends.
+        if (!m_bTagName && nFrom + 2 < nQuote && IsTagBlank(u[nFrom]) && !IsTagBlank(u[nFrom + 1])
+            && u[nQuote - 1] == '=' && !IsTagBlank(u[nQuote - 2])) {
+            Compare(t.data() + nFrom + 1, nQuote - 1 - (nFrom + 1));
+            return;
+        }
+        size_t nStart = nFrom;
+        if (std::exchange(m_bTagName, false))
+            while (nStart < nQuote && !IsTagBlank(u[nStart]))
+                ++nStart;
+        while (nStart < nQuote && IsTagBlank(u[nStart]))
+            ++nStart;
         size_t nEnd = nQuote;
-        while (nEnd > nTag && IsTagBlank(u[nEnd - 1]))
+        while (nEnd > nStart && IsTagBlank(u[nEnd - 1]))
             --nEnd;
-        if (nEnd <= nTag || u[nEnd - 1] != '=') {
+        if (nEnd <= nStart || u[nEnd - 1] != '=') {
             m_bMayRepeat = true;
             return;
         }
         --nEnd;
-        while (nEnd > nTag && IsTagBlank(u[nEnd - 1]))
+        while (nEnd > nStart && IsTagBlank(u[nEnd - 1]))
             --nEnd;
-        // Most names are shorter than a word: the blank before one is found
-        // among the eight bytes that end it, every byte told exactly (no
-        // borrow crosses a byte), the last blank the one that counts.
-        size_t nStart = nEnd;
-        if (nEnd - nTag >= 8) {
-            const std::uint64_t w = WordScan::Load8(u + nEnd - 8);
-            const std::uint64_t notBlank = ((w & ~WordScan::kHighBits) + WordScan::kEachByte * (0x80 - 0x21)) | w;
-            const std::uint64_t blanks = ~notBlank & WordScan::kHighBits;
-            nStart = blanks != 0 ? nEnd - 8 + (63 - static_cast<size_t>(std::countl_zero(blanks))) / 8 + 1 : nEnd - 8;
-        }
-        while (nStart > nTag && !IsTagBlank(u[nStart - 1]))
-            --nStart;
-        const char* pszName = t.data() + nStart;
-        const size_t nLength = nEnd - nStart;
-        if (m_nNames == kFewNames) {
+        Compare(t.data() + nStart, nEnd - nStart);
+    }
+    bool MayRepeat() const { return m_bMayRepeat; }
+
+private:
+    void Compare(const char* pszName, size_t nLength)
+    {
+        if (nLength == 0 || m_nNames == kFewNames) {
             m_bMayRepeat = true;
             return;
         }
@@ -223,12 +236,11 @@ public:
                 m_bMayRepeat = true;
         m_names[m_nNames++] = {pszName, nLength};
     }
-    bool MayRepeat() const { return m_bMayRepeat; }
 
-private:
     static constexpr size_t kFewNames = 8;
     std::pair<const char*, size_t> m_names[kFewNames];
     size_t m_nNames = 0;
+    bool m_bTagName = true;
     bool m_bMayRepeat = false;
 };
 
@@ -268,10 +280,10 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagN
             return false;
         }
         char chQuote = 0;
-        const size_t nTag = i;
         names.Start();
         for (++i; i < n;) {
             if (chQuote == 0) {
+                const size_t nFrom = i;
                 i = FindAny<'"', '\'', '>'>(t, i);
                 if (i >= n)
                     break;
@@ -279,7 +291,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagN
                     ++i;
                     break;
                 }
-                names.Add(t, nTag, i);
+                names.Add(t, nFrom, i);
                 chQuote = t[i++];
                 continue;
             }
