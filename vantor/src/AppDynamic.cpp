@@ -2,6 +2,8 @@
 
 #include "vantor/AppException.h"
 
+#include <utility>
+
 CAppDynamic::KEY_REGISTER_CLASS* CAppDynamic::m_pVantorClassRegister = nullptr;
 CAppDynamic::KEY_REGISTER_CLASS* CAppDynamic::m_pCurrentClassRegister = nullptr;
 CAppPtrInArray<CAppDynamic::KEY_REGISTER_CLASS>* CAppDynamic::m_pAutoDelete = nullptr;
@@ -16,6 +18,31 @@ struct CContextsGuard
 } s_contextsGuard;
 
 CMapStringToPtr* g_pClassNumbers = nullptr;
+
+// The library context is the working context as the library's start left it.
+// Copied then, it cost every process a tenth of its start, and only a client
+// module that starts a context of its own reads it: it is filled when first
+// read, from that many first members of the working context (a context only
+// grows at its end, so they are still the same).
+struct ST_LIBRARY_OWED
+{
+    CAppDynamic::KEY_REGISTER_CLASS* pSource = nullptr;
+    INT_PTR nClasses = 0;
+    INT_PTR nAliasesByClass = 0;
+    INT_PTR nClassesByAlias = 0;
+} g_libraryOwed;
+
+void CopyFirst(CMapStringToString& target, const CMapStringToString& source, INT_PTR nCount)
+{
+    target.RemoveAll();
+    CString strKey;
+    CString strValue;
+    POSITION pos = source.GetStartPosition();
+    for (INT_PTR i = 0; i < nCount && pos != nullptr; ++i) {
+        source.GetNextAssoc(pos, strKey, strValue);
+        target.SetAt(strKey, strValue);
+    }
+}
 }
 
 CContextsGuard::~CContextsGuard()
@@ -27,6 +54,7 @@ CContextsGuard::~CContextsGuard()
 
 void CAppDynamic::ReleaseContexts()
 {
+    g_libraryOwed = ST_LIBRARY_OWED();
     m_pCurrentClassRegister = nullptr;
     m_pVantorClassRegister = nullptr;
     delete m_pAutoDelete;
@@ -67,10 +95,34 @@ void CAppDynamic::CopyContext(KEY_REGISTER_CLASS* pTarget, const KEY_REGISTER_CL
     pTarget->m_mapClassByAlias = pSource->m_mapClassByAlias;
 }
 
+void CAppDynamic::TakeLibraryContext()
+{
+    if (g_libraryOwed.pSource == nullptr)
+        return;
+    const ST_LIBRARY_OWED owed = std::exchange(g_libraryOwed, ST_LIBRARY_OWED());
+    KEY_REGISTER_CLASS* pTarget = m_pVantorClassRegister;
+    pTarget->m_pClassTable->RemoveAll(FALSE);
+    POSITION pos = owed.pSource->m_pClassTable->GetStartPosition();
+    for (INT_PTR i = 0; i < owed.nClasses && pos != nullptr; ++i) {
+        CString strKey = owed.pSource->m_pClassTable->GetKeyAt(pos);
+        ST_REGISTER_CLASS* pRecord = owed.pSource->m_pClassTable->GetNext(pos);
+        pTarget->m_pClassTable->SetAt(strKey, pRecord);
+    }
+    CopyFirst(pTarget->m_mapAliasByClass, owed.pSource->m_mapAliasByClass, owed.nAliasesByClass);
+    CopyFirst(pTarget->m_mapClassByAlias, owed.pSource->m_mapClassByAlias, owed.nClassesByAlias);
+}
+
+CAppDynamic::KEY_REGISTER_CLASS* CAppDynamic::GetLibraryContext()
+{
+    TakeLibraryContext();
+    return m_pVantorClassRegister;
+}
+
 BOOL CAppDynamic::SetRegisterClass(ST_REGISTER_CLASS* pRecord)
 {
     Setup();
     if (!m_pCurrentClassRegister) {
+        TakeLibraryContext();
         auto* pContext = new KEY_REGISTER_CLASS;
         m_pAutoDelete->Add(pContext);
         m_pCurrentClassRegister = pContext;
@@ -134,8 +186,11 @@ void CAppDynamic::VantorDefaultContext()
     Setup();
     // With no library class registered there is no working context: the
     // library context stays empty, which is the same thing.
-    if (m_pCurrentClassRegister)
-        CopyContext(m_pVantorClassRegister, m_pCurrentClassRegister);
+    if (m_pCurrentClassRegister) {
+        KEY_REGISTER_CLASS* pSource = m_pCurrentClassRegister;
+        g_libraryOwed = {pSource, pSource->m_pClassTable->GetCount(), pSource->m_mapAliasByClass.GetCount(),
+            pSource->m_mapClassByAlias.GetCount()};
+    }
 }
 
 CString CAppDynamic::GetClassByAlias(const CString& strAlias, const CString& strPrefix)
