@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -758,6 +759,13 @@ CAppToolsXML::Document::Document() = default;
 CAppToolsXML::Document::Document(const Document& other) = default;
 CAppToolsXML::Document& CAppToolsXML::Document::operator=(const Document& other) = default;
 CAppToolsXML::Document::~Document() = default;
+
+void CAppToolsXML::AllocateWithNew()
+{
+    // Null, never an exception, is how the parser is told that memory ran out.
+    pugi::set_memory_management_functions([](size_t nBytes) { return ::operator new(nBytes, std::nothrow); },
+        [](void* p) { ::operator delete(p); });
+}
 
 void CAppToolsXML::Document::New()
 {

@@ -284,6 +284,11 @@ int main(int argc, char** argv)
         return DefaultMessageBoxAnswer(nType);
     });
 
+#ifdef EDS_TOOL_EXIT_WITHOUT_FREEING
+    // The parser's pages come from the tool's heap, whose first pages the start has
+    // already touched: from the system's allocator each one cost a page fault.
+    CAppToolsXML::AllocateWithNew();
+#endif
     CPrintingOutput output(&listing);
     CAppLog::SetPtr(&output);
     std::unique_ptr<CAppParamGroup> pLibrary;
