@@ -395,6 +395,16 @@ pugi::xml_node FindDuplicateAttribute(pugi::xml_node root)
     return pugi::xml_node();
 }
 
+// The whole text of an open file, from its start.
+void ReadText(CFile& file, std::string& text)
+{
+    const ULONGLONG nLength = file.GetLength();
+    text.resize(static_cast<size_t>(nLength));
+    file.SeekToBegin();
+    if (nLength > 0 && file.Read(text.data(), static_cast<UINT>(nLength)) != nLength)
+        throw CFileException(CFileException::endOfFile);
+}
+
 pugi::xml_node Node(pugi::xml_node_struct* p)
 {
     return pugi::xml_node(p);
@@ -509,8 +519,16 @@ BOOL CAppToolsXML::SchemaCollection::Add(CString strUri, CString strFileName)
         if (!m_pSchema)
             TestHR(kFail);
         const CString strPath = MakeFilePath(m_strSchemaPath, strFileName, ".xdr");
+        // Read through the program's file class: a C stream would take a buffer of
+        // its own from the system's allocator, one more page fault at every start.
+        CFile file;
+        std::string text;
+        if (!file.Open(strPath.GetString(), CFile::modeRead))
+            TestHR(kParseFailed);
+        ReadText(file, text);
+        file.Close();
         pugi::xml_document doc;
-        if (!doc.load_file(strPath.GetString(), pugi::parse_default))
+        if (!doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_default))
             TestHR(kParseFailed);
         m_pSchema->files.Add(strPath);
         m_pSchema->uris.Add(strUri);
@@ -803,16 +821,7 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             d.nErrorCode = kObjectNotFound;
             d.strReason = "The system cannot locate the object specified.";
         } else {
-            // The file's text, read again for the place of an error: the parser
-            // leaves its own marks in the text it took.
-            const auto readText = [&file, &d] {
-                const ULONGLONG nLength = file.GetLength();
-                d.text.resize(static_cast<size_t>(nLength));
-                file.SeekToBegin();
-                if (nLength > 0 && file.Read(d.text.data(), static_cast<UINT>(nLength)) != nLength)
-                    throw CFileException(CFileException::endOfFile);
-            };
-            readText();
+            ReadText(file, d.text);
             // Only a text read byte by byte is scanned, and its attribute names seen. The
             // scan reads the text as the file has it, before the parser works in it.
             const bool bScanned = IsByteEncoded(d.text);
@@ -879,7 +888,9 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
                 d.nErrorCode = kParseFailed;
                 d.strReason = strReason + ".";
                 d.doc.reset();
-                readText();
+                // The file's text, read again for the place of the error: the
+                // parser leaves its own marks in the text it took.
+                ReadText(file, d.text);
                 OffsetToPosition(d.text, nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
                 std::string().swap(d.text);
             }
