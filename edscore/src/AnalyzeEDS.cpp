@@ -50,6 +50,17 @@ int EntryKind(CAppParam* pEntry)
         return -1;
     if (v.vt == VT_I4 || v.vt == VT_I2 || v.vt == VT_I1 || v.vt == VT_UI1 || v.vt == VT_UI2 || v.vt == VT_UI4)
         return static_cast<LONG>(v);
+    // The value is nearly always a text of a digit or two, read here in place: no
+    // copy, trim or library call (any other text goes the general way below).
+    if (v.vt == VT_BSTR && v.bstrVal != nullptr) {
+        const UINT nLength = SysStringByteLen(v.bstrVal);
+        int nValue = 0;
+        UINT i = 0;
+        for (; i < nLength && i < 6 && v.bstrVal[i] >= '0' && v.bstrVal[i] <= '9'; ++i)
+            nValue = nValue * 10 + (v.bstrVal[i] - '0');
+        if (i == nLength && nLength > 0)
+            return nValue;
+    }
     CString strText;
     try {
         strText = static_cast<CString>(v);
