@@ -50,6 +50,17 @@ int EntryKind(CAppParam* pEntry)
         return -1;
     if (v.vt == VT_I4 || v.vt == VT_I2 || v.vt == VT_I1 || v.vt == VT_UI1 || v.vt == VT_UI2 || v.vt == VT_UI4)
         return static_cast<LONG>(v);
+    // The value is nearly always a text of a digit or two, read here in place: no
+    // copy, trim or library call (any other text goes the general way below).
+    if (v.vt == VT_BSTR && v.bstrVal != nullptr) {
+        const UINT nLength = SysStringByteLen(v.bstrVal);
+        int nValue = 0;
+        UINT i = 0;
+        for (; i < nLength && i < 6 && v.bstrVal[i] >= '0' && v.bstrVal[i] <= '9'; ++i)
+            nValue = nValue * 10 + (v.bstrVal[i] - '0');
+        if (i == nLength && nLength > 0)
+            return nValue;
+    }
     CString strText;
     try {
         strText = static_cast<CString>(v);
@@ -191,7 +202,7 @@ BOOL CAnalyzeEDS::Init(int nMode)
 
         // Room for every entry and its capitals at once: the tables are not
         // grown, and their entries moved, a step at a time.
-        std::vector<std::pair<std::string, ST_EDS_KEYWORD>> capitals;
+        std::vector<std::pair<std::string, std::unique_ptr<ST_EDS_KEYWORD>>> capitals;
         capitals.reserve(pList->GetCount());
         m_mapKeys.reserve(2 * static_cast<size_t>(pList->GetCount()));
         POSITION pos = pList->GetStartPosition();
@@ -217,13 +228,13 @@ BOOL CAnalyzeEDS::Init(int nMode)
             CString strUpper = pKeyword->m_strKey;
             strUpper.MakeUpper();
             if (strUpper != pKeyword->m_strKey)
-                capitals.emplace_back(strUpper.str(), *pKeyword);
+                capitals.emplace_back(strUpper.str(), std::make_unique<ST_EDS_KEYWORD>(*pKeyword));
             // A later entry with the same key takes the slot.
             m_mapKeys[pKeyword->m_strKey.str()] = std::move(pKeyword);
         }
-        for (auto& [key, entry] : capitals)
-            if (m_mapKeys.find(key) == m_mapKeys.end())
-                m_mapKeys[key] = std::make_unique<ST_EDS_KEYWORD>(entry);
+        // Each capital goes in, key and entry, only where no entry is yet.
+        for (auto& [key, pEntry] : capitals)
+            m_mapKeys.try_emplace(std::move(key), std::move(pEntry));
         m_bInit = TRUE;
         return TRUE;
     } catch (...) {

@@ -2,6 +2,8 @@
 
 #include "vantor/AppException.h"
 
+#include <utility>
+
 CAppDynamic::KEY_REGISTER_CLASS* CAppDynamic::m_pVantorClassRegister = nullptr;
 CAppDynamic::KEY_REGISTER_CLASS* CAppDynamic::m_pCurrentClassRegister = nullptr;
 CAppPtrInArray<CAppDynamic::KEY_REGISTER_CLASS>* CAppDynamic::m_pAutoDelete = nullptr;
@@ -16,6 +18,56 @@ struct CContextsGuard
 } s_contextsGuard;
 
 CMapStringToPtr* g_pClassNumbers = nullptr;
+
+// The first members of a context, in their order: a context only grows at its end,
+// so what it held at one time stays its first members.
+struct ST_CONTEXT_PART
+{
+    const CAppDynamic::KEY_REGISTER_CLASS* pSource = nullptr;
+    INT_PTR nClasses = 0;
+    INT_PTR nAliasesByClass = 0;
+    INT_PTR nClassesByAlias = 0;
+};
+
+ST_CONTEXT_PART WholeContext(const CAppDynamic::KEY_REGISTER_CLASS* pSource)
+{
+    return {pSource, pSource->m_pClassTable->GetCount(), pSource->m_mapAliasByClass.GetCount(),
+        pSource->m_mapClassByAlias.GetCount()};
+}
+
+void CopyFirst(CMapStringToString& target, const CMapStringToString& source, INT_PTR nCount)
+{
+    target.RemoveAll();
+    CString strKey;
+    CString strValue;
+    POSITION pos = source.GetStartPosition();
+    for (INT_PTR i = 0; i < nCount && pos != nullptr; ++i) {
+        source.GetNextAssoc(pos, strKey, strValue);
+        target.SetAt(strKey, strValue);
+    }
+}
+
+// The target holds that part of the source and nothing else.
+void CopyPart(CAppDynamic::KEY_REGISTER_CLASS* pTarget, const ST_CONTEXT_PART& part)
+{
+    if (pTarget == part.pSource)
+        return;
+    pTarget->m_pClassTable->RemoveAll(FALSE);
+    POSITION pos = part.pSource->m_pClassTable->GetStartPosition();
+    for (INT_PTR i = 0; i < part.nClasses && pos != nullptr; ++i) {
+        CString strKey = part.pSource->m_pClassTable->GetKeyAt(pos);
+        CAppDynamic::ST_REGISTER_CLASS* pRecord = part.pSource->m_pClassTable->GetNext(pos);
+        pTarget->m_pClassTable->SetAt(strKey, pRecord);
+    }
+    CopyFirst(pTarget->m_mapAliasByClass, part.pSource->m_mapAliasByClass, part.nAliasesByClass);
+    CopyFirst(pTarget->m_mapClassByAlias, part.pSource->m_mapClassByAlias, part.nClassesByAlias);
+}
+
+// The library context is the working context as the library's start left it.
+// Copied then, it cost every process a tenth of its start, and only a client
+// module that starts a context of its own reads it: it is filled when first
+// read, from that part of the working context.
+ST_CONTEXT_PART g_libraryOwed;
 }
 
 CContextsGuard::~CContextsGuard()
@@ -27,6 +79,7 @@ CContextsGuard::~CContextsGuard()
 
 void CAppDynamic::ReleaseContexts()
 {
+    g_libraryOwed = ST_CONTEXT_PART();
     m_pCurrentClassRegister = nullptr;
     m_pVantorClassRegister = nullptr;
     delete m_pAutoDelete;
@@ -57,20 +110,26 @@ void CAppDynamic::CopyContext(KEY_REGISTER_CLASS* pTarget, const KEY_REGISTER_CL
 {
     if (!pTarget || !pTarget->m_pClassTable || !pSource || !pSource->m_pClassTable)
         APP_THROW("Bad pointer");
-    pTarget->m_pClassTable->RemoveAll(FALSE);
-    for (POSITION pos = pSource->m_pClassTable->GetStartPosition(); pos;) {
-        CString strKey = pSource->m_pClassTable->GetKeyAt(pos);
-        ST_REGISTER_CLASS* pRecord = pSource->m_pClassTable->GetNext(pos);
-        pTarget->m_pClassTable->SetAt(strKey, pRecord);
-    }
-    pTarget->m_mapAliasByClass = pSource->m_mapAliasByClass;
-    pTarget->m_mapClassByAlias = pSource->m_mapClassByAlias;
+    CopyPart(pTarget, WholeContext(pSource));
+}
+
+void CAppDynamic::TakeLibraryContext()
+{
+    if (g_libraryOwed.pSource != nullptr)
+        CopyPart(m_pVantorClassRegister, std::exchange(g_libraryOwed, ST_CONTEXT_PART()));
+}
+
+CAppDynamic::KEY_REGISTER_CLASS* CAppDynamic::GetLibraryContext()
+{
+    TakeLibraryContext();
+    return m_pVantorClassRegister;
 }
 
 BOOL CAppDynamic::SetRegisterClass(ST_REGISTER_CLASS* pRecord)
 {
     Setup();
     if (!m_pCurrentClassRegister) {
+        TakeLibraryContext();
         auto* pContext = new KEY_REGISTER_CLASS;
         m_pAutoDelete->Add(pContext);
         m_pCurrentClassRegister = pContext;
@@ -135,7 +194,7 @@ void CAppDynamic::VantorDefaultContext()
     // With no library class registered there is no working context: the
     // library context stays empty, which is the same thing.
     if (m_pCurrentClassRegister)
-        CopyContext(m_pVantorClassRegister, m_pCurrentClassRegister);
+        g_libraryOwed = WholeContext(m_pCurrentClassRegister);
 }
 
 CString CAppDynamic::GetClassByAlias(const CString& strAlias, const CString& strPrefix)

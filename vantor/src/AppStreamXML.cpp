@@ -45,7 +45,9 @@ bool EqualNoCase(const char* a, const char* b)
     for (;; ++a, ++b) {
         const unsigned char ca = static_cast<unsigned char>(*a);
         const unsigned char cb = static_cast<unsigned char>(*b);
-        if (ca != cb && upper(ca) != upper(cb))
+        // Bytes that differ in more than the case bit (0x20) differ in any case:
+        // most pairs end there, without folding either.
+        if (ca != cb && (((ca ^ cb) & ~0x20u) != 0 || upper(ca) != upper(cb)))
             return false;
         if (ca == 0)
             return true;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -184,36 +185,49 @@ bool IsTagBlank(unsigned char c)
 class CTagNames
 {
 public:
-    void Start() { m_nNames = 0; }
-    // The name before the value that opens at nQuote ("name = \""), after the tag's '<' at nTag.
-    void Add(const std::string& t, size_t nTag, size_t nQuote)
+    void Start()
+    {
+        m_nNames = 0;
+        m_bTagName = true;
+    }
+    // The name between nFrom (after the tag's '<' or the value before) and the
+    // value that opens at nQuote. In a text the parser took, that run is the
+    // tag's name at first, then blanks, the name, blanks, '=' and blanks: the
+    // name is read forward from nFrom and its end checked at the '=' (most runs
+    // are " Name=\"", where a walk back over the run cost most of the scan).
+    void Add(const std::string& t, size_t nFrom, size_t nQuote)
     {
         const auto* u = reinterpret_cast<const unsigned char*>(t.data());
+        // Most runs after a value are one blank, the name and '=': told by their ends.
+        if (!m_bTagName && nFrom + 2 < nQuote && IsTagBlank(u[nFrom]) && !IsTagBlank(u[nFrom + 1])
+            && u[nQuote - 1] == '=' && !IsTagBlank(u[nQuote - 2])) {
+            Compare(t.data() + nFrom + 1, nQuote - 1 - (nFrom + 1));
+            return;
+        }
+        size_t nStart = nFrom;
+        if (std::exchange(m_bTagName, false))
+            while (nStart < nQuote && !IsTagBlank(u[nStart]))
+                ++nStart;
+        while (nStart < nQuote && IsTagBlank(u[nStart]))
+            ++nStart;
         size_t nEnd = nQuote;
-        while (nEnd > nTag && IsTagBlank(u[nEnd - 1]))
+        while (nEnd > nStart && IsTagBlank(u[nEnd - 1]))
             --nEnd;
-        if (nEnd <= nTag || u[nEnd - 1] != '=') {
+        if (nEnd <= nStart || u[nEnd - 1] != '=') {
             m_bMayRepeat = true;
             return;
         }
         --nEnd;
-        while (nEnd > nTag && IsTagBlank(u[nEnd - 1]))
+        while (nEnd > nStart && IsTagBlank(u[nEnd - 1]))
             --nEnd;
-        // Most names are shorter than a word: the blank before one is found
-        // among the eight bytes that end it, every byte told exactly (no
-        // borrow crosses a byte), the last blank the one that counts.
-        size_t nStart = nEnd;
-        if (nEnd - nTag >= 8) {
-            const std::uint64_t w = WordScan::Load8(u + nEnd - 8);
-            const std::uint64_t notBlank = ((w & ~WordScan::kHighBits) + WordScan::kEachByte * (0x80 - 0x21)) | w;
-            const std::uint64_t blanks = ~notBlank & WordScan::kHighBits;
-            nStart = blanks != 0 ? nEnd - 8 + (63 - static_cast<size_t>(std::countl_zero(blanks))) / 8 + 1 : nEnd - 8;
-        }
-        while (nStart > nTag && !IsTagBlank(u[nStart - 1]))
-            --nStart;
-        const char* pszName = t.data() + nStart;
-        const size_t nLength = nEnd - nStart;
-        if (m_nNames == kFewNames) {
+        Compare(t.data() + nStart, nEnd - nStart);
+    }
+    bool MayRepeat() const { return m_bMayRepeat; }
+
+private:
+    void Compare(const char* pszName, size_t nLength)
+    {
+        if (nLength == 0 || m_nNames == kFewNames) {
             m_bMayRepeat = true;
             return;
         }
@@ -223,12 +237,11 @@ public:
                 m_bMayRepeat = true;
         m_names[m_nNames++] = {pszName, nLength};
     }
-    bool MayRepeat() const { return m_bMayRepeat; }
 
-private:
     static constexpr size_t kFewNames = 8;
     std::pair<const char*, size_t> m_names[kFewNames];
     size_t m_nNames = 0;
+    bool m_bTagName = true;
     bool m_bMayRepeat = false;
 };
 
@@ -268,10 +281,10 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagN
             return false;
         }
         char chQuote = 0;
-        const size_t nTag = i;
         names.Start();
         for (++i; i < n;) {
             if (chQuote == 0) {
+                const size_t nFrom = i;
                 i = FindAny<'"', '\'', '>'>(t, i);
                 if (i >= n)
                     break;
@@ -279,7 +292,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagN
                     ++i;
                     break;
                 }
-                names.Add(t, nTag, i);
+                names.Add(t, nFrom, i);
                 chQuote = t[i++];
                 continue;
             }
@@ -380,6 +393,16 @@ pugi::xml_node FindDuplicateAttribute(pugi::xml_node root)
         node = node.next_sibling();
     }
     return pugi::xml_node();
+}
+
+// The whole text of an open file, from its start.
+void ReadText(CFile& file, std::string& text)
+{
+    const ULONGLONG nLength = file.GetLength();
+    text.resize(static_cast<size_t>(nLength));
+    file.SeekToBegin();
+    if (nLength > 0 && file.Read(text.data(), static_cast<UINT>(nLength)) != nLength)
+        throw CFileException(CFileException::endOfFile);
 }
 
 pugi::xml_node Node(pugi::xml_node_struct* p)
@@ -496,8 +519,16 @@ BOOL CAppToolsXML::SchemaCollection::Add(CString strUri, CString strFileName)
         if (!m_pSchema)
             TestHR(kFail);
         const CString strPath = MakeFilePath(m_strSchemaPath, strFileName, ".xdr");
+        // Read through the program's file class: a C stream would take a buffer of
+        // its own from the system's allocator, one more page fault at every start.
+        CFile file;
+        std::string text;
+        if (!file.Open(strPath.GetString(), CFile::modeRead))
+            TestHR(kParseFailed);
+        ReadText(file, text);
+        file.Close();
         pugi::xml_document doc;
-        if (!doc.load_file(strPath.GetString(), pugi::parse_default))
+        if (!doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_default))
             TestHR(kParseFailed);
         m_pSchema->files.Add(strPath);
         m_pSchema->uris.Add(strUri);
@@ -747,6 +778,13 @@ CAppToolsXML::Document::Document(const Document& other) = default;
 CAppToolsXML::Document& CAppToolsXML::Document::operator=(const Document& other) = default;
 CAppToolsXML::Document::~Document() = default;
 
+void CAppToolsXML::AllocateWithNew()
+{
+    // Null, never an exception, is how the parser is told that memory ran out.
+    pugi::set_memory_management_functions([](size_t nBytes) { return ::operator new(nBytes, std::nothrow); },
+        [](void* p) { ::operator delete(p); });
+}
+
 void CAppToolsXML::Document::New()
 {
     m_pDoc = std::make_shared<ST_DOCUMENT>();
@@ -783,16 +821,7 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             d.nErrorCode = kObjectNotFound;
             d.strReason = "The system cannot locate the object specified.";
         } else {
-            // The file's text, read again for the place of an error: the parser
-            // leaves its own marks in the text it took.
-            const auto readText = [&file, &d] {
-                const ULONGLONG nLength = file.GetLength();
-                d.text.resize(static_cast<size_t>(nLength));
-                file.SeekToBegin();
-                if (nLength > 0 && file.Read(d.text.data(), static_cast<UINT>(nLength)) != nLength)
-                    throw CFileException(CFileException::endOfFile);
-            };
-            readText();
+            ReadText(file, d.text);
             // Only a text read byte by byte is scanned, and its attribute names seen. The
             // scan reads the text as the file has it, before the parser works in it.
             const bool bScanned = IsByteEncoded(d.text);
@@ -859,7 +888,9 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
                 d.nErrorCode = kParseFailed;
                 d.strReason = strReason + ".";
                 d.doc.reset();
-                readText();
+                // The file's text, read again for the place of the error: the
+                // parser leaves its own marks in the text it took.
+                ReadText(file, d.text);
                 OffsetToPosition(d.text, nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
                 std::string().swap(d.text);
             }

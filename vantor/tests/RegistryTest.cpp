@@ -31,6 +31,17 @@ IMPLEMENT_DYNCREATE(CLocalRuleTwin, CTestLibRule)
 IMPLEMENT_DYNCREATE(CLocalRuleBare, CTestLibRule)
 IMPLEMENT_DYNAMIC(CAppParamEnumSingle, CTestLibParam)
 
+// A class of the program itself: it registers as the program starts, after the
+// library has, into the working context and not into the library's.
+class CProgramRule : public CTestLibRule
+{
+    DECLARE_DYNCREATE(CProgramRule)
+    DECLARE_REGISTER_CLASS()
+};
+IMPLEMENT_DYNCREATE(CProgramRule, CTestLibRule)
+IMPLEMENT_REGISTER_CLASS(CProgramRule, "Rule Program")
+void CProgramRule::_ResourcesInit(CAppResources*) {}
+
 namespace {
 std::string Thrown(CAppDynamic::ST_REGISTER_CLASS* pRecord)
 {
@@ -101,6 +112,13 @@ TEST(RegistryTest, LibraryContextHoldsExactlyTheLibraryClasses)
     EXPECT_EQ(CAppDynamic::GetClassByAlias("sample", "param "), "CTESTLIBPARAM");
     EXPECT_EQ(CAppDynamic::GetAliasByClass("CTestLibParam"), "PARAM SAMPLE");
     EXPECT_EQ(CAppDynamic::GetAliasByClass("CTestLibRule"), "CTESTLIBRULE");
+    // The program's class, registered after the library's start, is the working context's only.
+    EXPECT_EQ(CAppDynamic::GetClassByAlias("Program", "Rule "), "CPROGRAMRULE");
+    EXPECT_EQ(pLibrary->m_pClassTable->Lookup("CProgramRule"), nullptr);
+    CString strFound;
+    EXPECT_FALSE(pLibrary->m_mapClassByAlias.Lookup("RULE PROGRAM", strFound));
+    EXPECT_FALSE(pLibrary->m_mapAliasByClass.Lookup("CPROGRAMRULE", strFound));
+    EXPECT_EQ(pLibrary->m_pClassTable->GetCount() + 1, CAppDynamic::GetCurrentContext()->m_pClassTable->GetCount());
 }
 
 TEST(RegistryTest, AliasesIgnoreCaseAndDoubleRegistrationsFail)

@@ -139,6 +139,10 @@ TEST_F(ToolsXMLTest, ContentChecksNameTheFirstBadCharacterAndItsPlace)
         // names that only begin alike or differ in case, the same names on other tags.
         {"<a>\n <b x = '1'\n\ty\t=\"'=\"  x\n=\n'3'/></a>", "Line 2, Character 3", "Duplicate attribute"},
         {"<a v='>' w='\"' v='1'/>", "Line 1, Character 2", "Duplicate attribute"},
+        // The tag's own name is not one of its attributes; blanks of every kind between them.
+        {"<x\n\tx='1'\ty='' xx=''\r\n/>", nullptr, nullptr},
+        {"<x\n\tx='1'\ty='' x=''/>", "Line 1, Character 2", "Duplicate attribute"},
+        {"<x y='1'\tx='' y=''/>", "Line 1, Character 2", "Duplicate attribute"},
         {"<a x='' xx='' X='' x-y='' y.x='' v='x=\"1\"'><b x='' xx=''/><c xx='' x=''/></a>", nullptr, nullptr},
         // Names of a word's length and longer, alike but for their last letter, then the same.
         {"<a abcdefgh='' bcdefgh='' abcdefghi='' abcdefghj='' xabcdefgh=''/>", nullptr, nullptr},

@@ -249,7 +249,8 @@ int ImportFiles(const std::filesystem::path& folder, const std::vector<std::stri
 int main(int argc, char** argv)
 {
     int nMode = CAnalyzeEDS::EN_MODE_FULL;
-    std::filesystem::path libFile = DefaultLibraryFile();
+    std::filesystem::path libFile;
+    bool bLibGiven = false;
     std::vector<std::string> files;
     std::filesystem::path importFolder;
     std::filesystem::path listFolder;
@@ -263,6 +264,7 @@ int main(int argc, char** argv)
             nMode = CAnalyzeEDS::EN_MODE_FAST;
         } else if (arg == "--lib" && i + 1 < argc) {
             libFile = argv[++i];
+            bLibGiven = true;
         } else if (arg == "--help" || arg == "-h" || (!arg.empty() && arg[0] == '-' && arg != "-")) {
             return Usage();
         } else {
@@ -273,6 +275,10 @@ int main(int argc, char** argv)
         return Usage();
     if (files.empty() && listFolder.empty())
         return Usage();
+    // Looked for only when none is given: finding the program's own place costs a
+    // system call and code that a call with --lib never needs.
+    if (!bLibGiven)
+        libFile = DefaultLibraryFile();
 
     // Written to a file or a pipe, the output goes out in large blocks.
     const bool bTerminal = isatty(STDOUT_FILENO) != 0;
@@ -288,6 +294,11 @@ int main(int argc, char** argv)
         return DefaultMessageBoxAnswer(nType);
     });
 
+#ifdef EDS_TOOL_EXIT_WITHOUT_FREEING
+    // The parser's pages come from the tool's heap, whose first pages the start has
+    // already touched: from the system's allocator each one cost a page fault.
+    CAppToolsXML::AllocateWithNew();
+#endif
     CPrintingOutput output(&listing);
     CAppLog::SetPtr(&output);
     std::unique_ptr<CAppParamGroup> pLibrary;

@@ -75,13 +75,15 @@ public:
 
     // Inspection for tools and tests.
     static KEY_REGISTER_CLASS* GetCurrentContext() { return m_pCurrentClassRegister; }
-    static KEY_REGISTER_CLASS* GetLibraryContext() { return m_pVantorClassRegister; }
+    static KEY_REGISTER_CLASS* GetLibraryContext();
     // Frees every context; called once, when the library unloads.
     static void ReleaseContexts();
 
 private:
     static void Setup();
     static void CopyContext(KEY_REGISTER_CLASS* pTarget, const KEY_REGISTER_CLASS* pSource);
+    // Fills the library context from the working context it was taken from, when that is still owed.
+    static void TakeLibraryContext();
 
     static KEY_REGISTER_CLASS* m_pVantorClassRegister;
     static KEY_REGISTER_CLASS* m_pCurrentClassRegister;

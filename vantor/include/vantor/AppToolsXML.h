@@ -149,6 +149,9 @@ public:
     static CString GetPath() { return m_strPath; }
     static void SetSchemaPath(CString strPath) { m_strSchemaPath = strPath; }
     static CString GetSchemaPath() { return m_strSchemaPath; }
+    // The documents made from now on take their memory through operator new, for a
+    // program whose operator new is a heap of its own; called before the first one.
+    static void AllocateWithNew();
     // Nothing for 0 or positive codes; "CAppToolsXML Exception hr=0x%08x" otherwise.
     static void TestHR(long hr);
     // The file prefix + name + extension, with stored backslashes turned into
