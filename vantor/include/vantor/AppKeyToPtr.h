@@ -33,7 +33,9 @@ public:
             return nullptr;
         const size_t nHash = Hash(strKey);
         size_t nSlot = 0;
-        if (m_nSlots == 0 ? FindInList(strKey) != nullptr : m_pSlots[nSlot = Probe(strKey, nHash)].pos != nullptr)
+        // A taken slot shows in its tag: the slot itself, a cache miss in a large index,
+        // is only written, which does not hold the insert up.
+        if (m_nSlots == 0 ? FindInList(strKey) != nullptr : Tags()[nSlot = Probe(strKey, nHash)] != 0)
             return nullptr;
         // The index grows before the member goes in: a failed allocation changes nothing.
         const size_t nCount = static_cast<size_t>(m_members.GetCount()) + 1;
@@ -232,7 +234,11 @@ private:
 
     POSITION Find(const CString& strKey) const
     {
-        return m_nSlots == 0 ? FindInList(strKey) : m_pSlots[Probe(strKey, Hash(strKey))].pos;
+        if (m_nSlots == 0)
+            return FindInList(strKey);
+        // An absent key ends on a free slot, known from its tag without reading the slot.
+        const size_t nSlot = Probe(strKey, Hash(strKey));
+        return Tags()[nSlot] != 0 ? m_pSlots[nSlot].pos : nullptr;
     }
 
     // The slot holding the key, else the free slot where it would go. The tags are
