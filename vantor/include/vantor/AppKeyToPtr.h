@@ -8,6 +8,7 @@
 #include "vantor/WordScan.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,9 +72,10 @@ public:
             pos = FindInList(strKey);
         } else {
             const size_t nSlot = Probe(strKey, Hash(strKey));
-            pos = m_pSlots[nSlot].pos;
-            if (pos)
+            if (Tags()[nSlot] != 0) {
+                pos = m_pSlots[nSlot].pos;
                 EraseSlot(nSlot);
+            }
         }
         if (!pos)
             return FALSE;
@@ -171,7 +173,7 @@ private:
     struct ST_SLOT
     {
         size_t nHash;
-        POSITION pos; // null: free
+        POSITION pos; // read only while its tag says it is taken
     };
     // Most groups hold a handful of members: up to this many are found by a walk
     // of the list; a larger one builds an index (open addressing, at most 3/4 full).
@@ -257,7 +259,8 @@ private:
     }
 
     // Beside the slots, a byte a slot: 0 while it is free, else the top bit and seven
-    // bits of its hash. A large group's index is a megabyte, which the cache loses while
+    // bits of its hash. The tags alone say which slots are taken: a free slot is never
+    // read, so a new index clears only its tags. A large group's index is a megabyte, which the cache loses while
     // a file is read; its tags are a sixteenth of it, and a search for a key the group
     // does not hold (every new member's) reads nothing else. They live in the index's own
     // block, behind its slots.
@@ -267,18 +270,21 @@ private:
     void SetSlot(size_t nSlot, const ST_SLOT& slot)
     {
         m_pSlots[nSlot] = slot;
-        Tags()[nSlot] = slot.pos ? TagOf(slot.nHash) : 0;
+        Tags()[nSlot] = TagOf(slot.nHash);
     }
 
     // Rebuilds the index with nSlots (a power of two) slots.
     void Reindex(UINT nSlots)
     {
+        // Slots left unset: in a large index their zeroing was a pass over megabytes.
         std::unique_ptr<ST_SLOT[]> pOld =
-            std::exchange(m_pSlots, std::make_unique<ST_SLOT[]>(nSlots + nSlots / kTagsPerSlot));
+            std::exchange(m_pSlots, std::make_unique_for_overwrite<ST_SLOT[]>(nSlots + nSlots / kTagsPerSlot));
         const UINT nOld = std::exchange(m_nSlots, nSlots);
+        std::memset(Tags(), 0, nSlots);
         if (pOld) {
+            const auto* pOldTags = reinterpret_cast<const unsigned char*>(pOld.get() + nOld);
             for (UINT i = 0; i < nOld; ++i)
-                if (pOld[i].pos)
+                if (pOldTags[i] != 0)
                     Place(pOld[i]);
         } else {
             for (POSITION pos = m_members.GetHeadPosition(); pos;) {
@@ -306,7 +312,8 @@ private:
     void EraseSlot(size_t nFree)
     {
         const size_t nMask = m_nSlots - 1;
-        for (size_t j = (nFree + 1) & nMask; m_pSlots[j].pos; j = (j + 1) & nMask) {
+        unsigned char* pTags = Tags();
+        for (size_t j = (nFree + 1) & nMask; pTags[j] != 0; j = (j + 1) & nMask) {
             const size_t nHome = m_pSlots[j].nHash & nMask;
             // Stays when its home lies cyclically in (nFree, j].
             if (nFree <= j ? (nFree < nHome && nHome <= j) : (nFree < nHome || nHome <= j))
@@ -314,7 +321,7 @@ private:
             SetSlot(nFree, m_pSlots[j]);
             nFree = j;
         }
-        SetSlot(nFree, {0, nullptr});
+        pTags[nFree] = 0;
     }
 
     CList<ST_MEMBER> m_members;
