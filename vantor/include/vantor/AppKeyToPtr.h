@@ -124,11 +124,25 @@ public:
         // the members still here.
         m_pSlots.reset();
         m_nSlots = 0;
-        // One walk: each member's node goes with its object while both are at hand.
+        // One walk: each member's node goes with its object while both are at hand. A
+        // large group's members are cold by now: the objects a few members ahead are
+        // asked for while this one goes (a hint, which reads nothing). A destructor that
+        // takes a member out of this group sends the look-ahead back to the head.
+        POSITION posAhead = m_members.GetHeadPosition();
+        for (int i = 0; i < kDeleteAhead && posAhead; ++i)
+            m_members.GetNext(posAhead);
         while (bDeleteObjects && !m_members.IsEmpty()) {
+            if (posAhead) {
+                const auto nAhead = reinterpret_cast<uintptr_t>(m_members.GetNext(posAhead).pObject);
+                for (uintptr_t n = 0; n < kObjectBytes; n += 64)
+                    __builtin_prefetch(reinterpret_cast<const void*>(nAhead + n));
+            }
             T* pObject = m_members.GetHead().pObject;
             RemoveNode(m_members.GetHeadPosition());
+            const size_t nRemovals = m_nRemovals;
             delete pObject;
+            if (m_nRemovals != nRemovals)
+                posAhead = m_members.GetHeadPosition();
         }
         m_members.RemoveAll();
         ++m_nRemovals;
@@ -178,6 +192,9 @@ private:
     // Most groups hold a handful of members: up to this many are found by a walk
     // of the list; a larger one builds an index (open addressing, at most 3/4 full).
     static constexpr UINT kIndexFrom = 8;
+    // How far, and how much of each object, the teardown fetches ahead.
+    static constexpr int kDeleteAhead = 8;
+    static constexpr size_t kObjectBytes = 256;
 
     // Keys are hashed and compared eight upper-cased bytes at a time, without a
     // copy: byte by byte, a lookup spent more on its key than on the index.
