@@ -102,7 +102,8 @@ void CAppParamEnumSingle::AddEntryView(DWORD dwValue, std::string_view text)
     }
     m_arrValues.Add(dwValue);
     // Ends at a NUL, as AddEntry's texts do.
-    m_arrTexts.vec().emplace_back(text.substr(0, static_cast<size_t>(std::find(text.begin(), text.end(), '\0') - text.begin())));
+    const auto itEnd = std::find(text.begin(), text.end(), '\0');
+    m_arrTexts.vec().emplace_back(text.substr(0, static_cast<size_t>(itEnd - text.begin())));
 }
 
 void CAppParamEnumSingle::SetSize(UINT nCount)
