@@ -1338,7 +1338,7 @@ BOOL CAnalyzeEDS::FoldEnum(CUserParamNumericEIP* pNumeric, ST_PENDING_ENUM* pPen
         // two blocks each per parameter.
         pEnum->Reserve(pPending->nCount);
         ForPendingEntries(*pPending, [&](size_t, DWORD dwValue, std::string_view text) {
-            pEnum->AddEntry(NodeValue(dwValue), CString(text));
+            pEnum->AddEntryView(NodeValue(dwValue), text);
             return true;
         });
         pPending->bDone = true;

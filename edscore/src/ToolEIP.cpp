@@ -330,7 +330,11 @@ BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSin
 
 CUserParamNumericEIP* AsBooleanParam(CAppParam* pParam)
 {
-    auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam);
+    return AsBooleanParam(dynamic_cast<CUserParamNumericEIP*>(pParam));
+}
+
+CUserParamNumericEIP* AsBooleanParam(CUserParamNumericEIP* pNumeric)
+{
     return pNumeric != nullptr && (pNumeric->GetEdsType() == 0xC1 || pNumeric->GetEdsType() == 4) ? pNumeric : nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 IMPLEMENT_DYNCREATE(CAppParamEnumSingle, CAppParam)
 
@@ -91,6 +92,18 @@ void CAppParamEnumSingle::AddEntry(DWORD dwValue, CString strText)
     std::string& text = strText.str();
     text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
     m_arrTexts.AddMoved(std::move(strText));
+}
+
+void CAppParamEnumSingle::AddEntryView(DWORD dwValue, std::string_view text)
+{
+    if (text.empty()) {
+        AddEntry(dwValue, CString());
+        return;
+    }
+    m_arrValues.Add(dwValue);
+    // Ends at a NUL, as AddEntry's texts do.
+    const auto itEnd = std::find(text.begin(), text.end(), '\0');
+    m_arrTexts.vec().emplace_back(text.substr(0, static_cast<size_t>(itEnd - text.begin())));
 }
 
 void CAppParamEnumSingle::SetSize(UINT nCount)

@@ -306,15 +306,11 @@ CAppParam* CAppParamGroup::ExchangeParam(CString strKey, CAppParam* pParam, cons
 {
     if (pParam == nullptr)
         return nullptr;
-    try {
-        pParam->SetKey(strKey);
-    } catch (...) {
-        delete pParam;
-        throw;
-    }
     CAppParam* pOld = m_mapChildren.ReplaceAtTail(strKey, pParam, place);
     if (pOld == nullptr)
         return nullptr;
+    // The key goes in once the member is in place, moved: nothing here can throw.
+    pParam->SetKey(std::move(strKey));
     pParam->SetParent(this);
     pOld->SetParent(nullptr);
     return pOld;

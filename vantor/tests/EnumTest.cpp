@@ -74,6 +74,33 @@ TEST(EnumSingle, EntriesTextsAndLookups)
                                  "Value", "Comment", "BitSize", "Unit"}));
 }
 
+// A text lent as a view goes in as AddEntry puts a text: cut at a NUL, and an empty
+// one shown as its value.
+TEST(EnumSingle, LentTextsGoInAsGivenOnes)
+{
+    using namespace std::string_literals;
+    const std::string texts[] = {"Off", "", "a\0b"s, "\0x"s};
+    Single given;
+    Single lent;
+    DWORD dwValue = 7;
+    for (const std::string& text : texts) {
+        given.AddEntry(dwValue, CString(text));
+        lent.AddEntryView(dwValue, text);
+        ++dwValue;
+    }
+    for (Single* pParam : {&given, &lent}) {
+        CStringArray arrTexts;
+        pParam->GetData(arrTexts);
+        std::vector<std::string> whole; // every byte, past a NUL too
+        for (const CString& str : arrTexts)
+            whole.push_back(str.str());
+        EXPECT_EQ(whole, (std::vector<std::string>{"Off", "8", "a", ""}));
+        CDWordArray arrValues;
+        pParam->GetData(arrValues);
+        EXPECT_EQ(arrValues.vec(), (std::vector<DWORD>{7, 8, 9, 10}));
+    }
+}
+
 TEST(EnumSingle, ValuesOutsideTheListAreReportedAndTheFirstEntryTaken)
 {
     CRecordingOutput output;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -235,6 +236,43 @@ TEST(KeyToPtrTest, OwnershipFollowsTheAutoDeleteSwitch)
         EXPECT_EQ(array.GetAt(0)->m_strKey, "x");
     }
     EXPECT_EQ(CCounted::s_nAlive, 1);
+}
+
+// The teardown reads a few members ahead of the one it deletes: a destructor that takes
+// other members out meanwhile, there or further on, leaves each object deleted once and
+// no freed node read (which the address sanitizer would report).
+TEST(KeyToPtrTest, TeardownSurvivesDestructorsThatRemoveMembers)
+{
+    struct CRemover : CCounted
+    {
+        CRemover(const char* psz, CAppKeyToPtr<CCounted>& map, std::vector<CString> astrVictims)
+            : CCounted(psz), m_map(map), m_astrVictims(std::move(astrVictims))
+        {
+        }
+        ~CRemover() override
+        {
+            for (const CString& strVictim : m_astrVictims)
+                m_map.RemoveKey(strVictim, TRUE);
+        }
+        CAppKeyToPtr<CCounted>& m_map;
+        std::vector<CString> m_astrVictims;
+    };
+    ASSERT_EQ(CCounted::s_nAlive, 0);
+    for (const int nCount : {6, 40}) { // walked, indexed
+        {
+            CAppKeyToPtr<CCounted> map(TRUE);
+            map.SetAt("m0", new CRemover("m0", map, {"m1", "m8", "m9", "absent"}));
+            for (int i = 1; i < nCount; ++i) {
+                const std::string strKey = "m" + std::to_string(i);
+                if (i == 20) // deep in the walk, its victim just ahead of it
+                    map.SetAt(strKey.c_str(), new CRemover(strKey.c_str(), map, {"m21"}));
+                else
+                    map.SetAt(strKey.c_str(), new CCounted(strKey.c_str()));
+            }
+            EXPECT_EQ(map.GetCount(), nCount);
+        }
+        EXPECT_EQ(CCounted::s_nAlive, 0) << nCount;
+    }
 }
 
 // Large containers find members through an index built as they grow; small ones by a walk.

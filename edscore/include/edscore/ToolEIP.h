@@ -54,6 +54,8 @@ BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSin
     CString& strError, const CAppParamGroup::ST_PLACE& place = CAppParamGroup::ST_PLACE());
 // The parameter as a Boolean one (EDS type 0xC1 or 4); null when it is none.
 CUserParamNumericEIP* AsBooleanParam(CAppParam* pParam);
+// The same for one known to be numeric, without a look at its class.
+CUserParamNumericEIP* AsBooleanParam(CUserParamNumericEIP* pNumeric);
 BOOL ConvertBoolParam(CAppParam* pParam, CAppParamGroup* pGroup, CString& strError);
 BOOL ConvertBoolParams(CAppParamGroup* pGroup, CString& strError);
 

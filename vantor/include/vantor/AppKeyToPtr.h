@@ -8,6 +8,7 @@
 #include "vantor/WordScan.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,7 +34,9 @@ public:
             return nullptr;
         const size_t nHash = Hash(strKey);
         size_t nSlot = 0;
-        if (m_nSlots == 0 ? FindInList(strKey) != nullptr : m_pSlots[nSlot = Probe(strKey, nHash)].pos != nullptr)
+        // A taken slot shows in its tag: the slot itself, a cache miss in a large index,
+        // is only written, which does not hold the insert up.
+        if (m_nSlots == 0 ? FindInList(strKey) != nullptr : Tags()[nSlot = Probe(strKey, nHash)] != 0)
             return nullptr;
         // The index grows before the member goes in: a failed allocation changes nothing.
         const size_t nCount = static_cast<size_t>(m_members.GetCount()) + 1;
@@ -69,9 +72,10 @@ public:
             pos = FindInList(strKey);
         } else {
             const size_t nSlot = Probe(strKey, Hash(strKey));
-            pos = m_pSlots[nSlot].pos;
-            if (pos)
+            if (Tags()[nSlot] != 0) {
+                pos = m_pSlots[nSlot].pos;
                 EraseSlot(nSlot);
+            }
         }
         if (!pos)
             return FALSE;
@@ -120,11 +124,25 @@ public:
         // the members still here.
         m_pSlots.reset();
         m_nSlots = 0;
-        // One walk: each member's node goes with its object while both are at hand.
+        // One walk: each member's node goes with its object while both are at hand. A
+        // large group's members are cold by now: the objects a few members ahead are
+        // asked for while this one goes (a hint, which reads nothing). A destructor that
+        // takes a member out of this group sends the look-ahead back to the head.
+        POSITION posAhead = m_members.GetHeadPosition();
+        for (int i = 0; i < kDeleteAhead && posAhead; ++i)
+            m_members.GetNext(posAhead);
         while (bDeleteObjects && !m_members.IsEmpty()) {
+            if (posAhead) {
+                const auto nAhead = reinterpret_cast<uintptr_t>(m_members.GetNext(posAhead).pObject);
+                for (uintptr_t n = 0; n < kObjectBytes; n += 64)
+                    __builtin_prefetch(reinterpret_cast<const void*>(nAhead + n));
+            }
             T* pObject = m_members.GetHead().pObject;
             RemoveNode(m_members.GetHeadPosition());
+            const size_t nRemovals = m_nRemovals;
             delete pObject;
+            if (m_nRemovals != nRemovals)
+                posAhead = m_members.GetHeadPosition();
         }
         m_members.RemoveAll();
         ++m_nRemovals;
@@ -169,11 +187,14 @@ private:
     struct ST_SLOT
     {
         size_t nHash;
-        POSITION pos; // null: free
+        POSITION pos; // read only while its tag says it is taken
     };
     // Most groups hold a handful of members: up to this many are found by a walk
     // of the list; a larger one builds an index (open addressing, at most 3/4 full).
     static constexpr UINT kIndexFrom = 8;
+    // How far, and how much of each object, the teardown fetches ahead.
+    static constexpr int kDeleteAhead = 8;
+    static constexpr size_t kObjectBytes = 256;
 
     // Keys are hashed and compared eight upper-cased bytes at a time, without a
     // copy: byte by byte, a lookup spent more on its key than on the index.
@@ -232,7 +253,11 @@ private:
 
     POSITION Find(const CString& strKey) const
     {
-        return m_nSlots == 0 ? FindInList(strKey) : m_pSlots[Probe(strKey, Hash(strKey))].pos;
+        if (m_nSlots == 0)
+            return FindInList(strKey);
+        // An absent key ends on a free slot, known from its tag without reading the slot.
+        const size_t nSlot = Probe(strKey, Hash(strKey));
+        return Tags()[nSlot] != 0 ? m_pSlots[nSlot].pos : nullptr;
     }
 
     // The slot holding the key, else the free slot where it would go. The tags are
@@ -251,7 +276,8 @@ private:
     }
 
     // Beside the slots, a byte a slot: 0 while it is free, else the top bit and seven
-    // bits of its hash. A large group's index is a megabyte, which the cache loses while
+    // bits of its hash. The tags alone say which slots are taken: a free slot is never
+    // read, so a new index clears only its tags. A large group's index is a megabyte, which the cache loses while
     // a file is read; its tags are a sixteenth of it, and a search for a key the group
     // does not hold (every new member's) reads nothing else. They live in the index's own
     // block, behind its slots.
@@ -261,18 +287,21 @@ private:
     void SetSlot(size_t nSlot, const ST_SLOT& slot)
     {
         m_pSlots[nSlot] = slot;
-        Tags()[nSlot] = slot.pos ? TagOf(slot.nHash) : 0;
+        Tags()[nSlot] = TagOf(slot.nHash);
     }
 
     // Rebuilds the index with nSlots (a power of two) slots.
     void Reindex(UINT nSlots)
     {
+        // Slots left unset: in a large index their zeroing was a pass over megabytes.
         std::unique_ptr<ST_SLOT[]> pOld =
-            std::exchange(m_pSlots, std::make_unique<ST_SLOT[]>(nSlots + nSlots / kTagsPerSlot));
+            std::exchange(m_pSlots, std::make_unique_for_overwrite<ST_SLOT[]>(nSlots + nSlots / kTagsPerSlot));
         const UINT nOld = std::exchange(m_nSlots, nSlots);
+        std::memset(Tags(), 0, nSlots);
         if (pOld) {
+            const auto* pOldTags = reinterpret_cast<const unsigned char*>(pOld.get() + nOld);
             for (UINT i = 0; i < nOld; ++i)
-                if (pOld[i].pos)
+                if (pOldTags[i] != 0)
                     Place(pOld[i]);
         } else {
             for (POSITION pos = m_members.GetHeadPosition(); pos;) {
@@ -300,7 +329,8 @@ private:
     void EraseSlot(size_t nFree)
     {
         const size_t nMask = m_nSlots - 1;
-        for (size_t j = (nFree + 1) & nMask; m_pSlots[j].pos; j = (j + 1) & nMask) {
+        unsigned char* pTags = Tags();
+        for (size_t j = (nFree + 1) & nMask; pTags[j] != 0; j = (j + 1) & nMask) {
             const size_t nHome = m_pSlots[j].nHash & nMask;
             // Stays when its home lies cyclically in (nFree, j].
             if (nFree <= j ? (nFree < nHome && nHome <= j) : (nFree < nHome || nHome <= j))
@@ -308,7 +338,7 @@ private:
             SetSlot(nFree, m_pSlots[j]);
             nFree = j;
         }
-        SetSlot(nFree, {0, nullptr});
+        pTags[nFree] = 0;
     }
 
     CList<ST_MEMBER> m_members;

@@ -6,6 +6,8 @@
 
 #include "vantor/AppParam.h"
 
+#include <string_view>
+
 class TARVIC_EXPORT CAppParamEnumSingle : public CAppParam
 {
     DECLARE_DYNCREATE(CAppParamEnumSingle)
@@ -26,6 +28,8 @@ public:
 
     // An empty text becomes the value in signed decimal.
     void AddEntry(DWORD dwValue, CString strText);
+    // As AddEntry, for a text the caller keeps: made once, in its place in the list.
+    void AddEntryView(DWORD dwValue, std::string_view text);
     void SetSize(UINT nCount);
     // Room for nCount entries, for one who adds them knowing how many will come.
     void Reserve(UINT nCount);
