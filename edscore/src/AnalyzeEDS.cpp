@@ -1,5 +1,6 @@
 #include "edscore/AnalyzeEDS.h"
 
+#include "edscore/EdsFields.h"
 #include "edscore/EdsParamBuilder.h"
 #include "edscore/NumberParser.h"
 #include "edscore/EdsServices.h"
@@ -444,17 +445,6 @@ bool EnumNumber(std::string_view digits, size_t& nNumber)
         nNumber = nNumber * 10 + static_cast<size_t>(c - '0');
     }
     return nNumber < (size_t(1) << 24);
-}
-
-// Whether the key begins with the upper-cased word, in any case.
-bool StartsNoCase(std::string_view key, std::string_view upperWord)
-{
-    if (key.size() < upperWord.size())
-        return false;
-    for (size_t i = 0; i < upperWord.size(); ++i)
-        if (CString::UpperChar(key[i]) != upperWord[i])
-            return false;
-    return true;
 }
 
 // A key the end-of-file enumeration step walks: "ENUM*" in any case.

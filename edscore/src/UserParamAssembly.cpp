@@ -246,10 +246,6 @@ BOOL CUserParamAssembly::ReadEdsFields(CStringArray& astrFields)
     m_byRefArray.RemoveAll();
     m_dwMemberSizeArray.RemoveAll();
     const CString strOwnKey = EdsEntryName(astrFields);
-    const auto equalNoCase = [](std::string_view a, std::string_view b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-            [](char x, char y) { return CString::UpperChar(x) == CString::UpperChar(y); });
-    };
     const INT_PTR nFields = astrFields.GetSize();
     const size_t nMembers = nFields > 9 ? static_cast<size_t>(nFields - 8) / 2 : 0;
     m_strMemberReferenceArray.vec().reserve(nMembers);
@@ -263,13 +259,13 @@ BOOL CUserParamAssembly::ReadEdsFields(CStringArray& astrFields)
         CString strReference = i + 1 < nFields ? std::move(astrFields[i + 1]) : CString();
         DWORD dwOffset = 0;
         const std::string_view name = ReferenceName(strReference.str(), dwOffset);
-        if (!name.empty() && equalNoCase(name, strOwnKey.str())) {
+        if (!name.empty() && EqualNoCase(name, strOwnKey.str())) {
             ReportParamError(CheckedFormat(LoadUserString(IDS_ASSEM_SELF_REFERENCE), strOwnKey), 1, this);
             strReference.Empty();
         }
         // A reference holding "Param" anywhere is a parameter's: most start with it,
         // which is told here without the search for every kind's word.
-        const bool bParam = !strReference.IsEmpty() && name.size() >= 5 && equalNoCase(name.substr(0, 5), "PARAM");
+        const bool bParam = !strReference.IsEmpty() && StartsNoCase(name, "PARAM");
         m_dwMemberSizeArray.vec().push_back(dwSize);
         m_byRefArray.vec().push_back(bParam ? BYTE(2) : GetMemberRefKind(strReference));
         m_strMemberReferenceArray.vec().push_back(std::move(strReference));

@@ -678,7 +678,7 @@ BOOL CAppStreamXML::LoadRecord::GetField()
         }
     }
     UINT nKind = 0;
-    if (FindTag(kImplicitFields, GetName(), nKind)) {
+    if (FindTag(kImplicitFields, pszName, nKind)) {
         m_nField = static_cast<EN_FIELD>(nKind);
         m_eltField = m_eltParam;
         m_bFieldIsParam = true;

@@ -9,6 +9,7 @@
 #include "platform/Collections.h"
 #include "platform/String.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 
@@ -17,6 +18,20 @@ inline CString EdsField(const CStringArray& astrFields, INT_PTR nIndex)
     if (nIndex < 0 || nIndex >= astrFields.GetSize())
         return CString();
     return astrFields[nIndex];
+}
+
+// The texts equal, ASCII letters in any case (as CString::CompareNoCase folds them),
+// compared where they lie.
+inline bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](char x, char y) { return CString::UpperChar(x) == CString::UpperChar(y); });
+}
+
+// The text begins with the word, in any case.
+inline bool StartsNoCase(std::string_view text, std::string_view word)
+{
+    return text.size() >= word.size() && EqualNoCase(text.substr(0, word.size()), word);
 }
 
 // A blank as Trim takes it away (isspace). A printable ASCII character, of which

@@ -277,10 +277,10 @@ private:
 
     // Beside the slots, a byte a slot: 0 while it is free, else the top bit and seven
     // bits of its hash. The tags alone say which slots are taken: a free slot is never
-    // read, so a new index clears only its tags. A large group's index is a megabyte, which the cache loses while
-    // a file is read; its tags are a sixteenth of it, and a search for a key the group
-    // does not hold (every new member's) reads nothing else. They live in the index's own
-    // block, behind its slots.
+    // read, so a new index clears only its tags. A large group's index is a megabyte,
+    // which the cache loses while a file is read; its tags are a sixteenth of it, and a
+    // search for a key the group does not hold (every new member's) reads nothing else.
+    // They live in the index's own block, behind its slots.
     static constexpr size_t kTagsPerSlot = sizeof(ST_SLOT);
     static unsigned char TagOf(size_t nHash) { return static_cast<unsigned char>(0x80u | ((nHash >> 57) & 0x7Fu)); }
     unsigned char* Tags() const { return reinterpret_cast<unsigned char*>(m_pSlots.get() + m_nSlots); }
