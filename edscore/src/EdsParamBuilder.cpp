@@ -12,10 +12,13 @@
 #include "platform/Format.h"
 #include "vantor/AppException.h"
 #include "vantor/AppParamGroup.h"
+#include "vantor/WordScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -99,13 +102,14 @@ CString HelpText(CString strText)
 
 int WordCount(const CString& strText)
 {
-    // A word starts at each non-blank after a blank or the start: counted without
-    // a state carried from byte to byte, which the compiler can do many bytes at a time.
-    const std::string& text = strText.str();
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    // A word starts at each non-blank after a blank or the start.
     int nWords = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        nWords += !isBlank(text[i]) && (i == 0 || isBlank(text[i - 1])) ? 1 : 0;
+    bool bBlankBefore = true;
+    for (const char c : strText.str()) {
+        const bool bBlank = c == ' ' || c == '\t';
+        nWords += bBlankBefore && !bBlank ? 1 : 0;
+        bBlankBefore = bBlank;
+    }
     return nWords;
 }
 

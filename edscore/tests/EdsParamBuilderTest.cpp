@@ -180,6 +180,37 @@ TEST_F(EdsParamBuilderTest, FlagsHelpAndLinkPath)
         std::make_pair(std::string("\n Warning : Two :  \"LinkPath Size\" does not match string length \"LinkPath\".\n"), 1));
 }
 
+TEST_F(EdsParamBuilderTest, LinkPathSizeCountsTheWordsOfThePath)
+{
+    // Words are cut at blanks only; blanks before, after and between count for nothing.
+    const struct {
+        const char* pszPath;
+        int nSize;
+        bool bWarned;
+    } kCases[] = {
+        {"", 0, false},
+        {"   ", 0, false},
+        {"20", 1, false},
+        {"  20 04  ", 2, false},
+        {"20   04", 1, true},
+        {"20 04 24 01 30 03", 6, false},
+        {"20 04 24 01 30 03", 5, true},
+        {"20040401", 1, false},
+        {"2004040 1", 2, false},
+        {"20-04,24;01", 1, false},
+    };
+    int n = 0;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszPath);
+        m_output.m_messages.clear();
+        const std::string key = "Param" + std::to_string(++n);
+        const ST_RESULT r = Build(key + " = 0," + std::to_string(c.nSize) + ",\"" + c.pszPath +
+            "\",0,0xC6,1,\"N\",\"\",\"\",0,9,1;");
+        ASSERT_TRUE(r.bBuilt);
+        EXPECT_EQ(m_output.m_messages.size(), c.bWarned ? 1u : 0u);
+    }
+}
+
 TEST_F(EdsParamBuilderTest, StringsAndByteStrings)
 {
     ST_RESULT r = Build("Param1 = 0,,,0,0xC5,8,\"Big\",\"\",\"\",,,-1;");
