@@ -240,7 +240,7 @@ CAppParam* CAppParamGroup::_SetAt(CString& strPath, CAppParam* pParam, EN_ADD_MO
         // merge hands such members back and expects them back untouched; a plain add is refused.
         if (pGroup->m_mapChildren.SetAt(strKey, pParam, nullptr) == nullptr)
             return nMode == EN_ADD_IF_ABSENT ? pParam : nullptr;
-        pParam->SetKey(strKey);
+        pParam->SetKey(std::move(strKey));
         pParam->SetParent(pGroup);
         return pParam;
     } catch (...) {
