@@ -1,5 +1,6 @@
 #include "edscore/UserParamEnumSingleEIP.h"
 
+#include "edscore/EdsFields.h"
 #include "UserParamProfile.h"
 
 #include "vantor/AppRecord.h"
@@ -53,7 +54,11 @@ BOOL CUserParamEnumSingleEIP::SetEdsFields(WORD wDataSize, BYTE byPathSize, CStr
     m_wDataSize = wDataSize != 0 ? wDataSize : static_cast<WORD>(CAppTools::Type(nVurType).GetBitSize() / 8);
     m_byPathSize = byPathSize;
     m_strCIPPath = std::move(strCIPPath);
-    m_strCIPPath.Trim();
+    // Nearly every path comes trimmed from the numeric parameter it replaces: only a
+    // path with a blank at an end is walked.
+    const std::string& path = m_strCIPPath.str();
+    if (!path.empty() && (IsTrimSpace(path.front()) || IsTrimSpace(path.back())))
+        m_strCIPPath.Trim();
     m_wDescriptor = wDescriptor;
     m_nVurType = nVurType;
     return TRUE;

@@ -580,6 +580,13 @@ TEST_F(UserParamTest, EnumerationTakesItsEdsFields)
     fresh.SetEdsFields(0, 1, "  20 01 ", 4, VT_UI2);
     EXPECT_EQ(fresh.GetDataSize(), 2);
     EXPECT_EQ(fresh.GetCIPPath(), "20 01");
+    // Blanks at either end alone go too; those inside stay.
+    for (const char* pszPath : {"20 01\t", "\n20 01", " 20 01", "20 01"}) {
+        fresh.SetEdsFields(0, 1, pszPath, 4, VT_UI2);
+        EXPECT_EQ(fresh.GetCIPPath(), "20 01") << pszPath;
+    }
+    fresh.SetEdsFields(0, 1, "20  01", 4, VT_UI2);
+    EXPECT_EQ(fresh.GetCIPPath(), "20  01");
     fresh.SetEdsFields(3, 1, "", 4, VT_UI2);
     EXPECT_EQ(fresh.GetDataSize(), 3);
 }

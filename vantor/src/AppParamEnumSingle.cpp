@@ -100,7 +100,9 @@ void CAppParamEnumSingle::AddEntryView(DWORD dwValue, std::string_view text)
         AddEntry(dwValue, CString());
         return;
     }
-    m_arrValues.Add(dwValue);
+    // Straight into the list, which the caller has mostly reserved: through the array's
+    // Add each value was a call of its own.
+    m_arrValues.vec().push_back(dwValue);
     // Ends at a NUL, as AddEntry's texts do.
     const auto itEnd = std::find(text.begin(), text.end(), '\0');
     m_arrTexts.vec().emplace_back(text.substr(0, static_cast<size_t>(itEnd - text.begin())));
