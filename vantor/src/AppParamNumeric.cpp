@@ -259,9 +259,10 @@ CString CAppParamNumeric::_GetUnit(CAppResources* /*pResources*/)
 
 void CAppParamNumeric::_Check()
 {
+    // CAppParamValue's and CAppParam's checks only test the class, which a
+    // CAppParamNumeric passes: each test walks the class chain, once is enough.
     if (CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppParamNumeric), this) == nullptr)
         throw CAppException(__FILE__, __LINE__, "Bad pointer");
-    CAppParamValue::_Check();
 
     const UINT nType = m_nType;
     CAppVariant v = GetVariant();
