@@ -115,15 +115,16 @@ int WordCount(const CString& strText)
 
 enum class EN_INSERT { ADDED, TAKEN, REFUSED };
 
-// Inserts under the key; a taken key keeps its member and frees the new one.
+// Inserts under the entry's key; a taken key keeps its member and frees the new one.
+// The key moves into the member: a refusal, which is rare, names it again from the entry.
 template <class T>
-EN_INSERT Insert(CAppParamGroup* pGroup, const CString& strKey, T* pParam)
+EN_INSERT Insert(CAppParamGroup* pGroup, CString strKey, T* pParam, const CStringArray& astrTokens)
 {
     // One lookup when the key is free, as it nearly always is.
-    if (pGroup->SetAt(strKey, pParam, CAppParamGroup::EN_ADD_KEY) != nullptr)
+    if (pGroup->SetAt(std::move(strKey), pParam, CAppParamGroup::EN_ADD_KEY) != nullptr)
         return EN_INSERT::ADDED;
     delete pParam;
-    return pGroup->_GetAt(strKey) != nullptr ? EN_INSERT::TAKEN : EN_INSERT::REFUSED;
+    return pGroup->_GetAt(EdsEntryName(astrTokens)) != nullptr ? EN_INSERT::TAKEN : EN_INSERT::REFUSED;
 }
 
 // The result of an insertion that did not add: a taken key is no error.
@@ -135,7 +136,23 @@ bool Refused(EN_INSERT nInsert, CString& strError)
     return false;
 }
 
-void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,
+// The unit and the EDS fields of a numeric parameter; FALSE (and the reason) when a field did not read.
+bool ReadNumericFields(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,
+    BOOL& bWarning)
+{
+    // The unit is not read again: it moves into the parameter.
+    pNumeric->SetUnit(std::move(astrTokens[10]));
+    UINT nReadError = 0;
+    if (!pNumeric->ReadEdsFields(astrTokens, dwType, &nReadError)) {
+        bWarning = TRUE;
+        strError = LoadUserString(nReadError);
+        return false;
+    }
+    return true;
+}
+
+// Both builders give back whether the parameter read its EDS fields.
+bool BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,
     BOOL& bWarning)
 {
     CAppResources* pResources = GetEdsServices().pResources;
@@ -164,13 +181,7 @@ void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWOR
         strError = CheckedFormat(LoadUserString(IDS_PARAM_FIELD_MISSING), 12);
         bWarning = TRUE;
     }
-    // The unit is not read again: it moves into the parameter.
-    pNumeric->SetUnit(std::move(astrTokens[10]));
-    UINT nReadError = 0;
-    if (!pNumeric->ReadEdsFields(astrTokens, dwType, &nReadError)) {
-        bWarning = TRUE;
-        strError = LoadUserString(nReadError);
-    }
+    const bool bRead = ReadNumericFields(pNumeric, astrTokens, dwType, strError, bWarning);
     // A blank bound is no number: read leaves it out, as any bound it cannot read.
     CAppVariant vMin;
     CAppVariant vMax;
@@ -184,9 +195,10 @@ void BuildInteger(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWOR
         pNumeric->SetMinValue(vMin);
     if (!vMax.IsEmpty())
         pNumeric->SetMaxValue(vMax);
+    return bRead;
 }
 
-void BuildReal(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,
+bool BuildReal(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD dwType, CString& strError,
     BOOL& bWarning)
 {
     // Read as strtod does, with a '.' whatever the locale; a value that passes is kept.
@@ -216,13 +228,7 @@ void BuildReal(CUserParamNumericEIP* pNumeric, CStringArray& astrTokens, DWORD d
         pNumeric->SetDefaultValue(v);
         pNumeric->SetValue(v);
     }
-    // The unit is not read again: it moves into the parameter.
-    pNumeric->SetUnit(std::move(astrTokens[10]));
-    UINT nReadError = 0;
-    if (!pNumeric->ReadEdsFields(astrTokens, dwType, &nReadError)) {
-        bWarning = TRUE;
-        strError = LoadUserString(nReadError);
-    }
+    return ReadNumericFields(pNumeric, astrTokens, dwType, strError, bWarning);
 }
 
 } // namespace
@@ -257,7 +263,7 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
     pParam = nullptr;
     if (pGroup == nullptr)
         throw CAppException(__FILE__, __LINE__, "Bad pointer");
-    const CString strKey = EdsEntryName(astrTokens);
+    CString strKey = EdsEntryName(astrTokens);
     if (astrTokens.GetSize() < 15) {
         strError = CheckedFormat(LoadUserString(IDS_PARAM_NO_DEFAULT_FIELD), strKey);
         return false;
@@ -287,21 +293,22 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
     // Counted before a numeric parameter takes the CIP path field.
     const int nPathWords = WordCount(astrTokens[5]);
     const bool bReal = dwType == 0x0B || dwType == 0xCA;
+    const CUserParamNumericEIP* pReadNumeric = nullptr; // a numeric parameter that read its fields
     if (IsIntegerCode(dwType) || bReal) {
         auto* pNumeric = new CUserParamNumericEIP();
         if (!bReal)
             pNumeric->SetAlias("ALIAS__NUMERIC");
-        if (const EN_INSERT nInsert = Insert(pGroup, strKey, pNumeric); nInsert != EN_INSERT::ADDED)
+        if (const EN_INSERT nInsert = Insert(pGroup, std::move(strKey), pNumeric, astrTokens); nInsert != EN_INSERT::ADDED)
             return Refused(nInsert, strError);
         pParam = pNumeric;
-        if (bReal)
-            BuildReal(pNumeric, astrTokens, dwType, strError, bWarning);
-        else
-            BuildInteger(pNumeric, astrTokens, dwType, strError, bWarning);
+        const bool bRead = bReal ? BuildReal(pNumeric, astrTokens, dwType, strError, bWarning)
+                                 : BuildInteger(pNumeric, astrTokens, dwType, strError, bWarning);
+        if (bRead)
+            pReadNumeric = pNumeric;
     } else if (dwType == 0x14 || dwType == 0xD0) {
         auto* pString = new CUserParamString();
         pString->SetAlias("ALIAS_PARAMSTRING");
-        if (const EN_INSERT nInsert = Insert(pGroup, strKey, pString); nInsert != EN_INSERT::ADDED)
+        if (const EN_INSERT nInsert = Insert(pGroup, std::move(strKey), pString, astrTokens); nInsert != EN_INSERT::ADDED)
             return Refused(nInsert, strError);
         pParam = pString;
         CString strReadError;
@@ -312,7 +319,7 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
     } else {
         auto* pPath = new CUserParamPath();
         pPath->SetAlias("ARRAYPARAMPATH");
-        if (const EN_INSERT nInsert = Insert(pGroup, strKey, pPath); nInsert != EN_INSERT::ADDED)
+        if (const EN_INSERT nInsert = Insert(pGroup, strKey, pPath, astrTokens); nInsert != EN_INSERT::ADDED)
             return Refused(nInsert, strError);
         pParam = pPath;
         CString strReadError;
@@ -339,7 +346,9 @@ bool BuildParamFromEdsEntry(CStringArray& astrTokens, CAppParamGroup* pGroup, CS
     }
 
     UINT nError = 0;
-    wDescriptor = static_cast<WORD>(ParseNumber(astrTokens[6], &nError, FALSE));
+    // A numeric parameter that read its fields has read the descriptor as this would.
+    wDescriptor = pReadNumeric != nullptr ? pReadNumeric->GetDescriptor()
+                                          : static_cast<WORD>(ParseNumber(astrTokens[6], &nError, FALSE));
     pParam->ModifyFlags(CAppParam::EN_FLAG_READ_ONLY, (wDescriptor & 0x0010) != 0 ? UINT(CAppParam::EN_FLAG_READ_ONLY) : 0u);
     pParam->ModifyFlags(CAppParam::EN_FLAG_HIDDEN, (wDescriptor & 0x0200) != 0 ? UINT(CAppParam::EN_FLAG_HIDDEN) : 0u);
 

@@ -178,6 +178,18 @@ TEST_F(EdsParamBuilderTest, FlagsHelpAndLinkPath)
     ASSERT_EQ(m_output.m_messages.size(), 1u);
     EXPECT_EQ(m_output.m_messages[0],
         std::make_pair(std::string("\n Warning : Two :  \"LinkPath Size\" does not match string length \"LinkPath\".\n"), 1));
+
+    // A numeric entry whose fields stop reading before the descriptor (a path size that is
+    // no number), and a string entry, still give the descriptor and its flags.
+    for (const char* pszEntry : {"Param3 = 0,x,\"\",0x0210,0xC6,1,\"N\",\"\",\"\",0,9,1;",
+             "Param4 = 0,,,0x0210,0xD0,1,\"T\",\"\",\"\",4,8,\"ab\";"}) {
+        SCOPED_TRACE(pszEntry);
+        r = Build(pszEntry);
+        ASSERT_TRUE(r.bBuilt);
+        EXPECT_EQ(r.wDescriptor, 0x0210);
+        EXPECT_TRUE(r.pParam->IsFlagsEnable(CAppParam::EN_FLAG_READ_ONLY | CAppParam::EN_FLAG_HIDDEN));
+    }
+    EXPECT_EQ(Param<CUserParamNumericEIP>("Param3")->GetDescriptor(), 0) << "the numeric one stopped before it";
 }
 
 TEST_F(EdsParamBuilderTest, LinkPathSizeCountsTheWordsOfThePath)
