@@ -389,7 +389,9 @@ int main(int argc, char** argv)
         SetEdsServices(services);
         nStatus = listFolder.empty() ? ImportFiles(importFolder, files) : ListCatalogue(listFolder);
     } else {
-        CAnalyzeEDS analyzer;
+        // On the heap: its read buffer on the stack cost page faults of its own.
+        const auto pAnalyzer = std::make_unique<CAnalyzeEDS>();
+        CAnalyzeEDS& analyzer = *pAnalyzer;
         if (!analyzer.Init(nMode)) {
             std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");
             nStatus = 2;
