@@ -413,6 +413,41 @@ TEST_F(ToolsXMLTest, TextsArriveAsUtf8WhateverTheFileDeclares)
     EXPECT_THROW(doc.Load("NotUtf8", nullptr), CAppException);
 }
 
+// References, line ends and blanks in values are converted as XML says, wherever
+// they stand; a file without any is read as it is.
+TEST_F(ToolsXMLTest, ValuesGetTheirReferencesLineEndsAndBlanksConverted)
+{
+    struct Case {
+        const char* pszName;
+        std::string text;
+        const char* pszValue;
+    } cases[] = {
+        {"Plain", "<a v=\"plain  value\"/>", "plain  value"},
+        {"Reference", "<a v=\"x &amp; y&#9;z\"/>", "x & y\tz"},
+        {"ReferenceInText", "<r>&lt;<a v=\"x\ty\"/></r>", "x y"},
+        {"Tab", "<a v=\"x\ty\"/>", "x y"},
+        {"LineFeed", "<a v=\"x\ny\"/>", "x y"},
+        {"CarriageReturnLineFeed", "<a v=\"x\r\ny\"/>", "x y"},
+        {"Apostrophes", "<a v='x\ty'/>", "x y"},
+        {"LineEndsOutsideValues", "<a\r\n v=\"xy\"\r\n/>\r\n", "xy"},
+        {"ReferenceAfterPlainValues", "<r><b w=\"1\"/><a v=\"2\"/><c u=\"&quot;\"/></r>", "2"},
+    };
+    for (const Case& c : cases) {
+        WriteXml(c.pszName, c.text);
+        Document doc;
+        ASSERT_NO_APP_THROW(doc.Load(c.pszName, nullptr));
+        Element root;
+        doc.GetRootElt(root);
+        Element a = root;
+        if (root.GetName() != "a") {
+            ListElement list;
+            ASSERT_TRUE(root.SelectChildrenByName("a", list)) << c.pszName;
+            list.GetAt(0, a);
+        }
+        EXPECT_EQ(Attribut(a, "v"), c.pszValue) << c.pszName;
+    }
+}
+
 TEST_F(ToolsXMLTest, ChildLookupByAttributeFollowsChanges)
 {
     Document doc;
