@@ -334,11 +334,15 @@ int main(int argc, char** argv)
     if (!bLibGiven)
         libFile = DefaultLibraryFile();
 
-    // Written to a file or a pipe, the output goes out in large blocks.
+    // Written to a file or a pipe, the output goes out in large blocks. The buffer
+    // serves the stream up to the end of the process, after main: it is never freed.
+    // From the heap, whose pages are touched already: among the static data it put
+    // the heap's own table on a page of its own, one more page fault.
     const bool bTerminal = isatty(STDOUT_FILENO) != 0;
-    static char s_szOut[1 << 16];
-    if (!bTerminal)
-        std::setvbuf(stdout, s_szOut, _IOFBF, sizeof s_szOut);
+    if (!bTerminal) {
+        constexpr size_t OUT_SIZE = 1 << 16;
+        std::setvbuf(stdout, new char[OUT_SIZE], _IOFBF, OUT_SIZE);
+    }
     CListing listing(bTerminal);
 
     // No one is there to click: boxes are printed and get their default answer.
