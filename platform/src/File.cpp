@@ -50,6 +50,23 @@ int CFileException::OsErrorToCause(int nErrno)
     }
 }
 
+namespace {
+
+// What src holds, written to fd; false (errno set) when a write fails. Its buffer
+// lies in a frame of its own: in Open's frame every open, for reading too, reached
+// 64 KiB down the stack and touched pages there for the first time.
+[[gnu::noinline]] bool CopyContents(int src, int fd, const std::string& strTarget)
+{
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(src, buf, sizeof buf)) > 0)
+        if (!tarvic::WriteAllBytes(fd, buf, static_cast<size_t>(n), strTarget))
+            return false;
+    return true;
+}
+
+} // namespace
+
 CFile::CFile(const char* lpszFileName, UINT nOpenFlags)
 {
     CFileException e;
@@ -96,17 +113,14 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
             // Keep the old contents for an update in place.
             int src = ::open(strTarget, O_RDONLY | O_CLOEXEC);
             if (src >= 0) {
-                char buf[65536];
-                ssize_t n;
-                while ((n = ::read(src, buf, sizeof buf)) > 0)
-                    if (!tarvic::WriteAllBytes(fd, buf, static_cast<size_t>(n), strTarget.str())) {
-                        int err = errno;
-                        ::close(src);
-                        ::close(fd);
-                        ::unlink(tmpl.c_str());
-                        return fail(err);
-                    }
+                const bool bCopied = CopyContents(src, fd, strTarget.str());
+                const int err = errno;
                 ::close(src);
+                if (!bCopied) {
+                    ::close(fd);
+                    ::unlink(tmpl.c_str());
+                    return fail(err);
+                }
             } else if (!(nOpenFlags & modeCreate)) {
                 int err = errno;
                 ::close(fd);

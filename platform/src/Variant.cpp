@@ -15,9 +15,11 @@ namespace {
 constexpr size_t kPrefix = sizeof(std::uint32_t);
 }
 
+// From operator new, as every other block of the program: a program with a heap of
+// its own (eds-tool) then serves these small texts from it too.
 BSTR SysAllocStringByteLen(const char* psz, UINT len)
 {
-    char* p = static_cast<char*>(std::malloc(kPrefix + static_cast<size_t>(len) + 1));
+    char* p = static_cast<char*>(::operator new(kPrefix + static_cast<size_t>(len) + 1, std::nothrow));
     if (!p)
         return nullptr;
     std::uint32_t n = len;
@@ -45,7 +47,7 @@ BSTR SysAllocString(const OLECHAR* psz)
 void SysFreeString(BSTR bstr)
 {
     if (bstr)
-        std::free(bstr - kPrefix);
+        ::operator delete(bstr - kPrefix);
 }
 
 UINT SysStringByteLen(BSTR bstr)

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -47,7 +49,7 @@ CString EscapeFormat(const CString& strText)
 }
 
 // Line (from 1) and character (from 1, in code points) of a byte offset.
-void OffsetToPosition(const std::string& text, size_t nOffset, long& nLine, long& nChar)
+void OffsetToPosition(std::string_view text, size_t nOffset, long& nLine, long& nChar)
 {
     nOffset = std::min(nOffset, text.size());
     nLine = 1;
@@ -72,28 +74,31 @@ bool IsXmlChar(std::uint32_t cp)
 
 // The characters of a text: XML characters only, and valid UTF-8 when bUtf8
 // (other single-byte encodings only lose their control characters). nAt is
-// the offset of the first bad byte.
-bool CheckCharacters(const char* p, size_t n, bool bUtf8, size_t& nAt)
+// the offset of the first bad byte; bReturn tells whether a carriage return is there.
+bool CheckCharacters(const char* p, size_t n, bool bUtf8, size_t& nAt, bool& bReturn)
 {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    bool bReturnSeen = false;
     for (size_t i = 0; i < n;) {
         // Most of a file is printable ASCII: eight such bytes are passed at once
-        // (a byte below 0x20 borrows into its high bit, one above 0x7F has it).
+        // (a byte below 0x20 borrows into its high bit, one above 0x7F has it),
+        // and up to the first other one (a borrow marks only bytes above it).
         if (i + 8 <= n) {
-            std::uint64_t w = 0;
-            std::memcpy(&w, u + i, 8);
-            if ((((w - kBlanks) | w) & kHighBits) == 0) {
+            const std::uint64_t nOther = ((WordScan::Load8(u + i) - kBlanks) | WordScan::Load8(u + i)) & kHighBits;
+            if (nOther == 0) {
                 i += 8;
                 continue;
             }
+            i += WordScan::FirstByte(nOther);
         }
         const unsigned char c = u[i];
         nAt = i;
         if (c < 0x80 || !bUtf8) {
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 return false;
+            bReturnSeen |= c == '\r';
             ++i;
             continue;
         }
@@ -115,18 +120,19 @@ bool CheckCharacters(const char* p, size_t n, bool bUtf8, size_t& nAt)
             return false;
         i += nLen;
     }
+    bReturn = bReturnSeen;
     return true;
 }
 
 // An entity or character reference at t[k] ('&') that XML defines.
-bool IsKnownReference(const std::string& t, size_t k)
+bool IsKnownReference(std::string_view t, size_t k)
 {
     size_t e = k + 1;
     while (e < t.size() && e - k <= 12 && t[e] != ';')
         ++e;
     if (e >= t.size() || t[e] != ';')
         return false;
-    const std::string name = t.substr(k + 1, e - k - 1);
+    const std::string_view name = t.substr(k + 1, e - k - 1);
     if (name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot")
         return true;
     if (name.size() < 2 || name[0] != '#')
@@ -151,25 +157,33 @@ bool IsKnownReference(const std::string& t, size_t k)
     return IsXmlChar(cp);
 }
 
-// The offset of the first of the characters at or after k, or the end. The
-// runs between them are short (a name, a value, an indentation): eight bytes
-// are compared with each character at once, where a library call for each run
-// would cost more than the run.
-template <char... Set>
-size_t FindAny(const std::string& t, size_t k)
+// The offset of the first of the characters at or after k (or, with bControl, of a
+// byte below a blank), or the end. The runs between them are short (a name, a
+// value, an indentation): eight bytes are compared with each character at once,
+// where a library call for each run would cost more than the run.
+template <bool bControl, char... Set>
+size_t FindAnyOf(std::string_view t, size_t k)
 {
     const auto* u = reinterpret_cast<const unsigned char*>(t.data());
     const size_t n = t.size();
     for (; k + 8 <= n; k += 8) {
         const std::uint64_t w = WordScan::Load8(u + k);
-        const std::uint64_t found = (WordScan::BytesEqual(w, static_cast<unsigned char>(Set)) | ...);
+        std::uint64_t found = (WordScan::BytesEqual(w, static_cast<unsigned char>(Set)) | ...);
+        if constexpr (bControl)
+            found |= WordScan::BytesBelow(w, ' ');
         if (found != 0)
             return k + WordScan::FirstByte(found);
     }
     for (; k < n; ++k)
-        if (((t[k] == Set) || ...))
+        if (((t[k] == Set) || ...) || (bControl && static_cast<unsigned char>(t[k]) < ' '))
             return k;
     return n;
+}
+
+template <char... Set>
+size_t FindAny(std::string_view t, size_t k)
+{
+    return FindAnyOf<false, Set...>(t, k);
 }
 
 // A blank between the names and values of a tag: in a text the character
@@ -195,7 +209,7 @@ public:
     // tag's name at first, then blanks, the name, blanks, '=' and blanks: the
     // name is read forward from nFrom and its end checked at the '=' (most runs
     // are " Name=\"", where a walk back over the run cost most of the scan).
-    void Add(const std::string& t, size_t nFrom, size_t nQuote)
+    void Add(std::string_view t, size_t nFrom, size_t nQuote)
     {
         const auto* u = reinterpret_cast<const unsigned char*>(t.data());
         // Most runs after a value are one blank, the name and '=': told by their ends.
@@ -247,8 +261,9 @@ private:
 
 // What the parser lets through and a conforming one refuses: unknown
 // references, '<' in attribute values, document type declarations (entities
-// are not expanded here). The tags' attribute names go to names.
-bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagNames& names)
+// are not expanded here). The tags' attribute names go to names; bConverted
+// tells whether a reference, or a tab or line end in a value, was met.
+bool ScanMarkup(std::string_view t, size_t& nAt, const char*& pszReason, CTagNames& names, bool& bConverted)
 {
     const size_t n = t.size();
     auto startsWith = [&](size_t k, const char* psz) { return t.compare(k, std::strlen(psz), psz) == 0; };
@@ -264,6 +279,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagN
                 pszReason = "Reference to undefined entity";
                 return false;
             }
+            bConverted = true;
             ++i;
             continue;
         }
@@ -296,7 +312,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagN
                 chQuote = t[i++];
                 continue;
             }
-            i = chQuote == '"' ? FindAny<'"', '<', '&'>(t, i) : FindAny<'\'', '<', '&'>(t, i);
+            i = chQuote == '"' ? FindAnyOf<true, '"', '<', '&'>(t, i) : FindAnyOf<true, '\'', '<', '&'>(t, i);
             if (i >= n)
                 break;
             const char d = t[i];
@@ -307,6 +323,8 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagN
                 pszReason = d == '<' ? "A '<' character cannot be used in attribute value"
                                      : "Reference to undefined entity";
                 return false;
+            } else {
+                bConverted = true; // a reference, or a blank the parser makes a space
             }
             ++i;
         }
@@ -315,7 +333,7 @@ bool ScanMarkup(const std::string& t, size_t& nAt, const char*& pszReason, CTagN
 }
 
 // The encoding the text declares, in lower case; empty when none.
-std::string DeclaredEncoding(const std::string& t)
+std::string DeclaredEncoding(std::string_view t)
 {
     if (t.compare(0, 5, "<?xml") != 0)
         return std::string();
@@ -329,7 +347,7 @@ std::string DeclaredEncoding(const std::string& t)
     const size_t e = t.find(t[q], q + 1);
     if (e == std::string::npos || e > nEnd)
         return std::string();
-    std::string name = t.substr(q + 1, e - q - 1);
+    std::string name(t.substr(q + 1, e - q - 1));
     for (char& ch : name)
         ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return name;
@@ -348,7 +366,7 @@ bool IsLatin1Name(const std::string& strEncoding)
 }
 
 // A text in a 16- or 32-bit encoding is left to the parser's own checks.
-bool IsByteEncoded(const std::string& t)
+bool IsByteEncoded(std::string_view t)
 {
     if (t.size() >= 2 && ((t[0] == '\xFE' && t[1] == '\xFF') || (t[0] == '\xFF' && t[1] == '\xFE')))
         return false;
@@ -395,13 +413,24 @@ pugi::xml_node FindDuplicateAttribute(pugi::xml_node root)
     return pugi::xml_node();
 }
 
+// A file's whole text, in a buffer the read fills: a string, made to its size,
+// would first write every byte with a zero.
+struct ST_TEXT
+{
+    std::unique_ptr<char[]> pBytes;
+    size_t nSize = 0;
+    char* Data() { return pBytes.get(); }
+    std::string_view View() const { return {pBytes.get(), nSize}; }
+};
+
 // The whole text of an open file, from its start.
-void ReadText(CFile& file, std::string& text)
+void ReadText(CFile& file, ST_TEXT& text)
 {
     const ULONGLONG nLength = file.GetLength();
-    text.resize(static_cast<size_t>(nLength));
+    text.pBytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(nLength));
+    text.nSize = static_cast<size_t>(nLength);
     file.SeekToBegin();
-    if (nLength > 0 && file.Read(text.data(), static_cast<UINT>(nLength)) != nLength)
+    if (nLength > 0 && file.Read(text.Data(), static_cast<UINT>(nLength)) != nLength)
         throw CFileException(CFileException::endOfFile);
 }
 
@@ -415,7 +444,7 @@ pugi::xml_node Node(pugi::xml_node_struct* p)
 struct CAppToolsXML::ST_DOCUMENT
 {
     // The file's text, which the document's names and values lie in: it goes after the document.
-    std::string text;
+    ST_TEXT text;
     pugi::xml_document doc;
     long nErrorCode = 0;
     CString strUrl;
@@ -522,13 +551,13 @@ BOOL CAppToolsXML::SchemaCollection::Add(CString strUri, CString strFileName)
         // Read through the program's file class: a C stream would take a buffer of
         // its own from the system's allocator, one more page fault at every start.
         CFile file;
-        std::string text;
+        ST_TEXT text;
         if (!file.Open(strPath.GetString(), CFile::modeRead))
             TestHR(kParseFailed);
         ReadText(file, text);
         file.Close();
         pugi::xml_document doc;
-        if (!doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_default))
+        if (!doc.load_buffer_inplace(text.Data(), text.nSize, pugi::parse_default))
             TestHR(kParseFailed);
         m_pSchema->files.Add(strPath);
         m_pSchema->uris.Add(strUri);
@@ -824,24 +853,32 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
             ReadText(file, d.text);
             // Only a text read byte by byte is scanned, and its attribute names seen. The
             // scan reads the text as the file has it, before the parser works in it.
-            const bool bScanned = IsByteEncoded(d.text);
-            const std::string strEncoding = bScanned ? DeclaredEncoding(d.text) : std::string();
+            const std::string_view text = d.text.View();
+            const bool bScanned = IsByteEncoded(text);
+            const std::string strEncoding = bScanned ? DeclaredEncoding(text) : std::string();
             CTagNames names;
             ptrdiff_t nScanAt = 0;
             const char* pszScanReason = nullptr;
+            bool bReturn = false;
+            bool bConverted = false;
             if (bScanned) {
                 size_t nAt = 0;
-                if (!CheckCharacters(d.text.data(), d.text.size(), IsUtf8Name(strEncoding), nAt))
+                if (!CheckCharacters(text.data(), text.size(), IsUtf8Name(strEncoding), nAt, bReturn))
                     pszScanReason = "An invalid character was found in text content";
                 else
-                    ScanMarkup(d.text, nAt, pszScanReason, names);
+                    ScanMarkup(text, nAt, pszScanReason, names, bConverted);
                 nScanAt = static_cast<ptrdiff_t>(nAt);
             }
+            // The parser's conversions of references, of line ends and of blanks in
+            // values find nothing to convert in a text the scan saw without them
+            // (as most files are): left out, the values are read at half the cost.
+            unsigned int nOptions = pugi::parse_default | pugi::parse_fragment;
+            if (bScanned && pszScanReason == nullptr && !bReturn && !bConverted)
+                nOptions &= ~(pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute);
             // As a fragment, so that text or a second element at the top is seen
             // here and refused; in the text itself, which the document keeps, not a
             // copy of it.
-            const pugi::xml_parse_result result = d.doc.load_buffer_inplace(d.text.data(), d.text.size(),
-                pugi::parse_default | pugi::parse_fragment,
+            const pugi::xml_parse_result result = d.doc.load_buffer_inplace(d.text.Data(), d.text.nSize, nOptions,
                 IsLatin1Name(strEncoding) ? pugi::encoding_latin1 : pugi::encoding_auto);
             ptrdiff_t nOffset = result.offset;
             CString strReason = result.description();
@@ -869,7 +906,7 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
                 }
                 if (bGood && nRoots == 0) {
                     bGood = false;
-                    nOffset = static_cast<ptrdiff_t>(d.text.size());
+                    nOffset = static_cast<ptrdiff_t>(text.size());
                     strReason = "XML document must have a top level element";
                 }
             }
@@ -891,8 +928,8 @@ BOOL CAppToolsXML::Document::Load(CString strFileName, SchemaCollection* /*pSche
                 // The file's text, read again for the place of the error: the
                 // parser leaves its own marks in the text it took.
                 ReadText(file, d.text);
-                OffsetToPosition(d.text, nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
-                std::string().swap(d.text);
+                OffsetToPosition(d.text.View(), nOffset < 0 ? 0 : static_cast<size_t>(nOffset), d.nLine, d.nLinePos);
+                d.text = ST_TEXT();
             }
             file.Close();
         }

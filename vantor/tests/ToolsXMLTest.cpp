@@ -24,7 +24,34 @@ std::string Attribut(Element& element, const char* pszName)
 
 } // namespace
 
-using ToolsXMLTest = XmlFolderTest;
+class ToolsXMLTest : public XmlFolderTest
+{
+protected:
+    // The attribute v of the first element "a" (the root, or a child of it) of a
+    // file of that text.
+    std::string LoadedValue(const char* pszName, const std::string& text) const
+    {
+        WriteXml(pszName, text);
+        Document doc;
+        try {
+            doc.Load(pszName, nullptr);
+        } catch (const CAppException& e) {
+            ADD_FAILURE() << pszName << ": " << Message(e);
+            return std::string();
+        }
+        Element a;
+        doc.GetRootElt(a);
+        if (a.GetName() != "a") {
+            ListElement list;
+            if (!a.SelectChildrenByName("a", list)) {
+                ADD_FAILURE() << pszName << ": no element a";
+                return std::string();
+            }
+            list.GetAt(0, a);
+        }
+        return Attribut(a, "v");
+    }
+};
 
 TEST_F(ToolsXMLTest, CreateThenSaveWritesOnlyAnEmptyDescription)
 {
@@ -399,18 +426,35 @@ TEST_F(ToolsXMLTest, TextsArriveAsUtf8WhateverTheFileDeclares)
         {"Bom", "\xEF\xBB\xBF<a v=\"\xC3\xA9t\xC3\xA9\"/>"},
         {"Utf16", std::string("\xFF\xFE<\0a\0 \0v\0=\0\"\0\xE9\0t\0\xE9\0\"\0/\0>\0", 26)},
     };
-    for (const Case& c : cases) {
-        WriteXml(c.pszName, c.text);
-        Document doc;
-        ASSERT_NO_APP_THROW(doc.Load(c.pszName, nullptr));
-        Element root;
-        doc.GetRootElt(root);
-        EXPECT_EQ(Attribut(root, "v"), "\xC3\xA9t\xC3\xA9") << c.pszName;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(LoadedValue(c.pszName, c.text), "\xC3\xA9t\xC3\xA9") << c.pszName;
     // Bytes that are not UTF-8 in a file that says it is.
     WriteXml("NotUtf8", "<a v=\"\xE9t\xE9\"/>");
     Document doc;
     EXPECT_THROW(doc.Load("NotUtf8", nullptr), CAppException);
+}
+
+// References, line ends and blanks in values are converted as XML says, wherever
+// they stand; a file without any is read as it is.
+TEST_F(ToolsXMLTest, ValuesGetTheirReferencesLineEndsAndBlanksConverted)
+{
+    struct Case {
+        const char* pszName;
+        std::string text;
+        const char* pszValue;
+    } cases[] = {
+        {"Plain", "<a v=\"plain  value\"/>", "plain  value"},
+        {"Reference", "<a v=\"x &amp; y&#9;z\"/>", "x & y\tz"},
+        {"ReferenceInText", "<r>&lt;<a v=\"x\ty\"/></r>", "x y"},
+        {"Tab", "<a v=\"x\ty\"/>", "x y"},
+        {"LineFeed", "<a v=\"x\ny\"/>", "x y"},
+        {"CarriageReturnLineFeed", "<a v=\"x\r\ny\"/>", "x y"},
+        {"Apostrophes", "<a v='x\ty'/>", "x y"},
+        {"LineEndsOutsideValues", "<a\r\n v=\"xy\"\r\n/>\r\n", "xy"},
+        {"ReferenceAfterPlainValues", "<r><b w=\"1\"/><a v=\"2\"/><c u=\"&quot;\"/></r>", "2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LoadedValue(c.pszName, c.text), c.pszValue) << c.pszName;
 }
 
 TEST_F(ToolsXMLTest, ChildLookupByAttributeFollowsChanges)

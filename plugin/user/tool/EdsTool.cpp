@@ -42,7 +42,8 @@ namespace {
 // The listing of every statement, laid out in a block of its own and written
 // with one call per block: through stdio each line would be copied twice and
 // written with a call of its own. What else goes to the standard output
-// (messages, results) comes after a Flush, so the order stays.
+// (messages, results) comes after a Flush, so the order stays. A line may be
+// split between two blocks: the bytes are the same.
 class CListing
 {
 public:
@@ -60,52 +61,101 @@ public:
 
 private:
     static constexpr size_t BLOCK_SIZE = 1 << 16;
+    // An argument of up to SHORT bytes is copied as a whole word of SHORT bytes,
+    // without a call or a test per length; ROOM is what one step may write (the
+    // line's number, or " [", a word and "]", then the line's end).
+    static constexpr size_t SHORT = 16;
+    static constexpr size_t ROOM = 32;
+
+    char* PutNumber(char* pOut, int nLine);
+    char* PutLong(char* pOut, const std::string& strText);
+    char* FlushTo(char* pOut);
+    void Write(const char* p, size_t nLeft);
+
     bool m_bLineByLine;
     bool m_bFailed = false; // the output is closed: the rest is dropped, as stdio drops it
     // Not filled in advance: a small file's listing touches one page of it.
     std::unique_ptr<char[]> m_pBlock;
-    size_t m_nSize = BLOCK_SIZE;
     size_t m_nUsed = 0;
 };
 
 void CListing::AddStatement(int nLine, const CStringArray& astrArgs)
 {
-    size_t nSize = 16 + 2; // "  %5d:" of any number (blanks copied 8 at once), and the line end
-    for (const CString& strArg : astrArgs)
-        nSize += strArg.str().size() + 3;
-    if (m_nSize - m_nUsed < nSize) {
-        Flush();
-        if (m_nSize < nSize) {
-            m_pBlock = std::make_unique_for_overwrite<char[]>(nSize);
-            m_nSize = nSize;
-        }
-    }
-    char* const pLine = m_pBlock.get() + m_nUsed;
-    // "  %5d:" as printf writes it.
-    char szNumber[16];
-    const char* pNumberEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
-    const size_t nDigits = static_cast<size_t>(pNumberEnd - szNumber);
-    const size_t nPad = nDigits < 5 ? 7 - nDigits : 2;
-    std::memcpy(pLine, "        ", 8); // at most 6 blanks: a fixed size needs no call
-    std::memcpy(pLine + nPad, szNumber, nDigits);
-    char* pOut = pLine + nPad + nDigits;
-    *pOut++ = ':';
+    char* const pLast = m_pBlock.get() + BLOCK_SIZE - ROOM;
+    char* pOut = m_pBlock.get() + m_nUsed;
+    if (pOut > pLast) [[unlikely]]
+        pOut = FlushTo(pOut);
+    pOut = PutNumber(pOut, nLine);
     for (const CString& strArg : astrArgs) {
         const std::string& strText = strArg.str();
-        pOut[0] = ' ';
-        pOut[1] = '[';
-        // A text of one byte ("=", " ", a digit), one in two, is stored without a call.
-        if (strText.size() == 1)
-            pOut[2] = strText[0];
-        else
-            std::memcpy(pOut + 2, strText.data(), strText.size());
-        pOut += strText.size() + 2;
-        *pOut++ = ']';
+        const size_t nLength = strText.size();
+        // The word read from the text stays in its storage, whose capacity (and end
+        // mark) a text of 15 bytes or more has: most texts are a few bytes.
+        if (pOut > pLast || nLength > SHORT || strText.capacity() < SHORT - 1) [[unlikely]] {
+            pOut = PutLong(pOut, strText);
+            continue;
+        }
+        std::memcpy(pOut, " [", 2);
+        std::memcpy(pOut + 2, strText.data(), SHORT);
+        pOut[nLength + 2] = ']';
+        pOut += nLength + 3;
     }
     *pOut++ = '\n';
     m_nUsed = static_cast<size_t>(pOut - m_pBlock.get());
     if (m_bLineByLine)
         Flush();
+}
+
+// "  %5d:" as printf writes it.
+char* CListing::PutNumber(char* pOut, int nLine)
+{
+    if (nLine >= 0 && nLine <= 99999) [[likely]] {
+        std::memcpy(pOut, "       :", 8);
+        char* p = pOut + 7;
+        for (unsigned nLeft = static_cast<unsigned>(nLine);; nLeft /= 10) {
+            *--p = static_cast<char>('0' + nLeft % 10);
+            if (nLeft < 10)
+                break;
+        }
+        return pOut + 8;
+    }
+    char szNumber[16];
+    const char* pNumberEnd = std::to_chars(szNumber, szNumber + sizeof szNumber, nLine).ptr;
+    const size_t nDigits = static_cast<size_t>(pNumberEnd - szNumber);
+    const size_t nPad = nDigits < 5 ? 7 - nDigits : 2;
+    std::memset(pOut, ' ', nPad);
+    std::memcpy(pOut + nPad, szNumber, nDigits);
+    pOut[nPad + nDigits] = ':';
+    return pOut + nPad + nDigits + 1;
+}
+
+// " [text]" of any length; the block keeps room for the next step after it.
+char* CListing::PutLong(char* pOut, const std::string& strText)
+{
+    const size_t nLength = strText.size();
+    if (static_cast<size_t>(m_pBlock.get() + BLOCK_SIZE - pOut) < nLength + 3 + ROOM)
+        pOut = FlushTo(pOut);
+    if (nLength + 3 + ROOM > BLOCK_SIZE) {
+        // Larger than a block: it goes out from where it is.
+        std::fflush(stdout);
+        Write(" [", 2);
+        Write(strText.data(), nLength);
+        *pOut++ = ']';
+        return pOut;
+    }
+    std::memcpy(pOut, " [", 2);
+    std::memcpy(pOut + 2, strText.data(), nLength);
+    pOut += nLength + 2;
+    *pOut++ = ']';
+    return pOut;
+}
+
+// The block up to pOut goes out; the line goes on at its start.
+char* CListing::FlushTo(char* pOut)
+{
+    m_nUsed = static_cast<size_t>(pOut - m_pBlock.get());
+    Flush();
+    return m_pBlock.get();
 }
 
 void CListing::Flush()
@@ -114,9 +164,13 @@ void CListing::Flush()
         return;
     // What stdio holds was written before the block.
     std::fflush(stdout);
-    const char* p = m_pBlock.get();
-    size_t nLeft = m_nUsed;
+    const size_t nUsed = m_nUsed;
     m_nUsed = 0;
+    Write(m_pBlock.get(), nUsed);
+}
+
+void CListing::Write(const char* p, size_t nLeft)
+{
     while (nLeft > 0 && !m_bFailed) {
         const ssize_t nWritten = ::write(STDOUT_FILENO, p, nLeft);
         if (nWritten < 0 && errno == EINTR)
@@ -280,11 +334,15 @@ int main(int argc, char** argv)
     if (!bLibGiven)
         libFile = DefaultLibraryFile();
 
-    // Written to a file or a pipe, the output goes out in large blocks.
+    // Written to a file or a pipe, the output goes out in large blocks. The buffer
+    // serves the stream up to the end of the process, after main: it is never freed.
+    // From the heap, whose pages are touched already: among the static data it put
+    // the heap's own table on a page of its own, one more page fault.
     const bool bTerminal = isatty(STDOUT_FILENO) != 0;
-    static char s_szOut[1 << 16];
-    if (!bTerminal)
-        std::setvbuf(stdout, s_szOut, _IOFBF, sizeof s_szOut);
+    if (!bTerminal) {
+        constexpr size_t OUT_SIZE = 1 << 16;
+        std::setvbuf(stdout, new char[OUT_SIZE], _IOFBF, OUT_SIZE);
+    }
     CListing listing(bTerminal);
 
     // No one is there to click: boxes are printed and get their default answer.
@@ -335,7 +393,9 @@ int main(int argc, char** argv)
         SetEdsServices(services);
         nStatus = listFolder.empty() ? ImportFiles(importFolder, files) : ListCatalogue(listFolder);
     } else {
-        CAnalyzeEDS analyzer;
+        // On the heap: its read buffer on the stack cost page faults of its own.
+        const auto pAnalyzer = std::make_unique<CAnalyzeEDS>();
+        CAnalyzeEDS& analyzer = *pAnalyzer;
         if (!analyzer.Init(nMode)) {
             std::fprintf(stderr, "eds-tool: the keyword list cannot be used\n");
             nStatus = 2;

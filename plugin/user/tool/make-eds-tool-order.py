@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Writes the order in which lld lays out eds-tool's code (eds-tool-order.txt).
+
+make-eds-tool-order.py EDS_TOOL LIB_TCP_XML > eds-tool-order.txt
+
+EDS_TOOL is an optimised static build (Release, with symbols). Each page of code a
+call touches first costs a page fault, and the kernel maps the pages of code around
+it in 64 KiB windows: with the code a call runs side by side, a call on a small
+file touches 8 windows of code where it touched 21. The list names that code: every function that
+valgrind's callgrind sees run in a call on a tiny file, on a synthetic file of
+1 MB, on the installed EDS files and with --fast; first the start's resolvers of
+the C library's functions, which callgrind does not see run, and the AVX-512
+forms of the string functions, which a processor that has them runs in place of
+those valgrind's processor runs. A name the program no longer has is passed over
+by the linker; new code that is not listed lands after the list, where it only
+costs speed.
+"""
+import re
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[3]
+VARIANT = re.compile(r"^(__\w+?)_(sse2|ssse3|sse4_1|sse4_2|avx|avx2|evex|avx512)(_\w+)?$")
+
+
+def main() -> int:
+    tool, lib = (str(Path(arg).resolve()) for arg in sys.argv[1:3])
+    kinds = {}
+    for line in subprocess.run(["nm", "--defined-only", tool], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 3 and fields[1] in "tTwWi":
+            kinds[fields[2]] = fields[1]
+    order = []
+    listed = set()
+
+    def add(name: str) -> None:
+        if name in kinds and name not in listed:
+            listed.add(name)
+            order.append(name)
+
+    for name, kind in kinds.items():
+        if kind == "i" or name.endswith("_ifunc"):
+            add(name)
+    with tempfile.TemporaryDirectory() as work:
+        # valgrind reads the symbols, not the debug information of a recent compiler.
+        stripped = Path(work) / "eds-tool"
+        subprocess.run(["strip", "--strip-debug", "-o", str(stripped), tool], check=True)
+        tiny = Path(work) / "tiny.eds"
+        tiny.write_text("$ x\n")
+        large = Path(work) / "large.eds"
+        subprocess.run([sys.executable, str(ROOT / "edscore/bench/make-synthetic-eds.py"), str(large),
+                        "--bytes", "1000000"], check=True)
+        installed = sorted(str(p) for p in (ROOT / "data/eds").iterdir() if p.suffix.lower() in (".eds", ".qn"))
+        for n, args in enumerate([[str(tiny)], [str(large)], installed, ["--fast"] + installed]):
+            out = Path(work) / f"callgrind.{n}"
+            subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--compress-strings=no",
+                            f"--callgrind-out-file={out}", str(stripped), "--lib", lib] + args,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            for line in out.read_text().splitlines():
+                ran = re.match(r"^c?fn=(\S+)", line)
+                if not ran:
+                    continue
+                name = ran.group(1).split("'")[0]
+                add(name)
+                variant = VARIANT.match(name)
+                if variant:
+                    for other in kinds:
+                        form = VARIANT.match(other)
+                        if form and form.group(1) == variant.group(1) and form.group(2) in ("evex", "avx512"):
+                            add(other)
+    print("\n".join(order))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
