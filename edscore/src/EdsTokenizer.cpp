@@ -201,6 +201,9 @@ BOOL CEdsTokenizer::OpenFile(const CString& strPath)
         ::close(fd);
         return FALSE;
     }
+    // Blocks go straight into m_szBuffer: a stream buffer would be one more copy, and
+    // its allocation at the first read costs a small file's run a few page faults.
+    std::setvbuf(m_pFile, nullptr, _IONBF, 0);
     m_nFileLeft = static_cast<size_t>(nSize);
     return TRUE;
 }
