@@ -52,17 +52,25 @@ int CFileException::OsErrorToCause(int nErrno)
 
 namespace {
 
-// What src holds, written to fd; false (errno set) when a write fails. Its buffer
-// lies in a frame of its own: in Open's frame every open, for reading too, reached
-// 64 KiB down the stack and touched pages there for the first time.
+// What src holds, written to fd; false (errno set) when a read or a write fails:
+// an old content cut short would replace the whole file on Close. Its buffer lies in
+// a frame of its own: in Open's frame every open, for reading too, reached 64 KiB
+// down the stack and touched pages there for the first time.
 [[gnu::noinline]] bool CopyContents(int src, int fd, const std::string& strTarget)
 {
     char buf[65536];
-    ssize_t n;
-    while ((n = ::read(src, buf, sizeof buf)) > 0)
+    for (;;) {
+        const ssize_t n = ::read(src, buf, sizeof buf);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
         if (!tarvic::WriteAllBytes(fd, buf, static_cast<size_t>(n), strTarget))
             return false;
-    return true;
+    }
 }
 
 } // namespace

@@ -92,6 +92,23 @@ TEST(FileTest, AtomicWriteReplacesOnCloseAndKeepsTheOldFileOtherwise)
     EXPECT_EQ(nFiles, 1u); // no temporary left behind
 }
 
+TEST(FileTest, AnUpdateInPlaceThatCannotReadTheOldContentsFails)
+{
+    // A directory opens but cannot be read: the update must not start from an
+    // empty copy that Close would put in the old file's place.
+    CTempDir dir;
+    const std::string path = dir.File("conf.bin");
+    std::filesystem::create_directory(path);
+    CFile f;
+    CFileException e;
+    EXPECT_FALSE(f.Open(path.c_str(), CFile::modeReadWrite | CFile::modeNoTruncate | CFile::modeAtomic, &e));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    size_t nFiles = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        ++nFiles;
+    EXPECT_EQ(nFiles, 1u); // no temporary left behind
+}
+
 TEST(FileTest, ReadingTakesRegularFilesOnlyAndNeverWaits)
 {
     CTempDir dir;
