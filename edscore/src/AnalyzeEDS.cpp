@@ -945,8 +945,8 @@ void CAnalyzeEDS::BuildPendingEnums()
             AddPendingEntries(pEnum, pending);
         }
     }
-    std::deque<ST_PENDING_ENUM>().swap(m_pendingEnums);
-    std::deque<ST_PENDING_ENTRY>().swap(m_pendingEntries);
+    std::vector<ST_PENDING_ENUM>().swap(m_pendingEnums);
+    std::vector<ST_PENDING_ENTRY>().swap(m_pendingEntries);
     std::string().swap(m_strPendingTexts);
     std::vector<size_t>().swap(m_pendingIndex);
     std::vector<bool>().swap(m_grouplessNumbers);

@@ -302,25 +302,23 @@ BOOL ConvertNumericToEnumParam(CUserParamNumericEIP* pNumeric, CUserParamEnumSin
         strError = LoadUserString(IDS_EDS_MEMORY);
         return FALSE;
     }
-    CString strKey = pNumeric->GetKey();
-    pEnum->SetKey(strKey);
-    pEnum->SetName(pNumeric->GetName(nullptr));
+    // The enumeration takes the numeric one's key and goes to the end of the group in one
+    // step: a removal and an add cost two index searches and a node. It goes in first, so
+    // the numeric one, freed next, gives up its texts instead of copying them; a refusal
+    // leaves it whole. The enumeration's messages name it by the key it took.
+    CAppParam* pOld = pGroup->ExchangeParam(pNumeric->GetKey(), pEnum, place);
+    if (pOld == nullptr) {
+        strError = LoadUserString(IDS_EDS_MEMORY);
+        return FALSE;
+    }
+    const bool bOwn = pOld == pNumeric;
+    pEnum->SetName(bOwn ? pNumeric->TakeName() : pNumeric->GetName(nullptr));
     pEnum->ModifyFlags(0, pNumeric->GetFlags());
     pEnum->SetDefaultValue(AsDword(pNumeric->GetDefaultValue()));
     // The value as SetValue would take it, without its two copies of the variant.
     const CAppVariant vValue = static_cast<CAppParam*>(pNumeric)->GetVariant();
     DWORD dwValue = 0;
     pEnum->SetCurrentValue(ReadNarrowUnsigned(vValue, dwValue) ? dwValue : static_cast<DWORD>(vValue));
-    // The enumeration takes the numeric one's key and goes to the end of the group in one
-    // step: a removal and an add cost two index searches and a node.
-    CAppParam* pOld = pGroup->ExchangeParam(std::move(strKey), pEnum, place);
-    if (pOld == nullptr) {
-        strError = LoadUserString(IDS_EDS_MEMORY);
-        return FALSE;
-    }
-    // Only once nothing can fail does the numeric one, freed next, give up its longer
-    // texts instead of copying them: a refusal leaves it whole.
-    const bool bOwn = pOld == pNumeric;
     pEnum->SetHelp(bOwn ? pNumeric->TakeHelp() : pNumeric->GetHelp());
     pEnum->SetEdsFields(pNumeric->GetDataSize(), pNumeric->GetPathSize(),
         bOwn ? pNumeric->TakeCIPPath() : pNumeric->GetCIPPath(), pNumeric->GetDescriptor(), pNumeric->GetType().Get());

@@ -309,6 +309,17 @@ TEST_F(ToolEIPTest, AnEnumerationTakesTheNumericPlaceOrLeavesItWhole)
     EXPECT_EQ(m_pModuleParams->_GetAt("Param12"), pEnum);
     expectFields(pStray.get(), "Param12");
     expectFields(pEnum, "Param12");
+
+    // A value outside the entries is reported under the key and name the enumeration took.
+    auto* pOutside = numeric("Param13");
+    pOutside->SetValue(static_cast<DWORD>(7));
+    m_pModuleParams->SetAt("Param13", pOutside);
+    m_output.m_messages.clear();
+    ASSERT_TRUE(ConvertNumericToEnumParam(pOutside, entries(), m_pModuleParams, strError));
+    ASSERT_EQ(m_output.m_messages.size(), 1u);
+    EXPECT_NE(m_output.m_messages[0].first.find("The value 7 cannot be set in Param13 (Speed of the motor)"),
+        std::string::npos)
+        << m_output.m_messages[0].first;
 }
 
 } // namespace

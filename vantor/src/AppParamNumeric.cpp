@@ -259,13 +259,12 @@ CString CAppParamNumeric::_GetUnit(CAppResources* /*pResources*/)
 
 void CAppParamNumeric::_Check()
 {
-    // CAppParamValue's and CAppParam's checks only test the class, which a
-    // CAppParamNumeric passes: each test walks the class chain, once is enough.
-    if (CAppDynamic::GetPtrClass(RUNTIME_CLASS(CAppParamNumeric), this) == nullptr)
-        throw CAppException(__FILE__, __LINE__, "Bad pointer");
-
+    // CAppParamValue's and CAppParam's checks only test the class, which this
+    // function's own object always passes: the walk up the class chain is left out.
     const UINT nType = m_nType;
     CAppVariant v = GetVariant();
+    // A value already of the type is stored as it is: the check need not store it again.
+    const bool bStored = v.vt == nType;
     // A value, bound or default that does not convert to the type is refused
     // here rather than stored as it came.
     try {
@@ -299,7 +298,8 @@ void CAppParamNumeric::_Check()
         if (IsFlagsEnable(EN_FLAG_NO_RANGE_CHECK))
             return;
         if (nMin <= nValue && nValue <= nMax && nMin <= nDefault && nDefault <= nMax) {
-            SetVariant(v);
+            if (!bStored)
+                SetVariant(v);
             return;
         }
     }

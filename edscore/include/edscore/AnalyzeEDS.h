@@ -13,7 +13,6 @@
 #include "platform/String.h"
 #include "vantor/AppParamGroup.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -218,9 +217,10 @@ private:
         DWORD dwValue;
         UINT nLength;
     };
-    // Deques: they grow without copies or spare room.
-    std::deque<ST_PENDING_ENUM> m_pendingEnums;
-    std::deque<ST_PENDING_ENTRY> m_pendingEntries;
+    // Vectors: a deque's walk and index cost more per entry than a vector's growth, whose
+    // spare room is a few bytes an entry.
+    std::vector<ST_PENDING_ENUM> m_pendingEnums;
+    std::vector<ST_PENDING_ENTRY> m_pendingEntries;
     std::string m_strPendingTexts;
     std::vector<size_t> m_pendingIndex; // m_pendingEnums by group
     size_t m_nNextPending = 0;          // the one after the last found

@@ -65,6 +65,8 @@ public:
     // Gives the help text up (left empty), to one who takes this parameter's place
     // as it is freed: a move instead of a copy.
     CString TakeHelp() { return std::move(m_strHelp); }
+    // The name given up in the same way (the profile's name is not asked for).
+    CString TakeName() { return std::move(m_strName); }
     CAppParamGroup* GetParent() const { return m_pParent; }
 
     UINT GetFlags() const { return m_dwFlags; }
