@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -348,8 +347,11 @@ std::string DeclaredEncoding(std::string_view t)
     if (e == std::string::npos || e > nEnd)
         return std::string();
     std::string name(t.substr(q + 1, e - q - 1));
+    // Encoding names are ASCII: folded here without the C library's case table,
+    // whose page a load touched for these few letters alone.
     for (char& ch : name)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
     return name;
 }
 
