@@ -14,7 +14,17 @@ forms of the string functions, which a processor that has them runs in place of
 those valgrind's processor runs. A name the program no longer has is passed over
 by the linker; new code that is not listed lands after the list, where it only
 costs speed.
+
+After the code come the data a call on a tiny file and on the installed files
+touches (valgrind's lackey traces them), those it writes first: the linker puts
+them at the head of their sections (.rodata, .data.rel.ro, .data, .bss), where
+they share a few pages, not one page each spread over the sections. The tool's
+heap comes last in .bss: its table of 4 MiB is touched only at its head. A name
+whose input section is larger than 8 KiB (a table of the C library's locale) is
+left out, as moving it would push the rest apart; the link map beside the
+program (EDS_TOOL.map, which the lld build writes) gives the sizes.
 """
+import bisect
 import re
 import subprocess
 import sys
@@ -71,8 +81,72 @@ def main() -> int:
                         form = VARIANT.match(other)
                         if form and form.group(1) == variant.group(1) and form.group(2) in ("evex", "avx512"):
                             add(other)
+        order += touched_data(tool, stripped, lib, [[str(tiny)], installed], Path(work))
     print("\n".join(order))
     return 0
+
+
+def input_section_bytes(tool: str) -> dict:
+    """The bytes of the input section of each symbol the link map names."""
+    sizes = {}
+    link_map = Path(tool + ".map")
+    if not link_map.exists():
+        return sizes
+    section = 0
+    for line in link_map.read_text().splitlines():
+        fields = re.match(r"^\s*[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+\s( *)(\S.*)$", line)
+        if not fields:
+            continue
+        depth = len(fields.group(2))
+        if depth == 8:  # an input section, under its output section
+            section = int(fields.group(1), 16)
+        elif depth > 8:  # a symbol in it
+            sizes.setdefault(fields.group(3), section)
+    return sizes
+
+
+def touched_data(tool: str, stripped: Path, lib: str, calls: list, work: Path) -> list:
+    ranges = []
+    for line in subprocess.run(["readelf", "-SW", tool], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        fields = line.replace("[ ", "[").split()
+        if len(fields) > 5 and fields[0].startswith("[") and fields[1] in (".rodata", ".data.rel.ro", ".data", ".bss"):
+            ranges.append((int(fields[3], 16), int(fields[5], 16)))
+    symbols = []
+    for line in subprocess.run(["nm", "-S", "--defined-only", tool], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[2] in "rRdDbBvVu":
+            symbols.append((int(fields[0], 16), int(fields[1], 16), fields[3]))
+    symbols.sort()
+    starts = [symbol[0] for symbol in symbols]
+    first = {}
+    written = set()
+    for n, args in enumerate(calls):
+        trace = work / f"lackey.{n}"
+        subprocess.run(["valgrind", "--tool=lackey", "--trace-mem=yes", f"--log-file={trace}", str(stripped),
+                        "--lib", lib] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        with trace.open() as lines:
+            for line in lines:
+                # " L addr,size", " S ...", " M ..." are data; "I ..." is code.
+                if line[:1] != " ":
+                    continue
+                address = int(line[3:line.index(",")], 16)
+                if not any(start <= address < start + size for start, size in ranges):
+                    continue
+                at = bisect.bisect_right(starts, address) - 1
+                if at < 0 or address >= symbols[at][0] + max(symbols[at][1], 1):
+                    continue
+                name = symbols[at][2]
+                first.setdefault(name, len(first))
+                if line[1] in "SM":
+                    written.add(name)
+        trace.unlink()
+    sizes = input_section_bytes(tool)
+    names = [name for name in first if sizes.get(name, 0) <= 8192]
+    heap = [name for name in names if name.endswith("s_heapE")]
+    names = [name for name in names if name not in heap]
+    return [name for name in names if name in written] + [name for name in names if name not in written] + heap
 
 
 if __name__ == "__main__":
