@@ -6,12 +6,12 @@ make-eds-tool-order.py EDS_TOOL LIB_TCP_XML > eds-tool-order.txt
 EDS_TOOL is an optimised static build (Release, with symbols). Each page of code a
 call touches first costs a page fault, and the kernel maps the pages of code around
 it in 64 KiB windows: with the code a call runs side by side, a call on a small
-file touches 8 windows of code where it touched 21. The list names that code: every function that
-valgrind's callgrind sees run in a call on a tiny file, on a synthetic file of
-1 MB, on the installed EDS files and with --fast; first the start's resolvers of
-the C library's functions, which callgrind does not see run, and the AVX-512
-forms of the string functions, which a processor that has them runs in place of
-those valgrind's processor runs. A name the program no longer has is passed over
+file touches 10 windows of code where it touched 21. The list names that code:
+every function that valgrind's callgrind sees run in a call on a tiny file, on
+the installed EDS files, with --fast and on a synthetic file of 1 MB; first the
+start's resolvers of the C library's functions and the other code that callgrind
+does not see run (UNSEEN), and the AVX-512 forms of the string functions, which
+a processor that has them runs in place of those valgrind's processor runs. A name the program no longer has is passed over
 by the linker; new code that is not listed lands after the list, where it only
 costs speed.
 
@@ -32,6 +32,13 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[3]
+# What a call runs that callgrind does not show: the C library's start ("(below main)"
+# to valgrind), its set-up of the kernel's vDSO (valgrind gives the program none) and
+# the cache sizes of the other processor makers. Found with a breakpoint on every
+# function the list did not name, in a call outside valgrind.
+UNSEEN = ["_start", "__libc_start_main_impl", "__libc_start_call_main", "_dl_new_object", "_dl_setup_hash",
+          "_dl_add_to_namespace_list", "_dl_lookup_symbol_x", "do_lookup_x", "check_match", "handle_amd",
+          "handle_zhaoxin", "frame_dummy", "register_tm_clones"]
 VARIANT = re.compile(r"^(__\w+?)_(sse2|ssse3|sse4_1|sse4_2|avx|avx2|evex|avx512)(_\w+)?$")
 
 
@@ -54,6 +61,8 @@ def main() -> int:
     for name, kind in kinds.items():
         if kind == "i" or name.endswith("_ifunc"):
             add(name)
+    for name in UNSEEN:
+        add(name)
     with tempfile.TemporaryDirectory() as work:
         # valgrind reads the symbols, not the debug information of a recent compiler.
         stripped = Path(work) / "eds-tool"
@@ -64,7 +73,8 @@ def main() -> int:
         subprocess.run([sys.executable, str(ROOT / "edscore/bench/make-synthetic-eds.py"), str(large),
                         "--bytes", "1000000"], check=True)
         installed = sorted(str(p) for p in (ROOT / "data/eds").iterdir() if p.suffix.lower() in (".eds", ".qn"))
-        for n, args in enumerate([[str(tiny)], [str(large)], installed, ["--fast"] + installed]):
+        # Small files first: what a large file adds comes after what every call runs.
+        for n, args in enumerate([[str(tiny)], installed, ["--fast"] + installed, [str(large)]]):
             out = Path(work) / f"callgrind.{n}"
             subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--compress-strings=no",
                             f"--callgrind-out-file={out}", str(stripped), "--lib", lib] + args,
@@ -92,6 +102,14 @@ def input_section_bytes(tool: str) -> dict:
     link_map = Path(tool + ".map")
     if not link_map.exists():
         return sizes
+    # The map gives the names demangled.
+    names = sorted({line.split()[-1] for line in subprocess.run(["nm", "--defined-only", tool], capture_output=True,
+                    text=True, check=True).stdout.splitlines()})
+    demangled = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+    by_demangled = {}
+    for name, readable in zip(names, demangled):
+        by_demangled.setdefault(readable, []).append(name)
     section = 0
     for line in link_map.read_text().splitlines():
         fields = re.match(r"^\s*[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+\s( *)(\S.*)$", line)
@@ -101,7 +119,8 @@ def input_section_bytes(tool: str) -> dict:
         if depth == 8:  # an input section, under its output section
             section = int(fields.group(1), 16)
         elif depth > 8:  # a symbol in it
-            sizes.setdefault(fields.group(3), section)
+            for name in by_demangled.get(fields.group(3), []):
+                sizes.setdefault(name, section)
     return sizes
 
 
@@ -143,9 +162,8 @@ def touched_data(tool: str, stripped: Path, lib: str, calls: list, work: Path) -
                     written.add(name)
         trace.unlink()
     sizes = input_section_bytes(tool)
-    names = [name for name in first if sizes.get(name, 0) <= 8192]
-    heap = [name for name in names if name.endswith("s_heapE")]
-    names = [name for name in names if name not in heap]
+    heap = [name for name in first if name.endswith("s_heapE")]
+    names = [name for name in first if sizes.get(name, 0) <= 8192 and name not in heap]
     return [name for name in names if name in written] + [name for name in names if name not in written] + heap
 
 
