@@ -21,8 +21,11 @@ them at the head of their sections (.rodata, .data.rel.ro, .data, .bss), where
 they share a few pages, not one page each spread over the sections. The tool's
 heap comes last in .bss: its table of 4 MiB is touched only at its head. A name
 whose input section is larger than 8 KiB (a table of the C library's locale) is
-left out, as moving it would push the rest apart; the link map beside the
-program (EDS_TOOL.map, which the lld build writes) gives the sizes.
+left out, as moving it would push the rest apart, and so is one in a merged
+section of strings or constants, which the linker places whole; the link map
+beside the program (EDS_TOOL.map, which the lld build writes) gives the sections.
+Strings and the jump tables of functions (sections without a name) stay where
+the linker puts them.
 """
 import bisect
 import re
@@ -39,6 +42,8 @@ ROOT = Path(__file__).resolve().parents[3]
 UNSEEN = ["_start", "__libc_start_main_impl", "__libc_start_call_main", "_dl_new_object", "_dl_setup_hash",
           "_dl_add_to_namespace_list", "_dl_lookup_symbol_x", "do_lookup_x", "check_match", "handle_amd",
           "handle_zhaoxin", "frame_dummy", "register_tm_clones"]
+LARGE = 8192
+DATA_SECTIONS = (".rodata", ".data.rel.ro", ".data", ".bss")
 VARIANT = re.compile(r"^(__\w+?)_(sse2|ssse3|sse4_1|sse4_2|avx|avx2|evex|avx512)(_\w+)?$")
 
 
@@ -96,32 +101,25 @@ def main() -> int:
     return 0
 
 
-def input_section_bytes(tool: str) -> dict:
-    """The bytes of the input section of each symbol the link map names."""
-    sizes = {}
+def movable_sections(tool: str) -> list:
+    """The input sections the link map places, as (address, bytes): all but the
+    merged ones (strings, constants), which the linker places whole where it
+    places their first listed member."""
+    sections = []
     link_map = Path(tool + ".map")
-    if not link_map.exists():
-        return sizes
-    # The map gives the names demangled.
-    names = sorted({line.split()[-1] for line in subprocess.run(["nm", "--defined-only", tool], capture_output=True,
-                    text=True, check=True).stdout.splitlines()})
-    demangled = subprocess.run(["c++filt"], input="\n".join(names), capture_output=True, text=True,
-                               check=True).stdout.splitlines()
-    by_demangled = {}
-    for name, readable in zip(names, demangled):
-        by_demangled.setdefault(readable, []).append(name)
-    section = 0
-    for line in link_map.read_text().splitlines():
-        fields = re.match(r"^\s*[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+\s( *)(\S.*)$", line)
-        if not fields:
-            continue
-        depth = len(fields.group(2))
-        if depth == 8:  # an input section, under its output section
-            section = int(fields.group(1), 16)
-        elif depth > 8:  # a symbol in it
-            for name in by_demangled.get(fields.group(3), []):
-                sizes.setdefault(name, section)
-    return sizes
+    if link_map.exists():
+        output = ""
+        for line in link_map.read_text().splitlines():
+            # An input section is indented by eight under its output section.
+            fields = re.match(r"^\s*([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+\s( *)(\S.*)$", line)
+            if not fields:
+                continue
+            if not fields.group(3):
+                output = fields.group(4)
+            elif (len(fields.group(3)) == 8 and output in DATA_SECTIONS
+                  and not fields.group(4).startswith("<internal>")):
+                sections.append((int(fields.group(1), 16), int(fields.group(2), 16)))
+    return sorted(sections)
 
 
 def touched_data(tool: str, stripped: Path, lib: str, calls: list, work: Path) -> list:
@@ -129,7 +127,7 @@ def touched_data(tool: str, stripped: Path, lib: str, calls: list, work: Path) -
     for line in subprocess.run(["readelf", "-SW", tool], capture_output=True, text=True,
                                check=True).stdout.splitlines():
         fields = line.replace("[ ", "[").split()
-        if len(fields) > 5 and fields[0].startswith("[") and fields[1] in (".rodata", ".data.rel.ro", ".data", ".bss"):
+        if len(fields) > 5 and fields[0].startswith("[") and fields[1] in DATA_SECTIONS:
             ranges.append((int(fields[3], 16), int(fields[5], 16)))
     symbols = []
     for line in subprocess.run(["nm", "-S", "--defined-only", tool], capture_output=True, text=True,
@@ -161,9 +159,16 @@ def touched_data(tool: str, stripped: Path, lib: str, calls: list, work: Path) -
                 if line[1] in "SM":
                     written.add(name)
         trace.unlink()
-    sizes = input_section_bytes(tool)
+    sections = movable_sections(tool)
+    section_starts = [section[0] for section in sections]
+    address_of = {symbol[2]: symbol[0] for symbol in symbols}
+
+    def movable(name: str) -> bool:
+        at = bisect.bisect_right(section_starts, address_of[name]) - 1
+        return at >= 0 and address_of[name] < sections[at][0] + sections[at][1] and sections[at][1] <= LARGE
+
     heap = [name for name in first if name.endswith("s_heapE")]
-    names = [name for name in first if sizes.get(name, 0) <= 8192 and name not in heap]
+    names = [name for name in first if name not in heap and (not sections or movable(name))]
     return [name for name in names if name in written] + [name for name in names if name not in written] + heap
 
 
