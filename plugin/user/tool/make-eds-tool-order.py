@@ -11,9 +11,9 @@ every function that valgrind's callgrind sees run in a call on a tiny file, on
 the installed EDS files, with --fast and on a synthetic file of 1 MB; first the
 start's resolvers of the C library's functions and the other code that callgrind
 does not see run (UNSEEN), and the AVX-512 forms of the string functions, which
-a processor that has them runs in place of those valgrind's processor runs. A name the program no longer has is passed over
-by the linker; new code that is not listed lands after the list, where it only
-costs speed.
+a processor that has them runs in place of those valgrind's processor runs. A
+name the program no longer has is passed over by the linker; new code that is not
+listed lands after the list, where it only costs speed.
 
 After the code come the data a call on a tiny file and on the installed files
 touches (valgrind's lackey traces them), those it writes first: the linker puts
@@ -42,6 +42,7 @@ ROOT = Path(__file__).resolve().parents[3]
 UNSEEN = ["_start", "__libc_start_main_impl", "__libc_start_call_main", "_dl_new_object", "_dl_setup_hash",
           "_dl_add_to_namespace_list", "_dl_lookup_symbol_x", "do_lookup_x", "check_match", "handle_amd",
           "handle_zhaoxin", "frame_dummy", "register_tm_clones"]
+# A data section larger than this is left where it is: moved, it would push the rest apart.
 LARGE = 8192
 DATA_SECTIONS = (".rodata", ".data.rel.ro", ".data", ".bss")
 VARIANT = re.compile(r"^(__\w+?)_(sse2|ssse3|sse4_1|sse4_2|avx|avx2|evex|avx512)(_\w+)?$")
@@ -123,6 +124,7 @@ def movable_sections(tool: str) -> list:
 
 
 def touched_data(tool: str, stripped: Path, lib: str, calls: list, work: Path) -> list:
+    """The data symbols the calls touch, those written first, the heap last."""
     ranges = []
     for line in subprocess.run(["readelf", "-SW", tool], capture_output=True, text=True,
                                check=True).stdout.splitlines():
