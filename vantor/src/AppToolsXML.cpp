@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -347,11 +348,8 @@ std::string DeclaredEncoding(std::string_view t)
     if (e == std::string::npos || e > nEnd)
         return std::string();
     std::string name(t.substr(q + 1, e - q - 1));
-    // Encoding names are ASCII: folded here without the C library's case table,
-    // whose page a load touched for these few letters alone.
     for (char& ch : name)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return name;
 }
 
