@@ -6,14 +6,16 @@ make-eds-tool-order.py EDS_TOOL LIB_TCP_XML > eds-tool-order.txt
 EDS_TOOL is an optimised static build (Release, with symbols). Each page of code a
 call touches first costs a page fault, and the kernel maps the pages of code around
 it in 64 KiB windows: with the code a call runs side by side, a call on a small
-file touches 10 windows of code where it touched 21. The list names that code:
-every function that valgrind's callgrind sees run in a call on a tiny file, on
-the installed EDS files, with --fast and on a synthetic file of 1 MB; first the
-start's resolvers of the C library's functions and the other code that callgrind
-does not see run (UNSEEN), and the AVX-512 forms of the string functions, which
-a processor that has them runs in place of those valgrind's processor runs. A
-name the program no longer has is passed over by the linker; new code that is not
-listed lands after the list, where it only costs speed.
+file touches 8 windows of code where it touched 21. The list names that code: every function that
+valgrind's callgrind sees run in a call on a tiny file, on a synthetic file of
+1 MB, on the installed EDS files and with --fast; first the start's resolvers of
+the C library's functions, which callgrind does not see run, and the AVX-512
+forms of the string functions, which a processor that has them runs in place of
+those valgrind's processor runs. A name the program no longer has is passed over
+by the linker; new code that is not listed lands after the list, where it only
+costs speed. Any change of that order moves the analyser's loops against each
+other, which may win or lose a few per cent on a large file: time one before
+and after.
 
 After the code come the data a call on a tiny file and on the installed files
 touches (valgrind's lackey traces them), those it writes first: the linker puts
@@ -35,13 +37,6 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[3]
-# What a call runs that callgrind does not show: the C library's start ("(below main)"
-# to valgrind), its set-up of the kernel's vDSO (valgrind gives the program none) and
-# the cache sizes of the other processor makers. Found with a breakpoint on every
-# function the list did not name, in a call outside valgrind.
-UNSEEN = ["_start", "__libc_start_main_impl", "__libc_start_call_main", "_dl_new_object", "_dl_setup_hash",
-          "_dl_add_to_namespace_list", "_dl_lookup_symbol_x", "do_lookup_x", "check_match", "handle_amd",
-          "handle_zhaoxin", "frame_dummy", "register_tm_clones"]
 # A data section larger than this is left where it is: moved, it would push the rest apart.
 LARGE = 8192
 DATA_SECTIONS = (".rodata", ".data.rel.ro", ".data", ".bss")
@@ -67,8 +62,6 @@ def main() -> int:
     for name, kind in kinds.items():
         if kind == "i" or name.endswith("_ifunc"):
             add(name)
-    for name in UNSEEN:
-        add(name)
     with tempfile.TemporaryDirectory() as work:
         # valgrind reads the symbols, not the debug information of a recent compiler.
         stripped = Path(work) / "eds-tool"
@@ -79,8 +72,7 @@ def main() -> int:
         subprocess.run([sys.executable, str(ROOT / "edscore/bench/make-synthetic-eds.py"), str(large),
                         "--bytes", "1000000"], check=True)
         installed = sorted(str(p) for p in (ROOT / "data/eds").iterdir() if p.suffix.lower() in (".eds", ".qn"))
-        # Small files first: what a large file adds comes after what every call runs.
-        for n, args in enumerate([[str(tiny)], installed, ["--fast"] + installed, [str(large)]]):
+        for n, args in enumerate([[str(tiny)], [str(large)], installed, ["--fast"] + installed]):
             out = Path(work) / f"callgrind.{n}"
             subprocess.run(["valgrind", "--tool=callgrind", "--demangle=no", "--compress-strings=no",
                             f"--callgrind-out-file={out}", str(stripped), "--lib", lib] + args,
