@@ -13,8 +13,23 @@ the C library's functions, which callgrind does not see run, and the AVX-512
 forms of the string functions, which a processor that has them runs in place of
 those valgrind's processor runs. A name the program no longer has is passed over
 by the linker; new code that is not listed lands after the list, where it only
-costs speed.
+costs speed. Any change of that order moves the analyser's loops against each
+other, which may win or lose a few per cent on a large file: time one before
+and after.
+
+After the code come the data a call on a tiny file and on the installed files
+touches (valgrind's lackey traces them), those it writes first: the linker puts
+them at the head of their sections (.rodata, .data.rel.ro, .data, .bss), where
+they share a few pages, not one page each spread over the sections. The tool's
+heap comes last in .bss: its table of 4 MiB is touched only at its head. A name
+whose input section is larger than 8 KiB (a table of the C library's locale) is
+left out, as moving it would push the rest apart, and so is one in a merged
+section of strings or constants, which the linker places whole; the link map
+beside the program (EDS_TOOL.map, which the lld build writes) gives the sections.
+Strings and the jump tables of functions (sections without a name) stay where
+the linker puts them.
 """
+import bisect
 import re
 import subprocess
 import sys
@@ -22,6 +37,9 @@ import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[3]
+# A data section larger than this is left where it is: moved, it would push the rest apart.
+LARGE = 8192
+DATA_SECTIONS = (".rodata", ".data.rel.ro", ".data", ".bss")
 VARIANT = re.compile(r"^(__\w+?)_(sse2|ssse3|sse4_1|sse4_2|avx|avx2|evex|avx512)(_\w+)?$")
 
 
@@ -71,8 +89,81 @@ def main() -> int:
                         form = VARIANT.match(other)
                         if form and form.group(1) == variant.group(1) and form.group(2) in ("evex", "avx512"):
                             add(other)
+        order += touched_data(tool, stripped, lib, [[str(tiny)], installed], Path(work))
     print("\n".join(order))
     return 0
+
+
+def movable_sections(tool: str) -> list:
+    """The input sections the link map places, as (address, bytes): all but the
+    merged ones (strings, constants), which the linker places whole where it
+    places their first listed member."""
+    sections = []
+    link_map = Path(tool + ".map")
+    if link_map.exists():
+        output = ""
+        for line in link_map.read_text().splitlines():
+            # An input section is indented by eight under its output section.
+            fields = re.match(r"^\s*([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+\d+\s( *)(\S.*)$", line)
+            if not fields:
+                continue
+            if not fields.group(3):
+                output = fields.group(4)
+            elif (len(fields.group(3)) == 8 and output in DATA_SECTIONS
+                  and not fields.group(4).startswith("<internal>")):
+                sections.append((int(fields.group(1), 16), int(fields.group(2), 16)))
+    return sorted(sections)
+
+
+def touched_data(tool: str, stripped: Path, lib: str, calls: list, work: Path) -> list:
+    """The data symbols the calls touch, those written first, the heap last."""
+    ranges = []
+    for line in subprocess.run(["readelf", "-SW", tool], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        fields = line.replace("[ ", "[").split()
+        if len(fields) > 5 and fields[0].startswith("[") and fields[1] in DATA_SECTIONS:
+            ranges.append((int(fields[3], 16), int(fields[5], 16)))
+    symbols = []
+    for line in subprocess.run(["nm", "-S", "--defined-only", tool], capture_output=True, text=True,
+                               check=True).stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[2] in "rRdDbBvVu":
+            symbols.append((int(fields[0], 16), int(fields[1], 16), fields[3]))
+    symbols.sort()
+    starts = [symbol[0] for symbol in symbols]
+    first = {}
+    written = set()
+    for n, args in enumerate(calls):
+        trace = work / f"lackey.{n}"
+        subprocess.run(["valgrind", "--tool=lackey", "--trace-mem=yes", f"--log-file={trace}", str(stripped),
+                        "--lib", lib] + args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        with trace.open() as lines:
+            for line in lines:
+                # " L addr,size", " S ...", " M ..." are data; "I ..." is code.
+                if line[:1] != " ":
+                    continue
+                address = int(line[3:line.index(",")], 16)
+                if not any(start <= address < start + size for start, size in ranges):
+                    continue
+                at = bisect.bisect_right(starts, address) - 1
+                if at < 0 or address >= symbols[at][0] + max(symbols[at][1], 1):
+                    continue
+                name = symbols[at][2]
+                first.setdefault(name, len(first))
+                if line[1] in "SM":
+                    written.add(name)
+        trace.unlink()
+    sections = movable_sections(tool)
+    section_starts = [section[0] for section in sections]
+    address_of = {symbol[2]: symbol[0] for symbol in symbols}
+
+    def movable(name: str) -> bool:
+        at = bisect.bisect_right(section_starts, address_of[name]) - 1
+        return at >= 0 and address_of[name] < sections[at][0] + sections[at][1] and sections[at][1] <= LARGE
+
+    heap = [name for name in first if name.endswith("s_heapE")]
+    names = [name for name in first if name not in heap and (not sections or movable(name))]
+    return [name for name in names if name in written] + [name for name in names if name not in written] + heap
 
 
 if __name__ == "__main__":
