@@ -262,7 +262,7 @@ BOOL CEdsTokenizer::Refill()
         std::memcpy(m_szBuffer, m_pMemory + m_nMemoryPos, m_nBufLen);
         m_nMemoryPos += m_nBufLen;
     }
-    m_szBuffer[m_nBufLen] = 0;
+    std::memset(m_szBuffer + m_nBufLen, 0, PADDING);
     if (!m_bStarted) {
         m_bStarted = TRUE;
         if (m_nBufLen >= 3 && m_szBuffer[0] == 0xEF && m_szBuffer[1] == 0xBB && m_szBuffer[2] == 0xBF)
@@ -288,6 +288,26 @@ void CEdsTokenizer::PushArg(std::string_view text)
     m_pArgs->emplace_back(text);
 }
 
+inline void CEdsTokenizer::PushBlockText(const unsigned char* pText, size_t nLength)
+{
+    // Nearly every argument fits in the string itself (15 bytes): a copy of a fixed
+    // 15 bytes, cut to length, is made inline, where a copy of any length calls memcpy.
+    constexpr size_t nInPlace = 15;
+    static_assert(PADDING >= nInPlace, "the fixed copy stays inside the block");
+    std::vector<CString>& args = *m_pArgs;
+    if (nLength <= nInPlace && args.size() != args.capacity())
+        PushInPlace(args, pText, nLength);
+    else
+        args.emplace_back(std::string_view(reinterpret_cast<const char*>(pText), nLength));
+}
+
+// Flattened, so that the fixed length reaches the copy inside the vector's emplace_back.
+__attribute__((always_inline, flatten)) inline void CEdsTokenizer::PushInPlace(
+    std::vector<CString>& args, const unsigned char* pText, size_t nLength)
+{
+    args.emplace_back(std::string_view(reinterpret_cast<const char*>(pText), 15)).str().erase(nLength);
+}
+
 const std::string& CEdsTokenizer::SpillToken()
 {
     if (m_nRun > 0) {
@@ -300,16 +320,17 @@ const std::string& CEdsTokenizer::SpillToken()
 void CEdsTokenizer::AddToken(bool bFirst)
 {
     // A text that is one run in the block (a keyword, nearly always) is read there, not copied first.
-    const std::string_view token = m_strToken.empty()
+    const bool bInBlock = m_strToken.empty();
+    const std::string_view token = bInBlock
         ? std::string_view(reinterpret_cast<const char*>(m_szBuffer + m_nRunStart), m_nRun)
         : std::string_view(SpillToken());
-    PushToken(token, bFirst);
+    PushToken(token, bFirst, bInBlock);
     m_nRun = 0;
     m_strToken.clear();
     m_bTokenHigh = false;
 }
 
-void CEdsTokenizer::PushToken(std::string_view token, bool bFirst)
+void CEdsTokenizer::PushToken(std::string_view token, bool bFirst, bool bInBlock)
 {
     size_t nDigits = 0;
     if (bFirst) {
@@ -318,14 +339,20 @@ void CEdsTokenizer::PushToken(std::string_view token, bool bFirst)
             ++nDigits;
     }
     const std::string_view text = token.substr(0, token.size() - nDigits);
+    const auto push = [&](std::string_view part) {
+        if (bInBlock)
+            PushBlockText(reinterpret_cast<const unsigned char*>(part.data()), part.size());
+        else
+            m_pArgs->emplace_back(part);
+    };
     if (!text.empty()) {
         if (m_bTokenHigh && IsWindows1252(text))
             m_pArgs->emplace_back(FromWindows1252(text));
         else
-            m_pArgs->emplace_back(text);
+            push(text);
     }
     if (nDigits > 0)
-        m_pArgs->emplace_back(token.substr(text.size()));
+        push(token.substr(text.size()));
 }
 
 inline void CEdsTokenizer::AddValue(bool bFirst, char c)
@@ -333,7 +360,7 @@ inline void CEdsTokenizer::AddValue(bool bFirst, char c)
     // Most texts are one run in the block, neither a keyword nor beyond ASCII:
     // they go to the array as they are.
     if (m_nRun > 0 && m_strToken.empty() && !bFirst && !m_bTokenHigh) {
-        m_pArgs->emplace_back(std::string_view(reinterpret_cast<const char*>(m_szBuffer + m_nRunStart), m_nRun));
+        PushBlockText(m_szBuffer + m_nRunStart, m_nRun);
         m_nRun = 0;
     } else if (!TokenEmpty()) {
         AddToken(bFirst);
@@ -370,7 +397,7 @@ const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const uns
             const unsigned char* pRunEnd = PlainRunEnd(p + 1);
             if (pRunEnd == pEnd || (*pRunEnd != ',' && *pRunEnd != ';'))
                 return p;
-            PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
+            PushBlockText(p, static_cast<size_t>(pRunEnd - p));
             bLineStart = false;
             if (*pRunEnd == ';') {
                 bAfterComma = false; // the last field: the statement reader ends the statement
@@ -385,7 +412,7 @@ const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const uns
             const unsigned char* pRunEnd = QuotedRunEnd(p + 2, pEnd);
             if (pEnd - pRunEnd < 2 || pRunEnd[0] != '"' || (pRunEnd[1] != ',' && pRunEnd[1] != ';'))
                 return p;
-            PushArg(std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(pRunEnd - p - 1)));
+            PushBlockText(p + 1, static_cast<size_t>(pRunEnd - p - 1));
             bLineStart = false;
             if (pRunEnd[1] == ';') {
                 bAfterComma = false;
@@ -605,7 +632,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 if (pEquals < pEnd && (*pEquals == ' ' || *pEquals == '\t'))
                     pEquals = SkipBlanks(pEquals + 1, pEnd);
                 if (pEquals < pEnd && *pEquals == '=') {
-                    PushToken(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)), true);
+                    PushToken(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)), true, true);
                     PushArg("=");
                     p = pEquals + 1;
                     bFirst = false;
@@ -616,7 +643,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 }
             }
             if (pRunEnd < pEnd && *pRunEnd == ',' && !bFirst && TokenEmpty()) {
-                PushArg(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)));
+                PushBlockText(pRun, static_cast<size_t>(pRunEnd - pRun));
                 bAfterComma = true;
                 p = ReadFields(pRunEnd + 1, pEnd, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
                 continue;
@@ -633,7 +660,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 // The same for a quoted field that is one run, with its closing quote and comma.
                 const unsigned char* pRunEnd = QuotedRunEnd(p + 1, pEnd);
                 if (pEnd - pRunEnd >= 2 && pRunEnd[0] == '"' && pRunEnd[1] == ',' && *p < 0x80 && TokenEmpty()) {
-                    PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
+                    PushBlockText(p, static_cast<size_t>(pRunEnd - p));
                     bAfterComma = true;
                     p = ReadFields(pRunEnd + 2, pEnd, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
                     continue;
