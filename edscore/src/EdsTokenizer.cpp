@@ -109,6 +109,10 @@ constexpr std::array<bool, 256> MakePlainBytes()
 }
 constexpr std::array<bool, 256> kPlain = MakePlainBytes();
 
+// The arguments " " (an empty field) and "=", with the 15 bytes that PushPadded reads after a text.
+constexpr unsigned char kBlank[16] = {' '};
+constexpr unsigned char kEquals[16] = {'='};
+
 // Blanks, comments and quoted texts are passed over eight bytes at a time while
 // none of the eight can end them: they are most of a file's bytes.
 using WordScan::BytesBelow;
@@ -288,7 +292,7 @@ void CEdsTokenizer::PushArg(std::string_view text)
     m_pArgs->emplace_back(text);
 }
 
-inline void CEdsTokenizer::PushBlockText(const unsigned char* pText, size_t nLength)
+inline void CEdsTokenizer::PushPadded(const unsigned char* pText, size_t nLength)
 {
     // Nearly every argument fits in the string itself (15 bytes): a copy of a fixed
     // 15 bytes, cut to length, is made inline, where a copy of any length calls memcpy.
@@ -341,7 +345,7 @@ void CEdsTokenizer::PushToken(std::string_view token, bool bFirst, bool bInBlock
     const std::string_view text = token.substr(0, token.size() - nDigits);
     const auto push = [&](std::string_view part) {
         if (bInBlock)
-            PushBlockText(reinterpret_cast<const unsigned char*>(part.data()), part.size());
+            PushPadded(reinterpret_cast<const unsigned char*>(part.data()), part.size());
         else
             m_pArgs->emplace_back(part);
     };
@@ -360,7 +364,7 @@ inline void CEdsTokenizer::AddValue(bool bFirst, char c)
     // Most texts are one run in the block, neither a keyword nor beyond ASCII:
     // they go to the array as they are.
     if (m_nRun > 0 && m_strToken.empty() && !bFirst && !m_bTokenHigh) {
-        PushBlockText(m_szBuffer + m_nRunStart, m_nRun);
+        PushPadded(m_szBuffer + m_nRunStart, m_nRun);
         m_nRun = 0;
     } else if (!TokenEmpty()) {
         AddToken(bFirst);
@@ -397,7 +401,7 @@ const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const uns
             const unsigned char* pRunEnd = PlainRunEnd(p + 1);
             if (pRunEnd == pEnd || (*pRunEnd != ',' && *pRunEnd != ';'))
                 return p;
-            PushBlockText(p, static_cast<size_t>(pRunEnd - p));
+            PushPadded(p, static_cast<size_t>(pRunEnd - p));
             bLineStart = false;
             if (*pRunEnd == ';') {
                 bAfterComma = false; // the last field: the statement reader ends the statement
@@ -412,7 +416,7 @@ const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const uns
             const unsigned char* pRunEnd = QuotedRunEnd(p + 2, pEnd);
             if (pEnd - pRunEnd < 2 || pRunEnd[0] != '"' || (pRunEnd[1] != ',' && pRunEnd[1] != ';'))
                 return p;
-            PushBlockText(p + 1, static_cast<size_t>(pRunEnd - p - 1));
+            PushPadded(p + 1, static_cast<size_t>(pRunEnd - p - 1));
             bLineStart = false;
             if (pRunEnd[1] == ';') {
                 bAfterComma = false;
@@ -427,7 +431,7 @@ const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const uns
             continue;
         }
         if (c == ',') {
-            PushArg(" "); // an empty field
+            PushPadded(kBlank, 1); // an empty field
             ++p;
             bLineStart = false;
             continue;
@@ -592,7 +596,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 bInQuote = false;
                 bAfterQuote = true;
                 if (TokenEmpty())
-                    PushArg(" ");
+                    PushPadded(kBlank, 1);
             } else if (c >= 32) {
                 takeQuoted(p - 1, QuotedRunEnd(p, pEnd));
             }
@@ -633,7 +637,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                     pEquals = SkipBlanks(pEquals + 1, pEnd);
                 if (pEquals < pEnd && *pEquals == '=') {
                     PushToken(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)), true, true);
-                    PushArg("=");
+                    PushPadded(kEquals, 1);
                     p = pEquals + 1;
                     bFirst = false;
                     bInStatement = true;
@@ -643,7 +647,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 }
             }
             if (pRunEnd < pEnd && *pRunEnd == ',' && !bFirst && TokenEmpty()) {
-                PushBlockText(pRun, static_cast<size_t>(pRunEnd - pRun));
+                PushPadded(pRun, static_cast<size_t>(pRunEnd - pRun));
                 bAfterComma = true;
                 p = ReadFields(pRunEnd + 1, pEnd, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
                 continue;
@@ -660,7 +664,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 // The same for a quoted field that is one run, with its closing quote and comma.
                 const unsigned char* pRunEnd = QuotedRunEnd(p + 1, pEnd);
                 if (pEnd - pRunEnd >= 2 && pRunEnd[0] == '"' && pRunEnd[1] == ',' && *p < 0x80 && TokenEmpty()) {
-                    PushBlockText(p, static_cast<size_t>(pRunEnd - p));
+                    PushPadded(p, static_cast<size_t>(pRunEnd - p));
                     bAfterComma = true;
                     p = ReadFields(pRunEnd + 2, pEnd, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
                     continue;
@@ -683,14 +687,14 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             break;
         case ',':
             if (bAfterComma || bAfterEquals)
-                PushArg(" ");
+                PushPadded(kBlank, 1);
             bAfterComma = true;
             AddValue(bFirst, 0);
             bFirst = false;
             break;
         case ';': {
             if (bAfterComma)
-                PushArg(" ");
+                PushPadded(kBlank, 1);
             AddValue(bFirst, 0);
             const int nLine = m_nLine + 1;
             // The line end that nearly always follows, after blanks or a comment, is taken

@@ -65,8 +65,9 @@ private:
     // The statement's arguments, read into m_pArgs.
     EN_READ ReadStatement(int nSectionsLeft);
     void PushArg(std::string_view text);
-    // As PushArg, for a text that lies in the block.
-    void PushBlockText(const unsigned char* pText, size_t nLength);
+    // As PushArg, for a text followed by at least 15 bytes that may be read: in the
+    // block (which is padded for it) or in a padded constant.
+    void PushPadded(const unsigned char* pText, size_t nLength);
     // The text of up to 15 bytes at pText, the array having room for it.
     static void PushInPlace(std::vector<CString>& args, const unsigned char* pText, size_t nLength);
     bool TokenEmpty() const { return m_nRun == 0 && m_strToken.empty(); }
@@ -116,7 +117,7 @@ private:
     EN_PENDING m_nPending = EN_PENDING_NONE;
     std::string m_strPendingKeyword;
     // What was read, and 16 zero bytes after it: a text is copied as a fixed
-    // 15 bytes from where it starts (PushBlockText).
+    // 15 bytes from where it starts (PushPadded).
     static constexpr size_t PADDING = 16;
     unsigned char m_szBuffer[BUFFER_SIZE + PADDING];
 };
