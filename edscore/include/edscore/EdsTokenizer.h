@@ -84,7 +84,7 @@ private:
     // that are one run followed by their comma (quoted or not), empty fields, blanks,
     // comments and line ends, as ReadStatement would, and a last such field before the
     // ";"; returns where ReadStatement goes on.
-    const unsigned char* ReadFields(const unsigned char* p, const unsigned char* pEnd, bool bInStatement,
+    const unsigned char* ReadFields(const unsigned char* p, bool bInStatement,
                                     bool& bNewLine, bool& bLineStart, bool& bInComment, bool& bAfterComma);
     // Takes the run of text (quoted or not) in the block from pFirst up to pRunEnd;
     // returns pRunEnd.
@@ -117,7 +117,8 @@ private:
     EN_PENDING m_nPending = EN_PENDING_NONE;
     std::string m_strPendingKeyword;
     // What was read, and 16 zero bytes after it: a text is copied as a fixed
-    // 15 bytes from where it starts (PushPadded).
+    // 15 bytes from where it starts (PushPadded), the scans load 16 bytes from
+    // any position up to the end, and the first 0 ends them there.
     static constexpr size_t PADDING = 16;
     unsigned char m_szBuffer[BUFFER_SIZE + PADDING];
 };
