@@ -381,7 +381,8 @@ inline const unsigned char* CEdsTokenizer::TakeRun(const unsigned char* pFirst, 
     return p;
 }
 
-const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, bool bInStatement,
+// Flattened: a compiler that leaves the argument's copy out of line costs a call per field.
+__attribute__((flatten)) const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, bool bInStatement,
                                               bool& bNewLine, bool& bLineStart, bool& bInComment, bool& bAfterComma)
 {
     // A loop of its own keeps the read position in a register: in the statement
