@@ -110,6 +110,9 @@ constexpr std::array<bool, 256> MakePlainBytes()
 }
 constexpr std::array<bool, 256> kPlain = MakePlainBytes();
 
+// The longest text a string holds in itself (std::string's own buffer).
+constexpr size_t IN_PLACE = 15;
+
 // The arguments " " (an empty field) and "=", with the 15 bytes that PushPadded reads after a text.
 constexpr unsigned char kBlank[16] = {' '};
 constexpr unsigned char kEquals[16] = {'='};
@@ -289,10 +292,9 @@ inline void CEdsTokenizer::PushPadded(const unsigned char* pText, size_t nLength
 {
     // Nearly every argument fits in the string itself (15 bytes): a copy of a fixed
     // 15 bytes, cut to length, is made inline, where a copy of any length calls memcpy.
-    constexpr size_t nInPlace = 15;
-    static_assert(PADDING >= nInPlace, "the fixed copy stays inside the block");
+    static_assert(PADDING >= IN_PLACE, "the fixed copy stays inside the block");
     std::vector<CString>& args = *m_pArgs;
-    if (nLength <= nInPlace && args.size() != args.capacity())
+    if (nLength <= IN_PLACE && args.size() != args.capacity())
         PushInPlace(args, pText, nLength);
     else
         args.emplace_back(std::string_view(reinterpret_cast<const char*>(pText), nLength));
@@ -302,7 +304,7 @@ inline void CEdsTokenizer::PushPadded(const unsigned char* pText, size_t nLength
 __attribute__((always_inline, flatten)) inline void CEdsTokenizer::PushInPlace(
     std::vector<CString>& args, const unsigned char* pText, size_t nLength)
 {
-    args.emplace_back(std::string_view(reinterpret_cast<const char*>(pText), 15)).str().erase(nLength);
+    args.emplace_back(std::string_view(reinterpret_cast<const char*>(pText), IN_PLACE)).str().erase(nLength);
 }
 
 const std::string& CEdsTokenizer::SpillToken()
