@@ -1,11 +1,12 @@
 #include "edscore/EdsTokenizer.h"
 
 #include "platform/RegularFile.h"
-#include "vantor/WordScan.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <unistd.h>
 
 namespace {
@@ -109,65 +110,64 @@ constexpr std::array<bool, 256> MakePlainBytes()
 }
 constexpr std::array<bool, 256> kPlain = MakePlainBytes();
 
-// Blanks, comments and quoted texts are passed over eight bytes at a time while
-// none of the eight can end them: they are most of a file's bytes.
-using WordScan::BytesBelow;
-using WordScan::BytesEqual;
-using WordScan::FirstByte;
-using WordScan::kEachByte;
-using WordScan::kHighBits;
-using WordScan::Load8;
+// The longest text a string holds in itself (std::string's own buffer).
+constexpr size_t IN_PLACE = 15;
+
+// The arguments " " (an empty field) and "=", with the 15 bytes that PushPadded reads after a text.
+constexpr unsigned char kBlank[16] = {' '};
+constexpr unsigned char kEquals[16] = {'='};
+
+// Blanks, comments and quoted texts are passed over 16 bytes at a time (SSE2, the
+// x86-64 baseline): they are most of a file's bytes. The block is followed by 16
+// zero bytes and a scan starts at most at its end, so a load never leaves the
+// buffer, and the 0 after the data ends every scan there without a test of the end.
+inline __m128i Load16(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The offset of the first byte that mask m (one bit per byte) marks.
+inline unsigned FirstMarked(int m)
+{
+    return static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(m)));
+}
 
 // The end of a run of blanks and tabs.
-const unsigned char* SkipBlanks(const unsigned char* p, const unsigned char* pEnd)
+const unsigned char* SkipBlanks(const unsigned char* p)
 {
-    // The word that ends the run is entered at its first other byte, not walked byte by byte.
-    while (pEnd - p >= 8) {
-        const std::uint64_t w = Load8(p) ^ (kEachByte * ' ');
-        if (w == 0) {
-            p += 8;
-            continue;
-        }
-        p += FirstByte(w);
-        if (*p != '\t')
-            return p;
-        ++p;
+    for (;; p += 16) {
+        const __m128i x = Load16(p);
+        const int nBlank =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
+        if (nBlank != 0xFFFF)
+            return p + FirstMarked(~nBlank);
     }
-    while (p < pEnd && (*p == ' ' || *p == '\t'))
-        ++p;
-    return p;
 }
 
 // The end of a comment's text: its line end or a 0 byte. A CR is passed over
 // as the statement reader would pass over it.
-const unsigned char* SkipComment(const unsigned char* p, const unsigned char* pEnd)
+const unsigned char* SkipComment(const unsigned char* p)
 {
-    while (pEnd - p >= 8) {
-        const std::uint64_t w = Load8(p);
-        const std::uint64_t nEnd = BytesEqual(w, '\n') | BytesBelow(w, 1);
+    for (;; p += 16) {
+        const __m128i x = Load16(p);
+        const int nEnd =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(x, _mm_setzero_si128())));
         if (nEnd != 0)
-            return p + FirstByte(nEnd);
-        p += 8;
+            return p + FirstMarked(nEnd);
     }
-    while (p < pEnd && *p != '\n' && *p != 0)
-        ++p;
-    return p;
 }
 
 // The end of a run of quoted text: the closing quote, a control character, or a
-// byte above 0x7F.
-const unsigned char* QuotedRunEnd(const unsigned char* p, const unsigned char* pEnd)
+// byte above 0x7F (below 32 as a signed byte).
+const unsigned char* QuotedRunEnd(const unsigned char* p)
 {
-    while (pEnd - p >= 8) {
-        const std::uint64_t w = Load8(p);
-        const std::uint64_t nEnd = BytesEqual(w, '"') | BytesBelow(w, 32) | (w & kHighBits);
+    for (;; p += 16) {
+        const __m128i x = Load16(p);
+        const int nEnd =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmplt_epi8(x, _mm_set1_epi8(32))));
         if (nEnd != 0)
-            return p + FirstByte(nEnd);
-        p += 8;
+            return p + FirstMarked(nEnd);
     }
-    while (p < pEnd && *p >= 32 && *p < 0x80 && *p != '"')
-        ++p;
-    return p;
 }
 
 // The block ends with a 0 byte, which is not plain: the run needs no test of the
@@ -262,7 +262,7 @@ BOOL CEdsTokenizer::Refill()
         std::memcpy(m_szBuffer, m_pMemory + m_nMemoryPos, m_nBufLen);
         m_nMemoryPos += m_nBufLen;
     }
-    m_szBuffer[m_nBufLen] = 0;
+    std::memset(m_szBuffer + m_nBufLen, 0, PADDING);
     if (!m_bStarted) {
         m_bStarted = TRUE;
         if (m_nBufLen >= 3 && m_szBuffer[0] == 0xEF && m_szBuffer[1] == 0xBB && m_szBuffer[2] == 0xBF)
@@ -288,6 +288,25 @@ void CEdsTokenizer::PushArg(std::string_view text)
     m_pArgs->emplace_back(text);
 }
 
+inline void CEdsTokenizer::PushPadded(const unsigned char* pText, size_t nLength)
+{
+    // Nearly every argument fits in the string itself (15 bytes): a copy of a fixed
+    // 15 bytes, cut to length, is made inline, where a copy of any length calls memcpy.
+    static_assert(PADDING >= IN_PLACE, "the fixed copy stays inside the block");
+    std::vector<CString>& args = *m_pArgs;
+    if (nLength <= IN_PLACE && args.size() != args.capacity())
+        PushInPlace(args, pText, nLength);
+    else
+        args.emplace_back(std::string_view(reinterpret_cast<const char*>(pText), nLength));
+}
+
+// Flattened, so that the fixed length reaches the copy inside the vector's emplace_back.
+__attribute__((always_inline, flatten)) inline void CEdsTokenizer::PushInPlace(
+    std::vector<CString>& args, const unsigned char* pText, size_t nLength)
+{
+    args.emplace_back(std::string_view(reinterpret_cast<const char*>(pText), IN_PLACE)).str().erase(nLength);
+}
+
 const std::string& CEdsTokenizer::SpillToken()
 {
     if (m_nRun > 0) {
@@ -300,16 +319,17 @@ const std::string& CEdsTokenizer::SpillToken()
 void CEdsTokenizer::AddToken(bool bFirst)
 {
     // A text that is one run in the block (a keyword, nearly always) is read there, not copied first.
-    const std::string_view token = m_strToken.empty()
+    const bool bInBlock = m_strToken.empty();
+    const std::string_view token = bInBlock
         ? std::string_view(reinterpret_cast<const char*>(m_szBuffer + m_nRunStart), m_nRun)
         : std::string_view(SpillToken());
-    PushToken(token, bFirst);
+    PushToken(token, bFirst, bInBlock);
     m_nRun = 0;
     m_strToken.clear();
     m_bTokenHigh = false;
 }
 
-void CEdsTokenizer::PushToken(std::string_view token, bool bFirst)
+void CEdsTokenizer::PushToken(std::string_view token, bool bFirst, bool bInBlock)
 {
     size_t nDigits = 0;
     if (bFirst) {
@@ -318,14 +338,20 @@ void CEdsTokenizer::PushToken(std::string_view token, bool bFirst)
             ++nDigits;
     }
     const std::string_view text = token.substr(0, token.size() - nDigits);
+    const auto push = [&](std::string_view part) {
+        if (bInBlock)
+            PushPadded(reinterpret_cast<const unsigned char*>(part.data()), part.size());
+        else
+            m_pArgs->emplace_back(part);
+    };
     if (!text.empty()) {
         if (m_bTokenHigh && IsWindows1252(text))
             m_pArgs->emplace_back(FromWindows1252(text));
         else
-            m_pArgs->emplace_back(text);
+            push(text);
     }
     if (nDigits > 0)
-        m_pArgs->emplace_back(token.substr(text.size()));
+        push(token.substr(text.size()));
 }
 
 inline void CEdsTokenizer::AddValue(bool bFirst, char c)
@@ -333,7 +359,7 @@ inline void CEdsTokenizer::AddValue(bool bFirst, char c)
     // Most texts are one run in the block, neither a keyword nor beyond ASCII:
     // they go to the array as they are.
     if (m_nRun > 0 && m_strToken.empty() && !bFirst && !m_bTokenHigh) {
-        m_pArgs->emplace_back(std::string_view(reinterpret_cast<const char*>(m_szBuffer + m_nRunStart), m_nRun));
+        PushPadded(m_szBuffer + m_nRunStart, m_nRun);
         m_nRun = 0;
     } else if (!TokenEmpty()) {
         AddToken(bFirst);
@@ -357,74 +383,83 @@ inline const unsigned char* CEdsTokenizer::TakeRun(const unsigned char* pFirst, 
     return p;
 }
 
-const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, const unsigned char* pEnd, bool bInStatement,
+// Flattened: a compiler that leaves the argument's copy out of line costs a call per field.
+__attribute__((flatten)) const unsigned char* CEdsTokenizer::ReadFields(const unsigned char* p, bool bInStatement,
                                               bool& bNewLine, bool& bLineStart, bool& bInComment, bool& bAfterComma)
 {
     // A loop of its own keeps the read position in a register: in the statement
     // reader's loop it lives in memory. What it does not know it leaves there.
+    // The flags and the line count are kept in locals and stored once on the way
+    // out: through the references, each argument's copy made the compiler store them again.
+    bool bLine = bLineStart;
+    bool bLineEnd = bNewLine;
+    int nLines = 0;
+    const auto leave = [&](const unsigned char* pAt, bool bComment, bool bComma) {
+        bLineStart = bLine;
+        bNewLine = bLineEnd;
+        m_nLine += nLines;
+        if (nLines > 0)
+            bInComment = false;
+        bInComment = bInComment || bComment;
+        bAfterComma = bAfterComma && bComma;
+        return pAt;
+    };
+    // The 0 byte after the block's data stops every test below: at the end, the
+    // statement reader takes over.
     for (;;) {
-        if (p == pEnd)
-            return p;
         const unsigned char c = *p;
         if (kPlain[c]) {
             const unsigned char* pRunEnd = PlainRunEnd(p + 1);
-            if (pRunEnd == pEnd || (*pRunEnd != ',' && *pRunEnd != ';'))
-                return p;
-            PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
-            bLineStart = false;
-            if (*pRunEnd == ';') {
-                bAfterComma = false; // the last field: the statement reader ends the statement
-                return pRunEnd;
-            }
+            if (*pRunEnd != ',' && *pRunEnd != ';')
+                return leave(p, false, true);
+            PushPadded(p, static_cast<size_t>(pRunEnd - p));
+            bLine = false;
+            if (*pRunEnd == ';') // the last field: the statement reader ends the statement
+                return leave(pRunEnd, false, false);
             p = pRunEnd + 1;
             continue;
         }
         if (c == '"') {
-            if (pEnd - p < 2 || p[1] < 32 || p[1] >= 0x80 || p[1] == '"')
-                return p;
-            const unsigned char* pRunEnd = QuotedRunEnd(p + 2, pEnd);
-            if (pEnd - pRunEnd < 2 || pRunEnd[0] != '"' || (pRunEnd[1] != ',' && pRunEnd[1] != ';'))
-                return p;
-            PushArg(std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<size_t>(pRunEnd - p - 1)));
-            bLineStart = false;
-            if (pRunEnd[1] == ';') {
-                bAfterComma = false;
-                return pRunEnd + 1;
-            }
+            if (p[1] < 32 || p[1] >= 0x80 || p[1] == '"')
+                return leave(p, false, true);
+            const unsigned char* pRunEnd = QuotedRunEnd(p + 2);
+            if (pRunEnd[0] != '"' || (pRunEnd[1] != ',' && pRunEnd[1] != ';'))
+                return leave(p, false, true);
+            PushPadded(p + 1, static_cast<size_t>(pRunEnd - p - 1));
+            bLine = false;
+            if (pRunEnd[1] == ';')
+                return leave(pRunEnd + 1, false, false);
             p = pRunEnd + 2;
             continue;
         }
         if (c == ' ' || c == '\t') {
-            p = SkipBlanks(p + 1, pEnd);
-            bLineStart = false;
+            p = SkipBlanks(p + 1);
+            bLine = false;
             continue;
         }
         if (c == ',') {
-            PushArg(" "); // an empty field
+            PushPadded(kBlank, 1); // an empty field
             ++p;
-            bLineStart = false;
+            bLine = false;
             continue;
         }
         const unsigned char* pLineEnd = p;
         if (c == '$') {
-            bLineStart = false;
-            pLineEnd = SkipComment(p + 1, pEnd);
-            if (pLineEnd == pEnd || *pLineEnd != '\n' || !bInStatement) {
-                bInComment = true;
-                return pLineEnd;
-            }
-        } else if (c == '\r' && pEnd - p >= 2 && p[1] == '\n') {
+            bLine = false;
+            pLineEnd = SkipComment(p + 1);
+            if (*pLineEnd != '\n' || !bInStatement)
+                return leave(pLineEnd, true, true);
+        } else if (c == '\r' && p[1] == '\n') {
             pLineEnd = p + 1;
         }
         if (*pLineEnd != '\n' || !bInStatement)
-            return p;
+            return leave(p, false, true);
         // A line end inside the statement, and the next line's indentation.
         p = pLineEnd + 1;
-        ++m_nLine;
-        bNewLine = true;
-        bInComment = false;
-        const unsigned char* pText = SkipBlanks(p, pEnd);
-        bLineStart = pText == p;
+        ++nLines;
+        bLineEnd = true;
+        const unsigned char* pText = SkipBlanks(p);
+        bLine = pText == p;
         p = pText;
     }
 }
@@ -526,7 +561,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 // The next line's indentation is passed over with the line end, as the
                 // next turn would pass it over (in a quoted text it is text).
                 if (!bInQuote && !bAfterQuote) {
-                    const unsigned char* pText = SkipBlanks(p, pEnd);
+                    const unsigned char* pText = SkipBlanks(p);
                     if (pText != p) {
                         p = pText;
                         bLineStart = false;
@@ -556,7 +591,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         }
         bLineStart = false;
         if (bInComment) {
-            p = SkipComment(p, pEnd);
+            p = SkipComment(p);
             continue;
         }
 
@@ -565,9 +600,9 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 bInQuote = false;
                 bAfterQuote = true;
                 if (TokenEmpty())
-                    PushArg(" ");
+                    PushPadded(kBlank, 1);
             } else if (c >= 32) {
-                takeQuoted(p - 1, QuotedRunEnd(p, pEnd));
+                takeQuoted(p - 1, QuotedRunEnd(p));
             }
             bAfterEquals = false;
             continue;
@@ -583,7 +618,7 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             if (c == '$') {
                 bInComment = true;
                 bAfterEquals = false;
-                p = SkipComment(p, pEnd);
+                p = SkipComment(p);
                 continue;
             }
             if (c <= ' ')
@@ -603,10 +638,10 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 // So are a statement's keyword and its "=", after blanks or at once.
                 const unsigned char* pEquals = pRunEnd;
                 if (pEquals < pEnd && (*pEquals == ' ' || *pEquals == '\t'))
-                    pEquals = SkipBlanks(pEquals + 1, pEnd);
+                    pEquals = SkipBlanks(pEquals + 1);
                 if (pEquals < pEnd && *pEquals == '=') {
-                    PushToken(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)), true);
-                    PushArg("=");
+                    PushToken(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)), true, true);
+                    PushPadded(kEquals, 1);
                     p = pEquals + 1;
                     bFirst = false;
                     bInStatement = true;
@@ -616,9 +651,9 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
                 }
             }
             if (pRunEnd < pEnd && *pRunEnd == ',' && !bFirst && TokenEmpty()) {
-                PushArg(std::string_view(reinterpret_cast<const char*>(pRun), static_cast<size_t>(pRunEnd - pRun)));
+                PushPadded(pRun, static_cast<size_t>(pRunEnd - pRun));
                 bAfterComma = true;
-                p = ReadFields(pRunEnd + 1, pEnd, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
+                p = ReadFields(pRunEnd + 1, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
                 continue;
             }
             bAfterComma = false;
@@ -631,11 +666,11 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             bAfterEquals = false;
             if (p < pEnd && *p >= 32 && *p != '"') {
                 // The same for a quoted field that is one run, with its closing quote and comma.
-                const unsigned char* pRunEnd = QuotedRunEnd(p + 1, pEnd);
+                const unsigned char* pRunEnd = QuotedRunEnd(p + 1);
                 if (pEnd - pRunEnd >= 2 && pRunEnd[0] == '"' && pRunEnd[1] == ',' && *p < 0x80 && TokenEmpty()) {
-                    PushArg(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(pRunEnd - p)));
+                    PushPadded(p, static_cast<size_t>(pRunEnd - p));
                     bAfterComma = true;
-                    p = ReadFields(pRunEnd + 2, pEnd, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
+                    p = ReadFields(pRunEnd + 2, bInStatement, bNewLine, bLineStart, bInComment, bAfterComma);
                     continue;
                 }
                 bInQuote = true;
@@ -647,23 +682,23 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
         }
         switch (c) {
         case '\t':
-        case ' ': p = SkipBlanks(p, pEnd); break;
+        case ' ': p = SkipBlanks(p); break;
         case '$':
             AddValue(bFirst, 0);
             bInComment = true;
             bFirst = false;
-            p = SkipComment(p, pEnd);
+            p = SkipComment(p);
             break;
         case ',':
             if (bAfterComma || bAfterEquals)
-                PushArg(" ");
+                PushPadded(kBlank, 1);
             bAfterComma = true;
             AddValue(bFirst, 0);
             bFirst = false;
             break;
         case ';': {
             if (bAfterComma)
-                PushArg(" ");
+                PushPadded(kBlank, 1);
             AddValue(bFirst, 0);
             const int nLine = m_nLine + 1;
             // The line end that nearly always follows, after blanks or a comment, is taken
@@ -672,12 +707,12 @@ CEdsTokenizer::EN_READ CEdsTokenizer::ReadStatement(int nSectionsLeft)
             while (pRest < pEnd && (*pRest == ' ' || *pRest == '\t' || *pRest == '\r'))
                 ++pRest;
             if (pRest < pEnd && *pRest == '$')
-                pRest = SkipComment(pRest + 1, pEnd);
+                pRest = SkipComment(pRest + 1);
             if (pRest < pEnd && *pRest == '\n') {
                 p = pRest + 1;
                 ++m_nLine;
                 // The next line's indentation too, as the next statement would pass it over.
-                const unsigned char* pText = SkipBlanks(p, pEnd);
+                const unsigned char* pText = SkipBlanks(p);
                 bLineStart = pText == p;
                 p = pText;
             }

@@ -171,6 +171,9 @@ TEST(EdsTokenizerTest, TextsAcrossTheBlockBoundary)
         // Fields read with the blanks, comments, empty fields and line ends after them.
         "Param7 =\n    0,   $ reserved\r\n    6,\"20 04\", $ path\n$ own line\n9,\"ms\",,\n\t,\"\",x,\n  2;\n",
         "Enum1 = 0,\"Off\",1,\"Auto\";\n",
+        // Fields on either side of the 15 bytes copied in place, blanks and a comment over 16 bytes.
+        "Param9 = 123456789012345,1234567890123456,                  $ a comment of more than 16\n"
+        "  \"a quoted text of 17\",\"fifteen bytes..\",x;\n",
     };
     const std::string line = "$ padding\n";
     for (const std::string& text : texts) {
@@ -203,6 +206,9 @@ TEST(EdsTokenizerTest, RunsStopAtEachPositionOfAWord)
         EXPECT_EQ(ArgsOf(Statements("N = \"" + run + "\xC3\xA9" + run + "\";\n")),
             StatementList({{"N", "=", run + "\xC3\xA9" + run}}));
         EXPECT_EQ(ArgsOf(Statements("N = \"q" + run + "\" \"" + run + "\";\n")), StatementList({{"N", "=", "q" + run + run}}));
+        // Fields of every length up to past the 15 bytes a text is copied in place.
+        EXPECT_EQ(ArgsOf(Statements("N = x," + run + "x,\"" + run + "\"," + run + "x;\n")),
+            StatementList({{"N", "=", "x", run + "x", n == 0 ? " " : run, run + "x"}}));
 
         const std::vector<ST_STATEMENT> statements = Statements("A = 1; $" + run + "\r\n" + "B = 2; $" + run);
         ASSERT_EQ(ArgsOf(statements), StatementList({{"A", "=", "1"}, {"B", "=", "2"}}));

@@ -65,6 +65,11 @@ private:
     // The statement's arguments, read into m_pArgs.
     EN_READ ReadStatement(int nSectionsLeft);
     void PushArg(std::string_view text);
+    // As PushArg, for a text followed by at least 15 bytes that may be read: in the
+    // block (which is padded for it) or in a padded constant.
+    void PushPadded(const unsigned char* pText, size_t nLength);
+    // The text of up to 15 bytes at pText, the array having room for it.
+    static void PushInPlace(std::vector<CString>& args, const unsigned char* pText, size_t nLength);
     bool TokenEmpty() const { return m_nRun == 0 && m_strToken.empty(); }
     // The text being read, all in m_strToken.
     const std::string& SpillToken();
@@ -72,13 +77,14 @@ private:
     // then c when it is not 0.
     void AddValue(bool bFirst, char c);
     void AddToken(bool bFirst);
-    // Adds a text (split off its number when it is a keyword) to the statement's arguments.
-    void PushToken(std::string_view token, bool bFirst);
+    // Adds a text (split off its number when it is a keyword) to the statement's arguments;
+    // bInBlock when the text lies in the block.
+    void PushToken(std::string_view token, bool bFirst, bool bInBlock);
     // Reads on from just after a field's comma while the statement goes on with fields
     // that are one run followed by their comma (quoted or not), empty fields, blanks,
     // comments and line ends, as ReadStatement would, and a last such field before the
     // ";"; returns where ReadStatement goes on.
-    const unsigned char* ReadFields(const unsigned char* p, const unsigned char* pEnd, bool bInStatement,
+    const unsigned char* ReadFields(const unsigned char* p, bool bInStatement,
                                     bool& bNewLine, bool& bLineStart, bool& bInComment, bool& bAfterComma);
     // Takes the run of text (quoted or not) in the block from pFirst up to pRunEnd;
     // returns pRunEnd.
@@ -110,5 +116,9 @@ private:
     enum EN_PENDING { EN_PENDING_NONE, EN_PENDING_SECTION, EN_PENDING_KEYWORD };
     EN_PENDING m_nPending = EN_PENDING_NONE;
     std::string m_strPendingKeyword;
-    unsigned char m_szBuffer[BUFFER_SIZE + 1]; // and a 0 byte after what was read
+    // What was read, and 16 zero bytes after it: a text is copied as a fixed
+    // 15 bytes from where it starts (PushPadded), the scans load 16 bytes from
+    // any position up to the end, and the first 0 ends them there.
+    static constexpr size_t PADDING = 16;
+    unsigned char m_szBuffer[BUFFER_SIZE + PADDING];
 };
