@@ -12,13 +12,10 @@
 #include "platform/Format.h"
 #include "vantor/AppException.h"
 #include "vantor/AppParamGroup.h"
-#include "vantor/WordScan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <string_view>
 #include <utility>
 

@@ -342,7 +342,7 @@ void CEdsTokenizer::PushToken(std::string_view token, bool bFirst, bool bInBlock
         if (bInBlock)
             PushPadded(reinterpret_cast<const unsigned char*>(part.data()), part.size());
         else
-            m_pArgs->emplace_back(part);
+            PushArg(part);
     };
     if (!text.empty()) {
         if (m_bTokenHigh && IsWindows1252(text))

@@ -86,7 +86,8 @@ bool CheckCharacters(const char* p, size_t n, bool bUtf8, size_t& nAt, bool& bRe
         // (a byte below 0x20 borrows into its high bit, one above 0x7F has it),
         // and up to the first other one (a borrow marks only bytes above it).
         if (i + 8 <= n) {
-            const std::uint64_t nOther = ((WordScan::Load8(u + i) - kBlanks) | WordScan::Load8(u + i)) & kHighBits;
+            const std::uint64_t w = WordScan::Load8(u + i);
+            const std::uint64_t nOther = ((w - kBlanks) | w) & kHighBits;
             if (nOther == 0) {
                 i += 8;
                 continue;
