@@ -12,10 +12,17 @@ prefix="$root/install"
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$build/CMakeCache.txt"; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
+# eds-tool's code is optimised by a profile of its own calls, recorded first in build-profile.
+# Without one (a step failed) it is built as before, only slower.
+if ! profile=$(bash "$root/scripts/profile-eds-tool.sh" "$root/build-profile"); then
+  echo "run-program.sh: no profile of eds-tool's calls was recorded; it is built without one." >&2
+  profile=
+fi
 lld=-fuse-ld=lld
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_TESTING=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_EXE_LINKER_FLAGS=$lld -DCMAKE_SHARED_LINKER_FLAGS=$lld -DCMAKE_MODULE_LINKER_FLAGS=$lld
+  -DCMAKE_EXE_LINKER_FLAGS=$lld -DCMAKE_SHARED_LINKER_FLAGS=$lld -DCMAKE_MODULE_LINKER_FLAGS=$lld \
+  -DTARVIC_EDS_TOOL_PROFILE="$profile"
 cmake --build "$build" -j "$(nproc)"
 cmake --install "$build"
 if [ ! -x "$prefix/bin/tarvic" ]; then

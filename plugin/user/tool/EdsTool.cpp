@@ -300,6 +300,10 @@ int ImportFiles(const std::filesystem::path& folder, const std::vector<std::stri
 
 } // namespace
 
+#ifdef EDS_TOOL_WRITE_PROFILE
+extern "C" int __llvm_profile_write_file(void);
+#endif
+
 int main(int argc, char** argv)
 {
     int nMode = CAnalyzeEDS::EN_MODE_FULL;
@@ -451,6 +455,10 @@ int main(int argc, char** argv)
     // whole. Builds with the leak checker free everything as usual.
     std::fflush(stdout);
     std::fflush(stderr);
+#ifdef EDS_TOOL_WRITE_PROFILE
+    // The profile is written at exit, which _Exit passes over.
+    __llvm_profile_write_file();
+#endif
     std::_Exit(nStatus);
 #endif
     return nStatus;

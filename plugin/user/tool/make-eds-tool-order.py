@@ -3,7 +3,9 @@
 
 make-eds-tool-order.py EDS_TOOL LIB_TCP_XML > eds-tool-order.txt
 
-EDS_TOOL is an optimised static build (Release, with symbols). Each page of code a
+EDS_TOOL is the release build, optimised by its profile (scripts/run-program.sh builds it
+in build-release), with its symbols: the profile decides what is inlined, hence which
+functions there are. Each page of code a
 call touches first costs a page fault, and the kernel maps the pages of code around
 it in 64 KiB windows: with the code a call runs side by side, a call on a small
 file touches 8 windows of code where it touched 21. The list names that code: every function that
