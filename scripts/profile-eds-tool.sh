@@ -11,11 +11,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: profile-eds-tool.sh BUILD_FOLDER}
-lld=-fuse-ld=lld
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_EXE_LINKER_FLAGS=$lld -DCMAKE_SHARED_LINKER_FLAGS=$lld -DCMAKE_MODULE_LINKER_FLAGS=$lld \
-  -DTARVIC_EDS_TOOL_PROFILE=GENERATE >&2
+source "$root/scripts/release-cmake-args.sh"
+cmake -S "$root" -B "$build" "${release_cmake_args[@]}" -DTARVIC_EDS_TOOL_PROFILE=GENERATE >&2
 cmake --build "$build" --target eds-tool -j "$(nproc)" >&2
 
 runs="$build/eds-tool-runs"

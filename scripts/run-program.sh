@@ -18,10 +18,8 @@ if ! profile=$(bash "$root/scripts/profile-eds-tool.sh" "$root/build-profile"); 
   echo "run-program.sh: no profile of eds-tool's calls was recorded; it is built without one." >&2
   profile=
 fi
-lld=-fuse-ld=lld
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_TESTING=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_EXE_LINKER_FLAGS=$lld -DCMAKE_SHARED_LINKER_FLAGS=$lld -DCMAKE_MODULE_LINKER_FLAGS=$lld \
+source "$root/scripts/release-cmake-args.sh"
+cmake -S "$root" -B "$build" "${release_cmake_args[@]}" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DTARVIC_EDS_TOOL_PROFILE="$profile"
 cmake --build "$build" -j "$(nproc)"
 cmake --install "$build"

@@ -5,10 +5,10 @@ make-eds-tool-order.py EDS_TOOL LIB_TCP_XML > eds-tool-order.txt
 
 EDS_TOOL is the release build, optimised by its profile (scripts/run-program.sh builds it
 in build-release), with its symbols: the profile decides what is inlined, hence which
-functions there are. Each page of code a
-call touches first costs a page fault, and the kernel maps the pages of code around
-it in 64 KiB windows: with the code a call runs side by side, a call on a small
-file touches 8 windows of code where it touched 21. The list names that code: every function that
+functions there are. Each page of code a call touches first costs a page fault, and the
+kernel maps the pages of code around it in 64 KiB windows: with the code a call runs
+side by side, a call on a small file touches 8 windows of code where it touched 21. The
+list names that code: every function that
 valgrind's callgrind sees run in a call on a tiny file, on a synthetic file of
 1 MB, on the installed EDS files and with --fast; first the start's resolvers of
 the C library's functions, which callgrind does not see run, and the AVX-512
