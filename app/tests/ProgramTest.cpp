@@ -97,7 +97,8 @@ TEST_F(ProgramTest, SharedLockFolderOfAnotherKindFallsBackToAPrivateOne)
 {
     // Without a runtime folder the locks go to /tmp/tarvic-<uid>. Each case runs in a
     // user and mount namespace of its own (uid 0 there) over a /tmp of its own, into
-    // which the test's folder is bound back.
+    // which every folder of the real /tmp is bound back (the build and the test's
+    // folder may lie there), all but the two names the case makes.
     struct Case {
         const char* pszName;
         const char* pszMake; // shell commands that make /tmp/tarvic-0 hostile
@@ -107,15 +108,18 @@ TEST_F(ProgramTest, SharedLockFolderOfAnotherKindFallsBackToAPrivateOne)
         {"a link to elsewhere", "mkdir -m 0700 /tmp/elsewhere && ln -s /tmp/elsewhere /tmp/tarvic-0"},
         {"a plain file", ": > /tmp/tarvic-0"},
     };
-    const std::string strScript = "exec 3<\"$ROOT\" && mount -t tmpfs tmpfs /tmp && mkdir -p \"$ROOT\" && "
-                                  "mount --bind /proc/self/fd/3 \"$ROOT\" && exec 3<&- && eval \"$MAKE\" && exec \"$@\"";
+    const std::string strScript =
+        "exec 3</tmp && mount -t tmpfs tmpfs /tmp && "
+        "for e in /proc/self/fd/3/* /proc/self/fd/3/.[!.]*; do n=${e##*/}; "
+        "case $n in tarvic-0|elsewhere) continue;; esac; "
+        "if [ -d \"$e\" ] && [ ! -L \"$e\" ]; then mkdir \"/tmp/$n\" && mount --rbind \"$e\" \"/tmp/$n\" || exit 1; fi; "
+        "done; exec 3<&- && eval \"$MAKE\" && exec \"$@\"";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         std::filesystem::remove_all(m_pathState / "locks");
         std::vector<std::string> env = ChildEnvironment();
         std::erase_if(env, [](const std::string& s) { return s.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
         env.push_back("TARVIC_SCREENSHOT=1");
-        env.push_back("ROOT=" + m_pathRoot.string());
         env.push_back(std::string("MAKE=") + c.pszMake);
         ST_RUN_RESULT r = RunProgram({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", strScript, "sh", TARVIC_PROGRAM_PATH,
                                       "/STEP_DEV"},
