@@ -151,7 +151,7 @@ protected:
     HMODULE m_hPlugin = nullptr;
 };
 
-TEST_F(ShippedRuleNamesTest, EveryRegisteredRuleAndLinkIsNamedByAnInstalledProfile)
+TEST_F(ShippedRuleNamesTest, EveryRegisteredRuleAndLinkIsNamedByAProfile)
 {
     const std::map<std::string, std::string> titles = RegisteredTitles();
     // The plug-in's own rules are there: the registry was read after it loaded.
@@ -162,17 +162,18 @@ TEST_F(ShippedRuleNamesTest, EveryRegisteredRuleAndLinkIsNamedByAnInstalledProfi
     std::set<std::string> unnamed;
     for (const ST_UNNAMED& entry : kUnnamed)
         unnamed.insert(entry.pszTitle);
+    std::string strFaults;
     for (const auto& [strTitle, strClass] : titles) {
-        if (unnamed.count(strTitle) != 0) {
-            EXPECT_EQ(named.count(strClass), 0u)
-                << strTitle << " is named by a profile now: take it out of the table of unnamed titles";
-            continue;
-        }
-        EXPECT_EQ(named.count(strClass), 1u) << strTitle << " (" << strClass
-                                             << ") is registered but no installed profile names it";
+        const bool bNamed = named.count(strClass) != 0;
+        if (unnamed.count(strTitle) != 0 && bNamed)
+            strFaults += "  " + strTitle + ": named by a profile now, take it out of the table\n";
+        else if (unnamed.count(strTitle) == 0 && !bNamed)
+            strFaults += "  " + strTitle + " (" + strClass + "): registered, and no profile names it\n";
     }
     for (const std::string& strTitle : unnamed)
-        EXPECT_EQ(titles.count(strTitle), 1u) << strTitle << " is in the table but no longer registered";
+        if (titles.count(strTitle) == 0)
+            strFaults += "  " + strTitle + ": in the table, and no longer registered\n";
+    EXPECT_EQ(strFaults, "");
 }
 
 } // namespace
