@@ -40,6 +40,9 @@ mkdir -p "$XDG_DATA_HOME/tarvic/Config"
 printf '[SYSTEM]\r\nNoSplashscreen=0\r\n' > "$XDG_DATA_HOME/tarvic/Config/configpath.ini"
 
 export E2E_ROOT="$root" E2E_WORK="$work" E2E_ARTIFACTS="$artifacts"
+# The test build records each lookup of the program that finds nothing, over all phases; the keys of
+# the installed descriptions among them are compared with the data at the end.
+export TARVIC_LOOKUP_LOG="$artifacts/lookups.log"
 # The phases, in the order a user goes: each one is a start of the program over what the ones before
 # left (scripts/e2e/phase-<name>.sh, see scripts/e2e/lib.sh). A phase not written yet is skipped.
 status=0
@@ -61,6 +64,16 @@ for phase in ${TARVIC_E2E_PHASES:-configure tour reopen debug-sheet online diagn
     status=1
   fi
 done
+# Every key of the installed descriptions the program looked for is there, or optional.
+t1=$SECONDS
+if python3 "$root/scripts/e2e/check_lookups.py" "$TARVIC_LOOKUP_LOG" \
+    "$work/prefix/share/tarvic/Device Library/EthernetIPxml/XML_UK" > "$artifacts/lookups.txt" 2>&1; then
+  echo "== end-to-end: lookups passed ($((SECONDS - t1)) s)"
+else
+  sed 's/^/  /' "$artifacts/lookups.txt"
+  echo "== end-to-end: lookups FAILED ($((SECONDS - t1)) s)"
+  status=1
+fi
 # The network of the online steps: tarvic and the three responder roles, each in a namespace of its own.
 bash "$root/scripts/e2e-netns.sh" --check || status=1
 echo "== end-to-end done in $((SECONDS - t0)) s; artifacts in $artifacts"

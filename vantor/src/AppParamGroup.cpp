@@ -7,6 +7,18 @@
 
 #include <utility>
 
+#ifdef TARVIC_LOOKUP_LOG
+#include "vantor/AppResources.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <mutex>
+#include <set>
+#include <string>
+#endif
+
 IMPLEMENT_DYNCREATE(CAppParamGroup, CAppParam)
 
 IMPLEMENT_REGISTER_CLASS(CAppParamGroup, "Param Group")
@@ -191,18 +203,75 @@ CAppParamGroup* CAppParamGroup::_FindGroup(CString& strPath)
     return pGroup;
 }
 
+#ifdef TARVIC_LOOKUP_LOG
+namespace {
+
+// Test builds only: each path a lookup did not find, once per process, appended to the
+// file TARVIC_LOOKUP_LOG names, with the groups searched (key and alias, from the root;
+// "@" marks a window's resources) and the code that asked. The end-to-end run compares
+// these with the installed descriptions.
+void LogMissedLookup(CAppParamGroup* pGroup, const CString& strPath)
+{
+    static const char* const s_pszFile = std::getenv("TARVIC_LOOKUP_LOG");
+    if (s_pszFile == nullptr || *s_pszFile == '\0')
+        return;
+    std::string strLine;
+    CAppParamGroup* pRoot = pGroup;
+    for (CAppParamGroup* p = pGroup; p != nullptr; p = p->GetParent()) {
+        std::string strStep(p->GetKey().GetString());
+        const CString strAlias = p->GetAlias();
+        if (!strAlias.IsEmpty())
+            strStep += "|" + std::string(strAlias.GetString());
+        strLine = strLine.empty() ? strStep : strStep + "\\" + strLine;
+        pRoot = p;
+    }
+    if (dynamic_cast<CAppResources*>(pRoot) != nullptr)
+        strLine.insert(0, "@");
+    strLine += "\t" + std::string(strPath.GetString());
+
+    static std::mutex s_mutex;
+    static std::set<std::string> s_seen;
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    if (!s_seen.insert(strLine).second)
+        return;
+    // The callers: the first frames outside this file name the lookup.
+    void* frames[6] = {};
+    const int nFrames = backtrace(frames, 6);
+    for (int i = 1; i < nFrames; ++i) {
+        Dl_info info{};
+        if (dladdr(frames[i], &info) != 0 && info.dli_fname != nullptr) {
+            char szFrame[64];
+            std::snprintf(szFrame, sizeof szFrame, "+0x%zx",
+                static_cast<size_t>(static_cast<char*>(frames[i]) - static_cast<char*>(info.dli_fbase) - 1));
+            strLine += "\t" + std::string(info.dli_fname) + szFrame;
+        }
+    }
+    if (FILE* pFile = std::fopen(s_pszFile, "a")) {
+        std::fprintf(pFile, "%s\n", strLine.c_str());
+        std::fclose(pFile);
+    }
+}
+
+} // namespace
+#endif
+
 CAppParam* CAppParamGroup::_GetAt(CString strPath)
 {
     if (strPath.IsEmpty()) {
         ParamSupport::ReportError(kIdsKeyEmpty, {GetKey(), GetName(nullptr)});
         return nullptr;
     }
+#ifdef TARVIC_LOOKUP_LOG
+    const CString strAsked = strPath;
+#endif
     CAppParamGroup* pGroup = _FindGroup(strPath);
-    if (pGroup == nullptr)
-        return nullptr;
-    if (strPath.IsEmpty())
-        return pGroup;
-    return pGroup->m_mapChildren.Lookup(strPath);
+    CAppParam* pFound = pGroup == nullptr ? nullptr : strPath.IsEmpty() ? pGroup : pGroup->m_mapChildren.Lookup(strPath);
+#ifdef TARVIC_LOOKUP_LOG
+    // The group the path led to and the key it lacked; the whole path when a group on the way was missing.
+    if (pFound == nullptr)
+        LogMissedLookup(pGroup != nullptr ? pGroup : this, pGroup != nullptr ? strPath : strAsked);
+#endif
+    return pFound;
 }
 
 CAppParam* CAppParamGroup::_SetAt(CString& strPath, CAppParam* pParam, EN_ADD_MODE nMode)
