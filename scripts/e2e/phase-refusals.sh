@@ -1,6 +1,7 @@
 # Wrong input and cancelled sheets, as a user tries them on the saved E2E configuration (refusals.e2e):
 # every sheet of the channel tree that can be cancelled, left by Cancel or Escape, then clicks elsewhere
-# in the tree; the inputs of the tables below, each refused with its reason while its dialog stays
+# in the tree; the module's sheet refusing a bad mask, a gateway outside its network and a bad SNMP
+# community, with its DHCP page; the inputs of the tables below, each refused with its reason while its dialog stays
 # open (the cases are written into the played script after its line "# tables:"); Delete answered No.
 # Nothing is changed, so Exit asks nothing and every saved file keeps its bytes (check_refusals.py).
 failed=0

@@ -271,8 +271,10 @@ TEST_F(DevicePageHostTest, InitLoadsTheExtendedValuesAndShowsTheStateImageOnTheD
     pConst->SetAt("COMMENT", new CAppParamValue("Comment"))->SetValue(CString("(none)"));
     pConst->SetAt("TOPIC NAME", new CAppParamValue("Topic"))->SetValue(CString("DEFAULT"));
     m_pDevice->RemoveParam("COMMENT");
-    // The state's icon, of a class of its own.
-    m_pDevice->SetAt("NET_TEXT_DHCP", new CAppParamValue("DHCP"))->SetValue(CString("Enabled"));
+    // The installed device's DHCP heading; the state's icon, of a class of its own.
+    CAppParam* pHeading = CopyParamTree(GetDeviceLibraryRoot()->_GetAt("ETHERNETIP_EDS\\NET_TEXT_DHCP"));
+    ASSERT_NE(nullptr, pHeading);
+    m_pDevice->SetAt("NET_TEXT_DHCP", pHeading);
     auto* pState = m_pDevice->SetAt("EQUIPMENT STATE", new CAppParamNumeric("State"));
     pState->SetValue(static_cast<ULONG>(1));
     pState->SetAlias("STATE_ICON");

@@ -1,6 +1,7 @@
 // The device general page: linked network settings, the number list, and the
 // ping once and in a loop against a scripted echo.
 #include "DeviceNodesFixture.h"
+#include "InstalledData.h"
 #include "UiTestSupport.h"
 
 #include "pages/NextPrevSheet.h"
@@ -17,6 +18,20 @@
 #include <functional>
 
 namespace {
+
+// The module group (TCPIP) of the installed channel description, as a new channel holds it.
+CAppParamGroup* InstalledModuleGroup()
+{
+    CAppResources resources;
+    resources.Init();
+    std::unique_ptr<CAppParamGroup> pRoot = LoadInstalledDescription("conf_tcp", &resources);
+    CAppParam* pCopy = CopyParamTree(pRoot != nullptr ? pRoot->_GetAt("TCPIP") : nullptr);
+    if (pCopy != nullptr && pCopy->GetGroup() == nullptr) {
+        delete pCopy;
+        return nullptr;
+    }
+    return pCopy != nullptr ? pCopy->GetGroup() : nullptr;
+}
 
 class DevicePageTest : public DeviceNodesTest
 {
@@ -133,9 +148,14 @@ TEST_F(DevicePageTest, WithoutAutolinkTheBoxIsHidden)
 
 TEST_F(DevicePageTest, WithTheDhcpServerOffOnlyTheAddressAndTheDhcpTextAreListed)
 {
-    m_pConfigRoot->SetAt("TCPIP", new CAppParamGroup("TCP/IP"))->SetAt("DISABLE_DHCP_SERVER", new CAppParamNumeric())
-        ->SetValue(static_cast<DWORD>(1));
-    m_pDevice->SetAt("NET_TEXT_DHCP", new CAppParamValue("DHCP"))->SetValue(CString("Enabled"));
+    // The installed module group and the installed device's DHCP heading.
+    CAppParamGroup* pModule = InstalledModuleGroup();
+    ASSERT_NE(nullptr, pModule);
+    m_pConfigRoot->SetAt("TCPIP", pModule);
+    ASSERT_TRUE(pModule->SetValue("DISABLE_DHCP_SERVER", static_cast<DWORD>(1)));
+    CAppParam* pHeading = CopyParamTree(GetDeviceLibraryRoot()->_GetAt("ETHERNETIP_EDS\\NET_TEXT_DHCP"));
+    ASSERT_NE(nullptr, pHeading);
+    m_pDevice->SetAt("NET_TEXT_DHCP", pHeading);
     Run([&](CPageDeviceGeneral& page) {
         ASSERT_EQ(2, page.m_lstParams.GetItemCount());
         EXPECT_EQ(m_pDevice->_GetAt("NET_IPADDR"), page.m_lstParams.GetRowParam(0));

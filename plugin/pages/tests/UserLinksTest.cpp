@@ -1,5 +1,7 @@
 // The module's TCP/IP, DHCP and SNMP windows and the EDS numeric and path
-// windows on real sheets, over a small channel whose profiles name them.
+// windows on real sheets, over the installed channel description: its module
+// group, its profiles and the rules they name.
+#include "InstalledData.h"
 #include "PagesTestSupport.h"
 
 #include "pages/UserLinks.h"
@@ -58,6 +60,14 @@ CAppParamEnumSingle* AddChoice(CAppParamGroup* pGroup, const char* pszKey, DWORD
     return pEnum;
 }
 
+void SetBytes(CAppParam* pParam, std::initializer_list<BYTE> bytes)
+{
+    CByteArray arr;
+    for (BYTE b : bytes)
+        arr.Add(b);
+    pParam->SetData(arr);
+}
+
 std::vector<BYTE> Bytes(CAppParam* pParam)
 {
     CByteArray arr;
@@ -79,6 +89,16 @@ INT_PTR RunSheet(CAppSheet& sheet, const std::function<void()>& fnInside)
     return sheet.DoModal();
 }
 
+// Opens the node's sheet through its resources, as the Properties command does; fnInside runs in its loop.
+UINT RunProperties(CAppResources& resources, CAppParam* pParam, CAppSheet& sheet, const std::function<void()>& fnInside)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, fnInside);
+    timer.start(0);
+    return resources.OnProperties(pParam, &sheet);
+}
+
 class CUserLinksTest : public CPagesTest
 {
 protected:
@@ -88,18 +108,17 @@ protected:
         RegisterUserLinkClasses();
         RegisterUserRuleClasses();
         m_pLink = GetUserConfigLink();
-        m_pRoot = new CAppParamGroup("Root");
-        m_pRoot->SetKey("SYS_ROOT");
+        GetModuleIpAddress(m_abyModuleAddress);
+        // The installed channel: its module group (192.168.1.10/24, static) and the channel window's profiles.
+        m_pRoot = LoadInstalledDescription("conf_tcp", &m_resources).release();
+        ASSERT_NE(m_pRoot, nullptr);
         m_pLink->SetConfigRoot(m_pRoot);
-        // The module's TCP/IP group.
-        m_pTcp = AddGroup(m_pRoot, "TCPIP", "TCPIP", "TCP/IP");
-        AddNumber(m_pTcp, "ADDR_MODE", 0);
-        PutAddress(m_pTcp, "GEN_IPADDR", {192, 168, 1, 10});
-        PutAddress(m_pTcp, "GEN_IPMASK", {255, 255, 255, 0});
-        PutAddress(m_pTcp, "GEN_IPGATEWAY", {0, 0, 0, 0});
-        AddText(m_pTcp, "GEN_TEXT_IP", "module");
-        AddText(m_pTcp, "GEN_DOMAIN", "plant");
-        AddGroup(ProfileOf("TCPIP"), "SYS_LINK_0", nullptr, "Big_Group");
+        m_pTcp = m_pRoot->_GetAt("TCPIP") != nullptr ? m_pRoot->_GetAt("TCPIP")->GetGroup() : nullptr;
+        ASSERT_NE(m_pTcp, nullptr);
+        // The channel window's display options, which its page rules read.
+        std::unique_ptr<CAppParamGroup> pOptions = LoadInstalledDescription("DisplayOption", &m_resources);
+        ASSERT_NE(pOptions, nullptr);
+        SetDisplayOptions(pOptions.release());
         m_previousBox = SetMessageBoxHandler([this](const CString& strText, const CString&, UINT nType) {
             m_typed.emplace_back(strText.GetString(), nType);
             return IDOK;
@@ -110,15 +129,22 @@ protected:
         SetMessageBoxHandler(m_previousBox);
         m_links.clear();
         m_pLink->Reset();
+        SetModuleIpAddress(m_abyModuleAddress);
         CPagesTest::TearDown();
     }
+    // The module's page entry SYS_LINK_<n> as installed.
+    CAppParamGroup* ModulePage(UINT nLink)
+    {
+        CAppParam* pEntry = m_resources._GetAt(CString("TCPIP_NODE\\SYS_LINK_") + std::to_string(nLink).c_str());
+        return pEntry != nullptr ? pEntry->GetGroup() : nullptr;
+    }
     template <class T>
-    T* MakeLink(CAppSheet& sheet, CAppParam* pParam, UINT nIndex = 0)
+    T* MakeLink(CAppSheet& sheet, CAppParam* pParam, UINT nIndex = 0, CAppParamGroup* pProfile = nullptr)
     {
         auto pLink = std::make_unique<T>();
         pLink->SetLinkIndex(nIndex);
         pLink->SetUserParam(pParam);
-        pLink->SetProfile(ProfileOf("CAppLnkSheet"));
+        pLink->SetProfile(pProfile != nullptr ? pProfile : ProfileOf("CAppLnkSheet"));
         pLink->SetResources(&m_resources);
         pLink->SetSheet(&sheet);
         pLink->OnUserCreate();
@@ -141,6 +167,8 @@ protected:
             keys.emplace_back(pLink->GetParam(pList, i)->GetKey().GetString());
         return keys;
     }
+    // A device as the DHCP list reads it. Its DHCP switch and type are enumerations with texts here, so
+    // that the cells show what the list makes of a display text; the installed template holds numbers.
     CAppParamGroup* AddDevice(const char* pszKey, long nNumber, std::initializer_list<BYTE> address, long nEnable,
                               long nType, long nState = 1, const char* pszAlias = "EQUIPMENT_PROFILE_EIP")
     {
@@ -162,6 +190,7 @@ protected:
     std::vector<std::unique_ptr<CAppLnkWnd>> m_links;
     std::vector<std::pair<std::string, UINT>> m_typed;
     MessageBoxHandler m_previousBox;
+    BYTE m_abyModuleAddress[4] = {};
 };
 
 const char* const kLoopback = "The IP address cannot be a loopback address (127.0.0.0 to 127.255.255.255).";
@@ -179,28 +208,161 @@ TEST_F(CUserLinksTest, TitlesGiveTheWindows)
         {"SNMP", "CUserLnkSNMP"}, {"NumEIP", "CUserLnkParamNumEIP"}, {"ARRAYPARAMPATH", "CUserLnkParamPath"}};
     for (const auto& c : cases)
         EXPECT_EQ(CAppDynamic::GetClassByAlias(c.pszAlias, "Link ").CompareNoCase(c.pszClass), 0) << c.pszAlias;
-    // The module node's profile names the window: its sheet opens on the address mode.
+    // The installed module node's sheet: its address, the devices its DHCP server serves, its SNMP agent.
     CAppSheet sheet;
-    bool bSeen = false;
-    QTimer::singleShot(0, [&] {
-        auto* pPage = sheet.GetAppPage(0);
-        ASSERT_NE(pPage, nullptr);
-        auto* pCombo = dynamic_cast<CComboBox*>(pPage->GetDlgItem(11111));
+    std::vector<std::string> titles;
+    std::vector<std::string> classes;
+    const UINT nResult = RunProperties(m_resources, m_pTcp, sheet, [&] {
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            titles.emplace_back(sheet.GetAppPage(i)->GetName().GetString());
+            classes.emplace_back(sheet.GetAppPage(i)->GetLink()->GetRuntimeClass()->m_lpszClassName);
+        }
+        auto* pCombo = dynamic_cast<CComboBox*>(sheet.GetAppPage(0)->GetDlgItem(11111));
         ASSERT_NE(pCombo, nullptr);
         EXPECT_EQ(pCombo->GetCurSel(), 0);
-        bSeen = true;
+        Shot(sheet.m_hWnd, "module-sheet");
         sheet.OnClickOK();
     });
-    EXPECT_EQ(m_resources.OnProperties(m_pTcp, &sheet), 1u);
-    EXPECT_TRUE(bSeen);
+    EXPECT_EQ(nResult, 1u);
+    EXPECT_EQ(titles, (std::vector<std::string>{"TCP/IP", "DHCP", "SNMP"}));
+    EXPECT_EQ(classes, (std::vector<std::string>{"CUserLnkTCPIPProperties", "CUserLnkDHCPList", "CUserLnkSNMP"}));
+}
+
+// The installed profiles attach each check rule where its values are entered, and each EDS parameter
+// kind opens its own window: a parameter made as its builder makes it (the alias is the builder's).
+TEST_F(CUserLinksTest, InstalledProfilesNameTheChecksAndWindows)
+{
+    CAppResources library;
+    library.SetKey("LIB_TCP");
+    library.Init();
+    std::unique_ptr<CAppParamGroup> pLibrary = LoadInstalledDescription("lib_tcp", &library);
+    ASSERT_NE(pLibrary, nullptr);
+    CAppParam* pDevice = pLibrary->_GetAt("ETHERNETIP_EDS");
+    ASSERT_NE(pDevice, nullptr);
+    CAppParam* pPort = m_resources._GetAt("SYS_CONST\\ONLINE_ADDRESS");
+    ASSERT_NE(pPort, nullptr);
+    auto withAlias = [](CAppParam* pParam, const char* pszAlias) {
+        pParam->SetAlias(pszAlias);
+        return pParam;
+    };
+    CAppParamEnumSingle transfer("Input format");
+    CAppParamValue text("EDS text");
+    const struct
+    {
+        CAppParam* pParam;
+        const char* pszRule;
+    } checks[] = {
+        {m_pTcp->_GetAt("SNMP_COMMUNITY_SET"), "CUserRuleValidSNMP_String"},
+        {m_pTcp->_GetAt("SNMP_COMMUNITY_GET"), "CUserRuleValidSNMP_String"},
+        {m_pTcp->_GetAt("SNMP_COMMUNITY_TRAP"), "CUserRuleValidSNMP_String"},
+        {m_pTcp->_GetAt("SNMP_LOCATION"), "CUserRuleValidSNMP_String"},
+        {m_pTcp->_GetAt("SNMP_CONTACT"), "CUserRuleValidSNMP_String"},
+        {m_pTcp->_GetAt("SNMP_MANAGE"), "CUserRuleValidSNMP_Manage"},
+        {pDevice->GetGroup()->_GetAt("NET_ENABLE_DHCP"), "CUserRuleValidEnableDHCP"},
+        {pDevice->GetGroup()->_GetAt("NET_DHCP_TYPE"), "CUserRuleEquipmentCheckAddressMode"},
+        {pDevice->GetGroup()->_GetAt("NET_HOST"), "CUserRuleValidDHCP_Name"},
+        {pPort->GetGroup()->_GetAt("ENABLE_ADDRESS_TYPE"), "CUserRuleValidAddressTypePortConf"},
+        {pPort->GetGroup()->_GetAt("ENABLE_DNS"), "CUserRuleValidDns"},
+        {m_pRoot->_GetAt("CHANNEL"), "CUserRuleValidChanGeneralTab"},
+        {withAlias(&transfer, "GEN_ALIAS_TRANSFERT"), "CUserRuleValidTransfert"},
+        {withAlias(&text, "ALIAS_PARAMSTRING"), "CUserRuleValidParamString"},
+    };
+    for (const auto& c : checks) {
+        ASSERT_NE(c.pParam, nullptr) << c.pszRule;
+        CAppRuleCheckParam* pRule = nullptr;
+        m_resources.LoadRule(pRule, "SYS_VALID", m_resources.FindProfile(c.pParam));
+        std::unique_ptr<CAppRuleCheckParam> pHold(pRule);
+        ASSERT_NE(pRule, nullptr) << c.pParam->GetKey() << " " << c.pszRule;
+        EXPECT_STREQ(pRule->GetRuntimeClass()->m_lpszClassName, c.pszRule) << c.pParam->GetKey();
+        // The row keeps what its kind gives it: its picture.
+        CString strIcon;
+        EXPECT_TRUE(m_resources.FindNameWithDefault(m_resources.FindProfile(c.pParam), "SYS_ICON_VALUE", strIcon))
+            << c.pParam->GetKey();
+    }
+    // The module's TCP/IP page is checked when it is left; its DHCP and SNMP pages are not.
+    for (UINT nLink : {0u, 1u, 2u}) {
+        CAppParam* pPage = ModulePage(nLink) != nullptr ? ModulePage(nLink)->_GetAt("SYS_PAGE_0") : nullptr;
+        ASSERT_NE(pPage, nullptr) << nLink;
+        CAppRuleCheckParam* pRule = nullptr;
+        m_resources.LoadRule(pRule, "SYS_VALID", pPage->GetGroup());
+        std::unique_ptr<CAppRuleCheckParam> pHold(pRule);
+        EXPECT_EQ(pRule != nullptr ? pRule->GetRuntimeClass()->m_lpszClassName : std::string("none"),
+                  nLink == 0 ? "CUserRuleCheckTCPIPNode" : "none") << nLink;
+    }
+    // The EDS number and path open their windows.
+    CUserParamNumericEIP number("Speed");
+    number.SetType(VT_UI2);
+    CAppVariant v;
+    v = static_cast<USHORT>(0);
+    number.SetMinValue(v);
+    v = static_cast<USHORT>(100);
+    number.SetMaxValue(v);
+    number.SetValue(static_cast<USHORT>(5));
+    number.SetAlias("ALIAS__NUMERIC");
+    CUserParamPath path("Path");
+    path.SetAlias("ARRAYPARAMPATH");
+    for (CAppParam* pParam : std::initializer_list<CAppParam*>{&number, &path}) {
+        CAppSheet sheet;
+        std::string strClass;
+        RunProperties(m_resources, pParam, sheet, [&] {
+            if (sheet.GetPageCount() > 0)
+                strClass = sheet.GetAppPage(0)->GetLink()->GetRuntimeClass()->m_lpszClassName;
+            sheet.OnClickCancel();
+        });
+        EXPECT_EQ(strClass, pParam == &number ? "CUserLnkParamNumEIP" : "CUserLnkParamPath");
+    }
+}
+
+// The installed module's TCP/IP page refuses, when it is left, what the module cannot use; the user stays
+// on it with the reason, and a corrected page is left.
+TEST_F(CUserLinksTest, TcpipPageRefusesABadMaskAndAGatewayOutsideTheNetwork)
+{
+    const struct
+    {
+        const char* pszKey;
+        std::initializer_list<BYTE> bad;
+        std::initializer_list<BYTE> good;
+        const char* pszMessage;
+        const char* pszShot;
+    } cases[] = {
+        {"GEN_IPMASK", {255, 0, 255, 0}, {255, 255, 255, 0},
+            "Invalid sub network mask. All bits in the sub network mask must be consecutive", "tcpip-bad-mask"},
+        {"GEN_IPGATEWAY", {10, 0, 0, 1}, {192, 168, 1, 1},
+            "Invalid  Gateway IP Address. Gateway IP Address must use the same network address as the Module IP "
+            "Address", "tcpip-bad-gateway"},
+    };
+    for (const auto& c : cases) {
+        CAppSheet sheet;
+        std::vector<std::string> shown;
+        const UINT nResult = RunProperties(m_resources, m_pTcp, sheet, [&] {
+            SetBytes(m_pTcp->_GetAt(c.pszKey), c.bad);
+            sheet.GetAppPage(0)->GetLink()->OnActive();
+            m_typed.clear();
+            sheet.OnClickOK();
+            QApplication::processEvents();
+            EXPECT_TRUE(sheet.m_hWnd->isVisible()) << c.pszKey;
+            for (const auto& typed : m_typed)
+                shown.push_back(typed.first);
+            Shot(sheet.m_hWnd, c.pszShot);
+            SetBytes(m_pTcp->_GetAt(c.pszKey), c.good);
+            sheet.OnClickOK();
+        });
+        EXPECT_EQ(nResult, 1u) << c.pszKey;
+        EXPECT_EQ(shown, std::vector<std::string>{c.pszMessage});
+        EXPECT_EQ(Bytes(m_pTcp->_GetAt(c.pszKey)), std::vector<BYTE>(c.good));
+    }
+    // The accepted address is the module's from then on.
+    BYTE aby[4] = {};
+    GetModuleIpAddress(aby);
+    EXPECT_EQ(std::vector<BYTE>(aby, aby + 4), (std::vector<BYTE>{192, 168, 1, 10}));
 }
 
 TEST_F(CUserLinksTest, TcpipModeHidesTheFixedSettings)
 {
     CAppSheet sheet;
-    auto* pLink = MakeLink<CUserLnkTCPIPProperties>(sheet, m_pTcp);
-    const std::vector<std::string> all = {"ADDR_MODE", "GEN_IPADDR", "GEN_IPMASK", "GEN_IPGATEWAY", "GEN_TEXT_IP",
-                                          "GEN_DOMAIN"};
+    auto* pLink = MakeLink<CUserLnkTCPIPProperties>(sheet, m_pTcp, 0, ModulePage(0));
+    // The page lists the mode and the address rows, not the DHCP switch nor the SNMP agent.
+    const std::vector<std::string> all = {"ADDR_MODE", "GEN_TEXT_IP", "GEN_IPADDR", "GEN_IPMASK", "GEN_IPGATEWAY"};
     RunSheet(sheet, [&] {
         auto* pCombo = Ctrl<CAppCtrlCombo>(pLink, 11111);
         ASSERT_EQ(pCombo->GetCount(), 3u);
@@ -212,7 +374,7 @@ TEST_F(CUserLinksTest, TcpipModeHidesTheFixedSettings)
         Shot(sheet.m_hWnd, "tcpip-static");
         pCombo->SetCurrentItem(2);
         pLink->OnChange(11111);
-        EXPECT_EQ(Keys(pLink), (std::vector<std::string>{"ADDR_MODE", "GEN_IPADDR", "GEN_TEXT_IP"}));
+        EXPECT_EQ(Keys(pLink), (std::vector<std::string>{"ADDR_MODE", "GEN_TEXT_IP", "GEN_IPADDR"}));
         Shot(sheet.m_hWnd, "tcpip-bootp");
         pCombo->SetCurrentItem(0);
         pLink->OnChange(11111);
@@ -256,10 +418,10 @@ TEST_F(CUserLinksTest, TcpipOpensOnTheStoredModeAndOnlyTheFirstLinkOwnsIt)
     m_pTcp->SetValue("ADDR_MODE", 1L);
     {
         CAppSheet sheet;
-        auto* pLink = MakeLink<CUserLnkTCPIPProperties>(sheet, m_pTcp);
+        auto* pLink = MakeLink<CUserLnkTCPIPProperties>(sheet, m_pTcp, 0, ModulePage(0));
         RunSheet(sheet, [&] {
             EXPECT_EQ(Ctrl<CAppCtrlCombo>(pLink, 11111)->GetCurrentItem(), 1);
-            EXPECT_EQ(Keys(pLink), (std::vector<std::string>{"ADDR_MODE", "GEN_IPADDR", "GEN_TEXT_IP"}));
+            EXPECT_EQ(Keys(pLink), (std::vector<std::string>{"ADDR_MODE", "GEN_TEXT_IP", "GEN_IPADDR"}));
             Shot(sheet.m_hWnd, "tcpip-flash");
             sheet.OnClickCancel();
         });
@@ -283,11 +445,13 @@ TEST_F(CUserLinksTest, TcpipOpensOnTheStoredModeAndOnlyTheFirstLinkOwnsIt)
         EXPECT_EQ(nMode, 2);
     }
     m_links.clear();
-    // A mode outside 0..2: nothing selected, the settings hidden, leaving writes 0.
-    m_pTcp->SetValue("ADDR_MODE", 5L);
+    // A mode outside 0..2: nothing selected, the settings hidden, leaving writes 0. The installed mode is an
+    // enumeration that cannot hold 5: a plain number stands for a configuration written otherwise.
+    m_pTcp->RemoveParam("ADDR_MODE");
+    AddNumber(m_pTcp, "ADDR_MODE", 5);
     {
         CAppSheet sheet;
-        auto* pLink = MakeLink<CUserLnkTCPIPProperties>(sheet, m_pTcp);
+        auto* pLink = MakeLink<CUserLnkTCPIPProperties>(sheet, m_pTcp, 0, ModulePage(0));
         RunSheet(sheet, [&] {
             EXPECT_EQ(Keys(pLink).size(), 3u);
             sheet.OnClickOK();
@@ -302,8 +466,8 @@ TEST_F(CUserLinksTest, TcpipOpensOnTheStoredModeAndOnlyTheFirstLinkOwnsIt)
 
 TEST_F(CUserLinksTest, DhcpListShowsEditsAndRestores)
 {
-    CAppParamGroup* pModule = AddGroup(m_pRoot, "DHCP_SERVER", "DHCP_SERVER");
-    AddNumber(pModule, "DISABLE_DHCP_SERVER", 0);
+    // The installed module group holds the server's switch, off.
+    CAppParamGroup* pModule = m_pTcp;
     CAppParamGroup* pMac = AddDevice("DEV1", 1, {192, 168, 1, 21}, 1, 0);
     CAppParamGroup* pHost = AddDevice("DEV2", 2, {192, 168, 1, 22}, 1, 1);
     AddDevice("OFF", 3, {192, 168, 1, 23}, 1, 0, 0);
@@ -311,7 +475,7 @@ TEST_F(CUserLinksTest, DhcpListShowsEditsAndRestores)
     CAppParamGroup* pNoDhcp = AddDevice("DEV5", 5, {192, 168, 1, 25}, 0, 0);
     const std::string before = Image(m_pRoot);
     CAppSheet sheet;
-    auto* pLink = MakeLink<CUserLnkDHCPList>(sheet, pModule);
+    auto* pLink = MakeLink<CUserLnkDHCPList>(sheet, pModule, 0, ModulePage(1));
     auto rows = [&] {
         auto* pList = Ctrl<CAppCtrlList>(pLink, 13605);
         std::vector<std::vector<std::string>> cells;
@@ -401,11 +565,10 @@ TEST_F(CUserLinksTest, DhcpListShowsEditsAndRestores)
 
 TEST_F(CUserLinksTest, DhcpListConfirmedKeepsTheEdits)
 {
-    CAppParamGroup* pModule = AddGroup(m_pRoot, "DHCP_SERVER", "DHCP_SERVER");
-    AddNumber(pModule, "DISABLE_DHCP_SERVER", 0);
+    CAppParamGroup* pModule = m_pTcp;
     CAppParamGroup* pDevice = AddDevice("DEV1", 1, {192, 168, 1, 21}, 1, 0);
     CAppSheet sheet;
-    auto* pLink = MakeLink<CUserLnkDHCPList>(sheet, pModule);
+    auto* pLink = MakeLink<CUserLnkDHCPList>(sheet, pModule, 0, ModulePage(1));
     RunSheet(sheet, [&] {
         CAppParam* pEdited = pDevice;
         EXPECT_TRUE(pLink->GetCustomInPlaceParam(pEdited, 0, 3, TRUE));
@@ -425,23 +588,16 @@ TEST_F(CUserLinksTest, DhcpListConfirmedKeepsTheEdits)
 
 TEST_F(CUserLinksTest, SnmpTitleRowsStandOut)
 {
-    CAppParamGroup* pSnmp = AddGroup(m_pRoot, "SNMP", "SNMP");
-    AddText(pSnmp, "SNMP_TEXT_IP_MANAGER", "IP managers");
-    PutAddress(pSnmp, "SNMP_IP_MANAGER1", {192, 168, 1, 100});
-    AddText(pSnmp, "SNMP_TEXT_AGENT", "Agent");
-    AddText(pSnmp, "SNMP_LOCATION", "hall");
-    AddText(pSnmp, "SNMP_CONTACT", "ops");
-    AddNumber(pSnmp, "SNMP_MANAGE", 0);
-    AddText(pSnmp, "SNMP_TEXT_COMMUNITY", "Communities");
-    AddText(pSnmp, "SNMP_COMMUNITY_GET", "public");
-    AddText(pSnmp, "SNMP_TEXT_SECURITY", "Security");
-    AddNumber(pSnmp, "SNMP_SECURITY_FAILURE", 0);
+    CAppParamGroup* pSnmp = m_pTcp;
+    // The installed agent in its four sections, and nothing of the module's address.
     CAppSheet sheet;
-    auto* pLink = MakeLink<CUserLnkSNMP>(sheet, pSnmp);
+    auto* pLink = MakeLink<CUserLnkSNMP>(sheet, pSnmp, 0, ModulePage(2));
     auto rowColour = [&](int nRow) {
         auto* pList = Ctrl<CAppCtrlList>(pLink, 13605);
         for (int r = 0; r < pList->GetCount(); ++r)
             pList->SetItemState(r, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        pList->EnsureVisible(nRow, FALSE);
+        QApplication::processEvents();
         CRect rc;
         pList->GetItemRect(nRow, &rc, LVIR_BOUNDS);
         QApplication::processEvents();
@@ -449,6 +605,10 @@ TEST_F(CUserLinksTest, SnmpTitleRowsStandOut)
         return image.pixelColor(rc.right - 3, (rc.top + rc.bottom) / 2);
     };
     RunSheet(sheet, [&] {
+        EXPECT_EQ(Keys(pLink), (std::vector<std::string>{"SNMP_TEXT_IP_MANAGER", "SNMP_IP_MANAGER1", "SNMP_IP_MANAGER2",
+                                   "SNMP_TEXT_AGENT", "SNMP_MANAGE", "SNMP_LOCATION", "SNMP_CONTACT",
+                                   "SNMP_TEXT_COMMUNITY", "SNMP_COMMUNITY_SET", "SNMP_COMMUNITY_GET",
+                                   "SNMP_COMMUNITY_TRAP", "SNMP_TEXT_SECURITY", "SNMP_SECURITY_FAILURE"}));
         for (int pass = 0; pass < 2; ++pass) {
             const std::vector<std::string> keys = Keys(pLink);
             for (size_t r = 0; r < keys.size(); ++r) {
@@ -464,19 +624,12 @@ TEST_F(CUserLinksTest, SnmpTitleRowsStandOut)
     });
 }
 
-// The rules that the profiles attach to the SNMP cells decide what an edit stores.
+// The rules that the installed profiles attach to the SNMP cells decide what an edit stores.
 TEST_F(CUserLinksTest, SnmpCellsFollowTheirRules)
 {
-    CAppParamGroup* pSnmp = AddGroup(m_pRoot, "SNMP", "SNMP");
-    AddText(pSnmp, "SNMP_TEXT_AGENT", "Agent");
-    AddText(pSnmp, "SNMP_LOCATION", "hall")->SetAlias("SNMP_STRING");
-    AddText(pSnmp, "SNMP_CONTACT", "ops")->SetAlias("SNMP_STRING");
-    AddNumber(pSnmp, "SNMP_MANAGE", 0)->SetAlias("SNMP_MANAGE");
-    AddText(pSnmp, "SNMP_COMMUNITY_GET", "public")->SetAlias("SNMP_STRING");
-    ProfileOf("SNMP_STRING")->SetAt("SYS_VALID", new CAppParamValue("Valid SNMP String"));
-    ProfileOf("SNMP_MANAGE")->SetAt("SYS_VALID", new CAppParamValue("Rule Valid SNMP Manage"));
+    CAppParamGroup* pSnmp = m_pTcp;
     CAppSheet sheet;
-    auto* pLink = MakeLink<CUserLnkSNMP>(sheet, pSnmp);
+    auto* pLink = MakeLink<CUserLnkSNMP>(sheet, pSnmp, 0, ModulePage(2));
     auto edit = [&](const char* pszKey, const char* pszText) {
         auto* pList = Ctrl<CAppCtrlList>(pLink, 13605);
         const std::vector<std::string> keys = Keys(pLink);
@@ -495,7 +648,7 @@ TEST_F(CUserLinksTest, SnmpCellsFollowTheirRules)
     RunSheet(sheet, [&] {
         const char* const kRefused =
             "Error: the authorized characters are letters, numbers and the characters '_' and '-'.";
-        for (const char* psz : {"a b", "a.b", "caf\xC3\xA9"}) {
+        for (const char* psz : {"bad community!", "a b", "a.b", "caf\xC3\xA9"}) {
             m_typed.clear();
             EXPECT_FALSE(edit("SNMP_COMMUNITY_GET", psz)) << psz;
             EXPECT_EQ(m_typed, (std::vector<std::pair<std::string, UINT>>{{kRefused, MB_OK}})) << psz;
