@@ -11,7 +11,7 @@ Usage:
   diagnostic.py snapshot HOME                   prints a SHA-256 line for every file under HOME
   diagnostic.py running-without-plain FOLDER     the running bitmap (hex) with the plain adapter's
                                                 connection cleared (its number from the saved listing;
-                                                every bit cleared when the listing does not tell)
+                                                exit 1 when the listing does not tell)
   diagnostic.py after-step LOG TEXT IMAGE OUT [--running HEX] [--limit S]
                                                 waits until the step log holds TEXT, then rewrites the
                                                 module information OUT with these running bits
@@ -78,9 +78,9 @@ def running_without_plain(folder):
                 number = int(m.group(1))
     bits = bytearray(b"\xff" * 16)
     if number is None:
-        print("diagnostic: no connection number of the plain adapter in the listing: every bit cleared",
-              file=sys.stderr)
-        return "00" * 16
+        # Clearing every bit would mark every device failing: the check would then prove nothing.
+        print("diagnostic: no connection number of the plain adapter in the listing", file=sys.stderr)
+        return None
     bits[(number - 1) // 8] &= ~(1 << ((number - 1) % 8)) & 0xFF
     print("diagnostic: the plain adapter's connection is number %d" % number, file=sys.stderr)
     return bits.hex()
@@ -131,7 +131,10 @@ def main(argv):
         blobs = [p.read_bytes() for p in folder.iterdir() if p.is_file()]
         return 0 if all(any(n in b for b in blobs) for n in names) else 1
     if command == "running-without-plain":
-        sys.stdout.write(running_without_plain(pathlib.Path(args[0])) + "\n")
+        running = running_without_plain(pathlib.Path(args[0]))
+        if running is None:
+            return 1
+        sys.stdout.write(running + "\n")
         return 0
     if command == "snapshot":
         sys.stdout.write(snapshot(args[0]))
