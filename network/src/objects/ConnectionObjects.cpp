@@ -83,7 +83,7 @@ bool CConnectionObjects::Init()
     }
     m_statistics.fill(ST_CONN_STATISTICS{});
     m_devices.fill(0);
-    m_closing.fill(false);
+    m_closing.fill(0);
     m_waiting.clear();
     CStackPort& port = m_stack.Port();
     m_io.Init(
@@ -121,7 +121,7 @@ void CConnectionObjects::Exit()
         }
     }
     m_devices.fill(0);
-    m_closing.fill(false);
+    m_closing.fill(0);
     m_waiting.clear();
     m_io.Exit();
 }
@@ -365,7 +365,7 @@ bool CConnectionObjects::StartAll()
 {
     // Links still waiting for the last stop's Forward_Close replies start afresh.
     for (std::size_t d = 1; d < m_closing.size(); ++d) {
-        if (m_closing[d]) {
+        if (m_closing[d] != 0) {
             ReleaseDevice(d);
         }
     }
@@ -420,7 +420,7 @@ void CConnectionObjects::StopAll()
         if (o.bOriginator) {
             if (o.eList == CONN_LIST_OPEN) {
                 if (SendForwardClose(o) && o.wDevice < m_closing.size()) {
-                    m_closing[o.wDevice] = true;
+                    ++m_closing[o.wDevice];
                 }
                 CloseIo(o);
                 OriginatorEvent(o, 8, 129, 0xFFFF);
@@ -434,7 +434,7 @@ void CConnectionObjects::StopAll()
     // A link that carried a Forward_Close stays until its reply is read (or the link fails):
     // closed under an unread reply, it would end with a reset.
     for (std::size_t d = 1; d < m_devices.size(); ++d) {
-        if (m_devices[d] != 0 && !m_closing[d]) {
+        if (m_devices[d] != 0 && m_closing[d] == 0) {
             ReleaseDevice(d);
         }
     }
@@ -444,13 +444,13 @@ void CConnectionObjects::ReleaseDevice(std::size_t nDevice)
 {
     m_stack.Encap().ClearLink(nDevice);
     m_devices[nDevice] = 0;
-    m_closing[nDevice] = false;
+    m_closing[nDevice] = 0;
 }
 
 bool CConnectionObjects::ClosesPending() const
 {
-    for (bool bClosing : m_closing) {
-        if (bClosing) {
+    for (std::uint16_t wClosing : m_closing) {
+        if (wClosing != 0) {
             return true;
         }
     }
@@ -625,9 +625,14 @@ bool CConnectionObjects::OnOriginatorMessage(StackMessage* pMsg)
     if (nDevice == 0 || nDevice >= m_devices.size() || m_devices[nDevice] == 0) {
         return false; // not a device of ours: the driver's
     }
-    if (m_closing[nDevice]) {
-        // The stop's Forward_Close was answered, or its link failed: the link may close now.
-        ReleaseDevice(nDevice);
+    if (m_closing[nDevice] != 0) {
+        // The link closes once every Forward_Close of the stop was answered, or when it failed.
+        const bool bCloseReply = pMsg->abySenderContext[0] == CONTEXT_MARK[0] &&
+                                 pMsg->abySenderContext[1] == CONTEXT_MARK[1] && pMsg->abySenderContext[2] == 0xFF &&
+                                 pMsg->abySenderContext[3] == 0xFF;
+        if (pMsg->byKind == MSG_KIND_LINK_CLOSED || pMsg->dwError != 0 || (bCloseReply && --m_closing[nDevice] == 0)) {
+            ReleaseDevice(nDevice);
+        }
         return true;
     }
     if (pMsg->byKind == MSG_KIND_LINK_CLOSED || pMsg->dwError != 0) {

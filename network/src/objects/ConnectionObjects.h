@@ -135,7 +135,7 @@ private:
     std::array<ST_CONNECTION_OBJECT, CONNECTION_OBJECT_COUNT> m_objects{};
     std::array<ST_CONN_STATISTICS, ORIGINATOR_DEVICE_COUNT + 1> m_statistics{};
     std::array<std::uint32_t, ORIGINATOR_DEVICE_COUNT> m_devices{}; // address of each device entry, 0: free
-    std::array<bool, ORIGINATOR_DEVICE_COUNT> m_closing{};          // its link waits for a Forward_Close reply
+    std::array<std::uint16_t, ORIGINATOR_DEVICE_COUNT> m_closing{}; // Forward_Close replies its link waits for
     std::deque<std::uint16_t> m_waiting;
 };
 
