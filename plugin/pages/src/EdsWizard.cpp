@@ -727,7 +727,8 @@ int CPageDirectory::ImportFile(const CString& strPath)
     entry.strPath = strPath;
     entry.changes = import.GetCatalogChanges();
     const int nReplaced = entry.changes.nReplacedInBatch;
-    if (nReplaced >= 0 && static_cast<size_t>(nReplaced) < m_batch.size()) {
+    const BOOL bTaken = entry.byStatus == CEdsLibraryImport::EN_IMPORTED || entry.byStatus == CEdsLibraryImport::EN_WARNINGS;
+    if (bTaken && nReplaced >= 0 && static_cast<size_t>(nReplaced) < m_batch.size()) {
         // The earlier file of that name leaves the batch (the staged copy is this one's now);
         // what it was to change in the catalogue, this one changes.
         ST_EDS_BATCH_ENTRY& earlier = m_batch[static_cast<size_t>(nReplaced)];
