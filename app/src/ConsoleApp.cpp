@@ -537,8 +537,13 @@ void CConsoleApp::GetChannelLimits(DWORD& dwOutputOffset, DWORD& dwInputOffset, 
 
 void CConsoleApp::SetChannelStatus(const CHostChannelStatus* pStatus)
 {
-    if (pStatus)
-        m_channelStatus = *pStatus;
+    if (!pStatus)
+        return;
+    m_channelStatus = *pStatus;
+    // The module sheet checks the address class only of a module that keeps its own address.
+    if (m_pMainFrame && m_pMainFrame->GetConfigView())
+        if (CMainConfigView::ST_NODE* pNode = m_pMainFrame->GetConfigView()->FindBoardNode(m_nCurrentBoard))
+            pNode->strAddressMode = pStatus->strAddressMode;
 }
 
 CAccessDLL* CConsoleApp::GetAccessDLL()

@@ -23,6 +23,9 @@ public:
     {
         const ST_TOOL_INFO* pTool = nullptr;
         HTREEITEM hItem = nullptr;
+        // A module's TCP/IP address mode as its channel last reported it ("Static", "Flash",
+        // "BOOTP"); empty until then.
+        CString strAddressMode;
     };
 
     CMainConfigView();

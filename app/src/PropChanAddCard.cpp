@@ -109,7 +109,7 @@ BOOL CPageBoard::OnKillActive()
     BYTE byAddress[4] = {};
     for (int i = 0; i < 4; ++i)
         byAddress[i] = address[i];
-    if (const UINT nRefusal = ModuleAddressRefusal(byAddress)) {
+    if (const UINT nRefusal = m_bStaticAddress ? ModuleAddressRefusal(byAddress) : 0) {
         AfxMessageBox(AddressText(nRefusal), MB_OK | MB_ICONEXCLAMATION);
         m_address.SetFocus();
         return FALSE;

@@ -23,6 +23,9 @@ public:
     BYTE m_byBoardType = 0;
     int m_nChanged = 0;
     BYTE m_byIpAddress[4] = {};
+    // Static TCP/IP mode: the address is the module's own, so its first byte must name a unicast
+    // host; in Flash or BOOTP mode the module takes another and the address is not checked so.
+    BOOL m_bStaticAddress = TRUE;
     CListCtrl m_list;
     CAppMaskAddrCtl m_address{4, '.', "%d", 255};
     int m_nSortColumn = -1;

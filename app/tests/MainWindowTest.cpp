@@ -388,6 +388,46 @@ TEST_F(MainWindowTest, ModuleSheetListsBoardTypesAndAsksBeforeATypeChange)
     EXPECT_EQ(BoxCount("The type of the module is changed."), 1);
 }
 
+// The first-byte and loop-back refusals hold for a module that keeps its own address (static
+// mode, or a mode its channel has not reported yet); in Flash or BOOTP mode the address is taken.
+TEST_F(MainWindowTest, ModuleSheetChecksTheAddressClassOnlyInStaticMode)
+{
+    FirstUpdate();
+    const struct {
+        const char* pszMode;
+        BYTE byFirst;
+        bool bRefused;
+    } aCases[] = {
+        {"Static", 0, true}, {"", 127, true}, {"Static", 224, true}, {"BOOTP", 0, false}, {"Flash", 127, false},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(std::string(c.pszMode) + " " + std::to_string(c.byFirst));
+        m_pApp->SetCurrentChannel(1, 0, m_pApp->GetCurrentProtocol());
+        CHostChannelStatus status;
+        status.strAddressMode = c.pszMode;
+        status.dwKind = 1;
+        ConfigInfoSetChannelStatus(&status);
+        const BYTE byFirst = c.byFirst;
+        OnNextModal([byFirst](QWidget* w) {
+            auto* pSheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(w));
+            auto* pPage = pSheet ? dynamic_cast<CPageBoard*>(pSheet->GetActivePage()) : nullptr;
+            ASSERT_NE(pPage, nullptr);
+            CByteArray address;
+            for (BYTE by : {byFirst, BYTE(1), BYTE(2), BYTE(3)})
+                address.Add(by);
+            pPage->m_address.SetData(address);
+            pSheet->SendMessage(WM_COMMAND, IDOK, 0);
+            if (w->isVisible())
+                pSheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        const int nBoxes = BoxCount("The IP address ");
+        CMainConfigView::ST_NODE* pModule = Tree().FindBoardNode(1);
+        Tree().EditModuleProperties(pModule);
+        EXPECT_EQ(BoxCount("The IP address ") - nBoxes, c.bRefused ? 1 : 0);
+        EXPECT_EQ(Tree().FindBoardNode(1)->byIpAddress[0] == c.byFirst, !c.bRefused);
+    }
+}
+
 TEST_F(MainWindowTest, HostModeAndPowerUserRights)
 {
     FirstUpdate();

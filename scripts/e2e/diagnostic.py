@@ -11,7 +11,7 @@ Usage:
   diagnostic.py snapshot HOME                   prints a SHA-256 line for every file under HOME
   diagnostic.py running-without-plain FOLDER     the running bitmap (hex) with the plain adapter's
                                                 connection cleared (its number from the saved listing;
-                                                every bit cleared when the listing does not tell)
+                                                exit 1 when the listing does not tell)
   diagnostic.py after-step LOG TEXT IMAGE OUT [--running HEX] [--limit S]
                                                 waits until the step log holds TEXT, then rewrites the
                                                 module information OUT with these running bits
@@ -65,22 +65,30 @@ def module_info(image, running=ALL_RUNNING, cut=None):
 
 
 def running_without_plain(folder):
-    """The plain adapter's connection number, as the saved protocol listing shows it in that device's
-    part (the first connection number line after the device's name), cleared from an all-running map."""
+    """The plain adapter's connection cleared from an all-running map; None when the saved protocol listing
+    does not tell its number. The module numbers the connections from 1 in the order of the listing's
+    "Module Communication" part (each "Device: NNN" with its "Connection:" lines); the device's number is
+    the one of the "Device N" part whose product name is the plain adapter's."""
     listing = folder / "protocol configuration.lst"
+    if not listing.is_file():
+        return None
+    text = listing.read_text(errors="replace")
+    device = re.search(r"(?m)^Device (\d+)\s*\n-+\s*\n\s*Product Name\s*=\s*Tarvic Test Adapter\s*$", text)
+    if device is None:
+        return None
     number = None
-    if listing.is_file():
-        text = listing.read_text(errors="replace")
-        at = text.find("Tarvic Test Adapter")
-        if at >= 0:
-            m = re.search(r"(?im)^.*(?:GEN_CONN_ID|connection (?:id|number)).*?(\d+)\s*$", text[at:])
-            if m and 1 <= int(m.group(1)) <= 128:
-                number = int(m.group(1))
+    count = 0
+    for line in text.split("Module Communication", 1)[-1].splitlines():
+        at = re.match(r"\s*Device: (\d+)\s*$", line)
+        if at and int(at.group(1)) == int(device.group(1)):
+            number = count + 1
+        if re.match(r"\s*Connection: ", line):
+            count += 1
+        if line.strip().startswith("Summary"):
+            break
+    if number is None or not 1 <= number <= 128:
+        return None
     bits = bytearray(b"\xff" * 16)
-    if number is None:
-        print("diagnostic: no connection number of the plain adapter in the listing: every bit cleared",
-              file=sys.stderr)
-        return "00" * 16
     bits[(number - 1) // 8] &= ~(1 << ((number - 1) % 8)) & 0xFF
     print("diagnostic: the plain adapter's connection is number %d" % number, file=sys.stderr)
     return bits.hex()
@@ -131,7 +139,10 @@ def main(argv):
         blobs = [p.read_bytes() for p in folder.iterdir() if p.is_file()]
         return 0 if all(any(n in b for b in blobs) for n in names) else 1
     if command == "running-without-plain":
-        sys.stdout.write(running_without_plain(pathlib.Path(args[0])) + "\n")
+        running = running_without_plain(pathlib.Path(args[0]))
+        if running is None:
+            return 1
+        sys.stdout.write(running + "\n")
         return 0
     if command == "snapshot":
         sys.stdout.write(snapshot(args[0]))

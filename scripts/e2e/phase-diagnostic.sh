@@ -21,12 +21,13 @@ cp "$E2E_ROOT/scripts/e2e/diagnostic.e2e" "$script"
 writer=""
 # With the two adapters saved, each one's Diagnostic page is read and, once both nodes were seen OK, a
 # background writer clears the plain adapter's running bit (its number: the saved listing's) and the
-# script waits for that node's failing icon.
+# script waits for that node's failing icon while the modular adapter's stays OK.
 if python3 "$tool" devices "$folder"; then
   echo "  the saved channel holds the two adapters: their Diagnostic pages and icons are played"
   sed -i 's/^#devices //; s/^#icons //' "$script"
+  running=$(python3 "$tool" running-without-plain "$folder") || status=1
   python3 "$tool" after-step "$out/steps.log" "07-devices-ok.png" "$image" "$info" \
-    --running "$(python3 "$tool" running-without-plain "$folder")" > "$out/writer.log" 2>&1 &
+    --running "${running:-ffffffffffffffffffffffffffffffff}" > "$out/writer.log" 2>&1 &
   writer=$!
 else
   echo "  the saved channel holds no devices: the channel-level lines only"

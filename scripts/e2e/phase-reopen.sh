@@ -1,6 +1,8 @@
 # Step 6: the program started again over what configure saved. The channel opens with what was saved;
 # a value changed and changed back, Ctrl+S, gives the same block files and image byte for byte; Exit
-# then asks nothing. check_reopen.py compares the files and reads the step log.
+# then asks nothing. Two switches of configuration (to config01 and back) then open the channel again
+# without a FATAL line and save the same files once more. check_reopen.py compares the files and reads
+# the step log.
 failed=0
 saved=$(e2e_saved_folder)
 out="$E2E_ARTIFACTS/reopen"

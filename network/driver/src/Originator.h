@@ -25,7 +25,8 @@ public:
     virtual std::uint32_t Send(std::uint16_t wSlot, std::uint8_t byEnvelope, const std::uint8_t abyContext[8],
                                const std::vector<std::uint8_t>& vecItems) = 0;
     // After a request timed out: closes the link when its stream stopped in the middle of a frame
-    // (it would take the next reply for the rest of that one); true when it was closed.
+    // (it would take the next reply for the rest of that one) or when its connect or session was
+    // never answered (it would hold every later request as busy); true when it was closed.
     virtual bool ResetIfOutOfStep(std::uint16_t wSlot) = 0;
 };
 

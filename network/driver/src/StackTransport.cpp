@@ -21,7 +21,7 @@ void CStackTransport::Clear(std::uint16_t wSlot)
 
 bool CStackTransport::ResetIfOutOfStep(std::uint16_t wSlot)
 {
-    return m_rStack.Encap().ResetLinkIfMidFrame(wSlot);
+    return m_rStack.Encap().ResetLinkIfStalled(wSlot);
 }
 
 std::uint32_t CStackTransport::Send(std::uint16_t wSlot, std::uint8_t byEnvelope, const std::uint8_t abyContext[8],

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -144,6 +145,21 @@ protected:
 };
 
 const BYTE kGetName[] = {0x0E, 0x03, 0x20, 0x01, 0x24, 0x01, 0x30, 0x07};
+
+// The slot answers a request of each kind (0 unconnected, 1 connected) with the adapter's name.
+void ExpectNameAnswered(BYTE bySlot, std::initializer_list<DWORD> kinds)
+{
+    BYTE abyReply[512];
+    WORD wReply = 0;
+    DWORD dwStatus = 0, dwExt = 0;
+    for (DWORD dwKind : kinds) {
+        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
+                                        &dwExt),
+                  1u)
+            << dwKind << " " << dwStatus;
+        EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
+    }
+}
 
 } // namespace
 
@@ -774,11 +790,30 @@ TEST_F(LabTest, ARefusedRegisterSessionIsAskedAgainByTheNextRequest)
     EXPECT_EQ(DynDevice_SendReceive(bySlot, 1, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
     EXPECT_EQ(dwStatus, STAT_NET_NO_READY);
     // The next requests register again and are answered, connected and unconnected.
-    for (DWORD dwKind : {1u, 0u}) {
-        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus,
-                                        &dwExt),
-                  1u)
-            << dwKind << " " << dwStatus;
-        EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
-    }
+    ExpectNameAnswered(bySlot, {1u, 0u});
+}
+
+TEST_F(LabTest, AnUnansweredRegisterSessionFreesTheLinkAtTheTimeOut)
+{
+    // The device accepts TCP and never answers the first two RegisterSession requests: one on the
+    // held slot's link, one on the diagnostics' own.
+    ASSERT_TRUE(m_pLab->StartResponder({"--ignore-register", "2"}));
+    DWORD dwStatus = 0, dwExt = 0;
+    ASSERT_EQ(Interface_Init(0, 1000, &dwStatus), 1u);
+    EIP_DiagInit(&dwStatus);
+    BYTE bySlot = 0;
+    ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
+    BYTE abyReply[512];
+    WORD wReply = 0;
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(dwStatus, STAT_TIMEOUT);
+    ST_DIAG_IDENTITY id{};
+    WORD wLength = 0;
+    EXPECT_EQ(EIP_DiagGetIdentity(kPeerIp, &id, &wLength, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_TIMEOUT);
+    // The time-outs freed both links: the next requests open and register them again and are
+    // answered, without the slot being freed or the diagnostics started again.
+    ExpectNameAnswered(bySlot, {0u, 1u});
+    ASSERT_EQ(EIP_DiagGetIdentity(kPeerIp, &id, &wLength, &dwStatus), 1u) << dwStatus;
+    EXPECT_EQ(std::string(id.szProductName, id.byNameLength), "Tarvic Test Adapter");
 }

@@ -93,10 +93,10 @@ protected:
     }
     void StartA(const std::string& strInstance)
     {
-        ASSERT_GT(m_pLab->SpawnOnThisHost({NETHRA_IO_PEER, "--instance", strInstance, "--scan", "--commands",
-                                           (m_dir / "a.cmd").string()},
-                                          (m_dir / "a.out").string()),
-                  0);
+        m_pidA = m_pLab->SpawnOnThisHost(
+            {NETHRA_IO_PEER, "--instance", strInstance, "--scan", "--commands", (m_dir / "a.cmd").string()},
+            (m_dir / "a.out").string());
+        ASSERT_GT(m_pidA, 0);
         ASSERT_TRUE(WaitFor("a.out", "ready"));
     }
     std::string Read(const std::string& strName) const
@@ -125,6 +125,7 @@ protected:
 
     std::unique_ptr<CNetLab> m_pLab;
     fs::path m_dir;
+    pid_t m_pidA = -1;
     pid_t m_pidB = -1;
 };
 
@@ -306,4 +307,22 @@ TEST_F(OriginatorIoTest, MulticastTargetToOriginatorIsConsumed)
     ASSERT_FALSE(groups.empty());
     EXPECT_EQ(groups.back(), "239.192.0.0");
     EXPECT_EQ(cap.Decode("-Y \"_ws.malformed || _ws.expert.severity >= warning\""), "");
+}
+
+TEST_F(OriginatorIoTest, StopClosesTheConnectionAndReadsTheReplyBeforeClosingTheLink)
+{
+    StartB();
+    StartA(Instance());
+    ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
+    CCapture cap("tvlab0", (m_dir / "stop.pcapng").string(), "tcp port 44818");
+    ASSERT_TRUE(cap.Ok());
+    // A stops: its Forward_Close goes out and B answers it.
+    ASSERT_EQ(::kill(m_pidA, SIGTERM), 0);
+    ASSERT_TRUE(WaitFor("a.out", "ThreadScanner is Stopped")) << Read("a.out");
+    cap.Stop();
+    EXPECT_EQ(cap.Decode("-Y \"cip.service == 0x4e || cip.service == 0xce\" -T fields -e ip.src -e cip.service"),
+              "10.77.0.1\t0x4e\n10.77.0.2\t0xce\n");
+    // A read the reply before it closed the link: no reset either way.
+    EXPECT_EQ(cap.Decode("-Y \"tcp.flags.reset == 1\" -T fields -e ip.src"), "");
+    EXPECT_NE(cap.Decode("-Y \"tcp.flags.fin == 1 && ip.src == 10.77.0.1\" -T fields -e ip.src"), "");
 }

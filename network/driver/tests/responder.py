@@ -8,7 +8,8 @@ vendor classes 0x300-0x302. Class 0x65 answers after 1.5 s (or once the test rel
 class 0x66 never, class 0x67 with encapsulation status 0x64 and no body. Class 0x69 answers with a bad
 reply chosen by the instance: 1 an encapsulation length 200 bytes longer than the frame, 2 a reply service
 that is not the request's (0x81), 3 the request's service without the reply bit, 4 an empty Message Router
-reply, 5 a one-byte one. --refuse-register N refuses the first N RegisterSession requests (status 0x69). Class 0x64 instance 1 answers
+reply, 5 a one-byte one. --refuse-register N refuses the first N RegisterSession requests (status 0x69);
+--ignore-register N never answers the first N (the connection stays open, read and silent). Class 0x64 instance 1 answers
 Get_Attribute_Single attribute n with a reply of 509 + n bytes (attribute 2 makes a 512-byte reply).
 As a modular adapter: --slots N gives it a backplane (class 0x68 instance 1 answers Get_Attributes_All
 with the slot count and the chassis identity) whose modules answer Identity requests routed to them by
@@ -589,11 +590,11 @@ def lengthen(frame):
     return frame[:2] + struct.pack("<H", len(frame) - 24 + 200) + frame[4:]
 
 
-def register_refused(dev):
+def register_refused(dev, what="refuse_register"):
     with dev.lock:
-        if dev.args.refuse_register <= 0:
+        if getattr(dev.args, what) <= 0:
             return False
-        dev.args.refuse_register -= 1
+        setattr(dev.args, what, getattr(dev.args, what) - 1)
         return True
 
 
@@ -620,6 +621,8 @@ class TcpHandler(socketserver.BaseRequestHandler):
                 payload = buf[24:24 + length]
                 buf = buf[24 + length:]
                 out = None
+                if cmd == 0x65 and register_refused(dev, "ignore_register"):
+                    continue
                 if cmd == 0x65 and register_refused(dev):
                     out = encap(0x65, 0, payload, status=0x69, context=context)
                 elif cmd == 0x65:
@@ -698,6 +701,7 @@ def main():
     ap.add_argument("--tcpip-no-ttl", action="store_true")
     ap.add_argument("--refuse-open", action="store_true")
     ap.add_argument("--refuse-register", type=int, default=0, help="refuse the first N RegisterSession requests")
+    ap.add_argument("--ignore-register", type=int, default=0, help="never answer the first N RegisterSession requests")
     ap.add_argument("--silent-open", action="store_true", help="never answer a Forward_Open")
     ap.add_argument("--replies", type=int, default=1)
     ap.add_argument("--distinct", action="store_true", help="each ListIdentity reply differs (serial, name)")

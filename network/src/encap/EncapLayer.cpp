@@ -244,10 +244,17 @@ void CEncapLayer::ResetLink(std::size_t nDevice)
     link.wPort = wPort;
 }
 
-bool CEncapLayer::ResetLinkIfMidFrame(std::size_t nDevice)
+bool CEncapLayer::ResetLinkIfStalled(std::size_t nDevice)
 {
-    const StackMessage* pHeld = nDevice < m_links.size() ? m_links[nDevice].pPending : nullptr;
-    if (pHeld == nullptr || (pHeld->nHeld == 0 && pHeld->nDrain == 0)) {
+    if (nDevice >= m_links.size()) {
+        return false;
+    }
+    const EncapClientLink& link = m_links[nDevice];
+    const StackMessage* pHeld = link.pPending;
+    const bool bMidFrame = pHeld != nullptr && (pHeld->nHeld != 0 || pHeld->nDrain != 0);
+    // A request still waiting means the connect or the RegisterSession was never answered: left
+    // so, the link would refuse every later request as busy.
+    if (!bMidFrame && link.pWaiting == nullptr) {
         return false;
     }
     ResetLink(nDevice);

@@ -123,10 +123,10 @@ public:
     void SetLinkTarget(std::size_t nDevice, std::uint32_t dwAddr, std::uint16_t wPort = 44818);
     // Closes the device's link (its record is freed).
     void ClearLink(std::size_t nDevice);
-    // A link whose stream stopped in the middle of a frame (its request timed out meanwhile) is out
-    // of step: it is closed, without a notice, and the next request opens it again. True when it
-    // was closed.
-    bool ResetLinkIfMidFrame(std::size_t nDevice);
+    // After a request timed out: a link whose stream stopped in the middle of a frame is out of
+    // step, and one still waiting for its connect or its session never came up; either is closed,
+    // without a notice, and the next request opens and registers it again. True when it was closed.
+    bool ResetLinkIfStalled(std::size_t nDevice);
     // Sends pMsg (data = CPF items and what follows; link = device index; envelope 1 or 2)
     // on its device's link, opening and registering the link first. The caller keeps pMsg.
     // 0 when sent or waiting for the link, else the internal error (58, 1000 + socket error).

@@ -83,6 +83,7 @@ bool CConnectionObjects::Init()
     }
     m_statistics.fill(ST_CONN_STATISTICS{});
     m_devices.fill(0);
+    m_closing.fill(0);
     m_waiting.clear();
     CStackPort& port = m_stack.Port();
     m_io.Init(
@@ -120,6 +121,7 @@ void CConnectionObjects::Exit()
         }
     }
     m_devices.fill(0);
+    m_closing.fill(0);
     m_waiting.clear();
     m_io.Exit();
 }
@@ -361,6 +363,12 @@ std::uint16_t CConnectionObjects::SetUpDevice(const CcoInstance& inst)
 
 bool CConnectionObjects::StartAll()
 {
+    // Links still waiting for the last stop's Forward_Close replies start afresh.
+    for (std::size_t d = 1; d < m_closing.size(); ++d) {
+        if (m_closing[d] != 0) {
+            ReleaseDevice(d);
+        }
+    }
     CCco& cco = m_stack.Cco();
     for (std::uint16_t i = 1; i <= CCO_MAX_INSTANCES; ++i) {
         CcoInstance* pInst = cco.Current(i);
@@ -411,7 +419,9 @@ void CConnectionObjects::StopAll()
         }
         if (o.bOriginator) {
             if (o.eList == CONN_LIST_OPEN) {
-                SendForwardClose(o);
+                if (SendForwardClose(o) && o.wDevice < m_closing.size()) {
+                    ++m_closing[o.wDevice];
+                }
                 CloseIo(o);
                 OriginatorEvent(o, 8, 129, 0xFFFF);
             }
@@ -421,12 +431,30 @@ void CConnectionObjects::StopAll()
         }
     }
     m_waiting.clear();
+    // A link that carried a Forward_Close stays until its reply is read (or the link fails):
+    // closed under an unread reply, it would end with a reset.
     for (std::size_t d = 1; d < m_devices.size(); ++d) {
-        if (m_devices[d] != 0) {
-            m_stack.Encap().ClearLink(d);
-            m_devices[d] = 0;
+        if (m_devices[d] != 0 && m_closing[d] == 0) {
+            ReleaseDevice(d);
         }
     }
+}
+
+void CConnectionObjects::ReleaseDevice(std::size_t nDevice)
+{
+    m_stack.Encap().ClearLink(nDevice);
+    m_devices[nDevice] = 0;
+    m_closing[nDevice] = 0;
+}
+
+bool CConnectionObjects::ClosesPending() const
+{
+    for (std::uint16_t wClosing : m_closing) {
+        if (wClosing != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CConnectionObjects::OpenQueueJob()
@@ -560,11 +588,11 @@ bool CConnectionObjects::SendForwardOpen(ST_CONNECTION_OBJECT& obj)
     return true;
 }
 
-void CConnectionObjects::SendForwardClose(ST_CONNECTION_OBJECT& obj)
+bool CConnectionObjects::SendForwardClose(ST_CONNECTION_OBJECT& obj)
 {
     StackMessage* pMsg = m_stack.Pool().Alloc();
     if (pMsg == nullptr) {
-        return;
+        return false;
     }
     const std::uint8_t abyRequest[] = {CIP_FORWARD_CLOSE, 2, 0x20, CLASS_CONNECTION_MANAGER, 0x24, 1, 5, 155,
                                        static_cast<std::uint8_t>(obj.wSerial), static_cast<std::uint8_t>(obj.wSerial >> 8),
@@ -586,8 +614,9 @@ void CConnectionObjects::SendForwardClose(ST_CONNECTION_OBJECT& obj)
     pMsg->abySenderContext[1] = CONTEXT_MARK[1];
     pMsg->abySenderContext[2] = 0xFF; // no object waits for the reply
     pMsg->abySenderContext[3] = 0xFF;
-    m_stack.Encap().SendOriginatorRequest(pMsg);
+    const bool bSent = m_stack.Encap().SendOriginatorRequest(pMsg) == ENCAP_ERR_NONE;
     m_stack.Pool().Free(pMsg);
+    return bSent;
 }
 
 bool CConnectionObjects::OnOriginatorMessage(StackMessage* pMsg)
@@ -595,6 +624,16 @@ bool CConnectionObjects::OnOriginatorMessage(StackMessage* pMsg)
     const std::size_t nDevice = pMsg->link;
     if (nDevice == 0 || nDevice >= m_devices.size() || m_devices[nDevice] == 0) {
         return false; // not a device of ours: the driver's
+    }
+    if (m_closing[nDevice] != 0) {
+        // The link closes once every Forward_Close of the stop was answered, or when it failed.
+        const bool bCloseReply = pMsg->abySenderContext[0] == CONTEXT_MARK[0] &&
+                                 pMsg->abySenderContext[1] == CONTEXT_MARK[1] && pMsg->abySenderContext[2] == 0xFF &&
+                                 pMsg->abySenderContext[3] == 0xFF;
+        if (pMsg->byKind == MSG_KIND_LINK_CLOSED || pMsg->dwError != 0 || (bCloseReply && --m_closing[nDevice] == 0)) {
+            ReleaseDevice(nDevice);
+        }
+        return true;
     }
     if (pMsg->byKind == MSG_KIND_LINK_CLOSED || pMsg->dwError != 0) {
         for (auto& o : m_objects) {

@@ -21,6 +21,8 @@ inline constexpr std::size_t CONNECTION_OBJECT_COUNT = 256;
 inline constexpr std::size_t ORIGINATOR_DEVICE_COUNT = 129;
 inline constexpr std::uint16_t OPEN_RETRY_SCANS = 100;
 inline constexpr std::uint32_t FORWARD_OPEN_REPLY_WAIT_US = 4960000;
+// How long a stop waits for the replies to its Forward_Close requests before closing their links.
+inline constexpr std::uint32_t FORWARD_CLOSE_REPLY_WAIT_US = 1000000;
 
 // Status words of a connection's buffers.
 enum EN_CONN_WORD : std::uint16_t {
@@ -82,6 +84,8 @@ public:
     // --- originator (state events 8 and 16)
     bool StartAll();
     void StopAll();
+    // True while a link still waits for the reply to the Forward_Close that StopAll sent on it.
+    bool ClosesPending() const;
     void OpenQueueJob();
     // True when the message is an answer to, or the link failure of, one of our connections.
     bool OnOriginatorMessage(StackMessage* pMsg);
@@ -121,7 +125,8 @@ private:
     void Count(ST_CONNECTION_OBJECT& obj, int nCounter);
     std::uint16_t SetUpDevice(const CcoInstance& inst);
     bool SendForwardOpen(ST_CONNECTION_OBJECT& obj);
-    void SendForwardClose(ST_CONNECTION_OBJECT& obj);
+    bool SendForwardClose(ST_CONNECTION_OBJECT& obj);
+    void ReleaseDevice(std::size_t nDevice);
     void OnForwardOpenReply(ST_CONNECTION_OBJECT& obj, StackMessage* pMsg);
     void TargetClose(ST_CONNECTION_OBJECT& obj);
 
@@ -130,6 +135,7 @@ private:
     std::array<ST_CONNECTION_OBJECT, CONNECTION_OBJECT_COUNT> m_objects{};
     std::array<ST_CONN_STATISTICS, ORIGINATOR_DEVICE_COUNT + 1> m_statistics{};
     std::array<std::uint32_t, ORIGINATOR_DEVICE_COUNT> m_devices{}; // address of each device entry, 0: free
+    std::array<std::uint16_t, ORIGINATOR_DEVICE_COUNT> m_closing{}; // Forward_Close replies its link waits for
     std::deque<std::uint16_t> m_waiting;
 };
 

@@ -241,8 +241,9 @@ void CEipStack::ProcessTick()
         case 1:
             break; // production keeps its own deadlines (every pass)
         case 2:
-            // Datagrams still unread (in the queue or on the socket) may be the very ones the watchdog misses.
-            m_connections.WatchdogStep(m_queue.Count() > 0 ||
+            // I/O datagrams still unread (in the queue or on the socket) may be the very ones the watchdog
+            // misses; other queued messages are no reason to wait for a silent peer.
+            m_connections.WatchdogStep(m_queue.CountDatagrams() > 0 ||
                                        (m_ioSocket != INVALID_SOCKET && m_port.Available(m_ioSocket) > 0));
             break;
         case 3:

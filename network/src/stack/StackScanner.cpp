@@ -10,6 +10,8 @@ namespace eip {
 
 namespace {
 constexpr DWORD kLockRetryMs = 50;
+// A pass of the stop's wait for Forward_Close replies waits this long for a socket event.
+constexpr int kCloseReplyPassMs = 10;
 } // namespace
 
 CStackScanner::CStackScanner(std::string strStackMutex) : m_strMutexName(std::move(strStackMutex))
@@ -150,11 +152,32 @@ void CStackScanner::ThreadScanner()
         m_fnAfterPasses();
     }
     m_stack.LeaveOperational();
+    WaitForCloseReplies();
     m_stack.Stop();
     std::printf("ThreadScanner is Stopped...\n");
     std::fflush(stdout);
     m_scannerId = std::thread::id();
     m_pStopped->SetEvent();
+}
+
+void CStackScanner::WaitForCloseReplies()
+{
+    // The stop's Forward_Close requests are answered before their links close (a reply that
+    // finds its socket closed draws a reset); a peer that does not answer is not waited for long.
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(FORWARD_CLOSE_REPLY_WAIT_US);
+    while (std::chrono::steady_clock::now() < tEnd) {
+        if (m_pStackMutex->Lock(kLockRetryMs) != WAIT_OBJECT_0) {
+            continue;
+        }
+        const bool bPending = m_stack.Connections().ClosesPending();
+        if (bPending) {
+            m_stack.Pass(kCloseReplyPassMs);
+        }
+        m_pStackMutex->Unlock();
+        if (!bPending) {
+            return;
+        }
+    }
 }
 
 void CStackScanner::AwaitWork(std::vector<pollfd>& vecWork, std::int64_t llWaitUs)

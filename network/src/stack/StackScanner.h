@@ -62,6 +62,8 @@ private:
     void ThreadScanner();
     // Blocks until one of the handles is ready or llWaitUs have passed.
     void AwaitWork(std::vector<pollfd>& vecWork, std::int64_t llWaitUs);
+    // After the stack left the operational state: passes until its Forward_Close replies came, bounded.
+    void WaitForCloseReplies();
 
     // Passes in one hold of the stack mutex while messages wait in the stack's queue.
     static constexpr int MAX_PASSES_PER_HOLD = 4;

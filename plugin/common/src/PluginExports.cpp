@@ -333,7 +333,13 @@ void UserConfigSetTDRemoteFlag(DWORD)
 
 void UserConfigSetInfo(ST_CONFIG_INFO* pInfo)
 {
-    Guarded(0, [&] { TakeConfigInfo(pInfo); });
+    Guarded(0, [&] {
+        // The last channel's close cleared the module's class context, and the protocol
+        // description's classes are looked up in it: without it every channel after the
+        // first would find no description.
+        ActivatePluginModule();
+        TakeConfigInfo(pInfo);
+    });
     // Whatever was accepted, the analyser sees the current state.
     Guarded(0, [] { UpdateEdsServices(); });
 }

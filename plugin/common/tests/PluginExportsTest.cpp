@@ -366,6 +366,23 @@ TEST_F(PluginExportsTest, DiagnosticPollingRunsOnTheOpenChannelsTree)
     EXPECT_TRUE(m_output.lines.empty());
 }
 
+// As the program opens a channel after another (a switch of configuration): each record loads the
+// protocol description again, also after the close that ended the channel before.
+TEST_F(PluginExportsTest, EveryChannelOpenLoadsTheProtocolDescription)
+{
+    Load();
+    Init();
+    EnsureApplication();
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(0, CRect(0, 0, 200, 200), nullptr, 1)) << "cannot make a tree control";
+    for (int i = 0; i < 3; ++i) {
+        SetInfo(Record());
+        ASSERT_TRUE(Entry<PFN_UserConfigOpen>("UserConfigOpen")(1, 0, 0, &tree, nullptr, nullptr)) << i;
+        Entry<PFN_UserConfigClose>("UserConfigClose")();
+    }
+    EXPECT_TRUE(m_output.lines.empty()) << m_output.lines.front().first;
+}
+
 TEST_F(PluginExportsTest, FailedOpenShowsTheErrorTreeAndReturnsFalse)
 {
     std::filesystem::remove(m_install.XmlFolder() / "conf_tcp.xml");

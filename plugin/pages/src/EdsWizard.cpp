@@ -31,6 +31,7 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -188,6 +189,19 @@ CString NodeText(CAppParamGroup* pNode, const char* pszPath)
     if (pParam != nullptr && pParam->GetGroup() == nullptr)
         pParam->GetValue(str);
     return str;
+}
+
+// Removes the library's nodes of a file name (the nodes of a file another one replaces).
+void RemoveLibraryNodes(CAppParamGroup* pRoot, const CString& strFileName)
+{
+    std::vector<CString> keys;
+    POSITION pos = pRoot->GetStartPosition();
+    while (CAppParam* pParam = pRoot->GetNextPtr("EDS_GROUP*", pos)) {
+        if (NodeText(pParam->GetGroup(), KEY_INF_FILE_NAME).CompareNoCase(strFileName) == 0)
+            keys.push_back(pParam->GetKey());
+    }
+    for (const CString& strKey : keys)
+        pRoot->RemoveParam(strKey);
 }
 
 void RemoveStagingFolder()
@@ -405,6 +419,12 @@ BOOL CPageCompletion::OnWizardFinish()
             fs::remove(strStaged.GetString(), ec);
         }
         CEdsLibraryImport::ApplyCatalogChanges(entry.changes);
+        // The library's node of the file this one replaces goes with its catalogue entry.
+        if (!entry.changes.strTakenOver.IsEmpty())
+            RemoveLibraryNodes(pRoot, entry.changes.strTakenOver);
+        const CString strReplaced = CEdsLibraryImport::DescribeReplacement(entry.changes, pNode.get());
+        if (!strReplaced.IsEmpty())
+            WriteEdsMessage(strReplaced + "\n", 2);
         pNode->SetRef(dwType == EN_EDS_TYPE_ETHERNETIP ? KEY_ETHERNETIP : KEY_OTHER_EDS);
         CAppParamGroup* pAdded = pRoot->SetAt("EDS_GROUP", pNode.get(), CAppParamGroup::EN_ADD_AUTO_INDEX);
         if (pAdded == nullptr)
@@ -706,6 +726,22 @@ int CPageDirectory::ImportFile(const CString& strPath)
     }
     entry.strPath = strPath;
     entry.changes = import.GetCatalogChanges();
+    const int nReplaced = entry.changes.nReplacedInBatch;
+    const BOOL bTaken = entry.byStatus == CEdsLibraryImport::EN_IMPORTED || entry.byStatus == CEdsLibraryImport::EN_WARNINGS;
+    if (bTaken && nReplaced >= 0 && static_cast<size_t>(nReplaced) < m_batch.size()) {
+        // The earlier file of that name leaves the batch (the staged copy is this one's now);
+        // what it was to change in the catalogue, this one changes.
+        ST_EDS_BATCH_ENTRY& earlier = m_batch[static_cast<size_t>(nReplaced)];
+        CEdsLibraryImport::ST_CATALOG_CHANGES& changes = entry.changes;
+        if (changes.strTakenOver.IsEmpty())
+            changes.strTakenOver = earlier.changes.strTakenOver;
+        changes.revised.insert(changes.revised.end(), earlier.changes.revised.begin(), earlier.changes.revised.end());
+        if (!earlier.changes.strReplacedProduct.IsEmpty())
+            changes.strReplacedProduct = earlier.changes.strReplacedProduct;
+        changes.nReplacedInBatch = -1;
+        delete earlier.pNode;
+        m_batch.erase(m_batch.begin() + nReplaced);
+    }
     m_batch.push_back(entry);
     return 1;
 }
@@ -847,13 +883,14 @@ void CPageEDSAdded::DescribeStatus(const ST_EDS_BATCH_ENTRY& entry, int& nImage,
     nImage = entry.byStatus <= 3 ? entry.byStatus : 1;
     switch (entry.byStatus) {
     case CEdsLibraryImport::EN_IMPORTED:
-        strText = WizardString(IDS_WIZ_ADDED);
+    case CEdsLibraryImport::EN_WARNINGS: {
+        strText = WizardString(entry.byStatus == CEdsLibraryImport::EN_IMPORTED ? IDS_WIZ_ADDED : IDS_WIZ_WARNING);
+        const CString strReplaced = CEdsLibraryImport::DescribeReplacement(entry.changes, entry.pNode);
+        if (!strReplaced.IsEmpty())
+            strText += " " + strReplaced;
         nKeep = 1;
         break;
-    case CEdsLibraryImport::EN_WARNINGS:
-        strText = WizardString(IDS_WIZ_WARNING);
-        nKeep = 1;
-        break;
+    }
     case CEdsLibraryImport::EN_DUPLICATE:
         strText = entry.strMessage;
         nKeep = 0;

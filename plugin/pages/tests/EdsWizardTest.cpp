@@ -556,6 +556,53 @@ TEST_F(EdsWizardTest, ADroppedRunLeavesTheLibraryAsItWas)
         "Revision").find("2.0"));
 }
 
+// Two files with one identity but different products, the second accepted with "Yes": in one
+// batch or in a later run, the library then holds one file under that name, with one catalogue
+// entry and one library node, both for the second product, and the user is told so.
+TEST_F(EdsWizardTest, AnAcceptedOtherProductOfTheSameIdentityReplacesTheFirst)
+{
+    for (const bool bOneBatch : {true, false}) {
+        SCOPED_TRACE(bOneBatch ? "one batch" : "two runs");
+        // Each case its own identity: product code 37 or 38.
+        const unsigned nCode = bOneBatch ? 37 : 38;
+        const std::string strName = bOneBatch ? kAdapterName : "0001000C00260101.eds";
+        ST_EDS_FIXTURE second = Product(nCode, "Valve B");
+        second.strFileRevision = "2.0";
+        const std::string strSecond = EdsText(second);
+        const std::string strTold = "The device library now holds Valve B for " + strName + ", in place of Pump A.";
+        const auto importChosen = [&](bool bToldInList) {
+            Run([&](CWizardSheet& sheet) {
+                Click(sheet, ID_WIZNEXT);
+                Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+                Click(sheet, ID_WIZNEXT);
+                // The list holds one row: the first file of a batch leaves it for the second.
+                ASSERT_EQ(1u, Rows(sheet, 0).size());
+                if (bToldInList)
+                    EXPECT_EQ("Correctly added. " + strTold, Rows(sheet, 1)[0]);
+                Click(sheet, ID_WIZNEXT);
+                Click(sheet, ID_WIZFINISH);
+            });
+        };
+        const std::string strFirstPath = Source("first.eds", EdsText(Product(nCode, "Pump A")));
+        const std::string strSecondPath = Source("second.eds", strSecond);
+        if (bOneBatch) {
+            m_chosen = {strFirstPath, strSecondPath};
+        } else {
+            m_chosen = {strFirstPath};
+            importChosen(false);
+            m_chosen = {strSecondPath};
+        }
+        importChosen(true);
+        EXPECT_EQ(strSecond, CTempDir::ReadText(Library(strName.c_str())));
+        ASSERT_EQ(1, CatalogueCount(strName));
+        EXPECT_EQ("Valve B", CEdsCatalog::GetAttribute(GetLibraryCatalog().FindCatalogEntry(strName, 0), "ProdName"));
+        const std::vector<std::string> names = LibraryNames();
+        EXPECT_EQ(1, std::count(names.begin(), names.end(), strName));
+        EXPECT_TRUE(m_output.Has(strTold + "\n", 2));
+    }
+    EXPECT_EQ(2u, m_asked.size());
+}
+
 // Through the plug-in's own questions: "Yes" with the box ticked is remembered
 // in the options and in "option.ini", and the next revision is not asked about.
 TEST_F(EdsWizardTest, AnsweredQuestionIsKeptInTheInsertOptions)

@@ -182,21 +182,22 @@ int CEdsLibraryImport::ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch,
     if (!m_strTakenOver.IsEmpty() && m_strStaging.IsEmpty())
         GetLibraryCatalog().RemoveFileFromCatalog(m_strTakenOver.GetString());
 
-    if (!m_bReplaced) {
-        CString strText;
-        if (pNode->_GetAt(EDS_DEVICE_VENDCODE) != nullptr && GetVendorName(strText, dwVendor))
-            SetNodeText(pNode, EDS_DEVICE_VENDNAME, strText);
-        if (pNode->_GetAt(EDS_DEVICE_PRODTYPE) != nullptr) {
-            if (GetTypeName(strText, dwType)) {
-                SetNodeText(pNode, EDS_DEVICE_PRODTYPESTR, strText);
-            } else {
-                CString strOwn = GetText(pNode, EDS_DEVICE_PRODTYPESTR);
-                if (strOwn.Trim().IsEmpty())
-                    SetNodeText(pNode, EDS_DEVICE_PRODTYPESTR,
-                        CheckedFormat(LoadUserString(IDS_LIB_UNKNOWN_TYPE), static_cast<int>(dwType)));
-            }
+    CString strText;
+    if (pNode->_GetAt(EDS_DEVICE_VENDCODE) != nullptr && GetVendorName(strText, dwVendor))
+        SetNodeText(pNode, EDS_DEVICE_VENDNAME, strText);
+    if (pNode->_GetAt(EDS_DEVICE_PRODTYPE) != nullptr) {
+        if (GetTypeName(strText, dwType)) {
+            SetNodeText(pNode, EDS_DEVICE_PRODTYPESTR, strText);
+        } else {
+            CString strOwn = GetText(pNode, EDS_DEVICE_PRODTYPESTR);
+            if (strOwn.Trim().IsEmpty())
+                SetNodeText(pNode, EDS_DEVICE_PRODTYPESTR,
+                    CheckedFormat(LoadUserString(IDS_LIB_UNKNOWN_TYPE), static_cast<int>(dwType)));
         }
     }
+    // Copied over a catalogued file: its one entry describes the file the library now holds.
+    if (m_bReplaced && m_strStaging.IsEmpty())
+        RefreshCatalogEntry(pNode);
     byStatus = m_bReplaced ? EN_REPLACED : bWarning ? EN_WARNINGS : EN_IMPORTED;
     return 1;
 }
@@ -299,21 +300,43 @@ void CEdsLibraryImport::ApplyCatalogChanges(const ST_CATALOG_CHANGES& changes)
         GetLibraryCatalog().RemoveFileFromCatalog(changes.strTakenOver.GetString());
 }
 
+void CEdsLibraryImport::RefreshCatalogEntry(CAppParamGroup* pNode)
+{
+    ST_CATALOG_ENTRY entry;
+    if (GetLibraryCatalog().GetDocument() == nullptr || !MakeCatalogEntry(pNode, entry))
+        return;
+    GetLibraryCatalog().RemoveFileFromCatalog(m_changes.strNewName.GetString());
+    GetLibraryCatalog().AddEntry(entry);
+}
+
+CString CEdsLibraryImport::DescribeReplacement(const ST_CATALOG_CHANGES& changes, CAppParamGroup* pNode)
+{
+    if (changes.strReplacedProduct.IsEmpty() || pNode == nullptr)
+        return CString();
+    return CheckedFormat(LoadUserString(IDS_LIB_NOW_HOLDS), GetText(pNode, EDS_DEVICE_PRODNAME), changes.strNewName,
+        changes.strReplacedProduct);
+}
+
 BOOL CEdsLibraryImport::CheckDuplicate(const std::vector<CAppParamGroup*>* pBatch, CAppParamGroup* pNode)
 {
     const CString strName = GetText(pNode, KEY_INF_FILE_NAME);
     const CString strRevision = GetText(pNode, EDS_FILE_REVISION);
     if (pBatch != nullptr) {
-        for (CAppParamGroup* pOther : *pBatch) {
+        for (size_t i = 0; i < pBatch->size(); ++i) {
+            CAppParamGroup* pOther = (*pBatch)[i];
             if (pOther == nullptr)
                 break;
             if (pOther == pNode)
                 continue;
             const CString strOther = GetText(pOther, KEY_INF_FILE_NAME);
             if (strOther.CompareNoCase(strName) == 0) {
-                if (m_bSilent)
-                    return TRUE;
-                return AskInsert(strRevision, GetText(pOther, EDS_FILE_REVISION), GetText(pOther, EDS_DEVICE_PRODNAME));
+                const CString strProduct = GetText(pOther, EDS_DEVICE_PRODNAME);
+                if (!m_bSilent && !AskInsert(strRevision, GetText(pOther, EDS_FILE_REVISION), strProduct))
+                    return FALSE;
+                // The batch's earlier file of that name goes: one library file, one entry.
+                m_changes.strReplacedProduct = strProduct;
+                m_changes.nReplacedInBatch = static_cast<int>(i);
+                return TRUE;
             }
             AddRevisionToName(strOther, strName, pNode);
             AddRevisionToName(strOther, strName, pOther);
@@ -346,12 +369,15 @@ BOOL CEdsLibraryImport::CheckCatalogSection(const char* pszSection, const CStrin
                 bAccept = TRUE;
             } else if (m_bSilent) {
                 m_bReplaced = TRUE;
+                m_changes.strReplacedProduct = strProduct;
                 return TRUE;
             } else {
                 bAccept = AskInsert(strRevision, strOldRevision, strProduct);
             }
-            if (bAccept)
+            if (bAccept) {
                 m_strTakenOver = strEntryName;
+                m_changes.strReplacedProduct = strProduct;
+            }
             return bAccept;
         }
         AddRevisionToName(strEntryName, strName, pNode);

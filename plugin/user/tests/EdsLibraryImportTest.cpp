@@ -261,6 +261,32 @@ TEST_F(EdsLibraryImportTest, AcceptedRevisionUnderACataloguedNameLeavesOneEntry)
     EXPECT_EQ(CatalogueEntries("0001000C00250101.eds"), 1);
 }
 
+// eds-tool's way (silent): a file whose identity is catalogued for another product is copied over
+// it; the one entry then describes the product the file holds, and the import says which.
+TEST_F(EdsLibraryImportTest, AnotherProductUnderACataloguedNameLeavesOneEntryForIt)
+{
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    import.SetSilent();
+    ST_EDS_FIXTURE f;
+    f.strProdName = "Pump A";
+    BYTE byStatus = 99;
+    ASSERT_NE(Import(import, Source("pump.eds", f), byStatus, nullptr, true), nullptr);
+    EXPECT_TRUE(CEdsLibraryImport::DescribeReplacement(import.GetCatalogChanges(), m_nodes.back().get()).IsEmpty());
+    f.strProdName = "Valve B";
+    f.strFileRevision = "2.0";
+    CAppParamGroup* pValve = Import(import, Source("valve.eds", f), byStatus);
+    ASSERT_NE(pValve, nullptr);
+    EXPECT_EQ(byStatus, CEdsLibraryImport::EN_REPLACED);
+    EXPECT_EQ(CTempDir::ReadText(Library("0001000C00250101.eds")), EdsText(f));
+    ASSERT_EQ(CatalogueEntries("0001000C00250101.eds"), 1);
+    XML_ELEMENT* pEntry = FindCatalogEntry("0001000C00250101.eds", 0);
+    EXPECT_EQ(CEdsCatalog::GetAttribute(pEntry, "ProdName"), "Valve B");
+    EXPECT_EQ(CEdsCatalog::GetAttribute(pEntry, "VendName"), "Listed Vendor");
+    EXPECT_EQ(std::string(CEdsLibraryImport::DescribeReplacement(import.GetCatalogChanges(), pValve).GetString()),
+        "The device library now holds Valve B for 0001000C00250101.eds, in place of Pump A.");
+    EXPECT_TRUE(m_asked.empty());
+}
+
 TEST_F(EdsLibraryImportTest, AnOldEntryWithoutRevisionIsTakenOverNotDoubled)
 {
     XML_ELEMENT* pFile = XmlCreateElement(nullptr, "", "File");

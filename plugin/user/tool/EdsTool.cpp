@@ -291,6 +291,9 @@ int ImportFiles(const std::filesystem::path& folder, const std::vector<std::stri
         }
         std::printf("%s\n  result: %s %s\n", file.c_str(),
             byStatus == CEdsLibraryImport::EN_REPLACED ? "replaced" : "imported", strName.GetString());
+        const CString strReplaced = CEdsLibraryImport::DescribeReplacement(import.GetCatalogChanges(), pNode);
+        if (!strReplaced.IsEmpty())
+            std::printf("  %s\n", strReplaced.GetString());
     }
     if (!GetLibraryCatalog().Save((folder / "edslist.xml").string(), 3))
         nStatus = 1;

@@ -49,7 +49,14 @@ public:
         CString strNewName;            // the imported file's catalogue name
         std::vector<CString> revised;  // catalogued names that get their revision suffix
         CString strTakenOver;          // a catalogued name whose entry the import takes over
+        // The library file this import replaces (one name, one entry): the product it held,
+        // and the batch node it came from (-1: a catalogued file, or none).
+        CString strReplacedProduct;
+        int nReplacedInBatch = -1;
     };
+    // What the user is told when the import replaced a file of the same identity: which
+    // product the library now holds under that name; empty when nothing was replaced.
+    static CString DescribeReplacement(const ST_CATALOG_CHANGES& changes, CAppParamGroup* pNode);
     const ST_CATALOG_CHANGES& GetCatalogChanges() const { return m_changes; }
     static void ApplyCatalogChanges(const ST_CATALOG_CHANGES& changes);
     // Puts the file into the library folder under the name: written beside and
@@ -74,6 +81,7 @@ public:
 
 private:
     BOOL CheckDuplicate(const std::vector<CAppParamGroup*>* pBatch, CAppParamGroup* pNode);
+    void RefreshCatalogEntry(CAppParamGroup* pNode);
     BOOL CheckCatalogSection(const char* pszSection, const CString& strRevision, const CString& strName,
         CAppParamGroup* pNode);
     BOOL AskInsert(CString strNewRevision, CString strOldRevision, const CString& strProductName);
