@@ -147,6 +147,8 @@ void ExpectBlockFile(const std::filesystem::path& path)
     EXPECT_EQ(s.size(), U32(s, nStore + 1) + U16(s, nStore + 5));
 }
 
+const BYTE kAdapterAddresses[2][4] = {{192, 168, 1, 21}, {192, 168, 1, 22}};
+
 } // namespace
 
 class ShippedChannelTest : public testing::Test
@@ -248,6 +250,26 @@ protected:
                 if (m_library.GetItemText(h) == pszLabel)
                     return h;
         return nullptr;
+    }
+    // The library's two adapters dropped on the channel, the module at 192.168.1.10 and the adapters
+    // at kAdapterAddresses.
+    void DropTwoAdapters(std::vector<CAppParamGroup*>& devices)
+    {
+        for (const char* pszLabel : {"Plain Adapter", "Modular Adapter"}) {
+            HTREEITEM hItem = LibraryItem(pszLabel);
+            ASSERT_NE(hItem, nullptr) << pszLabel;
+            m_library.SelectItem(hItem);
+            UserConfigDropFromEquipList(0);
+        }
+        devices = Devices();
+        ASSERT_EQ(devices.size(), 2u);
+        const BYTE abyModule[] = {192, 168, 1, 10};
+        UserConfigUpdateIP(abyModule);
+        for (size_t i = 0; i < 2; ++i) {
+            CAppParamAddress* pAddress = nullptr;
+            ASSERT_TRUE(devices[i]->GetAt("NET_IPADDR", pAddress));
+            pAddress->SetData(kAdapterAddresses[i], 4);
+        }
     }
     // The channel's device nodes, in tree order.
     static std::vector<CAppParamGroup*> Devices()
@@ -526,20 +548,8 @@ TEST_F(ShippedChannelTest, TreeLabelsFollowTheInstalledRulesAndTheDisplayOptions
         return labels;
     };
     EXPECT_EQ(Library(), (std::vector<std::string>{"Modular Adapter", "Plain Adapter", "I/O Module 1", "I/O Module 2"}));
-    for (const char* pszLabel : {"Plain Adapter", "Modular Adapter"}) {
-        m_library.SelectItem(LibraryItem(pszLabel));
-        UserConfigDropFromEquipList(0);
-    }
-    const std::vector<CAppParamGroup*> devices = Devices();
-    ASSERT_EQ(devices.size(), 2u);
-    const BYTE abyModule[] = {192, 168, 1, 10};
-    UserConfigUpdateIP(abyModule);
-    const BYTE abyAddresses[2][4] = {{192, 168, 1, 21}, {192, 168, 1, 22}};
-    for (size_t i = 0; i < 2; ++i) {
-        CAppParamAddress* pAddress = nullptr;
-        ASSERT_TRUE(devices[i]->GetAt("NET_IPADDR", pAddress));
-        pAddress->SetData(abyAddresses[i], 4);
-    }
+    std::vector<CAppParamGroup*> devices;
+    ASSERT_NO_FATAL_FAILURE(DropTwoAdapters(devices));
 
     CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
     auto Label = [&](CAppParam* pNode) {
@@ -595,22 +605,8 @@ TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
-    for (const char* pszLabel : {"Plain Adapter", "Modular Adapter"}) {
-        HTREEITEM hItem = LibraryItem(pszLabel);
-        ASSERT_NE(hItem, nullptr) << pszLabel;
-        m_library.SelectItem(hItem);
-        UserConfigDropFromEquipList(0);
-    }
-    std::vector<CAppParamGroup*> devices = Devices();
-    ASSERT_EQ(devices.size(), 2u);
-    const BYTE abyModule[] = {192, 168, 1, 10};
-    UserConfigUpdateIP(abyModule);
-    const BYTE abyAddresses[2][4] = {{192, 168, 1, 21}, {192, 168, 1, 22}};
-    for (size_t i = 0; i < 2; ++i) {
-        CAppParamAddress* pAddress = nullptr;
-        ASSERT_TRUE(devices[i]->GetAt("NET_IPADDR", pAddress));
-        pAddress->SetData(abyAddresses[i], 4);
-    }
+    std::vector<CAppParamGroup*> devices;
+    ASSERT_NO_FATAL_FAILURE(DropTwoAdapters(devices));
     // The insertion configured the plain adapter's exclusive owner; the
     // connection page sets its RPI.
     CAppParamGroup* pConnection = FirstConnection(devices[0]);
@@ -664,7 +660,7 @@ TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
     devices = Devices();
     ASSERT_EQ(devices.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
-        EXPECT_EQ(Address(devices[i], "NET_IPADDR"), std::vector<BYTE>(abyAddresses[i], abyAddresses[i] + 4));
+        EXPECT_EQ(Address(devices[i], "NET_IPADDR"), std::vector<BYTE>(kAdapterAddresses[i], kAdapterAddresses[i] + 4));
     // Opening declares each device's connections to the item database (the shipped device profile
     // names its publishing rule).
     ASSERT_GE(m_tags.topics.size(), 2u) << ::testing::PrintToString(m_tags.topics);
