@@ -261,7 +261,8 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWhichInsertAndDropPutI
         QString::fromStdString((shots / "gallery" / "workspace-real-network-after-scan.png").string()));
 
     // Insert in Configuration (20210) from the network view's menu: the new device's sheet opens;
-    // named and confirmed, the device is in the channel.
+    // named and confirmed, the device is in the channel, labelled with its number, address, name and product.
+    const std::string kInsertedLabel = "[002]   10. 77.  0.  2   ADAPTER  Tarvic Test Adapter";
     network.SelectItem(hDevice);
     ASSERT_TRUE(pNetwork->IsEnabled(ID_NET_INSERT));
     EXPECT_TRUE(pNetwork->IsEnabled(ID_NET_REPLACE_ALL));
@@ -270,7 +271,7 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWhichInsertAndDropPutI
     Pump();
     EXPECT_EQ(strSheet, "Tarvic Test Adapter");
     std::vector<std::string> channel = ShownTexts(*pChannel);
-    EXPECT_EQ(std::count(channel.begin(), channel.end(), "Tarvic Test Adapter"), 1) << Joined(channel);
+    EXPECT_EQ(std::count(channel.begin(), channel.end(), kInsertedLabel), 1) << Joined(channel);
 
     // Dragged onto the channel tree, the device goes in again: the plug-in asks to replace the
     // device at the same address, Yes, and the channel still holds it once.
@@ -291,7 +292,7 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWhichInsertAndDropPutI
     EXPECT_GE(nImport, 0) << Log();
     EXPECT_GT(LogIndex("Importing  network configuration complete  "), nImport) << Log();
     channel = ShownTexts(*pChannel);
-    EXPECT_EQ(std::count(channel.begin(), channel.end(), "Tarvic Test Adapter"), 1) << Joined(channel);
+    EXPECT_EQ(std::count(channel.begin(), channel.end(), kInsertedLabel), 1) << Joined(channel);
     EXPECT_EQ(Errors(), "");
     pFrame->GetMainWindow()->grab().save(
         QString::fromStdString((shots / "gallery" / "workspace-real-network-inserted.png").string()));

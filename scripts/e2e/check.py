@@ -241,10 +241,12 @@ def check_listings(folder):
     text = items.read_bytes().decode("latin-1") if items.is_file() else ""
     if "DEVICE NAME    = Plain" not in text or "DEVICE NAME    = Rack" not in text:
         fail("item configuration.lst missing or without the two devices")
-    # Each device's block opens with the device's label in the channel tree.
+    # Each device's block opens with the device's label in the channel tree: its number, its address,
+    # its name and its product, as the display options show them by default.
     rule = "\r\n" + "-" * 64 + "\r\n"
     labels = [block.split("\r\n", 1)[0] for block in text.split(rule)[1:] if not block.startswith("\r\n=")]
-    if not labels or not all(labels) or not {"E2E Modular Adapter", "Tarvic Test Adapter"} <= set(labels):
+    expected = {"[001]   10. 78.  0. 12   Plain  Tarvic Test Adapter", "[002]   10. 78.  0. 11   Rack  E2E Modular Adapter"}
+    if not labels or not all(labels) or not expected <= set(labels):
         fail("item configuration.lst: the devices' blocks open with %r" % labels)
     return sections
 

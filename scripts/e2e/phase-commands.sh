@@ -1,7 +1,7 @@
 # The tree commands a user reaches from the menus, carried out on the saved E2E configuration
-# (commands.e2e): the channel's display options, a device's Duplicate (named "Copy" and saved), an empty
-# slot's Add Module and the library's Delete of an entry. Runs last: it changes the configuration and
-# the library.
+# (commands.e2e): the channel tree's labels, a device's Duplicate (named "Copy" and saved), an empty
+# slot's Add Module, the library's Delete of an entry and the display options. Runs last: it changes
+# the configuration, the library and the labels.
 failed=0
 out="$E2E_ARTIFACTS/commands"
 mkdir -p "$out"
@@ -15,6 +15,12 @@ grep -q "PASSED script done" "$out/steps.log" || { echo "commands: the script di
 saved=$(e2e_saved_folder) || failed=1
 if [ -n "${saved:-}" ] && ! grep -rqsw --include='*.lst' "Copy" "$saved"; then
   echo "commands: no listing of the saved configuration names the duplicated device \"Copy\""
+  failed=1
+fi
+# Relabelled by catalogue number through Devices > Options, the library lists its entries in that order
+# (the dump of what is shown, at the end of the script).
+if ! grep -qF '"EtherNet/IP Devices" "E2E-ADAPTER" "E2E-RACK-ADAPTER"' "$out/steps.log"; then
+  echo "commands: the library does not list its devices by catalogue number, sorted"
   failed=1
 fi
 if grep -q "E2E Modular Adapter" "$catalogue"; then

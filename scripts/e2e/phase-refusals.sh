@@ -68,7 +68,7 @@ script="$out/refusals.e2e"
   step "shot 20-module-address-refused" "click Cancel" 'gone "Module Properties"' 'text "Module 1:  010.078.000.010"'
 
   step "" "# The device's name on its General page."
-  step 'item * Module "Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"'
+  step 'item * "~TCP/IP: " "~Plain  Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"'
   for entry in "${device_names[@]}"; do
     step "click #11018" "key Ctrl+A" "key Backspace"
     typed "${entry%%|*}"
@@ -77,7 +77,7 @@ script="$out/refusals.e2e"
   step "shot 21-device-name-refused" "click Cancel" 'gone "Tarvic Test Adapter"'
 
   step "" "# The device's address in its row's editor; Escape leaves the editor, then Cancel the sheet."
-  step 'item * Module "Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"'
+  step 'item * "~TCP/IP: " "~Plain  Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"'
   for entry in "${device_addresses[@]}"; do
     step 'item #13605 "~IP Address"' "key F2" "sleep 200"
     typed "${entry%%|*}"
@@ -86,7 +86,7 @@ script="$out/refusals.e2e"
   step 'text " 10. 78.  0. 12"' "shot 24-device-address-refused" "click Cancel" 'gone "Tarvic Test Adapter"'
 
   step "" "# The connection's RPI, in its cell's editor; Escape leaves the editor, then the sheet."
-  step 'item * Module "Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"' "click Connections" \
+  step 'item * "~TCP/IP: " "~Plain  Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"' "click Connections" \
     'item #11128 "Tarvic Test Adapter" "Exclusive Owner" General' 'item #13605 "~RPI"' "key F2" "wait 20"
   for entry in "${rpis[@]}"; do
     step "key Ctrl+A"

@@ -29,6 +29,7 @@
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppResources.h"
+#include "vantor/AppRuleInterface.h"
 #include "vantor/OutputInfoInterface.h"
 
 #include "platform/File.h"
@@ -146,6 +147,8 @@ void ExpectBlockFile(const std::filesystem::path& path)
     EXPECT_EQ(s.size(), U32(s, nStore + 1) + U16(s, nStore + 5));
 }
 
+const BYTE kAdapterAddresses[2][4] = {{192, 168, 1, 21}, {192, 168, 1, 22}};
+
 } // namespace
 
 class ShippedChannelTest : public testing::Test
@@ -232,7 +235,7 @@ protected:
             ASSERT_TRUE(MakeCatalogEntry(pNode, entry));
             ASSERT_TRUE(catalog.AddEntry(entry));
         }
-        ASSERT_TRUE(catalog.Save((GetEdsLibraryPath() + "edslist.xml").GetString(), 3));
+        ASSERT_TRUE(catalog.Save((GetEdsLibraryPath() + "edslist.xml").GetString(), 0));
         // The library view opens again on the new catalogue, as at the next start.
         GetEquipListLink()->GetTreeNode()->Detach();
         GetEquipListLink()->Reset();
@@ -247,6 +250,26 @@ protected:
                 if (m_library.GetItemText(h) == pszLabel)
                     return h;
         return nullptr;
+    }
+    // The library's two adapters dropped on the channel, the module at 192.168.1.10 and the adapters
+    // at kAdapterAddresses.
+    void DropTwoAdapters(std::vector<CAppParamGroup*>& devices)
+    {
+        for (const char* pszLabel : {"Plain Adapter", "Modular Adapter"}) {
+            HTREEITEM hItem = LibraryItem(pszLabel);
+            ASSERT_NE(hItem, nullptr) << pszLabel;
+            m_library.SelectItem(hItem);
+            UserConfigDropFromEquipList(0);
+        }
+        devices = Devices();
+        ASSERT_EQ(devices.size(), 2u);
+        const BYTE abyModule[] = {192, 168, 1, 10};
+        UserConfigUpdateIP(abyModule);
+        for (size_t i = 0; i < 2; ++i) {
+            CAppParamAddress* pAddress = nullptr;
+            ASSERT_TRUE(devices[i]->GetAt("NET_IPADDR", pAddress));
+            pAddress->SetData(kAdapterAddresses[i], 4);
+        }
     }
     // The channel's device nodes, in tree order.
     static std::vector<CAppParamGroup*> Devices()
@@ -509,6 +532,72 @@ TEST_F(ShippedChannelTest, ADeviceShowsTheFailingPictureByItsDiagnosticState)
     UserConfigClose();
 }
 
+// The installed label rules: the channel, the module's TCP/IP node and each device read their own
+// labels, which the display options change; the library is sorted, and the catalogue-number option,
+// left through the display options' own rules, relabels and sorts it again.
+TEST_F(ShippedChannelTest, TreeLabelsFollowTheInstalledRulesAndTheDisplayOptions)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    // The library lists its entries by name, not in the order they were imported.
+    auto Library = [&] {
+        std::vector<std::string> labels;
+        for (HTREEITEM hGroup = m_library.GetRootItem(); hGroup != nullptr; hGroup = m_library.GetNextSiblingItem(hGroup))
+            for (HTREEITEM h = m_library.GetChildItem(hGroup); h != nullptr; h = m_library.GetNextSiblingItem(h))
+                labels.emplace_back(m_library.GetItemText(h).GetString());
+        return labels;
+    };
+    EXPECT_EQ(Library(), (std::vector<std::string>{"Modular Adapter", "Plain Adapter", "I/O Module 1", "I/O Module 2"}));
+    std::vector<CAppParamGroup*> devices;
+    ASSERT_NO_FATAL_FAILURE(DropTwoAdapters(devices));
+
+    CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+    auto Label = [&](CAppParam* pNode) {
+        const HTREEITEM hItem = GetUserConfigLink()->GetTreeNode()->FindItem(pNode);
+        if (hItem == nullptr)
+            return std::string("<no item>");
+        char szText[300] = {};
+        UserConfigGetTreeString(m_config.GetItemData(hItem), szText);
+        return std::string(szText);
+    };
+    CAppParam* pTcpip = pRoot->_GetAt("TCPIP");
+    CAppParam* pChannel = pRoot->_GetAt("CHANNEL");
+    EXPECT_EQ(Label(pTcpip), "TCP/IP: Static - 192.168.  1. 10");
+    EXPECT_EQ(Label(pChannel), "Module Dravo: 0 - IN %MW0 - OUT %MW0");
+    // The item database names no device here: the topic part is empty.
+    EXPECT_EQ(Label(devices[0]), "[001]  192.168.  1. 21     Plain Adapter");
+    EXPECT_EQ(Label(devices[1]), "[002]  192.168.  1. 22     Modular Adapter");
+
+    // Devices > Options: the display options' page remembers the catalogue option as it opens;
+    // left with the option changed, it relabels the trees.
+    CAppParamGroup* pOptions = GetDisplayOptions();
+    ASSERT_NE(pOptions, nullptr);
+    CAppResources* pResources = GetUserConfigLink()->GetResources();
+    CAppParamGroup* pProfile = pResources->FindProfile(pOptions);
+    CAppRuleInitParam* pInit = nullptr;
+    ASSERT_TRUE(pResources->LoadRule(pInit, "SYS_INIT", pProfile));
+    std::unique_ptr<CAppRuleInitParam> pInitHold(pInit);
+    CAppRuleCheckParam* pValid = nullptr;
+    ASSERT_TRUE(pResources->LoadRule(pValid, "SYS_VALID", pProfile));
+    std::unique_ptr<CAppRuleCheckParam> pValidHold(pValid);
+    pInit->SetParam(pOptions);
+    pValid->SetParam(pOptions);
+    EXPECT_TRUE(pInit->ShowLink());
+    ASSERT_TRUE(pOptions->SetValue("DISPLAY_KESTRANE NUMBER", static_cast<long>(0)));
+    ASSERT_TRUE(pOptions->SetValue("DISPLAY_CATALOG_PRODUCT", static_cast<long>(1)));
+    EXPECT_TRUE(pValid->IsValid());
+    EXPECT_EQ(Label(devices[0]), " 192.168.  1. 21     PLAIN-AD");
+    EXPECT_EQ(Library(), (std::vector<std::string>{"MOD-AD", "PLAIN-AD", "IO-1", "IO-2"}));
+    ASSERT_TRUE(pOptions->SetValue("DISPLAY_ADDRESS", static_cast<long>(0)));
+    EXPECT_EQ(Label(devices[0]), "  PLAIN-AD");
+
+    // A module whose address is kept in its flash memory: no speed on the channel.
+    ASSERT_TRUE(pRoot->SetValue("TCPIP\\ADDR_MODE", static_cast<ULONG>(1)));
+    EXPECT_EQ(Label(pTcpip), "TCP/IP: Flash Memory - 192.168.  1. 10");
+    EXPECT_EQ(Label(pChannel), "Module Dravo: IN %MW0 - OUT %MW0");
+    UserConfigClose();
+}
+
 // The whole job: a plain adapter with its exclusive-owner connection at RPI
 // 20 ms and a modular adapter with two I/O modules in slots 1 and 2, saved,
 // opened again unchanged, and saved again to the same bytes.
@@ -516,22 +605,8 @@ TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
-    for (const char* pszLabel : {"Plain Adapter", "Modular Adapter"}) {
-        HTREEITEM hItem = LibraryItem(pszLabel);
-        ASSERT_NE(hItem, nullptr) << pszLabel;
-        m_library.SelectItem(hItem);
-        UserConfigDropFromEquipList(0);
-    }
-    std::vector<CAppParamGroup*> devices = Devices();
-    ASSERT_EQ(devices.size(), 2u);
-    const BYTE abyModule[] = {192, 168, 1, 10};
-    UserConfigUpdateIP(abyModule);
-    const BYTE abyAddresses[2][4] = {{192, 168, 1, 21}, {192, 168, 1, 22}};
-    for (size_t i = 0; i < 2; ++i) {
-        CAppParamAddress* pAddress = nullptr;
-        ASSERT_TRUE(devices[i]->GetAt("NET_IPADDR", pAddress));
-        pAddress->SetData(abyAddresses[i], 4);
-    }
+    std::vector<CAppParamGroup*> devices;
+    ASSERT_NO_FATAL_FAILURE(DropTwoAdapters(devices));
     // The insertion configured the plain adapter's exclusive owner; the
     // connection page sets its RPI.
     CAppParamGroup* pConnection = FirstConnection(devices[0]);
@@ -585,7 +660,7 @@ TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
     devices = Devices();
     ASSERT_EQ(devices.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
-        EXPECT_EQ(Address(devices[i], "NET_IPADDR"), std::vector<BYTE>(abyAddresses[i], abyAddresses[i] + 4));
+        EXPECT_EQ(Address(devices[i], "NET_IPADDR"), std::vector<BYTE>(kAdapterAddresses[i], kAdapterAddresses[i] + 4));
     // Opening declares each device's connections to the item database (the shipped device profile
     // names its publishing rule).
     ASSERT_GE(m_tags.topics.size(), 2u) << ::testing::PrintToString(m_tags.topics);

@@ -35,18 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string LibraryBody()
-{
-    const std::string text = CTempDir::ReadText(std::string(TARVIC_SOURCE_DIR) + "/data/xml/lib_tcp.xml");
-    // The root's opening tag, whatever attributes it carries.
-    const size_t nRoot = text.find("<Group Key=\"SYS_ROOT\"");
-    const size_t nStart = nRoot == std::string::npos ? nRoot : text.find('>', nRoot);
-    const size_t nEnd = text.rfind("</Group>");
-    if (nStart == std::string::npos || nEnd == std::string::npos || nEnd < nStart)
-        return {};
-    return text.substr(nStart + 1, nEnd - nStart - 1);
-}
-
 class EdsWizardTest : public CLinkTest
 {
 protected:
@@ -54,14 +42,8 @@ protected:
     {
         CLinkTest::SetUp();
         ASSERT_TRUE(RegisterLibraryRuleClasses());
-        SetResourcesFiller([](CAppResources* p) {
-            AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_LOADSAVE", "Load Eds");
-            AddEntry(ProfileOf(p, "ROOT"), "SYS_NODE_INSERT", "Node Insert");
-            AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_SORT_EXPAND", "Display Eds");
-        });
-        const std::string body = LibraryBody();
-        ASSERT_FALSE(body.empty());
-        WriteDescription("Lib", body);
+        // The installed library description with its rule slots and orders.
+        CopyShipped("lib_tcp");
         const std::string strData = std::string(TARVIC_SOURCE_DIR) + "/data/eds/";
         for (const char* psz : {"template.qn", "rackopt.qn", "QNEMOnly.eds", "QNGeneric.eds", "QNAdvance.EDS",
                  "QNGenericChassis.eds", "QNLocalSlave.eds"})
@@ -71,7 +53,7 @@ protected:
         for (const char* psz : {"DISPLAY_CATALOG_PRODUCT", "STORE_INSERT", "DISPLAY_ASK_INSERT", "DISPLAY_NOT_INSERTED"})
             pOptions->SetAt(psz, new CAppParamValue(psz))->SetValue(static_cast<UINT>(0));
         SetDisplayOptions(pOptions);
-        Open(GetEquipListLink(), m_host, FALSE, "Lib");
+        Open(GetEquipListLink(), m_host, FALSE, "lib_tcp");
         GetEquipListLink()->SetOptionIndex(0);
         ST_EDS_SERVICES services;
         services.pLibraryRoot = GetLibraryRoot();
@@ -349,9 +331,11 @@ TEST_F(EdsWizardTest, BrowseForAFolderAndHelp)
     CAppResources* pResources = GetEquipListLink()->GetResources();
     ASSERT_NE(nullptr, pResources);
     Run([&](CWizardSheet& sheet) {
-        // Without the help entry Help does nothing.
+        // Help opens the installed help entry's file at its context; there is none here, and the
+        // library window says so.
         Click(sheet, IDHELP);
-        EXPECT_TRUE(m_boxes.empty());
+        ASSERT_EQ(1u, m_boxes.size());
+        EXPECT_NE(std::string::npos, m_boxes[0].find("Tarvic.html"));
         Click(sheet, ID_WIZNEXT);
         Choose(sheet, 1, "");
         Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
@@ -361,13 +345,11 @@ TEST_F(EdsWizardTest, BrowseForAFolderAndHelp)
         EXPECT_EQ(std::string("Select"), m_requests[0].strOkLabel.GetString());
         EXPECT_EQ(QDir::homePath().toStdString(), m_requests[0].strInitialDir.GetString());
         EXPECT_EQ(Folder("source"), sheet.m_location.m_edtPath.GetWindowText().GetString());
-        // F1 and Help open the wizard's help file at its context.
-        auto* pGroup = pResources->SetAt("WIZZARD", new CAppParamGroup("Wizard"));
-        pGroup->SetAt("SYS_HELP_CHM", new CAppParamValue("EIPWizard"))->SetValue(static_cast<DWORD>(42));
+        // F1 as well.
         QKeyEvent key(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
         QApplication::sendEvent(sheet.m_location.m_edtPath.m_hWnd, &key);
-        ASSERT_EQ(1u, m_boxes.size()); // no such file here: the library window says so
-        EXPECT_NE(std::string::npos, m_boxes[0].find("EIPWizard.html"));
+        ASSERT_EQ(2u, m_boxes.size());
+        EXPECT_NE(std::string::npos, m_boxes[1].find("Tarvic.html"));
     });
 }
 

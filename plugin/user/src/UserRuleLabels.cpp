@@ -21,7 +21,9 @@ int GetDisplayOptionValue(const char* pszKey)
     return nValue;
 }
 
-CString GetDeviceDisplayName(CAppParamGroup* pNode, CAppResources* pResources)
+// The stored name, not the resources' one: the node's own label rule calls this, and asking the
+// resources would run that rule again.
+CString GetDeviceDisplayName(CAppParamGroup* pNode, CAppResources* /*pResources*/)
 {
     if (pNode == nullptr)
         return CString();
@@ -30,7 +32,7 @@ CString GetDeviceDisplayName(CAppParamGroup* pNode, CAppResources* pResources)
     if (GetDisplayOptionValue("DISPLAY_CATALOG_PRODUCT") == 1 && pNode->GetValue("INF_CATALOG", strCatalog) &&
         !strCatalog.Trim().IsEmpty())
         return strCatalog;
-    return pNode->GetName(pResources);
+    return pNode->GetName(nullptr);
 }
 
 CString GetSlotText(CAppParamGroup* pDevice, UINT nIndex)
@@ -52,7 +54,7 @@ CString GetModuleNodeLabel(CAppParamGroup* pModule)
     CAppResources* pResources = GetUserConfigLink() != nullptr ? GetUserConfigLink()->GetResources() : nullptr;
     UINT nSlot = 0;
     if (!pModule->GetValue("INDEX_SLOT", nSlot))
-        return pModule->GetName(pResources);
+        return pModule->GetName(nullptr);
     CAppParamGroup* pRack = pModule->GetParent();
     CAppParamGroup* pDevice = pRack != nullptr ? pRack->GetParent() : nullptr;
     const CString strSlot = GetSlotText(pDevice, nSlot);

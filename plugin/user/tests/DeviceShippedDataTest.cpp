@@ -56,8 +56,7 @@ protected:
         ASSERT_NE(pResources, nullptr);
         pResources->RemoveParam("SYS_CONST");
         const std::string strFile = std::string(pszName) + ".xml";
-        std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/" + strFile, Folder("xml") + "/" + strFile,
-            std::filesystem::copy_options::overwrite_existing);
+        CopyShipped(pszName);
         std::unique_ptr<CAppParamGroup> pRoot;
         try {
             pRoot.reset(CAppStreamXML::Load(pszName, pResources, "SYS_ROOT"));

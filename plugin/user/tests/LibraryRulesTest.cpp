@@ -35,19 +35,6 @@ std::string DataDir()
     return std::string(TARVIC_SOURCE_DIR) + "/data";
 }
 
-// The device library tree of the installation, as the body of a test description.
-std::string LibraryBody()
-{
-    const std::string text = CTempDir::ReadText(DataDir() + "/xml/lib_tcp.xml");
-    // The root's opening tag, whatever attributes it carries.
-    const size_t nRoot = text.find("<Group Key=\"SYS_ROOT\"");
-    const size_t nStart = nRoot == std::string::npos ? nRoot : text.find('>', nRoot);
-    const size_t nEnd = text.rfind("</Group>");
-    if (nStart == std::string::npos || nEnd == std::string::npos || nEnd < nStart)
-        return {};
-    return text.substr(nStart + 1, nEnd - nStart - 1);
-}
-
 class LibraryRulesTest : public CLinkTest
 {
 protected:
@@ -55,16 +42,9 @@ protected:
     {
         CLinkTest::SetUp();
         ASSERT_TRUE(RegisterLibraryRuleClasses());
-        SetResourcesFiller([](CAppResources* p) {
-            AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_LOADSAVE", "Load Eds");
-            AddList(ProfileOf(p, "ROOT"), "SYS_SORT_NAME", {"Devices", "Modules", "Files", "All"});
-            AddEntry(ProfileOf(p, "ROOT"), "SYS_NODE_INSERT", "Node Insert");
-            AddEntry(ProfileOf(p, "SYS_CONFIG"), "SYS_SORT_EXPAND", "Display Eds");
-        });
         fs::create_directories(Folder("config") + "/EDS");
-        const std::string body = LibraryBody();
-        ASSERT_FALSE(body.empty());
-        WriteDescription("Lib", body);
+        // The installed library description with its rule slots and orders.
+        CopyShipped("lib_tcp");
         for (const char* psz : {"template.qn", "rackopt.qn", "QNEMOnly.eds", "QNGeneric.eds", "QNAdvance.EDS",
                  "QNGenericChassis.eds", "QNLocalSlave.eds"})
             fs::copy_file(DataDir() + "/eds/" + psz, Library(psz), fs::copy_options::overwrite_existing);
@@ -92,7 +72,7 @@ protected:
     // Opens the library window and activates it once (its first load).
     void OpenLibrary(bool bActivate = true)
     {
-        Open(GetEquipListLink(), m_host, FALSE, "Lib");
+        Open(GetEquipListLink(), m_host, FALSE, "lib_tcp");
         // The window keeps its option across tests.
         GetEquipListLink()->SetOptionIndex(0);
         ST_EDS_SERVICES services;
@@ -442,43 +422,66 @@ TEST_F(LibraryRulesTest, OtherStartsImportNothing)
     }
 }
 
-// Two entries in reverse order under the devices group, whose alias makes it a folder to fold.
-const char* const kTwoDevices =
-    "<List_EDS Choice=\"0\"><Chassis/><Module>"
-    "<File FileName=\"0001000C00260101.eds\" ProdName=\"Zeta\" EDS_Type=\"2\"/>"
-    "<File FileName=\"0001000C00250101.eds\" ProdName=\"Alpha\" EDS_Type=\"2\"/>"
+// Three devices of two vendors, in no order; the catalogue chose the vendor order (1).
+const char* const kThreeDevices =
+    "<List_EDS Choice=\"1\"><Chassis/><Module>"
+    "<File FileName=\"0001000200260101.eds\" VendName=\"Beta\" ProdTypeStr=\"Drive\" ProdName=\"Zeta\" "
+    "EDS_Type=\"2\"/>"
+    "<File FileName=\"0001000C00250101.eds\" VendName=\"Beta\" ProdTypeStr=\"Adapter\" ProdName=\"Alpha\" "
+    "EDS_Type=\"2\"/>"
+    "<File FileName=\"0002000200250101.eds\" VendName=\"Acme\" ProdTypeStr=\"Drive\" ProdName=\"Mid\" "
+    "EDS_Type=\"2\"/>"
     "</Module></List_EDS>";
 
-TEST_F(LibraryRulesTest, TreeIsSortedAndVendorFoldersFoldedUnlessFileNamesAreShown)
+// The installed orders: by name (0), flat and sorted; folders by vendor (1), and by vendor and device
+// type (3), sorted and folded; the file-name order (2) neither sorts nor folds.
+TEST_F(LibraryRulesTest, TheInstalledOrdersSortFoldAndLabelTheTree)
 {
-    WriteFile(Library("edslist.xml"), kTwoDevices);
+    WriteFile(Library("edslist.xml"), kThreeDevices);
     OpenLibrary(false);
-    CAppParamGroup* pDevices = nullptr;
-    ASSERT_TRUE(GetLibraryRoot()->GetAt(KEY_ETHERNETIP, pDevices));
-    pDevices->SetAlias("Vendor Name");
-    GetEquipListLink()->OnUserActive();
-    EXPECT_EQ(m_host.Dump(), "EtherNet/IP Devices\n  Alpha\n  Zeta\nModules and Chassis\n");
-    m_host.Tree().Expand(GetEquipListLink()->GetTreeNode()->FindItem(pDevices), TVE_EXPAND);
+    CBaseLnkConfig* pLink = GetEquipListLink();
+    ASSERT_TRUE(pLink->HasOptions());
+    EXPECT_STREQ(pLink->GetOptionName(0), "By Name");
+    EXPECT_STREQ(pLink->GetOptionName(1), "By Vendor");
+    pLink->OnUserActive();
+    EXPECT_EQ(pLink->GetOptionIndex(), 1u);
+    EXPECT_EQ(m_host.Dump(),
+        "EtherNet/IP Devices\n  Acme\n    Mid\n  Beta\n    Alpha\n    Zeta\nModules and Chassis\n");
+    CAppCtrlTreeViewNode* pTreeNode = pLink->GetTreeNode();
+    HTREEITEM hDevices = pTreeNode->FindItem(KEY_ETHERNETIP);
+    ASSERT_NE(hDevices, nullptr);
+    HTREEITEM hBeta = m_host.Tree().GetNextSiblingItem(m_host.Tree().GetChildItem(hDevices));
+    ASSERT_NE(hBeta, nullptr);
+    EXPECT_EQ(m_host.Tree().GetItemState(hBeta, TVIS_EXPANDED), 0u);
+    m_host.Tree().Expand(hDevices, TVE_EXPAND);
+    m_host.Tree().Expand(hBeta, TVE_EXPAND);
     m_host.Shot("library-tree-sorted");
 
-    // Opened by the user, folded again at the next rebuild.
-    CAppCtrlTreeViewNode* pTreeNode = GetEquipListLink()->GetTreeNode();
-    HTREEITEM hDevices = pTreeNode->FindItem(pDevices);
-    ASSERT_NE(hDevices, nullptr);
-    ASSERT_NE(m_host.Tree().GetItemState(hDevices, TVIS_EXPANDED), 0u);
+    // Opened by the user, a vendor folder is folded again at the next rebuild.
+    ASSERT_NE(m_host.Tree().GetItemState(hBeta, TVIS_EXPANDED), 0u);
     CUserRuleExpandLibrary rule;
     rule.SetTreeNode(pTreeNode);
     rule.SortExpand();
-    EXPECT_EQ(m_host.Tree().GetItemState(hDevices, TVIS_EXPANDED), 0u);
+    EXPECT_EQ(m_host.Tree().GetItemState(hBeta, TVIS_EXPANDED), 0u);
 
-    // The option that shows file names leaves the tree as built.
-    GetEquipListLink()->SetOptionIndex(2);
-    GetEquipListLink()->OnUserActive();
-    EXPECT_EQ(m_host.Dump(), "EtherNet/IP Devices\n  Zeta\n  Alpha\nModules and Chassis\n");
-    hDevices = pTreeNode->FindItem(pDevices);
+    pLink->SetOptionIndex(3);
+    pLink->OnUserActive();
+    EXPECT_EQ(m_host.Dump(), "EtherNet/IP Devices\n  Acme\n    Drive\n      Mid\n  Beta\n    Adapter\n      Alpha\n"
+                             "    Drive\n      Zeta\nModules and Chassis\n");
+
+    // The file-name order leaves the tree as built, each entry labelled with its file.
+    pLink->SetOptionIndex(2);
+    pLink->OnUserActive();
+    EXPECT_EQ(m_host.Dump(), "EtherNet/IP Devices\n  0001000200260101.eds   Zeta\n  0001000C00250101.eds   Alpha\n"
+                             "  0002000200250101.eds   Mid\nModules and Chassis\n");
+    hDevices = pTreeNode->FindItem(KEY_ETHERNETIP);
     m_host.Tree().Expand(hDevices, TVE_EXPAND);
     rule.SortExpand();
     EXPECT_NE(m_host.Tree().GetItemState(hDevices, TVIS_EXPANDED), 0u);
+
+    pLink->SetOptionIndex(0);
+    pLink->OnUserActive();
+    EXPECT_EQ(m_host.Dump(), "EtherNet/IP Devices\n  Alpha\n  Mid\n  Zeta\nModules and Chassis\n");
 }
 
 TEST_F(LibraryRulesTest, EdsNodeLabels)

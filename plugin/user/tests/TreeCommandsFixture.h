@@ -165,13 +165,11 @@ protected:
         CAppParamGroup* pModelProfile = ProfileOf(pLibrary, "EQUIPMENT_PROFILE_EIP");
         pModelProfile->RemoveParam("SYS_CMD_COPY");
         AddEntry(pModelProfile, "SYS_CMD_COPY", "Rule Command Copy EDS");
-        // The extended values' templates.
-        auto* pConst = new CAppParamGroup("Constants");
-        pConst->SetAt("AUTOLINK", new CAppParamNumeric("Auto link"))->SetValue(static_cast<long>(0));
-        pConst->SetAt("TOPIC NAME", new CAppParamValue("Topic"))->SetValue(CString(""));
-        pConst->SetAt("COMMENT", new CAppParamValue("Comment"))->SetValue(CString(""));
-        if (GetUserConfigLink()->GetResources()->SetAt("SYS_CONST", pConst) != pConst)
-            delete pConst;
+        // The extended values' templates, as the channel window's installed constants hold them.
+        CAppParamGroup* pConst = ShippedConstants("conf_tcp");
+        ASSERT_NE(pConst, nullptr);
+        GetUserConfigLink()->GetResources()->RemoveParam("SYS_CONST");
+        ASSERT_EQ(GetUserConfigLink()->GetResources()->SetAt("SYS_CONST", pConst), pConst);
         CAppParamGroup* pTcpip = Root()->_GetAt("TCPIP")->GetGroup();
         AddAddress(pTcpip, "GEN_IPADDR", {192, 168, 1, 10});
         AddAddress(pTcpip, "GEN_IPMASK", {255, 255, 255, 0});

@@ -33,16 +33,13 @@ protected:
     void SetUp() override
     {
         CLinkTest::SetUp();
-        SetResourcesFiller([](CAppResources* p) {
-            CAppParamGroup* pConst = ProfileOf(p, "SYS_CONST");
-            auto* pAuto = new CAppParamNumeric("Auto link");
-            pAuto->SetValue(static_cast<long>(1));
-            pConst->SetAt("AUTOLINK", pAuto);
-            pConst->SetAt("TOPIC NAME", new CAppParamValue("Topic"));
-            pConst->SetAt("COMMENT", new CAppParamValue("Comment"));
-        });
         WriteDescription("Conf", "");
         Open(GetUserConfigLink(), m_host, TRUE, "Conf");
+        // The extended values' templates as the channel window's installed constants hold them.
+        CAppParamGroup* pConst = ShippedConstants("conf_tcp");
+        ASSERT_NE(pConst, nullptr);
+        GetUserConfigLink()->GetResources()->RemoveParam("SYS_CONST");
+        ASSERT_EQ(GetUserConfigLink()->GetResources()->SetAt("SYS_CONST", pConst), pConst);
         m_pRoot = GetUserConfigLink()->GetConfigRoot();
     }
     CAppParamGroup* Add(const char* pszKey, UINT nNumber, const char* pszType)

@@ -4,6 +4,8 @@
 #include "common/LinkSeams.h"
 
 #include "vantor/AppRuleInterface.h"
+#include "vantor/AppStreamBin.h"
+#include "vantor/AppStreamXML.h"
 #include "vantor/AppToolsXML.h"
 
 #include "platform/ui/DialogTemplate.h"
@@ -15,6 +17,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 namespace {
 std::function<void(CAppResources*)> g_fnFill;
@@ -240,6 +244,31 @@ void CLinkTest::Open(CBaseLnkConfig* pLink, CTreeHost& host, BOOL bCallback, con
     pLink->SetXmlFile(strDescription.c_str());
     pLink->GetTreeNode()->Init(&host.Tree(), bCallback, "SYS_ROOT");
     pLink->OnUserInit();
+}
+
+void CLinkTest::CopyShipped(const char* pszName) const
+{
+    const std::string strFile = std::string(pszName) + ".xml";
+    std::filesystem::copy_file(std::string(TARVIC_SOURCE_DIR) + "/data/xml/" + strFile, Folder("xml") + "/" + strFile,
+        std::filesystem::copy_options::overwrite_existing);
+}
+
+CAppParamGroup* CLinkTest::ShippedConstants(const char* pszName) const
+{
+    CopyShipped(pszName);
+    CAppResources resources;
+    resources.Init();
+    std::unique_ptr<CAppParamGroup> pRoot(CAppStreamXML::Load(pszName, &resources, "SYS_ROOT"));
+    CAppParam* pConst = resources._GetAt("SYS_CONST");
+    if (pRoot == nullptr || pConst == nullptr)
+        return nullptr;
+    CAppParam* pCopy = nullptr;
+    CAppStreamBin::CloneRecord clone;
+    clone.GetClone(pCopy, pConst);
+    CAppParamGroup* pGroup = pCopy != nullptr ? pCopy->GetGroup() : nullptr;
+    if (pGroup == nullptr)
+        delete pCopy;
+    return pGroup;
 }
 
 // --- nodes ---

@@ -121,6 +121,10 @@ protected:
     void WriteDescription(const std::string& strName, const std::string& strBody, const char* pszAlias = "ROOT");
     // Binds the window to a tree of the host, loads the description and runs OnUserInit.
     void Open(CBaseLnkConfig* pLink, CTreeHost& host, BOOL bCallback, const std::string& strDescription);
+    // Copies the installed description data/xml/<name>.xml into the scratch folder, where Open finds it by name.
+    void CopyShipped(const char* pszName) const;
+    // The SYS_CONST group of an installed description, read as its window reads it; the caller owns it.
+    CAppParamGroup* ShippedConstants(const char* pszName) const;
     std::string Folder(const char* pszName) const { return m_tmp.Path().string() + "/" + pszName; }
     void WriteFile(const std::string& strPath, const std::string& strText) const { CTempDir::WriteText(strPath, strText); }
 

@@ -209,7 +209,7 @@ ST_USER_RULE_SEAMS SetUserRuleSeams(ST_USER_RULE_SEAMS seams);
 const ST_USER_RULE_SEAMS& GetUserRuleSeams();
 
 // The node's display name: its catalogue name when the display option asks
-// for it and it has one, else its own name.
+// for it and it has one, else its own stored name (the resources are not asked).
 CString GetDeviceDisplayName(CAppParamGroup* pNode, CAppResources* pResources);
 // The text of entry nIndex of the device's "DISPLAY_SLOT"; empty when none.
 CString GetSlotText(CAppParamGroup* pDevice, UINT nIndex);
