@@ -171,6 +171,9 @@ def check_save(work):
             check_block_file(folder / name)
         else:
             fail("no saved " + name)
+    # Keying left at its default, "Disable Keying": the zero key segment.
+    if (folder / "CNFEIPIO.101").is_file() and b"\x34\x04" + bytes(8) not in (folder / "CNFEIPIO.101").read_bytes():
+        fail("CNFEIPIO.101: no zero key segment of the default keying")
     image = folder / "Dravo.BIN"
     data = bytearray(image.read_bytes()) if image.is_file() else bytearray()
     if len(data) < 12:

@@ -83,7 +83,6 @@ protected:
         pMultiple->SetValue(dwPosition);
         pSlot->SetAt(KEY_CONNECTING_SLOT, new CAppParamNumeric())->SetValue(static_cast<DWORD>(0));
         pSlot->SetAt(KEY_IDENTIFY_MODULE, new CAppParamNumeric())->SetValue(static_cast<DWORD>(7));
-        pSlot->SetAt(KEY_COMMENT, new CAppParamValue())->SetValue(CString());
         return pSlot;
     }
 
@@ -166,6 +165,7 @@ TEST_F(ModulePageTest, OkMovesATwoSlotModuleAndCancelMovesNothing)
     CPageGeneralModule page(m_wide[0], nullptr);
     EXPECT_EQ(1, RunSheet(page, [&](CModuleSheet& sheet) {
                   Choose(page, "05");
+                  page.GetDlgItem(CPageGeneralModule::IDC_COMMENT)->SetWindowText("Left bank");
                   Shot(sheet.m_hWnd, "module-page");
                   QTest::mouseClick(qobject_cast<QPushButton*>(sheet.m_pBtnOK->m_hWnd), Qt::LeftButton);
               }));
@@ -178,6 +178,14 @@ TEST_F(ModulePageTest, OkMovesATwoSlotModuleAndCancelMovesNothing)
     EXPECT_EQ(5u, dwSlot);
     ASSERT_TRUE(m_wide[1]->GetValue(KEY_INDEX_SLOT, dwSlot));
     EXPECT_EQ(6u, dwSlot);
+    // The comment is kept in the slot group (the installed module template has it) and shown again.
+    CString strComment;
+    ASSERT_TRUE(m_wide[0]->GetValue(KEY_COMMENT, strComment));
+    EXPECT_EQ(strComment, "Left bank");
+    CPageGeneralModule reopened(m_wide[0], nullptr);
+    RunSheet(reopened, [&](CModuleSheet&) {
+        EXPECT_EQ(reopened.GetDlgItem(CPageGeneralModule::IDC_COMMENT)->GetWindowText(), "Left bank");
+    });
 }
 
 TEST_F(ModulePageTest, ANetworkChassisHidesTheSlotAndResetNeedsASlot)

@@ -10,6 +10,7 @@
 #include "pages/PageConnection.h"
 
 #include "user/DiagStates.h"
+#include "user/UserRules.h"
 #include "user/DiagTick.h"
 #include "user/ToolEIPStatus.h"
 #include "edscore/UserParamConnection.h"
@@ -61,22 +62,9 @@ protected:
     {
         DeviceNodesTest::SetUp();
         EnsureApp();
-        // The channel's connection template with the keys the page lists.
-        CAppParamGroup* pTemplate = nullptr;
-        GetUserConfigLink()->GetResources()->GetAt("SYS_CONST\\CONN_TEMP", pTemplate);
-        ASSERT_NE(pTemplate, nullptr);
-        for (const auto& [pszKey, pszName] : {std::pair{KEY_GEN_CONN_ID, "Connection ID"},
-                                              std::pair{KEY_GEN_TIMEOUT_MULT, "Time-out Multiplier"},
-                                              std::pair{KEY_KEYING, "Keying"}})
-            pTemplate->SetAt(pszKey, new CAppParamNumeric(pszName));
-        pTemplate->SetValue(KEY_GEN_CONN_ID, static_cast<DWORD>(0xFFFF));
-        pTemplate->_GetAt(KEY_GEN_RPI)->SetName("RPI");
-        for (const auto& [pszKey, pszName] :
-             {std::pair{"GEN_SYMBOL", "Symbol"}, std::pair{KEY_GEN_INPUT, "Input"}, std::pair{KEY_GEN_OUTPUT, "Output"},
-              std::pair{KEY_GEN_CONFIGURATION, "Configuration"}, std::pair{KEY_KEYING_VENDOR, "Vendor"}})
-            pTemplate->SetAt(pszKey, new CAppParamValue(pszName));
-        m_pChannel = m_pConfigRoot->SetAt("CHANNEL", new CAppParamGroup("Channel"));
-        m_pChannel->SetAt("CHECK_GROUP", new CAppParamNumeric("Display by group"))->SetValue(static_cast<DWORD>(1));
+        // The installed channel, whose "Display by Group" the page keeps.
+        m_pChannel = AddShippedChannel();
+        ASSERT_NE(m_pChannel, nullptr);
         m_previousBox = SetMessageBoxHandler([this](const CString& strText, const CString&, UINT) {
             m_boxes.emplace_back(strText.GetString());
             return IDOK;
@@ -118,9 +106,10 @@ protected:
 
     // Shows the page alone in a device sheet; the action works on it once shown
     // and ends the sheet with the code it returns.
-    void Run(CAppParamGroup* pNode, const std::function<int(CPageConnection&, CEDSSheet&)>& act)
+    void Run(CAppParamGroup* pNode, const std::function<int(CPageConnection&, CEDSSheet&)>& act,
+        CAppResources* pResources = nullptr)
     {
-        CPageConnection page(pNode, nullptr);
+        CPageConnection page(pNode, pResources);
         CEDSSheet sheet("Device");
         sheet.AddPage(&page);
         QTimer::singleShot(0, [&] {
@@ -281,9 +270,14 @@ TEST_F(PageConnectionTest, ExpertModeAddsConnectionInformationWhichWaitsForASave
     CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
     CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
     ASSERT_NE(pDisplay, nullptr);
-    CAppParamGroup* pProperties = pDisplay->SetAt(KEY_EXP_CONN_PROPERTIES, new CAppParamGroup("Properties"));
-    for (const char* pszKey : {"EXP_CONN_TRANSPORT", "EXP_CONN_PATH", "EXP_CONN_OTHER"})
-        pProperties->SetAt(pszKey, new CAppParamValue(pszKey))->SetValue(CString("0x01"));
+    // What a save in expert mode leaves: the installed template's copy.
+    CAppParam* pTemplate = GetUserConfigLink()->GetResources()->_GetAt("SYS_CONST\\EXP_CONN_PROPERTIES");
+    ASSERT_NE(pTemplate, nullptr);
+    CAppParamGroup* pProperties = pDisplay->SetAt(KEY_EXP_CONN_PROPERTIES, CopyParamTree(pTemplate)->GetGroup());
+    pProperties->SetValue("EXP_CONN_TRANSPORT", CString("10000011   131   0x83"));
+    std::vector<std::string> expected;
+    for (POSITION pos = pProperties->GetStartPosition(); pos != nullptr;)
+        expected.emplace_back(pProperties->GetNextPtr(pos)->GetKey().GetString());
     SetExpertMode(TRUE);
     SetModified(TRUE);
     Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
@@ -303,8 +297,8 @@ TEST_F(PageConnectionTest, ExpertModeAddsConnectionInformationWhichWaitsForASave
         page.SelectByUser(Find(tree, {"CAT-73", "Owner", "General"}));
         page.SelectByUser(hInfo);
         EXPECT_EQ(Description(page), "");
-        EXPECT_EQ(Keys(page.GetList()),
-                  (std::vector<std::string>{"EXP_CONN_TRANSPORT", "EXP_CONN_PATH", "EXP_CONN_OTHER"}));
+        EXPECT_EQ(Keys(page.GetList()), expected);
+        EXPECT_GT(expected.size(), 20u);
         return CNextPrevSheet::EN_RESULT_OK;
     });
 }
@@ -334,9 +328,10 @@ TEST_F(PageConnectionTest, GeneralListsTheRowsAndHidesTheIdentifierUntilASave)
                 ADD_FAILURE() << keys.size() << " rows";
                 return CNextPrevSheet::EN_RESULT_CANCEL;
             }
+            // A connection that is not symbolic has its symbol hidden.
             EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 5),
-                      (std::vector<std::string>{KEY_GEN_CONN_ID, KEY_GEN_RPI, KEY_GEN_TIMEOUT_MULT, "GEN_SYMBOL",
-                                                KEY_GEN_INPUT}));
+                      (std::vector<std::string>{KEY_GEN_CONN_ID, KEY_GEN_RPI, KEY_GEN_TIMEOUT_MULT, KEY_GEN_INPUT,
+                                                KEY_GEN_INPUT_SIZE}));
             EXPECT_EQ(Values(list, 0), c.pszShown) << c.bModified << " " << c.dwId << " " << c.bChangedBefore;
             if (c.dwId == 7 && !c.bModified && !c.bChangedBefore) {
                 for (int i = 0; i < list.GetItemCount(); ++i) {
@@ -605,6 +600,49 @@ TEST_F(PageConnectionTest, LeavingCarriesTheKeyingAndKeepsDisplayByGroup)
     });
 }
 
+// "Check Device Identity" offers the keying kinds; the custom kind shows the custom key's
+// entries, whose first choice follows the compatibility, and leaving the page hands the
+// chosen kind to the connection the files are written from.
+TEST_F(PageConnectionTest, CheckDeviceIdentityOffersTheKeyingKinds)
+{
+    ASSERT_TRUE(RegisterUserRuleClasses()); // the keying rules, as the plug-in registers them at load
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    CUserParamConnection* pConnection = FindConfiguredConnection(pDisplay);
+    ASSERT_NE(pConnection, nullptr);
+    auto choose = [](CMFCCtrlList& list, const char* pszKey, const char* pszChoice) {
+        const std::vector<std::string> keys = Keys(list);
+        const auto it = std::find(keys.begin(), keys.end(), pszKey);
+        ASSERT_NE(it, keys.end()) << pszKey;
+        ASSERT_TRUE(list.EditSubItem(static_cast<int>(it - keys.begin()), 1)) << pszKey;
+        EXPECT_TRUE(list.EndCurrentEdit(pszChoice)) << pszChoice;
+    };
+    const std::vector<std::string> custom{KEY_KEYING, KEY_KEYING_CUSTOM, KEY_KEYING_MINOR_VERSION,
+        KEY_KEYING_MAJOR_VERSION, KEY_KEYING_PRODUCT_CODE, KEY_KEYING_PRODUCT_TYPE, KEY_KEYING_VENDOR};
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        page.SelectByUser(Find(page.GetTree(), {"CAT-73", "Owner", "Check Device Identity"}));
+        CMFCCtrlList& list = page.GetList();
+        EXPECT_EQ(Keys(list), (std::vector<std::string>{KEY_KEYING}));
+        EXPECT_EQ(Values(list, 0), "Disable Keying");
+        choose(list, KEY_KEYING, "Custom Keying");
+        EXPECT_EQ(Keys(list), custom);
+        choose(list, KEY_KEYING_CUSTOM, "Compatible");
+        const std::vector<std::string> keys = Keys(list);
+        const int nVendor = static_cast<int>(std::find(keys.begin(), keys.end(), KEY_KEYING_VENDOR) - keys.begin());
+        choose(list, KEY_KEYING_VENDOR, "Compatible");
+        EXPECT_EQ(Values(list, nVendor), "Compatible");
+        Shot(page.m_hWnd, "connection-page-keying");
+        choose(list, KEY_KEYING, "Compatible Keying");
+        EXPECT_EQ(Keys(list), (std::vector<std::string>{KEY_KEYING}));
+        return CNextPrevSheet::EN_RESULT_OK;
+    }, GetUserConfigLink()->GetResources()); // the channel's, whose profiles name the keying rules
+    EXPECT_EQ(pConnection->GetKeing(), 2);
+    DWORD dwVendor = 9;
+    ASSERT_TRUE(pDisplay->GetValue(KEY_KEYING_VENDOR, dwVendor));
+    EXPECT_EQ(dwVendor, 0u);
+}
+
 TEST_F(PageConnectionTest, AnAdapterWithoutRackOptimisationRefusesItsModulesOne)
 {
     WriteEds(kRackModuleFile, ModuleEds(64));
@@ -674,7 +712,7 @@ TEST_F(PageConnectionTest, AGenericDeviceListsItsTemplateParameters)
                 const CString strKey = list.GetRowParam(i)->GetKey();
                 rows.emplace_back(strKey.Find("Param") == 0 ? list.GetItemText(i, 0).GetString() : strKey.GetString());
             }
-            EXPECT_EQ(rows, (std::vector<std::string>{KEY_GEN_CONN_ID, KEY_GEN_RPI, KEY_GEN_TIMEOUT_MULT, "GEN_SYMBOL",
+            EXPECT_EQ(rows, (std::vector<std::string>{KEY_GEN_CONN_ID, KEY_GEN_RPI, KEY_GEN_TIMEOUT_MULT,
                                                       KEY_GEN_INPUT, KEY_GEN_INPUT_SIZE, first, KEY_GEN_OUTPUT,
                                                       KEY_GEN_OUTPUT_SIZE, second, KEY_GEN_CONFIGURATION, third}))
                 << pszName;

@@ -2,6 +2,7 @@
 // scan times from the family's settings file, the capacity check's messages,
 // the TCP/IP values shown per address type and the address validators.
 #include "LinkTestSupport.h"
+#include "ShippedDescription.h"
 
 #include "user/ToolEIPChannel.h"
 #include "user/UserRules.h"
@@ -47,10 +48,6 @@ void PutAddress(CAppParamGroup* pGroup, const char* pszKey, std::initializer_lis
     pGroup->SetAt(pszKey, pAddress);
 }
 
-const char* const kGeneralKeys[] = {"GEN_MAX_CONNECTIONS", "GEN_MAX_PACKETS", "GEN_MAX_NUMBER_DEVICE",
-    "GEN_INPUT_MAX_SIZE", "GEN_OUTPUT_MAX_SIZE", "GEN_CURRENT_PACKETS", "GEN_CURRENT_CONNECTIONS",
-    "GEN_CURRENT_NUMBER_DEVICE", "GEN_INPUT_CURRENT_SIZE", "GEN_OUTPUT_CURRENT_SIZE", "GEN_MODULE_EXC_TIME",
-    "GEN_MINI_SCAN_TIME", "GEN_PLC_SCAN_TIME"};
 
 struct ST_BOX
 {
@@ -72,13 +69,16 @@ protected:
         std::filesystem::create_directories(Folder("ini"));
         SetMaxLocalSlaves(4);
         m_pLink = GetUserConfigLink();
+        // The installed channel with its constants, the scan-time values added as a load adds them.
         m_pLink->SetResources(new CAppResources());
-        m_pRoot = new CAppParamGroup("Root");
-        m_pRoot->SetKey("SYS_ROOT");
+        CAppResources loaded;
+        std::unique_ptr<CAppParamGroup> pRoot = LoadShippedDescription("conf_tcp", loaded);
+        ASSERT_NE(pRoot, nullptr);
+        ASSERT_TRUE(MoveShippedEntries(loaded, m_pLink->GetResources(), {"SYS_CONST"}));
+        m_pRoot = pRoot.release();
         m_pLink->SetConfigRoot(m_pRoot);
-        m_pGeneral = Group(Group(m_pRoot, "CHANNEL"), "GEN_GROUP_GENERAL");
-        for (const char* psz : kGeneralKeys)
-            Put(m_pGeneral, psz, static_cast<UINT>(0));
+        m_pGeneral = m_pRoot->_GetAt("CHANNEL\\GEN_GROUP_GENERAL")->GetGroup();
+        AddScanTimeParams(m_pRoot);
         for (const char* psz : {"GEN_MAX_PACKETS", "GEN_MAX_NUMBER_DEVICE", "GEN_INPUT_MAX_SIZE", "GEN_OUTPUT_MAX_SIZE"})
             Put(m_pGeneral, psz, static_cast<UINT>(100000));
         Put(m_pGeneral, "GEN_MAX_CONNECTIONS", static_cast<UINT>(128));
@@ -429,15 +429,18 @@ TEST_F(CChannelChecksTest, ScanTimeValuesAddedFromTemplatesAndShown)
 {
     for (const char* psz : {"GEN_PLC_SCAN_TIME", "GEN_MINI_SCAN_TIME"})
         m_pGeneral->RemoveParam(psz);
-    CAppParamGroup* pConst = ProfileOf(m_pLink->GetResources(), "SYS_CONST");
-    auto* pTemplate = pConst->SetAt("GEN_MINI_SCAN_TIME", new CAppParamValue("Minimum scan time"));
-    pTemplate->SetValue(static_cast<UINT>(5));
+    m_pGeneral->SetValue("GEN_MODULE_EXC_TIME", static_cast<DWORD>(7));
+    // Without its template a value is not added.
+    CAppParamGroup* pConst = m_pLink->GetResources()->_GetAt("SYS_CONST")->GetGroup();
+    pConst->RemoveParam("GEN_PLC_SCAN_TIME");
     AddScanTimeParams(m_pRoot);
+    CAppParam* pTemplate = pConst->_GetAt("GEN_MINI_SCAN_TIME");
+    ASSERT_NE(pTemplate, nullptr);
     ASSERT_NE(m_pGeneral->_GetAt("GEN_MINI_SCAN_TIME"), nullptr);
     EXPECT_NE(m_pGeneral->_GetAt("GEN_MINI_SCAN_TIME"), pTemplate);
-    EXPECT_EQ(General("GEN_MINI_SCAN_TIME"), 5u);
-    EXPECT_EQ(m_pGeneral->_GetAt("GEN_PLC_SCAN_TIME"), nullptr); // no template
-    EXPECT_EQ(General("GEN_MODULE_EXC_TIME"), 0u);               // kept
+    EXPECT_EQ(m_pGeneral->_GetAt("GEN_MINI_SCAN_TIME")->GetName(nullptr), pTemplate->GetName(nullptr));
+    EXPECT_EQ(m_pGeneral->_GetAt("GEN_PLC_SCAN_TIME"), nullptr);
+    EXPECT_EQ(General("GEN_MODULE_EXC_TIME"), 7u); // kept
     AddScanTimeParams(nullptr);
 
     ShowScanTimeParams(m_pRoot, 0);
@@ -453,10 +456,12 @@ TEST_F(CChannelChecksTest, LoadAddsTheScanTimeValuesAndShowsThemWhenTheResources
     auto* pOptions = new CAppParamGroup("Display");
     pOptions->SetKey("DISPLAY_OPTIONS");
     SetDisplayOptions(pOptions);
-    CAppParamGroup* pConst = ProfileOf(m_pLink->GetResources(), "SYS_CONST");
-    for (const char* psz : {"GEN_PLC_SCAN_TIME", "GEN_MINI_SCAN_TIME", "GEN_MODULE_EXC_TIME"})
-        pConst->SetAt(psz, new CAppParamValue(psz))->SetValue(0u);
-    auto* pTmq = pConst->SetAt("GEN_SCAN_TIME_FOR_TMQ", new CAppParamValue("TMQ"));
+    CAppParamGroup* pConst = m_pLink->GetResources()->_GetAt("SYS_CONST")->GetGroup();
+    // The installed switch shows them.
+    CString strInstalled;
+    ASSERT_TRUE(pConst->GetValue("GEN_SCAN_TIME_FOR_TMQ", strInstalled));
+    EXPECT_EQ(strInstalled, "Yes");
+    CAppParam* pTmq = pConst->_GetAt("GEN_SCAN_TIME_FOR_TMQ");
     const struct
     {
         const char* pszTmq; // null: absent
@@ -550,7 +555,7 @@ TEST_F(CChannelChecksTest, DhcpIdentityShowsTheMacAddressOrTheHostName)
 
 TEST_F(CChannelChecksTest, AddressValidatorsAgainstTheModuleSettings)
 {
-    CAppParamGroup* pTcp = Group(m_pRoot, "TCPIP");
+    CAppParamGroup* pTcp = m_pRoot->_GetAt("TCPIP")->GetGroup(); // the installed module's
     Put(pTcp, "ADDR_MODE", static_cast<UINT>(0));
     PutAddress(pTcp, "GEN_IPADDR", {192, 168, 1, 10});
     PutAddress(pTcp, "GEN_IPMASK", {255, 255, 255, 0});

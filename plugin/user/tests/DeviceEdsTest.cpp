@@ -145,7 +145,7 @@ TEST_F(DeviceNodesTest, ModulesOfARackOptimisedAdapterGetTheirRackOptimisedConne
     ASSERT_NE(pRack, nullptr);
     EXPECT_EQ(pModule->_GetAt("CONNECTIONMANAGER\\243_Module_Connection1Connection1"), nullptr);
     EXPECT_EQ(pRack->GetName(nullptr), "Rack Optimization");
-    EXPECT_EQ(pRack->GetHelp(), "Read-only connection");
+    EXPECT_EQ(pRack->GetHelp(), "This connection is defined by the EDS file and cannot be changed.");
     EXPECT_EQ(pRack->GetRackOptimization(), CUserParamConnection::RACK_OPT_MODULE);
 
     // A module the list does not name loads without one.

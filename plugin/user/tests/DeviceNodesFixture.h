@@ -1,12 +1,13 @@
 // Device nodes over the two link windows: the device library (the installed
 // "lib_tcp.xml" and library folder) and a channel configuration whose
-// resources hold the connection, rack and module templates. EDS fixtures: a
+// resources hold the installed connection, rack and module templates. EDS fixtures: a
 // modular adapter listed for rack optimisation, modules with exclusive-owner
 // and input-only connections, and proxy and proxied entries.
 #pragma once
 
 #include "LibraryFixtures.h"
 #include "LinkTestSupport.h"
+#include "ShippedDescription.h"
 
 #include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
@@ -108,36 +109,35 @@ protected:
         SetEdsServices(services);
         ASSERT_NE(GetLoadEdsRule(), nullptr);
 
-        // The channel window's templates.
+        // The channel window's templates and the check rules of the keying entries, and the library
+        // window's module template and read-only help: the installed descriptions' own.
         CBaseLnkConfig* pConfig = GetUserConfigLink();
         pConfig->SetResources(new CAppResources());
-        auto* pConst = new CAppParamGroup("Constants");
-        pConfig->GetResources()->SetAt("SYS_CONST", pConst);
-        pConst->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
-        auto* pTemplate = pConst->SetAt("CONN_TEMP", new CAppParamGroup("Connection"));
-        for (const char* pszKey : {KEY_CONNTYPE, KEY_KEY_CONN, KEY_GENERATE_ITEM})
-            pTemplate->SetAt(pszKey, new CAppParamValue(pszKey));
-        for (const char* pszKey : {KEY_GEN_RPI})
-            pTemplate->SetAt(pszKey, new CAppParamNumeric());
+        ASSERT_NO_FATAL_FAILURE(
+            LoadShipped(pConfig->GetResources(), "conf_tcp", {"SYS_CONST", "KEYING", "KEYING_CUSTOM"}, &m_pShippedRoot));
         m_pConfigRoot = new CAppParamGroup("Root");
         m_pConfigRoot->SetKey("SYS_ROOT");
         pConfig->SetConfigRoot(m_pConfigRoot);
-        // The library window's module template and read-only help.
-        CBaseLnkConfig* pLibrary = GetEquipListLink();
-        if (pLibrary->GetResources() != nullptr) {
-            auto* pLibConst = new CAppParamGroup("Constants");
-            if (pLibrary->GetResources()->SetAt("SYS_CONST", pLibConst) != pLibConst || pLibConst->GetParent() == nullptr) {
-                delete pLibConst;
-                pLibrary->GetResources()->GetAt("SYS_CONST", pLibConst);
-            }
-            auto* pModule = pLibConst->SetAt("GRP_MODULE", new CAppParamGroup("Module"));
-            pModule->SetAt(KEY_INF_FILE_NAME, new CAppParamValue());
-            pModule->SetAt(KEY_INF_CATALOG, new CAppParamValue());
-            pModule->SetAt(KEY_INDEX_SLOT, new CAppParamValue());
-            // The analyser's type check writes into the value the template provides.
-            pModule->SetAt(KEY_EDS_TYPE, new CAppParamValue());
-            pLibConst->SetAt("HELP_RO_CONN", new CAppParamValue())->SetValue(CString("Read-only connection"));
-        }
+        if (CAppResources* pLibrary = GetEquipListLink()->GetResources(); pLibrary != nullptr)
+            ASSERT_NO_FATAL_FAILURE(LoadShipped(pLibrary, "lib_tcp", {"SYS_CONST"}, nullptr));
+    }
+    // Moves the entries of an installed description's resources into the window's.
+    static void LoadShipped(CAppResources* pTarget, const char* pszName, std::initializer_list<const char*> entries,
+        std::unique_ptr<CAppParamGroup>* pKeepRoot)
+    {
+        CAppResources loaded;
+        std::unique_ptr<CAppParamGroup> pRoot = LoadShippedDescription(pszName, loaded);
+        ASSERT_NE(pRoot, nullptr);
+        ASSERT_TRUE(MoveShippedEntries(loaded, pTarget, entries));
+        if (pKeepRoot != nullptr)
+            *pKeepRoot = std::move(pRoot);
+    }
+    // The installed channel group (its general totals, Ethernet and EtherNet/IP groups) put
+    // into the configuration root.
+    CAppParamGroup* AddShippedChannel()
+    {
+        CAppParam* pChannel = m_pShippedRoot != nullptr ? m_pShippedRoot->DetachParam("CHANNEL") : nullptr;
+        return pChannel != nullptr ? m_pConfigRoot->SetAt("CHANNEL", pChannel->GetGroup()) : nullptr;
     }
     void TearDown() override
     {
@@ -182,5 +182,6 @@ protected:
 
     CTreeHost m_host;
     CAppParamGroup* m_pConfigRoot = nullptr;
+    std::unique_ptr<CAppParamGroup> m_pShippedRoot; // the installed channel tree, for AddShippedChannel
     std::vector<std::string> m_wait;
 };

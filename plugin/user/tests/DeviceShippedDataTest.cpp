@@ -1,14 +1,14 @@
 // The installed channel and library descriptions hold the constants the
 // device tools copy: the rack, module and connection templates, the
-// read-only connection help and the module's FTP folder. The fixture's
-// templates made in code are replaced by what the shipped files load into
-// each window's resources.
+// read-only connection help and the module's FTP folder, as the fixture
+// loads them into each window's resources.
 #include "DeviceNodesFixture.h"
 
 #include "edscore/UserParamConnection.h"
 
 #include "vantor/AppParamNumeric.h"
-#include "vantor/AppStreamXML.h"
+#include "vantor/AppParamEnumSingle.h"
+#include "vantor/AppParamArray.h"
 
 namespace {
 
@@ -136,4 +136,54 @@ TEST_F(DeviceShippedDataTest, TheOnlineAddressGroupHoldsThePortSettings)
     CByteArray arr;
     pGroup->GetGroup()->_GetAt("GEN_NEWIPADDR")->GetData(arr);
     EXPECT_EQ(arr.GetSize(), 4);
+}
+
+// A connection's display group gets the keying, time-out and identifier entries
+// in the kinds their readers take: the check rules want enumerations, the
+// block-file writer a keying kind 0 to 4 and a multiplier code 0 to 7.
+TEST_F(DeviceShippedDataTest, TheConnectionTemplateCarriesKeyingTimeoutAndIdentifier)
+{
+    WriteEds(kRackAdapterFile, AdapterWithConnectionsEds());
+    CAppParamGroup* pDevice = AddDevice(kRackAdapterFile);
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+
+    auto values = [&](const char* pszKey) {
+        std::vector<DWORD> values;
+        auto* pEnum = dynamic_cast<CAppParamEnumSingle*>(pDisplay->_GetAt(pszKey));
+        for (UINT i = 0; pEnum != nullptr && i < pEnum->GetCount(); ++i) {
+            DWORD dw = 0;
+            CString str;
+            pEnum->GetEntry(i, dw, str);
+            values.push_back(dw);
+        }
+        return values;
+    };
+    EXPECT_EQ(values(KEY_KEYING), (std::vector<DWORD>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Number(pDisplay, KEY_KEYING), 1u);
+    EXPECT_EQ(values(KEY_GEN_TIMEOUT_MULT), (std::vector<DWORD>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Number(pDisplay, KEY_GEN_TIMEOUT_MULT), 0u);
+    EXPECT_EQ(Number(pDisplay, KEY_GEN_CONN_ID), 0xFFFFu);
+    EXPECT_EQ(values(KEY_KEYING_CUSTOM), (std::vector<DWORD>{0, 1}));
+    // The custom key's entries start hidden (the kind is not custom) and ignore their field.
+    for (const char* pszKey : {KEY_KEYING_CUSTOM, KEY_KEYING_VENDOR, KEY_KEYING_PRODUCT_TYPE, KEY_KEYING_PRODUCT_CODE,
+                               KEY_KEYING_MAJOR_VERSION, KEY_KEYING_MINOR_VERSION}) {
+        ASSERT_NE(pDisplay->_GetAt(pszKey), nullptr) << pszKey;
+        EXPECT_TRUE(pDisplay->_GetAt(pszKey)->GetFlags() & CAppParam::EN_FLAG_HIDDEN) << pszKey;
+        if (CString(pszKey) != KEY_KEYING_CUSTOM) {
+            EXPECT_EQ(values(pszKey), (std::vector<DWORD>{0, 1})) << pszKey;
+            EXPECT_EQ(Number(pDisplay, pszKey), 1u) << pszKey;
+        }
+    }
+    EXPECT_NE(dynamic_cast<CAppParamArray*>(pDisplay->_GetAt(KEY_DISPLAY_PATH)), nullptr);
+    // Each keying entry's profile names its check rule.
+    for (const auto& [pszKey, pszRule] : {std::pair{KEY_KEYING, "Rule Valid Keying"},
+                                          std::pair{KEY_KEYING_CUSTOM, "Rule Valid Custom Keying"}}) {
+        CAppParamGroup* pProfile = GetUserConfigLink()->GetResources()->FindProfile(pDisplay->_GetAt(pszKey));
+        ASSERT_NE(pProfile, nullptr) << pszKey;
+        CString strRule;
+        ASSERT_TRUE(pProfile->FindName("SYS_VALID", strRule, nullptr)) << pszKey;
+        EXPECT_EQ(strRule, pszRule);
+    }
 }

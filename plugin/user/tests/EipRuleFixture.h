@@ -1,5 +1,6 @@
 // A channel for the EtherNet/IP device rule: remote devices with explicit messaging,
-// local slaves with assemblies and configured connections, built in code.
+// local slaves with assemblies and configured connections, built in code; a
+// connection's display group starts from the installed connection template.
 #pragma once
 
 #include "MasterRuleFixture.h"
@@ -10,6 +11,10 @@
 #include "user/UserRuleCnfEtherNetIP.h"
 
 #include "platform/Format.h"
+
+#include "link/ShippedDescription.h"
+
+#include <memory>
 
 class EipRuleTest : public MasterRuleFixture
 {
@@ -54,15 +59,28 @@ protected:
         CAppParamGroup* pList = Group(pDevice, "DISPLAYGRP_CONN");
         if (pList == nullptr)
             pList = AddGroup(pDevice, "DISPLAYGRP_CONN");
-        CAppParamGroup* pDisplay = AddGroup(pList, strDisplay);
-        AddText(pDisplay, "KEY_CONN", c.pszName);
-        AddNumber(pDisplay, "GEN_RPI", 10);
+        CAppParam* pCopy = CopyParamTree(Shipped()->_GetAt("SYS_CONST\\CONN_TEMP"));
+        EXPECT_NE(pCopy, nullptr);
+        CAppParamGroup* pDisplay = pCopy != nullptr ? pList->SetAt(strDisplay, pCopy->GetGroup()) : AddGroup(pList, strDisplay);
+        pDisplay->SetValue("KEY_CONN", CString(c.pszName));
+        pDisplay->SetValue("GEN_RPI", static_cast<DWORD>(10));
         AddNumber(pDisplay, "GEN_INPUT_SIZE", c.nInput);
         AddNumber(pDisplay, "GEN_OUTPUT_SIZE", c.nOutput);
-        AddNumber(pDisplay, "KEYING", c.nKeying);
-        AddNumber(pDisplay, "GEN_CONN_ID", 77)->ModifyFlags(0, 0x4000);
+        pDisplay->SetValue("KEYING", static_cast<DWORD>(c.nKeying));
+        pDisplay->SetValue("GEN_CONN_ID", static_cast<DWORD>(77));
         return pDisplay;
     }
+
+    // The installed channel description's resources, loaded once per test.
+    CAppResources* Shipped()
+    {
+        if (!m_pShipped) {
+            m_pShipped = std::make_unique<CAppResources>();
+            LoadShippedDescription("conf_tcp", *m_pShipped);
+        }
+        return m_pShipped.get();
+    }
+    std::unique_ptr<CAppResources> m_pShipped;
 
     static WORD NetParams(WORD wSize, BOOL bFixed)
     {

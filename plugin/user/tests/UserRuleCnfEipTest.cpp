@@ -295,6 +295,7 @@ TEST_F(EipRuleTest, ConnectionRecordAndItem)
     c.nInput = 10;
     c.nOutput = 20;
     CAppParamGroup* pDisplay = AddConnection(pDevice, "DISPLAY_CONN1", c);
+    ASSERT_TRUE(pDisplay->SetValue("GEN_TIMEOUT_MULT", static_cast<DWORD>(2)));  // x16
     ASSERT_TRUE(Build());
 
     const CnfFileImage eipio = Eipio();
@@ -307,6 +308,7 @@ TEST_F(EipRuleTest, ConnectionRecordAndItem)
     EXPECT_EQ(Word(rec, offsetof(CNF_EIPIO_CONNECTION, wProductCode)), 0x2A);
     EXPECT_EQ(Slice(rec, 12, 2), (Bytes{3, 1}));
     EXPECT_EQ(Slice(rec, 14, 4), (Bytes{0xff, 0xff, 0xff, 0xff}));
+    EXPECT_EQ(rec[18], 2);
     EXPECT_EQ(rec[19], 0x01);
     EXPECT_EQ(Slice(rec, 20, 4), (Bytes{0x10, 0x27, 0, 0}));
     EXPECT_EQ(Slice(rec, 26, 4), (Bytes{0x10, 0x27, 0, 0}));
@@ -662,7 +664,10 @@ TEST_F(EipConnectionPartsTest, PathsAndKeys)
     };
     for (const auto& c : cases) {
         m_output.lines.clear();
-        AddNumber(m_pDisplay, "KEYING", c.nKeying);
+        if (c.nKeying <= 4)
+            m_pDisplay->SetValue("KEYING", static_cast<DWORD>(c.nKeying));
+        else // a kind no choice of the installed template gives, as a damaged file could hold
+            AddNumber(m_pDisplay, "KEYING", c.nKeying);
         AddText(m_pDisplay, "GEN_SYMBOL", c.pszSymbol);
         AddNumber(m_pDevice, "INDEX_SLOT", c.nSlot);
         m_pConn->SetPath(c.pszPath, 1);
@@ -680,10 +685,10 @@ TEST_F(EipConnectionPartsTest, PathsAndKeys)
 
 TEST_F(EipConnectionPartsTest, CustomKeyAndPathParameters)
 {
-    AddNumber(m_pDisplay, "KEYING", 3);
-    AddNumber(m_pDisplay, "KEYING_CUSTOM", 1);
-    AddNumber(m_pDisplay, "KEYING_VENDOR", 0);
-    AddNumber(m_pDisplay, "KEYING_MAJOR_VERSION", 0);
+    // Custom, compatible, vendor and major revision checked, the rest left to the template's "not checked".
+    for (const auto& [pszKey, dwValue] : {std::pair{"KEYING", 3u}, std::pair{"KEYING_CUSTOM", 1u},
+                                          std::pair{"KEYING_VENDOR", 0u}, std::pair{"KEYING_MAJOR_VERSION", 0u}})
+        ASSERT_TRUE(m_pDisplay->SetValue(pszKey, static_cast<DWORD>(dwValue))) << pszKey;
     AddArray(m_pParams, "PARAM1", {0xAA, 0xBB});
     AddNumber(m_pParams, "PARAM2", 0x11);
     m_pConn->SetPath("PARAM1 PARAM9", 1);
@@ -923,13 +928,10 @@ TEST(EipExpertTexts, BitsFieldsAndMultipliers)
 
 TEST_F(EipRuleTest, ExpertListingAndProperties)
 {
+    // The installed template of the expert values.
     CAppParamGroup* pConst = m_res.CreateProfile("SYS_CONST");
-    CAppParamGroup* pTemplate = AddGroup(pConst, "EXP_CONN_PROPERTIES");
-    for (const char* pszKey : {"EXP_CONN_FLAGS", "EXP_CONN_FLAGS_OT_REAL_TIME_FORMAT", "EXP_CONN_FLAGS_TO_REAL_TIME_FORMAT",
-             "EXP_CONN_MULTIPLIER", "EXP_CONN_OTSIZE", "EXP_CONN_CLASS"})
-        AddText(pTemplate, pszKey, "");
-    AddNumber(pTemplate, "EXP_CONN_OTRPI", 0);
-    AddArray(pTemplate, "EXP_CONN_PATH", {});
+    pConst->SetAt("EXP_CONN_PROPERTIES", CopyParamTree(Shipped()->_GetAt("SYS_CONST\\EXP_CONN_PROPERTIES")));
+    ASSERT_NE(pConst->_GetAt("EXP_CONN_PROPERTIES"), nullptr);
 
     CAppParamGroup* pDevice = AddRemote("EQUIPMENT_A", 1);
     ST_CONN c;

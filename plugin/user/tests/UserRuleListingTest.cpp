@@ -6,6 +6,7 @@
 #include "edscore/UserParamConnection.h"
 #include "user/UserRuleListing.h"
 
+#include "link/ShippedDescription.h"
 #include "platform/File.h"
 #include "vantor/AppParamEnumSingle.h"
 
@@ -48,14 +49,27 @@ protected:
         AddText(pDevice, "INF_FILE_NAME", "0001000C00AA0101.eds")->SetName("EDS File");
         return pDevice;
     }
-    // A connection display group with RPI and both modes.
+    // A connection display group with RPI and both modes; from the installed template
+    // (identifier, time-out, keying and path with it) when asked.
     CAppParamGroup* Connection(CAppParamGroup* pDevice, const char* pszKey, const char* pszName, LONG nRpi,
-        LONG nInputMode = 0, LONG nOutputMode = 0)
+        LONG nInputMode = 0, LONG nOutputMode = 0, bool bTemplate = false)
     {
         CAppParamGroup* pGroup = pDevice->_GetAt("DISPLAYGRP_CONN") != nullptr
             ? pDevice->_GetAt("DISPLAYGRP_CONN")->GetGroup()
             : AddGroup(pDevice, "DISPLAYGRP_CONN");
-        CAppParamGroup* pConnection = AddGroup(pGroup, pszKey);
+        CAppParamGroup* pConnection = nullptr;
+        if (bTemplate) {
+            CAppResources shipped;
+            const std::unique_ptr<CAppParamGroup> pRoot = LoadShippedDescription("conf_tcp", shipped);
+            CAppParam* pTemplate = shipped.DetachParam("SYS_CONST");
+            CAppParam* pCopy = pTemplate != nullptr ? pTemplate->GetGroup()->DetachParam("CONN_TEMP") : nullptr;
+            delete pTemplate;
+            EXPECT_NE(pCopy, nullptr);
+            if (pCopy != nullptr)
+                pConnection = pGroup->SetAt(pszKey, pCopy->GetGroup());
+        }
+        if (pConnection == nullptr)
+            pConnection = AddGroup(pGroup, pszKey);
         pConnection->SetName(pszName);
         Named(AddNumber(pConnection, "GEN_CONN_ID", 3), "Connection ID");
         Named(AddNumber(pConnection, "GEN_RPI", nRpi), "RPI");
@@ -184,11 +198,14 @@ TEST_F(UserRuleListingTest, ConnectionSizesAddUpPerDeviceAndConfiguration)
 TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
 {
     CAppParamGroup* pDevice = Device("DEV_A", "Drive", 5);
-    CAppParamGroup* pFull = Connection(pDevice, "DISPLAY_CONN1", "Exclusive", 10);
-    Named(AddNumber(pFull, "GEN_TIMEOUT_MULT", 4), "Timeout")->ModifyFlags(0, CAppParam::EN_FLAG_HIDDEN);
-    Named(AddText(pFull, "KEYING", "Compatible"), "Keying");
-    Named(AddNumber(pFull, "KEYING_VENDOR", 243), "Vendor");
-    Named(AddArray(pFull, "DISPLAY_PATH", {0x20, 0x04, 0x24, 0x64, 0x2C, 0x65, 0x2C, 0x66}), "Path");
+    CAppParamGroup* pFull = Connection(pDevice, "DISPLAY_CONN1", "Exclusive", 10, 0, 0, true);
+    pFull->SetValue("GEN_TIMEOUT_MULT", static_cast<DWORD>(2));
+    // A custom key: its entries are listed once shown.
+    pFull->SetValue("KEYING", static_cast<DWORD>(3));
+    pFull->FindResetFlags("KEYING_VENDOR", CAppParam::EN_FLAG_HIDDEN);
+    pFull->SetValue("KEYING_VENDOR", static_cast<DWORD>(0));
+    const BYTE abyPath[] = {0x20, 0x04, 0x24, 0x64, 0x2C, 0x65, 0x2C, 0x66};
+    static_cast<CAppParamArray*>(pFull->_GetAt("DISPLAY_PATH"))->SetData(abyPath, sizeof(abyPath));
     AddText(pFull, "LST_PARAM", "       Speed = 3\r\n");
     AddText(pFull, "SAVE_LST", "saved record 1\r\n");
     CAppParamGroup* pRackOpt = Connection(pDevice, "DISPLAY_CONN2", "Rack", 10);
@@ -203,10 +220,12 @@ TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
                   KeyLine("EDS File", "0001000C00AA0101.eds")),
         std::string::npos);
     EXPECT_EQ(Between(strText, "\r\n  >> Connection Exclusive", "\r\n  >> Connection Rack"),
-        "\r\n  >> Connection Exclusive\r\n" + KeyLine("Connection ID", "3") + KeyLine("RPI", "10") +
-            KeyLine("Input Mode", "0") + KeyLine("Output Mode", "0") + "     Configuration Setting\r\n" +
-            "       Speed = 3\r\n" + KeyLine("Keying", "Compatible") + "       Vendor                           = 243\r\n" +
-            "     Path\t\t\t\t= 20 04 24 64 2C 65 2C 66 \r\n\r\n");
+        "\r\n  >> Connection Exclusive\r\n" + KeyLine("Connection ID", "3") + KeyLine("RPI", "10 ms") +
+            KeyLine("Time-out Multiplier", "x16") + KeyLine("Input", "") + KeyLine("Input Mode", "0") +
+            KeyLine("Input Inhibit Time", "0 ms") + KeyLine("Output", "") + KeyLine("Output Mode", "0") +
+            KeyLine("Output Multicast", "0") + "     Configuration Setting\r\n" + "       Speed = 3\r\n" +
+            KeyLine("Keying", "Custom Keying") + "       Vendor                           = Must Match\r\n" +
+            "     Connection Path\t\t\t\t= 20 04 24 64 2C 65 2C 66 \r\n\r\n");
     EXPECT_EQ(strText.substr(strText.find("\r\n  >> Connection Rack")),
         "\r\n  >> Connection Rack\r\n" + KeyLine("Connection ID", "3") + "     Configuration Setting\r\n" +
             "       Slot = 2\r\n" + KeyLine("Keying", "Disabled") + "     Path\t\t\t\t= 20 04 \r\n\r\n");
@@ -224,9 +243,11 @@ TEST_F(UserRuleListingTest, DeviceConnectionsInTheRawAndTheGenericLayout)
     strText = Listing();
     EXPECT_EQ(Between(strText, "  \r\n  >> Connection Exclusive :", "     Keying"),
         "  \r\n  >> Connection Exclusive :\r\n     Connection ID                      = 3" + std::string(22, ' ') +
-            std::string(12, ' ') + "\r\n     RPI                                = 10" + std::string(21, ' ') +
-            std::string(12, ' ') + "\r\n" + KeyLine("Input Param", "7") + KeyLine("Output Size", "4") +
-            "     Configuration Setting\r\n       Speed = 3\r\n");
+            std::string(12, ' ') + "\r\n     RPI                                = 10" + std::string(23, ' ') + "ms" +
+            std::string(8, ' ') + "\r\n     Time-out Multiplier                = x16" + std::string(32, ' ') +
+            "\r\n     Input                              = " + std::string(35, ' ') + "\r\n" +
+            KeyLine("Input Param", "7") + KeyLine("Output", "") + KeyLine("Output Size", "4") +
+            KeyLine("Configuration", "") + "     Configuration Setting\r\n       Speed = 3\r\n");
 }
 
 TEST_F(UserRuleListingTest, ExpertModeRebuildsTheConnectionFile)
