@@ -1,4 +1,6 @@
 #include "platform/File.h"
+
+#include "platform/NewFile.h"
 #include "platform/SaveTransaction.h"
 
 #include <cerrno>
@@ -144,6 +146,16 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
         return TRUE;
     }
 
+    if ((nOpenFlags & modeCreateNew) && (nOpenFlags & 3) != modeRead) {
+        const int fd = tarvic::CreateNewFile(strTarget.str(), oflags & O_ACCMODE, 0644);
+        if (fd < 0)
+            return fail(errno);
+        m_hFile = fd;
+        m_nWriteError = 0;
+        m_strFileName = strTarget;
+        m_strTempName.Empty();
+        return TRUE;
+    }
     if (nOpenFlags & modeCreate) {
         oflags |= O_CREAT;
         if (!(nOpenFlags & modeNoTruncate))
