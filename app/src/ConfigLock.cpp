@@ -1,6 +1,7 @@
 #include "ConfigLock.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -41,13 +42,11 @@ CConfigLock::~CConfigLock()
 
 CString CConfigLock::LockFilePath(const CString& strFolder)
 {
-    std::string strPath = strFolder.str();
-    while (strPath.size() > 1 && strPath.back() == '/')
-        strPath.pop_back();
-    const size_t nSlash = strPath.rfind('/');
-    const std::string strParent = nSlash == std::string::npos ? std::string(".") : strPath.substr(0, nSlash);
-    const std::string strName = nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
-    return CString((strParent + "/." + strName + ".lock").c_str());
+    std::filesystem::path folder = std::filesystem::path(strFolder.str()).lexically_normal();
+    if (!folder.has_filename())
+        folder = folder.parent_path();
+    const std::filesystem::path parent = folder.has_parent_path() ? folder.parent_path() : std::filesystem::path(".");
+    return CString((parent / ("." + folder.filename().string() + ".lock")).string().c_str());
 }
 
 CConfigLock::EN_RESULT CConfigLock::Take(const CString& strFolder)

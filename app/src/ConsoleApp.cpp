@@ -344,8 +344,9 @@ int CConsoleApp::ExitInstance()
             AfxSetMainWnd(nullptr);
         pFrame->DestroyWindow();
     }
-    // A run that reported no save tells the host that nothing new waits.
-    if (m_strHostStatus.IsEmpty() && m_nLaunchMode == LAUNCH_TPF_IN)
+    // A run that reported no save tells the host that nothing new waits, in the
+    // project folder fixed at the start only (never through one replaced since).
+    if (m_strHostStatus.IsEmpty() && m_nLaunchMode == LAUNCH_TPF_IN && IsHostProjectUnchanged())
         m_tpfOut.Write(m_nHostSaidSynchronized ? "ToBeSynchronized" : "UpToDate",
                        m_tpfIn.GetParams().ProjectTimeStamp.GetString());
     if (m_pInstanceMutex) {
@@ -709,6 +710,19 @@ int CConsoleApp::OpenHostFolder(const CString& strFolder, bool bCreate, bool bOu
     return -1;
 }
 
+bool CConsoleApp::IsHostProjectUnchanged()
+{
+    if (!m_hostFolder.IsFixed())
+        m_hostFolder.Fix(m_tpfIn.GetParams().ProjectRelatedPath);
+    const int fd = m_hostFolder.Open(m_tpfIn.GetParams().ProjectRelatedPath, false);
+    if (fd < 0) {
+        Trace(CheckedFormat("%s is no longer the project folder of the start", m_tpfIn.GetParams().ProjectRelatedPath));
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
 BOOL CConsoleApp::CopyFolderFromHost(CString strSource, CString strDestination, int nMandatory)
 {
     // Reached from the project folder fixed at the start, with no link followed:
@@ -899,6 +913,12 @@ BOOL CConsoleApp::ReportSaveToHost()
     if (m_nLaunchMode == LAUNCH_STEP_DEV)
         return TRUE;
     const ST_TPF_IN_PARAM& host = m_tpfIn.GetParams();
+    // Nothing is written through a project folder replaced since the start; the exit writes nothing either.
+    if (!IsHostProjectUnchanged()) {
+        m_strHostStatus = "InProgess";
+        Fail(CheckedFormat(LoadConsoleString(IDS_HOST_FOLDER_REPLACED), host.ProjectRelatedPath), true);
+        return FALSE;
+    }
     CString strStamp;
     m_tpfOut.GetTimeStamp(&strStamp);
     m_tpfOut.Write("InProgess", strStamp.GetString());

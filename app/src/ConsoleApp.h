@@ -123,6 +123,8 @@ public:
     // told (also as an error in the output with bOutput), a missing folder (ENOENT) left
     // to the caller. -1 with errno set.
     int OpenHostFolder(const CString& strFolder, bool bCreate, bool bOutput);
+    // True while the host's project folder is still the one fixed at the start.
+    bool IsHostProjectUnchanged();
 
     // Saves: asks (unless told not to), saves every channel, writes the
     // settings and the listing, stamps the configuration and reports to the host.

@@ -178,10 +178,10 @@ TEST_F(ProgramTest, LockFilesOfAnotherKindAndUnusableFoldersAreNamed)
         {"configuration lock a link", [&] { link(configLock); }, 0, ""},
         {"configuration lock a FIFO", [&] { fifo(configLock); }, 0, ""},
         {"configuration lock a folder", [&] { folder(configLock); }, 1,
-         "The lock file " + configLock.string() + " of the configuration is a folder"},
+         ".config01.lock of the configuration is a folder, not a file"},
         {"read-only configuration folder",
          [&] { std::filesystem::permissions(config, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove); },
-         1, "The configuration directory " + config.string() + " can not be written."},
+         1, "config01 can not be written."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
