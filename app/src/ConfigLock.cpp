@@ -1,5 +1,7 @@
 #include "ConfigLock.h"
 
+#include "platform/NewFile.h"
+
 #include <cerrno>
 #include <filesystem>
 #include <fcntl.h>
@@ -20,12 +22,8 @@ int OpenLockFile(const std::string& strPath)
         const int fd = ::open(strPath.c_str(), O_RDWR | nCreate | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
         if (fd < 0 && errno != ELOOP)
             return -1;
-        if (fd >= 0) {
-            struct stat st {};
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-                return fd;
-            ::close(fd);
-        }
+        if (tarvic::KeepRegularFile(fd) >= 0)
+            return fd;
         if (nTry == 0 && ::unlink(strPath.c_str()) != 0 && errno != ENOENT)
             return -1;
     }

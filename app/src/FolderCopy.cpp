@@ -1,5 +1,6 @@
 #include "FolderCopy.h"
 
+#include "platform/NewFile.h"
 #include "platform/SaveTransaction.h"
 
 #include <algorithm>
@@ -71,16 +72,8 @@ bool IsPlainName(const std::string& strName)
 // Opens an entry of a folder for reading: a regular file only, no link followed, no FIFO waited on.
 int OpenRegularAt(int nFolderFd, const std::string& strName, struct stat& st)
 {
-    const int fd = ::openat(nFolderFd, strName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return tarvic::KeepRegularFile(
+        ::openat(nFolderFd, strName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY), &st);
 }
 
 bool CopyBytes(int in, int out)

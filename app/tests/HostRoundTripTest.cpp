@@ -196,6 +196,19 @@ protected:
                                               "stored/Config/configpath.ini", "project/TPF_OUT.XML"});
     }
 
+    // A program started from another session: a runtime folder of its own, where the host made its lock too.
+    std::vector<std::string> SecondSessionEnvironment() const
+    {
+        const fs::path run2 = m_pathRoot / "run2";
+        fs::create_directories(run2);
+        fs::permissions(run2, fs::perms::owner_all);
+        Put(run2 / (std::string(kLockName) + ".lock"), "");
+        std::vector<std::string> env = ChildEnvironment();
+        std::erase_if(env, [](const std::string& s) { return s.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+        env.push_back("XDG_RUNTIME_DIR=" + run2.string());
+        env.push_back("TARVIC_SCREENSHOT=1");
+        return env;
+    }
     // The lock file beside the configuration folder.
     fs::path LockFile() const { return m_pathLocal.parent_path() / ("." + m_pathLocal.filename().string() + ".lock"); }
 
@@ -1027,15 +1040,7 @@ TEST_F(HostProgramTest, SecondInstanceOnTheSameConfigurationIsToldWhateverItsRun
     Put(m_pathTool / "DescCnf.ini", "[desccnf]\r\n");
     ASSERT_TRUE(StartHost("Open"));
     const std::map<std::string, std::string> before = Snapshot(m_pathLocal);
-    // The second, from another session: a runtime folder of its own, where the host made its lock too.
-    const fs::path run2 = m_pathRoot / "run2";
-    fs::create_directories(run2);
-    fs::permissions(run2, fs::perms::owner_all);
-    Put(run2 / (std::string(kLockName) + ".lock"), "");
-    std::vector<std::string> env = ChildEnvironment();
-    std::erase_if(env, [](const std::string& s) { return s.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
-    env.push_back("XDG_RUNTIME_DIR=" + run2.string());
-    env.push_back("TARVIC_SCREENSHOT=1");
+    const std::vector<std::string> env = SecondSessionEnvironment();
     // "New" would empty the folder, "Open" take the host's copy over it; /STEP_DEV opens it as the current one.
     for (const char* pszMode : {"New", "Open", ""}) {
         SCOPED_TRACE(*pszMode ? pszMode : "/STEP_DEV");
@@ -1067,14 +1072,7 @@ TEST_F(HostProgramTest, SecondHostStartDuringTheFirstOnesCopyIsTold)
     m_answers[MB_YESNO | MB_ICONQUESTION] = IDYES;
     // The second start runs from another session while the first copies the EDS folder,
     // after its configuration folder was swapped for the host's copy.
-    const fs::path run2 = m_pathRoot / "run2";
-    fs::create_directories(run2);
-    fs::permissions(run2, fs::perms::owner_all);
-    Put(run2 / (std::string(kLockName) + ".lock"), "");
-    std::vector<std::string> env = ChildEnvironment();
-    std::erase_if(env, [](const std::string& s) { return s.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
-    env.push_back("XDG_RUNTIME_DIR=" + run2.string());
-    env.push_back("TARVIC_SCREENSHOT=1");
+    const std::vector<std::string> env = SecondSessionEnvironment();
     std::optional<ST_RUN_RESULT> second;
     CFolderCopy::SetFileHook([&](const CString& strFile) {
         if (!second && strFile.str().find("/EDS/") != std::string::npos) {

@@ -75,4 +75,20 @@ bool CopyToNewFile(const std::string& strSource, const std::string& strPath)
     return bOk;
 }
 
+int KeepRegularFile(int fd, struct stat* pStat)
+{
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (pStat)
+        *pStat = st;
+    return fd;
+}
+
 }

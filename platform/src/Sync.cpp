@@ -1,5 +1,6 @@
 #include "platform/Sync.h"
 
+#include "platform/NewFile.h"
 #include "platform/Path.h"
 
 #include <algorithm>
@@ -162,18 +163,7 @@ std::string OwnLockDirectory()
 // errno set (ELOOP for a link, EISDIR for a folder, EINVAL for another kind).
 int OpenLockFile(const std::string& strPath)
 {
-    const int fd = ::open(strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return tarvic::KeepRegularFile(::open(strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
 }
 
 } // namespace

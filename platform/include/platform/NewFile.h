@@ -6,6 +6,7 @@
 #include "platform/Types.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace tarvic {
@@ -20,5 +21,10 @@ TARVIC_EXPORT int CreateNewFile(const std::string& strPath, int nAccess, mode_t 
 // The same for a copy: strSource (a regular file, read without blocking) is
 // copied into the new file strPath. False with errno set; no partial copy stays.
 TARVIC_EXPORT bool CopyToNewFile(const std::string& strSource, const std::string& strPath);
+
+// Keeps a descriptor just opened with O_NONBLOCK (so a FIFO could not block the
+// opening) only when it is a regular file: returns it in blocking mode, its
+// status in *pStat; otherwise closes it and returns -1 with EINVAL.
+TARVIC_EXPORT int KeepRegularFile(int fd, struct stat* pStat = nullptr);
 
 }
