@@ -120,8 +120,8 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
         if ((nOpenFlags & modeCreate) && !(nOpenFlags & modeNoTruncate)) {
             // Starts empty: the new contents replace the old file on Close.
         } else {
-            // Keep the old contents for an update in place.
-            int src = ::open(strTarget, O_RDONLY | O_CLOEXEC);
+            // Keep the old contents for an update in place (of a regular file: a FIFO would block).
+            int src = tarvic::KeepRegularFile(::open(strTarget, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
             if (src >= 0) {
                 const bool bCopied = CopyContents(src, fd, strTarget.str());
                 const int err = errno;
