@@ -119,7 +119,7 @@ BOOL CAppInfo::Load(const CString& strInstallPath, int nLanguage, CConsoleXmlDoc
     CString strDir = strInstallPath;
     strDir.TrimRight('/');
     m_strFile = strDir + "/" + FILE_NAME;
-    if (const int fd = OpenRegularFile(m_strFile.GetString()); fd >= 0) {
+    if (const int fd = OpenRegularFile(m_strFile.GetString(), nullptr, MAX_XML_FILE_SIZE); fd >= 0) {
         ::close(fd);
     } else {
         AfxMessageBox(CheckedFormat(LoadConsoleString(IDS_CATALOGUE_NOT_OPENED), m_strFile));

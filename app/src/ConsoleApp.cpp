@@ -289,6 +289,8 @@ BOOL CConsoleApp::RunTpfInSteps(const CString& strDirectory)
     if (!CheckSingleInstance() || !CheckUserRights())
         return FALSE;
     m_strHostStatus.Empty();
+    // Fixed now: a project folder replaced later is refused, not followed.
+    m_hostFolder.Fix(m_tpfIn.GetParams().ProjectRelatedPath);
     m_strMessage.Format("File %s successfully loaded", strDirectory.GetString());
     Trace(m_strMessage);
     return OpenHostConfiguration();
@@ -342,8 +344,9 @@ int CConsoleApp::ExitInstance()
             AfxSetMainWnd(nullptr);
         pFrame->DestroyWindow();
     }
-    // A run that reported no save tells the host that nothing new waits.
-    if (m_strHostStatus.IsEmpty() && m_nLaunchMode == LAUNCH_TPF_IN)
+    // A run that reported no save tells the host that nothing new waits, in the
+    // project folder fixed at the start only (never through one replaced since).
+    if (m_strHostStatus.IsEmpty() && m_nLaunchMode == LAUNCH_TPF_IN && IsHostProjectUnchanged())
         m_tpfOut.Write(m_nHostSaidSynchronized ? "ToBeSynchronized" : "UpToDate",
                        m_tpfIn.GetParams().ProjectTimeStamp.GetString());
     if (m_pInstanceMutex) {
@@ -428,6 +431,11 @@ BOOL CConsoleApp::LockConfigFolder(const CString& strFolder)
         Trace(CheckedFormat("%s is open in another instance", strFolder));
         AfxMessageBox(LoadConsoleString(IDS_SECOND_INSTANCE));
         return FALSE;
+    case CConfigLock::LOCK_NOT_A_FILE:
+        m_strMessage = CheckedFormat(LoadConsoleString(IDS_LOCK_FILE_NOT_A_FILE), CConfigLock::LockFilePath(strFolder));
+        Trace(m_strMessage);
+        AfxMessageBox(m_strMessage);
+        return FALSE;
     case CConfigLock::LOCK_NOT_POSSIBLE:
         break;
     }
@@ -454,6 +462,15 @@ BOOL CConsoleApp::CheckUserRights()
 
 bool CConsoleApp::CheckConfigWritable()
 {
+    // The folder itself first: a read-only one would be found out only at the first save.
+    struct stat stFolder {};
+    if (::stat(m_strConfigDirectory.GetString(), &stFolder) == 0 && S_ISDIR(stFolder.st_mode) &&
+        ((stFolder.st_mode & S_IWUSR) == 0 || ::access(m_strConfigDirectory.GetString(), W_OK | X_OK) != 0)) {
+        m_strMessage = CheckedFormat(LoadConsoleString(IDS_FOLDER_READ_ONLY), m_strConfigDirectory);
+        Trace(m_strMessage);
+        AfxMessageBox(m_strMessage);
+        return false;
+    }
     std::error_code ec;
     for (fs::directory_iterator it(m_strConfigDirectory.GetString(), ec), end; !ec && it != end; it.increment(ec)) {
         struct stat st {};
@@ -679,47 +696,67 @@ void CConsoleApp::Fail(const CString& strText, bool bOutput)
         m_logger.WriteMessage(strText, 0);
 }
 
-struct CConsoleApp::ST_COPY_TEXTS
+int CConsoleApp::OpenHostFolder(const CString& strFolder, bool bCreate, bool bOutput)
 {
-    UINT nAbsent;         // a mandatory source is missing
-    bool bOptionalSucceeds; // a missing optional source is nothing to copy
-    UINT nNotCreated;
-    bool bOutput;         // also written to the output as errors
-};
+    const ST_TPF_IN_PARAM& host = m_tpfIn.GetParams();
+    if (!m_hostFolder.IsFixed())
+        m_hostFolder.Fix(host.ProjectRelatedPath);
+    const int fd = m_hostFolder.Open(strFolder, bCreate);
+    if (fd >= 0 || errno == ENOENT)
+        return fd;
+    const int nError = errno;
+    if (nError == EXDEV)
+        Fail(CheckedFormat(LoadConsoleString(IDS_HOST_FOLDER_OUTSIDE), strFolder, host.ProjectRelatedPath), bOutput);
+    else if (nError == ESTALE || nError == ELOOP)
+        Fail(CheckedFormat(LoadConsoleString(IDS_HOST_FOLDER_REPLACED), strFolder), bOutput);
+    else
+        Fail(CheckedFormat(LoadConsoleString(IDS_HOST_DIR_NOT_CREATED), strFolder), bOutput);
+    errno = nError;
+    return -1;
+}
 
-BOOL CConsoleApp::ReplaceFolderContents(const CString& strSource, const CString& strDestination, int nMandatory,
-                                        const ST_COPY_TEXTS& texts, bool bKeepOthers)
+bool CConsoleApp::IsHostProjectUnchanged()
 {
-    if (!CFolderCopy::IsFolder(strSource)) {
-        if (nMandatory == 1)
-            Fail(CheckedFormat(LoadConsoleString(texts.nAbsent), strSource), texts.bOutput);
-        return nMandatory != 1 && texts.bOptionalSucceeds;
+    if (!m_hostFolder.IsFixed())
+        m_hostFolder.Fix(m_tpfIn.GetParams().ProjectRelatedPath);
+    const int fd = m_hostFolder.Open(m_tpfIn.GetParams().ProjectRelatedPath, false);
+    if (fd < 0) {
+        Trace(CheckedFormat("%s is no longer the project folder of the start", m_tpfIn.GetParams().ProjectRelatedPath));
+        return false;
     }
-    Trace(CheckedFormat("%s found", strSource));
-    // The previous contents go only once every file is copied (staged beside them).
-    Trace(CheckedFormat(CFolderCopy::IsFolder(strDestination) ? "%s found" : "%s not found", strDestination));
-    CWaitCursor wait;
-    CFolderCopy::EN_RESULT eResult = !CFolderCopy::CreateFolder(strDestination) ? CFolderCopy::COPY_NOT_CREATED
-                                     : bKeepOthers ? CFolderCopy::CopyFilesInto(strSource, strDestination)
-                                                   : CFolderCopy::ReplaceWithFiles(strSource, strDestination);
-    if (eResult == CFolderCopy::COPY_NOT_CREATED) {
-        Trace(CheckedFormat("Cannot create %s", strDestination));
-        Fail(CheckedFormat(LoadConsoleString(texts.nNotCreated), strDestination), texts.bOutput);
-        return FALSE;
-    }
-    Trace(CheckedFormat("%s Created", strDestination));
-    if (eResult != CFolderCopy::COPY_OK) {
-        Fail(CheckedFormat(LoadConsoleString(IDS_COPY_ERROR), strSource, strDestination), texts.bOutput);
-        return FALSE;
-    }
-    Trace("Configuration successfully copied");
-    return TRUE;
+    ::close(fd);
+    return true;
 }
 
 BOOL CConsoleApp::CopyFolderFromHost(CString strSource, CString strDestination, int nMandatory)
 {
-    static const ST_COPY_TEXTS kTexts {IDS_HOST_DIR_ABSENT, true, IDS_OPEN_DIR_NOT_CREATED, false};
-    return ReplaceFolderContents(strSource, strDestination, nMandatory, kTexts);
+    // Reached from the project folder fixed at the start, with no link followed:
+    // a folder linked to outside the project is not copied.
+    const int fd = OpenHostFolder(strSource, false, false);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            return FALSE;
+        if (nMandatory == 1)
+            Fail(CheckedFormat(LoadConsoleString(IDS_HOST_DIR_ABSENT), strSource), false);
+        return nMandatory != 1;
+    }
+    Trace(CheckedFormat("%s found", strSource));
+    CWaitCursor wait;
+    const CFolderCopy::EN_RESULT eResult = !CFolderCopy::CreateFolder(strDestination)
+                                               ? CFolderCopy::COPY_NOT_CREATED
+                                               : CFolderCopy::ReplaceWithFiles(fd, strDestination);
+    ::close(fd);
+    if (eResult == CFolderCopy::COPY_NOT_CREATED) {
+        Trace(CheckedFormat("Cannot create %s", strDestination));
+        Fail(CheckedFormat(LoadConsoleString(IDS_OPEN_DIR_NOT_CREATED), strDestination), false);
+        return FALSE;
+    }
+    if (eResult != CFolderCopy::COPY_OK) {
+        Fail(CheckedFormat(LoadConsoleString(IDS_COPY_ERROR), strSource, strDestination), false);
+        return FALSE;
+    }
+    Trace("Configuration successfully copied");
+    return TRUE;
 }
 
 BOOL CConsoleApp::OpenHostConfiguration()
@@ -742,8 +779,10 @@ BOOL CConsoleApp::OpenHostConfiguration()
         Fail(CheckedFormat(LoadConsoleString(IDS_LOCAL_DIR_NOT_CREATED), strFolder), false);
         return FALSE;
     }
-    // Another program on this folder is told before anything in it changes.
-    if (CFolderCopy::IsFolder(strFolder) && !LockConfigFolder(strFolder))
+    // Another program on this folder is told before anything in it changes; the lock
+    // file lies beside the folder, which the "Open" copy replaces.
+    CFolderCopy::CreateFolder(WithoutTrailingSeparators(AfxFromStoredPath(szStored)) + "/Config");
+    if (!LockConfigFolder(strFolder))
         return FALSE;
     const CString strHostFolder = host.ProjectFilesRelatedSaveDir;
     const CString& strMode = host.ProjectOpeningMode;
@@ -820,7 +859,12 @@ BOOL CConsoleApp::DeleteFolderContents(CString strFolder)
 BOOL CConsoleApp::CopyFileToFolder(CString strFile, CString strDestination)
 {
     CWaitCursor wait;
-    if (!CFolderCopy::CopyFileToFolder(strFile, strDestination))
+    const int fd = OpenHostFolder(strDestination, false, true);
+    if (fd < 0)
+        return FALSE;
+    const BOOL bCopied = CFolderCopy::CopyFileToFolder(strFile, fd);
+    ::close(fd);
+    if (!bCopied)
         return FALSE;
     Trace(CheckedFormat("Copy file %s to %s", strFile, strDestination));
     return TRUE;
@@ -828,41 +872,45 @@ BOOL CConsoleApp::CopyFileToFolder(CString strFile, CString strDestination)
 
 BOOL CConsoleApp::CopyFolderContents(CString strSource, CString strDestination, int nMandatory)
 {
-    return CopyToFolder(strSource, strDestination, nMandatory, false);
-}
-
-BOOL CConsoleApp::CopyToFolder(const CString& strSource, const CString& strDestination, int nMandatory,
-                               bool bKeepOthers)
-{
-    static const ST_COPY_TEXTS kTexts {IDS_DIR_ABSENT, false, IDS_COPY_DIR_NOT_CREATED, true};
-    return ReplaceFolderContents(strSource, strDestination, nMandatory, kTexts, bKeepOthers);
+    const ST_TPF_IN_PARAM& host = m_tpfIn.GetParams();
+    if (!CFolderCopy::IsFolder(strSource)) {
+        if (nMandatory == 1)
+            Fail(CheckedFormat(LoadConsoleString(IDS_DIR_ABSENT), strSource), false);
+        return nMandatory != 1;
+    }
+    Trace(CheckedFormat("%s found", strSource));
+    // Reached from the project folder fixed at the start, no link followed, made where missing.
+    const int fd = OpenHostFolder(strDestination, true, true);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            Fail(CheckedFormat(LoadConsoleString(IDS_HOST_DIR_NOT_CREATED), strDestination), true);
+        return FALSE;
+    }
+    Trace(CheckedFormat("%s Created", strDestination));
+    // Without a save folder of its own the host gives its project folder: the
+    // host's project files live there, and are not named as others' files.
+    const bool bProjectFolder =
+        WithoutTrailingSeparators(strDestination) == WithoutTrailingSeparators(host.ProjectRelatedPath);
+    CWaitCursor wait;
+    // Only what the previous copy wrote is removed; everything else stays and is named.
+    std::vector<CString> kept;
+    const CFolderCopy::EN_RESULT eResult = CFolderCopy::CopyIntoHostFolder(strSource, fd, !bProjectFolder, &kept);
+    ::close(fd);
+    for (const CString& strName : kept)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_HOST_FILE_KEPT), strName, strDestination), 1);
+    if (eResult != CFolderCopy::COPY_OK) {
+        Fail(CheckedFormat(LoadConsoleString(IDS_COPY_ERROR), strSource, strDestination), true);
+        return FALSE;
+    }
+    Trace("Configuration successfully copied");
+    return TRUE;
 }
 
 BOOL CConsoleApp::CopyConfigFolderToHost(CString strDestination, CString strSource, int nMandatory)
 {
-    const ST_TPF_IN_PARAM& host = m_tpfIn.GetParams();
-    // Without a save folder of its own the host gives its project folder: the
-    // host's project files live there, so ours are copied over them, nothing removed.
-    const bool bProjectFolder = CFolderCopy::IsSameFolder(host.ProjectFilesRelatedSaveDir, host.ProjectRelatedPath);
-    // Its contents are replaced: only a folder that is, links resolved, inside
-    // the host's existing project folder, which is never made here.
-    if (!CFolderCopy::IsSameFolder(strDestination, host.ProjectRelatedPath) &&
-        !CFolderCopy::IsInsideFolder(strDestination, host.ProjectRelatedPath)) {
-        Fail(CheckedFormat(LoadConsoleString(IDS_HOST_FOLDER_OUTSIDE), strDestination, host.ProjectRelatedPath), true);
-        return FALSE;
-    }
-    if (!bProjectFolder) {
-        Trace(CheckedFormat("Delete contents of %s", host.ProjectFilesRelatedSaveDir));
-        if (CFolderCopy::IsFolder(strDestination))
-            Trace(CheckedFormat("Delete contents of %s", strDestination));
-    }
     Trace(CheckedFormat("Create Directory %s", strDestination));
-    if (!CFolderCopy::CreateFolder(strDestination)) {
-        Fail(CheckedFormat(LoadConsoleString(IDS_HOST_DIR_NOT_CREATED), strDestination), true);
-        return FALSE;
-    }
     Trace(CheckedFormat("Copy contents of %s to %s", m_strConfigDirectory, strDestination));
-    return CopyToFolder(strSource, strDestination, nMandatory, bProjectFolder);
+    return CopyFolderContents(strSource, strDestination, nMandatory);
 }
 
 BOOL CConsoleApp::ReportSaveToHost()
@@ -870,6 +918,12 @@ BOOL CConsoleApp::ReportSaveToHost()
     if (m_nLaunchMode == LAUNCH_STEP_DEV)
         return TRUE;
     const ST_TPF_IN_PARAM& host = m_tpfIn.GetParams();
+    // Nothing is written through a project folder replaced since the start; the exit writes nothing either.
+    if (!IsHostProjectUnchanged()) {
+        m_strHostStatus = "InProgess";
+        Fail(CheckedFormat(LoadConsoleString(IDS_HOST_FOLDER_REPLACED), host.ProjectRelatedPath), true);
+        return FALSE;
+    }
     CString strStamp;
     m_tpfOut.GetTimeStamp(&strStamp);
     m_tpfOut.Write("InProgess", strStamp.GetString());

@@ -5,6 +5,7 @@
 
 #include "AppInfo.h"
 #include "ConfigLock.h"
+#include "FolderCopy.h"
 #include "ConfigSettings.h"
 #include "ConsoleXmlDocument.h"
 #include "HostExchange.h"
@@ -118,6 +119,12 @@ public:
     BOOL ReadSynchroTimeStamp(CString strFolder, CString& strTimeStamp);
     // Replaces the destination's contents by the source's files (opening's messages).
     BOOL CopyFolderFromHost(CString strSource, CString strDestination, int nMandatory);
+    // Opens a folder of the host's from its project folder (see CHostFolder); a refusal is
+    // told (also as an error in the output with bOutput), a missing folder (ENOENT) left
+    // to the caller. -1 with errno set.
+    int OpenHostFolder(const CString& strFolder, bool bCreate, bool bOutput);
+    // True while the host's project folder is still the one fixed at the start.
+    bool IsHostProjectUnchanged();
 
     // Saves: asks (unless told not to), saves every channel, writes the
     // settings and the listing, stamps the configuration and reports to the host.
@@ -214,12 +221,6 @@ private:
     // The splash picture for a moment, unless "NoSplashscreen" says otherwise.
     void ShowSplash();
     static constexpr int SPLASH_PAUSE_MS = 2000;
-    // Stops with the message when the copy failed; the two copy helpers differ only in their texts.
-    struct ST_COPY_TEXTS;
-    BOOL ReplaceFolderContents(const CString& strSource, const CString& strDestination, int nMandatory,
-                               const ST_COPY_TEXTS& texts, bool bKeepOthers = false);
-    // The copy to the host's folders; bKeepOthers copies over what is there instead of replacing it.
-    BOOL CopyToFolder(const CString& strSource, const CString& strDestination, int nMandatory, bool bKeepOthers);
     // Shows the text in a box, traces it and, when bOutput, writes it as an error.
     void Fail(const CString& strText, bool bOutput);
 
@@ -239,6 +240,7 @@ private:
     std::unique_ptr<CNamedMutex> m_pInstanceMutex;
     std::unique_ptr<CNamedMutex> m_pHostMutex;
     CConfigLock m_configLock;
+    CHostFolder m_hostFolder; // the host's project folder, fixed at the start
     CConfigTreeLink* m_pConfigView = nullptr;
     int m_nCurrentBoard = 0;
     int m_nCurrentChannel = 0;

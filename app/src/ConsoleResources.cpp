@@ -2,6 +2,10 @@
 
 #include "Resource.h"
 
+#include "platform/Format.h"
+
+#include <cerrno>
+
 namespace {
 
 const ST_STRING_RESOURCE kEnglish[] = {
@@ -108,6 +112,15 @@ const ST_STRING_RESOURCE kEnglish[] = {
                                "Merin Pro."},
     {IDS_LOCK_FOLDER_REFUSED, "Error. The lock folder %s belongs to another user or is open to others, and no lock "
                               "folder of your own can be made. This Tarvic will shut down immediately."},
+    {IDS_FILE_TOO_LARGE, "The file %s is larger than %d MB and is not read."},
+    {IDS_FILE_NOT_REGULAR, "The file %s is not a regular file (a folder, a FIFO or a device) and is not read."},
+    {IDS_HOST_FOLDER_REPLACED, "Error, the directory %s is a link or is no longer the directory it was when Tarvic "
+                               "started. Nothing is deleted or copied there. The configuration is not handed over to "
+                               "Merin Pro."},
+    {IDS_HOST_FILE_KEPT, "The file %s was not written by Tarvic and is kept in %s."},
+    {IDS_FOLDER_READ_ONLY, "The configuration directory %s can not be written.\nCheck that it is not read only."},
+    {IDS_LOCK_FILE_NOT_A_FILE, "Error. The lock file %s of the configuration is a folder, not a file, so the "
+                               "configuration cannot be locked. Remove it. This Tarvic will shut down immediately."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -221,6 +234,18 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LOCK_FOLDER_REFUSED, "Erreur. Le dossier de verrous %s appartient à un autre utilisateur ou est ouvert aux "
                               "autres, et aucun dossier de verrous à vous ne peut être créé. Tarvic va s'arrêter "
                               "immédiatement."},
+    {IDS_FILE_TOO_LARGE, "Le fichier %s dépasse %d Mo et n'est pas lu."},
+    {IDS_FILE_NOT_REGULAR, "Le fichier %s n'est pas un fichier ordinaire (un dossier, un tube ou un périphérique) et "
+                           "n'est pas lu."},
+    {IDS_HOST_FOLDER_REPLACED, "Erreur, le répertoire %s est un lien ou n'est plus le répertoire qu'il était au "
+                               "démarrage de Tarvic. Rien n'y est supprimé ni copié. La configuration n'est pas "
+                               "transmise à Merin Pro."},
+    {IDS_HOST_FILE_KEPT, "Le fichier %s n'a pas été écrit par Tarvic et est conservé dans %s."},
+    {IDS_FOLDER_READ_ONLY, "Le répertoire de configuration %s ne peut pas être écrit.\nVérifiez qu'il n'est pas en "
+                           "lecture seule."},
+    {IDS_LOCK_FILE_NOT_A_FILE, "Erreur. Le fichier de verrou %s de la configuration est un dossier, pas un "
+                               "fichier : la configuration ne peut pas être verrouillée. Supprimez-le. Tarvic va "
+                               "s'arrêter immédiatement."},
 };
 
 // "TPF_OUT.XML": the full file (every save's hand-over) and the short one
@@ -300,4 +325,13 @@ CString LoadConsoleString(UINT nId)
     CString strText;
     ConsoleResources().LoadString(nId, strText);
     return strText;
+}
+
+CString RefusedFileText(const CString& strPath, int nErrno, std::uint64_t nMaxSize)
+{
+    if (nErrno == EFBIG)
+        return CheckedFormat(LoadConsoleString(IDS_FILE_TOO_LARGE), strPath, static_cast<int>(nMaxSize >> 20));
+    if (nErrno == EINVAL || nErrno == EISDIR)
+        return CheckedFormat(LoadConsoleString(IDS_FILE_NOT_REGULAR), strPath);
+    return CheckedFormat(LoadConsoleString(IDS_TPF_NOT_FOUND), strPath);
 }

@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/RegularFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -13,9 +14,11 @@ BOOL CConsoleXmlDocument::LoadFile(const CString& strPath)
     m_error.strUrl = strPath;
     // Only a regular file, read up to the size it has: a FIFO or a device never ends.
     std::string text;
-    if (!ReadRegularFile(strPath.GetString(), text)) {
+    if (!ReadRegularFile(strPath.GetString(), text, MAX_XML_FILE_SIZE)) {
+        const int nError = errno;
         m_error.nErrorCode = XML_E_FILE_NOT_FOUND;
-        m_error.strReason = "The system cannot locate the object specified.";
+        m_error.strReason = nError == ENOENT ? CString("The system cannot locate the object specified.")
+                                             : CString(("The file " + RefusedFileReason(nError, MAX_XML_FILE_SIZE) + ".").c_str());
         return FALSE;
     }
     // Comments are kept: a comment ends the list of help entries.

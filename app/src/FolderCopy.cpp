@@ -1,13 +1,16 @@
 #include "FolderCopy.h"
 
+#include "platform/NewFile.h"
 #include "platform/SaveTransaction.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -31,26 +34,6 @@ fs::path BesideName(const fs::path& folder, const char* pszKind)
     std::string strName = "." + folder.filename().string() + ".tarvic-" + pszKind + "-" +
                           std::to_string(::getpid()) + "-" + std::to_string(g_nStaging++);
     return folder.parent_path() / strName;
-}
-
-// A file of the configuration: a regular file, not a temporary of an unfinished save.
-bool IsRegularFile(const fs::directory_entry& entry)
-{
-    std::error_code ec;
-    return entry.symlink_status(ec).type() == fs::file_type::regular && !ec &&
-           !tarvic::IsTempFileName(entry.path().filename().string());
-}
-
-// Copies the file's bytes and permissions; a partial copy is removed.
-bool CopyOneFile(const fs::path& from, const fs::path& to)
-{
-    if (Hook() && !Hook()(CString(from.string())))
-        return false;
-    std::error_code ec;
-    if (fs::copy_file(from, to, fs::copy_options::none, ec) && !ec)
-        return true;
-    fs::remove(to, ec);
-    return false;
 }
 
 // Puts the staged folder in the destination's place, in one step where the file
@@ -78,6 +61,129 @@ bool SwapIn(const fs::path& staged, const fs::path& destination, bool bDestinati
     }
     old = aside;
     return true;
+}
+
+// A plain name of one folder entry: no separator, not "." or "..".
+bool IsPlainName(const std::string& strName)
+{
+    return !strName.empty() && strName != "." && strName != ".." && strName.find('/') == std::string::npos;
+}
+
+// Opens an entry of a folder for reading: a regular file only, no link followed, no FIFO waited on.
+int OpenRegularAt(int nFolderFd, const std::string& strName, struct stat& st)
+{
+    return tarvic::KeepRegularFile(
+        ::openat(nFolderFd, strName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY), &st);
+}
+
+bool CopyBytes(int in, int out)
+{
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!tarvic::WriteAllBytes(out, buf, static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+// Writes the bytes of in to a new file beside strName in the folder; its name goes to strTemp.
+bool WriteTempInFolder(int nFolderFd, const std::string& strName, int in, mode_t mode, std::string& strTemp)
+{
+    strTemp = "." + strName + ".tarvic-new-" + std::to_string(::getpid()) + "-" + std::to_string(g_nStaging++);
+    const int out = ::openat(nFolderFd, strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0)
+        return false;
+    bool bOk = CopyBytes(in, out) && ::fchmod(out, mode & 07777) == 0;
+    if (::close(out) != 0)
+        bOk = false;
+    if (!bOk)
+        ::unlinkat(nFolderFd, strTemp.c_str(), 0);
+    return bOk;
+}
+
+// Writes the bytes of in under strName in the folder: a new file beside it, renamed in place.
+bool WriteIntoFolder(int nFolderFd, const std::string& strName, int in, mode_t mode)
+{
+    std::string strTemp;
+    if (!WriteTempInFolder(nFolderFd, strName, in, mode, strTemp))
+        return false;
+    if (::renameat(nFolderFd, strTemp.c_str(), nFolderFd, strName.c_str()) == 0)
+        return true;
+    ::unlinkat(nFolderFd, strTemp.c_str(), 0);
+    return false;
+}
+
+// The names of the folder's entries (not "." and ".."), or false.
+bool ListFolder(int nFolderFd, std::vector<std::string>& names)
+{
+    const int fd = ::dup(nFolderFd);
+    DIR* pDir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (pDir == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::rewinddir(pDir);
+    while (dirent* pEntry = ::readdir(pDir)) {
+        const std::string strName = pEntry->d_name;
+        if (strName != "." && strName != "..")
+            names.push_back(strName);
+    }
+    ::closedir(pDir);
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+// The names the previous copy listed; an unreadable or odd list gives none (nothing then is removed).
+std::set<std::string> ReadCopyList(int nFolderFd)
+{
+    std::set<std::string> names;
+    struct stat st {};
+    const int fd = OpenRegularAt(nFolderFd, CFolderCopy::COPY_LIST_NAME, st);
+    if (fd < 0)
+        return names;
+    std::string strText;
+    if (st.st_size <= (1 << 20)) {
+        char buf[65536];
+        ssize_t n = 0;
+        while (strText.size() <= static_cast<size_t>(st.st_size) && (n = ::read(fd, buf, sizeof buf)) > 0)
+            strText.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    size_t nStart = 0;
+    while (nStart < strText.size()) {
+        size_t nEnd = strText.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strText.size();
+        const std::string strName = strText.substr(nStart, nEnd - nStart);
+        if (IsPlainName(strName) && strName != CFolderCopy::COPY_LIST_NAME)
+            names.insert(strName);
+        nStart = nEnd + 1;
+    }
+    return names;
+}
+
+bool WriteCopyList(int nFolderFd, const std::set<std::string>& names)
+{
+    std::string strText;
+    for (const std::string& strName : names)
+        strText += strName + "\n";
+    const std::string strTemp = std::string(".") + CFolderCopy::COPY_LIST_NAME + ".tarvic-new-" +
+                                std::to_string(::getpid()) + "-" + std::to_string(g_nStaging++);
+    const int out = ::openat(nFolderFd, strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0)
+        return false;
+    bool bOk = tarvic::WriteAllBytes(out, strText.data(), strText.size());
+    if (::close(out) != 0)
+        bOk = false;
+    if (bOk && ::renameat(nFolderFd, strTemp.c_str(), nFolderFd, CFolderCopy::COPY_LIST_NAME) == 0)
+        return true;
+    ::unlinkat(nFolderFd, strTemp.c_str(), 0);
+    return false;
 }
 }
 
@@ -139,28 +245,18 @@ BOOL CFolderCopy::DeleteContents(const CString& strFolder)
     return bOk && !ec ? TRUE : FALSE;
 }
 
-BOOL CFolderCopy::CopyFileToFolder(const CString& strFile, const CString& strFolder)
-{
-    const fs::path from(strFile.GetString());
-    std::error_code ec;
-    if (fs::symlink_status(from, ec).type() != fs::file_type::regular || !IsFolder(strFolder))
-        return FALSE;
-    const fs::path to = fs::path(strFolder.GetString()) / from.filename();
-    const fs::path staged = BesideName(to, "new");
-    if (!CopyOneFile(from, staged))
-        return FALSE;
-    fs::rename(staged, to, ec);
-    if (ec) {
-        fs::remove(staged, ec);
-        return FALSE;
-    }
-    return TRUE;
-}
-
 CFolderCopy::EN_RESULT CFolderCopy::ReplaceWithFiles(const CString& strSource, const CString& strDestination)
 {
-    if (!IsFolder(strSource))
+    const int fd = ::open(strSource.GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return COPY_SOURCE_MISSING;
+    const EN_RESULT eResult = ReplaceWithFiles(fd, strDestination);
+    ::close(fd);
+    return eResult;
+}
+
+CFolderCopy::EN_RESULT CFolderCopy::ReplaceWithFiles(int nSourceFd, const CString& strDestination)
+{
     std::error_code ec;
     fs::path destination(strDestination.GetString());
     while (!destination.empty() && !destination.has_filename())
@@ -185,13 +281,27 @@ CFolderCopy::EN_RESULT CFolderCopy::ReplaceWithFiles(const CString& strSource, c
         fs::permissions(staged, status.permissions(), ec);
     ec.clear();
 
-    bool bCopied = true;
-    fs::directory_iterator it(strSource.GetString(), ec), end;
-    for (; !ec && bCopied && it != end; it.increment(ec))
-        if (IsRegularFile(*it))
-            bCopied = CopyOneFile(it->path(), staged / it->path().filename());
+    // Only the source's regular files, each opened with no link followed.
+    std::vector<std::string> names;
+    bool bCopied = ListFolder(nSourceFd, names);
+    const int nStagedFd = bCopied ? ::open(staged.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    bCopied = bCopied && nStagedFd >= 0;
+    for (size_t i = 0; bCopied && i < names.size(); ++i) {
+        const std::string& strName = names[i];
+        if (tarvic::IsTempFileName(strName) || strName == COPY_LIST_NAME)
+            continue;
+        struct stat st {};
+        const int in = OpenRegularAt(nSourceFd, strName, st);
+        if (in < 0)
+            continue; // links, folders, FIFOs and devices are no files of the configuration
+        bCopied = (!Hook() || Hook()(CString((fs::path(strDestination.GetString()) / strName).string().c_str()))) &&
+                  WriteIntoFolder(nStagedFd, strName, in, st.st_mode);
+        ::close(in);
+    }
+    if (nStagedFd >= 0)
+        ::close(nStagedFd);
     fs::path old;
-    if (ec || !bCopied || !SwapIn(staged, destination, bExists, old)) {
+    if (!bCopied || !SwapIn(staged, destination, bExists, old)) {
         fs::remove_all(staged, ec);
         return COPY_FAILED;
     }
@@ -200,27 +310,77 @@ CFolderCopy::EN_RESULT CFolderCopy::ReplaceWithFiles(const CString& strSource, c
     return COPY_OK;
 }
 
-CFolderCopy::EN_RESULT CFolderCopy::CopyFilesInto(const CString& strSource, const CString& strDestination)
+CFolderCopy::EN_RESULT CFolderCopy::CopyIntoHostFolder(const CString& strSource, int nDestinationFd, bool bNameOthers,
+                                                       std::vector<CString>* pKept)
 {
-    if (!IsFolder(strSource))
+    const int nSourceFd = ::open(strSource.GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (nSourceFd < 0)
         return COPY_SOURCE_MISSING;
-    if (!CreateFolder(strDestination))
-        return COPY_NOT_CREATED;
-    std::error_code ec;
-    fs::directory_iterator it(strSource.GetString(), ec), end;
-    for (; !ec && it != end; it.increment(ec))
-        if (IsRegularFile(*it) && !CopyFileToFolder(CString(it->path().string()), strDestination))
-            return COPY_FAILED;
-    return ec ? COPY_FAILED : COPY_OK;
+    std::vector<std::string> sources, present;
+    if (!ListFolder(nSourceFd, sources) || !ListFolder(nDestinationFd, present)) {
+        ::close(nSourceFd);
+        return COPY_FAILED;
+    }
+    std::set<std::string> copied;
+    for (const std::string& strName : sources) {
+        struct stat st {};
+        if (!tarvic::IsTempFileName(strName) && strName != COPY_LIST_NAME &&
+            ::fstatat(nSourceFd, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            copied.insert(strName);
+    }
+    // Every file is written beside its place first: a copy that fails leaves the folder as it was.
+    std::vector<std::pair<std::string, std::string>> staged; // temporary, final name
+    bool bOk = true;
+    for (auto it = copied.begin(); bOk && it != copied.end(); ++it) {
+        struct stat st {};
+        const int in = OpenRegularAt(nSourceFd, *it, st);
+        std::string strTemp;
+        bOk = in >= 0 && (!Hook() || Hook()(CString((fs::path(strSource.GetString()) / *it).string().c_str()))) &&
+              WriteTempInFolder(nDestinationFd, *it, in, st.st_mode, strTemp);
+        if (in >= 0)
+            ::close(in);
+        if (bOk)
+            staged.emplace_back(strTemp, *it);
+    }
+    ::close(nSourceFd);
+    const std::set<std::string> previous = ReadCopyList(nDestinationFd);
+    // Listed before they take their places, so a copy cut short still knows every file of its own.
+    std::set<std::string> listed = previous;
+    listed.insert(copied.begin(), copied.end());
+    bOk = bOk && WriteCopyList(nDestinationFd, listed);
+    for (size_t i = 0; bOk && i < staged.size(); ++i)
+        bOk = ::renameat(nDestinationFd, staged[i].first.c_str(), nDestinationFd, staged[i].second.c_str()) == 0;
+    if (!bOk) {
+        for (const auto& [strTemp, strName] : staged)
+            ::unlinkat(nDestinationFd, strTemp.c_str(), 0);
+        return COPY_FAILED;
+    }
+    for (const std::string& strName : present) {
+        if (copied.count(strName) || strName == COPY_LIST_NAME)
+            continue;
+        struct stat st {};
+        const bool bFile = ::fstatat(nDestinationFd, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(st.st_mode);
+        // Only a file of ours that this copy no longer has goes; anything else is the host's or the user's.
+        if (previous.count(strName) && bFile) {
+            ::unlinkat(nDestinationFd, strName.c_str(), 0);
+        } else if (bNameOthers && pKept && !previous.count(strName) && !(S_ISDIR(st.st_mode) && strName == "EDS")) {
+            pKept->push_back(CString(strName.c_str()));
+        }
+    }
+    return WriteCopyList(nDestinationFd, copied) ? COPY_OK : COPY_FAILED;
 }
 
-BOOL CFolderCopy::IsSameFolder(const CString& strFirst, const CString& strSecond)
+BOOL CFolderCopy::CopyFileToFolder(const CString& strFile, int nFolderFd)
 {
-    std::error_code ec;
-    return IsFolder(strFirst) && IsFolder(strSecond) &&
-                   fs::equivalent(strFirst.GetString(), strSecond.GetString(), ec) && !ec
-               ? TRUE
-               : FALSE;
+    const int in = ::open(strFile.GetString(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (in < 0)
+        return FALSE;
+    const bool bOk = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) && (!Hook() || Hook()(strFile)) &&
+                     WriteIntoFolder(nFolderFd, fs::path(strFile.GetString()).filename().string(), in, st.st_mode);
+    ::close(in);
+    return bOk ? TRUE : FALSE;
 }
 
 BOOL CFolderCopy::IsInsideFolder(const CString& strFolder, const CString& strParent)
@@ -257,4 +417,67 @@ BOOL CFolderCopy::IsInsideFolder(const CString& strFolder, const CString& strPar
         ++itFolder;
     }
     return itFolder != folder.end() ? TRUE : FALSE;
+}
+
+CHostFolder::~CHostFolder()
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+}
+
+BOOL CHostFolder::Fix(const CString& strProject)
+{
+    if (m_nFd >= 0)
+        ::close(m_nFd);
+    m_strProject = strProject;
+    m_nFd = ::open(strProject.GetString(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return m_nFd >= 0 ? TRUE : FALSE;
+}
+
+int CHostFolder::Open(const CString& strFolder, bool bCreate) const
+{
+    if (m_nFd < 0) {
+        errno = ESTALE;
+        return -1;
+    }
+    // The project's name must still lead to the folder fixed: one replaced (by a link
+    // among others) is no longer the host's project.
+    struct stat stFixed {}, stNamed {};
+    if (::fstat(m_nFd, &stFixed) != 0 || ::stat(m_strProject.GetString(), &stNamed) != 0 ||
+        stFixed.st_dev != stNamed.st_dev || stFixed.st_ino != stNamed.st_ino) {
+        errno = ESTALE;
+        return -1;
+    }
+    const fs::path project = fs::path(m_strProject.GetString()).lexically_normal();
+    fs::path relative = fs::path(strFolder.GetString()).lexically_normal().lexically_relative(project);
+    if (relative.empty() || *relative.begin() == "..") {
+        errno = EXDEV;
+        return -1;
+    }
+    int fd = ::dup(m_nFd);
+    for (const fs::path& part : relative) {
+        const std::string strPart = part.string();
+        if (fd < 0 || strPart.empty() || strPart == ".")
+            continue;
+        if (strPart == "..") {
+            ::close(fd);
+            errno = EXDEV;
+            return -1;
+        }
+        int next = ::openat(fd, strPart.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && bCreate && ::mkdirat(fd, strPart.c_str(), 0777) == 0)
+            next = ::openat(fd, strPart.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int nError = errno;
+        // A link on the way is never followed; it is told apart from a file in the way.
+        struct stat st {};
+        if (next < 0 && ::fstatat(fd, strPart.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            nError = ELOOP;
+        ::close(fd);
+        fd = next;
+        if (fd < 0) {
+            errno = nError;
+            return -1;
+        }
+    }
+    return fd;
 }

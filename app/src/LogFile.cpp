@@ -1,5 +1,7 @@
 #include "LogFile.h"
 
+#include "platform/NewFile.h"
+
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
@@ -71,7 +73,8 @@ bool RollOver(const std::string& strPath, const std::string& strTemp, std::uint6
     CFd in(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
         return false;
-    CFd out(::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // Made new: a link or a FIFO left under the temporary's name is removed, never written through.
+    CFd out(tarvic::CreateNewFile(strTemp, O_WRONLY, 0644));
     if (out.Get() < 0)
         return false;
     if (::lseek(in.Get(), static_cast<off_t>(nLength / 3), SEEK_SET) < 0)

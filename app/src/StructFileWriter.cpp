@@ -24,7 +24,7 @@ void CStructFileWriter::Reset()
 BOOL CStructFileWriter::Open()
 {
     Abandon();
-    if (!CBufFile::Open(m_strBinName, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive)) return FALSE;
+    if (!CBufFile::Open(m_strBinName, CFile::modeCreateNew | CFile::modeWrite)) return FALSE;
     m_bValid = TRUE;
     return TRUE;
 }
@@ -98,7 +98,7 @@ BOOL CStructFileWriter::CloseFiles()
         bOk = FALSE;
     }
     m_bOpen = FALSE;
-    if (bOk && m_def.Open(m_strDefName, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive)) {
+    if (bOk && m_def.Open(m_strDefName, CFile::modeCreateNew | CFile::modeWrite)) {
         try {
             std::vector<BYTE> records(m_order.size() * DEF_RECORD_SIZE, 0);
             for (size_t i = 0; i < m_order.size(); ++i) {

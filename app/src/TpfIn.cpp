@@ -150,10 +150,17 @@ BOOL CTpfIn::LoadAndCheck(const CString& strDirectory)
 {
     m_strPath = HostPath(strDirectory + "/" + FILE_NAME);
     {
-        // A FIFO, a device or a folder is no host file.
-        const int fd = OpenRegularFile(m_strPath.GetString());
+        // A FIFO, a device or a folder is no host file, and one of gigabytes is refused from its size.
+        const int fd = OpenRegularFile(m_strPath.GetString(), nullptr, MAX_XML_FILE_SIZE);
         if (fd < 0) {
-            NotLoaded(true);
+            if (errno == ENOENT || errno == EACCES) {
+                NotLoaded(true);
+            } else {
+                const CString strText = RefusedFileText(m_strPath, errno, MAX_XML_FILE_SIZE) +
+                                        LoadConsoleString(IDS_TPF_SHUT_DOWN);
+                m_app.Trace(strText);
+                ShowMessage(strText);
+            }
             return FALSE;
         }
         ::close(fd);

@@ -1,15 +1,18 @@
 #include "WindowLayout.h"
 
+#include "platform/NewFile.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "platform/SaveTransaction.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -82,9 +85,15 @@ BOOL CWindowLayout::Write(const CString& strPath) const
     fs::path temp = path;
     temp += ".tmp";
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(strText.data(), static_cast<std::streamsize>(strText.size())) || !out.flush())
+        // Made new: nothing planted under the temporary's name is written through.
+        const int fd = tarvic::CreateNewFile(temp.string(), O_WRONLY);
+        if (fd < 0)
             return FALSE;
+        const bool bWritten = tarvic::WriteAllBytes(fd, strText.data(), strText.size());
+        if (::close(fd) != 0 || !bWritten) {
+            fs::remove(temp, ec);
+            return FALSE;
+        }
     }
     fs::rename(temp, path, ec);
     if (ec) {

@@ -2,6 +2,8 @@
 #include "AppFixture.h"
 
 #include <fstream>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -103,11 +105,14 @@ TEST_F(ProgramTest, SharedLockFolderOfAnotherKindFallsBackToAPrivateOne)
     struct Case {
         const char* pszName;
         const char* pszMake; // shell commands that make /tmp/tarvic-0 hostile
+        const char* pszRuntime = nullptr; // a runtime folder given, not to be used either
     };
     const Case cases[] = {
         {"open to others", "mkdir /tmp/tarvic-0 && chmod 0777 /tmp/tarvic-0"},
         {"a link to elsewhere", "mkdir -m 0700 /tmp/elsewhere && ln -s /tmp/elsewhere /tmp/tarvic-0"},
         {"a plain file", ": > /tmp/tarvic-0"},
+        {"and a runtime folder open to others",
+         "mkdir -m 0777 /tmp/run && chmod 0777 /tmp/run && mkdir /tmp/tarvic-0 && chmod 0777 /tmp/tarvic-0", "/tmp/run"},
     };
     const std::string strScript =
         "exec 3</tmp && mount -t tmpfs tmpfs /tmp && "
@@ -122,6 +127,8 @@ TEST_F(ProgramTest, SharedLockFolderOfAnotherKindFallsBackToAPrivateOne)
         std::erase_if(env, [](const std::string& s) { return s.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
         env.push_back("TARVIC_SCREENSHOT=1");
         env.push_back(std::string("MAKE=") + c.pszMake);
+        if (c.pszRuntime)
+            env.push_back(std::string("XDG_RUNTIME_DIR=") + c.pszRuntime);
         ST_RUN_RESULT r = RunProgram({"/usr/bin/unshare", "-rm", "/bin/sh", "-c", strScript, "sh", TARVIC_PROGRAM_PATH,
                                       "/STEP_DEV"},
                                      env);
@@ -131,6 +138,70 @@ TEST_F(ProgramTest, SharedLockFolderOfAnotherKindFallsBackToAPrivateOne)
         EXPECT_NE(r.strErr.find("the lock folder /tmp/tarvic-0 is refused"), std::string::npos) << r.strErr;
         EXPECT_NE(r.strErr.find("lock files are made in " + (m_pathState / "locks").string()), std::string::npos)
             << r.strErr;
+        if (c.pszRuntime)
+            EXPECT_NE(r.strErr.find(std::string("the runtime folder ") + c.pszRuntime + " is refused"),
+                      std::string::npos)
+                << r.strErr;
+    }
+}
+
+// Entries planted under the lock files' names, and folders no start can use: each
+// start says what is wrong; none says an instance runs when none does.
+TEST_F(ProgramTest, LockFilesOfAnotherKindAndUnusableFoldersAreNamed)
+{
+    InstallShippedCatalogue();
+    ASSERT_EQ(Run({"/STEP_DEV"}).nExit, 0); // makes "config01"
+    const std::filesystem::path config = m_pathConfigRoot / "config01";
+    ASSERT_TRUE(std::filesystem::is_directory(config));
+    const std::filesystem::path instanceLock =
+        m_pathRuntime / (CNamedMutex::SafeName(CConsoleApp::INSTANCE_MUTEX_NAME) + ".lock");
+    const std::filesystem::path configLock = m_pathConfigRoot / ".config01.lock";
+    const std::filesystem::path victim = m_pathRoot / "victim";
+    struct Case {
+        const char* pszName;
+        std::function<void()> make;
+        int nExit;              // 0: the program runs
+        std::string strErr;     // what standard error must hold
+    };
+    auto link = [&](const std::filesystem::path& path) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_symlink(victim, path);
+    };
+    auto fifo = [&](const std::filesystem::path& path) {
+        std::filesystem::remove_all(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    };
+    auto folder = [&](const std::filesystem::path& path) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directory(path);
+    };
+    const std::string strFallBack = "lock files are made in " + (m_pathState / "locks").string();
+    const Case cases[] = {
+        {"instance lock a link", [&] { link(instanceLock); }, 0, strFallBack},
+        {"instance lock a FIFO", [&] { fifo(instanceLock); }, 0, strFallBack},
+        {"instance lock a folder", [&] { folder(instanceLock); }, 0, strFallBack},
+        {"configuration lock a link", [&] { link(configLock); }, 0, ""},
+        {"configuration lock a FIFO", [&] { fifo(configLock); }, 0, ""},
+        {"configuration lock a folder", [&] { folder(configLock); }, 1,
+         ".config01.lock of the configuration is a folder, not a file"},
+        {"read-only configuration folder",
+         [&] { std::filesystem::permissions(config, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove); },
+         1, "config01 can not be written."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CTempDir::WriteText(victim, "not ours");
+        c.make();
+        ST_RUN_RESULT r = Run({"/STEP_DEV"});
+        EXPECT_EQ(r.nExit != 0, c.nExit != 0) << r.strErr;
+        EXPECT_EQ(r.strErr.find("The previous instance"), std::string::npos) << r.strErr;
+        EXPECT_NE(r.strErr.find(c.strErr), std::string::npos) << r.strErr;
+        EXPECT_EQ(CTempDir::ReadText(victim), "not ours");
+        // Put right for the next case.
+        std::filesystem::permissions(config, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(instanceLock);
+        std::filesystem::remove_all(configLock);
+        std::filesystem::remove_all(m_pathState / "locks");
     }
 }
 
@@ -143,23 +214,39 @@ TEST_F(ProgramTest, EdsToolEndsOnFilesThatNeverEndAndWritesNothingWhereItStarts)
     std::filesystem::create_directories(files);
     ASSERT_EQ(::mkfifo((files / "fifo.eds").c_str(), 0600), 0);
     std::filesystem::create_directory(files / "folder.eds");
+    // Sparse: refused from its size before a byte is read.
     WriteFile(files / "big.eds", "");
-    std::filesystem::resize_file(files / "big.eds", 100u << 20);
+    std::filesystem::resize_file(files / "big.eds", std::uintmax_t{6} << 30);
+    // Library folders whose catalogue is no file to read whole.
+    const std::filesystem::path fifoLibrary = m_pathRoot / "fifo-library", zeroLibrary = m_pathRoot / "zero-library",
+                                bigLibrary = m_pathRoot / "big-library";
+    for (const auto& folder : {fifoLibrary, zeroLibrary, bigLibrary})
+        std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((fifoLibrary / "edslist.xml").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zeroLibrary / "edslist.xml");
+    WriteFile(bigLibrary / "edslist.xml", "<List_EDS>");
+    std::filesystem::resize_file(bigLibrary / "edslist.xml", std::uintmax_t{6} << 30);
     const std::string strLib = std::string(TARVIC_SOURCE_DIR) + "/data/xml/lib_tcp.xml";
+    const std::string strNotRegular = "cannot be read (The file is not a regular file)";
     struct Case {
         const char* pszName;
         std::vector<std::string> args;
         int nExit;
+        std::string strSaid; // on either output
     };
     const Case cases[] = {
-        {"/dev/zero", {"--lib", strLib, "/dev/zero"}, 1},
-        {"FIFO", {"--lib", strLib, (files / "fifo.eds").string()}, 1},
-        {"folder", {"--lib", strLib, (files / "folder.eds").string()}, 1},
-        {"100 MB of zeros", {"--lib", strLib, (files / "big.eds").string()}, 1},
+        {"/dev/zero", {"--lib", strLib, "/dev/zero"}, 1, "not a regular file"},
+        {"FIFO", {"--lib", strLib, (files / "fifo.eds").string()}, 1, "not a regular file"},
+        {"folder", {"--lib", strLib, (files / "folder.eds").string()}, 1, "not a regular file"},
+        {"sparse 6 GB file", {"--lib", strLib, (files / "big.eds").string()}, 1, "is larger than 64 MB"},
         {"FIFO to import", {"--lib", strLib, "--import", (m_pathRoot / "library").string(),
-                            (files / "fifo.eds").string()}, 1},
+                            (files / "fifo.eds").string()}, 1, "not a regular file"},
         // The library file that cannot be loaded: its failure goes to the trace folder.
-        {"missing library file", {"--lib", (m_pathRoot / "none.xml").string(), "/dev/zero"}, 2},
+        {"missing library file", {"--lib", (m_pathRoot / "none.xml").string(), "/dev/zero"}, 2, "no device library"},
+        {"catalogue a FIFO", {"--lib", strLib, "--list", fifoLibrary.string()}, 0, strNotRegular},
+        {"catalogue a link to /dev/zero", {"--lib", strLib, "--list", zeroLibrary.string()}, 0, strNotRegular},
+        {"sparse 6 GB catalogue", {"--lib", strLib, "--list", bigLibrary.string()}, 0,
+         "cannot be read (The file is larger than 64 MB)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -167,6 +254,11 @@ TEST_F(ProgramTest, EdsToolEndsOnFilesThatNeverEndAndWritesNothingWhereItStarts)
         args.insert(args.end(), c.args.begin(), c.args.end());
         ST_RUN_RESULT r = RunProgram(args, ChildEnvironment(), start.string());
         EXPECT_EQ(r.nExit, c.nExit) << r.strOut << r.strErr;
+        EXPECT_NE((r.strOut + r.strErr).find(c.strSaid), std::string::npos) << r.strOut << r.strErr;
         EXPECT_TRUE(std::filesystem::is_empty(start));
     }
+    // None of them held the gigabytes in memory.
+    struct rusage usage {};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 2L << 20) << "kB";
 }

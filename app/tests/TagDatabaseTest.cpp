@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -659,6 +661,27 @@ TEST_F(TagDatabaseTest, FailedSaveKeepsThePreviousPair)
     EXPECT_EQ(CTempDir::Read(m_dir.File("ConfTag1_0.Def")), def);
     EXPECT_FALSE(std::filesystem::exists(m_dir.File(std::string("ConfTag1_0.Bin") + TEMP_FILE_MARK)));
     EXPECT_EQ(nExports, 1) << "and only a written pair";
+    std::filesystem::remove(m_dir.File(std::string("ConfTag1_0.Def") + TEMP_FILE_MARK));
+
+    // A link or a FIFO left under either temporary name is removed, never written through nor waited on.
+    CTempDir outside;
+    const std::string strOutside = outside.File("victim");
+    for (const char* pszFile : {"ConfTag1_0.Bin", "ConfTag1_0.Def"}) {
+        for (const bool bLink : {true, false}) {
+            SCOPED_TRACE(std::string(pszFile) + (bLink ? " link" : " FIFO"));
+            CTempDir::WriteText(strOutside, "not ours");
+            const std::string strTemp = m_dir.File(std::string(pszFile) + TEMP_FILE_MARK);
+            if (bLink)
+                std::filesystem::create_symlink(strOutside, strTemp);
+            else
+                ASSERT_EQ(::mkfifo(strTemp.c_str(), 0600), 0);
+            ASSERT_TRUE(m_db.SaveConfTag());
+            EXPECT_EQ(CTempDir::ReadText(strOutside), "not ours");
+            for (const char* pszName : {"ConfTag1_0.Bin", "ConfTag1_0.Def"})
+                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(m_dir.File(pszName))));
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(strTemp)));
+        }
+    }
 }
 
 TEST_F(TagDatabaseTest, DamagedPairsWarnAndKeepWhatWasRead)

@@ -3,6 +3,7 @@
 // status, never a read or write outside it; a read past the end fails by itself.
 #include "blockfile/AuBf.h"
 
+#include "platform/NewFile.h"
 #include "platform/SaveTransaction.h"
 
 #include <cerrno>
@@ -366,7 +367,8 @@ BOOL AuBfFileCreate(AUBF_HANDLE* pHandle, const char* pszPath, DWORD* pdwStatus)
     ULONGLONG ullEnd = ullStore + wStoreSize;
     stStore.wRecordCount = wStoreSize;
 
-    int iFile = ::open(pszPath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Made new: a link or a FIFO left under the name is removed, never written through.
+    int iFile = tarvic::CreateNewFile(pszPath, O_RDWR, 0666);
     if (iFile < 0)
         return Fail(pdwStatus, AUBF_ERR_FILE);
     pHandle->iFile = iFile;

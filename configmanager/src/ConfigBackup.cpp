@@ -120,7 +120,9 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
     bool ok = true;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ec2;
-        if (!it->is_regular_file(ec2) || tarvic::IsTempFileName(it->path().filename().string()))
+        // A link is left out like a sub-folder: what it points to is no file of the configuration.
+        if (it->symlink_status(ec2).type() != fs::file_type::regular || ec2 ||
+            tarvic::IsTempFileName(it->path().filename().string()))
             continue; // nor the temporaries of a save cut short
         if (fs::equivalent(it->path(), strTemp, ec2) || fs::equivalent(it->path(), strBackup, ec2))
             continue; // the backup being written, when it lies in the folder itself
@@ -143,7 +145,8 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
         strFailed = files[i].string();
         // A name with a backslash would be refused by every restore, so it cannot be saved.
         ok = files[i].filename().string().find('\\') == std::string::npos;
-        int in = ok ? ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        // Not through a link swapped in since the listing, nor blocking on a FIFO.
+        int in = ok ? ::open(files[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK) : -1;
         struct stat st {};
         ok = in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
              static_cast<std::uint64_t>(st.st_size) <= UINT32_MAX;

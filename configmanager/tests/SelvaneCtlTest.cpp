@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -193,6 +194,27 @@ TEST_F(SelvaneCtlTest, ManagesConfigurationsThroughTheLibrary)
     EXPECT_EQ(Run({"restore", backup, "DEFAULT"}, &out), 1);
     EXPECT_NE(out.find("error 10026"), std::string::npos) << out;
     EXPECT_EQ(Run({"bogus"}), 2);
+}
+
+// A backup holds the configuration's own files: what a link in it points to is never stored.
+TEST_F(SelvaneCtlTest, BackupLeavesLinksOut)
+{
+    ASSERT_EQ(Run({"create", "Linked"}), 0);
+    const fs::path folder = m_pathRoot / "Linked";
+    WriteFile((folder / "own.ini").string(), "ours");
+    const fs::path secret = m_pathDir / "secret.txt";
+    WriteFile(secret.string(), "someone else's");
+    fs::create_symlink(secret, folder / "linked.ini");
+    fs::create_symlink("/dev/zero", folder / "zero.ini");
+    ASSERT_EQ(::mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
+    const std::string backup = (m_pathDir / "linked.apa").string();
+    std::string out;
+    ASSERT_EQ(Run({"backup", "Linked", backup}, &out), 0) << out;
+    EXPECT_EQ(ReadFile(backup).find("someone else's"), std::string::npos);
+    ASSERT_EQ(Run({"restore", backup, "Restored"}, &out), 0) << out;
+    EXPECT_EQ(ReadFile((m_pathRoot / "Restored" / "own.ini").string()), "ours");
+    for (const char* pszName : {"linked.ini", "zero.ini", "fifo.ini"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_pathRoot / "Restored" / pszName))) << pszName;
 }
 
 // Names from the command line and from a backup stay inside the configuration root.

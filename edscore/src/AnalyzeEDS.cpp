@@ -16,6 +16,7 @@
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 #include "vantor/AppException.h"
 #include "vantor/AppLog.h"
 #include "vantor/AppParamEnumSingle.h"
@@ -25,6 +26,7 @@
 #include "vantor/AppResources.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -274,7 +276,12 @@ BOOL CAnalyzeEDS::Run(CString strPath, CAppParamGroup* pRoot, BOOL* pWarning)
     return RunSource(strPath, [&] {
         if (m_tokenizer.OpenFile(strPath))
             return TRUE;
+        const int nError = errno;
         m_strError = CheckedFormat(LoadUserString(IDS_EDS_CANNOT_OPEN), strPath);
+        if (nError == EFBIG || nError == EINVAL || nError == EISDIR) {
+            m_strError.TrimRight("\n.");
+            m_strError += (": the file " + RefusedFileReason(nError, MAX_DESCRIPTION_FILE_SIZE) + ".\n").c_str();
+        }
         WriteEdsMessage(m_strError, 0);
         return FALSE;
     }, pRoot, pWarning);

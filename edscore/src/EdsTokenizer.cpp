@@ -191,9 +191,10 @@ CEdsTokenizer::~CEdsTokenizer()
 BOOL CEdsTokenizer::OpenFile(const CString& strPath)
 {
     Close();
-    // A FIFO or a device is no description file, and never more than its size is read.
+    // A FIFO or a device is no description file, and never more than its size is read;
+    // one of gigabytes is refused from its size.
     std::uint64_t nSize = 0;
-    const int fd = OpenRegularFile(strPath.GetString(), &nSize);
+    const int fd = OpenRegularFile(strPath.GetString(), &nSize, MAX_DESCRIPTION_FILE_SIZE);
     if (fd < 0)
         return FALSE;
     m_pFile = ::fdopen(fd, "rb");

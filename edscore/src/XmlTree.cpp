@@ -1,5 +1,6 @@
 #include "edscore/XmlTree.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SaveTransaction.h"
 
 #include <pugixml.hpp>
@@ -362,21 +363,15 @@ XML_ELEMENT* XmlParseString(const char* pszText, char* pszError, size_t nErrorLe
 
 XML_ELEMENT* XmlLoadFile(const char* pszPath, char* pszError, size_t nErrorLen)
 {
-    FILE* pFile = pszPath != nullptr ? std::fopen(pszPath, "rb") : nullptr;
-    if (pFile == nullptr) {
-        SetError(pszError, nErrorLen, TEXT_OPEN);
-        return nullptr;
-    }
+    // Only a regular file of a sane size: a FIFO would block, a link to a device or a
+    // sparse file of gigabytes would fill the memory.
     std::string strText;
-    char buffer[1024];
-    size_t nRead = 0;
-    bool bFailed = false;
-    while ((nRead = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0)
-        strText.append(buffer, nRead);
-    bFailed = std::ferror(pFile) != 0;
-    std::fclose(pFile);
-    if (bFailed) {
-        SetError(pszError, nErrorLen, TEXT_OPEN);
+    if (pszPath == nullptr || !ReadRegularFile(pszPath, strText, MAX_XML_FILE_SIZE)) {
+        const int nError = pszPath == nullptr ? ENOENT : errno;
+        SetError(pszError, nErrorLen,
+                 nError == EFBIG || nError == EINVAL || nError == EISDIR
+                     ? ("The file " + RefusedFileReason(nError, MAX_XML_FILE_SIZE)).c_str()
+                     : TEXT_OPEN);
         return nullptr;
     }
     // A zero byte ends the text, as a text read up to its terminating zero would.

@@ -1,4 +1,6 @@
 #include "platform/File.h"
+
+#include "platform/NewFile.h"
 #include "platform/SaveTransaction.h"
 
 #include <cerrno>
@@ -118,8 +120,8 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
         if ((nOpenFlags & modeCreate) && !(nOpenFlags & modeNoTruncate)) {
             // Starts empty: the new contents replace the old file on Close.
         } else {
-            // Keep the old contents for an update in place.
-            int src = ::open(strTarget, O_RDONLY | O_CLOEXEC);
+            // Keep the old contents for an update in place (of a regular file: a FIFO would block).
+            int src = tarvic::KeepRegularFile(::open(strTarget, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
             if (src >= 0) {
                 const bool bCopied = CopyContents(src, fd, strTarget.str());
                 const int err = errno;
@@ -144,6 +146,16 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
         return TRUE;
     }
 
+    if ((nOpenFlags & modeCreateNew) && (nOpenFlags & 3) != modeRead) {
+        const int fd = tarvic::CreateNewFile(strTarget.str(), oflags & O_ACCMODE, 0644);
+        if (fd < 0)
+            return fail(errno);
+        m_hFile = fd;
+        m_nWriteError = 0;
+        m_strFileName = strTarget;
+        m_strTempName.Empty();
+        return TRUE;
+    }
     if (nOpenFlags & modeCreate) {
         oflags |= O_CREAT;
         if (!(nOpenFlags & modeNoTruncate))

@@ -1,11 +1,12 @@
 #include "platform/RegularFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-int OpenRegularFile(const char* pszPath, std::uint64_t* pnSize)
+int OpenRegularFile(const char* pszPath, std::uint64_t* pnSize, std::uint64_t nMaxSize)
 {
     if (!pszPath || !*pszPath) {
         errno = ENOENT;
@@ -22,17 +23,23 @@ int OpenRegularFile(const char* pszPath, std::uint64_t* pnSize)
         errno = nError;
         return -1;
     }
+    // Refused at once from its size: a sparse file of gigabytes costs nothing to find.
+    if (static_cast<std::uint64_t>(st.st_size) > nMaxSize) {
+        ::close(fd);
+        errno = EFBIG;
+        return -1;
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (pnSize)
         *pnSize = static_cast<std::uint64_t>(st.st_size);
     return fd;
 }
 
-BOOL ReadRegularFile(const char* pszPath, std::string& strData)
+BOOL ReadRegularFile(const char* pszPath, std::string& strData, std::uint64_t nMaxSize)
 {
     strData.clear();
     std::uint64_t nSize = 0;
-    const int fd = OpenRegularFile(pszPath, &nSize);
+    const int fd = OpenRegularFile(pszPath, &nSize, nMaxSize);
     if (fd < 0)
         return FALSE;
     char buf[65536];
@@ -53,4 +60,13 @@ BOOL ReadRegularFile(const char* pszPath, std::string& strData)
     }
     ::close(fd);
     return TRUE;
+}
+
+std::string RefusedFileReason(int nErrno, std::uint64_t nMaxSize)
+{
+    if (nErrno == EFBIG)
+        return "is larger than " + std::to_string(nMaxSize >> 20) + " MB";
+    if (nErrno == EINVAL || nErrno == EISDIR)
+        return "is not a regular file";
+    return std::strerror(nErrno);
 }

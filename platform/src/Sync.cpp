@@ -1,5 +1,6 @@
 #include "platform/Sync.h"
 
+#include "platform/NewFile.h"
 #include "platform/Path.h"
 
 #include <algorithm>
@@ -129,15 +130,40 @@ std::string SharedTmpDirectory()
     return "/tmp/tarvic-" + std::to_string(::getuid());
 }
 
-// $XDG_RUNTIME_DIR when it names an existing folder; empty otherwise.
+// $XDG_RUNTIME_DIR when it names an existing folder of this user's that nobody
+// else can write into; empty otherwise (the shared folder serves then).
 std::string RuntimeDirectory()
 {
     const char* pszRuntime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st {};
-    if (pszRuntime != nullptr && pszRuntime[0] == '/' && ::stat(pszRuntime, &st) == 0 && S_ISDIR(st.st_mode)) {
-        return pszRuntime;
+    if (pszRuntime == nullptr || pszRuntime[0] != '/' || ::stat(pszRuntime, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::string();
     }
-    return std::string();
+    if (st.st_uid != ::getuid() || (st.st_mode & 0022) != 0) {
+        static std::once_flag s_told;
+        std::call_once(s_told, [&] {
+            std::fprintf(stderr, "tarvic: the runtime folder %s is refused (not a private folder of this user)\n",
+                         pszRuntime);
+        });
+        return std::string();
+    }
+    return pszRuntime;
+}
+
+// The user's own lock folder, the last one to turn to.
+std::string OwnLockDirectory()
+{
+    const std::string strState = AfxGetStateDirectory().str();
+    std::error_code ec;
+    std::filesystem::create_directories(strState, ec);
+    return strState + "/locks";
+}
+
+// Opens a lock file, never through a link and only as a regular file; -1 with
+// errno set (ELOOP for a link, EISDIR for a folder, EINVAL for another kind).
+int OpenLockFile(const std::string& strPath)
+{
+    return tarvic::KeepRegularFile(::open(strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
 }
 
 } // namespace
@@ -152,10 +178,7 @@ std::string CNamedMutex::LockDirectory()
         return strDir;
     }
     // Another user can make that name first: the user's own state folder serves instead.
-    const std::string strState = AfxGetStateDirectory().str();
-    std::error_code ec;
-    std::filesystem::create_directories(strState, ec);
-    const std::string strOwn = strState + "/locks";
+    const std::string strOwn = OwnLockDirectory();
     if (!IsPrivateFolder(strOwn)) {
         return std::string();
     }
@@ -184,7 +207,19 @@ CNamedMutex::CNamedMutex(const std::string& strName) : m_strName(strName)
         return;
     }
     m_strPath = strDir + "/" + SafeName(strName) + ".lock";
-    m_nFd = ::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    m_nFd = OpenLockFile(m_strPath);
+    const int nError = errno;
+    // A link, a folder or a FIFO under the lock's name is no lock anybody holds: said,
+    // and the user's own lock folder serves instead, where every program of ours meets too.
+    const std::string strOwn = OwnLockDirectory();
+    if (m_nFd < 0 && (nError == ELOOP || nError == EISDIR || nError == EINVAL) && strDir != strOwn &&
+        IsPrivateFolder(strOwn)) {
+        std::fprintf(stderr, "tarvic: the lock file %s is not a regular file (%s); lock files are made in %s\n",
+                     m_strPath.c_str(), nError == ELOOP ? "a link" : nError == EISDIR ? "a folder" : "another kind",
+                     strOwn.c_str());
+        m_strPath = strOwn + "/" + SafeName(strName) + ".lock";
+        m_nFd = OpenLockFile(m_strPath);
+    }
 }
 
 CNamedMutex::~CNamedMutex()

@@ -1,5 +1,7 @@
 #include "platform/File.h"
+#include "platform/NewFile.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveTransaction.h"
 
 #include "tarvic/TempDir.h"
 
@@ -7,7 +9,9 @@
 
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(FileTest, WritesSeeksAndReadsBytes)
 {
@@ -131,4 +135,83 @@ TEST(FileTest, ReadingTakesRegularFilesOnlyAndNeverWaits)
     EXPECT_EQ(strData, "plain");
     CFile file;
     EXPECT_TRUE(file.Open(strPlain.c_str(), CFile::modeRead));
+}
+
+TEST(FileTest, ReadersRefuseAFileAboveTheirCapFromItsSize)
+{
+    CTempDir dir;
+    const std::string strHuge = dir.File("huge.xml");
+    CTempDir::WriteText(strHuge, "<a/>");
+    // Sparse: six gigabytes that take no disk and would take all the memory.
+    std::filesystem::resize_file(strHuge, std::uint64_t{6} << 30);
+    std::string strData = "left over";
+    errno = 0;
+    EXPECT_FALSE(ReadRegularFile(strHuge.c_str(), strData, MAX_XML_FILE_SIZE));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_TRUE(strData.empty());
+    EXPECT_EQ(RefusedFileReason(EFBIG, MAX_XML_FILE_SIZE), "is larger than 64 MB");
+    std::uint64_t nSize = 0;
+    EXPECT_EQ(OpenRegularFile(strHuge.c_str(), &nSize, MAX_DESCRIPTION_FILE_SIZE), -1);
+    // At the cap itself the file is read.
+    std::filesystem::resize_file(strHuge, 4096);
+    EXPECT_TRUE(ReadRegularFile(strHuge.c_str(), strData, 4096));
+    EXPECT_EQ(strData.size(), 4096u);
+}
+
+// A temporary under a fixed name never writes through what was planted there.
+TEST(FileTest, NewFileUnderAFixedNameRemovesWhatWasPlantedAndRefusesAFolder)
+{
+    CTempDir dir;
+    const std::string strOutside = dir.File("outside.txt");
+    const std::string strTemp = dir.File("ConfTag1_0.Bin.tarvic-tmp");
+    struct Case {
+        const char* pszName;
+        void (*plant)(const std::string& strTemp, const std::string& strOutside);
+        bool bCreated;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&, const std::string&) {}, true},
+        {"a crash's file", [](const std::string& t, const std::string&) { CTempDir::WriteText(t, "old"); }, true},
+        {"link to a file outside",
+         [](const std::string& t, const std::string& o) { std::filesystem::create_symlink(o, t); }, true},
+        {"dangling link",
+         [](const std::string& t, const std::string& o) { std::filesystem::create_symlink(o + ".new", t); }, true},
+        {"FIFO", [](const std::string& t, const std::string&) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }, true},
+        {"folder", [](const std::string& t, const std::string&) { std::filesystem::create_directory(t); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        std::filesystem::remove_all(strTemp);
+        std::filesystem::remove(strOutside + ".new");
+        CTempDir::WriteText(strOutside, "not ours");
+        c.plant(strTemp, strOutside);
+        errno = 0;
+        const int fd = tarvic::CreateNewFile(strTemp, O_WRONLY);
+        EXPECT_EQ(fd >= 0, c.bCreated);
+        if (fd >= 0) {
+            EXPECT_TRUE(tarvic::WriteAllBytes(fd, "new", 3));
+            ::close(fd);
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(strTemp)));
+            EXPECT_EQ(CTempDir::ReadText(strTemp), "new");
+        } else {
+            EXPECT_EQ(errno, EISDIR);
+        }
+        EXPECT_EQ(CTempDir::ReadText(strOutside), "not ours");
+        EXPECT_FALSE(std::filesystem::exists(strOutside + ".new"));
+    }
+    // The same through CFile and the copy helper.
+    std::filesystem::remove_all(strTemp);
+    std::filesystem::create_symlink(strOutside, strTemp);
+    CFile file;
+    ASSERT_TRUE(file.Open(strTemp.c_str(), CFile::modeCreateNew | CFile::modeWrite));
+    file.Write("abc", 3);
+    file.Close();
+    EXPECT_EQ(CTempDir::ReadText(strOutside), "not ours");
+    std::filesystem::remove(strTemp);
+    std::filesystem::create_symlink(strOutside, strTemp);
+    EXPECT_FALSE(tarvic::CopyToNewFile(dir.File("missing"), strTemp));
+    CTempDir::WriteText(dir.File("source"), "copied");
+    ASSERT_TRUE(tarvic::CopyToNewFile(dir.File("source"), strTemp));
+    EXPECT_EQ(CTempDir::ReadText(strTemp), "copied");
+    EXPECT_EQ(CTempDir::ReadText(strOutside), "not ours");
 }

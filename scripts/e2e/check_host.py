@@ -104,9 +104,13 @@ def check_host(work, local):
             fail("PLC1.XSY: no variable PLC1_IN (the host's device name)")
     except (OSError, ET.ParseError) as e:
         fail("PLC1.XSY: %s" % e)
-    eds = sorted(p.name for p in (tool / "EDS").glob("*"))
+    # Beside the copies, the list of what the program wrote there (".tarvic-copied").
+    eds = sorted(p.name for p in (tool / "EDS").glob("*") if p.name != ".tarvic-copied")
     if eds != sorted(p.name for p in (local / "EDS").glob("*")):
         fail("the tool folder's EDS %s is not the configuration's" % eds)
+    for folder in (tool, tool / "EDS"):
+        if not (folder / ".tarvic-copied").is_file():
+            fail("%s holds no list of what the program copied there" % folder)
     check_change(work, tool)
     # One stamp, the last save's, in both "Synchro.ini" and in TPF_OUT.XML.
     stamps = {stamp(tool), stamp(local), out.get("ProjectTimeStamp")}

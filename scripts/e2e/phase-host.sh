@@ -68,6 +68,8 @@ python3 "$E2E_ROOT/scripts/e2e/check_host.py" "$E2E_WORK" "$out" "$local_folder"
 cp "$out/configpath.ini.before" "$stored/configpath.ini"
 rm -rf "$out/local"
 [ ! -d "$local_folder" ] || mv "$local_folder" "$out/local"
+# and the lock file the run kept beside it.
+rm -f "$stored/.PLC1_$uid.lock"
 stored_sums > "$out/stored.after"
 diff "$out/stored.before" "$out/stored.after" > /dev/null ||
   { echo "run-e2e: the host phase changed the run's stored data (stored.before/after)" >&2; status=1; }

@@ -232,6 +232,8 @@ TEST_F(DriverTest, InitThatCannotMakeItsEventsMutexOrThreadGivesOne)
 {
     namespace fs = std::filesystem;
     const std::string strLocks = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    const bool bState = std::getenv("XDG_STATE_HOME") != nullptr;
+    const std::string strState = bState ? std::getenv("XDG_STATE_HOME") : "";
     const fs::path dirBlocked = fs::temp_directory_path() / ("nethra-blocked-" + std::to_string(::getpid()));
     rlimit stFiles{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &stFiles), 0);
@@ -256,9 +258,16 @@ TEST_F(DriverTest, InitThatCannotMakeItsEventsMutexOrThreadGivesOne)
          [&] {
              fs::create_directories(dirBlocked / "RovevEvaz.lock");
              ::setenv("XDG_RUNTIME_DIR", dirBlocked.c_str(), 1);
+             // A folder in the lock file's place sends the lock to the user's own lock folder: none can be made.
+             ::close(::open((dirBlocked / "state").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+             ::setenv("XDG_STATE_HOME", (dirBlocked / "state").c_str(), 1);
          },
          [&] {
              ::setenv("XDG_RUNTIME_DIR", strLocks.c_str(), 1);
+             if (bState)
+                 ::setenv("XDG_STATE_HOME", strState.c_str(), 1);
+             else
+                 ::unsetenv("XDG_STATE_HOME");
              fs::remove_all(dirBlocked);
          }},
         {"no thread can start",

@@ -6,6 +6,8 @@
 // modeAtomic (ours) writes to a temporary file beside the target; Close puts it
 // in place with one rename, Abort or destruction without Close discards it, so a
 // failed save never destroys the previous file.
+// modeCreateNew (ours) makes the file new and exclusive under a fixed
+// temporary name, never through a link (tarvic::CreateNewFile).
 #pragma once
 
 #include "platform/Object.h"
@@ -36,7 +38,7 @@ public:
         modeRead = 0x0000, modeWrite = 0x0001, modeReadWrite = 0x0002,
         shareCompat = 0x0000, shareExclusive = 0x0010, shareDenyWrite = 0x0020, shareDenyRead = 0x0030,
         shareDenyNone = 0x0040, modeNoInherit = 0x0080, modeCreate = 0x1000, modeNoTruncate = 0x2000,
-        typeText = 0x4000, typeBinary = 0x8000, modeAtomic = 0x10000
+        typeText = 0x4000, typeBinary = 0x8000, modeAtomic = 0x10000, modeCreateNew = 0x20000
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

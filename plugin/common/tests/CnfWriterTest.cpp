@@ -6,8 +6,11 @@
 #include "common/BaseCnfFile.h"
 #include "common/CnfBlock.h"
 #include "common/KeyedList.h"
+#include "platform/SaveTransaction.h"
 
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -347,6 +350,47 @@ TEST_F(CnfWriterTest, AFailureWhileWritingKeepsThePreviousFiles)
     EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "node declare CNFEIPEM.101"), 2);
     EXPECT_EQ(ReadCnfFile(File("CNFEIPEM.101")).recordCounts, std::vector<WORD>{1});
     EXPECT_EQ(FolderNames(m_dir.Path()), (std::vector<std::string>{"CNFEIPEM.101", "CNFTEST.001"}));
+}
+
+// A link, a FIFO or a folder left under a block file's temporary name: never
+// written through, never waited on; a folder stops the build with the old files whole.
+TEST_F(CnfWriterTest, WhatIsPlantedUnderATemporaryNameIsNeverWrittenThrough)
+{
+    CTempDir outside;
+    const std::string strOutside = outside.File("victim.bin");
+    Node("A");
+    struct Case {
+        const char* pszName;
+        void (*plant)(const std::string& strTemp, const std::string& strOutside);
+        bool bBuilt;
+    };
+    const Case cases[] = {
+        {"link", [](const std::string& t, const std::string& o) { std::filesystem::create_symlink(o, t); }, true},
+        {"FIFO", [](const std::string& t, const std::string&) { ASSERT_EQ(::mkfifo(t.c_str(), 0600), 0); }, true},
+        {"folder", [](const std::string& t, const std::string&) { std::filesystem::create_directory(t); }, false},
+    };
+    for (const char* pszFile : {"CNFTEST.001", "CNFEIPEM.101"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(pszFile) + ": " + c.pszName);
+            CTempDir::WriteText(strOutside, "not ours");
+            WriteOldFiles();
+            const std::string strTemp = File(pszFile) + TEMP_FILE_MARK;
+            c.plant(strTemp, strOutside);
+            BOOL bBuilt = FALSE;
+            const std::string strThrown = ThrownText([&] { bBuilt = Build(); });
+            EXPECT_EQ(bBuilt != FALSE, c.bBuilt) << strThrown;
+            EXPECT_EQ(CTempDir::ReadText(strOutside), "not ours");
+            if (c.bBuilt) {
+                for (const char* pszName : {"CNFTEST.001", "CNFEIPEM.101"})
+                    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(File(pszName))));
+                EXPECT_TRUE(ReadCnfFile(File("CNFEIPEM.101")).bOpen);
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(strTemp)));
+            } else {
+                std::filesystem::remove(strTemp);
+                ExpectOldFilesOnly();
+            }
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/NewFile.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamValue.h"
 
@@ -249,8 +250,7 @@ BOOL CEdsLibraryImport::CopyIntoLibrary(const CString& strSource, const CString&
     std::error_code ec;
     fs::create_directories(m_strStaging.GetString(), ec);
     const fs::path destination = (m_strStaging + strName).GetString();
-    if (!fs::copy_file(strSource.GetString(), destination, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(destination, ec);
+    if (!tarvic::CopyToNewFile(strSource.GetString(), destination.string())) {
         strError = CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), strSource, destination.string().c_str());
         return FALSE;
     }
@@ -264,14 +264,19 @@ BOOL CEdsLibraryImport::PlaceIntoLibrary(const CString& strSource, const CString
     const fs::path partial = destination.string() + ".part";
     std::error_code ec;
     // Written beside, then put in place: a failed copy leaves the library file as it was.
-    if (!fs::copy_file(strSource.GetString(), partial, fs::copy_options::overwrite_existing, ec)) {
-        fs::remove(partial, ec);
+    // Both copies are made new, so a link planted under their names is never written through.
+    if (!tarvic::CopyToNewFile(strSource.GetString(), partial.string())) {
         strError = CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), strSource, destination.string().c_str());
         return FALSE;
     }
     // A catalogued file that another revision replaces is kept aside.
-    if (fs::exists(destination, ec) && (FindCatalogEntry(strName, 0) != nullptr || FindCatalogEntry(strName, 1) != nullptr))
-        fs::copy_file(destination, backup, fs::copy_options::overwrite_existing, ec);
+    if (fs::exists(destination, ec) && (FindCatalogEntry(strName, 0) != nullptr || FindCatalogEntry(strName, 1) != nullptr) &&
+        !tarvic::CopyToNewFile(destination.string(), backup.string())) {
+        fs::remove(partial, ec);
+        strError = CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), destination.string().c_str(),
+                                 backup.string().c_str());
+        return FALSE;
+    }
     fs::rename(partial, destination, ec);
     if (ec) {
         fs::remove(partial, ec);

@@ -10,6 +10,7 @@
 #include "vantor/AppParamValue.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -326,6 +327,62 @@ TEST_F(EdsLibraryImportTest, FailuresSayWhy)
     EXPECT_EQ(byStatus, CEdsLibraryImport::EN_ANALYSIS_FAILED);
     EXPECT_EQ(m_strError.rfind("Impossible to copy ", 0), 0u) << m_strError;
     EXPECT_FALSE(fs::exists(Library("0001000C00250101.eds")));
+}
+
+// The import's copies beside a library file ("NAME.eds.part", "NAME.eds.bak"):
+// what was planted under their names is never written through nor waited on.
+TEST_F(EdsLibraryImportTest, PlantedEntriesUnderTheCopiesNamesAreNeverWrittenThrough)
+{
+    CEdsLibraryImport import(&m_vendors, &m_types, &m_options);
+    import.SetSilent();
+    const std::string strOutside = m_tmp.File("victim");
+    const std::string strName = "0001000C00250101.eds";
+    struct Case {
+        const char* pszSuffix;
+        const char* pszKind;
+        bool bReplaced;
+    };
+    const Case cases[] = {
+        {".part", "link", true}, {".part", "FIFO", true}, {".part", "folder", false},
+        {".bak", "link", true},  {".bak", "FIFO", true},  {".bak", "folder", false},
+    };
+    int nRevision = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pszSuffix) + " " + c.pszKind);
+        CTempDir::WriteText(strOutside, "not ours");
+        ST_EDS_FIXTURE f;
+        const bool bFirst = nRevision == 0;
+        f.strFileRevision = "1." + std::to_string(nRevision++);
+        BYTE byStatus = 99;
+        // Catalogued once: later imports under that name replace a catalogued file.
+        ASSERT_NE(Import(import, Source("old.eds", f), byStatus, nullptr, bFirst), nullptr);
+        for (const char* pszSuffix : {".part", ".bak"})
+            fs::remove_all(Library(strName + pszSuffix));
+        const std::string strOld = CTempDir::ReadText(Library(strName));
+        const std::string strPlanted = Library(strName + c.pszSuffix);
+        if (std::string(c.pszKind) == "link")
+            fs::create_symlink(strOutside, strPlanted);
+        else if (std::string(c.pszKind) == "FIFO")
+            ASSERT_EQ(::mkfifo(strPlanted.c_str(), 0600), 0);
+        else
+            fs::create_directory(strPlanted);
+        f.strFileRevision = "2." + std::to_string(nRevision);
+        m_strError.clear();
+        ASSERT_NE(Import(import, Source("new.eds", f), byStatus), nullptr);
+        EXPECT_EQ(CTempDir::ReadText(strOutside), "not ours");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Library(strName))));
+        if (c.bReplaced) {
+            EXPECT_EQ(CTempDir::ReadText(Library(strName)), EdsText(f));
+            EXPECT_EQ(CTempDir::ReadText(Library(strName + ".bak")), strOld);
+        } else {
+            EXPECT_EQ(m_strError.rfind("Impossible to copy ", 0), 0u) << m_strError;
+            EXPECT_EQ(CTempDir::ReadText(Library(strName)), strOld);
+        }
+        for (const char* pszSuffix : {".part", ".bak"}) {
+            const fs::file_status st = fs::symlink_status(Library(strName + pszSuffix));
+            EXPECT_FALSE(fs::is_symlink(st) || fs::is_fifo(st)) << pszSuffix;
+        }
+    }
 }
 
 TEST_F(EdsLibraryImportTest, CutAndDamagedEdsFilesAreRefusedOrImportedWhole)

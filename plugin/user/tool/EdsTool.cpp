@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <memory>
@@ -398,7 +399,13 @@ int main(int argc, char** argv)
     if (!listFolder.empty() || !importFolder.empty()) {
         services.strEdsLibraryPath = ((listFolder.empty() ? importFolder : listFolder) / "").string().c_str();
         SetEdsServices(services);
-        nStatus = listFolder.empty() ? ImportFiles(importFolder, files) : ListCatalogue(listFolder);
+        // A reader that gives up (out of memory among them) ends the tool with a message, never an abort.
+        try {
+            nStatus = listFolder.empty() ? ImportFiles(importFolder, files) : ListCatalogue(listFolder);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "eds-tool: %s\n", e.what());
+            nStatus = 2;
+        }
     } else {
         // On the heap: its read buffer on the stack cost page faults of its own.
         const auto pAnalyzer = std::make_unique<CAnalyzeEDS>();
