@@ -40,6 +40,12 @@ OPTIONAL = [
     (r"CONF_ROOT|CHANNEL|TCPIP_NODE|GRP_MODULE",
      r"EQUIPMENT STATE|EQUIP_TYPE|INF_FILE_NAME|KESTRANE NUMBER|NET_IPADDR",
      "device keys asked of every node: the root, the channel, the module and rack modules are no devices"),
+    (r"GEN_GROUP_GENERAL", r"GEN_PLC_SCAN_TIME|GEN_MINI_SCAN_TIME|GEN_MODULE_EXC_TIME",
+     "a channel saved without scan times gets them from the SYS_CONST templates as it loads"),
+    (r"SYS_CONST\\VENDOR_LIST", r"VENDOR_\d+", "a vendor not listed keeps the EDS file's own name"),
+    (r"SYS_CONST\\TYPE_LIST", r"TYPE_0X[0-9A-F]+", "a device type not listed keeps the EDS file's own text"),
+    (r"@", r"NET_CHASSIS|NET_MODULE",
+     "a detected rack and its modules have no commands or sheet of their own: the default profile serves"),
 ]
 
 # The groups the code makes from a SYS_CONST template, by the key of the copy (an automatic index is

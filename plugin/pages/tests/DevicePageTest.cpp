@@ -142,6 +142,11 @@ TEST_F(DevicePageTest, LinkParametersFollowTheNumberAndTheName)
 
 TEST_F(DevicePageTest, WithoutAutolinkTheBoxIsHidden)
 {
+    // A description that offers no automatic link: the installed one copies AUTOLINK from its
+    // constants into every device as the page opens, so it goes from both.
+    CAppParamGroup* pConst = nullptr;
+    ASSERT_TRUE(GetUserConfigLink()->GetResources()->GetAt("SYS_CONST", pConst));
+    pConst->RemoveParam("AUTOLINK");
     m_pDevice->RemoveParam("AUTOLINK");
     Run([&](CPageDeviceGeneral& page) { EXPECT_FALSE(page.m_chkLink.IsWindowVisible()); });
 }
