@@ -1,5 +1,6 @@
 #include "platform/SaveTransaction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +87,8 @@ long EnvNumber(const char* pszName)
 
 // The crash test's hook in a test build: TARVIC_TEST_FILE_LOG lists every
 // operation, TARVIC_TEST_KILL_AT=N ends the process by SIGKILL at the N-th,
-// TARVIC_TEST_FAIL_AT=N fails the N-th, TARVIC_TEST_RESTORE_FAIL_FROM=K fails
+// (TARVIC_TEST_KILL_SIGNAL another signal), TARVIC_TEST_FAIL_AT=N fails the
+// N-th, TARVIC_TEST_RESTORE_FAIL_FROM=K fails
 // a roll-back's renames from its K-th on.
 int EnvFileFault(EN_FILE_OP enOp, const std::string& strPath)
 {
@@ -111,8 +113,9 @@ int EnvFileFault(EN_FILE_OP enOp, const std::string& strPath)
             ::close(fd);
         }
     }
+    static const long s_nSignal = EnvNumber("TARVIC_TEST_KILL_SIGNAL");
     if (nOp == s_nKillAt)
-        ::kill(::getpid(), SIGKILL);
+        ::kill(::getpid(), s_nSignal > 0 ? static_cast<int>(s_nSignal) : SIGKILL);
     if (nOp == s_nFailAt)
         return enOp == EN_FILE_OP::Write ? ENOSPC : EIO;
     if (enOp == EN_FILE_OP::Restore && s_nRestoreFailFrom > 0 && ++s_nRestores >= s_nRestoreFailFrom)
@@ -208,15 +211,26 @@ std::string FolderOf(const std::string& strPath)
     return n == 0 ? std::string("/") : strPath.substr(0, n);
 }
 
-// The journal names targets by absolute path: a start may run from anywhere.
+// The journal names targets by absolute path (a start may run from anywhere),
+// written one way: no doubled separator, no "." step, no trailing separator.
 std::string Absolute(const std::string& strPath)
 {
-    if (!strPath.empty() && strPath[0] == '/')
-        return strPath;
-    char szCwd[4096];
-    if (!::getcwd(szCwd, sizeof szCwd))
-        return strPath;
-    return std::string(szCwd) + "/" + strPath;
+    std::string strFull = strPath;
+    if (strFull.empty() || strFull[0] != '/') {
+        char szCwd[4096];
+        if (::getcwd(szCwd, sizeof szCwd))
+            strFull = std::string(szCwd) + "/" + strFull;
+    }
+    std::string strOut;
+    size_t nPos = 0;
+    while (nPos <= strFull.size()) {
+        const size_t nEnd = std::min(strFull.find('/', nPos), strFull.size());
+        const std::string strStep = strFull.substr(nPos, nEnd - nPos);
+        if (!strStep.empty() && strStep != ".")
+            strOut += "/" + strStep;
+        nPos = nEnd + 1;
+    }
+    return strOut.empty() ? std::string("/") : strOut;
 }
 
 bool Exists(const std::string& strPath)

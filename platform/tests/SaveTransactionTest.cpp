@@ -77,11 +77,12 @@ void Put(const std::filesystem::path& root, const Snapshot& files)
 // EDS copies) put in place of the old one.
 bool SaveEverything(const CTempDir& dir)
 {
-    CSaveTransaction save(dir.File("config"));
+    // Folders named as the program names them, with a trailing or doubled separator.
+    CSaveTransaction save(dir.File("config/"));
     WriteAtomic(dir.File("config/a.bin"), "new a");
     WriteAtomic(dir.File("library/catalogue.xml"), "new catalogue");
-    WriteAtomic(dir.File("config/c.new"), "new c");
-    const std::string strEds = dir.File("config/EDS");
+    WriteAtomic(dir.File("config//c.new"), "new c");
+    const std::string strEds = dir.File("config/") + "EDS";
     const std::string strBuilt = tarvic::BuildingFolderName(strEds);
     std::filesystem::create_directory(strBuilt);
     CTempDir::WriteText(strBuilt + "/y.eds", "new eds");
@@ -231,26 +232,35 @@ TEST(SaveTransactionTest, ReplacedFilesKeepTheirModeNewOnesFollowTheUmask)
 TEST(SaveTransactionTest, ASaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextStart)
 {
     CTempDir dir;
-    Put(dir.Path(), OLD_SET);
-    int nOperations = 0;
-    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP, const std::string&) { return ++nOperations, 0; });
-    ASSERT_TRUE(SaveEverything(dir));
-    tarvic::SetFileFaultHook({});
-    ASSERT_EQ(Take(dir.Path()), NEW_SET);
-    ASSERT_GT(nOperations, 15);
+    // The EDS folder replaced, and made by the save (the first save of a channel with devices:
+    // every other operation is enough there).
+    Snapshot withoutEds = OLD_SET;
+    withoutEds.erase("config/EDS/");
+    withoutEds.erase("config/EDS/x.eds");
+    for (const auto& [pOld, nStep] : {std::pair<const Snapshot*, int>{&OLD_SET, 1}, {&withoutEds, 2}}) {
+        const Snapshot& old = *pOld;
+        Put(dir.Path(), old);
+        int nOperations = 0;
+        tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP, const std::string&) { return ++nOperations, 0; });
+        ASSERT_TRUE(SaveEverything(dir));
+        tarvic::SetFileFaultHook({});
+        ASSERT_EQ(Take(dir.Path()), NEW_SET);
+        ASSERT_GT(nOperations, 15);
 
-    std::set<bool> outcomes;
-    for (int nKill = 1; nKill <= nOperations; ++nKill) {
-        SCOPED_TRACE("killed at operation " + std::to_string(nKill) + " of " + std::to_string(nOperations));
-        Put(dir.Path(), OLD_SET);
-        ASSERT_TRUE(KilledAt(nKill, [&] { SaveEverything(dir); }));
-        const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("config"));
-        EXPECT_TRUE(recovery.bComplete);
-        const Snapshot now = Take(dir.Path());
-        EXPECT_TRUE(now == OLD_SET || now == NEW_SET) << ::testing::PrintToString(now);
-        outcomes.insert(now == NEW_SET);
+        std::set<bool> outcomes;
+        for (int nKill = 1; nKill <= nOperations; nKill += (nKill + 3 >= nOperations ? 1 : nStep)) {
+            SCOPED_TRACE("killed at operation " + std::to_string(nKill) + " of " + std::to_string(nOperations));
+            Put(dir.Path(), old);
+            ASSERT_TRUE(KilledAt(nKill, [&] { SaveEverything(dir); }));
+            const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("config"));
+            EXPECT_TRUE(recovery.bComplete);
+            const Snapshot now = Take(dir.Path());
+            EXPECT_TRUE(now == old || now == NEW_SET) << ::testing::PrintToString(now);
+            EXPECT_FALSE(recovery.bCommitted && now != NEW_SET);
+            outcomes.insert(now == NEW_SET);
+        }
+        EXPECT_EQ(outcomes, (std::set<bool>{false, true})) << "kills before and after the commit";
     }
-    EXPECT_EQ(outcomes, (std::set<bool>{false, true})) << "kills before and after the commit";
 }
 
 // A save fails at its last part and its roll-back's own renames fail from the
