@@ -912,7 +912,9 @@ BOOL CConsoleApp::RecoverUnfinishedSave()
     const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(m_strConfigDirectory.str());
     if (!recovery.bFound)
         return TRUE;
-    if (recovery.bComplete)
+    if (recovery.bComplete && recovery.bCommitted)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_FINISHED), m_strConfigDirectory), 1);
+    else if (recovery.bComplete)
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_RECOVERED), m_strConfigDirectory,
                                             recovery.nRestored),
                               1);

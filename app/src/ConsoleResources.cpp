@@ -76,6 +76,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_SAVE_ERROR, "An error occurs during saving. The configuration is not saved.\n"},
     {IDS_SAVE_RECOVERED, "The last save of %s was cut short: the configuration is back as it was before that save "
                          "(%d files put back)."},
+    {IDS_SAVE_FINISHED, "The last save of %s was cut short once all its files were written: the configuration is the "
+                        "one saved."},
     {IDS_SAVE_NOT_RECOVERED, "The last save of %s was cut short and %s could not be put back as it was before that "
                              "save. The configuration may be incomplete: close Tarvic, make the folder writable and "
                              "start it again to finish."},
@@ -192,6 +194,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_SAVE_ERROR, "Une erreur est survenue pendant l'enregistrement. La configuration n'est pas enregistrée.\n"},
     {IDS_SAVE_RECOVERED, "Le dernier enregistrement de %s a été interrompu : la configuration est revenue à son état "
                          "d'avant cet enregistrement (%d fichiers remis en place)."},
+    {IDS_SAVE_FINISHED, "Le dernier enregistrement de %s a été interrompu une fois tous ses fichiers écrits : la "
+                        "configuration est celle enregistrée."},
     {IDS_SAVE_NOT_RECOVERED, "Le dernier enregistrement de %s a été interrompu et %s n'a pas pu être remis dans son "
                              "état d'avant cet enregistrement. La configuration est peut-être incomplète : fermez "
                              "Tarvic, rendez le dossier accessible en écriture et relancez-le pour terminer."},
