@@ -7,7 +7,7 @@ Usage: check_crash.py points OPS_LOG          the kill points of the save, "N:ki
        check_crash.py compare OLD NEW NOW ARTIFACTS [--old|--new] [--said]
 OPS_LOG lists the file layer's operations as "N kind path". compare checks that the stored data NOW (the
 configurations, their EDS folders, the device library) equals OLD or NEW byte for byte (only the date
-line of a listing and the program's own log set aside), holds no temporary, and, with --said, that a
+line of a listing and the program's own logs set aside), holds no temporary, and, with --said, that a
 start which put a save back said so in the log.
 """
 import pathlib
@@ -88,8 +88,8 @@ def snapshot(root):
             files[rel] = b"<link>"
         elif path.is_dir():
             files[rel + "/"] = b""
-        elif path.name == "Tarvic.log":
-            continue
+        elif path.name in ("Tarvic.log", "Log.txt"):
+            continue  # the program's logs grow at every start
         elif path.is_file():
             data = path.read_bytes()
             files[rel] = listing_text(data) if path.suffix == ".lst" else data
