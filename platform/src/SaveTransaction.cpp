@@ -496,22 +496,29 @@ bool RemoveJournal(const std::string& strJournal)
 {
     if (::unlink(strJournal.c_str()) != 0 && errno != ENOENT)
         return false;
-    return SyncPath(FolderOf(strJournal)) || errno == ENOENT;
+    // The save is decided already: a folder that cannot be synced changes nothing of it.
+    const int fd = ::open(FolderOf(strJournal).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
 }
 
-void SyncTree(const std::string& strFolder)
+bool SyncTree(const std::string& strFolder)
 {
+    bool bOk = true;
     if (DIR* pDir = ::opendir(strFolder.c_str())) {
         while (const dirent* pEntry = ::readdir(pDir)) {
             const std::string strName = pEntry->d_name;
             if (strName != "." && strName != ".." && IsFolder(strFolder + "/" + strName))
-                SyncTree(strFolder + "/" + strName);
+                bOk = SyncTree(strFolder + "/" + strName) && bOk;
             else if (strName != "." && strName != "..")
-                SyncPath(strFolder + "/" + strName);
+                bOk = SyncPath(strFolder + "/" + strName) && bOk;
         }
         ::closedir(pDir);
     }
-    SyncPath(strFolder);
+    return SyncPath(strFolder) && bOk;
 }
 
 }
@@ -574,8 +581,9 @@ bool PutFolderInPlace(const std::string& strBuilt, const std::string& strFolder)
         errno = nErr ? nErr : EIO;
         return false;
     };
-    if (!strBuilt.empty())
-        SyncTree(strBuilt);
+    // The copies are on disk before the folder takes the name.
+    if (!strBuilt.empty() && !SyncTree(strBuilt))
+        return fail(errno);
     std::string strRetired;
     if (pSave) {
         if (!pSave->KeepOldFolder(strFolder, strRetired))
@@ -601,7 +609,11 @@ bool PutFolderInPlace(const std::string& strBuilt, const std::string& strFolder)
             return fail(nErr);
         }
     }
-    SyncPath(FolderOf(strFolder));
+    // Inside a save the renames must be durable before its commit: a folder not synced fails it.
+    if (!SyncPath(FolderOf(strFolder)) && pSave) {
+        pSave->SetFailed();
+        return false;
+    }
     if (!pSave && !strRetired.empty())
         RemoveTree(strRetired);
     return true;
