@@ -33,12 +33,14 @@ def operations(log):
 
 
 def save_span(ops):
-    """The save's operations: from the journal's first write to the removal after its commit mark."""
+    """The save's operations: from the journal's first write to the one after its commit mark's sync."""
     start = next((i for i, op in enumerate(ops) if op[2].endswith("/" + JOURNAL)), None)
     commit = next((i for i, op in enumerate(ops) if op[1] == "commit"), None)
     if start is None or commit is None or commit < start:
         fail("no save with a journal and a commit in the operations")
-    return ops[start:commit + 3], commit - start
+    mark = next((i for i in range(commit, len(ops)) if ops[i][1] == "sync" and ops[i][2].endswith("/" + JOURNAL)),
+                commit)
+    return ops[start:mark + 2], commit - start
 
 
 def spread(items, count):
@@ -57,7 +59,7 @@ def points(log):
     chosen += spread(renames, 10)                                   # at renames
     between = [op for op in span[first:commit] if op[1] != "rename"]
     chosen += spread(between, 4)                                    # writes and syncs between them
-    chosen += span[commit:]                                         # the mark, and after it
+    chosen += [span[commit]] + span[-2:]                            # the commit, its mark's sync, after it
     seen = sorted({(op[0], op[1]) for op in chosen})
     print(" ".join(f"{n}:{kind}" for n, kind in seen))
 
@@ -75,9 +77,11 @@ def second_restore(log):
     print(restores[1][0])
 
 
-def listing_text(data):
-    # A listing's header carries the time it was written.
-    return re.sub(rb"\| DATE    = [^\r\n]*", b"| DATE", data)
+def stamped_text(data):
+    # Listings, the exchange file and the local slaves' EDS carry the date and time they were written.
+    data = re.sub(rb"\| DATE    = [^\r\n]*", b"| DATE", data)
+    data = re.sub(rb"\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4}", b"<date>", data)
+    return re.sub(rb"\d{1,2}:\d{2}(:\d{2})?", b"<time>", data)
 
 
 def snapshot(root):
@@ -92,7 +96,7 @@ def snapshot(root):
             continue  # the program's logs grow at every start
         elif path.is_file():
             data = path.read_bytes()
-            files[rel] = listing_text(data) if path.suffix == ".lst" else data
+            files[rel] = stamped_text(data) if path.suffix.lower() in (".lst", ".xsy", ".eds") else data
         else:
             files[rel] = b"<other>"
     return files
