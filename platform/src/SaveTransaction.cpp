@@ -505,6 +505,18 @@ bool RemoveJournal(const std::string& strJournal)
     return true;
 }
 
+// The files of a folder built aside: one test-hook step for the folder, however many files it holds.
+bool SyncUnhooked(const std::string& strPath)
+{
+    const int fd = ::open(strPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool bOk = ::fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || ::fsync(fd) == 0);
+    ::close(fd);
+    return bOk;
+}
+
 bool SyncTree(const std::string& strFolder)
 {
     bool bOk = true;
@@ -514,7 +526,7 @@ bool SyncTree(const std::string& strFolder)
             if (strName != "." && strName != ".." && IsFolder(strFolder + "/" + strName))
                 bOk = SyncTree(strFolder + "/" + strName) && bOk;
             else if (strName != "." && strName != "..")
-                bOk = SyncPath(strFolder + "/" + strName) && bOk;
+                bOk = SyncUnhooked(strFolder + "/" + strName) && bOk;
         }
         ::closedir(pDir);
     }
