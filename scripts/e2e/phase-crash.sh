@@ -32,6 +32,12 @@ crash_run() {
     timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$name/tarvic.out" 2>&1)
   rc=$?
   set -e
+  # LeakSanitizer's tracer crashing at the exit of a finished script is no fault of the program (as in e2e_play).
+  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$name/tarvic.out" &&
+     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$name/tarvic.out" &&
+     grep -q "PASSED script done" "$out/$name/tarvic.out"; then
+    rc=0
+  fi
   echo "$rc"
 }
 
@@ -60,7 +66,7 @@ for point in $points; do
   said=()
   case "$point" in *:rename|*:commit) said=(--said) ;; esac
   restore_base
-  rc=$(crash_run "kill-$n" "$script" TARVIC_TEST_KILL_AT="$n")
+  rc=$(crash_run "kill-$n" "$script" TARVIC_TEST_KILL_AT="$n" 2>/dev/null)
   [ "$rc" -eq 137 ] || { echo "run-e2e: crash: not killed at operation $n (ended with $rc)" >&2; failed=1; continue; }
   restart "kill-$n" || { failed=1; continue; }
   check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/kill-$n" "${said[@]}" || failed=1
@@ -80,7 +86,7 @@ else
   kill_at=$(check second-restore "$out/rollback-fails/ops.log") || exit 1
   restore_base
   rc=$(crash_run rollback-killed "$E2E_ROOT/scripts/e2e/crash-fail.e2e" TARVIC_TEST_FAIL_AT="$fail_at" \
-    TARVIC_TEST_KILL_AT="$kill_at")
+    TARVIC_TEST_KILL_AT="$kill_at" 2>/dev/null)
   [ "$rc" -eq 137 ] || { echo "run-e2e: crash: the roll-back was not killed (ended with $rc)" >&2; failed=1; }
   restart rollback-killed || failed=1
   check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/rollback-killed" --old || failed=1
