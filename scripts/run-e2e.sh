@@ -44,7 +44,7 @@ export E2E_ROOT="$root" E2E_WORK="$work" E2E_ARTIFACTS="$artifacts"
 # left (scripts/e2e/phase-<name>.sh, see scripts/e2e/lib.sh). A phase not written yet is skipped.
 status=0
 # TARVIC_E2E_PHASES picks some of them (the configure phase is what the others start from).
-for phase in ${TARVIC_E2E_PHASES:-configure tour reopen debug-sheet online diagnostic host bad-library bad-diagnostic refusals commands}; do
+for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online diagnostic host bad-library bad-diagnostic refusals commands}; do
   file="$root/scripts/e2e/phase-$phase.sh"
   [ -f "$file" ] || continue
   t1=$SECONDS
