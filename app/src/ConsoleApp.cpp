@@ -24,6 +24,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
 #include "platform/ProfileFile.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/Document.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -206,6 +207,8 @@ BOOL CConsoleApp::InitInstance()
         return FALSE;
     Trace("files of the current cofiguration are correclty in read write mode");
     m_logger.OpenLog(m_strConfigDirectory);
+    // Before anything reads the configuration.
+    RecoverUnfinishedSave();
     m_pAppInfo->Load(m_strInstallPath, m_nLanguage, *m_pXmlDocument);
     if (!m_pAppInfo->GetTitle().IsEmpty())
         m_strTitle = m_pAppInfo->GetTitle();
@@ -961,6 +964,27 @@ void CConsoleApp::WriteProtocolListing(int nBoard, int nChannel)
     CProtocolListing(*this).Write(nBoard, nChannel);
 }
 
+BOOL CConsoleApp::RecoverUnfinishedSave()
+{
+    if (m_strConfigDirectory.IsEmpty())
+        return TRUE;
+    const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(m_strConfigDirectory.str());
+    if (!recovery.bFound)
+        return TRUE;
+    if (recovery.bComplete && recovery.bCommitted)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_FINISHED), m_strConfigDirectory), 1);
+    else if (recovery.bComplete)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_RECOVERED), m_strConfigDirectory,
+                                            recovery.nRestored),
+                              1);
+    else
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_NOT_RECOVERED), m_strConfigDirectory,
+                                            CString(recovery.strFailed.c_str())),
+                              0);
+    Trace(recovery.bComplete ? "an unfinished save was rolled back" : "an unfinished save could not be rolled back");
+    return recovery.bComplete ? TRUE : FALSE;
+}
+
 BOOL CConsoleApp::SaveAllModified()
 {
     if (m_nSavingSuppressed == 1)
@@ -974,13 +998,23 @@ BOOL CConsoleApp::SaveAllModified()
             return TRUE;
     }
     m_nSaveWithoutPrompt = 1;
-    BOOL bSaved = m_pDocTemplate ? m_pDocTemplate->SaveAllModified() : TRUE;
-    // Settings that could not be written are a failed save: nothing is handed on.
-    if (bSaved && !m_settings.Write())
-        bSaved = FALSE;
+    BOOL bSaved = TRUE;
+    {
+        // The channels' files and "configuration.ini" are one save: all new, or all as they were.
+        CSaveTransaction save(m_strConfigDirectory.str());
+        bSaved = m_pDocTemplate ? m_pDocTemplate->SaveAllModified() : TRUE;
+        // Settings that could not be written are a failed save: nothing is handed on.
+        if (bSaved && !m_settings.Write())
+            bSaved = FALSE;
+        // The listing tells what was saved: it is new exactly when the rest is.
+        if (bSaved)
+            WriteProtocolListing();
+        if (!bSaved)
+            save.SetFailed();
+        bSaved = save.Commit() && bSaved;
+    }
     if (bSaved) {
         m_logger.WriteMessage(LoadConsoleString(IDS_CONFIG_SAVED), 2);
-        WriteProtocolListing();
         UpdateConfigDLL();
         Trace("configuration saved in Kestrane config directory");
         ReportSaveToHost();

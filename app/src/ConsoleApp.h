@@ -130,6 +130,10 @@ public:
     // settings and the listing, stamps the configuration and reports to the host.
     // FALSE when the user cancelled or something could not be saved.
     BOOL SaveAllModified();
+    // Puts back what a save cut short by a crash had replaced in the
+    // configuration folder, and says so in the message view; FALSE when some
+    // file could not be put back (the next start tries again).
+    BOOL RecoverUnfinishedSave();
     // Mode 1: the configuration's copy in the host's folders and "TPF_OUT.XML".
     BOOL ReportSaveToHost();
     // Replaces the destination's contents by the source's files (save's messages).

@@ -78,6 +78,13 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_TIME_CONVERSION_ERROR, "Error during the time conversion in variant.."},
     {IDS_CONFIG_SAVED, "Configuration saved.\n"},
     {IDS_SAVE_ERROR, "An error occurs during saving. The configuration is not saved.\n"},
+    {IDS_SAVE_RECOVERED, "The last save of %s was cut short: the configuration is back as it was before that save "
+                         "(%d files put back)."},
+    {IDS_SAVE_FINISHED, "The last save of %s was cut short once all its files were written: the configuration is the "
+                        "one saved."},
+    {IDS_SAVE_NOT_RECOVERED, "The last save of %s was cut short and %s could not be put back as it was before that "
+                             "save. The configuration may be incomplete: close Tarvic, make the folder writable and "
+                             "start it again to finish."},
     {IDS_HOST_DIR_NOT_CREATED, "Impossible to create %s directory."},
     {IDS_STORED_DATA_NOT_READ, "Impossible to read StoredDataDirectory key from the registry."},
     {IDS_OPEN_DIR_NOT_CREATED, "Error, impossible to create %s directory. This Tarvic could not continue its opening "
@@ -198,6 +205,13 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_TIME_CONVERSION_ERROR, "Erreur pendant la conversion du temps en variant.."},
     {IDS_CONFIG_SAVED, "Configuration enregistrée.\n"},
     {IDS_SAVE_ERROR, "Une erreur est survenue pendant l'enregistrement. La configuration n'est pas enregistrée.\n"},
+    {IDS_SAVE_RECOVERED, "Le dernier enregistrement de %s a été interrompu : la configuration est revenue à son état "
+                         "d'avant cet enregistrement (%d fichiers remis en place)."},
+    {IDS_SAVE_FINISHED, "Le dernier enregistrement de %s a été interrompu une fois tous ses fichiers écrits : la "
+                        "configuration est celle enregistrée."},
+    {IDS_SAVE_NOT_RECOVERED, "Le dernier enregistrement de %s a été interrompu et %s n'a pas pu être remis dans son "
+                             "état d'avant cet enregistrement. La configuration est peut-être incomplète : fermez "
+                             "Tarvic, rendez le dossier accessible en écriture et relancez-le pour terminer."},
     {IDS_HOST_DIR_NOT_CREATED, "Impossible de créer le répertoire %s."},
     {IDS_STORED_DATA_NOT_READ, "Impossible de lire la clé StoredDataDirectory dans la base de registre."},
     {IDS_OPEN_DIR_NOT_CREATED, "Erreur, impossible de créer le répertoire %s. Tarvic ne peut pas poursuivre son "

@@ -111,9 +111,9 @@ BOOL CDocChan::OnOpenDocument(LPCTSTR lpszPathName)
 
 BOOL CDocChan::OpenChannel()
 {
-    // What a save cut short by a crash left behind goes before the channel is read.
+    // A save cut short by a crash is undone before the channel is read.
     if (CConsoleApp* pApp = AfxGetConsoleApp())
-        tarvic::RemoveStaleTempFiles(pApp->GetConfigDirectory());
+        pApp->RecoverUnfinishedSave();
     if (m_pChannelView)
         return m_pChannelView->OpenChannel();
     if (ChannelOpener())
@@ -138,7 +138,8 @@ BOOL CDocChan::OnSaveDocument(LPCTSTR)
     if (!m_pAccessDLL)
         return FALSE;
     // Every file of the channel is replaced, or none: a failed part puts the old ones back.
-    CSaveTransaction save;
+    CConsoleApp* pApp = AfxGetConsoleApp();
+    CSaveTransaction save(pApp ? pApp->GetConfigDirectory() : "");
     BOOL bSaved = m_pAccessDLL->UserConfigSave() && SaveConfTag() && save.Commit();
     // Items the file writer could not write stay to be saved (and asked about at exit).
     m_nTagModified = bSaved ? 0 : 1;

@@ -2,6 +2,7 @@
 // saves its main window as a PNG in the state folder, prints the file's path
 // and ends normally.
 #include "ConsoleApp.h"
+#include "EndSignals.h"
 #include "MainFrame.h"
 #include "MainWindow.h"
 #include "Screenshot.h"
@@ -83,6 +84,11 @@ int main(int argc, char** argv)
     }
     // Exit ends the application's loop (the boxes of ExitInstance run loops of their own after it).
     pApp->SetEndMainLoopFunction([] { QCoreApplication::exit(0); });
+    // Ended from outside: after the save under way, as after the user's No (nothing saved, nothing asked).
+    InstallEndSignals([&pApp] {
+        pApp->SetSaveSuppressed(1);
+        pApp->EndMainLoop();
+    });
     int nLoop = qtApp.exec();
     pApp->SetEndMainLoopFunction(nullptr);
     int nExit = pApp->ExitInstance();

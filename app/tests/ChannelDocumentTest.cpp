@@ -11,6 +11,7 @@
 
 #include "tarvic/TempDir.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -182,6 +183,45 @@ TEST_F(ChannelDocumentTest, ASaveFailingHalfWayPutsBackWhatItWrote)
     bLast = TRUE;
     EXPECT_TRUE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
     EXPECT_EQ(CTempDir::ReadText(strFile), "new");
+}
+
+// A save whose old files could not be put back (as after a crash) left its
+// journal: the next opening puts them back before the channel is read, and
+// the message view says so; a second opening finds nothing to do.
+TEST_F(ChannelDocumentTest, OpeningAfterASaveCutShortPutsTheOldFilesBackAndSaysSo)
+{
+    const std::string strFolder = m_pApp->GetConfigDirectory();
+    const std::string strFile = strFolder + "/ConfTag1_0.Bin";
+    CTempDir::WriteText(strFile, "old");
+    {
+        tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP enOp, const std::string&) {
+            return enOp == tarvic::EN_FILE_OP::Restore ? EIO : 0;
+        });
+        CSaveTransaction save(strFolder);
+        CFile file(strFile.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
+        file.Write("new", 3);
+        file.Close();
+        save.SetFailed();
+        EXPECT_FALSE(save.Commit());
+        EXPECT_FALSE(save.IsRestored());
+        tarvic::SetFileFaultHook({});
+    }
+    ASSERT_EQ(CTempDir::ReadText(strFile), "new");
+    auto Said = [&] {
+        int n = 0;
+        for (const ST_MESSAGE_RECORD& record : m_pApp->GetLogger().GetRecords())
+            n += record.strText.Find("was cut short") >= 0 ? 1 : 0;
+        return n;
+    };
+    CDocChan* pDoc = Open();
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(CTempDir::ReadText(strFile), "old");
+    EXPECT_EQ(Said(), 1);
+    for (const auto& entry : std::filesystem::directory_iterator(strFolder))
+        EXPECT_FALSE(tarvic::IsTempFileName(entry.path().filename().string())) << entry.path();
+    pDoc->OnCloseDocument();
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(Said(), 1);
 }
 
 TEST_F(ChannelDocumentTest, QuestionBeforeClosing)

@@ -8,6 +8,7 @@
 
 #include "selvane/SysParam.h"
 
+#include "platform/File.h"
 #include "platform/Time.h"
 
 #include <functional>
@@ -515,8 +516,17 @@ TEST_F(DevSaveTest, FailedChannelOrSettingsSaveStopsEverythingAfter)
         const char* pszName;
         bool bPluginFails;
     };
+    // The channel's item files are written before the settings: one save with them, put back when they fail.
+    const fs::path item = Config() / "ConfTag1_0.Bin";
+    CDocTag::SetSaveConfTagFunction([&](CDocTag&) {
+        CFile file(item.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
+        file.Write("new", 3);
+        file.Close();
+        return TRUE;
+    });
     for (const Case& c : {Case {"plug-in refuses", true}, Case {"settings not writable", false}}) {
         SCOPED_TRACE(c.pszName);
+        CTempDir::WriteText(item, "old");
         fs::remove_all(Config() / "configuration.ini");
         m_boxes.clear();
         Request(c.bPluginFails ? "fail UserConfigSave\n" : "");
@@ -538,7 +548,9 @@ TEST_F(DevSaveTest, FailedChannelOrSettingsSaveStopsEverythingAfter)
         if (!c.bPluginFails) {
             EXPECT_TRUE(BoxShown("Error writing configuration.ini."));
         }
+        EXPECT_EQ(ReadFile(item), "old");
     }
+    CDocTag::SetSaveConfTagFunction(nullptr);
 }
 
 // ---- The listing ----

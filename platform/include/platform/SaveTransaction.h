@@ -5,6 +5,10 @@
 // CSaveTransaction is open on the thread, each target replaced keeps a link to
 // its old contents; Rollback puts every old file back and removes the new ones,
 // so a save that fails half-way leaves the configuration as it was.
+// Before its first rename a save writes a journal (SAVE_JOURNAL_NAME) naming
+// each target and its old copy, synced before each rename; Commit removes it
+// after the last one. A journal found at a start is a save cut short:
+// RecoverUnfinishedSave puts the old files back from it.
 // Temporaries carry TEMP_FILE_MARK in their names: a later start removes the
 // ones a crash left, and copies of a configuration leave them out.
 #pragma once
@@ -12,19 +16,24 @@
 #include "platform/Types.h"
 
 #include <cstddef>
+#include <sys/types.h>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 inline constexpr const char* TEMP_FILE_MARK = ".tarvic-tmp";
+// The record of a save in progress, in the folder the save names (its first target's otherwise).
+inline constexpr const char* SAVE_JOURNAL_NAME = "tarvic-save.tarvic-tmp-journal";
 
 namespace tarvic {
 
-enum class EN_FILE_OP { Write, Rename };
-// A test hook: called before each write and each put-in-place of the file
-// layer; a non-zero errno makes that operation fail with it.
+// Restore: a rename of a roll-back putting an old file back; Commit: the journal's removal.
+enum class EN_FILE_OP { Write, Rename, Sync, Restore, Commit };
+// A test hook: called before each write, sync and rename of the file layer; a
+// non-zero errno makes that operation fail with it.
 using FileFaultHook = std::function<int(EN_FILE_OP, const std::string& strPath)>;
 // Installs the hook (empty removes it) and returns the previous one.
 TARVIC_EXPORT FileFaultHook SetFileFaultHook(FileFaultHook fnHook);
@@ -41,8 +50,31 @@ TARVIC_EXPORT int CreateTempBeside(const std::string& strTarget, std::string& st
 TARVIC_EXPORT bool PutTempInPlace(const std::string& strTemp, const std::string& strTarget);
 // True for a name (or path) a temporary of ours carries.
 TARVIC_EXPORT bool IsTempFileName(std::string_view strName);
-// Removes the temporaries left in a folder (not below it); returns how many.
+// Removes the temporaries left in a folder (not below it), and the folders a
+// folder replacement left; returns how many. Nothing while the folder holds an
+// unfinished save's journal.
 TARVIC_EXPORT int RemoveStaleTempFiles(const std::string& strFolder);
+// Makes a file or folder durable (the folder after its entries changed).
+TARVIC_EXPORT bool SyncPath(const std::string& strPath);
+
+// The name a replacement of strFolder is built under before PutFolderInPlace.
+TARVIC_EXPORT std::string BuildingFolderName(const std::string& strFolder);
+// Puts the folder built under BuildingFolderName in place of strFolder, its
+// files synced first; an empty strBuilt removes strFolder. Inside a save the
+// old folder stays aside until Commit. False with errno set.
+TARVIC_EXPORT bool PutFolderInPlace(const std::string& strBuilt, const std::string& strFolder);
+
+struct ST_SAVE_RECOVERY {
+    bool bFound = false;    // a journal was there
+    bool bCommitted = false; // its save was decided: finished to the new files, not undone
+    bool bComplete = true;  // every old file is back and the journal gone
+    int nRestored = 0;      // files and folders put back
+    std::string strFailed;  // the first one that could not be (when not complete)
+};
+// Puts back what a save cut short in strFolder had replaced, from its journal,
+// then removes the temporaries of every folder it wrote. A failed restore keeps
+// the journal (and the old copies) for the next try.
+TARVIC_EXPORT ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolder);
 
 }
 
@@ -50,7 +82,9 @@ class TARVIC_EXPORT CSaveTransaction
 {
 public:
     // Opens on this thread; inside another one it joins it (the outer one decides).
-    CSaveTransaction();
+    // The journal goes to strJournalFolder (the folder a start recovers), else
+    // beside the first target.
+    explicit CSaveTransaction(std::string strJournalFolder = {});
     // Not committed: rolled back.
     ~CSaveTransaction();
     CSaveTransaction(const CSaveTransaction&) = delete;
@@ -66,14 +100,33 @@ public:
     static CSaveTransaction* Current();
     // Called before a target is replaced; FALSE when its old contents cannot be kept.
     BOOL KeepOld(const std::string& strTarget);
+    // The same for a folder: strRetired receives the name the old one goes to (empty: none).
+    BOOL KeepOldFolder(const std::string& strFolder, std::string& strRetired);
+    // Names a folder the save makes temporaries in (a start after a crash cleans it).
+    bool NoteFolder(const std::string& strFolder);
+    // After a roll-back: FALSE when some old file could not be put back (the journal waits for the next start).
+    BOOL IsRestored() const { return m_bRestored ? TRUE : FALSE; }
 
-private:
     struct ST_REPLACED {
         std::string strTarget;
         std::string strBackup; // empty: the target did not exist
+        bool bFolder = false;
     };
+
+private:
+    bool Record(const ST_REPLACED& replaced, char cKind);
+    bool OpenJournal(const std::string& strTarget);
+    void CloseJournal();
+
     CSaveTransaction* m_pOuter = nullptr;
+    std::string m_strJournalFolder;
+    std::string m_strJournal;
+    int m_nJournal = -1;
+    off_t m_nJournalSize = 0;
+    bool m_bJournalSynced = false;
+    std::set<std::string> m_folders;
     std::vector<ST_REPLACED> m_replaced;
     bool m_bFailed = false;
     bool m_bDone = false;
+    bool m_bRestored = true;
 };

@@ -34,6 +34,7 @@
 #include "vantor/AppToolsXML.h"
 
 #include "platform/Module.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Frame.h"
 
@@ -235,6 +236,8 @@ void Attach()
         SetEdsLibraryPath(strStored + "Device Library/ETHERNET_IP_EDS/");
         if (!strTool.IsEmpty())
             SeedEdsLibrary(strTool + "eds/", strStored + "Device Library/ETHERNET_IP_EDS/");
+        // What a save or an import cut short left in the library goes before the catalogue is read.
+        tarvic::RecoverUnfinishedSave((strStored + "Device Library/ETHERNET_IP_EDS").str());
     }
 }
 

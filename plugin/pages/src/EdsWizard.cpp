@@ -435,8 +435,12 @@ BOOL CPageCompletion::OnWizardFinish()
     }
     batch.clear();
     RemoveStagingFolder();
-    if (CBaseLnkConfig* pLibrary = GetEquipListLink())
+    if (CBaseLnkConfig* pLibrary = GetEquipListLink()) {
+        // An import changes the library, not the configuration: its catalogue is
+        // written now, so a program ended from outside keeps what was imported.
+        pLibrary->Save();
         pLibrary->OnUserActive();
+    }
     return TRUE;
 }
 

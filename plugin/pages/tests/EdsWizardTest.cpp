@@ -470,6 +470,8 @@ TEST_F(EdsWizardTest, FinishAddsTheKeptEntriesOnly)
     EXPECT_TRUE(fs::exists(Library(strFirst.c_str())) && fs::exists(Library(strThird.c_str())));
     EXPECT_FALSE(fs::exists(Library(strFourth.c_str())));
     EXPECT_FALSE(fs::exists(CPageDirectory::GetStagingFolder().GetString()));
+    // Finish wrote the catalogue already: a program ended from outside now keeps the import.
+    EXPECT_NE(std::string::npos, CTempDir::ReadText(Library("edslist.xml")).find(strFirst));
     EXPECT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
     const std::string strCatalogue = CTempDir::ReadText(Library("edslist.xml"));
     EXPECT_NE(std::string::npos, strCatalogue.find(strFirst));

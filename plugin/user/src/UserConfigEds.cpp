@@ -11,6 +11,7 @@
 #include "vantor/AppParamGroup.h"
 
 #include "platform/Format.h"
+#include "platform/SaveTransaction.h"
 
 #include <filesystem>
 #include <system_error>
@@ -101,14 +102,16 @@ void CopyConfigurationEdsFiles()
 
     const CString strConfig = GetConfigPath();
     const fs::path folder(static_cast<const char*>(strConfig + "EDS"));
-    const fs::path building(static_cast<const char*>(strConfig + "EDS.new"));
-    const fs::path retired(static_cast<const char*>(strConfig + "EDS.old"));
+    // The new folder is built under a temporary's name, so a crash's leftover is cleaned at the next start.
+    const fs::path building(tarvic::BuildingFolderName(folder.string()));
     RemoveTree(building);
-    RemoveTree(retired);
 
+    std::error_code ec;
     if (arrNames.GetSize() == 0)
     {
-        RemoveTree(folder);
+        // Inside a save the old folder goes only when the save is kept.
+        if (fs::exists(fs::symlink_status(folder, ec)))
+            tarvic::PutFolderInPlace({}, folder.string());
         pRoot->RemoveParam("CHANNEL\\EDS");
         return;
     }
@@ -121,7 +124,6 @@ void CopyConfigurationEdsFiles()
     if (pRoot->SetAt("CHANNEL\\EDS", pList) == nullptr)
         delete pList;
 
-    std::error_code ec;
     if (!fs::create_directories(building, ec) || ec)
     {
         WriteOutput(CheckedFormat(LoadRuleString(IDS_RULE_EDS_DIR_FAILED), static_cast<const char*>(strConfig + "EDS")),
@@ -150,20 +152,6 @@ void CopyConfigurationEdsFiles()
             return;
         }
     }
-    // The old folder goes only once the new one is complete.
-    if (fs::exists(folder, ec))
-        fs::rename(folder, retired, ec);
-    if (ec)
-    {
-        RemoveTree(building);
-        return;
-    }
-    fs::rename(building, folder, ec);
-    if (ec)
-    {
-        fs::rename(retired, folder, ec);
-        RemoveTree(building);
-        return;
-    }
-    RemoveTree(retired);
+    // The old folder goes only once the new one is complete; inside a save, only when the save is kept.
+    tarvic::PutFolderInPlace(building.string(), folder.string());
 }

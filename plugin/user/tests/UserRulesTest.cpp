@@ -16,6 +16,8 @@
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppStreamBin.h"
 
+#include "platform/SaveTransaction.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -778,8 +780,9 @@ TEST_F(CUserRulesTest, EdsFolderHoldsEachFileOnceAndKeepsCopiesTheLibraryLost)
     fs::remove(Folder("library") + "/b.eds");
     CopyConfigurationEdsFiles();
     EXPECT_EQ(ReadAll(Folder("config") + "/EDS/b.eds"), "B");
-    EXPECT_FALSE(fs::exists(Folder("config") + "/EDS.new"));
-    EXPECT_FALSE(fs::exists(Folder("config") + "/EDS.old"));
+    // Neither the folder built aside nor the old one is left.
+    for (const auto& entry : fs::directory_iterator(Folder("config")))
+        EXPECT_FALSE(tarvic::IsTempFileName(entry.path().filename().string())) << entry.path();
 
     // Without devices neither the folder nor the list remains.
     for (const char* psz : {"DEV1", "DEV2", "DEV3", "DEV4"})

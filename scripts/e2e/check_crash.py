@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Reads the crash phase's runs (phase-crash.sh).
+
+Usage: check_crash.py points OPS_LOG          the kill points of the save, "N:kind", of each kind
+       check_crash.py middle-rename OPS_LOG   the rename halfway through the save
+       check_crash.py second-restore OPS_LOG  the roll-back's second rename
+       check_crash.py compare OLD NEW NOW ARTIFACTS [--old|--new] [--said]
+OPS_LOG lists the file layer's operations as "N kind path". compare checks that the stored data NOW (the
+configurations, their EDS folders, the device library) equals OLD or NEW byte for byte (only the date
+line of a listing and the program's own logs set aside), holds no temporary, and, with --said, that a
+start which put a save back said so in the log.
+"""
+import pathlib
+import re
+import sys
+
+JOURNAL = "tarvic-save.tarvic-tmp-journal"
+TEMP_MARK = ".tarvic-tmp"
+
+
+def fail(text):
+    print("check_crash: " + text, file=sys.stderr)
+    sys.exit(1)
+
+
+def operations(log):
+    ops = []
+    for line in pathlib.Path(log).read_text(encoding="utf-8", errors="replace").splitlines():
+        parts = line.split(" ", 2)
+        if len(parts) == 3 and parts[0].isdigit():
+            ops.append((int(parts[0]), parts[1], parts[2]))
+    return ops
+
+
+def save_span(ops):
+    """The save's operations: from the journal's first write to the one after its commit mark's sync."""
+    start = next((i for i, op in enumerate(ops) if op[2].endswith("/" + JOURNAL)), None)
+    commit = next((i for i, op in enumerate(ops) if op[1] == "commit"), None)
+    if start is None or commit is None or commit < start:
+        fail("no save with a journal and a commit in the operations")
+    mark = next((i for i in range(commit, len(ops)) if ops[i][1] == "sync" and ops[i][2].endswith("/" + JOURNAL)),
+                commit)
+    return ops[start:mark + 2], commit - start
+
+
+def spread(items, count):
+    if len(items) <= count:
+        return items
+    return [items[round(i * (len(items) - 1) / (count - 1))] for i in range(count)]
+
+
+def points(log):
+    span, commit = save_span(operations(log))
+    renames = [op for op in span[:commit] if op[1] == "rename"]
+    if not renames:
+        fail("the save renamed nothing")
+    first = span.index(renames[0])
+    chosen = span[:min(2, first)]                                   # before the first rename
+    chosen += spread(renames, 10)                                   # at renames
+    between = [op for op in span[first:commit] if op[1] != "rename"]
+    chosen += spread(between, 4)                                    # writes and syncs between them
+    chosen += [span[commit]] + span[-2:]                            # the commit, its mark's sync, after it
+    seen = sorted({(op[0], op[1]) for op in chosen})
+    print(" ".join(f"{n}:{kind}" for n, kind in seen))
+
+
+def middle_rename(log):
+    span, commit = save_span(operations(log))
+    renames = [op for op in span[:commit] if op[1] == "rename"]
+    print(renames[len(renames) // 2][0])
+
+
+def second_restore(log):
+    restores = [op for op in operations(log) if op[1] == "restore"]
+    if len(restores) < 2:
+        fail("the refused save's roll-back put back fewer than two files")
+    print(restores[1][0])
+
+
+def stamped_text(data):
+    # Listings, the exchange file and the local slaves' EDS carry the date and time they were written.
+    data = re.sub(rb"\| DATE    = [^\r\n]*", b"| DATE", data)
+    data = re.sub(rb"\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4}", b"<date>", data)
+    return re.sub(rb"\d{1,2}:\d{2}(:\d{2})?", b"<time>", data)
+
+
+def snapshot(root):
+    files = {}
+    for path in sorted(pathlib.Path(root).rglob("*")):
+        rel = path.relative_to(root).as_posix()
+        if path.is_symlink():
+            files[rel] = b"<link>"
+        elif path.is_dir():
+            files[rel + "/"] = b""
+        elif path.name in ("Tarvic.log", "Log.txt"):
+            continue  # the program's logs grow at every start
+        elif path.is_file():
+            data = path.read_bytes()
+            files[rel] = stamped_text(data) if path.suffix.lower() in (".lst", ".xsy", ".eds") else data
+        else:
+            files[rel] = b"<other>"
+    return files
+
+
+def compare(old_root, new_root, now_root, artifacts, options):
+    old, new, now = snapshot(old_root), snapshot(new_root), snapshot(now_root)
+    temps = [name for name in now if TEMP_MARK in name]
+    if temps:
+        fail(f"{artifacts}: temporaries left: {temps}")
+    if old == new:
+        fail("the save changed nothing: the check would prove nothing")
+    state = "old" if now == old else "new" if now == new else None
+    if state is None:
+        mixed = sorted(name for name in set(old) | set(new) | set(now)
+                       if now.get(name) != old.get(name) and now.get(name) != new.get(name))
+        differ_old = sorted(n for n in set(old) | set(now) if old.get(n) != now.get(n))
+        fail(f"{artifacts}: neither the old nor the new set; in neither: {mixed}; not old: {differ_old[:20]}")
+    if "--old" in options and state != "old" or "--new" in options and state != "new":
+        fail(f"{artifacts}: the {state} set, not the one expected")
+    if "--said" in options and state == "old":
+        logs = [p for p in pathlib.Path(now_root).rglob("Tarvic.log")]
+        if not any("was cut short" in p.read_text(encoding="utf-8", errors="replace") for p in logs):
+            fail(f"{artifacts}: the start put a save back without a word in the log")
+    print(f"  {pathlib.Path(artifacts).name}: the {state} set")
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[0] == "points":
+        points(argv[1])
+    elif len(argv) >= 2 and argv[0] == "middle-rename":
+        middle_rename(argv[1])
+    elif len(argv) >= 2 and argv[0] == "second-restore":
+        second_restore(argv[1])
+    elif len(argv) >= 5 and argv[0] == "compare":
+        compare(argv[1], argv[2], argv[3], argv[4], argv[5:])
+    else:
+        fail(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
