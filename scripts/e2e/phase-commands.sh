@@ -1,5 +1,5 @@
 # The tree commands a user reaches from the menus, carried out on the saved E2E configuration
-# (commands.e2e): the channel's display options, a device's Duplicate (named "Copy" and saved), an empty
+# (commands.e2e): the channel's display options, a device's Duplicate (saved with the name it proposed), an empty
 # slot's Add Module and the library's Delete of an entry. Runs last: it changes the configuration and
 # the library.
 failed=0
@@ -12,9 +12,13 @@ if [ -z "$catalogue" ] || ! grep -q "E2E Modular Adapter" "$catalogue"; then
 fi
 e2e_play commands "$E2E_ROOT/scripts/e2e/commands.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$out/steps.log" || { echo "commands: the script did not pass"; failed=1; }
+if grep -q "already exists for another device" "$out/steps.log"; then
+  echo "commands: the name proposed for the duplicate was refused by its own sheet"
+  failed=1
+fi
 saved=$(e2e_saved_folder) || failed=1
-if [ -n "${saved:-}" ] && ! grep -rqsw --include='*.lst' "Copy" "$saved"; then
-  echo "commands: no listing of the saved configuration names the duplicated device \"Copy\""
+if [ -n "${saved:-}" ] && ! grep -rqsw --include='*.lst' "DEVICE_A" "$saved"; then
+  echo "commands: no listing of the saved configuration names the duplicated device \"DEVICE_A\""
   failed=1
 fi
 if grep -q "E2E Modular Adapter" "$catalogue"; then
