@@ -84,7 +84,7 @@ void RegisterTemplate()
     if (CDialogTemplates::Find(CPageDeviceGeneral::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    if (!LoadPagesTemplates(kTemplate, &strError))
         throw CAppException("pagedevicegeneral", __LINE__, strError);
 }
 
@@ -192,7 +192,7 @@ BOOL CPageDeviceGeneral::OnInitDialog()
         m_btnChangeEds.ShowWindow(SW_SHOW);
         m_btnChangeEds.EnableWindow(GetCurrentCommand() == 20005);
     }
-    m_lstResults.InsertColumn(0, "Ping Result");
+    m_lstResults.InsertColumn(0, LoadPagesString(IDS_PAGES_PING_RESULT));
     m_lstResults.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
     m_edtName.LimitText(14);
     m_edtComment.LimitText(255);
