@@ -484,7 +484,9 @@ BOOL CTreeViewChan::PreTranslateMessage(MSG* pMsg)
         switch (pMsg->wParam) {
         case VK_SPACE:
         case VK_F2:
-            RunCommand(ID_TREE_PROPERTIES);
+            // As a double click: a node without properties (an empty slot) does nothing.
+            if (IsCommandEnabled(ID_TREE_PROPERTIES))
+                RunCommand(ID_TREE_PROPERTIES);
             return TRUE;
         case VK_INSERT:
             RunCommand(ID_TREE_INSERT);

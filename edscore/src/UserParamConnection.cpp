@@ -442,7 +442,9 @@ void CUserParamConnection::SetupRpi(CAppParamGroup* pGroup, CAppParamGroup* pAda
     const DWORD dwMin = AsDword(pRpi->GetMinValue());
     const DWORD dwMax = AsDword(pRpi->GetMaxValue());
     const DWORD dwValue = AsDword(static_cast<CAppParam*>(pRpi)->GetVariant());
-    SetRpiFromField(m_byTORPI, m_strTORPI, pRpi, pAdapter, pOwner);
+    // Both directions naming the same RPI would set GEN_RPI to what it holds and tell the user twice.
+    if ((m_byTORPI & 0x7F) != (m_byOTRPI & 0x7F) || m_strTORPI != m_strOTRPI)
+        SetRpiFromField(m_byTORPI, m_strTORPI, pRpi, pAdapter, pOwner);
     if (AsDword(pRpi->GetMinValue()) != dwMin || AsDword(pRpi->GetMaxValue()) != dwMax)
         ReportName(IDS_CONN_RPI_RANGES, 2);
     if (AsDword(static_cast<CAppParam*>(pRpi)->GetVariant()) != dwValue)

@@ -87,6 +87,17 @@ protected:
         return pConnection;
     }
 
+    // A numeric EDS parameter of the device with its range.
+    CUserParamNumericEIP* NumericParam(const char* pszKey, DWORD dwMin, DWORD dwMax)
+    {
+        auto* pNumeric = m_pParams->SetAt(pszKey, new CUserParamNumericEIP());
+        CAppVariant vMin = U4(dwMin);
+        CAppVariant vMax = U4(dwMax);
+        pNumeric->SetMinValue(vMin);
+        pNumeric->SetMaxValue(vMax);
+        return pNumeric;
+    }
+
     CAppParamGroup m_root;
     CAppParamGroup* m_pDevice = nullptr;
     CAppParamGroup* m_pParams = nullptr;
@@ -479,13 +490,42 @@ TEST_F(ConnectionTest, SizesFromNumbersAssembliesAndParameters)
     EXPECT_TRUE(m_output.m_messages.empty());
 }
 
+// A clamped RPI range is told once per connection, also when both directions name the same parameter.
+TEST_F(ConnectionTest, AClampedRpiRangeIsToldOnce)
+{
+    auto* pNumeric = NumericParam("Param1", 2000, 5000000);
+    CAppVariant vDefault = U4(20000);
+    pNumeric->SetDefaultValue(vDefault);
+    const char* const kClamped =
+        "Connection Conn: the maximum value of the RPI in the EDS is 5000 but the maximum value allowed in this Tarvic is "
+        "3200. The maximum value of the RPI will be 3200.\n";
+    const struct
+    {
+        const char* pszOTRpi;
+        const char* pszTORpi;
+        size_t nClamped;
+    } cases[] = {{"Param1", "Param1", 1}, {"Param1", " ", 1}, {" ", "Param1", 1}, {"Param1", "10000", 1}};
+    int n = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(CString(test.pszOTRpi) + "/" + test.pszTORpi);
+        CAppVariant vRpiMax = U4(3200);
+        m_pRpi->SetMaxValue(vRpiMax);
+        m_output.m_messages.clear();
+        auto* pConnection = Connection({"0x04010002", "0x44240405", test.pszOTRpi, "4", " ", test.pszTORpi, "4", " ", " ",
+                                           " ", " ", " ", "Conn", "h"},
+            CString("K") + std::to_string(n++).c_str());
+        pConnection->BuildConnectionGroup(m_pGroup, nullptr, m_pDevice);
+        size_t nClamped = 0;
+        for (const auto& message : m_output.m_messages)
+            nClamped += message.first == kClamped ? 1 : 0;
+        EXPECT_EQ(nClamped, test.nClamped);
+        EXPECT_EQ(AsDwordOf(m_pRpi->GetMaxValue()), 3200u);
+    }
+}
+
 TEST_F(ConnectionTest, SizesAreKeptWithinTheScannersLimits)
 {
-    auto* pNumeric = m_pParams->SetAt("Param2", new CUserParamNumericEIP());
-    CAppVariant vMin = U4(1);
-    CAppVariant vMax = U4(1000);
-    pNumeric->SetMinValue(vMin);
-    pNumeric->SetMaxValue(vMax);
+    auto* pNumeric = NumericParam("Param2", 1, 1000);
     pNumeric->SetValue(static_cast<DWORD>(8));
     auto* pEnum = m_pParams->SetAt("Param3", new CUserParamEnumSingleEIP());
     pEnum->AddEntry(8, "small");

@@ -54,6 +54,9 @@ def check_steps(artifacts, script):
     for line in log:
         if " FAILED " in line:
             fail("step log: " + line.strip())
+        # A box without a caption of its own bears the application's name.
+        if ' box "": ' in line:
+            fail("a box without a caption: " + line.strip())
     times = [float(line.split()[0]) for line in log if line.strip()]
     if any(b < a for a, b in zip(times, times[1:])):
         fail("the step log's times go backwards")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the refusals phase: the script passed, no box asked to save (nothing was changed: cancelled
-sheets, refused input and a delete answered No leave the configuration as it was), and every file of the
-saved configuration kept its bytes.
+sheets, refused input and a delete answered No leave the configuration as it was), each refused RPI was
+told once, Space on an empty slot gave no error, and every file of the saved configuration kept its bytes.
 
 Usage: check_refusals.py SCRIPT ARTIFACTS
 ARTIFACTS holds the step log, the screenshots and the hashes of the configuration's files taken before
@@ -20,6 +20,21 @@ def check_no_save_question(artifacts):
             check.fail("the configuration was taken as modified: " + line.strip())
 
 
+def check_boxes_once(artifacts):
+    """Each refused RPI is told once: on Return, not again when the editor is left."""
+    log = (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines()
+    for value in ("2.5", "0.5"):
+        told = sum(1 for line in log if '"%s is not a whole number' % value in line and '" -> ' in line)
+        if told != 1:
+            check.fail("the refusal of the RPI %s was told %d times" % (value, told))
+
+
+def check_no_error(artifacts):
+    for line in (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines():
+        if "Error analyzing file" in line:
+            check.fail("an empty slot's Space ended in an error: " + line.strip())
+
+
 def check_same_files(artifacts):
     before = (artifacts / "hashes-before.txt").read_text()
     after = (artifacts / "hashes-after.txt").read_text()
@@ -34,7 +49,8 @@ def main():
     check.SCREENSHOTS[:] = [line.split()[1] for line in script.read_text().splitlines()
                             if line.startswith("shot ") and len(line.split()) > 1]
     for step in [lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
-                 lambda: check_no_save_question(artifacts), lambda: check_same_files(artifacts)]:
+                 lambda: check_no_save_question(artifacts), lambda: check_boxes_once(artifacts),
+                 lambda: check_no_error(artifacts), lambda: check_same_files(artifacts)]:
         try:
             step()
         except (OSError, ValueError, IndexError) as e:

@@ -28,6 +28,12 @@ module_addresses=(
 device_addresses=(
   "1.2.3.4.5|The address has more than 4 parts"
 )
+# Addresses the same editor takes as shown: a dot in the filled last part does nothing, and a fifth part
+# taken back with Backspace leaves the four shown (what is typed | the keys after it | the row's text).
+device_addresses_taken=(
+  "10.78.0.13.||10. 78.  0. 13"
+  "1.2.3.4.5|Backspace|  1.  2.  3.  4"
+)
 # The plain adapter's name on its General page.
 device_names=(
   "Vanne_été_Überdruck|The device name can only contain letters, numbers"
@@ -83,7 +89,15 @@ script="$out/refusals.e2e"
     typed "${entry%%|*}"
     step "key Return" "box \"${entry#*|}\"" 'wait "Tarvic Test Adapter"' "key Escape" "sleep 200"
   done
-  step 'text " 10. 78.  0. 12"' "shot 24-device-address-refused" "click Cancel" 'gone "Tarvic Test Adapter"'
+  step 'text " 10. 78.  0. 12"' "shot 24-device-address-refused"
+  for entry in "${device_addresses_taken[@]}"; do
+    IFS='|' read -r text keys shown <<< "$entry"
+    step 'item #13605 "~IP Address"' "key F2" "sleep 200"
+    typed "$text"
+    for key in $keys; do step "key $key"; done
+    step "key Return" "text \"$shown\""
+  done
+  step "shot 25-device-address-taken" "click Cancel" 'gone "Tarvic Test Adapter"'
 
   step "" "# The connection's RPI, in its cell's editor; Escape leaves the editor, then the sheet."
   step 'item * "~TCP/IP: " "~Plain  Tarvic Test Adapter"' "key space" 'wait "Tarvic Test Adapter"' "click Connections" \
@@ -93,7 +107,9 @@ script="$out/refusals.e2e"
     typed "${entry%%|*}"
     step "key Return" "box \"${entry#*|}\"" 'wait "Tarvic Test Adapter"'
   done
-  step "shot 22-rpi-refused" "key Escape" "sleep 200" "key Escape" 'gone "Tarvic Test Adapter"'
+  # A click on another row leaves the refused value's editor without its box again (check_refusals.py
+  # counts the boxes).
+  step "shot 22-rpi-refused" 'item #13605 "~Output Mode"' "sleep 300" "key Escape" 'gone "Tarvic Test Adapter"'
 
   step "" "# New in the Configuration Manager."
   step 'ritem * "~EtherNet/IP configuration of the PLC"' 'choose "Configuration Manager..."' \

@@ -8,6 +8,7 @@
 #include "vantor/VantorResource.h"
 
 #include "platform/Format.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialog.h"
 
 #include <QFrame>
@@ -24,6 +25,9 @@ void CAppMaskAddrEdit::_ResourcesInit(CAppResources* pResources) { pResources->C
 void CAppMaskAddrCtl::_ResourcesInit(CAppResources* pResources) { pResources->CreateProfile("CAppMaskAddrCtl"); }
 
 namespace {
+// Ctrl+V as a character.
+constexpr UINT CHAR_PASTE = 0x16;
+
 QWidget* MakeMaskAddrWidget(DWORD, QWidget* pParent)
 {
     return new QWidget(pParent);
@@ -49,6 +53,76 @@ CString PartText(const CString& strFormat, UINT nValue)
     strText.Trim();
     return strText;
 }
+}
+
+// --- text past the last part ---------------------------------------------------
+
+void CMaskAddrExtraPart::SeparatorTyped(const CString& strLast)
+{
+    // A second separator leaves the first one's place.
+    if (m_enKind == EN_TYPED || strLast.IsEmpty())
+        return;
+    m_enKind = EN_TYPED;
+    m_strLast = strLast;
+}
+
+void CMaskAddrExtraPart::Pasted(const CString& strLast)
+{
+    m_enKind = EN_PASTED;
+    m_strLast = strLast;
+}
+
+void CMaskAddrExtraPart::LastPartChanged(const CString& strLast)
+{
+    // Text cut back to the separator, or retyped, is the last part again; any change to a pasted one too.
+    if (m_enKind == EN_PASTED || !Exists(strLast))
+        m_enKind = EN_NONE;
+}
+
+bool CMaskAddrExtraPart::Exists(const CString& strLast) const
+{
+    switch (m_enKind) {
+    case EN_TYPED:
+        return strLast.GetLength() > m_strLast.GetLength() && strLast.Left(m_strLast.GetLength()) == m_strLast;
+    case EN_PASTED:
+        return strLast == m_strLast;
+    default:
+        return false;
+    }
+}
+
+bool CMaskAddrExtraPart::PiecesFit(const CStringArray& pieces, UINT nCharsPerPart, BOOL bHexa)
+{
+    for (INT_PTR i = 0; i < pieces.GetSize(); ++i) {
+        const CString& strPiece = pieces[i];
+        if (strPiece.GetLength() > static_cast<int>(nCharsPerPart))
+            return false;
+        for (int c = 0; c < strPiece.GetLength(); ++c) {
+            const int ch = static_cast<unsigned char>(strPiece[c]);
+            if (!(bHexa ? std::isxdigit(ch) : std::isdigit(ch)))
+                return false;
+        }
+    }
+    return true;
+}
+
+CStringArray CMaskAddrExtraPart::SplitPasted(const CString& strText, char cSeparator)
+{
+    CStringArray pieces;
+    CString strAll = strText;
+    strAll.Trim();
+    if (strAll.Find(cSeparator) < 0)
+        return pieces;
+    int nStart = 0;
+    for (;;) {
+        const int nAt = strAll.Find(cSeparator, nStart);
+        CString strPiece = nAt < 0 ? strAll.Mid(nStart) : strAll.Mid(nStart, nAt - nStart);
+        pieces.Add(strPiece.Trim());
+        if (nAt < 0)
+            break;
+        nStart = nAt + 1;
+    }
+    return pieces;
 }
 
 void CAppMaskAddrCtl::RegisterWindowClass()
@@ -90,6 +164,8 @@ void CAppMaskAddrEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         m_pOwner->OnChildChar(nChar, nRepCnt, nFlags, *this);
         return;
     }
+    if (nChar == CHAR_PASTE && !m_pOwner->IsReadOnly() && m_pOwner->PasteAddress(*this, GetClipboardText()))
+        return;
     const bool bDigit = nChar < 0x80 && std::isdigit(static_cast<int>(nChar));
     const bool bHexLetter = m_pOwner->IsHexa() && nChar < 0x80 && std::isxdigit(static_cast<int>(nChar));
     const bool bControl = nChar < 0x20;
@@ -97,14 +173,13 @@ void CAppMaskAddrEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         MessageBeep(static_cast<UINT>(-1));
         return;
     }
-    int nStart = 0, nEnd = 0;
-    GetSel(nStart, nEnd);
-    const bool bReplacesAll = nStart == 0 && nEnd > 0 && nEnd >= GetWindowTextLength();
+    const CString strBefore = GetWindowText();
     CEdit::OnChar(nChar, nRepCnt, nFlags);
     if (m_hWnd == nullptr)
         return;
-    if (bReplacesAll || GetWindowTextLength() == 0)
-        m_pOwner->OnLastPartRetyped(*this);
+    if (GetWindowText() != strBefore)
+        m_pOwner->OnPartChanged(*this);
+    int nStart = 0, nEnd = 0;
     GetSel(nStart, nEnd);
     const int nLength = GetWindowTextLength();
     if (!bControl && nLength >= static_cast<int>(m_pOwner->GetNbCharMax()) && nStart == nLength)
@@ -143,9 +218,14 @@ void CAppMaskAddrEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     }
     if (nChar == VK_RETURN || nChar == VK_TAB)
         return; // handled as characters
+    // Shift+Insert pastes here; Ctrl+V comes as its character.
+    if (nChar == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && !m_pOwner->IsReadOnly() &&
+        m_pOwner->PasteAddress(*this, GetClipboardText()))
+        return;
+    const CString strBefore = GetWindowText();
     CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
-    if (m_hWnd != nullptr && GetWindowTextLength() == 0)
-        m_pOwner->OnLastPartRetyped(*this);
+    if (m_hWnd != nullptr && GetWindowText() != strBefore)
+        m_pOwner->OnPartChanged(*this);
 }
 
 void CAppMaskAddrEdit::OnKillFocus(CWnd* pNewWnd)
@@ -379,7 +459,8 @@ LRESULT CAppMaskAddrCtl::OnGetAddress(WPARAM wParam, tagMASK_ADDR* pAddress)
         values[n] = dwValue;
     }
     // "1.2.3.4.5" typed would otherwise stand as 1.2.3.45: an address the user did not type.
-    if (m_bExtraPart) {
+    if (m_nParts > 0 && m_edits[m_nParts - 1].m_hWnd != nullptr &&
+        m_extraPart.Exists(m_edits[m_nParts - 1].GetWindowText())) {
         pAddress->nInvalidPart = m_nParts;
         if (wParam != 0) {
             CAppTools::MessageBoxA(CheckedFormat(VantorLoadString(IDS_APP_ADDR_TOO_MANY), static_cast<int>(m_nParts)),
@@ -398,7 +479,7 @@ LRESULT CAppMaskAddrCtl::OnSetAddress(tagMASK_ADDR* pAddress)
 {
     if (pAddress == nullptr)
         return FALSE;
-    m_bExtraPart = FALSE;
+    m_extraPart.Clear();
     for (UINT n = 0; n < m_nParts; ++n)
         if (m_edits[n].m_hWnd != nullptr)
             m_edits[n].SetWindowText(PartText(m_strFormat, pAddress->nValues[n]));
@@ -438,9 +519,12 @@ void CAppMaskAddrCtl::OnChildChar(UINT nCode, UINT, UINT, CAppMaskAddrEdit& part
     if (n < 0)
         return;
     const bool bLast = static_cast<UINT>(n) + 1 >= m_nParts;
-    // The separator typed after a filled last part begins a part the address does not have.
-    if (bLast && nCode == static_cast<UINT>(static_cast<unsigned char>(m_cSeparator)) && part.GetWindowTextLength() > 0)
-        m_bExtraPart = TRUE;
+    if (bLast && nCode == static_cast<UINT>(static_cast<unsigned char>(m_cSeparator))) {
+        int nStart = 0, nEnd = 0;
+        part.GetSel(nStart, nEnd);
+        if (nStart == nEnd && nEnd == part.GetWindowTextLength())
+            m_extraPart.SeparatorTyped(part.GetWindowText());
+    }
     if (nCode == '.') {
         int nStart = 0, nEnd = 0;
         part.GetSel(nStart, nEnd);
@@ -484,10 +568,39 @@ void CAppMaskAddrCtl::OnChildChar(UINT nCode, UINT, UINT, CAppMaskAddrEdit& part
     }
 }
 
-void CAppMaskAddrCtl::OnLastPartRetyped(CAppMaskAddrEdit& part)
+void CAppMaskAddrCtl::OnPartChanged(CAppMaskAddrEdit& part)
 {
     if (PartIndex(part) == static_cast<int>(m_nParts) - 1)
-        m_bExtraPart = FALSE;
+        m_extraPart.LastPartChanged(part.GetWindowText());
+}
+
+BOOL CAppMaskAddrCtl::PasteAddress(CAppMaskAddrEdit& part, const CString& strText)
+{
+    const int nFirst = PartIndex(part);
+    const CStringArray pieces = CMaskAddrExtraPart::SplitPasted(strText, m_cSeparator);
+    if (nFirst < 0 || pieces.IsEmpty())
+        return FALSE;
+    // A part too long for its edit would be cut to another address, and a part the keys could not type is
+    // no address: nothing is pasted.
+    if (!CMaskAddrExtraPart::PiecesFit(pieces, m_nCharsPerPart, m_bHexa)) {
+        MessageBeep(static_cast<UINT>(-1));
+        return TRUE;
+    }
+    UINT n = static_cast<UINT>(nFirst);
+    for (INT_PTR i = 0; i < pieces.GetSize() && n < m_nParts; ++i, ++n) {
+        CString strPiece = pieces[i];
+        if (m_bHexa)
+            strPiece.MakeUpper();
+        m_edits[n].SetWindowText(strPiece);
+    }
+    const UINT nLast = n - 1;
+    if (static_cast<INT_PTR>(m_nParts) - nFirst < pieces.GetSize())
+        m_extraPart.Pasted(m_edits[m_nParts - 1].GetWindowText());
+    else if (nLast + 1 == m_nParts)
+        m_extraPart.Clear();
+    FocusPart(nLast, false);
+    m_edits[nLast].SetSel(m_edits[nLast].GetWindowTextLength(), m_edits[nLast].GetWindowTextLength());
+    return TRUE;
 }
 
 BOOL CAppMaskAddrCtl::EndCurrentEdit()

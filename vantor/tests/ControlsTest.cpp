@@ -11,7 +11,9 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/UiResources.h"
 
+#include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/Clipboard.h"
 
 #include <QAbstractButton>
 #include <QTreeWidget>
@@ -240,34 +242,86 @@ TEST_F(AddressTest, TheThirdDigitMovesToTheNextPart)
     EXPECT_EQ(address.GetEditControl(4)->m_hWnd, CWnd::GetFocus()->m_hWnd);
 }
 
-// "1.2.3.4.5" typed would stand as 1.2.3.45: the separator after the last part makes the address refused,
-// until the last part is typed again.
-TEST_F(AddressTest, ASeparatorAfterTheLastPartIsRefused)
+// What the control shows is what it reads: a separator in the filled last part does nothing, and only text
+// after it (typed or pasted whole) is a part the address does not have, refused with the reason. Steps:
+// typed text, "<BS>" Backspace, "^V" Ctrl+V of the text after it.
+TEST_F(AddressTest, TheAddressReadIsTheAddressShown)
+{
+    const struct
+    {
+        const char* pszName;
+        std::vector<const char*> steps;
+        const char* pszShown; // the parts as shown, joined by dots
+        const char* pszBox;   // the refusal; none: the shown address is read
+    } cases[] = {
+        {"trailing dot", {"10.78.0.10."}, "10.78.0.10", nullptr},
+        {"two trailing dots", {"10.78.0.10.."}, "10.78.0.10", nullptr},
+        {"fifth part typed", {"1.2.3.4.5"}, "1.2.3.45", "The address has more than 4 parts."},
+        {"fifth part taken back", {"1.2.3.4.5", "<BS>"}, "1.2.3.4", nullptr},
+        {"taken back, typed again", {"1.2.3.4.5", "<BS>", "5"}, "1.2.3.45", nullptr},
+        {"last part retyped", {"1.2.3.4.5", "<BS>", "<BS>", "9"}, "1.2.3.9", nullptr},
+        {"five parts pasted", {"^V1.2.3.4.5"}, "1.2.3.4", "The address has more than 4 parts."},
+        {"pasted, then corrected", {"^V1.2.3.4.5", "<BS>", "8"}, "1.2.3.8", nullptr},
+        {"four parts pasted", {"^V 10.78.0.12 "}, "10.78.0.12", nullptr},
+        {"a part too long pasted", {"^V1000.1.1.1"}, "...", "A value is missing in the address."},
+    };
+    CAppMaskAddrCtl address;
+    ASSERT_TRUE(address.SubclassDlgItem(102, &m_dlg));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.pszName);
+        CByteArray zero;
+        for (int i = 0; i < 4; ++i)
+            zero.Add(0);
+        address.SetData(zero);
+        for (UINT n = 1; n <= 4; ++n)
+            address.GetEditControl(n)->SetWindowText("");
+        m_boxes.clear();
+        address.GetEditControl(1)->SetFocus();
+        // Each key goes where the focus is, as a person types.
+        auto focus = [] { return CWnd::GetFocus()->m_hWnd; };
+        for (const char* pszStep : test.steps) {
+            if (CString(pszStep) == "<BS>") {
+                QTest::keyClick(focus(), Qt::Key_Backspace);
+            } else if (CString(pszStep).Left(2) == "^V") {
+                SetClipboardText(pszStep + 2);
+                QTest::keyClick(focus(), Qt::Key_V, Qt::ControlModifier);
+            } else {
+                for (const char* p = pszStep; *p != '\0'; ++p)
+                    QTest::keyClick(focus(), *p);
+            }
+        }
+        CString strShown;
+        for (UINT n = 1; n <= 4; ++n)
+            strShown += (n > 1 ? "." : "") + address.GetEditControl(n)->GetWindowText();
+        EXPECT_EQ(CString(test.pszShown), strShown);
+        CByteArray read;
+        EXPECT_EQ(test.pszBox == nullptr, address.GetData(read) != FALSE);
+        if (test.pszBox != nullptr) {
+            EXPECT_EQ(std::vector<CString>{CString(test.pszBox)}, m_boxes);
+            continue;
+        }
+        EXPECT_TRUE(m_boxes.empty());
+        CString strRead;
+        for (INT_PTR i = 0; i < read.GetSize(); ++i)
+            strRead += CheckedFormat(i > 0 ? ".%d" : "%d", static_cast<int>(read[i]));
+        EXPECT_EQ(strShown, strRead);
+    }
+}
+
+// Set by the program, the address is whole again after a fifth part.
+TEST_F(AddressTest, AnAddressSetByTheProgramHasNoFifthPart)
 {
     CAppMaskAddrCtl address;
     ASSERT_TRUE(address.SubclassDlgItem(102, &m_dlg));
     address.GetEditControl(1)->SetFocus();
-    for (const char* psz : {"1.", "2.", "3.", "4.", "5"})
-        QTest::keyClicks(CWnd::GetFocus()->m_hWnd, psz);
-    EXPECT_EQ(CString("45"), address.GetEditControl(4)->GetWindowText());
-    tagMASK_ADDR record{};
-    EXPECT_EQ(0, address.GetAddress(TRUE, &record));
-    EXPECT_EQ(4u, record.nInvalidPart);
-    ASSERT_EQ(1u, m_boxes.size());
-    EXPECT_EQ(CString("The address has more than 4 parts."), m_boxes[0]);
-    EXPECT_EQ(address.GetEditControl(4)->m_hWnd, CWnd::GetFocus()->m_hWnd);
-    // The last part typed over (its text selected by the refusal) gives the address typed.
-    QTest::keyClicks(address.GetEditControl(4)->m_hWnd, "4");
+    QTest::keyClicks(CWnd::GetFocus()->m_hWnd, "1.2.3.4.5");
+    CByteArray data;
+    for (BYTE b : {10, 0, 0, 1})
+        data.Add(b);
+    address.SetData(data);
     CByteArray read;
     ASSERT_TRUE(address.GetData(read));
-    EXPECT_EQ(4, read[3]);
-    // A dot in the last part, then the part emptied and typed again: accepted too.
-    QTest::keyClicks(address.GetEditControl(4)->m_hWnd, ".");
-    EXPECT_EQ(0, address.GetAddress(FALSE, &record));
-    QTest::keyClick(address.GetEditControl(4)->m_hWnd, Qt::Key_Backspace);
-    QTest::keyClicks(address.GetEditControl(4)->m_hWnd, "9");
-    EXPECT_EQ(1, address.GetAddress(FALSE, &record));
-    EXPECT_EQ(9, record.nValues[3]);
+    EXPECT_EQ(1, read[3]);
 }
 
 // --- link-bound list ----------------------------------------------------------------

@@ -5,9 +5,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -118,6 +124,78 @@ QWidget* CDialog::BuildWidget(const ST_DLG_TEMPLATE& tpl, CWnd* pParentWnd)
     return w;
 }
 
+QWidget* DialogFitPane(QWidget* pDialog)
+{
+    auto* pScroll =
+        pDialog ? pDialog->findChild<QScrollArea*>(QLatin1String(kFitPaneName), Qt::FindDirectChildrenOnly) : nullptr;
+    return pScroll ? pScroll->widget() : nullptr;
+}
+
+// A modal dialog larger than the free area of its screen is cut to it: its items, but for the row of
+// buttons under them, go into a scrolled pane.
+static void FitIntoScreen(QWidget* w)
+{
+    QWidget* pOwner = w ? w->parentWidget() : nullptr;
+    QScreen* pScreen = pOwner ? pOwner->screen() : QGuiApplication::primaryScreen();
+    if (!w || DialogFitPane(w) || !pScreen)
+        return;
+    // The window system's frame is not known before the first showing: room is kept for a title bar.
+    const bool bFramed = QGuiApplication::platformName() != QLatin1String("offscreen");
+    const QRect rcFree = pScreen->availableGeometry();
+    const int cxFree = rcFree.width() - (bFramed ? 8 : 0);
+    const int cyFree = rcFree.height() - (bFramed ? 32 : 0);
+    const int cx = w->width();
+    const int cy = w->height();
+    if (cx <= cxFree && cy <= cyFree)
+        return;
+    // The buttons below every other item stay in sight; the rest scrolls.
+    std::vector<QWidget*> items;
+    std::vector<QWidget*> buttons;
+    int yItemsEnd = 0;
+    for (QObject* o : w->children()) {
+        auto* pItem = qobject_cast<QWidget*>(o);
+        if (!pItem || pItem->isWindow())
+            continue;
+        if (qobject_cast<QPushButton*>(pItem) && CWndHook::Of(pItem))
+            buttons.push_back(pItem);
+        else
+            items.push_back(pItem);
+    }
+    for (QWidget* pItem : items)
+        if (!pItem->isHidden())
+            yItemsEnd = std::max(yItemsEnd, pItem->geometry().bottom() + 1);
+    int yBand = cy;
+    for (auto it = buttons.begin(); it != buttons.end();) {
+        if ((*it)->y() >= yItemsEnd) {
+            yBand = std::min(yBand, (*it)->y());
+            ++it;
+        } else {
+            items.push_back(*it);
+            it = buttons.erase(it);
+        }
+    }
+    const int cxNew = std::min(cx, cxFree);
+    const int cyNew = std::min(cy, cyFree);
+    const int cyBand = cy - yBand;
+    auto* pScroll = new QScrollArea(w);
+    pScroll->setObjectName(QLatin1String(kFitPaneName));
+    pScroll->setFrameShape(QFrame::NoFrame);
+    auto* pPane = new QWidget;
+    pPane->resize(cx, yBand);
+    for (QWidget* pItem : items) {
+        const bool bShown = !pItem->isHidden();
+        pItem->setParent(pPane);
+        pItem->setVisible(bShown);
+    }
+    pScroll->setWidget(pPane);
+    pScroll->setGeometry(0, 0, cxNew, cyNew - cyBand);
+    pScroll->show();
+    // Buttons of the right half keep to the right edge.
+    for (QWidget* pButton : buttons)
+        pButton->move(pButton->x() >= cx / 2 ? pButton->x() - (cx - cxNew) : pButton->x(), pButton->y() - (cy - cyNew));
+    w->resize(cxNew, cyNew);
+}
+
 INT_PTR CDialog::DoModal()
 {
     ST_DLG_TEMPLATE tpl;
@@ -139,9 +217,12 @@ INT_PTR CDialog::DoModalIndirect(const ST_DLG_TEMPLATE& tplIn)
     m_bModal = TRUE;
     m_bEnded = false;
     m_nResult = IDCANCEL;
+    // The control that had the keyboard before the dialog has it again afterwards, as on Windows.
+    const QPointer<QWidget> pFocusBefore = QApplication::focusWidget();
     QPointer<QWidget> guard = w;
     SendMessage(WM_INITDIALOG, 0, 0);
     if (guard && m_hWnd == w && !m_bEnded) {
+        FitIntoScreen(w);
         d->setModal(true);
         d->exec();
     }
@@ -149,6 +230,10 @@ INT_PTR CDialog::DoModalIndirect(const ST_DLG_TEMPLATE& tplIn)
     if (m_hWnd)
         DestroyWindow();
     m_bModal = FALSE;
+    if (pFocusBefore && pFocusBefore->isVisible() && pFocusBefore->isEnabled()) {
+        pFocusBefore->setFocus(Qt::OtherFocusReason);
+        pFocusBefore->window()->activateWindow();
+    }
     return nResult;
 }
 

@@ -330,6 +330,9 @@ BOOL CPropertySheet::SetActivePage(int nPage)
     }
     if (!pNew->m_hWnd)
         return FALSE;
+    // A sheet cut to the screen shows its pages in its scrolled pane.
+    if (QWidget* pPane = DialogFitPane(m_hWnd); pPane && pNew->m_hWnd->parentWidget() != pPane)
+        pNew->m_hWnd->setParent(pPane);
     pNew->m_hWnd->move(m_xPage, m_yPage);
     pNew->m_hWnd->raise();
     pNew->ShowWindow(SW_SHOW);

@@ -479,7 +479,10 @@ void CScriptPlayerImpl::Start()
         QDir().mkpath(Q(m_options.strOutDirectory));
         m_logFile.open((m_options.strOutDirectory + "/steps.log").GetString(), std::ios::out | std::ios::trunc);
     }
-    SetMessageBoxHandler([this](const CString& strText, const CString& strCaption, UINT nType) {
+    SetMessageBoxHandler([this](const CString& strText, const CString& strCaptionGiven, UINT nType) {
+        // As the Qt box shows it: a box without a caption of its own bears the application's name.
+        const CString strCaption =
+            strCaptionGiven.IsEmpty() ? CString(QApplication::applicationName().toUtf8().constData()) : strCaptionGiven;
         int nAnswer = DefaultMessageBoxAnswer(nType);
         CString strHow = "default";
         for (const auto& [strPart, nGiven] : m_boxAnswers) {

@@ -1304,6 +1304,15 @@ static std::vector<QWidget*> TabItems(QWidget* pDialog)
         return items;
     for (QObject* pChild : pDialog->children()) {
         auto* w = qobject_cast<QWidget*>(pChild);
+        if (w && !CWndHook::Of(w) && !w->isWindow()) {
+            // A pane of the layer's own (a dialog cut to the screen scrolls its items in one) holds items too.
+            for (QWidget* pInner : w->findChildren<QWidget*>()) {
+                CWndHook* pInnerHook = CWndHook::Of(pInner);
+                if (pInnerHook && !pInnerHook->m_bDestroyed && LayerParentOf(pInner) == pDialog)
+                    items.push_back(pInner);
+            }
+            continue;
+        }
         CWndHook* pHook = CWndHook::Of(w);
         if (!w || !pHook || pHook->m_bDestroyed)
             continue;

@@ -53,6 +53,10 @@ QWidget* LayerWidgetOf(QWidget* pWidget);
 // The layer parent of a window: the nearest known ancestor.
 QWidget* LayerParentOf(QWidget* pWidget);
 
+// The scrolled pane of a modal dialog cut to the screen (its items lie in it), null while it fits.
+constexpr const char* kFitPaneName = "fitPane";
+QWidget* DialogFitPane(QWidget* pDialog);
+
 // Offers a notification to the child's object, then sends it to the parent.
 LRESULT SendNotifyToParent(QWidget* pChild, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_COMMAND with the child's id and the code.

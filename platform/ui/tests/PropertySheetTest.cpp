@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -167,6 +169,51 @@ TEST_F(PropertySheetTest, EveryTabShowsWithoutScrollArrows)
         for (int i = 0; i < pBar->count(); ++i)
             EXPECT_TRUE(pBar->rect().contains(pBar->tabRect(i))) << pBar->tabText(i).toStdString();
     });
+}
+
+// A sheet taller and wider than the screen's free area is cut to it: its pages scroll, its buttons stay in
+// sight, and a page first shown afterwards scrolls with the others.
+TEST_F(PropertySheetTest, ASheetLargerThanTheScreenScrollsItsPagesAndKeepsItsButtons)
+{
+    const char* kLarge = R"({"format": "tarvic-dialogs", "version": 1, "dialogs": [
+      {"id": 9203, "title": "Large", "size": [700, 520], "font": {"face": "MS Sans Serif", "size": 8},
+       "style": ["WS_CHILD", "DS_SETFONT"],
+       "controls": [{"id": 503, "class": "EDIT", "style": ["WS_BORDER", "WS_TABSTOP"], "rect": [600, 500, 90, 13]}]}]})";
+    CString strError;
+    ASSERT_TRUE(CDialogTemplates::LoadJson(kLarge, &strError)) << strError.GetString();
+    CCountingPage large(9203);
+    CPropertySheet sheet("Device");
+    sheet.AddPage(&large);
+    sheet.AddPage(&m_second);
+    RunModal(sheet, [&] {
+        const QRect rcFree = sheet.m_hWnd->screen()->availableGeometry();
+        EXPECT_LE(sheet.m_hWnd->width(), rcFree.width());
+        EXPECT_LE(sheet.m_hWnd->height(), rcFree.height());
+        for (int nID : {IDOK, IDCANCEL}) {
+            CWnd* pButton = sheet.GetDlgItem(nID);
+            ASSERT_NE(nullptr, pButton);
+            EXPECT_TRUE(pButton->IsWindowVisible());
+            EXPECT_TRUE(sheet.m_hWnd->rect().contains(pButton->m_hWnd->geometry())) << nID;
+        }
+        // The page's far corner is reached by scrolling.
+        auto* pScroll = sheet.m_hWnd->findChild<QScrollArea*>();
+        ASSERT_NE(nullptr, pScroll);
+        CWnd* pEdit = large.GetDlgItem(503);
+        ASSERT_NE(nullptr, pEdit);
+        EXPECT_EQ(&large, pEdit->GetParent());
+        EXPECT_EQ(&sheet, large.GetParent());
+        pScroll->ensureWidgetVisible(pEdit->m_hWnd);
+        const QPoint ptEdit = pEdit->m_hWnd->mapTo(sheet.m_hWnd, QPoint(0, 0));
+        EXPECT_TRUE(pScroll->geometry().contains(ptEdit));
+        sheet.SetActivePage(1);
+        EXPECT_TRUE(m_second.IsWindowVisible());
+        EXPECT_TRUE(pScroll->widget()->isAncestorOf(m_second.m_hWnd));
+        QString dir = QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/gallery");
+        QDir().mkpath(dir);
+        sheet.SetActivePage(0);
+        sheet.m_hWnd->grab().save(dir + "/property-sheet-cut-to-screen.png");
+    });
+    CDialogTemplates::Remove(9203);
 }
 
 TEST_F(PropertySheetTest, WizardButtonsMoveBetweenPages)

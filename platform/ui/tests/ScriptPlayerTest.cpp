@@ -420,6 +420,9 @@ TEST_F(ScriptPlayerTest, ScriptedServicesAndAnExpiredWait)
     const std::string log = LogText();
     EXPECT_NE(std::string::npos, log.find("line 6: text \"answers 7 2 /tmp/picked.txt\"  ok")) << log;
     EXPECT_EQ(std::string::npos, log.find("line 9")) << log;
+    // A box without a caption of its own bears the application's name, as the Qt box shows it.
+    const std::string strBox = "box \"" + QApplication::applicationName().toStdString() + "\": \"Sure to delete?\"";
+    EXPECT_NE(std::string::npos, log.find(strBox)) << log;
     SetMessageBoxHandler(nullptr);
     SetFileDialogHandler(nullptr);
 }

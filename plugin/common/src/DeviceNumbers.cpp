@@ -180,10 +180,10 @@ BOOL GetTopicName(CAppParamGroup* pNode, UINT nNumber, CString& strName)
     CInterfaceTagConsole* pTags = GetTagConsoleInterface();
     if (pTags == nullptr)
         return FALSE;
+    // A device the database has no name for keeps the one it holds.
     if (GetCurrentCommand() == kCmdProperties)
-        pTags->GetEquipmentName(reinterpret_cast<TAG_EQUIP_HANDLE>(ItemOf(pNode)), strName);
-    else
-        pTags->GetDefaultEquipmentName(strName, static_cast<int>(nNumber));
+        return pTags->GetEquipmentName(reinterpret_cast<TAG_EQUIP_HANDLE>(ItemOf(pNode)), strName) && !strName.IsEmpty();
+    pTags->GetDefaultEquipmentName(strName, static_cast<int>(nNumber));
     return TRUE;
 }
 

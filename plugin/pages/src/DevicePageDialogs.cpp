@@ -1,4 +1,5 @@
 #include "pages/DevicePageDialogs.h"
+#include "pages/PagesResource.h"
 
 #include "edscore/EdsKeys.h"
 #include "user/EdsLibrary.h"
@@ -105,7 +106,7 @@ void RegisterDevicePageDialogs()
     if (CDialogTemplates::Find(CWaitLoadDlg::IDD, tpl) && CDialogTemplates::Find(CSelectConnectionDlg::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplates), &strError))
+    if (!LoadPagesTemplates(kTemplates, &strError))
         throw CAppException("devicepagedialogs", __LINE__, strError);
 }
 

@@ -1,6 +1,7 @@
 #include "pages/EdsWizard.h"
 
 #include "pages/DevicePageDialogs.h"
+#include "pages/PagesResource.h"
 
 #include "common/BaseLnkConfig.h"
 #include "common/FileExistDialog.h"
@@ -281,7 +282,7 @@ void RegisterEdsWizardTemplates()
     if (CDialogTemplates::Find(CPageDirectory::IDD, tpl) && CDialogTemplates::Find(CDuplicateEdsDlg::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplates), &strError))
+    if (!LoadPagesTemplates(kTemplates, &strError))
         throw CAppException("edswizard", __LINE__, strError);
 }
 

@@ -72,7 +72,7 @@ void RegisterTemplate()
     if (CDialogTemplates::Find(CPageChassis::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    if (!LoadPagesTemplates(kTemplate, &strError))
         throw CAppException("pagechassis", __LINE__, strError);
 }
 

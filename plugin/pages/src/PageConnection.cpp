@@ -2,6 +2,7 @@
 
 #include "pages/DevicePageDialogs.h"
 #include "pages/PageChassis.h"
+#include "pages/PagesResource.h"
 
 #include "user/DiagStates.h"
 #include "user/DiagTick.h"
@@ -137,7 +138,7 @@ void EnsureTemplate()
     if (CDialogTemplates::Find(CPageConnection::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    if (!LoadPagesTemplates(kTemplate, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 

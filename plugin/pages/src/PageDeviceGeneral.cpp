@@ -36,6 +36,13 @@
 
 namespace {
 
+BOOL IsConfigurationNode(CAppParamGroup* pNode)
+{
+    CBaseLnkConfig* pConfig = GetUserConfigLink();
+    const HTREEITEM hItem = pConfig != nullptr ? pConfig->GetTreeNode()->FindItem(pNode) : nullptr;
+    return hItem != nullptr && hItem != TVI_ROOT ? TRUE : FALSE;
+}
+
 const char kTemplate[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{"id": 11011, "title": "General", "size": [330, 250],
@@ -77,7 +84,7 @@ void RegisterTemplate()
     if (CDialogTemplates::Find(CPageDeviceGeneral::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    if (!LoadPagesTemplates(kTemplate, &strError))
         throw CAppException("pagedevicegeneral", __LINE__, strError);
 }
 
@@ -185,12 +192,13 @@ BOOL CPageDeviceGeneral::OnInitDialog()
         m_btnChangeEds.ShowWindow(SW_SHOW);
         m_btnChangeEds.EnableWindow(GetCurrentCommand() == 20005);
     }
-    m_lstResults.InsertColumn(0, "Ping Result");
+    m_lstResults.InsertColumn(0, LoadPagesString(IDS_PAGES_PING_RESULT));
     m_lstResults.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
     m_edtName.LimitText(14);
     m_edtComment.LimitText(255);
-    // The name, comment and number the host keeps for the device; values the node holds stay.
-    GuardedPageCall("device page", [this] { LoadExtended(m_pParam, TRUE); });
+    // A device of the configuration shows the name the item database keeps for it, a new one (duplicated,
+    // inserted) a free name; a device of the other windows keeps what it holds.
+    GuardedPageCall("device page", [this] { LoadExtended(m_pParam, !IsConfigurationNode(m_pParam)); });
     m_pEquipmentState = m_pParam->_GetAt("EQUIPMENT STATE");
 
     m_lstParams.SubclassDlgItem(IDC_PARAMS, this);

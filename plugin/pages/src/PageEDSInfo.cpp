@@ -50,7 +50,7 @@ void EnsureTemplate()
     if (CDialogTemplates::Find(CPageEDSInfo::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    if (!LoadPagesTemplates(kTemplate, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 

@@ -54,7 +54,7 @@ void RegisterTemplate()
     if (CDialogTemplates::Find(CPageGeneralModule::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    if (!LoadPagesTemplates(kTemplate, &strError))
         throw CAppException("pagegeneralmodule", __LINE__, strError);
 }
 

@@ -1,4 +1,5 @@
 #include "pages/PageSimpleList.h"
+#include "pages/PagesResource.h"
 
 #include "vantor/AppException.h"
 #include "vantor/AppParamGroup.h"
@@ -34,7 +35,7 @@ void EnsureTemplate()
     if (CDialogTemplates::Find(CPageSimpleList::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    if (!LoadPagesTemplates(kTemplate, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 

@@ -63,7 +63,7 @@ void EnsureTemplate()
     if (CDialogTemplates::Find(CPageSlaveGeneral::IDD, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    if (!LoadPagesTemplates(kTemplate, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 

@@ -1,6 +1,16 @@
 // The texts of the property sheets, pages and controls, in English and French.
 #include "pages/PagesResource.h"
 
+#include "platform/ui/DialogTemplate.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <string>
+#include <utility>
+
 namespace {
 
 const ST_STRING_RESOURCE kEnglish[] = {
@@ -25,6 +35,7 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_PAGES_ADDRESS_TOO_MANY, "The address has more than %d parts."},
     {IDS_PAGES_NO_SLOT_NUMBER, "Impossible to get slot number."},
     {IDS_PAGES_DHCP_DISABLED, "Disabled"},
+    {IDS_PAGES_PING_RESULT, "Ping Result"},
     {IDS_PAGES_CHANGE_EDS_ASK,
      "Select an EDS corresponding to the device. The connections wil be lost. Do you want to continue?"},
     {IDS_PAGES_EDS_BASE_EMPTY, "Error. The EDS base is empty or access to the EDS base returns an error.\n"},
@@ -61,6 +72,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_PAGES_ADDRESS_TOO_MANY, "L'adresse a plus de %d parties."},
     {IDS_PAGES_NO_SLOT_NUMBER, "Impossible d'obtenir le numéro d'emplacement."},
     {IDS_PAGES_DHCP_DISABLED, "Désactivé"},
+    {IDS_PAGES_PING_RESULT, "Résultat du ping"},
     {IDS_PAGES_CHANGE_EDS_ASK,
      "Sélectionnez un EDS correspondant à l'équipement. Les connexions seront perdues. Voulez-vous continuer ?"},
     {IDS_PAGES_EDS_BASE_EMPTY, "Erreur. La base EDS est vide ou son accès renvoie une erreur.\n"},
@@ -72,6 +84,79 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_PAGES_CANNOT_MOVE_MODULE, "Impossible de déplacer le module."},
     {IDS_PAGES_CANNOT_MOVE, "Cet élément ne peut pas être déplacé."},
     {IDS_PAGES_RESET_MODULE_ASK, "Cette action va réinitialiser le module. Voulez-vous continuer ?"},
+};
+
+// The French words of the pages' templates, which are written in English.
+const std::pair<const char*, const char*> kFrenchTemplateTexts[] = {
+    {"&Get Chassis Size in the Module", "&Lire la taille du rack dans le module"},
+    {"&Reset Module", "&Réinitialiser le module"},
+    {"&Set Chassis Size in the Module", "&Écrire la taille du rack dans le module"},
+    {"&View Selected File", "&Voir le fichier sélectionné"},
+    {"(0-200) Words", "(0-200) mots"},
+    {"(1-505) Bytes", "(1-505) octets"},
+    {"(1-509) Bytes", "(1-509) octets"},
+    {"Active Configuration :", "Configuration active :"},
+    {"Active Configuration", "Configuration active"},
+    {"Add File(s)", "Ajouter des fichiers"},
+    {"Add all the EDS from the Directory", "Ajouter tous les EDS du répertoire"},
+    {"Add", "Ajouter"},
+    {"Assembly Instances", "Instances d'assemblage"},
+    {"At least one value from device is different from Tarvic value.\n\nWhat would you like to do :", "Au moins une valeur de l'équipement diffère de celle de Tarvic.\n\nQue voulez-vous faire :"},
+    {"Browse...", "Parcourir..."},
+    {"Cancel", "Annuler"},
+    {"Change EDS File", "Changer le fichier EDS"},
+    {"Chassis :", "Rack :"},
+    {"Chassis", "Rack"},
+    {"Choose an EDS", "Choisir un EDS"},
+    {"Clear", "Effacer"},
+    {"Close", "Fermer"},
+    {"Comment :", "Commentaire :"},
+    {"Configured Connections :", "Connexions configurées :"},
+    {"Configured size :", "Taille configurée :"},
+    {"Connection Health Bit Offset :", "Position du bit de santé de la connexion :"},
+    {"Connection to Add :", "Connexion à ajouter :"},
+    {"Connections Parameters :", "Paramètres des connexions :"},
+    {"Connections", "Connexions"},
+    {"Default :", "Défaut :"},
+    {"Device Designation", "Désignation de l'équipement"},
+    {"Device Name :", "Nom de l'équipement :"},
+    {"Directory or File Name :", "Répertoire ou nom de fichier :"},
+    {"Disable DHCP Server", "Désactiver le serveur DHCP"},
+    {"Display by Group", "Affichage par groupe"},
+    {"Do Not Display this Message Again", "Ne plus afficher ce message"},
+    {"EDS File", "Fichier EDS"},
+    {"EDS Management", "Gestion des EDS"},
+    {"EDS Name:", "Nom de l'EDS :"},
+    {"File Already Exist", "Le fichier existe déjà"},
+    {"General Configuration", "Configuration générale"},
+    {"General", "Général"},
+    {"Inputs (O->T)", "Entrées (O->T)"},
+    {"Link Parameters", "Lier les paramètres"},
+    {"List of the files added in the base. Click on Next to complete the addition.", "Liste des fichiers ajoutés à la base. Cliquez sur Suivant pour terminer l'ajout."},
+    {"Look in Subfolders", "Chercher dans les sous-dossiers"},
+    {"Loop", "En boucle"},
+    {"Module Designation", "Désignation du module"},
+    {"Module Name :", "Nom du module :"},
+    {"Module size :", "Taille du module :"},
+    {"Name :", "Nom :"},
+    {"Number :", "Numéro :"},
+    {"Outputs (T->O)", "Sorties (T->O)"},
+    {"Parameter", "Paramètre"},
+    {"Receive Values (Device to Tarvic)", "Recevoir les valeurs (de l'équipement vers Tarvic)"},
+    {"Remove", "Retirer"},
+    {"Select the Location of the EDS File(s) :", "Choisissez l'emplacement des fichiers EDS :"},
+    {"Select the connection to add", "Choisir la connexion à ajouter"},
+    {"Send Values (Tarvic to Device)", "Envoyer les valeurs (de Tarvic vers l'équipement)"},
+    {"Setting", "Réglage"},
+    {"Slot :", "Emplacement :"},
+    {"Stop on Error", "Arrêt sur erreur"},
+    {"Synchronize Action", "Synchronisation"},
+    {"The action is completed.", "L'action est terminée."},
+    {"The configuration must be saved to display the Connection Health Bit Offset.", "La configuration doit être enregistrée pour afficher la position du bit de santé de la connexion."},
+    {"This Wizard allows you to add EDS files.", "Cet assistant permet d'ajouter des fichiers EDS."},
+    {"Value :", "Valeur :"},
+    {"View or Print EDS File ...", "Voir ou imprimer le fichier EDS ..."},
+    {"\nThe EDS files usable in Tarvic are registered in the EDS base. Select the location of the file(s) and click on Next button to insert the EDS files in the base.", "\nLes fichiers EDS utilisables dans Tarvic sont enregistrés dans la base EDS. Choisissez l'emplacement des fichiers et cliquez sur Suivant pour les insérer dans la base."},
 };
 
 const CResourceBundle& PagesResources()
@@ -88,4 +173,38 @@ CString LoadPagesString(UINT nId)
     if (!PagesResources().LoadString(nId, strText))
         strText.Empty();
     return strText;
+}
+
+BOOL LoadPagesTemplates(const char* pszJson, CString* pError)
+{
+    QByteArray json(pszJson);
+    // In French the window speaks French throughout: its labels and tab titles as its column heads.
+    if (GetResourceLanguage() == LANGUAGE_FRENCH) {
+        QJsonDocument document = QJsonDocument::fromJson(json);
+        QJsonObject root = document.object();
+        auto translate = [](QJsonObject& object, const char* pszKey) {
+            const std::string strText = object.value(QLatin1String(pszKey)).toString().toStdString();
+            for (const auto& [pszEnglish, pszFrench] : kFrenchTemplateTexts)
+                if (strText == pszEnglish)
+                    object.insert(QLatin1String(pszKey), QString::fromUtf8(pszFrench));
+        };
+        QJsonArray dialogs = root.value(QLatin1String("dialogs")).toArray();
+        for (QJsonValueRef dialogRef : dialogs) {
+            QJsonObject dialog = dialogRef.toObject();
+            translate(dialog, "title");
+            QJsonArray controls = dialog.value(QLatin1String("controls")).toArray();
+            for (QJsonValueRef controlRef : controls) {
+                QJsonObject control = controlRef.toObject();
+                translate(control, "text");
+                controlRef = control;
+            }
+            dialog.insert(QLatin1String("controls"), controls);
+            dialogRef = dialog;
+        }
+        if (!dialogs.isEmpty()) {
+            root.insert(QLatin1String("dialogs"), dialogs);
+            json = QJsonDocument(root).toJson(QJsonDocument::Compact);
+        }
+    }
+    return CDialogTemplates::LoadJson(json, pError);
 }

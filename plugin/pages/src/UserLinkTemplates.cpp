@@ -1,6 +1,7 @@
 // The pages of the module's TCP/IP, DHCP and SNMP windows and of the EDS
 // numeric parameter window, as dialog template data.
 #include "pages/UserLinks.h"
+#include "pages/PagesResource.h"
 
 #include "vantor/AppException.h"
 
@@ -86,6 +87,6 @@ void RegisterUserLinkTemplates()
     if (CDialogTemplates::Find(CUserLnkParamNumEIP::IDD_NUMEIP, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplates), &strError))
+    if (!LoadPagesTemplates(kTemplates, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }

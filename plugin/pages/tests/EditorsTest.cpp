@@ -6,6 +6,8 @@
 
 #include "vantor/AppParamAddress.h"
 
+#include "platform/ui/Clipboard.h"
+
 #include <QPushButton>
 #include <QWheelEvent>
 
@@ -121,8 +123,22 @@ TEST_F(CNumericEditorTest, ARefusedValueKeepsTheEditorOpen)
     pEdit->GetSel(nStart, nEnd);
     EXPECT_EQ(0, nStart);
     EXPECT_EQ(1, nEnd);
+    // The user was told once: leaving the editor (another row, OK) closes it without telling again.
     m_list.SetFocus();
     QApplication::processEvents();
+    EXPECT_EQ(1u, m_boxes.size());
+    EXPECT_EQ(nullptr, Editor(CMFCCtrlList::ID_EDIT_INPLACE));
+    EXPECT_EQ(10, Word());
+    // Another refused text, typed after the refusal, is told when the editor is left.
+    pEdit = OpenEditor(0);
+    ASSERT_NE(nullptr, pEdit);
+    pEdit->SetWindowText("3");
+    QTest::keyClick(pEdit->m_hWnd, Qt::Key_Return);
+    pEdit->SetWindowText("4");
+    m_list.SetFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(3u, m_boxes.size());
+    EXPECT_EQ(10, Word());
 }
 
 TEST_F(CNumericEditorTest, EscapeWheelAndAnUnchangedEnterStoreNothing)
@@ -317,23 +333,61 @@ TEST_F(CAddressTest, BadPartsAreReportedAndTakeTheFocus)
     EXPECT_EQ(2u, m_boxes.size()) << "no box without reporting";
 }
 
-// "1.2.3.4.5" typed would stand as 1.2.3.45: refused with the reason until the last part is typed again.
-TEST_F(CAddressTest, ASeparatorAfterTheLastPartIsRefused)
+// What the control shows is what it reads: a dot in the filled last part does nothing; only text after it,
+// typed or pasted whole, is a fifth part, refused with the reason. Steps: typed text, "<BS>" Backspace,
+// "^V" Ctrl+V of the text after it.
+TEST_F(CAddressTest, TheAddressReadIsTheAddressShown)
 {
     OpenDialog();
-    m_third.SetFocus();
-    QApplication::processEvents();
-    TypeAtFocus("1.2.3.4.5");
-    EXPECT_EQ("45", std::string(m_third.GetPart(3)->GetWindowText().GetString()));
-    CByteArray arrBytes;
-    EXPECT_FALSE(m_third.GetAddress(arrBytes));
-    EXPECT_EQ((std::vector<std::string>{"The address has more than 4 parts."}), m_boxes);
-    EXPECT_EQ(Part(m_third, 3), QApplication::focusWidget());
-    // The refusal selects the last part: typing over it gives the address typed.
-    TypeAtFocus("4");
-    EXPECT_EQ("1,2,3,4", Bytes(m_third));
+    const struct
+    {
+        const char* pszName;
+        std::vector<const char*> steps;
+        const char* pszShown;
+        const char* pszRead; // "bad" with the box
+        const char* pszBox;
+    } cases[] = {
+        {"trailing dot", {"10.78.0.10."}, "10.78.0.10", "10,78,0,10", nullptr},
+        {"fifth part typed", {"1.2.3.4.5"}, "1.2.3.45", "bad", "The address has more than 4 parts."},
+        {"fifth part taken back", {"1.2.3.4.5", "<BS>"}, "1.2.3.4", "1,2,3,4", nullptr},
+        {"refused, then typed over", {"1.2.3.4.5", "<OK>", "4"}, "1.2.3.4", "1,2,3,4", nullptr},
+        {"five parts pasted", {"^V1.2.3.4.5"}, "1.2.3.4", "bad", "The address has more than 4 parts."},
+        {"four parts pasted", {"^V10.78.0.12"}, "10.78.0.12", "10,78,0,12", nullptr},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.pszName);
+        CByteArray arrEmpty;
+        for (int i = 0; i < 4; ++i)
+            arrEmpty.Add(0);
+        m_third.SetAddress(arrEmpty);
+        for (UINT n = 0; n < 4; ++n)
+            m_third.GetPart(n)->SetWindowText("");
+        m_boxes.clear();
+        m_third.SetFocus();
+        QApplication::processEvents();
+        for (const char* pszStep : test.steps) {
+            const std::string strStep = pszStep;
+            if (strStep == "<BS>") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            } else if (strStep == "<OK>") {
+                Bytes(m_third);
+                m_boxes.clear();
+            } else if (strStep.rfind("^V", 0) == 0) {
+                SetClipboardText(pszStep + 2);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+            } else {
+                TypeAtFocus(pszStep);
+            }
+        }
+        std::string strShown;
+        for (UINT n = 0; n < 4; ++n)
+            strShown += (n > 0 ? "." : "") + std::string(m_third.GetPart(n)->GetWindowText().GetString());
+        EXPECT_EQ(test.pszShown, strShown);
+        EXPECT_EQ(test.pszRead, Bytes(m_third));
+        EXPECT_EQ(test.pszBox ? std::vector<std::string>{test.pszBox} : std::vector<std::string>{}, m_boxes);
+    }
     // Set by the program, the address is whole again.
-    TypeAtFocus(".");
+    TypeAtFocus("1.2.3.4.5");
     CByteArray arrStart;
     for (BYTE b : {10, 0, 0, 1})
         arrStart.Add(b);

@@ -5,8 +5,10 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
 #include "pages/PageChassis.h"
+#include "pages/PageConnection.h"
 #include "pages/PageDeviceGeneral.h"
 #include "pages/PageDiag.h"
+#include "pages/PageEDSInfo.h"
 #include "pages/PageGeneralModule.h"
 #include "pages/PageOnlineInfo.h"
 #include "pages/PageParamOnline.h"
@@ -20,6 +22,7 @@
 #include "vantor/AppException.h"
 #include "vantor/AppLnkWnd.h"
 
+#include "platform/Resource.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/TreeCtrl.h"
@@ -27,13 +30,18 @@
 #include "tarvic/TempDir.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include <cstdlib>
 #include <cxxabi.h>
@@ -305,6 +313,41 @@ TEST_F(CNodeSheetsTest, DeviceGetsTheChassisPageSecondUnlessTheRackIsGeneric)
         expected.insert(expected.end(), {"CPageConnection", "CPageParamOnline", "CPageEDSInfo"});
         EXPECT_EQ(expected, ClassesOf(m_pages)) << c.pszName;
     }
+}
+
+// In French the device's sheet speaks one language: its tabs, labels and column heads are French.
+TEST_F(CNodeSheetsTest, AFrenchSheetSpeaksFrench)
+{
+    const UINT templates[] = {CPageDeviceGeneral::IDD, CPageConnection::IDD, CPageParamOnline::IDD, CPageEDSInfo::IDD};
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    for (UINT nId : templates)
+        CDialogTemplates::Remove(nId); // made again in the language
+    std::unique_ptr<CAppParamGroup> pDevice(MakeDevice(nullptr, "DEV"));
+    std::set<std::string> texts;
+    m_act = [&](CNextPrevSheet& sheet) {
+        for (QWidget* w : sheet.m_hWnd->findChildren<QWidget*>()) {
+            if (auto* pLabel = qobject_cast<QLabel*>(w))
+                texts.insert(pLabel->text().toStdString());
+            if (auto* pBar = qobject_cast<QTabBar*>(w))
+                for (int i = 0; i < pBar->count(); ++i)
+                    texts.insert(pBar->tabText(i).toStdString());
+            if (auto* pTree = qobject_cast<QTreeWidget*>(w); pTree && pTree->isVisible())
+                for (int i = 0; i < pTree->columnCount(); ++i)
+                    texts.insert(pTree->headerItem()->text(i).toStdString());
+        }
+        Shot(sheet.m_hWnd, "device-sheet-fr");
+        sheet.CDialog::EndDialog(2);
+    };
+    CAppParamGroup* pNode = pDevice.get();
+    Show(pNode);
+    SetResourceLanguage(enPrevious);
+    for (UINT nId : templates)
+        CDialogTemplates::Remove(nId);
+    for (const char* pszFrench : {"Général", "Connexions", "Paramètres en ligne", "Nom de l'équipement :", "Valeur"})
+        EXPECT_EQ(1u, texts.count(pszFrench)) << pszFrench;
+    for (const char* pszEnglish : {"General", "Connections", "Device Name :", "Comment :", "Value", "Unit", "Ping Result"})
+        EXPECT_EQ(0u, texts.count(pszEnglish)) << pszEnglish;
 }
 
 TEST_F(CNodeSheetsTest, OnlineDeviceAndLibraryDevice)

@@ -1,6 +1,7 @@
 // Label pieces the naming rules share: display names, slot texts, the module
 // label and the relabelling of rack items.
 #include "user/RuleResource.h"
+#include "user/ToolEIPStatus.h"
 #include "user/UserRules.h"
 
 #include "common/AppCtrlTreeViewNode.h"
@@ -27,6 +28,10 @@ CString GetDeviceDisplayName(CAppParamGroup* pNode, CAppResources* /*pResources*
 {
     if (pNode == nullptr)
         return CString();
+    // An empty slot reads in the language of the windows, whichever language saved its name.
+    CString strFile;
+    if (pNode->GetAlias() == "GRP_MODULE" && pNode->GetValue("INF_FILE_NAME", strFile) && strFile.IsEmpty())
+        return GetEmptyText();
     CString strCatalog;
     // A catalogue number of blanks only counts as none.
     if (GetDisplayOptionValue("DISPLAY_CATALOG_PRODUCT") == 1 && pNode->GetValue("INF_CATALOG", strCatalog) &&

@@ -23,6 +23,34 @@ struct tagMASK_ADDR
     DWORD nInvalidPart; // 1-based index of the first invalid part; 0 when all are valid
 };
 
+// Text past the last part of an address control, which the control shows in
+// its last part but has no part for: the digits typed after a separator at
+// the end of the filled last part, or the parts of a pasted address beyond
+// the last. The plug-in's address control keeps one too.
+class TARVIC_EXPORT CMaskAddrExtraPart
+{
+public:
+    void Clear() { m_enKind = EN_NONE; }
+    // A separator typed at the end of the filled last part: what is typed after it is a part too many.
+    void SeparatorTyped(const CString& strLast);
+    // A pasted address had more parts than the control from the part it went into.
+    void Pasted(const CString& strLast);
+    // The last part's text was changed by the user.
+    void LastPartChanged(const CString& strLast);
+    bool Exists(const CString& strLast) const;
+
+    // The parts of a pasted text when it holds the separator (blanks round each part dropped); empty when it
+    // holds none, so it is pasted as plain text.
+    static CStringArray SplitPasted(const CString& strText, char cSeparator);
+    // Each part no longer than a part edit takes and made of the digits its keys let through.
+    static bool PiecesFit(const CStringArray& pieces, UINT nCharsPerPart, BOOL bHexa);
+
+private:
+    enum EN_KIND { EN_NONE, EN_TYPED, EN_PASTED };
+    EN_KIND m_enKind = EN_NONE;
+    CString m_strLast; // typed: the last part when the separator came; pasted: the last part as pasted
+};
+
 class TARVIC_EXPORT CAppMaskAddrEdit : public CEdit, public CObject
 {
     DECLARE_DYNCREATE(CAppMaskAddrEdit)
@@ -83,6 +111,7 @@ public:
     UINT GetMaxPartValue() const { return m_nMaxPartValue; }
     CString GetFormat() const { return m_strFormat; }
     BOOL IsHexa() const { return m_bHexa; }
+    BOOL IsReadOnly() const { return m_bReadOnly; }
     void SetSave(BOOL bSave) { m_bSave = bSave; }
     BOOL GetSave() const { return m_bSave; }
     BOOL IsDestroyWindow() const { return m_bBeingDestroyed; }
@@ -91,8 +120,11 @@ public:
 
     // A key of a part edit: a character, an arrow, or CODE_PART_FULL.
     void OnChildChar(UINT nCode, UINT nRepCnt, UINT nFlags, CAppMaskAddrEdit& part);
-    // The last part's text was replaced or emptied: a separator typed past it no longer stands.
-    void OnLastPartRetyped(CAppMaskAddrEdit& part);
+    // A part's text was changed by a key.
+    void OnPartChanged(CAppMaskAddrEdit& part);
+    // Ctrl+V or Shift+Insert in a part: an address with separators fills the parts from that one on
+    // (FALSE: plain text, pasted as usual).
+    BOOL PasteAddress(CAppMaskAddrEdit& part, const CString& strText);
     // Registers the library's window class; called once when the library loads.
     static void RegisterWindowClass();
     static void UnregisterWindowClass();
@@ -134,5 +166,5 @@ private:
     BOOL m_bSave = TRUE;
     BOOL m_bBeingDestroyed = FALSE;
     BOOL m_bEditsMade = FALSE;
-    BOOL m_bExtraPart = FALSE; // a separator was typed after the last part: the text holds more parts than the address
+    CMaskAddrExtraPart m_extraPart;
 };

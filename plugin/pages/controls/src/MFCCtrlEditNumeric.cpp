@@ -184,18 +184,15 @@ BOOL CMFCCtrlEditNumeric::Commit()
 {
     if (m_bCommitted)
         return TRUE;
-    const CAppVariant value = GetValue();
-    CString strText;
-    if (m_bError)
-        strText = GetWindowText();
-    else
-        strText = static_cast<CString>(CAppVariant(value));
+    const CString strText = CommitText();
     m_bNoCommit = TRUE;
     BOOL bResult = TRUE;
     if (m_pList != nullptr && (strText != m_strStart || m_pList->GetInPlaceBase() != GetBase())) {
         m_pList->SetInPlaceBase(GetBase());
         if (!m_pList->EndCurrentEdit(strText)) {
             SetSel(0, -1);
+            m_bRefused = TRUE;
+            m_strRefused = strText;
             bResult = FALSE;
         }
     }
@@ -203,6 +200,14 @@ BOOL CMFCCtrlEditNumeric::Commit()
     if (bResult)
         m_bCommitted = TRUE;
     return bResult;
+}
+
+CString CMFCCtrlEditNumeric::CommitText()
+{
+    const CAppVariant value = GetValue();
+    if (m_bError)
+        return GetWindowText();
+    return static_cast<CString>(CAppVariant(value));
 }
 
 void CMFCCtrlEditNumeric::CreateBaseButton()
@@ -341,7 +346,11 @@ void CMFCCtrlEditNumeric::OnKillFocus(CWnd* pNewWnd)
     }
     if (m_bNoCommit)
         return;
-    GuardedPageCall("numeric editor", [&] { Commit(); });
+    GuardedPageCall("numeric editor", [&] {
+        // The value refused on Enter is not offered again: the editor closes with the value it had.
+        if (!m_bRefused || CommitText() != m_strRefused)
+            Commit();
+    });
     CloseInPlaceEditor(*this, m_pList);
 }
 

@@ -6,11 +6,13 @@
 #include "pages/controls/MFCCtrlList.h"
 
 #include "vantor/AppCtrlInPlace.h"
+#include "vantor/AppCtrlMaskEdit.h"
 #include "vantor/AppException.h"
 #include "vantor/AppTools.h"
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
 
@@ -20,6 +22,9 @@
 #include <cctype>
 
 namespace {
+
+// Ctrl+V as a character.
+constexpr UINT CHAR_PASTE = 0x16;
 
 QWidget* MakeAddressWidget(DWORD, QWidget* pParent)
 {
@@ -66,6 +71,8 @@ void CMFCMaskAddrEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
             pCtl->OnPartKey(*this, nChar);
             return;
         }
+        if (nChar == CHAR_PASTE && !pCtl->IsReadOnly() && pCtl->PasteAddress(*this, GetClipboardText()))
+            return;
         const BOOL bControl = nChar < 0x20;
         const BOOL bDigit = nChar >= '0' && nChar <= '9';
         const BOOL bHexLetter = pCtl->IsHex() && nChar < 0x80 && std::isxdigit(static_cast<int>(nChar));
@@ -75,17 +82,16 @@ void CMFCMaskAddrEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
         }
         if (bHexLetter && !bDigit)
             nChar = static_cast<UINT>(std::toupper(static_cast<int>(nChar)));
-        int nStart = 0;
-        int nEnd = 0;
-        GetSel(nStart, nEnd);
-        const BOOL bReplacesAll = nStart == 0 && nEnd > 0 && nEnd >= GetWindowTextLength();
+        const CString strBefore = GetWindowText();
         CEdit::OnChar(nChar, nRepCnt, nFlags);
         if (m_hWnd == nullptr)
             return;
-        if (bReplacesAll || GetWindowTextLength() == 0)
-            pCtl->OnLastPartRetyped(*this);
+        if (GetWindowText() != strBefore)
+            pCtl->OnPartChanged(*this);
         if (bControl)
             return;
+        int nStart = 0;
+        int nEnd = 0;
         GetSel(nStart, nEnd);
         const int nLength = GetWindowTextLength();
         if (nLength >= static_cast<int>(pCtl->GetMaxChars()) && nStart == nLength)
@@ -120,9 +126,14 @@ void CMFCMaskAddrEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     }
     if (nChar == VK_RETURN || nChar == VK_TAB)
         return; // they come as characters
+    // Shift+Insert pastes here; Ctrl+V comes as its character.
+    if (nChar == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && !pCtl->IsReadOnly() &&
+        pCtl->PasteAddress(*this, GetClipboardText()))
+        return;
+    const CString strBefore = GetWindowText();
     CEdit::OnKeyDown(nChar, nRepCnt, nFlags);
-    if (m_hWnd != nullptr && GetWindowTextLength() == 0)
-        pCtl->OnLastPartRetyped(*this);
+    if (m_hWnd != nullptr && GetWindowText() != strBefore)
+        pCtl->OnPartChanged(*this);
 }
 
 void CMFCMaskAddrEdit::OnKillFocus(CWnd* pNewWnd)
@@ -366,7 +377,7 @@ LRESULT CMFCMaskAddrCtl::ReadAddress(BOOL bReport, ST_ADDRESS* pAddress)
         byParts[n] = static_cast<BYTE>(dwValue);
     }
     // "1.2.3.4.5" typed would otherwise stand as 1.2.3.45: an address the user did not type.
-    if (m_bExtraPart) {
+    if (m_arEdit[m_nParts - 1].m_hWnd != nullptr && m_extraPart.Exists(m_arEdit[m_nParts - 1].GetWindowText())) {
         pAddress->dwBadPart = m_nParts;
         if (bReport) {
             CAppTools::MessageBoxA(
@@ -385,7 +396,7 @@ LRESULT CMFCMaskAddrCtl::WriteAddress(const BYTE* pbyParts)
 {
     if (pbyParts == nullptr)
         return FALSE;
-    m_bExtraPart = FALSE;
+    m_extraPart.Clear();
     for (UINT n = 0; n < m_nParts; ++n) {
         if (m_arEdit[n].m_hWnd == nullptr)
             continue;
@@ -519,14 +530,46 @@ void CMFCMaskAddrCtl::OnPartKey(CMFCMaskAddrEdit& part, UINT nKey)
         if (!bLast && part.GetWindowTextLength() > 0 && nStart == nEnd)
             FocusPart(n + 1, TRUE);
     }
-    // The separator typed after a filled last part begins a part the address does not have.
-    if (bLast && nKey == static_cast<UINT>(static_cast<unsigned char>(m_chSeparator)) &&
-        part.GetWindowTextLength() > 0)
-        m_bExtraPart = TRUE;
+    if (bLast && nKey == static_cast<UINT>(static_cast<unsigned char>(m_chSeparator))) {
+        int nStart = 0;
+        int nEnd = 0;
+        part.GetSel(nStart, nEnd);
+        if (nStart == nEnd && nEnd == part.GetWindowTextLength())
+            m_extraPart.SeparatorTyped(part.GetWindowText());
+    }
 }
 
-void CMFCMaskAddrCtl::OnLastPartRetyped(CMFCMaskAddrEdit& part)
+void CMFCMaskAddrCtl::OnPartChanged(CMFCMaskAddrEdit& part)
 {
     if (PartIndex(part) == static_cast<int>(m_nParts) - 1)
-        m_bExtraPart = FALSE;
+        m_extraPart.LastPartChanged(part.GetWindowText());
+}
+
+BOOL CMFCMaskAddrCtl::PasteAddress(CMFCMaskAddrEdit& part, const CString& strText)
+{
+    const int nFirst = PartIndex(part);
+    const CStringArray arPieces = CMaskAddrExtraPart::SplitPasted(strText, m_chSeparator);
+    if (nFirst < 0 || arPieces.IsEmpty())
+        return FALSE;
+    // Parts cut to fit, or that the keys could not type, would paste another address: nothing is pasted.
+    if (!CMaskAddrExtraPart::PiecesFit(arPieces, m_nMaxChars, m_bHex)) {
+        Beep();
+        return TRUE;
+    }
+    UINT n = static_cast<UINT>(nFirst);
+    for (INT_PTR i = 0; i < arPieces.GetSize() && n < m_nParts; ++i, ++n) {
+        CString strPiece = arPieces[i];
+        if (m_bHex)
+            strPiece.MakeUpper();
+        m_arEdit[n].SetWindowText(strPiece);
+    }
+    const UINT nLast = n - 1;
+    if (static_cast<INT_PTR>(m_nParts) - nFirst < arPieces.GetSize())
+        m_extraPart.Pasted(m_arEdit[m_nParts - 1].GetWindowText());
+    else if (nLast + 1 == m_nParts)
+        m_extraPart.Clear();
+    FocusPart(static_cast<int>(nLast), FALSE);
+    const int nLength = m_arEdit[nLast].GetWindowTextLength();
+    m_arEdit[nLast].SetSel(nLength, nLength);
+    return TRUE;
 }

@@ -34,6 +34,7 @@ enum : UINT {
     IDS_PAGES_CANNOT_MOVE_MODULE = 11252, // "Impossible to move module."
     IDS_PAGES_CANNOT_MOVE = 11298,       // "This element can not be moved."
     IDS_PAGES_DHCP_DISABLED = 11488,     // "Disabled"
+    IDS_PAGES_PING_RESULT = 11460,       // "Ping Result"
     IDS_PAGES_CHANGE_EDS_ASK = 11359,    // "Select an EDS corresponding to the device. ..."
     IDS_PAGES_NO_SLOT_NUMBER = 11426,    // "Impossible to get slot number."
     IDS_PAGES_RESET_MODULE_ASK = 11572,  // "This action will reset the module. Do you want to continue?"
@@ -41,3 +42,6 @@ enum : UINT {
 
 // The text of the id in the current language; empty when the bundle lacks it.
 CString LoadPagesString(UINT nId);
+// Registers the pages' dialog templates (written in English), with their texts in French when that is
+// the language (CDialogTemplates::LoadJson otherwise).
+BOOL LoadPagesTemplates(const char* pszJson, CString* pError);

@@ -50,6 +50,8 @@ public:
     void OnBaseClicked();
     // Hands a changed text or base to the list; TRUE when the edit is over.
     BOOL Commit();
+    // The text a commit hands to the list.
+    CString CommitText();
 
     void PreSubclassWindow() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -92,4 +94,7 @@ private:
     CMFCCtrlList* m_pList = nullptr;
     BOOL m_bNoCommit = TRUE;
     BOOL m_bCommitted = FALSE;
+    // The text the list refused last: the user was told, a focus loss with it closes without asking again.
+    BOOL m_bRefused = FALSE;
+    CString m_strRefused;
 };

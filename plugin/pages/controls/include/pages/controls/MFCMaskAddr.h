@@ -5,6 +5,8 @@
 // plug-in is loaded.
 #pragma once
 
+#include "vantor/AppCtrlMaskEdit.h"
+
 #include "platform/Collections.h"
 #include "platform/ui/Controls.h"
 
@@ -65,13 +67,17 @@ public:
     CString GetFormat() const { return m_strFormat; }
     BOOL IsHex() const { return m_bHex; }
     BOOL IsInPlace() const { return m_bInPlace; }
+    BOOL IsReadOnly() const { return m_bReadOnly; }
 
     // A key handed on by a part edit (Tab, Enter, space, the separator, or part full).
     void OnPartKey(CMFCMaskAddrEdit& part, UINT nKey);
     void OnPartKillFocus(CMFCMaskAddrEdit& part, CWnd* pNewWnd);
     void OnPartEscape();
-    // The last part's text was replaced or emptied: a separator typed past it no longer stands.
-    void OnLastPartRetyped(CMFCMaskAddrEdit& part);
+    // A part's text was changed by a key.
+    void OnPartChanged(CMFCMaskAddrEdit& part);
+    // Ctrl+V or Shift+Insert in a part: an address with separators fills the parts from that one on
+    // (FALSE: plain text, pasted as usual).
+    BOOL PasteAddress(CMFCMaskAddrEdit& part, const CString& strText);
     void FocusPart(int nPart, BOOL bSelectAll);
     int PartIndex(const CMFCMaskAddrEdit& part) const;
 
@@ -112,7 +118,7 @@ private:
     BOOL m_bStored = FALSE;
     char m_chSeparator;
     BOOL m_bPartsMade = FALSE;
-    BOOL m_bExtraPart = FALSE; // a separator was typed after the last part: the text holds more parts than the address
+    CMaskAddrExtraPart m_extraPart;
 };
 
 // Registers the address window class for its life (the plug-in holds one while loaded).
