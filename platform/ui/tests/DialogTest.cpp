@@ -191,11 +191,15 @@ TEST_F(DialogTest, TheKeyboardGoesBackToTheControlThatHadItBefore)
                 EXPECT_TRUE(QTest::qWaitForWindowActive(dlg.m_hWnd));
                 QWidget* pIn = QApplication::focusWidget();
                 EXPECT_TRUE(pIn != nullptr && dlg.m_hWnd->isAncestorOf(pIn));
+                // A key that reached nothing must not leave the test waiting for ever.
+                QTimer::singleShot(5000, dlg.m_hWnd, [&dlg] { dlg.EndDialog(-2); });
                 QTest::keyClick(pIn != nullptr ? pIn : dlg.m_hWnd, test.key);
             });
         EXPECT_EQ(test.key == Qt::Key_Escape ? IDCANCEL : test.key == Qt::Key_Return ? IDOK : 77, dlg.DoModal());
         QApplication::processEvents();
         EXPECT_EQ(pSecond, QApplication::focusWidget());
+        // The window is active again before the next dialog opens over it.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     (void)pFirst;
 }

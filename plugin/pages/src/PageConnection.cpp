@@ -334,8 +334,6 @@ void CPageConnection::Init(CAppParam* pNode, CAppResources* pResources)
 {
     EnsureTemplate();
     m_strHelpTopic = "Connection tab";
-    m_psp.dwFlags |= PSP_USETITLE;
-    m_psp.pszTitle = "Connections";
     m_pResources = pResources;
     m_pNode = pNode != nullptr ? pNode->GetGroup() : nullptr;
     if (m_pNode != nullptr) {

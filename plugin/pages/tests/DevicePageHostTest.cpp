@@ -264,12 +264,12 @@ TEST_F(DevicePageHostTest, ConfirmingHandsLinkParametersToTheNextLibraryInsertio
 
 TEST_F(DevicePageHostTest, InitLoadsTheExtendedValuesAndShowsTheStateImageOnTheDhcpRow)
 {
-    // The channel's extended-value templates; the device lacks its comment.
+    // The installed extended-value templates, given values to recognise; the device lacks its comment.
     CAppResources* pResources = GetUserConfigLink()->GetResources();
     CAppParamGroup* pConst = nullptr;
     ASSERT_TRUE(pResources->GetAt("SYS_CONST", pConst));
-    pConst->SetAt("COMMENT", new CAppParamValue("Comment"))->SetValue(CString("(none)"));
-    pConst->SetAt("TOPIC NAME", new CAppParamValue("Topic"))->SetValue(CString("DEFAULT"));
+    ASSERT_TRUE(pConst->SetValue("COMMENT", CString("(none)")));
+    ASSERT_TRUE(pConst->SetValue("TOPIC NAME", CString("DEFAULT")));
     m_pDevice->RemoveParam("COMMENT");
     // The installed device's DHCP heading; the state's icon, of a class of its own.
     CAppParam* pHeading = CopyParamTree(GetDeviceLibraryRoot()->_GetAt("ETHERNETIP_EDS\\NET_TEXT_DHCP"));

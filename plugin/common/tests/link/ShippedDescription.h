@@ -13,24 +13,30 @@
 #include <initializer_list>
 #include <memory>
 
-// Loads "<name>.xml" of the source tree's data folder: its resources go into the
-// given fresh set, which it initialises; its tree is returned (null, with a failure,
-// when it does not load).
-inline std::unique_ptr<CAppParamGroup> LoadShippedDescription(const char* pszName, CAppResources& resources)
+// Loads "<name>.xml" of the source tree's data folder, its resources into the given
+// set; its tree is returned (null, with a failure, when it does not load).
+inline std::unique_ptr<CAppParamGroup> LoadDataDescription(const char* pszName, CAppResources* pResources)
 {
-    resources.Init();
     const CString strOldPath = CAppToolsXML::GetPath();
     const CString strOldSchema = CAppToolsXML::GetSchemaPath();
     CAppToolsXML::SetPath(CString(TARVIC_SOURCE_DIR) + "/data/xml/");
     CAppToolsXML::SetSchemaPath(CString(TARVIC_SOURCE_DIR) + "/data/xml/");
     std::unique_ptr<CAppParamGroup> pRoot;
     try {
-        pRoot.reset(CAppStreamXML::Load(pszName, &resources, "SYS_ROOT"));
+        pRoot.reset(CAppStreamXML::Load(pszName, pResources, "SYS_ROOT"));
     } catch (CAppException& e) {
         ADD_FAILURE() << pszName << ": " << static_cast<const char*>(e.GetMessage());
     }
     CAppToolsXML::SetPath(strOldPath);
     CAppToolsXML::SetSchemaPath(strOldSchema);
+    return pRoot;
+}
+
+// The same into a fresh set, which it initialises.
+inline std::unique_ptr<CAppParamGroup> LoadShippedDescription(const char* pszName, CAppResources& resources)
+{
+    resources.Init();
+    std::unique_ptr<CAppParamGroup> pRoot = LoadDataDescription(pszName, &resources);
     EXPECT_NE(pRoot, nullptr) << pszName;
     return pRoot;
 }
