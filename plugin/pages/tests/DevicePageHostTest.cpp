@@ -307,7 +307,7 @@ TEST_F(DevicePageHostTest, InitLoadsTheExtendedValuesAndShowsTheStateImageOnTheD
     int nWithState = -1;
     Run([&](CPageDeviceGeneral& page) {
         EXPECT_EQ(CString("(none)"), page.m_strComment);
-        EXPECT_EQ(CString("PRESS"), page.m_strName) << "values the node holds stay";
+        EXPECT_EQ(CString("FROM_DATABASE"), page.m_strName) << "a device of the configuration shows the item database's name";
         EXPECT_EQ(BST_CHECKED, page.m_chkActive.GetCheck());
         nWithState = dhcpRowImage(page);
     });
