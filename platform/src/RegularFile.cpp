@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/NewFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,23 +15,16 @@ int OpenRegularFile(const char* pszPath, std::uint64_t* pnSize, std::uint64_t nM
         return -1;
     }
     // Non-blocking: opening a FIFO without a writer would wait for one.
-    int fd = ::open(pszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    const int fd = tarvic::KeepRegularFile(::open(pszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY), &st);
     if (fd < 0)
         return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int nError = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        errno = nError;
-        return -1;
-    }
     // Refused at once from its size: a sparse file of gigabytes costs nothing to find.
     if (static_cast<std::uint64_t>(st.st_size) > nMaxSize) {
         ::close(fd);
         errno = EFBIG;
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (pnSize)
         *pnSize = static_cast<std::uint64_t>(st.st_size);
     return fd;

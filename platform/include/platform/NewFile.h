@@ -24,7 +24,8 @@ TARVIC_EXPORT bool CopyToNewFile(const std::string& strSource, const std::string
 
 // Keeps a descriptor just opened with O_NONBLOCK (so a FIFO could not block the
 // opening) only when it is a regular file: returns it in blocking mode, its
-// status in *pStat; otherwise closes it and returns -1 with EINVAL.
+// status in *pStat; otherwise closes it and returns -1 (EISDIR for a folder,
+// EINVAL for a FIFO, a socket or a device).
 TARVIC_EXPORT int KeepRegularFile(int fd, struct stat* pStat = nullptr);
 
 }
