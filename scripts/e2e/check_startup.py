@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks the conversion of a configuration stored by an older version, with readers of its own.
 
-Usage: check_startup.py CONVERTED ORIGINAL ARTIFACTS
+Usage: check_startup.py CONVERTED ORIGINAL ARTIFACTS AGAIN
 CONVERTED is the configuration the start converted (its "configuration.ini" said version 0.9 and its
-block files and image were taken away); ORIGINAL the saved E2E configuration it was copied from.
+block files and image were taken away); ORIGINAL the saved E2E configuration it was copied from;
+ARTIFACTS and AGAIN the step logs and screenshots of the converting start and of the one after it.
 """
 import pathlib
 import sys
@@ -13,8 +14,11 @@ from check import fail, read_ini
 
 
 def main():
-    converted, original, artifacts = (pathlib.Path(a) for a in sys.argv[1:4])
+    converted, original, artifacts, again = (pathlib.Path(a) for a in sys.argv[1:5])
     check.check_steps(artifacts, pathlib.Path(__file__).with_name("startup.e2e"))
+    check.check_steps(again, pathlib.Path(__file__).with_name("startup-again.e2e"))
+    if "has to be converted" in (again / "steps.log").read_text(encoding="utf-8", errors="replace"):
+        fail("the start after the conversion asked for it again")
     settings = read_ini(converted / "configuration.ini")
     # Written again by the conversion, in the running version (the program's 1.0, service pack 0).
     if settings.get(("VERSION", "VERSION")) != "1.0" or settings.get(("VERSION", "SERVICE_PACK")) != "0":
@@ -23,6 +27,12 @@ def main():
     if settings.get(("CONFIGURATION", "MODULE_TYPE")) != read_ini(original / "configuration.ini").get(
             ("CONFIGURATION", "MODULE_TYPE")):
         fail("configuration.ini after the conversion: another module type")
+    # The output bar hidden and saved; shown again in the second start, which saved nothing.
+    if settings.get(("GENERAL_PARAMETERS", "SHOW_MESSAGE_VIEW")) != "0" or \
+            settings.get(("GENERAL_PARAMETERS", "SHOW_WORKSPACE")) != "1":
+        fail("configuration.ini: the bars' settings are not those saved (message view %s, workspace %s)" %
+             (settings.get(("GENERAL_PARAMETERS", "SHOW_MESSAGE_VIEW")),
+              settings.get(("GENERAL_PARAMETERS", "SHOW_WORKSPACE"))))
     # The channel was saved: its block files and image are there again, as E2E's.
     names = sorted(path.name for path in original.glob("CNF*")) + ["Dravo.BIN"]
     if len(names) < 5:
@@ -38,8 +48,9 @@ def main():
                  "Module 1 channel 0 update completed"]:
         if text not in log:
             fail("Tarvic.log of the converted configuration without \"%s\"" % text)
-    if not (artifacts / "01-converted.png").is_file():
-        fail("no screenshot 01-converted.png")
+    for shot in [artifacts / "01-converted.png", again / "02-started-again.png"]:
+        if not shot.is_file():
+            fail("no screenshot %s" % shot.name)
     return 1 if check.failures else 0
 
 

@@ -1,8 +1,10 @@
 # A start over a configuration whose "configuration.ini" an older version of the program wrote: a copy
 # of the saved E2E configuration, "OLDCNF", marked as stored by version 0.9 and without its block files
 # and image. The played user accepts the conversion; its progress dialog rewrites the channel
-# (startup.e2e), and check_startup.py finds the settings in the current version and the channel's files
-# made again, equal to E2E's. The phase leaves the run's stored data as it found it.
+# (startup.e2e) and the user hides the output bar and saves; check_startup.py finds the settings in the
+# current version and the channel's files made again, equal to E2E's. A second start (startup-again.e2e)
+# asks nothing and shows the output bar hidden as saved. The phase leaves the run's stored data as it
+# found it.
 failed=0
 out="$E2E_ARTIFACTS/startup"
 mkdir -p "$out"
@@ -29,7 +31,8 @@ if n != 1:
 open(current, "w", encoding="latin-1").write(text)
 PY
 e2e_play startup "$E2E_ROOT/scripts/e2e/startup.e2e" /STEP_DEV || failed=1
-python3 "$E2E_ROOT/scripts/e2e/check_startup.py" "$old" "$e2e" "$out" || failed=1
+e2e_play startup-again "$E2E_ROOT/scripts/e2e/startup-again.e2e" /STEP_DEV || failed=1
+python3 "$E2E_ROOT/scripts/e2e/check_startup.py" "$old" "$e2e" "$out" "$E2E_ARTIFACTS/startup-again" || failed=1
 
 # What the later phases start from: the current configuration as before, no second saved channel.
 cp "$out/configpath.ini.before" "$stored/configpath.ini"
