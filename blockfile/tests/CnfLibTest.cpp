@@ -183,4 +183,26 @@ TEST(RecordDefaults, DeviceAndMessagingRecords)
     EXPECT_EQ(Bytes(s, 14), (std::vector<BYTE> {128, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 1, 2, 0}));
 }
 
+// The initialisers of the records without defaults of their own clear the whole record; the server
+// entry's carries three values.
+TEST(RecordDefaults, RecordsClearedBeforeUse)
+{
+    auto cleared = [](auto record, auto pfnDefaults) {
+        std::memset(&record, 0xAA, sizeof(record));
+        pfnDefaults(&record);
+        return Bytes(reinterpret_cast<const BYTE*>(&record), sizeof(record));
+    };
+    EXPECT_EQ(cleared(CNF_EIPIO_DEVICE {}, CnfEipioDeviceDefaults), std::vector<BYTE>(10, 0));
+    EXPECT_EQ(cleared(CNF_EIPIO_INSTANCE {}, CnfEipioInstanceDefaults), std::vector<BYTE>(4, 0));
+    EXPECT_EQ(cleared(CNF_EIPIO_ASSEMBLY {}, CnfEipioAssemblyDefaults), std::vector<BYTE>(14, 0));
+    EXPECT_EQ(cleared(CNF_EIPIO_LOCAL_SLAVE {}, CnfEipioLocalSlaveDefaults), std::vector<BYTE>(16, 0));
+    EXPECT_EQ(cleared(CNF_ADMIO_ENTRY {}, CnfAdmioEntryDefaults), std::vector<BYTE>(56, 0));
+
+    std::vector<BYTE> serv(66, 0);
+    serv[51] = 1;
+    serv[54] = 5;
+    serv[56] = 2;
+    EXPECT_EQ(cleared(CNF_SERV_ENTRY {}, CnfServEntryDefaults), serv);
+}
+
 }  // namespace

@@ -57,7 +57,8 @@ def check_steps(artifacts, script):
         # A box without a caption of its own bears the application's name.
         if ' box "": ' in line:
             fail("a box without a caption: " + line.strip())
-    times = [float(line.split()[0]) for line in log if line.strip()]
+    # A box's text of several lines continues its step's line.
+    times = [float(line.split()[0]) for line in log if re.match(r"\s*\d+\.\d+ ", line)]
     if any(b < a for a, b in zip(times, times[1:])):
         fail("the step log's times go backwards")
     played = {int(m.group(1)) for m in (re.search(r"  line (\d+): .*  ok \(", line) for line in log) if m}

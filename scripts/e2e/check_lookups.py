@@ -46,6 +46,8 @@ OPTIONAL = [
     (r"SYS_CONST\\TYPE_LIST", r"TYPE_0X[0-9A-F]+", "a device type not listed keeps the EDS file's own text"),
     (r"@", r"NET_CHASSIS|NET_MODULE",
      "a detected rack and its modules have no commands or sheet of their own: the default profile serves"),
+    (r"SYS_ROOT", r"TCPIP\\GEN_IPADDR",
+     "the module's address handed to a channel whose files could not be read: its tree has no TCP/IP node"),
 ]
 
 # The groups the code makes from a SYS_CONST template, by the key of the copy (an automatic index is

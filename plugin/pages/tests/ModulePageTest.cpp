@@ -5,7 +5,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/PageGeneralModule.h"
-#include "pages/StandInPages.h"
+#include "pages/PageConnection.h"
 
 #include "user/ToolEIPStatus.h"
 

@@ -12,7 +12,7 @@
 #include "pages/PageGeneralModule.h"
 #include "pages/PageOnlineInfo.h"
 #include "pages/PageParamOnline.h"
-#include "pages/StandInPages.h"
+#include "pages/PageOnlineAddress.h"
 
 #include "common/AppCtrlTreeViewNode.h"
 #include "common/BaseLnkConfig.h"
@@ -75,7 +75,6 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
                              pParams->GetPageTitle().GetString()});
             continue;
         }
-        auto* pPage = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
         if (auto* pAddress = dynamic_cast<CPageOnlineAddress*>(sheet.GetPage(i))) {
             pages.push_back({"CPageOnlineAddress", pAddress->m_strHelpTopic.GetString(),
                              pAddress->GetPageTitle().GetString()});
@@ -95,22 +94,16 @@ std::vector<ST_SEEN_PAGE> PagesOf(CNextPrevSheet& sheet)
             pages.push_back({"CPageChassis", pChassis->m_strHelpTopic.GetString(), pChassis->GetPageTitle().GetString()});
             continue;
         }
-        if (pPage == nullptr) {
-            // A built page: its class name, topic and tab.
-            auto* pHelp = dynamic_cast<CHelpPage*>(sheet.GetPage(i));
-            if (pHelp == nullptr) {
-                pages.push_back({"?", "", ""});
-                continue;
-            }
-            int nStatus = 0;
-            char* pszName = abi::__cxa_demangle(typeid(*pHelp).name(), nullptr, nullptr, &nStatus);
-            pages.push_back({nStatus == 0 ? pszName : "?", pHelp->m_strHelpTopic.GetString(),
-                             pHelp->GetPageTitle().GetString()});
-            std::free(pszName);
+        // Any other page: its class name, topic and tab.
+        auto* pHelp = dynamic_cast<CHelpPage*>(sheet.GetPage(i));
+        if (pHelp == nullptr) {
+            pages.push_back({"?", "", ""});
             continue;
         }
-        pages.push_back({pPage->GetPageClass().GetString(), pPage->m_strHelpTopic.GetString(),
-                         pPage->GetPageTitle().GetString()});
+        int nStatus = 0;
+        char* pszName = abi::__cxa_demangle(typeid(*pHelp).name(), nullptr, nullptr, &nStatus);
+        pages.push_back({nStatus == 0 ? pszName : "?", pHelp->m_strHelpTopic.GetString(), pHelp->GetPageTitle().GetString()});
+        std::free(pszName);
     }
     return pages;
 }
@@ -709,10 +702,27 @@ TEST_F(CNodeSheetsTest, ChannelSheetOfflineAndOnline)
 }
 
 // A page whose check throws: the sheet reports it and stays open.
-class CThrowingPage : public CStandInPage
+class CThrowingPage : public CHelpPage
 {
 public:
-    CThrowingPage() : CStandInPage("CThrowingPage", "Throwing tab", "Throwing", nullptr, nullptr) {}
+    static constexpr UINT IDD_THROWING = 20990;
+
+    CThrowingPage() : CHelpPage(IDD_THROWING)
+    {
+        ST_DLG_TEMPLATE tpl;
+        if (!CDialogTemplates::Find(IDD_THROWING, tpl)) {
+            tpl.nID = IDD_THROWING;
+            tpl.dwStyle = WS_CHILD | DS_SETFONT;
+            tpl.cx = 300;
+            tpl.cy = 180;
+            tpl.strFontFace = "MS Shell Dlg";
+            tpl.nFontSize = 8;
+            CDialogTemplates::Register(tpl);
+        }
+        m_strHelpTopic = "Throwing tab";
+        m_psp.dwFlags |= PSP_USETITLE;
+        m_psp.pszTitle = "Throwing";
+    }
     BOOL OnKillActive() override { throw CAppException(__FILE__, __LINE__, "Bad pointer"); }
 };
 

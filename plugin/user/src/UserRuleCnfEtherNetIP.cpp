@@ -47,6 +47,15 @@ T* NewZeroed(CCnfPtrArray<T>& array)
     return p;
 }
 
+// A new record of the array with the record library's defaults.
+template <class T>
+T* NewRecord(CCnfPtrArray<T>& array, void (*pfnDefaults)(T*))
+{
+    T* p = NewZeroed(array);
+    pfnDefaults(p);
+    return p;
+}
+
 CAppParamGroup* FirstChildGroup(CAppParamGroup* pNode, const CString& strPattern, BOOL& bFound)
 {
     POSITION pos = pNode->GetStartPosition();
@@ -171,7 +180,7 @@ void CUserRuleCnfEtherNetIP::WriteRecords(CAppParamGroup* pNode)
     if (bLocalSlave)
         WriteLocalSlave(pMaster, pNode, wInputTotal, wOutputTotal);
 
-    CNF_EIPIO_DEVICE* pDeviceList = NewZeroed(m_arrDeviceList);
+    CNF_EIPIO_DEVICE* pDeviceList = NewRecord(m_arrDeviceList, CnfEipioDeviceDefaults);
     if (!bLocalSlave) {
         pDeviceList->wKind = 1;
         pDeviceList->wStation = byStation;
@@ -212,7 +221,7 @@ void CUserRuleCnfEtherNetIP::WriteLocalSlave(CMasterRuleCnf* pMaster, CAppParamG
     pSummary->wLocalSlavePresent = 1;
     ReadCnfKey(pSummary->wLocalSlaveStation, pNode, "KESTRANE NUMBER", TRUE);
 
-    CNF_EIPIO_LOCAL_SLAVE* pSlave = NewZeroed(m_arrLocalSlaves);
+    CNF_EIPIO_LOCAL_SLAVE* pSlave = NewRecord(m_arrLocalSlaves, CnfEipioLocalSlaveDefaults);
     pSummary->wLocalSlaveCount = static_cast<WORD>(pSummary->wLocalSlaveCount + 1);
     pSlave->wStation = pSummary->wLocalSlaveStation;
     BYTE byFormatOutput = 2;
@@ -245,7 +254,7 @@ void CUserRuleCnfEtherNetIP::WriteLocalSlave(CMasterRuleCnf* pMaster, CAppParamG
         CAppParamGroup* pAssy = pChild->GetGroup();
         if (pAssy == nullptr)
             APP_THROW("Error Group Connection");
-        CNF_EIPIO_ASSEMBLY* pRecord = NewZeroed(m_arrAssemblies);
+        CNF_EIPIO_ASSEMBLY* pRecord = NewRecord(m_arrAssemblies, CnfEipioAssemblyDefaults);
         pRecord->wLocalSlaveId = m_wLocalSlaveId;
         ReadCnfKey(pRecord->wInstance, pAssy, "LINK_IO_ASSY_INSTANCE", TRUE);
         ReadCnfKey(pRecord->wType, pAssy, "LINK_IO_ASSY_TYPE", TRUE);
@@ -299,7 +308,7 @@ void CUserRuleCnfEtherNetIP::WriteLocalSlave(CMasterRuleCnf* pMaster, CAppParamG
     for (UINT i = 0; i < EIP_INSTANCE_TABLE_SIZE; ++i) {
         if (!abUsed[i])
             continue;
-        CNF_EIPIO_INSTANCE* pInstance = NewZeroed(m_arrInstances);
+        CNF_EIPIO_INSTANCE* pInstance = NewRecord(m_arrInstances, CnfEipioInstanceDefaults);
         pInstance->wInstance = awInstances[i];
         pSummary->wInstanceCount = static_cast<WORD>(pSummary->wInstanceCount + 1);
         pBlock3->AddRecord(pInstance);
