@@ -4,7 +4,7 @@
 # role). Nothing is routed outside: the private namespace has no other interface and no route anywhere.
 # Needs root (CI runs as root), iproute2, util-linux and the system python3 (/usr/bin/python3) with pyftpdlib (scripts/packages.txt).
 #
-#   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--] COMMAND [ARG...]
+#   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--] COMMAND [ARG...]
 #
 # Starts the roles, runs COMMAND in tarvic's namespace and ends everything when COMMAND ends, with its exit
 # code. Roles and addresses (exported to COMMAND as E2E_SCANNER, E2E_MODULAR, E2E_PLAIN):
@@ -13,8 +13,11 @@
 #                       data/ftp-account.ini (the registry store's default), writing into DIR; with
 #                       --diag-dir, the connections' diagnostic records of that folder (responder.py)
 #   modular 10.78.0.11  the modular adapter: a 4-slot rack (responder.py --slots 4, product code 2001)
-#   plain   10.78.0.12  the plain adapter (responder.py defaults: vendor 47, type 12, code 1001)
+#   plain   10.78.0.12  the plain adapter (responder.py defaults: vendor 47, type 12, code 1001); its EDS
+#                       parameter "Input Filter" (class 0x0F, instance 2, attribute 1) reads 10 until written
 #   tarvic  10.78.0.1   where COMMAND runs
+# --record DIR: each role writes every explicit request it receives into DIR/<role>.txt (responder.py
+# --received), for the checks of what reached the device.
 # --check builds the network, checks that tarvic's namespace reaches every role (ping, and the FTP and
 # EtherNet/IP ports) and that it has no route but the bridge's, then ends.
 set -euo pipefail
@@ -29,18 +32,20 @@ check=0
 module_info=""
 ftp_root=""
 diag_dir=""
+record_dir=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1; shift ;;
     --module-info) module_info=$2; shift 2 ;;
     --ftp-root) ftp_root=$2; shift 2 ;;
     --diag-dir) diag_dir=$2; shift 2 ;;
+    --record) record_dir=$2; shift 2 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
 if [ "$check" -eq 0 ] && [ $# -eq 0 ]; then
-  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--] COMMAND [ARG...]" >&2
+  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--] COMMAND [ARG...]" >&2
   exit 2
 fi
 
@@ -91,14 +96,22 @@ mkdir -p "$ftp_root/conf"
 [ -n "$module_info" ] || { module_info="$work/module-info"; : > "$module_info"; }
 printf 'product=2001\n' > "$work/modular-info"
 
+received() { # role: the responder's option that records what the role receives, when asked
+  [ -z "$record_dir" ] || printf '%s\n' --received "$record_dir/$1.txt"
+}
 scanner_options=(--module-info "$module_info")
 [ -n "$diag_dir" ] && scanner_options+=(--diag-dir "$diag_dir")
-start scanner scanner.log /usr/bin/python3 "$responder" --address "${address[scanner]}" "${scanner_options[@]}"
+mapfile -t scanner_received < <(received scanner)
+mapfile -t modular_received < <(received modular)
+mapfile -t plain_received < <(received plain)
+start scanner scanner.log /usr/bin/python3 "$responder" --address "${address[scanner]}" "${scanner_options[@]}" \
+  "${scanner_received[@]}"
 start scanner ftp.log /usr/bin/python3 -m pyftpdlib -i "${address[scanner]}" -p 21 -w -d "$ftp_root" \
   -u "$ftp_user" -P "$ftp_password"
 start modular modular.log /usr/bin/python3 "$responder" --address "${address[modular]}" --slots 4 \
-  --module-info "$work/modular-info" --host-name modular
-start plain plain.log /usr/bin/python3 "$responder" --address "${address[plain]}" --host-name plain
+  --module-info "$work/modular-info" --host-name modular "${modular_received[@]}"
+start plain plain.log /usr/bin/python3 "$responder" --address "${address[plain]}" --host-name plain \
+  --param "20 0F 24 02 30 01=0A 00" "${plain_received[@]}"
 
 # Every role answers before anything runs against it.
 reach() { # role port

@@ -35,16 +35,16 @@ def snapshot(work):
     return lines
 
 
-def check_unchanged(work, before):
+def check_unchanged(work, before, phase="online"):
     old = set(before.read_text().splitlines()[1:])
     new = set(snapshot(work)[1:])
     for line in sorted(old - new):
-        fail("the online phase changed or removed the saved " + line.split(" ", 1)[1])
+        fail("the %s phase changed or removed the saved %s" % (phase, line.split(" ", 1)[1]))
     for line in sorted(new - old):
         if line.split(" ", 1)[1] not in {o.split(" ", 1)[1] for o in old}:
-            fail("the online phase added " + line.split(" ", 1)[1])
+            fail("the %s phase added %s" % (phase, line.split(" ", 1)[1]))
     if not old:
-        fail("nothing saved before the online phase")
+        fail("nothing saved before the %s phase" % phase)
 
 
 def check_download(work, ftp):

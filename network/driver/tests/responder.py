@@ -576,6 +576,41 @@ Device.chassis_request = chassis_request
 Device.handle_mr = handle_mr_with_chassis
 
 
+# What the device received --------------------------------------------------------------------
+# --received FILE: each explicit request that reaches the Message Router (unconnected or over a
+# class-3 connection) is appended to FILE before it is answered, one a line:
+#   service=0x0e class=0x1 instance=0x1 attribute=0x7 data=0102
+# (attribute=- when the path has none; path=HEX instead of class, instance and attribute when the
+# path is not made of logical segments). Every answer stays as without the option.
+def received_line(self, req):
+    if len(req) < 2 or len(req) < 2 + 2 * req[1]:
+        return "short=" + req.hex()
+    path, data = req[2:2 + 2 * req[1]], req[2 + 2 * req[1]:]
+    try:
+        p = self.parse_path(path)
+    except (IndexError, struct.error):
+        p = None
+    if p is None:
+        where = "path=" + path.hex()
+    else:
+        where = " ".join("%s=%s" % (name, "-" if v is None else hex(v))
+                         for name, v in zip(("class", "instance", "attribute"), p))
+    return "service=%s %s data=%s" % (hex(req[0]), where, data.hex())
+
+
+def handle_mr_received(self, req):
+    if self.args.received:
+        line = self.received_line(bytes(req))
+        with self.lock, open(self.args.received, "a") as f:
+            f.write(line + "\n")
+    return handle_mr_answer(self, req)
+
+
+handle_mr_answer = Device.handle_mr
+Device.received_line = received_line
+Device.handle_mr = handle_mr_received
+
+
 class LongFrame(bytes):
     """A reply whose encapsulation header claims 200 bytes more than are sent."""
 
@@ -714,6 +749,7 @@ def main():
     ap.add_argument("--modular", default=None, help="hex bytes of the modular query reply")
     ap.add_argument("--host-name", default="adapter1")
     add_chassis_options(ap)
+    ap.add_argument("--received", default="", help="file of every explicit request received (see above)")
     ap.add_argument("--module-info", default="", help="file of the module information (see above)")
     add_settable_options(ap)
     add_page_options(ap)
