@@ -40,8 +40,6 @@ OPTIONAL = [
     (r"CONF_ROOT|CHANNEL|TCPIP_NODE|GRP_MODULE",
      r"EQUIPMENT STATE|EQUIP_TYPE|INF_FILE_NAME|KESTRANE NUMBER|NET_IPADDR",
      "device keys asked of every node: the root, the channel, the module and rack modules are no devices"),
-    (r"GEN_GROUP_GENERAL", r"GEN_PLC_SCAN_TIME|GEN_MINI_SCAN_TIME|GEN_MODULE_EXC_TIME",
-     "a channel saved without scan times gets them from the SYS_CONST templates as it loads"),
     (r"SYS_CONST\\VENDOR_LIST", r"VENDOR_\d+", "a vendor not listed keeps the EDS file's own name"),
     (r"SYS_CONST\\TYPE_LIST", r"TYPE_0X[0-9A-F]+", "a device type not listed keeps the EDS file's own text"),
     (r"@", r"NET_CHASSIS|NET_MODULE",

@@ -28,6 +28,7 @@
 
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppParamGroup.h"
+#include "vantor/AppParamNumeric.h"
 #include "vantor/AppResources.h"
 #include "vantor/AppRuleInterface.h"
 #include "vantor/OutputInfoInterface.h"
@@ -50,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
@@ -482,6 +484,86 @@ TEST_F(ShippedChannelTest, ALibraryAdapterIsSavedIntoEveryBlockFileAndReloaded)
     UserConfigClose();
 }
 
+// A device's DHCP switch and identification read as their choices in the lists, and they and the
+// channel's speed are saved as the same codes a plain number of that value gives (what a configuration
+// saved before holds).
+TEST_F(ShippedChannelTest, TheDhcpChoicesShowTheirTextsAndSaveTheirCodes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    std::vector<CAppParamGroup*> devices;
+    ASSERT_NO_FATAL_FAILURE(DropTwoAdapters(devices));
+    CAppParamGroup* pDevice = devices[0];
+    CAppResources* pResources = GetUserConfigLink()->GetResources();
+    auto Shown = [&](const char* pszKey) {
+        CString strText;
+        pDevice->FindFmtValue(pszKey, strText, pResources);
+        return std::string(strText.GetString());
+    };
+    EXPECT_EQ(Shown("NET_ENABLE_DHCP"), "No");
+    EXPECT_EQ(Shown("NET_DHCP_TYPE"), "MAC Address");
+    ASSERT_TRUE(pDevice->SetValue("NET_ENABLE_DHCP", static_cast<ULONG>(1)));
+    ASSERT_TRUE(pDevice->SetValue("NET_DHCP_TYPE", static_cast<ULONG>(1)));
+    ASSERT_TRUE(pDevice->SetValue("NET_HOST", CString("adapter_1")));
+    EXPECT_EQ(Shown("NET_ENABLE_DHCP"), "Yes");
+    EXPECT_EQ(Shown("NET_DHCP_TYPE"), "Host Name");
+
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    const char* const kFiles[] = {"CNFMAST.001", "CNFEIPIO.101", "Dravo.BIN"};
+    auto Save = [&] {
+        std::vector<std::string> files;
+        EXPECT_TRUE(UserConfigSave());
+        for (const char* pszFile : kFiles)
+            files.push_back(Bytes(folder / pszFile));
+        return files;
+    };
+    const std::vector<std::string> chosen = Save();
+    // The same values as plain numbers, the channel's speed at its default code 5 among them.
+    CAppParamGroup* pEthernet = GetUserConfigLink()->GetConfigRoot()->_GetAt("CHANNEL\\GEN_GROUP_ETHERNET")->GetGroup();
+    for (auto [pGroup, pszKey, nValue] : {std::tuple{pDevice, "NET_ENABLE_DHCP", 1ul}, std::tuple{pDevice, "NET_DHCP_TYPE", 1ul},
+                                          std::tuple{pEthernet, "ETH_BAUD_RATE", 5ul}}) {
+        pGroup->RemoveParam(pszKey);
+        pGroup->SetAt(pszKey, new CAppParamNumeric(pszKey))->SetValue(nValue);
+    }
+    EXPECT_EQ(Save(), chosen);
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
+
+// Opening the window of a device's address proposes the module's network with the device's number; the
+// module's own address has no such proposal.
+TEST_F(ShippedChannelTest, ADeviceAddressWindowProposesTheModuleNetworkAndTheDeviceNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    std::vector<CAppParamGroup*> devices;
+    ASSERT_NO_FATAL_FAILURE(DropTwoAdapters(devices));
+    CAppResources* pResources = GetUserConfigLink()->GetResources();
+    CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+    ASSERT_TRUE(pRoot->SetValue("TCPIP\\ADDR_MODE", static_cast<ULONG>(0)));
+    // As the address window loads its page rule: from the edited parameter's profile.
+    auto Proposed = [&](CAppParam* pAddress) {
+        CAppRuleInitParam* pInit = nullptr;
+        if (!pResources->LoadRule(pInit, "SYS_INIT", pResources->FindProfile(pAddress)))
+            return std::vector<BYTE>{};
+        std::unique_ptr<CAppRuleInitParam> pHold(pInit);
+        pInit->SetParam(pAddress);
+        pInit->InitializePage();
+        CByteArray arr;
+        static_cast<CAppParamAddress*>(pAddress)->GetDefaultValue(arr);
+        return std::vector<BYTE>(arr.GetData(), arr.GetData() + arr.GetSize());
+    };
+    const std::vector<BYTE> current = Address(devices[1], "NET_IPADDR");
+    EXPECT_EQ(Proposed(devices[1]->_GetAt("NET_IPADDR")), (std::vector<BYTE>{192, 168, 1, 2}));
+    EXPECT_EQ(Address(devices[1], "NET_IPADDR"), current) << "only the default is proposed";
+    CAppParam* pModule = pRoot->_GetAt("TCPIP\\GEN_IPADDR");
+    ASSERT_NE(pModule, nullptr);
+    CAppRuleInitParam* pInit = nullptr;
+    EXPECT_FALSE(pResources->LoadRule(pInit, "SYS_INIT", pResources->FindProfile(pModule)));
+    delete pInit;
+    UserConfigClose();
+}
+
 // A device of the channel tree shows a picture, the failing one while the diagnostic finds a connection
 // stopped, and the working one again when the device is not in use.
 TEST_F(ShippedChannelTest, ADeviceShowsTheFailingPictureByItsDiagnosticState)
@@ -563,7 +645,7 @@ TEST_F(ShippedChannelTest, TreeLabelsFollowTheInstalledRulesAndTheDisplayOptions
     CAppParam* pTcpip = pRoot->_GetAt("TCPIP");
     CAppParam* pChannel = pRoot->_GetAt("CHANNEL");
     EXPECT_EQ(Label(pTcpip), "TCP/IP: Static - 192.168.  1. 10");
-    EXPECT_EQ(Label(pChannel), "Module Dravo: 0 - IN %MW0 - OUT %MW0");
+    EXPECT_EQ(Label(pChannel), "Module Dravo: Auto - IN %MW0 - OUT %MW0");
     // The item database names no device here: the topic part is empty.
     EXPECT_EQ(Label(devices[0]), "[001]  192.168.  1. 21     Plain Adapter");
     EXPECT_EQ(Label(devices[1]), "[002]  192.168.  1. 22     Modular Adapter");

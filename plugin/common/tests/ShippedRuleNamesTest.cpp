@@ -53,9 +53,6 @@ const ST_UNNAMED kUnnamed[] = {
     {"Link Tree", "library kind"},
     {"Link Debug", "the debug sheet is created by its class, not by title"},
     {"Link STRUCT", "a structure definition names its editor STRUCT__, which is no title"},
-    // A device's address is typed in its page's list; on the shared address profile it would also
-    // run on the module's own address, which has no device number.
-    {"Rule Default Ip Address", "no profile of its own for a device's address"},
 };
 
 // The names of the SYS_ entries of every profile of one installed description.

@@ -5,6 +5,7 @@
 #include "PagesTestSupport.h"
 
 #include "pages/UserLinks.h"
+#include "edscore/ToolEIP.h"
 #include "edscore/UserParamNumericEIP.h"
 #include "edscore/UserParamPath.h"
 #include "user/UserRules.h"
@@ -45,19 +46,6 @@ CAppParamAddress* PutAddress(CAppParamGroup* pGroup, const char* pszKey, std::in
     pAddress->SetData(bytes.begin(), static_cast<int>(bytes.size()));
     pGroup->SetAt(pszKey, pAddress);
     return pAddress;
-}
-
-CAppParamEnumSingle* AddChoice(CAppParamGroup* pGroup, const char* pszKey, DWORD dwValue,
-                               std::initializer_list<const char*> texts)
-{
-    auto* pEnum = new CAppParamEnumSingle(pszKey);
-    pEnum->SetKey(pszKey);
-    DWORD n = 0;
-    for (const char* psz : texts)
-        pEnum->AddEntry(n++, psz);
-    pEnum->SetValue(dwValue);
-    pGroup->SetAt(pszKey, pEnum);
-    return pEnum;
 }
 
 void SetBytes(CAppParam* pParam, std::initializer_list<BYTE> bytes)
@@ -167,8 +155,24 @@ protected:
             keys.emplace_back(pLink->GetParam(pList, i)->GetKey().GetString());
         return keys;
     }
-    // A device as the DHCP list reads it. Its DHCP switch and type are enumerations with texts here, so
-    // that the cells show what the list makes of a display text; the installed template holds numbers.
+    // A copy of the installed device template's parameter of that key put into the device; null when the
+    // template lacks it.
+    CAppParam* PutInstalled(CAppParamGroup* pDevice, const char* pszKey)
+    {
+        if (m_pLibrary == nullptr) {
+            m_library.SetKey("LIB_TCP");
+            m_library.Init();
+            m_pLibrary = LoadInstalledDescription("lib_tcp", &m_library);
+        }
+        CAppParam* pFound = m_pLibrary != nullptr ? m_pLibrary->_GetAt(CString("ETHERNETIP_EDS\\") + pszKey) : nullptr;
+        EXPECT_NE(pFound, nullptr) << pszKey;
+        if (pFound == nullptr)
+            return nullptr;
+        pDevice->RemoveParam(pszKey);
+        return pDevice->SetAt(pszKey, CopyParamTree(pFound));
+    }
+    // A device as the DHCP list reads it, its DHCP switch and type (with their texts) as the installed
+    // device template has them.
     CAppParamGroup* AddDevice(const char* pszKey, long nNumber, std::initializer_list<BYTE> address, long nEnable,
                               long nType, long nState = 1, const char* pszAlias = "EQUIPMENT_PROFILE_EIP")
     {
@@ -176,14 +180,18 @@ protected:
         AddNumber(pDevice, "EQUIPMENT STATE", nState);
         AddNumber(pDevice, "KESTRANE NUMBER", nNumber);
         PutAddress(pDevice, "NET_IPADDR", address)->ModifyFlags(0, 0x2);
-        AddChoice(pDevice, "NET_ENABLE_DHCP", static_cast<DWORD>(nEnable), {"No", "Yes"});
-        AddChoice(pDevice, "NET_DHCP_TYPE", static_cast<DWORD>(nType), {"MAC Address", "Host Name"});
+        for (auto [pszChoice, nValue] : {std::pair{"NET_ENABLE_DHCP", nEnable}, std::pair{"NET_DHCP_TYPE", nType}})
+            if (PutInstalled(pDevice, pszChoice))
+                EXPECT_TRUE(pDevice->SetValue(pszChoice, static_cast<ULONG>(nValue))) << pszChoice;
         AddText(pDevice, "NET_MAC_ADDRESS", "00-80-F4-01-02-03");
         AddText(pDevice, "NET_HOST", "drive_1")->ModifyFlags(0, 0x2);
         AddNumber(pDevice, "AUTOLINK", 1);
         return pDevice;
     }
 
+    // The installed device library's description, loaded by the first device.
+    CAppResources m_library;
+    std::unique_ptr<CAppParamGroup> m_pLibrary;
     CBaseLnkConfig* m_pLink = nullptr;
     CAppParamGroup* m_pRoot = nullptr;
     CAppParamGroup* m_pTcp = nullptr;
@@ -311,6 +319,31 @@ TEST_F(CUserLinksTest, InstalledProfilesNameTheChecksAndWindows)
         });
         EXPECT_EQ(strClass, pParam == &number ? "CUserLnkParamNumEIP" : "CUserLnkParamPath");
     }
+}
+
+// A device's address window offers, as its default, the module's network (192.168.1.0/24) with the device's
+// number; the address itself stays as it was (the window is cancelled).
+TEST_F(CUserLinksTest, ADeviceAddressWindowOffersTheModuleNetworkWithTheDeviceNumber)
+{
+    CAppParamGroup* pDevice = AddDevice("DEV7", 7, {192, 168, 1, 40}, 0, 0);
+    auto* pAddress = dynamic_cast<CAppParamAddress*>(PutInstalled(pDevice, "NET_IPADDR"));
+    ASSERT_NE(pAddress, nullptr);
+    SetBytes(pAddress, {192, 168, 1, 40});
+    CAppSheet sheet;
+    std::string strClass;
+    std::string strDefault;
+    RunProperties(m_resources, pAddress, sheet, [&] {
+        if (sheet.GetPageCount() > 0) {
+            CAppLnkWnd* pLink = sheet.GetAppPage(0)->GetLink();
+            strClass = pLink->GetRuntimeClass()->m_lpszClassName;
+            if (CWnd* pButton = sheet.GetAppPage(0)->GetDlgItem(13501); pButton != nullptr && pButton->IsWindowVisible())
+                strDefault = pButton->GetWindowText().GetString();
+        }
+        sheet.OnClickCancel();
+    });
+    EXPECT_EQ(strClass, "CAppLnkParamAddress");
+    EXPECT_EQ(strDefault, "192.168.  1.  7");
+    EXPECT_EQ(Bytes(pAddress), (std::vector<BYTE>{192, 168, 1, 40}));
 }
 
 // The installed module's TCP/IP page refuses, when it is left, what the module cannot use; the user stays
