@@ -78,18 +78,9 @@ def check_configuration(configuration):
 
 def main():
     artifacts, library, configuration = (pathlib.Path(a) for a in sys.argv[1:4])
-    script = artifacts / "library.e2e"
-    check.SCREENSHOTS[:] = [line.split()[1] for line in script.read_text().splitlines()
-                            if line.startswith("shot ") and len(line.split()) > 1]
-    for step in (lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
-                 lambda: check_wizard_list(artifacts), lambda: check_library_folder(artifacts, library),
-                 lambda: check_configuration(configuration)):
-        try:
-            step()
-        except (OSError, ValueError, IndexError, ET.ParseError) as e:
-            check.fail(str(e))
-    print("check_library: %s" % ("FAILED" if check.failures else "passed"))
-    return 1 if check.failures else 0
+    return check.run_phase_checks("check_library", artifacts / "library.e2e", artifacts, [
+        lambda: check_wizard_list(artifacts), lambda: check_library_folder(artifacts, library),
+        lambda: check_configuration(configuration)], (ET.ParseError,))
 
 
 if __name__ == "__main__":

@@ -46,16 +46,8 @@ def check_saved(configuration):
 
 def main():
     artifacts, configuration = (pathlib.Path(a) for a in sys.argv[1:3])
-    check.SCREENSHOTS[:] = [line.split()[1] for line in SCRIPT.read_text().splitlines()
-                            if line.startswith("shot ") and len(line.split()) > 1]
-    for step in (lambda: check.check_steps(artifacts, SCRIPT), lambda: check.check_screenshots(artifacts),
-                 lambda: check_replaced_all(artifacts), lambda: check_saved(configuration)):
-        try:
-            step()
-        except (OSError, ValueError, IndexError) as e:
-            check.fail(str(e))
-    print("check_network: %s" % ("FAILED" if check.failures else "passed"))
-    return 1 if check.failures else 0
+    return check.run_phase_checks("check_network", SCRIPT, artifacts, [
+        lambda: check_replaced_all(artifacts), lambda: check_saved(configuration)])
 
 
 if __name__ == "__main__":
