@@ -298,6 +298,20 @@ def check_saved_job(work):
         check_exports(found[0].parent, check_listings(found[0].parent) or {})
 
 
+def run_phase_checks(name, script, artifacts, checks, errors=()):
+    """A phase's checks: its steps and the screenshots its script names, then its own checks; an error
+    that one of them raises is a failure and the others still run. Returns the exit status."""
+    SCREENSHOTS[:] = [line.split()[1] for line in script.read_text().splitlines()
+                      if line.startswith("shot ") and len(line.split()) > 1]
+    for step in [lambda: check_steps(artifacts, script), lambda: check_screenshots(artifacts)] + list(checks):
+        try:
+            step()
+        except (OSError, ValueError, IndexError) + tuple(errors) as e:
+            fail(str(e))
+    print("%s: %s" % (name, "FAILED" if failures else "passed"))
+    return 1 if failures else 0
+
+
 def main():
     work, artifacts = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
     script = pathlib.Path(__file__).with_name("steps.e2e")

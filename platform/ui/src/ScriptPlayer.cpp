@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -78,7 +79,7 @@ const ST_COMMAND kCommands[] = {
     {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
     {"end", 0, 0},     {"dump", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
-    {"hold", 1, 1},    {"release", 1, 1},
+    {"hold", 1, 1},    {"release", 1, 1}, {"column", 2, 2},
 };
 
 // The keys a "hold" step keeps down until its "release" (ScriptedKeys): every key and mouse event
@@ -385,6 +386,7 @@ public:
     static void Key(QWidget* w, int nKey, Qt::KeyboardModifiers mods, const QString& text);
     static QWidget* KeyTarget();
     EN_TRY ClickItem(const ST_SCRIPT_STEP& step, Qt::MouseButton button, bool bDouble);
+    EN_TRY ClickColumn(const ST_SCRIPT_STEP& step);
     EN_TRY Menu(const ST_SCRIPT_STEP& step, bool bFromBar);
     EN_TRY Drag(const ST_SCRIPT_STEP& step);
 };
@@ -901,6 +903,57 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickItem(const ST_SCRIPT_STEP& ste
     return TRY_DONE;
 }
 
+// "column V TITLE": a click on the header of the column TITLE, where a user sorts a list.
+CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickColumn(const ST_SCRIPT_STEP& step)
+{
+    const CString& strTitle = step.args[2];
+    QHeaderView* pHeader = nullptr;
+    int nSection = -1;
+    auto findIn = [&](QAbstractItemView* v) {
+        auto* tv = qobject_cast<QTreeView*>(v);
+        QHeaderView* h = tv ? tv->header() : nullptr;
+        if (!h || !Shown(h) || !h->model())
+            return false;
+        for (int i = 0; i < h->count(); ++i) {
+            if (!h->isSectionHidden(i) &&
+                TextMatches(h->model()->headerData(i, Qt::Horizontal).toString(), strTitle)) {
+                pHeader = h;
+                nSection = i;
+                return true;
+            }
+        }
+        return false;
+    };
+    if (step.args[1] != "*") {
+        if (QAbstractItemView* v = FindView(step.args[1]))
+            findIn(v);
+    } else {
+        for (QWidget* r : ActionRoots()) {
+            for (auto* cand : r->findChildren<QAbstractItemView*>())
+                if (Shown(cand) && findIn(cand))
+                    break;
+            if (pHeader)
+                break;
+        }
+    }
+    if (!pHeader) {
+        m_strWhy = "no shown column \"" + strTitle + "\" in " + step.args[1];
+        return TRY_PENDING;
+    }
+    const QPoint at(pHeader->sectionViewportPosition(nSection) + pHeader->sectionSize(nSection) / 2,
+                    pHeader->viewport()->height() / 2);
+    if (!pHeader->viewport()->rect().contains(at)) {
+        m_strWhy = "column \"" + strTitle + "\" is not shown";
+        return TRY_PENDING;
+    }
+    QPointer<QWidget> vp = pHeader->viewport();
+    Queue([vp, at] {
+        if (vp)
+            Click(vp, at, Qt::LeftButton, false);
+    });
+    return TRY_DONE;
+}
+
 // "menu" walks the menu bar of the active window, "choose" the popup that is open.
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Menu(const ST_SCRIPT_STEP& step, bool bFromBar)
 {
@@ -1137,6 +1190,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         return ClickItem(step, Qt::RightButton, false);
     if (c == "ditem")
         return ClickItem(step, Qt::LeftButton, true);
+    if (c == "column")
+        return ClickColumn(step);
     if (c == "drag")
         return Drag(step);
     if (c == "type") {

@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -383,6 +384,32 @@ TEST_F(ScriptPlayerTest, DragsBetweenTreesFoundByTheirItems)
     QTest::qWait(50);
     EXPECT_EQ(QStringList({"Library item"}), pressed);
     EXPECT_EQ(QStringList({"Channel"}), released);
+}
+
+// A column header is clicked where it is shown, in whichever shown list has that column.
+TEST_F(ScriptPlayerTest, ClicksTheColumnHeaderOfTheListThatHasIt)
+{
+    QWidget window;
+    auto* pLayout = new QHBoxLayout(&window);
+    QTreeWidget* lists[2] = {new QTreeWidget(&window), new QTreeWidget(&window)};
+    lists[0]->setHeaderLabels({"Name", "Status"});
+    lists[1]->setHeaderLabels({"Product Name", "Status", "Vendor Name"});
+    QStringList clicked;
+    for (int i = 0; i < 2; ++i) {
+        new QTreeWidgetItem(lists[i], QStringList({"row", "ok", "vendor"}));
+        lists[i]->header()->setSectionsClickable(true);
+        QObject::connect(lists[i]->header(), &QHeaderView::sectionClicked, &window,
+                         [&clicked, i](int nSection) { clicked << QString("%1:%2").arg(i).arg(nSection); });
+        pLayout->addWidget(lists[i]);
+    }
+    window.resize(600, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("column * \"Vendor Name\"\ncolumn * Status\ncolumn * ~Product\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    QTest::qWait(50);
+    EXPECT_EQ(QStringList({"1:2", "0:1", "1:0"}), clicked);
 }
 
 // Boxes and file dialogs answer as scripted; an expired wait fails with its line and a screenshot.
