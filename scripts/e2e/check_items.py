@@ -20,13 +20,23 @@ EXPECTED = {
     "Setpoints": (2, 2, 1, 1, 2),
 }
 # Defined and then renamed, deleted, refused or cancelled: none of them may be saved.
-ABSENT = ("Limit1", "Limit3", "Speed", "Dropped", "Bad__Name", "Start_1")
+ABSENT = ("Limit1", "Limit3", "Speed", "Dropped", "Cancelled", "Bad__Name")
 failures = []
 
 
 def fail(text):
     failures.append(text)
     print("items: " + text)
+
+
+def compare(where, found, expected):
+    """The items found by name: each expected one as expected, none of the absent ones."""
+    for name, values in expected.items():
+        if found.get(name) != values:
+            fail("%s: %s is %s, expected %s" % (where, name, found.get(name), values))
+    for name in ABSENT:
+        if name in found:
+            fail("%s: %s is there" % (where, name))
 
 
 def read_item_files(folder):
@@ -79,12 +89,7 @@ def check_item_files(folder):
         if name == "TAG" and parent in blocks:
             saved[text(fields["m_szName"])] = tuple(number(fields[k]) for k in (
                 "m_dwOffset", "m_dwNbIfArray", "m_nIOType", "m_nTagType", "m_enCategory"))
-    for name, expected in EXPECTED.items():
-        if saved.get(name) != expected:
-            fail("item files: %s is %s, expected %s" % (name, saved.get(name), expected))
-    for name in ABSENT:
-        if name in saved:
-            fail("item files: %s was saved" % name)
+    compare("item files", saved, EXPECTED)
 
 
 def check_listing(folder):
@@ -112,12 +117,7 @@ def check_listing(folder):
         "Lamp": {"OFFSET / MODULE": "0", "BIT IN THE BYTE": "0", "DATA TYPE": "Output bit"},
         "Setpoints": {"OFFSET / MODULE": "2", "DATA TYPE": "Array of 2 output bytes"},
     }
-    for name, values in expected.items():
-        if items.get(name) != values:
-            fail("item configuration.lst: %s is listed as %s, expected %s" % (name, items.get(name), values))
-    for name in ABSENT:
-        if name in items:
-            fail("item configuration.lst: %s is listed" % name)
+    compare("item configuration.lst", items, expected)
 
 
 def check_xsy(folder):
