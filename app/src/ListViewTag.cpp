@@ -1,5 +1,6 @@
 #include "ListViewTag.h"
 
+#include "ChildFrameChan.h"
 #include "Commands.h"
 #include "ConsoleApp.h"
 #include "DocTag.h"
@@ -371,8 +372,16 @@ void CListViewTag::AddItems()
     if (SheetHook()(*this, nullptr, TRUE) == IDOK)
         if (CDocTag* pDoc = GetTagDocument())
             pDoc->SetTagModified();
-    if (m_pEquipment)
-        Fill(m_pEquipment->m_hEquip, m_nTopicIndex);
+    if (!m_pEquipment)
+        return;
+    // The sheet defines inputs and outputs: both lists of the frame show the block again.
+    const TAG_EQUIP_HANDLE hEquip = m_pEquipment->m_hEquip;
+    const int nTopic = m_nTopicIndex;
+    if (auto* pChild = dynamic_cast<CChildFrameChan*>(GetParentFrame()))
+        for (CListViewTag* pView : {pChild->GetUpperList(), pChild->GetLowerList()})
+            if (pView && pView != this)
+                pView->Fill(hEquip, nTopic);
+    Fill(hEquip, nTopic);
 }
 
 BOOL CListViewTag::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -697,6 +697,15 @@ TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)
     ASSERT_EQ(upper.GetItemCount(), 1);
     EXPECT_EQ(upper.GetItemText(0, 0).str(), "Locked");
 
+    // Add Item(s) from the input list: an output the sheet defines shows in the output list too.
+    CListViewTag::SetItemSheetFunction([](CListViewTag& view, CTagItem*, BOOL) {
+        view.GetTopic()->m_items.push_back(Item("Lamp", 0, 3, 1));
+        return IDOK;
+    });
+    pUpper->AddItems();
+    ASSERT_EQ(lower.GetItemCount(), 2);
+    EXPECT_TRUE(lower.GetItemText(0, 0).str() == "Lamp" || lower.GetItemText(1, 0).str() == "Lamp");
+
     // Another node hides the lists and the item toolbar.
     tree.SelectItem(tree.GetRootItem());
     EXPECT_FALSE(Child()->ItemPanesShown());

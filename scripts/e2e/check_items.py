@@ -1,0 +1,166 @@
+"""What items.e2e saved for the plain adapter's I/O block: its items in the item file pair
+"ConfTag1_0.Bin"/".Def" (sections of named fields), in "item configuration.lst" and in the variables
+exchange file "Dravo.XSY" (the device's input and output structures). Other phases may leave more devices
+and items: only the device named Plain is looked at.
+
+Usage: check_items.py SAVED_FOLDER STEPS_LOG"""
+import pathlib
+import struct
+import sys
+import xml.etree.ElementTree as ET
+
+DEVICE = "Plain"
+# name: (offset, elements, direction, type, category); bits count their offset in bits, the rest in bytes.
+EXPECTED = {
+    "Start": (0, 1, 0, 0, 1),
+    "Limit2": (2, 1, 0, 0, 1),
+    "Limit_High": (3, 1, 0, 0, 1),
+    "Motor_Speed": (2, 1, 0, 2, 1),
+    "Lamp": (0, 1, 1, 0, 1),
+    "Setpoints": (2, 2, 1, 1, 2),
+}
+# Defined and then renamed, deleted, refused or cancelled: none of them may be saved.
+ABSENT = ("Limit1", "Limit3", "Speed", "Dropped", "Cancelled", "Bad__Name")
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("items: " + text)
+
+
+def compare(where, found, expected):
+    """The items found by name: each expected one as expected, none of the absent ones."""
+    for name, values in expected.items():
+        if found.get(name) != values:
+            fail("%s: %s is %s, expected %s" % (where, name, found.get(name), values))
+    for name in ABSENT:
+        if name in found:
+            fail("%s: %s is there" % (where, name))
+
+
+def read_item_files(folder):
+    """The sections of the pair as (identifier, parent, name, {field: bytes}), in file order."""
+    names = {}
+    definitions = (folder / "ConfTag1_0.Def").read_bytes()
+    if len(definitions) % 54:
+        raise ValueError("ConfTag1_0.Def is not made of 54-byte records")
+    for at in range(0, len(definitions), 54):
+        number = struct.unpack_from("<I", definitions, at)[0]
+        names[number] = definitions[at + 4:at + 54].split(b"\0", 1)[0].decode("latin-1")
+    data = (folder / "ConfTag1_0.Bin").read_bytes()
+    sections, at = [], 0
+    while at < len(data):
+        length, ident, parent, name = struct.unpack_from("<IIII", data, at)
+        end = at + 4 + length
+        if length < 12 or end > len(data):
+            raise ValueError("ConfTag1_0.Bin: a section at byte %d runs past the file" % at)
+        fields, pos = {}, at + 16
+        while pos < end:
+            size, _count, field = struct.unpack_from("<III", data, pos)
+            fields[names.get(field, "?")] = data[pos + 12:pos + 12 + size]
+            pos += 12 + size
+        sections.append((ident, parent, names.get(name, "?"), fields))
+        at = end
+    return sections
+
+
+def text(field):
+    return field.split(b"\0", 1)[0].decode("latin-1")
+
+
+def number(field):
+    return struct.unpack("<I", field)[0]
+
+
+def check_item_files(folder):
+    try:
+        sections = read_item_files(folder)
+    except (OSError, ValueError, struct.error) as e:
+        fail("item files: %s" % e)
+        return
+    topics = [s for s in sections if s[2] == "TOPIC" and text(s[3].get("m_szName", b"")) == DEVICE]
+    if len(topics) != 1:
+        fail("item files: %d TOPIC sections named %s" % (len(topics), DEVICE))
+        return
+    blocks = {s[0] for s in sections if s[2] == "BLOCK" and s[1] == topics[0][0]}
+    saved = {}
+    for _ident, parent, name, fields in sections:
+        if name == "TAG" and parent in blocks:
+            saved[text(fields["m_szName"])] = tuple(number(fields[k]) for k in (
+                "m_dwOffset", "m_dwNbIfArray", "m_nIOType", "m_nTagType", "m_enCategory"))
+    compare("item files", saved, EXPECTED)
+
+
+def check_listing(folder):
+    path = folder / "item configuration.lst"
+    lines = path.read_bytes().decode("latin-1").split("\r\n") if path.is_file() else []
+    try:
+        start = lines.index("    DEVICE NAME    = %s" % DEVICE)
+    except ValueError:
+        fail("item configuration.lst: no device %s" % DEVICE)
+        return
+    items, name = {}, None
+    for line in lines[start + 1:]:
+        if line.startswith("  <Equipment "):
+            break
+        if line.startswith("    <ITEM NAME = "):
+            name = line[len("    <ITEM NAME = "):].rstrip(" >")
+            items[name] = {}
+        elif name and "=" in line:
+            key, value = line.split("=", 1)
+            items[name][key.strip()] = value.strip()
+    expected = {
+        "Start": {"OFFSET / MODULE": "0", "BIT IN THE BYTE": "0", "DATA TYPE": "Input bit"},
+        "Limit_High": {"OFFSET / MODULE": "0", "BIT IN THE BYTE": "3", "DATA TYPE": "Input bit"},
+        "Motor_Speed": {"OFFSET / MODULE": "2", "DATA TYPE": "Input word"},
+        "Lamp": {"OFFSET / MODULE": "0", "BIT IN THE BYTE": "0", "DATA TYPE": "Output bit"},
+        "Setpoints": {"OFFSET / MODULE": "2", "DATA TYPE": "Array of 2 output bytes"},
+    }
+    compare("item configuration.lst", items, expected)
+
+
+def check_xsy(folder):
+    try:
+        root = ET.parse(folder / "Dravo.XSY").getroot()
+    except (OSError, ET.ParseError) as e:
+        fail("Dravo.XSY: %s" % e)
+        return
+    structures = {}
+    for ddt in root.iter("DDTSource"):
+        members = [(v.get("name"), v.get("typeName"), (v.findtext("comment") or "").strip())
+                   for v in ddt.iter("variables")]
+        structures[ddt.get("DDTName", "")] = members
+    # The device's structures, byte by byte: the bits of a byte no word or array covers are comments of
+    # a byte of filler; the block (4 bytes each way) is filled to its end.
+    expected = {
+        "_IN_" + DEVICE: [("BitArray0", "BYTE", "Bit 0=Start. Bit 2=Limit2. Bit 3=Limit_High. Padding"),
+                          ("BitArray1", "BYTE", "Padding"), ("Motor_Speed", "WORD", "")],
+        "_OUT_" + DEVICE: [("BitArray0", "BYTE", "Bit 0=Lamp. Padding"), ("BitArray1", "BYTE", "Padding"),
+                           ("Setpoints", "ARRAY[0..1] OF BYTE", "")],
+    }
+    for suffix, members in expected.items():
+        found = [m for name, m in structures.items() if name.endswith(suffix)]
+        if len(found) != 1:
+            fail("Dravo.XSY: %d structures ending in %s" % (len(found), suffix))
+        elif found[0] != members:
+            fail("Dravo.XSY: the structure ending in %s holds %s, expected %s" % (suffix, found[0], members))
+
+
+def check_steps(steps_log):
+    # Each refusal is a "box" step of the script: a passed script saw every reason shown.
+    if "PASSED script done" not in pathlib.Path(steps_log).read_text(encoding="utf-8", errors="replace"):
+        fail("the script did not pass")
+
+
+def main(folder, steps_log):
+    folder = pathlib.Path(folder)
+    check_item_files(folder)
+    check_listing(folder)
+    check_xsy(folder)
+    check_steps(steps_log)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
