@@ -233,6 +233,7 @@ INT_PTR CDialog::DoModalIndirect(const ST_DLG_TEMPLATE& tplIn)
     if (pFocusBefore && pFocusBefore->isVisible() && pFocusBefore->isEnabled()) {
         pFocusBefore->setFocus(Qt::OtherFocusReason);
         pFocusBefore->window()->activateWindow();
+        GiveFocusToActiveView(pFocusBefore->window());
     }
     return nResult;
 }

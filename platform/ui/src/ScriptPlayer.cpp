@@ -1194,6 +1194,11 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         return ClickColumn(step);
     if (c == "drag")
         return Drag(step);
+    if ((c == "type" || c == "key") && !KeyTarget()) {
+        // Between one window going and the next taking the keyboard, a key would land nowhere.
+        m_strWhy = "no window has the keyboard";
+        return TRY_PENDING;
+    }
     if (c == "type") {
         WriteLog("keys go to " + Describe(KeyTarget()));
         QString text = Q(arg(1));
@@ -1217,8 +1222,10 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
             return TRY_FAIL;
         }
         const QKeyCombination k = seq[0];
-        Queue([k] {
+        Queue([this, k] {
             QWidget* w = KeyTarget();
+            // Where the key lands, for whoever reads the log (a key may reach nothing).
+            WriteLog("keys go to " + Describe(w));
             if (!w)
                 return;
             QString text;

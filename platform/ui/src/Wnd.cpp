@@ -1,5 +1,7 @@
 #include "WndHook.h"
 
+#include "platform/ui/Frame.h"
+
 #include "platform/Time.h"
 
 int WindowScrollBarExtent(QWidget* pWidget, int nBar); // WndScroll.cpp
@@ -234,6 +236,45 @@ void KillAllTimers(CWndHook* pHook)
     pHook->m_timers.clear();
 }
 
+void GiveFocusToActiveView(QWidget* pWindow)
+{
+    // A frame whose focus is nowhere, or on a pane that holds its active view (a splitter), gives it to
+    // that view, as a frame window does.
+    CWndHook* pHook = pWindow ? CWndHook::Of(pWindow) : nullptr;
+    auto* pFrame = pHook ? dynamic_cast<CFrameWnd*>(pHook->m_pWnd) : nullptr;
+    CFrameWnd* pActive = pFrame ? pFrame->GetActiveFrame() : nullptr;
+    CView* pView = pActive ? pActive->GetActiveView() : nullptr;
+    QWidget* pViewWidget = pView ? pView->GetSafeHwnd() : nullptr;
+    QWidget* pFocus = pViewWidget ? pWindow->focusWidget() : nullptr;
+    if (pViewWidget && pViewWidget->isVisible() && (!pFocus || pFocus->isAncestorOf(pViewWidget)))
+        pView->SetFocus();
+}
+
+// When the active window goes (a dialog ends, a busy window closes), the window system activates its
+// owner, or the main window, and the focus the owner kept comes back with it. The offscreen platform
+// leaves no window active, so keys would reach nothing: the same is done here once the event loop has
+// run and no window took the activation.
+static void GiveActivationOnAfter(QWidget* pGone)
+{
+    if (!pGone->isWindow() || pGone->windowType() == Qt::Popup || pGone->windowType() == Qt::ToolTip)
+        return;
+    QWidget* pParent = pGone->parentWidget();
+    const QPointer<QWidget> pOwner = pParent ? pParent->window() : nullptr;
+    QTimer::singleShot(0, qApp, [pOwner] {
+        if (QApplication::activeWindow() || QApplication::activePopupWidget())
+            return;
+        QWidget* pNext = QApplication::activeModalWidget();
+        if (!pNext || !pNext->isVisible())
+            pNext = pOwner;
+        if ((!pNext || !pNext->isVisible()) && AfxGetMainWnd())
+            pNext = AfxGetMainWnd()->GetSafeHwnd();
+        if (!pNext || !pNext->isVisible())
+            return;
+        pNext->activateWindow();
+        GiveFocusToActiveView(pNext);
+    });
+}
+
 CWndHook::CWndHook(QWidget* pWidget) : QObject(pWidget), m_pWidget(pWidget)
 {
     setObjectName(QStringLiteral("tarvic-wnd"));
@@ -345,6 +386,11 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
     QPointer<CWndHook> self = this;
 
     switch (pEvent->type()) {
+    case QEvent::Hide:
+        // The window is no longer the active one by now; none is.
+        if (!bViewport && (!QApplication::activeWindow() || QApplication::activeWindow() == m_pWidget))
+            GiveActivationOnAfter(m_pWidget);
+        break;
     case QEvent::Paint:
         if (bViewport || m_bDestroyed)
             return false;

@@ -53,6 +53,10 @@ QWidget* LayerWidgetOf(QWidget* pWidget);
 // The layer parent of a window: the nearest known ancestor.
 QWidget* LayerParentOf(QWidget* pWidget);
 
+// Gives the focus of a frame window to its active view when nothing of the frame holds it, or only a
+// pane around that view does.
+void GiveFocusToActiveView(QWidget* pWindow);
+
 // The scrolled pane of a modal dialog cut to the screen (its items lie in it), null while it fits.
 constexpr const char* kFitPaneName = "fitPane";
 QWidget* DialogFitPane(QWidget* pDialog);

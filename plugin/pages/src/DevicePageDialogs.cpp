@@ -315,20 +315,34 @@ void CWaitLoadDlg::SetText2(const CString& strText)
 
 void InstallWaitLoadDlg()
 {
-    // One busy window at a time: the library's loads do not nest.
-    static std::unique_ptr<CWaitLoadDlg> s_pWait;
+    // One busy window at a time. Its texts let the waiting messages run, and one of them may start
+    // another load (an analysis, a reload) while the window is being written: that load shares the window
+    // and leaves it to the outer one, which alone destroys it, once no text is being set.
+    struct ST_WAIT
+    {
+        std::unique_ptr<CWaitLoadDlg> pDlg;
+        int nDepth = 0;
+    };
+    static ST_WAIT s_wait;
     ST_LIBRARY_WAIT wait;
     wait.show = [](const CString& strTitle, const CString& strText) {
-        s_pWait = std::make_unique<CWaitLoadDlg>();
-        s_pWait->Show();
+        if (s_wait.nDepth++ == 0) {
+            s_wait.pDlg = std::make_unique<CWaitLoadDlg>();
+            s_wait.pDlg->Show();
+        }
         // The seam's text is the upper line, its title the lower one.
-        s_pWait->SetText2(strText);
-        s_pWait->SetText1(strTitle);
+        if (s_wait.pDlg)
+            s_wait.pDlg->SetText2(strText);
+        if (s_wait.pDlg)
+            s_wait.pDlg->SetText1(strTitle);
     };
     wait.step = [](const CString& strText) {
-        if (s_pWait)
-            s_pWait->SetText1(strText);
+        if (s_wait.pDlg)
+            s_wait.pDlg->SetText1(strText);
     };
-    wait.hide = [] { s_pWait.reset(); };
+    wait.hide = [] {
+        if (s_wait.nDepth > 0 && --s_wait.nDepth == 0)
+            s_wait.pDlg.reset();
+    };
     SetLibraryWait(std::move(wait));
 }

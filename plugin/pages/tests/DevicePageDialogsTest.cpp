@@ -381,6 +381,23 @@ TEST_F(DevicePageDialogsTest, BusyWindowStaysOnEscapeAndGivesItsOwnerBack)
     seam.step("Analyzing  (2) MODULE.EDS.");
     seam.hide();
     EXPECT_TRUE(owner.IsWindowEnabled());
+
+    // A load started by a message that a text of the window lets run (an analysis during the library's
+    // load) shares the window: the outer load goes on writing it and alone takes it away.
+    seam.show("Loading XML base", "Please wait loading of device library:");
+    bool bNestedRan = false;
+    QTimer::singleShot(0, [&] {
+        seam.show(CString(), "Please wait analyzing EDS files");
+        seam.step("Analyzing  (1) ADAPTER.EDS.");
+        seam.hide();
+        bNestedRan = true;
+    });
+    seam.step("Analyzing  (3) RACK.EDS.");
+    EXPECT_TRUE(bNestedRan);
+    EXPECT_FALSE(owner.IsWindowEnabled());
+    seam.step("Analyzing  (4) SLOT.EDS.");
+    seam.hide();
+    EXPECT_TRUE(owner.IsWindowEnabled());
     SetLibraryWait({});
     AfxSetMainWnd(pPreviousMain);
     owner.DestroyWindow();
