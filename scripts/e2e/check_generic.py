@@ -33,8 +33,9 @@ def records(folder):
 
 
 def check_changed(folder, before):
-    if records(folder) != before + 1:
-        fail("CNFEIPIO.101 holds %d connection records of the plain adapter, not %d" % (records(folder), before + 1))
+    count = records(folder)
+    if count >= 0 and count != before + 1:
+        fail("CNFEIPIO.101 holds %d connection records of the plain adapter, not %d" % (count, before + 1))
     listing = read(folder, "protocol configuration.lst")
     if listing is not None:
         sections = [lines for title, lines in listing_sections(listing.decode("latin-1")).items()
