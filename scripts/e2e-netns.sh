@@ -7,7 +7,7 @@
 #   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--] COMMAND [ARG...]
 #
 # Starts the roles, runs COMMAND in tarvic's namespace and ends everything when COMMAND ends, with its exit
-# code. Roles and addresses (exported to COMMAND as E2E_SCANNER, E2E_MODULAR, E2E_PLAIN):
+# code. Roles and addresses (exported to COMMAND as E2E_SCANNER, E2E_MODULAR, E2E_PLAIN, E2E_GENERIC):
 #   scanner 10.78.0.10  the scanner module: responder.py --module-info FILE (its module information and
 #                       running bits, re-read at each request) and pyftpdlib on port 21 with the account of
 #                       data/ftp-account.ini (the registry store's default), writing into DIR; with
@@ -15,6 +15,8 @@
 #   modular 10.78.0.11  the modular adapter: a 4-slot rack (responder.py --slots 4, product code 2001)
 #   plain   10.78.0.12  the plain adapter (responder.py defaults: vendor 47, type 12, code 1001); its EDS
 #                       parameter "Input Filter" (class 0x0F, instance 2, attribute 1) reads 10 until written
+#   generic 10.78.0.13  an adapter no library file describes (code 3001, "E2E Unknown Adapter"): it
+#                       goes into a configuration as a generic device
 #   tarvic  10.78.0.1   where COMMAND runs
 # --record DIR: each role writes every explicit request it receives into DIR/<role>.txt (responder.py
 # --received), for the checks of what reached the device.
@@ -58,12 +60,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-declare -A address=([tarvic]=10.78.0.1 [scanner]=10.78.0.10 [modular]=10.78.0.11 [plain]=10.78.0.12)
+declare -A address=([tarvic]=10.78.0.1 [scanner]=10.78.0.10 [modular]=10.78.0.11 [plain]=10.78.0.12 [generic]=10.78.0.13)
 declare -A holder
 ip link set lo up
 ip link add e2ebr type bridge
 ip link set e2ebr up
-for role in tarvic scanner modular plain; do
+for role in tarvic scanner modular plain generic; do
   unshare --net sleep infinity &
   pid=$!
   pids+=("$pid")
@@ -112,6 +114,8 @@ start modular modular.log /usr/bin/python3 "$responder" --address "${address[mod
   --module-info "$work/modular-info" --host-name modular "${modular_received[@]}"
 start plain plain.log /usr/bin/python3 "$responder" --address "${address[plain]}" --host-name plain \
   --param "20 0F 24 02 30 01=0A 00" "${plain_received[@]}"
+start generic generic.log /usr/bin/python3 "$responder" --address "${address[generic]}" --host-name generic \
+  --product-code 3001 --product-name "E2E Unknown Adapter"
 
 # Every role answers before anything runs against it.
 reach() { # role port
@@ -128,9 +132,10 @@ reach scanner 44818
 reach scanner 21
 reach modular 44818
 reach plain 44818
+reach generic 44818
 
 if [ "$check" -eq 1 ]; then
-  for role in scanner modular plain; do
+  for role in scanner modular plain generic; do
     in_ns tarvic ping -c 1 -W 1 "${address[$role]}" > /dev/null
   done
   routes=$(in_ns tarvic ip route show)
@@ -139,11 +144,11 @@ if [ "$check" -eq 1 ]; then
     echo "e2e-netns: unexpected routes in tarvic's namespace: $routes" >&2
     exit 1
   fi
-  echo "e2e-netns: tarvic reaches scanner, modular and plain on one bridge; no other route"
+  echo "e2e-netns: tarvic reaches scanner, modular, plain and generic on one bridge; no other route"
   exit 0
 fi
 
-export E2E_SCANNER=${address[scanner]} E2E_MODULAR=${address[modular]} E2E_PLAIN=${address[plain]}
+export E2E_SCANNER=${address[scanner]} E2E_MODULAR=${address[modular]} E2E_PLAIN=${address[plain]} E2E_GENERIC=${address[generic]}
 set +e
 in_ns tarvic "$@"
 rc=$?

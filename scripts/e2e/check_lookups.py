@@ -42,6 +42,8 @@ OPTIONAL = [
      "device keys asked of every node: the root, the channel, the module and rack modules are no devices"),
     (r"SYS_CONST\\VENDOR_LIST", r"VENDOR_\d+", "a vendor not listed keeps the EDS file's own name"),
     (r"SYS_CONST\\TYPE_LIST", r"TYPE_0X[0-9A-F]+", "a device type not listed keeps the EDS file's own text"),
+    (r"CONF_ROOT", r"ETHERNETIP_EDS_\d+",
+     "a device whose EDS is changed from its own sheet is looked for at its old path once the sheet ends: gone"),
     (r"@", r"NET_CHASSIS|NET_MODULE",
      "a detected rack and its modules have no commands or sheet of their own: the default profile serves"),
     (r"SYS_ROOT", r"TCPIP\\GEN_IPADDR",

@@ -15,7 +15,8 @@ As a modular adapter: --slots N gives it a backplane (class 0x68 instance 1 answ
 with the slot count and the chassis identity) whose modules answer Identity requests routed to them by
 Unconnected_Send (port 1, link address = slot), those of --bad-slots with general status 0x05; --modular
 HEX is the reply to Get_Attribute_Single of class 4, instance 0x66, attribute 3 (a modular query).
---host-name replaces the TCP/IP object's host name. --module-info FILE sets the module information
+--host-name replaces the TCP/IP object's host name; --product-code and --product-name its identity's product
+(ListIdentity and the Identity object), for a device no library file describes. --module-info FILE sets the module information
 of class 0x300 (state word, configuration version, CRC-32, count, running-connection bitmap, final
 word) and the identity: the file is read at each request, whitespace-separated key=value pairs among state, version, crc, count,
 final (numbers, 0x.. allowed), running (hex bytes, padded or cut to 16), error (answer with that
@@ -54,9 +55,14 @@ class Device:
         self.conns = {}  # O->T id -> T->O id
         self.cm = [11, 2, 3, 4, 15, 6, 7, 8]
         self.cut = 0
+        self.identity = dict(IDENTITY)
+        if args.product_code is not None:
+            self.identity["product_code"] = args.product_code
+        if args.product_name is not None:
+            self.identity["name"] = args.product_name.encode()
 
     def identity_attrs(self):
-        i = dict(IDENTITY)
+        i = dict(self.identity)
         m = self.module_info()
         for key, field in (("vendor", "vendor"), ("product", "product_code")):
             if m[key] is not None:
@@ -146,7 +152,7 @@ class Device:
     def list_identity_item(self, k=0, item_length=None):
         # Reply k of one request: with --distinct each reply has a serial number and name of its
         # own; item_length replaces the item's length field (a reply whose length does not fit).
-        i = IDENTITY
+        i = self.identity
         serial, name = i["serial"], i["name"]
         if self.args.distinct:
             serial, name = serial + k, name + b" %d" % k
@@ -748,6 +754,8 @@ def main():
     ap.add_argument("--bad-slots", default="", help="comma-separated slots answering general status 0x05")
     ap.add_argument("--modular", default=None, help="hex bytes of the modular query reply")
     ap.add_argument("--host-name", default="adapter1")
+    ap.add_argument("--product-code", type=int, default=None)
+    ap.add_argument("--product-name", default=None)
     add_chassis_options(ap)
     ap.add_argument("--received", default="", help="file of every explicit request received (see above)")
     ap.add_argument("--module-info", default="", help="file of the module information (see above)")
