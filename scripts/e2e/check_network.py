@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Checks the network phase: Insert and Replace All left the channel with the two detected devices alone,
+"""Checks the network phase: Insert and Replace All left the channel with the three detected devices alone,
 numbered by their addresses' last byte, and the saved configuration holds the device inserted from the
 network tree and the one dropped from it, under the names typed in their sheets, with the detected
-addresses and the product the detection matched, and no other device.
+addresses and the product the detection matched, and no other device but the generic one that Insert and
+Replace All brought (the adapter no library file describes, 10.78.0.13).
 
 Usage: check_network.py ARTIFACTS CONFIGURATION
 """
@@ -23,9 +24,9 @@ def check_replaced_all(artifacts):
     if not trees:
         return check.fail("the channel tree was not dumped after Insert and Replace All")
     devices = sorted(t for t in trees[0] if re.match(r"\[\d{3}\] ", t))
-    if len(devices) != 2 or not devices[0].startswith("[011]   10. 78.  0. 11 ") or \
-            not devices[1].startswith("[012]   10. 78.  0. 12 "):
-        check.fail("after Insert and Replace All the channel holds %r, not the two detected devices" % devices)
+    wanted = ("[011]   10. 78.  0. 11 ", "[012]   10. 78.  0. 12 ", "[013]   10. 78.  0. 13 ")
+    if len(devices) != len(wanted) or not all(d.startswith(w) for d, w in zip(devices, wanted)):
+        check.fail("after Insert and Replace All the channel holds %r, not the three detected devices" % devices)
 
 
 def check_saved(configuration):
@@ -35,6 +36,9 @@ def check_saved(configuration):
                for title, lines in check.listing_sections(text).items() if re.fullmatch(r"Device \d+", title)}
     expected = {"NetPlain": ("TarvicTestAdapter", "10.78.0.12", "12"),
                 "NetDrop": ("TarvicTestAdapter", "10.78.0.11", "11")}
+    # The generic device, whatever name Replace All gave it, is the third detected one.
+    devices = {name: lines for name, lines in devices.items()
+               if name in expected or check.listing_value(lines, "IP Address") != "10.78.0.13"}
     if sorted(devices) != sorted(expected):
         check.fail("protocol configuration.lst: the devices are %r, not %r" % (sorted(devices), sorted(expected)))
     for name, wanted in expected.items():
