@@ -39,9 +39,15 @@ CString CWindowLayout::DefaultPath()
     return CString((fs::path(RegistryStorePath()).parent_path() / FILE_NAME).string().c_str());
 }
 
+int CWindowLayout::OutputDefault(const CRect& rcScreen)
+{
+    return std::max<int>(OUTPUT_DEFAULT, rcScreen.Height() / 6);
+}
+
 void CWindowLayout::Read(const CString& strPath, const CRect& rcScreen)
 {
     *this = CWindowLayout();
+    m_nOutputHeight = OutputDefault(rcScreen);
     std::error_code ec;
     const std::string strFile = strPath.str();
     const auto nSize = fs::file_size(strFile, ec);

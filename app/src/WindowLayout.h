@@ -17,6 +17,10 @@ public:
     // Files larger than this are not ours.
     static constexpr long long MAX_FILE_SIZE = 16 * 1024;
 
+    // The output bar's height before the user sets one: at least the default, and a sixth of a large
+    // screen, so the message view shows more than a line or two there.
+    static int OutputDefault(const CRect& rcScreen);
+
     // "layout.ini" in the registry store's folder.
     static CString DefaultPath();
 

@@ -31,6 +31,7 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstring>
 #include <filesystem>
@@ -631,6 +632,35 @@ TEST_F(MainWindowTest, ItemListingNamesDevicesWithTheirTreeTexts)
         ++nBlocks;
     }
     EXPECT_EQ(nBlocks, 2);
+}
+
+TEST_F(MainWindowTest, AClickOnABlockSelectsItAndShowsItsItems)
+{
+    FirstUpdate();
+    ASSERT_NE(Child(), nullptr);
+    CTagEquipment* pEquip = AddDevice({Item("Alpha", 0, 21, 0), Item("Words", 2, 0, 1, 2, 4)});
+    ASSERT_NE(pEquip, nullptr);
+    CTreeCtrl& tree = ChanTree()->GetTreeCtrl();
+    const HTREEITEM hTopic = TopicItem(pEquip);
+    tree.EnsureVisible(hTopic);
+    // From another node, as a user comes to a block: the panes appear under the pointer's click.
+    tree.SelectItem(tree.GetParentItem(hTopic));
+    Pump();
+    ASSERT_FALSE(Child()->ItemPanesShown());
+    QTreeWidget* pTree = tree.GetTreeWidget();
+    ASSERT_NE(pTree, nullptr);
+    auto* pItem = reinterpret_cast<QTreeWidgetItem*>(hTopic);
+    const QRect rc = pTree->visualItemRect(pItem);
+    ASSERT_FALSE(rc.isEmpty());
+    // Far right on the row: the tree narrows when the item panes come.
+    const QPoint pt(std::max(rc.left() + 4, pTree->viewport()->width() - 8), rc.center().y());
+    QTest::mouseMove(pTree->viewport(), pt);
+    QTest::mousePress(pTree->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+    QTest::mouseRelease(pTree->viewport(), Qt::LeftButton, Qt::NoModifier, pt);
+    Pump();
+    EXPECT_EQ(tree.GetSelectedItem(), hTopic);
+    EXPECT_TRUE(Child()->ItemPanesShown());
+    EXPECT_EQ(Child()->GetUpperList()->GetListCtrl().GetItemCount(), 1);
 }
 
 TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)

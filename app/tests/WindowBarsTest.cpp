@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 
@@ -27,6 +28,13 @@
 #include <fstream>
 #include <unistd.h>
 #include <filesystem>
+
+// The output bar's height at a first start on this screen.
+static int OutputDefaultHere()
+{
+    const QRect rc = QGuiApplication::primaryScreen()->availableGeometry();
+    return CWindowLayout::OutputDefault(CRect(0, 0, rc.width(), rc.height()));
+}
 
 namespace {
 
@@ -370,7 +378,7 @@ TEST_F(SizableBarTest, ALostCaptureKeepsTheSizeAndRemovesTheBand)
     other.releaseMouse();
     EXPECT_FALSE(pBar->IsTracking());
     EXPECT_TRUE(pBar->GetBandRect().IsRectEmpty());
-    EXPECT_EQ(pBar->GetExtent(), 100);
+    EXPECT_EQ(pBar->GetExtent(), OutputDefaultHere());
 }
 
 TEST_F(SizableBarTest, TheBodyNeitherFloatsNorMovesTheBar)
@@ -416,7 +424,7 @@ TEST_F(WindowBarsTest, OutputBarLaysOutItsTabAndViewInsideTheClient)
 {
     COutputBar& bar = Frame().GetOutputBar();
     EXPECT_EQ(bar.GetDockBarID(), AFX_IDW_DOCKBAR_BOTTOM);
-    EXPECT_EQ(bar.GetExtent(), 100);
+    EXPECT_EQ(bar.GetExtent(), OutputDefaultHere());
     EXPECT_EQ(bar.GetTabCtrl().GetDlgCtrlID(), 482);
     ASSERT_EQ(bar.GetViewCount(), 1);
     EXPECT_EQ(bar.GetViewTitle(0).str(), "Output Message View");
@@ -525,7 +533,8 @@ TEST(WindowLayoutFile, BadFilesGiveTheDefaultsAndExtentsStayOnTheScreen)
         layout.m_nWorkspaceWidth = 1;
         layout.Read(strPath, rcScreen);
         EXPECT_EQ(layout.m_nWorkspaceWidth, c.nWorkspace) << c.pszName;
-        EXPECT_EQ(layout.m_nOutputHeight, c.nOutput) << c.pszName;
+        // 100 stands for the default, a sixth of this screen.
+        EXPECT_EQ(layout.m_nOutputHeight, c.nOutput == 100 ? 1024 / 6 : c.nOutput) << c.pszName;
         EXPECT_EQ(layout.m_rcNormal, c.rcNormal) << c.pszName;
     }
     // Written in one step, read back the same.
@@ -543,6 +552,11 @@ TEST(WindowLayoutFile, BadFilesGiveTheDefaultsAndExtentsStayOnTheScreen)
     std::filesystem::remove(strPath.str());
     back.Read(strPath, rcScreen);
     EXPECT_EQ(back.m_nWorkspaceWidth, CWindowLayout::WORKSPACE_DEFAULT);
+    // Without a stored height the message view grows with the screen, never below the default.
+    for (auto [cyScreen, nOutput] : {std::pair{600, 100}, std::pair{1080, 180}, std::pair{1440, 240}}) {
+        back.Read(strPath, CRect(0, 0, 2560, cyScreen));
+        EXPECT_EQ(back.m_nOutputHeight, nOutput) << cyScreen;
+    }
     std::filesystem::remove_all(dir);
 }
 
@@ -550,7 +564,7 @@ TEST_F(WindowBarsTest, BarExtentsComeBackAfterARestart)
 {
     const std::filesystem::path pathLayout = CWindowLayout::DefaultPath().str();
     EXPECT_EQ(Frame().GetWorkspaceBar().GetExtent(), CWindowLayout::WORKSPACE_DEFAULT);
-    EXPECT_EQ(Frame().GetOutputBar().GetExtent(), CWindowLayout::OUTPUT_DEFAULT);
+    EXPECT_EQ(Frame().GetOutputBar().GetExtent(), OutputDefaultHere());
     Frame().GetWorkspaceBar().SetExtent(250);
     Frame().GetOutputBar().SetExtent(180);
     Pump(20);

@@ -4,6 +4,8 @@
 #include "WndHook.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 #include <unordered_set>
@@ -27,10 +30,48 @@ class CTreeViewWidget : public QTreeWidget
 public:
     explicit CTreeViewWidget(QWidget* pParent);
     QTreeWidgetItem* ItemFromIndex(const QModelIndex& index) const { return itemFromIndex(index); }
+    // A change of the current item while a press is handled is told when the press is done:
+    // the owner may change the layout then (a window shown beside the tree), and the press
+    // still finds its item under the pointer.
+    void CurrentChanged(QTreeWidgetItem* pNow, QTreeWidgetItem* pOld)
+    {
+        if (m_bPressing) {
+            if (!m_bPending)
+                m_pPendingOld = pOld;
+            m_bPending = true;
+            return;
+        }
+        if (m_fnSelChanged)
+            m_fnSelChanged(pNow, pOld);
+    }
     std::unordered_set<QTreeWidgetItem*> m_items;
     CImageList* m_pNormal = nullptr;
     CImageList* m_pState = nullptr;
     bool m_bProgrammaticExpand = false;
+    std::function<void(QTreeWidgetItem*, QTreeWidgetItem*)> m_fnSelChanged;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        QPointer<CTreeViewWidget> guard = this;
+        m_bPressing = true;
+        QTreeWidget::mousePressEvent(e);
+        if (!guard)
+            return;
+        m_bPressing = false;
+        if (!m_bPending)
+            return;
+        m_bPending = false;
+        QTreeWidgetItem* pOld = m_items.count(m_pPendingOld) ? m_pPendingOld : nullptr;
+        m_pPendingOld = nullptr;
+        if (currentItem() != pOld && m_fnSelChanged)
+            m_fnSelChanged(currentItem(), pOld);
+    }
+
+private:
+    bool m_bPressing = false;
+    bool m_bPending = false;
+    QTreeWidgetItem* m_pPendingOld = nullptr;
 };
 
 CTreeViewWidget* TreeOf(QWidget* w) { return dynamic_cast<CTreeViewWidget*>(w); }
@@ -160,7 +201,9 @@ void ConnectTreeViewNotifications(QWidget* w)
     CWndHook* pHook = CWndHook::Of(w);
     if (!t || !pHook)
         return;
-    QObject::connect(t, &QTreeWidget::currentItemChanged, pHook, [t](QTreeWidgetItem* pNow, QTreeWidgetItem* pOld) {
+    QObject::connect(t, &QTreeWidget::currentItemChanged, pHook,
+                     [t](QTreeWidgetItem* pNow, QTreeWidgetItem* pOld) { t->CurrentChanged(pNow, pOld); });
+    t->m_fnSelChanged = [t](QTreeWidgetItem* pNow, QTreeWidgetItem* pOld) {
         GuardedCall("TVN_SELCHANGED", [&] {
             NMTREEVIEW nm{};
             nm.action = TVC_UNKNOWN;
@@ -172,7 +215,7 @@ void ConnectTreeViewNotifications(QWidget* w)
             nm.itemNew.mask = TVIF_HANDLE | TVIF_PARAM;
             NotifyParent(t, &nm.hdr, TVN_SELCHANGED);
         });
-    });
+    };
     auto simple = [t](UINT nCode) {
         GuardedCall("tree notification", [&] {
             NMHDR hdr{};
