@@ -6,7 +6,8 @@ line of the reasons table explains is printed (and written to --unexplained); th
 
 The reasons table: one entry a line, "FILE-PATTERN | FUNCTION-PATTERN | reason"; the patterns are shell
 patterns (fnmatch), the file's relative to the source folder ("app/src/TpfIn.cpp", "plugin/pages/src/*"),
-the function's over its demangled name ("CFoo::*", "*"). "#" starts a comment line. An entry that matches
+the function's over its demangled name ("CFoo::*", "*"; several are parted by " ; "). "#" starts a comment
+line. An entry that matches
 no never-executed function is said, so the table does not keep what the run now reaches."""
 import argparse
 import collections
@@ -78,7 +79,7 @@ def read_reasons(path):
             parts = [p.strip() for p in line.split("|", 2)]
             if len(parts) != 3 or not all(parts):
                 sys.exit(f"{path}:{number}: not FILE-PATTERN | FUNCTION-PATTERN | reason")
-            entries.append((number, parts[0], parts[1], parts[2]))
+            entries.append((number, parts[0], [p.strip() for p in parts[1].split(" ; ")], parts[2]))
     return entries
 
 
@@ -123,7 +124,8 @@ def main():
     for folder, rel, line, name in never:
         if not rel.startswith(CHECKED):
             continue
-        hit = next((e for e in reasons if fnmatch.fnmatchcase(rel, e[1]) and fnmatch.fnmatchcase(name, e[2])), None)
+        hit = next((e for e in reasons if fnmatch.fnmatchcase(rel, e[1]) and
+                    any(fnmatch.fnmatchcase(name, p) for p in e[2])), None)
         if hit is None:
             unexplained.append(f"{rel}:{line}\t{name}")
         else:
@@ -132,7 +134,8 @@ def main():
         f.writelines(u + "\n" for u in unexplained)
     for number, file_pattern, function_pattern, _ in reasons:
         if number not in used:
-            print(f"{args.reasons}:{number}: matches no never-executed function ({file_pattern} | {function_pattern})")
+            print(f"{os.path.relpath(args.reasons, root)}:{number}: matches no never-executed function"
+                  f" ({file_pattern} | {' ; '.join(function_pattern)})")
     if unexplained:
         print(f"{len(unexplained)} never-executed functions of app/ and plugin/ have no reason"
               f" in {os.path.relpath(args.reasons, root)}:")

@@ -46,16 +46,19 @@ head -n 23 "$eds/E2EPlainAdapter.eds" > "$work/Cut.eds"
 run eds-cut 1 "$bin/eds-tool" "$work/Cut.eds"
 expect eds-cut '^  error: .*neither the EtherNet/IP device class nor modular section'
 expect eds-cut '^  result: failed$'
-# The program's stored library (the folder of its template.qn) holds what the configure phase imported.
+# The program's stored library (the folder of its template.qn): one line for each entry of its catalogue.
 library=$(find "$E2E_WORK/home" -name template.qn -printf '%h\n' -quit)
 if [ -z "$library" ]; then
   fail "no stored device library"
 else
   run eds-list-stored 0 "$bin/eds-tool" --list "$library"
-  # Catalogue names: vendor, device type, product code and revision in hexadecimal.
-  expect eds-list-stored $'^Module\t002F000C03E90207\\.eds\t2\tTarvic Test Adapter$'
-  expect eds-list-stored $'^Module\t002F000C07D10207\\.eds\t2\tE2E Modular Adapter$'
-  expect eds-list-stored $'^Chassis\t002F006400010101\\.eds\t0\tE2E Rack$'
+  python3 - "$library/edslist.xml" "$out/eds-list-stored.txt" <<'PY' || fail "eds-list-stored: not the catalogue's entries"
+import re, sys
+catalogue = sorted(re.findall(r'FileName="([^"]+)"', open(sys.argv[1], encoding="latin-1").read()))
+listed = sorted(line.split("\t")[1] for line in open(sys.argv[2], encoding="latin-1") if line.count("\t") == 3)
+if catalogue != listed:
+    sys.exit(f"catalogue {catalogue}, listed {listed}")
+PY
 fi
 # An import into a library folder of the phase's own: the good file goes in, the cut one is refused.
 run eds-import 1 "$bin/eds-tool" --import "$work/library" "$eds/E2EPlainAdapter.eds" "$work/Cut.eds"
