@@ -46,6 +46,9 @@ head -n 23 "$eds/E2EPlainAdapter.eds" > "$work/Cut.eds"
 run eds-cut 1 "$bin/eds-tool" "$work/Cut.eds"
 expect eds-cut '^  error: .*neither the EtherNet/IP device class nor modular section'
 expect eds-cut '^  result: failed$'
+# A call it cannot understand gets the usage, as with the other two tools below.
+run eds-usage 2 "$bin/eds-tool" --frobnicate
+expect eds-usage '^usage: eds-tool'
 # The program's stored library (the folder of its template.qn): one line for each entry of its catalogue.
 library=$(find "$E2E_WORK/home" -name template.qn -printf '%h\n' -quit)
 if [ -z "$library" ]; then
@@ -117,6 +120,8 @@ run ctl-delete-missing 1 "$ctl" delete TOOLS_NOWHERE
 expect ctl-delete-missing 'No such configuration'
 run ctl-restore-not-backup 1 "$ctl" restore "$eds/E2EPlainAdapter.eds"
 expect ctl-restore-not-backup 'not a configuration backup'
+run ctl-usage 2 "$ctl" frobnicate
+expect ctl-usage '^usage: selvanectl'
 # A folder's backup: the saved channel's folder comes back whole.
 if [ -n "${saved:-}" ]; then
   run ctl-backup-folder 0 "$ctl" backup-folder E2E-CHANNEL "$work/channel.bak" "$saved"
@@ -134,6 +139,8 @@ expect ctl-list-after $'^\\* E2E\t'
 refuse ctl-list-after 'TOOLS_'
 
 # --- nethra-cli, in the end-to-end network ---
+run net-usage 2 "$bin/nethra-cli" identity not-an-address
+expect net-usage '^usage: nethra-cli'
 if [ -n "${saved:-}" ] && [ -f "$saved/Dravo.BIN" ]; then image="$saved/Dravo.BIN"; else image="$eds/E2EPlainAdapter.eds"; fi
 mkdir -p "$work/ftp"
 cat > "$work/nethra.sh" <<'SH'
