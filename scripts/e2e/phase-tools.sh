@@ -15,6 +15,8 @@ rm -rf "$work"
 mkdir -p "$work"
 configs="$XDG_DATA_HOME/tarvic/Config"
 eds="$E2E_ROOT/scripts/e2e/eds"
+# The stored-data folder's settings (active configuration, splash), as the phases after this one expect them.
+cp "$configs/configpath.ini" "$work/configpath.before"
 # The saved E2E channel, found before the phase adds copies of it.
 saved=$(e2e_saved_folder) || failed=1
 
@@ -137,6 +139,8 @@ run ctl-delete-restored 0 "$ctl" delete TOOLS_RESTORED
 run ctl-list-after 0 "$ctl" list
 expect ctl-list-after $'^\\* E2E\t'
 refuse ctl-list-after 'TOOLS_'
+diff "$work/configpath.before" "$configs/configpath.ini" > "$out/configpath.diff" ||
+  fail "the stored-data folder's configpath.ini is not as before (configpath.diff)"
 
 # --- nethra-cli, in the end-to-end network ---
 run net-usage 2 "$bin/nethra-cli" identity not-an-address
