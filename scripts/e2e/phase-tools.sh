@@ -3,7 +3,7 @@
 # imports into a library folder of its own. selvanectl reads the system values, lists, describes, backs up
 # and restores the saved E2E configuration into a copy, duplicates, renames, activates and stamps that
 # copy, refuses what it must, backs up and restores the saved channel's folder, and removes its copies
-# (E2E is the active configuration again). nethra-cli, in the end-to-end network, detects the three
+# (E2E is the active configuration again). nethra-cli, in the end-to-end network, detects the four
 # responders, reads an identity and attributes (unconnected and connected), pings and downloads the saved
 # image over FTP. Each output is kept in <artifacts>/tools and checked where the result lands.
 failed=0
@@ -167,6 +167,7 @@ status_of no-class 1
 for station in 10.78.0.10 10.78.0.11 10.78.0.12; do
   expect net-scan "^station $station vendor 47 type 12 .*name \"Tarvic Test Adapter\""
 done
+expect net-scan '^station 10.78.0.13 vendor 47 type 12 .*name "E2E Unknown Adapter"'
 expect net-identity '^product_code 2001$'
 expect net-identity '^serial 0x12345678$'
 # The host name attribute: a CIP string "plain"; the product name: a short string.
