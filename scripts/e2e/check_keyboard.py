@@ -23,16 +23,8 @@ def check_keys_reached_the_tree(artifacts):
 
 def main():
     script, artifacts = (pathlib.Path(a) for a in sys.argv[1:3])
-    check.SCREENSHOTS[:] = [line.split()[1] for line in script.read_text().splitlines()
-                            if line.startswith("shot ") and len(line.split()) > 1]
-    for step in [lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
-                 lambda: check_keys_reached_the_tree(artifacts)]:
-        try:
-            step()
-        except (OSError, ValueError, IndexError) as e:
-            check.fail(str(e))
-    print("check_keyboard: %s" % ("FAILED" if check.failures else "passed"))
-    return 1 if check.failures else 0
+    return check.run_phase_checks("check_keyboard", script, artifacts,
+                                  [lambda: check_keys_reached_the_tree(artifacts)])
 
 
 if __name__ == "__main__":

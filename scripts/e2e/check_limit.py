@@ -39,16 +39,8 @@ def check_same_files(artifacts):
 
 def main():
     script, artifacts = (pathlib.Path(a) for a in sys.argv[1:3])
-    check.SCREENSHOTS[:] = [line.split()[1] for line in script.read_text().splitlines()
-                            if line.startswith("shot ") and len(line.split()) > 1]
-    for step in (lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
-                 lambda: check_refusal(artifacts), lambda: check_same_files(artifacts)):
-        try:
-            step()
-        except (OSError, ValueError, IndexError) as e:
-            check.fail(str(e))
-    print("check_limit: %s" % ("FAILED" if check.failures else "passed"))
-    return 1 if check.failures else 0
+    return check.run_phase_checks("check_limit", script, artifacts,
+                                  [lambda: check_refusal(artifacts), lambda: check_same_files(artifacts)])
 
 
 if __name__ == "__main__":
