@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 // The window system marks its input events as spontaneous (focus on click,
@@ -372,6 +373,8 @@ public:
     bool Matches(const QWidget* w, const CString& spec) const;
     QWidget* FindWidget(const QList<QWidget*>& roots, const CString& spec) const;
     QAbstractItemView* FindView(const CString& spec) const;
+    // "*": the first shown list or tree that fits; else FindView (whether it fits is the caller's).
+    QAbstractItemView* FindShownView(const CString& spec, const std::function<bool(QAbstractItemView*)>& fits) const;
     // "*": the first shown list or tree with a top-level item of that label; else FindView.
     QAbstractItemView* FindViewHolding(const CString& spec, const CString& strLabel) const;
     // Finds the item of a label path; TRY_PENDING while it opens or scrolls a parent.
@@ -650,21 +653,27 @@ QAbstractItemView* CScriptPlayerImpl::FindView(const CString& spec) const
     return nullptr;
 }
 
-QAbstractItemView* CScriptPlayerImpl::FindViewHolding(const CString& spec, const CString& strLabel) const
+QAbstractItemView* CScriptPlayerImpl::FindShownView(const CString& spec,
+                                                     const std::function<bool(QAbstractItemView*)>& fits) const
 {
     if (spec != "*")
         return FindView(spec);
-    for (QWidget* r : ActionRoots()) {
-        for (auto* cand : r->findChildren<QAbstractItemView*>()) {
-            if (!Shown(cand))
-                continue;
-            const QAbstractItemModel* m = cand->model();
-            for (int i = 0; m && i < m->rowCount(); ++i)
-                if (TextMatches(ShownItemText(cand, m->index(i, 0)), strLabel))
-                    return cand;
-        }
-    }
+    for (QWidget* r : ActionRoots())
+        for (auto* cand : r->findChildren<QAbstractItemView*>())
+            if (Shown(cand) && fits(cand))
+                return cand;
     return nullptr;
+}
+
+QAbstractItemView* CScriptPlayerImpl::FindViewHolding(const CString& spec, const CString& strLabel) const
+{
+    return FindShownView(spec, [&](QAbstractItemView* cand) {
+        const QAbstractItemModel* m = cand->model();
+        for (int i = 0; m && i < m->rowCount(); ++i)
+            if (TextMatches(ShownItemText(cand, m->index(i, 0)), strLabel))
+                return true;
+        return false;
+    });
 }
 
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::FindItem(QAbstractItemView* v, const std::vector<CString>& path,
@@ -924,18 +933,9 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickColumn(const ST_SCRIPT_STEP& s
         }
         return false;
     };
-    if (step.args[1] != "*") {
-        if (QAbstractItemView* v = FindView(step.args[1]))
-            findIn(v);
-    } else {
-        for (QWidget* r : ActionRoots()) {
-            for (auto* cand : r->findChildren<QAbstractItemView*>())
-                if (Shown(cand) && findIn(cand))
-                    break;
-            if (pHeader)
-                break;
-        }
-    }
+    // A named view is taken as it is: its header is looked for here.
+    if (QAbstractItemView* v = FindShownView(step.args[1], findIn); v && !pHeader)
+        findIn(v);
     if (!pHeader) {
         m_strWhy = "no shown column \"" + strTitle + "\" in " + step.args[1];
         return TRY_PENDING;
