@@ -1,6 +1,7 @@
 #include "pages/PageGeneralModule.h"
 
 #include "pages/ChassisSlots.h"
+#include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
 #include "pages/PagesResource.h"
 
@@ -236,7 +237,18 @@ BOOL CPageGeneralModule::OnCommand(WPARAM wParam, LPARAM lParam)
         GuardedPageCall("module page", [this] { OnResetModule(); });
         return TRUE;
     }
+    if (LOWORD(wParam) == IDC_SLOT && HIWORD(wParam) == CBN_SELENDOK) {
+        OnSelEndOkSlot();
+        return TRUE;
+    }
     return CHelpPage::OnCommand(wParam, lParam);
+}
+
+void CPageGeneralModule::OnSelEndOkSlot()
+{
+    // The new slot is applied by OK only: leaving for another node's sheet would drop it.
+    if (auto* pSheet = dynamic_cast<CNextPrevSheet*>(GetParentSheet()))
+        pSheet->DisableNextPrevious();
 }
 
 void CPageGeneralModule::ApplySlotChange()

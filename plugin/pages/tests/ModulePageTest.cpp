@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Controls.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
@@ -186,6 +187,32 @@ TEST_F(ModulePageTest, OkMovesATwoSlotModuleAndCancelMovesNothing)
     RunSheet(reopened, [&](CModuleSheet&) {
         EXPECT_EQ(reopened.GetDlgItem(CPageGeneralModule::IDC_COMMENT)->GetWindowText(), "Left bank");
     });
+}
+
+// A slot the user picks is applied by OK only: Previous and Next, which would open a neighbour's sheet
+// and drop the choice, are greyed; a slot only looked at leaves them.
+TEST_F(ModulePageTest, PickingASlotGreysPreviousAndNext)
+{
+    CPageGeneralModule page(m_wide[0], nullptr);
+    CModuleSheet sheet("Wide module");
+    sheet.SetNext(TRUE);
+    sheet.SetPrevious(TRUE);
+    sheet.AddPage(&page);
+    BOOL bBefore = FALSE, bAfter = TRUE, bPreviousAfter = TRUE;
+    QTimer::singleShot(0, [&] {
+        bBefore = sheet.m_btnNext.IsWindowEnabled() && sheet.m_btnPrevious.IsWindowEnabled();
+        auto* pCombo = qobject_cast<QComboBox*>(page.m_cboSlot.m_hWnd);
+        ASSERT_NE(nullptr, pCombo);
+        pCombo->setFocus();
+        QTest::keyClick(pCombo, Qt::Key_Down);
+        bAfter = sheet.m_btnNext.IsWindowEnabled();
+        bPreviousAfter = sheet.m_btnPrevious.IsWindowEnabled();
+        sheet.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+    });
+    sheet.DoModal();
+    EXPECT_TRUE(bBefore);
+    EXPECT_FALSE(bAfter);
+    EXPECT_FALSE(bPreviousAfter);
 }
 
 TEST_F(ModulePageTest, ANetworkChassisHidesTheSlotAndResetNeedsASlot)

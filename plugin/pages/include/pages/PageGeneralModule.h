@@ -37,6 +37,7 @@ public:
     // The module sheet's OK: moves the module to the chosen slot.
     void ApplySlotChange();
     void OnResetModule();
+    void OnSelEndOkSlot();
 
     CButton m_btnReset;
     CStatic m_txtSlot;
