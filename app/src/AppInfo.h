@@ -115,9 +115,6 @@ public:
     const CString& GetDescription() const { return m_strDescription; }
     const CString& GetHelpFileName() const { return m_strHelpFile; }
     const std::list<ST_TOOL_INFO>& GetToolList() const { return m_listTools; }
-    const std::list<ST_HELP_ENTRY>& GetHelpList() const { return m_listHelp; }
-    const CString& GetFile() const { return m_strFile; }
-    const CString& GetLastError() const { return m_strError; }
 
     static constexpr const char* FILE_NAME = "EIP_Consoleinfo.xml";
 

@@ -13,7 +13,6 @@ class CSplitterColumnWnd : public CSplitterWnd
 public:
     void HideColumn(int nColumn);
     void ShowColumn();
-    int GetHiddenColumn() const { return m_nHiddenCol; }
 
 private:
     int m_nHiddenCol = -1;
@@ -36,7 +35,6 @@ public:
     CListViewTag* GetUpperList() const;
     CListViewTag* GetLowerList() const;
     CTreeViewChan* GetTreeView() const;
-    CSplitterColumnWnd& GetOuterSplitter() { return m_wndSplitter; }
 
 private:
     CSplitterColumnWnd m_wndSplitter;

@@ -25,7 +25,6 @@ public:
     void OnCopy();
     void OnClear();
     void SortByColumn(int nColumn);
-    int GetSortState() const { return m_nSortState; }
 
     int OnCreate(LPCREATESTRUCT lpcs) override;
     void OnDestroy() override;

@@ -29,7 +29,6 @@ public:
     // kept until the new one is held, and given up then.
     EN_RESULT Take(const CString& strFolder);
     void Release();
-    bool IsHeld() const { return m_nFd >= 0; }
 
 private:
     int m_nFd = -1;

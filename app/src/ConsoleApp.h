@@ -193,15 +193,12 @@ public:
     int IsSaveSuppressed() const { return m_nSavingSuppressed; }
     void SetSaveSuppressed(int n) { m_nSavingSuppressed = n; }
     const CString& GetCurrentProtocolKey() const { return m_strCurrentProtocolKey; }
-    const CString& GetOsVersion() const { return m_strOsVersion; }
     int IsHostSaidToBeSynchronized() const { return m_nHostSaidSynchronized; }
     // The previous "TPF_OUT.XML" said "ToBeSynchronized" (set once, at a host start).
     void SetToBeSynchronized() { m_nHostSaidSynchronized = 1; }
     const CString& GetHostStatus() const { return m_strHostStatus; }
     const CString& GetVersionText() const { return m_strVersion; }
     const CString& GetTitle() const { return m_strTitle; }
-    void SetSettingsModifiedAtOpen(int n) { m_nSettingsModifiedAtOpen = n; }
-    int IsSettingsModifiedAtOpen() const { return m_nSettingsModifiedAtOpen; }
     CConfigTreeLink* GetConfigView() const { return m_pConfigView; }
     void SetConfigView(CConfigTreeLink* p) { m_pConfigView = p; }
     // The main frame's window; null before it exists.

@@ -75,24 +75,6 @@ std::vector<pugi::xml_node> CConsoleXmlDocument::GetElementsByTagName(pugi::xml_
     return result;
 }
 
-pugi::xpath_node_set CConsoleXmlDocument::SelectNodes(const char* pszXPath) const
-{
-    try {
-        return m_doc.select_nodes(pszXPath);
-    } catch (const pugi::xpath_exception&) {
-        return {};
-    }
-}
-
-pugi::xml_node CConsoleXmlDocument::SelectSingleNode(const char* pszXPath) const
-{
-    try {
-        return m_doc.select_node(pszXPath).node();
-    } catch (const pugi::xpath_exception&) {
-        return {};
-    }
-}
-
 long CheckXmlParseError(const CConsoleXmlDocument& doc, const CString& strPath)
 {
     const ST_XML_PARSE_ERROR& error = doc.GetParseErrorInfo();

@@ -31,16 +31,12 @@ public:
     void Abort();
     // Accepted for the callers' sake: documents are only checked for well-formedness.
     void SetValidateOnParse(bool bValidate) { m_bValidateOnParse = bValidate; }
-    bool GetValidateOnParse() const { return m_bValidateOnParse; }
 
     const ST_XML_PARSE_ERROR& GetParseErrorInfo() const { return m_error; }
     pugi::xml_node GetDocumentElement() const { return m_doc.document_element(); }
 
     // Every element below the node with that tag, in document order (the node itself excluded).
     static std::vector<pugi::xml_node> GetElementsByTagName(pugi::xml_node node, const char* pszTag);
-    // XPath 1.0 from the document; an invalid expression selects nothing.
-    pugi::xpath_node_set SelectNodes(const char* pszXPath) const;
-    pugi::xml_node SelectSingleNode(const char* pszXPath) const;
 
 private:
     pugi::xml_document m_doc;

@@ -67,8 +67,6 @@ public:
 
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    // What the choices offer now (for the page and the tests).
-    const CItemDefineRules::ST_CHOICES& GetChoices() const { return m_choices; }
     // As a click on a type (0..3) or a kind (0..1) button.
     void ChooseType(int nType);
     void ChooseKind(int nKind);

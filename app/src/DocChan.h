@@ -32,7 +32,6 @@ public:
     CTreeViewChan* GetChannelView() const { return m_pChannelView; }
     CAccessDLL* GetAccessDLL() const { return m_pAccessDLL; }
     int GetProtocol() const { return m_nProtocol; }
-    const CString& GetDocPath() const { return m_strDocPath; }
 
     // Opens the channel in the plug-in, as the channel tree view does once it
     // exists; the view installs itself here. Without one the channel is opened

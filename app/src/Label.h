@@ -48,8 +48,6 @@ public:
     int GetBlinkKind() const { return m_nBlinkKind; }
     int GetBlinkPhase() const { return m_nPhase; }
     BOOL IsBlinking() const { return m_bBlinking; }
-    BOOL IsLink() const { return m_bLink; }
-    BOOL HasLinkCursor() const { return m_cursor.has_value(); }
 
 private:
     void ReconstructFont();

@@ -36,7 +36,6 @@ public:
     BOOL RenameItem(int nRow, const CString& strName);
     void ShowProperties();
     void SortByColumn(int nColumn);
-    int GetSortCode() const { return m_nSortCode; }
     CTagEquipment* GetEquipment() const { return m_pEquipment; }
     CTagTopic* GetTopic() const { return m_pTopic; }
     // The texts of a row: data type and address columns.

@@ -55,7 +55,6 @@ public:
     void OpenSelectedChannel();
     ST_NODE* GetSelectedNode();
     CString GetLabel(const ST_NODE& node) const;
-    const std::list<std::unique_ptr<ST_NODE>>& GetNodes() const { return m_nodes; }
     // Space and double click act on the node by kind.
     void ActOnSelected();
 

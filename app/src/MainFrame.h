@@ -81,17 +81,13 @@ public:
     CPaneStatusBar& GetStatus() { return m_wndStatusBar; }
     // The status tip's text: the value of the state pane under the mouse.
     const CString& GetStatusTip() const { return m_strStatusTip; }
-    CToolBar& GetChannelToolBar() { return m_wndChannelBar; }
     CToolBar& GetItemsToolBar() { return m_wndItemsBar; }
-    CToolBar& GetMainToolBar() { return m_wndToolBar; }
     CWorkspaceBar& GetWorkspaceBar() { return m_wndWorkspace; }
     COutputBar& GetOutputBar() { return m_wndOutput; }
     CMainConfigView* GetConfigView() const { return m_pConfigView; }
     CConfigEdit* GetMessageView() const { return m_pMessageView; }
     CView* GetEquipView() const { return m_pEquipView; }
     CView* GetOnlineView() const { return m_pOnlineView; }
-    const CString& GetModeText() const { return m_strModeText; }
-    const CString& GetAccessText() const { return m_strAccessText; }
     int GetFirstUpdate() const { return m_nFirstUpdate; }
     const CString& GetLastExportPath() const { return m_strLastExportPath; }
     // The channel tree of the active channel window; null when none.

@@ -55,7 +55,7 @@ CMenuPainter::~CMenuPainter() = default;
 
 QFont CMenuPainter::GetFont() const
 {
-    return m_pCustomFont ? *m_pCustomFont : QApplication::font("QMenu");
+    return QApplication::font("QMenu");
 }
 
 std::vector<BYTE> CMenuPainter::ToolbarResource(UINT nIDResource)
@@ -340,23 +340,6 @@ void CMenuPainter::UpdateMenuCmdUI(CFrameWnd* pTarget, CMenu* pMenu)
         pMenu->EnableMenuItem(nID, state.m_bEnabled ? MF_ENABLED : MF_GRAYED);
         pMenu->CheckMenuItem(nID, state.m_nCheck ? MF_CHECKED : MF_UNCHECKED);
     }
-}
-
-void CMenuPainter::SetCustomFont(const LOGFONT* pLogFont)
-{
-    if (!pLogFont) {
-        m_pCustomFont.reset();
-        return;
-    }
-    CFont font;
-    font.CreateFontIndirect(pLogFont);
-    m_pCustomFont = std::make_unique<QFont>(font.GetQFont());
-}
-
-void CMenuPainter::SetTextColors(COLORREF crNormal, COLORREF crHighlight)
-{
-    m_colors[0] = crNormal;
-    m_colors[1] = crHighlight;
 }
 
 BOOL CMenuPainter::IsOwnerDrawn(CMenu* pMenu, UINT nItem, BOOL bByPosition) const

@@ -52,8 +52,6 @@ public:
     BOOL MenuChar(UINT nChar, UINT nFlags, CMenu* pMenu, LRESULT& lResult) const;
     void UpdateMenuCmdUI(CFrameWnd* pTarget, CMenu* pMenu);
 
-    void SetCustomFont(const LOGFONT* pLogFont);
-    void SetTextColors(COLORREF crNormal, COLORREF crHighlight);
     BOOL GetMenuText(CMenu* pMenu, UINT nItem, CString& strText, BOOL bByPosition) const;
     BOOL IsOwnerDrawn(CMenu* pMenu, UINT nItem, BOOL bByPosition) const;
     // Copies the source region leaving the pixels of the transparent colour untouched.
@@ -65,8 +63,6 @@ public:
     // The image of a command; -1 when no toolbar has it.
     int ImageOf(UINT nID) const;
     CSize GetIconSize() const { return m_sizeIcon; }
-    const CImageList& GetImages() const { return m_images; }
-    const CImageList& GetChecks() const { return m_checks; }
     QFont GetFont() const;
 
     // A popup drawn whole, as it shows (screenshots, benchmarks); nSelected -1 for none.
@@ -78,7 +74,6 @@ private:
     static const ST_MENU_RECORD* RecordOf(DWORD_PTR itemData) { return reinterpret_cast<const ST_MENU_RECORD*>(itemData); }
 
     BOOL m_bContextMenu;
-    std::unique_ptr<QFont> m_pCustomFont;
     CSize m_sizeIcon{20, 20};
     bool m_bIconSizeSet = false;
     CImageList m_images;

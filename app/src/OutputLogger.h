@@ -59,7 +59,6 @@ public:
     BOOL GetAddLevel() const { return m_bAddLevel; }
     void SetMaxLogSize(int nKb) { m_nMaxLogSize = nKb; }
     int GetMaxLogSize() const { return m_nMaxLogSize; }
-    const CString& GetLogPath() const { return m_strLogPath; }
     const std::deque<ST_MESSAGE_RECORD>& GetRecords() const { return m_listMessages; }
 
     // The level word (13 characters) of levels 0 to 3; empty otherwise.

@@ -184,21 +184,6 @@ void CPaneStatusBar::SetPaneTexts(int nIndex, LPCTSTR pszOn, LPCTSTR pszOff)
     Changed();
 }
 
-void CPaneStatusBar::SetPaneNumbers(int nIndex, int nOn, int nOff)
-{
-    SetPaneTexts(nIndex, std::to_string(nOn).c_str(), std::to_string(nOff).c_str());
-}
-
-void CPaneStatusBar::SetPaneFont(int nIndex, LPCTSTR pszFace, int nPointSize)
-{
-    if (!ValidIndex(nIndex))
-        return;
-    CFont font;
-    font.CreatePointFont(nPointSize * 10, pszFace);
-    font.GetLogFont(&m_panes[static_cast<size_t>(nIndex)].m_lf);
-    Changed();
-}
-
 void CPaneStatusBar::SetPaneStyleEx(int nIndex, DWORD dwStyle)
 {
     if (!ValidIndex(nIndex))

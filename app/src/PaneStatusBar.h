@@ -67,8 +67,6 @@ public:
     void SetPaneTextColor(int nIndex, COLORREF crOn, COLORREF crOff = static_cast<COLORREF>(-1));
     void SetPaneBkColor(int nIndex, COLORREF crOn, COLORREF crOff = static_cast<COLORREF>(-1));
     void SetPaneTexts(int nIndex, LPCTSTR pszOn, LPCTSTR pszOff = nullptr);
-    void SetPaneNumbers(int nIndex, int nOn, int nOff);
-    void SetPaneFont(int nIndex, LPCTSTR pszFace, int nPointSize);
     void SetPaneStyleEx(int nIndex, DWORD dwStyle);
     void SavePane(int nIndex);
     void RestorePane(int nIndex);

@@ -30,7 +30,6 @@ public:
     void OnNcHitTest(CPoint ptScreen);
     void OnEnterMenuLoop();
     void OnExitMenuLoop();
-    BOOL IsInMenuLoop() const { return m_bInMenuLoop; }
     // The framed item's rectangle in the menu bar, empty when none.
     CRect GetFramedRect() const { return m_rcFramed; }
     CMenuPainter& GetMenuPainter() { return m_menuPainter; }

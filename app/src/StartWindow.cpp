@@ -91,8 +91,6 @@ CStartFilter* g_pFilter = nullptr;
 
 void CStartWindow::EnableStartWindow(BOOL bEnable) { g_bEnabled = bEnable != FALSE; }
 
-BOOL CStartWindow::IsStartWindowEnabled() { return g_bEnabled; }
-
 QWidget* CStartWindow::GetStartWindow() { return g_pWindow.data(); }
 
 QImage CStartWindow::ReadBitmap(const QByteArray& data, CString* pError)

@@ -17,7 +17,6 @@ public:
     static constexpr int MAX_EXTENT = 4096; // pixels each way; anything larger is refused
 
     static void EnableStartWindow(BOOL bEnable);
-    static BOOL IsStartWindowEnabled();
     // Shows "<installation folder>splashscreen.bmp" with the title and the version.
     static void ShowStartWindow(QWidget* pParent, const CString& strInstallPath, const CString& strTitle,
                                 const CString& strVersion);

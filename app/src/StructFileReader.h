@@ -14,8 +14,6 @@ public:
     BOOL First();
     BOOL Next();
     CString GetSectionName() const;
-    DWORD GetSectionId() const { return m_dwSectionId; }
-    DWORD GetParentId() const { return m_dwParentId; }
     // Copies nSize bytes of a field whose count × nSize is its data length;
     // a missing field or a count of 0 leaves pDest as it is.
     BOOL ReadValue(const char* pszName, void* pDest, UINT nSize);

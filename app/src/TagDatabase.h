@@ -74,11 +74,6 @@ public:
     void RemoveAllItems() override;
 
     void SetTreeCtrl(CTreeCtrl* pTree) { m_pTree = pTree; }
-    void SetItemViews(void* pInputView, void* pOutputView)
-    {
-        m_pListViews[0] = pInputView;
-        m_pListViews[1] = pOutputView;
-    }
     // The document's map; without one the database keeps its own.
     void SetEquipmentMap(CMapStringToPtr* pMap);
     void SetBoard(int nBoard) { m_nBoard = nBoard; }
@@ -119,8 +114,6 @@ public:
     BOOL IsOwnNode(DWORD_PTR dwItemData) const;
 
     CTagEquipment* FindEquipment(TAG_EQUIP_HANDLE hEquip) const;
-    CTagEquipment* GetCurrentEquipment() const { return m_pCurEquip; }
-    CTagTopic* GetCurrentTopic() const { return m_pCurTopic; }
     // Equipments in ascending device number (equal numbers in map order).
     std::vector<CTagEquipment*> SortedEquipments() const;
     DWORD GetTotalOutputSize() const { return m_dwTotalOutputSize; }
@@ -143,7 +136,6 @@ private:
     BYTE Alignment() const;
 
     CTreeCtrl* m_pTree = nullptr;
-    void* m_pListViews[2] = {nullptr, nullptr};
     int m_nCurEquip = -1;
     int m_nCopyFrom = -1;
     TAG_EQUIP_HANDLE m_hCurEquip = 0;

@@ -18,8 +18,6 @@ public:
     void Write(const CString& strText);
 
     const CString& GetFileName() const { return m_strFileName; }
-    int GetMaxSizeKb() const { return m_nMaxSizeKb; }
-    void SetMaxSizeKb(int nKb) { m_nMaxSizeKb = nKb; }
 
     static constexpr const char* TEMP_FILE_NAME = "BrevakTemp.log";
 

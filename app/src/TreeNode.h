@@ -14,10 +14,6 @@ public:
 
     WORD GetType() const { return m_wType; }
     void SetType(WORD wType) { m_wType = wType; }
-    WORD GetWord1() const { return m_wWord1; }
-    void SetWord1(WORD w) { m_wWord1 = w; }
-    WORD GetWord2() const { return m_wWord2; }
-    void SetWord2(WORD w) { m_wWord2 = w; }
 
 protected:
     WORD m_wType;

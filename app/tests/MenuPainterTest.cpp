@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTest>
 
 #include <cstdlib>
@@ -363,4 +364,24 @@ TEST_F(MenuPainterTest, AltAndAMnemonicOpensItsMenu)
     EXPECT_TRUE(pHelp->isVisible());
     pHelp->hide();
     Pump(20);
+}
+
+// Pixels of the transparent colour leave the target as it was; the others are copied.
+TEST(MenuPainterDrawTest, TransparentPixelsKeepTheTarget)
+{
+    QImage source(3, 1, QImage::Format_RGB32);
+    source.setPixel(0, 0, qRgb(255, 0, 255));
+    source.setPixel(1, 0, qRgb(10, 20, 30));
+    source.setPixel(2, 0, qRgb(255, 0, 255));
+    QImage target(4, 2, QImage::Format_RGB32);
+    target.fill(qRgb(1, 2, 3));
+    {
+        QPainter painter(&target);
+        CDC dc(&painter);
+        CMenuPainter::DrawTransparent(&dc, 1, 1, 2, 1, source, 1, 0, RGB(255, 0, 255));
+    }
+    EXPECT_EQ(target.pixel(1, 1), qRgb(10, 20, 30));
+    EXPECT_EQ(target.pixel(2, 1), qRgb(1, 2, 3));
+    EXPECT_EQ(target.pixel(0, 1), qRgb(1, 2, 3));
+    EXPECT_EQ(target.pixel(1, 0), qRgb(1, 2, 3));
 }

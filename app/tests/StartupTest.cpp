@@ -78,6 +78,7 @@ TEST_F(StartupTest, TraceOffWritesNoFile)
     SetSystemNumber("Log", 0);
     auto pApp = NewApp("");
     EXPECT_FALSE(pApp->InitInstance());
+    EXPECT_FALSE(pApp->IsTraceLogOn());
     EXPECT_FALSE(std::filesystem::exists(m_pathState / "Tarvic.log"));
 }
 

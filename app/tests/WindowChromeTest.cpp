@@ -207,6 +207,27 @@ TEST_F(LabelTest, FontSizeIsACharacterHeight)
     EXPECT_TRUE(f.italic());
     m_label().SetFontBold(FALSE);
     EXPECT_EQ(m_label().GetLogFontInfo().lfWeight, FW_NORMAL);
+
+    m_label().SetFontUnderline(TRUE).SetFontName("Courier");
+    EXPECT_TRUE(m_label().GetLabelFont().GetQFont().underline());
+    EXPECT_STREQ(m_label().GetLogFontInfo().lfFaceName, "Courier");
+    EXPECT_EQ(m_label().GetLabelFont().GetQFont().family(), QString("Courier"));
+}
+
+TEST_F(LabelTest, BorderEdgeAndLinkCursorFollowTheirSwitches)
+{
+    m_label().SetBorder(TRUE).SetSunken(TRUE);
+    EXPECT_TRUE(m_label().GetStyle() & WS_BORDER);
+    EXPECT_TRUE(m_label().GetExStyle() & WS_EX_STATICEDGE);
+    m_label().SetBorder(FALSE).SetSunken(FALSE);
+    EXPECT_FALSE(m_label().GetStyle() & WS_BORDER);
+    EXPECT_FALSE(m_label().GetExStyle() & WS_EX_STATICEDGE);
+
+    const QCursor hand(Qt::PointingHandCursor);
+    m_label().SetLinkCursor(&hand);
+    EXPECT_EQ(m_label().GetSafeHwnd()->cursor().shape(), Qt::PointingHandCursor);
+    m_label().SetLinkCursor(nullptr);
+    EXPECT_EQ(m_label().GetSafeHwnd()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(WindowChromeTest, AboutShowsTitleVersionManufacturerAndWarning)

@@ -38,6 +38,7 @@ BOOL CBaseCnfFile::Build(CAppParamGroup* pRoot, CAppResources* pResources)
         // Only now do the new files replace the old ones.
         for (POSITION pos = m_files.GetHeadPosition(); pos != nullptr;)
             m_files.GetNext(pos)->Commit();
+        NotifyConfigFileBuilt();
     } catch (...) {
         CleanUp();
         throw;

@@ -56,8 +56,6 @@ struct ST_CHANNEL_VALUES
     BYTE byOnlineIp[4] = {0, 0, 0, 0};
     PFN_CONFIG_SET_IP_ADDRESS pfnIpAddress = nullptr;
     BOOL bOpenModified = FALSE;
-    void* pConnectionPageParam = nullptr;
-    void* pConnectionPageTree = nullptr;
     WORD wVendorId = 0;
     WORD wDeviceType = 0;
     WORD wProductCode = 0;
@@ -66,7 +64,6 @@ struct ST_CHANNEL_VALUES
     WORD wEipHeaderVersion = 0x0101;
     DWORD dwNoTest = 0;
     int nNextKestrane = -1;
-    WORD wApParamIndex = 0xFFFF;
 };
 
 // The static objects, built on first use in this order and destroyed in the
@@ -85,7 +82,6 @@ struct ST_GLOBALS
     CString strEdsLibraryPath;
     CAppAutoPtr<CAppParamGroup> pDisplayOptions;
     CAppAutoPtr<CAppParamGroup> pExtendedTree;
-    CString strDeviceLibrary;
     // Kept across ResetGlobals.
     UINT nHostStyle = 0;
     BYTE byAlignment = 0;
@@ -320,14 +316,6 @@ PFN_CONFIG_SET_CHANNEL_STATUS GetChannelStatusCallback() { return G().pfnChannel
 void SetOpenModifiedFlag(BOOL bChanged) { G().values.bOpenModified = bChanged; }
 BOOL GetOpenModifiedFlag() { return G().values.bOpenModified; }
 
-void SetConnectionPageParam(void* pParam, void* pTree)
-{
-    G().values.pConnectionPageParam = pParam;
-    G().values.pConnectionPageTree = pTree;
-}
-
-void* GetConnectionPageParam() { return G().values.pConnectionPageParam; }
-void* GetConnectionPageTree() { return G().values.pConnectionPageTree; }
 
 // --- identity constants ---
 
@@ -379,15 +367,12 @@ void SetMaxLocalSlaves(UINT nMax) { G().nMaxLocalSlaves = nMax; }
 UINT GetMaxLocalSlaves() { return G().nMaxLocalSlaves; }
 void SetNextKestraneNumber(int nNumber) { G().values.nNextKestrane = nNumber; }
 int GetNextKestraneNumber() { return G().values.nNextKestrane; }
-void SetApParamIndex(WORD wIndex) { G().values.wApParamIndex = wIndex; }
-WORD GetApParamIndex() { return G().values.wApParamIndex; }
 
 // --- host interfaces ---
 
 void SetTagConsoleInterface(CInterfaceTagConsole* pTags) { G().pTags = pTags; }
 CInterfaceTagConsole* GetTagConsoleInterface() { return G().pTags; }
 void SetApParamInterface(void* pParam) { G().pApParam = pParam; }
-void* GetApParamInterface() { return G().pApParam; }
 
 // --- language and folders ---
 
@@ -468,11 +453,6 @@ void SetExtendedTree(CAppParamGroup* pTree)
 CAppParamGroup* GetExtendedTree()
 {
     return G().pExtendedTree.Get();
-}
-
-CString& DeviceLibraryText()
-{
-    return G().strDeviceLibrary;
 }
 
 // --- services ---

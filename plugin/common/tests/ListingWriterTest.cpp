@@ -104,6 +104,9 @@ TEST_F(ListingWriterTest, TitlesOfEachLevelSetTheIndentThatFollows)
                           "     b\r\n" + Dashes() + "\r\nTwo\r\n" + "       c" + "       " + std::string(58, '=') + "\r\n");
     EXPECT_EQ(ThrownText([&] { lst.WriteTitle("x", 3); }), "Invalid Data");
     EXPECT_EQ(lst.GetIndent(), 7u);
+    lst.SetIndent(3);
+    lst.WriteLine("d", FALSE);
+    EXPECT_EQ(Text().substr(Text().size() - 4), "   d");
 }
 
 TEST_F(ListingWriterTest, SectionLinesAreCutOrPaddedToFixedColumns)

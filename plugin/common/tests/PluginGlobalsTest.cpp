@@ -96,7 +96,6 @@ TEST_F(PluginGlobalsTest, DefaultsAndRangeChecks)
     EXPECT_EQ(GetHeaderVersionMajor(), 1);
     EXPECT_EQ(GetHeaderVersionMinor(), 0);
     EXPECT_EQ(GetEipHeaderVersion(), 0x0101);
-    EXPECT_EQ(GetApParamIndex(), 0xFFFF);
     EXPECT_EQ(GetNextKestraneNumber(), -1);
     EXPECT_EQ(GetDisplayOptions(), nullptr);
     EXPECT_EQ(GetConfigRoot(), nullptr);

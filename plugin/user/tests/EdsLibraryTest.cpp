@@ -194,6 +194,16 @@ TEST(EdsIdentityRecordsTest, IdentitiesFromTheDriversRecords)
     std::strcpy(identity.szProductName, "Pump");
     ASSERT_TRUE(fromDevice.SetFromDeviceIdentity(identity));
     EXPECT_EQ(fromDevice.GetProductName(), "Pump");
+
+    // Same vendor, type, code and major revision: the minor revision does not count.
+    identity.byMinorRevision = 7;
+    CEDSIdentity newerMinor;
+    ASSERT_TRUE(newerMinor.SetFromDeviceIdentity(identity));
+    EXPECT_TRUE(fromDevice.IsSameMajorRevision(newerMinor));
+    identity.byMajorRevision = 3;
+    CEDSIdentity otherMajor;
+    ASSERT_TRUE(otherMajor.SetFromDeviceIdentity(identity));
+    EXPECT_FALSE(fromDevice.IsSameMajorRevision(otherMajor));
 }
 
 } // namespace

@@ -33,7 +33,6 @@ public:
     virtual void SaveNodeExtended(CAppParamGroup* pNew);
     // A deep copy with a new board number; null when refused. The caller owns it.
     CAppParamGroup* Duplicate(CAppParamGroup* pSource);
-    CAppParamGroup* GetSourceNode() const { return m_pSource; }
     DECLARE_REGISTER_CLASS()
 protected:
     CAppParamGroup* m_pSource = nullptr;

@@ -50,7 +50,6 @@ public:
     // and the key of the tree's root (Init of the tree node helper).
     void InitTree(CTreeCtrl* pTree, BOOL bCallbackItems, const CString& strRootKey);
     CTreeCtrl* GetTreeCtrl() const { return m_treeNode.GetTreeCtrl(); }
-    CString GetTreeRootKey() const { return m_treeNode.GetRootKey(); }
 
     // --- tree, resources, files ---
     CAppParamGroup* GetConfigRoot() const { return m_pRoot.Get(); }
@@ -75,7 +74,6 @@ public:
     BOOL HasOptions() const;
     UINT GetOptionCount() const;
     CAppRuleFilter* GetSortRule();
-    CAppParamListKey* GetOptionList() const { return m_pOptionList; }
     // Where the option list comes from (the window's profile once loaded).
     void SetOptionList(CAppParamListKey* pList) { m_pOptionList = pList; }
 
@@ -112,7 +110,6 @@ public:
     void AddEquipment(CString strPath, BOOL bAsk = TRUE);
     BOOL CopyEquipmentFile(CString strSource, CString strDestination);
     CAppParamGroup* GetFolders() { return &m_grpFolders; }
-    const CArray<HTREEITEM, HTREEITEM>& GetModuleItems() const { return m_dwModuleItems; }
 
     // The file-exists question of a library add: the choice (ADD_REPLACE,
     // ADD_BESIDE) and the don't-ask box, or IDCANCEL. Tests replace the dialog.

@@ -58,7 +58,6 @@ public:
     // For the blocks.
     void AddToSizeEstimate(UINT nBytes) { m_dwSizeEstimate += nBytes; }
     void AddToItemStoreSize(UINT nNew, UINT nReplaced) { m_dwItemStoreSize += nNew - nReplaced; }
-    DWORD GetItemStoreSize() const { return m_dwItemStoreSize; }
 
     // The file's path in the configuration folder, and the temporary one it is made under.
     CString GetPath() const;

@@ -32,7 +32,6 @@ enum EN_COMMAND_ID : UINT {
 CString GetCommandKey(UINT nId);
 // Whether the rule of the id is taken from the window's root rather than from
 // the selected node.
-bool IsRootCommand(UINT nId);
 
 // The availability arrays of the library and network trees, in slot order.
 constexpr UINT kEquipListCommandSlots[6] = {ID_CMD_ADD,  ID_CMD_DELETE, ID_CMD_SORT_OPTIONS,

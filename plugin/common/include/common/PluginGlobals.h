@@ -88,9 +88,6 @@ extern DWORD g_dwLaunchMode;
 extern const ST_TPF_IN_PARAM* g_pTpfInParam;
 void SetOpenModifiedFlag(BOOL bChanged);
 BOOL GetOpenModifiedFlag();
-void SetConnectionPageParam(void* pParam, void* pTree);
-void* GetConnectionPageParam();
-void* GetConnectionPageTree();
 
 // --- the module's identity constants ---
 WORD GetModuleVendorId();
@@ -114,14 +111,11 @@ void SetMaxLocalSlaves(UINT nMax);
 UINT GetMaxLocalSlaves();
 void SetNextKestraneNumber(int nNumber);
 int GetNextKestraneNumber();
-void SetApParamIndex(WORD wIndex);
-WORD GetApParamIndex();
 
 // --- host interfaces ---
 void SetTagConsoleInterface(CInterfaceTagConsole* pTags);
 CInterfaceTagConsole* GetTagConsoleInterface();
 void SetApParamInterface(void* pParam);
-void* GetApParamInterface();
 
 // --- language and folders (set at load; paths end with "/") ---
 void SetLanguage(UINT nLanguage); // 0 French, 4 English
@@ -150,7 +144,6 @@ CAppParamGroup* GetDisplayOptions();
 void SetExtendedTree(CAppParamGroup* pTree);
 CAppParamGroup* GetExtendedTree();
 // The device library's one further text.
-CString& DeviceLibraryText();
 
 // --- services ---
 // Launch mode 0: "Brisant" for selector 1, else "Corvel"; launch mode 1: the

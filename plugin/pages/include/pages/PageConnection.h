@@ -77,15 +77,12 @@ public:
     CPageConnection& operator=(const CPageConnection&) = delete;
 
     CAppParamGroup* GetNode() const { return m_pNode; }
-    CAppParamGroup* GetDevice() const { return m_pDevice; }
-    CAppParamGroup* GetRack() const { return m_pRack; }
     int GetMode() const { return m_nMode; }
     CTreeCtrl& GetTree() { return m_tree; }
     CMFCCtrlList& GetList() { return m_list; }
     CButton& GetAddButton() { return m_btnAdd; }
     CButton& GetRemoveButton() { return m_btnRemove; }
     CButton& GetDisplayByGroup() { return m_chkDisplayByGroup; }
-    CSplitterBar& GetSplitter() { return m_splitter; }
     // Records alive (one per tree item).
     size_t GetRecordCount() const { return m_records.size(); }
     static ST_CONN_ITEM* RecordOf(CTreeCtrl& tree, HTREEITEM hItem);

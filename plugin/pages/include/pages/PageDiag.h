@@ -93,7 +93,6 @@ public:
     CString GetPageClass() const { return "CPageDiag"; }
     EN_MODE GetMode() const { return m_nMode; }
     DWORD GetModuleAddress() const { return m_dwAdrIP; }
-    DWORD GetRefreshCounter() const { return m_dwRefreshCounter; }
     CAppParamGroup* GetDiagValues() const { return m_pDiagValues; }
     CTreeCtrl& GetTree() { return m_tree; }
     CMFCCtrlList& GetList() { return m_list; }

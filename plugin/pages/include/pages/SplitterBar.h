@@ -24,7 +24,6 @@ public:
     // Binds the panes and places the bar on the first pane's far edge.
     void SetPanes(CWnd* pWnd1, CWnd* pWnd2);
 
-    BOOL IsHorizontal() const { return m_bHorizontal; }
     BOOL IsDragging() const { return m_bDragging; }
     int GetMin() const { return m_nMin; }
     int GetMax() const { return m_nMax; }

@@ -49,8 +49,6 @@ public:
     CCnfBlock* GetEipIoBlock6() const { return m_pEipIoBlock6; }
 
     // For the reader and for tests.
-    const CNF_GENERAL& GetGeneral() const { return m_stGeneral; }
-    const CNF_GENERAL_ITEM& GetGeneralItem() const { return m_stGeneralItem; }
     DWORD GetMaxConnections() const { return m_dwMaxConnections; }
 
     // The time tick (1 to 15) and the time-out ticks of a Forward_Open time-out

@@ -94,9 +94,6 @@ public:
 
     static ST_EIP_CNF_HOOKS SetHooks(ST_EIP_CNF_HOOKS hooks);
 
-    WORD GetInputOffset() const { return m_wInputOffset; }
-    WORD GetOutputOffset() const { return m_wOutputOffset; }
-    DWORD GetConnectionNumber() const { return m_dwConnectionNumber; }
 
     DECLARE_REGISTER_CLASS()
 

@@ -49,7 +49,6 @@ public:
     BOOL CanPaste(CAppParamGroup* pNew) override;
     void SaveNodeExtended(CAppParamGroup* pNew) override;
     void SetKeepAddress() { m_bKeepAddress = TRUE; }
-    BOOL IsKeepAddress() const { return m_bKeepAddress; }
     DECLARE_REGISTER_CLASS()
 protected:
     // The next host number moves past the copy's address.

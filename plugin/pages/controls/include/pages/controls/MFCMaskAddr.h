@@ -66,7 +66,6 @@ public:
     UINT GetMaxChars() const { return m_nMaxChars; }
     CString GetFormat() const { return m_strFormat; }
     BOOL IsHex() const { return m_bHex; }
-    BOOL IsInPlace() const { return m_bInPlace; }
     BOOL IsReadOnly() const { return m_bReadOnly; }
 
     // A key handed on by a part edit (Tab, Enter, space, the separator, or part full).
