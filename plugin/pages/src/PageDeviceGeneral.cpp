@@ -211,6 +211,14 @@ BOOL CPageDeviceGeneral::OnInitDialog()
         for (const char* psz : {"NET_IPADDR", "NET_TEXT_DHCP", "NET_ENABLE_DHCP", "NET_DHCP_TYPE", "NET_HOST",
                                 "NET_MAC_ADDRESS"})
             keys.Add(psz);
+        // The identity rows follow the DHCP switch from the start, not only once the switch is changed:
+        // a device that DHCP does not serve shows none of them.
+        DWORD dwEnable = 0;
+        CAppParam* pEnable = m_pParam->_GetAt("NET_ENABLE_DHCP");
+        if (pEnable != nullptr && m_pParam->_GetAt("NET_DHCP_TYPE") != nullptr &&
+            m_pParam->_GetAt("NET_HOST") != nullptr && m_pParam->_GetAt("NET_MAC_ADDRESS") != nullptr &&
+            m_pParam->GetValue("NET_ENABLE_DHCP", dwEnable))
+            ShowDhcpIdentityParams(pEnable, dwEnable);
     } else {
         keys.Add("NET_IPADDR");
         keys.Add("NET_TEXT_DHCP");

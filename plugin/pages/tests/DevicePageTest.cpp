@@ -170,6 +170,43 @@ TEST_F(DevicePageTest, WithTheDhcpServerOffOnlyTheAddressAndTheDhcpTextAreListed
     });
 }
 
+// The library device's DHCP rows (as the installed description gives them, all shown) listed as the
+// device's switch and identification say, from the moment the page opens.
+TEST_F(DevicePageTest, TheDhcpRowsFollowTheSwitchAsThePageOpens)
+{
+    CAppParamGroup* pModule = InstalledModuleGroup();
+    ASSERT_NE(nullptr, pModule);
+    m_pConfigRoot->SetAt("TCPIP", pModule);
+    for (const char* pszKey : {"NET_TEXT_DHCP", "NET_ENABLE_DHCP", "NET_DHCP_TYPE", "NET_HOST", "NET_MAC_ADDRESS"}) {
+        CAppParam* pCopy = CopyParamTree(GetDeviceLibraryRoot()->_GetAt(CString("ETHERNETIP_EDS\\") + pszKey));
+        ASSERT_NE(nullptr, pCopy) << pszKey;
+        m_pDevice->RemoveParam(pszKey);
+        m_pDevice->SetAt(pszKey, pCopy);
+    }
+    const struct
+    {
+        DWORD dwEnable, dwType;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {0, 0, {"NET_IPADDR", "NET_TEXT_DHCP", "NET_ENABLE_DHCP"}},
+        {1, 0, {"NET_IPADDR", "NET_TEXT_DHCP", "NET_ENABLE_DHCP", "NET_DHCP_TYPE", "NET_MAC_ADDRESS"}},
+        {1, 1, {"NET_IPADDR", "NET_TEXT_DHCP", "NET_ENABLE_DHCP", "NET_DHCP_TYPE", "NET_HOST"}},
+        {0, 1, {"NET_IPADDR", "NET_TEXT_DHCP", "NET_ENABLE_DHCP"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m_pDevice->SetValue("NET_ENABLE_DHCP", c.dwEnable));
+        ASSERT_TRUE(m_pDevice->SetValue("NET_DHCP_TYPE", c.dwType));
+        Run([&](CPageDeviceGeneral& page) {
+            std::vector<std::string> rows;
+            for (int i = 0; i < page.m_lstParams.GetItemCount(); ++i)
+                rows.emplace_back(page.m_lstParams.GetRowParam(i)->GetKey().GetString());
+            EXPECT_EQ(c.rows, rows) << c.dwEnable << " " << c.dwType;
+            if (c.dwEnable == 0 && c.dwType == 0)
+                Shot(page.m_hWnd, "device-page-dhcp-off");
+        });
+    }
+}
+
 TEST_F(DevicePageTest, PingLinesKeepTheNewest501)
 {
     m_bOnline = TRUE;
