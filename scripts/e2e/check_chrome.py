@@ -4,7 +4,8 @@ extents the sizing edges were dragged to (the workspace 60 pixels wider, the out
 or take the pixel the edge's band centres on) and the next exit writes them again (they came back);
 the settings keep the hidden workspace after the first start, shown again after the second, with the
 message view's log size, date and level as set in its settings box; the device name box showed the
-copied messages pasted, in the order of the descending sort.
+copied messages pasted, in the order of the descending sort; the module list sorted by its Type column
+both ways.
 
 Usage: check_chrome.py ARTIFACTS
 ARTIFACTS is the run's artifacts folder: chrome/ and chrome-again/ hold the step logs, screenshots,
@@ -56,12 +57,26 @@ def check_pasted(out):
         check.fail("the device name box showed %s after the paste, not the copied rows" % sorted(pasted))
 
 
+def check_module_sort(out):
+    # Two clicks on the Type column: ascending, then descending (the dump lists rows, then each cell).
+    log = (out / "steps.log").read_text(encoding="utf-8", errors="replace")
+    orders = []
+    for cells in re.findall(r'dump +QTreeWidget #5364 in "Module Properties" +(.*)', log):
+        types = re.findall(r'"([^"]*)"', cells)[::2]
+        if not orders or orders[-1] != types:
+            orders.append(types)
+    ascending = sorted(orders[0], key=str.lower) if orders else []
+    if len(ascending) < 2 or orders != [ascending, ascending[::-1]]:
+        check.fail("the module list's orders after the clicks: %s" % orders)
+
+
 def main():
     artifacts = pathlib.Path(sys.argv[1])
     out, again = artifacts / "chrome", artifacts / "chrome-again"
     status = check.run_phase_checks("check_chrome", SCRIPTS / "chrome.e2e", out,
                                     [lambda: check_layouts(out), lambda: check_settings(out),
-                                     lambda: check_pasted(out)], errors=(KeyError,))
+                                     lambda: check_pasted(out), lambda: check_module_sort(out)],
+                                    errors=(KeyError,))
     return check.run_phase_checks("check_chrome again", SCRIPTS / "chrome-again.e2e", again, []) or status
 
 

@@ -51,6 +51,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 // The window system marks its input events as spontaneous (focus on click,
@@ -1134,13 +1135,23 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Grip(const ST_SCRIPT_STEP& step)
         if (!pressed)
             return;
         Mouse(pressed, pt, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        const int nSteps = 4;
-        for (int i = 1; i <= nSteps && pressed && win; ++i)
-            Mouse(pressed, pressed->mapFrom(win, from + delta * i / nSteps), QEvent::MouseMove, Qt::NoButton,
-                  Qt::LeftButton);
-        if (pressed && win)
-            Mouse(pressed, pressed->mapFrom(win, from + delta), QEvent::MouseButtonRelease, Qt::LeftButton,
-                  Qt::NoButton);
+        // Each move in a turn of its own, the window repainting in between as under a user's hand.
+        auto move = std::make_shared<std::function<void(int)>>();
+        std::weak_ptr<std::function<void(int)>> self = move; // the queued turns hold the chain, not itself
+        *move = [this, win, pressed, from, delta, self](int i) {
+            const int nSteps = 4;
+            if (!pressed || !win)
+                return;
+            const QPoint at = pressed->mapFrom(win, from + delta * std::min(i, nSteps) / nSteps);
+            if (i > nSteps) {
+                Mouse(pressed, at, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+                return;
+            }
+            Mouse(pressed, at, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+            if (auto next = self.lock())
+                Queue([next, i] { (*next)(i + 1); });
+        };
+        Queue([move] { (*move)(1); });
     });
     return TRY_DONE;
 }
