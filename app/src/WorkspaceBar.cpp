@@ -118,6 +118,7 @@ int CWorkspaceBar::OnCreate(LPCREATESTRUCT lpcs)
     m_wndSeparator.SetBitmap(LoadAppImage(IDB_SEPARATOR_STRIP));
     m_wndSeparator.GetSafeHwnd()->setCursor(Qt::SplitVCursor);
     m_wndSeparator.GetSafeHwnd()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_wndSeparator.GetSafeHwnd()->setObjectName(QStringLiteral("WorkspaceSeparator"));
     if (!m_wndCombo.Create(WS_CHILD | WS_BORDER | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_DISABLENOSCROLL,
                            CRect(0, 0, 166, 200), this, IDC_DEVICE_COMBO))
         return -1;

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 #include <mutex>
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CObject)
@@ -404,6 +406,26 @@ void CFrameWnd::DrawMenuBar()
                 return;
             OnInitMenu(m_pMenu);
             UpdateMenu(sub);
+        });
+        // The highlighted command's prompt shows in the status line while the menu is open; the line's
+        // text before comes back when it closes.
+        auto saved = std::make_shared<std::optional<CString>>();
+        QList<QMenu*> popups = sub->findChildren<QMenu*>();
+        popups.prepend(sub);
+        for (QMenu* popup : popups)
+            QObject::connect(popup, &QMenu::hovered, popup, [this, alive, saved](QAction* a) {
+                bool ok = false;
+                const UINT nID = a->data().toUInt(&ok);
+                if (alive.expired() || !ok || nID == 0 || !m_pStatusBar || !m_pStatusBar->GetSafeHwnd())
+                    return;
+                if (!*saved)
+                    *saved = m_pStatusBar->GetPaneText(0);
+                SetMessageText(nID);
+            });
+        QObject::connect(sub, &QMenu::aboutToHide, sub, [this, alive, saved] {
+            if (!alive.expired() && *saved && m_pStatusBar && m_pStatusBar->GetSafeHwnd())
+                SetMessageText(**saved);
+            saved->reset();
         });
     }
     if (m_fnDraw && !bar->findChild<COwnerDrawMenuStyle*>(QString(), Qt::FindDirectChildrenOnly)) {

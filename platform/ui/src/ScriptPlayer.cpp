@@ -51,6 +51,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 // The window system marks its input events as spontaneous (focus on click,
@@ -81,6 +82,7 @@ const ST_COMMAND kCommands[] = {
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
     {"end", 0, 0},     {"dump", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
     {"hold", 1, 1},    {"release", 1, 1}, {"column", 2, 2},
+    {"grip", 4, 4},
 };
 
 // The keys a "hold" step keeps down until its "release" (ScriptedKeys): every key and mouse event
@@ -392,6 +394,7 @@ public:
     EN_TRY ClickColumn(const ST_SCRIPT_STEP& step);
     EN_TRY Menu(const ST_SCRIPT_STEP& step, bool bFromBar);
     EN_TRY Drag(const ST_SCRIPT_STEP& step);
+    EN_TRY Grip(const ST_SCRIPT_STEP& step);
 };
 
 CString CScriptPlayerImpl::Stamp() const
@@ -980,6 +983,11 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Menu(const ST_SCRIPT_STEP& step, bo
             m_strWhy = "no menu bar shown";
             return TRY_PENDING;
         }
+        // A disabled window (a busy one behind its progress window) opens no menu for a click.
+        if (!bar->isEnabled()) {
+            m_strWhy = "the menu bar is disabled";
+            return TRY_PENDING;
+        }
         pHost = bar;
         actions = bar->actions();
     } else {
@@ -1076,6 +1084,74 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Drag(const ST_SCRIPT_STEP& step)
         }
         if (d)
             Mouse(d, b, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    });
+    return TRY_DONE;
+}
+
+// "grip T WHERE DX DY": a press at T's middle or the middle of one of its sides (2 pixels inside), a move
+// by (DX, DY) with the button held and the release there, as a user drags a sizing edge or a separator.
+// The press goes to whatever the window shows at that point (a child that lets the mouse through is
+// passed by), then to the widget that took the mouse.
+CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Grip(const ST_SCRIPT_STEP& step)
+{
+    const CString& strWhere = step.args[2];
+    bool okX = false, okY = false;
+    const int dx = Q(step.args[3]).toInt(&okX), dy = Q(step.args[4]).toInt(&okY);
+    static const char* const kPlaces[] = {"middle", "left", "right", "top", "bottom"};
+    if (!okX || !okY || std::none_of(std::begin(kPlaces), std::end(kPlaces), [&](const char* p) { return strWhere == p; })) {
+        m_strMessage = "grip needs TARGET middle|left|right|top|bottom DX DY";
+        return TRY_FAIL;
+    }
+    QWidget* w = FindWidget(ActionRoots(), step.args[1]);
+    if (!w) {
+        m_strWhy = "nothing shows " + step.args[1];
+        return TRY_PENDING;
+    }
+    if (!w->isEnabled()) {
+        m_strWhy = step.args[1] + " is disabled";
+        return TRY_PENDING;
+    }
+    const QRect r = w->rect();
+    QPoint at = r.center();
+    if (strWhere == "left")
+        at.setX(r.left() + 2);
+    else if (strWhere == "right")
+        at.setX(r.right() - 2);
+    else if (strWhere == "top")
+        at.setY(r.top() + 2);
+    else if (strWhere == "bottom")
+        at.setY(r.bottom() - 2);
+    QPointer<QWidget> win = w->window();
+    const QPoint from = w->mapTo(win, at);
+    const QPoint delta(dx, dy);
+    Queue([this, win, from, delta] {
+        if (!win)
+            return;
+        Mouse(win, from, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+        // The widget pressed keeps the mouse until the release, as the window system gives it.
+        QPoint pt = from;
+        QPointer<QWidget> pressed = Receiver(win, pt);
+        WriteLog("grip presses " + Describe(pressed));
+        if (!pressed)
+            return;
+        Mouse(pressed, pt, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        // Each move in a turn of its own, the window repainting in between as under a user's hand.
+        auto move = std::make_shared<std::function<void(int)>>();
+        std::weak_ptr<std::function<void(int)>> self = move; // the queued turns hold the chain, not itself
+        *move = [this, win, pressed, from, delta, self](int i) {
+            const int nSteps = 4;
+            if (!pressed || !win)
+                return;
+            const QPoint at = pressed->mapFrom(win, from + delta * std::min(i, nSteps) / nSteps);
+            if (i > nSteps) {
+                Mouse(pressed, at, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+                return;
+            }
+            Mouse(pressed, at, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+            if (auto next = self.lock())
+                Queue([next, i] { (*next)(i + 1); });
+        };
+        Queue([move] { (*move)(1); });
     });
     return TRY_DONE;
 }
@@ -1194,6 +1270,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         return ClickColumn(step);
     if (c == "drag")
         return Drag(step);
+    if (c == "grip")
+        return Grip(step);
     if ((c == "type" || c == "key") && !KeyTarget()) {
         // Between one window going and the next taking the keyboard, a key would land nowhere.
         m_strWhy = "no window has the keyboard";

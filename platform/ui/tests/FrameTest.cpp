@@ -5,6 +5,8 @@
 #include "platform/ui/Frame.h"
 
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 
 #include <gtest/gtest.h>
@@ -31,6 +33,10 @@ public:
         if (nCode == CN_COMMAND && !pHandlerInfo)
             m_commands.push_back(nID);
         return nCode == CN_COMMAND;
+    }
+    void GetMessageString(UINT nID, CString& rMessage) const override
+    {
+        rMessage = CString("prompt of ") + std::to_string(nID).c_str();
     }
     std::vector<UINT> m_commands;
 };
@@ -203,4 +209,46 @@ TEST_F(FrameTest, DockingBarHoldsAPaneAboveTabs)
     EXPECT_EQ(bar.GetActiveTab(), 1);
     m_pFrame->ShowControlBar(&bar, FALSE, FALSE);
     EXPECT_FALSE(bar.IsWindowVisible());
+}
+
+// While a menu of the bar is open, the highlighted command's prompt shows in the status line's first pane;
+// the text before comes back when the menu closes.
+TEST_F(FrameTest, HighlightedMenuCommandShowsItsPromptInTheStatusLine)
+{
+    CStatusBar status;
+    ASSERT_TRUE(status.Create(m_pFrame));
+    static const UINT kPanes[] = {ID_SEPARATOR, ID_SEPARATOR};
+    ASSERT_TRUE(status.SetIndicators(kPanes, 2));
+    status.SetPaneText(0, "Ready");
+    CMenu menu;
+    ASSERT_TRUE(menu.CreateMenu());
+    auto* pFile = new CMenu;
+    ASSERT_TRUE(pFile->CreatePopupMenu());
+    pFile->AppendMenu(MF_STRING, 100, "&Open");
+    auto* pMore = new CMenu;
+    ASSERT_TRUE(pMore->CreatePopupMenu());
+    pMore->AppendMenu(MF_STRING, 102, "&Deep");
+    pFile->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(pMore), "&More");
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(pFile), "&File");
+    m_pFrame->SetMenu(&menu);
+
+    QMenu* pShown = qobject_cast<QMainWindow*>(m_pFrame->GetSafeHwnd())->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(pShown, nullptr);
+    pShown->popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitFor([pShown] { return pShown->isVisible(); }));
+    pShown->setActiveAction(pShown->actions().value(0));
+    EXPECT_EQ(status.GetPaneText(0).str(), "prompt of 100");
+    // A submenu's entry has no prompt of its own; its commands have theirs.
+    pShown->setActiveAction(pShown->actions().value(1));
+    EXPECT_EQ(status.GetPaneText(0).str(), "prompt of 100");
+    QMenu* pDeep = pShown->actions().value(1)->menu();
+    ASSERT_NE(pDeep, nullptr);
+    pDeep->popup(QPoint(60, 20));
+    ASSERT_TRUE(QTest::qWaitFor([pDeep] { return pDeep->isVisible(); }));
+    pDeep->setActiveAction(pDeep->actions().value(0));
+    EXPECT_EQ(status.GetPaneText(0).str(), "prompt of 102");
+    pDeep->hide();
+    pShown->hide();
+    EXPECT_EQ(status.GetPaneText(0).str(), "Ready");
+    m_pFrame->SetMenu(nullptr);
 }

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -294,6 +296,14 @@ TEST_F(ScriptPlayerTest, MenusTreeItemsAndContextMenus)
     ASSERT_NE(nullptr, hSel);
     EXPECT_EQ(DWORD_PTR(3), tree.GetItemData(hSel));
     dlg.DestroyWindow();
+
+    // A busy window's bar opens nothing: the step waits until the window is enabled again.
+    frame.setEnabled(false);
+    QTimer::singleShot(300, &frame, [&frame] { frame.setEnabled(true); });
+    Play("menu File More Deep\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    QTest::qWait(50);
+    EXPECT_EQ(2, nDeep);
 }
 
 // A tab named by its text is clicked on that tab: the bar's middle lies on another one.
@@ -410,6 +420,61 @@ TEST_F(ScriptPlayerTest, ClicksTheColumnHeaderOfTheListThatHasIt)
     EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
     QTest::qWait(50);
     EXPECT_EQ(QStringList({"1:2", "0:1", "1:0"}), clicked);
+}
+
+// A widget that records where the mouse went down, moved with the button held, and came up.
+class CMouseRecorder : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QList<QPoint> m_presses, m_moves, m_releases;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { m_presses << e->position().toPoint(); }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (e->buttons() & Qt::LeftButton)
+            m_moves << e->position().toPoint();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override { m_releases << e->position().toPoint(); }
+};
+
+// "grip" presses at a side of the target where the window shows it (a strip that lets the mouse through
+// is passed by, as a bar's separator), drags by the offset and releases; a splitter's handle moves.
+TEST_F(ScriptPlayerTest, GripDragsAnEdgeOrAHandleByTheOffset)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pRecorder = new CMouseRecorder(&window);
+    pRecorder->setMinimumSize(200, 60);
+    auto* pStrip = new QWidget(pRecorder);
+    pStrip->setObjectName("Strip");
+    pStrip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pStrip->setGeometry(150, 10, 40, 20);
+    auto* pSplitter = new QSplitter(Qt::Vertical, &window);
+    pSplitter->addWidget(new QLabel("upper"));
+    pSplitter->addWidget(new QLabel("lower"));
+    pSplitter->handle(1)->setObjectName("Handle");
+    pLayout->addWidget(pRecorder);
+    pLayout->addWidget(pSplitter);
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    pSplitter->setSizes({60, 60});
+    const int nUpper = pSplitter->sizes().at(0);
+
+    Play("grip @Strip sideways 1 1\n");
+    EXPECT_EQ(3, m_pPlayer->Result()) << m_pPlayer->Message().GetString();
+    EXPECT_TRUE(pRecorder->m_presses.isEmpty());
+    Play("grip @Strip right -30 4\ngrip @Handle middle 0 25\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    QTest::qWait(50);
+    const QPoint from(150 + 39 - 2, 10 + 9); // QRect::center() rounds down
+    EXPECT_EQ(QList<QPoint>({from}), pRecorder->m_presses);
+    ASSERT_EQ(4, pRecorder->m_moves.size());
+    EXPECT_EQ(from + QPoint(-30, 4), pRecorder->m_moves.back());
+    EXPECT_EQ(QList<QPoint>({from + QPoint(-30, 4)}), pRecorder->m_releases);
+    EXPECT_EQ(nUpper + 25, pSplitter->sizes().at(0));
 }
 
 // Boxes and file dialogs answer as scripted; an expired wait fails with its line and a screenshot.
