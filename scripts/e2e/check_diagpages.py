@@ -152,6 +152,10 @@ def check_received(record, folder):
     missing = {"attribute=0x%x" % a for a in range(1, 7)} - singles
     if missing:
         fail("TCP/IP attributes never read one by one: %s" % sorted(missing))
+    # The Ethernet Link object read when chosen, again by Refresh, and by the port settings' read.
+    links = [line for line in plain if line.startswith("service=0x1 class=0xf6 instance=0x1 ")]
+    if len(links) < 3:
+        fail("the plain adapter's Ethernet Link was read %d times, not at least 3" % len(links))
     # Reset Module on the first slot module: the Identity reset routed to slot 1 through the backplane.
     modular = requests(record, "modular")
     routed = [line for line in modular if line.startswith("service=0x52 class=0x6 instance=0x1 ")]
