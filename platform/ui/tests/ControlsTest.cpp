@@ -148,6 +148,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.m_hWnd));
     }
     void TearDown() override { m_dlg.DestroyWindow(); }
+    // The dialog's tree with the items "item a" to "item c".
+    void ThreeItems(CRecordingTree& tree, HTREEITEM (&hItems)[3])
+    {
+        ASSERT_TRUE(tree.SubclassDlgItem(600, &m_dlg));
+        for (int i = 0; i < 3; ++i)
+            hItems[i] = tree.InsertItem(CString("item ") + char('a' + i));
+    }
     CRecordingDialog m_dlg;
 };
 
@@ -221,10 +228,8 @@ TEST_F(ControlsTest, TreeItemsInCallbackModeAskTheirOwnerEachTime)
 TEST_F(ControlsTest, TreeDragStartsOnThePressedItemAndKeepsTheSelection)
 {
     CRecordingTree tree;
-    ASSERT_TRUE(tree.SubclassDlgItem(600, &m_dlg));
     HTREEITEM hItems[3];
-    for (int i = 0; i < 3; ++i)
-        hItems[i] = tree.InsertItem(CString("item ") + char('a' + i));
+    ASSERT_NO_FATAL_FAILURE(ThreeItems(tree, hItems));
     QTreeWidget* t = tree.GetTreeWidget();
     QWidget* pViewport = t->viewport();
     auto Send = [&](QEvent::Type type, QPoint pt, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -252,10 +257,8 @@ TEST_F(ControlsTest, TreeDragStartsOnThePressedItemAndKeepsTheSelection)
 TEST_F(ControlsTest, TreeSelectionSaysWhetherTheMouseTheKeyboardOrTheProgramMadeIt)
 {
     CRecordingTree tree;
-    ASSERT_TRUE(tree.SubclassDlgItem(600, &m_dlg));
     HTREEITEM hItems[3];
-    for (int i = 0; i < 3; ++i)
-        hItems[i] = tree.InsertItem(CString("item ") + char('a' + i));
+    ASSERT_NO_FATAL_FAILURE(ThreeItems(tree, hItems));
     ASSERT_TRUE(tree.SelectItem(hItems[0]));
     QTreeWidget* t = tree.GetTreeWidget();
     t->setFocus();
