@@ -28,7 +28,7 @@ SCRIPT = pathlib.Path(__file__).with_name("diagpages.e2e")
 # The plain adapter's connection as the scanner reports it: not connected, the Forward Open refused with
 # an extended status that CIP reserves; some counters and its peer's address.
 PLAIN = dict(state=0x41, general=0x01, extended=0x0101, production=1000, consumption=2000, remote=0x0A4E000C)
-# The modular adapter's first module: not connected, an error in the data segment at byte 5.
+# The modular adapter's modules: not connected, an error in the data segment at byte 5.
 MODULE = dict(state=0x41, general=0x09, extended=0x0005)
 PLAIN_INPUT = "0100 11223344"  # status word 1, then 4 bytes
 PLAIN_OUTPUT = "0200 A0A1A2A3A4A5"  # status word 2, then 6 bytes
@@ -46,20 +46,21 @@ def record(state, general, extended, production=0, consumption=0, remote=0):
 
 
 def write_records(folder, out):
-    """The plain adapter's connection gets its record and its data; the modular adapter's first module's
-    connection its record and a refused data read; its second module's a refused record. 1 when the
-    listing does not tell the numbers."""
+    """The plain adapter's connection gets its record and its data; the modular adapter's own connection a
+    refused record; its modules' connections their record and a refused data read. 1 when the listing
+    does not tell the numbers."""
     plain = diagnostic.device_connections(folder, "Tarvic Test Adapter")
     modular = diagnostic.device_connections(folder, "E2E Modular Adapter")
-    if not plain or len(modular) < 3:
+    if not plain or len(modular) < 2:
         print("diagpages: the saved listing does not number the adapters' connections (%s, %s)"
               % (plain, modular), file=sys.stderr)
         return 1
-    # The modular adapter's connections: its own, then those of its two modules.
+    # The modular adapter's connections: its own first, then those of its modules.
     files = {"cnx-%d" % plain[0]: record(**PLAIN), "cnx-%d-in" % plain[0]: PLAIN_INPUT,
-             "cnx-%d-out" % plain[0]: PLAIN_OUTPUT,
-             "cnx-%d" % modular[-2]: record(**MODULE), "cnx-%d-in" % modular[-2]: REFUSED,
-             "cnx-%d" % modular[-1]: REFUSED}
+             "cnx-%d-out" % plain[0]: PLAIN_OUTPUT, "cnx-%d" % modular[0]: REFUSED}
+    for n in modular[1:]:
+        files["cnx-%d" % n] = record(**MODULE)
+        files["cnx-%d-in" % n] = REFUSED
     for name, text in files.items():
         (out / name).write_text(text + "\n")
     print("diagpages: plain connection %d, modular connections %s" % (plain[0], modular))
