@@ -4,7 +4,8 @@
 # role). Nothing is routed outside: the private namespace has no other interface and no route anywhere.
 # Needs root (CI runs as root), iproute2, util-linux and the system python3 (/usr/bin/python3) with pyftpdlib (scripts/packages.txt).
 #
-#   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--] COMMAND [ARG...]
+#   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR]
+#                [--role-option ROLE OPTION]... [--] COMMAND [ARG...]
 #
 # Starts the roles, runs COMMAND in tarvic's namespace and ends everything when COMMAND ends, with its exit
 # code. Roles and addresses (exported to COMMAND as E2E_SCANNER, E2E_MODULAR, E2E_PLAIN, E2E_GENERIC):
@@ -20,6 +21,8 @@
 #   tarvic  10.78.0.1   where COMMAND runs
 # --record DIR: each role writes every explicit request it receives into DIR/<role>.txt (responder.py
 # --received), for the checks of what reached the device.
+# --role-option ROLE OPTION: one more option of that role's responder.py (--no-gaa=tcpip: a device whose
+# TCP/IP object answers single attributes only).
 # --check builds the network, checks that tarvic's namespace reaches every role (ping, and the FTP and
 # EtherNet/IP ports) and that it has no route but the bridge's, then ends.
 set -euo pipefail
@@ -35,6 +38,7 @@ module_info=""
 ftp_root=""
 diag_dir=""
 record_dir=""
+declare -A role_options=([scanner]="" [modular]="" [plain]="" [generic]="")
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1; shift ;;
@@ -42,12 +46,15 @@ while [ $# -gt 0 ]; do
     --ftp-root) ftp_root=$2; shift 2 ;;
     --diag-dir) diag_dir=$2; shift 2 ;;
     --record) record_dir=$2; shift 2 ;;
+    --role-option)
+      [ -n "${role_options[$2]+set}" ] || { echo "e2e-netns: no role $2" >&2; exit 2; }
+      role_options[$2]+="$3"$'\n'; shift 3 ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
 if [ "$check" -eq 0 ] && [ $# -eq 0 ]; then
-  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--] COMMAND [ARG...]" >&2
+  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--role-option ROLE OPTION]... [--] COMMAND [ARG...]" >&2
   exit 2
 fi
 
@@ -98,14 +105,16 @@ mkdir -p "$ftp_root/conf"
 [ -n "$module_info" ] || { module_info="$work/module-info"; : > "$module_info"; }
 printf 'product=2001\n' > "$work/modular-info"
 
-received() { # role: the responder's option that records what the role receives, when asked
+received() { # role: the responder's option that records what the role receives, when asked, and its own options
   [ -z "$record_dir" ] || printf '%s\n' --received "$record_dir/$1.txt"
+  printf '%s' "${role_options[$1]}"
 }
 scanner_options=(--module-info "$module_info")
 [ -n "$diag_dir" ] && scanner_options+=(--diag-dir "$diag_dir")
 mapfile -t scanner_received < <(received scanner)
 mapfile -t modular_received < <(received modular)
 mapfile -t plain_received < <(received plain)
+mapfile -t generic_received < <(received generic)
 start scanner scanner.log /usr/bin/python3 "$responder" --address "${address[scanner]}" "${scanner_options[@]}" \
   "${scanner_received[@]}"
 start scanner ftp.log /usr/bin/python3 -m pyftpdlib -i "${address[scanner]}" -p 21 -w -d "$ftp_root" \
@@ -115,7 +124,7 @@ start modular modular.log /usr/bin/python3 "$responder" --address "${address[mod
 start plain plain.log /usr/bin/python3 "$responder" --address "${address[plain]}" --host-name plain \
   --param "20 0F 24 02 30 01=0A 00" "${plain_received[@]}"
 start generic generic.log /usr/bin/python3 "$responder" --address "${address[generic]}" --host-name generic \
-  --product-code 3001 --product-name "E2E Unknown Adapter"
+  --product-code 3001 --product-name "E2E Unknown Adapter" "${generic_received[@]}"
 
 # Every role answers before anything runs against it.
 reach() { # role port

@@ -64,29 +64,44 @@ def module_info(image, running=ALL_RUNNING, cut=None):
             % (version, crc, running, MODULE_VENDOR, MODULE_PRODUCT))
 
 
-def running_without_plain(folder):
-    """The plain adapter's connection cleared from an all-running map; None when the saved protocol listing
-    does not tell its number. The module numbers the connections from 1 in the order of the listing's
-    "Module Communication" part (each "Device: NNN" with its "Connection:" lines); the device's number is
-    the one of the "Device N" part whose product name is the plain adapter's."""
+def device_connections(folder, product):
+    """The module's numbers of the connections of the device of that product name, in order; empty when the
+    saved protocol listing does not tell them. The module numbers the connections from 1 in the order of
+    the listing's "Module Communication" part (each "Device: NNN" with its "Connection:" lines); the
+    device's number is the one of the "Device N" part with that product name."""
     listing = folder / "protocol configuration.lst"
     if not listing.is_file():
-        return None
+        return []
     text = listing.read_text(errors="replace")
-    device = re.search(r"(?m)^Device (\d+)\s*\n-+\s*\n\s*Product Name\s*=\s*Tarvic Test Adapter\s*$", text)
+    device = re.search(r"(?m)^Device (\d+)\s*\n-+\s*\n\s*Product Name\s*=\s*%s\s*$" % re.escape(product), text)
     if device is None:
-        return None
-    number = None
+        return []
+    numbers = []
     count = 0
+    current = None
     for line in text.split("Module Communication", 1)[-1].splitlines():
         at = re.match(r"\s*Device: (\d+)\s*$", line)
-        if at and int(at.group(1)) == int(device.group(1)):
-            number = count + 1
+        if at:
+            current = int(at.group(1))
         if re.match(r"\s*Connection: ", line):
             count += 1
+            if current == int(device.group(1)):
+                numbers.append(count)
         if line.strip().startswith("Summary"):
             break
-    if number is None or not 1 <= number <= 128:
+    return [n for n in numbers if 1 <= n <= 128]
+
+
+def plain_connection(folder):
+    """The number of the plain adapter's (first) connection, or None."""
+    numbers = device_connections(folder, "Tarvic Test Adapter")
+    return numbers[0] if numbers else None
+
+
+def running_without_plain(folder):
+    """The plain adapter's connection cleared from an all-running map; None when its number is not known."""
+    number = plain_connection(folder)
+    if number is None:
         return None
     bits = bytearray(b"\xff" * 16)
     bits[(number - 1) // 8] &= ~(1 << ((number - 1) % 8)) & 0xFF

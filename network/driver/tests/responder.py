@@ -364,7 +364,8 @@ Device.written = {}
 # attributes, directly or routed to a slot by Unconnected_Send.
 #   --diag-dir DIR     at each request, files cnx-N / slave-N (the record, hex) and cnx-N-in,
 #                      cnx-N-out, slave-N-in, slave-N-out (hex: the status word, then the data)
-#                      answer class 0x301 / 0x302 instance N; a missing file keeps the default
+#                      answer class 0x301 / 0x302 instance N; a file "status=N" answers that
+#                      general status instead; a missing file keeps the default
 #   --identity-status  the Identity object's status word
 #   --flex SLOT=STATUS:HEX,..  class 0x7D instance SLOT: attribute 6 the status, 7 the bytes
 #   --param [SLOT:]PATH=HEX    Get/Set_Attribute_Single on that path (hex, spaces allowed)
@@ -408,7 +409,10 @@ def page_canned(self, name):
     if not self.args.diag_dir or not os.path.exists(path):
         return None
     with open(path) as f:
-        return page_hex(f.read())
+        text = f.read().strip()
+    if text.startswith("status="):
+        return int(text.partition("=")[2], 0)  # the module's error for that record
+    return page_hex(text)
 
 
 def page_request(self, slot, service, path, data):
@@ -441,6 +445,8 @@ def page_request(self, slot, service, path, data):
         name = "%s-%d%s" % ("cnx" if cls == 0x301 else "slave", inst,
                             {0x01: "", 0x61: "-out", 0x62: "-in"}[service])
         canned = self.page_canned(name)
+        if isinstance(canned, int):
+            return self.reply(service, canned)
         if canned is not None:
             return self.reply(service, 0, (struct.pack("<H", inst) if service == 0x01 else b"") + canned)
     return None

@@ -30,6 +30,8 @@ protected:
         if (m_bAuto)
             QCheckBox::nextCheckState();
     }
+    // The whole window takes the click, as a Windows button does, not only the box and its text.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
     bool m_bAuto;
@@ -42,6 +44,7 @@ public:
 
 protected:
     void nextCheckState() override {}
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 QWidget* MakeButton(DWORD dwStyle, QWidget* pParent)

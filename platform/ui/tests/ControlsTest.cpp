@@ -74,6 +74,7 @@ class CRecordingTree : public CTreeCtrl
 {
 public:
     std::vector<std::pair<UINT, HTREEITEM>> m_notices;
+    std::vector<UINT> m_selActions;
     int m_nDispInfo = 0;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
     {
@@ -88,8 +89,15 @@ public:
                               static_cast<int>(di->item.lParam));
             return TRUE;
         }
+        // The clicks come as a bare header.
+        if (hdr->code == NM_CLICK || hdr->code == NM_DBLCLK || hdr->code == NM_RCLICK) {
+            m_notices.emplace_back(hdr->code, nullptr);
+            return TRUE;
+        }
         auto* nm = reinterpret_cast<NMTREEVIEW*>(lParam);
         m_notices.emplace_back(hdr->code, hdr->code == TVN_DELETEITEM ? nm->itemOld.hItem : nm->itemNew.hItem);
+        if (hdr->code == TVN_SELCHANGED)
+            m_selActions.push_back(nm->action);
         return TRUE;
     }
     int Count(UINT nCode) const
@@ -140,6 +148,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.m_hWnd));
     }
     void TearDown() override { m_dlg.DestroyWindow(); }
+    // The dialog's tree with the items "item a" to "item c".
+    void ThreeItems(CRecordingTree& tree, HTREEITEM (&hItems)[3])
+    {
+        ASSERT_TRUE(tree.SubclassDlgItem(600, &m_dlg));
+        for (int i = 0; i < 3; ++i)
+            hItems[i] = tree.InsertItem(CString("item ") + char('a' + i));
+    }
     CRecordingDialog m_dlg;
 };
 
@@ -213,10 +228,8 @@ TEST_F(ControlsTest, TreeItemsInCallbackModeAskTheirOwnerEachTime)
 TEST_F(ControlsTest, TreeDragStartsOnThePressedItemAndKeepsTheSelection)
 {
     CRecordingTree tree;
-    ASSERT_TRUE(tree.SubclassDlgItem(600, &m_dlg));
     HTREEITEM hItems[3];
-    for (int i = 0; i < 3; ++i)
-        hItems[i] = tree.InsertItem(CString("item ") + char('a' + i));
+    ASSERT_NO_FATAL_FAILURE(ThreeItems(tree, hItems));
     QTreeWidget* t = tree.GetTreeWidget();
     QWidget* pViewport = t->viewport();
     auto Send = [&](QEvent::Type type, QPoint pt, Qt::MouseButton button, Qt::MouseButtons buttons) {
@@ -238,6 +251,22 @@ TEST_F(ControlsTest, TreeDragStartsOnThePressedItemAndKeepsTheSelection)
         if (nCode == TVN_BEGINDRAG)
             EXPECT_EQ(hItems[0], hItem);
     EXPECT_EQ(hItems[0], tree.GetSelectedItem());
+}
+
+// A page that follows the user's choice in a tree, and not the program's own, reads the action.
+TEST_F(ControlsTest, TreeSelectionSaysWhetherTheMouseTheKeyboardOrTheProgramMadeIt)
+{
+    CRecordingTree tree;
+    HTREEITEM hItems[3];
+    ASSERT_NO_FATAL_FAILURE(ThreeItems(tree, hItems));
+    ASSERT_TRUE(tree.SelectItem(hItems[0]));
+    QTreeWidget* t = tree.GetTreeWidget();
+    t->setFocus();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->topLevelItem(2)).center());
+    ASSERT_EQ(hItems[2], tree.GetSelectedItem());
+    QTest::keyClick(t, Qt::Key_Up);
+    ASSERT_EQ(hItems[1], tree.GetSelectedItem());
+    EXPECT_EQ((std::vector<UINT>{TVC_UNKNOWN, TVC_BYMOUSE, TVC_BYKEYBOARD}), tree.m_selActions);
 }
 
 TEST_F(ControlsTest, ComboReportsOnlyWhatTheUserChose)
@@ -304,6 +333,11 @@ TEST_F(ControlsTest, CheckBoxesAndRadiosFollowTheirStyles)
 
     QTest::mouseClick(m_dlg.GetDlgItem(606)->m_hWnd, Qt::LeftButton, {}, onBox(m_dlg.GetDlgItem(606)));
     EXPECT_EQ(UINT(BST_CHECKED), m_dlg.IsDlgButtonChecked(606));
+    // Past the end of its short text, still inside its window: the click is the button's, as on Windows.
+    QWidget* pAuto = m_dlg.GetDlgItem(606)->m_hWnd;
+    QTest::mouseClick(pAuto, Qt::LeftButton, {}, QPoint(pAuto->width() - 2, pAuto->height() / 2));
+    EXPECT_EQ(UINT(BST_UNCHECKED), m_dlg.IsDlgButtonChecked(606));
+    EXPECT_EQ(2, m_dlg.Count(606, BN_CLICKED));
 
     QTest::mouseClick(m_dlg.GetDlgItem(607)->m_hWnd, Qt::LeftButton, {}, onBox(m_dlg.GetDlgItem(607)));
     EXPECT_EQ(UINT(BST_CHECKED), m_dlg.IsDlgButtonChecked(607));
