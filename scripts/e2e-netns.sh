@@ -18,7 +18,8 @@
 #   plain   10.78.0.12  the plain adapter (responder.py defaults: vendor 47, type 12, code 1001); its EDS
 #                       parameter "Input Filter" (class 0x0F, instance 2, attribute 1) reads 10 until written
 #   generic 10.78.0.13  an adapter no library file describes (code 3001, "E2E Unknown Adapter"): it
-#                       goes into a configuration as a generic device
+#                       goes into a configuration as a generic device; it refuses every port setting
+#                       written (Set_Attribute_Single of TCP/IP attributes 3, 5, 6 and Ethernet Link 6)
 #   tarvic  10.78.0.1   where COMMAND runs
 # --record DIR: each role writes every explicit request it receives into DIR/<role>.txt (responder.py
 # --received), for the checks of what reached the device.
@@ -108,6 +109,7 @@ scanner_options=(--module-info "$module_info")
 mapfile -t scanner_received < <(received scanner)
 mapfile -t modular_received < <(received modular)
 mapfile -t plain_received < <(received plain)
+mapfile -t generic_received < <(received generic)
 start scanner scanner.log /usr/bin/python3 "$responder" --address "${address[scanner]}" "${scanner_options[@]}" \
   "${scanner_received[@]}"
 start scanner ftp.log /usr/bin/python3 -m pyftpdlib -i "${address[scanner]}" -p 21 -w -d "$ftp_root" \
@@ -118,7 +120,8 @@ start modular modular.log /usr/bin/python3 "$responder" --address "${address[mod
 start plain plain.log /usr/bin/python3 "$responder" --address "${address[plain]}" --host-name plain \
   --param "20 0F 24 02 30 01=0A 00" "${plain_received[@]}"
 start generic generic.log /usr/bin/python3 "$responder" --address "${address[generic]}" --host-name generic \
-  --product-code 3001 --product-name "E2E Unknown Adapter"
+  --product-code 3001 --product-name "E2E Unknown Adapter" \
+  --refuse-set "tcpip.3=0x0F,tcpip.5=0x0F,tcpip.6=0x0F,ethernet.6=0x0F" "${generic_received[@]}"
 
 # Every role answers before anything runs against it.
 reach() { # role port

@@ -15,7 +15,7 @@ import check
 import check_online
 from check import fail
 
-SCREENSHOTS = ["01-general-ping", "02-port-all-written", "03-general-pasted", "04-port-not-read",
+SCREENSHOTS = ["01-general-ping", "02-port-all-written", "03-port-refused", "03-general-typed", "04-port-not-read",
                "05-reset-failed", "06-text-parameter", "07-ping-stopped", "08-path-typed",
                "09-repeated-unreached"]
 
@@ -73,6 +73,20 @@ def check_plain(record):
         fail("the typed path 20 01 24 01 30 01 reached the plain adapter %d times, not once" % len(typed))
 
 
+# The generic adapter refuses them all (e2e-netns.sh): each part is still tried once, in the same order.
+GENERIC_WRITES = [CONTROL, "0x10 class=0xf5 instance=0x1 attribute=0x6 data=" + cip_string("generic"),
+                  "0x10 class=0xf5 instance=0x1 attribute=0x5 data=" + wire_address("10.78.0.13")
+                  + wire_address("255.255.255.0") + wire_address("0.0.0.0") * 3 + cip_string("lab.example"),
+                  LINK]
+
+
+def check_generic(record):
+    writes = [line for line in requests(record, "generic") if line.startswith("0x10 ")]
+    if writes != GENERIC_WRITES:
+        fail("the generic adapter's writes are not one try of each port setting (Set All Values):\n"
+             "  got      %s\n  expected %s" % (writes, GENERIC_WRITES))
+
+
 def check_modular(record):
     """Synchronize read the text parameter once and, a text never differing, wrote nothing."""
     got = requests(record, "modular")
@@ -92,7 +106,7 @@ def main():
     saved = check.SCREENSHOTS
     check.SCREENSHOTS = SCREENSHOTS
     for step in (lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
-                 lambda: check_plain(record), lambda: check_modular(record),
+                 lambda: check_plain(record), lambda: check_generic(record), lambda: check_modular(record),
                  lambda: check_online.check_unchanged(work, before, "onlinewrite")):
         try:
             step()

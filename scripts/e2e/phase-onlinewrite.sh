@@ -5,6 +5,19 @@
 # tree's root (a stopping ping loop, a typed path, repeated requests that reach nothing). Each responder
 # records the explicit requests it receives; check_onlinewrite.py reads the records and the step log, and
 # checks that nothing saved changed.
+# In advanced mode (Online Action shows the path of an explicit message); the configuration's settings
+# file is put back afterwards.
+settings="$E2E_WORK/home/.local/share/tarvic/Config/E2E/configuration.ini"
+cp "$settings" "$E2E_WORK/onlinewrite-configuration.ini" || status=1
+python3 - "$settings" <<'PY' || status=1
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="latin-1").read()
+text, n = re.subn(r"(?m)^Expert_mode=.*$", "Expert_mode=1", text)
+if n == 0:
+    text = re.sub(r"(?m)^\[General_parameters\]\r?$", lambda m: m.group(0) + "\nExpert_mode=1", text, count=1)
+open(path, "w", encoding="latin-1").write(text)
+PY
 record="$E2E_WORK/onlinewrite-received"
 rm -rf "$record"
 mkdir -p "$record"
@@ -16,4 +29,5 @@ e2e_play onlinewrite "$E2E_ROOT/scripts/e2e/onlinewrite.e2e" /STEP_DEV || status
 cp "$record"/*.txt "$E2E_ARTIFACTS/onlinewrite/" 2>/dev/null || true
 PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/check_onlinewrite.py" "$E2E_WORK" \
   "$E2E_ARTIFACTS/onlinewrite" "$record" "$E2E_WORK/onlinewrite-before.txt" || status=1
+cp "$E2E_WORK/onlinewrite-configuration.ini" "$settings" || status=1
 exit "${status:-0}"
