@@ -14,15 +14,7 @@ import sys
 import check
 import check_online
 from check import fail
-
-SCREENSHOTS = ["01-general-ping", "02-port-all-written", "03-port-refused", "03-general-typed", "04-port-not-read",
-               "05-reset-failed", "06-text-parameter", "07-ping-stopped", "08-path-typed",
-               "09-repeated-unreached"]
-
-
-def cip_string(text):
-    data = len(text).to_bytes(2, "little") + text.encode()
-    return (data + (b"\x00" if len(text) % 2 else b"")).hex()
+from check_act import cip_string
 
 
 def wire_address(text):
@@ -102,19 +94,10 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     work, artifacts, record, before = (pathlib.Path(a) for a in sys.argv[1:])
-    script = pathlib.Path(__file__).with_name("onlinewrite.e2e")
-    saved = check.SCREENSHOTS
-    check.SCREENSHOTS = SCREENSHOTS
-    for step in (lambda: check.check_steps(artifacts, script), lambda: check.check_screenshots(artifacts),
-                 lambda: check_plain(record), lambda: check_generic(record), lambda: check_modular(record),
-                 lambda: check_online.check_unchanged(work, before, "onlinewrite")):
-        try:
-            step()
-        except (OSError, ValueError) as e:
-            fail(str(e))
-    check.SCREENSHOTS = saved
-    print("check: onlinewrite %s" % ("FAILED" if check.failures else "passed"))
-    return 1 if check.failures else 0
+    return check.run_phase_checks("check: onlinewrite", pathlib.Path(__file__).with_name("onlinewrite.e2e"),
+                                  artifacts, [lambda: check_plain(record), lambda: check_generic(record),
+                                              lambda: check_modular(record),
+                                              lambda: check_online.check_unchanged(work, before, "onlinewrite")])
 
 
 if __name__ == "__main__":

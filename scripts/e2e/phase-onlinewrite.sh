@@ -1,7 +1,8 @@
 # The device sheet's online pages that write, on the saved channel in the end-to-end network
 # (onlinewrite.e2e): the plain adapter's General page pings, its port settings written from Port
-# Configuration (one part, then all), an address pasted that nothing answers (a stopping ping loop, a
-# failed reading, a failed reset); the modular adapter's text parameter; Online Action on the network
+# Configuration (one part, then all), the address of an adapter that refuses them pasted (each refusal
+# told), an address typed that nothing answers (a stopping ping loop, a failed reading, a failed reset);
+# the modular adapter's text parameter; Online Action on the network
 # tree's root (a stopping ping loop, a typed path, repeated requests that reach nothing). Each responder
 # records the explicit requests it receives; check_onlinewrite.py reads the records and the step log, and
 # checks that nothing saved changed.
@@ -9,15 +10,7 @@
 # file is put back afterwards.
 settings="$E2E_WORK/home/.local/share/tarvic/Config/E2E/configuration.ini"
 cp "$settings" "$E2E_WORK/onlinewrite-configuration.ini" || status=1
-python3 - "$settings" <<'PY' || status=1
-import re, sys
-path = sys.argv[1]
-text = open(path, encoding="latin-1").read()
-text, n = re.subn(r"(?m)^Expert_mode=.*$", "Expert_mode=1", text)
-if n == 0:
-    text = re.sub(r"(?m)^\[General_parameters\]\r?$", lambda m: m.group(0) + "\nExpert_mode=1", text, count=1)
-open(path, "w", encoding="latin-1").write(text)
-PY
+e2e_expert_mode "$settings" || status=1
 record="$E2E_WORK/onlinewrite-received"
 rm -rf "$record"
 mkdir -p "$record"
