@@ -13,11 +13,14 @@
 #                       running bits, re-read at each request) and pyftpdlib on port 21 with the account of
 #                       data/ftp-account.ini (the registry store's default), writing into DIR; with
 #                       --diag-dir, the connections' diagnostic records of that folder (responder.py)
-#   modular 10.78.0.11  the modular adapter: a 4-slot rack (responder.py --slots 4, product code 2001)
+#   modular 10.78.0.11  the modular adapter: a 4-slot rack (responder.py --slots 4, product code 2001); its
+#                       EDS parameter "Station Label" (class 0x0F, instance 3, attribute 1) reads "rack9"
+#                       until written
 #   plain   10.78.0.12  the plain adapter (responder.py defaults: vendor 47, type 12, code 1001); its EDS
 #                       parameter "Input Filter" (class 0x0F, instance 2, attribute 1) reads 10 until written
 #   generic 10.78.0.13  an adapter no library file describes (code 3001, "E2E Unknown Adapter"): it
-#                       goes into a configuration as a generic device
+#                       goes into a configuration as a generic device; it refuses every port setting
+#                       written (Set_Attribute_Single of TCP/IP attributes 3, 5, 6 and Ethernet Link 6)
 #   tarvic  10.78.0.1   where COMMAND runs
 # --record DIR: each role writes every explicit request it receives into DIR/<role>.txt (responder.py
 # --received), for the checks of what reached the device.
@@ -120,11 +123,13 @@ start scanner scanner.log /usr/bin/python3 "$responder" --address "${address[sca
 start scanner ftp.log /usr/bin/python3 -m pyftpdlib -i "${address[scanner]}" -p 21 -w -d "$ftp_root" \
   -u "$ftp_user" -P "$ftp_password"
 start modular modular.log /usr/bin/python3 "$responder" --address "${address[modular]}" --slots 4 \
-  --module-info "$work/modular-info" --host-name modular "${modular_received[@]}"
+  --module-info "$work/modular-info" --host-name modular --param "20 0F 24 03 30 01=05 00 72 61 63 6B 39" \
+  "${modular_received[@]}"
 start plain plain.log /usr/bin/python3 "$responder" --address "${address[plain]}" --host-name plain \
   --param "20 0F 24 02 30 01=0A 00" "${plain_received[@]}"
 start generic generic.log /usr/bin/python3 "$responder" --address "${address[generic]}" --host-name generic \
-  --product-code 3001 --product-name "E2E Unknown Adapter" "${generic_received[@]}"
+  --product-code 3001 --product-name "E2E Unknown Adapter" \
+  --refuse-set "tcpip.3=0x0F,tcpip.5=0x0F,tcpip.6=0x0F,ethernet.6=0x0F" "${generic_received[@]}"
 
 # Every role answers before anything runs against it.
 reach() { # role port

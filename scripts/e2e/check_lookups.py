@@ -50,6 +50,8 @@ OPTIONAL = [
      "a detected rack and its modules have no commands or sheet of their own: the default profile serves"),
     (r"SYS_ROOT", r"TCPIP\\GEN_IPADDR",
      "the module's address handed to a channel whose files could not be read: its tree has no TCP/IP node"),
+    (r"NET_ROOT", r"NET_IPADDR",
+     "Online Action on the network tree's root: no device, the windows start from the module's network address"),
 ]
 
 # The groups the code makes from a SYS_CONST template, by the key of the copy (an automatic index is

@@ -48,3 +48,18 @@ e2e_saved_folder() {
   [ "$(printf '%s\n' "$found" | grep -c .)" = 1 ] || { echo "run-e2e: not one saved CNFMAST.001" >&2; return 1; }
   printf '%s\n' "$found"
 }
+
+# e2e_expert_mode SETTINGS
+# Turns the advanced mode on in a configuration's settings file (configuration.ini), as the program
+# keeps it, for the next start.
+e2e_expert_mode() {
+  python3 - "$1" <<'PY'
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="latin-1").read()
+text, n = re.subn(r"(?m)^Expert_mode=.*$", "Expert_mode=1", text)
+if n == 0:
+    text = re.sub(r"(?m)^\[General_parameters\]\r?$", lambda m: m.group(0) + "\nExpert_mode=1", text, count=1)
+open(path, "w", encoding="latin-1").write(text)
+PY
+}
