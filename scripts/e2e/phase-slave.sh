@@ -1,0 +1,34 @@
+# The module's local slave, in a configuration of its own: SLAVE, a duplicate of the saved E2E
+# configuration whose channel tree is given a local slave as a configuration saved with one holds it
+# (add_local_slave.py; the installed data offers no way to insert one). slave.e2e uses it as a user does:
+# its node and label, its General page (a size refused, then changed), a save, the connection health
+# bit offset the save assigned, the topics it publishes in the item configuration, its copy, and a
+# second save. check_slave.py reads where each lands: the adapter EDS Slave1_0.eds, the records of the
+# block files and of Dravo.BIN, the listing and the saved tree. SLAVE is then removed; E2E is again the
+# active configuration, untouched.
+failed=0
+out="$E2E_ARTIFACTS/slave"
+mkdir -p "$out"
+ctl="$E2E_WORK/prefix/bin/selvanectl"
+configs="$XDG_DATA_HOME/tarvic/Config"
+folder="$configs/SLAVE"
+fail() { echo "run-e2e: slave: $*" >&2; failed=1; }
+cp "$configs/configpath.ini" "$out/configpath.before"
+"$ctl" delete SLAVE > /dev/null 2>&1 || true
+"$ctl" duplicate E2E SLAVE > "$out/selvanectl.txt" 2>&1 || fail "selvanectl could not duplicate E2E"
+"$ctl" activate SLAVE >> "$out/selvanectl.txt" 2>&1 || fail "selvanectl could not activate SLAVE"
+tree="$folder/EipIOBin.10"
+[ -f "$tree" ] || fail "no saved channel tree $tree"
+# Number 20 (above the run's devices), inputs 101 (8 bytes), outputs 100 (16 bytes), configuration 150.
+[ "$failed" = 1 ] || python3 "$E2E_ROOT/scripts/e2e/add_local_slave.py" "$tree" SLAVE_EIP_0 "E2E Local Slave" 20 \
+  SLAVE_IN 150 101:8 100:16 || fail "the local slave could not be added to $tree"
+[ "$failed" = 1 ] || e2e_play slave "$E2E_ROOT/scripts/e2e/slave.e2e" /STEP_DEV || failed=1
+rm -rf "$out/SLAVE"
+[ ! -d "$folder" ] || cp -a "$folder" "$out/SLAVE"
+# The copy goes; E2E is the active configuration again, as the phases after this one expect.
+"$ctl" activate E2E >> "$out/selvanectl.txt" 2>&1 || fail "selvanectl could not activate E2E again"
+"$ctl" delete SLAVE >> "$out/selvanectl.txt" 2>&1 || fail "selvanectl could not delete SLAVE"
+diff "$out/configpath.before" "$configs/configpath.ini" > "$out/configpath.diff" ||
+  fail "the stored-data folder's configpath.ini is not as before (configpath.diff)"
+python3 "$E2E_ROOT/scripts/e2e/check_slave.py" "$E2E_ROOT/scripts/e2e/slave.e2e" "$out" "$out/SLAVE" || failed=1
+exit "$failed"
