@@ -12,6 +12,7 @@ import re
 import struct
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
 import check  # noqa: E402
 from add_local_slave import Tree  # noqa: E402
@@ -110,6 +111,17 @@ def check_screen(script, log, slaves):
         fail("the input size 506 was not refused with its bounds")
 
 
+def check_diagnostic(script, log):
+    """The local slave's Diagnostic page on its I/O data: the lengths and status words of both directions."""
+    lines = script.read_text().splitlines()
+    dumps = [i + 1 for i, text in enumerate(lines) if text.strip() == "dump"]
+    if len(dumps) != 1:
+        return fail("slave-diag.e2e has %d dump steps, not 1" % len(dumps))
+    shown = tuple(dumped(log, dumps[0], control) for control in (11196, 11186, 11195, 11191))
+    if shown != ("12", "0", "20", "0"):
+        fail("the local slave's I/O data show lengths and statuses %s, not 12, 0, 20, 0" % (shown,))
+
+
 def check_eds(folder):
     text = (folder / "Slave1_0.eds").read_bytes().decode("latin-1")
     # Per local slave, in the order of the tree: its two assemblies (consumed, produced) and connections.
@@ -202,7 +214,16 @@ def main(argv):
         check_blocks(folder, state.get("slaves", {}), state.get("address", {}))
         check_listings(folder, state.get("slaves", {}))
 
-    return check.run_phase_checks("slave", script, artifacts, [tree, screen, files], (KeyError, StopIteration))
+    status = check.run_phase_checks("slave", script, artifacts, [tree, screen, files], (KeyError, StopIteration))
+    diag_script, diag_artifacts = script.with_name("slave-diag.e2e"), artifacts.with_name("slave-diag")
+    if (diag_artifacts / "steps.log").is_file():
+        def diagnostic():
+            check_diagnostic(diag_script, (diag_artifacts / "steps.log").read_text(errors="replace"))
+        status = check.run_phase_checks("slave-diag", diag_script, diag_artifacts, [diagnostic]) or status
+    else:
+        fail("slave-diag.e2e was not played")
+        status = 1
+    return status
 
 
 if __name__ == "__main__":

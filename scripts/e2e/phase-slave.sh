@@ -23,6 +23,30 @@ tree="$folder/EipIOBin.10"
 [ "$failed" = 1 ] || python3 "$E2E_ROOT/scripts/e2e/add_local_slave.py" "$tree" SLAVE_EIP_0 "E2E Local Slave" 20 \
   SLAVE_IN 150 101:8 100:16 || fail "the local slave could not be added to $tree"
 [ "$failed" = 1 ] || e2e_play slave "$E2E_ROOT/scripts/e2e/slave.e2e" /STEP_DEV || failed=1
+# Diagnostic mode against the scanner responder, which runs the image just saved and reports for local
+# slave 1 (number 20): state 33 (no connection), general status 0xFB, extended 0xFB0B (consumption timed
+# out), intervals of 10 and 20 ms, and its input and output data.
+if [ "$failed" = 0 ]; then
+  records="$E2E_WORK/slave-records"
+  rm -rf "$records"
+  mkdir -p "$records"
+  python3 "$E2E_ROOT/scripts/e2e/diagnostic.py" module-info "$folder/Dravo.BIN" "$records/module-info" || failed=1
+  python3 - "$records" <<'PY'
+import struct, sys
+record = bytearray(150)
+struct.pack_into("<H", record, 22, 33)
+struct.pack_into("<II", record, 38, 10, 20)
+record[146] = 0xFB
+struct.pack_into("<H", record, 148, 0xFB0B)
+for name, text in (("slave-1", record.hex()), ("slave-1-in", "0000" + "a1b2c3d4e5f6a7b8c9d0e1f2"),
+                   ("slave-1-out", "0000" + "0102030405060708090a0b0c0d0e0f1011121314")):
+    open("%s/%s" % (sys.argv[1], name), "w").write(text + "\n")
+PY
+  E2E_NET=1
+  E2E_NET_OPTIONS=(--module-info "$records/module-info" --diag-dir "$records")
+  e2e_play slave-diag "$E2E_ROOT/scripts/e2e/slave-diag.e2e" /STEP_DEV || failed=1
+  E2E_NET=0
+fi
 rm -rf "$out/SLAVE"
 [ ! -d "$folder" ] || cp -a "$folder" "$out/SLAVE"
 # The copy goes; E2E is the active configuration again, as the phases after this one expect.

@@ -4,6 +4,7 @@
 #include "WndHook.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -42,13 +43,14 @@ public:
             return;
         }
         if (m_fnSelChanged)
-            m_fnSelChanged(pNow, pOld);
+            m_fnSelChanged(pNow, pOld, m_bKeying ? TVC_BYKEYBOARD : TVC_UNKNOWN);
     }
     std::unordered_set<QTreeWidgetItem*> m_items;
     CImageList* m_pNormal = nullptr;
     CImageList* m_pState = nullptr;
     bool m_bProgrammaticExpand = false;
-    std::function<void(QTreeWidgetItem*, QTreeWidgetItem*)> m_fnSelChanged;
+    // The owner learns whether the user moved the selection (mouse, keys) or the program did.
+    std::function<void(QTreeWidgetItem*, QTreeWidgetItem*, UINT)> m_fnSelChanged;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override
@@ -65,10 +67,19 @@ protected:
         QTreeWidgetItem* pOld = m_items.count(m_pPendingOld) ? m_pPendingOld : nullptr;
         m_pPendingOld = nullptr;
         if (currentItem() != pOld && m_fnSelChanged)
-            m_fnSelChanged(currentItem(), pOld);
+            m_fnSelChanged(currentItem(), pOld, TVC_BYMOUSE);
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        QPointer<CTreeViewWidget> guard = this;
+        m_bKeying = true;
+        QTreeWidget::keyPressEvent(e);
+        if (guard)
+            m_bKeying = false;
     }
 
 private:
+    bool m_bKeying = false;
     bool m_bPressing = false;
     bool m_bPending = false;
     QTreeWidgetItem* m_pPendingOld = nullptr;
@@ -203,10 +214,10 @@ void ConnectTreeViewNotifications(QWidget* w)
         return;
     QObject::connect(t, &QTreeWidget::currentItemChanged, pHook,
                      [t](QTreeWidgetItem* pNow, QTreeWidgetItem* pOld) { t->CurrentChanged(pNow, pOld); });
-    t->m_fnSelChanged = [t](QTreeWidgetItem* pNow, QTreeWidgetItem* pOld) {
+    t->m_fnSelChanged = [t](QTreeWidgetItem* pNow, QTreeWidgetItem* pOld, UINT nAction) {
         GuardedCall("TVN_SELCHANGED", [&] {
             NMTREEVIEW nm{};
-            nm.action = TVC_UNKNOWN;
+            nm.action = nAction;
             nm.itemOld.hItem = H(pOld);
             nm.itemOld.lParam = ParamOf(pOld);
             nm.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;

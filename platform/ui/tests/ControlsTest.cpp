@@ -88,10 +88,18 @@ public:
                               static_cast<int>(di->item.lParam));
             return TRUE;
         }
+        // Clicks carry only the header.
+        if (hdr->code == NM_CLICK || hdr->code == NM_DBLCLK || hdr->code == NM_RCLICK) {
+            m_notices.emplace_back(hdr->code, nullptr);
+            return TRUE;
+        }
         auto* nm = reinterpret_cast<NMTREEVIEW*>(lParam);
         m_notices.emplace_back(hdr->code, hdr->code == TVN_DELETEITEM ? nm->itemOld.hItem : nm->itemNew.hItem);
+        if (hdr->code == TVN_SELCHANGED)
+            m_selActions.push_back(nm->action);
         return TRUE;
     }
+    std::vector<UINT> m_selActions;
     int Count(UINT nCode) const
     {
         int n = 0;
@@ -175,6 +183,25 @@ TEST_F(ControlsTest, TreeHandlesAreCheckedAndDeletionsAnnounced)
     EXPECT_EQ(nullptr, tree.InsertItem("orphan", hB));
     EXPECT_EQ(nullptr, tree.GetNextSiblingItem(hB));
     EXPECT_EQ(2u, tree.GetCount());
+}
+
+// A page that shows other controls for the item the user picks tells the user's choice from the
+// program's own selecting by the notification's action.
+TEST_F(ControlsTest, TreeSelectionTellsWhetherTheMouseTheKeysOrTheProgramMovedIt)
+{
+    CRecordingTree tree;
+    ASSERT_TRUE(tree.SubclassDlgItem(600, &m_dlg));
+    HTREEITEM hFirst = tree.InsertItem("first");
+    HTREEITEM hSecond = tree.InsertItem("second");
+    tree.InsertItem("third");
+    QTreeWidget* t = tree.GetTreeWidget();
+    ASSERT_TRUE(tree.SelectItem(hFirst));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->topLevelItem(1)).center());
+    EXPECT_EQ(hSecond, tree.GetSelectedItem());
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(tree.GetNextSiblingItem(hSecond), tree.GetSelectedItem());
+    EXPECT_EQ(tree.m_selActions, (std::vector<UINT>{TVC_UNKNOWN, TVC_BYMOUSE, TVC_BYKEYBOARD}));
 }
 
 TEST_F(ControlsTest, TreeItemsInCallbackModeAskTheirOwnerEachTime)
