@@ -6,7 +6,10 @@ three assemblies ASSY_0 (configuration, hidden), ASSY_1 (inputs) and ASSY_2 (out
 are built from those of a device of the tree, so each keeps the stream's own layout of its kind. The rest
 of the file keeps its content; the element offsets after the new group move with it.
 
-Usage: add_local_slave.py TREE-FILE KEY NAME NUMBER TOPIC CONFIG-INSTANCE INPUT-INSTANCE:SIZE OUTPUT-INSTANCE:SIZE
+With COUNT, that many local slaves are added, numbered from NUMBER on; the number is appended to each
+one's key and name of topic.
+
+Usage: add_local_slave.py TREE-FILE KEY NAME NUMBER TOPIC CONFIG-INSTANCE INPUT-INSTANCE:SIZE OUTPUT-INSTANCE:SIZE [COUNT]
 """
 import copy
 import struct
@@ -132,7 +135,10 @@ def text_value(tree, pattern, key, name, value):
 
 
 def group(tree, pattern, key, name, alias, ref, members, flags=0):
-    element = copy.deepcopy(pattern)
+    # The pattern's own fields, not its members.
+    element = Element(pattern.ident, pattern.kind, children=[
+        copy.deepcopy(f) if tree.name(f.ident) != "Param" else Element(f.ident, f.kind, children=[])
+        for f in pattern.children])
     tree.set_text(element, "Key", key)
     tree.set_text(element, "Name", name)
     tree.set_text(element, "Alias", alias)
@@ -144,16 +150,15 @@ def group(tree, pattern, key, name, alias, ref, members, flags=0):
 
 
 def main():
-    if len(sys.argv) != 9:
+    if len(sys.argv) not in (9, 10):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    path, key, name, number, topic, config, inputs, outputs = sys.argv[1:]
+    path, key, name, number, topic, config, inputs, outputs = sys.argv[1:9]
+    count = int(sys.argv[9]) if len(sys.argv) == 10 else None
     in_instance, in_size = (int(v) for v in inputs.split(":"))
     out_instance, out_size = (int(v) for v in outputs.split(":"))
     tree = Tree(open(path, "rb").read())
     root = tree.root()
-    if tree.member(root, key) is not None:
-        raise ValueError("the tree already holds %s" % key)
     devices = [m for m in tree.members(root) if tree.text(m, "Alias") == "EQUIPMENT_PROFILE_EIP"]
     if not devices:
         raise ValueError("no device in %s to take the parameters' layout from" % path)
@@ -172,11 +177,24 @@ def main():
             u("LINK_IO_ASSY_TYPE", "Type", U32, kind),
             u("LINK_IO_ASSY_SIZE", "Size", U32, size)], flags)
 
+    for n in range(int(number), int(number) + (count or 1)):
+        suffix = "" if count is None else str(n)
+        if tree.member(root, key + suffix) is not None:
+            raise ValueError("the tree already holds %s" % (key + suffix))
+        tree.members(root).append(local_slave(tree, device, text_pattern, u, assembly, key + suffix, name, n,
+                                              topic + suffix, int(config), in_instance, in_size,
+                                              out_instance, out_size))
+    tree.save(path)
+    return 0
+
+
+def local_slave(tree, device, text_pattern, u, assembly, key, name, number, topic, config, in_instance,
+                in_size, out_instance, out_size):
     # The number keeps the bounds of a device's number: both count among the channel's devices.
-    board = copy.deepcopy(number_pattern)
+    board = copy.deepcopy(tree.member(device, "KESTRANE NUMBER"))
     for field in ("Value", "Default"):
-        tree.field(board, field).raw = struct.pack("<I", int(number))
-    slave = group(tree, device, key, name, "SLAVE_EIP", "", [
+        tree.field(board, field).raw = struct.pack("<I", number)
+    return group(tree, device, key, name, "SLAVE_EIP", "", [
         board,
         # The module's adapter side is a server: its name is the item database's like a device's.
         copy.deepcopy(tree.member(device, "EQUIP_TYPE")),
@@ -192,12 +210,9 @@ def main():
         # Not known until the configuration is saved: the save assigns both.
         u("GEN_CONN_ID", "Connection Identifier", U32, 0xFFFF, flags=0x4001),
         u("LOCAL_SLAVE_ID", "Local Slave Identifier", U16, 0, flags=1),
-        assembly("ASSY_0", "Configuration", int(config), 1, 0, flags=1),
+        assembly("ASSY_0", "Configuration", config, 1, 0, flags=1),
         assembly("ASSY_1", "Inputs (O->T)", in_instance, 2, in_size),
         assembly("ASSY_2", "Outputs (T->O)", out_instance, 3, out_size)])
-    tree.members(root).append(slave)
-    tree.save(path)
-    return 0
 
 
 if __name__ == "__main__":
