@@ -15,8 +15,10 @@ import copy
 import struct
 import sys
 
-PARAMETER, SECTION, STRING, CHILDREN = 0x802, 0x803, 0x800, 0x2802
-DATA, STRINGS = 0xFFFF0003, 0xFFFF0004
+sys.dont_write_bytecode = True
+from set_channel_limit import CHILDREN, PARAMETER, SECTION, STRING, STRINGS, elements  # noqa: E402
+
+DATA = 0xFFFF0003
 CONTAINERS = (PARAMETER, SECTION, CHILDREN)
 U8, U16, U32 = 0x11, 0x12, 0x13
 
@@ -31,17 +33,11 @@ class Element:
 
 def parse(data, start, end, raw_ids=()):
     out = []
-    while start < end:
-        if start + 12 > end:
-            raise ValueError("an element header runs past its parent at %d" % start)
-        stop, ident, kind = struct.unpack_from("<III", data, start)
-        if stop < start + 12 or stop > end:
-            raise ValueError("an element at %d ends at %d, outside its parent" % (start, stop))
+    for at, stop, ident, kind in elements(data, start, end):
         if kind in CONTAINERS and ident not in raw_ids:
-            out.append(Element(ident, kind, children=parse(data, start + 12, stop)))
+            out.append(Element(ident, kind, children=parse(data, at + 12, stop)))
         else:
-            out.append(Element(ident, kind, raw=bytes(data[start + 12:stop])))
-        start = stop
+            out.append(Element(ident, kind, raw=bytes(data[at + 12:stop])))
     return out
 
 
