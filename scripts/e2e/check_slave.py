@@ -4,8 +4,8 @@
 and its copy numbered 21, each where it lands: the saved tree (keys written by the save, the copy's
 place), the health bit offset and the copy's sheet as shown, the adapter EDS Slave1_0.eds, the records
 of CNFEIPIO.101, CNFADMIO.101 and CNFMAST.001, the assembly blocks of Dravo.BIN and the listings; then
-that the diagnostic start (slave-diag.e2e) showed the local slave's I/O data and that the start over
-the limit (slave-limit.e2e) passed.
+that the diagnostic start (slave-diag.e2e) showed the local slave's I/O data (its refusals over the
+limit are its own steps).
 
 Usage: check_slave.py SCRIPT ARTIFACTS SAVED-FOLDER
 """
@@ -217,17 +217,16 @@ def main(argv):
         check_listings(folder, state.get("slaves", {}))
 
     status = check.run_phase_checks("slave", script, artifacts, [tree, screen, files], (KeyError, StopIteration))
-    # The diagnostic start and the start over the limit (whose refusals are the script's own steps).
-    for name, own in (("slave-diag", check_diagnostic), ("slave-limit", None)):
-        other_script, other_artifacts = script.with_name(name + ".e2e"), artifacts.with_name(name)
-        if not (other_artifacts / "steps.log").is_file():
-            fail("%s.e2e was not played" % name)
-            status = 1
-            continue
-        checks = [] if own is None else [
-            lambda: own(other_script, (other_artifacts / "steps.log").read_text(errors="replace"))]
-        status = check.run_phase_checks(name, other_script, other_artifacts, checks) or status
-    return status
+    # The diagnostic start, over the limit (whose refusals are the script's own steps).
+    diag_script, diag_artifacts = script.with_name("slave-diag.e2e"), artifacts.with_name("slave-diag")
+    if not (diag_artifacts / "steps.log").is_file():
+        fail("slave-diag.e2e was not played")
+        return 1
+
+    def diagnostic():
+        check_diagnostic(diag_script, (diag_artifacts / "steps.log").read_text(errors="replace"))
+
+    return check.run_phase_checks("slave-diag", diag_script, diag_artifacts, [diagnostic]) or status
 
 
 if __name__ == "__main__":

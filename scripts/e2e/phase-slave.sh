@@ -5,9 +5,9 @@
 # bit offset the save assigned, the topics it publishes in the item configuration, its copy, and a
 # second save. check_slave.py reads where each lands: the adapter EDS Slave1_0.eds, the records of the
 # block files and of Dravo.BIN, the listing and the saved tree. A second start (slave-diag.e2e, in the
-# end-to-end network) reads the local slave's state and I/O data on its Diagnostic page; a third
-# (slave-limit.e2e), over 33 local slaves, is refused a copy and a save. SLAVE is then removed; E2E is
-# again the active configuration, untouched.
+# end-to-end network), over 33 local slaves, reads the local slave's state and I/O data on its Diagnostic
+# page and, offline, is refused a copy and a save. SLAVE is then removed; E2E is again the active
+# configuration, untouched.
 failed=0
 out="$E2E_ARTIFACTS/slave"
 mkdir -p "$out"
@@ -30,8 +30,14 @@ rm -rf "$out/SLAVE"
 [ ! -d "$folder" ] || cp -a "$folder" "$out/SLAVE"
 # Diagnostic mode against the scanner responder, which runs the image just saved and reports for local
 # slave 1 (number 20): state 33 (no connection), general status 0xFB, extended 0xFB0B (consumption timed
-# out), intervals of 10 and 20 ms, and its input and output data.
+# out), intervals of 10 and 20 ms, and its input and output data. 31 more local slaves, numbered 30 to 60,
+# make 33: one above the module's limit; back offline neither a copy nor the save goes through, and the
+# saved files stay as they were.
 if [ "$failed" = 0 ]; then
+  python3 "$E2E_ROOT/scripts/e2e/add_local_slave.py" "$tree" SLAVE_EIP_X "Extra Slave" 30 EXTRA_ 150 101:4 100:4 31 ||
+    fail "31 local slaves could not be added"
+  files() { (cd "$folder" && find . -type f ! -name Tarvic.log ! -name Log.txt -print0 | sort -z | xargs -0 sha256sum); }
+  files > "$out/limit-before.txt"
   records="$E2E_WORK/slave-records"
   rm -rf "$records"
   mkdir -p "$records"
@@ -49,17 +55,8 @@ for name, text in (("slave-1", record.hex()), ("slave-1-in", "0000" + "a1b2c3d4e
 PY
   E2E_NET=1
   E2E_NET_OPTIONS=(--module-info "$records/module-info" --diag-dir "$records")
-  e2e_play slave-diag "$E2E_ROOT/scripts/e2e/slave-diag.e2e" /STEP_DEV || failed=1
+  [ "$failed" = 1 ] || e2e_play slave-diag "$E2E_ROOT/scripts/e2e/slave-diag.e2e" /STEP_DEV || failed=1
   E2E_NET=0
-fi
-# 31 more local slaves, numbered 30 to 60, make 33: one above the module's limit. Neither a copy nor the
-# save goes through, and the saved files stay as they were.
-if [ "$failed" = 0 ]; then
-  python3 "$E2E_ROOT/scripts/e2e/add_local_slave.py" "$tree" SLAVE_EIP_X "Extra Slave" 30 EXTRA_ 150 101:4 100:4 31 ||
-    fail "31 local slaves could not be added"
-  files() { (cd "$folder" && find . -type f ! -name Tarvic.log ! -name Log.txt -print0 | sort -z | xargs -0 sha256sum); }
-  files > "$out/limit-before.txt"
-  [ "$failed" = 1 ] || e2e_play slave-limit "$E2E_ROOT/scripts/e2e/slave-limit.e2e" /STEP_DEV || failed=1
   files > "$out/limit-after.txt"
   diff "$out/limit-before.txt" "$out/limit-after.txt" > "$out/limit.diff" ||
     fail "a file of SLAVE changed over 33 local slaves (limit.diff)"
