@@ -39,6 +39,9 @@ OPTIONAL = [
      "a rack has an EDS file of its own only when its device names one; its size in the device once read"),
     (r"EQUIPMENT_PROFILE_EIP", r"ONLINE_ADDRESS|TOPIC_NAME_TEMP",
      "a device's port settings once read from it, and the name its General page holds while open"),
+    (r"SLAVE_EIP", r"INF_FILE_NAME|NET_IPADDR|AUTOLINK|TOPIC_NAME_TEMP",
+     "the module's own adapter: no EDS file (its adapter EDS is written at each save), the module's address,"
+     " its extended data added when first loaded, and the name its General page holds while open"),
     (r"CONF_ROOT|CHANNEL|TCPIP_NODE|GRP_MODULE",
      r"EQUIPMENT STATE|EQUIP_TYPE|INF_FILE_NAME|KESTRANE NUMBER|NET_IPADDR",
      "device keys asked of every node: the root, the channel, the module and rack modules are no devices"),

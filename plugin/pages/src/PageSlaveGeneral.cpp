@@ -124,7 +124,8 @@ BOOL CPageSlaveGeneral::OnInitDialog()
     CHelpPage::OnInitDialog();
     GuardedPageCall("CPageSlaveGeneral::OnInitDialog", [this] {
         CAppParamGroup* pNode = Node();
-        LoadExtended(pNode, TRUE);
+        // The name the item database keeps for the slave; a copy, not known there yet, gets a free one.
+        LoadExtended(pNode, FALSE);
         // The field limits of the name and the comment.
         if (CWnd* pName = GetDlgItem(IDC_NAME))
             pName->SendMessage(EM_LIMITTEXT, 14);

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
 
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <cstring>
@@ -299,13 +300,12 @@ protected:
         };
         HTREEITEM h = find(tree.GetRootItem());
         ASSERT_NE(nullptr, h) << pszText;
-        tree.SelectItem(h);
-        // As the mouse does: the page follows the selection.
-        NMTREEVIEW nm{};
-        nm.hdr.idFrom = CPageDiag::IDC_TREE;
-        nm.hdr.code = TVN_SELCHANGED;
-        nm.action = TVC_BYMOUSE;
-        m_pPage->SendMessage(WM_NOTIFY, CPageDiag::IDC_TREE, reinterpret_cast<LPARAM>(&nm));
+        // Clicked as the user does: the page follows the user's pick.
+        tree.EnsureVisible(h);
+        CRect rc;
+        ASSERT_TRUE(tree.GetItemRect(h, &rc, TRUE)) << pszText;
+        QTest::mouseClick(tree.GetTreeWidget()->viewport(), Qt::LeftButton, {}, QPoint(rc.CenterPoint().x, rc.CenterPoint().y));
+        ASSERT_EQ(h, tree.GetSelectedItem()) << pszText;
     }
 
     CFakeDiagDriver m_driver;

@@ -42,6 +42,7 @@ protected:
         m_pSlave->SetAt(KEY_TOPIC_NAME, new CAppParamValue())->SetValue(CString("SLAVE_A"));
         m_pSlave->SetAt(KEY_COMMENT, new CAppParamValue())->SetValue(CString("first"));
         m_pSlave->SetAt(KEY_EQUIPMENT_STATE, new CAppParamNumeric())->SetValue(static_cast<DWORD>(1));
+        m_pSlave->SetAt("KESTRANE NUMBER", new CAppParamNumeric())->SetValue(static_cast<DWORD>(5));
         const struct
         {
             const char* pszKey;
@@ -99,6 +100,31 @@ TEST_F(PageSlaveNameTest, ARefusedNameKeepsThePage)
     CString strName;
     ASSERT_TRUE(m_pSlave->GetValue(KEY_TOPIC_NAME, strName));
     EXPECT_EQ(strName, "FREE");
+}
+
+// The page shows the name the item database keeps for the slave; a copy of it (Devices > Copy) is not
+// known there and gets a free name, so that its sheet can be left with OK as it opens.
+TEST_F(PageSlaveNameTest, TheNameIsTheDatabasesAndACopyGetsAFreeOne)
+{
+    const UINT nBefore = GetCurrentCommand();
+    for (const auto& [nCommand, pszName] : {std::pair{20005u, "FROM_DATABASE"}, std::pair{20001u, "DEVICE_A"}}) {
+        SCOPED_TRACE(nCommand);
+        SetCurrentCommand(nCommand);
+        CPageSlaveGeneral page(m_pSlave, nullptr);
+        CEDSSheet sheet("Local slave");
+        sheet.AddPage(&page);
+        CString strShown;
+        QTimer::singleShot(0, [&] {
+            page.GetDlgItem(CPageSlaveGeneral::IDC_NAME)->GetWindowText(strShown);
+            sheet.EndSheet(CNextPrevSheet::EN_RESULT_OK);
+        });
+        EXPECT_EQ(sheet.DoModal(), CNextPrevSheet::EN_RESULT_OK);
+        EXPECT_EQ(strShown, pszName);
+        CString strName;
+        ASSERT_TRUE(m_pSlave->GetValue(KEY_TOPIC_NAME, strName));
+        EXPECT_EQ(strName, pszName);
+    }
+    SetCurrentCommand(nBefore);
 }
 
 } // namespace
