@@ -516,17 +516,7 @@ void ConnectListViewNotifications(QWidget* w)
         QPointer<QWidget> pWindow = w;
         QObject::connect(pBar, &QAbstractSlider::actionTriggered, pHook, [pWindow, pBar, nMsg](int nAction) {
             UINT nCode = SB_ENDSCROLL;
-            switch (nAction) {
-            case QAbstractSlider::SliderSingleStepSub: nCode = SB_LINEUP; break;
-            case QAbstractSlider::SliderSingleStepAdd: nCode = SB_LINEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: nCode = SB_PAGEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: nCode = SB_PAGEDOWN; break;
-            case QAbstractSlider::SliderToMinimum: nCode = SB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: nCode = SB_BOTTOM; break;
-            case QAbstractSlider::SliderMove: nCode = SB_THUMBTRACK; break;
-            default: return;
-            }
-            if (pWindow)
+            if (ScrollCodeOfAction(nAction, nCode) && pWindow)
                 ::SendMessage(pWindow, nMsg, MAKEWPARAM(nCode, static_cast<WORD>(pBar->sliderPosition())), 0);
         });
     }
