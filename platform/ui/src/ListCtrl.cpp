@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -508,6 +509,17 @@ void ConnectListViewNotifications(QWidget* w)
     QObject::connect(l, &QWidget::customContextMenuRequested, pHook, [activate, l](const QPoint& pt) {
         activate(l->itemAt(pt), 0, NM_RCLICK);
     });
+    // The list's own bars tell the list what the user did with them, as a window's standard bars do;
+    // the list has already scrolled itself.
+    for (QScrollBar* pBar : {l->verticalScrollBar(), l->horizontalScrollBar()}) {
+        const UINT nMsg = pBar->orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
+        QPointer<QWidget> pWindow = w;
+        QObject::connect(pBar, &QAbstractSlider::actionTriggered, pHook, [pWindow, pBar, nMsg](int nAction) {
+            UINT nCode = SB_ENDSCROLL;
+            if (ScrollCodeOfAction(nAction, nCode) && pWindow)
+                ::SendMessage(pWindow, nMsg, MAKEWPARAM(nCode, static_cast<WORD>(pBar->sliderPosition())), 0);
+        });
+    }
     QObject::connect(l->header(), &QHeaderView::sectionClicked, pHook, [l](int nCol) {
         GuardedCall("LVN_COLUMNCLICK", [&] {
             NMLISTVIEW nm{};

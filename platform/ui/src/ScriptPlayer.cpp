@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -82,7 +83,7 @@ const ST_COMMAND kCommands[] = {
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
     {"end", 0, 0},     {"dump", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
     {"hold", 1, 1},    {"release", 1, 1}, {"column", 2, 2},
-    {"grip", 4, 4},
+    {"grip", 4, 4},    {"wheel", 2, 2},   {"dragby", 3, 3},  {"hover", 1, 1},
 };
 
 // The keys a "hold" step keeps down until its "release" (ScriptedKeys): every key and mouse event
@@ -395,6 +396,7 @@ public:
     EN_TRY Menu(const ST_SCRIPT_STEP& step, bool bFromBar);
     EN_TRY Drag(const ST_SCRIPT_STEP& step);
     EN_TRY Grip(const ST_SCRIPT_STEP& step);
+    EN_TRY Pointer(const ST_SCRIPT_STEP& step);
 };
 
 CString CScriptPlayerImpl::Stamp() const
@@ -1156,6 +1158,77 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Grip(const ST_SCRIPT_STEP& step)
     return TRY_DONE;
 }
 
+// The pointer over one shown widget: the wheel turned there, the mouse pressed at its middle and
+// dragged by an offset, or resting there until the window system asks for its tip.
+CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Pointer(const ST_SCRIPT_STEP& step)
+{
+    const CString& c = step.args[0];
+    QWidget* w = FindWidget(ActionRoots(), step.args[1]);
+    if (!w) {
+        m_strWhy = "nothing shows " + step.args[1];
+        return TRY_PENDING;
+    }
+    if (!w->isEnabled()) {
+        m_strWhy = step.args[1] + " is disabled";
+        return TRY_PENDING;
+    }
+    bool bX = true, bY = true;
+    const int nA = c == "hover" ? 0 : Q(step.args[2]).toInt(&bX);
+    const int nB = c == "dragby" ? Q(step.args[3]).toInt(&bY) : 0;
+    if (!bX || !bY) {
+        m_strMessage = c == "wheel" ? CString("wheel needs TARGET NOTCHES") : CString("dragby needs TARGET DX DY");
+        return TRY_FAIL;
+    }
+    QPointer<QWidget> p = w;
+    const QPoint pt = w->rect().center();
+    if (c == "wheel") {
+        Queue([p, pt, nA] {
+            if (!p)
+                return;
+            Mouse(p, pt, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+            QPoint at = pt;
+            QPointer<QWidget> target = p ? Receiver(p, at) : nullptr;
+            // One event a notch, as a wheel turns; positive turns away from the user.
+            for (int i = 0; i < std::abs(nA) && target; ++i) {
+                QWheelEvent we(QPointF(at), QPointF(target->mapToGlobal(at)), QPoint(), QPoint(0, nA > 0 ? 120 : -120),
+                               Qt::NoButton, ScriptedKeys().held, Qt::NoScrollPhase, false);
+                QSpontaneKeyEvent::SetSpontaneous(&we);
+                QApplication::sendEvent(target, &we);
+            }
+        });
+        return TRY_DONE;
+    }
+    if (c == "hover") {
+        Queue([p, pt] {
+            if (!p)
+                return;
+            Mouse(p, pt, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+            QPoint at = pt;
+            QPointer<QWidget> target = p ? Receiver(p, at) : nullptr;
+            if (!target)
+                return;
+            QHelpEvent he(QEvent::ToolTip, at, target->mapToGlobal(at));
+            QSpontaneKeyEvent::SetSpontaneous(&he);
+            QApplication::sendEvent(target, &he);
+        });
+        return TRY_DONE;
+    }
+    const QPoint by(nA, nB);
+    Queue([p, pt, by] {
+        if (!p)
+            return;
+        Mouse(p, pt, QEvent::MouseMove, Qt::NoButton, Qt::NoButton);
+        Mouse(p, pt, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        // The pressed widget keeps the mouse while the hand moves, in steps, and lets go there.
+        const int nSteps = 8;
+        for (int i = 1; i <= nSteps && p; ++i)
+            Mouse(p, pt + by * i / nSteps, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        if (p)
+            Mouse(p, pt + by, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    });
+    return TRY_DONE;
+}
+
 // ---------------------------------------------------------------------------
 
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
@@ -1272,6 +1345,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         return Drag(step);
     if (c == "grip")
         return Grip(step);
+    if (c == "wheel" || c == "dragby" || c == "hover")
+        return Pointer(step);
     if ((c == "type" || c == "key") && !KeyTarget()) {
         // Between one window going and the next taking the keyboard, a key would land nowhere.
         m_strWhy = "no window has the keyboard";

@@ -149,6 +149,8 @@ LRESULT MultiLineEditDefProc(QPlainTextEdit* pEdit, UINT message, WPARAM wParam,
 LRESULT MultiLineEditDlgCode(const MSG* pMsg, DWORD dwStyle);
 // The paragraphs of the box as far as they are drawn inside it.
 QStringList MultiLineEditDrawnTexts(const QPlainTextEdit* pEdit);
+// The SB_* code of a user's action on a scroll bar (a QAbstractSlider::SliderAction); FALSE for none.
+BOOL ScrollCodeOfAction(int nAction, UINT& nCode);
 // Class messages of those widgets; bHandled tells whether the message was theirs.
 LRESULT ListViewDefProc(QWidget* pWidget, UINT message, WPARAM wParam, LPARAM lParam, bool& bHandled);
 LRESULT AnimateDefProc(QWidget* pWidget, UINT message, WPARAM wParam, LPARAM lParam, bool& bHandled);

@@ -1,6 +1,8 @@
 // A window's own scroll bars, the caret and drag detection.
 #include "platform/ui/ScrollCaret.h"
 
+#include "WndHook.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -102,16 +104,8 @@ private:
         connect(pBar, &QAbstractSlider::actionTriggered, this, [this, i, nMsg](int nAction) {
             QScrollBar* p = m_pBar[i];
             UINT nCode = SB_ENDSCROLL;
-            switch (nAction) {
-            case QAbstractSlider::SliderSingleStepSub: nCode = SB_LINEUP; break;
-            case QAbstractSlider::SliderSingleStepAdd: nCode = SB_LINEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: nCode = SB_PAGEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: nCode = SB_PAGEDOWN; break;
-            case QAbstractSlider::SliderToMinimum: nCode = SB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: nCode = SB_BOTTOM; break;
-            case QAbstractSlider::SliderMove: nCode = SB_THUMBTRACK; break;
-            default: return;
-            }
+            if (!ScrollCodeOfAction(nAction, nCode))
+                return;
             m_info[i].nTrackPos = p->sliderPosition();
             QPointer<QScrollBar> guard = p;
             ::SendMessage(m_pWidget, nMsg, MAKEWPARAM(nCode, static_cast<WORD>(m_info[i].nTrackPos)), 0);
@@ -191,6 +185,20 @@ QScrollBar* WindowScrollBar(HWND hWnd, int nBar)
 {
     CScrollBars* p = CScrollBars::Of(hWnd, false);
     return p ? p->Bar(nBar) : nullptr;
+}
+
+BOOL ScrollCodeOfAction(int nAction, UINT& nCode)
+{
+    switch (nAction) {
+    case QAbstractSlider::SliderSingleStepSub: nCode = SB_LINEUP; return TRUE;
+    case QAbstractSlider::SliderSingleStepAdd: nCode = SB_LINEDOWN; return TRUE;
+    case QAbstractSlider::SliderPageStepSub: nCode = SB_PAGEUP; return TRUE;
+    case QAbstractSlider::SliderPageStepAdd: nCode = SB_PAGEDOWN; return TRUE;
+    case QAbstractSlider::SliderToMinimum: nCode = SB_TOP; return TRUE;
+    case QAbstractSlider::SliderToMaximum: nCode = SB_BOTTOM; return TRUE;
+    case QAbstractSlider::SliderMove: nCode = SB_THUMBTRACK; return TRUE;
+    default: return FALSE;
+    }
 }
 
 static CScrollBars* BarsOf(const CWnd* pWnd)

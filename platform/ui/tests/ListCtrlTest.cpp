@@ -4,6 +4,7 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Controls.h"
 
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -552,3 +553,56 @@ TEST_F(ListCtrlTest, AnEditorOverACellCommitsWhenTheFocusLeaves)
 }
 
 } // namespace
+
+namespace {
+
+// A list that notes what its own scroll bars tell it, as a list that ends its cell editor on a scroll does.
+class CScrollNoticeList : public CListCtrl
+{
+public:
+    std::vector<std::pair<UINT, UINT>> m_scrolls;
+    void OnVScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override
+    {
+        m_scrolls.emplace_back(WM_VSCROLL, nSBCode);
+        EXPECT_EQ(nullptr, pScrollBar);
+        CListCtrl::OnVScroll(nSBCode, nPos, pScrollBar);
+    }
+    void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) override
+    {
+        m_scrolls.emplace_back(WM_HSCROLL, nSBCode);
+        CListCtrl::OnHScroll(nSBCode, nPos, pScrollBar);
+    }
+};
+
+} // namespace
+
+// The user's actions on the list's bars reach the list as scroll messages, after the list scrolled once.
+TEST(ListCtrlScrollBars, UserActionsOnTheBarsReachTheListAsScrollMessages)
+{
+    EnsureApp();
+    CString strError;
+    ASSERT_TRUE(CDialogTemplates::LoadJson(kListDialog, &strError)) << strError.GetString();
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9201));
+    dlg.ShowWindow(SW_SHOW);
+    CScrollNoticeList list;
+    ASSERT_TRUE(list.SubclassDlgItem(500, &dlg));
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 900);
+    for (int i = 0; i < 60; ++i)
+        list.InsertItem(i, "row");
+    QTreeWidget* pTree = list.GetTreeWidget();
+    QScrollBar* pBar = pTree->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([pBar] { return pBar->maximum() > 2; }));
+
+    pBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    pBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    pTree->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    const std::vector<std::pair<UINT, UINT>> expected = {
+        {WM_VSCROLL, SB_LINEDOWN}, {WM_VSCROLL, SB_PAGEDOWN}, {WM_HSCROLL, SB_BOTTOM}};
+    EXPECT_EQ(expected, list.m_scrolls);
+    EXPECT_EQ(1 + pBar->pageStep(), pBar->value());
+    // Scrolling from code tells nothing.
+    list.EnsureVisible(0, FALSE);
+    EXPECT_EQ(3u, list.m_scrolls.size());
+    dlg.DestroyWindow();
+}

@@ -27,6 +27,9 @@
 #include <QTreeWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -475,6 +478,63 @@ TEST_F(ScriptPlayerTest, GripDragsAnEdgeOrAHandleByTheOffset)
     EXPECT_EQ(from + QPoint(-30, 4), pRecorder->m_moves.back());
     EXPECT_EQ(QList<QPoint>({from + QPoint(-30, 4)}), pRecorder->m_releases);
     EXPECT_EQ(nUpper + 25, pSplitter->sizes().at(0));
+}
+
+namespace {
+// A widget that notes the pointer's events as a window that handles them itself sees them.
+class CPointerLog : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QStringList m_events;
+
+protected:
+    bool event(QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::ToolTip)
+            m_events << QString("tip %1").arg(static_cast<QHelpEvent*>(pEvent)->pos() == rect().center() ? "middle"
+                                                                                                           : "elsewhere");
+        return QWidget::event(pEvent);
+    }
+    void wheelEvent(QWheelEvent* pEvent) override
+    {
+        m_events << QString("wheel %1").arg(pEvent->angleDelta().y());
+    }
+    void mousePressEvent(QMouseEvent* pEvent) override { m_events << QString("press %1").arg(pEvent->pos().x()); }
+    void mouseMoveEvent(QMouseEvent* pEvent) override
+    {
+        if (pEvent->buttons() & Qt::LeftButton)
+            m_events << QString("move %1,%2").arg(pEvent->pos().x()).arg(pEvent->pos().y());
+    }
+    void mouseReleaseEvent(QMouseEvent* pEvent) override
+    {
+        m_events << QString("release %1,%2").arg(pEvent->pos().x()).arg(pEvent->pos().y());
+    }
+};
+} // namespace
+
+// The wheel turns over the widget notch by notch, a drag holds the button from its middle to the
+// offset, and resting there asks for its tip; a bad number fails the step.
+TEST_F(ScriptPlayerTest, WheelDragByAndHoverActAtTheWidgetsMiddle)
+{
+    CPointerLog window;
+    window.setObjectName("Pad");
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    Play("wheel @Pad -2\nwheel @Pad 1\ndragby @Pad 40 -16\nhover @Pad\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    QTest::qWait(50);
+    const QStringList expected = {"wheel -120", "wheel -120", "wheel 120", "press 99",    "move 104,47",
+                                  "move 109,45", "move 114,43", "move 119,41", "move 124,39", "move 129,37",
+                                  "move 134,35", "move 139,33", "release 139,33", "tip middle"};
+    EXPECT_EQ(expected.join(" | ").toStdString(), window.m_events.join(" | ").toStdString());
+
+    Play("dragby @Pad 4 down\n");
+    EXPECT_EQ(3, m_pPlayer->Result());
+    EXPECT_NE(std::string::npos, std::string(m_pPlayer->Message().GetString()).find("dragby needs TARGET DX DY"));
 }
 
 // Boxes and file dialogs answer as scripted; an expired wait fails with its line and a screenshot.
