@@ -12,6 +12,7 @@ library folder's listing before (library-before.txt) and the configuration's lis
 after (listing-before.lst, listing-after.lst).
 """
 import pathlib
+import re
 import sys
 import xml.etree.ElementTree as ET
 
@@ -77,10 +78,14 @@ def device_sections(listing):
 
 
 def check_restored(artifacts):
-    # The last dump is taken while the replacement's sheet shows: the configured device is out then.
+    # The last two dumps: while the replacement's sheet shows, the configured device is out; after its
+    # Cancel, back among the devices in their order.
     channel = [texts for widget, title, texts in check_reopen.dumped(artifacts) if texts and texts[0].startswith("Module ")]
-    if not channel or any("Plain  Tarvic Test Adapter" in t for t in channel[-1]):
+    if len(channel) < 2 or any("Plain  Tarvic Test Adapter" in t for t in channel[-2]):
         check.fail("the configured device of the address was not taken out while its replacement's sheet showed")
+    devices = [t for t in channel[-1] if re.match(r"\[\d{3}\] ", t)] if channel else []
+    if not any("Plain  Tarvic Test Adapter" in t for t in devices) or devices != sorted(devices):
+        check.fail("after the Cancel the channel's devices are %r: the configured device not back in its place" % devices)
     before, after = device_sections(artifacts / "listing-before.lst"), device_sections(artifacts / "listing-after.lst")
     if "Plain" not in after or after["Plain"] != before.get("Plain"):
         check.fail("the configured device Plain is not saved as it was before the cancelled insertion")

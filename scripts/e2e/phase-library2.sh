@@ -1,9 +1,10 @@
 # The device library's and the network tree's remaining paths, used as a user does (library2.e2e) in the
 # end-to-end network, on the saved E2E configuration: the workspace's device-type combo, the library
 # tree's keys and keyboard menu, a library entry's EDS File page, the add-EDS wizard's Help and Cancel
-# over a refused and an existing file, a detected device's Properties and keyboard menu, and a network
-# insertion over a configured device left by Cancel. check_library2.py reads the library folder, its
-# catalogue and option file, and the saved configuration; both are put back afterwards.
+# over a refused and an existing file, the network tree's Properties (its debug sheet) and keyboard
+# menus, and a network insertion over a configured device left by Cancel. check_library2.py reads the
+# dumps, the library folder, its catalogue and option file, and the saved listing; the configuration and
+# the library are put back afterwards.
 failed=0
 out="$E2E_ARTIFACTS/library2"
 mkdir -p "$out"
@@ -13,11 +14,9 @@ if [ -z "$library" ]; then
   echo "run-e2e: library2: no library catalogue" >&2
   exit 1
 fi
-kept="$E2E_WORK/library2-kept"
-rm -rf "$kept"
-mkdir -p "$kept"
-cp -a "$configuration" "$kept/configuration"
-cp -a "$library" "$kept/library"
+# Both kept in one archive, put back whole at the end.
+kept="$E2E_WORK/library2-kept.tar"
+tar -C / -cf "$kept" "${configuration#/}" "${library#/}"
 # The wizard's folder: the plain adapter's own description (already in the library) and a file that is
 # no description at all.
 eds="$E2E_WORK/library2-eds"
@@ -36,6 +35,6 @@ cp "$configuration/protocol configuration.lst" "$out/listing-after.lst" 2>/dev/n
 PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/check_library2.py" "$out" "$library" || failed=1
 # Put back.
 rm -rf "$configuration" "$library"
-cp -a "$kept/configuration" "$configuration"
-cp -a "$kept/library" "$library"
+tar -C / -xf "$kept"
+rm -f "$kept"
 exit "$failed"
