@@ -2,8 +2,8 @@
 """Checks the library2 phase: the device-type combo showed the modules and chassis alone, then every
 node, and its last choice is stored in the library's "option.ini"; the EDS File page's button copied the
 library's file into the library's "temp" folder; the wizard listed the file that is no description and
-the one already in the library as not added, and its Cancel left the library folder and catalogue as they
-were; the network insertion left by Cancel gave the configured device of that address back, saved as it
+the one already in the library as not added, another major revision of that product as added under a
+name with its revision, and its Cancel left the library folder and catalogue as they were; the network insertion left by Cancel gave the configured device of that address back, saved as it
 was.
 
 Usage: check_library2.py ARTIFACTS LIBRARY
@@ -54,10 +54,13 @@ def check_wizard(artifacts, library):
         return check.fail("the wizard's list was not dumped")
     # The refused file's row has no product name, and the dump leaves empty cells out: the status
     # follows the product name where there is one.
+    # The two major revisions of the product are told apart by their names.
     texts = rows[0]
-    existing = texts[texts.index("Tarvic Test Adapter") + 1] if "Tarvic Test Adapter" in texts[:-1] else None
-    if existing != "EDS already in the device library.":
-        check.fail("the description already in the library is listed as %r" % existing)
+    status = lambda name: texts[texts.index(name) + 1] if name in texts[:-1] else None
+    if status("Tarvic Test Adapter Revision 2.7") != "EDS already in the device library.":
+        check.fail("the description already in the library is listed as %r" % status("Tarvic Test Adapter Revision 2.7"))
+    if not (status("Tarvic Test Adapter Revision 3.7") or "").startswith("Correctly added."):
+        check.fail("the other major revision is listed as %r" % status("Tarvic Test Adapter Revision 3.7"))
     refused = [t for t in texts if t.endswith("The EDS file is not added.")]
     if len(refused) != 1 or "E2ENotADescription.eds" not in refused[0]:
         check.fail("the file that is no description is listed as %r" % refused)
