@@ -3,7 +3,8 @@
 node, and its last choice is stored in the library's "option.ini"; the EDS File page's button copied the
 library's file into the library's "temp" folder; the wizard listed the file that is no description and
 the one already in the library as not added, another major revision of that product as added under a
-name with its revision, and its Cancel left the library folder and catalogue as they were; the network insertion left by Cancel gave the configured device of that address back, saved as it
+name with its revision, and its Cancel left the library folder and catalogue as they were; Delete on a
+device-type folder took its entries, and only them, out of the catalogue; the network insertion left by Cancel gave the configured device of that address back, saved as it
 was.
 
 Usage: check_library2.py ARTIFACTS LIBRARY
@@ -69,8 +70,12 @@ def check_wizard(artifacts, library):
     added = [n for n in after if n not in before and n not in ("temp", "option.ini")]
     if added:
         check.fail("the cancelled wizard left %r in the library folder" % added)
-    if catalogued(artifacts / "edslist-before.xml") != catalogued(library / "edslist.xml"):
-        check.fail("the cancelled wizard changed the catalogue")
+    # The catalogue lost the device-type folder's entries (the vendor's communications adapters) and
+    # nothing else: the cancelled wizard changed nothing in it.
+    deleted = lambda e: ("VendCode", "47") in e and ("ProdType", "12") in e and ("EDS_Type", "2") in e
+    before, after = catalogued(artifacts / "edslist-before.xml"), catalogued(library / "edslist.xml")
+    if not any(deleted(e) for e in before) or after != [e for e in before if not deleted(e)]:
+        check.fail("the catalogue is not the one before without the deleted device-type folder: %r" % after)
 
 
 def device_sections(listing):
