@@ -852,7 +852,9 @@ BOOL CUserRuleCommandInsertNet::RestoreReplaced()
     if (pRoot->SetAt(m_replaced.strKey, pNode.release(), CAppParamGroup::EN_ADD_KEY) == nullptr)
         return FALSE;
     std::unique_ptr<CAppRuleFilter> pSort(pConfig->GetSortRule());
-    pConfig->InsertNode(pBack, pSort.get());
+    // Back in its place among its siblings, not after them, as a pasted device is.
+    if (HTREEITEM hItem = pConfig->InsertNode(pBack, pSort.get()))
+        pConfig->SortSiblings(hItem);
     // Its topics and items are declared again, as before the replacement.
     SaveExtended(pBack, nullptr);
     NotifyServerNode(pBack);

@@ -427,6 +427,29 @@ TEST_F(TreeCommandsTest, ReplacingAServerAsksAndACancelledPasteBringsItBack)
     EXPECT_EQ(GetNextHostNumber(), 1);
 }
 
+TEST_F(TreeCommandsTest, ACancelledReplacementPutsTheDeviceBackInItsPlaceInTheTree)
+{
+    AddDetected("NET_EQUIP_1", "Station", "a.eds", {192, 168, 1, 7});
+    AddDevice("OLD", 3, {192, 168, 1, 7});
+    AddDevice("ZED", 5, {192, 168, 1, 9});
+    GetUserConfigLink()->OnUserActive();
+    CTreeCtrl& tree = m_config.Tree();
+    auto siblings = [&] {
+        std::vector<std::string> labels;
+        HTREEITEM hItem = GetUserConfigLink()->GetTreeNode()->FindItem(CString("OLD"));
+        for (HTREEITEM h = hItem != nullptr ? tree.GetChildItem(tree.GetParentItem(hItem)) : nullptr; h != nullptr;
+             h = tree.GetNextSiblingItem(h))
+            labels.emplace_back(tree.GetItemText(h).GetString());
+        return labels;
+    };
+    const std::vector<std::string> before = siblings();
+    ASSERT_EQ(before.size(), 2u);
+    m_nBoxAnswer = IDYES;
+    m_nSheetResult = 2;
+    EXPECT_TRUE(RunNet(ID_CMD_COPY, "NET_EQUIP_1"));
+    EXPECT_EQ(siblings(), before);
+}
+
 TEST_F(TreeCommandsTest, WithoutAnEdsNameTheGenericEdsServesUnlessModular)
 {
     AddDetected("NET_EQUIP_1", "Station", "", {192, 168, 1, 9});
