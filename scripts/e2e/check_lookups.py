@@ -29,6 +29,8 @@ OPTIONAL = [
      "the module's limits and the image's header versions default to the built-in values"),
     (r"SYS_CONST\\CONN_TEMP", r"DISPLAY_GRP_ROOT|LST_PARAM|SAVE_LST|GEN_(INPUT|OUTPUT)_TRANSFERT",
      "made by code for each connection from its EDS entry"),
+    (r"SYS_CONST\\CONN_TEMP", r"GEN_(INPUT|OUTPUT)_(MODE|TYPE|PRIORITY|TRIGGER)",
+     "made by code from a connection's EDS entry; a rack-optimised module connection has no modes nor triggers"),
     (r".*", r"CONFIGURED_CONN|DISPLAYGRP_CONN|PARAMSSAVED|STATE_FOR_DIAG",
      "a node's connections, kept values and diagnostic state, made when first needed"),
     (r".*", r"INDEX_SLOT|DISPLAY_SLOT|IDENTIFY_MODULE|NETWORK_TYPE|IS_MODULAR|CONNECTING_SLOT|MULTIPLE_SLOT",
