@@ -4,7 +4,8 @@ smaller chassis with module B in slot 01 and module A in slot 02 and their rack-
 listing, and the rack's data in the item listing and the XSY export. Other phases may leave more devices:
 only Opt is looked at.
 
-Usage: check_chassis.py SAVED_FOLDER"""
+Usage: check_chassis.py SAVED_FOLDER
+       check_chassis.py --reset MODULAR_RECORD   (one Identity reset routed to slot 1 reached the adapter)"""
 import pathlib
 import re
 import struct
@@ -80,5 +81,22 @@ def main(folder):
     return 1 if failures else 0
 
 
+def check_reset(record):
+    """The modular responder's record (one request a line, "service=0x52 class=0x6 instance=0x1
+    attribute=- data=HEX"): one Unconnected_Send carrying Identity Reset (service 5, class 1, instance 1)
+    routed by port 1 to slot 1."""
+    path = pathlib.Path(record)
+    lines = path.read_text().splitlines() if path.is_file() else []
+    resets = [line for line in lines if line.startswith("service=0x52 class=0x6 instance=0x1 ")
+              and "050220012401" in line.split("data=")[-1]]
+    if len(resets) != 1:
+        fail("the modular adapter received %d routed Identity resets, not one" % len(resets))
+    elif not resets[0].split("data=")[-1].endswith("0101"):
+        fail("the reset was not routed to slot 1: %s" % resets[0])
+    return 1 if failures else 0
+
+
 if __name__ == "__main__":
+    if sys.argv[1] == "--reset":
+        sys.exit(check_reset(sys.argv[2]))
     sys.exit(main(sys.argv[1]))
