@@ -4,7 +4,7 @@
 # role). Nothing is routed outside: the private namespace has no other interface and no route anywhere.
 # Needs root (CI runs as root), iproute2, util-linux and the system python3 (/usr/bin/python3) with pyftpdlib (scripts/packages.txt).
 #
-#   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--modular-listed] [--] COMMAND [ARG...]
+#   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--] COMMAND [ARG...]
 #
 # Starts the roles, runs COMMAND in tarvic's namespace and ends everything when COMMAND ends, with its exit
 # code. Roles and addresses (exported to COMMAND as E2E_SCANNER, E2E_MODULAR, E2E_PLAIN, E2E_GENERIC):
@@ -12,8 +12,7 @@
 #                       running bits, re-read at each request) and pyftpdlib on port 21 with the account of
 #                       data/ftp-account.ini (the registry store's default), writing into DIR; with
 #                       --diag-dir, the connections' diagnostic records of that folder (responder.py)
-#   modular 10.78.0.11  the modular adapter: a 4-slot rack (responder.py --slots 4, product code 2001; its
-#                       ListIdentity says code 1001 and the plain adapter's name unless --modular-listed)
+#   modular 10.78.0.11  the modular adapter: a 4-slot rack (responder.py --slots 4, product code 2001)
 #   plain   10.78.0.12  the plain adapter (responder.py defaults: vendor 47, type 12, code 1001); its EDS
 #                       parameter "Input Filter" (class 0x0F, instance 2, attribute 1) reads 10 until written
 #   generic 10.78.0.13  an adapter no library file describes (code 3001, "E2E Unknown Adapter"): it
@@ -36,7 +35,6 @@ module_info=""
 ftp_root=""
 diag_dir=""
 record_dir=""
-modular_listed=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1; shift ;;
@@ -44,13 +42,12 @@ while [ $# -gt 0 ]; do
     --ftp-root) ftp_root=$2; shift 2 ;;
     --diag-dir) diag_dir=$2; shift 2 ;;
     --record) record_dir=$2; shift 2 ;;
-    --modular-listed) modular_listed=(--product-code 2001 --product-name "E2E Modular Adapter"); shift ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
 if [ "$check" -eq 0 ] && [ $# -eq 0 ]; then
-  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--modular-listed] [--] COMMAND [ARG...]" >&2
+  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--] COMMAND [ARG...]" >&2
   exit 2
 fi
 
@@ -114,7 +111,7 @@ start scanner scanner.log /usr/bin/python3 "$responder" --address "${address[sca
 start scanner ftp.log /usr/bin/python3 -m pyftpdlib -i "${address[scanner]}" -p 21 -w -d "$ftp_root" \
   -u "$ftp_user" -P "$ftp_password"
 start modular modular.log /usr/bin/python3 "$responder" --address "${address[modular]}" --slots 4 \
-  --module-info "$work/modular-info" --host-name modular "${modular_listed[@]}" "${modular_received[@]}"
+  --module-info "$work/modular-info" --host-name modular "${modular_received[@]}"
 start plain plain.log /usr/bin/python3 "$responder" --address "${address[plain]}" --host-name plain \
   --param "20 0F 24 02 30 01=0A 00" "${plain_received[@]}"
 start generic generic.log /usr/bin/python3 "$responder" --address "${address[generic]}" --host-name generic \

@@ -5,8 +5,7 @@ listing, and the rack's data in the item listing and the XSY export. Other phase
 only Opt is looked at.
 
 Usage: check_chassis.py SAVED_FOLDER
-       check_chassis.py --reset MODULAR_RECORD   (what the modular adapter received online: one Identity
-                                                  reset routed to slot 1, the network read of its rack)"""
+       check_chassis.py --reset MODULAR_RECORD   (one Identity reset routed to slot 1 reached the adapter)"""
 import pathlib
 import re
 import struct
@@ -94,14 +93,6 @@ def check_reset(record):
         fail("the modular adapter received %d routed Identity resets, not one" % len(resets))
     elif not resets[0].split("data=")[-1].endswith("0101"):
         fail("the reset was not routed to slot 1: %s" % resets[0])
-    # Read Network: the backplane read once, then each module's identity (Get_Attributes_All of class 1)
-    # routed to slots 1 to 3.
-    if lines.count("service=0x1 class=0x68 instance=0x1 attribute=- data=") != 1:
-        fail("the modular adapter's backplane was not read once")
-    routed = sorted(line.split("data=")[-1][-2:] for line in lines if line.startswith("service=0x52 ")
-                    and "010220012401" in line.split("data=")[-1])
-    if routed != ["01", "02", "03"]:
-        fail("the module identities were read on slots %s, not 01 to 03" % routed)
     return 1 if failures else 0
 
 

@@ -15,7 +15,7 @@ record="$E2E_WORK/chassis-received"
 rm -rf "$record"
 mkdir -p "$record"
 E2E_NET=1
-E2E_NET_OPTIONS=(--record "$record" --modular-listed)
+E2E_NET_OPTIONS=(--record "$record")
 e2e_play chassis-online "$E2E_ROOT/scripts/e2e/chassis-online.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$E2E_ARTIFACTS/chassis-online/steps.log" || { echo "chassis: the online script did not pass"; failed=1; }
 cp "$record"/*.txt "$E2E_ARTIFACTS/chassis-online/" 2>/dev/null || true
