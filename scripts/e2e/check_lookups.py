@@ -31,6 +31,8 @@ OPTIONAL = [
      "made by code for each connection from its EDS entry"),
     (r"SYS_CONST\\CONN_TEMP", r"INF_FILE_NAME",
      "a failure about a connection is reported with the EDS file name of the first group up from it that has one"),
+    (r"SYS_CONST\\CONN_TEMP", r"GEN_(INPUT|OUTPUT)_(MODE|TYPE|PRIORITY|TRIGGER)",
+     "made by code from a connection's EDS entry; a rack-optimised module connection has no modes nor triggers"),
     (r".*", r"CONFIGURED_CONN|DISPLAYGRP_CONN|PARAMSSAVED|STATE_FOR_DIAG",
      "a node's connections, kept values and diagnostic state, made when first needed"),
     (r".*", r"INDEX_SLOT|DISPLAY_SLOT|IDENTIFY_MODULE|NETWORK_TYPE|IS_MODULAR|CONNECTING_SLOT|MULTIPLE_SLOT",

@@ -285,14 +285,21 @@ void CPageGeneralModule::MoveModuleToSlot(DWORD dwOld, DWORD dwNew, DWORD dwBefo
         }
         if (pPart == nullptr)
             return;
-        // Whatever held the destination goes, so that no slot has two groups.
-        if (pAtDestination != nullptr) {
-            const CString strKey = pAtDestination->GetKey();
-            pAtDestination->RemoveAll();
-            m_pRack->RemoveParam(strKey);
+        if (pAtDestination != nullptr && FileOf(pAtDestination).IsEmpty()) {
+            // The empty slot changes places with the part: no group is freed while the channel tree,
+            // rebuilt once the sheet has ended, still shows it.
+            pAtDestination->SetValue(KEY_INDEX_SLOT, dwFrom);
+            pPart->SetValue(KEY_INDEX_SLOT, dwTo);
+        } else {
+            // Whatever else held the destination goes, so that no slot has two groups.
+            if (pAtDestination != nullptr) {
+                const CString strKey = pAtDestination->GetKey();
+                pAtDestination->RemoveAll();
+                m_pRack->RemoveParam(strKey);
+            }
+            pPart->SetValue(KEY_INDEX_SLOT, dwTo);
+            AddModuleToChassis(GetEmptyText(), CString(), dwFrom, m_pRack);
         }
-        pPart->SetValue(KEY_INDEX_SLOT, dwTo);
-        AddModuleToChassis(GetEmptyText(), CString(), dwFrom, m_pRack);
         if (bDown)
             --dwBefore;
         else

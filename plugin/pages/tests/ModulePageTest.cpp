@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -163,6 +164,11 @@ TEST_F(ModulePageTest, OkMovesATwoSlotModuleAndCancelMovesNothing)
     EXPECT_EQ("Wide module", layout[2]);
     EXPECT_EQ("[Empty]", layout[5]);
 
+    // The rack keeps its groups (the empty slots change places): the channel tree shows them until it
+    // is rebuilt after the sheet.
+    std::set<std::string> keys;
+    for (POSITION pos = m_pRack->GetStartPosition(); pos != nullptr;)
+        keys.insert(m_pRack->GetNextPtr(pos)->GetKey().GetString());
     CPageGeneralModule page(m_wide[0], nullptr);
     EXPECT_EQ(1, RunSheet(page, [&](CModuleSheet& sheet) {
                   Choose(page, "05");
@@ -174,6 +180,10 @@ TEST_F(ModulePageTest, OkMovesATwoSlotModuleAndCancelMovesNothing)
     EXPECT_EQ((std::vector<std::string>{"[Empty]", "[Empty]", "[Empty]", "[Empty]", "[Empty]", "Wide module",
                                         "Wide module", "[Empty]"}),
               layout);
+    std::set<std::string> after;
+    for (POSITION pos = m_pRack->GetStartPosition(); pos != nullptr;)
+        after.insert(m_pRack->GetNextPtr(pos)->GetKey().GetString());
+    EXPECT_EQ(keys, after);
     DWORD dwSlot = 0;
     ASSERT_TRUE(m_wide[0]->GetValue(KEY_INDEX_SLOT, dwSlot));
     EXPECT_EQ(5u, dwSlot);

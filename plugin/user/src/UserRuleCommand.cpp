@@ -434,6 +434,17 @@ BOOL CUserRuleAddModule::Execute(CBaseLnkConfig* pLink)
         return strFile.IsEmpty() ? TRUE : FALSE;
     }
 
+    // The chassis page replaces slot groups while its sheet is open: their items go first (the device's
+    // item holds the selection), so that a repaint of the tree meanwhile reads no freed slot. They are
+    // built again below.
+    if (pTree != nullptr && hRack != nullptr) {
+        pTreeNode->SelectItem(pTree->GetParentItem(hRack));
+        std::vector<HTREEITEM> slots;
+        for (HTREEITEM h = pTree->GetChildItem(hRack); h != nullptr; h = pTree->GetNextSiblingItem(h))
+            slots.push_back(h);
+        for (HTREEITEM h : slots)
+            pTreeNode->DeleteItemData(h);
+    }
     LoadEquipmentEds(pDevice);
     CNodeProperties properties(pTreeNode);
     const UINT nResult = properties.ShowChassisSheet(pDevice, pLink->GetResources());

@@ -116,6 +116,38 @@ TEST_F(TreeCommandsTest, AddModuleNeedsAnEmptySlotOfARack)
     EXPECT_FALSE(IsModified());
 }
 
+TEST_F(TreeCommandsTest, AddModuleTreeRepaintsWhileTheChassisSheetReplacesTheSlot)
+{
+    CAppParamGroup* pDevice = AddDevice("DEV", 1);
+    CAppParamGroup* pRack = AddRack(pDevice, {0, 3});
+    GetUserConfigLink()->OnUserActive();
+    CAppCtrlTreeViewNode* pTreeNode = GetUserConfigLink()->GetTreeNode();
+    CTreeCtrl& tree = m_config.Tree();
+    // The sheet inserts a module into the empty slot as the chassis page does (the slot's group gives
+    // way to the module's), and the tree is painted meanwhile: every item's picture is asked for.
+    m_sheetHandlers.showChassisSheet = [&](CNodeProperties&, CAppParamGroup*, CAppResources*) -> UINT {
+        pRack->RemoveParam("GRP_MODULE_S3");
+        auto* pModule = pRack->SetAt("GRP_MODULE_M3", new CAppParamGroup("Inserted"));
+        pModule->SetAlias("SLOT");
+        pModule->SetAt("INDEX_SLOT", new CAppParamNumeric())->SetValue(3UL);
+        std::vector<HTREEITEM> pending{tree.GetRootItem()};
+        while (!pending.empty()) {
+            const HTREEITEM h = pending.back();
+            pending.pop_back();
+            if (h == nullptr)
+                continue;
+            GetUserConfigLink()->GetNodeImage(h);
+            pending.push_back(tree.GetNextSiblingItem(h));
+            pending.push_back(tree.GetChildItem(h));
+        }
+        return 1;
+    };
+    CNodeProperties::SetHandlers(m_sheetHandlers);
+    tree.SelectItem(pTreeNode->FindItem(pRack->_GetAt("GRP_MODULE_S3")));
+    EXPECT_TRUE(Run(ID_CMD_ADD_MODULE));
+    EXPECT_NE(pTreeNode->FindItem(pRack->_GetAt("GRP_MODULE_M3")), nullptr);
+}
+
 TEST_F(TreeCommandsTest, IconsFollowTheNodesState)
 {
     CAppResources* pResources = GetUserConfigLink()->GetResources();

@@ -1,0 +1,102 @@
+"""What chassis.e2e saved for the device named Opt (the rack-optimised adapter): its rack-optimised
+connection in CNFEIPIO.101 and Dravo.BIN (the adapter's identity, the path of the library's template), the
+smaller chassis with module B in slot 01 and module A in slot 02 and their rack-optimised connections in the
+listing, and the rack's data in the item listing and the XSY export. Other phases may leave more devices:
+only Opt is looked at.
+
+Usage: check_chassis.py SAVED_FOLDER
+       check_chassis.py --reset MODULAR_RECORD   (one Identity reset routed to slot 1 reached the adapter)"""
+import pathlib
+import re
+import struct
+import sys
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("chassis: " + text)
+
+
+def read(folder, name):
+    path = folder / name
+    if not path.is_file():
+        fail("%s is missing" % name)
+        return b""
+    return path.read_bytes()
+
+
+def section(text, start, end):
+    """The text from the first line holding start up to the next line holding end (or the end)."""
+    at = text.find(start)
+    if at < 0:
+        return ""
+    stop = text.find(end, at + len(start))
+    return text[at:stop if stop >= 0 else len(text)]
+
+
+def main(folder):
+    folder = pathlib.Path(folder)
+    # The adapter (243, 12, 0x30, 1.1), no CS data (index -1); its path is the template's.
+    record = struct.pack("<HHHBB", 243, 12, 48, 1, 1) + b"\xff" * 4
+    path = bytes.fromhex("20 04 24 C8 2C C9 2C CA")
+    for name, wanted in (("CNFEIPIO.101", (record,)), ("Dravo.BIN", (record, path))):
+        data = read(folder, name)
+        for piece in wanted:
+            if data.count(piece) != 1:
+                fail("%s: %s found %d times, expected once" % (name, piece.hex(" "), data.count(piece)))
+
+    listing = read(folder, "protocol configuration.lst").decode("latin-1").replace("\r\n", "\n")
+    lines = [" ".join(line.split()) for line in listing.split("\n")]
+    device = section("\n".join(lines), "Topic Name = Opt", "Device ")
+    for expected in ("Product Name = E2E Small Rack", "INF_FILE_NAME = 002F006400020101.eds",
+                     "Slot [00] E2E Opt Adapter", "Slot [01] Opt Module B", "EDS File = 00F3000700410101.eds",
+                     "Slot [02] Opt Module A", "EDS File = 00F3000700400101.eds"):
+        if expected not in device:
+            fail("protocol configuration.lst: Opt has no line %r" % expected)
+    if "Slot [03]" in device:
+        fail("protocol configuration.lst: Opt's chassis still has a slot 03")
+    if device.count(">> Connection Rack Optimization") != 3:
+        fail("protocol configuration.lst: Opt has not three rack-optimised connections (adapter, two modules)")
+    communication = "\n".join(lines)
+    for module in ("Opt Module A", "Opt Module B"):
+        part = section(communication, "**Module: " + module, "Packet/Seconds for the Device")
+        if "Connection: Rack Optimization" not in part or "Connection ID = 65535" not in part:
+            fail("protocol configuration.lst: %s has no rack-optimised connection in the exchange" % module)
+
+    items = read(folder, "item configuration.lst").decode("latin-1").replace("\r\n", "\n")
+    rows = [" ".join(line.split()) for line in section(items, "Opt  E2E Opt Adapter", "=====").split("\n")]
+    for expected in ("Input = 8 byte(s) Offset Size", "Slot: 00 Rack Optimization 0 8",
+                     "Output = 4 byte(s) Offset Size", "Slot: 00 Rack Optimization 0 4"):
+        if expected not in rows:
+            fail("item configuration.lst: Opt has no line %r" % expected)
+
+    xsy = read(folder, "Dravo.XSY").decode("latin-1")
+    for direction, size in (("IN", 8), ("OUT", 4)):
+        structure = section(xsy, 'DDTName="ST_Dravo_%s_Opt"' % direction, "</DDTSource>")
+        arrays = [int(n) + 1 for n in re.findall(r"ARRAY\[0\.\.(\d+)\] OF BYTE", structure)]
+        if sum(arrays) != size:
+            fail("Dravo.XSY: Opt's %s structure holds %d bytes, expected %d" % (direction, sum(arrays), size))
+    return 1 if failures else 0
+
+
+def check_reset(record):
+    """The modular responder's record (one request a line, "service=0x52 class=0x6 instance=0x1
+    attribute=- data=HEX"): one Unconnected_Send carrying Identity Reset (service 5, class 1, instance 1)
+    routed by port 1 to slot 1."""
+    path = pathlib.Path(record)
+    lines = path.read_text().splitlines() if path.is_file() else []
+    resets = [line for line in lines if line.startswith("service=0x52 class=0x6 instance=0x1 ")
+              and "050220012401" in line.split("data=")[-1]]
+    if len(resets) != 1:
+        fail("the modular adapter received %d routed Identity resets, not one" % len(resets))
+    elif not resets[0].split("data=")[-1].endswith("0101"):
+        fail("the reset was not routed to slot 1: %s" % resets[0])
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "--reset":
+        sys.exit(check_reset(sys.argv[2]))
+    sys.exit(main(sys.argv[1]))
