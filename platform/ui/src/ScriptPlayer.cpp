@@ -396,6 +396,8 @@ public:
     EN_TRY Menu(const ST_SCRIPT_STEP& step, bool bFromBar);
     EN_TRY Drag(const ST_SCRIPT_STEP& step);
     EN_TRY Grip(const ST_SCRIPT_STEP& step);
+    // The shown widget of a target that takes the mouse now; null (with the reason) while none does.
+    QWidget* EnabledTarget(const CString& strTarget);
     EN_TRY Pointer(const ST_SCRIPT_STEP& step);
 };
 
@@ -1090,6 +1092,20 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Drag(const ST_SCRIPT_STEP& step)
     return TRY_DONE;
 }
 
+QWidget* CScriptPlayerImpl::EnabledTarget(const CString& strTarget)
+{
+    QWidget* w = FindWidget(ActionRoots(), strTarget);
+    if (!w) {
+        m_strWhy = "nothing shows " + strTarget;
+        return nullptr;
+    }
+    if (!w->isEnabled()) {
+        m_strWhy = strTarget + " is disabled";
+        return nullptr;
+    }
+    return w;
+}
+
 // "grip T WHERE DX DY": a press at T's middle or the middle of one of its sides (2 pixels inside), a move
 // by (DX, DY) with the button held and the release there, as a user drags a sizing edge or a separator.
 // The press goes to whatever the window shows at that point (a child that lets the mouse through is
@@ -1104,15 +1120,9 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Grip(const ST_SCRIPT_STEP& step)
         m_strMessage = "grip needs TARGET middle|left|right|top|bottom DX DY";
         return TRY_FAIL;
     }
-    QWidget* w = FindWidget(ActionRoots(), step.args[1]);
-    if (!w) {
-        m_strWhy = "nothing shows " + step.args[1];
+    QWidget* w = EnabledTarget(step.args[1]);
+    if (!w)
         return TRY_PENDING;
-    }
-    if (!w->isEnabled()) {
-        m_strWhy = step.args[1] + " is disabled";
-        return TRY_PENDING;
-    }
     const QRect r = w->rect();
     QPoint at = r.center();
     if (strWhere == "left")
@@ -1163,15 +1173,9 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Grip(const ST_SCRIPT_STEP& step)
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Pointer(const ST_SCRIPT_STEP& step)
 {
     const CString& c = step.args[0];
-    QWidget* w = FindWidget(ActionRoots(), step.args[1]);
-    if (!w) {
-        m_strWhy = "nothing shows " + step.args[1];
+    QWidget* w = EnabledTarget(step.args[1]);
+    if (!w)
         return TRY_PENDING;
-    }
-    if (!w->isEnabled()) {
-        m_strWhy = step.args[1] + " is disabled";
-        return TRY_PENDING;
-    }
     bool bX = true, bY = true;
     const int nA = c == "hover" ? 0 : Q(step.args[2]).toInt(&bX);
     const int nB = c == "dragby" ? Q(step.args[3]).toInt(&bY) : 0;
