@@ -30,7 +30,6 @@ public:
     void WriteChannelListing(CFile* pFile);
     void SetChannelView(CTreeViewChan* pView) { m_pChannelView = pView; }
     CTreeViewChan* GetChannelView() const { return m_pChannelView; }
-    CAccessDLL* GetAccessDLL() const { return m_pAccessDLL; }
     int GetProtocol() const { return m_nProtocol; }
 
     // Opens the channel in the plug-in, as the channel tree view does once it

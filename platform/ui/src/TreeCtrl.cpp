@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <QSignalBlocker>
@@ -35,16 +36,19 @@ public:
     // the owner may change the layout then (a window shown beside the tree), and the press
     // still finds its item under the pointer.
     // The change says how it came, as on Windows: by the mouse, by a key, or by the program.
+    // A window that the press or key opens runs its own loop: what changes in there is not the
+    // press's or the key's.
     void CurrentChanged(QTreeWidgetItem* pNow, QTreeWidgetItem* pOld)
     {
-        if (m_bPressing) {
+        const int nLevel = QThread::currentThread()->loopLevel();
+        if (m_bPressing && nLevel == m_nPressLevel) {
             if (!m_bPending)
                 m_pPendingOld = pOld;
             m_bPending = true;
             return;
         }
         if (m_fnSelChanged)
-            m_fnSelChanged(pNow, pOld, m_bKeying ? TVC_BYKEYBOARD : TVC_UNKNOWN);
+            m_fnSelChanged(pNow, pOld, m_bKeying && nLevel == m_nKeyLevel ? TVC_BYKEYBOARD : TVC_UNKNOWN);
     }
     std::unordered_set<QTreeWidgetItem*> m_items;
     CImageList* m_pNormal = nullptr;
@@ -57,6 +61,7 @@ protected:
     {
         QPointer<CTreeViewWidget> guard = this;
         m_bPressing = true;
+        m_nPressLevel = QThread::currentThread()->loopLevel();
         QTreeWidget::mousePressEvent(e);
         if (!guard)
             return;
@@ -73,6 +78,7 @@ protected:
     {
         QPointer<CTreeViewWidget> guard = this;
         m_bKeying = true;
+        m_nKeyLevel = QThread::currentThread()->loopLevel();
         QTreeWidget::keyPressEvent(e);
         if (guard)
             m_bKeying = false;
@@ -81,6 +87,8 @@ protected:
 private:
     bool m_bPressing = false;
     bool m_bKeying = false;
+    int m_nPressLevel = 0;
+    int m_nKeyLevel = 0;
     bool m_bPending = false;
     QTreeWidgetItem* m_pPendingOld = nullptr;
 };

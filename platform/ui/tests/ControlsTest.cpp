@@ -9,6 +9,7 @@
 #include "platform/ui/TreeCtrl.h"
 
 #include <QAbstractButton>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QLabel>
@@ -267,6 +268,19 @@ TEST_F(ControlsTest, TreeSelectionSaysWhetherTheMouseTheKeyboardOrTheProgramMade
     QTest::keyClick(t, Qt::Key_Up);
     ASSERT_EQ(hItems[1], tree.GetSelectedItem());
     EXPECT_EQ((std::vector<UINT>{TVC_UNKNOWN, TVC_BYMOUSE, TVC_BYKEYBOARD}), tree.m_selActions);
+
+    // A key that opens a window: what the program selects while that window runs is its own.
+    QObject::connect(t, &QTreeWidget::itemActivated, t, [&] {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            tree.SelectItem(hItems[0]);
+            loop.quit();
+        });
+        loop.exec();
+    });
+    QTest::keyClick(t, Qt::Key_Return);
+    ASSERT_EQ(hItems[0], tree.GetSelectedItem());
+    EXPECT_EQ(TVC_UNKNOWN, tree.m_selActions.back());
 }
 
 TEST_F(ControlsTest, ComboReportsOnlyWhatTheUserChose)
