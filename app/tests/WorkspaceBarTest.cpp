@@ -22,10 +22,12 @@
 
 #include "selvane/SysParam.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -221,6 +223,32 @@ TEST_F(WorkspaceBarTest, LaysOutBySixthsAndTheSeparatorShares)
     bar.OnSize(0, 400, 718);
     check("taller", {7, 70, 386, 116}, 188, 386);
     Shot(bar.GetDockWidget(), "workspace-bar-library.png");
+}
+
+// The mouse rests on the strip, then moves on over the library's or the network's tree without a drag:
+// the split cursor ends there, and a later press on the bar drags nothing.
+TEST_F(WorkspaceBarTest, LeavingTheSeparatorForATreeEndsTheSplit)
+{
+    CWorkspaceBar& bar = Bar();
+    bar.OnSize(0, 360, 618);
+    const std::pair<const char*, CTreeView*> trees[] = {{"library", &Library()}, {"network", &Network()}};
+    for (const auto& [pszName, pView] : trees) {
+        SCOPED_TRACE(pszName);
+        bar.OnMouseMove(0, CPoint(100, GeometryOf(bar.GetSeparator()).y + 2));
+        ASSERT_TRUE(bar.IsOverSeparator());
+        auto* pArea = qobject_cast<QAbstractScrollArea*>(pView->GetTreeCtrl().GetSafeHwnd());
+        ASSERT_NE(pArea, nullptr);
+        QWidget* pViewport = pArea->viewport();
+        const QPointF at(20, 10);
+        QMouseEvent move(QEvent::MouseMove, at, pViewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(pViewport, &move);
+        EXPECT_FALSE(bar.IsOverSeparator());
+        EXPECT_EQ(bar.GetSafeHwnd()->cursor().shape(), Qt::ArrowCursor);
+        bar.OnLButtonDown(0, CPoint(100, 500));
+        EXPECT_FALSE(bar.IsDraggingSeparator());
+        bar.OnLButtonUp(0, CPoint(100, 500));
+    }
 }
 
 TEST_F(WorkspaceBarTest, TabsSwapToolbarsAndTheComboGoesToThePlugin)

@@ -927,6 +927,13 @@ public:
         m_pView->NoteFocus();
         CTreeCtrl::OnSetFocus(pOldWnd);
     }
+    // On Windows the view is the tree window itself: it sees every move of the mouse over the tree,
+    // not only those of a drag it captured. The tree fills the view, so the point is the view's too.
+    void OnMouseMove(UINT nFlags, CPoint point) override
+    {
+        m_pView->SendMessage(WM_MOUSEMOVE, nFlags, MAKELPARAM(point.x, point.y));
+        CTreeCtrl::OnMouseMove(nFlags, point);
+    }
     CTreeView* m_pView;
 };
 

@@ -211,6 +211,8 @@ CString LoadPortString(unsigned nId)
     return strText;
 }
 
+CPortConfigAccess::~CPortConfigAccess() = default;
+
 BOOL CPortConfigAccess::GetValuesFromDevice(CAppParamGroup* pGroup, const CByteArray& arrAddress,
                                             CStringArray& arrNotRead, CStringArray& arrRead)
 {

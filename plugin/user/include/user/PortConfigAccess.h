@@ -28,7 +28,8 @@ class CPortConfigAccess
 {
 public:
     CPortConfigAccess() = default;
-    virtual ~CPortConfigAccess() = default;
+    // Defined in the source file, which then holds the class's vtable.
+    virtual ~CPortConfigAccess();
 
     // Group indexes of SetValuesToDevice.
     enum : int
