@@ -222,10 +222,16 @@ def check_blocks(folder, slaves, address):
     for n in NUMBERS:
         if entries.get(n) != (12, 20):
             fail("CNFADMIO.101: station %d's sizes %s, not 12 and 20" % (n, entries.get(n)))
-    kinds = {r[0]: r[5] for r in blocks(folder / "CNFMAST.001")[2]}
+    mast = blocks(folder / "CNFMAST.001")
+    kinds = {r[0]: r[5] for r in mast[2]}
     for n in NUMBERS:
         if kinds.get(n) != ord("6"):
             fail("CNFMAST.001: station %d's device kind %s, not '6'" % (n, kinds.get(n)))
+    # One message entry, the devices' explicit messaging (id 27, "MSGEIP"), counted in the general record.
+    entry = bytes([27]) + b"MSGEIP".ljust(16, b"\0") + bytes(5)
+    count = struct.unpack_from("<H", mast[0][0], 258)[0] if mast[0] else None
+    if mast[1] != [entry] or count != 1:
+        fail("CNFMAST.001: message entries %s (count %s), not the one MSGEIP entry" % ([e.hex() for e in mast[1]], count))
     # Dravo.BIN ends with one assembly block per record of CNFEIPIO block 4, in record order.
     codes = {1: (1, 0xFFFF), 2: (19, 0), 3: (2, 2), 4: (51, 3)}
     image = (folder / "Dravo.BIN").read_bytes()
