@@ -2,10 +2,10 @@
 """What slave.e2e left in the configuration SLAVE (kept by phase-slave.sh): the local slave numbered 20
 (configuration assembly 150, inputs 101 left at 12 bytes, outputs 100 left at 20 bytes, named SLAVE_IN)
 and its copy numbered 21, each where it lands: the saved tree (keys written by the save, the copy's
-place), the health bit offset and the copy's sheet as shown, the adapter EDS Slave1_0.eds, the records
+place, the copied modular adapter's rack), the health bit offset and the copy's sheet as shown, the adapter EDS Slave1_0.eds, the records
 of CNFEIPIO.101, CNFADMIO.101 and CNFMAST.001, the assembly blocks of Dravo.BIN and the listings; then
-that the diagnostic start (slave-diag.e2e) showed the local slave's I/O data (its refusals over the
-limit are its own steps).
+that the diagnostic start (slave-diag.e2e) showed the local slave's I/O data and sent its counters'
+reset and refresh to the scanner (its refusals over the limit are its own steps).
 
 Usage: check_slave.py SCRIPT ARTIFACTS SAVED-FOLDER
 """
@@ -83,6 +83,46 @@ def check_tree(slaves):
         fail("connection identifiers %s and %s do not follow" % (first["GEN_CONN_ID"], copy["GEN_CONN_ID"]))
 
 
+MODULAR_EDS = "002F000C07D10207.eds"
+
+
+def check_rack_copy(folder):
+    """The modular adapter and its copy: each with one rack whose key is its own, the copy's rack and
+    slot groups keyed from the root's index (none shared with the original), the same modules in the
+    same slots, and an equipment record of its own in CNFMAST."""
+    tree = Tree((folder / "EipIOBin.10").read_bytes())
+    racks = []
+    for node in tree.members(tree.root()):
+        values = {tree.text(m, "Key"): m for m in tree.members(node)} if tree.field(node, "Param") else {}
+        if "INF_FILE_NAME" not in values or tree.text(values["INF_FILE_NAME"], "Value") != MODULAR_EDS:
+            continue
+        groups = [m for k, m in values.items() if k.startswith("GRP_CHASSISMODULE")]
+        if len(groups) != 1:
+            return fail("%s holds %d racks, not 1" % (tree.text(node, "Key"), len(groups)))
+        slots = {}
+        for m in tree.members(groups[0]):
+            if tree.field(m, "Param") is None:
+                continue
+            inner = {tree.text(c, "Key"): c for c in tree.members(m)}
+            slots[tree.text(m, "Key")] = (number(tree, inner["INDEX_SLOT"]), tree.text(inner["INF_FILE_NAME"], "Value"))
+        racks.append((number(tree, values["KESTRANE NUMBER"]), tree.text(groups[0], "Key"), slots))
+    if len(racks) < 2:
+        return fail("the saved tree holds %d modular adapters, not the adapter and its copy" % len(racks))
+    # The copy is the last child of the root; the original is the first modular adapter.
+    (_, first_key, first), (station, copy_key, copy) = racks[0], racks[-1]
+    others = racks[:-1]
+    if copy_key in [r[1] for r in others] or not re.fullmatch(r"GRP_CHASSISMODULE_\d+", copy_key):
+        fail("the copy's rack is keyed %r beside %s" % (copy_key, [r[1] for r in others]))
+    shared = set(copy) & set().union(*(set(r[2]) for r in others))
+    if shared or not all(re.fullmatch(r"GRP_MODULE_\d+", k) for k in copy):
+        fail("the copy's slot groups are keyed %s (shared: %s)" % (sorted(copy), sorted(shared)))
+    if sorted(first.values()) != sorted(copy.values()) or len(copy) < 2:
+        fail("the copy's rack holds %s, the original's %s" % (sorted(copy.values()), sorted(first.values())))
+    kinds = {r[0]: r[5] for r in blocks(folder / "CNFMAST.001")[2]}
+    if kinds.get(station) != 39:
+        fail("CNFMAST.001: the copy (station %s) has device kind %s, not 39" % (station, kinds.get(station)))
+
+
 def dumped(log, line, control):
     """The text of a control in the dump of the script line given (logged before the step's own line)."""
     end = log.find("line %d: dump" % line)
@@ -113,8 +153,10 @@ def check_screen(script, log, slaves):
         fail("the input size 506 was not refused with its bounds")
 
 
-def check_diagnostic(script, log):
-    """The local slave's Diagnostic page on its I/O data: the lengths and status words of both directions."""
+def check_diagnostic(script, log, received):
+    """The local slave's Diagnostic page on its I/O data: the lengths and status words of both directions;
+    what the scanner received for its counters: one reset, then their refresh on and off, all for the
+    local slave's identifier 1 (class 0x302), none for a connection."""
     lines = script.read_text().splitlines()
     dumps = [i + 1 for i, text in enumerate(lines) if text.strip() == "dump"]
     if len(dumps) != 1:
@@ -122,6 +164,12 @@ def check_diagnostic(script, log):
     shown = tuple(dumped(log, dumps[0], control) for control in (11196, 11186, 11195, 11191))
     if shown != ("12", "0", "20", "0"):
         fail("the local slave's I/O data show lengths and statuses %s, not 12, 0, 20, 0" % (shown,))
+    counters = [line for line in received if line.startswith(("service=0x63 ", "service=0x10 class=0x30"))]
+    want = ["service=0x63 class=0x302 instance=0x1 attribute=- data=",
+            "service=0x10 class=0x302 instance=0x1 attribute=0x1 data=0100",
+            "service=0x10 class=0x302 instance=0x1 attribute=0x1 data=0000"]
+    if counters != want:
+        fail("the scanner received for the counters %s, not %s" % (counters, want))
 
 
 def check_eds(folder):
@@ -174,10 +222,16 @@ def check_blocks(folder, slaves, address):
     for n in NUMBERS:
         if entries.get(n) != (12, 20):
             fail("CNFADMIO.101: station %d's sizes %s, not 12 and 20" % (n, entries.get(n)))
-    kinds = {r[0]: r[5] for r in blocks(folder / "CNFMAST.001")[2]}
+    mast = blocks(folder / "CNFMAST.001")
+    kinds = {r[0]: r[5] for r in mast[2]}
     for n in NUMBERS:
         if kinds.get(n) != ord("6"):
             fail("CNFMAST.001: station %d's device kind %s, not '6'" % (n, kinds.get(n)))
+    # One message entry, the devices' explicit messaging (id 27, "MSGEIP"), counted in the general record.
+    entry = bytes([27]) + b"MSGEIP".ljust(16, b"\0") + bytes(5)
+    count = struct.unpack_from("<H", mast[0][0], 258)[0] if mast[0] else None
+    if mast[1] != [entry] or count != 1:
+        fail("CNFMAST.001: message entries %s (count %s), not the one MSGEIP entry" % ([e.hex() for e in mast[1]], count))
     # Dravo.BIN ends with one assembly block per record of CNFEIPIO block 4, in record order.
     codes = {1: (1, 0xFFFF), 2: (19, 0), 3: (2, 2), 4: (51, 3)}
     image = (folder / "Dravo.BIN").read_bytes()
@@ -212,6 +266,7 @@ def main(argv):
         check_screen(script, (artifacts / "steps.log").read_text(errors="replace"), state.get("slaves", {}))
 
     def files():
+        check_rack_copy(folder)
         check_eds(folder)
         check_blocks(folder, state.get("slaves", {}), state.get("address", {}))
         check_listings(folder, state.get("slaves", {}))
@@ -224,7 +279,9 @@ def main(argv):
         return 1
 
     def diagnostic():
-        check_diagnostic(diag_script, (diag_artifacts / "steps.log").read_text(errors="replace"))
+        received = diag_artifacts / "scanner.txt"
+        check_diagnostic(diag_script, (diag_artifacts / "steps.log").read_text(errors="replace"),
+                         received.read_text().splitlines() if received.is_file() else [])
 
     return check.run_phase_checks("slave-diag", diag_script, diag_artifacts, [diagnostic]) or status
 

@@ -32,15 +32,28 @@ rm -rf "$out/SLAVE"
 # slave 1 (number 20): state 33 (no connection), general status 0xFB, extended 0xFB0B (consumption timed
 # out), intervals of 10 and 20 ms, and its input and output data. 31 more local slaves, numbered 30 to 60,
 # make 33: one above the module's limit; back offline neither a copy nor the save goes through, and the
-# saved files stay as they were.
+# saved files stay as they were. The support mode is on (SLAVE's configuration.ini), which shows the
+# counters' buttons; the scanner records what it receives (--record).
 if [ "$failed" = 0 ]; then
   python3 "$E2E_ROOT/scripts/e2e/add_local_slave.py" "$tree" SLAVE_EIP_X "Extra Slave" 30 EXTRA_ 150 101:4 100:4 31 ||
     fail "31 local slaves could not be added"
+  python3 - "$folder/configuration.ini" <<'PY' || fail "the support mode could not be set"
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="latin-1").read()
+text, n = re.subn(r"(?m)^Support_Mode=.*$", "Support_Mode=1", text)
+if n == 0:
+    text, n = re.subn(r"(?m)^\[General_parameters\]\r?$", lambda m: m.group(0) + "\nSupport_Mode=1", text, count=1)
+if n == 0:
+    sys.exit("no section General_parameters in %s" % path)
+open(path, "w", encoding="latin-1").write(text)
+PY
   files() { (cd "$folder" && find . -type f ! -name Tarvic.log ! -name Log.txt -print0 | sort -z | xargs -0 sha256sum); }
   files > "$out/limit-before.txt"
   records="$E2E_WORK/slave-records"
-  rm -rf "$records"
-  mkdir -p "$records"
+  received="$E2E_WORK/slave-received"
+  rm -rf "$records" "$received"
+  mkdir -p "$records" "$received"
   python3 "$E2E_ROOT/scripts/e2e/diagnostic.py" module-info "$folder/Dravo.BIN" "$records/module-info" || failed=1
   python3 - "$records" <<'PY'
 import struct, sys
@@ -54,9 +67,10 @@ for name, text in (("slave-1", record.hex()), ("slave-1-in", "0000" + "a1b2c3d4e
     open("%s/%s" % (sys.argv[1], name), "w").write(text + "\n")
 PY
   E2E_NET=1
-  E2E_NET_OPTIONS=(--module-info "$records/module-info" --diag-dir "$records")
+  E2E_NET_OPTIONS=(--module-info "$records/module-info" --diag-dir "$records" --record "$received")
   [ "$failed" = 1 ] || e2e_play slave-diag "$E2E_ROOT/scripts/e2e/slave-diag.e2e" /STEP_DEV || failed=1
   E2E_NET=0
+  cp "$received/scanner.txt" "$E2E_ARTIFACTS/slave-diag/" 2>/dev/null || true
   files > "$out/limit-after.txt"
   diff "$out/limit-before.txt" "$out/limit-after.txt" > "$out/limit.diff" ||
     fail "a file of SLAVE changed over 33 local slaves (limit.diff)"

@@ -215,4 +215,27 @@ TEST_F(CPageSlaveGeneralTest, BadAssembliesAreReportedAndThePageStays)
     }
 }
 
+TEST_F(CPageSlaveGeneralTest, AnInputAssemblyWithoutASizeIsReportedShownAndStoredWithoutIt)
+{
+    m_pNode->RemoveParam("ASSY_0\\LINK_IO_ASSY_SIZE");
+    m_output.m_messages.clear();
+    CPageSlaveGeneral page(m_pNode.get(), &m_resources);
+    BOOL bLeft = FALSE;
+    std::string strShown = "?";
+    Run(page, [&](CPropertySheet&) {
+        strShown = Text(page, CPageSlaveGeneral::IDC_INPUT_SIZE);
+        page.GetDlgItem(CPageSlaveGeneral::IDC_INPUT_SIZE)->SetWindowText("8");
+        bLeft = page.OnKillActive();
+    });
+    // The edit keeps what it held; the page still stores the other assemblies and lets the user go.
+    EXPECT_EQ("", strShown);
+    EXPECT_TRUE(bLeft);
+    EXPECT_EQ(nullptr, m_pNode->_GetAt("ASSY_0\\LINK_IO_ASSY_SIZE"));
+    EXPECT_EQ(64, Size("ASSY_1"));
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"ERROR: LINK_IO_ASSY_SIZE key not found in group ASSY_0. \n", 0},
+        {"ERROR: FindSetValue returns error for LINK_IO_ASSY_SIZE key not found in group ASSY_0. \n", 0}};
+    EXPECT_EQ(expected, m_output.m_messages);
+}
+
 } // namespace

@@ -160,13 +160,13 @@ CAppParamGroup* Rekey(CAppParamGroup* pGroup, const CString& strKey)
     std::unique_ptr<CAppParam> pHold(pClone);
     if (pHold == nullptr || pHold->GetGroup() == nullptr)
         BadPointer(__LINE__);
-    if (pParent->_GetAt(strKey) != nullptr)
-        BadPointer(__LINE__);
-    pParent->RemoveParam(pGroup->GetKey());
+    // The parent refuses a key it holds already, and the group then stays as it was.
     CAppParamGroup* pNew = pHold->GetGroup();
+    const CString strOldKey = pGroup->GetKey();
     if (pParent->SetAt(strKey, pNew, CAppParamGroup::EN_ADD_KEY) != pNew)
         BadPointer(__LINE__);
     pHold.release();
+    pParent->RemoveParam(strOldKey);
     return pNew;
 }
 
