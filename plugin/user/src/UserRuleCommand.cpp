@@ -30,6 +30,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -199,6 +200,36 @@ BOOL FinishPaste(CBaseLnkConfig* pConfig, CAppParamGroup* pNew)
 } // namespace
 
 BYTE GetNextHostNumber() { return g_nNextHost; }
+
+namespace {
+
+// The next host number, past those the module and the channel's other devices already use: the
+// number starts at 1 with each start, and a copy must not take a device's address unseen. When every
+// number is taken the next one stays.
+BYTE FreeHostNumber(CAppParamGroup* pRoot, CAppParamGroup* pNew, const BYTE* pModule, const BYTE* pNetwork)
+{
+    std::array<bool, 256> taken{};
+    auto Take = [&](const BYTE* pAddress) {
+        if (std::memcmp(pAddress, pNetwork, 3) == 0)
+            taken[pAddress[3]] = true;
+    };
+    Take(pModule);
+    POSITION pos = pRoot->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* pChild = pRoot->GetNextPtr(pos);
+        CAppParamGroup* pGroup = pChild != nullptr ? pChild->GetGroup() : nullptr;
+        BYTE abyOther[4] = {};
+        if (pGroup != nullptr && pGroup != pNew && ReadAddress(pGroup, "NET_IPADDR", abyOther))
+            Take(abyOther);
+    }
+    BYTE nHost = g_nNextHost;
+    for (int nTry = 0; nTry < 256; ++nTry, nHost = static_cast<BYTE>(nHost + 1))
+        if (!taken[nHost])
+            return nHost;
+    return g_nNextHost;
+}
+
+} // namespace
 void SetNextHostNumber(BYTE nHost) { g_nNextHost = nHost; }
 int GetRememberedAutoLink() { return g_nRememberedAutoLink; }
 void SetRememberedAutoLink(int nAutoLink) { g_nRememberedAutoLink = nAutoLink; }
@@ -292,7 +323,7 @@ BOOL CUserRuleCommandCopy::CanPaste(CAppParamGroup* pNew)
     arrAddress.SetSize(4);
     for (int i = 0; i < 4; ++i)
         arrAddress[i] = static_cast<BYTE>(abyModule[i] & abyMask[i]);
-    arrAddress[3] = g_nNextHost;
+    arrAddress[3] = FreeHostNumber(pRoot, pNew, abyModule, arrAddress.GetData());
     CAppParam* pAddress = pNew->_GetAt("NET_IPADDR");
     if (pAddress == nullptr)
         BadPointer(__LINE__);

@@ -226,6 +226,8 @@ TEST_F(TreeCommandsTest, ACopyGetsAnAddressInTheModulesNetwork)
         {{255, 255, 255, 0}, 1, 1, {192, 168, 1, 1}, 2},
         {{255, 255, 0, 0}, 1, 1, {192, 168, 0, 1}, 2},
         {{255, 255, 255, 0}, 255, 1, {192, 168, 1, 255}, 0},
+        // The device's own host number (50) is passed over.
+        {{255, 255, 255, 0}, 50, 1, {192, 168, 1, 51}, 52},
         // Cancelled: the copy goes, the host number stays.
         {{255, 255, 255, 0}, 7, 2, {}, 7},
     };
