@@ -21,9 +21,9 @@
 #   generic 10.78.0.13  an adapter no library file describes (code 3001, "E2E Unknown Adapter"): it
 #                       goes into a configuration as a generic device; it refuses every port setting
 #                       written (Set_Attribute_Single of TCP/IP attributes 3, 5, 6 and Ethernet Link 6)
-#   sized   10.78.0.15  only with --sized: an adapter that keeps its chassis size (class 0x300,
-#                       instance 1, attribute 1); it reads 42 ("2A 00") until written (responder.py
-#                       --chassis-size). It also answers at 10.78.0.16, as an adapter that reports its
+#   sized   10.78.0.15  only with --sized: "E2E Size Adapter" (vendor 1, type 12, code 108), an adapter
+#                       that keeps its chassis size (class 0x300, instance 1, attribute 1); it reads 42
+#                       ("2A 00") until written (responder.py --chassis-size). It also answers at 10.78.0.16, as an adapter that reports its
 #                       module in slot 1 with status 1 (class 0x7D, responder.py --flex). Without the
 #                       option nothing answers at either address (no detection finds it)
 #   tarvic  10.78.0.1   where COMMAND runs
@@ -142,7 +142,7 @@ printf '2A 00' > "$work/sized-chassis"
 if [ "$sized" = 1 ]; then
   in_ns sized ip addr add 10.78.0.16/24 dev eth0
   start sized sized.log /usr/bin/python3 "$responder" --address "${address[sized]}" --host-name sized \
-    --product-code 108 --chassis-size "$work/sized-chassis" --flex "1=1:" "${sized_received[@]}"
+    --vendor 1 --product-code 108 --product-name "E2E Size Adapter" --chassis-size "$work/sized-chassis" --flex "1=1:" "${sized_received[@]}"
 fi
 
 # Every role answers before anything runs against it.

@@ -7,7 +7,8 @@ module two slots wide from slot 03.
 
 Usage: check_chassis.py SAVED_FOLDER
        check_chassis.py --reset MODULAR_RECORD   (one Identity reset routed to slot 1 reached the adapter)
-       check_chassis.py --size SIZED_RECORD      (the chassis size read, then 4 written as 5; the
+       check_chassis.py --size SIZED_RECORD      (the chassis size read, 4 written as 5 from the
+                                                 Chassis page, 6 as 7 from Port Configuration; the
                                                  Flex adapter's module status read)"""
 import pathlib
 import re
@@ -84,6 +85,11 @@ def main(folder):
         if expected not in rows:
             fail("item configuration.lst: Opt has no line %r" % expected)
 
+    # The wide module's input word, an item named after the module's slot.
+    size_items = re.search(r"DEVICE NAME += Size\n(.*?)(?:<Equipment|\Z)", items, re.S)
+    if not size_items or "<ITEM NAME = Slot03_Wide_Input >" not in size_items.group(1):
+        fail("item configuration.lst: Size has no item Slot03_Wide_Input")
+
     xsy = read(folder, "Dravo.XSY").decode("latin-1")
     for direction, size in (("IN", 8), ("OUT", 4)):
         structure = section(xsy, 'DDTName="ST_Dravo_%s_Opt"' % direction, "</DDTSource>")
@@ -111,13 +117,14 @@ def check_reset(record):
 def check_size(record):
     """The sized responder's record: the chassis size (class 0x300, instance 1, attribute 1) read with
     Get_Attribute_Single, then written with Set_Attribute_Single as the configured size plus one (the
-    5-slot rack: 5, low byte first), nothing else written there."""
+    5-slot rack: 5, low byte first), then as the size typed in Port Configuration plus one (7); nothing
+    else written there."""
     path = pathlib.Path(record)
     lines = path.read_text().splitlines() if path.is_file() else []
     size = [line.split()[0] + " " + line.split("data=")[-1] for line in lines
             if " class=0x300 instance=0x1 attribute=0x1 " in line]
-    if size != ["service=0xe ", "service=0x10 0500"]:
-        fail("the sized adapter's chassis size requests were %s, not one read then 0500 written" % size)
+    if size != ["service=0xe ", "service=0x10 0500", "service=0x10 0700"]:
+        fail("the sized adapter's chassis size requests were %s, not one read, 0500 then 0700 written" % size)
     # As the Flex adapter (10.78.0.16) it was asked its module's status and identity for slot 1.
     flex = [line.split(" data=")[0] for line in lines if " class=0x7d " in line]
     if flex != ["service=0xe class=0x7d instance=0x1 attribute=0x6", "service=0xe class=0x7d instance=0x1 attribute=0x7"]:
