@@ -1,12 +1,15 @@
 # A modular device's chassis as a user edits it, on the saved E2E configuration (chassis.e2e): the
 # rack-optimised adapter and its modules added to the library and to the channel, the chassis page's
 # drag, insert, moves, removal and chassis choice, a module's slot changed on its General page and a
-# module added into an empty slot from the channel tree. check_chassis.py reads the saved block files,
-# image, listing, item files and XSY export. The device stays (named Opt). A second start
-# (chassis-online.e2e) reopens the saved chassis and, online, resets a module of the modular adapter
-# and reads and writes the Size adapter's chassis size: check_chassis.py reads the modular and the sized
-# responders' records (e2e-netns.sh --record). Offline it changes the module's type, which deletes the
-# channel's files: the saved configuration is put back afterwards.
+# module added into an empty slot from the channel tree; the adapters of eds-size (Size, whose chassis
+# size the device keeps, and Flex) with a module two slots wide. check_chassis.py reads the saved block
+# files, image, listing, item files and XSY export. The devices stay (named Opt, Size and Flex). A second start
+# (chassis-online.e2e) reopens the saved chassis and, online, resets a module of the modular adapter,
+# reads and writes the Size adapter's chassis size (its Chassis page, then Port Configuration after Read
+# Network) and reads the Flex adapter's module status: check_chassis.py reads the modular and the sized
+# responders' records (e2e-netns.sh --record ... --sized). Offline it asks a generic device for a
+# connection, then changes the module's type, which deletes the channel's files: the saved
+# configuration is put back afterwards.
 # For these starts the installed catalogue names a tool (scripts/e2e/tool.py, started from the
 # configuration tree); the catalogue is put back at the end.
 failed=0
