@@ -5,7 +5,7 @@
 # Needs root (CI runs as root), iproute2, util-linux and the system python3 (/usr/bin/python3) with pyftpdlib (scripts/packages.txt).
 #
 #   e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR]
-#                [--role-option ROLE OPTION]... [--] COMMAND [ARG...]
+#                [--role-option ROLE OPTION]... [--sized] [--] COMMAND [ARG...]
 #
 # Starts the roles, runs COMMAND in tarvic's namespace and ends everything when COMMAND ends, with its exit
 # code. Roles and addresses (exported to COMMAND as E2E_SCANNER, E2E_MODULAR, E2E_PLAIN, E2E_GENERIC):
@@ -21,6 +21,11 @@
 #   generic 10.78.0.13  an adapter no library file describes (code 3001, "E2E Unknown Adapter"): it
 #                       goes into a configuration as a generic device; it refuses every port setting
 #                       written (Set_Attribute_Single of TCP/IP attributes 3, 5, 6 and Ethernet Link 6)
+#   sized   10.78.0.15  only with --sized: "E2E Size Adapter" (vendor 1, type 12, code 108), an adapter
+#                       that keeps its chassis size (class 0x300, instance 1, attribute 1); it reads 42
+#                       ("2A 00") until written (responder.py --chassis-size). It also answers at 10.78.0.16, as an adapter that reports its
+#                       module in slot 1 with status 1 (class 0x7D, responder.py --flex). Without the
+#                       option nothing answers at either address (no detection finds it)
 #   tarvic  10.78.0.1   where COMMAND runs
 # --record DIR: each role writes every explicit request it receives into DIR/<role>.txt (responder.py
 # --received), for the checks of what reached the device.
@@ -41,7 +46,8 @@ module_info=""
 ftp_root=""
 diag_dir=""
 record_dir=""
-declare -A role_options=([scanner]="" [modular]="" [plain]="" [generic]="")
+sized=0
+declare -A role_options=([scanner]="" [modular]="" [plain]="" [generic]="" [sized]="")
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1; shift ;;
@@ -49,6 +55,7 @@ while [ $# -gt 0 ]; do
     --ftp-root) ftp_root=$2; shift 2 ;;
     --diag-dir) diag_dir=$2; shift 2 ;;
     --record) record_dir=$2; shift 2 ;;
+    --sized) sized=1; shift ;;
     --role-option)
       [ -n "${role_options[$2]+set}" ] || { echo "e2e-netns: no role $2" >&2; exit 2; }
       role_options[$2]+="$3"$'\n'; shift 3 ;;
@@ -57,7 +64,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ "$check" -eq 0 ] && [ $# -eq 0 ]; then
-  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--role-option ROLE OPTION]... [--] COMMAND [ARG...]" >&2
+  echo "usage: e2e-netns.sh [--check] [--module-info FILE] [--ftp-root DIR] [--diag-dir DIR] [--record DIR] [--role-option ROLE OPTION]... [--sized] [--] COMMAND [ARG...]" >&2
   exit 2
 fi
 
@@ -70,12 +77,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-declare -A address=([tarvic]=10.78.0.1 [scanner]=10.78.0.10 [modular]=10.78.0.11 [plain]=10.78.0.12 [generic]=10.78.0.13)
+declare -A address=([tarvic]=10.78.0.1 [scanner]=10.78.0.10 [modular]=10.78.0.11 [plain]=10.78.0.12 [generic]=10.78.0.13 [sized]=10.78.0.15)
 declare -A holder
 ip link set lo up
 ip link add e2ebr type bridge
 ip link set e2ebr up
-for role in tarvic scanner modular plain generic; do
+for role in tarvic scanner modular plain generic sized; do
   unshare --net sleep infinity &
   pid=$!
   pids+=("$pid")
@@ -118,6 +125,7 @@ mapfile -t scanner_received < <(received scanner)
 mapfile -t modular_received < <(received modular)
 mapfile -t plain_received < <(received plain)
 mapfile -t generic_received < <(received generic)
+mapfile -t sized_received < <(received sized)
 start scanner scanner.log /usr/bin/python3 "$responder" --address "${address[scanner]}" "${scanner_options[@]}" \
   "${scanner_received[@]}"
 start scanner ftp.log /usr/bin/python3 -m pyftpdlib -i "${address[scanner]}" -p 21 -w -d "$ftp_root" \
@@ -130,6 +138,12 @@ start plain plain.log /usr/bin/python3 "$responder" --address "${address[plain]}
 start generic generic.log /usr/bin/python3 "$responder" --address "${address[generic]}" --host-name generic \
   --product-code 3001 --product-name "E2E Unknown Adapter" \
   --refuse-set "tcpip.3=0x0F,tcpip.5=0x0F,tcpip.6=0x0F,ethernet.6=0x0F" "${generic_received[@]}"
+printf '2A 00' > "$work/sized-chassis"
+if [ "$sized" = 1 ]; then
+  in_ns sized ip addr add 10.78.0.16/24 dev eth0
+  start sized sized.log /usr/bin/python3 "$responder" --address "${address[sized]}" --host-name sized \
+    --vendor 1 --product-code 108 --product-name "E2E Size Adapter" --chassis-size "$work/sized-chassis" --flex "1=1:" "${sized_received[@]}"
+fi
 
 # Every role answers before anything runs against it.
 reach() { # role port
@@ -147,6 +161,7 @@ reach scanner 21
 reach modular 44818
 reach plain 44818
 reach generic 44818
+[ "$sized" = 0 ] || reach sized 44818
 
 if [ "$check" -eq 1 ]; then
   for role in scanner modular plain generic; do

@@ -2,10 +2,14 @@
 connection in CNFEIPIO.101 and Dravo.BIN (the adapter's identity, the path of the library's template), the
 smaller chassis with module B in slot 01 and module A in slot 02 and their rack-optimised connections in the
 listing, and the rack's data in the item listing and the XSY export. Other phases may leave more devices:
-only Opt is looked at.
+only Opt is looked at, and Size (the adapter whose chassis size the device keeps): its 5-slot rack with the
+module two slots wide from slot 03.
 
 Usage: check_chassis.py SAVED_FOLDER
-       check_chassis.py --reset MODULAR_RECORD   (one Identity reset routed to slot 1 reached the adapter)"""
+       check_chassis.py --reset MODULAR_RECORD   (one Identity reset routed to slot 1 reached the adapter)
+       check_chassis.py --size SIZED_RECORD      (the chassis size read, 4 written as 5 from the
+                                                 Chassis page, 6 as 7 from Port Configuration; the
+                                                 Flex adapter's module status read)"""
 import pathlib
 import re
 import struct
@@ -59,6 +63,15 @@ def main(folder):
         fail("protocol configuration.lst: Opt's chassis still has a slot 03")
     if device.count(">> Connection Rack Optimization") != 3:
         fail("protocol configuration.lst: Opt has not three rack-optimised connections (adapter, two modules)")
+    size = section("\n".join(lines), "Topic Name = Size", "Device ")
+    for expected in ("Product Name = E2E Wide Rack", "INF_FILE_NAME = 002F006400030101.eds",
+                     "Slot [00] E2E Size Adapter", "Slot [03] Wide Module", "EDS File = 002F000700460101.eds"):
+        if expected not in size:
+            fail("protocol configuration.lst: Size has no line %r" % expected)
+    if "Slot [01] Wide Module" in size:
+        fail("protocol configuration.lst: Size's wide module stayed in slot 01")
+    if "Slot [01] Wide Module" not in section("\n".join(lines), "Topic Name = Flex", "Device "):
+        fail("protocol configuration.lst: Flex has no wide module in slot 01")
     communication = "\n".join(lines)
     for module in ("Opt Module A", "Opt Module B"):
         part = section(communication, "**Module: " + module, "Packet/Seconds for the Device")
@@ -71,6 +84,11 @@ def main(folder):
                      "Output = 4 byte(s) Offset Size", "Slot: 00 Rack Optimization 0 4"):
         if expected not in rows:
             fail("item configuration.lst: Opt has no line %r" % expected)
+
+    # The wide module's input word, an item named after the module's slot.
+    size_items = re.search(r"DEVICE NAME += Size\n(.*?)(?:<Equipment|\Z)", items, re.S)
+    if not size_items or "<ITEM NAME = Slot03_Wide_Input >" not in size_items.group(1):
+        fail("item configuration.lst: Size has no item Slot03_Wide_Input")
 
     xsy = read(folder, "Dravo.XSY").decode("latin-1")
     for direction, size in (("IN", 8), ("OUT", 4)):
@@ -96,7 +114,27 @@ def check_reset(record):
     return 1 if failures else 0
 
 
+def check_size(record):
+    """The sized responder's record: the chassis size (class 0x300, instance 1, attribute 1) read with
+    Get_Attribute_Single, then written with Set_Attribute_Single as the configured size plus one (the
+    5-slot rack: 5, low byte first), then as the size typed in Port Configuration plus one (7); nothing
+    else written there."""
+    path = pathlib.Path(record)
+    lines = path.read_text().splitlines() if path.is_file() else []
+    size = [line.split()[0] + " " + line.split("data=")[-1] for line in lines
+            if " class=0x300 instance=0x1 attribute=0x1 " in line]
+    if size != ["service=0xe ", "service=0x10 0500", "service=0x10 0700"]:
+        fail("the sized adapter's chassis size requests were %s, not one read, 0500 then 0700 written" % size)
+    # As the Flex adapter (10.78.0.16) it was asked its module's status and identity for slot 1.
+    flex = [line.split(" data=")[0] for line in lines if " class=0x7d " in line]
+    if flex != ["service=0xe class=0x7d instance=0x1 attribute=0x6", "service=0xe class=0x7d instance=0x1 attribute=0x7"]:
+        fail("the Flex adapter's module status requests were %s, not attributes 6 and 7 of instance 1" % flex)
+    return 1 if failures else 0
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "--reset":
         sys.exit(check_reset(sys.argv[2]))
+    if sys.argv[1] == "--size":
+        sys.exit(check_size(sys.argv[2]))
     sys.exit(main(sys.argv[1]))

@@ -16,7 +16,7 @@ with the slot count and the chassis identity) whose modules answer Identity requ
 Unconnected_Send (port 1, link address = slot), those of --bad-slots with general status 0x05; --modular
 HEX is the reply to Get_Attribute_Single of class 4, instance 0x66, attribute 3 (a modular query).
 --host-name replaces the TCP/IP object's host name; --product-code and --product-name its identity's product
-(ListIdentity and the Identity object), for a device no library file describes. --module-info FILE sets the module information
+(ListIdentity and the Identity object), for a device no library file describes; --vendor its vendor id. --module-info FILE sets the module information
 of class 0x300 (state word, configuration version, CRC-32, count, running-connection bitmap, final
 word) and the identity: the file is read at each request, whitespace-separated key=value pairs among state, version, crc, count,
 final (numbers, 0x.. allowed), running (hex bytes, padded or cut to 16), error (answer with that
@@ -58,6 +58,8 @@ class Device:
         self.identity = dict(IDENTITY)
         if args.product_code is not None:
             self.identity["product_code"] = args.product_code
+        if args.vendor is not None:
+            self.identity["vendor"] = args.vendor
         if args.product_name is not None:
             self.identity["name"] = args.product_name.encode()
 
@@ -762,6 +764,7 @@ def main():
     ap.add_argument("--host-name", default="adapter1")
     ap.add_argument("--product-code", type=int, default=None)
     ap.add_argument("--product-name", default=None)
+    ap.add_argument("--vendor", type=int, default=None, help="the identity's vendor id (ListIdentity and Identity)")
     add_chassis_options(ap)
     ap.add_argument("--received", default="", help="file of every explicit request received (see above)")
     ap.add_argument("--module-info", default="", help="file of the module information (see above)")

@@ -3,6 +3,7 @@
 #include "pages/ChassisSlots.h"
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
+#include "pages/PageChassis.h"
 #include "pages/PagesResource.h"
 
 #include "common/LinkSeams.h"
@@ -138,7 +139,7 @@ void CPageGeneralModule::LoadLegalSlots()
     m_strLegalSlots.Empty();
     XML_ELEMENT* pEntry = FindCatalogEntry(FileOf(m_pParam), 0);
     if (pEntry != nullptr)
-        GetModuleLegalSlots(pEntry, m_strLegalSlots, FileOf(m_pRack));
+        CPageChassis::GetModuleLegalSlots(pEntry, m_strLegalSlots, FileOf(m_pRack));
 }
 
 void CPageGeneralModule::FillSlotCombo()
