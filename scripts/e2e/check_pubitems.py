@@ -7,11 +7,9 @@ Gen and Rio are looked at.
 
 Usage: check_pubitems.py SAVED_FOLDER"""
 import pathlib
-import struct
 import sys
-import xml.etree.ElementTree as ET
 
-from check_items import number, read_item_files, text
+from check_items import TAG_FIELDS, check_structures, device_tags, listing_items
 
 # name: (offset, elements, direction, type, category, original type); bits count their offset in bits,
 # the rest in bytes.
@@ -50,48 +48,13 @@ def compare(where, device, found, expected):
 
 
 def check_item_files(folder):
-    try:
-        sections = read_item_files(folder)
-    except (OSError, ValueError, struct.error) as e:
-        fail("item files: %s" % e)
-        return
     for device, expected in EXPECTED.items():
-        topics = [s for s in sections if s[2] == "TOPIC" and text(s[3].get("m_szName", b"")) == device]
-        if len(topics) != 1:
-            fail("item files: %d TOPIC sections named %s" % (len(topics), device))
-            continue
-        blocks = {s[0] for s in sections if s[2] == "BLOCK" and s[1] == topics[0][0]}
-        saved = {}
-        for _ident, parent, name, fields in sections:
-            if name == "TAG" and parent in blocks:
-                saved[text(fields["m_szName"])] = tuple(number(fields[k]) for k in (
-                    "m_dwOffset", "m_dwNbIfArray", "m_nIOType", "m_nTagType", "m_enCategory",
-                    "m_byOriginalType"))
-        compare("item files", device, saved, expected)
-
-
-def listing_items(lines, device):
-    try:
-        start = lines.index("    DEVICE NAME    = %s" % device)
-    except ValueError:
-        fail("item configuration.lst: no device %s" % device)
-        return {}
-    items, name = {}, None
-    for line in lines[start + 1:]:
-        if line.startswith("  <Equipment "):
-            break
-        if line.startswith("    <ITEM NAME = "):
-            name = line[len("    <ITEM NAME = "):].rstrip(" >")
-            items[name] = {}
-        elif name and "=" in line:
-            key, value = line.split("=", 1)
-            items[name][key.strip()] = value.strip()
-    return items
+        saved = device_tags(folder, device, TAG_FIELDS + ("m_byOriginalType",), fail)
+        if saved is not None:
+            compare("item files", device, saved, expected)
 
 
 def check_listing(folder):
-    path = folder / "item configuration.lst"
-    lines = path.read_bytes().decode("latin-1").split("\r\n") if path.is_file() else []
     expected = {
         "Gen": {
             "Level": {"OFFSET / MODULE": "0", "DATA TYPE": "Input byte"},
@@ -102,19 +65,14 @@ def check_listing(folder):
         "Rio": {"Slot01_Temp": {"OFFSET / MODULE": "6", "DATA TYPE": "Input byte"}},
     }
     for device, items in expected.items():
-        compare("item configuration.lst", device, listing_items(lines, device), items)
+        found = listing_items(folder, device)
+        if found is None:
+            fail("item configuration.lst: no device %s" % device)
+        else:
+            compare("item configuration.lst", device, found, items)
 
 
 def check_xsy(folder):
-    try:
-        root = ET.parse(folder / "Dravo.XSY").getroot()
-    except (OSError, ET.ParseError) as e:
-        fail("Dravo.XSY: %s" % e)
-        return
-    structures = {}
-    for ddt in root.iter("DDTSource"):
-        structures[ddt.get("DDTName", "")] = [
-            (v.get("name"), v.get("typeName"), (v.findtext("comment") or "").strip()) for v in ddt.iter("variables")]
     # Gen's input block of 4 bytes: the word not aligned is a byte array with its note.
     expected = {
         "_IN_Gen": [("Level", "BYTE", ""),
@@ -125,12 +83,7 @@ def check_xsy(folder):
         "_IN_Rio": [("Padding0", "ARRAY[0..5] OF BYTE", "Padding"), ("Slot01_Temp", "BYTE", ""),
                     ("Padding1", "BYTE", "Padding")],
     }
-    for suffix, members in expected.items():
-        found = [m for name, m in structures.items() if name.endswith(suffix)]
-        if len(found) != 1:
-            fail("Dravo.XSY: %d structures ending in %s" % (len(found), suffix))
-        elif found[0] != members:
-            fail("Dravo.XSY: the structure ending in %s holds %s, expected %s" % (suffix, found[0], members))
+    check_structures(folder, expected, fail)
 
 
 def main(folder):
