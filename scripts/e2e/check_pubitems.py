@@ -27,7 +27,7 @@ EXPECTED = {
 }
 # Beyond Gen's input block once it is 4 bytes; on Rio, the item of the removed module and the old name.
 ABSENT = {
-    "Gen": ("Temperature", "Level_BIT_0", "Level_BIT_1", "Level_BIT_2", "Level_BIT_3"),
+    "Gen": ("Temperature", "Level_BIT_0", "Level_BIT_1", "Level_BIT_2", "Level_BIT_3", "Spare_Padding"),
     "Rio": ("Slot01_Level", "Slot00_Temp"),
 }
 failures = []
