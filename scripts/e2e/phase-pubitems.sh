@@ -1,10 +1,9 @@
 # The items the plug-in publishes, on the saved E2E configuration (pubitems.e2e): an adapter whose
-# connection lays its data out by parameters (scripts/e2e/eds-items) added to the library and to the
-# channel generates its items (one refused for its name, with the reason), and its input block made
-# smaller drops the items beyond it; a second
-# rack-optimised adapter gets items on its rack's block, a module removed takes its items along and a
-# module moved to another slot moves and renames them. check_pubitems.py reads the item files, the item
-# listing and the variables exchange file. The two devices (Gen and Rio) stay.
+# connection lays its data out by parameters (scripts/e2e/eds-items) added to the library and to the channel
+# generates its items (one refused for its name, with the reason), and its input block made smaller drops
+# the items beyond it; a second rack-optimised adapter gets items on its rack's block, a module removed
+# takes its items along and a module moved to another slot moves and renames them. check_pubitems.py reads
+# the item files, the item listing and the variables exchange file. The two devices (Gen and Rio) stay.
 failed=0
 out="$E2E_ARTIFACTS/pubitems"
 e2e_play pubitems "$E2E_ROOT/scripts/e2e/pubitems.e2e" /STEP_DEV || failed=1
