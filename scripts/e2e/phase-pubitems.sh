@@ -4,6 +4,7 @@
 # the items beyond it; a second rack-optimised adapter gets items on its rack's block, a module removed
 # takes its items along and a module moved to another slot moves and renames them. check_pubitems.py reads
 # the item files, the item listing and the variables exchange file. The two devices (Gen and Rio) stay.
+# The rack-optimised adapter and its modules are in the library since the chassis phase.
 failed=0
 out="$E2E_ARTIFACTS/pubitems"
 e2e_play pubitems "$E2E_ROOT/scripts/e2e/pubitems.e2e" /STEP_DEV || failed=1
