@@ -73,33 +73,40 @@ def number(field):
     return struct.unpack("<I", field)[0]
 
 
-def check_item_files(folder):
+TAG_FIELDS = ("m_dwOffset", "m_dwNbIfArray", "m_nIOType", "m_nTagType", "m_enCategory")
+
+
+def device_tags(folder, device, keys, fail):
+    """The TAG sections of the blocks of the one TOPIC named DEVICE, as {name: values of KEYS}; None
+    (said through FAIL) when the files cannot be read or the device is not there once."""
     try:
         sections = read_item_files(folder)
     except (OSError, ValueError, struct.error) as e:
         fail("item files: %s" % e)
-        return
-    topics = [s for s in sections if s[2] == "TOPIC" and text(s[3].get("m_szName", b"")) == DEVICE]
+        return None
+    topics = [s for s in sections if s[2] == "TOPIC" and text(s[3].get("m_szName", b"")) == device]
     if len(topics) != 1:
-        fail("item files: %d TOPIC sections named %s" % (len(topics), DEVICE))
-        return
+        fail("item files: %d TOPIC sections named %s" % (len(topics), device))
+        return None
     blocks = {s[0] for s in sections if s[2] == "BLOCK" and s[1] == topics[0][0]}
-    saved = {}
-    for _ident, parent, name, fields in sections:
-        if name == "TAG" and parent in blocks:
-            saved[text(fields["m_szName"])] = tuple(number(fields[k]) for k in (
-                "m_dwOffset", "m_dwNbIfArray", "m_nIOType", "m_nTagType", "m_enCategory"))
-    compare("item files", saved, EXPECTED)
+    return {text(fields["m_szName"]): tuple(number(fields[k]) for k in keys)
+            for _ident, parent, name, fields in sections if name == "TAG" and parent in blocks}
 
 
-def check_listing(folder):
+def check_item_files(folder):
+    saved = device_tags(folder, DEVICE, TAG_FIELDS, fail)
+    if saved is not None:
+        compare("item files", saved, EXPECTED)
+
+
+def listing_items(folder, device):
+    """The items of DEVICE in "item configuration.lst" as {name: {key: value}}; None without the device."""
     path = folder / "item configuration.lst"
     lines = path.read_bytes().decode("latin-1").split("\r\n") if path.is_file() else []
     try:
-        start = lines.index("    DEVICE NAME    = %s" % DEVICE)
+        start = lines.index("    DEVICE NAME    = %s" % device)
     except ValueError:
-        fail("item configuration.lst: no device %s" % DEVICE)
-        return
+        return None
     items, name = {}, None
     for line in lines[start + 1:]:
         if line.startswith("  <Equipment "):
@@ -110,6 +117,14 @@ def check_listing(folder):
         elif name and "=" in line:
             key, value = line.split("=", 1)
             items[name][key.strip()] = value.strip()
+    return items
+
+
+def check_listing(folder):
+    items = listing_items(folder, DEVICE)
+    if items is None:
+        fail("item configuration.lst: no device %s" % DEVICE)
+        return
     expected = {
         "Start": {"OFFSET / MODULE": "0", "BIT IN THE BYTE": "0", "DATA TYPE": "Input bit"},
         "Limit_High": {"OFFSET / MODULE": "0", "BIT IN THE BYTE": "3", "DATA TYPE": "Input bit"},
@@ -120,7 +135,9 @@ def check_listing(folder):
     compare("item configuration.lst", items, expected)
 
 
-def check_xsy(folder):
+def check_structures(folder, expected, fail):
+    """Each structure of "Dravo.XSY" whose name ends in a key of EXPECTED holds exactly its members,
+    as [(name, type, comment)]."""
     try:
         root = ET.parse(folder / "Dravo.XSY").getroot()
     except (OSError, ET.ParseError) as e:
@@ -131,6 +148,15 @@ def check_xsy(folder):
         members = [(v.get("name"), v.get("typeName"), (v.findtext("comment") or "").strip())
                    for v in ddt.iter("variables")]
         structures[ddt.get("DDTName", "")] = members
+    for suffix, members in expected.items():
+        found = [m for name, m in structures.items() if name.endswith(suffix)]
+        if len(found) != 1:
+            fail("Dravo.XSY: %d structures ending in %s" % (len(found), suffix))
+        elif found[0] != members:
+            fail("Dravo.XSY: the structure ending in %s holds %s, expected %s" % (suffix, found[0], members))
+
+
+def check_xsy(folder):
     # The device's structures, byte by byte: the bits of a byte no word or array covers are comments of
     # a byte of filler; the block (4 bytes each way) is filled to its end.
     expected = {
@@ -139,12 +165,7 @@ def check_xsy(folder):
         "_OUT_" + DEVICE: [("BitArray0", "BYTE", "Bit 0=Lamp. Padding"), ("BitArray1", "BYTE", "Padding"),
                            ("Setpoints", "ARRAY[0..1] OF BYTE", "")],
     }
-    for suffix, members in expected.items():
-        found = [m for name, m in structures.items() if name.endswith(suffix)]
-        if len(found) != 1:
-            fail("Dravo.XSY: %d structures ending in %s" % (len(found), suffix))
-        elif found[0] != members:
-            fail("Dravo.XSY: the structure ending in %s holds %s, expected %s" % (suffix, found[0], members))
+    check_structures(folder, expected, fail)
 
 
 def check_steps(steps_log):
