@@ -8,26 +8,17 @@
 failed=0
 out="$E2E_ARTIFACTS/modread"
 mkdir -p "$out"
-configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
-library=$(find "$E2E_WORK/home" -name edslist.xml -printf '%h\n' -quit)
-if [ -z "$library" ]; then
-  echo "run-e2e: modread: no library catalogue" >&2
-  exit 1
-fi
-kept="$E2E_WORK/modread-kept.tar"
-tar -C / -cf "$kept" "${configuration#/}" "${library#/}"
+e2e_keep modread || exit 1
 # The wizard's folder: the query adapter, its rack and module, and the modular adapter's description when
 # the library no longer lists it (the commands phase deletes its entry).
 eds="$E2E_WORK/modread-eds"
-rm -rf "$eds"
-mkdir -p "$eds"
+e2e_fresh_folder "$eds"
 cp "$E2E_ROOT"/scripts/e2e/eds-modread/*.eds "$eds/"
 grep -q 'FileName="002F000C07D10207.eds"' "$library/edslist.xml" ||
   cp "$E2E_ROOT/scripts/e2e/eds/E2EModularAdapter.eds" "$eds/"
 sed "s|@EDS@|$eds|g" "$E2E_ROOT/scripts/e2e/modread.e2e" > "$out/modread.e2e"
 record="$E2E_WORK/modread-received"
-rm -rf "$record"
-mkdir -p "$record"
+e2e_fresh_folder "$record"
 # The modular adapter lists its own identity; the generic role lists the query adapter's and answers its
 # query: slot 1 the query module, slot 3 a module no description names, slots 2 and 4 empty.
 E2E_NET=1
@@ -42,8 +33,5 @@ cp "$record"/*.txt "$out/" 2>/dev/null || true
 cp "$configuration/protocol configuration.lst" "$out/" 2>/dev/null || true
 PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/check_modread.py" "$out" "$record" "$configuration" \
   "$library" || failed=1
-# Put back.
-rm -rf "$configuration" "$library"
-tar -C / -xf "$kept"
-rm -f "$kept"
+e2e_put_back modread
 exit "$failed"
