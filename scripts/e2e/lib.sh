@@ -63,3 +63,28 @@ if n == 0:
 open(path, "w", encoding="latin-1").write(text)
 PY
 }
+
+# e2e_keep PHASE
+# Keeps the saved E2E configuration and the device library folder in one archive, for a phase that
+# changes them; sets configuration and library to their folders. Fails when there is no library.
+# e2e_put_back PHASE puts both back whole, as they were kept.
+e2e_keep() {
+  configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
+  library=$(find "$E2E_WORK/home" -name edslist.xml -printf '%h\n' -quit)
+  if [ -z "$library" ]; then
+    echo "run-e2e: $1: no library catalogue" >&2
+    return 1
+  fi
+  tar -C / -cf "$E2E_WORK/$1-kept.tar" "${configuration#/}" "${library#/}"
+}
+e2e_put_back() {
+  rm -rf "$configuration" "$library"
+  tar -C / -xf "$E2E_WORK/$1-kept.tar"
+  rm -f "$E2E_WORK/$1-kept.tar"
+}
+
+# e2e_fresh_folder PATH: an empty folder at PATH (what an earlier run left there removed).
+e2e_fresh_folder() {
+  rm -rf "$1"
+  mkdir -p "$1"
+}

@@ -8,15 +8,8 @@
 failed=0
 out="$E2E_ARTIFACTS/library2"
 mkdir -p "$out"
-configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
-library=$(find "$E2E_WORK/home" -name edslist.xml -printf '%h\n' -quit)
-if [ -z "$library" ]; then
-  echo "run-e2e: library2: no library catalogue" >&2
-  exit 1
-fi
 # Both kept in one archive, put back whole at the end.
-kept="$E2E_WORK/library2-kept.tar"
-tar -C / -cf "$kept" "${configuration#/}" "${library#/}"
+e2e_keep library2 || exit 1
 # The wizard's folder: the plain adapter's own description (already in the library), the same product
 # with another major revision (its name then tells the two apart) and a file that is no description.
 eds="$E2E_WORK/library2-eds"
@@ -34,8 +27,5 @@ E2E_NET_OPTIONS=()
 e2e_play library2 "$out/library2.e2e" /STEP_DEV || failed=1
 cp "$configuration/protocol configuration.lst" "$out/listing-after.lst" 2>/dev/null || true
 PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/check_library2.py" "$out" "$library" || failed=1
-# Put back.
-rm -rf "$configuration" "$library"
-tar -C / -xf "$kept"
-rm -f "$kept"
+e2e_put_back library2
 exit "$failed"

@@ -248,14 +248,9 @@ BOOL COnlineEdsDevice::RunBackplaneScan(CAppParamGroup* pEds, const CEDSIdentity
     ST_BACKPLANE_RECORD record;
     record.dwSlotCount = DWORD(abyData[0]) | (DWORD(abyData[1]) << 8) | (DWORD(abyData[2]) << 16) |
                          (DWORD(abyData[3]) << 24);
-    record.wVendorId = Word(abyData + 4);
-    record.wProductType = Word(abyData + 6);
-    record.wProductCode = Word(abyData + 8);
-    record.byMajor = abyData[10];
-    record.byMinor = abyData[11];
+    // The chassis identity follows the slot count in the record.
     pDevice->pChassis = std::make_unique<CEDSIdentity>();
-    pDevice->pChassis->SetIdentity(record.wVendorId, record.wProductType, record.wProductCode, record.byMajor,
-                                   record.byMinor);
+    pDevice->pChassis->SetIdentity(abyData, wDataSize);
     // Slot numbers are 8 bit: no slots, or more than a route can name, end the query at once.
     if (record.dwSlotCount == 0 || record.dwSlotCount > 255 || !CheckBackplaneRack(pEds, pDevice, record)) {
         pDevice->wSlotCount = 0;

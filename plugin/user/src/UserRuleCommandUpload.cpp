@@ -278,9 +278,8 @@ DWORD CUserRuleCommandUpload::GetModuleEquipment(ST_DETECTED_DEVICE* pDevice)
 {
     try {
         const ST_NETWORK_STATION& st = pDevice->station;
-        pDevice->pDevice = std::make_unique<CEDSIdentity>();
+        pDevice->pDevice = std::make_unique<CEDSIdentity>(st);
         CEDSIdentity& identity = *pDevice->pDevice;
-        identity.SetIdentity(st.wVendorID, st.wDeviceType, st.wProductCode, st.byMajorRevision, st.byMinorRevision);
         identity.FindInCatalog(GetLibraryCatalog(), 2);
         if (identity.GetFoundFileName().empty()) {
             WriteOutput(CheckedFormat(LoadResourceString(IDS_SCAN_EDS_NOT_FOUND), ProductName(st), st.byMajorRevision,

@@ -6,6 +6,8 @@
 #include "LinkTestSupport.h"
 
 #include "user/EdsLibrary.h"
+#include "edscore/EdsKeys.h"
+#include "edscore/ToolEIP.h"
 #include "user/UserRuleCommands.h"
 #include "user/UserRules.h"
 
@@ -262,6 +264,14 @@ protected:
         if (pszSelect != nullptr)
             m_network.Tree().SelectItem(GetNetConfigLink()->GetTreeNode()->FindItem(CString(pszSelect)));
         return GetNetConfigLink()->OnUserChange(nId);
+    }
+    // The rack a modular library device gets before any chassis is chosen: the channel's installed template.
+    CAppParamGroup* AddShippedRack(CAppParamGroup* pDevice)
+    {
+        CAppParam* pTemplate = GetUserConfigLink()->GetResources()->_GetAt(KEY_SYS_CONST_GRP_CHASSISMODULE);
+        CAppParam* pCopy = pTemplate != nullptr ? CopyParamTree(pTemplate) : nullptr;
+        EXPECT_NE(pCopy, nullptr);
+        return pCopy != nullptr ? pDevice->SetAt("GRP_CHASSISMODULE", pCopy->GetGroup()) : nullptr;
     }
     std::unique_ptr<CAppParamGroup> Model()
     {

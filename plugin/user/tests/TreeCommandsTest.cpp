@@ -724,8 +724,7 @@ TEST_F(TreeCommandsTest, AModularDeviceWithoutChassisEdsGetsTheGenericChassisSiz
     ASSERT_NE(m_network.Dump().find("Seen chassis\n    M0\n    M1\n    M2"), std::string::npos) << m_network.Dump();
 
     auto pNew = Model();
-    CAppParamGroup* pRack = pNew->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
-    pRack->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString("x.eds"));
+    CAppParamGroup* pRack = AddShippedRack(pNew.get());
     CProbeInsertNet probe;
     EXPECT_TRUE(probe.Fill(pDetected, pNew.get()));
     CString strFile;
@@ -779,8 +778,7 @@ TEST_F(TreeCommandsTest, DetectedModulesMarkTheirSlotsWithinTheChassisOnly)
         GetNetConfigLink()->InsertNode(pModule, nullptr);
     }
     auto pNew = Model();
-    CAppParamGroup* pRack = pNew->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
-    pRack->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString(""));
+    CAppParamGroup* pRack = AddShippedRack(pNew.get());
     CProbeInsertNet probe;
     EXPECT_TRUE(probe.Fill(pDetected, pNew.get()));
     std::vector<UINT> empty;

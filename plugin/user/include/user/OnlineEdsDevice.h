@@ -82,15 +82,11 @@ struct ST_BACKPLANE_PORT
     CString strObjectPath;
 };
 
-// The first 14 bytes of the backplane object's Get_Attributes_All reply.
+// The backplane object's Get_Attributes_All reply: its slot count (the chassis identity that
+// follows goes into a CEDSIdentity).
 struct ST_BACKPLANE_RECORD
 {
     DWORD dwSlotCount = 0;
-    WORD wVendorId = 0;
-    WORD wProductType = 0;
-    WORD wProductCode = 0;
-    BYTE byMajor = 0;
-    BYTE byMinor = 0;
 };
 
 // Request status codes of the engine besides the driver's.
