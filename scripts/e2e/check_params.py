@@ -3,8 +3,9 @@ and Dravo.BIN the parameter adapter's connection item (its path ending in the ro
 data: the gain 12.50 % as raw 50, then the station name LINE4) and the advanced adapter's two connections
 (the first with the input format Zero Data Length Packet, the added one with the default); in the listing
 the parameters of the parameter adapter's connection, its typed address and the advanced adapter's formats;
-in the tree file the parameter adapter's connection parameters. Other phases may leave more devices:
-only the devices named Valves and Adv are looked at.
+in the tree file the parameter adapter's connection parameters and the generic adapter's typed instance.
+Other phases may leave more devices: only the devices named Valves and Adv and the generic adapter's
+own parameter names are looked at.
 
 Usage: check_params.py SAVED_FOLDER"""
 import pathlib
@@ -85,6 +86,9 @@ def check_tree(folder):
     for name, value in (("Station Name", "LINE4"), ("Loop Gain", "12.50 %"), ("Route", "03 05")):
         if not re.search(re.escape(name) + r" +=  ?" + re.escape(value) + r" *\r\n", text):
             fail("EipIOBin.10 keeps no connection parameter line %s = %s" % (name, value))
+    # The generic adapter's instance typed on its connection's General page is kept with its EDS data.
+    if "Input Connection Point\0" not in text:
+        fail("EipIOBin.10 does not keep the generic adapter's typed Input Connection Point")
 
 
 def main(folder):
