@@ -47,7 +47,7 @@ export TARVIC_LOOKUP_LOG="$artifacts/lookups.log"
 # left (scripts/e2e/phase-<name>.sh, see scripts/e2e/lib.sh). A phase not written yet is skipped.
 status=0
 # TARVIC_E2E_PHASES picks some of them (the configure phase is what the others start from).
-for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online diagnostic host bad-library bad-diagnostic refusals commands connection manager startup act limit library network items keyboard edit generic tools channel chrome diagpages onlinewrite slave editors library2 chassis pubitems modread}; do
+for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online diagnostic host bad-library bad-diagnostic refusals commands connection manager startup act limit library network items keyboard edit generic tools channel chrome diagpages onlinewrite slave editors library2 chassis pubitems modread params}; do
   file="$root/scripts/e2e/phase-$phase.sh"
   [ -f "$file" ] || continue
   t1=$SECONDS

@@ -57,6 +57,8 @@ OPTIONAL = [
      "the module's address handed to a channel whose files could not be read: its tree has no TCP/IP node"),
     (r"NET_ROOT", r"NET_IPADDR",
      "Online Action on the network tree's root: no device, the windows start from the module's network address"),
+    (r"EQUIPMENT_PROFILE_EIP", r"DISPLAY_GROUPS",
+     "an advanced generic device's data headings, made by code with its first connection"),
 ]
 
 # The groups the code makes from a SYS_CONST template, by the key of the copy (an automatic index is

@@ -648,8 +648,13 @@ void CUserRuleCommandCopyEDS::SaveNodeExtended(CAppParamGroup* pNew)
     CBaseLnkConfig* pConfig = ConfigWindow();
     if (pNew != nullptr) {
         CAppResources* pResources = GetResources() != nullptr ? GetResources() : pConfig->GetResources();
+        CAppParamGroup* pProfile = pConfig->GetResources()->FindProfile(pNew);
         CBaseRuleNodeManagement* pLoaded = nullptr;
-        pResources->LoadRule(pLoaded, "SYS_NODEMANAGEMENT", pConfig->GetResources()->FindProfile(pNew));
+        // The profile is the channel's: the library window's resources, whose rule this is for a
+        // library entry, cannot find its node rule; without it the device's EDS data would stay
+        // loaded and what its first sheet changed would never be kept.
+        if (!pResources->LoadRule(pLoaded, "SYS_NODEMANAGEMENT", pProfile))
+            pConfig->GetResources()->LoadRule(pLoaded, "SYS_NODEMANAGEMENT", pProfile);
         std::unique_ptr<CBaseRuleNodeManagement> pManage(pLoaded);
         if (pManage != nullptr)
             pManage->AfterProperties(pNew, 1);

@@ -89,6 +89,11 @@ public:
             pModel->SetAt("NET_DHCP_TYPE", new CAppParamNumeric("By name"))->SetValue(static_cast<ULONG>(0));
             pModel->SetAt("EQUIPMENT STATE", new CAppParamNumeric("State"))->SetValue(static_cast<ULONG>(1));
         }
+        if (strFile == "params.eds") {
+            // A model with an EDS parameter, as the analysis leaves it loaded.
+            auto* pParams = pModel->SetAt("Params", new CAppParamGroup("Parameters"));
+            pParams->SetAt("Param1", new CAppParamNumeric("Gain"))->SetValue(static_cast<ULONG>(100));
+        }
         if (strFile == "rack.eds") {
             auto* pRack = pModel->SetAt("GRP_CHASSISMODULE", new CAppParamGroup("Rack"));
             pRack->SetAt("GRP_MODULE_0", new CAppParamGroup("Module"));

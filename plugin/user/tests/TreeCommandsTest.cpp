@@ -3,6 +3,8 @@
 #define TREE_COMMANDS_MAIN
 #include "TreeCommandsFixture.h"
 
+#include "edscore/EdsKeys.h"
+
 TEST_F(TreeCommandsTest, EachTitleCreatesItsClass)
 {
     const std::pair<const char*, const std::type_info*> titles[] = {
@@ -675,6 +677,35 @@ TEST_F(TreeCommandsTest, ALibraryDeviceIsInsertedWithItsEntrysNameAndTheRemember
     EXPECT_EQ(Address(pNew), (std::vector<int>{192, 168, 1, 31}));
     EXPECT_EQ(GetNextHostNumber(), 32);
     EXPECT_EQ(g_loaded, (std::vector<std::string>{"plain.eds", "rack.eds"})) << "one temporary model each";
+}
+
+TEST_F(TreeCommandsTest, WhatALibraryDevicesFirstSheetChangesIsKeptWhenItsEdsDataIsReleased)
+{
+    CAppParamGroup* pLibrary = GetEquipListLink()->GetConfigRoot();
+    auto* pEntry = pLibrary->SetAt("PARAMS", new CAppParamGroup("Entry PARAMS"));
+    pEntry->SetAlias("EQUIPMENT_PROFILE_EIP");
+    pEntry->SetAt("INF_FILE_NAME", new CAppParamValue("File"))->SetValue(CString("params.eds"));
+    // The analysis's keyword list names the EDS sections that a release drops.
+    auto* pSections = pLibrary->SetAt(KEY_EDS_LIST_FULL, new CAppParamGroup("Keywords"));
+    pSections->SetAt("Params", new CAppParamNumeric("Params"))->SetValue(static_cast<long>(EN_READ_GROUP_START));
+    GetEquipListLink()->OnUserActive();
+    GetUserConfigLink()->OnUserActive();
+    // The user changes the parameter in the new device's sheet and leaves it with OK.
+    CNodeProperties::ST_HANDLERS handlers = m_sheetHandlers;
+    handlers.showNodeSheet = [](CNodeProperties&, CAppParamGroup** ppNode, CAppResources*, int, HTREEITEM*,
+                                HTREEITEM*) -> UINT {
+        if (CAppParam* p = (*ppNode)->_GetAt("Params\\Param1"))
+            p->SetValue(static_cast<ULONG>(50));
+        return 1;
+    };
+    CNodeProperties::SetHandlers(handlers);
+    m_library.Tree().SelectItem(GetEquipListLink()->GetTreeNode()->FindItem(CString("PARAMS")));
+    ASSERT_TRUE(GetEquipListLink()->OnUserChange(ID_CMD_COPY));
+    CAppParamGroup* pNew = LastChild();
+    EXPECT_EQ(pNew->_GetAt("Params"), nullptr) << "the device's EDS data is released after its sheet";
+    ULONG nGain = 0;
+    EXPECT_TRUE(pNew->GetValue(CString(KEY_PARAMS_SAVED) + "\\Param1", nGain));
+    EXPECT_EQ(nGain, 50u) << "the changed parameter is kept for the next load";
 }
 
 TEST_F(TreeCommandsTest, BrokenNodesEndInBadPointerWithoutChangingTheChannel)
