@@ -68,7 +68,7 @@ def check_catalogue(library):
     entries = {e.get("FileName"): e for e in ET.parse(library / "edslist.xml").getroot().iter("File")}
     module = entries.get("002F0007003C0101.eds")
     racks = [r.get("EDS_Name") for r in module.iter("Chassis_Supported")] if module is not None else []
-    if module is None or module.get("ExternalID") != "2F 00 3C 00" or racks != ["002F006400030101.eds"]:
+    if module is None or module.get("ExternalID") != "2F 00 3C 00" or racks != ["002F006400050101.eds"]:
         check.fail("edslist.xml does not list the query module by its external identifier in the query rack")
     if "002F000C07D10207.eds" not in entries:
         check.fail("edslist.xml does not list the modular adapter")
@@ -80,7 +80,7 @@ def check_saved(configuration):
     devices = {check.listing_value(body, "Topic Name"): body
                for title, body in check.listing_sections(text).items() if re.fullmatch(r"Device \d+", title)}
     expected = {
-        "NetQuery": ("10.78.0.13", "002F006400030101.eds", ["Slot [00]  E2E Query Adapter", "Slot [01]  Query Module",
+        "NetQuery": ("10.78.0.13", "002F006400050101.eds", ["Slot [00]  E2E Query Adapter", "Slot [01]  Query Module",
                      "Slot [02]  [Empty]", "Slot [03]  [Empty]", "Slot [04]  [Empty]"]),
         "NetRack": ("10.78.0.11", "002F006400010101.eds", ["Slot [00]  E2E Modular Adapter", "Slot [01]  Slot Module 1",
                     "Slot [02]  Slot Module 2", "Slot [03]  [Empty]"]),
