@@ -4,22 +4,15 @@
 failed=0
 out="$E2E_ARTIFACTS/library"
 mkdir -p "$out"
-configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
-library=$(find "$E2E_WORK/home" -name edslist.xml -printf '%h\n' -quit)
-if [ -z "$library" ] || ! grep -q "Tarvic Test Adapter" "$library/edslist.xml"; then
+e2e_keep library || exit 1
+if ! grep -q "Tarvic Test Adapter" "$library/edslist.xml"; then
   echo "run-e2e: library: no library catalogue naming the plain adapter" >&2
   exit 1
 fi
-kept="$E2E_WORK/library-kept"
-rm -rf "$kept"
-mkdir -p "$kept"
-cp -a "$configuration" "$kept/configuration"
-cp -a "$library" "$kept/library"
 # The wizard's folder: the plain adapter's description with file revision 1.1, and a new product made
 # from it (product code 1002).
 eds="$E2E_WORK/library-eds"
-rm -rf "$eds"
-mkdir -p "$eds"
+e2e_fresh_folder "$eds"
 plain="$E2E_ROOT/scripts/e2e/eds/E2EPlainAdapter.eds"
 sed 's/^\(\s*Revision = \)1\.0;/\11.1;/' "$plain" > "$eds/E2EPlainAdapterRevision.eds"
 sed -e 's/ProdCode = 1001;/ProdCode = 1002;/' -e 's/"Tarvic Test Adapter"/"E2E Spare Adapter"/' \
@@ -30,7 +23,5 @@ e2e_play library "$out/library.e2e" /STEP_DEV || failed=1
 cp "$library/edslist.xml" "$out/edslist-after.xml" 2>/dev/null || true
 PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/check_library.py" "$out" "$library" "$configuration" || failed=1
 # Put back.
-rm -rf "$configuration" "$library"
-cp -a "$kept/configuration" "$configuration"
-cp -a "$kept/library" "$library"
+e2e_put_back library
 exit "$failed"
