@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -51,27 +52,48 @@ mode_t NewFileMode()
 
 namespace detail {
 
-// A copy for the rare folder that takes no hard links.
+// A copy for the rare folder that takes no hard links: it is on disk, with the
+// original's mode, before the journal names it as what a recovery puts back.
 bool CopyAside(const std::string& strFrom, const std::string& strTo)
 {
-    int in = ::open(strFrom.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(strFrom.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0)
         return false;
-    int out = ::open(strTo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        errno = EINVAL;
+        return false;
+    }
+    const int out = ::open(strTo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool bOk = out >= 0;
     char buf[65536];
     ssize_t n = 0;
     while (bOk && (n = ::read(in, buf, sizeof buf)) != 0) {
         if (n < 0 && errno == EINTR)
             continue;
-        bOk = n > 0 && WriteAllBytes(out, buf, static_cast<size_t>(n));
+        bOk = n > 0 && WriteAllBytes(out, buf, static_cast<size_t>(n), strTo);
     }
+    int nErr = bOk ? 0 : (errno ? errno : EIO);
     ::close(in);
-    if (out >= 0 && ::close(out) != 0)
-        bOk = false;
-    if (!bOk)
-        ::unlink(strTo.c_str());
-    return bOk;
+    if (bOk && ::fchmod(out, st.st_mode & 07777) != 0)
+        nErr = errno;
+    if (!nErr)
+        nErr = InjectedFileFault(EN_FILE_OP::Sync, strTo);
+    if (!nErr && ::fsync(out) != 0)
+        nErr = errno;
+    if (out >= 0 && ::close(out) != 0 && !nErr)
+        nErr = errno;
+    // Its name is durable too: the journal line that names it may reach the disk first.
+    if (!nErr && !SyncPath(std::filesystem::path(strTo).parent_path().string()))
+        nErr = errno ? errno : EIO;
+    if (nErr) {
+        if (out >= 0)
+            ::unlink(strTo.c_str());
+        errno = nErr;
+        return false;
+    }
+    return true;
 }
 
 }
@@ -100,12 +122,13 @@ int EnvFileFault(EN_FILE_OP enOp, const std::string& strPath)
     static long s_nRestores = 0;
     const long nOp = ++s_nOps;
     if (s_pszLog && *s_pszLog) {
-        static const char* const s_apszKinds[] = {"write", "sync", "rename", "restore", "commit"};
-        const int nKind = enOp == EN_FILE_OP::Write    ? 0
-                          : enOp == EN_FILE_OP::Sync   ? 1
-                          : enOp == EN_FILE_OP::Rename ? 2
+        static const char* const s_apszKinds[] = {"write", "sync", "rename", "restore", "commit", "link"};
+        const int nKind = enOp == EN_FILE_OP::Write     ? 0
+                          : enOp == EN_FILE_OP::Sync    ? 1
+                          : enOp == EN_FILE_OP::Rename  ? 2
                           : enOp == EN_FILE_OP::Restore ? 3
-                                                        : 4;
+                          : enOp == EN_FILE_OP::Commit  ? 4
+                                                        : 5;
         const std::string strLine = std::to_string(nOp) + " " + s_apszKinds[nKind] + " " + strPath + "\n";
         const int fd = ::open(s_pszLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -287,25 +310,151 @@ bool IsPendingBackup(const std::string& strPath)
     return PendingBackups().count(strPath) != 0;
 }
 
+// The folders registered by role, beside the journal's own.
+std::mutex& RootLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
+}
+
+std::map<std::string, std::string>& Roots()
+{
+    static std::map<std::string, std::string> s_roots;
+    return s_roots;
+}
+
+std::string RootFolder(const std::string& strRole)
+{
+    std::lock_guard<std::mutex> lock(RootLock());
+    const auto it = Roots().find(strRole);
+    return it == Roots().end() ? std::string() : it->second;
+}
+
+// strPath at or below strRoot: strRest receives the steps below it ("" for the root itself).
+bool Below(const std::string& strPath, const std::string& strRoot, std::string& strRest)
+{
+    if (strRoot.empty())
+        return false;
+    if (strPath == strRoot) {
+        strRest.clear();
+        return true;
+    }
+    const std::string strPrefix = strRoot == "/" ? strRoot : strRoot + "/";
+    if (strPath.compare(0, strPrefix.size(), strPrefix) != 0)
+        return false;
+    strRest = strPath.substr(strPrefix.size());
+    return true;
+}
+
+// A descriptor closed when it goes.
+class CFd
+{
+public:
+    explicit CFd(int fd = -1) : m_fd(fd) {}
+    ~CFd() { Reset(); }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    CFd(CFd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    void Reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+bool ExistsAt(int fdFolder, const std::string& strName)
+{
+    struct stat st {};
+    return ::fstatat(fdFolder, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Removes a folder below fdFolder and what it holds; links are removed, never followed.
+bool RemoveTreeAt(int fdFolder, const std::string& strName, int nDepth = 0)
+{
+    const int fdSub = ::openat(fdFolder, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fdSub < 0) {
+        if (errno == ENOENT)
+            return true;
+        // Not a folder (a link among them): the name alone goes.
+        return (errno == ENOTDIR || errno == ELOOP) && ::unlinkat(fdFolder, strName.c_str(), 0) == 0;
+    }
+    DIR* pDir = ::fdopendir(fdSub);
+    if (!pDir) {
+        ::close(fdSub);
+        return false;
+    }
+    bool bOk = nDepth < 64;
+    std::vector<std::string> names;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        const std::string strEntry = pEntry->d_name;
+        if (strEntry != "." && strEntry != "..")
+            names.push_back(strEntry);
+    }
+    for (const std::string& strEntry : names) {
+        if (!bOk)
+            break;
+        struct stat st {};
+        if (::fstatat(::dirfd(pDir), strEntry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            bOk = RemoveTreeAt(::dirfd(pDir), strEntry, nDepth + 1);
+        else
+            bOk = ::unlinkat(::dirfd(pDir), strEntry.c_str(), 0) == 0 || errno == ENOENT;
+    }
+    ::closedir(pDir);
+    return bOk && (::unlinkat(fdFolder, strName.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+// Opens the folder strRelative names below fdRoot step by step, never through
+// a link ("" is the root). -1 with errno: ENOENT a step missing, ELOOP or ENOTDIR a link or a file.
+int OpenBelow(int fdRoot, const std::string& strRelative)
+{
+    int fd = ::fcntl(fdRoot, F_DUPFD_CLOEXEC, 0);
+    size_t nPos = 0;
+    while (fd >= 0 && nPos < strRelative.size()) {
+        const size_t nEnd = std::min(strRelative.find('/', nPos), strRelative.size());
+        const std::string strStep = strRelative.substr(nPos, nEnd - nPos);
+        const int fdNext = ::openat(fd, strStep.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int nErr = errno;
+        ::close(fd);
+        fd = fdNext;
+        errno = nErr;
+        nPos = nEnd + 1;
+    }
+    return fd;
+}
+
 // One line of the journal: the kind ('F' file, 'D' folder, 'T' a folder that
-// may hold the save's temporaries), then the target and its old copy, each as
-// <length>:<bytes> (a name may hold any byte). A last line "C" marks the save
-// decided: every new file is in place, the old copies are only to be removed.
-std::string JournalLine(char cKind, const std::string& strTarget, const std::string& strBackup)
+// may hold the save's temporaries), the role of the folder the names start from
+// (empty: the journal's own folder), then the target and its old copy below it,
+// each field as <length>:<bytes> (a name may hold any byte). A last line "C"
+// marks the save decided: every new file is in place, the old copies are only to be removed.
+std::string JournalLine(char cKind, const std::string& strRole, const std::string& strTarget, const std::string& strBackup)
 {
     std::string strLine(1, cKind);
-    for (const std::string* pstr : {&strTarget, &strBackup})
+    for (const std::string* pstr : {&strRole, &strTarget, &strBackup})
         strLine += " " + std::to_string(pstr->size()) + ":" + *pstr;
     return strLine + "\n";
 }
 
+struct ST_JOURNAL_ENTRY {
+    char cKind = 'F';
+    std::string strRole;
+    std::string strTarget; // below the role's folder
+    std::string strBackup; // the same; empty: none
+};
+
 struct ST_JOURNAL {
-    std::vector<CSaveTransaction::ST_REPLACED> entries;
-    std::set<std::string> folders; // every folder the save wrote in
+    std::vector<ST_JOURNAL_ENTRY> entries; // 'F' and 'D'
+    std::vector<ST_JOURNAL_ENTRY> folders; // 'T': every folder the save wrote in
     bool bCommitted = false;
 };
 
-constexpr const char* JOURNAL_HEADER = "tarvic save journal 1\n";
+// Version 2 names entries below their folder; the absolute names of version 1 are not followed.
+constexpr const char* JOURNAL_HEADER = "tarvic save journal 2\n";
 constexpr size_t MAX_JOURNAL_SIZE = 16 * 1024 * 1024;
 
 bool ParseField(const std::string& strData, size_t& nPos, std::string& strField)
@@ -327,63 +476,59 @@ bool ParseField(const std::string& strData, size_t& nPos, std::string& strField)
     return strField.find('\0') == std::string::npos;
 }
 
-bool HasParentStep(const std::string& strPath)
+// A name below a folder as a save writes it: steps joined by one '/', none
+// empty, "." or ".."; the empty name (the folder itself) only where allowed.
+bool IsPlainRelative(const std::string& strPath, bool bFolderItself)
 {
-    return strPath.find("/../") != std::string::npos || (strPath.size() >= 3 && strPath.substr(strPath.size() - 3) == "/..");
+    if (strPath.empty())
+        return bFolderItself;
+    size_t nPos = 0;
+    for (;;) {
+        const size_t nEnd = std::min(strPath.find('/', nPos), strPath.size());
+        const std::string_view step(strPath.data() + nPos, nEnd - nPos);
+        if (step.empty() || step == "." || step == "..")
+            return false;
+        if (nEnd == strPath.size())
+            return true;
+        nPos = nEnd + 1;
+    }
 }
 
-// An entry is believed only when it names what a save of ours would: an
-// absolute target and an old copy beside it under a temporary's name; a folder
-// the save made new lies in the journal's own folder.
-bool IsSoundEntry(const CSaveTransaction::ST_REPLACED& entry, const std::string& strJournalFolder)
+// An entry is believed only when it names what a save of ours would: a target
+// below a folder this process knows, an old copy beside it under a
+// temporary's name; a folder the save made new lies in the journal's own folder.
+bool IsSoundEntry(const ST_JOURNAL_ENTRY& entry)
 {
+    if (!entry.strRole.empty() && RootFolder(entry.strRole).empty())
+        return false;
     const std::string& t = entry.strTarget;
-    if (t.size() < 2 || t[0] != '/' || t.back() == '/' || HasParentStep(t))
+    if (entry.cKind == 'T')
+        return IsPlainRelative(t, true) && entry.strBackup.empty();
+    if (!IsPlainRelative(t, false))
         return false;
     if (entry.strBackup.empty())
-        return !entry.bFolder || FolderOf(t) == strJournalFolder;
-    if (entry.bFolder)
+        return entry.cKind == 'F' || (entry.strRole.empty() && t.find('/') == std::string::npos);
+    if (entry.cKind == 'D')
         return entry.strBackup == RetiredFolderName(t);
     const std::string strPrefix = t + TEMP_FILE_MARK;
     return entry.strBackup.compare(0, strPrefix.size(), strPrefix) == 0 && entry.strBackup.find('/', strPrefix.size()) == std::string::npos;
 }
 
 // Reads the journal's complete entries; a last line cut short by a crash was
-// written before its rename, so it is left out.
-bool ReadJournal(const std::string& strJournal, ST_JOURNAL& journal)
+// written before its rename, so it is left out. False: not a journal of ours.
+bool ParseJournal(const std::string& strData, ST_JOURNAL& journal)
 {
-    const int fd = ::open(strJournal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > MAX_JOURNAL_SIZE) {
-        ::close(fd);
-        return false;
-    }
-    std::string strData(static_cast<size_t>(st.st_size), '\0');
-    size_t nRead = 0;
-    while (nRead < strData.size()) {
-        const ssize_t n = ::read(fd, strData.data() + nRead, strData.size() - nRead);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        nRead += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    strData.resize(nRead);
     const std::string strHeader = JOURNAL_HEADER;
     // A journal cut short before its header was synced holds no rename yet.
     if (strData.compare(0, strHeader.size(), strHeader) != 0)
         return strHeader.compare(0, strData.size(), strData) == 0;
-    const std::string strFolder = FolderOf(strJournal);
     size_t nPos = strHeader.size();
     while (nPos < strData.size()) {
         if (journal.bCommitted)
             return false; // nothing follows the mark
-        CSaveTransaction::ST_REPLACED entry;
-        const char cKind = strData[nPos++];
-        if (cKind == 'C') {
+        ST_JOURNAL_ENTRY entry;
+        entry.cKind = strData[nPos++];
+        if (entry.cKind == 'C') {
             if (nPos >= strData.size())
                 return true; // the mark cut short: not decided
             if (strData[nPos++] != '\n')
@@ -391,102 +536,167 @@ bool ReadJournal(const std::string& strJournal, ST_JOURNAL& journal)
             journal.bCommitted = true;
             continue;
         }
-        if (cKind != 'F' && cKind != 'D' && cKind != 'T')
+        if (entry.cKind != 'F' && entry.cKind != 'D' && entry.cKind != 'T')
             return false;
-        entry.bFolder = cKind == 'D';
         const size_t nStart = nPos;
-        if (!ParseField(strData, nPos, entry.strTarget) || !ParseField(strData, nPos, entry.strBackup) ||
-            nPos >= strData.size()) {
+        if (!ParseField(strData, nPos, entry.strRole) || !ParseField(strData, nPos, entry.strTarget) ||
+            !ParseField(strData, nPos, entry.strBackup) || nPos >= strData.size()) {
             // The last entry, cut short, announced a rename that never ran; a broken one before others is no journal of ours.
             return strData.find('\n', nStart) == std::string::npos;
         }
-        if (strData[nPos++] != '\n')
+        if (strData[nPos++] != '\n' || !IsSoundEntry(entry))
             return false;
-        if (cKind == 'T') {
-            if (entry.strTarget.empty() || entry.strTarget[0] != '/' || HasParentStep(entry.strTarget) || !entry.strBackup.empty())
-                return false;
-            journal.folders.insert(entry.strTarget);
-            continue;
-        }
-        if (!IsSoundEntry(entry, strFolder))
-            return false;
-        journal.folders.insert(FolderOf(entry.strTarget));
-        journal.entries.push_back(std::move(entry));
+        (entry.cKind == 'T' ? journal.folders : journal.entries).push_back(std::move(entry));
     }
     return true;
 }
 
+// A replaced target as recovery reaches it: by the folder's handle and a name in it.
+struct ST_ENTRY_AT {
+    int fdFolder = -1;     // -1: the folder is gone, nothing of it to put back
+    std::string strName;   // the target in it
+    std::string strBackup; // its old copy in it (empty: none)
+    bool bFolder = false;
+    std::string strPath;       // the target's path, for messages and the hook
+    std::string strBackupPath; // the old copy's, for the clean-ups of this process
+};
+
+// The folders the entries lie in, opened once and closed together.
+class CFolderHandles
+{
+public:
+    // fdRoot (or the role's folder) then the steps of strRelative; -1 with errno as OpenBelow.
+    int Open(int fdRoot, const std::string& strRootPath, const std::string& strRelative)
+    {
+        const std::string strKey = strRootPath + "\n" + strRelative;
+        if (const auto it = m_opened.find(strKey); it != m_opened.end()) {
+            errno = it->second.second;
+            return it->second.first.Get();
+        }
+        const int fd = OpenBelow(fdRoot, strRelative);
+        const int nErr = fd < 0 ? errno : 0;
+        m_opened.emplace(strKey, std::make_pair(CFd(fd), nErr));
+        errno = nErr;
+        return fd;
+    }
+    // A folder by its own path (a save's own folders, or a role's folder).
+    int OpenPath(const std::string& strPath)
+    {
+        const auto it = m_byPath.find(strPath);
+        if (it != m_byPath.end())
+            return it->second.Get();
+        const int fd = ::open(strPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_byPath.emplace(strPath, CFd(fd));
+        return fd;
+    }
+
+private:
+    std::map<std::string, std::pair<CFd, int>> m_opened;
+    std::map<std::string, CFd> m_byPath;
+};
+
+// A save's own entries (absolute names of this process) as recovery's.
+std::vector<ST_ENTRY_AT> EntriesAt(const std::vector<CSaveTransaction::ST_REPLACED>& replaced, CFolderHandles& handles)
+{
+    std::vector<ST_ENTRY_AT> entries;
+    for (const auto& r : replaced) {
+        ST_ENTRY_AT entry;
+        const std::string strFolder = FolderOf(r.strTarget);
+        entry.fdFolder = handles.OpenPath(strFolder);
+        entry.strName = r.strTarget.substr(r.strTarget.find_last_of('/') + 1);
+        if (!r.strBackup.empty())
+            entry.strBackup = r.strBackup.substr(r.strBackup.find_last_of('/') + 1);
+        entry.bFolder = r.bFolder;
+        entry.strPath = r.strTarget;
+        entry.strBackupPath = r.strBackup;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 // After the mark: the old copies go.
-void RemoveOldCopies(const std::vector<CSaveTransaction::ST_REPLACED>& entries)
+void RemoveOldCopies(const std::vector<ST_ENTRY_AT>& entries)
 {
     for (const auto& entry : entries) {
-        if (entry.strBackup.empty())
+        if (entry.strBackup.empty() || entry.fdFolder < 0)
             continue;
         if (entry.bFolder)
-            RemoveTree(entry.strBackup);
+            RemoveTreeAt(entry.fdFolder, entry.strBackup);
         else
-            ::unlink(entry.strBackup.c_str());
+            ::unlinkat(entry.fdFolder, entry.strBackup.c_str(), 0);
     }
 }
 
 // Puts one replaced target back as it was; true when it is (also when an
 // earlier try already did). Safe to run again after a crash at any point.
-bool RestoreEntry(const CSaveTransaction::ST_REPLACED& entry)
+bool RestoreEntry(const ST_ENTRY_AT& entry)
 {
+    if (entry.fdFolder < 0)
+        return true;
+    const int fd = entry.fdFolder;
     if (entry.strBackup.empty()) {
         // The save made it new: it goes.
-        if (!Exists(entry.strTarget))
+        if (!ExistsAt(fd, entry.strName))
             return true;
-        if (int nErr = InjectedFileFault(EN_FILE_OP::Restore, entry.strTarget)) {
+        if (int nErr = InjectedFileFault(EN_FILE_OP::Restore, entry.strPath)) {
             errno = nErr;
             return false;
         }
-        return entry.bFolder ? RemoveTree(entry.strTarget) : ::unlink(entry.strTarget.c_str()) == 0;
+        return entry.bFolder ? RemoveTreeAt(fd, entry.strName) : ::unlinkat(fd, entry.strName.c_str(), 0) == 0;
     }
     // No old copy aside: the target was never replaced, or is back already.
-    if (!Exists(entry.strBackup))
+    if (!ExistsAt(fd, entry.strBackup))
         return true;
-    if (int nErr = InjectedFileFault(EN_FILE_OP::Restore, entry.strTarget)) {
+    if (int nErr = InjectedFileFault(EN_FILE_OP::Restore, entry.strPath)) {
         errno = nErr;
         return false;
     }
     if (entry.bFolder) {
-        if (Exists(entry.strTarget) && !RemoveTree(entry.strTarget))
+        if (ExistsAt(fd, entry.strName) && !RemoveTreeAt(fd, entry.strName))
             return false;
-        return ::rename(entry.strBackup.c_str(), entry.strTarget.c_str()) == 0;
+        return ::renameat(fd, entry.strBackup.c_str(), fd, entry.strName.c_str()) == 0;
     }
-    if (::rename(entry.strBackup.c_str(), entry.strTarget.c_str()) != 0)
+    if (::renameat(fd, entry.strBackup.c_str(), fd, entry.strName.c_str()) != 0)
         return false;
     // A rename between two links of one file does nothing: the old copy is the target still.
-    if (Exists(entry.strBackup))
-        ::unlink(entry.strBackup.c_str());
+    if (ExistsAt(fd, entry.strBackup))
+        ::unlinkat(fd, entry.strBackup.c_str(), 0);
     return true;
 }
 
-bool SyncFolders(const std::vector<CSaveTransaction::ST_REPLACED>& entries)
+bool SyncAt(int fd, const std::string& strPath)
 {
-    std::set<std::string> folders;
+    if (int nErr = InjectedFileFault(EN_FILE_OP::Sync, strPath)) {
+        errno = nErr;
+        return false;
+    }
+    return ::fsync(fd) == 0;
+}
+
+bool SyncFolders(const std::vector<ST_ENTRY_AT>& entries)
+{
+    std::map<int, std::string> folders;
     for (const auto& entry : entries)
-        folders.insert(FolderOf(entry.strTarget));
+        if (entry.fdFolder >= 0) // a folder gone since holds nothing to make durable
+            folders.emplace(entry.fdFolder, FolderOf(entry.strPath));
     bool bOk = true;
-    // A folder gone since holds nothing to make durable.
-    for (const std::string& strFolder : folders)
-        bOk = (SyncPath(strFolder) || errno == ENOENT) && bOk;
+    for (const auto& [fd, strFolder] : folders)
+        bOk = SyncAt(fd, strFolder) && bOk;
     return bOk;
 }
 
 // Restores every entry, last first; the first failure is named in strFailed.
-bool RestoreAll(const std::vector<CSaveTransaction::ST_REPLACED>& entries, int& nRestored, std::string& strFailed)
+bool RestoreAll(const std::vector<ST_ENTRY_AT>& entries, int& nRestored, std::string& strFailed)
 {
     bool bOk = true;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const bool bReplaced = !it->strBackup.empty() ? Exists(it->strBackup) : Exists(it->strTarget);
+        const bool bReplaced = it->fdFolder >= 0 && ExistsAt(it->fdFolder, it->strBackup.empty() ? it->strName : it->strBackup);
         if (RestoreEntry(*it)) {
             nRestored += bReplaced ? 1 : 0;
             continue;
         }
         if (bOk)
-            strFailed = it->strTarget;
+            strFailed = it->strPath;
         bOk = false;
     }
     return SyncFolders(entries) && bOk;
@@ -636,35 +846,65 @@ bool IsTempFileName(std::string_view strName)
     return strName.find(TEMP_FILE_MARK) != std::string_view::npos;
 }
 
-int RemoveStaleTempFiles(const std::string& strFolder)
+void SetSaveRootFolder(const std::string& strRole, const std::string& strFolder)
+{
+    std::lock_guard<std::mutex> lock(RootLock());
+    if (strFolder.empty())
+        Roots().erase(strRole);
+    else
+        Roots()[strRole] = Absolute(strFolder);
+}
+
+namespace {
+
+// The temporaries left in the folder fdFolder reaches (strFolder its path). A
+// folder under a temporary's name that no save of ours leaves, and that holds
+// something, is not removed: it is named in pForeign.
+int RemoveStaleTempFilesAt(int fdFolder, const std::string& strFolder, std::vector<std::string>* pForeign)
 {
     // The old copies are what a recovery still needs.
-    if (Exists(strFolder + "/" + SAVE_JOURNAL_NAME))
+    if (ExistsAt(fdFolder, SAVE_JOURNAL_NAME))
         return 0;
-    DIR* pDir = ::opendir(strFolder.c_str());
-    if (!pDir)
+    const int fdList = ::fcntl(fdFolder, F_DUPFD_CLOEXEC, 0);
+    DIR* pDir = fdList >= 0 ? ::fdopendir(fdList) : nullptr;
+    if (!pDir) {
+        if (fdList >= 0)
+            ::close(fdList);
         return 0;
-    std::vector<std::string> folders;
+    }
+    std::vector<std::string> names;
+    while (const dirent* pEntry = ::readdir(pDir))
+        if (IsTempFileName(pEntry->d_name))
+            names.emplace_back(pEntry->d_name);
+    ::closedir(pDir);
     int nRemoved = 0;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        if (!IsTempFileName(pEntry->d_name) || IsPendingBackup(Absolute(strFolder + "/" + pEntry->d_name)))
+    for (const std::string& strName : names) {
+        if (IsPendingBackup(strFolder + "/" + strName))
             continue;
         struct stat st {};
-        if (::fstatat(::dirfd(pDir), pEntry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(fdFolder, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         // Any kind of entry under a temporary's name goes (a link is removed, not followed);
-        // of folders only those a folder replacement leaves.
+        // of folders those a folder replacement leaves, and empty ones.
         if (!S_ISDIR(st.st_mode)) {
-            if (::unlinkat(::dirfd(pDir), pEntry->d_name, 0) == 0)
-                ++nRemoved;
-        } else if (IsReplacementFolderName(pEntry->d_name)) {
-            folders.push_back(strFolder + "/" + pEntry->d_name);
+            nRemoved += ::unlinkat(fdFolder, strName.c_str(), 0) == 0 ? 1 : 0;
+        } else if (IsReplacementFolderName(strName)) {
+            nRemoved += RemoveTreeAt(fdFolder, strName) ? 1 : 0;
+        } else if (::unlinkat(fdFolder, strName.c_str(), AT_REMOVEDIR) == 0) {
+            ++nRemoved;
+        } else if (pForeign) {
+            pForeign->push_back(strFolder + "/" + strName);
         }
     }
-    ::closedir(pDir);
-    for (const std::string& strPath : folders)
-        nRemoved += RemoveTree(strPath) ? 1 : 0;
     return nRemoved;
+}
+
+}
+
+int RemoveStaleTempFiles(const std::string& strFolder)
+{
+    CFd folder(::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.Get() < 0 ? 0 : RemoveStaleTempFilesAt(folder.Get(), Absolute(strFolder), nullptr);
 }
 
 ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
@@ -672,41 +912,128 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
     ST_SAVE_RECOVERY result;
     const std::string strFolder = Absolute(strFolderIn);
     const std::string strJournal = strFolder + "/" + SAVE_JOURNAL_NAME;
-    if (!Exists(strJournal)) {
-        RemoveStaleTempFiles(strFolder);
+    // Everything below is reached from this handle: the folder's own, wherever it was named from.
+    CFd root(::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.Get() < 0)
+        return result;
+    auto refuse = [&] {
+        result.bRefused = true;
+        result.bComplete = false;
+        result.strFailed = strJournal;
+        return result;
+    };
+    struct stat st {};
+    if (::fstatat(root.Get(), SAVE_JOURNAL_NAME, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        RemoveStaleTempFilesAt(root.Get(), strFolder, &result.foreignTemps);
         return result;
     }
     result.bFound = true;
-    ST_JOURNAL journal;
-    if (!ReadJournal(strJournal, journal)) {
-        // Not a journal of ours: nothing in it is believed, and it stays for a person to look at.
-        result.bComplete = false;
-        result.strFailed = strJournal;
+    result.strJournal = strJournal;
+    if (S_ISDIR(st.st_mode))
+        return refuse();
+    if (!S_ISREG(st.st_mode)) {
+        // A save writes its journal as a file: a link or a FIFO there is no record of a save. Its name goes.
+        if (::unlinkat(root.Get(), SAVE_JOURNAL_NAME, 0) != 0)
+            return refuse();
+        result.bRemovedOther = true;
+        RemoveStaleTempFilesAt(root.Get(), strFolder, &result.foreignTemps);
         return result;
     }
+    std::string strData;
+    {
+        CFd journalFile(::openat(root.Get(), SAVE_JOURNAL_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (journalFile.Get() < 0 || ::fstat(journalFile.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<unsigned long long>(st.st_size) > MAX_JOURNAL_SIZE)
+            return refuse();
+        strData.resize(static_cast<size_t>(st.st_size));
+        size_t nRead = 0;
+        while (nRead < strData.size()) {
+            const ssize_t n = ::read(journalFile.Get(), strData.data() + nRead, strData.size() - nRead);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            nRead += static_cast<size_t>(n);
+        }
+        strData.resize(nRead);
+    }
+    ST_JOURNAL journal;
+    if (!ParseJournal(strData, journal))
+        return refuse();
+
+    // Every folder an entry names is reached now, before anything changes: one
+    // that cannot be reached without a link refuses the whole journal.
+    CFolderHandles handles;
+    std::vector<ST_ENTRY_AT> entries;
+    std::vector<std::pair<int, std::string>> folders{{root.Get(), strFolder}};
+    bool bUnreachable = false;
+    auto reach = [&](const ST_JOURNAL_ENTRY& entry, const std::string& strRelativeFolder, std::string& strRootPath) {
+        strRootPath = entry.strRole.empty() ? strFolder : RootFolder(entry.strRole);
+        const int fdRoot = entry.strRole.empty() ? root.Get() : handles.OpenPath(strRootPath);
+        if (fdRoot < 0)
+            return -1; // the library is not there: nothing of it to put back
+        const int fd = handles.Open(fdRoot, strRootPath, strRelativeFolder);
+        if (fd < 0 && errno != ENOENT)
+            bUnreachable = true;
+        return fd;
+    };
+    for (const ST_JOURNAL_ENTRY& entry : journal.entries) {
+        const size_t nSlash = entry.strTarget.find_last_of('/');
+        ST_ENTRY_AT at;
+        std::string strRootPath;
+        at.fdFolder = reach(entry, nSlash == std::string::npos ? std::string() : entry.strTarget.substr(0, nSlash), strRootPath);
+        at.strName = entry.strTarget.substr(nSlash == std::string::npos ? 0 : nSlash + 1);
+        at.strBackup = entry.strBackup.empty() ? std::string() : entry.strBackup.substr(nSlash == std::string::npos ? 0 : nSlash + 1);
+        at.bFolder = entry.cKind == 'D';
+        at.strPath = strRootPath + "/" + entry.strTarget;
+        at.strBackupPath = entry.strBackup.empty() ? std::string() : strRootPath + "/" + entry.strBackup;
+        // A save puts only files and folders in place: anything else under a named entry is not its work.
+        for (const std::string* pstrName : {&at.strName, &at.strBackup}) {
+            if (at.fdFolder < 0 || pstrName->empty() || ::fstatat(at.fdFolder, pstrName->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (at.bFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+                bUnreachable = true;
+        }
+        entries.push_back(std::move(at));
+    }
+    for (const ST_JOURNAL_ENTRY& entry : journal.folders) {
+        std::string strRootPath;
+        const int fd = reach(entry, entry.strTarget, strRootPath);
+        if (fd >= 0)
+            folders.emplace_back(fd, entry.strTarget.empty() ? strRootPath : strRootPath + "/" + entry.strTarget);
+    }
+    if (bUnreachable)
+        return refuse();
+
     result.bCommitted = journal.bCommitted;
     if (journal.bCommitted)
-        RemoveOldCopies(journal.entries);
+        RemoveOldCopies(entries);
     else
-        result.bComplete = RestoreAll(journal.entries, result.nRestored, result.strFailed);
-    if (result.bComplete && !RemoveJournal(strJournal)) {
-        result.bComplete = false;
-        result.strFailed = strJournal;
+        result.bComplete = RestoreAll(entries, result.nRestored, result.strFailed);
+    if (result.bComplete) {
+        if (::unlinkat(root.Get(), SAVE_JOURNAL_NAME, 0) != 0 && errno != ENOENT) {
+            result.bComplete = false;
+            result.strFailed = strJournal;
+        } else {
+            // The save is decided already: a folder that cannot be synced changes nothing of it.
+            ::fsync(root.Get());
+        }
     }
     {
         std::lock_guard<std::mutex> lock(PendingLock());
-        for (const auto& entry : journal.entries) {
+        for (const auto& entry : entries) {
             if (result.bComplete)
-                PendingBackups().erase(entry.strBackup);
-            else if (!entry.strBackup.empty())
-                PendingBackups().insert(entry.strBackup);
+                PendingBackups().erase(entry.strBackupPath);
+            else if (!entry.strBackupPath.empty())
+                PendingBackups().insert(entry.strBackupPath);
         }
     }
     if (!result.bComplete)
         return result;
-    journal.folders.insert(strFolder);
-    for (const std::string& strWritten : journal.folders)
-        RemoveStaleTempFiles(strWritten);
+    std::set<std::string> cleaned;
+    for (const auto& [fd, strPath] : folders)
+        if (cleaned.insert(strPath).second)
+            RemoveStaleTempFilesAt(fd, strPath, &result.foreignTemps);
     return result;
 }
 
@@ -748,10 +1075,10 @@ void CSaveTransaction::CloseJournal()
     m_nJournal = -1;
 }
 
-bool CSaveTransaction::OpenJournal(const std::string& strTarget)
+bool CSaveTransaction::OpenJournal(const std::string& strFolder)
 {
     if (m_strJournalFolder.empty())
-        m_strJournalFolder = tarvic::FolderOf(tarvic::Absolute(strTarget));
+        m_strJournalFolder = strFolder;
     // Named only once it is ours: a roll-back removes the journal it names.
     const std::string strJournal = m_strJournalFolder + "/" + SAVE_JOURNAL_NAME;
     for (int nTry = 0; nTry < 2; ++nTry) {
@@ -759,7 +1086,10 @@ bool CSaveTransaction::OpenJournal(const std::string& strTarget)
         if (m_nJournal >= 0 || errno != EEXIST || nTry > 0)
             break;
         // The journal of an earlier save whose roll-back could not finish: finished first.
-        if (!tarvic::RecoverUnfinishedSave(m_strJournalFolder).bComplete) {
+        const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(m_strJournalFolder);
+        if (recovery.bRefused)
+            m_strRefusedJournal = recovery.strJournal;
+        if (!recovery.bComplete) {
             errno = EEXIST;
             return false;
         }
@@ -783,9 +1113,26 @@ bool CSaveTransaction::OpenJournal(const std::string& strTarget)
 // The entry is on disk, with the folder that holds the old copy, before the rename it announces.
 bool CSaveTransaction::Record(const ST_REPLACED& replaced, char cKind)
 {
-    if (m_nJournal < 0 && !OpenJournal(replaced.strTarget))
+    // A folder noted first holds the journal itself; else the first target's folder does.
+    if (m_nJournal < 0 && !OpenJournal(cKind == 'T' ? replaced.strTarget : tarvic::FolderOf(replaced.strTarget)))
         return false;
-    const std::string strLine = tarvic::JournalLine(cKind, replaced.strTarget, replaced.strBackup);
+    // Named below the journal's folder or a folder known by its role; nothing else can be put back.
+    std::string strRole;
+    std::string strRelative;
+    bool bFound = tarvic::Below(replaced.strTarget, m_strJournalFolder, strRelative);
+    if (!bFound) {
+        std::lock_guard<std::mutex> lock(tarvic::RootLock());
+        for (const auto& [strName, strRoot] : tarvic::Roots())
+            if ((bFound = tarvic::Below(replaced.strTarget, strRoot, strRelative)))
+                strRole = strName;
+    }
+    if (!bFound || (strRelative.empty() && cKind != 'T')) {
+        errno = EXDEV;
+        return false;
+    }
+    const std::string strBackup =
+        replaced.strBackup.empty() ? std::string() : strRelative + replaced.strBackup.substr(replaced.strTarget.size());
+    const std::string strLine = tarvic::JournalLine(cKind, strRole, strRelative, strBackup);
     if (!tarvic::WriteAllBytes(m_nJournal, strLine.data(), strLine.size(), m_strJournal))
         return false;
     m_nJournalSize += static_cast<off_t>(strLine.size());
@@ -823,18 +1170,21 @@ BOOL CSaveTransaction::KeepOld(const std::string& strTargetIn)
     }
     for (int n = 0; n < 1000; ++n) {
         std::string strBackup = strTarget + TEMP_FILE_MARK + "-old-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-        if (::link(strTarget.c_str(), strBackup.c_str()) == 0 || (errno != EEXIST && tarvic::detail::CopyAside(strTarget, strBackup))) {
+        int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Link, strBackup);
+        if (!nErr && ::link(strTarget.c_str(), strBackup.c_str()) != 0)
+            nErr = errno;
+        if (!nErr || (nErr != EEXIST && tarvic::detail::CopyAside(strTarget, strBackup))) {
             ST_REPLACED replaced{strTarget, strBackup, false};
             if (!Record(replaced, 'F')) {
-                const int nErr = errno;
+                const int nRecordErr = errno;
                 ::unlink(strBackup.c_str());
-                errno = nErr;
+                errno = nRecordErr;
                 return FALSE;
             }
             m_replaced.push_back(std::move(replaced));
             return TRUE;
         }
-        if (errno != EEXIST)
+        if (nErr != EEXIST)
             return FALSE;
     }
     return FALSE;
@@ -886,11 +1236,13 @@ BOOL CSaveTransaction::Commit()
         Rollback();
         return FALSE;
     }
+    tarvic::CFolderHandles handles;
+    const std::vector<tarvic::ST_ENTRY_AT> entries = tarvic::EntriesAt(m_replaced, handles);
     if (m_nJournal >= 0) {
         // Every new file is in place and durable before the mark: the mark,
         // synced, is the one step that decides the save.
         int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Commit, m_strJournal);
-        if (!nErr && !tarvic::SyncFolders(m_replaced))
+        if (!nErr && !tarvic::SyncFolders(entries))
             nErr = errno ? errno : EIO;
         if (!nErr && ::write(m_nJournal, "C\n", 2) != 2)
             nErr = errno ? errno : ENOSPC;
@@ -899,16 +1251,23 @@ BOOL CSaveTransaction::Commit()
         if (!nErr && ::fdatasync(m_nJournal) != 0)
             nErr = errno;
         if (nErr) {
-            // A mark written but not synced is cut off: the journal ends before it again.
-            if (::ftruncate(m_nJournal, m_nJournalSize) != 0) {
-            }
             m_bFailed = true;
+            // A mark written but not synced is cut off, durably, before any old file goes back:
+            // a mark that reached the disk after all would have the next start remove the old copies.
+            const bool bCut = ::ftruncate(m_nJournal, m_nJournalSize) == 0 &&
+                              tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Sync, m_strJournal) == 0 &&
+                              ::fdatasync(m_nJournal) == 0;
+            if (!bCut) {
+                // Left as it is (all new, the journal with or without its mark): the next start decides.
+                KeepForNextStart();
+                return FALSE;
+            }
             Rollback();
             return FALSE;
         }
         CloseJournal();
     }
-    tarvic::RemoveOldCopies(m_replaced);
+    tarvic::RemoveOldCopies(entries);
     // A journal that stays now is finished by the next start: the save is kept all the same.
     if (!m_strJournal.empty())
         tarvic::RemoveJournal(m_strJournal);
@@ -916,6 +1275,22 @@ BOOL CSaveTransaction::Commit()
     m_replaced.clear();
     m_bDone = true;
     return TRUE;
+}
+
+void CSaveTransaction::KeepForNextStart()
+{
+    CloseJournal();
+    m_bRestored = false;
+    {
+        std::lock_guard<std::mutex> lock(tarvic::PendingLock());
+        for (const auto& entry : m_replaced)
+            if (!entry.strBackup.empty())
+                tarvic::PendingBackups().insert(entry.strBackup);
+    }
+    m_strJournal.clear();
+    m_replaced.clear();
+    m_bFailed = true;
+    m_bDone = true;
 }
 
 void CSaveTransaction::Rollback()
@@ -928,15 +1303,16 @@ void CSaveTransaction::Rollback()
     CloseJournal();
     int nRestored = 0;
     std::string strFailed;
-    m_bRestored = tarvic::RestoreAll(m_replaced, nRestored, strFailed);
+    {
+        tarvic::CFolderHandles handles;
+        m_bRestored = tarvic::RestoreAll(tarvic::EntriesAt(m_replaced, handles), nRestored, strFailed);
+    }
     // With an old file not back, the journal stays: the next start finishes the roll-back.
     if (m_bRestored && !m_strJournal.empty() && !tarvic::RemoveJournal(m_strJournal))
         m_bRestored = false;
     if (!m_bRestored) {
-        std::lock_guard<std::mutex> lock(tarvic::PendingLock());
-        for (const auto& entry : m_replaced)
-            if (!entry.strBackup.empty())
-                tarvic::PendingBackups().insert(entry.strBackup);
+        KeepForNextStart();
+        return;
     }
     m_strJournal.clear();
     m_replaced.clear();

@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,14 @@ class CFaults
 public:
     explicit CFaults(tarvic::FileFaultHook fnHook) { tarvic::SetFileFaultHook(std::move(fnHook)); }
     ~CFaults() { tarvic::SetFileFaultHook({}); }
+};
+
+// The device library's folder, known to the save while it lives.
+class CLibraryRoot
+{
+public:
+    explicit CLibraryRoot(const std::string& strFolder) { tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strFolder); }
+    ~CLibraryRoot() { tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, {}); }
 };
 
 // Every file below a folder (relative name to contents); a link or FIFO shows as such.
@@ -75,19 +86,19 @@ void Put(const std::filesystem::path& root, const Snapshot& files)
 // A save of the kinds a channel's save holds: a replaced file, a new file, a
 // file in another folder (the device library) and a folder built aside (the
 // EDS copies) put in place of the old one.
-bool SaveEverything(const CTempDir& dir)
+bool SaveEverything(const CTempDir& dir, const std::string& strConfig = "config")
 {
     // Folders named as the program names them, with a trailing or doubled separator.
-    CSaveTransaction save(dir.File("config/"));
-    WriteAtomic(dir.File("config/a.bin"), "new a");
+    CSaveTransaction save(dir.File(strConfig + "/"));
+    WriteAtomic(dir.File(strConfig + "/a.bin"), "new a");
     WriteAtomic(dir.File("library/catalogue.xml"), "new catalogue");
-    WriteAtomic(dir.File("config//c.new"), "new c");
-    const std::string strEds = dir.File("config/") + "EDS";
+    WriteAtomic(dir.File(strConfig + "//c.new"), "new c");
+    const std::string strEds = dir.File(strConfig + "/") + "EDS";
     const std::string strBuilt = tarvic::BuildingFolderName(strEds);
     std::filesystem::create_directory(strBuilt);
     CTempDir::WriteText(strBuilt + "/y.eds", "new eds");
     tarvic::PutFolderInPlace(strBuilt, strEds);
-    WriteAtomic(dir.File("config/b.ini"), "new b");
+    WriteAtomic(dir.File(strConfig + "/b.ini"), "new b");
     return save.Commit();
 }
 
@@ -198,10 +209,13 @@ TEST(SaveTransactionTest, StaleTemporariesAreRemoved)
     CTempDir::WriteText(dir.File("EipIOBin.10"), "kept");
     CTempDir::WriteText(dir.File("notes.tmp"), "kept");
     std::filesystem::create_directory(dir.File(std::string("folder") + TEMP_FILE_MARK));
+    std::filesystem::create_directory(dir.File(std::string("full") + TEMP_FILE_MARK));
+    CTempDir::WriteText(dir.File(std::string("full") + TEMP_FILE_MARK + "/kept"), "kept");
     EXPECT_TRUE(tarvic::IsTempFileName(strTemp));
     EXPECT_FALSE(tarvic::IsTempFileName("notes.tmp"));
-    EXPECT_EQ(tarvic::RemoveStaleTempFiles(dir.Path().string()), 1);
-    EXPECT_EQ(Names(dir), (std::set<std::string>{"EipIOBin.10", "notes.tmp", std::string("folder") + TEMP_FILE_MARK}));
+    // An empty folder under a temporary's name goes; one that holds something is not ours to remove.
+    EXPECT_EQ(tarvic::RemoveStaleTempFiles(dir.Path().string()), 2);
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"EipIOBin.10", "notes.tmp", std::string("full") + TEMP_FILE_MARK}));
 }
 
 // A replaced file keeps its mode; a new one follows the umask.
@@ -228,10 +242,12 @@ TEST(SaveTransactionTest, ReplacedFilesKeepTheirModeNewOnesFollowTheUmask)
 
 // The process killed at each write, sync and rename of a save in turn: the
 // next start (RecoverUnfinishedSave) finds the configuration, the library and
-// the EDS folder all old or all new, never a mix, and no temporary left.
+// the EDS folder all old or all new, never a mix, and no temporary left; also
+// when the configuration was renamed after the crash (its journal goes with it).
 TEST(SaveTransactionTest, ASaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextStart)
 {
     CTempDir dir;
+    CLibraryRoot library(dir.File("library"));
     // The EDS folder replaced, and made by the save (the first save of a channel with devices:
     // every other operation is enough there).
     Snapshot withoutEds = OLD_SET;
@@ -247,19 +263,28 @@ TEST(SaveTransactionTest, ASaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextStart)
         ASSERT_EQ(Take(dir.Path()), NEW_SET);
         ASSERT_GT(nOperations, 15);
 
-        std::set<bool> outcomes;
-        for (int nKill = 1; nKill <= nOperations; nKill += (nKill + 3 >= nOperations ? 1 : nStep)) {
-            SCOPED_TRACE("killed at operation " + std::to_string(nKill) + " of " + std::to_string(nOperations));
-            Put(dir.Path(), old);
-            ASSERT_TRUE(KilledAt(nKill, [&] { SaveEverything(dir); }));
-            const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("config"));
-            EXPECT_TRUE(recovery.bComplete);
-            const Snapshot now = Take(dir.Path());
-            EXPECT_TRUE(now == old || now == NEW_SET) << ::testing::PrintToString(now);
-            EXPECT_FALSE(recovery.bCommitted && now != NEW_SET);
-            outcomes.insert(now == NEW_SET);
+        for (bool bRenamed : {false, true}) {
+            std::set<bool> outcomes;
+            for (int nKill = 1; nKill <= nOperations; nKill += (nKill + 3 >= nOperations ? 1 : nStep)) {
+                SCOPED_TRACE("killed at operation " + std::to_string(nKill) + " of " + std::to_string(nOperations) +
+                             (bRenamed ? ", renamed" : ""));
+                Put(dir.Path(), old);
+                ASSERT_TRUE(KilledAt(nKill, [&] { SaveEverything(dir); }));
+                const std::string strConfig = dir.File(bRenamed ? "renamed" : "config");
+                if (bRenamed)
+                    std::filesystem::rename(dir.File("config"), strConfig);
+                const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(strConfig);
+                if (bRenamed)
+                    std::filesystem::rename(strConfig, dir.File("config"));
+                EXPECT_TRUE(recovery.bComplete);
+                EXPECT_FALSE(recovery.bRefused);
+                const Snapshot now = Take(dir.Path());
+                EXPECT_TRUE(now == old || now == NEW_SET) << ::testing::PrintToString(now);
+                EXPECT_FALSE(recovery.bCommitted && now != NEW_SET);
+                outcomes.insert(now == NEW_SET);
+            }
+            EXPECT_EQ(outcomes, (std::set<bool>{false, true})) << "kills before and after the commit";
         }
-        EXPECT_EQ(outcomes, (std::set<bool>{false, true})) << "kills before and after the commit";
     }
 }
 
@@ -269,6 +294,7 @@ TEST(SaveTransactionTest, ASaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextStart)
 TEST(SaveTransactionTest, ARollBackCutShortIsFinishedByTheNextStart)
 {
     CTempDir dir;
+    CLibraryRoot library(dir.File("library"));
     const std::string strJournal = dir.File(std::string("config/") + SAVE_JOURNAL_NAME);
     const auto FailingSave = [&](int nRestoreFailsFrom, bool bKill) {
         int nRestores = 0;
@@ -313,37 +339,275 @@ TEST(SaveTransactionTest, ARollBackCutShortIsFinishedByTheNextStart)
 }
 
 // A journal the program did not write as it writes them is not followed: no
-// file is renamed or removed on its word, and the start says it could not finish.
+// file is renamed or removed on its word, anywhere, and the start names the
+// journal, which stays for the user.
 TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
 {
     CTempDir dir;
-    Put(dir.Path(), OLD_SET);
-    const std::string strConfig = dir.File("config");
     const std::string strA = dir.File("config/a.bin");
-    const std::string strLibrary = dir.File("library");
+    const std::string strVictim = dir.File("outside/victim");
     auto Field = [](const std::string& s) { return " " + std::to_string(s.size()) + ":" + s; };
-    const std::string strHeader = "tarvic save journal 1\n";
+    auto Line = [&](char cKind, const std::string& strRole, const std::string& strTarget, const std::string& strBackup) {
+        return std::string(1, cKind) + Field(strRole) + Field(strTarget) + Field(strBackup) + "\n";
+    };
+    const std::string strHeader = "tarvic save journal 2\n";
+    auto linkOut = [&] { std::filesystem::create_directory_symlink(dir.File("outside"), dir.File("config/out")); };
     struct ST_CASE {
         const char* pszWhat;
         std::string strJournal;
+        std::function<void()> make; // more planted beside it
+        const char* pszFolder = "config"; // where the journal lies
+        bool bLibraryKnown = true;
     } const cases[] = {
-        {"not a journal", "rm -rf /\n"},
-        {"a relative target", strHeader + "F" + Field("a.bin") + Field("") + "\n"},
-        {"an old copy elsewhere", strHeader + "F" + Field(strA) + Field(dir.File("library/catalogue.xml")) + "\n"},
-        {"a new folder outside the journal's folder", strHeader + "D" + Field(strLibrary) + Field("") + "\n"},
-        {"a parent step", strHeader + "F" + Field(strConfig + "/../library/catalogue.xml") + Field("") + "\n"},
-        {"a broken entry before a whole one",
-         strHeader + "F 99:" + strA + "\nF" + Field(strA) + Field("") + "\n"},
+        {"not a journal", "rm -rf /\n", {}},
+        {"a journal of the version before (absolute names)",
+         "tarvic save journal 1\nF" + Field(strA) + Field("") + "\n", {}},
+        {"an absolute path outside", strHeader + Line('F', "", strVictim, ""), {}},
+        {"a parent step", strHeader + Line('F', "", "../outside/victim", ""), {}},
+        {"a link inside pointing out", strHeader + Line('F', "", "out/victim", ""), linkOut},
+        {"a target that is a link",
+         strHeader + Line('F', "", "link.bin", ""),
+         [&] { std::filesystem::create_symlink(strVictim, dir.File("config/link.bin")); }},
+        {"an old copy that is a link",
+         strHeader + Line('F', "", "a.bin", std::string("a.bin") + TEMP_FILE_MARK + "-old-1-0"),
+         [&] { std::filesystem::create_symlink(strVictim, dir.File(std::string("config/a.bin") + TEMP_FILE_MARK + "-old-1-0")); }},
+        {"a T folder outside", strHeader + Line('T', "", "../outside", ""), {}},
+        {"a T folder through a link", strHeader + Line('T', "", "out", ""), linkOut},
+        {"an absolute T folder", strHeader + Line('T', "", dir.File("outside"), ""), {}},
+        {"a library path that is not the library", strHeader + Line('F', SAVE_ROOT_LIBRARY, "../outside/victim", ""), {}},
+        {"a role nobody registered", strHeader + Line('F', "home", "victim", ""), {}},
+        {"the library while none is known", strHeader + Line('F', SAVE_ROOT_LIBRARY, "catalogue.xml", ""), {}, "config", false},
+        {"an old copy elsewhere", strHeader + Line('F', "", "a.bin", "../library/catalogue.xml"), {}},
+        {"a new folder outside the journal's folder", strHeader + Line('D', SAVE_ROOT_LIBRARY, "sub", ""), {}},
+        {"a broken entry before a whole one", strHeader + "F 0: 99:a.bin\n" + Line('F', "", "a.bin", ""), {}},
+        {"too big to be ours", strHeader + Line('F', "", "a.bin", ""),
+         [&] { std::filesystem::resize_file(dir.File(std::string("config/") + SAVE_JOURNAL_NAME), 17 * 1024 * 1024); }},
+        {"a folder under the journal's name", "",
+         [&] {
+             std::filesystem::remove(dir.File(std::string("config/") + SAVE_JOURNAL_NAME));
+             std::filesystem::create_directory(dir.File(std::string("config/") + SAVE_JOURNAL_NAME));
+             CTempDir::WriteText(dir.File(std::string("config/") + SAVE_JOURNAL_NAME + "/a.bin"), "kept");
+         }},
+        {"planted in the library, naming the configuration", strHeader + Line('F', "", "../config/a.bin", ""), {}, "library"},
+        {"planted in the library, a T folder above it", strHeader + Line('T', "", "..", ""), {}, "library"},
     };
     for (const ST_CASE& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         Put(dir.Path(), OLD_SET);
-        CTempDir::WriteText(dir.File(std::string("config/") + SAVE_JOURNAL_NAME), c.strJournal);
-        const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(strConfig);
+        std::filesystem::create_directory(dir.File("outside"));
+        CTempDir::WriteText(strVictim, "not ours");
+        CTempDir::WriteText(dir.File(std::string("outside/victim") + TEMP_FILE_MARK + "1"), "not ours either");
+        const std::string strJournal = dir.File(std::string(c.pszFolder) + "/" + SAVE_JOURNAL_NAME);
+        CTempDir::WriteText(strJournal, c.strJournal);
+        if (c.make)
+            c.make();
+        const Snapshot before = Take(dir.Path());
+        std::optional<CLibraryRoot> library;
+        if (c.bLibraryKnown)
+            library.emplace(dir.File("library"));
+        const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File(c.pszFolder));
         EXPECT_TRUE(recovery.bFound);
+        EXPECT_TRUE(recovery.bRefused);
         EXPECT_FALSE(recovery.bComplete);
-        Snapshot expected = OLD_SET;
-        expected[std::string("config/") + SAVE_JOURNAL_NAME] = c.strJournal;
-        EXPECT_EQ(Take(dir.Path()), expected);
+        EXPECT_EQ(recovery.strJournal, strJournal);
+        EXPECT_EQ(Take(dir.Path()), before);
+        // A save there is stopped too, and says by which journal.
+        {
+            CSaveTransaction save(dir.File(c.pszFolder));
+            EXPECT_THROW(WriteAtomic(dir.File(std::string(c.pszFolder) + "/new.bin"), "x"), CFileException);
+            EXPECT_FALSE(save.Commit());
+            EXPECT_EQ(save.GetRefusedJournal(), strJournal);
+        }
+        EXPECT_EQ(Take(dir.Path()), before);
+    }
+}
+
+// A link under the journal's name is no record of a save: the link goes, what
+// it points at stays; a folder under a temporary's name that holds something is
+// named, an empty one goes.
+TEST(SaveTransactionTest, WhatOnlyLooksLikeOursIsRemovedOrNamed)
+{
+    CTempDir dir;
+    Put(dir.Path(), OLD_SET);
+    std::filesystem::create_directory(dir.File("outside"));
+    CTempDir::WriteText(dir.File("outside/victim"), "not ours");
+    std::filesystem::create_symlink(dir.File("outside/victim"), dir.File(std::string("config/") + SAVE_JOURNAL_NAME));
+    const std::string strTaken = dir.File(std::string("config/CNFMAST.001") + TEMP_FILE_MARK);
+    std::filesystem::create_directory(strTaken);
+    CTempDir::WriteText(strTaken + "/kept", "kept");
+    std::filesystem::create_directory(dir.File(std::string("config/empty") + TEMP_FILE_MARK));
+    const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("config"));
+    EXPECT_TRUE(recovery.bFound);
+    EXPECT_TRUE(recovery.bRemovedOther);
+    EXPECT_TRUE(recovery.bComplete);
+    EXPECT_FALSE(recovery.bRefused);
+    EXPECT_EQ(recovery.foreignTemps, std::vector<std::string>{strTaken});
+    Snapshot expected = OLD_SET;
+    expected["outside/"] = "";
+    expected["outside/victim"] = "not ours";
+    expected["config/CNFMAST.001" + std::string(TEMP_FILE_MARK) + "/"] = "";
+    expected["config/CNFMAST.001" + std::string(TEMP_FILE_MARK) + "/kept"] = "kept";
+    EXPECT_EQ(Take(dir.Path()), expected);
+}
+
+namespace {
+
+// What a save's file operations rely on, checked in the order they ran: the
+// new contents and every old copy made by copying are synced before a journal
+// line or a rename relies on them, the journal before each rename, the folders
+// after their renames and before the commit mark, and a mark that failed is cut
+// off durably before any old file goes back.
+class CDurability
+{
+public:
+    CDurability(std::vector<std::string> folders, int nFailMarkSync) : m_folders(std::move(folders)), m_nFailMarkSync(nFailMarkSync)
+    {
+        tarvic::SetFileFaultHook([this](tarvic::EN_FILE_OP enOp, const std::string& strPath) { return Step(enOp, strPath); });
+    }
+    ~CDurability() { tarvic::SetFileFaultHook({}); }
+    const std::vector<std::string>& Faults() const { return m_faults; }
+    int Copies() const { return static_cast<int>(m_copies.size()); }
+
+private:
+    static bool IsJournal(const std::string& strPath) { return strPath.ends_with(std::string("/") + SAVE_JOURNAL_NAME); }
+    static std::string Folder(const std::string& strPath) { return std::filesystem::path(strPath).parent_path().string(); }
+    void Fault(const std::string& strText) { m_faults.push_back(std::to_string(m_nStep) + ": " + strText); }
+
+    // The old copies there now: made by copying unless they share the target's file.
+    void CheckOldCopies()
+    {
+        for (const std::string& strFolder : m_folders) {
+            for (const auto& entry : std::filesystem::directory_iterator(strFolder)) {
+                const std::string strCopy = entry.path().string();
+                const size_t nMark = strCopy.find(std::string(TEMP_FILE_MARK) + "-old-");
+                if (nMark == std::string::npos || entry.is_directory())
+                    continue;
+                // Each when the journal first names it: its target is replaced soon after.
+                if (!m_seen.insert(strCopy).second)
+                    continue;
+                const std::string strTarget = strCopy.substr(0, nMark);
+                struct stat stCopy {}, stTarget {};
+                if (::lstat(strCopy.c_str(), &stCopy) != 0 || ::lstat(strTarget.c_str(), &stTarget) != 0 ||
+                    stCopy.st_ino == stTarget.st_ino)
+                    continue;
+                m_copies.insert(strCopy);
+                if (!m_synced.count(strCopy) || m_dirty.count(strCopy))
+                    Fault("the journal names " + strCopy + ", not synced");
+                if (!m_folderSynced.count(strCopy))
+                    Fault("the journal names " + strCopy + ", its folder not synced since it was made");
+                if ((stCopy.st_mode & 07777) != (stTarget.st_mode & 07777))
+                    Fault(strCopy + " has not the mode of " + strTarget);
+            }
+        }
+    }
+
+    int Step(tarvic::EN_FILE_OP enOp, const std::string& strPath)
+    {
+        ++m_nStep;
+        using tarvic::EN_FILE_OP;
+        switch (enOp) {
+        case EN_FILE_OP::Write:
+            m_dirty.insert(strPath);
+            if (strPath.find(std::string(TEMP_FILE_MARK) + "-old-") != std::string::npos)
+                m_folderSynced.erase(strPath);
+            break;
+        case EN_FILE_OP::Link:
+            m_folderSynced.erase(strPath);
+            break;
+        case EN_FILE_OP::Sync: {
+            // A temporary's sync makes its target's new contents durable.
+            const size_t nMark = strPath.find(TEMP_FILE_MARK);
+            const std::string strData = nMark != std::string::npos && strPath.find("-old-", nMark) == std::string::npos
+                                            ? strPath.substr(0, nMark)
+                                            : strPath;
+            m_dirty.erase(strData);
+            m_synced.insert(strPath);
+            for (auto it = m_renamedInto.begin(); it != m_renamedInto.end();)
+                it = *it == strPath ? m_renamedInto.erase(it) : std::next(it);
+            for (const std::string& strCopy : m_copies)
+                if (Folder(strCopy) == strPath)
+                    m_folderSynced.insert(strCopy);
+            if (std::filesystem::is_directory(strPath))
+                for (const auto& entry : std::filesystem::directory_iterator(strPath))
+                    m_folderSynced.insert(entry.path().string());
+            if (IsJournal(strPath)) {
+                if (m_bCommitting && !m_renamedInto.empty())
+                    Fault("the commit mark before the folder " + *m_renamedInto.begin() + " was synced");
+                if (m_bCommitting && ++m_nMarkSyncs == m_nFailMarkSync)
+                    return EIO;
+                CheckOldCopies();
+            }
+            break;
+        }
+        case EN_FILE_OP::Rename:
+            if (m_dirty.count(strPath))
+                Fault("renamed over " + strPath + " before its new contents were synced");
+            for (const std::string& strDirty : m_dirty)
+                if (IsJournal(strDirty))
+                    Fault("renamed over " + strPath + " before the journal line was synced");
+            m_renamedInto.insert(Folder(strPath));
+            break;
+        case EN_FILE_OP::Commit:
+            m_bCommitting = true;
+            break;
+        case EN_FILE_OP::Restore:
+            if (m_nFailMarkSync > 0 && m_nMarkSyncs <= m_nFailMarkSync)
+                Fault("an old file put back before the failed mark was cut off durably");
+            break;
+        }
+        if (enOp == EN_FILE_OP::Sync && IsJournal(strPath))
+            m_dirty.erase(strPath);
+        return 0;
+    }
+
+    std::vector<std::string> m_folders;
+    int m_nFailMarkSync;
+    int m_nStep = 0;
+    int m_nMarkSyncs = 0;
+    bool m_bCommitting = false;
+    std::set<std::string> m_dirty, m_synced, m_folderSynced, m_copies, m_seen, m_renamedInto;
+    std::vector<std::string> m_faults;
+};
+
+} // namespace
+
+// The order of a save's writes, syncs and renames holds against a power loss
+// (a kill keeps the page cache, so only the order shows a missing sync): with
+// old copies kept by hard links, by copies where links fail (a FAT or exFAT
+// folder), and with a commit mark whose sync fails.
+TEST(SaveTransactionTest, ASaveSyncsWhatEachStepReliesOn)
+{
+    CTempDir dir;
+    CLibraryRoot library(dir.File("library"));
+    struct ST_CASE {
+        const char* pszWhat;
+        bool bLinksFail;
+        int nFailMarkSync; // 0: the mark is synced
+    } const cases[] = {
+        {"old copies by links", false, 0},
+        {"old copies by copying", true, 0},
+        {"the mark's sync fails", true, 1},
+    };
+    for (const ST_CASE& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        Put(dir.Path(), OLD_SET);
+        ::chmod(dir.File("config/a.bin").c_str(), 0640);
+        bool bSaved = false;
+        int nCopies = 0;
+        {
+            CDurability durability({dir.File("config"), dir.File("library")}, c.nFailMarkSync);
+            auto previous = tarvic::SetFileFaultHook({});
+            tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+                return c.bLinksFail && enOp == tarvic::EN_FILE_OP::Link ? EPERM : previous(enOp, strPath);
+            });
+            bSaved = SaveEverything(dir);
+            EXPECT_EQ(durability.Faults(), std::vector<std::string>{});
+            nCopies = durability.Copies();
+        }
+        EXPECT_EQ(nCopies, c.bLinksFail ? 3 : 0);
+        EXPECT_EQ(bSaved, c.nFailMarkSync == 0);
+        EXPECT_EQ(Take(dir.Path()), bSaved ? NEW_SET : OLD_SET);
+        // An old file put back from its copy keeps its mode.
+        EXPECT_EQ(ModeOf(dir.File("config/a.bin")), bSaved ? 0640u : 0640u);
     }
 }

@@ -9,6 +9,10 @@
 // each target and its old copy, synced before each rename; Commit removes it
 // after the last one. A journal found at a start is a save cut short:
 // RecoverUnfinishedSave puts the old files back from it.
+// The journal names a target by its path below the journal's folder, or below
+// a folder registered by its role (SetSaveRootFolder: the device library), so
+// it moves with its folder. A save cannot replace anything else, and recovery
+// acts on nothing else: it walks from the folders' handles and never through a link.
 // Temporaries carry TEMP_FILE_MARK in their names: a later start removes the
 // ones a crash left, and copies of a configuration leave them out.
 #pragma once
@@ -27,11 +31,15 @@
 inline constexpr const char* TEMP_FILE_MARK = ".tarvic-tmp";
 // The record of a save in progress, in the folder the save names (its first target's otherwise).
 inline constexpr const char* SAVE_JOURNAL_NAME = "tarvic-save.tarvic-tmp-journal";
+// The role under which a save's journal names the device library.
+inline constexpr const char* SAVE_ROOT_LIBRARY = "library";
 
 namespace tarvic {
 
-// Restore: a rename of a roll-back putting an old file back; Commit: the journal's removal.
-enum class EN_FILE_OP { Write, Rename, Sync, Restore, Commit };
+// Restore: a rename of a roll-back putting an old file back; Commit: the
+// journal's commit mark; Link: the hard link that keeps an old file aside
+// (failed, the old file is copied instead).
+enum class EN_FILE_OP { Write, Rename, Sync, Restore, Commit, Link };
 // A test hook: called before each write, sync and rename of the file layer; a
 // non-zero errno makes that operation fail with it.
 using FileFaultHook = std::function<int(EN_FILE_OP, const std::string& strPath)>;
@@ -57,6 +65,11 @@ TARVIC_EXPORT int RemoveStaleTempFiles(const std::string& strFolder);
 // Makes a file or folder durable (the folder after its entries changed).
 TARVIC_EXPORT bool SyncPath(const std::string& strPath);
 
+// Registers the folder a role names (empty: none). A save may replace files
+// below its journal's folder and below these; recovery follows a journal's
+// entries of a role only to the folder registered now.
+TARVIC_EXPORT void SetSaveRootFolder(const std::string& strRole, const std::string& strFolder);
+
 // The name a replacement of strFolder is built under before PutFolderInPlace.
 TARVIC_EXPORT std::string BuildingFolderName(const std::string& strFolder);
 // Puts the folder built under BuildingFolderName in place of strFolder, its
@@ -70,10 +83,19 @@ struct ST_SAVE_RECOVERY {
     bool bComplete = true;  // every old file is back and the journal gone
     int nRestored = 0;      // files and folders put back
     std::string strFailed;  // the first one that could not be (when not complete)
+    // The journal is none a save of this folder wrote (unreadable, too big, of
+    // another version, or naming something outside): nothing was done on its
+    // word and it stays for the user; strJournal names it.
+    bool bRefused = false;
+    // A link (or another entry that is no file) had the journal's name: it was removed, not followed.
+    bool bRemovedOther = false;
+    std::string strJournal;
+    // Folders under a temporary's name that no save made: they stop the saves that write that name.
+    std::vector<std::string> foreignTemps;
 };
 // Puts back what a save cut short in strFolder had replaced, from its journal,
 // then removes the temporaries of every folder it wrote. A failed restore keeps
-// the journal (and the old copies) for the next try.
+// the journal (and the old copies) for the next try; a refused journal changes nothing.
 TARVIC_EXPORT ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolder);
 
 }
@@ -106,6 +128,8 @@ public:
     bool NoteFolder(const std::string& strFolder);
     // After a roll-back: FALSE when some old file could not be put back (the journal waits for the next start).
     BOOL IsRestored() const { return m_bRestored ? TRUE : FALSE; }
+    // The journal of another origin that stopped this save (empty: none).
+    const std::string& GetRefusedJournal() const { return m_pOuter ? m_pOuter->GetRefusedJournal() : m_strRefusedJournal; }
 
     struct ST_REPLACED {
         std::string strTarget;
@@ -115,12 +139,15 @@ public:
 
 private:
     bool Record(const ST_REPLACED& replaced, char cKind);
-    bool OpenJournal(const std::string& strTarget);
+    bool OpenJournal(const std::string& strFolder);
     void CloseJournal();
+    // Leaves the journal and the old copies to the next start, which finishes the save or undoes it.
+    void KeepForNextStart();
 
     CSaveTransaction* m_pOuter = nullptr;
     std::string m_strJournalFolder;
     std::string m_strJournal;
+    std::string m_strRefusedJournal;
     int m_nJournal = -1;
     off_t m_nJournalSize = 0;
     bool m_bJournalSynced = false;
