@@ -968,21 +968,59 @@ BOOL CConsoleApp::RecoverUnfinishedSave()
 {
     if (m_strConfigDirectory.IsEmpty())
         return TRUE;
-    const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(m_strConfigDirectory.str());
+    // A journal names the device library by its role: the library is known before any journal is read.
+    char szStored[SYS_VALUE_SIZE] = {};
+    CString strLibrary;
+    if (SysGetParam(SYS_PARAM_STORED_DATA, szStored, nullptr) && szStored[0] != '\0') {
+        strLibrary = szStored;
+        strLibrary.TrimRight('/');
+        strLibrary += CString("/") + SYS_EDS_LIBRARY_FOLDER;
+        tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strLibrary.str());
+    }
+    BOOL bComplete = ReportRecovery(m_strConfigDirectory, tarvic::RecoverUnfinishedSave(m_strConfigDirectory.str()));
+    // An import cut short in the library is finished before the plug-in reads its catalogue.
+    if (!strLibrary.IsEmpty())
+        ReportRecovery(strLibrary, tarvic::RecoverUnfinishedSave(strLibrary.str()));
+    return bComplete;
+}
+
+BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE_RECOVERY& recovery)
+{
+    for (const std::string& strTaken : recovery.foreignTemps)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_TEMP_NAME_TAKEN), CString(strTaken.c_str())), 1);
     if (!recovery.bFound)
         return TRUE;
-    if (recovery.bComplete && recovery.bCommitted)
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_FINISHED), m_strConfigDirectory), 1);
+    if (recovery.bRefused)
+        ReportRefusedJournal(recovery.strJournal);
+    else if (recovery.bRemovedOther)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_REMOVED), CString(recovery.strJournal.c_str())), 1);
+    else if (recovery.bComplete && recovery.bCommitted)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_FINISHED), strFolder), 1);
     else if (recovery.bComplete)
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_RECOVERED), m_strConfigDirectory,
-                                            recovery.nRestored),
-                              1);
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_RECOVERED), strFolder, recovery.nRestored), 1);
     else
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_NOT_RECOVERED), m_strConfigDirectory,
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_NOT_RECOVERED), strFolder,
                                             CString(recovery.strFailed.c_str())),
                               0);
-    Trace(recovery.bComplete ? "an unfinished save was rolled back" : "an unfinished save could not be rolled back");
+    Trace(recovery.bRefused    ? "a save journal of another origin was left as it is"
+          : recovery.bComplete ? "an unfinished save was rolled back"
+                               : "an unfinished save could not be rolled back");
     return recovery.bComplete ? TRUE : FALSE;
+}
+
+void CConsoleApp::ReportRefusedJournal(const std::string& strJournal)
+{
+    m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_REFUSED), CString(strJournal.c_str())), 0);
+}
+
+bool CConsoleApp::IsActiveConfiguration() const
+{
+    // The same folder, however either was named.
+    char szActive[SYS_VALUE_SIZE] = {};
+    struct stat stActive {}, stOwn {};
+    return SysGetParam(SYS_PARAM_CONFIG_PATH, szActive, nullptr) && ::stat(szActive, &stActive) == 0 &&
+           ::stat(m_strConfigDirectory.GetString(), &stOwn) == 0 && stActive.st_dev == stOwn.st_dev &&
+           stActive.st_ino == stOwn.st_ino;
 }
 
 BOOL CConsoleApp::SaveAllModified()
@@ -999,6 +1037,7 @@ BOOL CConsoleApp::SaveAllModified()
     }
     m_nSaveWithoutPrompt = 1;
     BOOL bSaved = TRUE;
+    std::string strRefusedJournal;
     {
         // The channels' files and "configuration.ini" are one save: all new, or all as they were.
         CSaveTransaction save(m_strConfigDirectory.str());
@@ -1009,17 +1048,24 @@ BOOL CConsoleApp::SaveAllModified()
         // The listing tells what was saved: it is new exactly when the rest is.
         if (bSaved)
             WriteProtocolListing();
+        // So does the modification date, when the active configuration is this one.
+        if (bSaved && IsActiveConfiguration())
+            UpdateConfigDLL();
         if (!bSaved)
             save.SetFailed();
         bSaved = save.Commit() && bSaved;
+        strRefusedJournal = save.GetRefusedJournal();
     }
     if (bSaved) {
         m_logger.WriteMessage(LoadConsoleString(IDS_CONFIG_SAVED), 2);
-        UpdateConfigDLL();
+        if (!IsActiveConfiguration())
+            UpdateConfigDLL();
         Trace("configuration saved in Kestrane config directory");
         ReportSaveToHost();
     } else {
         m_logger.WriteMessage(LoadConsoleString(IDS_SAVE_ERROR), 2);
+        if (!strRefusedJournal.empty())
+            ReportRefusedJournal(strRefusedJournal);
     }
     m_nSaveWithoutPrompt = 0;
     return bSaved;

@@ -14,6 +14,7 @@
 #include "TpfOut.h"
 #include "TraceLog.h"
 
+#include "platform/SaveTransaction.h"
 #include "platform/Sync.h"
 
 #include <functional>
@@ -134,6 +135,8 @@ public:
     // configuration folder, and says so in the message view; FALSE when some
     // file could not be put back (the next start tries again).
     BOOL RecoverUnfinishedSave();
+    // Says in the message view that a journal of another origin stops the saves of its folder.
+    void ReportRefusedJournal(const std::string& strJournal);
     // Mode 1: the configuration's copy in the host's folders and "TPF_OUT.XML".
     BOOL ReportSaveToHost();
     // Replaces the destination's contents by the source's files (save's messages).
@@ -224,6 +227,10 @@ private:
     static constexpr int SPLASH_PAUSE_MS = 2000;
     // Shows the text in a box, traces it and, when bOutput, writes it as an error.
     void Fail(const CString& strText, bool bOutput);
+    // Says what a start's recovery of strFolder found; FALSE when a save is still not put back.
+    BOOL ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE_RECOVERY& recovery);
+    // The configuration Selvane holds active is this run's folder.
+    bool IsActiveConfiguration() const;
 
     CString m_strCommandLine;
     CString m_strVersion;

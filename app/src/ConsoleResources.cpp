@@ -85,6 +85,14 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_SAVE_NOT_RECOVERED, "The last save of %s was cut short and %s could not be put back as it was before that "
                              "save. The configuration may be incomplete: close Tarvic, make the folder writable and "
                              "start it again to finish."},
+    {IDS_SAVE_JOURNAL_REFUSED, "The file %s is not the journal of a save of this configuration that Tarvic can "
+                               "follow: nothing was changed on its word, and it is left as it is. This configuration "
+                               "cannot be saved while it is there: look at it, then delete it or move it out of the "
+                               "folder."},
+    {IDS_SAVE_JOURNAL_REMOVED, "%s was a link or another entry that is not the journal of a save: it was removed, and "
+                               "what it pointed to was left untouched."},
+    {IDS_TEMP_NAME_TAKEN, "The folder %s has the name of a temporary file of Tarvic and holds files: the saves that "
+                          "write that name fail while it is there. Move it out of the folder or rename it."},
     {IDS_HOST_DIR_NOT_CREATED, "Impossible to create %s directory."},
     {IDS_STORED_DATA_NOT_READ, "Impossible to read StoredDataDirectory key from the registry."},
     {IDS_OPEN_DIR_NOT_CREATED, "Error, impossible to create %s directory. This Tarvic could not continue its opening "
@@ -212,6 +220,15 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_SAVE_NOT_RECOVERED, "Le dernier enregistrement de %s a été interrompu et %s n'a pas pu être remis dans son "
                              "état d'avant cet enregistrement. La configuration est peut-être incomplète : fermez "
                              "Tarvic, rendez le dossier accessible en écriture et relancez-le pour terminer."},
+    {IDS_SAVE_JOURNAL_REFUSED, "Le fichier %s n'est pas le journal d'un enregistrement de cette configuration que "
+                               "Tarvic peut suivre : rien n'a été modifié sur sa foi, et il est laissé tel quel. Cette "
+                               "configuration ne peut pas être enregistrée tant qu'il est là : examinez-le, puis "
+                               "supprimez-le ou déplacez-le hors du dossier."},
+    {IDS_SAVE_JOURNAL_REMOVED, "%s était un lien ou une autre entrée qui n'est pas le journal d'un enregistrement : "
+                               "il a été supprimé, et ce qu'il désignait n'a pas été modifié."},
+    {IDS_TEMP_NAME_TAKEN, "Le dossier %s porte le nom d'un fichier temporaire de Tarvic et contient des fichiers : "
+                          "les enregistrements qui écrivent ce nom échouent tant qu'il est là. Déplacez-le hors du "
+                          "dossier ou renommez-le."},
     {IDS_HOST_DIR_NOT_CREATED, "Impossible de créer le répertoire %s."},
     {IDS_STORED_DATA_NOT_READ, "Impossible de lire la clé StoredDataDirectory dans la base de registre."},
     {IDS_OPEN_DIR_NOT_CREATED, "Erreur, impossible de créer le répertoire %s. Tarvic ne peut pas poursuivre son "

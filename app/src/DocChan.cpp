@@ -141,6 +141,9 @@ BOOL CDocChan::OnSaveDocument(LPCTSTR)
     CConsoleApp* pApp = AfxGetConsoleApp();
     CSaveTransaction save(pApp ? pApp->GetConfigDirectory() : "");
     BOOL bSaved = m_pAccessDLL->UserConfigSave() && SaveConfTag() && save.Commit();
+    // Saved alone, it says what journal stopped it; inside the program's whole save, that save does.
+    if (!bSaved && pApp && CSaveTransaction::Current() == &save && !save.GetRefusedJournal().empty())
+        pApp->ReportRefusedJournal(save.GetRefusedJournal());
     // Items the file writer could not write stay to be saved (and asked about at exit).
     m_nTagModified = bSaved ? 0 : 1;
     return bSaved;

@@ -224,6 +224,48 @@ TEST_F(ChannelDocumentTest, OpeningAfterASaveCutShortPutsTheOldFilesBackAndSaysS
     EXPECT_EQ(Said(), 1);
 }
 
+// A journal no save of this folder wrote (a restored backup's, a copied
+// folder's) is not followed: the file it names outside stays, the message view
+// names the journal and what to do, and a save that it stops says so again. A
+// folder under a temporary's name is named the same way.
+TEST_F(ChannelDocumentTest, AJournalOfAnotherOriginIsNamedAndNotFollowed)
+{
+    const std::string strFolder = m_pApp->GetConfigDirectory();
+    CTempDir outside;
+    const std::string strVictim = outside.File("victim");
+    CTempDir::WriteText(strVictim, "not ours");
+    const std::string strJournal = strFolder + "/" + SAVE_JOURNAL_NAME;
+    const std::string strText = "tarvic save journal 2\nF 0: " + std::to_string(strVictim.size()) + ":" + strVictim + " 0:\n";
+    CTempDir::WriteText(strJournal, strText);
+    const std::string strTaken = strFolder + "/CNFMAST.001" + TEMP_FILE_MARK;
+    std::filesystem::create_directory(strTaken);
+    CTempDir::WriteText(strTaken + "/kept", "kept");
+    auto Said = [&](const std::string& strWhat) {
+        int n = 0;
+        for (const ST_MESSAGE_RECORD& record : m_pApp->GetLogger().GetRecords())
+            n += record.strText.Find(strWhat.c_str()) >= 0 ? 1 : 0;
+        return n;
+    };
+    CDocChan* pDoc = Open();
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(CTempDir::ReadText(strVictim), "not ours");
+    EXPECT_EQ(CTempDir::ReadText(strJournal), strText);
+    EXPECT_EQ(Said("The file " + strJournal + " is not the journal of a save"), 1);
+    EXPECT_EQ(Said("was cut short"), 0);
+    pDoc->SetTagModified();
+    EXPECT_FALSE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
+    EXPECT_EQ(Said("The file " + strJournal + " is not the journal of a save"), 2);
+    EXPECT_EQ(CTempDir::ReadText(strVictim), "not ours");
+    // Once the user took it away, the configuration saves again; the next
+    // opening, with no journal to heed, names the folder it cannot clean.
+    std::filesystem::remove(strJournal);
+    EXPECT_TRUE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
+    pDoc->OnCloseDocument();
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(Said("The folder " + strTaken + " has the name of a temporary file"), 1);
+    EXPECT_EQ(CTempDir::ReadText(strTaken + "/kept"), "kept");
+}
+
 TEST_F(ChannelDocumentTest, QuestionBeforeClosing)
 {
     CDocChan* pDoc = Open();

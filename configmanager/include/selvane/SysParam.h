@@ -30,6 +30,10 @@ enum EN_SYS_PARAM : int {
     SYS_PARAM_COUNT = 12,
 };
 
+// The device library's EDS folder below the stored-data directory (the program
+// and the plug-in both name it: a save's journal names it by its role).
+inline constexpr const char SYS_EDS_LIBRARY_FOLDER[] = "Device Library/ETHERNET_IP_EDS";
+
 // Language codes, as callers ask for them as a number.
 enum : int { SYS_LANGUAGE_FRENCH = 0, SYS_LANGUAGE_ENGLISH = 4 };
 

@@ -233,11 +233,14 @@ void Attach()
     }
     CString strStored;
     if (ReadFolderSetting(SYS_PARAM_STORED_DATA, strStored)) {
-        SetEdsLibraryPath(strStored + "Device Library/ETHERNET_IP_EDS/");
+        const CString strLibrary = strStored + SYS_EDS_LIBRARY_FOLDER;
+        SetEdsLibraryPath(strLibrary + "/");
+        // A save's journal names the library by its role, wherever the journal lies.
+        tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strLibrary.str());
         if (!strTool.IsEmpty())
-            SeedEdsLibrary(strTool + "eds/", strStored + "Device Library/ETHERNET_IP_EDS/");
+            SeedEdsLibrary(strTool + "eds/", strLibrary + "/");
         // What a save or an import cut short left in the library goes before the catalogue is read.
-        tarvic::RecoverUnfinishedSave((strStored + "Device Library/ETHERNET_IP_EDS").str());
+        tarvic::RecoverUnfinishedSave(strLibrary.str());
     }
 }
 

@@ -847,8 +847,9 @@ std::vector<std::string> Names(const std::map<std::string, std::string>& files)
 // no temporary left, and opens again to it.
 TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfiguration)
 {
-    const auto Save = [] {
-        CSaveTransaction save;
+    // The journal in the configuration folder, as the program keeps it.
+    const auto Save = [&] {
+        CSaveTransaction save(m_install.ConfigFolder().string());
         return UserConfigSave() && save.Commit();
     };
     const BYTE abyChanged[] = {192, 168, 1, 77};
@@ -870,7 +871,10 @@ TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfigurati
     const auto old = Snapshot(folder);
     ASSERT_NO_FATAL_FAILURE(Edit());
     int nOperations = 0;
-    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP, const std::string&) { return ++nOperations, 0; });
+    // A failed hard link is no failure (the old file is copied instead): links are not counted.
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string&) {
+        return nOperations += enOp != tarvic::EN_FILE_OP::Link ? 1 : 0, 0;
+    });
     ASSERT_TRUE(Save());
     tarvic::SetFileFaultHook({});
     const auto saved = Snapshot(folder);
@@ -886,6 +890,8 @@ TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfigurati
         ASSERT_NO_FATAL_FAILURE(Edit());
         int nSeen = 0;
         tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string&) {
+            if (enOp == tarvic::EN_FILE_OP::Link)
+                return 0;
             return ++nSeen == nFail ? (enOp == tarvic::EN_FILE_OP::Write ? ENOSPC : EIO) : 0;
         });
         const bool bSaved = Save();
