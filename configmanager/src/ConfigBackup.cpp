@@ -221,6 +221,11 @@ bool ReadBackupIndex(int fd, const std::string& strBackup, ST_BACKUP_HEAD& first
             strError = app.FormatString(IDS_BACKUP_BAD_RECORD, strBackup.c_str(), h.strName.c_str());
             return false;
         }
+        // A journal restored would be followed at the next start; a backup leaves these names out.
+        if (tarvic::IsTempFileName(h.strName)) {
+            strError = app.FormatString(IDS_BACKUP_TEMP_RECORD, strBackup.c_str(), h.strName.c_str());
+            return false;
+        }
         pos += static_cast<off_t>(kHeadSize);
         if (static_cast<std::uint64_t>(size - pos) < h.dwNumber) {
             strError = app.FormatString(IDS_BACKUP_DAMAGED, strBackup.c_str(), "a file runs past its end");

@@ -42,6 +42,12 @@ const ST_STRING g_strings[] = {
      "restored.",
      "Le fichier de sauvegarde %s contient le nom de fichier \"%s\", qui sort du dossier cible. Rien n'a été "
      "restauré."},
+    {IDS_BACKUP_TEMP_RECORD,
+     "The backup file %s holds the file \"%s\", whose name is that of a temporary file or save journal of Tarvic: "
+     "no backup made by Tarvic holds one. Nothing was restored.",
+     "Le fichier de sauvegarde %s contient le fichier \"%s\", dont le nom est celui d'un fichier temporaire ou "
+     "d'un journal d'enregistrement de Tarvic : aucune sauvegarde faite par Tarvic n'en contient. Rien n'a été "
+     "restauré."},
     {IDS_FILE_NOT_WRITTEN, "The file %s can not be written. Nothing was restored.",
      "Le fichier %s ne peut pas être écrit. Rien n'a été restauré."},
     {IDS_CONFIG_NAME_REFUSED, "The configuration name \"%s\" is not allowed.",

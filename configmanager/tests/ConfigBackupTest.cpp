@@ -3,6 +3,7 @@
 #include "ConfigManagerApp.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "platform/SaveTransaction.h"
 #include "selvane/ConfigBackup.h"
 #include "selvane/ConfigFolders.h"
 #include "selvane/Selvane.h"
@@ -100,6 +101,13 @@ TEST_F(ConfigBackupTest, RoundTripUnderANewName)
     expected.erase("sub/");
     EXPECT_EQ(Files(m_pathRoot / "Restored"), expected); // the backup's "DescCnf.ini" included
     EXPECT_TRUE(m_boxes.empty());
+    // What a save cut short leaves (its journal, its temporaries) is not part of the configuration.
+    WriteFile(src / SAVE_JOURNAL_NAME, "tarvic save journal 2\n");
+    WriteFile(src / (std::string("ConfTag1_0.Bin") + TEMP_FILE_MARK + "-old-1-0"), "old");
+    ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 1);
+    fs::remove_all(m_pathRoot / "Restored");
+    ASSERT_EQ(RestoreConfigChoice(m_strBackup.c_str(), "Restored", &error), 1);
+    EXPECT_EQ(Files(m_pathRoot / "Restored"), expected);
 }
 
 TEST_F(ConfigBackupTest, ContainerLayoutIsByteExact)
@@ -238,6 +246,10 @@ TEST_F(ConfigBackupTest, HostileOrDamagedContainersAreRefusedWholly)
         {Head("L", 10) + good + Record("sub\\evil", "x"), "\"sub\\evil\""},
         {Head("L", 10) + good + Record("..", "x"), "\"..\""},
         {Head("L", 10) + good + Record("", "x"), "\"\""},
+        // The names of a save's journal and temporaries: a start would follow a journal restored.
+        {Head("L", 10) + good + Record(SAVE_JOURNAL_NAME, "tarvic save journal 2\nF 0: 9:../a.txt 0:\n"),
+         "\"tarvic-save.tarvic-tmp-journal\", whose name is that of a temporary file or save journal"},
+        {Head("L", 10) + good + Record(std::string("a.txt") + TEMP_FILE_MARK + "-old-1-0", "x"), "a.txt.tarvic-tmp-old-1-0"},
         {Head("L", 10) + good + Head("b.txt", 100) + "short", "damaged"},
         {Head("L", 10) + good + std::string(260, 'N'), "damaged"},
         {std::string(260, 'N'), "damaged"},
