@@ -1,9 +1,11 @@
 // CConfigLock: the lock that keeps a configuration folder to one running
-// program. It is taken on a lock file beside the folder (".NAME.lock" in its
-// parent), never on the folder itself: a host's "Open" replaces the folder,
-// while the file beside it stays, so two programs meet there whatever their
-// runtime folders, and no file is added to what is copied to the host or into
-// backups. Released when the object goes or another folder is taken.
+// program. It is taken on the folder through its own handle, so the folder
+// renamed or reached through another path (a link, a bind mount) is the same
+// lock, and on a lock file beside it (".NAME.lock" in its parent, NAME the
+// folder's name as it is now): a host's "Open" replaces the folder, while the
+// file beside it stays. Two programs meet there whatever their runtime folders,
+// and no file is added to what is copied to the host or into backups. Released
+// when the object goes or another folder is taken.
 #pragma once
 
 #include "platform/String.h"
@@ -31,5 +33,6 @@ public:
     void Release();
 
 private:
-    int m_nFd = -1;
+    int m_nFd = -1;       // the lock file beside the folder
+    int m_nFolderFd = -1; // the folder itself
 };
