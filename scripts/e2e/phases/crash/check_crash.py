@@ -5,13 +5,18 @@ Usage: check_crash.py points OPS_LOG          the kill points of the save, "N:ki
        check_crash.py middle-rename OPS_LOG   the rename halfway through the save
        check_crash.py second-restore OPS_LOG  the roll-back's second rename
        check_crash.py compare OLD NEW NOW ARTIFACTS [--old|--new] [--said]
+       check_crash.py plant-record BACKUP VICTIM     adds to a backup a journal naming VICTIM
+       check_crash.py plant-journal FOLDER VICTIM    writes into FOLDER a journal naming VICTIM
+       check_crash.py planted LOG VICTIM FOLDER...   VICTIM is there, each FOLDER's journal too, named in LOG
 OPS_LOG lists the file layer's operations as "N kind path". compare checks that the stored data NOW (the
 configurations, their EDS folders, the device library) equals OLD or NEW byte for byte (only the date
 line of a listing and the program's own logs set aside), holds no temporary, and, with --said, that a
 start which put a save back said so in the log.
 """
+import os
 import pathlib
 import re
+import struct
 import sys
 
 JOURNAL = "tarvic-save.tarvic-tmp-journal"
@@ -124,6 +129,41 @@ def compare(old_root, new_root, now_root, artifacts, options):
     print(f"  {pathlib.Path(artifacts).name}: the {state} set")
 
 
+def planted_journal(target):
+    """A journal as a save writes them, but naming a file outside its folder."""
+    name = target.encode()
+    return b"tarvic save journal 2\nF 0: %d:%s 0:\n" % (len(name), name)
+
+
+def plant_record(backup, victim):
+    # One more record of the container: a 260-byte head (name in 256 bytes, little-endian length), the bytes.
+    data = planted_journal(victim)
+    head = JOURNAL.encode().ljust(256, b"\0") + struct.pack("<I", len(data))
+    with open(backup, "ab") as out:
+        out.write(head + data)
+
+
+def plant_journal(folder, victim):
+    # The configuration's names the file by a path from the folder, the library's by its absolute path.
+    target = victim if "Device Library" in folder else os.path.relpath(victim, folder)
+    pathlib.Path(folder, JOURNAL).write_bytes(planted_journal(target))
+
+
+def planted(log, victim, folders):
+    if pathlib.Path(victim).read_text(encoding="utf-8") != "not ours\n":
+        fail(f"{victim} was changed or removed on the word of a planted journal")
+    text = pathlib.Path(log).read_text(encoding="utf-8", errors="replace")
+    for folder in folders:
+        journal = pathlib.Path(folder, JOURNAL)
+        if not journal.is_file():
+            fail(f"{journal} is gone: it is the user's to look at")
+        if f"The file {journal} is not the journal of a save" not in text:
+            fail(f"{log} does not name {journal}")
+    if "was cut short" in text:
+        fail(f"{log} says a save was put back on the word of a planted journal")
+    print(f"  planted: {victim} kept, {len(folders)} journals named and left")
+
+
 def main(argv):
     if len(argv) >= 2 and argv[0] == "points":
         points(argv[1])
@@ -133,6 +173,12 @@ def main(argv):
         second_restore(argv[1])
     elif len(argv) >= 5 and argv[0] == "compare":
         compare(argv[1], argv[2], argv[3], argv[4], argv[5:])
+    elif len(argv) == 3 and argv[0] == "plant-record":
+        plant_record(argv[1], argv[2])
+    elif len(argv) == 3 and argv[0] == "plant-journal":
+        plant_journal(argv[1], argv[2])
+    elif len(argv) >= 4 and argv[0] == "planted":
+        planted(argv[1], argv[2], argv[3:])
     else:
         fail(__doc__)
 

@@ -6,7 +6,9 @@
 # commit, after it, during a roll-back); after each, a start of the program (picture mode) on that folder
 # must leave the configuration, its EDS folder and the device library all old or all new, byte for byte,
 # with no temporary, and say when it put a save back. A SIGTERM during the save lets it finish and ends the
-# program without a question. The run's stored data is as it was afterwards.
+# program without a question. A save killed and its configuration renamed before the next start comes
+# back all old. A journal planted in a backup, a copied configuration and the library is not followed.
+# The run's stored data is as it was afterwards.
 failed=0
 out="$E2E_ARTIFACTS/crash"
 stored="$E2E_WORK/home/.local/share/tarvic"
@@ -49,6 +51,13 @@ restart() {
     > "$out/$1/restart.out" 2>&1)
   rc=$?
   set -e
+  # LeakSanitizer's tracer crashing once the picture is saved is no fault of the program (as in e2e_play).
+  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$1/restart.out" &&
+     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$1/restart.out" &&
+     grep -q "^/.*\.png$" "$out/$1/restart.out"; then
+    echo "run-e2e: crash: $1: LeakSanitizer's tracer failed at the program's exit: no leak check for this start"
+    rc=0
+  fi
   [ "$rc" -eq 0 ] || { echo "run-e2e: crash: $1: the start after it ended with $rc" >&2; return 1; }
 }
 
@@ -108,6 +117,53 @@ else
   restart term || failed=1
   check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/term" --new || failed=1
 fi
+
+# Killed halfway, then renamed with selvanectl before the next start: the journal went with the
+# folder, and that start finds the renamed configuration all old, saying so.
+ctl() { "$E2E_WORK/prefix/bin/selvanectl" "$@"; }
+config_name=$(basename "$(e2e_saved_folder)") || exit 1
+restore_base
+mkdir -p "$out/renamed"
+rc=$(crash_run renamed "$script" TARVIC_TEST_KILL_AT="$term_at" 2>/dev/null)
+if [ "$rc" -ne 137 ]; then
+  echo "run-e2e: crash: renamed: not killed at operation $term_at (ended with $rc)" >&2
+  failed=1
+elif ! ctl rename "$config_name" RENAMED > "$out/renamed/rename.out" 2>&1; then
+  echo "run-e2e: crash: renamed: selvanectl rename failed" >&2
+  failed=1
+else
+  restart renamed || failed=1
+  ctl rename RENAMED "$config_name" >> "$out/renamed/rename.out" 2>&1 || failed=1
+  rm -f "$stored/Config/.RENAMED.lock"
+  check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/renamed" --old --said || failed=1
+fi
+
+# A journal no save of ours wrote names a file outside every folder of the program. In a backup it is
+# refused by the restore; in a folder copied in (from an archive, a share) and in the device library,
+# the next start leaves the file, names each journal in the log and leaves it for the user.
+restore_base
+victim="$E2E_WORK/victim.txt"
+printf 'not ours\n' > "$victim"
+mkdir -p "$out/planted"
+ctl backup "$config_name" "$out/planted/planted.apa" > "$out/planted/backup.out" 2>&1 || failed=1
+check plant-record "$out/planted/planted.apa" "$victim" || failed=1
+if ctl restore "$out/planted/planted.apa" PLANTED > "$out/planted/restore.out" 2>&1; then
+  echo "run-e2e: crash: a backup holding a journal was restored" >&2
+  failed=1
+fi
+grep -q "tarvic-save.tarvic-tmp-journal" "$out/planted/restore.out" ||
+  { echo "run-e2e: crash: the refused restore does not name the journal" >&2; cat "$out/planted/restore.out" >&2; failed=1; }
+[ ! -e "$stored/Config/PLANTED" ] || { echo "run-e2e: crash: the refused restore made PLANTED" >&2; failed=1; }
+cp -a "$stored/Config/$config_name" "$stored/Config/PLANTED"
+library=$(find "$stored" -name edslist.xml -printf '%h\n' -quit)
+check plant-journal "$stored/Config/PLANTED" "$victim" || failed=1
+check plant-journal "$library" "$victim" || failed=1
+ctl activate PLANTED > /dev/null || failed=1
+restart planted || failed=1
+# The start's picture, with the message view naming the journals, for people to look at.
+shot=$(grep '^/.*\.png$' "$out/planted/restart.out" | tail -1)
+[ -z "$shot" ] || cp "$shot" "$out/planted/start.png"
+check planted "$stored/Config/PLANTED/Tarvic.log" "$victim" "$stored/Config/PLANTED" "$library" || failed=1
 
 restore_base
 rm -rf "$base" "$base.registry.ini" "$E2E_WORK/crash-new"
