@@ -9,8 +9,10 @@
 #include "selvane/SysParam.h"
 
 #include "platform/File.h"
+#include "platform/SaveTransaction.h"
 #include "platform/Time.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -493,7 +495,19 @@ TEST_F(DevSaveTest, YesSavesSettingsListingAndDateButNoHostFile)
 {
     ASSERT_NE(OpenChannel(), nullptr);
     m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = IDYES;
-    ASSERT_TRUE(m_pApp->SaveAllModified());
+    std::vector<std::string> steps; // the files renamed into place, then "<commit>"
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+        if (enOp == tarvic::EN_FILE_OP::Rename || enOp == tarvic::EN_FILE_OP::Commit)
+            steps.push_back(enOp == tarvic::EN_FILE_OP::Commit ? "<commit>" : fs::path(strPath).filename().string());
+        return 0;
+    });
+    const BOOL bSaved = m_pApp->SaveAllModified();
+    tarvic::SetFileFaultHook({});
+    ASSERT_TRUE(bSaved);
+    // The date is part of the save: a crash leaves it with the files it dates.
+    const auto itCommit = std::find(steps.begin(), steps.end(), "<commit>");
+    EXPECT_NE(itCommit, steps.end());
+    EXPECT_EQ(std::count(itCommit, steps.end(), "DescCnf.ini"), 0) << ::testing::PrintToString(steps);
     EXPECT_TRUE(Called("A UserConfigSave"));
     EXPECT_TRUE(fs::exists(Config() / "configuration.ini"));
     const auto& records = m_pApp->GetLogger().GetRecords();
