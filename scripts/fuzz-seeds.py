@@ -145,6 +145,23 @@ put(p, "two-sections", "; comment\r\n[Desc]\r\nModif=01/02/2024\r\nName = Line 1
     "A=12\r\nB=-3\r\nC=0x10\r\nnovalue\r\n")
 put(p, "no-section", "Key=Value\nOther=1\n[Empty]\n")
 
+# A save's journal: fields as <length>:<bytes>, entries below the journal's folder or a role's.
+def journal(lines, committed=False):
+    def field(text):
+        return "%d:%s" % (len(text.encode()), text)
+    body = "".join("%s %s %s %s\n" % (kind, field(role), field(target), field(backup))
+                   for kind, role, target, backup in lines)
+    return "tarvic save journal 2\n" + body + ("C\n" if committed else "")
+
+
+saved = [("T", "", "", ""), ("T", "library", "", ""), ("F", "", "a.bin", "a.bin.tarvic-tmp-old-1-0"),
+         ("F", "library", "catalogue.xml", "catalogue.xml.tarvic-tmp-old-1-0"), ("F", "", "c.new", ""),
+         ("D", "", "EDS", "EDS.tarvic-tmp-old")]
+p = corpus("platform", "platform_journal_fuzzer")
+put(p, "cut-short", journal(saved))
+put(p, "committed", journal(saved, committed=True))
+put(p, "outside", journal([("F", "", "../outside/victim", ""), ("T", "", "out", "")]))
+
 # Item files ----------------------------------------------------------------------------------
 def item_files(sections):
     """The ".Def" dictionary and the ".Bin" sections; each section is (name, id, parent, fields)."""
