@@ -967,14 +967,17 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
     std::vector<ST_ENTRY_AT> entries;
     std::vector<std::pair<int, std::string>> folders{{root.Get(), strFolder}};
     bool bUnreachable = false;
+    std::string strBlocked; // a folder that could not be opened (no right to it): tried again at the next start
     auto reach = [&](const ST_JOURNAL_ENTRY& entry, const std::string& strRelativeFolder, std::string& strRootPath) {
         strRootPath = entry.strRole.empty() ? strFolder : RootFolder(entry.strRole);
         const int fdRoot = entry.strRole.empty() ? root.Get() : handles.OpenPath(strRootPath);
         if (fdRoot < 0)
             return -1; // the library is not there: nothing of it to put back
         const int fd = handles.Open(fdRoot, strRootPath, strRelativeFolder);
-        if (fd < 0 && errno != ENOENT)
+        if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
             bUnreachable = true;
+        else if (fd < 0 && errno != ENOENT && strBlocked.empty())
+            strBlocked = strRelativeFolder.empty() ? strRootPath : strRootPath + "/" + strRelativeFolder;
         return fd;
     };
     for (const ST_JOURNAL_ENTRY& entry : journal.entries) {
@@ -1004,6 +1007,11 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
     }
     if (bUnreachable)
         return refuse();
+    if (!strBlocked.empty()) {
+        result.bComplete = false;
+        result.strFailed = strBlocked;
+        return result;
+    }
 
     result.bCommitted = journal.bCommitted;
     if (journal.bCommitted)
