@@ -987,12 +987,14 @@ BOOL CConsoleApp::RecoverUnfinishedSave()
 BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE_RECOVERY& recovery)
 {
     for (const std::string& strTaken : recovery.foreignTemps)
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_TEMP_NAME_TAKEN), CString(strTaken.c_str())), 1);
+        if (m_namedEntries.insert(strTaken).second)
+            m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_TEMP_NAME_TAKEN), CString(strTaken.c_str())), 1);
     if (!recovery.bFound)
         return TRUE;
-    if (recovery.bRefused)
-        ReportRefusedJournal(recovery.strJournal);
-    else if (recovery.bRemovedOther)
+    if (recovery.bRefused) {
+        if (m_namedEntries.insert(recovery.strJournal).second)
+            ReportRefusedJournal(recovery.strJournal);
+    } else if (recovery.bRemovedOther)
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_REMOVED), CString(recovery.strJournal.c_str())), 1);
     else if (recovery.bComplete && recovery.bCommitted)
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_FINISHED), strFolder), 1);

@@ -18,6 +18,7 @@
 #include "platform/Sync.h"
 
 #include <functional>
+#include <set>
 #include <memory>
 
 class QWidget;
@@ -237,6 +238,8 @@ private:
     CString m_strOsVersion;
     std::unique_ptr<CAppInfo> m_pAppInfo; // large fixed tables: kept off the stack
     CTraceLog m_traceLog;
+    // The journals and folders a start named already: each opening of a channel looks again.
+    std::set<std::string> m_namedEntries;
     CString m_strMessage;
     COutputLogger m_logger;
     CConfigSettings m_settings;

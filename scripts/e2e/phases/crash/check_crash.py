@@ -157,8 +157,9 @@ def planted(log, victim, folders):
         journal = pathlib.Path(folder, JOURNAL)
         if not journal.is_file():
             fail(f"{journal} is gone: it is the user's to look at")
-        if f"The file {journal} is not the journal of a save" not in text:
-            fail(f"{log} does not name {journal}")
+        said = text.count(f"The file {journal} is not the journal of a save")
+        if said != 1:
+            fail(f"{log} names {journal} {said} times, not once")
     if "was cut short" in text:
         fail(f"{log} says a save was put back on the word of a planted journal")
     print(f"  planted: {victim} kept, {len(folders)} journals named and left")
