@@ -58,9 +58,9 @@ TARVIC_EXPORT int CreateTempBeside(const std::string& strTarget, std::string& st
 TARVIC_EXPORT bool PutTempInPlace(const std::string& strTemp, const std::string& strTarget);
 // True for a name (or path) a temporary of ours carries.
 TARVIC_EXPORT bool IsTempFileName(std::string_view strName);
-// Removes the temporaries left in a folder (not below it), and the folders a
-// folder replacement left; returns how many. Nothing while the folder holds an
-// unfinished save's journal.
+// Removes the temporaries left in a folder (not below it), the folders a
+// folder replacement left and empty folders under a temporary's name; returns
+// how many. Nothing while the folder holds an unfinished save's journal.
 TARVIC_EXPORT int RemoveStaleTempFiles(const std::string& strFolder);
 // Makes a file or folder durable (the folder after its entries changed).
 TARVIC_EXPORT bool SyncPath(const std::string& strPath);
