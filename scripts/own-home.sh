@@ -21,7 +21,14 @@ else
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/tarvic-home.XXXXXX") || exit 1
 fi
 [ $# -gt 0 ] || { echo "own-home.sh: no command" >&2; exit 2; }
-label=${TARVIC_HOME_LABEL:-$(basename "$1")${2:+ $2}}
+# The program and its arguments, paths cut to their last names, when the runner gives no name.
+if [ -n "${TARVIC_HOME_LABEL:-}" ]; then
+  label=$TARVIC_HOME_LABEL
+else
+  label=
+  for a in "$@"; do label+=" ${a##*/}"; done
+  label=${label:1:200}
+fi
 
 export HOME="$scratch/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_STATE_HOME="$HOME/.local/state"
@@ -43,7 +50,8 @@ if [ -n "$standin" ]; then
   after=$(bash "$here/home-snapshot.sh" "$standin")
   echo "end $me $label" >> "$standin.journal"
   if [ "$before" != "$after" ]; then
-    changes=$(bash "$here/home-snapshot.sh" --compare <(printf '%s\n' "$before") <(printf '%s\n' "$after") | tr '\n' ' ')
+    changes=$(bash "$here/home-snapshot.sh" --compare <(printf '%s\n' "$before") <(printf '%s\n' "$after") |
+      tr '\n' ' ')
     # Those running when it started, and those that started before it ended.
     beside=$(awk -v me="$me" '{name = substr($0, length($1 $2) + 3)}
                               $1 == "start" && $2 == me {for (p in run) print run[p]; seen = 1; next}
