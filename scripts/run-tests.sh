@@ -64,21 +64,6 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$jobs"
 step_done build
 
-# The home the tests run under: the build installed and registered elsewhere than this tree, its
-# configuration, window layout and library. The builds keep the real home (the compiler cache).
-standin="$build/standin"
-rm -f "$standin.changes" "$standin.journal" "$standin.steps"
-if ! bash "$root/scripts/standin-home.sh" "$build" "$standin" > "$build/standin.log" 2>&1; then
-  tail -n 20 "$build/standin.log"
-  echo "run-tests.sh: the home the tests run under could not be made (see $build/standin.log)" >&2
-  exit 1
-fi
-as_user=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME -u TARVIC_REGISTRY
-         HOME="$standin/home" XDG_RUNTIME_DIR="$standin/run" TARVIC_STANDIN_HOME="$standin")
-standin_before=$(bash "$root/scripts/home-snapshot.sh" "$standin")
-standin_was=$standin_before
-step_done "home"
-
 export QT_QPA_PLATFORM=offscreen
 # Use-after-return checks catch a local whose address outlives its function (an optimised build
 # reuses that stack at once).
@@ -88,6 +73,21 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 summary="$build/failures.txt"
 : > "$summary"
+
+# The home the tests run under: the build installed and registered elsewhere than this tree, its
+# configuration, window layout and library. The builds keep the real home (the compiler cache).
+standin="$build/standin"
+rm -f "$standin.changes" "$standin.journal" "$standin.steps"
+if ! bash "$root/scripts/standin-home.sh" "$build" "$standin" > "$build/standin.log" 2>&1; then
+  tail -n 20 "$build/standin.log"
+  failed+=("home of the tests (not made)")
+  echo "the home the tests run under was not made whole: see $build/standin.log" >> "$summary"
+fi
+as_user=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME -u TARVIC_REGISTRY
+         HOME="$standin/home" XDG_RUNTIME_DIR="$standin/run" TARVIC_STANDIN_HOME="$standin")
+standin_before=$(bash "$root/scripts/home-snapshot.sh" "$standin")
+standin_was=$standin_before
+step_done "home"
 
 set +e
 # Twice as many programs as cores: the network tests spend most of their time waiting for replies.
@@ -103,8 +103,8 @@ step_done "whole runs"
 # A test that fails runs once more; it fails the run only when it fails again, and either way it is
 # named below. Tests that measure time run alone (RUN_SERIAL).
 set +e
-(cd "$build" && "${as_user[@]}" ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2 -L 'own-process|timing') \
-  2>&1 | tee "$build/ctest.log"
+(cd "$build" && "${as_user[@]}" ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2 \
+  -L 'own-process|timing') 2>&1 | tee "$build/ctest.log"
 rc=${PIPESTATUS[0]}
 set -e
 [ $rc -eq 0 ] || failed+=("CTest")
@@ -138,7 +138,8 @@ step_done end-to-end
 cmake --build "$build" -j "$jobs" --target tarvic_fuzzers
 step_done "fuzz build"
 set +e
-"${as_user[@]}" bash "$root/scripts/run-fuzz.sh" "$build" "${TARVIC_FUZZ_SECONDS:-20}" "$jobs" 2>&1 | tee "$build/fuzz.log"
+"${as_user[@]}" bash "$root/scripts/run-fuzz.sh" "$build" "${TARVIC_FUZZ_SECONDS:-20}" "$jobs" 2>&1 |
+  tee "$build/fuzz.log"
 rc=${PIPESTATUS[0]}
 set -e
 if [ $rc -ne 0 ]; then
