@@ -28,6 +28,7 @@
 #include "platform/ui/Menu.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
@@ -391,6 +392,45 @@ TEST_F(MainWindowTest, ModuleSheetListsBoardTypesAndAsksBeforeATypeChange)
 
 // The first-byte and loop-back refusals hold for a module that keeps its own address (static
 // mode, or a mode its channel has not reported yet); in Flash or BOOTP mode the address is taken.
+// A message longer than the view: the Event column reaches the view's right edge whatever its width, and the
+// message shows whole in the row's tip.
+TEST_F(MainWindowTest, MessageViewFillsItsWidthAndTipsTheWholeMessage)
+{
+    CConfigEdit* pView = Frame().GetMessageView();
+    pView->OnClear();
+    const CString strLong = "File 002F000C04B20101.eds. E2E Advanced Adapter. Parameter "
+                            "243_PARAM4_ETHERNETIP_EDS_20_CONNECTION1_0 not found in the EDS to create the "
+                            "configuration part of the connection. A second sentence makes it longer than any view.";
+    m_pApp->GetLogger().WriteMessage(strLong, 0);
+    QTreeWidget* pTree = pView->GetListCtrl().GetTreeWidget();
+    ASSERT_NE(pTree, nullptr);
+    QMainWindow* w = Frame().GetMainWindow();
+    for (int cx : {700, 1600}) {
+        SCOPED_TRACE(cx);
+        w->showNormal();
+        w->resize(cx, 600);
+        QApplication::processEvents();
+        QHeaderView* pHeader = pTree->header();
+        const int nLast = pHeader->count() - 1;
+        ASSERT_EQ(pHeader->logicalIndex(nLast), nLast);
+        EXPECT_EQ(pHeader->sectionViewportPosition(nLast) + pHeader->sectionSize(nLast), pTree->viewport()->width());
+        const int nRow = pView->GetListCtrl().GetItemCount() - 1;
+        ASSERT_GE(nRow, 0);
+        EXPECT_EQ(pTree->topLevelItem(nRow)->toolTip(nLast).toStdString(),
+                  pView->GetListCtrl().GetItemText(nRow, nLast).str());
+        EXPECT_NE(pTree->topLevelItem(nRow)->toolTip(nLast).indexOf("longer than any view"), -1);
+        if (cx == 1600)
+            Shot(w, "message-view-wide.png");
+    }
+    // Sorted by the Event column, each row keeps the tip of its own text.
+    m_pApp->GetLogger().WriteMessage("A short one", 2);
+    pView->SortByColumn(pTree->columnCount() - 1);
+    for (int r = 0; r < pView->GetListCtrl().GetItemCount(); ++r)
+        EXPECT_EQ(pTree->topLevelItem(r)->toolTip(pTree->columnCount() - 1).toStdString(),
+                  pView->GetListCtrl().GetItemText(r, pTree->columnCount() - 1).str());
+    w->showMaximized();
+}
+
 TEST_F(MainWindowTest, ModuleSheetChecksTheAddressClassOnlyInStaticMode)
 {
     FirstUpdate();
