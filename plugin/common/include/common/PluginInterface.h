@@ -47,6 +47,7 @@ struct CHostChannelStatus
     CString strInputSize;
     CString strOutputSize;
     DWORD dwKind = 0;
+    CString strIpMask; // the module's subnet mask, dotted; the program's module sheet checks against it
 };
 
 // The channel limits the plug-in reports.
