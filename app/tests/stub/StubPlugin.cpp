@@ -15,6 +15,7 @@
 //   netslots <flags>    what NetConfigSupportedCommand answers ("11111" by default)
 //   network <n>         NetConfigRefresh shows n detected devices under the root (none by default);
 //                       NetConfigGetNetwork finds 3, or the n of "scan <n>"
+//   wizard cancelled    EquipListCustomAdd answers that its wizard was left by Cancel
 // The variant built with STUB_NO_CUSTOM_ADD has no EquipListCustomAdd.
 // Its channel listing is one line, "Stub <name> channel listing".
 // Its menus 100 (context) and 101 (channel), toolbar 102 and the texts of
@@ -331,7 +332,11 @@ void DeleteChannelConfig(DWORD dwBoard, DWORD dwChannel, DWORD dwType)
 #endif
 BOOL UserConfigSetInterfaceApParam(void*) { Log("UserConfigSetInterfaceApParam"); return TRUE; }
 #if !defined(STUB_NO_CUSTOM_ADD)
-void EquipListCustomAdd() { Log("EquipListCustomAdd"); }
+BOOL EquipListCustomAdd()
+{
+    Log("EquipListCustomAdd");
+    return Requested("wizard cancelled") ? FALSE : TRUE;
+}
 #endif
 void EquipListShowCombo(CComboBox* pCombo)
 {

@@ -567,11 +567,11 @@ QImage EdsWizardWatermarkImage()
     return rgb.convertToFormat(QImage::Format_Indexed8);
 }
 
-void RunEdsWizard()
+BOOL RunEdsWizard()
 {
     // The bitmaps are drawn in 8 bits; every screen here shows them.
     CWizardSheet sheet(WizardString(IDS_WIZ_CAPTION), nullptr, 0, EdsWizardWatermarkImage(), EdsWizardHeaderImage());
-    sheet.DoModal();
+    return sheet.DoModal() == ID_WIZFINISH ? TRUE : FALSE;
 }
 
 // --- location page ---------------------------------------------------------------

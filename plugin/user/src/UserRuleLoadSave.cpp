@@ -83,6 +83,7 @@ void CUserRuleLoadSave::ReportStatus(CAppParamGroup* pRoot, DWORD dwKind)
     {
         CBaseLnkConfig* pLink = GetUserConfigLink();
         pRoot->FindFmtValue("TCPIP\\GEN_IPADDR", status.strIpAddress, pLink != nullptr ? pLink->GetResources() : nullptr);
+        pRoot->FindFmtValue("TCPIP\\GEN_IPMASK", status.strIpMask, pLink != nullptr ? pLink->GetResources() : nullptr);
         DWORD dwValue = 0;
         static const char* const kModes[] = {"Static", "Flash", "BOOTP"};
         if (ReadUnsigned(pRoot, "TCPIP\\ADDR_MODE", dwValue) && dwValue <= 2)

@@ -494,6 +494,7 @@ protected:
         pRoot->SetKey("SYS_ROOT");
         CAppParamGroup* pTcp = Group(pRoot, "TCPIP");
         PutAddress(pTcp, "GEN_IPADDR", {192, 168, 0, 10});
+        PutAddress(pTcp, "GEN_IPMASK", {255, 255, 255, 0});
         Put(pTcp, "ADDR_MODE", static_cast<UINT>(1));
         CAppParamGroup* pGeneral = Group(Group(pRoot, "CHANNEL"), "GEN_GROUP_GENERAL");
         Put(pGeneral, "GEN_MODULE_NAME", CString("OLD"));
@@ -571,6 +572,10 @@ TEST_F(CLoadTest, ExistingTreeFileReportsItsAddressModeAndSizes)
         EXPECT_EQ(std::string(g_statuses[0].strIpAddress.GetString()),
                   Formatted(m_pLink->GetConfigRoot(), "TCPIP\\GEN_IPADDR"));
         EXPECT_EQ(std::string(g_statuses[0].strIpAddress.GetString()).find("192.168."), 0u);
+        // The mask too: the program's module sheet refuses the broadcast address under it.
+        EXPECT_EQ(std::string(g_statuses[0].strIpMask.GetString()),
+                  Formatted(m_pLink->GetConfigRoot(), "TCPIP\\GEN_IPMASK"));
+        EXPECT_EQ(std::string(g_statuses[0].strIpMask.GetString()).find("255.255.255."), 0u);
         EXPECT_EQ(std::string(g_statuses[0].strAddressMode.GetString()), modes[nMode]);
         EXPECT_EQ(std::string(g_statuses[0].strInputSize.GetString()), "24");
         EXPECT_EQ(std::string(g_statuses[0].strOutputSize.GetString()), "10");
