@@ -664,6 +664,23 @@ TEST_F(CLoadTest, DamagedTreeFileEndsTheOpenAndStaysAsItWas)
     }
 }
 
+TEST_F(CLoadTest, AParameterFileOverItsCapIsRefusedUnreadAndNamed)
+{
+    for (const char* pszName : {"EipIOBin.10", "ExtendParamConf.10"}) {
+        SCOPED_TRACE(pszName);
+        SaveTreeFile(MakeChannel());
+        // Sparse: 6 GB that cost nothing to make, and whose length does not fit 32 bits.
+        const std::string strBig = ConfigFile(pszName);
+        WriteFile(strBig, "");
+        fs::resize_file(strBig, std::uintmax_t{6} << 30);
+        m_output.m_messages.clear();
+        EXPECT_THROW(Load(), CAppException);
+        EXPECT_TRUE(m_output.Has("The file " + strBig + " is larger than 64 MB and is not read", 0));
+        EXPECT_EQ(fs::file_size(strBig), std::uintmax_t{6} << 30);
+        fs::remove(strBig);
+    }
+}
+
 // --- save ---
 
 TEST_F(CUserRulesTest, SameAddressAsksAndNoWritesNothing)
