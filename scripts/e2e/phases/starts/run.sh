@@ -31,7 +31,7 @@ start_one() {
     XDG_STATE_HOME="$home/.local/state" XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$users/$u/run"
     TARVIC_REGISTRY="$users/$u/registry.ini")
   [ -n "$delay" ] || env+=(TARVIC_SCREENSHOT=1)
-  (cd "$E2E_ROOT" && exec env "${env[@]}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV) > "$out/$name.out" 2>&1 &
+  (cd "$E2E_ROOT" && exec env "${env[@]}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV) > "$out/$name.out" 2> "$out/$name.err" &
   pid=$!
   if [ -n "$delay" ]; then
     sleep "$delay"
@@ -61,18 +61,18 @@ judge() {
   rc=$(cat "$out/$name.rc")
   # LeakSanitizer's own tracer now and then fails at the exit of a program that is ending under load
   # (as e2e_play says): no leak check ran then, which is no fault of the program.
-  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$name.out" &&
-     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$name.out"; then
+  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$name.err" &&
+     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$name.err"; then
     rc=0
   fi
-  if grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer: detected\|runtime error" "$out/$name.out"; then
-    echo "run-e2e: starts: $name: a sanitizer fault (see $out/$name.out)" >&2
+  if grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer: detected\|runtime error" "$out/$name.err"; then
+    echo "run-e2e: starts: $name: a sanitizer fault (see $out/$name.err)" >&2
     return 1
   fi
   for want in "$@"; do
     [ "$rc" -eq "$want" ] && return 0
   done
-  echo "run-e2e: starts: $name ended with $rc (124: still running after 60 s; see $out/$name.out)" >&2
+  echo "run-e2e: starts: $name ended with $rc (124: still running after 60 s; see $out/$name.err)" >&2
   return 1
 }
 
@@ -98,6 +98,7 @@ done
 pictures=0
 for n in $(seq 1 30); do
   if judge "picture-$n" 0; then
+    # The picture's path is the last line of standard output.
     picture=$(tail -1 "$out/picture-$n.out")
     if [ -f "$picture" ] && [ "${picture%.png}" != "$picture" ]; then
       pictures=$((pictures + 1))
