@@ -279,6 +279,30 @@ TEST_F(MainWindowTest, ExitEndsTheMainLoop)
     EXPECT_FALSE(w->isVisible());
 }
 
+// File > Exit, or the picture mode's end, while the first update opens the first channel and its
+// EDS loads let the waiting messages run: the close waits until the channel window is open.
+TEST_F(MainWindowTest, AnExitWhileTheFirstChannelOpensWaitsForIt)
+{
+    Request("pump\n");
+    QMainWindow* w = Frame().GetMainWindow();
+    ASSERT_NE(w, nullptr);
+    int nEnded = 0;
+    m_pApp->SetEndMainLoopFunction([&nEnded] { ++nEnded; });
+    Frame().PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    Frame().OnIdleUpdateCmdUI();
+    EXPECT_EQ(nEnded, 0);
+    EXPECT_EQ(Frame().GetFirstUpdate(), 0);
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetTitle().str(), "Configuration module 1 channel 0");
+    QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 5000);
+    m_pApp->SetEndMainLoopFunction(nullptr);
+    EXPECT_EQ(nEnded, 1);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 0);
+    // The close came after the opening: it never asked as if the user left the channel being opened.
+    EXPECT_FALSE(BoxShown("opening the selected protocol configuration"));
+}
+
 TEST_F(MainWindowTest, OnlineStateColoursAndTexts)
 {
     FirstUpdate();

@@ -4,6 +4,7 @@
 //   fail <entry>        the entry returns FALSE
 //   modified <0|1>      what UserConfigIsModified answers
 //   callback            UserConfigOpen reports through all four callbacks
+//   pump                UserConfigOpen lets the waiting messages run, as the wait window of an EDS load does
 //   throw listing       the channel listing throws a disk-full file error after its line
 //   devices <n>         UserConfigOpen puts a scanner node in the tree and declares n devices,
 //                       each with one block of 64 input and 64 output bytes
@@ -29,6 +30,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/TreeCtrl.h"
+#include "platform/ui/Wnd.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -240,6 +242,9 @@ BOOL UserConfigOpen(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType, CTreeCtrl
         std::to_string(dwBoardType) + " tree=" + Ptr(pTree) + " flag=" + Ptr(pdwModified) + " tags=" + Ptr(pTags));
     if (pdwModified)
         *pdwModified = 0;
+    if (Requested("pump"))
+        for (int i = 0; i < 3; ++i)
+            PumpWaitingMessages();
     int nDevices = 0;
     for (int n = 1; n <= 256; ++n)
         if (Requested("devices " + std::to_string(n)))

@@ -139,7 +139,7 @@ void CUserRuleLoadSave::Load()
         LoadExtendedParams();
         const CString strFile = strConfig + CheckedFormat("EipIOBin.%d%d", static_cast<int>(GetCardNumber()),
                                                           static_cast<int>(GetChannelNumber()));
-        if (CAppParamGroup* pLoaded = CAppStreamBin::Load(strFile))
+        if (CAppParamGroup* pLoaded = LoadParameterFile(strFile))
         {
             pLink->SetConfigRoot(pLoaded);
             dwKind = 1;

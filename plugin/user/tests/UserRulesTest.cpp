@@ -18,6 +18,7 @@
 
 #include "platform/SaveTransaction.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -668,6 +669,23 @@ TEST_F(CLoadTest, DamagedTreeFileEndsTheOpenAndStaysAsItWas)
     }
 }
 
+TEST_F(CLoadTest, AParameterFileOverItsCapIsRefusedUnreadAndNamed)
+{
+    for (const char* pszName : {"EipIOBin.10", "ExtendParamConf.10"}) {
+        SCOPED_TRACE(pszName);
+        SaveTreeFile(MakeChannel());
+        // Sparse: 6 GB that cost nothing to make, and whose length does not fit 32 bits.
+        const std::string strBig = ConfigFile(pszName);
+        WriteFile(strBig, "");
+        fs::resize_file(strBig, std::uintmax_t{6} << 30);
+        m_output.m_messages.clear();
+        EXPECT_THROW(Load(), CAppException);
+        EXPECT_TRUE(m_output.Has("The file " + strBig + " is larger than 64 MB and is not read", 0));
+        EXPECT_EQ(fs::file_size(strBig), std::uintmax_t{6} << 30);
+        fs::remove(strBig);
+    }
+}
+
 // --- save ---
 
 TEST_F(CUserRulesTest, SameAddressAsksAndNoWritesNothing)
@@ -795,6 +813,30 @@ TEST_F(CUserRulesTest, EdsFolderHoldsEachFileOnceAndKeepsCopiesTheLibraryLost)
     CopyConfigurationEdsFiles();
     EXPECT_FALSE(fs::exists(Folder("config") + "/EDS"));
     EXPECT_EQ(pRoot->_GetAt("CHANNEL\\EDS"), nullptr);
+}
+
+TEST_F(CUserRulesTest, AnEdsFolderThatCannotBePutInPlaceFailsTheSaveNamingFolderAndReason)
+{
+    WriteFile(Folder("library") + "/a.eds", "A");
+    fs::create_directories(Folder("config") + "/EDS");
+    WriteFile(Folder("config") + "/EDS/old.eds", "old");
+    CAppParamGroup* pRoot = NewRoot();
+    Put(AddIpDevice(pRoot, "DEV1", 1, 1), "INF_FILE_NAME", CString("a.eds"));
+    const std::string strFolder = Folder("config") + "/EDS";
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+        return enOp == tarvic::EN_FILE_OP::Rename && strPath == strFolder ? EACCES : 0;
+    });
+    BOOL bCommitted = TRUE;
+    {
+        CSaveTransaction save(Folder("config"));
+        CopyConfigurationEdsFiles();
+        bCommitted = save.Commit();
+    }
+    tarvic::SetFileFaultHook({});
+    EXPECT_FALSE(bCommitted);
+    EXPECT_TRUE(m_output.Has("Error, the " + strFolder + " directory cannot be put in place: Permission denied.", 0));
+    EXPECT_EQ(ReadAll(strFolder + "/old.eds"), "old");
+    EXPECT_FALSE(fs::exists(strFolder + "/a.eds"));
 }
 
 TEST_F(CUserRulesTest, ParseUnsignedTextTakesOneTrimmedNumber)
