@@ -49,7 +49,8 @@ def block_file(record, item):
         descriptors += struct.pack("<BIHHI", 1, at, count, size, indexed) + b"\xcd" * 3
         at += count * size + 6 * count * indexed
     store = at
-    blocks = [bytes(4), struct.pack("<HHHHH", 1, 1, 0, 1, 1), b"", b"", b"", record + struct.pack("<IH", store, len(item))]
+    blocks = [bytes(4), struct.pack("<HHHHH", 1, 1, 0, 1, 1), b"", b"", b"",
+              record + struct.pack("<IH", store, len(item))]
     descriptors += struct.pack("<BIHHI", 2, store + len(item), 0, 0xCDCD, 0xCDCDCDCD) + b"\xcd" * 3
     header = b"APPBF\0" + struct.pack("<IBHHB", 0x19980601, 6, info, len(item), 0xCD)
     return header + descriptors + bytes(info) + b"".join(blocks) + item
@@ -129,8 +130,8 @@ class RecordsTest(unittest.TestCase):
         short_key = bytearray(item)
         struct.pack_into("<H", short_key, 0, 6)
         short_record = record[:32] + bytes((3,)) + record[33:]
-        cases["a short key segment"] = (block_file(short_record, bytes(short_key[:10]) + PATH[:6] + item[10 + len(PATH):]),
-                                        "key segment")
+        cases["a short key segment"] = (
+            block_file(short_record, bytes(short_key[:10]) + PATH[:6] + item[10 + len(PATH):]), "key segment")
         for case, (blocks, named) in cases.items():
             with tempfile.TemporaryDirectory() as name:
                 folder = pathlib.Path(name)
