@@ -339,15 +339,6 @@ RACK_OPTIMISED = dict(vendor=243, product_type=12, product_code=48, major=1, min
                       rpi=10000, name="Rack Optimization", app_path=bytes.fromhex("20 04 24 C8 2C C9 2C CA"))
 
 
-def identity_of(connection):
-    return tuple(connection[f] for f in ("vendor", "product_type", "product_code", "major", "minor"))
-
-
-def of_identity(connections, identity):
-    """The connections of one device description, by (vendor, type, code, major, minor)."""
-    return [c for c in connections if identity_of(c) == tuple(identity)]
-
-
 def main(folder):
     try:
         connections, devices, problems = saved_connections(folder)
