@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "shared"))
 import records  # noqa: E402
 
 PATH = bytes.fromhex("01 03 34 04 2F 00 0C 00 E9 03 82 07 20 04 24 01 2C 96 2C 64")

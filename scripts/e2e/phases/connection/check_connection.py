@@ -1,0 +1,57 @@
+"""What connection.e2e saved: the connection records of exact, compatible and custom keying and the
+time-out multiplier x16 (code 2) in CNFEIPIO.101 and Dravo.BIN, field by field, and in the listings the
+connection's identifier, multiplier, keying and path lines, the channel's counts and scan times and the
+expert connection text."""
+import pathlib
+import re
+import sys
+
+import records
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("connection: " + text)
+
+
+def main(folder):
+    folder = pathlib.Path(folder)
+    # The plain adapter (47, 12, 1001, 2.7) exact with the multiplier x16 (code 2); the rack's first
+    # module (47, 7, 51, 1.1) compatible; the second custom: compatible bit, its vendor checked, the rest
+    # left out; the rack adapter's own connection keeps keying disabled.
+    expected = {
+        "Plain": [records.owner(**records.PLAIN, key=records.key(47, 12, 1001, 2, 0, 7), multiplier=2)],
+        "Rack": [records.owner(**records.MODULAR),
+                 records.owner(**records.MODULE_IN, key=records.key(47, 7, 51, 1, 1, 1)),
+                 records.owner(**records.MODULE_OUT, key=records.key(47, 0, 0, 0, 1, 0))],
+    }
+    records.check_saved(folder, expected, fail)
+    listing = folder / "protocol configuration.lst"
+    text = listing.read_bytes().decode("latin-1") if listing.is_file() else ""
+    lines = [" ".join(line.split()) for line in text.split("\r\n")]
+    for expected in ("Connection ID = 0", "Time-out Multiplier = x16", "Keying = Exact Match",
+                     "Keying = Compatible Keying", "Keying = Custom Keying", "Custom Keying = Compatible",
+                     "Vendor = Compatible", "Connection Path"):
+        if not any(line.startswith(expected) for line in lines):
+            fail("protocol configuration.lst: no line %r" % expected)
+    # The channel's current counts (the commands phase may have added a device).
+    for name in ("Connections", "Devices"):
+        if not any(re.fullmatch(name + r" = [1-9]\d*", line) for line in lines):
+            fail("protocol configuration.lst: no current %s line" % name)
+    for name in ("Minimum PLC Scan Time", "Module Exchange Time"):
+        if not any(line.startswith(name + " =") for line in lines):
+            fail("protocol configuration.lst: no %s line" % name)
+    expert = list(folder.glob("EIP Connection board* channel*.lst"))
+    expert_text = expert[0].read_bytes().decode("latin-1") if expert else ""
+    if "Connection Timeout Multiplier 2" not in expert_text:
+        fail("no expert connection listing with the multiplier 2")
+    saved = b"".join(p.read_bytes() for p in folder.glob("EipIOBin.*"))
+    if b"Left bank" not in saved:
+        fail("the module's comment is in no saved configuration file")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
