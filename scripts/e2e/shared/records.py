@@ -149,7 +149,7 @@ def decode_connection(record, item, where):
                           % (where, len(item), path_size, c1, name_size, c2, placing))
     split_path(fields, i.take(path_size), where)
     fields["config1"] = i.take(c1)
-    fields["name"] = i.take(name_size).decode("utf-16-le")
+    fields["name"] = i.take(name_size).decode("utf-16-le", errors="replace")
     fields["config2"] = i.take(c2)
     p = Reader(i.take(placing), where + " placing block")
     fields["revision"], fields["station"], fields["number"] = p.unpack("HHH")
@@ -206,7 +206,7 @@ def image_connections(path):
         fields["config1"] = r.take(r.unpack("H"))
         characters = r.unpack("B")
         r.take(1)
-        fields["name"] = r.take(2 * characters).decode("utf-16-le")
+        fields["name"] = r.take(2 * characters).decode("utf-16-le", errors="replace")
         if r.unpack("HH") != (102, 12):
             raise RecordError("%s: no placing field 102 of 12 bytes" % r.where)
         (fields["number"], fields["station"], fields["in_size"], fields["in_offset"], fields["out_size"],
