@@ -11,6 +11,7 @@ import sys
 import zlib
 
 import check
+import records
 from check import DEVICES, check_block_file, check_screenshots, check_steps, fail, listing_sections, \
     listing_value, read_ini, u16, u32
 
@@ -66,6 +67,22 @@ def check_library(work):
             fail("edslist.xml does not list " + name)
 
 
+def check_records(folder):
+    """Each connection record, field by field, in CNFEIPIO.101 and Dravo.BIN: the plain adapter's with
+    the RPI of 20 ms typed in its sheet, the modular adapter's and its two modules' with what their
+    descriptions give; the connections numbered from 1 in the channel's order, their data placed one
+    after the other (the input image starts after the 16 bytes of the connections' health bitmap)."""
+    expected = {
+        1: [records.owner(**records.PLAIN, rpi=20000, station=1, number=1, in_offset=16, out_offset=0)],
+        2: [records.owner(**records.MODULAR, station=2, number=2, in_offset=20, out_offset=4),
+            records.owner(**records.MODULE_IN, station=2, number=3, in_offset=24, out_offset=8),
+            records.owner(**records.MODULE_OUT, station=2, number=4, in_offset=26, out_offset=8)],
+    }
+    connections = records.check_saved(folder, expected, fail, by_name=False)
+    if connections is not None and len(connections) != 4:
+        fail("CNFEIPIO.101 holds %d connection records, not 4" % len(connections))
+
+
 def check_save(work):
     """Ctrl+S left the channel's block files and its image "Dravo.BIN" in the E2E configuration."""
     found = sorted((work / "home").rglob("CNFMAST.001"))
@@ -80,6 +97,7 @@ def check_save(work):
     # Keying left at its default, "Disable Keying": the zero key segment.
     if (folder / "CNFEIPIO.101").is_file() and b"\x34\x04" + bytes(8) not in (folder / "CNFEIPIO.101").read_bytes():
         fail("CNFEIPIO.101: no zero key segment of the default keying")
+    check_records(folder)
     image = folder / "Dravo.BIN"
     data = bytearray(image.read_bytes()) if image.is_file() else bytearray()
     if len(data) < 12:

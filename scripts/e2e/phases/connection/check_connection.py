@@ -1,10 +1,12 @@
-"""What connection.e2e saved: the key segments of exact, compatible and custom keying and the time-out
-multiplier x16 (code 2) in CNFEIPIO.101 and Dravo.BIN, and in the listings the connection's identifier,
-multiplier, keying and path lines, the channel's counts and scan times and the expert connection text."""
+"""What connection.e2e saved: the connection records of exact, compatible and custom keying and the
+time-out multiplier x16 (code 2) in CNFEIPIO.101 and Dravo.BIN, field by field, and in the listings the
+connection's identifier, multiplier, keying and path lines, the channel's counts and scan times and the
+expert connection text."""
 import pathlib
 import re
-import struct
 import sys
+
+import records
 
 failures = []
 
@@ -14,26 +16,18 @@ def fail(text):
     print("connection: " + text)
 
 
-def key(vendor, kind, code, major, minor):
-    return b"\x34\x04" + struct.pack("<HHHBB", vendor, kind, code, major, minor)
-
-
 def main(folder):
     folder = pathlib.Path(folder)
-    # The plain adapter (47, 12, 1001, 2.7) exact; the first module (47, 7, 51, 1.1) compatible; the
-    # second custom: compatible bit, its vendor checked, the rest left out.
-    keys = {"exact": key(47, 12, 1001, 2, 7), "compatible": key(47, 7, 51, 0x81, 1),
-            "custom": key(47, 0, 0, 0x80, 0)}
-    # The plain adapter's connection record: identity, CS data index -1, then the multiplier code.
-    record = struct.pack("<HHHBB", 47, 12, 1001, 2, 7) + b"\xff" * 4 + b"\x02"
-    for name in ("CNFEIPIO.101", "Dravo.BIN"):
-        path = folder / name
-        data = path.read_bytes() if path.is_file() else b""
-        for kind, segment in keys.items():
-            if segment not in data:
-                fail("%s: no %s key segment %s" % (name, kind, segment.hex(" ")))
-        if record not in data:
-            fail("%s: the plain adapter's connection has no time-out multiplier 2" % name)
+    # The plain adapter (47, 12, 1001, 2.7) exact with the multiplier x16 (code 2); the rack's first
+    # module (47, 7, 51, 1.1) compatible; the second custom: compatible bit, its vendor checked, the rest
+    # left out; the rack adapter's own connection keeps keying disabled.
+    expected = {
+        "Plain": [records.owner(**records.PLAIN, key=records.key(47, 12, 1001, 2, 0, 7), multiplier=2)],
+        "Rack": [records.owner(**records.MODULAR),
+                 records.owner(**records.MODULE_IN, key=records.key(47, 7, 51, 1, 1, 1)),
+                 records.owner(**records.MODULE_OUT, key=records.key(47, 0, 0, 0, 1, 0))],
+    }
+    records.check_saved(folder, expected, fail)
     listing = folder / "protocol configuration.lst"
     text = listing.read_bytes().decode("latin-1") if listing.is_file() else ""
     lines = [" ".join(line.split()) for line in text.split("\r\n")]

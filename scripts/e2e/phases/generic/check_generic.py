@@ -2,7 +2,8 @@
   count FOLDER           prints how many I/O connection records of the plain adapter CNFEIPIO.101 holds
   changed FOLDER BEFORE  the device at 10.78.0.13, inserted as a generic device and changed to the plain
                          adapter's EDS, is saved once, under its name, as the plain adapter with its
-                         connection (one record more than BEFORE); nothing of the generic device is left
+                         connection (one record more than BEFORE, its fields the description's); nothing
+                         of the generic device is left
 Other phases may have added devices: the device is found by its address and name."""
 import pathlib
 import sys
@@ -10,6 +11,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from check import listing_sections, listing_value  # noqa: E402
 from check_edit import RECORD  # noqa: E402
+import records as saved  # noqa: E402
 
 failures = []
 
@@ -36,6 +38,8 @@ def check_changed(folder, before):
     count = records(folder)
     if count >= 0 and count != before + 1:
         fail("CNFEIPIO.101 holds %d connection records of the plain adapter, not %d" % (count, before + 1))
+    # Its connection is the plain adapter's as its description gives it, keying disabled.
+    saved.check_saved(folder, {"Unlisted": [saved.owner(**saved.PLAIN)]}, fail)
     listing = read(folder, "protocol configuration.lst")
     if listing is not None:
         sections = [lines for title, lines in listing_sections(listing.decode("latin-1")).items()

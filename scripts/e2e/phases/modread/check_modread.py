@@ -16,6 +16,7 @@ import xml.etree.ElementTree as ET
 
 import check
 import check_reopen
+import records
 
 SCRIPT = pathlib.Path(__file__).with_name("modread.e2e")
 
@@ -94,6 +95,13 @@ def check_saved(configuration):
                [line.strip() for line in body if line.strip().startswith("Slot [")])
         if got != (address, rack, slots):
             check.fail("protocol configuration.lst: %s is %r, not %r" % (name, got, (address, rack, slots)))
+    # Their connections as the descriptions of the adapters and of the modules read give them.
+    query = dict(vendor=47, product_type=12, product_code=2002, major=2, minor=7, out_size=2, in_size=2)
+    query_module = dict(vendor=47, product_type=7, product_code=60, major=1, minor=1, out_size=0, in_size=2)
+    records.check_saved(configuration, {
+        "NetQuery": [records.owner(**query), records.owner(**query_module)],
+        "NetRack": [records.owner(**records.MODULAR), records.owner(**records.MODULE_IN),
+                    records.owner(**records.MODULE_OUT)]}, check.fail)
     at_rack = [name for name, body in devices.items() if check.listing_value(body, "IP Address") == "10.78.0.11"]
     if at_rack != ["NetRack"]:
         check.fail("protocol configuration.lst: the devices at 10.78.0.11 are %r, not NetRack alone" % at_rack)

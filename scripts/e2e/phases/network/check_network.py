@@ -13,6 +13,7 @@ import sys
 
 import check
 import check_reopen
+import records
 
 SCRIPT = pathlib.Path(__file__).with_name("network.e2e")
 
@@ -46,6 +47,12 @@ def check_saved(configuration):
         got = lines and tuple(check.listing_value(lines, key) for key in ("Product Name", "IP Address", "Device Number"))
         if got != wanted:
             check.fail("protocol configuration.lst: device %s is %r, not %r" % (name, got, wanted))
+    # Their connections as the plain adapter's description gives them, numbered and placed in the order
+    # of their addresses from the start of the image (after the 16 bytes of the health bitmap).
+    records.check_saved(configuration, {
+        "NetDrop": [records.owner(**records.PLAIN, station=11, number=1, in_offset=16, out_offset=0)],
+        "NetPlain": [records.owner(**records.PLAIN, station=12, number=2, in_offset=20, out_offset=4)]},
+        check.fail)
 
 
 def main():

@@ -15,6 +15,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from check import listing_sections  # noqa: E402
+import records  # noqa: E402
 
 failures = []
 
@@ -52,6 +53,27 @@ def check_binary(folder):
         if flags != [0x10, 0x20]:
             fail("%s: the advanced adapter's connection flags are %s, not 0x10 (changed) and 0x20 (added)"
                  % (name, [hex(f) for f in flags]))
+
+
+def check_records(folder):
+    """The three devices' connections field by field. Valves: its path ends in the typed route, its
+    first configuration part is the gain's raw value (12.50 * 100 / 25 = 50, a UINT), its second the
+    station name's characters. Adv, an advanced generic device: its sizes are the user's, set back to
+    the least its transfer formats allow (1 byte in for Zero Data Length Packet, else 0); its setup size
+    parameter 0 leaves no configuration data; the first connection's input format Zero Data Length Packet
+    (code 1), the added one's the default. Gpar: no RPI parameter (the default 10 ms)."""
+    valves = dict(vendor=47, product_type=12, product_code=1201, major=1, minor=3, out_size=4, in_size=4,
+                  app_path=records.EDS_PATH + b"\x03\x05", config1=struct.pack("<H", 50), config2=b"LINE4")
+    adv = dict(vendor=47, product_type=12, product_code=1202, major=1, minor=1, out_size=0)
+    gpar = dict(vendor=47, product_type=12, product_code=1203, major=1, minor=1, out_size=8, in_size=8,
+                rpi=10000, app_path=bytes.fromhex("20 04 24 8C 2C A0 2C AA"))
+    # Adv's path names its instances by parameters, which the save does not find on an advanced generic
+    # device (it says so in the message view): its path is not compared.
+    unresolved = ("path", "app_path", "path_words")
+    adv_connections = [{f: v for f, v in records.owner(**adv, **more).items() if f not in unresolved}
+                       for more in (dict(in_size=1, flags=0x10, to_format=1), dict(in_size=0))]
+    records.check_saved(folder, {"Valves": [records.owner(**valves)], "Adv": adv_connections,
+                                 "Gpar": [records.owner(**gpar)]}, fail)
 
 
 def device_lines(sections, device):
@@ -94,6 +116,7 @@ def check_tree(folder):
 def main(folder):
     folder = pathlib.Path(folder)
     check_binary(folder)
+    check_records(folder)
     check_listing(folder)
     check_tree(folder)
     return 1 if failures else 0

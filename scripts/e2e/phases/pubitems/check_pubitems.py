@@ -10,6 +10,7 @@ import pathlib
 import sys
 
 from check_items import TAG_FIELDS, check_structures, device_tags, listing_items
+import records
 
 # name: (offset, elements, direction, type, category, original type); bits count their offset in bits,
 # the rest in bytes.
@@ -86,8 +87,17 @@ def check_xsy(folder):
     check_structures(folder, expected, fail)
 
 
+def check_records(folder):
+    """Gen's connection with the input size typed smaller (4 of the description's 10 bytes); Rio's
+    rack-optimised one with the rack's image, whichever modules it carries."""
+    gen = dict(vendor=47, product_type=12, product_code=1003, major=1, minor=1, out_size=4, in_size=4)
+    records.check_saved(folder, {"Gen": [records.owner(**gen)], "Rio": [records.owner(**records.RACK_OPTIMISED)]},
+                        fail)
+
+
 def main(folder):
     folder = pathlib.Path(folder)
+    check_records(folder)
     check_item_files(folder)
     check_listing(folder)
     check_xsy(folder)
