@@ -11,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/Time.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -671,6 +672,7 @@ TEST_F(HostRoundTripTest, SaveReportsToTheHost)
     // What the builder leaves in the configuration folder; the save writes the XSY itself.
     Put(m_pathLocal / "PLC_1.BIN", "bin");
     Put(m_pathLocal / "EDS" / "dev.eds", "eds");
+    fs::last_write_time(m_pathLocal / "EDS" / "dev.eds", fs::last_write_time(m_pathLocal / "EDS" / "dev.eds") - std::chrono::hours(30));
     Put(m_pathLocal / "Work" / "tmp.txt", "not for the host");
     fs::remove_all(m_pathTool); // created again by the report
     fs::remove(m_pathLocal / "stale.txt");
@@ -698,6 +700,8 @@ TEST_F(HostRoundTripTest, SaveReportsToTheHost)
     expectedEds.insert(CFolderCopy::COPY_LIST_NAME);
     EXPECT_EQ(Entries(m_pathTool / "EDS"), expectedEds);
     EXPECT_EQ(Entries(m_pathTool / "EDS").count("dev.eds"), 1u);
+    // With its date: a description copied back is not taken for another one.
+    EXPECT_EQ(fs::last_write_time(m_pathTool / "EDS" / "dev.eds"), fs::last_write_time(m_pathLocal / "EDS" / "dev.eds"));
     EXPECT_EQ(m_pApp->GetHostStatus().str(), "ToBeSynchronized");
     // Nothing staged is left beside the folders.
     for (const std::string& strName : Entries(m_pathTool.parent_path()))
