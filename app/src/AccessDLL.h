@@ -46,7 +46,6 @@ public:
     BOOL LoadForDelete();
     BOOL CheckFunction(int nIndex);
     void SetMultiConfig(int n) { m_nMultiConfig = n; }
-    int GetMultiConfig() const { return m_nMultiConfig; }
     DWORD GetBoard() const { return m_dwBoard; }
     // An address inside the loaded library (its first entry point found); null when none.
     const void* GetAnyEntryAddress() const
@@ -95,7 +94,8 @@ public:
     BOOL EquipListCopyMulti(TREE_ITEM_DATA data);
     BOOL UserConfigSetInfo(ST_CONFIG_INFO* pInfo);
     BOOL DeleteChannelConfig(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType);
-    BOOL EquipListCustomAdd();
+    // FALSE without the entry point; pbAdded: whether the plug-in's wizard was finished.
+    BOOL EquipListCustomAdd(BOOL* pbAdded = nullptr);
     BOOL EquipListShowCombo(CComboBox* pCombo);
     BOOL EquipListComboChanged(CComboBox* pCombo);
     BOOL UserConfigGetROModule(const char* pszEquipmentKey, CTagPtrList* pModules, int* pnRackOptimised);
