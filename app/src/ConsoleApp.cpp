@@ -1058,6 +1058,7 @@ BOOL CConsoleApp::SaveAllModified()
     m_nSaveWithoutPrompt = 1;
     BOOL bSaved = TRUE;
     std::string strRefusedJournal;
+    const unsigned nErrorsBefore = m_logger.GetErrorCount();
     {
         // The channels' files and "configuration.ini" are one save: all new, or all as they were.
         CSaveTransaction save(m_strConfigDirectory.str());
@@ -1077,7 +1078,14 @@ BOOL CConsoleApp::SaveAllModified()
         strRefusedJournal = save.GetRefusedJournal();
     }
     if (bSaved) {
-        m_logger.WriteMessage(LoadConsoleString(IDS_CONFIG_SAVED), 2);
+        // Errors written while the channels were saved are parts the files do not hold: the files are
+        // written all the same (the user's work is kept), but the save does not say all went well.
+        const unsigned nErrors = m_logger.GetErrorCount() - nErrorsBefore;
+        if (nErrors == 0)
+            m_logger.WriteMessage(LoadConsoleString(IDS_CONFIG_SAVED), 2);
+        else
+            m_logger.WriteMessage(
+                CheckedFormat(LoadConsoleString(IDS_CONFIG_SAVED_WITH_ERRORS), static_cast<int>(nErrors)), 1);
         if (!IsActiveConfiguration())
             UpdateConfigDLL();
         Trace("configuration saved in Kestrane config directory");

@@ -78,6 +78,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_TIME_CONVERSION_ERROR, "Error during the time conversion in variant.."},
     {IDS_CONFIG_SAVED, "Configuration saved.\n"},
     {IDS_SAVE_ERROR, "An error occurs during saving. The configuration is not saved.\n"},
+    {IDS_CONFIG_SAVED_WITH_ERRORS, "Configuration saved with %d error(s): the saved files lack what the messages "
+                                   "above name.\n"},
     {IDS_SAVE_RECOVERED, "The last save of %s was cut short: the configuration is back as it was before that save "
                          "(%d files put back)."},
     {IDS_SAVE_FINISHED, "The last save of %s was cut short once all its files were written: the configuration is the "
@@ -213,6 +215,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_TIME_CONVERSION_ERROR, "Erreur pendant la conversion du temps en variant.."},
     {IDS_CONFIG_SAVED, "Configuration enregistrée.\n"},
     {IDS_SAVE_ERROR, "Une erreur est survenue pendant l'enregistrement. La configuration n'est pas enregistrée.\n"},
+    {IDS_CONFIG_SAVED_WITH_ERRORS, "Configuration enregistrée avec %d erreur(s) : il manque aux fichiers enregistrés ce "
+                                   "que nomment les messages ci-dessus.\n"},
     {IDS_SAVE_RECOVERED, "Le dernier enregistrement de %s a été interrompu : la configuration est revenue à son état "
                          "d'avant cet enregistrement (%d fichiers remis en place)."},
     {IDS_SAVE_FINISHED, "Le dernier enregistrement de %s a été interrompu une fois tous ses fichiers écrits : la "

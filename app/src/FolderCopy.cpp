@@ -98,6 +98,13 @@ bool WriteTempInFolder(int nFolderFd, const std::string& strName, int in, mode_t
     if (out < 0)
         return false;
     bool bOk = CopyBytes(in, out) && ::fchmod(out, mode & 07777) == 0;
+    // The copy keeps the file's dates, as the desktop's copy does: the library compares a configuration's
+    // descriptions with its own by their modification times.
+    struct stat stIn {};
+    if (bOk && ::fstat(in, &stIn) == 0) {
+        const struct timespec times[2] = {stIn.st_atim, stIn.st_mtim};
+        ::futimens(out, times);
+    }
     if (::close(out) != 0)
         bOk = false;
     if (!bOk)

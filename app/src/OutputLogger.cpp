@@ -9,6 +9,11 @@
 
 #include <unistd.h>
 
+#ifdef TARVIC_MESSAGE_LOG
+#include <cstdio>
+#include <cstdlib>
+#endif
+
 COutputInfoInterface* g_pOutputInfo = nullptr;
 
 namespace {
@@ -40,6 +45,20 @@ void COutputLogger::WriteMessage(CString strText, int nLevel)
 
 void COutputLogger::Write(const CString& strText, int nLevel)
 {
+    if (nLevel == 0)
+        ++m_nErrorCount;
+#ifdef TARVIC_MESSAGE_LOG
+    // One line a message: its level, a tab, its text on one line.
+    if (const char* pszFile = std::getenv("TARVIC_MESSAGE_LOG"); pszFile != nullptr && *pszFile != '\0') {
+        CString strOneLine = strText;
+        strOneLine.TrimRight('\n');
+        strOneLine.Replace("\n", "  ");
+        if (FILE* pFile = std::fopen(pszFile, "a")) {
+            std::fprintf(pFile, "%d\t%s\n", nLevel, strOneLine.GetString());
+            std::fclose(pFile);
+        }
+    }
+#endif
     ST_MESSAGE_RECORD record;
     record.strLevel = LevelWord(nLevel);
     record.strDate = Now() + "   ";

@@ -60,6 +60,8 @@ public:
     void SetMaxLogSize(int nKb) { m_nMaxLogSize = nKb; }
     int GetMaxLogSize() const { return m_nMaxLogSize; }
     const std::deque<ST_MESSAGE_RECORD>& GetRecords() const { return m_listMessages; }
+    // Error messages (level 0) written since the start, kept or not: a save compares two counts.
+    unsigned GetErrorCount() const { return m_nErrorCount; }
 
     // The level word (13 characters) of levels 0 to 3; empty otherwise.
     static CString LevelWord(int nLevel);
@@ -73,6 +75,7 @@ private:
     CString m_strLogPath;
     int m_nMaxLogSize = 1024;
     std::deque<ST_MESSAGE_RECORD> m_listMessages;
+    unsigned m_nErrorCount = 0;
 };
 
 // The program's one output object, for code that writes messages.

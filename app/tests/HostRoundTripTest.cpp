@@ -13,6 +13,7 @@
 #include "platform/Time.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -524,6 +525,42 @@ TEST_F(DevSaveTest, YesSavesSettingsListingAndDateButNoHostFile)
     EXPECT_EQ(m_pApp->GetHostStatus().str(), "CONSOLE NOT READY");
 }
 
+// Errors written while the channels save: the files are written, and the last line says how many
+// errors there were, never plainly "saved"; the next clean save says "saved" again.
+TEST_F(DevSaveTest, ASaveThatWroteErrorsDoesNotSayPlainlySaved)
+{
+    ASSERT_NE(OpenChannel(), nullptr);
+    int nErrors = 2;
+    CDocTag::SetSaveConfTagFunction([&](CDocTag&) {
+        for (int i = 0; i < nErrors; ++i)
+            m_pApp->GetLogger().WriteMessage("File a.eds. Module. Error. Rack Optimization on device 4.\n", 0);
+        m_pApp->GetLogger().WriteMessage("A warning of the save.\n", 1);
+        return TRUE;
+    });
+    const struct
+    {
+        int nErrors;
+        const char* pszLast;
+        const char* pszLevel;
+    } cases[] = {
+        {2, "Configuration saved with 2 error(s): the saved files lack what the messages above name.  ", "Warning      "},
+        {0, "Configuration saved.  ", "Information  "},
+    };
+    for (const auto& c : cases) {
+        nErrors = c.nErrors;
+        m_pApp->GetLogger().WriteMessage("An error before the save.\n", 0);
+        m_pApp->SetSaveWithoutPrompt(1);
+        EXPECT_TRUE(m_pApp->SaveAllModified());
+        EXPECT_TRUE(fs::exists(Config() / "configuration.ini"));
+        const auto& records = m_pApp->GetLogger().GetRecords();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().strText.str(), c.pszLast);
+        EXPECT_EQ(records.back().strLevel.str(), c.pszLevel);
+        fs::remove(Config() / "configuration.ini");
+    }
+    CDocTag::SetSaveConfTagFunction(nullptr);
+}
+
 TEST_F(DevSaveTest, FailedChannelOrSettingsSaveStopsEverythingAfter)
 {
     struct Case {
@@ -649,6 +686,7 @@ TEST_F(HostRoundTripTest, SaveReportsToTheHost)
     // What the builder leaves in the configuration folder; the save writes the XSY itself.
     Put(m_pathLocal / "PLC_1.BIN", "bin");
     Put(m_pathLocal / "EDS" / "dev.eds", "eds");
+    fs::last_write_time(m_pathLocal / "EDS" / "dev.eds", fs::last_write_time(m_pathLocal / "EDS" / "dev.eds") - std::chrono::hours(30));
     Put(m_pathLocal / "Work" / "tmp.txt", "not for the host");
     fs::remove_all(m_pathTool); // created again by the report
     fs::remove(m_pathLocal / "stale.txt");
@@ -676,6 +714,8 @@ TEST_F(HostRoundTripTest, SaveReportsToTheHost)
     expectedEds.insert(CFolderCopy::COPY_LIST_NAME);
     EXPECT_EQ(Entries(m_pathTool / "EDS"), expectedEds);
     EXPECT_EQ(Entries(m_pathTool / "EDS").count("dev.eds"), 1u);
+    // With its date: a description copied back is not taken for another one.
+    EXPECT_EQ(fs::last_write_time(m_pathTool / "EDS" / "dev.eds"), fs::last_write_time(m_pathLocal / "EDS" / "dev.eds"));
     EXPECT_EQ(m_pApp->GetHostStatus().str(), "ToBeSynchronized");
     // Nothing staged is left beside the folders.
     for (const std::string& strName : Entries(m_pathTool.parent_path()))

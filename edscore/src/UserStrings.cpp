@@ -205,6 +205,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_DEV_TRANSPORT_UNSUPPORTED, "Connection %s: Transport type not supported.\n"},
     {IDS_DEV_NO_GROUP, "No Group Specified"},
     {IDS_DEV_SLOT_COUNT, "The rack of %s gives %lu slots, more than %d: its slot list is left as it was.\n"},
+    {IDS_DEV_RACK_OPT_NOT_CARRIED, "The adapter %s cannot carry its modules by Rack Optimization: the module takes "
+                                   "a connection of its own EDS.\n"},
     {IDS_CMD_DELETE_DEVICE, "Delete this device?"},
     {IDS_CMD_FROM_GENERIC, " (from Generic EDS)"},
     {IDS_CMD_IMPORT_NETWORK, "Do you want to replace your configuration by the network devices list ?"},
@@ -414,6 +416,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_DEV_TRANSPORT_UNSUPPORTED, "Connexion %s : type de transport non supporté.\n"},
     {IDS_DEV_NO_GROUP, "Aucun groupe spécifié"},
     {IDS_DEV_SLOT_COUNT, "Le rack de %s donne %lu emplacements, plus de %d : sa liste d'emplacements reste inchangée.\n"},
+    {IDS_DEV_RACK_OPT_NOT_CARRIED, "L'adaptateur %s ne peut pas porter ses modules par optimisation de rack : le "
+                                   "module prend une connexion de son propre EDS.\n"},
     {IDS_CMD_DELETE_DEVICE, "Supprimer cet équipement ?"},
     {IDS_CMD_FROM_GENERIC, " (depuis l'EDS générique)"},
     {IDS_CMD_IMPORT_NETWORK, "Voulez-vous remplacer votre configuration par la liste des équipements du réseau ?"},

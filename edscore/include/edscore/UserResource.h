@@ -194,6 +194,7 @@ enum : UINT {
     IDS_DEV_TRANSPORT_UNSUPPORTED = 11419, // "Connection %s: Transport type not supported.\n"
     IDS_DEV_NO_GROUP = 11292,           // "No Group Specified"
     IDS_DEV_SLOT_COUNT = 11623,         // "The rack of %s gives %lu slots, more than %d: ..." (our id)
+    IDS_DEV_RACK_OPT_NOT_CARRIED = 11651, // "The adapter %s cannot carry its modules by Rack Optimization: ..." (our id)
 
     // Tree commands of the channel, the device library and the network.
     IDS_CMD_DELETE_DEVICE = 11172,      // "Delete this device?"

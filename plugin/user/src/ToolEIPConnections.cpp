@@ -183,7 +183,13 @@ void SetupModuleConnection(CAppParamGroup* pModule, CAppParamGroup* pDevice)
     if (pConnections == nullptr)
         return;
     const ST_CANDIDATES found = Candidates(pConnections, true);
-    if (found.pRack != nullptr) {
+    // The save writes a module carried by the rack only for the adapters of kinds 0 and 1: under any
+    // other the module takes a connection of its own at once, rather than one no save can write.
+    if (found.pRack != nullptr && GetEdsAdapterKind(pDevice) == 2) {
+        ReportParamError(CheckedFormat(LoadUserString(IDS_DEV_RACK_OPT_NOT_CARRIED),
+                             pDevice != nullptr ? pDevice->GetName(nullptr) : CString()),
+            1, pModule);
+    } else if (found.pRack != nullptr) {
         switch (GetConfiguredConnectionsKind(pDevice)) {
         case 0:
             if (BuildConfiguredConnections(pDevice, 1) != nullptr) {

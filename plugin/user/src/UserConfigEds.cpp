@@ -154,7 +154,12 @@ void CopyConfigurationEdsFiles()
             source = folder / static_cast<const char*>(strName);
         if (!fs::is_regular_file(source, ec))
             continue;
-        fs::copy_file(source, building / static_cast<const char*>(strName), fs::copy_options::overwrite_existing, ec);
+        const fs::path target = building / static_cast<const char*>(strName);
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+        // With the library file's date, as the desktop's copy keeps it: a configuration opened again
+        // compares its copies with the library by that date.
+        if (!ec)
+            fs::last_write_time(target, fs::last_write_time(source, ec), ec);
         if (ec)
         {
             WriteOutput(CheckedFormat(LoadRuleString(IDS_RULE_EDS_COPY_FAILED), static_cast<const char*>(strLibrary),

@@ -2,6 +2,7 @@
 // configuration data and the item that carries them.
 #include "user/UserRuleCnfEtherNetIP.h"
 
+#include "edscore/EdsKeys.h"
 #include "edscore/EdsServices.h"
 #include "user/MasterRuleCnf.h"
 #include "edscore/NumberParser.h"
@@ -233,6 +234,24 @@ void PackBits(const CByteArray& bits, std::vector<BYTE>& data)
         if (bits[static_cast<INT_PTR>(i)] != 0)
             data[i / 8] = static_cast<BYTE>(data[i / 8] | (1u << (i % 8)));
     }
+}
+
+// The generic parameter (Param3 to Param6) that a field or a path token names, as the connection
+// display group keeps its clone: a path names the connection's own copy "243_Param4_<owner>_<connection>".
+// Empty for any other parameter.
+CString ClonedGenericKey(const CString& strText)
+{
+    CString strKey = strText;
+    strKey.MakeUpper();
+    if (strKey.Left(4) == "243_" || strKey.Left(4) == "579_") {
+        strKey = strKey.Mid(4);
+        if (const int nEnd = strKey.Find('_'); nEnd >= 0)
+            strKey = strKey.Left(nEnd);
+    }
+    for (const char* pszCloned : {"PARAM3", "PARAM4", "PARAM5", "PARAM6"})
+        if (strKey == pszCloned)
+            return strKey;
+    return CString();
 }
 
 } // namespace
@@ -761,8 +780,11 @@ CAppParam* CUserRuleCnfEtherNetIP::FindConfigParam(BYTE byOrigin, const CString&
     CUserParamConnection* pConnection, CAppParamGroup* pDisplayGroup)
 {
     CAppParam* pParam = nullptr;
-    if (IsAdvanceGenericDevice(pDeviceGroup))
-        pParam = pDisplayGroup->_GetAt("Params_cloned\\" + strText);
+    // An advanced generic device takes its generic parameters from the values the user typed on the
+    // connection (the clones); any other parameter it names is looked up as for every device.
+    const CString strCloned = IsAdvanceGenericDevice(pDeviceGroup) ? ClonedGenericKey(strText) : CString();
+    if (!strCloned.IsEmpty())
+        pParam = pDisplayGroup->_GetAt(CString(KEY_PARAMS_CLONED) + "\\" + strCloned);
     else
         pParam = pConnection->GetFieldParam(byOrigin, "Params", strText, m_pNode, pDeviceGroup);
     if (pParam == nullptr)

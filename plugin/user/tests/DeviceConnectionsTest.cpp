@@ -3,6 +3,7 @@
 #include "DeviceNodesFixture.h"
 
 #include "edscore/UserParamConnection.h"
+#include "user/UserRuleCnfEtherNetIP.h"
 
 #include "edscore/XmlTree.h"
 
@@ -83,9 +84,9 @@ TEST_F(DeviceNodesTest, TheTwoRackOnlyAdaptersGetConnectionsOnlyInRackMode)
 
 TEST_F(DeviceNodesTest, TheFirstRackOptimisedModuleGivesTheAdapterItsRackConnection)
 {
-    WriteEds(kRackAdapterFile, AdapterWithConnectionsEds());
+    WriteEds(kCarryingAdapterFile, AdapterWithConnectionsEds());
     WriteEds(kRackModuleFile, ModuleEds(64));
-    CAppParamGroup* pDevice = AddDevice(kRackAdapterFile);
+    CAppParamGroup* pDevice = AddDevice(kCarryingAdapterFile);
     ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
     CAppParamGroup* pRack = GetRackGroup(pDevice);
     ASSERT_NE(pRack, nullptr);
@@ -112,6 +113,23 @@ TEST_F(DeviceNodesTest, TheFirstRackOptimisedModuleGivesTheAdapterItsRackConnect
     EXPECT_TRUE(Keys(Child(pDevice, KEY_CONFIGURED_CONN)).empty());
     EXPECT_TRUE(Keys(pDisplay).empty());
     EXPECT_FALSE(RemoveRackOptimizedConnection(pDevice));
+}
+
+// A listed adapter of no kind the save carries modules for: the module takes its own connection at
+// once, with the reason, and the adapter no rack-optimised connection.
+TEST_F(DeviceNodesTest, AnAdapterThatCannotCarryItsModulesGivesTheModuleItsOwnConnection)
+{
+    WriteEds(kRackAdapterFile, AdapterEds());
+    WriteEds(kRackModuleFile, ModuleEds(64));
+    CAppParamGroup* pDevice = AddDevice(kRackAdapterFile, "Opt");
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
+    CAppParamGroup* pModule = AddModuleToChassis("Module", kRackModuleFile, 1, GetRackGroup(pDevice));
+    ASSERT_NE(pModule, nullptr);
+    SetupModuleConnection(pModule, pDevice);
+    EXPECT_EQ(Keys(Child(pModule, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
+    EXPECT_TRUE(Keys(Child(pDevice, KEY_CONFIGURED_CONN)).empty());
+    EXPECT_TRUE(m_output.Has("Module. The adapter Opt cannot carry its modules by Rack Optimization: the module "
+                             "takes a connection of its own EDS.", 1));
 }
 
 TEST_F(DeviceNodesTest, ADeviceWithOrdinaryConnectionsGivesTheModuleItsOwnerConnection)
@@ -186,4 +204,37 @@ TEST_F(DeviceNodesTest, StatusParametersAreToldByTheirNames)
     FindStatusParams(bData, bStatus, &group);
     EXPECT_TRUE(bData);
     EXPECT_TRUE(bStatus);
+}
+
+// An advanced generic device whose path names its instances: the bytes are the values typed on the
+// connection (the display group's clones of Param4 to Param6), and nothing is reported.
+TEST_F(DeviceNodesTest, AnAdvancedGenericPathTakesTheInstancesOfItsConnection)
+{
+    auto param = [](int n, const char* pszName, int nDefault) {
+        return " Param" + std::to_string(n) + " = 0,,,0x0000,0xC7,2,\"" + pszName + "\",\"\",\"\",0,65535," +
+               std::to_string(nDefault) + ";\n";
+    };
+    WriteEds("002F000C04B20101.eds",
+        DeviceSection(47, 12, 1202, "Advanced") + " 243_AdvanceGeneric = 1;\n"
+        "[Device Classification]\n Class1 = EtherNetIP;\n"
+        "[Params]\n Param1 = 0,,,0x0000,0xC8,4,\"RPI\",\"\",\"\",2000,1000000,20000;\n" +
+        param(3, "Setup Size", 0) + param(4, "Consumed", 120) + param(5, "Produced", 110) + param(6, "Setup", 130) +
+        "[Connection Manager]\n Connection1 = 0x04010002, 0x44240405, Param1,8,, Param1,8,, Param3,, ,, \"Owner\", \"\","
+        " \"20 04 24 [Param6] 2C [Param4] 2C [Param5]\";\n");
+    CAppParamGroup* pDevice = AddDevice("002F000C04B20101.eds");
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1) << (m_output.m_messages.empty() ? "" : m_output.m_messages[0].first);
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    CAppParam* pTyped = pDisplay->_GetAt("Params_cloned\\Param4");
+    ASSERT_NE(pTyped, nullptr);
+    pTyped->SetValue(static_cast<long>(121));
+    ASSERT_TRUE(pDisplay->SetValue("KEYING", static_cast<DWORD>(4)));
+    m_output.m_messages.clear();
+
+    CUserRuleCnfEtherNetIP rule;
+    std::vector<BYTE> path;
+    rule.BuildConnectionPath(path, pDisplay, FindConfiguredConnection(pDisplay), CNF_EIPIO_CONNECTION{}, 2, -1);
+    EXPECT_EQ(path, (std::vector<BYTE>{0x20, 0x04, 0x24, 130, 0, 0x2C, 121, 0, 0x2C, 110, 0, 0}));
+    for (const auto& [strText, nLevel] : m_output.m_messages)
+        ADD_FAILURE() << nLevel << " " << strText;
 }

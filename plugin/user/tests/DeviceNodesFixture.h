@@ -30,6 +30,8 @@
 
 // The adapter listed under RACK_OPTIMIZATION\ADAPTERS and two modules under MODULES.
 inline constexpr char kRackAdapterFile[] = "00F3000C00300101.eds";
+// Listed too, and of the adapter kind whose rack-optimised connection carries its modules.
+inline constexpr char kCarryingAdapterFile[] = "00F30001000C005A.eds";
 inline constexpr char kRackModuleFile[] = "00F3000700400101.eds";
 inline constexpr char kOtherModuleFile[] = "00F3000700410101.eds";
 inline constexpr char kPlainModuleFile[] = "00F3000700500101.eds";

@@ -19,6 +19,7 @@
 #include "platform/SaveTransaction.h"
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -775,6 +776,8 @@ TEST_F(CUserRulesTest, EdsFolderHoldsEachFileOnceAndKeepsCopiesTheLibraryLost)
 {
     WriteFile(Folder("library") + "/a.eds", "A");
     WriteFile(Folder("library") + "/b.eds", "B");
+    const auto libraryDate = fs::last_write_time(Folder("library") + "/a.eds") - std::chrono::hours(30);
+    fs::last_write_time(Folder("library") + "/a.eds", libraryDate);
     CAppParamGroup* pRoot = NewRoot();
     for (const char* psz : {"DEV1", "DEV2"}) {
         CAppParamGroup* pDevice = AddIpDevice(pRoot, psz, 1, 1);
@@ -798,6 +801,8 @@ TEST_F(CUserRulesTest, EdsFolderHoldsEachFileOnceAndKeepsCopiesTheLibraryLost)
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"a.eds", "b.eds"}));
+    // The copy keeps the library file's date.
+    EXPECT_EQ(fs::last_write_time(Folder("config") + "/EDS/a.eds"), libraryDate);
 
     // The library lost b.eds: the project's copy stays.
     fs::remove(Folder("library") + "/b.eds");

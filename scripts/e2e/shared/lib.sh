@@ -10,19 +10,23 @@
 # $E2E_ARTIFACTS/PHASE. The program's own arguments default to /STEP_DEV.
 # With E2E_NET=1 it runs in the end-to-end network (scripts/e2e-netns.sh, options from the
 # array E2E_NET_OPTIONS, for instance --module-info FILE --ftp-root DIR).
+# Every message the program gives goes to messages.log there, with its level; a start that saved fails
+# on an Error or Warning line its phase does not expect: the array E2E_MESSAGES holds the patterns of
+# the lines the phase expects (shared/check_messages.py).
 e2e_play() {
   local phase=$1 script=$2 rc
   shift 2
   [ $# -gt 0 ] || set -- /STEP_DEV
   local out="$E2E_ARTIFACTS/$phase"
   mkdir -p "$out"
+  rm -f "$out/messages.log"
   local -a wrap=()
   if [ "${E2E_NET:-0}" = 1 ]; then
     wrap=(bash "$E2E_ROOT/scripts/e2e-netns.sh" "${E2E_NET_OPTIONS[@]}" --)
   fi
   echo "== end-to-end: $phase (playing ${script#"$E2E_ROOT"/})"
   set +e
-  (cd "$E2E_ROOT" && TARVIC_E2E_SCRIPT="$script" TARVIC_E2E_OUT="$out" \
+  (cd "$E2E_ROOT" && TARVIC_E2E_SCRIPT="$script" TARVIC_E2E_OUT="$out" TARVIC_MESSAGE_LOG="$out/messages.log" \
     timeout "${E2E_TIMEOUT:-100}" "${wrap[@]}" "$E2E_WORK/prefix/bin/tarvic" "$@" > "$out/tarvic.out" 2>&1)
   rc=$?
   set -e
@@ -39,6 +43,7 @@ e2e_play() {
     echo "run-e2e: $phase: tarvic ended with $rc (124: still running after ${E2E_TIMEOUT:-100} s)" >&2
     return 1
   fi
+  python3 "$E2E_ROOT/scripts/e2e/shared/check_messages.py" "$out" ${E2E_MESSAGES[@]+"${E2E_MESSAGES[@]}"} || return 1
 }
 
 # e2e_saved_folder: the folder of the one saved CNFMAST.001 under the run's HOME (the E2E channel).

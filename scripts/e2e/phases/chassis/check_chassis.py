@@ -44,8 +44,8 @@ def section(text, start, end):
 
 def main(folder):
     folder = pathlib.Path(folder)
-    # The adapter (243, 12, 0x30, 1.1), no CS data (index -1); its path is the template's.
-    record = struct.pack("<HHHBB", 243, 12, 48, 1, 1) + b"\xff" * 4
+    # The adapter (243, 1, 12, 0.90), no CS data (index -1); its path is the template's.
+    record = struct.pack("<HHHBB", 243, 1, 12, 0, 90) + b"\xff" * 4
     path = bytes.fromhex("20 04 24 C8 2C C9 2C CA")
     for name, wanted in (("CNFEIPIO.101", (record,)), ("Dravo.BIN", (record, path))):
         data = read(folder, name)
@@ -84,8 +84,11 @@ def main(folder):
     communication = "\n".join(lines)
     for module in ("Opt Module A", "Opt Module B"):
         part = section(communication, "**Module: " + module, "Packet/Seconds for the Device")
-        if "Connection: Rack Optimization" not in part or "Connection ID = 65535" not in part:
+        if "Connection: Rack Optimization" not in part:
             fail("protocol configuration.lst: %s has no rack-optimised connection in the exchange" % module)
+        # Written, so numbered: a connection the save could not write keeps the number 65535.
+        if not re.search(r"Connection ID = (?!65535\b)\d+", part):
+            fail("protocol configuration.lst: %s's rack-optimised connection was not written" % module)
 
     items = read(folder, "item configuration.lst").decode("latin-1").replace("\r\n", "\n")
     rows = [" ".join(line.split()) for line in section(items, "Opt  E2E Opt Adapter", "=====").split("\n")]
@@ -100,11 +103,14 @@ def main(folder):
         fail("item configuration.lst: Size has no item Slot03_Wide_Input")
 
     xsy = read(folder, "Dravo.XSY").decode("latin-1")
+    widths = {"BYTE": 1, "WORD": 2, "DWORD": 4}
     for direction, size in (("IN", 8), ("OUT", 4)):
         structure = section(xsy, 'DDTName="ST_Dravo_%s_Opt"' % direction, "</DDTSource>")
-        arrays = [int(n) + 1 for n in re.findall(r"ARRAY\[0\.\.(\d+)\] OF BYTE", structure)]
-        if sum(arrays) != size:
-            fail("Dravo.XSY: Opt's %s structure holds %d bytes, expected %d" % (direction, sum(arrays), size))
+        # Every member counts: the adapter's status word (a DWORD) opens the input block.
+        held = sum(int(n) + 1 for n in re.findall(r"ARRAY\[0\.\.(\d+)\] OF BYTE", structure))
+        held += sum(widths[t] for t in re.findall(r'typeName="(BYTE|WORD|DWORD)"', structure))
+        if held != size:
+            fail("Dravo.XSY: Opt's %s structure holds %d bytes, expected %d" % (direction, held, size))
     return 1 if failures else 0
 
 

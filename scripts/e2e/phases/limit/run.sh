@@ -13,6 +13,8 @@ cp -a "$configuration" "$out/E2E-saved"
 hashes() { (cd "$configuration" && find . -type f ! -name Tarvic.log ! -name Log.txt -print0 | sort -z | xargs -0 sha256sum); }
 python3 "$E2E_ROOT/scripts/e2e/shared/set_channel_limit.py" "$tree" GEN_MAX_CONNECTIONS 1 > "$out/limit-before.txt" || failed=1
 hashes > "$out/hashes-before.txt"
+# The save refused over the connection limit, as the phase wants.
+E2E_MESSAGES=("contains currently 5 connections. You can not have more than 1 connections")
 [ "$failed" = 1 ] || e2e_play limit "$E2E_ROOT/scripts/e2e/phases/limit/limit.e2e" /STEP_DEV || failed=1
 hashes > "$out/hashes-after.txt"
 rm -rf "$configuration"

@@ -80,9 +80,10 @@ def check_xsy(folder):
                     ("Flow", "ARRAY[0..1] OF BYTE", "Not aligned word replaced by byte array"),
                     ("LevelA", "BYTE", "")],
         "_OUT_Gen": [("Setpoint", "DWORD", "")],
-        # Rio's rack block of 8 bytes: the moved module's byte at 6, padding around it.
-        "_IN_Rio": [("Padding0", "ARRAY[0..5] OF BYTE", "Padding"), ("Slot01_Temp", "BYTE", ""),
-                    ("Padding1", "BYTE", "Padding")],
+        # Rio's rack block of 8 bytes: the adapter's status word the rack-optimised connection publishes,
+        # the moved module's byte at 6, padding around it.
+        "_IN_Rio": [("Slot00_Target_Error_Codes", "DWORD", ""), ("Padding0", "ARRAY[0..1] OF BYTE", "Padding"),
+                    ("Slot01_Temp", "BYTE", ""), ("Padding1", "BYTE", "Padding")],
     }
     check_structures(folder, expected, fail)
 
