@@ -335,8 +335,20 @@ def check_saved(folder, expected, fail, by_name=True):
 # (data/eds/rackopt.qn: 0x44640405, whose T->O mode 6 offers multicast first), with no RPI parameter (the
 # connection's default of 10 ms) and the rack's image as its data: 4 status bytes and 2 a slot in, 2 a
 # slot out, on the 3-slot rack.
-RACK_OPTIMISED = dict(vendor=243, product_type=12, product_code=48, major=1, minor=1, out_size=4, in_size=8,
+RACK_OPTIMISED = dict(vendor=243, product_type=1, product_code=12, major=0, minor=90, out_size=4, in_size=8,
                       rpi=10000, name="Rack Optimization", app_path=bytes.fromhex("20 04 24 C8 2C C9 2C CA"))
+# The run's rack-optimised modules (devices/rackopt): Opt Module A and B.
+OPT_MODULE_A = dict(vendor=243, product_type=7, product_code=64, major=1, minor=1)
+OPT_MODULE_B = dict(vendor=243, product_type=7, product_code=65, major=1, minor=1)
+
+
+def carried(module, slot):
+    """A module carried by its adapter's rack-optimised connection, under an adapter whose library name
+    holds 0001000C005A: the tool's own connection (RPIs "0", no sizes, no network settings), its path a
+    port segment to the slot less one, the zero key and the tool's module path."""
+    return owner(**module, out_size=0, in_size=0, rpi=0, port=slot - 1,
+                 app_path=bytes.fromhex("20 04 24 03 2C 01 2C 02"), name="Rack Optimization",
+                 ot_size=0, to_size=0, ot_priority=0, to_priority=0, ot_type=0, to_type=0)
 
 
 def main(folder):

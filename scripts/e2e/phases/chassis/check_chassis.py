@@ -53,11 +53,14 @@ def main(folder):
             if data.count(piece) != 1:
                 fail("%s: %s found %d times, expected once" % (name, piece.hex(" "), data.count(piece)))
 
-    # Field by field: Opt's one record (its modules ride on it and have none); the wide module's on Size,
+    # Field by field: Opt's rack-optimised record, then one for each module it carries (slots 01 and 02);
+    # the wide module's on Size,
     # whose adapter (vendor 1, code 0x6C) routes to the module's slot 03 by a port segment, and on Flex
     # (code 0x5A), which does not for a connection of the module's own.
     wide = dict(vendor=47, product_type=7, product_code=70, major=1, minor=1, out_size=2, in_size=2)
-    records.check_saved(folder, {"Opt": [records.owner(**records.RACK_OPTIMISED)],
+    records.check_saved(folder, {"Opt": [records.owner(**records.RACK_OPTIMISED),
+                                         records.carried(records.OPT_MODULE_B, 1),
+                                         records.carried(records.OPT_MODULE_A, 2)],
                                  "Size": [records.owner(**wide, port=3)], "Flex": [records.owner(**wide)]}, fail)
 
     listing = read(folder, "protocol configuration.lst").decode("latin-1").replace("\r\n", "\n")

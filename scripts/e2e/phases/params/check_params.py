@@ -67,10 +67,10 @@ def check_records(folder):
     adv = dict(vendor=47, product_type=12, product_code=1202, major=1, minor=1, out_size=0)
     gpar = dict(vendor=47, product_type=12, product_code=1203, major=1, minor=1, out_size=8, in_size=8,
                 rpi=10000, app_path=bytes.fromhex("20 04 24 8C 2C A0 2C AA"))
-    # Adv's path names its instances by parameters, which the save does not find on an advanced generic
-    # device (it says so in the message view): its path is not compared.
-    unresolved = ("path", "app_path", "path_words")
-    adv_connections = [{f: v for f, v in records.owner(**adv, **more).items() if f not in unresolved}
+    # Adv's path names its instances by its generic parameters ("20 04 24 [Param6] 2C [Param4] 2C
+    # [Param5]"), each a UINT of its default: setup 130, consumed 120, produced 110, low byte first.
+    adv_path = bytes.fromhex("20 04 24 82 00 2C 78 00 2C 6E 00")
+    adv_connections = [records.owner(**adv, **more, app_path=adv_path)
                        for more in (dict(in_size=1, flags=0x10, to_format=1), dict(in_size=0))]
     records.check_saved(folder, {"Valves": [records.owner(**valves)], "Adv": adv_connections,
                                  "Gpar": [records.owner(**gpar)]}, fail)

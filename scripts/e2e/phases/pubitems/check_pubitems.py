@@ -90,9 +90,11 @@ def check_xsy(folder):
 
 def check_records(folder):
     """Gen's connection with the input size typed smaller (4 of the description's 10 bytes); Rio's
-    rack-optimised one with the rack's image, whichever modules it carries."""
+    rack-optimised one with the rack's image, and the record of the module it still carries, moved to
+    slot 02."""
     gen = dict(vendor=47, product_type=12, product_code=1003, major=1, minor=1, out_size=4, in_size=4)
-    records.check_saved(folder, {"Gen": [records.owner(**gen)], "Rio": [records.owner(**records.RACK_OPTIMISED)]},
+    records.check_saved(folder, {"Gen": [records.owner(**gen)], "Rio": [records.owner(**records.RACK_OPTIMISED),
+                                                                       records.carried(records.OPT_MODULE_A, 2)]},
                         fail)
 
 
