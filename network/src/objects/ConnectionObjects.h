@@ -111,7 +111,6 @@ public:
     bool WriteOutput(ST_CONNECTION_OBJECT& obj, const std::uint8_t* p, std::size_t n);
     const ST_CONN_STATISTICS& Statistics(std::size_t nDevice) const { return m_statistics[nDevice < m_statistics.size() ? nDevice : 0]; }
     CIoLayer& Io() { return m_io; }
-    std::size_t InUse() const;
 
 private:
     int Take();
