@@ -26,7 +26,6 @@ public:
 
     // The frame sets the kind once the list exists: the name column's heading follows it.
     void SetKind(int nKind);
-    int GetKind() const { return m_nKind; }
     void ShowSelectedItem(const CTreeNode* pNode);
     void Fill(TAG_EQUIP_HANDLE hEquip, int nTopic);
     BOOL CanAddItems() const;

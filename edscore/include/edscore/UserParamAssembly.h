@@ -50,7 +50,6 @@ public:
     const CString& GetDescriptor() const { return m_strDescriptor; }
     const CStringArray& GetMemberReferences() const { return m_strMemberReferenceArray; }
     const CByteArray& GetMemberKinds() const { return m_byRefArray; }
-    const CDWordArray& GetMemberSizes() const { return m_dwMemberSizeArray; }
 
     DECLARE_REGISTER_CLASS()
 

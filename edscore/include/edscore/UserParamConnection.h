@@ -130,9 +130,6 @@ public:
     // Bits of an item of the variant type; 0 for a type that makes no item.
     static DWORD GetVariantBitSize(DWORD dwType);
 
-    CAppParamGroup* GetTriggerLimits() const { return m_pConnectionLimitTrigger; }
-    CAppParamGroup* GetParameterLimits() const { return m_pConnectionLimitParams; }
-
     // Directions of the size and format operations.
     enum EN_DIRECTION : int { EN_DIR_INPUT = 0, EN_DIR_OUTPUT = 1 };
 

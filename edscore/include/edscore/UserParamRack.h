@@ -20,11 +20,7 @@ public:
     CString GetEdsFileName() const;
     CDWordArray& GetLegalSlots() { return LegalSlot; }
 
-    WORD GetVendorID() const { return VendorID; }
-    WORD GetProductType() const { return ProductType; }
     WORD GetProductCode() const { return ProductCode; }
-    BYTE GetMajorRevision() const { return MajorRevision; }
-    BYTE GetMinorRevision() const { return MinorRevision; }
 
     DECLARE_REGISTER_CLASS()
 

@@ -29,9 +29,6 @@ public:
     // Appends what the chosen item stands for (a parameter, or an assembly's).
     BOOL CollectSelectedParams(CPtrArray& arrParams, CAppParamGroup* pModule, CAppParamGroup* pDevice, int* pDepth);
 
-    const CString& GetSwitch() const { return m_strSwitch; }
-    const CStringArray& GetSelectionEntries() const { return m_strSelectionEntry; }
-    const CDWordArray& GetSelectionValues() const { return m_dwSelectionValueArray; }
     int GetLastChoice() const { return m_nLastChoice; }
 
     DECLARE_REGISTER_CLASS()

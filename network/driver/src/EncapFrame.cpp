@@ -12,11 +12,6 @@ void WriteEncapHeader(std::vector<std::uint8_t>& rOut, const ST_ENCAP_HEADER& st
     stHeader.Write(rOut.data() + nAt);
 }
 
-bool ReadEncapHeader(const std::uint8_t* pbyData, std::size_t nLength, ST_ENCAP_HEADER& rHeader)
-{
-    return ST_ENCAP_HEADER::Read({pbyData, pbyData ? nLength : 0}, rHeader);
-}
-
 std::vector<std::uint8_t> BuildUnconnectedItems(const std::uint8_t* pbyRequest, std::size_t nLength)
 {
     std::vector<std::uint8_t> v;

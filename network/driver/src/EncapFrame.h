@@ -26,7 +26,6 @@ enum class EN_PARSE_ERROR {
 };
 
 void WriteEncapHeader(std::vector<std::uint8_t>& rOut, const ST_ENCAP_HEADER& stHeader);
-bool ReadEncapHeader(const std::uint8_t* pbyData, std::size_t nLength, ST_ENCAP_HEADER& rHeader);
 
 // CPF items (item count first) of an unconnected and of a connected request.
 std::vector<std::uint8_t> BuildUnconnectedItems(const std::uint8_t* pbyRequest, std::size_t nLength);

@@ -83,9 +83,6 @@ public:
     // The wait for a Forward_Open reply; the request's own tick fields stay (5, 155).
     void SetForwardOpenTimeout(std::uint32_t dwMs) { m_llForwardOpenTimeoutUs = static_cast<std::int64_t>(dwMs) * 1000; }
 
-    // Port used to reach devices (44818; tests may use another).
-    void SetDevicePort(std::uint16_t wPort) { m_wDevicePort = wPort; }
-
     // A reply of a device (items from the item count on), or a failure of its link (dwError set).
     void OnMessage(std::uint16_t wSlot, std::uint8_t byEnvelope, std::uint32_t dwError,
                    const std::uint8_t abyContext[8], const std::uint8_t* pbyItems, std::size_t nLength);

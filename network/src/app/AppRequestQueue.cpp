@@ -94,11 +94,6 @@ std::uint32_t CAppRequestQueue::UnregisterApplication(std::uint32_t dwHandle)
     return APP_UNKNOWN;
 }
 
-bool CAppRequestQueue::HasApplication() const
-{
-    return std::any_of(m_apps.begin(), m_apps.end(), [](const ST_APPLICATION& a) { return a.bInUse; });
-}
-
 std::size_t CAppRequestQueue::PendingCount() const
 {
     return static_cast<std::size_t>(

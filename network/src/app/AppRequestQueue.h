@@ -39,7 +39,6 @@ public:
 
     std::uint32_t RegisterApplication(std::uint32_t& dwHandle);
     std::uint32_t UnregisterApplication(std::uint32_t dwHandle);
-    bool HasApplication() const;
     bool UnconnectedSendQueueReady() const { return m_bUcsReady; }
 
     // Queuing (the message stays pending until answered). False when the queue or the

@@ -143,7 +143,6 @@ public:
     // The peer address (host order) of the target session a message came on; 0 when unknown.
     std::uint32_t SessionPeerAddress(std::uintptr_t link) const;
     const std::vector<SOCKET>& UdpSockets() const { return m_udpSockets; }
-    std::uint32_t DroppedDatagrams() const { return m_dwDroppedDatagrams; }
 
 private:
     int FindSession(SOCKET s) const;

@@ -116,15 +116,6 @@ ST_IO_CONSUMPTION* CIoLayer::Consumption(int nIndex)
                : nullptr;
 }
 
-std::size_t CIoLayer::ProductionsInUse() const
-{
-    std::size_t n = 0;
-    for (const auto& e : m_productions) {
-        n += e.bFree ? 0 : 1;
-    }
-    return n;
-}
-
 std::size_t CIoLayer::ConsumptionsInUse() const
 {
     std::size_t n = 0;

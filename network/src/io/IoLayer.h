@@ -127,7 +127,6 @@ public:
     // Builds and sends one datagram of the entry.
     void Produce(ST_IO_PRODUCTION& entry);
 
-    std::size_t ProductionsInUse() const;
     std::size_t ConsumptionsInUse() const;
 
 private:

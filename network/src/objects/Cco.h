@@ -101,10 +101,6 @@ public:
     bool Locked() const { return m_eLock == CCO_LOCK_CONFIGURED; }
     // Current instances (Change_Complete applied); null when the number has none.
     CcoInstance* Current(std::uint16_t wInstance);
-    std::uint16_t MaxInstance() const { return m_class.wMaxInstance; }
-    std::uint16_t InstanceCount() const { return m_class.wNumInstances; }
-    std::uint32_t EditSignature() const { return m_dwEditSignature; }
-    bool ChangeTimerRunning() const { return m_dwChangeCountdownUs != 0; }
 
 private:
     void ClassService(MrRequest& req);

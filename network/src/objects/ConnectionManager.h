@@ -37,7 +37,6 @@ public:
     const ST_CM_ATTRIBUTES& Attributes() const { return m_attr; }
     // A connection closed by its time-out (I/O watchdog, Forward_Open reply, explicit inactivity).
     void CountTimeout() { ++m_attr.wConnectionTimeouts; }
-    ClassAttributes& ClassData() { return m_classAttr; }
 
 private:
     void ForwardOpen(MrRequest& req);

@@ -126,15 +126,6 @@ void CConnectionObjects::Exit()
     m_io.Exit();
 }
 
-std::size_t CConnectionObjects::InUse() const
-{
-    std::size_t n = 0;
-    for (const auto& o : m_objects) {
-        n += o.bInUse ? 1 : 0;
-    }
-    return n;
-}
-
 int CConnectionObjects::Take()
 {
     for (std::size_t i = 0; i < m_objects.size(); ++i) {

@@ -110,8 +110,6 @@ public:
     // Writes produced data of an object (under its data mutex); false when the size does not fit.
     bool WriteOutput(ST_CONNECTION_OBJECT& obj, const std::uint8_t* p, std::size_t n);
     const ST_CONN_STATISTICS& Statistics(std::size_t nDevice) const { return m_statistics[nDevice < m_statistics.size() ? nDevice : 0]; }
-    CIoLayer& Io() { return m_io; }
-    std::size_t InUse() const;
 
 private:
     int Take();

@@ -62,7 +62,6 @@ public:
     StackMessage* Alloc();
     // Null is ignored; a message not from this pool or already free is ignored too.
     void Free(StackMessage* pMsg);
-    std::size_t FreeCount() const { return m_free.size(); }
     std::size_t Count() const { return m_messages.size(); }
 
 private:

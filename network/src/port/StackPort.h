@@ -146,7 +146,6 @@ public:
     bool TimerStart(std::uint32_t dwTickPeriodUs);
     void TimerStop();
     bool TimerRunning() const { return m_timer.IsRunning(); }
-    std::uint32_t TickPeriodUs() const { return m_dwTickPeriodUs; }
     // Takes one tick if there is one (the timer step's first half).
     bool ConsumeTick();
     void ResetTicks();

@@ -60,8 +60,6 @@ public:
     // Answers a request kept pending: reply is a complete Message Router response.
     bool SendPendingReply(StackMessage* pMsg, std::span<const std::uint8_t> reply);
 
-    std::uint32_t Dropped() const { return m_dwDropped; }
-
 private:
     void Dispatch(MrRequest& req);
     bool SendReply(StackMessage* pMsg, const CpfContext& ctx, std::span<const std::uint8_t> response,

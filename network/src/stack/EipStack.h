@@ -94,7 +94,6 @@ public:
     CCco& Cco() { return m_cco; }
     CConnectionObjects& Connections() { return m_connections; }
     SOCKET IoSocket() const { return m_ioSocket; }
-    std::uint32_t ExplicitTimeoutUs() const { return m_dwExplicitTimeoutUs; }
     std::uint64_t Passes() const { return m_nPasses; }
 
 private:

@@ -51,7 +51,6 @@ public:
     // Held by the thread for each pass (not while it waits for work); an export takes it for each
     // call into the stack.
     CNamedMutex* StackMutex() { return m_pStackMutex.get(); }
-    std::uint32_t TimeoutMs() const { return m_dwTimeoutMs; }
     // Called on the scanner thread each time it has let go of the stack mutex after its passes
     // (set before Start): what a pass made ready for a caller is best signalled there, when the
     // caller can take the mutex at once.

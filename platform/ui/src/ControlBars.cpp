@@ -121,14 +121,6 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
     return TRUE;
 }
 
-BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount)
-{
-    m_buttons.assign(lpIDArray, lpIDArray + std::max(nIDCount, 0));
-    m_icons.assign(m_buttons.size(), QIcon());
-    Rebuild();
-    return TRUE;
-}
-
 void CToolBar::SetSizes(SIZE, SIZE sizeImage)
 {
     m_sizeImage = sizeImage;
@@ -289,14 +281,6 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
     return TRUE;
 }
 
-int CStatusBar::CommandToIndex(UINT nIDFind) const
-{
-    for (size_t i = 0; i < m_panes.size(); ++i)
-        if (m_panes[i].nID == nIDFind)
-            return static_cast<int>(i);
-    return -1;
-}
-
 void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth)
 {
     if (nIndex < 0 || nIndex >= GetCount())
@@ -323,14 +307,6 @@ void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) 
 UINT CStatusBar::GetPaneStyle(int nIndex) const
 {
     return nIndex >= 0 && nIndex < GetCount() ? m_panes[static_cast<size_t>(nIndex)].nStyle : 0;
-}
-
-void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle)
-{
-    if (nIndex < 0 || nIndex >= GetCount())
-        return;
-    m_panes[static_cast<size_t>(nIndex)].nStyle = nStyle;
-    Apply(nIndex);
 }
 
 BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL)
@@ -407,17 +383,6 @@ void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const
     QWidget* l = m_panes[static_cast<size_t>(nIndex)].pLabel;
     QPoint tl = l->mapTo(GetSafeHwnd(), QPoint(0, 0));
     *lpRect = CRect(tl.x(), tl.y(), tl.x() + l->width(), tl.y() + l->height());
-}
-
-int CStatusBar::PaneFromPoint(CPoint pt) const
-{
-    for (int i = 0; i < GetCount(); ++i) {
-        CRect rc;
-        GetItemRect(i, &rc);
-        if (rc.PtInRect(pt))
-            return i;
-    }
-    return -1;
 }
 
 void CStatusBar::OnUpdateCmdUI(CFrameWnd*) {}

@@ -162,26 +162,6 @@ void CSliderCtrl::SetTicFreq(int nFreq)
         s->setTickInterval(nFreq);
 }
 
-int CSliderCtrl::SetPageSize(int nSize)
-{
-    QSlider* s = SliderOf(this);
-    if (!s)
-        return 0;
-    int nOld = s->pageStep();
-    s->setPageStep(nSize);
-    return nOld;
-}
-
-int CSliderCtrl::SetLineSize(int nSize)
-{
-    QSlider* s = SliderOf(this);
-    if (!s)
-        return 0;
-    int nOld = s->singleStep();
-    s->setSingleStep(nSize);
-    return nOld;
-}
-
 // Progress bars.
 
 BOOL CProgressCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)

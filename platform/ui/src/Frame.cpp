@@ -766,12 +766,6 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, CCre
     return TRUE;
 }
 
-void CMDIChildWnd::SetClient(CWnd* pWnd)
-{
-    if (auto* s = qobject_cast<QMdiSubWindow*>(GetSafeHwnd()); s && pWnd)
-        s->setWidget(pWnd->GetSafeHwnd());
-}
-
 void CMDIChildWnd::MDIActivate()
 {
     if (CMDIFrameWnd* p = GetMDIFrame())
@@ -783,11 +777,6 @@ void CMDIChildWnd::OnDestroy()
     if (CMDIFrameWnd* p = GetMDIFrame(); p && p->m_pLastActive == this)
         p->m_pLastActive = nullptr;
     CFrameWnd::OnDestroy();
-}
-
-void CMDIChildWnd::MDIDestroy()
-{
-    DestroyWindow();
 }
 
 void CMDIChildWnd::ActivateFrame(int nCmdShow)

@@ -96,29 +96,6 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* p)
     return TRUE;
 }
 
-BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
-                       BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
-                       BYTE nQuality, BYTE nPitchAndFamily, LPCTSTR lpszFacename)
-{
-    LOGFONT lf{};
-    lf.lfHeight = nHeight;
-    lf.lfWidth = nWidth;
-    lf.lfEscapement = nEscapement;
-    lf.lfOrientation = nOrientation;
-    lf.lfWeight = nWeight;
-    lf.lfItalic = bItalic;
-    lf.lfUnderline = bUnderline;
-    lf.lfStrikeOut = cStrikeOut;
-    lf.lfCharSet = nCharSet;
-    lf.lfOutPrecision = nOutPrecision;
-    lf.lfClipPrecision = nClipPrecision;
-    lf.lfQuality = nQuality;
-    lf.lfPitchAndFamily = nPitchAndFamily;
-    if (lpszFacename)
-        std::strncpy(lf.lfFaceName, lpszFacename, sizeof(lf.lfFaceName) - 1);
-    return CreateFontIndirect(&lf);
-}
-
 BOOL CFont::CreatePointFont(int nPointSize, LPCTSTR lpszFaceName)
 {
     QFont f;
@@ -318,12 +295,6 @@ void CDC::FillSolidRect(LPCRECT lpRect, COLORREF cr)
 {
     if (m_pPainter && lpRect)
         m_pPainter->fillRect(ToQRect(*lpRect), ToQColor(cr));
-}
-
-void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush)
-{
-    if (pBrush)
-        FillSolidRect(lpRect, pBrush->GetColor());
 }
 
 void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush)

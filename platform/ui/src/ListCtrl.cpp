@@ -749,18 +749,6 @@ BOOL CListCtrl::SetColumnOrderArray(int nCount, LPINT piArray)
     return TRUE;
 }
 
-BOOL CListCtrl::GetColumnOrderArray(LPINT piArray, int nCount) const
-{
-    CListViewWidget* l = L(this);
-    if (!l || !piArray)
-        return FALSE;
-    if (nCount < 0)
-        nCount = l->m_nColumns;
-    for (int v = 0; v < nCount && v < l->m_nColumns; ++v)
-        piArray[v] = l->header()->logicalIndex(v);
-    return TRUE;
-}
-
 int CListCtrl::GetItemCount() const
 {
     CListViewWidget* l = L(this);

@@ -123,19 +123,6 @@ BOOL CMenu::RemoveMenu(UINT nPosition, UINT nFlags)
     return TRUE;
 }
 
-BOOL CMenu::DeleteMenu(UINT nPosition, UINT nFlags)
-{
-    CMenu* pOwner = nullptr;
-    int n = Find(nPosition, nFlags, &pOwner);
-    if (n < 0)
-        return FALSE;
-    Item it = pOwner->m_items[static_cast<size_t>(n)];
-    pOwner->m_items.erase(pOwner->m_items.begin() + n);
-    if (it.bOwnSub)
-        delete it.pSub;
-    return TRUE;
-}
-
 UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck)
 {
     CMenu* pOwner = nullptr;

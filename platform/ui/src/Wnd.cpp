@@ -980,14 +980,6 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return lResult;
 }
 
-const MSG* CWnd::GetCurrentMessage() const
-{
-    for (auto it = t_frames.rbegin(); it != t_frames.rend(); ++it)
-        if ((*it)->pWnd == this)
-            return &(*it)->msg;
-    return nullptr;
-}
-
 LRESULT CWnd::Default()
 {
     if (t_frames.empty() || t_frames.back()->pWnd != this)
@@ -1586,17 +1578,6 @@ void CWnd::Invalidate(BOOL)
     }
 }
 
-void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase)
-{
-    if (!m_hWnd)
-        return;
-    if (!lpRect) {
-        Invalidate(bErase);
-        return;
-    }
-    m_hWnd->update(QRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top));
-}
-
 void CWnd::UpdateWindow()
 {
     if (m_hWnd && m_hWnd->isVisible() && m_hWnd->updatesEnabled())
@@ -1669,24 +1650,6 @@ int CWnd::ReleaseDC(CDC* pDC)
 {
     delete pDC;
     return pDC ? 1 : 0;
-}
-
-void CWnd::CenterWindow(CWnd* pAlternateOwner)
-{
-    if (!m_hWnd)
-        return;
-    QWidget* pOver = pAlternateOwner && pAlternateOwner->m_hWnd ? pAlternateOwner->m_hWnd : m_hWnd->parentWidget();
-    if (m_hWnd->isWindow()) {
-        QRect area = pOver ? QRect(pOver->mapToGlobal(QPoint(0, 0)), pOver->size())
-                           : (m_hWnd->screen() ? m_hWnd->screen()->availableGeometry() : QRect());
-        QRect r = m_hWnd->frameGeometry();
-        r.moveCenter(area.center());
-        m_hWnd->move(r.topLeft());
-    } else if (pOver) {
-        QRect r = m_hWnd->geometry();
-        r.moveCenter(pOver->rect().center());
-        m_hWnd->move(r.topLeft());
-    }
 }
 
 void CWnd::SetFont(CFont* pFont, BOOL bRedraw)

@@ -117,7 +117,6 @@ public:
     int GetFirstVisibleByte() const { return m_nFirstByte; }
     // Puts the top row back at a byte (a reload that keeps its place).
     void SetFirstVisibleByte(int nByte) { ScrollToRow(nByte / RowBytes()); Relayout(); }
-    int GetScrollOffset() const { return m_nScrollX; }
     CSize GetSel() const { return CSize(m_nSelStart, m_nSelEnd); }
     const CByteArray& GetClipboard() const { return m_arrClipboard; }
     int GetLineHeight();

@@ -51,7 +51,6 @@ public:
     BOOL GetIsEditInPlace() const { return m_bInPlace; }
     void SetInPlaceDefaultText(CString strText) { m_strInPlaceDefault = strText; }
     BOOL EndCurrentEdit();
-    CString GetDisplayText() const { return m_strDisplay; }
     CAppCtrlEditNumericBase* GetBaseButton() { return &m_button; }
     // The base button was clicked.
     void OnBaseClicked();

@@ -58,7 +58,6 @@ class TARVIC_EXPORT CAppMaskAddrEdit : public CEdit, public CObject
 public:
     // "Bad pointer" for a null owner.
     void SetOwnerCtl(CAppMaskAddrCtl* pOwner);
-    CAppMaskAddrCtl* GetOwnerCtl() const { return m_pOwner; }
 
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
@@ -105,7 +104,6 @@ public:
     CAppMaskAddrEdit* GetEditControl(UINT n);
     BOOL EndCurrentEdit();
 
-    UINT GetPartCount() const { return m_nParts; }
     UINT GetNbCharMax() const { return m_nCharsPerPart; }
     char GetSeparator() const { return m_cSeparator; }
     UINT GetMaxPartValue() const { return m_nMaxPartValue; }

@@ -45,7 +45,6 @@ public:
         // Read access for tools and tests.
         INT_PTR GetCount() const { return m_strMessages.GetSize(); }
         CString GetMessageAt(INT_PTR n) const { return m_strMessages.GetAt(n); }
-        CString GetLocationAt(INT_PTR n) const { return m_strLocations.GetAt(n); }
         DWORD GetCountAt(INT_PTR n) const { return m_dwCounts.GetAt(n); }
         // The text of "Log.txt" as it would be written now.
         CString GetLogText() const;

@@ -77,10 +77,7 @@ public:
     void SetCtrlText(UINT nID, CString strText);
     CString GetCtrlText(UINT nID);
 
-    UINT GetListView() const { return m_nListView; }
     UINT GetTreeView() const { return m_nTreeView; }
-    UINT GetResourcesView() const { return m_nResourcesView; }
-    UINT GetVerifyView() const { return m_nVerifyView; }
     // The block the verify page appends for these texts; empty when nothing changed.
     static CString VerifyBlock(CAppParam* pParam, const CString& strNewName, const CString& strNewHelp,
                                const CString& strNote);

@@ -46,8 +46,6 @@ public:
     void OnSetAllValues();
 
     CMFCCtrlList& GetList() { return m_list; }
-    const CStringArray& GetKeysNotRead() const { return m_rows.GetKeysNotRead(); }
-    const CStringArray& GetKeysRead() const { return m_rows.GetKeysRead(); }
     BOOL IsReadPending() const { return m_rows.IsReadPending(); }
 
     // Whether the tool is online; the driver's state unless a test sets it.

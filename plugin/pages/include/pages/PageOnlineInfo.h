@@ -56,7 +56,6 @@ public:
     ~CPageOnlineInfo() override;
 
     void SetKind(EN_KIND nKind) { m_nKind = nKind; }
-    EN_KIND GetKind() const { return m_nKind; }
     CString GetPageClass() const { return "CPageOnlineInfo"; }
     int GetObject() const { return m_nObject; }
     CAppParamGroup* GetInfoGroup() const { return m_pInfoGroup; }

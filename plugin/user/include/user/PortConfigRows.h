@@ -48,8 +48,6 @@ public:
                    bool bKeepUnit) const;
 
     // The keys the last exchange could not read or write, and those it could.
-    const CStringArray& GetKeysNotRead() const { return m_arrNotRead; }
-    const CStringArray& GetKeysRead() const { return m_arrRead; }
     CStringArray& GetKeysNotRead() { return m_arrNotRead; }
     CStringArray& GetKeysRead() { return m_arrRead; }
     BOOL IsReadPending() const { return m_bReadPending; }

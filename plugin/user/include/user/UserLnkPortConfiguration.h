@@ -52,8 +52,6 @@ public:
     BOOL OnUserChange(UINT nID) override;
 
     CAppParamGroup* GetOnlineGroup() const { return m_pOnline.get(); }
-    const CStringArray& GetKeysNotRead() const { return m_rows.GetKeysNotRead(); }
-    const CStringArray& GetKeysRead() const { return m_rows.GetKeysRead(); }
     BOOL IsReadPending() const { return m_rows.IsReadPending(); }
     UINT GetPart() const { return m_nPart; }
 

@@ -98,8 +98,6 @@ public:
     int GetPos() const;
     void SetPos(int nPos);
     void SetTicFreq(int nFreq);
-    int SetPageSize(int nSize);
-    int SetLineSize(int nSize);
 };
 
 class TARVIC_EXPORT CProgressCtrl : public CWnd

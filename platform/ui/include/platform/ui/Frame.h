@@ -145,7 +145,6 @@ public:
                   UINT nID = AFX_IDW_TOOLBAR);
     // The buttons of the toolbar template and its image strip; FALSE when no template has the id.
     BOOL LoadToolBar(UINT nIDResource);
-    BOOL SetButtons(const UINT* lpIDArray, int nIDCount);
     void SetSizes(SIZE sizeButton, SIZE sizeImage);
     int GetCount() const { return static_cast<int>(m_buttons.size()); }
     UINT GetItemID(int nIndex) const;
@@ -173,19 +172,15 @@ public:
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
     int GetCount() const { return static_cast<int>(m_panes.size()); }
-    int CommandToIndex(UINT nIDFind) const;
     void SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth);
     void GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const;
     UINT GetPaneStyle(int nIndex) const;
-    void SetPaneStyle(int nIndex, UINT nStyle);
     BOOL SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate = TRUE);
     CString GetPaneText(int nIndex) const;
     // Background of the pane while enabled; CLR_DEFAULT (0xFF000000) for the bar's own.
     void SetPaneBkColor(int nIndex, COLORREF cr);
     COLORREF GetPaneBkColor(int nIndex) const;
     void GetItemRect(int nIndex, LPRECT lpRect) const;
-    // The pane under a point of the bar's client area; -1 for none.
-    int PaneFromPoint(CPoint pt) const;
     void OnUpdateCmdUI(CFrameWnd* pTarget) override;
 
 protected:
@@ -359,12 +354,9 @@ public:
                    CCreateContext* pContext = nullptr) override;
     CMDIFrameWnd* GetMDIFrame() const;
     void MDIActivate();
-    void MDIDestroy();
     void ActivateFrame(int nCmdShow = -1) override;
     void OnClose() override;
     void OnDestroy() override;
-    // Sets the window that fills the child (a splitter or a view).
-    void SetClient(CWnd* pWnd);
 
 protected:
     QWidget* CreateWidget(LPCTSTR lpszClassName, DWORD dwStyle, QWidget* pParent) override;

@@ -88,9 +88,6 @@ public:
     CFont() = default;
     explicit CFont(const QFont& font) : m_font(font), m_bValid(true) {}
     BOOL CreateFontIndirect(const LOGFONT* pLogFont);
-    BOOL CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight, BYTE bItalic,
-                    BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet, BYTE nOutPrecision, BYTE nClipPrecision,
-                    BYTE nQuality, BYTE nPitchAndFamily, LPCTSTR lpszFacename);
     // Height in tenths of a point.
     BOOL CreatePointFont(int nPointSize, LPCTSTR lpszFaceName);
     int GetLogFont(LOGFONT* pLogFont) const;
@@ -203,7 +200,6 @@ public:
     int DrawText(const CString& str, LPRECT lpRect, UINT nFormat);
     BOOL TextOut(int x, int y, const CString& str);
     void FillSolidRect(LPCRECT lpRect, COLORREF cr);
-    void FillRect(LPCRECT lpRect, CBrush* pBrush);
     void FrameRect(LPCRECT lpRect, CBrush* pBrush);
     void Draw3dRect(LPCRECT lpRect, COLORREF crTopLeft, COLORREF crBottomRight);
     void DrawFocusRect(LPCRECT lpRect);

@@ -39,7 +39,6 @@ public:
     int GetColumnWidth(int nCol) const;
     BOOL SetColumnWidth(int nCol, int cx);
     BOOL SetColumnOrderArray(int nCount, LPINT piArray);
-    BOOL GetColumnOrderArray(LPINT piArray, int nCount = -1) const;
 
     // Items.
     int GetItemCount() const;

@@ -34,9 +34,8 @@ public:
     BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
     BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
     BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = nullptr);
-    // Removing hands a submenu back to the caller; deleting destroys it.
+    // Removing hands a submenu back to the caller.
     BOOL RemoveMenu(UINT nPosition, UINT nFlags);
-    BOOL DeleteMenu(UINT nPosition, UINT nFlags);
     UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
     UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
     UINT GetMenuState(UINT nID, UINT nFlags) const;

@@ -94,7 +94,6 @@ public:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     // A notification this window sent to its parent, offered back first.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    const MSG* GetCurrentMessage() const;
 
     // Handlers; the base ones do the default processing.
     virtual int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -171,7 +170,6 @@ public:
     void ClientToScreen(LPPOINT lpPoint) const;
     void ClientToScreen(LPRECT lpRect) const;
     void Invalidate(BOOL bErase = TRUE);
-    void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void UpdateWindow();
     void RedrawWindow();
     void SetRedraw(BOOL bRedraw = TRUE);
@@ -187,7 +185,6 @@ public:
     CDC* GetDC();
     CDC* GetWindowDC() { return GetDC(); }
     int ReleaseDC(CDC* pDC);
-    void CenterWindow(CWnd* pAlternateOwner = nullptr);
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     CFont* GetFont() const;
 
