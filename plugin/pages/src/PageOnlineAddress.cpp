@@ -1,4 +1,5 @@
 #include "pages/PageOnlineAddress.h"
+#include "pages/PagesResource.h"
 
 #include "user/DriverAccess.h"
 #include "user/PortConfigRows.h"
@@ -37,7 +38,7 @@ void EnsureTemplate()
     if (CDialogTemplates::Find(CPageOnlineAddress::IDD, tpl))
         return;
     tpl.nID = CPageOnlineAddress::IDD;
-    tpl.strTitle = "Port Configuration";
+    tpl.strTitle = LoadPagesString(IDS_PAGES_PORT_PAGE_TITLE);
     tpl.dwStyle = WS_CHILD | DS_SETFONT;
     tpl.cx = 360;
     tpl.cy = 299;
