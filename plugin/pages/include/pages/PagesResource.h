@@ -28,6 +28,9 @@ enum : UINT {
     IDS_PAGES_MODE_STATIC = 13524,
     IDS_PAGES_MODE_FLASH = 13525,
     IDS_PAGES_MODE_BOOTP = 13526,
+    // The chassis page's column heads.
+    IDS_PAGES_COLUMN_MODULE = 13527,
+    IDS_PAGES_COLUMN_SLOT = 13528,
     IDS_PAGES_INTERVAL = 13510,      // "The value must be included in the [%s,%s] interval"
     IDS_PAGES_WHOLE_NUMBER = 13511,
     IDS_PAGES_TEXT_TOO_LONG = 13512, // "Please enter no more than %d characters."  // "%s is not a whole number. ..." (%s the text, then the interval)

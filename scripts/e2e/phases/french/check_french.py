@@ -35,7 +35,7 @@ warning when with write yes you your
 """.replace("?", "").split())
 
 # Texts that stay as they are: product, protocol and maker names, the keyboard panes' codes.
-KEPT = ["E2E Unknown Adapter", "EtherNet/IP", "TCP/IP", "Ethernet II", "Ethernet", "DHCP", "BOOTP", "SNMP", "EDS", "CIP", "RPI",
+KEPT = ["E2E Unknown Adapter", "Forward Open", "EtherNet/IP", "TCP/IP", "Ethernet II", "Ethernet", "DHCP", "BOOTP", "SNMP", "EDS", "CIP", "RPI",
         "MAC", "Tarvic", "Dravo", "Brisant", "Corvel", "Plain", "Rack", "E2E", "PLC",
         # The opening mode is the host exchange's own word.
         "Mode d'ouverture : Open."]
