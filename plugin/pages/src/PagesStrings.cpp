@@ -131,7 +131,7 @@ const std::pair<const char*, const char*> kFrenchTemplateTexts[] = {
     {"Connections", "Connexions"},
     {"Default :", "Défaut :"},
     {"Device Designation", "Désignation de l'équipement"},
-    {"Device Name :", "Nom de l'équipement :"},
+    {"Device Name :", "Nom :"},
     {"Directory or File Name :", "Répertoire ou nom de fichier :"},
     {"Disable DHCP Server", "Désactiver le serveur DHCP"},
     {"Display by Group", "Affichage par groupe"},
