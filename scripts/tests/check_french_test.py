@@ -23,6 +23,7 @@ CASES = [
     ('texts "Module Dravo: Auto - IN %MW0 - OUT %MW0"', None),      # codes in capitals
     ('texts "Expiration du Forward Open (E/S)"', None),             # the protocol's service name
     ('texts "Adresse IP"', None),
+    ('texts "[005]   10. 78.  0. 15   Size  E2E Size Adapter"', None),  # the name the user gave
 ]
 
 

@@ -8,7 +8,7 @@ The tour logs, after each window it opens, every text the open windows show ("te
 when one of its words is an English word of the interface (the list below) once what stays as it is
 was taken out of it: the names the device descriptions give (every quoted text of the EDS files of
 the folders named), the names the run gave its devices, product and protocol names, dates and
-addresses. Each English text is printed once with the window (the screenshot) that showed it first.
+addresses (and the names the user gave the devices of the channel). Each English text is printed once with the window (the screenshot) that showed it first.
 Exit 0 when none was found, 1 otherwise, 2 when the log holds no text at all.
 """
 import glob
@@ -41,6 +41,7 @@ KEPT = ["E2E Unknown Adapter", "Forward Open", "EtherNet/IP", "TCP/IP", "Etherne
         "Mode d'ouverture : Open."]
 
 DATE = re.compile(r"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\d+ [\d:]+ \d{4}\b")
+DEVICE_LABEL = re.compile(r"^\[\d+\][\d. ]+?\s{3}\S+\s\s")
 WORD = re.compile(r"[A-Za-zÀ-ÿ][A-Za-zÀ-ÿ'-]*")
 
 
@@ -70,6 +71,8 @@ def eds_names(folders):
 
 def english_words(text, kept):
     text = DATE.sub(" ", text.replace("&", ""))
+    # The name the user gave a device, in its tree label "[005]   10. 78.  0. 15   Size  E2E Size Adapter".
+    text = DEVICE_LABEL.sub(" ", text)
     for name in kept:
         text = text.replace(name, " ")
     # A word in capitals is a code (IN, OUT, a key), not a word of the language.

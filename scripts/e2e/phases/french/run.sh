@@ -10,12 +10,18 @@ before="$E2E_WORK/french-before"
 rm -rf "$before"
 mkdir -p "$out" "$before"
 cp -p "$saved"/CNF* "$saved/Dravo.BIN" "$before/"
+# The advanced mode on (the channel's EtherNet/IP tab), whatever the phases before left; the settings
+# are put back after.
+settings="$E2E_WORK/home/.local/share/tarvic/Config/E2E/configuration.ini"
+cp -p "$settings" "$E2E_WORK/french-settings.ini"
+e2e_expert_mode "$settings" || failed=1
 selvanectl=("$E2E_WORK/prefix/bin/selvanectl" register --prefix "$E2E_WORK/prefix" --language)
 "${selvanectl[@]}" FRA > "$out/register.log" 2>&1 || { echo "run-e2e: french: the language could not be set" >&2; exit 1; }
 E2E_NET=1
 E2E_NET_OPTIONS=()
 E2E_TIMEOUT=180 e2e_play french "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" /STEP_DEV || failed=1
 "${selvanectl[@]}" ENG >> "$out/register.log" 2>&1 || { echo "run-e2e: french: the language was not put back" >&2; failed=1; }
+cp -p "$E2E_WORK/french-settings.ini" "$settings"
 python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" "$out/steps.log" "$E2E_ROOT/scripts/e2e/devices" \
   | tee "$out/english.txt" | sed 's/^/  /' || failed=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
