@@ -334,9 +334,14 @@ BOOL CAccessDLL::DeleteChannelConfig(DWORD dwBoard, DWORD dwChannel, DWORD dwBoa
     return Call<PFN_DeleteChannelConfig>(ENTRY_DeleteChannelConfig, dwBoard, dwChannel, dwBoardType);
 }
 
-BOOL CAccessDLL::EquipListCustomAdd()
+BOOL CAccessDLL::EquipListCustomAdd(BOOL* pbAdded)
 {
-    return Call<PFN_EquipListCustomAdd>(ENTRY_EquipListCustomAdd);
+    if (!CheckFunction(ENTRY_EquipListCustomAdd))
+        return FALSE;
+    const BOOL bAdded = Entry<PFN_EquipListCustomAdd>(ENTRY_EquipListCustomAdd)();
+    if (pbAdded)
+        *pbAdded = bAdded;
+    return TRUE;
 }
 
 BOOL CAccessDLL::EquipListShowCombo(CComboBox* pCombo)

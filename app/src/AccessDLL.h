@@ -94,7 +94,8 @@ public:
     BOOL EquipListCopyMulti(TREE_ITEM_DATA data);
     BOOL UserConfigSetInfo(ST_CONFIG_INFO* pInfo);
     BOOL DeleteChannelConfig(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType);
-    BOOL EquipListCustomAdd();
+    // FALSE without the entry point; pbAdded: whether the plug-in's wizard was finished.
+    BOOL EquipListCustomAdd(BOOL* pbAdded = nullptr);
     BOOL EquipListShowCombo(CComboBox* pCombo);
     BOOL EquipListComboChanged(CComboBox* pCombo);
     BOOL UserConfigGetROModule(const char* pszEquipmentKey, CTagPtrList* pModules, int* pnRackOptimised);

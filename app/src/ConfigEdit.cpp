@@ -8,6 +8,8 @@
 
 #include "platform/ui/Clipboard.h"
 
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -79,8 +81,21 @@ void CConfigEdit::BuildColumns()
         list.InsertColumn(m_nColumns, LoadAppString(IDS_COLUMN_LEVEL), LVCFMT_LEFT, 100);
         m_nKinds[m_nColumns++] = 1;
     }
-    list.InsertColumn(m_nColumns, LoadAppString(IDS_COLUMN_EVENT), LVCFMT_LEFT, 755);
+    list.InsertColumn(m_nColumns, LoadAppString(IDS_COLUMN_EVENT), LVCFMT_LEFT, 200);
     m_nKinds[m_nColumns++] = 2;
+    // The messages fill the view's width, however wide it is made (no fixed width to keep).
+    if (QTreeWidget* pTree = list.GetTreeWidget())
+        pTree->header()->setStretchLastSection(true);
+}
+
+void CConfigEdit::ShowWholeText(int nRow)
+{
+    // A message longer than the view is cut with "...": its tip shows it whole.
+    CListCtrl& list = GetListCtrl();
+    QTreeWidget* pTree = list.GetTreeWidget();
+    QTreeWidgetItem* pItem = pTree ? pTree->topLevelItem(nRow) : nullptr;
+    if (pItem && m_nColumns > 0)
+        pItem->setToolTip(m_nColumns - 1, QString::fromUtf8(list.GetItemText(nRow, m_nColumns - 1).GetString()));
 }
 
 void CConfigEdit::ShowRecord(const ST_MESSAGE_RECORD& record)
@@ -92,6 +107,7 @@ void CConfigEdit::ShowRecord(const ST_MESSAGE_RECORD& record)
     list.InsertItem(nRow, TextOf(record, m_nKinds[0]));
     for (int c = 1; c < m_nColumns; ++c)
         list.SetItemText(nRow, c, TextOf(record, m_nKinds[c]));
+    ShowWholeText(nRow);
     list.EnsureVisible(nRow, FALSE);
 }
 
@@ -137,8 +153,6 @@ void CConfigEdit::OnClear()
     GetListCtrl().DeleteAllItems();
     if (COutputLogger* p = Logger())
         p->Clear();
-    if (m_nColumns > 2)
-        GetListCtrl().SetColumnWidth(2, 755);
     Invalidate();
 }
 
@@ -164,9 +178,11 @@ void CConfigEdit::SortByColumn(int nColumn)
         int n = a[static_cast<size_t>(nColumn)].CompareNoCase(b[static_cast<size_t>(nColumn)]);
         return bDescending ? n > 0 : n < 0;
     });
-    for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < m_nColumns; ++c)
             list.SetItemText(static_cast<int>(r), c, rows[r][static_cast<size_t>(c)]);
+        ShowWholeText(static_cast<int>(r));
+    }
 }
 
 BOOL CConfigEdit::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

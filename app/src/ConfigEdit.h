@@ -32,6 +32,8 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 private:
+    void ShowWholeText(int nRow);
+
     int m_nKinds[3] = {0, 1, 2};
     int m_nColumns = 0;
     int m_nSortState = 2;

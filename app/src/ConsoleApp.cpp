@@ -104,6 +104,22 @@ CString SingleSeparators(CString str)
     return str;
 }
 
+// A dotted address as the plug-in formats it (parts may carry leading zeros); 0 when it is not four parts of 0-255.
+DWORD DottedAddress(const CString& strText)
+{
+    unsigned int a[4] = {};
+    char cEnd = 0;
+    if (std::sscanf(strText.GetString(), "%u.%u.%u.%u%c", &a[0], &a[1], &a[2], &a[3], &cEnd) != 4)
+        return 0;
+    DWORD dwAddress = 0;
+    for (unsigned int n : a) {
+        if (n > 255)
+            return 0;
+        dwAddress = (dwAddress << 8) | n;
+    }
+    return dwAddress;
+}
+
 CString WithoutTrailingSeparators(CString str)
 {
     str = SingleSeparators(str);
@@ -562,8 +578,10 @@ void CConsoleApp::SetChannelStatus(const CHostChannelStatus* pStatus)
     m_channelStatus = *pStatus;
     // The module sheet checks the address class only of a module that keeps its own address.
     if (m_pMainFrame && m_pMainFrame->GetConfigView())
-        if (CMainConfigView::ST_NODE* pNode = m_pMainFrame->GetConfigView()->FindBoardNode(m_nCurrentBoard))
+        if (CMainConfigView::ST_NODE* pNode = m_pMainFrame->GetConfigView()->FindBoardNode(m_nCurrentBoard)) {
             pNode->strAddressMode = pStatus->strAddressMode;
+            pNode->dwIpMask = DottedAddress(pStatus->strIpMask);
+        }
 }
 
 CAccessDLL* CConsoleApp::GetAccessDLL()

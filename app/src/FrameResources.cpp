@@ -342,6 +342,8 @@ const ACCEL kAccel[] = {
     {C, 'P', 57607}, {C, 'R', 20209}, {C, 'S', 20201}, {C, 'V', 57637}, {C, 'V', 32095}, {A, 0x08, 57643},
     {S, 0x2E, 57635}, {V, 0x75, 32064}, {S, 0x75, 32064}, {C, 0x2D, 57634}, {S, 0x2D, 57637}, {V, 0x09, 32064},
     {C, 0x09, 32014}, {C, 'W', 32024}, {C, 'X', 57635}, {C, 'Z', 57643},
+    // F1 anywhere in the main window opens the help, as its Help menu does.
+    {V, 0x70, 57670},
 };
 
 // The module's address is the library's address control, whose class name is the edition's.

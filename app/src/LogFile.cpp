@@ -68,7 +68,9 @@ int OpenLocked(const std::string& strPath)
 }
 
 // Copies the newer two thirds of the file into the temporary file and renames it over the file.
-bool RollOver(const std::string& strPath, const std::string& strTemp, std::uint64_t nLength)
+// A file far over its limit (copied in, or grown under a larger limit) keeps only two thirds of the
+// limit, so that one roll-over brings it under and the next lines do not roll it again.
+bool RollOver(const std::string& strPath, const std::string& strTemp, std::uint64_t nLength, std::uint64_t nLimit)
 {
     CFd in(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
@@ -77,11 +79,14 @@ bool RollOver(const std::string& strPath, const std::string& strTemp, std::uint6
     CFd out(tarvic::CreateNewFile(strTemp, O_WRONLY, 0644));
     if (out.Get() < 0)
         return false;
-    if (::lseek(in.Get(), static_cast<off_t>(nLength / 3), SEEK_SET) < 0)
+    std::uint64_t nKeep = nLength - nLength / 3;
+    if (nKeep > nLimit)
+        nKeep = nLimit - nLimit / 3;
+    if (::lseek(in.Get(), static_cast<off_t>(nLength - nKeep), SEEK_SET) < 0)
         return false;
     char buf[4096];
-    for (;;) {
-        ssize_t r = ::read(in.Get(), buf, sizeof buf);
+    while (nKeep > 0) {
+        ssize_t r = ::read(in.Get(), buf, nKeep < sizeof buf ? static_cast<size_t>(nKeep) : sizeof buf);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
@@ -90,6 +95,7 @@ bool RollOver(const std::string& strPath, const std::string& strTemp, std::uint6
             break;
         if (!WriteAll(out.Get(), buf, static_cast<size_t>(r)))
             return false;
+        nKeep -= static_cast<std::uint64_t>(r);
     }
     if (!WriteAll(out.Get(), "\n", 1) || ::fsync(out.Get()) != 0 || !out.Close()) {
         ::unlink(strTemp.c_str());
@@ -118,7 +124,7 @@ bool AppendLogLine(const std::string& strPath, const std::string& strTemp, std::
     if (static_cast<std::uint64_t>(st.st_size) > nLimit) {
         // The lock is held while the new file replaces the old one; later
         // writers open the new file by name.
-        if (!RollOver(strPath, strTemp, static_cast<std::uint64_t>(st.st_size)))
+        if (!RollOver(strPath, strTemp, static_cast<std::uint64_t>(st.st_size), nLimit))
             return false;
         fd.Reset(OpenLocked(strPath));
         if (fd.Get() < 0)

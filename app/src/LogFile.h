@@ -9,7 +9,8 @@
 // meanwhile). When the file is longer than nLimit bytes, its bytes from a third
 // of its length on are first copied to strTemp, which is renamed over the file
 // (so a failed roll-over leaves the old file whole), and a lone line feed
-// follows them. False when the line could not be written; bRolled tells
+// follows them; of a file more than half again over its limit only the last
+// two thirds of the limit are kept. False when the line could not be written; bRolled tells
 // whether a roll-over happened.
 bool AppendLogLine(const std::string& strPath, const std::string& strTemp, std::uint64_t nLimit,
                    const std::string& strLine, bool* pbRolledOver = nullptr);

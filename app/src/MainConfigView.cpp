@@ -347,6 +347,7 @@ int CMainConfigView::EditModule(ST_NODE* pNode, int& nTypeChanged, BOOL bAdd)
     page.m_nNewModule = bAdd ? 1 : 0;
     // A new module's channel starts in static mode; an unknown mode counts as static.
     page.m_bStaticAddress = bAdd || pNode->strAddressMode.IsEmpty() || pNode->strAddressMode == "Static";
+    page.m_dwIpMask = bAdd ? 0 : pNode->dwIpMask;
     std::copy(std::begin(pNode->byIpAddress), std::end(pNode->byIpAddress), page.m_byIpAddress);
     sheet.AddPageWithTitle(&page, CheckedFormat(Str(IDS_MODULE_N), pNode->nBoardNumber));
     if (sheet.DoModal() != IDOK)

@@ -26,6 +26,8 @@ public:
         // A module's TCP/IP address mode as its channel last reported it ("Static", "Flash",
         // "BOOTP"); empty until then.
         CString strAddressMode;
+        // Its subnet mask as the channel last reported it; 0 until then.
+        DWORD dwIpMask = 0;
     };
 
     CMainConfigView();

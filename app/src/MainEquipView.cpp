@@ -162,9 +162,12 @@ void CMainEquipView::OnAdd()
     if (!IsCommandAvailable(SLOT_ADD))
         return;
     CAccessDLL* pAccess = Plugin();
-    if (pAccess && pAccess->CheckFunction(ENTRY_EquipListCustomAdd) && pAccess->EquipListCustomAdd()) {
+    BOOL bAdded = FALSE;
+    if (pAccess && pAccess->CheckFunction(ENTRY_EquipListCustomAdd) && pAccess->EquipListCustomAdd(&bAdded)) {
         Invalidate();
-        Output(IDS_ADDING_FILES_DONE);
+        // A wizard left by Cancel added nothing: nothing to report.
+        if (bAdded)
+            Output(IDS_ADDING_FILES_DONE);
         return;
     }
     CString strFilter = "*.*|*.*||";

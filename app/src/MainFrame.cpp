@@ -26,15 +26,18 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Document.h"
 
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
 #include <QMainWindow>
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CMainFrame, CSpawnMDIFrameWnd)
 
@@ -253,8 +256,20 @@ CTreeViewChan* CMainFrame::GetActiveChannelTree()
 
 void CMainFrame::RunFirstUpdate()
 {
-    if (!m_nFirstUpdate || !IsWindowVisible())
+    // Once: the updates that come while it pumps events find it running.
+    if (!m_nFirstUpdate || m_bInFirstUpdate || !IsWindowVisible())
         return;
+    m_bInFirstUpdate = true;
+    struct ST_DONE {
+        CMainFrame* pFrame;
+        ~ST_DONE()
+        {
+            pFrame->m_bInFirstUpdate = false;
+            // From the event loop, not from inside the update that ran it.
+            for (std::function<void()>& fn : std::exchange(pFrame->m_afterFirstUpdate, {}))
+                QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
+        }
+    } done{this};
     CConsoleApp* pApp = AfxGetConsoleApp();
     if (pApp && pApp->IsPowerUser())
         pApp->GetLogger().WriteMessage(Str(IDS_POWER_USER), 2);
@@ -263,6 +278,14 @@ void CMainFrame::RunFirstUpdate()
     m_nFirstUpdate = 0;
     ConvertConfiguration();
     ConfigInfoSetOnlineState(1, 0, 0);
+}
+
+void CMainFrame::CallAfterFirstUpdate(std::function<void()> fn)
+{
+    if (m_bInFirstUpdate)
+        m_afterFirstUpdate.push_back(std::move(fn));
+    else if (fn)
+        fn();
 }
 
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
@@ -656,18 +679,33 @@ void CMainFrame::OnDestroy()
 
 void CMainFrame::OnClose()
 {
+    // Closed while the first channel window opens (the picture mode's end, File > Exit): the channels
+    // would close under it. The close comes again once it is open.
+    if (m_bInFirstUpdate) {
+        std::weak_ptr<int> alive = AliveToken();
+        CallAfterFirstUpdate([this, alive] {
+            if (!alive.expired() && GetSafeHwnd())
+                PostMessage(WM_CLOSE);
+        });
+        return;
+    }
     CConsoleApp* pApp = AfxGetConsoleApp();
     if (!pApp) {
         CMDIFrameWnd::OnClose();
         return;
     }
+    // The questions below pump events: a closing frame starts no first update meanwhile.
+    const int nFirstUpdate = m_nFirstUpdate;
+    m_nFirstUpdate = 0;
     // Nothing modified: nothing to ask.
     int nPrevious = pApp->IsSaveSuppressed();
     pApp->SetSaveSuppressed(IsConfigurationModified() ? 0 : 1);
     BOOL bClose = SaveAllModified();
     pApp->SetSaveSuppressed(nPrevious);
-    if (!bClose)
+    if (!bClose) {
+        m_nFirstUpdate = nFirstUpdate;
         return;
+    }
     CloseAllChannels();
     ShowWindow(SW_HIDE);
     // The program ends here: main() runs ExitInstance once its event loop returns.

@@ -14,6 +14,7 @@
 #include "platform/ui/Frame.h"
 
 #include <functional>
+#include <vector>
 
 class CConfigEdit;
 class CDocument;
@@ -58,8 +59,13 @@ public:
     void OnExportXsy();
     void OnListAndPrint();
     void OnCloseProtocolView();
-    // The first state query of Save once the frame is visible.
+    // The first state query of Save once the frame is visible. It opens the first channel, whose
+    // window pumps events while it opens: what ends the program meanwhile waits (CallAfterFirstUpdate).
     void RunFirstUpdate();
+    // Runs fn now, or from the event loop once the first update that runs is done.
+    void CallAfterFirstUpdate(std::function<void()> fn);
+    // A program that ends opens no channel any more.
+    void CancelFirstUpdate() { m_nFirstUpdate = 0; }
 
     BOOL IsConfigurationModified();
     CDocument* FindChannelDocument(int nBoard, int nChannel);
@@ -108,6 +114,8 @@ private:
     CString m_strModeText;
     CString m_strAccessText;
     int m_nFirstUpdate = 1;
+    bool m_bInFirstUpdate = false;
+    std::vector<std::function<void()>> m_afterFirstUpdate;
     CString m_strLastExportPath;
     CMenu m_menuMain;
     CMenu m_menuChannel;

@@ -13,17 +13,19 @@
 
 namespace {
 
-enum : UINT { IDS_ADDRESS_FIRST_BYTE = 33700, IDS_ADDRESS_LOOPBACK = 33701 };
+enum : UINT { IDS_ADDRESS_FIRST_BYTE = 33700, IDS_ADDRESS_LOOPBACK = 33701, IDS_ADDRESS_BROADCAST = 33702 };
 
 const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_ADDRESS_FIRST_BYTE, "The IP address is not correct. First byte of this address should be between 1 and 223."},
     {IDS_ADDRESS_LOOPBACK, "The IP address cannot be a loopback address (127.0.0.0 to 127.255.255.255)."},
+    {IDS_ADDRESS_BROADCAST, "Broadcast address is not allowed as IP Address."},
 };
 const ST_STRING_RESOURCE kFrench[] = {
     {IDS_ADDRESS_FIRST_BYTE,
      "L'adresse IP est incorrecte. Le premier octet de cette adresse doit être compris entre 1 et 223."},
     {IDS_ADDRESS_LOOPBACK,
      "L'adresse IP ne peut pas être une adresse de bouclage (127.0.0.0 à 127.255.255.255)."},
+    {IDS_ADDRESS_BROADCAST, "Une adresse de broadcast n'est pas autorisée comme adresse IP."},
 };
 
 CResourceBundle g_addressBundle("TarvicModuleAddress", kEnglish, kFrench);
@@ -37,13 +39,19 @@ CString AddressText(UINT nId)
 
 } // namespace
 
-UINT ModuleAddressRefusal(const BYTE (&byAddress)[4])
+UINT ModuleAddressRefusal(const BYTE (&byAddress)[4], DWORD dwMask)
 {
     // The module is a unicast host: the same first-byte rules as a device's address.
     if (byAddress[0] == 0 || byAddress[0] > 223)
         return IDS_ADDRESS_FIRST_BYTE;
     if (byAddress[0] == 127)
         return IDS_ADDRESS_LOOPBACK;
+    // A host part of all ones is its network's broadcast, as the channel's own TCP/IP check says.
+    const DWORD dwAddress = (DWORD(byAddress[0]) << 24) | (DWORD(byAddress[1]) << 16) | (DWORD(byAddress[2]) << 8) |
+                            DWORD(byAddress[3]);
+    const DWORD dwHostBits = ~dwMask;
+    if (dwMask != 0 && dwHostBits != 0 && (dwAddress & dwHostBits) == dwHostBits)
+        return IDS_ADDRESS_BROADCAST;
     return 0;
 }
 
@@ -109,7 +117,7 @@ BOOL CPageBoard::OnKillActive()
     BYTE byAddress[4] = {};
     for (int i = 0; i < 4; ++i)
         byAddress[i] = address[i];
-    if (const UINT nRefusal = m_bStaticAddress ? ModuleAddressRefusal(byAddress) : 0) {
+    if (const UINT nRefusal = m_bStaticAddress ? ModuleAddressRefusal(byAddress, m_dwIpMask) : 0) {
         AfxMessageBox(AddressText(nRefusal), MB_OK | MB_ICONEXCLAMATION);
         m_address.SetFocus();
         return FALSE;

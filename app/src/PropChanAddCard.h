@@ -26,6 +26,8 @@ public:
     // Static TCP/IP mode: the address is the module's own, so its first byte must name a unicast
     // host; in Flash or BOOTP mode the module takes another and the address is not checked so.
     BOOL m_bStaticAddress = TRUE;
+    // The module's subnet mask as its channel last reported it; 0 while unknown.
+    DWORD m_dwIpMask = 0;
     CListCtrl m_list;
     CAppMaskAddrCtl m_address{4, '.', "%d", 255};
     int m_nSortColumn = -1;
@@ -44,5 +46,6 @@ public:
     CString m_strField2;
 };
 
-// The text id that says why the module cannot take the address; 0 when it can.
-UINT ModuleAddressRefusal(const BYTE (&byAddress)[4]);
+// The text id that says why the module cannot take the address; 0 when it can. dwMask: the module's
+// subnet mask (first byte most significant), 0 when unknown.
+UINT ModuleAddressRefusal(const BYTE (&byAddress)[4], DWORD dwMask = 0);

@@ -68,29 +68,48 @@ int main(int argc, char** argv)
     if (bScreenshot) {
         QWidget* pWindow = pApp->GetMainWindow();
         CallWhenPainted(pWindow, [pWindow, &nResult, &pApp] {
-            // The first update (first channel, online state) comes before the picture.
+            auto shoot = [pWindow, &nResult, &pApp] {
+                // The first update (first channel, online state) comes before the picture.
+                if (CMainFrame* pFrame = pApp->GetMainFrame())
+                    pFrame->OnIdleUpdateCmdUI();
+                CString strPath = SaveWindowScreenshot(pWindow, CConsoleApp::StateDirectory());
+                if (strPath.IsEmpty()) {
+                    std::fprintf(stderr, "tarvic: the screenshot could not be saved\n");
+                    nResult = 1;
+                } else {
+                    std::printf("%s\n", strPath.GetString());
+                    std::fflush(stdout);
+                }
+                QApplication::quit();
+            };
+            // Painted while the idle update opens the first channel: the picture and the end wait for it.
             if (CMainFrame* pFrame = pApp->GetMainFrame())
-                pFrame->OnIdleUpdateCmdUI();
-            CString strPath = SaveWindowScreenshot(pWindow, CConsoleApp::StateDirectory());
-            if (strPath.IsEmpty()) {
-                std::fprintf(stderr, "tarvic: the screenshot could not be saved\n");
-                nResult = 1;
-            } else {
-                std::printf("%s\n", strPath.GetString());
-                std::fflush(stdout);
-            }
-            QApplication::quit();
+                pFrame->CallAfterFirstUpdate(shoot);
+            else
+                shoot();
         });
     }
     // Exit ends the application's loop (the boxes of ExitInstance run loops of their own after it).
     pApp->SetEndMainLoopFunction([] { QCoreApplication::exit(0); });
     // Ended from outside: after the save under way, as after the user's No (nothing saved, nothing asked).
+    // Not while the first channel window opens, and no first update after.
     InstallEndSignals([&pApp] {
-        pApp->SetSaveSuppressed(1);
-        pApp->EndMainLoop();
+        auto end = [&pApp] {
+            if (CMainFrame* pFrame = pApp->GetMainFrame())
+                pFrame->CancelFirstUpdate();
+            pApp->SetSaveSuppressed(1);
+            pApp->EndMainLoop();
+        };
+        if (CMainFrame* pFrame = pApp->GetMainFrame())
+            pFrame->CallAfterFirstUpdate(end);
+        else
+            end();
     });
     int nLoop = qtApp.exec();
     pApp->SetEndMainLoopFunction(nullptr);
+    // ExitInstance closes the channels and may pump events: the idle update must not open one then.
+    if (CMainFrame* pFrame = pApp->GetMainFrame())
+        pFrame->CancelFirstUpdate();
     int nExit = pApp->ExitInstance();
     return nResult != 0 ? nResult : (nLoop != 0 ? nLoop : nExit);
 }

@@ -3,6 +3,8 @@
 
 #include "LogFile.h"
 
+#include <fstream>
+
 
 namespace {
 
@@ -131,6 +133,30 @@ TEST_F(LogTest, RollOverKeepsTheLimitAndCutsOneByteMore)
         }
         EXPECT_FALSE(std::filesystem::exists(strTemp));
     }
+}
+
+TEST_F(LogTest, AFileFarOverItsLimitRollsOverOnceToABoundedTail)
+{
+    // A sparse log of 3 GB ending in a known line: one roll-over keeps two thirds of the
+    // limit, and the lines after it append without rolling again.
+    const std::string strPath = (m_pathRoot / "huge.log").string();
+    const std::string strTemp = (m_pathRoot / "huge.tmp").string();
+    const std::uint64_t nLimit = 3000;
+    const std::string strEnd = "the last line\r\n";
+    WriteFile(strPath, "");
+    std::filesystem::resize_file(strPath, (std::uint64_t{3} << 30) - strEnd.size());
+    std::ofstream(strPath, std::ios::binary | std::ios::app) << strEnd;
+    bool bRolled = false;
+    ASSERT_TRUE(AppendLogLine(strPath, strTemp, nLimit, "first\r\n", &bRolled));
+    EXPECT_TRUE(bRolled);
+    std::string strNow = ReadFile(strPath);
+    ASSERT_EQ(strNow.size(), 2000 + 1 + 7u);
+    EXPECT_EQ(strNow.substr(2000 - strEnd.size()), strEnd + "\nfirst\r\n");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(AppendLogLine(strPath, strTemp, nLimit, "next\r\n", &bRolled));
+        EXPECT_FALSE(bRolled) << i;
+    }
+    EXPECT_FALSE(std::filesystem::exists(strTemp));
 }
 
 TEST_F(LogTest, FailedRollOverKeepsTheOldLog)

@@ -28,6 +28,7 @@
 #include "platform/ui/Menu.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
@@ -278,6 +279,30 @@ TEST_F(MainWindowTest, ExitEndsTheMainLoop)
     EXPECT_FALSE(w->isVisible());
 }
 
+// File > Exit, or the picture mode's end, while the first update opens the first channel and its
+// EDS loads let the waiting messages run: the close waits until the channel window is open.
+TEST_F(MainWindowTest, AnExitWhileTheFirstChannelOpensWaitsForIt)
+{
+    Request("pump\n");
+    QMainWindow* w = Frame().GetMainWindow();
+    ASSERT_NE(w, nullptr);
+    int nEnded = 0;
+    m_pApp->SetEndMainLoopFunction([&nEnded] { ++nEnded; });
+    Frame().PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    Frame().OnIdleUpdateCmdUI();
+    EXPECT_EQ(nEnded, 0);
+    EXPECT_EQ(Frame().GetFirstUpdate(), 0);
+    ASSERT_NE(Doc(), nullptr);
+    EXPECT_EQ(Doc()->GetTitle().str(), "Configuration module 1 channel 0");
+    QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 5000);
+    m_pApp->SetEndMainLoopFunction(nullptr);
+    EXPECT_EQ(nEnded, 1);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 0);
+    // The close came after the opening: it never asked as if the user left the channel being opened.
+    EXPECT_FALSE(BoxShown("opening the selected protocol configuration"));
+}
+
 TEST_F(MainWindowTest, OnlineStateColoursAndTexts)
 {
     FirstUpdate();
@@ -391,41 +416,98 @@ TEST_F(MainWindowTest, ModuleSheetListsBoardTypesAndAsksBeforeATypeChange)
 
 // The first-byte and loop-back refusals hold for a module that keeps its own address (static
 // mode, or a mode its channel has not reported yet); in Flash or BOOTP mode the address is taken.
+// A message longer than the view: the Event column reaches the view's right edge whatever its width, and the
+// message shows whole in the row's tip.
+TEST_F(MainWindowTest, MessageViewFillsItsWidthAndTipsTheWholeMessage)
+{
+    CConfigEdit* pView = Frame().GetMessageView();
+    pView->OnClear();
+    const CString strLong = "File 002F000C04B20101.eds. E2E Advanced Adapter. Parameter "
+                            "243_PARAM4_ETHERNETIP_EDS_20_CONNECTION1_0 not found in the EDS to create the "
+                            "configuration part of the connection. A second sentence makes it longer than any view.";
+    m_pApp->GetLogger().WriteMessage(strLong, 0);
+    QTreeWidget* pTree = pView->GetListCtrl().GetTreeWidget();
+    ASSERT_NE(pTree, nullptr);
+    QMainWindow* w = Frame().GetMainWindow();
+    for (int cx : {700, 1600}) {
+        SCOPED_TRACE(cx);
+        w->showNormal();
+        w->resize(cx, 600);
+        QApplication::processEvents();
+        QHeaderView* pHeader = pTree->header();
+        const int nLast = pHeader->count() - 1;
+        ASSERT_EQ(pHeader->logicalIndex(nLast), nLast);
+        EXPECT_EQ(pHeader->sectionViewportPosition(nLast) + pHeader->sectionSize(nLast), pTree->viewport()->width());
+        const int nRow = pView->GetListCtrl().GetItemCount() - 1;
+        ASSERT_GE(nRow, 0);
+        EXPECT_EQ(pTree->topLevelItem(nRow)->toolTip(nLast).toStdString(),
+                  pView->GetListCtrl().GetItemText(nRow, nLast).str());
+        EXPECT_NE(pTree->topLevelItem(nRow)->toolTip(nLast).indexOf("longer than any view"), -1);
+        if (cx == 1600)
+            Shot(w, "message-view-wide.png");
+    }
+    // Sorted by the Event column, each row keeps the tip of its own text.
+    m_pApp->GetLogger().WriteMessage("A short one", 2);
+    pView->SortByColumn(pTree->columnCount() - 1);
+    for (int r = 0; r < pView->GetListCtrl().GetItemCount(); ++r)
+        EXPECT_EQ(pTree->topLevelItem(r)->toolTip(pTree->columnCount() - 1).toStdString(),
+                  pView->GetListCtrl().GetItemText(r, pTree->columnCount() - 1).str());
+    w->showMaximized();
+}
+
 TEST_F(MainWindowTest, ModuleSheetChecksTheAddressClassOnlyInStaticMode)
 {
     FirstUpdate();
     const struct {
         const char* pszMode;
-        BYTE byFirst;
-        bool bRefused;
+        const char* pszMask; // as the channel reports it
+        BYTE byAddress[4];
+        const char* pszRefusal; // nullptr: taken
     } aCases[] = {
-        {"Static", 0, true}, {"", 127, true}, {"Static", 224, true}, {"BOOTP", 0, false}, {"Flash", 127, false},
+        {"Static", "", {0, 1, 2, 3}, "The IP address is not correct."},
+        {"", "", {127, 1, 2, 3}, "The IP address cannot be a loopback"},
+        {"Static", "", {224, 1, 2, 3}, "The IP address is not correct."},
+        {"BOOTP", "", {0, 1, 2, 3}, nullptr},
+        {"Flash", "", {127, 1, 2, 3}, nullptr},
+        // The broadcast of the module's network, under the mask its channel reported.
+        {"Static", "255.255.255.000", {10, 78, 0, 255}, "Broadcast address is not allowed as IP Address."},
+        {"Static", "255.255.000.000", {10, 78, 255, 255}, "Broadcast address is not allowed as IP Address."},
+        {"Static", "255.255.000.000", {10, 78, 0, 255}, nullptr},
+        {"Static", "", {10, 78, 0, 255}, nullptr}, // no mask reported yet
+        {"BOOTP", "255.255.255.000", {10, 78, 0, 255}, nullptr},
     };
     for (const auto& c : aCases) {
-        SCOPED_TRACE(std::string(c.pszMode) + " " + std::to_string(c.byFirst));
+        SCOPED_TRACE(std::string(c.pszMode) + " " + c.pszMask + " " + std::to_string(c.byAddress[0]) + "." +
+                     std::to_string(c.byAddress[3]));
         m_pApp->SetCurrentChannel(1, 0, m_pApp->GetCurrentProtocol());
         CHostChannelStatus status;
         status.strAddressMode = c.pszMode;
+        status.strIpMask = c.pszMask;
         status.dwKind = 1;
         ConfigInfoSetChannelStatus(&status);
-        const BYTE byFirst = c.byFirst;
-        OnNextModal([byFirst](QWidget* w) {
+        const BYTE* pbyAddress = c.byAddress;
+        OnNextModal([pbyAddress](QWidget* w) {
             auto* pSheet = dynamic_cast<CPropertySheet*>(CWnd::FromHandlePermanent(w));
             auto* pPage = pSheet ? dynamic_cast<CPageBoard*>(pSheet->GetActivePage()) : nullptr;
             ASSERT_NE(pPage, nullptr);
             CByteArray address;
-            for (BYTE by : {byFirst, BYTE(1), BYTE(2), BYTE(3)})
-                address.Add(by);
+            for (int i = 0; i < 4; ++i)
+                address.Add(pbyAddress[i]);
             pPage->m_address.SetData(address);
             pSheet->SendMessage(WM_COMMAND, IDOK, 0);
             if (w->isVisible())
                 pSheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
-        const int nBoxes = BoxCount("The IP address ");
+        const std::string strRefusal = c.pszRefusal ? c.pszRefusal : "";
+        const int nBoxes = c.pszRefusal ? BoxCount(c.pszRefusal) : 0;
+        const int nAll = BoxCount("");
         CMainConfigView::ST_NODE* pModule = Tree().FindBoardNode(1);
         Tree().EditModuleProperties(pModule);
-        EXPECT_EQ(BoxCount("The IP address ") - nBoxes, c.bRefused ? 1 : 0);
-        EXPECT_EQ(Tree().FindBoardNode(1)->byIpAddress[0] == c.byFirst, !c.bRefused);
+        if (c.pszRefusal)
+            EXPECT_EQ(BoxCount(c.pszRefusal) - nBoxes, 1);
+        else
+            EXPECT_EQ(BoxCount("") - nAll, 0);
+        EXPECT_EQ(std::memcmp(Tree().FindBoardNode(1)->byIpAddress, c.byAddress, 4) == 0, c.pszRefusal == nullptr);
     }
 }
 

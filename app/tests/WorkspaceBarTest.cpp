@@ -422,9 +422,13 @@ TEST_F(WorkspaceBarTest, LibraryCommandsGoToThePlugin)
     Library().RefreshForChannel();
     EXPECT_FALSE(Called("A EquipListRefresh"));
 
-    // Add runs the plug-in's own add.
+    // Add runs the plug-in's own add; its wizard left by Cancel added nothing, and nothing is reported.
+    Request("wizard cancelled\n");
     Command(ID_LIB_ADD);
     EXPECT_TRUE(Called("A EquipListCustomAdd"));
+    EXPECT_FALSE(Logged("Adding file(s) complete  "));
+    Request("");
+    Command(ID_LIB_ADD);
     EXPECT_TRUE(Logged("Adding file(s) complete  "));
     EXPECT_TRUE(m_fileRequests.empty());
 

@@ -377,9 +377,12 @@ void CConfigManagerDlg::OnRenameInPlace()
 
 BOOL CConfigManagerDlg::OnEndLabelEdit(NMLVDISPINFO* pInfo)
 {
-    std::string strOld = SelectedName();
-    if (!pInfo || !pInfo->item.pszText || strOld.empty())
+    // The row edited, which the selection may have left by the time the edit ends.
+    if (!pInfo || !pInfo->item.pszText || pInfo->item.iItem < 0 || pInfo->item.iItem >= m_listConfig.GetItemCount())
         return FALSE; // cancelled, or nothing to rename
+    std::string strOld = m_listConfig.GetItemText(pInfo->item.iItem, 0).str();
+    if (strOld.empty())
+        return FALSE;
     std::string strNew = pInfo->item.pszText;
     if (strNew == strOld)
         return FALSE; // left unchanged: nothing to do, and no "exists" box

@@ -544,6 +544,34 @@ TEST_F(ConfigManagerDlgTest, RenameInPlace)
     }
 }
 
+// An edit that ends after the selection moved (a click elsewhere ends it) renames the row edited, and a name
+// left as it was is no "already exists".
+TEST_F(ConfigManagerDlgTest, AnInPlaceRenameActsOnTheRowEdited)
+{
+    for (const char* pszTyped : {"conf2", "renamed"}) {
+        SCOPED_TRACE(pszTyped);
+        fs::remove_all(m_pathRoot);
+        MakeConfig("conf2");
+        MakeConfig("other");
+        SetActive("other");
+        m_boxes.clear();
+        Script script;
+        script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
+            SelectByName(dlg, "conf2");
+            CEdit* pEdit = dlg.GetList().EditLabel(dlg.GetList().GetNextItem(-1, LVNI_SELECTED));
+            ASSERT_NE(pEdit, nullptr);
+            pEdit->SetWindowText(pszTyped);
+            SelectByName(dlg, "other");
+            QTest::keyClick(pEdit->m_hWnd, Qt::Key_Return);
+            Script::Click(dlg, IDCANCEL);
+        });
+        RunManager(script);
+        EXPECT_TRUE(m_boxes.empty()) << Texts().front();
+        EXPECT_TRUE(fs::is_directory(m_pathRoot / pszTyped));
+        EXPECT_TRUE(fs::is_directory(m_pathRoot / "other"));
+    }
+}
+
 TEST_F(ConfigManagerDlgTest, EscapeCancelsAnInPlaceRename)
 {
     MakeConfig("conf2");

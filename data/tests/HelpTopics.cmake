@@ -12,7 +12,7 @@ foreach(entry ${entries})
 endforeach()
 
 set(profile_topics)
-foreach(profile conf_tcp.xml lib_tcp.xml)
+foreach(profile conf_tcp.xml lib_tcp.xml net_tcp.xml)
   file(READ "${SOURCE_DIR}/data/xml/${profile}" text)
   string(REGEX MATCHALL "Key=\"SYS_HELP_CHM[0-9]*\" Name=\"Tarvic\"[^>]*Value=\"[0-9]+\"" entries "${text}")
   foreach(entry ${entries})

@@ -193,6 +193,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_LIB_COPY_FAILED, "Impossible to copy %s to %s."},
     {IDS_LIB_REVISION_SUFFIX, " Revision %d.%d"},
     {IDS_LIB_NOW_HOLDS, "The device library now holds %s for %s, in place of %s."},
+    {IDS_LIB_IMPORT_UNFINISHED, "An import into the device library did not finish: the EDS files %s of the library "
+                                "folder %s are not in its catalogue. Add them again with Library > Add, or delete them "
+                                "from that folder."},
     {IDS_DEV_ANALYZE_ERROR, "Error analyzing file %s."},
     {IDS_PROXY_PARAM_WARNING, "Warning: Param %s: %s \n"},
     {IDS_PROXY_ENUM_DEFAULT, "The parameter %s has a default value which is not in his enumeration.\n"},
@@ -399,6 +402,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LIB_COPY_FAILED, "Impossible de copier %s vers %s."},
     {IDS_LIB_REVISION_SUFFIX, " Revision %d.%d"},
     {IDS_LIB_NOW_HOLDS, "La bibliothèque contient maintenant %s pour %s, à la place de %s."},
+    {IDS_LIB_IMPORT_UNFINISHED, "Une importation dans la bibliothèque d'équipements ne s'est pas terminée : les "
+                                "fichiers EDS %s du répertoire de la bibliothèque %s ne sont pas dans son catalogue. "
+                                "Ajoutez-les à nouveau avec Library > Add, ou supprimez-les de ce répertoire."},
     {IDS_DEV_ANALYZE_ERROR, "Erreur pendant l'analyse du fichier %s."},
     {IDS_PROXY_PARAM_WARNING, "Attention : Param %s : %s \n"},
     {IDS_PROXY_ENUM_DEFAULT, "Le paramètre %s a une valeur par défaut qui n'est pas dans son énumération.\n"},

@@ -169,7 +169,11 @@ void CAppMaskAddrEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
     const bool bDigit = nChar < 0x80 && std::isdigit(static_cast<int>(nChar));
     const bool bHexLetter = m_pOwner->IsHexa() && nChar < 0x80 && std::isxdigit(static_cast<int>(nChar));
     const bool bControl = nChar < 0x20;
-    if (!bDigit && !bHexLetter && !bControl) {
+    // A minus sign before the digits stays in the part, so "-1" is refused as typed rather than read as 1.
+    int nSelStart = 0, nSelEnd = 0;
+    GetSel(nSelStart, nSelEnd);
+    const bool bSign = nChar == '-' && nSelStart == 0 && GetWindowText().Mid(nSelEnd).Find('-') < 0;
+    if (!bDigit && !bHexLetter && !bControl && !bSign) {
         MessageBeep(static_cast<UINT>(-1));
         return;
     }
@@ -431,11 +435,16 @@ LRESULT CAppMaskAddrCtl::OnGetAddress(WPARAM wParam, tagMASK_ADDR* pAddress)
         bool bEmpty = strText.IsEmpty();
         bool bValid = !bEmpty;
         DWORD dwValue = 0xFFFFFFFF;
+        // A sign alone is no value yet.
+        if (strText == "-")
+            bEmpty = true, bValid = false;
         if (bValid) {
+            // A typed sign is read with the number, which is then refused as the negative value it makes.
+            const BOOL bNegative = strText[0] == '-' ? TRUE : FALSE;
             try {
-                dwValue = CAppTools::StringToDwordThrow(strText, FALSE,
+                dwValue = CAppTools::StringToDwordThrow(strText, bNegative,
                                                         m_bHexa ? CAppTools::EN_BASE_HEX : CAppTools::EN_BASE_DEC);
-                bValid = dwValue <= m_nMaxPartValue;
+                bValid = !bNegative && dwValue <= m_nMaxPartValue;
             } catch (...) {
                 // A text that does not parse is no address part.
                 bValid = false;

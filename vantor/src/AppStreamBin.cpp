@@ -4,10 +4,15 @@
 #include "vantor/AppParam.h"
 #include "vantor/AppRuleInterface.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 #include "TypeCodes.h"
 
@@ -819,6 +824,13 @@ CAppParamGroup* CAppStreamBin::Load(CString strPath)
         // every seek would empty the file's read buffer.
         CImageBuffer image;
         {
+            // Sized before anything is read: its length is kept in 32 bits, and a file of
+            // gigabytes would be read whole before its offsets are found wrong.
+            const int fd = OpenRegularFile(strPath.GetString(), nullptr, MAX_PARAM_FILE_SIZE);
+            if (fd < 0 && errno == EFBIG)
+                APP_THROW("File too large");
+            if (fd >= 0)
+                ::close(fd);
             CAppToolsBin::File file;
             if (!file.Open(strPath, FALSE))
                 return nullptr;

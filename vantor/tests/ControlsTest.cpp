@@ -264,6 +264,10 @@ TEST_F(AddressTest, TheAddressReadIsTheAddressShown)
         {"pasted, then corrected", {"^V1.2.3.4.5", "<BS>", "8"}, "1.2.3.8", nullptr},
         {"four parts pasted", {"^V 10.78.0.12 "}, "10.78.0.12", nullptr},
         {"a part too long pasted", {"^V1000.1.1.1"}, "...", "A value is missing in the address."},
+        {"a minus sign typed", {"-1.2.3.4"}, "-1.2.3.4",
+         "-1 is not a valid entry.  Please specify a value between 0 and  255  for this field."},
+        {"a sign alone", {"-.2.3.4"}, "-.2.3.4", "A value is missing in the address."},
+        {"a sign after the digits", {"1-0.2.3.4"}, "10.2.3.4", nullptr},
     };
     CAppMaskAddrCtl address;
     ASSERT_TRUE(address.SubclassDlgItem(102, &m_dlg));

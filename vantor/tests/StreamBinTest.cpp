@@ -2,11 +2,14 @@
 
 #include "vantor/AppRuleInterface.h"
 
+#include "platform/RegularFile.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using namespace streambin_test;
@@ -345,6 +348,18 @@ TEST_F(StreamBinFiles, FailedSavesKeepThePreviousFile)
     EXPECT_EQ(ReadFile(strPath), before);
 
     EXPECT_EQ(CAppStreamBin::Load(CString(Path("absent.bin").c_str())), nullptr);
+}
+
+TEST_F(StreamBinFiles, AFileOverTheCapIsRefusedBeforeItIsRead)
+{
+    // Sparse files: what a load would read is never on disk, so a read shows as time and memory.
+    const std::string strPath = Path("big.bin");
+    for (std::uintmax_t nSize : {std::uintmax_t{MAX_PARAM_FILE_SIZE + 1}, std::uintmax_t{6} << 30}) {
+        std::ofstream(strPath, std::ios::binary | std::ios::trunc).close();
+        fs::resize_file(strPath, nSize);
+        EXPECT_EQ(Thrown([&] { delete CAppStreamBin::Load(CString(strPath.c_str())); }), "Exception >File too large")
+            << nSize;
+    }
 }
 
 TEST(StreamBinUndo, RestoresEveryMemberAfterAChange)

@@ -4,6 +4,7 @@
 //   fail <entry>        the entry returns FALSE
 //   modified <0|1>      what UserConfigIsModified answers
 //   callback            UserConfigOpen reports through all four callbacks
+//   pump                UserConfigOpen lets the waiting messages run, as the wait window of an EDS load does
 //   throw listing       the channel listing throws a disk-full file error after its line
 //   devices <n>         UserConfigOpen puts a scanner node in the tree and declares n devices,
 //                       each with one block of 64 input and 64 output bytes
@@ -15,6 +16,7 @@
 //   netslots <flags>    what NetConfigSupportedCommand answers ("11111" by default)
 //   network <n>         NetConfigRefresh shows n detected devices under the root (none by default);
 //                       NetConfigGetNetwork finds 3, or the n of "scan <n>"
+//   wizard cancelled    EquipListCustomAdd answers that its wizard was left by Cancel
 // The variant built with STUB_NO_CUSTOM_ADD has no EquipListCustomAdd.
 // Its channel listing is one line, "Stub <name> channel listing".
 // Its menus 100 (context) and 101 (channel), toolbar 102 and the texts of
@@ -28,6 +30,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/TreeCtrl.h"
+#include "platform/ui/Wnd.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -239,6 +242,9 @@ BOOL UserConfigOpen(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType, CTreeCtrl
         std::to_string(dwBoardType) + " tree=" + Ptr(pTree) + " flag=" + Ptr(pdwModified) + " tags=" + Ptr(pTags));
     if (pdwModified)
         *pdwModified = 0;
+    if (Requested("pump"))
+        for (int i = 0; i < 3; ++i)
+            PumpWaitingMessages();
     int nDevices = 0;
     for (int n = 1; n <= 256; ++n)
         if (Requested("devices " + std::to_string(n)))
@@ -331,7 +337,11 @@ void DeleteChannelConfig(DWORD dwBoard, DWORD dwChannel, DWORD dwType)
 #endif
 BOOL UserConfigSetInterfaceApParam(void*) { Log("UserConfigSetInterfaceApParam"); return TRUE; }
 #if !defined(STUB_NO_CUSTOM_ADD)
-void EquipListCustomAdd() { Log("EquipListCustomAdd"); }
+BOOL EquipListCustomAdd()
+{
+    Log("EquipListCustomAdd");
+    return Requested("wizard cancelled") ? FALSE : TRUE;
+}
 #endif
 void EquipListShowCombo(CComboBox* pCombo)
 {

@@ -182,6 +182,7 @@ enum : UINT {
     IDS_LIB_COPY_FAILED = 11621,        // "Impossible to copy %s to %s."
     IDS_LIB_REVISION_SUFFIX = 11622,    // " Revision %d.%d"
     IDS_LIB_NOW_HOLDS = 11625,          // "The device library now holds %s for %s, in place of %s." (our id)
+    IDS_LIB_IMPORT_UNFINISHED = 11628,  // "An import into the device library did not finish: ..." (our id)
 
     // Device nodes: EDS load and release, proxies, racks and connections.
     IDS_DEV_ANALYZE_ERROR = 11128,      // "Error analyzing file %s."

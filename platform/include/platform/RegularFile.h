@@ -13,6 +13,7 @@
 inline constexpr std::uint64_t MAX_SETTINGS_FILE_SIZE = std::uint64_t{16} << 20;    // registry store, profiles
 inline constexpr std::uint64_t MAX_XML_FILE_SIZE = std::uint64_t{64} << 20;         // host files, catalogue
 inline constexpr std::uint64_t MAX_DESCRIPTION_FILE_SIZE = std::uint64_t{64} << 20; // EDS files
+inline constexpr std::uint64_t MAX_PARAM_FILE_SIZE = std::uint64_t{64} << 20;       // binary parameter files
 
 // A descriptor open for reading, or -1 with errno set (EISDIR for a folder,
 // EINVAL for a FIFO, a socket or a device, EFBIG for a file larger than

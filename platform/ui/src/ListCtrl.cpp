@@ -172,7 +172,9 @@ protected:
         const int nGeneration = ++m_nClickGeneration;
         m_nClickEdit = -1;
         QTimer::singleShot(QApplication::doubleClickInterval(), this, [this, nRow, nGeneration] {
-            if (nGeneration == m_nClickGeneration && currentIndex().isValid() && currentIndex().row() == nRow)
+            // A click elsewhere meanwhile (a button, another window) took the focus: no edit starts behind it.
+            if (nGeneration == m_nClickGeneration && currentIndex().isValid() && currentIndex().row() == nRow &&
+                hasFocus())
                 BeginListLabelEdit(this, nRow);
         });
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,29 @@ void EnsureTabClass()
 QTabWidget* TabWidgetOf(const CWnd& wnd)
 {
     return qobject_cast<QTabWidget*>(wnd.GetWidget());
+}
+
+// Pages are made after the sheet's buttons, so Qt's focus chain would reach Help, OK and Cancel before the
+// page's fields: the buttons are moved behind the shown page's last field, in their order on the screen.
+void PutButtonsAfterPage(QWidget* pSheet, QWidget* pPage)
+{
+    QWidget* pLast = nullptr;
+    for (QWidget* w = pSheet->nextInFocusChain(); w && w != pSheet; w = w->nextInFocusChain())
+        if (pPage->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            pLast = w;
+    if (!pLast)
+        return;
+    std::vector<QWidget*> buttons;
+    for (QObject* o : pSheet->children()) {
+        auto* b = qobject_cast<QPushButton*>(o);
+        if (b && CWndHook::Of(b))
+            buttons.push_back(b);
+    }
+    std::sort(buttons.begin(), buttons.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+    for (QWidget* b : buttons) {
+        QWidget::setTabOrder(pLast, b);
+        pLast = b;
+    }
 }
 
 // Hovering a control of a page asks the page for the tip.
@@ -336,6 +360,7 @@ BOOL CPropertySheet::SetActivePage(int nPage)
     pNew->m_hWnd->move(m_xPage, m_yPage);
     pNew->m_hWnd->raise();
     pNew->ShowWindow(SW_SHOW);
+    PutButtonsAfterPage(m_hWnd, pNew->m_hWnd);
     ShowWizardHeader(pNew);
     pNew->OnSetActive();
     return TRUE;

@@ -386,10 +386,22 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
     QPointer<CWndHook> self = this;
 
     switch (pEvent->type()) {
+    case QEvent::WindowActivate:
+        if (!bViewport)
+            m_bActive = true;
+        break;
+    case QEvent::WindowDeactivate:
+        // The hiding may take the activation before the hide event comes: the window was active all the same.
+        if (!bViewport && !m_pWidget->isHidden())
+            m_bActive = false;
+        break;
     case QEvent::Hide:
-        // The window is no longer the active one by now; none is.
-        if (!bViewport && (!QApplication::activeWindow() || QApplication::activeWindow() == m_pWidget))
+        // Only the window that was active hands the activation on: one hiding while the user works in
+        // another program leaves that program in front.
+        if (!bViewport && (QApplication::activeWindow() == m_pWidget || (!QApplication::activeWindow() && m_bActive)))
             GiveActivationOnAfter(m_pWidget);
+        if (!bViewport)
+            m_bActive = false;
         break;
     case QEvent::Paint:
         if (bViewport || m_bDestroyed)

@@ -41,6 +41,7 @@ public:
     CFont m_fontOwn;            // what GetFont answers otherwise
     bool m_bColoured = false;
     bool m_bInPopup = false;    // the focus went into a popup: no WM_KILLFOCUS was sent
+    bool m_bActive = false;     // the window is the active one (kept through a deactivation its own hiding makes)
     QPalette m_paletteOriginal;
     // Drag detection for list and tree views.
     bool m_bPressed = false;

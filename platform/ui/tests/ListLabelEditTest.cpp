@@ -215,6 +215,13 @@ TEST_F(ListLabelEditTest, F2AndASecondClickOnTheSelectedRowStartAnEdit)
     QTest::mouseDClick(vp, Qt::LeftButton, {}, pt);
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(Editor(), nullptr);
+
+    // The second click, then the focus goes to a button (a click on it) before that time: no edit starts
+    // behind the button's command.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, pt);
+    m_dlg.GetDlgItem(IDOK)->m_hWnd->setFocus(Qt::MouseFocusReason);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(Editor(), nullptr);
 }
 
 TEST_F(ListLabelEditTest, WithoutTheStyleNeitherKeyNorClickEdits)

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,38 @@ TEST_F(PropertySheetTest, PagesAreMadeWhenFirstShownAndMayRefuseToBeLeft)
     });
     EXPECT_EQ(IDOK, nResult);
     EXPECT_EQ(nullptr, m_first.m_hWnd);
+}
+
+// Tab goes from the tabs through the shown page's fields, then to Help, OK and Cancel; Shift+Tab back.
+TEST_F(PropertySheetTest, TabReachesThePageFieldsBeforeTheButtons)
+{
+    CPropertySheet sheet("Connection");
+    sheet.AddPage(&m_first);
+    sheet.AddPage(&m_second);
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW | PSH_HASHELP;
+    RunModal(sheet, [&] {
+        auto* pTabs = qobject_cast<QTabWidget*>(sheet.GetTabControl()->m_hWnd);
+        ASSERT_NE(nullptr, pTabs);
+        sheet.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.m_hWnd));
+        auto walk = [&](int nSteps, bool bBack) {
+            std::vector<QWidget*> visited;
+            pTabs->tabBar()->setFocus(Qt::OtherFocusReason);
+            for (int i = 0; i < nSteps && QApplication::focusWidget(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, bBack ? Qt::ShiftModifier : Qt::NoModifier);
+                visited.push_back(QApplication::focusWidget());
+            }
+            return visited;
+        };
+        auto item = [&](CWnd* pWnd) { return pWnd ? pWnd->m_hWnd : nullptr; };
+        const std::vector<QWidget*> forward = {item(m_first.GetDlgItem(501)), item(sheet.GetDlgItem(IDHELP)),
+                                               item(sheet.GetDlgItem(IDOK)), item(sheet.GetDlgItem(IDCANCEL))};
+        EXPECT_EQ(walk(4, false), forward);
+        // The second page, made later, comes before the buttons too.
+        sheet.SetActivePage(1);
+        EXPECT_EQ(walk(2, false), (std::vector<QWidget*>{item(m_second.GetDlgItem(502)), item(sheet.GetDlgItem(IDHELP))}));
+        EXPECT_EQ(walk(1, true), std::vector<QWidget*>{item(sheet.GetDlgItem(IDCANCEL))});
+    });
 }
 
 // Tabs wider together than the largest page still all show: the sheet widens to its row of tabs.

@@ -443,3 +443,40 @@ TEST_F(WndTest, AControlThatWantsReturnKeepsItFromTheDialog)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WndTest, AHidingWindowHandsTheActivationOnOnlyWhenItWasTheActiveOne)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bOtherProgramInFront; // the user works in another program when the window hides
+        bool bOwnerActiveAfter;
+    } cases[] = {{"the active window hides", false, true}, {"another program is in front", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CDialog owner;
+        OpenDialog(owner);
+        CDialog busy;
+        ASSERT_TRUE(busy.Create(9001, &owner));
+        busy.ShowWindow(SW_SHOW);
+        busy.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == busy.m_hWnd; }, 2000));
+        if (c.bOtherProgramInFront) {
+            QApplication::setActiveWindow(nullptr);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        }
+        busy.ShowWindow(SW_HIDE);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow() == owner.m_hWnd, c.bOwnerActiveAfter);
+        if (!c.bOwnerActiveAfter)
+            EXPECT_EQ(QApplication::activeWindow(), nullptr);
+        busy.DestroyWindow();
+        owner.DestroyWindow();
+    }
+}
+
+} // namespace

@@ -4,13 +4,21 @@
 #include "common/BaseLnkConfig.h"
 #include "common/BaseRules.h"
 #include "common/LinkServices.h"
+#include "common/PluginGlobals.h"
+#include "common/PluginResource.h"
 
 #include "vantor/AppException.h"
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppResources.h"
 #include "vantor/AppStreamBin.h"
 
+#include "platform/Format.h"
+#include "platform/RegularFile.h"
+
+#include <cerrno>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -284,9 +292,23 @@ void ClearNodeItems(CAppParamGroup* pNode)
     TagConsoleModuleEnd();
 }
 
+CAppParamGroup* LoadParameterFile(const CString& strPath)
+{
+    const int fd = OpenRegularFile(strPath.GetString(), nullptr, MAX_PARAM_FILE_SIZE);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno == EFBIG) {
+        WriteOutput(CheckedFormat(LoadPluginString(IDS_PARAM_FILE_TOO_LARGE), strPath,
+                                  static_cast<unsigned long>(MAX_PARAM_FILE_SIZE >> 20)),
+                    0);
+        Fail(__LINE__, "File too large");
+    }
+    return CAppStreamBin::Load(strPath);
+}
+
 void LoadExtendedParams()
 {
-    SetExtendedTree(CAppStreamBin::Load(ConfigLink()->GetExtendParamFileName()));
+    SetExtendedTree(LoadParameterFile(ConfigLink()->GetExtendParamFileName()));
 }
 
 void SaveExtendedParams()

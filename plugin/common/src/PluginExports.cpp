@@ -191,9 +191,9 @@ void EquipListCopyMulti(TREE_ITEM_DATA)
 }
 
 // The add-EDS wizard; the program expects this one to catch nothing.
-void EquipListCustomAdd()
+BOOL EquipListCustomAdd()
 {
-    RunEdsWizard();
+    return RunEdsWizard();
 }
 
 // The library's display filter; the program expects these two to catch nothing.

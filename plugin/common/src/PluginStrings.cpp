@@ -31,6 +31,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_MAX_LOCAL_SLAVES_REACHED, "Your configuration contains already the maximum number of local slaves. "
                                    "You can not insert a new local slave."},
     {IDS_CANNOT_SAVE, "This configuration can not be saved. "},
+    {IDS_PARAM_FILE_TOO_LARGE, "The file %s is larger than %lu MB and is not read: restore it from a backup of the "
+                               "configuration, or remove it."},
     // Tree commands of the channel's menus and toolbar: status-line prompt, line feed, tool tip.
     {ID_CMD_CUT, "Cut the selected node\nCut"},
     {ID_CMD_COPY, "Copy the selected node\nCopy"},
@@ -73,6 +75,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_MAX_LOCAL_SLAVES_REACHED, "Votre configuration contient déjà le nombre maximal d'esclaves locaux. "
                                    "Vous ne pouvez pas insérer un nouvel esclave local."},
     {IDS_CANNOT_SAVE, "Cette configuration ne peut pas être enregistrée. "},
+    {IDS_PARAM_FILE_TOO_LARGE, "Le fichier %s dépasse %lu Mo et n'est pas lu : restaurez-le depuis une sauvegarde de "
+                               "la configuration, ou supprimez-le."},
     {ID_CMD_CUT, "Couper le noeud sélectionné\nCouper"},
     {ID_CMD_COPY, "Copier le noeud sélectionné\nCopier"},
     {ID_CMD_PASTE, "Coller le noeud copié\nColler"},

@@ -695,7 +695,8 @@ TEST_F(PluginExportsTest, ExportsWithoutEffectAndTheirNeutralResults)
         }
     });
     closer.start(20);
-    Entry<PFN_EquipListCustomAdd>("EquipListCustomAdd")();
+    // Closed without Finish: the program is told nothing was added.
+    EXPECT_FALSE(Entry<PFN_EquipListCustomAdd>("EquipListCustomAdd")());
     closer.stop();
     EXPECT_EQ(strWizard.toStdString(), "EDS Management");
     Entry<PFN_EquipListShowCombo>("EquipListShowCombo")(nullptr);

@@ -386,6 +386,20 @@ BOOL CPageCompletion::OnWizardFinish()
     std::vector<ST_EDS_BATCH_ENTRY>& batch = pSheet->m_location.GetBatch();
     const std::vector<UINT>& keep = pSheet->m_added.m_keep;
     CAppParamGroup* pRoot = GetLibraryRoot();
+    // The files go in one by one before the catalogue is written: a start after a Finish cut
+    // short finds what they were from this note.
+    std::vector<CString> placed;
+    for (size_t i = 0; i < batch.size() && i < keep.size(); ++i) {
+        if (batch[i].pNode == nullptr)
+            break;
+        const CString strName = NodeText(batch[i].pNode, KEY_INF_FILE_NAME);
+        std::error_code ec;
+        if (keep[i] != 0 && !strName.IsEmpty() &&
+            fs::is_regular_file((CPageDirectory::GetStagingFolder() + strName).GetString(), ec))
+            placed.push_back(strName);
+    }
+    if (!placed.empty())
+        CEdsLibraryImport::NoteImport(placed);
     for (size_t i = 0; i < batch.size(); ++i) {
         ST_EDS_BATCH_ENTRY& entry = batch[i];
         std::unique_ptr<CAppParamGroup> pNode(entry.pNode);
@@ -439,7 +453,8 @@ BOOL CPageCompletion::OnWizardFinish()
     if (CBaseLnkConfig* pLibrary = GetEquipListLink()) {
         // An import changes the library, not the configuration: its catalogue is
         // written now, so a program ended from outside keeps what was imported.
-        pLibrary->Save();
+        if (pLibrary->Save() && !placed.empty())
+            CEdsLibraryImport::ForgetImport();
         pLibrary->OnUserActive();
     }
     return TRUE;
@@ -574,11 +589,11 @@ QImage EdsWizardWatermarkImage()
     return rgb.convertToFormat(QImage::Format_Indexed8);
 }
 
-void RunEdsWizard()
+BOOL RunEdsWizard()
 {
     // The bitmaps are drawn in 8 bits; every screen here shows them.
     CWizardSheet sheet(WizardString(IDS_WIZ_CAPTION), nullptr, 0, EdsWizardWatermarkImage(), EdsWizardHeaderImage());
-    sheet.DoModal();
+    return sheet.DoModal() == ID_WIZFINISH ? TRUE : FALSE;
 }
 
 // --- location page ---------------------------------------------------------------
@@ -611,7 +626,7 @@ CPageDirectory::~CPageDirectory()
 CString CPageDirectory::GetStagingFolder()
 {
     // A name of its own: the folder is removed whole when a run ends.
-    return GetEdsLibraryPath() + ".eds-wizard-staging/";
+    return GetEdsLibraryPath() + CEdsLibraryImport::STAGING_FOLDER_NAME + "/";
 }
 
 std::vector<CAppParamGroup*> CPageDirectory::GetBatchNodes() const

@@ -18,6 +18,7 @@
 #include "platform/DesktopOpen.h"
 #include "platform/FileDialog.h"
 #include "platform/ProfileFile.h"
+#include "platform/SaveTransaction.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,9 +26,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <unistd.h>
 
@@ -40,6 +44,11 @@ class EdsWizardTest : public CLinkTest
 protected:
     void SetUp() override
     {
+        // A registry store of its own, empty: no installation is registered, so the help has no
+        // installed file, whatever the user who runs the test has installed.
+        const char* pszStore = std::getenv("TARVIC_REGISTRY");
+        m_strOldRegistry = pszStore != nullptr ? std::optional<std::string>(pszStore) : std::nullopt;
+        ::setenv("TARVIC_REGISTRY", Folder("registry.ini").c_str(), 1);
         CLinkTest::SetUp();
         ASSERT_TRUE(RegisterLibraryRuleClasses());
         // The installed library description with its rule slots and orders.
@@ -92,6 +101,10 @@ protected:
         GetLibraryCatalog().Clear();
         SetEdsServices(ST_EDS_SERVICES());
         CLinkTest::TearDown();
+        if (m_strOldRegistry)
+            ::setenv("TARVIC_REGISTRY", m_strOldRegistry->c_str(), 1);
+        else
+            ::unsetenv("TARVIC_REGISTRY");
     }
 
     std::string Library(const char* pszName) const { return Folder("library") + "/" + pszName; }
@@ -187,6 +200,7 @@ protected:
     CPageDirectory::WaitTrace m_previousTrace;
     DesktopOpenHandler m_previousOpen;
     FileDialogHandler m_previousFiles;
+    std::optional<std::string> m_strOldRegistry;
 };
 
 const std::string kAdapterName = "0001000C00250101.eds";
@@ -470,6 +484,7 @@ TEST_F(EdsWizardTest, FinishAddsTheKeptEntriesOnly)
     EXPECT_TRUE(fs::exists(Library(strFirst.c_str())) && fs::exists(Library(strThird.c_str())));
     EXPECT_FALSE(fs::exists(Library(strFourth.c_str())));
     EXPECT_FALSE(fs::exists(CPageDirectory::GetStagingFolder().GetString()));
+    EXPECT_FALSE(fs::exists(Library(CEdsLibraryImport::IMPORT_NOTE_NAME)));
     // Finish wrote the catalogue already: a program ended from outside now keeps the import.
     EXPECT_NE(std::string::npos, CTempDir::ReadText(Library("edslist.xml")).find(strFirst));
     EXPECT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
@@ -477,6 +492,36 @@ TEST_F(EdsWizardTest, FinishAddsTheKeptEntriesOnly)
     EXPECT_NE(std::string::npos, strCatalogue.find(strFirst));
     EXPECT_NE(std::string::npos, strCatalogue.find(strThird));
     EXPECT_EQ(std::string::npos, strCatalogue.find(strFourth));
+}
+
+// A Finish whose catalogue is not written (as when the program is killed before it is) keeps the
+// note of the files it placed; the next start, whose catalogue lacks them, names them once.
+TEST_F(EdsWizardTest, AFinishWithoutItsCatalogueLeavesTheNoteTheNextStartNames)
+{
+    m_chosen = {Source("first.eds", EdsText(Product(1, "First"))), Source("third.eds", EdsText(Product(3, "Third")))};
+    tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP, const std::string& strPath) {
+        return strPath.find("edslist.xml") != std::string::npos ? ENOSPC : 0;
+    });
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZNEXT);
+        Click(sheet, ID_WIZFINISH);
+    });
+    tarvic::SetFileFaultHook({});
+    EXPECT_EQ(CTempDir::ReadText(Library(CEdsLibraryImport::IMPORT_NOTE_NAME)),
+              "0001000C00010101.eds\n0001000C00030101.eds\n");
+    EXPECT_TRUE(fs::exists(Library("0001000C00010101.eds")) && fs::exists(Library("0001000C00030101.eds")));
+
+    GetLibraryCatalog().Clear();
+    GetLibraryCatalog().Create(0);
+    EXPECT_EQ(std::string(CEdsLibraryImport::CleanUnfinishedImport().GetString()),
+              "An import into the device library did not finish: the EDS files 0001000C00010101.eds, "
+              "0001000C00030101.eds of the library folder " + Library("") + " are not in its catalogue. Add them "
+              "again with Library > Add, or delete them from that folder.");
+    EXPECT_FALSE(fs::exists(Library(CEdsLibraryImport::IMPORT_NOTE_NAME)));
+    EXPECT_EQ(CEdsLibraryImport::CleanUnfinishedImport(), CString());
 }
 
 // An accepted other file revision replaces the catalogued file at Finish only;

@@ -10,10 +10,13 @@
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/NewFile.h"
+#include "platform/RegularFile.h"
+#include "platform/SaveTransaction.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamValue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -284,6 +287,81 @@ BOOL CEdsLibraryImport::PlaceIntoLibrary(const CString& strSource, const CString
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CEdsLibraryImport::NoteImport(const std::vector<CString>& names)
+{
+    std::string strText;
+    for (const CString& strName : names)
+        strText += std::string(strName.GetString()) + "\n";
+    const std::string strNote = std::string(GetEdsServices().strEdsLibraryPath.GetString()) + IMPORT_NOTE_NAME;
+    std::string strTemp;
+    const int fd = tarvic::CreateTempBeside(strNote, strTemp);
+    if (fd < 0)
+        return FALSE;
+    const bool bWritten = tarvic::WriteAllBytes(fd, strText.data(), strText.size(), strTemp) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !bWritten) {
+        ::unlink(strTemp.c_str());
+        return FALSE;
+    }
+    return tarvic::PutTempInPlace(strTemp, strNote) ? TRUE : FALSE;
+}
+
+void CEdsLibraryImport::ForgetImport()
+{
+    std::error_code ec;
+    fs::remove(std::string(GetEdsServices().strEdsLibraryPath.GetString()) + IMPORT_NOTE_NAME, ec);
+}
+
+CString CEdsLibraryImport::CleanUnfinishedImport()
+{
+    const std::string strLibrary = GetEdsServices().strEdsLibraryPath.GetString();
+    if (strLibrary.empty())
+        return CString();
+    std::error_code ec;
+    fs::remove_all(strLibrary + STAGING_FOLDER_NAME, ec);
+    // A copy cut short under the name PlaceIntoLibrary gives it; the file it was for is whole or absent.
+    std::vector<fs::path> partial;
+    for (fs::directory_iterator it(strLibrary, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
+        const size_t nPart = strName.size() > 5 ? strName.size() - 5 : 0;
+        uint16_t wVendor = 0, wType = 0, wCode = 0;
+        uint8_t byMajor = 0, byMinor = 0;
+        std::error_code ecType;
+        if (nPart > 0 && strName.compare(nPart, 5, ".part") == 0 && !it->is_directory(ecType) &&
+            ParseCatalogFileName(strName.substr(0, nPart), wVendor, wType, wCode, byMajor, byMinor) &&
+            MakeCatalogFileName(wVendor, wType, wCode, byMajor, byMinor) == strName.substr(0, nPart))
+            partial.push_back(it->path());
+    }
+    for (const fs::path& path : partial)
+        fs::remove(path, ec);
+
+    const std::string strNote = strLibrary + IMPORT_NOTE_NAME;
+    std::string strText;
+    const BOOL bRead = ReadRegularFile(strNote.c_str(), strText, MAX_SETTINGS_FILE_SIZE);
+    if (!bRead && errno == ENOENT)
+        return CString();
+    ForgetImport();
+    CString strNames;
+    std::vector<std::string> seen;
+    size_t nStart = 0;
+    while (bRead && nStart < strText.size()) {
+        size_t nEnd = strText.find('\n', nStart);
+        if (nEnd == std::string::npos)
+            nEnd = strText.size();
+        const std::string strName = strText.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        std::error_code ecFile;
+        if (!CEdsCatalog::IsBareFileName(strName) || std::find(seen.begin(), seen.end(), strName) != seen.end() ||
+            !fs::is_regular_file(fs::symlink_status(strLibrary + strName, ecFile)) ||
+            FindCatalogEntry(strName.c_str(), 0) != nullptr || FindCatalogEntry(strName.c_str(), 1) != nullptr)
+            continue;
+        seen.push_back(strName);
+        strNames += CString(strNames.IsEmpty() ? "" : ", ") + strName.c_str();
+    }
+    if (strNames.IsEmpty())
+        return CString();
+    return CheckedFormat(LoadUserString(IDS_LIB_IMPORT_UNFINISHED), strNames, strLibrary.c_str());
 }
 
 void CEdsLibraryImport::ApplyCatalogChanges(const ST_CATALOG_CHANGES& changes)

@@ -35,6 +35,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_RULE_EDS_COPY_FAILED,
      "Error, EDS associated with your project could not be backed up inside the Merin Pro project. Impossible to "
      "copy file from %s to %s directory."},
+    {IDS_RULE_EDS_PLACE_FAILED,
+     "Error, the %s directory cannot be put in place: %s."},
     {IDS_RULE_ERRORS_1, "Slot%s_Target_Error_Codes"},
     {IDS_RULE_ERRORS_0, "Slot%s_Target_Error_Codes_0"},
     {IDS_RULE_ERRORS_0B, "Slot%s_Target_Error_Codes_1"},
@@ -74,6 +76,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_RULE_EDS_COPY_FAILED,
      "Erreur, les EDS associés à votre projet n'ont pas pu être sauvegardés dans le projet Merin Pro. Impossible de "
      "copier le fichier de %s vers le répertoire %s."},
+    {IDS_RULE_EDS_PLACE_FAILED,
+     "Erreur, le répertoire %s ne peut pas être mis en place : %s."},
     {IDS_RULE_ERRORS_1, "Slot%s_Target_Error_Codes"},
     {IDS_RULE_ERRORS_0, "Slot%s_Target_Error_Codes_0"},
     {IDS_RULE_ERRORS_0B, "Slot%s_Target_Error_Codes_1"},

@@ -13,6 +13,8 @@
 #include "platform/Format.h"
 #include "platform/SaveTransaction.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -63,6 +65,16 @@ void RemoveTree(const fs::path& path)
     fs::remove_all(path, ec);
 }
 
+// A failed replacement fails the save: the output says which folder and why.
+void PutEdsFolderInPlace(const fs::path& built, const fs::path& folder)
+{
+    if (tarvic::PutFolderInPlace(built.string(), folder.string()))
+        return;
+    const int nError = errno;
+    WriteOutput(CheckedFormat(LoadRuleString(IDS_RULE_EDS_PLACE_FAILED), folder.string().c_str(), std::strerror(nError)),
+                0);
+}
+
 } // namespace
 
 void GetBinaryConfigFileName(CString& strName)
@@ -111,7 +123,7 @@ void CopyConfigurationEdsFiles()
     {
         // Inside a save the old folder goes only when the save is kept.
         if (fs::exists(fs::symlink_status(folder, ec)))
-            tarvic::PutFolderInPlace({}, folder.string());
+            PutEdsFolderInPlace({}, folder);
         pRoot->RemoveParam("CHANNEL\\EDS");
         return;
     }
@@ -153,5 +165,5 @@ void CopyConfigurationEdsFiles()
         }
     }
     // The old folder goes only once the new one is complete; inside a save, only when the save is kept.
-    tarvic::PutFolderInPlace(building.string(), folder.string());
+    PutEdsFolderInPlace(building, folder);
 }

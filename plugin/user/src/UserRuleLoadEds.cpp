@@ -263,6 +263,18 @@ CAppParamGroup* CUserRuleLoadEds::AddLibraryEntry(CAppParamGroup* pTemplate, XML
     return pAdded;
 }
 
+namespace {
+
+// What an import cut short left in the library folder: cleaned, or named with what the user can do.
+void ReportUnfinishedImport()
+{
+    const CString strText = CEdsLibraryImport::CleanUnfinishedImport();
+    if (!strText.IsEmpty())
+        WriteEdsMessage(strText, 1);
+}
+
+} // namespace
+
 void CUserRuleLoadEds::LoadDeviceLibrary()
 {
     if (GetDisplayOptions() == nullptr && GetUserConfigLink() != nullptr) {
@@ -319,8 +331,10 @@ void CUserRuleLoadEds::LoadDeviceLibrary()
         } else {
             // Missing: an empty catalogue in memory, written at the next save.
             catalog.Create(nChoice);
+            ReportUnfinishedImport();
             return;
         }
+        ReportUnfinishedImport();
         for (XML_ELEMENT* pSection = XmlGetFirstChild(catalog.GetDocument(), "List_EDS"); pSection != nullptr;
              pSection = XmlGetNextSibling(pSection)) {
             for (XML_ELEMENT* pEntry = XmlGetFirstChild(pSection, ""); pEntry != nullptr;

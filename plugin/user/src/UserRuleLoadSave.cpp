@@ -100,6 +100,7 @@ void CUserRuleLoadSave::ReportStatus(CAppParamGroup* pRoot, DWORD dwKind)
     {
         CBaseLnkConfig* pLink = GetUserConfigLink();
         pRoot->FindFmtValue("TCPIP\\GEN_IPADDR", status.strIpAddress, pLink != nullptr ? pLink->GetResources() : nullptr);
+        pRoot->FindFmtValue("TCPIP\\GEN_IPMASK", status.strIpMask, pLink != nullptr ? pLink->GetResources() : nullptr);
         DWORD dwValue = 0;
         static const char* const kModes[] = {"Static", "Flash", "BOOTP"};
         if (ReadUnsigned(pRoot, "TCPIP\\ADDR_MODE", dwValue) && dwValue <= 2)
@@ -155,7 +156,7 @@ void CUserRuleLoadSave::Load()
         LoadExtendedParams();
         const CString strFile = strConfig + CheckedFormat("EipIOBin.%d%d", static_cast<int>(GetCardNumber()),
                                                           static_cast<int>(GetChannelNumber()));
-        if (CAppParamGroup* pLoaded = CAppStreamBin::Load(strFile))
+        if (CAppParamGroup* pLoaded = LoadParameterFile(strFile))
         {
             pLink->SetConfigRoot(pLoaded);
             dwKind = 1;

@@ -272,6 +272,36 @@ TEST_F(LibraryRulesTest, UnreadableCatalogueIsKeptAsideAndMadeAgainFromTheLibrar
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// What a Finish killed halfway leaves: files in the library folder its catalogue does not list, a
+// partial copy, the staging folder and the note of the names it was placing.
+TEST_F(LibraryRulesTest, AnImportCutShortIsCleanedAndWhatItPlacedIsNamed)
+{
+    WriteFile(Library("edslist.xml"), kCatalogue);
+    ST_EDS_FIXTURE f;
+    f.nCode = 38;
+    WriteLibraryEds("0001000C00260101.eds", f);
+    const std::string strPlaced = CTempDir::ReadText(Library("0001000C00260101.eds"));
+    WriteFile(Library("0001000C00270101.eds.part"), strPlaced.substr(0, 40));
+    WriteFile(Library("readme.part"), "not a copy of ours");
+    fs::create_directories(Library(".eds-wizard-staging"));
+    WriteFile(Library(".eds-wizard-staging/0001000C00270101.eds"), strPlaced);
+    // Placed and not catalogued; catalogued; never placed; no file name.
+    WriteFile(Library(".eds-wizard-import"),
+              "0001000C00260101.eds\n0001000C00250201.eds\n0001000C00270101.eds\n../edslist.xml\n");
+
+    OpenLibrary();
+    EXPECT_TRUE(m_output.Has("An import into the device library did not finish: the EDS files 0001000C00260101.eds "
+                             "of the library folder " + Library("") + " are not in its catalogue. Add them again with "
+                             "Library > Add, or delete them from that folder.", 1));
+    EXPECT_EQ(CTempDir::ReadText(Library("0001000C00260101.eds")), strPlaced);
+    EXPECT_FALSE(fs::exists(Library("0001000C00270101.eds.part")));
+    EXPECT_TRUE(fs::exists(Library("readme.part")));
+    EXPECT_FALSE(fs::exists(Library(".eds-wizard-staging")));
+    EXPECT_FALSE(fs::exists(Library(".eds-wizard-import")));
+    EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml")), kCatalogue);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST_F(LibraryRulesTest, MissingCatalogueStartsEmptyAndSaveWritesIt)
 {
     OpenLibrary();

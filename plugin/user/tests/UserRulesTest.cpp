@@ -18,6 +18,7 @@
 
 #include "platform/SaveTransaction.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -494,6 +495,7 @@ protected:
         pRoot->SetKey("SYS_ROOT");
         CAppParamGroup* pTcp = Group(pRoot, "TCPIP");
         PutAddress(pTcp, "GEN_IPADDR", {192, 168, 0, 10});
+        PutAddress(pTcp, "GEN_IPMASK", {255, 255, 255, 0});
         Put(pTcp, "ADDR_MODE", static_cast<UINT>(1));
         CAppParamGroup* pGeneral = Group(Group(pRoot, "CHANNEL"), "GEN_GROUP_GENERAL");
         Put(pGeneral, "GEN_MODULE_NAME", CString("OLD"));
@@ -571,6 +573,10 @@ TEST_F(CLoadTest, ExistingTreeFileReportsItsAddressModeAndSizes)
         EXPECT_EQ(std::string(g_statuses[0].strIpAddress.GetString()),
                   Formatted(m_pLink->GetConfigRoot(), "TCPIP\\GEN_IPADDR"));
         EXPECT_EQ(std::string(g_statuses[0].strIpAddress.GetString()).find("192.168."), 0u);
+        // The mask too: the program's module sheet refuses the broadcast address under it.
+        EXPECT_EQ(std::string(g_statuses[0].strIpMask.GetString()),
+                  Formatted(m_pLink->GetConfigRoot(), "TCPIP\\GEN_IPMASK"));
+        EXPECT_EQ(std::string(g_statuses[0].strIpMask.GetString()).find("255.255.255."), 0u);
         EXPECT_EQ(std::string(g_statuses[0].strAddressMode.GetString()), modes[nMode]);
         EXPECT_EQ(std::string(g_statuses[0].strInputSize.GetString()), "24");
         EXPECT_EQ(std::string(g_statuses[0].strOutputSize.GetString()), "10");
@@ -660,6 +666,23 @@ TEST_F(CLoadTest, DamagedTreeFileEndsTheOpenAndStaysAsItWas)
         WriteFile(ConfigFile("EipIOBin.10"), strBad);
         EXPECT_THROW(Load(), CAppException) << nCut;
         EXPECT_EQ(ReadAll(ConfigFile("EipIOBin.10")), strBad);
+    }
+}
+
+TEST_F(CLoadTest, AParameterFileOverItsCapIsRefusedUnreadAndNamed)
+{
+    for (const char* pszName : {"EipIOBin.10", "ExtendParamConf.10"}) {
+        SCOPED_TRACE(pszName);
+        SaveTreeFile(MakeChannel());
+        // Sparse: 6 GB that cost nothing to make, and whose length does not fit 32 bits.
+        const std::string strBig = ConfigFile(pszName);
+        WriteFile(strBig, "");
+        fs::resize_file(strBig, std::uintmax_t{6} << 30);
+        m_output.m_messages.clear();
+        EXPECT_THROW(Load(), CAppException);
+        EXPECT_TRUE(m_output.Has("The file " + strBig + " is larger than 64 MB and is not read", 0));
+        EXPECT_EQ(fs::file_size(strBig), std::uintmax_t{6} << 30);
+        fs::remove(strBig);
     }
 }
 
@@ -790,6 +813,30 @@ TEST_F(CUserRulesTest, EdsFolderHoldsEachFileOnceAndKeepsCopiesTheLibraryLost)
     CopyConfigurationEdsFiles();
     EXPECT_FALSE(fs::exists(Folder("config") + "/EDS"));
     EXPECT_EQ(pRoot->_GetAt("CHANNEL\\EDS"), nullptr);
+}
+
+TEST_F(CUserRulesTest, AnEdsFolderThatCannotBePutInPlaceFailsTheSaveNamingFolderAndReason)
+{
+    WriteFile(Folder("library") + "/a.eds", "A");
+    fs::create_directories(Folder("config") + "/EDS");
+    WriteFile(Folder("config") + "/EDS/old.eds", "old");
+    CAppParamGroup* pRoot = NewRoot();
+    Put(AddIpDevice(pRoot, "DEV1", 1, 1), "INF_FILE_NAME", CString("a.eds"));
+    const std::string strFolder = Folder("config") + "/EDS";
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+        return enOp == tarvic::EN_FILE_OP::Rename && strPath == strFolder ? EACCES : 0;
+    });
+    BOOL bCommitted = TRUE;
+    {
+        CSaveTransaction save(Folder("config"));
+        CopyConfigurationEdsFiles();
+        bCommitted = save.Commit();
+    }
+    tarvic::SetFileFaultHook({});
+    EXPECT_FALSE(bCommitted);
+    EXPECT_TRUE(m_output.Has("Error, the " + strFolder + " directory cannot be put in place: Permission denied.", 0));
+    EXPECT_EQ(ReadAll(strFolder + "/old.eds"), "old");
+    EXPECT_FALSE(fs::exists(strFolder + "/a.eds"));
 }
 
 TEST_F(CUserRulesTest, ParseUnsignedTextTakesOneTrimmedNumber)

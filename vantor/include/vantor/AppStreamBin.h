@@ -56,7 +56,8 @@ public:
     // and deletes it.
     static void Save(CAppParam* pRoot, CString strPath, CAppRuleParam* pFilter);
     // The tree of a file, owned by the caller; null when the file cannot be
-    // opened or holds no tree.
+    // opened or holds no tree. A file over MAX_PARAM_FILE_SIZE is not read
+    // ("File too large").
     static CAppParamGroup* Load(CString strPath);
     // The tree in a new memory stream, owned by the caller.
     static CAppToolsBin::Stream* CreateUndo(CAppParam* pParam);

@@ -29,4 +29,7 @@ void LoadExtended(CAppParamGroup* pNode, BOOL bKeepValues);
 void NotifyServerNode(CAppParamGroup* pNode);
 void ClearNodeItems(CAppParamGroup* pNode);
 void LoadExtendedParams();
+// The tree of a binary parameter file (null: none); a file over the size cap is
+// named in the output with what the user can do, and refused (CAppException).
+CAppParamGroup* LoadParameterFile(const CString& strPath);
 void SaveExtendedParams();

@@ -47,6 +47,7 @@ struct CHostChannelStatus
     CString strInputSize;
     CString strOutputSize;
     DWORD dwKind = 0;
+    CString strIpMask; // the module's subnet mask, dotted; the program's module sheet checks against it
 };
 
 // The channel limits the plug-in reports.
@@ -213,7 +214,8 @@ using PFN_EquipListCopyMulti = void (*)(TREE_ITEM_DATA data);
 using PFN_UserConfigSetInfo = void (*)(ST_CONFIG_INFO* pInfo);
 using PFN_DeleteChannelConfig = void (*)(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType);
 using PFN_UserConfigSetInterfaceApParam = BOOL (*)(void* pParam);
-using PFN_EquipListCustomAdd = void (*)();
+// TRUE when the wizard was finished, FALSE when it was left without adding anything.
+using PFN_EquipListCustomAdd = BOOL (*)();
 using PFN_EquipListShowCombo = void (*)(CComboBox* pCombo);
 using PFN_EquipListComboChanged = void (*)(CComboBox* pCombo);
 // One module of a device's rack-optimised connection. The plug-in allocates each record with new and
@@ -280,7 +282,7 @@ TARVIC_PLUGIN_API void EquipListCopyMulti(TREE_ITEM_DATA data);
 TARVIC_PLUGIN_API void UserConfigSetInfo(ST_CONFIG_INFO* pInfo);
 TARVIC_PLUGIN_API void DeleteChannelConfig(DWORD dwBoard, DWORD dwChannel, DWORD dwBoardType);
 TARVIC_PLUGIN_API BOOL UserConfigSetInterfaceApParam(void* pParam);
-TARVIC_PLUGIN_API void EquipListCustomAdd();
+TARVIC_PLUGIN_API BOOL EquipListCustomAdd();
 TARVIC_PLUGIN_API void EquipListShowCombo(CComboBox* pCombo);
 TARVIC_PLUGIN_API void EquipListComboChanged(CComboBox* pCombo);
 TARVIC_PLUGIN_API BOOL UserConfigGetROModule(const char* pszEquipmentKey, CTagPtrList* pModules, int* pnRackOptimised);

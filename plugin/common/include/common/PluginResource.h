@@ -26,6 +26,7 @@ enum : UINT {
     IDS_TOO_MANY_DEVICES = 11482,      // "... more than %lu devices ..."
     IDS_MAX_LOCAL_SLAVES_REACHED = 11493,
     IDS_CANNOT_SAVE = 11551,           // "This configuration can not be saved. "
+    IDS_PARAM_FILE_TOO_LARGE = 11627,  // "The file %s is larger than %lu MB ..." (our id)
 };
 
 // The core's bundle ("Tarvic_VidaziduVAdu"), built on first use.

@@ -217,8 +217,8 @@ void SetLastEdsLocation(const CString& strPath);
 QImage EdsWizardHeaderImage();
 QImage EdsWizardWatermarkImage();
 
-// EquipListCustomAdd: runs the wizard modally.
-void RunEdsWizard();
+// EquipListCustomAdd: runs the wizard modally; TRUE when it ended with Finish.
+BOOL RunEdsWizard();
 // The import asks its duplicate questions through CAskInsertEdsDlg and CDuplicateEdsDlg.
 void InstallEdsImportDialogs();
 // Registers the templates of the pages and dialogs (once).

@@ -63,6 +63,18 @@ public:
     // renamed in, a catalogued file it replaces kept as "<name>.bak".
     static BOOL PlaceIntoLibrary(const CString& strSource, const CString& strName, CString& strError);
 
+    // The folder a wizard's run copies into (in the library folder), removed whole when the run ends.
+    static constexpr const char* STAGING_FOLDER_NAME = ".eds-wizard-staging";
+    // A Finish places its files, then writes the catalogue: the names are noted in the library
+    // folder before the first file goes in, and the note is dropped once the catalogue is written.
+    static constexpr const char* IMPORT_NOTE_NAME = ".eds-wizard-import";
+    static BOOL NoteImport(const std::vector<CString>& names);
+    static void ForgetImport();
+    // At the library's load: removes the staging folder and the partial copies ("<name>.part")
+    // a cut import left; of a noted import, the placed files the catalogue does not list are
+    // named in the text returned (empty: nothing to tell) and left in place, and the note goes.
+    static CString CleanUnfinishedImport();
+
     // 0 when the import could not start (no node then); 1 otherwise, the status
     // saying what happened. A node handed back belongs to the caller.
     int ImportEdsFile(const std::vector<CAppParamGroup*>* pBatch, const CString& strPath, CAnalyzeEDS* pAnalyzer,

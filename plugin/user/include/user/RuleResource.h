@@ -26,6 +26,7 @@ enum : unsigned
     IDS_RULE_ERRORS_0B = 20139,        // "Slot%s_Target_Error_Codes_1"
     IDS_RULE_RESERVED = 20141,         // "Slot%s_Reserved"
     IDS_RULE_LIBRARY_REBUILT = 11624,  // "The damaged device library catalogue %s ... %d entries." (our id)
+    IDS_RULE_EDS_PLACE_FAILED = 11626, // "Error, the %s directory cannot be put in place: %s." (our id)
 };
 
 CString LoadRuleString(unsigned nId);

@@ -12,7 +12,8 @@ hashes() { (cd "$configuration" && find . -type f ! -name Tarvic.log ! -name Log
 hashes > "$out/hashes-before.txt"
 
 # Each case: what is typed | the part of the refusal's message that says why.
-# The module's address in Module Properties (typed into the emptied address control).
+# The module's address in Module Properties (typed into the emptied address control); the module's mask
+# is 255.255.255.0, so 10.78.0.255 is its network's broadcast.
 module_addresses=(
   "300.1.2.3|300 is not a valid entry"
   "10.78.0|A value is missing in the address"
@@ -22,6 +23,8 @@ module_addresses=(
   "0.1.2.3|First byte of this address should be between 1 and 223"
   "127.0.0.1|cannot be a loopback address"
   "1.2.3.4.5|The address has more than 4 parts"
+  "-1.2.3.4|-1 is not a valid entry"
+  "10.78.0.255|Broadcast address is not allowed as IP Address."
 )
 # The plain adapter's address on its General page (typed into the in-place editor of its row, each part's
 # text selected as the editor moves to it).
