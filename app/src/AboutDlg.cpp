@@ -2,6 +2,8 @@
 
 #include "AppInfo.h"
 #include "ConsoleApp.h"
+#include "FrameResources.h"
+#include "Resource.h"
 
 #include "platform/DesktopOpen.h"
 #include "platform/Format.h"
@@ -38,7 +40,7 @@ const char kWarningFr[] = "Avertissement : ce programme est protégé par la loi
 
 void RegisterTemplate()
 {
-    static const bool s_bDone = CDialogTemplates::LoadJson(QByteArray(kTemplate));
+    static const bool s_bDone = CDialogTemplates::LoadJson(Localised(QByteArray(kTemplate)));
     (void)s_bDone;
 }
 
@@ -63,7 +65,7 @@ BOOL CAboutDlg::OnInitDialog()
     m_title.SetFontSize(14).SetFontBold(TRUE).SetTextColor(RGB(0, 0, 255));
     CString strTitle = pApp ? pApp->GetAppInfo().GetTitle() : CString();
     m_title.SetText(strTitle.IsEmpty() ? CString("Tarvic") : strTitle);
-    SetWindowText("About " + strTitle);
+    SetWindowText(LoadAppString(IDS_ABOUT_CAPTION) + strTitle);
     if (pApp) {
         m_strManufacturer = pApp->GetAppInfo().GetManufacturer();
         m_strVersion = pApp->GetVersionText();

@@ -139,6 +139,9 @@ BOOL CAppInfo::Load(const CString& strInstallPath, int nLanguage, CConsoleXmlDoc
         m_strTitle = strValue;
     if (GetAttribute(root, "description", strValue, false) == 0)
         m_strDescription = strValue;
+    // The configuration tree's two top labels have French editions too, as the other texts here.
+    if (IsFrench() && GetAttribute(root, "description_fr", strValue, false) == 0)
+        m_strDescription = strValue;
 
     // Channel types first: every channel copies its type's list.
     struct {
@@ -209,6 +212,8 @@ long CAppInfo::ReadBoardDefinition(const pugi::xml_node& node)
         m_nMaxBoards = static_cast<int>(std::max(0LL, n));
     }
     if (GetAttribute(node, "board_configuration_name", strValue, false) == 0)
+        m_strBoardConfigName = strValue;
+    if (IsFrench() && GetAttribute(node, "board_configuration_name_fr", strValue, false) == 0)
         m_strBoardConfigName = strValue;
     for (const pugi::xml_node& board : CConsoleXmlDocument::GetElementsByTagName(node, "BOARD"))
         if (long rc = ReadBoard(board))

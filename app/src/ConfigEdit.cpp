@@ -74,14 +74,14 @@ void CConfigEdit::BuildColumns()
         int cxDate = 150;
         if (QWidget* w = list.GetSafeHwnd())
             cxDate = std::max(cxDate, w->fontMetrics().horizontalAdvance(QStringLiteral("Wed Sep 30 23:59:59 2026")) + 16);
-        list.InsertColumn(m_nColumns, "Date / Time", LVCFMT_LEFT, cxDate);
+        list.InsertColumn(m_nColumns, LoadAppString(IDS_COLUMN_DATE), LVCFMT_LEFT, cxDate);
         m_nKinds[m_nColumns++] = 0;
     }
     if (!p || p->GetAddLevel()) {
-        list.InsertColumn(m_nColumns, "Level", LVCFMT_LEFT, 100);
+        list.InsertColumn(m_nColumns, LoadAppString(IDS_COLUMN_LEVEL), LVCFMT_LEFT, 100);
         m_nKinds[m_nColumns++] = 1;
     }
-    list.InsertColumn(m_nColumns, "Event", LVCFMT_LEFT, 200);
+    list.InsertColumn(m_nColumns, LoadAppString(IDS_COLUMN_EVENT), LVCFMT_LEFT, 200);
     m_nKinds[m_nColumns++] = 2;
     // The messages fill the view's width, however wide it is made (no fixed width to keep).
     if (QTreeWidget* pTree = list.GetTreeWidget())

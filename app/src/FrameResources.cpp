@@ -82,6 +82,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_OPEN_CHANNEL_FAILED, "Impossible to open the configuration (module %d, channel %d)"},
     {IDS_CONVERT_SAVE_FAILED, "The channel %d of module %d could not be saved: the conversion is stopped and the configuration keeps its previous version."},
     {IDS_KEY_CAPS, "CAPS"}, {IDS_KEY_NUM, "NUM"}, {IDS_KEY_SCROLL, "SCRL"},
+    {IDS_COLUMN_DATE, "Date / Time"}, {IDS_COLUMN_LEVEL, "Level"}, {IDS_COLUMN_EVENT, "Event"},
+    {IDS_ABOUT_CAPTION, "About "},
     // Prompts and tips of the commands (prompt, line break, tip).
     {ID_SAVE, "Save the active configuration on disk\nSave"},
     {ID_LIST_AND_PRINT, "Save configuration and display or print listing\nList and Print"},
@@ -113,7 +115,130 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {ID_HELP_FINDER, "List Help topics\nHelp Topics"},
 };
 
-CResourceBundle g_frameBundle("TarvicFrame", kEnglish, kEnglish);
+const ST_STRING_RESOURCE kFrench[] = {
+    {IDS_TOOLS, "Outils"},
+    {IDS_TOOL_NOT_RUN, "Impossible de lancer %s."},
+    {IDS_MODIFICATIONS_TAKEN, "Les modifications faites dans Merin ont été prises en compte. La configuration a été mise à jour."},
+    {IDS_POWER_USER, "Droit d'accès : utilisateur avec pouvoir"},
+    {IDS_ITEM_NOT_RENAMED, "Cet item ne peut pas être renommé"},
+    {IDS_ITEMS_NOT_DELETED, "Certains items ne peuvent pas être supprimés."},
+    {IDS_MODULE_DELETED, "Module supprimé\n"},
+    {IDS_MODULE_ADDED, "Module ajouté\n"},
+    {IDS_FILE_NOT_COPIED, "Erreur. Le fichier n'est pas copié."},
+    {IDS_DEVICE_NAME_USED, "Erreur : ce nom d'équipement existe déjà pour un autre équipement."},
+    {IDS_RESTART_APPLICATIONS, "Le type de configuration a été modifié. Vous devez redémarrer toutes les applications qui communiquent avec le module."},
+    {IDS_CONVERT_QUESTION, "La configuration a été créée avec une version précédente de Tarvic.\nCette configuration doit être convertie.\n\nCliquez sur OK pour lancer la conversion.\n\nCliquez sur Annuler pour choisir une autre configuration."},
+    {IDS_CONVERT_FINISHED, "La conversion de la configuration est terminée !"},
+    {IDS_CHOOSE_ANOTHER, "Vous devez choisir une autre configuration."},
+    {6050, "bit"}, {6051, "octet"}, {6052, "mot"}, {6053, "double mot"}, {6054, "réel"},
+    {6060, "Nom de l'item"}, {6061, "Type de l'item"}, {6062, "Position de l'item dans l'équipement"},
+    {6063, "Position de l'item dans la connexion"}, {6064, "Position du bit dans l'octet"}, {6065, ""},
+    {7001, "Type de donnée"}, {7002, "Position/Équipement"}, {7003, "Position/Connexion"}, {7004, "Position dans l'octet"},
+    {7005, "Adresse"},
+    {IDS_CONFIGURATION_LABEL, "Configuration :"},
+    {7012, "Lecture/Écriture"}, {7013, "Lecture seule"},
+    {IDS_INPUT_WORD, "Entrée "}, {IDS_OUTPUT_WORD, "Sortie "},
+    {IDS_ITEM_PROPERTIES, "Propriétés de l'item"},
+    {IDS_CANCEL, "&Annuler"},
+    {IDS_ARRAY_INPUT, "Tableau de %d entrées %s"}, {IDS_ARRAY_OUTPUT, "Tableau de %d sorties %s"},
+    {IDS_MODULE_STATE_LABEL, "État du module :"},
+    {IDS_DELETE_ITEMS, "Supprimer tous les items sélectionnés ?"},
+    {IDS_ITEM_NAME_USED, "Ce nom d'item existe déjà dans le même équipement !"},
+    {IDS_DESCRIPTION, "Description"},
+    {IDS_INPUT_ITEM_NAME, "Nom de l'item d'entrée"}, {IDS_OUTPUT_ITEM_NAME, "Nom de l'item de sortie"},
+    {IDS_COMM_MODE_LABEL, "Mode de communication :"},
+    {IDS_UPDATING_CHANNEL, "Mise à jour de la configuration du module %d voie %d...\n"},
+    {IDS_CHANNEL_UPDATED, "Mise à jour du module %d voie %d terminée.\n\n"},
+    {IDS_TYPE_CHANGED, "Le type du module est modifié. Si vous confirmez ce choix, la configuration du module précédent sera perdue !"},
+    {IDS_DELETE_MODULE, "Attention, la suppression d'un module est irréversible. Vous allez supprimer le module configuré. Si vous confirmez ce choix, sa configuration sera perdue !"},
+    {IDS_DEVICE_LIBRARY, "Bibliothèque d'équipements"},
+    {IDS_NETWORK_DETECTION, "Détection du réseau"},
+    {IDS_NOT_AVAILABLE, "Non disponible."},
+    {IDS_CHOOSE_SORT, "Choisissez le type de tri"},
+    {IDS_MODULE_CONFIGURATION, "Configuration des modules"},
+    {IDS_DEVICES_MENU, "Éq&uipements"},
+    {IDS_OUTPUT_MESSAGE_VIEW, "Fenêtre des messages"},
+    {IDS_LISTING_NOT_FOUND, "Le fichier de listing est introuvable !"},
+    {33413, "Hors ligne"}, {33414, "En ligne"}, {33415, "Différent"}, {33416, "Diagnostic"},
+    {33450, "Inconnu"}, {33451, "Démarré"}, {33452, "Arrêt"}, {33453, "Marche"}, {33454, "Pas de liaison"},
+    {IDS_MODULE_N, "Module %d :"},
+    {IDS_CHANNEL_N, "Voie %d "},
+    {IDS_SELECT_MODULE, "Choisissez le module à ajouter :"},
+    {IDS_MODULE_PROPERTIES, "Propriétés du module"},
+    {IDS_ADD_NEW_MODULE, "Ajouter un module"},
+    {IDS_CHANNEL_TITLE, "Configuration module %d voie %d"},
+    {IDS_SAVE_BEFORE_DIAG, "Vous devez enregistrer la configuration avant d'utiliser le mode diagnostic. Voulez-vous l'enregistrer ?"},
+    {IDS_FILE_NOT_OPENED, "Impossible d'ouvrir le fichier %s."},
+    {IDS_ERROR_TITLE, "Erreur"},
+    {IDS_OPEN_CHANNEL_FAILED, "Impossible d'ouvrir la configuration (module %d, voie %d)"},
+    {IDS_CONVERT_SAVE_FAILED, "La voie %d du module %d n'a pas pu être enregistrée : la conversion est arrêtée et la configuration garde sa version précédente."},
+    {IDS_KEY_CAPS, "MAJ"}, {IDS_KEY_NUM, "NUM"}, {IDS_KEY_SCROLL, "DÉFIL"},
+    {IDS_COLUMN_DATE, "Date / Heure"}, {IDS_COLUMN_LEVEL, "Niveau"}, {IDS_COLUMN_EVENT, "Événement"},
+    {IDS_ABOUT_CAPTION, "À propos de "},
+    {ID_SAVE, "Enregistrer la configuration active sur le disque\nEnregistrer"},
+    {ID_LIST_AND_PRINT, "Enregistrer la configuration et afficher ou imprimer le listing\nListing et impression"},
+    {ID_CONFIGURATION_MANAGER, "Ouvrir ou créer une autre configuration\nGestionnaire de configurations"},
+    {ID_VIEW_WORKSPACE, "Afficher ou masquer l'espace de travail\nEspace de travail"},
+    {ID_VIEW_OUTPUT, "Afficher ou masquer la fenêtre des messages\nFenêtre des messages"},
+    {ID_ADVANCED_MODE, "Passer en mode avancé\nMode avancé"},
+    {ID_MESSAGE_VIEW_CONFIG, "Configuration de la fenêtre des messages\nConfiguration de la fenêtre des messages"},
+    {ID_MESSAGE_COPY, "Copier et garder dans le presse-papiers\nCopier"},
+    {ID_MESSAGE_CLEAR, "Effacer\nEffacer"},
+    {ID_DESC_ADD, "Ajouter un module dans la description de la configuration\nAjouter un module dans la description de la configuration"},
+    {ID_DESC_DELETE, "Supprimer un module de la description de la configuration\nSupprimer"},
+    {ID_DESC_PROPERTIES, "Propriétés\nPropriétés"},
+    {ID_LIB_ADD, "Ajouter des équipements dans la bibliothèque\nAjouter"},
+    {ID_LIB_SORT, "Trier la bibliothèque d'équipements\nTrier"},
+    {ID_NET_READ, "Lire la configuration du réseau\nLire la configuration du réseau"},
+    {ID_NET_REPLACE_ALL, "Remplacer la configuration par celle du réseau\nInsérer et &tout remplacer"},
+    {ID_NET_ONLINE_ACTION, "Action en ligne\nAction en ligne"},
+    {ID_GO_ONLINE, "Commande en ligne.\nCommande en ligne."},
+    {ID_GO_OFFLINE, "Commande hors ligne.\nCommande hors ligne."},
+    {ID_ITEM_ADD, "Ajouter des items au bloc sélectionné\nAjouter des items"},
+    {ID_ITEM_DELETE, "Supprimer les items sélectionnés\nSupprimer des items"},
+    {ID_ITEM_RENAME, "Renommer l'item sélectionné\nRenommer l'item"},
+    {ID_ITEM_PROPERTIES, "Propriétés de l'item sélectionné\nPropriétés"},
+    {ID_CLOSE_PROTOCOL_VIEW, "Fermer la vue du protocole\nFermer"},
+    {ID_EXPORT_XSY, "Exporter le fichier .XS&Y\nExporter le fichier .XS&Y"},
+    {ID_APP_EXIT, "Fermer la configuration active en proposant de l'enregistrer\nQuitter"},
+    {ID_APP_ABOUT, "Afficher les informations du programme, son numéro de version et le copyright\nÀ propos"},
+    {ID_HELP_FINDER, "Liste des rubriques d'aide\nRubriques d'aide"},
+};
+static_assert(std::size(kFrench) == std::size(kEnglish), "each text of the frame has its French text");
+
+CResourceBundle g_frameBundle("TarvicFrame", kEnglish, kFrench);
+
+// The French texts of the menus and dialog templates below.
+const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
+    {"&File", "&Fichier"}, {"&Save", "&Enregistrer"}, {"&List and Print...", "&Listing et impression..."},
+    {"&Go Online", "Passer &en ligne"}, {"Go &Offline", "Passer &hors ligne"}, {"&Preferences", "&Préférences"},
+    {"&Workspace", "&Espace de travail"}, {"&Output Window", "&Fenêtre des messages"},
+    {"&Advanced Mode", "Mode &avancé"}, {"&Message View", "Fenêtre des &messages"}, {"Co&py", "Co&pier"},
+    {"Clea&r", "E&ffacer"}, {"&Configuration...", "&Configuration..."}, {"E&xit", "&Quitter"},
+    {"&Description", "&Description"}, {"&Add", "&Ajouter"}, {"&Delete", "&Supprimer"},
+    {"P&roperties", "P&ropriétés"}, {"&Properties", "&Propriétés"}, {"&Help", "&Aide"}, {"H&elp", "&Aide"},
+    {"&About...", "À &propos..."}, {"&Library", "&Bibliothèque"}, {"&Sort...", "&Trier..."},
+    {"&Insert in Configuration", "&Insérer dans la configuration"}, {"&Network", "&Réseau"},
+    {"&Read Network Configuration...", "&Lire la configuration du réseau..."},
+    {"&Online Action", "Action en &ligne"}, {"Insert and Replace &All", "Insérer et &tout remplacer"},
+    {"&Items", "&Items"}, {"&Add Item(s)", "&Ajouter des items"}, {"&Delete Item(s)", "&Supprimer des items"},
+    {"&Rename Item", "&Renommer l'item"}, {"&Tarvic Help", "&Aide de Tarvic"}, {"&Manager", "&Gestionnaire"},
+    {"&Configuration Manager...", "&Gestionnaire de configurations..."}, {"&Copy", "&Copier"},
+    {"C&onfiguration...", "C&onfiguration..."},
+    {"Please wait...", "Veuillez patienter..."}, {"Properties", "Propriétés"}, {"Device name:", "Nom de l'équipement :"},
+    {"Cancel", "Annuler"}, {"Sort Device Library", "Trier la bibliothèque d'équipements"},
+    {"Preview or Print Listings", "Aperçu ou impression des listings"}, {"Listing", "Listing"},
+    {"&Devices configuration", "Configuration des &équipements"}, {"&Items configuration", "Configuration des &items"},
+    {"Pre&view", "A&perçu"}, {"&Print", "&Imprimer"}, {"Print &All Listing", "Imprimer &tout le listing"},
+    {"Add Module", "Ajouter un module"}, {"IP address:", "Adresse IP :"},
+    // The About box and the message view's configuration.
+    {"About Tarvic", "À propos de Tarvic"}, {"Tarvic Version:", "Version de Tarvic :"},
+    {"Manufacturer:", "Constructeur :"}, {"See License ...", "Voir la licence ..."}, {"Close", "Fermer"},
+    {"Output Message View Configuration", "Configuration de la fenêtre des messages"},
+    {"Maximum Log File Size (1-2000000 KB)", "Taille maximale du journal (1-2000000 Ko)"},
+    {"Add Date to Messages", "Ajouter la date aux messages"}, {"Add Level to Messages", "Ajouter le niveau aux messages"},
+};
+
 
 // Menus of the program as data, in the window layer's template format.
 const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [
@@ -345,8 +470,8 @@ void LoadFrameResources()
     if (!s_bLoaded) {
         s_bLoaded = true;
         CString strError;
-        if (!CDialogTemplates::LoadJson(QByteArray(kMenus), &strError) ||
-            !CDialogTemplates::LoadJson(DialogsJson(), &strError))
+        if (!CDialogTemplates::LoadJson(Localised(QByteArray(kMenus)), &strError) ||
+            !CDialogTemplates::LoadJson(Localised(DialogsJson()), &strError))
             std::fprintf(stderr, "tarvic: resources: %s\n", strError.GetString());
         CToolBarTemplates::Register(IDR_TOOLBAR_MAIN, kMainToolBar, std::size(kMainToolBar));
         CToolBarTemplates::Register(IDR_TOOLBAR_ITEMS, kItemsToolBar, std::size(kItemsToolBar));
@@ -357,6 +482,13 @@ void LoadFrameResources()
         CAcceleratorTemplates::Register(IDR_CHANNEL_TYPE, kAccel, std::size(kAccel));
     }
     SetUiResources(&g_uiResources);
+}
+
+QByteArray Localised(const QByteArray& json)
+{
+    if (GetResourceLanguage() != LANGUAGE_FRENCH)
+        return json;
+    return CDialogTemplates::TranslateTexts(json, kFrenchTemplateTexts, std::size(kFrenchTemplateTexts));
 }
 
 CString LoadAppString(UINT nId)

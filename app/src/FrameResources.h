@@ -5,6 +5,7 @@
 
 #include "platform/String.h"
 
+#include <QByteArray>
 #include <QImage>
 
 class CAccessDLL;
@@ -12,6 +13,9 @@ class CAccessDLL;
 // Registers the menus, toolbars, accelerators and dialogs (once) and installs
 // the window layer's resource provider.
 void LoadFrameResources();
+// A template document of the program in the language of the resources (its French texts are the
+// frame's table).
+QByteArray Localised(const QByteArray& json);
 // A text of the program (or of the plug-in while its resources are current).
 CString LoadAppString(UINT nId);
 QImage LoadAppImage(UINT nId);

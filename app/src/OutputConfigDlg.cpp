@@ -1,5 +1,7 @@
 #include "OutputConfigDlg.h"
 
+#include "FrameResources.h"
+
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 
@@ -23,7 +25,7 @@ const char kTemplate[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dial
 
 void RegisterTemplate()
 {
-    static const bool s_bDone = CDialogTemplates::LoadJson(QByteArray(kTemplate));
+    static const bool s_bDone = CDialogTemplates::LoadJson(Localised(QByteArray(kTemplate)));
     (void)s_bDone;
 }
 

@@ -155,6 +155,12 @@ enum : unsigned {
     IDS_KEY_NUM = 40034,
     IDS_KEY_SCROLL = 40035,
     IDS_MAIN_TITLE_BARS = 40036,
+    // The message view's column heads.
+    IDS_COLUMN_DATE = 40037,
+    IDS_COLUMN_LEVEL = 40038,
+    IDS_COLUMN_EVENT = 40039,
+    // The About box's caption: this text and the catalogue's title.
+    IDS_ABOUT_CAPTION = 40040,
 
     // Resources of the main window: frame (menu, accelerators), toolbars, menus, images, dialogs.
     IDR_MAINFRAME = 150,

@@ -32,7 +32,33 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {ID_NET_PROPERTIES, "Properties of the selected device\nProperties"},
 };
 
-CResourceBundle g_workspaceBundle("TarvicWorkspace", kEnglish, kEnglish);
+const ST_STRING_RESOURCE kFrench[] = {
+    {IDS_ADDING_FILES, "Ajout de fichier(s) ...\n"},
+    {IDS_ADDING_FILES_DONE, "Ajout de fichier(s) terminé\n"},
+    {IDS_REMOVING_FILES, "Suppression de fichier(s) ...\n"},
+    {IDS_REMOVING_FILES_DONE, "Suppression de fichier(s) terminée\n"},
+    {IDS_IMPORTING_NETWORK, "Importation de la configuration du réseau ...\n"},
+    {IDS_IMPORTING_NETWORK_DONE, "Importation de la configuration du réseau terminée\n"},
+    {IDS_SAVE_BEFORE_NETWORK, "Vous devez d'abord enregistrer la configuration. Voulez-vous l'enregistrer ?"},
+    {IDS_SELECT_CONFIG_FILES, "Choisissez les fichiers de configuration"},
+    {IDS_DELETE_DEVICE, "Voulez-vous vraiment supprimer '%s' ?"},
+    {ID_LIB_DELETE, "Supprimer de la bibliothèque l'équipement sélectionné\nSupprimer"},
+    {ID_LIB_INSERT, "Insérer l'équipement sélectionné dans la configuration\nInsérer dans la configuration"},
+    {ID_LIB_PROPERTIES, "Propriétés de l'équipement sélectionné\nPropriétés"},
+    {ID_NET_INSERT, "Insérer l'équipement sélectionné dans la configuration\nInsérer dans la configuration"},
+    {ID_NET_PROPERTIES, "Propriétés de l'équipement sélectionné\nPropriétés"},
+};
+static_assert(std::size(kFrench) == std::size(kEnglish), "each text of the workspace has its French text");
+
+CResourceBundle g_workspaceBundle("TarvicWorkspace", kEnglish, kFrench);
+
+// The French texts of the context menus below.
+const ST_TEMPLATE_TEXT kFrenchMenuTexts[] = {
+    {"&Library", "&Bibliothèque"}, {"&Insert in Configuration", "&Insérer dans la configuration"},
+    {"&Add", "&Ajouter"}, {"&Delete", "&Supprimer"}, {"&Properties", "&Propriétés"}, {"&Sort...", "&Trier..."},
+    {"&Network", "&Réseau"}, {"Insert and Replace &All", "Insérer et &tout remplacer"},
+    {"&Read Network Configuration...", "&Lire la configuration du réseau..."}, {"&Online Action", "Action en &ligne"},
+};
 
 const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [
  {"id": 158, "items": [{"text": "&Library", "items": [{"id": 20215, "text": "&Insert in Configuration"},
@@ -106,7 +132,10 @@ void LoadWorkspaceResources()
     if (s_bLoaded)
         return;
     s_bLoaded = true;
-    CDialogTemplates::LoadJson(QByteArray(kMenus));
+    const QByteArray json(kMenus);
+    CDialogTemplates::LoadJson(GetResourceLanguage() == LANGUAGE_FRENCH
+                                   ? CDialogTemplates::TranslateTexts(json, kFrenchMenuTexts, std::size(kFrenchMenuTexts))
+                                   : json);
 }
 
 QImage WorkspaceImage(UINT nId)

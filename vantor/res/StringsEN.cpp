@@ -1,5 +1,5 @@
 // The English edition's string table.
-#include "vantor/VantorResource.h"
+#include "FrenchTable.h"
 
 #include <iterator>
 
@@ -95,7 +95,14 @@ const ST_STRING_RESOURCE kStrings[] = {
 
 struct CEditionBundle : CResourceBundle
 {
-    CEditionBundle() : CResourceBundle("Vantor") { AddStringTable(LANGUAGE_NEUTRAL, kStrings, std::size(kStrings)); }
+    // In French the program reads the French texts, as the French edition's.
+    CEditionBundle() : CResourceBundle("Vantor")
+    {
+        AddStringTable(LANGUAGE_ENGLISH, kStrings, std::size(kStrings));
+        size_t nCount = 0;
+        const ST_STRING_RESOURCE* pTable = VantorFrenchTable(nCount);
+        AddStringTable(LANGUAGE_FRENCH, pTable, nCount);
+    }
 };
 }
 

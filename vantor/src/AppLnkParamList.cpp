@@ -8,6 +8,7 @@
 #include "vantor/AppRuleInterface.h"
 #include "vantor/VantorResource.h"
 
+#include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
 
 #include "EditorSupport.h"
@@ -47,8 +48,13 @@ void CAppLnkParamList::RegisterTemplate()
     ST_DLG_TEMPLATE tpl;
     if (CDialogTemplates::Find(IDD_LINK_LIST, tpl))
         return;
+    // In French the page's own texts are French, as the library's string table is.
+    static const ST_TEMPLATE_TEXT kFrench[] = {{"Parameter", "Paramètre"}};
+    QByteArray json(kTemplate);
+    if (GetResourceLanguage() == LANGUAGE_FRENCH)
+        json = CDialogTemplates::TranslateTexts(json, kFrench, std::size(kFrench));
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    if (!CDialogTemplates::LoadJson(json, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 

@@ -317,6 +317,70 @@ BOOL CDialogTemplates::StyleFromName(LPCTSTR lpszName, DWORD& dwValue)
     return FALSE;
 }
 
+namespace {
+
+void TranslateMenuItems(QJsonArray& items, const std::map<QString, QString>& texts)
+{
+    for (QJsonValueRef ref : items) {
+        QJsonObject item = ref.toObject();
+        const QString strText = item.value(QLatin1String("text")).toString();
+        const qsizetype nTab = strText.indexOf(QLatin1Char('\t'));
+        const auto it = texts.find(nTab < 0 ? strText : strText.left(nTab));
+        if (it != texts.end())
+            item.insert(QLatin1String("text"), nTab < 0 ? it->second : it->second + strText.mid(nTab));
+        if (item.contains(QLatin1String("items"))) {
+            QJsonArray children = item.value(QLatin1String("items")).toArray();
+            TranslateMenuItems(children, texts);
+            item.insert(QLatin1String("items"), children);
+        }
+        ref = item;
+    }
+}
+
+} // namespace
+
+QByteArray CDialogTemplates::TranslateTexts(const QByteArray& json, const ST_TEMPLATE_TEXT* pTexts, size_t nCount)
+{
+    std::map<QString, QString> texts;
+    for (size_t i = 0; i < nCount; ++i)
+        texts.emplace(QString::fromUtf8(pTexts[i].pszText), QString::fromUtf8(pTexts[i].pszOther));
+    QJsonDocument doc = QJsonDocument::fromJson(json);
+    if (!doc.isObject())
+        return json;
+    QJsonObject root = doc.object();
+    auto translate = [&texts](QJsonObject& object, const char* pszKey) {
+        const auto it = texts.find(object.value(QLatin1String(pszKey)).toString());
+        if (it != texts.end())
+            object.insert(QLatin1String(pszKey), it->second);
+    };
+    QJsonArray dialogs = root.value(QLatin1String("dialogs")).toArray();
+    for (QJsonValueRef ref : dialogs) {
+        QJsonObject dialog = ref.toObject();
+        translate(dialog, "title");
+        QJsonArray controls = dialog.value(QLatin1String("controls")).toArray();
+        for (QJsonValueRef controlRef : controls) {
+            QJsonObject control = controlRef.toObject();
+            translate(control, "text");
+            controlRef = control;
+        }
+        dialog.insert(QLatin1String("controls"), controls);
+        ref = dialog;
+    }
+    if (root.contains(QLatin1String("dialogs")))
+        root.insert(QLatin1String("dialogs"), dialogs);
+    QJsonArray menus = root.value(QLatin1String("menus")).toArray();
+    for (QJsonValueRef ref : menus) {
+        QJsonObject menu = ref.toObject();
+        QJsonArray items = menu.value(QLatin1String("items")).toArray();
+        TranslateMenuItems(items, texts);
+        menu.insert(QLatin1String("items"), items);
+        ref = menu;
+    }
+    if (root.contains(QLatin1String("menus")))
+        root.insert(QLatin1String("menus"), menus);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
 BOOL CDialogTemplates::LoadJson(const QByteArray& json, CString* pError)
 {
     auto fail = [pError](const QString& s) {

@@ -81,7 +81,7 @@ const ST_COMMAND kCommands[] = {
     {"choose", 1, -1}, {"item", 2, -1},   {"ritem", 2, -1},  {"ditem", 2, -1},     {"drag", 5, -1},
     {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
-    {"end", 0, 0},     {"dump", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
+    {"end", 0, 0},     {"dump", 0, 0},    {"texts", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
     {"hold", 1, 1},    {"release", 1, 1}, {"column", 2, 2},
     {"grip", 4, 4},    {"wheel", 2, 2},   {"dragby", 3, 3},  {"hover", 1, 1},
 };
@@ -149,6 +149,24 @@ bool SplitLine(const std::string& line, std::vector<CString>& words, std::string
 }
 
 QString Q(const CString& s) { return QString::fromUtf8(s.GetString(), s.GetLength()); }
+
+// A text as a script writes it between quotes: \\, \", \n and \t escaped, so a logged line stays one line.
+QString Escaped(const QString& s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (QChar ch : s) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('"'))
+            r += QLatin1Char('\\'), r += ch;
+        else if (ch == QLatin1Char('\n'))
+            r += QLatin1String("\\n");
+        else if (ch == QLatin1Char('\t'))
+            r += QLatin1String("\\t");
+        else if (ch != QLatin1Char('\r'))
+            r += ch;
+    }
+    return r;
+}
 
 // A shown text without its mnemonic marks ("&File" -> "File", "&&" -> "&").
 QString Plain(const QString& s)
@@ -284,6 +302,23 @@ void CollectItemTexts(const QAbstractItemView* v, const QModelIndex& parent, QSt
         QModelIndex child = m->index(r, 0, parent);
         if (m->hasChildren(child))
             CollectItemTexts(v, child, out, nDepth + 1);
+    }
+}
+
+// The cells a list or tree shows: hidden columns and the children of closed branches left out.
+void CollectShownItemTexts(const QAbstractItemView* v, const QModelIndex& parent, QStringList& out, int nDepth)
+{
+    const QAbstractItemModel* m = v->model();
+    const auto* pTree = qobject_cast<const QTreeView*>(v);
+    if (!m || nDepth > 32)
+        return;
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        for (int c = 0; c < m->columnCount(parent); ++c)
+            if (!pTree || !pTree->isColumnHidden(c))
+                out << ShownItemText(v, m->index(r, c, parent));
+        const QModelIndex child = m->index(r, 0, parent);
+        if (m->hasChildren(child) && (!pTree || pTree->isExpanded(child)))
+            CollectShownItemTexts(v, child, out, nDepth + 1);
     }
 }
 
@@ -1527,6 +1562,36 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
                     WriteLog("dump " + strIndent + "  pictures: \"" + CString(pictures.join("\" \"").toStdString()) + "\"");
             }
         }
+        return TRY_DONE;
+    }
+    if (c == "texts") {
+        // Every text the open windows show, one line each, for a reader of the whole window: titles,
+        // buttons, labels, tabs, the column heads and cells of lists and trees, what a window drew.
+        QStringList texts;
+        for (QWidget* r : AllRoots()) {
+            QList<QWidget*> all = r->findChildren<QWidget*>();
+            all.prepend(r);
+            for (QWidget* w : all) {
+                if (!Shown(w))
+                    continue;
+                texts << OwnTexts(w);
+                if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w)) {
+                    for (const QAction* a : w->actions())
+                        if (!IsSeparatorOrHidden(a))
+                            texts << Plain(a->text()).section(QLatin1Char('\t'), 0, 0);
+                } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+                    for (int i = 0; h->model() && i < h->count(); ++i)
+                        if (!h->isSectionHidden(i))
+                            texts << h->model()->headerData(i, h->orientation()).toString();
+                } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+                    CollectShownItemTexts(v, QModelIndex(), texts, 0);
+                }
+            }
+        }
+        texts.removeDuplicates();
+        for (const QString& strText : texts)
+            if (!strText.trimmed().isEmpty())
+                WriteLog("texts \"" + CString(Escaped(strText).toStdString()) + "\"");
         return TRY_DONE;
     }
     if (c == "menustate") {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -39,6 +40,50 @@ TEST(MenuTemplateTest, AMenuLoadsWithItsPopupsSeparatorsAndStates)
     CMenu missing;
     EXPECT_FALSE(missing.LoadMenu(7999));
     CMenuTemplates::Remove(7004);
+}
+
+// A document in the other language: the dialog's title and control texts and the menus' texts the table
+// names, at any depth, their accelerator kept; a text it does not name, and the rest, as they were.
+TEST(MenuTemplateTest, TextsTranslateIntoTheOtherLanguage)
+{
+    EnsureApp();
+    const char* json = R"({"format": "tarvic-dialogs", "version": 1,
+      "menus": [{"id": 7006, "items": [{"text": "&File", "items": [
+        {"id": 100, "text": "&Save\tCtrl+S"}, {"separator": true}, {"id": 101, "text": "Keep"},
+        {"text": "&More", "items": [{"id": 102, "text": "&Save"}]}]}]}],
+      "dialogs": [{"id": 7007, "title": "Properties", "size": [100, 40], "style": ["WS_POPUP", "WS_CAPTION"],
+        "controls": [{"id": 2, "class": "BUTTON", "text": "Cancel", "rect": [5, 5, 40, 14]},
+                     {"id": 3, "class": "STATIC", "text": "Kept", "rect": [5, 20, 40, 10]}]}]})";
+    const ST_TEMPLATE_TEXT kTexts[] = {{"&File", "&Fichier"}, {"&Save", "&Enregistrer"}, {"&More", "&Plus"},
+                                       {"Properties", "Propriétés"}, {"Cancel", "Annuler"}};
+    const QByteArray translated = CDialogTemplates::TranslateTexts(json, kTexts, std::size(kTexts));
+    CString strError;
+    ASSERT_TRUE(CDialogTemplates::LoadJson(translated, &strError)) << strError.GetString();
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(7006));
+    CString s;
+    menu.GetMenuString(0, s, MF_BYPOSITION);
+    EXPECT_EQ(s.str(), "&Fichier");
+    CMenu* pFile = menu.GetSubMenu(0);
+    ASSERT_NE(pFile, nullptr);
+    pFile->GetMenuString(100, s, MF_BYCOMMAND);
+    EXPECT_EQ(s.str(), "&Enregistrer\tCtrl+S");
+    pFile->GetMenuString(101, s, MF_BYCOMMAND);
+    EXPECT_EQ(s.str(), "Keep");
+    EXPECT_TRUE(pFile->GetMenuState(1, MF_BYPOSITION) & MF_SEPARATOR);
+    ASSERT_NE(pFile->GetSubMenu(3), nullptr);
+    pFile->GetSubMenu(3)->GetMenuString(102, s, MF_BYCOMMAND);
+    EXPECT_EQ(s.str(), "&Enregistrer");
+    ST_DLG_TEMPLATE tpl;
+    ASSERT_TRUE(CDialogTemplates::Find(7007, tpl));
+    EXPECT_EQ(tpl.strTitle.str(), "Propriétés");
+    ASSERT_EQ(tpl.items.size(), 2u);
+    EXPECT_EQ(tpl.items[0].strText.str(), "Annuler");
+    EXPECT_EQ(tpl.items[1].strText.str(), "Kept");
+    CMenuTemplates::Remove(7006);
+    CDialogTemplates::Remove(7007);
+    // What is no template document comes back as it was.
+    EXPECT_EQ(CDialogTemplates::TranslateTexts("not json", kTexts, std::size(kTexts)), QByteArray("not json"));
 }
 
 TEST(MenuTemplateTest, AFaultyMenuRegistersNothingAndSaysWhere)

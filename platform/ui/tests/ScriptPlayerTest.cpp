@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -742,6 +743,49 @@ TEST_F(ScriptPlayerTest, MultiLineBoxesTakeReturnOnlyWithTheWantReturnStyle)
     EXPECT_EQ(IDOK, nResult);
     EXPECT_EQ(CString("first\r\nsecond"), strWant);
     EXPECT_EQ(CString("one"), strPlain);
+}
+
+// "texts" logs every text the shown windows show, once each, escaped to one line: the menu bar's titles,
+// tabs, column heads and cells, labels; nothing of a hidden widget or a hidden column.
+TEST_F(ScriptPlayerTest, TextsOfTheShownWindows)
+{
+    QMainWindow frame;
+    frame.menuBar()->addMenu("&Fichier");
+    frame.menuBar()->addMenu("&Aide");
+    auto* pPanel = new QWidget;
+    auto* pLayout = new QVBoxLayout(pPanel);
+    auto* pTabs = new QTabBar;
+    pTabs->addTab("G\xc3\xa9n\xc3\xa9ral");
+    pTabs->addTab("Connexions");
+    auto* pList = new QTreeWidget;
+    pList->setHeaderLabels({"Nom", "Valeur", "Cach\xc3\xa9"});
+    pList->hideColumn(2);
+    new QTreeWidgetItem(pList, QStringList{"Adresse IP", "Dit \"oui\"", "never shown"});
+    auto* pHidden = new QLabel("Hidden label");
+    pLayout->addWidget(pTabs);
+    pLayout->addWidget(pList);
+    pLayout->addWidget(new QLabel("Adresse IP"));
+    pLayout->addWidget(new QLabel("Ligne un\nLigne deux"));
+    pLayout->addWidget(pHidden);
+    pHidden->hide();
+    frame.setCentralWidget(pPanel);
+    frame.resize(400, 300);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    Play("texts\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    std::vector<std::string> texts;
+    for (const auto& l : m_pPlayer->Log()) {
+        const std::string strLine(l.GetString());
+        if (const size_t n = strLine.find("texts \""); n != std::string::npos)
+            texts.push_back(strLine.substr(n + 6));
+    }
+    for (const char* pszText : {"\"Fichier\"", "\"Aide\"", "\"G\xc3\xa9n\xc3\xa9ral\"", "\"Connexions\"", "\"Nom\"",
+                                "\"Valeur\"", "\"Dit \\\"oui\\\"\"", "\"Ligne un\\nLigne deux\"", "\"Adresse IP\""})
+        EXPECT_EQ(1, std::count(texts.begin(), texts.end(), std::string(pszText))) << pszText << "\n" << LogText();
+    for (const char* pszText : {"Hidden label", "Cach\xc3\xa9", "never shown"})
+        EXPECT_EQ(std::string::npos, LogText().find(pszText)) << pszText;
 }
 
 TEST_F(ScriptPlayerTest, ReadsPaintedTextsAndItemPictures)

@@ -34,6 +34,7 @@
 #include "vantor/AppToolsXML.h"
 
 #include "platform/Module.h"
+#include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Frame.h"
@@ -271,9 +272,22 @@ const ST_MODULE_LIFE s_moduleLife;
 
 } // namespace
 
+// The French texts of the menus above.
+const ST_TEMPLATE_TEXT kFrenchMenuTexts[] = {
+    {"Devices", "Équipements"}, {"&Properties", "&Propriétés"}, {"&Insert", "&Insérer"},
+    {"Add &Module", "Ajouter un &module"}, {"D&uplicate", "D&upliquer"}, {"&Delete", "&Supprimer"},
+    {"Cu&t", "Co&uper"}, {"&Copy", "&Copier"}, {"P&aste", "C&oller"},
+    {"&Expand or Collapse Devices", "&Développer ou réduire les équipements"}, {"&Go Online", "Passer &en ligne"},
+    {"Go &Offline", "Passer &hors ligne"}, {"Do&wnload", "&Télécharger"}, {"Dia&gnostic", "Dia&gnostic"},
+    {"O&ptions...", "O&ptions..."},
+};
+
 void RegisterPluginMenus()
 {
-    CDialogTemplates::LoadJson(QByteArray(kMenus));
+    const QByteArray json(kMenus);
+    CDialogTemplates::LoadJson(GetResourceLanguage() == LANGUAGE_FRENCH
+                                   ? CDialogTemplates::TranslateTexts(json, kFrenchMenuTexts, std::size(kFrenchMenuTexts))
+                                   : json);
     // The channel toolbar; its pictures are the images bundle's strip 102.
     static const UINT s_toolBar[] = {20003, 0, 20005, 20010, 0, 20006, 0, 20014, 20015, 0, 20009};
     CToolBarTemplates::Register(IDB_CHANNEL_TOOLBAR, s_toolBar, static_cast<int>(std::size(s_toolBar)));

@@ -490,6 +490,13 @@ CWizardSheet::~CWizardSheet()
 BOOL CWizardSheet::OnInitDialog()
 {
     CPropertySheet::OnInitDialog();
+    // The sheet's buttons speak the plug-in's language, as its pages do.
+    const struct { UINT nID; UINT nText; } kButtons[] = {
+        {ID_WIZBACK, IDS_PAGES_WIZARD_BACK}, {ID_WIZNEXT, IDS_PAGES_WIZARD_NEXT},
+        {ID_WIZFINISH, IDS_PAGES_WIZARD_FINISH}, {IDCANCEL, IDS_PAGES_BUTTON_CANCEL}, {IDHELP, IDS_PAGES_BUTTON_HELP}};
+    for (const auto& button : kButtons)
+        if (CWnd* pButton = GetDlgItem(button.nID))
+            pButton->SetWindowText(LoadPagesString(button.nText));
     ShowPageCaption(GetActivePage());
     return TRUE;
 }

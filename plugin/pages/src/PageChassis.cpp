@@ -171,7 +171,8 @@ void CPageChassis::DoDataExchange(CDataExchange* pDX)
 BOOL CPageChassis::OnInitDialog()
 {
     CHelpPage::OnInitDialog();
-    if (m_lstAvailable.InsertColumn(0, "Module") < 0 || m_lstConfigured.InsertColumn(0, "Slot") < 0 ||
+    if (m_lstAvailable.InsertColumn(0, LoadPagesString(IDS_PAGES_COLUMN_MODULE)) < 0 ||
+        m_lstConfigured.InsertColumn(0, LoadPagesString(IDS_PAGES_COLUMN_SLOT)) < 0 ||
         m_lstConfigured.InsertColumn(1, LoadPagesString(IDS_PAGES_COLUMN_DEVICE)) < 0)
         throw CAppException(__FILE__, __LINE__, "InsertColumn error");
     for (CListCtrl* pList : {&m_lstAvailable, &m_lstConfigured})

@@ -1,5 +1,6 @@
 // "Link Big_Group": the module's TCP/IP settings with the address mode; a
 // mode other than static keeps only the address and its text in the list.
+#include "pages/PagesResource.h"
 #include "pages/UserLinks.h"
 
 #include "user/ToolEIPChannel.h"
@@ -34,8 +35,8 @@ BOOL CUserLnkTCPIPProperties::OnUserInit()
     m_pCombo = AddCtrl(IDC_MODE, new CAppCtrlCombo());
     m_pStatic = AddCtrl(IDC_MODE_LABEL, new CAppCtrlStatic());
     if (m_pCombo->GetCount() == 0)
-        for (const char* pszMode : {"Static", "Flash Memory", "BOOTP"})
-            m_pCombo->AddItem(0, pszMode);
+        for (UINT nMode : {IDS_PAGES_MODE_STATIC, IDS_PAGES_MODE_FLASH, IDS_PAGES_MODE_BOOTP})
+            m_pCombo->AddItem(0, LoadPagesString(nMode));
     if (GetLinkIndex() == 0) {
         for (UINT i = 0; i < m_pCombo->GetCount(); ++i)
             m_pCombo->SetValue(i, static_cast<int>(i));

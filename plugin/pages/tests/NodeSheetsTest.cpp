@@ -337,7 +337,7 @@ TEST_F(CNodeSheetsTest, AFrenchSheetSpeaksFrench)
     SetResourceLanguage(enPrevious);
     for (UINT nId : templates)
         CDialogTemplates::Remove(nId);
-    for (const char* pszFrench : {"Général", "Paramètres en ligne", "Nom de l'équipement :", "Valeur"})
+    for (const char* pszFrench : {"Général", "Paramètres en ligne", "Nom :", "Valeur"})
         EXPECT_EQ(1u, texts.count(pszFrench)) << pszFrench;
     for (const char* pszEnglish : {"General", "Device Name :", "Comment :", "Value", "Unit", "Ping Result"})
         EXPECT_EQ(0u, texts.count(pszEnglish)) << pszEnglish;

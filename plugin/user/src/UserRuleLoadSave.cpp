@@ -1,6 +1,7 @@
 // "Rule Load Save": brings the channel's tree in from its file, repairs it for
 // the module and the host, and at save validates, writes the block files and
 // the tree file and builds the binary image.
+#include "user/LanguageNames.h"
 #include "user/RuleResource.h"
 #include "user/ToolEIPChannel.h"
 #include "user/UserRules.h"
@@ -66,6 +67,22 @@ CString ReadText(CAppParamGroup* pGroup, const CString& strPath)
     if (pGroup != nullptr && pGroup->_GetAt(strPath) != nullptr)
         pGroup->GetValue(strPath, strText);
     return strText;
+}
+
+// The other language's names mapped to this language's, read once for the library folder in use.
+const std::map<CString, CString>& LanguageNames()
+{
+    static CString s_strFolder;
+    static std::map<CString, CString> s_names;
+    const CString strFolder = GetXmlLibraryPath();
+    if (strFolder != s_strFolder) {
+        s_strFolder = strFolder;
+        CString strOther = strFolder;
+        if (strOther.Replace("/XML_FR/", "/XML_UK/") == 0)
+            strOther.Replace("/XML_UK/", "/XML_FR/");
+        s_names = ReadLanguageNames(strFolder, strOther);
+    }
+    return s_names;
 }
 
 } // namespace
@@ -143,6 +160,7 @@ void CUserRuleLoadSave::Load()
         {
             pLink->SetConfigRoot(pLoaded);
             dwKind = 1;
+            TakeLanguageNames(pLoaded, LanguageNames());
             POSITION pos = pLoaded->GetStartPosition();
             while (pos != nullptr)
             {

@@ -19,6 +19,18 @@ enum : UINT {
     IDS_PAGES_BUTTON_HELP = 13504,
     IDS_PAGES_BUTTON_PREVIOUS = 13505,
     IDS_PAGES_BUTTON_NEXT = 13507,
+    // The EDS wizard's own buttons and the online port page's title.
+    IDS_PAGES_WIZARD_BACK = 13520,
+    IDS_PAGES_WIZARD_NEXT = 13521,
+    IDS_PAGES_WIZARD_FINISH = 13522,
+    IDS_PAGES_PORT_PAGE_TITLE = 13523,
+    // The module's address modes in its TCP/IP window.
+    IDS_PAGES_MODE_STATIC = 13524,
+    IDS_PAGES_MODE_FLASH = 13525,
+    IDS_PAGES_MODE_BOOTP = 13526,
+    // The chassis page's column heads.
+    IDS_PAGES_COLUMN_MODULE = 13527,
+    IDS_PAGES_COLUMN_SLOT = 13528,
     IDS_PAGES_INTERVAL = 13510,      // "The value must be included in the [%s,%s] interval"
     IDS_PAGES_WHOLE_NUMBER = 13511,
     IDS_PAGES_TEXT_TOO_LONG = 13512, // "Please enter no more than %d characters."  // "%s is not a whole number. ..." (%s the text, then the interval)

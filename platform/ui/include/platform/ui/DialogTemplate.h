@@ -33,6 +33,13 @@ struct ST_DLG_TEMPLATE {
     std::vector<ST_DLG_ITEM> items;
 };
 
+// One text of a template document and its text in the other language (UTF-8).
+struct ST_TEMPLATE_TEXT
+{
+    const char* pszText;
+    const char* pszOther;
+};
+
 class TARVIC_EXPORT CDialogTemplates
 {
 public:
@@ -44,6 +51,10 @@ public:
     // registered and pError says where and what.
     static BOOL LoadJson(const QByteArray& json, CString* pError = nullptr);
     static BOOL LoadFile(LPCTSTR lpszPath, CString* pError = nullptr);
+    // The document with each dialog title, control text and menu text that the table names
+    // replaced by its other edition's text (a menu text's "\t" accelerator is kept); other texts and
+    // a document that is not a template document are left as they are.
+    static QByteArray TranslateTexts(const QByteArray& json, const ST_TEMPLATE_TEXT* pTexts, size_t nCount);
     // Style words from names ("WS_TABSTOP"); FALSE for an unknown name.
     static BOOL StyleFromName(LPCTSTR lpszName, DWORD& dwValue);
 };

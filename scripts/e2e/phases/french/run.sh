@@ -1,0 +1,31 @@
+# The French interface: the language set to French in the registry store, the tour's windows opened one
+# after the other over what configure saved, in the end-to-end network (the online pages and the
+# network detection), each read whole; check_french.py fails on every English text they showed (names
+# of the devices' descriptions, product and protocol names kept). The language is put back after,
+# whatever happened; nothing saved may change. It runs last: the phases before it play in English.
+failed=0
+saved=$(e2e_saved_folder)
+out="$E2E_ARTIFACTS/french"
+before="$E2E_WORK/french-before"
+rm -rf "$before"
+mkdir -p "$out" "$before"
+cp -p "$saved"/CNF* "$saved/Dravo.BIN" "$before/"
+# The advanced mode on (the channel's EtherNet/IP tab), whatever the phases before left; the settings
+# are put back after.
+settings="$E2E_WORK/home/.local/share/tarvic/Config/E2E/configuration.ini"
+cp -p "$settings" "$E2E_WORK/french-settings.ini"
+e2e_expert_mode "$settings" || failed=1
+selvanectl=("$E2E_WORK/prefix/bin/selvanectl" register --prefix "$E2E_WORK/prefix" --language)
+"${selvanectl[@]}" FRA > "$out/register.log" 2>&1 || { echo "run-e2e: french: the language could not be set" >&2; exit 1; }
+E2E_NET=1
+E2E_NET_OPTIONS=()
+E2E_TIMEOUT=180 e2e_play french "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" /STEP_DEV || failed=1
+"${selvanectl[@]}" ENG >> "$out/register.log" 2>&1 || { echo "run-e2e: french: the language was not put back" >&2; failed=1; }
+cp -p "$E2E_WORK/french-settings.ini" "$settings"
+python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" "$out/steps.log" "$E2E_ROOT/scripts/e2e/devices" \
+  | tee "$out/english.txt" | sed 's/^/  /' || failed=1
+[ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+for file in "$before"/*; do
+  cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: french: the French tour changed the saved $(basename "$file")" >&2; failed=1; }
+done
+exit "$failed"
