@@ -22,7 +22,7 @@ python3 "$root/edscore/bench/make-synthetic-eds.py" "$runs/synthetic-1mb.eds" --
 files=("$runs/synthetic-1mb.eds")
 while IFS= read -r -d '' f; do
   files+=("$f")
-done < <(find "$root/data/eds" "$root/scripts/e2e/eds" "$root/edscore/tests/fixtures" -type f -iname '*.eds' -print0 | sort -z)
+done < <(find "$root/data/eds" "$root/scripts/e2e/devices/base" "$root/edscore/tests/fixtures" -type f -iname '*.eds' -print0 | sort -z)
 tool="$build/bin/eds-tool"
 lib="$root/data/xml/lib_tcp.xml"
 # One call per file, as the program analyses them; a file that fails its analysis

@@ -40,21 +40,29 @@ mkdir -p "$XDG_DATA_HOME/tarvic/Config"
 printf '[SYSTEM]\r\nNoSplashscreen=0\r\n' > "$XDG_DATA_HOME/tarvic/Config/configpath.ini"
 
 export E2E_ROOT="$root" E2E_WORK="$work" E2E_ARTIFACTS="$artifacts"
+# A checker imports the shared readers, and another phase's checker, by module name.
+e2e_path="$root/scripts/e2e/shared"
+for folder in "$root"/scripts/e2e/phases/*/; do e2e_path+=":${folder%/}"; done
+export PYTHONPATH="$e2e_path${PYTHONPATH:+:$PYTHONPATH}"
 # The test build records each lookup of the program that finds nothing, over all phases; the keys of
 # the installed descriptions among them are compared with the data at the end.
 export TARVIC_LOOKUP_LOG="$artifacts/lookups.log"
 # The phases, in the order a user goes: each one is a start of the program over what the ones before
-# left (scripts/e2e/phase-<name>.sh, see scripts/e2e/lib.sh). A phase not written yet is skipped.
+# left (scripts/e2e/phases/<name>/run.sh, see scripts/e2e/README.md and shared/lib.sh).
 status=0
 # TARVIC_E2E_PHASES picks some of them (the configure phase is what the others start from).
 for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online diagnostic host bad-library bad-diagnostic refusals commands connection manager startup act limit library network items keyboard edit generic tools channel chrome diagpages onlinewrite slave editors library2 chassis pubitems modread params}; do
-  file="$root/scripts/e2e/phase-$phase.sh"
-  [ -f "$file" ] || continue
+  file="$root/scripts/e2e/phases/$phase/run.sh"
+  if [ ! -f "$file" ]; then
+    echo "== end-to-end: $phase FAILED (no phase of that name in scripts/e2e/phases)"
+    status=1
+    continue
+  fi
   t1=$SECONDS
   # Not in an if: there set -e would be off inside the phase.
   set +e
   # Each phase starts with its own status: an earlier phase's failure is not this one's.
-  (set -euo pipefail; status=0; source "$root/scripts/e2e/lib.sh"; source "$file")
+  (set -euo pipefail; status=0; source "$root/scripts/e2e/shared/lib.sh"; source "$file")
   rc=$?
   set -e
   if [ "$rc" -eq 0 ]; then
@@ -66,7 +74,7 @@ for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online
 done
 # Every key of the installed descriptions the program looked for is there, or optional.
 t1=$SECONDS
-if python3 "$root/scripts/e2e/check_lookups.py" "$TARVIC_LOOKUP_LOG" \
+if python3 "$root/scripts/e2e/shared/check_lookups.py" "$TARVIC_LOOKUP_LOG" \
     "$work/prefix/share/tarvic/Device Library/EthernetIPxml/XML_UK" > "$artifacts/lookups.txt" 2>&1; then
   echo "== end-to-end: lookups passed ($((SECONDS - t1)) s)"
 else

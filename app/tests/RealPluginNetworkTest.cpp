@@ -170,7 +170,7 @@ protected:
         // in and catalogued by the library's own import.
         const ST_RUN_RESULT import = RunProgram(
             {TARVIC_EDS_TOOL_PATH, "--lib", std::string(TARVIC_SOURCE_DIR) + "/data/xml/lib_tcp.xml", "--import",
-             m_pathLibrary.string(), std::string(TARVIC_SOURCE_DIR) + "/scripts/e2e/eds/E2EPlainAdapter.eds"},
+             m_pathLibrary.string(), std::string(TARVIC_SOURCE_DIR) + "/scripts/e2e/devices/base/E2EPlainAdapter.eds"},
             ChildEnvironment());
         ASSERT_EQ(import.nExit, 0) << import.strOut << import.strErr;
         m_pLab = std::make_unique<nethra::test::CNetLab>();

@@ -470,7 +470,7 @@ void BM_RepositoryFiles(benchmark::State& state)
     Library();
     std::vector<std::string> paths;
     int64_t nBytes = 0;
-    for (const char* pszDir : {"/data/eds", "/edscore/tests/fixtures", "/scripts/e2e/eds"}) {
+    for (const char* pszDir : {"/data/eds", "/edscore/tests/fixtures", "/scripts/e2e/devices/base"}) {
         std::error_code ec;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(TARVIC_SOURCE_DIR) + pszDir, ec)) {
             std::string strExt = entry.path().extension().string();

@@ -60,7 +60,7 @@ class CheckLayersTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as root:
             self.write(root, "newlib/src/New.cpp", "int n;\n")
             self.write(root, "build-tests/gen/Moc.cpp", '#include "user/U.h"\n')
-            self.write(root, "scripts/e2e/check.py", "import os\n")
+            self.write(root, "scripts/e2e/shared/check.py", "import os\n")
             faults = check_layers.check(root)
             self.assertEqual(len(faults), 1, faults)
             self.assertIn("newlib/src/New.cpp: folder 'newlib' has no layer", faults[0])

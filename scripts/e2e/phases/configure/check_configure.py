@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""The configure phase's checks: what the first session left behind (configurations, the wizard's and
+the imported library, the saved channel's block files, image, listings and exports).
+
+Usage: check_configure.py WORK ARTIFACTS
+WORK holds the run's HOME (home/) and registry store; ARTIFACTS the step log and screenshots.
+"""
+import pathlib
+import re
+import sys
+import zlib
+
+import check
+from check import DEVICES, check_block_file, check_screenshots, check_steps, fail, listing_sections, \
+    listing_value, read_ini, u16, u32
+
+SCREENSHOTS = ["01-splash", "02-main-window", "03-configuration-manager", "04-manager-with-e2e",
+               "05-reloaded", "06-add-module", "07-channel-open", "08-eds-wizard-intro",
+               "09-eds-wizard-location", "10-eds-wizard-list", "11-library", "13-plain-adapter-general",
+               "14-plain-adapter-connection", "15-chassis", "16-modular-connections", "17-channel-devices",
+               "18-module-tcpip", "12-saved"]
+
+
+def check_configuration(work):
+    stored = work / "home/.local/share/tarvic/Config"
+    paths = read_ini(stored / "configpath.ini")
+    if paths.get(("SYSTEM", "CONFIGPATH")) != "E2E":
+        fail("the active configuration is %r, not E2E" % paths.get(("SYSTEM", "CONFIGPATH")))
+    for name in ("config01", "E2E"):
+        if not (stored / name).is_dir():
+            fail("no configuration folder " + name)
+    # Each configuration describes itself in "DescCnf.ini": the first start's config01 through the
+    # configuration tree, E2E through the Configuration Manager.
+    for name, description in (("config01", "Description Configuration config01"), ("E2E", None)):
+        desc = read_ini(stored / name / "DescCnf.ini") if (stored / name / "DescCnf.ini").is_file() else {}
+        for key in ("CREATE", "MODIF"):
+            if not re.fullmatch(r"\d\d\.\d\d\.\d{4}", desc.get(("DESCCNF", key), "")):
+                fail("%s/DescCnf.ini: %s is %r, not a date" % (name, key, desc.get(("DESCCNF", key))))
+        got = desc.get(("DESCCNF", "DESCRIPTION"))
+        if not got or (description and got != description):
+            fail("%s/DescCnf.ini: Description is %r" % (name, got))
+    log = stored / "E2E/Tarvic.log"
+    text = log.read_text(encoding="latin-1") if log.is_file() else ""
+    if "Module added" not in text:
+        fail("E2E's Tarvic.log does not say the module was added")
+    registry = (work / "registry.ini").read_text(encoding="latin-1")
+    if '"StoredDataDirectory"="%s/home/.local/share/tarvic"' % work not in registry:
+        fail("the registry store does not name the run's stored-data folder")
+
+
+def check_library(work):
+    """The fixture descriptions were imported once each, byte for byte, and listed in "edslist.xml"."""
+    import xml.etree.ElementTree as ET
+    library = work / "eds-library"
+    fixtures = sorted((DEVICES / "base").glob("*.eds"))
+    imported = {zlib.crc32(p.read_bytes()): p.name for p in library.glob("*.eds")}
+    for fixture in fixtures:
+        if zlib.crc32(fixture.read_bytes()) not in imported:
+            fail("%s was not imported unchanged" % fixture.name)
+    if len(imported) != len(fixtures):
+        fail("%d files imported for %d descriptions" % (len(imported), len(fixtures)))
+    catalogue = ET.parse(library / "edslist.xml").getroot().iter()
+    listed = " ".join((e.text or "") + " " + " ".join(e.attrib.values()) for e in catalogue)
+    for name in imported.values():
+        if name not in listed:
+            fail("edslist.xml does not list " + name)
+
+
+def check_save(work):
+    """Ctrl+S left the channel's block files and its image "Dravo.BIN" in the E2E configuration."""
+    found = sorted((work / "home").rglob("CNFMAST.001"))
+    if len(found) != 1:
+        return fail("%d saved CNFMAST.001 found, not 1" % len(found))
+    folder = found[0].parent
+    for name in ("CNFMAST.001", "CNFSERV.101", "CNFADMIO.101", "CNFEIPIO.101", "CNFEIPEM.101"):
+        if (folder / name).is_file():
+            check_block_file(folder / name)
+        else:
+            fail("no saved " + name)
+    # Keying left at its default, "Disable Keying": the zero key segment.
+    if (folder / "CNFEIPIO.101").is_file() and b"\x34\x04" + bytes(8) not in (folder / "CNFEIPIO.101").read_bytes():
+        fail("CNFEIPIO.101: no zero key segment of the default keying")
+    image = folder / "Dravo.BIN"
+    data = bytearray(image.read_bytes()) if image.is_file() else bytearray()
+    if len(data) < 12:
+        return fail("Dravo.BIN missing or shorter than its header")
+    if u32(data, 4) != len(data):
+        fail("Dravo.BIN: length %d at 4, file %d bytes" % (u32(data, 4), len(data)))
+    crc = u32(data, 8)
+    data[4:12] = bytes(8)
+    if zlib.crc32(bytes(data)) & 0xFFFFFFFF != crc:
+        fail("Dravo.BIN: the CRC-32 at 8 is not the image's")
+    master = (folder / "CNFMAST.001").read_bytes()
+    info = 16 + 16 * (master[10] + 1)
+    if len(master) > info + 33 and u16(data, 0) != master[info + 32] * 256 + master[info + 33]:
+        fail("Dravo.BIN: the word at 0 is not CNFMAST.001's file-info bytes 32 and 33")
+
+
+def check_listings(folder):
+    """The listings written by the save: the channel's, opening with its seven-line head, and the
+    items'; and in them what the property sheets set (addresses, RPI, slots)."""
+    path = folder / "protocol configuration.lst"
+    if not path.is_file():
+        return fail("no saved protocol configuration.lst")
+    text = path.read_bytes().decode("latin-1")
+    head = text.split("\r\n")[:8]
+    rule = lambda line: line.startswith("+---") and line.endswith("+")
+    if len(head) < 8 or not (rule(head[0]) and rule(head[2]) and rule(head[6])) or \
+            not head[1].startswith("| Configuration listing") or not head[3].startswith("| DATE") or \
+            not head[4].startswith("| VERSION") or head[5] != "| CONFIGURATION NAME = E2E":
+        fail("protocol configuration.lst: not the seven CRLF head lines: %r" % head[:7])
+    sections = listing_sections(text)
+    expected = {"TCP/IP Information": ("IP Address", "10.78.0.10"),
+                "Device 1": ("IP Address", "10.78.0.12"), "Device 2": ("IP Address", "10.78.0.11")}
+    for section, (name, value) in expected.items():
+        got = listing_value(sections.get(section, []), name)
+        if got != value:
+            fail("protocol configuration.lst: %s %s is %r, not %s" % (section, name, got, value))
+    plain, rack = sections.get("Device 1", []), sections.get("Device 2", [])
+    if listing_value(plain, "Product Name") != "TarvicTestAdapter" or listing_value(plain, "RPI") != "20ms":
+        fail("protocol configuration.lst: Device 1 is not the plain adapter with RPI 20 ms")
+    slots = [line.strip() for line in rack if line.strip().startswith("Slot [")]
+    if slots != ["Slot [00]  E2E Modular Adapter", "Slot [01]  Slot Module 1", "Slot [02]  Slot Module 2",
+                 "Slot [03]  [Empty]"]:
+        fail("protocol configuration.lst: the rack's slots are %r" % slots)
+    items = folder / "item configuration.lst"
+    text = items.read_bytes().decode("latin-1") if items.is_file() else ""
+    if "DEVICE NAME    = Plain" not in text or "DEVICE NAME    = Rack" not in text:
+        fail("item configuration.lst missing or without the two devices")
+    # Each device's block opens with the device's label in the channel tree: its number, its address,
+    # its name and its product, as the display options show them by default.
+    rule = "\r\n" + "-" * 64 + "\r\n"
+    labels = [block.split("\r\n", 1)[0] for block in text.split(rule)[1:] if not block.startswith("\r\n=")]
+    expected = {"[001]   10. 78.  0. 12   Plain  Tarvic Test Adapter", "[002]   10. 78.  0. 11   Rack  E2E Modular Adapter"}
+    if not labels or not all(labels) or not expected <= set(labels):
+        fail("item configuration.lst: the devices' blocks open with %r" % labels)
+    return sections
+
+
+def check_exports(folder, sections):
+    """"Dravo.XSY" is well-formed with the module's input and output variables; "EDS" holds each EDS
+    file the channel uses once, as imported."""
+    import xml.etree.ElementTree as ET
+    try:
+        root = ET.parse(folder / "Dravo.XSY").getroot()
+        names = {e.get("name") for e in root.iter("variables")}
+        for name in ("Dravo_IN", "Dravo_OUT"):
+            if name not in names:
+                fail("Dravo.XSY has no variable " + name)
+    except (OSError, ET.ParseError) as e:
+        fail("Dravo.XSY: %s" % e)
+    used = {listing_value(lines, "EDS File") for lines in sections.values()} - {None}
+    fixtures = {zlib.crc32(p.read_bytes()) for p in (DEVICES / "base").glob("*.eds")}
+    copies = sorted((folder / "EDS").glob("*")) if (folder / "EDS").is_dir() else []
+    crcs = [zlib.crc32(p.read_bytes()) for p in copies]
+    if len(set(crcs)) != len(crcs) or not set(crcs) <= fixtures:
+        fail("EDS: %s are not the imported files once each" % [p.name for p in copies])
+    missing = used - {p.name for p in copies}
+    if not used or missing:
+        fail("EDS lacks the used files %s" % sorted(missing or used))
+
+
+def check_wizard_library(work):
+    """The wizard's library lists each imported file in its "edslist.xml"."""
+    import xml.etree.ElementTree as ET
+    folder = work / "home/.local/share/tarvic/Device Library/ETHERNET_IP_EDS"
+    listed = {e.get("FileName") for e in ET.parse(folder / "edslist.xml").getroot().iter("File")}
+    fixtures = {zlib.crc32(p.read_bytes()) for p in (DEVICES / "base").glob("*.eds")}
+    imported = {p.name for p in folder.glob("*.eds") if zlib.crc32(p.read_bytes()) in fixtures}
+    if len(imported) != len(fixtures) or not imported <= listed:
+        fail("the wizard's edslist.xml lists %s; imported %s" % (sorted(listed), sorted(imported)))
+
+
+def check_saved_job(work):
+    found = sorted((work / "home").rglob("CNFMAST.001"))
+    if len(found) == 1:
+        check_exports(found[0].parent, check_listings(found[0].parent) or {})
+
+
+def main():
+    check.SCREENSHOTS[:] = SCREENSHOTS
+    work, artifacts = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+    script = pathlib.Path(__file__).with_name("steps.e2e")
+    for step in (lambda: check_steps(artifacts, script), lambda: check_screenshots(artifacts),
+                  lambda: check_configuration(work), lambda: check_library(work),
+                  lambda: check_save(work), lambda: check_saved_job(work), lambda: check_wizard_library(work)):
+        try:
+            step()
+        except (OSError, ValueError, SyntaxError) as e:
+            fail(str(e))
+    print("check: %d passed, %d failed" % (0 if check.failures else 1, 1 if check.failures else 0))
+    return 1 if check.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,14 @@
+# A connection's keying and time-out multiplier, the expert connection information, the channel's scan
+# times and a module's comment, set through the sheets of the saved E2E configuration in expert mode
+# (connection.e2e) and read back from the saved block file, image and listings (check_connection.py).
+# Runs last: it changes the saved configuration.
+failed=0
+out="$E2E_ARTIFACTS/connection"
+mkdir -p "$out"
+configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
+e2e_expert_mode "$configuration/configuration.ini" || failed=1
+e2e_play connection "$E2E_ROOT/scripts/e2e/phases/connection/connection.e2e" /STEP_DEV || failed=1
+grep -q "PASSED script done" "$out/steps.log" || { echo "connection: the script did not pass"; failed=1; }
+saved=$(e2e_saved_folder) || failed=1
+[ -z "${saved:-}" ] || python3 "$E2E_ROOT/scripts/e2e/phases/connection/check_connection.py" "$saved" || failed=1
+exit "$failed"

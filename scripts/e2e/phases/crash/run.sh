@@ -1,0 +1,114 @@
+# A save that survives a crash at any instant. The test build's file layer takes TARVIC_TEST_KILL_AT=N
+# (SIGKILL at its N-th write, sync or rename), TARVIC_TEST_FAIL_AT=N (that one fails) and
+# TARVIC_TEST_RESTORE_FAIL_FROM=K (a roll-back's renames fail from the K-th), and lists them all in
+# TARVIC_TEST_FILE_LOG. crash.e2e changes the module's address and saves; it runs once whole (the new set),
+# then killed at a sample of its operations of each kind (before the first rename, between renames, at the
+# commit, after it, during a roll-back); after each, a start of the program (picture mode) on that folder
+# must leave the configuration, its EDS folder and the device library all old or all new, byte for byte,
+# with no temporary, and say when it put a save back. A SIGTERM during the save lets it finish and ends the
+# program without a question. The run's stored data is as it was afterwards.
+failed=0
+out="$E2E_ARTIFACTS/crash"
+stored="$E2E_WORK/home/.local/share/tarvic"
+base="$E2E_WORK/crash-base"
+mkdir -p "$out"
+rm -rf "$base"
+cp -a "$stored" "$base"
+cp -a "$E2E_WORK/registry.ini" "$base.registry.ini"
+
+restore_base() {
+  rm -rf "$stored"
+  cp -a "$base" "$stored"
+  cp -a "$base.registry.ini" "$E2E_WORK/registry.ini"
+}
+
+# crash_run NAME SCRIPT [VAR=VALUE ...]: one start playing SCRIPT with those variables; prints its exit status.
+crash_run() {
+  local name=$1 script=$2 rc
+  shift 2
+  mkdir -p "$out/$name"
+  set +e
+  (cd "$E2E_ROOT" && env "$@" TARVIC_E2E_SCRIPT="$script" TARVIC_E2E_OUT="$out/$name" \
+    timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$name/tarvic.out" 2>&1)
+  rc=$?
+  set -e
+  # LeakSanitizer's tracer crashing at the exit of a finished script is no fault of the program (as in e2e_play).
+  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$name/tarvic.out" &&
+     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$name/tarvic.out" &&
+     grep -q "PASSED script done" "$out/$name/tarvic.out"; then
+    rc=0
+  fi
+  echo "$rc"
+}
+
+# restart NAME: the next start, in picture mode, over what the run before left.
+restart() {
+  local rc
+  set +e
+  (cd "$E2E_ROOT" && TARVIC_SCREENSHOT=1 timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV \
+    > "$out/$1/restart.out" 2>&1)
+  rc=$?
+  set -e
+  [ "$rc" -eq 0 ] || { echo "run-e2e: crash: $1: the start after it ended with $rc" >&2; return 1; }
+}
+
+script="$E2E_ROOT/scripts/e2e/phases/crash/crash.e2e"
+restore_base
+rc=$(crash_run whole "$script" TARVIC_TEST_FILE_LOG="$out/whole/ops.log")
+[ "$rc" -eq 0 ] || { echo "run-e2e: crash: the whole save ended with $rc" >&2; exit 1; }
+rm -rf "$E2E_WORK/crash-new"
+cp -a "$stored" "$E2E_WORK/crash-new"
+check() { python3 "$E2E_ROOT/scripts/e2e/phases/crash/check_crash.py" "$@"; }
+points=$(check points "$out/whole/ops.log") || exit 1
+echo "  kill points (operation:kind): $points"
+for point in $points; do
+  n=${point%%:*}
+  said=()
+  case "$point" in *:rename|*:commit) said=(--said) ;; esac
+  restore_base
+  rc=$(crash_run "kill-$n" "$script" TARVIC_TEST_KILL_AT="$n" 2>/dev/null)
+  [ "$rc" -eq 137 ] || { echo "run-e2e: crash: not killed at operation $n (ended with $rc)" >&2; failed=1; continue; }
+  restart "kill-$n" || { failed=1; continue; }
+  check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/kill-$n" "${said[@]}" || failed=1
+done
+
+# The roll-back's own renames fail (from its second on), or it is killed at its second: the next start finishes it.
+fail_at=$(check middle-rename "$out/whole/ops.log") || exit 1
+restore_base
+rc=$(crash_run rollback-fails "$E2E_ROOT/scripts/e2e/phases/crash/crash-fail.e2e" TARVIC_TEST_FAIL_AT="$fail_at" \
+  TARVIC_TEST_RESTORE_FAIL_FROM=2 TARVIC_TEST_FILE_LOG="$out/rollback-fails/ops.log")
+if [ "$rc" -ne 0 ]; then
+  echo "run-e2e: crash: the refused save's run ended with $rc" >&2
+  failed=1
+else
+  restart rollback-fails || failed=1
+  check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/rollback-fails" --old || failed=1
+  kill_at=$(check second-restore "$out/rollback-fails/ops.log") || exit 1
+  restore_base
+  rc=$(crash_run rollback-killed "$E2E_ROOT/scripts/e2e/phases/crash/crash-fail.e2e" TARVIC_TEST_FAIL_AT="$fail_at" \
+    TARVIC_TEST_KILL_AT="$kill_at" 2>/dev/null)
+  [ "$rc" -eq 137 ] || { echo "run-e2e: crash: the roll-back was not killed (ended with $rc)" >&2; failed=1; }
+  restart rollback-killed || failed=1
+  check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/rollback-killed" --old || failed=1
+fi
+
+# SIGTERM in the middle of the save: the save finishes, then the program ends at once, asking nothing.
+term_at=$(check middle-rename "$out/whole/ops.log") || exit 1
+restore_base
+rc=$(crash_run term "$script" TARVIC_TEST_KILL_AT="$term_at" TARVIC_TEST_KILL_SIGNAL=15)
+if [ "$rc" -ne 0 ]; then
+  echo "run-e2e: crash: ended by SIGTERM during the save with $rc, not 0" >&2
+  failed=1
+else
+  if grep -q "^[0-9.]* box " "$out/term/steps.log" 2>/dev/null; then
+    echo "run-e2e: crash: ended by SIGTERM, the program still asked:" >&2
+    grep "^[0-9.]* box " "$out/term/steps.log" >&2
+    failed=1
+  fi
+  restart term || failed=1
+  check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/term" --new || failed=1
+fi
+
+restore_base
+rm -rf "$base" "$base.registry.ini" "$E2E_WORK/crash-new"
+exit "$failed"

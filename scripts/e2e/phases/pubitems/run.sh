@@ -1,0 +1,15 @@
+# The items the plug-in publishes, on the saved E2E configuration (pubitems.e2e): an adapter whose
+# connection lays its data out by parameters (scripts/e2e/devices/items) added to the library and to the channel
+# generates its items (one refused for its name, with the reason), and its input block made smaller drops
+# the items beyond it; a second rack-optimised adapter gets items on its rack's block, a module removed
+# takes its items along and a module moved to another slot moves and renames them. check_pubitems.py reads
+# the item files, the item listing and the variables exchange file. The two devices (Gen and Rio) stay.
+# The rack-optimised adapter and its modules are in the library since the chassis phase.
+failed=0
+out="$E2E_ARTIFACTS/pubitems"
+e2e_play pubitems "$E2E_ROOT/scripts/e2e/phases/pubitems/pubitems.e2e" /STEP_DEV || failed=1
+grep -q "PASSED script done" "$out/steps.log" || { echo "pubitems: the script did not pass"; failed=1; }
+saved=$(e2e_saved_folder) || failed=1
+[ -z "${saved:-}" ] || PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/phases/pubitems/check_pubitems.py" "$saved" \
+  || failed=1
+exit "$failed"

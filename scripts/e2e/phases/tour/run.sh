@@ -1,0 +1,21 @@
+# The tour: every menu command, every context menu and every tab of the sheet of each kind of node, as a
+# new user would try them, over what configure saved, in the end-to-end network (online pages and the
+# network detection). Each window's screenshot stays in <build>/e2e/tour; tour.py reads the step log:
+# which commands were greyed in which state, and those greyed in every state with the rule that greys
+# them. Nothing saved may change.
+failed=0
+saved=$(e2e_saved_folder)
+out="$E2E_ARTIFACTS/tour"
+before="$E2E_WORK/tour-before"
+rm -rf "$before"
+mkdir -p "$out" "$before"
+cp -p "$saved"/CNF* "$saved/Dravo.BIN" "$before/"
+E2E_NET=1
+E2E_NET_OPTIONS=()
+E2E_TIMEOUT=180 e2e_play tour "$E2E_ROOT/scripts/e2e/phases/tour/tour.e2e" /STEP_DEV || failed=1
+python3 "$E2E_ROOT/scripts/e2e/phases/tour/tour.py" "$out/steps.log" | tee "$out/greyed.txt" | sed 's/^/  /' || failed=1
+[ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+for file in "$before"/*; do
+  cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: tour: the tour changed the saved $(basename "$file")" >&2; failed=1; }
+done
+exit "$failed"

@@ -1,0 +1,90 @@
+# Shared by the phases of the end-to-end run (sourced by scripts/run-e2e.sh; each phase script
+# scripts/e2e/phases/<name>/run.sh is sourced in a subshell of its own, with these set):
+#   E2E_ROOT       the source folder (the program runs from there: scripts name fixtures relatively)
+#   E2E_WORK       the run's work folder: home/ (HOME), registry.ini, prefix/ (the installation)
+#   E2E_ARTIFACTS  the run's artifacts; a phase keeps its own in E2E_ARTIFACTS/<phase>
+# A phase returns non-zero when it failed; the phases after it still run.
+
+# e2e_play PHASE SCRIPT [TARVIC_ARG...]
+# Starts the installed tarvic once, playing SCRIPT; step log, screenshots and output in
+# $E2E_ARTIFACTS/PHASE. The program's own arguments default to /STEP_DEV.
+# With E2E_NET=1 it runs in the end-to-end network (scripts/e2e-netns.sh, options from the
+# array E2E_NET_OPTIONS, for instance --module-info FILE --ftp-root DIR).
+e2e_play() {
+  local phase=$1 script=$2 rc
+  shift 2
+  [ $# -gt 0 ] || set -- /STEP_DEV
+  local out="$E2E_ARTIFACTS/$phase"
+  mkdir -p "$out"
+  local -a wrap=()
+  if [ "${E2E_NET:-0}" = 1 ]; then
+    wrap=(bash "$E2E_ROOT/scripts/e2e-netns.sh" "${E2E_NET_OPTIONS[@]}" --)
+  fi
+  echo "== end-to-end: $phase (playing ${script#"$E2E_ROOT"/})"
+  set +e
+  (cd "$E2E_ROOT" && TARVIC_E2E_SCRIPT="$script" TARVIC_E2E_OUT="$out" \
+    timeout "${E2E_TIMEOUT:-100}" "${wrap[@]}" "$E2E_WORK/prefix/bin/tarvic" "$@" > "$out/tarvic.out" 2>&1)
+  rc=$?
+  set -e
+  grep -v 'does not support' "$out/tarvic.out" | sed 's/^/  /' || true
+  # LeakSanitizer's own tracer now and then crashes while it stops the threads of a program that is
+  # ending (under load); then no leak check ran, which is no fault of the program: said, not failed.
+  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/tarvic.out" &&
+     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/tarvic.out" &&
+     grep -q "PASSED script done" "$out/tarvic.out"; then
+    echo "run-e2e: $phase: LeakSanitizer's tracer failed at the program's exit: no leak check for this start"
+    rc=0
+  fi
+  if [ "$rc" -ne 0 ]; then
+    echo "run-e2e: $phase: tarvic ended with $rc (124: still running after ${E2E_TIMEOUT:-100} s)" >&2
+    return 1
+  fi
+}
+
+# e2e_saved_folder: the folder of the one saved CNFMAST.001 under the run's HOME (the E2E channel).
+e2e_saved_folder() {
+  local found
+  found=$(find "$E2E_WORK/home" -name CNFMAST.001 -printf '%h\n')
+  [ "$(printf '%s\n' "$found" | grep -c .)" = 1 ] || { echo "run-e2e: not one saved CNFMAST.001" >&2; return 1; }
+  printf '%s\n' "$found"
+}
+
+# e2e_expert_mode SETTINGS
+# Turns the advanced mode on in a configuration's settings file (configuration.ini), as the program
+# keeps it, for the next start.
+e2e_expert_mode() {
+  python3 - "$1" <<'PY'
+import re, sys
+path = sys.argv[1]
+text = open(path, encoding="latin-1").read()
+text, n = re.subn(r"(?m)^Expert_mode=.*$", "Expert_mode=1", text)
+if n == 0:
+    text = re.sub(r"(?m)^\[General_parameters\]\r?$", lambda m: m.group(0) + "\nExpert_mode=1", text, count=1)
+open(path, "w", encoding="latin-1").write(text)
+PY
+}
+
+# e2e_keep PHASE
+# Keeps the saved E2E configuration and the device library folder in one archive, for a phase that
+# changes them; sets configuration and library to their folders. Fails when there is no library.
+# e2e_put_back PHASE puts both back whole, as they were kept.
+e2e_keep() {
+  configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
+  library=$(find "$E2E_WORK/home" -name edslist.xml -printf '%h\n' -quit)
+  if [ -z "$library" ]; then
+    echo "run-e2e: $1: no library catalogue" >&2
+    return 1
+  fi
+  tar -C / -cf "$E2E_WORK/$1-kept.tar" "${configuration#/}" "${library#/}"
+}
+e2e_put_back() {
+  rm -rf "$configuration" "$library"
+  tar -C / -xf "$E2E_WORK/$1-kept.tar"
+  rm -f "$E2E_WORK/$1-kept.tar"
+}
+
+# e2e_fresh_folder PATH: an empty folder at PATH (what an earlier run left there removed).
+e2e_fresh_folder() {
+  rm -rf "$1"
+  mkdir -p "$1"
+}
