@@ -28,6 +28,7 @@
 #include "pages/NodeSheets.h"
 
 #include "vantor/AppParamAddress.h"
+#include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppParamValue.h"
@@ -596,6 +597,43 @@ TEST_F(ShippedChannelTest, SwitchesReadAsWordsAndSaveTheirCodes)
     }
     pConnection->RemoveParam("CONNTYPE");
     pConnection->SetAt("CONNTYPE", new CAppParamValue("CONNTYPE"))->SetValue(4l);
+    pPort->RemoveParam("ENABLE_ADDRESS_TYPE");
+    pPort->SetAt("ENABLE_ADDRESS_TYPE", new CAppParamNumeric("ENABLE_ADDRESS_TYPE"))->SetValue(1ul);
+    // A member's place: the key of the one before it.
+    auto Place = [](CAppParamGroup* pGroup, const char* pszKey) {
+        std::string strBefore;
+        for (POSITION pos = pGroup->GetStartPosition(); pos != nullptr;) {
+            const CString strKey = pGroup->GetNextPtr(pos)->GetKey();
+            if (strKey == pszKey)
+                break;
+            strBefore = strKey.GetString();
+        }
+        return strBefore;
+    };
+    const std::string astrPlaces[] = {Place(pEip, "ALLOW_EXP_MESS"), Place(pTcpip, "SNMP_MANAGE"), Place(pConnection, "CONNTYPE"),
+                            Place(pPort, "ENABLE_ADDRESS_TYPE")};
+    EXPECT_EQ(Save(), chosen);
+    UserConfigClose();
+
+    // Opened again, such a configuration shows the choices in their places, and saves the same bytes.
+    ASSERT_NO_FATAL_FAILURE(Open());
+    devices = Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    pRoot = GetUserConfigLink()->GetConfigRoot();
+    pEip = pRoot->_GetAt("CHANNEL\\GEN_GROUP_ETHERNET_IP")->GetGroup();
+    pTcpip = pRoot->_GetAt("TCPIP")->GetGroup();
+    pConnection = FirstConnection(devices[0]);
+    pPort = devices[0]->_GetAt("ONLINE_ADDRESS")->GetGroup();
+    pResources = GetUserConfigLink()->GetResources();
+    for (auto [pGroup, pszKey, pszShown, nPlace] :
+         {std::tuple{pEip, "ALLOW_EXP_MESS", "Refused", astrPlaces[0]}, std::tuple{pTcpip, "SNMP_MANAGE", "Yes", astrPlaces[1]},
+          std::tuple{pConnection, "CONNTYPE", "Exclusive Owner", astrPlaces[2]},
+          std::tuple{pPort, "ENABLE_ADDRESS_TYPE", "BOOTP", astrPlaces[3]}}) {
+        SCOPED_TRACE(pszKey);
+        EXPECT_NE(dynamic_cast<CAppParamEnumSingle*>(pGroup->_GetAt(pszKey)), nullptr);
+        EXPECT_EQ(Shown(pGroup, pszKey), pszShown);
+        EXPECT_EQ(Place(pGroup, pszKey), nPlace);
+    }
     EXPECT_EQ(Save(), chosen);
     EXPECT_EQ(m_output.lines, std::vector<std::string>{});
     UserConfigClose();
