@@ -46,6 +46,7 @@ void ReleaseEquipmentEds(CAppParamGroup* pDevice, int nMode);
 
 // ---------------------------------------------------------------------------
 // Racks: slot lists, module groups and the questions about them.
+
 // Sets a text of the rack (its EDS file, its catalogue number); a value made or named after its key takes
 // the name the library's module template gives that key, the name the listing and the EDS page show.
 void SetRackText(CAppParamGroup* pRack, const char* pszKey, const CString& strValue);
