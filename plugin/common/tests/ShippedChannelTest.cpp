@@ -38,6 +38,7 @@
 
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TreeCtrl.h"
@@ -636,6 +637,28 @@ TEST_F(ShippedChannelTest, SwitchesReadAsWordsAndSaveTheirCodes)
     }
     EXPECT_EQ(Save(), chosen);
     EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
+
+// In French the installed choices read as French words.
+TEST_F(ShippedChannelTest, InFrenchTheChoicesReadAsFrenchWords)
+{
+    const EN_LANGUAGE enBefore = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    Open();
+    SetResourceLanguage(enBefore);
+    CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+    ASSERT_NE(pRoot, nullptr);
+    CAppResources* pResources = GetUserConfigLink()->GetResources();
+    for (auto [pGroup, pszPath, pszShown] :
+         {std::tuple{pRoot, "CHANNEL\\GEN_GROUP_ETHERNET_IP\\ALLOW_EXP_MESS", "Autorisés"},
+          std::tuple{pRoot, "TCPIP\\ADDR_MODE", "Statique"}, std::tuple{pRoot, "TCPIP\\SNMP_MANAGE", "Non"},
+          std::tuple{GetDisplayOptions(), "DISPLAY_KESTRANE NUMBER", "Oui"}}) {
+        CString strText;
+        ASSERT_NE(pGroup, nullptr);
+        pGroup->FindFmtValue(pszPath, strText, pResources);
+        EXPECT_EQ(strText, pszShown) << pszPath;
+    }
     UserConfigClose();
 }
 
