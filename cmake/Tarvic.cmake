@@ -4,6 +4,11 @@
 add_library(tarvic_test_support INTERFACE)
 target_include_directories(tarvic_test_support INTERFACE ${CMAKE_SOURCE_DIR}/testsupport/include)
 
+# Every test runs with a home of its own (HOME, the XDG folders, the registry store in a scratch folder):
+# what it reads never depends on the user who runs it, and it writes nothing of theirs. Plain add_test
+# commands start with it; the GoogleTest programs get it as their launcher.
+set(TARVIC_OWN_HOME ${CMAKE_SOURCE_DIR}/scripts/own-home.sh)
+
 # tarvic_discover_tests(NAME [TIMING filter] [PROPERTIES ...])
 # Each test case of a GoogleTest executable becomes a CTest test. The cases TIMING names (a
 # GoogleTest filter) measure the time the system takes, so they run alone (RUN_SERIAL, label
@@ -12,6 +17,8 @@ target_include_directories(tarvic_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tes
 # keeps its state for the life of the process), so whole-program runs leave them out.
 function(tarvic_discover_tests name)
   cmake_parse_arguments(T "" "TIMING;OWN_PROCESS" "PROPERTIES" ${ARGN})
+  # The listing of the cases and each case run through it.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${TARVIC_OWN_HOME})
   if(T_OWN_PROCESS)
     if(T_TIMING)
       message(FATAL_ERROR "tarvic_discover_tests(${name}): TIMING and OWN_PROCESS together are not supported")

@@ -7,8 +7,9 @@ line of the reasons table explains is printed (and written to --unexplained); th
 The reasons table: one entry a line, "FILE-PATTERN | FUNCTION-PATTERN | reason"; the patterns are shell
 patterns (fnmatch), the file's relative to the source folder ("app/src/TpfIn.cpp", "plugin/pages/src/*"),
 the function's over its demangled name ("CFoo::*", "*"; several are parted by " ; "). "#" starts a comment
-line. An entry that matches
-no never-executed function is said, so the table does not keep what the run now reaches."""
+line. An entry names what it excuses: a function pattern that would match any name (such as "*", or
+"C*") is refused, so that no line explains a whole file by its name alone. An entry that matches no
+never-executed function (stale) fails too, so the table does not keep what the run now reaches."""
 import argparse
 import collections
 import fnmatch
@@ -83,6 +84,14 @@ def read_reasons(path):
     return entries
 
 
+# Names no reason could mean: a pattern that matches one of them names no function or class.
+PROBES = ("ZzProbe()", "CZzProbe::ZzProbe()", "zz_probe::CZzProbe::~CZzProbe()", "operator==(ZzProbe, ZzProbe)")
+
+
+def names_nothing(pattern):
+    return any(fnmatch.fnmatchcase(probe, pattern) for probe in PROBES)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
@@ -132,17 +141,25 @@ def main():
             used.add(hit[0])
     with open(args.unexplained, "w", encoding="utf-8") as f:
         f.writelines(u + "\n" for u in unexplained)
+    status = 0
+    table = os.path.relpath(args.reasons, root)
     for number, file_pattern, function_pattern, _ in reasons:
-        if number not in used:
-            print(f"{os.path.relpath(args.reasons, root)}:{number}: matches no never-executed function"
+        wholesale = [p for p in function_pattern if names_nothing(p)]
+        if wholesale:
+            print(f"{table}:{number}: {' ; '.join(wholesale)} names no function or class: it would excuse"
+                  f" every function of {file_pattern}")
+            status = 1
+        elif number not in used:
+            print(f"{table}:{number}: matches no never-executed function"
                   f" ({file_pattern} | {' ; '.join(function_pattern)})")
+            status = 1
     if unexplained:
         print(f"{len(unexplained)} never-executed functions of app/ and plugin/ have no reason"
               f" in {os.path.relpath(args.reasons, root)}:")
         for u in unexplained:
             print("  " + u)
         return 1
-    return 0
+    return status
 
 
 if __name__ == "__main__":

@@ -61,10 +61,18 @@ for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online
   t1=$SECONDS
   # Not in an if: there set -e would be off inside the phase.
   set +e
+  # The phases share the run's home (each goes on from the ones before); the home the test command runs
+  # under is compared around each one, as scripts/own-home.sh does around a test program.
+  [ -z "${TARVIC_STANDIN_HOME:-}" ] || before=$(bash "$root/scripts/home-snapshot.sh" "$TARVIC_STANDIN_HOME")
   # Each phase starts with its own status: an earlier phase's failure is not this one's.
   (set -euo pipefail; status=0; source "$root/scripts/e2e/shared/lib.sh"; source "$file")
   rc=$?
   set -e
+  if [ -n "${TARVIC_STANDIN_HOME:-}" ]; then
+    changes=$(bash "$root/scripts/home-snapshot.sh" --compare <(printf '%s\n' "$before") \
+      <(bash "$root/scripts/home-snapshot.sh" "$TARVIC_STANDIN_HOME") | tr '\n' ' ')
+    [ -z "$changes" ] || echo "end-to-end phase $phase: $changes" | tee -a "$TARVIC_STANDIN_HOME.changes"
+  fi
   if [ "$rc" -eq 0 ]; then
     echo "== end-to-end: $phase passed ($((SECONDS - t1)) s)"
   else

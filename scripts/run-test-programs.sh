@@ -4,7 +4,8 @@
 # working folders and their environment come from CTest; the cases CTest runs alone (label "timing", or
 # "own-process": they need a process of their own) are left out. A skipped test fails the run: nothing is
 # skipped silently. Each program runs in an empty scratch folder, which must still be empty afterwards: a
-# test writes nothing into the folder it is started from.
+# test writes nothing into the folder it is started from. Its home is a folder of its own too
+# (scripts/own-home.sh: BUILD_DIR/whole-runs/homes/<program>, kept for a look at what it wrote).
 # Programs that test the network re-execute themselves inside namespaces of their own; they are run as
 # they are.
 #   run-test-programs.sh BUILD_DIR [JOBS]
@@ -26,6 +27,9 @@ import json, sys
 seen, alone, count = {}, {}, {}
 for t in json.load(sys.stdin)["tests"]:
     cmd = t.get("command") or []
+    # The launcher that gives each test its home: this runner gives each program one itself.
+    if cmd and cmd[0].endswith("/own-home.sh"):
+        cmd = cmd[1:]
     filters = [a[len("--gtest_filter="):] for a in cmd[1:] if a.startswith("--gtest_filter=")]
     if len(cmd) < 2 or not filters:
         continue
@@ -71,7 +75,8 @@ run_one() {
     rc=0
     rm -rf "$scratch"
     mkdir -p "$scratch"
-    (cd "$scratch" && env "${vars[@]}" timeout 1200 "$exe" "${args[@]}") > "$log" 2>&1 || rc=$?
+    (cd "$scratch" && env "${vars[@]}" TARVIC_HOME_LABEL="$name" "$own_home" --in "$logs/homes/$name" \
+      timeout 1200 "$exe" "${args[@]}") > "$log" 2>&1 || rc=$?
     if [ $rc -eq 0 ] && grep -q '^\[  SKIPPED \]' "$log"; then
       echo "$name: tests were skipped:"; grep '^\[  SKIPPED \]' "$log" | sort -u | head -20
       echo "$name: $(grep '^\[  SKIPPED \]' "$log" | awk '{print $4}' | sort -u | tr '\n' ' ')(skipped)" \
@@ -95,6 +100,7 @@ run_one() {
   echo "ok $name ($((SECONDS - t0)) s)"
 }
 export -f run_one
+export own_home="$(cd "$(dirname "$0")" && pwd)/own-home.sh"
 
 status=0
 # Fields apart by the unit separator: a tab would run empty fields together.

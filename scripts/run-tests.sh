@@ -9,13 +9,40 @@
 #  4. links the libFuzzer targets and runs each for TARVIC_FUZZ_SECONDS (default 20) from its seed corpus.
 # Any failure, sanitizer report, leak or skipped test fails the run; a failing step does not stop the steps
 # after it (a build that fails does). The log ends with each step's wall time, then what failed, by name.
+# The tests run under the home of a user who has used the program (scripts/standin-home.sh), each test
+# program with a home of its own inside it (scripts/own-home.sh); after the last step, anything created,
+# changed or deleted in that home fails the run, naming the programs it happened under. The real user's
+# files of the program are checked the same way.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 t_start=$SECONDS
 steps=()
 step_t0=$SECONDS
-step_done() { steps+=("$(printf '%-12s %6d s' "$1" $((SECONDS - step_t0)))"); step_t0=$SECONDS; }
+standin_was=
+step_done() {
+  steps+=("$(printf '%-12s %6d s' "$1" $((SECONDS - step_t0)))")
+  step_t0=$SECONDS
+  # A change no test program's own comparison saw is the step's.
+  if [ -n "$standin_was" ]; then
+    local now
+    now=$(bash "$root/scripts/home-snapshot.sh" "$standin")
+    [ "$now" = "$standin_was" ] || echo "$1" >> "$standin.steps"
+    standin_was=$now
+  fi
+}
+# The program's files in the real user's home (and a store TARVIC_REGISTRY names): a snapshot each.
+real_files() {
+  local d
+  for d in "${XDG_CONFIG_HOME:-$HOME/.config}/tarvic" "${XDG_DATA_HOME:-$HOME/.local/share}/tarvic" \
+           "${XDG_STATE_HOME:-$HOME/.local/state}/tarvic" "${XDG_CACHE_HOME:-$HOME/.cache}/tarvic"; do
+    echo "== $d"; bash "$root/scripts/home-snapshot.sh" "$d"
+  done
+  if [ -n "${TARVIC_REGISTRY:-}" ]; then
+    echo "== $TARVIC_REGISTRY"; ls -l --time-style=+%s.%N "$TARVIC_REGISTRY" 2>/dev/null || true
+  fi
+}
+real_before=$(real_files)
 
 bash "$root/scripts/install-deps.sh" --tests
 step_done install
@@ -47,9 +74,24 @@ failed=()
 summary="$build/failures.txt"
 : > "$summary"
 
+# The home the tests run under: the build installed and registered elsewhere than this tree, its
+# configuration, window layout and library. The builds keep the real home (the compiler cache).
+standin="$build/standin"
+rm -f "$standin.changes" "$standin.journal" "$standin.steps"
+if ! bash "$root/scripts/standin-home.sh" "$build" "$standin" > "$build/standin.log" 2>&1; then
+  tail -n 20 "$build/standin.log"
+  failed+=("home of the tests (not made)")
+  echo "the home the tests run under was not made whole: see $build/standin.log" >> "$summary"
+fi
+as_user=(env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME -u TARVIC_REGISTRY
+         HOME="$standin/home" XDG_RUNTIME_DIR="$standin/run" TARVIC_STANDIN_HOME="$standin")
+standin_before=$(bash "$root/scripts/home-snapshot.sh" "$standin")
+standin_was=$standin_before
+step_done "home"
+
 set +e
 # Twice as many programs as cores: the network tests spend most of their time waiting for replies.
-bash "$root/scripts/run-test-programs.sh" "$build" $((jobs * 2))
+"${as_user[@]}" bash "$root/scripts/run-test-programs.sh" "$build" $((jobs * 2))
 rc=$?
 set -e
 [ $rc -eq 0 ] || failed+=("whole runs")
@@ -61,8 +103,8 @@ step_done "whole runs"
 # A test that fails runs once more; it fails the run only when it fails again, and either way it is
 # named below. Tests that measure time run alone (RUN_SERIAL).
 set +e
-(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2 -L 'own-process|timing') \
-  2>&1 | tee "$build/ctest.log"
+(cd "$build" && "${as_user[@]}" ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2 \
+  -L 'own-process|timing') 2>&1 | tee "$build/ctest.log"
 rc=${PIPESTATUS[0]}
 set -e
 [ $rc -eq 0 ] || failed+=("CTest")
@@ -84,7 +126,7 @@ fi
 step_done tests
 
 set +e
-bash "$root/scripts/run-e2e.sh" "$build" 2>&1 | tee "$build/e2e.log"
+"${as_user[@]}" bash "$root/scripts/run-e2e.sh" "$build" 2>&1 | tee "$build/e2e.log"
 rc=${PIPESTATUS[0]}
 set -e
 if [ $rc -ne 0 ]; then
@@ -96,7 +138,8 @@ step_done end-to-end
 cmake --build "$build" -j "$jobs" --target tarvic_fuzzers
 step_done "fuzz build"
 set +e
-bash "$root/scripts/run-fuzz.sh" "$build" "${TARVIC_FUZZ_SECONDS:-20}" "$jobs" 2>&1 | tee "$build/fuzz.log"
+"${as_user[@]}" bash "$root/scripts/run-fuzz.sh" "$build" "${TARVIC_FUZZ_SECONDS:-20}" "$jobs" 2>&1 |
+  tee "$build/fuzz.log"
 rc=${PIPESTATUS[0]}
 set -e
 if [ $rc -ne 0 ]; then
@@ -104,6 +147,26 @@ if [ $rc -ne 0 ]; then
   { echo "fuzz targets that failed:"; grep -E '^FAILED ' "$build/fuzz.log" | sed 's/^FAILED /  /'; } >> "$summary"
 fi
 step_done fuzzing
+
+# Nothing of the home the tests ran under was touched, nor the real user's files of the program.
+changes=$(bash "$root/scripts/home-snapshot.sh" --compare <(printf '%s\n' "$standin_before") \
+  <(bash "$root/scripts/home-snapshot.sh" "$standin"))
+if [ -n "$changes" ]; then
+  failed+=("home of the tests")
+  {
+    echo "the home the tests ran under ($standin) was changed:"
+    echo "$changes" | sed 's/^/  /'
+    if [ -s "$standin.changes" ]; then
+      echo "  by the test programs (or one running beside them):"
+      sed 's/^/    /' "$standin.changes"
+    fi
+    [ ! -s "$standin.steps" ] || { echo "  in these steps:"; sed 's/^/    /' "$standin.steps"; }
+  } >> "$summary"
+fi
+if [ "$(real_files)" != "$real_before" ]; then
+  failed+=("real home")
+  echo "the program's files in the real home ($HOME) were changed by the test command" >> "$summary"
+fi
 
 echo
 echo "== steps (wall time, $jobs cores)"

@@ -46,7 +46,6 @@ public:
     BOOL LoadForDelete();
     BOOL CheckFunction(int nIndex);
     void SetMultiConfig(int n) { m_nMultiConfig = n; }
-    int GetMultiConfig() const { return m_nMultiConfig; }
     DWORD GetBoard() const { return m_dwBoard; }
     // An address inside the loaded library (its first entry point found); null when none.
     const void* GetAnyEntryAddress() const

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCRIPT = os.path.join(HERE, "..", "e2e", "check_lookups.py")
+SCRIPT = os.path.join(HERE, "..", "e2e", "shared", "check_lookups.py")
 DATA = os.path.join(HERE, "..", "..", "data", "xml")
 
 DEVICE = "SYS_ROOT|CONF_ROOT\\ETHERNETIP_EDS_0|EQUIPMENT_PROFILE_EIP"

@@ -728,11 +728,15 @@ class TcpServer(socketserver.ThreadingTCPServer):
     daemon_threads = True
 
 
-def udp_loop(dev, port):
+def udp_socket(port):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
     s.bind(("0.0.0.0", port))
+    return s
+
+
+def udp_loop(dev, s):
     while True:
         data, peer = s.recvfrom(2048)
         if len(data) >= 24 and struct.unpack_from("<H", data, 0)[0] == 0x63:
@@ -777,9 +781,12 @@ def main():
     args.no_gaa = [x for x in args.no_gaa.split(",") if x]
     args.bad_item_lengths = [int(x, 0) for x in args.bad_item_lengths.split(",") if x]
     dev = Device(args)
+    # The UDP port is bound before the TCP port listens: a test that waits for the TCP port (a connect)
+    # then broadcasts a ListIdentity, which a UDP socket bound later by the thread could miss.
+    udp = udp_socket(args.port)
     server = TcpServer(("0.0.0.0", args.port), TcpHandler)
     server.device = dev
-    threading.Thread(target=udp_loop, args=(dev, args.port), daemon=True).start()
+    threading.Thread(target=udp_loop, args=(dev, udp), daemon=True).start()
     print("ready", flush=True)
     server.serve_forever()
 

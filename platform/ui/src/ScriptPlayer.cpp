@@ -642,11 +642,23 @@ bool CScriptPlayerImpl::Matches(const QWidget* w, const CString& spec) const
 
 QWidget* CScriptPlayerImpl::FindWidget(const QList<QWidget*>& roots, const CString& spec) const
 {
+    // "T^N": the N-th shown widget that T matches, for twins such as two "..." buttons.
+    CString strSpec = spec;
+    int nWanted = 1;
+    if (const int nCaret = spec.ReverseFind('^'); nCaret > 0 && nCaret + 1 < spec.GetLength()) {
+        bool ok = false;
+        const int n = Q(spec.Mid(nCaret + 1)).toInt(&ok);
+        if (ok && n > 0) {
+            strSpec = spec.Left(nCaret);
+            nWanted = n;
+        }
+    }
+    int nSeen = 0;
     for (QWidget* r : roots) {
-        if (Matches(r, spec))
+        if (Matches(r, strSpec) && ++nSeen == nWanted)
             return r;
         for (QWidget* w : r->findChildren<QWidget*>())
-            if (Shown(w) && Matches(w, spec))
+            if (Shown(w) && Matches(w, strSpec) && ++nSeen == nWanted)
                 return w;
     }
     return nullptr;

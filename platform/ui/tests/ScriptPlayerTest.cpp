@@ -251,6 +251,28 @@ TEST_F(ScriptPlayerTest, ActsInsideAModalDialog)
     EXPECT_TRUE(QFileInfo(QString::fromStdString((m_strOut + "/dialog.png").GetString())).size() > 0);
 }
 
+// Twins: "T^N" is the N-th shown widget T matches; past the last, the wait expires.
+TEST_F(ScriptPlayerTest, TheNthOfTwinWidgets)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pFirst = new QPushButton("...", &window);
+    auto* pSecond = new QPushButton("...", &window);
+    auto* pLabel = new QLabel("none", &window);
+    pLayout->addWidget(pFirst);
+    pLayout->addWidget(pSecond);
+    pLayout->addWidget(pLabel);
+    QObject::connect(pFirst, &QPushButton::clicked, &window, [pLabel] { pLabel->setText(pLabel->text() + " first"); });
+    QObject::connect(pSecond, &QPushButton::clicked, &window, [pLabel] { pLabel->setText(pLabel->text() + " second"); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("click \"...^2\"\nclick ...\nclick \"...^1\"\ntext \"none second first first\"\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    Play("timeout 1\nclick \"...^3\"\n");
+    EXPECT_EQ(4, m_pPlayer->Result()) << LogText();
+}
+
 // Menu bar paths, tree items by shown label path (opening the parent) and a context menu's choice.
 TEST_F(ScriptPlayerTest, MenusTreeItemsAndContextMenus)
 {

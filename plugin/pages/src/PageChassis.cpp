@@ -904,7 +904,7 @@ void CPageChassis::OnGetChassisSize()
     if (!bSent || device.GetStatus() != 0 || device.GetEipStatus() != 0 || device.GetReplySize() == 0) {
         const DWORD dwStatus = device.GetStatus() == 0 && device.GetEipStatus() == 0 ? STATUS_EMPTY_REPLY
                                                                                      : device.GetStatus();
-        CheckOnlineCommandStatus(dwStatus, device.GetEipStatus(), IDS_TOOL_GET_CHASSIS_SIZE);
+        CheckOnlineCommandStatus(dwStatus, device.GetEipStatus(), IDS_TOOL_GET_CHASSIS_SIZE, device.GetErrorText());
         m_strModuleChassisSize.Empty();
     } else {
         DWORD dwValue = 0;

@@ -25,9 +25,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <unistd.h>
 
@@ -40,6 +42,11 @@ class EdsWizardTest : public CLinkTest
 protected:
     void SetUp() override
     {
+        // A registry store of its own, empty: no installation is registered, so the help has no
+        // installed file, whatever the user who runs the test has installed.
+        const char* pszStore = std::getenv("TARVIC_REGISTRY");
+        m_strOldRegistry = pszStore != nullptr ? std::optional<std::string>(pszStore) : std::nullopt;
+        ::setenv("TARVIC_REGISTRY", Folder("registry.ini").c_str(), 1);
         CLinkTest::SetUp();
         ASSERT_TRUE(RegisterLibraryRuleClasses());
         // The installed library description with its rule slots and orders.
@@ -92,6 +99,10 @@ protected:
         GetLibraryCatalog().Clear();
         SetEdsServices(ST_EDS_SERVICES());
         CLinkTest::TearDown();
+        if (m_strOldRegistry)
+            ::setenv("TARVIC_REGISTRY", m_strOldRegistry->c_str(), 1);
+        else
+            ::unsetenv("TARVIC_REGISTRY");
     }
 
     std::string Library(const char* pszName) const { return Folder("library") + "/" + pszName; }
@@ -187,6 +198,7 @@ protected:
     CPageDirectory::WaitTrace m_previousTrace;
     DesktopOpenHandler m_previousOpen;
     FileDialogHandler m_previousFiles;
+    std::optional<std::string> m_strOldRegistry;
 };
 
 const std::string kAdapterName = "0001000C00250101.eds";

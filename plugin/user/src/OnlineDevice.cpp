@@ -2,6 +2,7 @@
 
 #include "user/DriverAccess.h"
 #include "user/OnlineEdsDevice.h"
+#include "user/ToolEIPStatus.h"
 
 #include <cstring>
 
@@ -9,6 +10,13 @@ namespace {
 
 // Vendor class 0x0300 by a 16-bit class segment, instance 1, attribute 1.
 const char* const kChassisSizePath = "21 00 00 03 24 01 30 01";
+
+CString DescribeStatus(const COnlineEdsDevice& engine)
+{
+    if (engine.GetStatus() == 0)
+        return CString();
+    return GetCipStatusDescription(static_cast<WORD>(engine.GetStatus()), engine.GetExtendedStatus());
+}
 
 } // namespace
 
@@ -106,6 +114,7 @@ BOOL COnlineDevice::SendObjectRequest(DWORD dwKind, BYTE byInstance, BYTE bySlot
         break; // nothing is sent
     }
     m_dwEipStatus = engine.GetStatus();
+    m_strError = DescribeStatus(engine);
     m_wReplySize = engine.GetReplyInfo().wDataSize;
     return m_dwStatus == 0 && m_dwEipStatus == 0;
 }
@@ -119,6 +128,7 @@ BOOL COnlineDevice::SendAttributeRequest(DWORD dwKind, BYTE byInstance, BYTE byA
     engine.SendRequest(0, engine.GetPathText(), CString(), static_cast<BYTE>(dwKind & 0xFFFF), pBuffer, dwSize,
                        &m_dwStatus);
     m_dwEipStatus = engine.GetStatus();
+    m_strError = DescribeStatus(engine);
     return TRUE;
 }
 
@@ -129,5 +139,6 @@ BOOL COnlineDevice::SendRequest(CString strPath, BYTE byService, CString strData
     m_dwStatus = 0;
     engine.SendRequest(static_cast<BYTE>(m_dwSendMode), strPath, strData, byService, pBuffer, dwSize, &m_dwStatus);
     m_dwEipStatus = engine.GetStatus();
+    m_strError = DescribeStatus(engine);
     return m_dwStatus == 0 && m_dwEipStatus == 0;
 }

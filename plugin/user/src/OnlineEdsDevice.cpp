@@ -223,6 +223,17 @@ BOOL COnlineEdsDevice::UnconnectedSend(WORD wDeviceId, ST_MR_REQUEST* pOuter, co
     return TRUE;
 }
 
+namespace
+{
+// The extended status a CIP error names its cause by; its buffer is still the caller's.
+WORD FirstAdditionalWord(const ST_MR_REPLY& reply)
+{
+    if (reply.byAdditionalSize == 0 || reply.pbyAdditional == nullptr)
+        return 0;
+    return static_cast<WORD>(reply.pbyAdditional[0] | (reply.pbyAdditional[1] << 8));
+}
+} // namespace
+
 BOOL COnlineEdsDevice::SendRequest(BYTE bySendMode, CString strPath, CString strData, BYTE byService, void* pReply,
                                    DWORD dwReplySize, DWORD* pdwStatus)
 {
@@ -252,6 +263,7 @@ BOOL COnlineEdsDevice::SendRequest(BYTE bySendMode, CString strPath, CString str
         Transmit(m_wDeviceId, &request, &m_reply, pdwStatus);
     }
     m_dwStatus = m_reply.byGeneralStatus;
+    m_wExtendedStatus = FirstAdditionalWord(m_reply);
     const ST_MR_REPLY reply = m_reply;
     m_reply.pbyAdditional = nullptr;
     m_reply.pbyData = nullptr;
@@ -302,6 +314,7 @@ BOOL COnlineEdsDevice::SendRoutedRequest(BYTE bySlot, BYTE byClass, BYTE byInsta
     m_reply.pbyAdditional = abyAdditional;
     m_reply.pbyData = abyData;
     UnconnectedSend(m_wDeviceId, &outer, &embedded, params, &m_reply, pdwStatus);
+    m_wExtendedStatus = FirstAdditionalWord(m_reply);
     const ST_MR_REPLY reply = m_reply;
     m_reply.pbyAdditional = nullptr;
     m_reply.pbyData = nullptr;

@@ -12,10 +12,10 @@
 
 int CheckOnlineCommandStatus(COnlineDevice& device, unsigned nNameId)
 {
-    return CheckOnlineCommandStatus(device.GetStatus(), device.GetEipStatus(), nNameId);
+    return CheckOnlineCommandStatus(device.GetStatus(), device.GetEipStatus(), nNameId, device.GetErrorText());
 }
 
-int CheckOnlineCommandStatus(DWORD dwDriver, DWORD dwCip, unsigned nNameId)
+int CheckOnlineCommandStatus(DWORD dwDriver, DWORD dwCip, unsigned nNameId, const CString& strDescription)
 {
     if (dwDriver == 0 && dwCip == 0)
         return 1;
@@ -28,8 +28,11 @@ int CheckOnlineCommandStatus(DWORD dwDriver, DWORD dwCip, unsigned nNameId)
         GetCipStatusText(dwCip, strStatus);
     }
     // The status is printed in hexadecimal after its "0x".
-    const CString strText =
+    CString strText =
         CheckedFormat(LoadToolString(IDS_TOOL_COMMAND_FAILED), LoadToolString(nNameId), dwShown, strStatus);
+    // A CIP error's cause, where the status descriptions name one.
+    if (dwDriver == 0 && !strDescription.IsEmpty())
+        strText += "\n" + strDescription;
     WriteOutput(strText, 0);
     AfxMessageBox(strText, MB_OK);
     return 0;

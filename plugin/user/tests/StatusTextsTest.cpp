@@ -186,6 +186,11 @@ TEST_F(CStatusCommandTest, FailedCommandsAreWrittenAndShownWithTheirStatusInHexa
          "The command Set chassis size has failed.\n\nstatus(0x3A): Device is not present on the network."},
         {"CIP status 0x0E", [&] { fake.m_replies = {Hex("90 00 0E 00")}; },
          "The command Set chassis size has failed.\n\nstatus(0xE): Attribute not settable"},
+        {"CIP status with the cause its extended status names", [&] { fake.m_replies = {Hex("90 00 01 01 00 01")}; },
+         "The command Set chassis size has failed.\n\nstatus(0x1): Connection failure \n"
+         "Connection in Use or Duplicate Forward Open."},
+        {"CIP status whose description needs no extended status", [&] { fake.m_replies = {Hex("90 00 26 00")}; },
+         "The command Set chassis size has failed.\n\nstatus(0x26): Path Size Invalid\nInvalid path size"},
         {"CIP status beyond the table", [&] { fake.m_replies = {Hex("90 00 2B 00")}; },
          "The command Set chassis size has failed.\n\nstatus(0x2B): Unknown CIP Status"},
         {"success", [&] { fake.m_replies = {Hex("90 00 00 00")}; }, ""},

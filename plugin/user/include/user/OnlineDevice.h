@@ -1,7 +1,7 @@
 // A short session with one device on the network: it holds a driver device
 // for the address while open, sends explicit requests through a fresh request
 // engine each and keeps the two statuses of the last one (the driver's and
-// the CIP general status).
+// the CIP general status, with the description of its cause).
 #pragma once
 
 #include "platform/Collections.h"
@@ -42,6 +42,8 @@ public:
 
     DWORD GetStatus() const { return m_dwStatus; }
     DWORD GetEipStatus() const { return m_dwEipStatus; }
+    // What the last request's CIP status means, as the status descriptions give it (may be empty).
+    CString GetErrorText() const { return m_strError; }
     // Data bytes of the last object request's reply (0 when none came).
     WORD GetReplySize() const { return m_wReplySize; }
     void SetSendMode(DWORD dwMode) { m_dwSendMode = dwMode; }
@@ -58,4 +60,5 @@ private:
     BYTE m_bOpen = 0;
     DWORD m_dwSendMode = 0;
     WORD m_wReplySize = 0;
+    CString m_strError;
 };

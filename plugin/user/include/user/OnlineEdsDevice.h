@@ -116,6 +116,8 @@ public:
 
     void SetDeviceId(WORD wDeviceId) { m_wDeviceId = wDeviceId; }
     DWORD GetStatus() const { return m_dwStatus; }
+    // The first word of the last reply's additional status (0 when it had none).
+    WORD GetExtendedStatus() const { return m_wExtendedStatus; }
     // The header of the last reply (its pointers are not valid any more).
     ST_MR_REPLY GetReplyInfo() const { return m_reply; }
     CString GetPathText() const { return m_strPath; }
@@ -170,6 +172,7 @@ protected:
     BYTE m_bySendMode = 0;
     DWORD m_dwStatus = 0;
     DWORD m_dwUnused = 0;
+    WORD m_wExtendedStatus = 0;
     ST_MR_REPLY m_reply{};
     CString m_strPath;
 };

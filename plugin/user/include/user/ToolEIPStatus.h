@@ -25,8 +25,9 @@ CString GetUnknownChassisText();
 // 1 when the session's last request succeeded; 0 after writing (level 0) and
 // showing the failure under the command's name (a string id).
 int CheckOnlineCommandStatus(COnlineDevice& device, unsigned nNameId);
-// The same for a driver status and a CIP general status.
-int CheckOnlineCommandStatus(DWORD dwDriver, DWORD dwCip, unsigned nNameId);
+// The same for a driver status and a CIP general status, with the description
+// of the CIP status's cause shown after it when there is one.
+int CheckOnlineCommandStatus(DWORD dwDriver, DWORD dwCip, unsigned nNameId, const CString& strDescription = CString());
 // Writes size + 1 into the modular adapter at the address; a failure is
 // reported through CheckOnlineCommandStatus.
 void SetChassisSizeOnline(WORD wSize, const BYTE* pbyAddress);

@@ -119,6 +119,17 @@ def check_pages(artifacts):
             "function status 4." not in box.group(1):
         fail("the failed identity read's box does not say the device's error and status 4: %s"
              % (box.group(0) if box else "no box"))
+    # The dumps' options: the input bytes as signed decimals (Base > Decimal), the output as 16-bit
+    # words, low byte first (Format > 16 bits); each dump showed the plain hexadecimal bytes before.
+    data_in = bytes.fromhex(PLAIN_INPUT.split()[1])
+    data_out = bytes.fromhex(PLAIN_OUTPUT.split()[1])
+    decimal = " ".join("%+04d" % (b - 256 if b > 127 else b) for b in data_in)
+    words = " ".join("%02X%02X" % (data_out[i + 1], data_out[i]) for i in range(0, len(data_out), 2))
+    for control, before, after in ((11184, data_in, decimal), (11187, data_out, words)):
+        shown = [texts[0].strip() for texts in dumped(artifacts, control) if texts]
+        plain = " ".join("%02X" % b for b in before)
+        if plain not in shown or after not in shown or shown.index(plain) > shown.index(after):
+            fail("dump #%d did not go from %r to %r through its options: %s" % (control, plain, after, shown))
     # Its I/O data: lengths and status words of both directions.
     for control, value in ((11196, "4"), (11186, "1"), (11195, "6"), (11191, "2")):
         if [value] not in dumped(artifacts, control):
