@@ -689,6 +689,17 @@ TEST_F(ShippedChannelTest, TheChosenChassisIsListedUnderCaptions)
     EXPECT_NE(strText.find("     EDS File                           = 00F3000C00520101.eds\r\n", nChassis),
               std::string::npos);
     EXPECT_EQ(strText.find("INF_"), std::string::npos);
+
+    // A chassis chosen before its texts had captions takes them when the channel opens again.
+    for (const char* pszKey : {"INF_FILE_NAME", "INF_CATALOG"})
+        pRack->_GetAt(pszKey)->SetName(pszKey);
+    ASSERT_TRUE(UserConfigSave());
+    UserConfigClose();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    pRack = GetRackGroup(Devices()[1]);
+    ASSERT_NE(pRack, nullptr);
+    EXPECT_EQ(pRack->_GetAt("INF_FILE_NAME")->GetName(nullptr), "EDS File");
+    EXPECT_EQ(pRack->_GetAt("INF_CATALOG")->GetName(nullptr), "Catalog Number");
     UserConfigClose();
 }
 

@@ -4,6 +4,7 @@
 #include "edscore/ToolEIP.h"
 #include "user/RuleResource.h"
 #include "user/ToolEIPChannel.h"
+#include "user/ToolEIPDevice.h"
 #include "user/UserRules.h"
 
 #include "common/BaseCnfFile.h"
@@ -103,7 +104,7 @@ void TakeInstalledChoices(CAppParamGroup* pStored, CAppParamGroup* pInstalled)
 }
 
 // The choices of a saved channel: its own and its module's groups, each device's port settings and each
-// connection of a device or of a module in its rack.
+// connection of a device or of a module in its rack; and its chassis's captions.
 void TakeInstalledChoices(CAppParamGroup* pLoaded, CAppParamGroup* pInstalledRoot, CAppResources* pResources)
 {
     TakeInstalledChoices(pLoaded, pInstalledRoot);
@@ -126,6 +127,13 @@ void TakeInstalledChoices(CAppParamGroup* pLoaded, CAppParamGroup* pInstalledRoo
         for (POSITION posRack = pDevice->GetStartPosition(); posRack != nullptr;) {
             CAppParam* pRack = pDevice->GetNextPtr("GRP_CHASSISMODULE*", posRack);
             CAppParamGroup* pRackGroup = pRack != nullptr ? pRack->GetGroup() : nullptr;
+            // A chassis chosen before its texts had captions takes them.
+            for (const char* pszKey : {"INF_FILE_NAME", "INF_CATALOG"})
+                if (CAppParam* pText = pRackGroup != nullptr ? pRackGroup->_GetAt(pszKey) : nullptr) {
+                    CString strText;
+                    pText->GetValue(strText);
+                    SetRackText(pRackGroup, pszKey, strText);
+                }
             for (POSITION posModule = pRackGroup != nullptr ? pRackGroup->GetStartPosition() : nullptr;
                  posModule != nullptr;)
                 if (CAppParamGroup* pModule = pRackGroup->GetNextPtr(posModule)->GetGroup())
