@@ -119,7 +119,8 @@ void TakeInstalledChoices(CAppParamGroup* pLoaded, CAppParamGroup* pInstalledRoo
     };
     for (POSITION pos = pLoaded->GetStartPosition(); pos != nullptr;) {
         CAppParamGroup* pDevice = pLoaded->GetNextPtr(pos)->GetGroup();
-        if (pDevice == nullptr || pDevice->_GetAt("KESTRANE NUMBER") == nullptr)
+        // Remote devices only: a local slave has no port settings and no connections of its own.
+        if (pDevice == nullptr || pDevice->GetAlias() != "EQUIPMENT_PROFILE_EIP")
             continue;
         if (CAppParam* pOnline = pDevice->_GetAt("ONLINE_ADDRESS"); pOnline != nullptr && pPort != nullptr)
             TakeInstalledChoices(pOnline->GetGroup(), pPort->GetGroup());
