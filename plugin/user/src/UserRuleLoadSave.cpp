@@ -27,6 +27,8 @@
 #include "platform/ProfileFile.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 IMPLEMENT_DYNCREATE(CUserRuleLoadSave, CBaseRuleLoadSave)
 IMPLEMENT_CORE_REGISTER_RECORD(CUserRuleLoadSave, "Rule Load Save")
@@ -58,13 +60,25 @@ void TakeInstalledChoices(CAppParamGroup* pStored, CAppParamGroup* pInstalled)
 {
     if (pStored == nullptr || pInstalled == nullptr)
         return;
+    // The members both have, found by a walk: a key an older configuration lacks is no lookup that failed.
+    std::map<std::string, CAppParam*> stored;
+    for (POSITION pos = pStored->GetStartPosition(); pos != nullptr;)
+        if (CAppParam* p = pStored->GetNextPtr(pos)) {
+            CString strKey = p->GetKey();
+            strKey.MakeUpper();
+            stored[strKey.GetString()] = p;
+        }
     POSITION pos = pInstalled->GetStartPosition();
     while (pos != nullptr) {
         CAppParam* pTemplate = pInstalled->GetNextPtr(pos);
-        const CString strKey = pTemplate != nullptr ? pTemplate->GetKey() : CString();
-        CAppParam* pParam = strKey.IsEmpty() || strKey.Find('\\') >= 0 ? nullptr : pStored->_GetAt(strKey);
+        CString strKey = pTemplate != nullptr ? pTemplate->GetKey() : CString();
+        CString strUpper = strKey;
+        strUpper.MakeUpper();
+        const auto found = stored.find(strUpper.GetString());
+        CAppParam* pParam = found != stored.end() ? found->second : nullptr;
         if (pParam == nullptr)
             continue;
+        strKey = pParam->GetKey();
         if (pTemplate->GetGroup() != nullptr) {
             TakeInstalledChoices(pParam->GetGroup(), pTemplate->GetGroup());
             continue;
