@@ -9,6 +9,8 @@
 
 #include "ResourceSheets.h"
 
+#include "platform/Resource.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -170,6 +172,23 @@ void TakeAttributs(CAppParam* pParam, const char* const* apszText)
         if (apszText[EN_ATTR_PARENT] != nullptr)
             pGroup->SetRef(apszText[EN_ATTR_PARENT]);
     }
+}
+
+// In French a text attribute's "_fr" variant, when the element has one, stands for it.
+const char* LocalText(const CAppToolsXML::Element& element, const char* pszName, const char* pszText)
+{
+    if (pszText == nullptr || GetResourceLanguage() != LANGUAGE_FRENCH)
+        return pszText;
+    const char* pszFrench = element.FindAttribut((std::string(pszName) + "_fr").c_str());
+    return pszFrench != nullptr ? pszFrench : pszText;
+}
+
+// The element's attributes of the first nCount names, a name and a help text in the language's variant.
+void FindAttributTexts(const CAppToolsXML::Element& element, size_t nCount, const char** apszText)
+{
+    element.FindAttributs(kAttributNames, nCount, apszText);
+    for (const UINT nText : {EN_ATTR_NAME, EN_ATTR_HELP})
+        apszText[nText] = LocalText(element, kAttributNames[nText], apszText[nText]);
 }
 
 CString AttributText(const CAppToolsXML::Element& element, const char* pszName, BOOL& bPresent)
@@ -550,7 +569,7 @@ void CAppStreamXML::LoadStream::ReadParam(CAppParam*& pParam, const CAppToolsXML
     UINT nDummyFlags = 0;
     const char* apszText[EN_ATTR_COUNT] = {};
     if (nKind != EN_TAG_REF && nKind != EN_TAG_HIDDEN_REF)
-        element.FindAttributs(kAttributNames, EN_ATTR_COUNT, apszText);
+        FindAttributTexts(element, EN_ATTR_COUNT, apszText);
     switch (nKind) {
     case EN_TAG_BY_TYPE:
         if (const char* pszType = apszText[EN_ATTR_TYPE])
@@ -623,7 +642,7 @@ void CAppStreamXML::LoadStream::ReadAttribut(CAppParam* pParam, const CAppToolsX
     if (pParam == nullptr)
         APP_THROW("Bad pointer");
     const char* apszText[EN_ATTR_COUNT] = {};
-    element.FindAttributs(kAttributNames, EN_ATTR_TYPE, apszText);
+    FindAttributTexts(element, EN_ATTR_TYPE, apszText);
     TakeAttributs(pParam, apszText);
 }
 
@@ -799,7 +818,9 @@ void CAppStreamXML::LoadRecord::Serialize(void* pData, UINT nIndex)
         CAppToolsXML::Element element;
         GetAt(nIndex, element);
         CAppVariant value;
-        if (!element.GetAttribut("Value", value))
+        if (const char* pszText = LocalText(element, "Value", element.FindAttribut("Value")))
+            value = CString(pszText);
+        else
             value = CString();
         Copy(data, value);
         return;

@@ -2,10 +2,13 @@
 
 #include "vantor/AppDebug.h"
 #include "vantor/AppParamArray.h"
+#include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamListKey.h"
 #include "vantor/AppParamValue.h"
 #include "vantor/AppResources.h"
 #include "vantor/AppStreamXML.h"
+
+#include "platform/Resource.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -164,6 +167,43 @@ TEST_F(StreamXMLReaderTest, TagsIgnoreCaseFieldAndAttributeNamesDoNot)
     EXPECT_EQ(p->GetName(nullptr), "any case tag");
     ASSERT_TRUE(pRoot->GetAt("C", p));
     EXPECT_EQ(p->GetName(nullptr), "");
+}
+
+// In French a name, a help text or an entry's text takes its "_fr" variant when the element has one.
+TEST_F(StreamXMLReaderTest, FrenchTakesTheFrenchVariantOfATextWhereThereIsOne)
+{
+    WriteXml("Lang", Wrap("<Group Key=\"SYS_ROOT\" Name=\"Root\">"
+                          " <Param Type=\"EnumSingle\" Key=\"DNS\" Name=\"DNS Enabled\" Name_fr=\"DNS actif\""
+                          "  Help=\"Asks the servers.\" Help_fr=\"Interroge les serveurs.\">"
+                          "  <Property Name=\"Current\" Value=\"1\"/>"
+                          "  <Array Name=\"Value\"><Element Value=\"0\"/><Element Value=\"1\"/></Array>"
+                          "  <Array Name=\"Comment\"><Element Value=\"No\" Value_fr=\"Non\"/><Element Value=\"Yes\"/></Array>"
+                          " </Param>"
+                          "</Group>"));
+    struct ST_CASE
+    {
+        EN_LANGUAGE enLanguage;
+        const char *pszName, *pszHelp, *pszNo, *pszYes;
+    } const kCases[] = {{LANGUAGE_ENGLISH, "DNS Enabled", "Asks the servers.", "No", "Yes"},
+                        {LANGUAGE_FRENCH, "DNS actif", "Interroge les serveurs.", "Non", "Yes"}};
+    const EN_LANGUAGE enBefore = GetResourceLanguage();
+    for (const ST_CASE& c : kCases) {
+        SetResourceLanguage(c.enLanguage);
+        std::unique_ptr<CAppParamGroup> pRoot = Load("Lang");
+        SetResourceLanguage(enBefore);
+        ASSERT_NE(pRoot, nullptr);
+        CAppParamEnumSingle* pDns = nullptr;
+        ASSERT_TRUE(pRoot->GetAt("DNS", pDns));
+        EXPECT_EQ(pDns->GetName(nullptr), c.pszName);
+        EXPECT_EQ(pDns->GetHelp(), c.pszHelp);
+        DWORD dwValue = 0;
+        CString strText;
+        pDns->GetEntry(0, dwValue, strText);
+        EXPECT_EQ(strText, c.pszNo);
+        pDns->GetEntry(1, dwValue, strText);
+        EXPECT_EQ(strText, c.pszYes);
+        EXPECT_EQ(pDns->GetFmtValue(nullptr), c.pszYes);
+    }
 }
 
 TEST_F(StreamXMLReaderTest, TheKeyIsLookedUpInUpperCase)

@@ -19,6 +19,7 @@
 #include "edscore/EdsCatalog.h"
 #include "user/EdsLibrary.h"
 #include "user/EdsLibraryImport.h"
+#include "user/OnlineLinks.h"
 #include "edscore/EdsServices.h"
 #include "edscore/ToolEIP.h"
 #include "user/ToolEIPDevice.h"
@@ -27,14 +28,17 @@
 #include "pages/NodeSheets.h"
 
 #include "vantor/AppParamAddress.h"
+#include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"
+#include "vantor/AppParamValue.h"
 #include "vantor/AppResources.h"
 #include "vantor/AppRuleInterface.h"
 #include "vantor/OutputInfoInterface.h"
 
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TreeCtrl.h"
@@ -530,6 +534,175 @@ TEST_F(ShippedChannelTest, TheDhcpChoicesShowTheirTextsAndSaveTheirCodes)
     UserConfigClose();
 }
 
+// The channel's, the module's, a connection's, a port's and the display options' switches read as words,
+// a value without a meaning as its number; each is saved as the same bytes a plain number gives (what a
+// configuration saved before holds).
+TEST_F(ShippedChannelTest, SwitchesReadAsWordsAndSaveTheirCodes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    std::vector<CAppParamGroup*> devices;
+    ASSERT_NO_FATAL_FAILURE(DropTwoAdapters(devices));
+    CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+    CAppParamGroup* pEip = pRoot->_GetAt("CHANNEL\\GEN_GROUP_ETHERNET_IP")->GetGroup();
+    CAppParamGroup* pTcpip = pRoot->_GetAt("TCPIP")->GetGroup();
+    CAppParamGroup* pConnection = FirstConnection(devices[0]);
+    CAppParamGroup* pPort = AddOnlineAddressGroup(devices[0]);
+    CAppParamGroup* pOptions = GetDisplayOptions();
+    ASSERT_TRUE(pEip != nullptr && pTcpip != nullptr && pConnection != nullptr && pPort != nullptr && pOptions);
+    CAppResources* pResources = GetUserConfigLink()->GetResources();
+    auto Shown = [&](CAppParamGroup* pGroup, const char* pszKey) {
+        CString strText;
+        pGroup->FindFmtValue(pszKey, strText, pResources);
+        return std::string(strText.GetString());
+    };
+    const struct
+    {
+        CAppParamGroup* pGroup;
+        const char* pszKey;
+        ULONG nValue;
+        const char* pszShown;
+    } kCases[] = {
+        {pEip, "ALLOW_EXP_MESS", 1, "Allowed"},     {pEip, "ALLOW_EXP_MESS", 0, "Refused"},
+        {pTcpip, "ADDR_MODE", 1, "Flash Memory"},   {pTcpip, "SNMP_MANAGE", 1, "Yes"},
+        {pConnection, "CONNTYPE", 2, "Input Only"}, {pConnection, "CONNTYPE", 3, "3"},
+        {pConnection, "CONNTYPE", 63, "Rack Optimization (Module)"},
+        {pConnection, "CONNTYPE", 4, "Exclusive Owner"},
+        {pPort, "ENABLE_ADDRESS_TYPE", 0, "DHCP"},  {pPort, "ENABLE_ADDRESS_TYPE", 1, "BOOTP"},
+        {pPort, "ENABLE_ADDRESS_TYPE", 2, "Static"}, {pPort, "ENABLE_DNS", 1, "Yes"},
+        {pPort, "AUTO_PORT_DUPLEX", 0, "No"},       {pPort, "DUPLEX", 1, "Full Duplex"},
+        {pOptions, "DISPLAY_KESTRANE NUMBER", 0, "No"}, {pOptions, "DISPLAY_ADDRESS", 1, "Yes"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszKey);
+        ASSERT_TRUE(c.pGroup->SetValue(c.pszKey, c.nValue));
+        EXPECT_EQ(Shown(c.pGroup, c.pszKey), c.pszShown);
+        EXPECT_EQ(Number(c.pGroup, c.pszKey), c.nValue);
+    }
+
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    const char* const kFiles[] = {"CNFMAST.001", "CNFEIPIO.101", "Dravo.BIN", "appcnfg.ini"};
+    auto Save = [&] {
+        std::vector<std::string> files;
+        EXPECT_TRUE(UserConfigSave());
+        for (const char* pszFile : kFiles)
+            files.push_back(Bytes(folder / pszFile));
+        return files;
+    };
+    const std::vector<std::string> chosen = Save();
+    // The same values as the numbers of a configuration saved before (its connection type a plain value).
+    for (auto [pGroup, pszKey, nValue] : {std::tuple{pEip, "ALLOW_EXP_MESS", 0ul}, std::tuple{pTcpip, "SNMP_MANAGE", 1ul},
+                                          std::tuple{pOptions, "DISPLAY_KESTRANE NUMBER", 0ul}}) {
+        pGroup->RemoveParam(pszKey);
+        pGroup->SetAt(pszKey, new CAppParamNumeric(pszKey))->SetValue(nValue);
+    }
+    pConnection->RemoveParam("CONNTYPE");
+    pConnection->SetAt("CONNTYPE", new CAppParamValue("CONNTYPE"))->SetValue(4l);
+    pPort->RemoveParam("ENABLE_ADDRESS_TYPE");
+    pPort->SetAt("ENABLE_ADDRESS_TYPE", new CAppParamNumeric("ENABLE_ADDRESS_TYPE"))->SetValue(1ul);
+    // A member's place: the key of the one before it.
+    auto Place = [](CAppParamGroup* pGroup, const char* pszKey) {
+        std::string strBefore;
+        for (POSITION pos = pGroup->GetStartPosition(); pos != nullptr;) {
+            const CString strKey = pGroup->GetNextPtr(pos)->GetKey();
+            if (strKey == pszKey)
+                break;
+            strBefore = strKey.GetString();
+        }
+        return strBefore;
+    };
+    const std::string astrPlaces[] = {Place(pEip, "ALLOW_EXP_MESS"), Place(pTcpip, "SNMP_MANAGE"), Place(pConnection, "CONNTYPE"),
+                            Place(pPort, "ENABLE_ADDRESS_TYPE")};
+    EXPECT_EQ(Save(), chosen);
+    UserConfigClose();
+
+    // Opened again, such a configuration shows the choices in their places, and saves the same bytes.
+    ASSERT_NO_FATAL_FAILURE(Open());
+    devices = Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    pRoot = GetUserConfigLink()->GetConfigRoot();
+    pEip = pRoot->_GetAt("CHANNEL\\GEN_GROUP_ETHERNET_IP")->GetGroup();
+    pTcpip = pRoot->_GetAt("TCPIP")->GetGroup();
+    pConnection = FirstConnection(devices[0]);
+    pPort = devices[0]->_GetAt("ONLINE_ADDRESS")->GetGroup();
+    pResources = GetUserConfigLink()->GetResources();
+    for (auto [pGroup, pszKey, pszShown, nPlace] :
+         {std::tuple{pEip, "ALLOW_EXP_MESS", "Refused", astrPlaces[0]}, std::tuple{pTcpip, "SNMP_MANAGE", "Yes", astrPlaces[1]},
+          std::tuple{pConnection, "CONNTYPE", "Exclusive Owner", astrPlaces[2]},
+          std::tuple{pPort, "ENABLE_ADDRESS_TYPE", "BOOTP", astrPlaces[3]}}) {
+        SCOPED_TRACE(pszKey);
+        EXPECT_NE(dynamic_cast<CAppParamEnumSingle*>(pGroup->_GetAt(pszKey)), nullptr);
+        EXPECT_EQ(Shown(pGroup, pszKey), pszShown);
+        EXPECT_EQ(Place(pGroup, pszKey), nPlace);
+    }
+    EXPECT_EQ(Save(), chosen);
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
+
+// In French the installed choices read as French words.
+TEST_F(ShippedChannelTest, InFrenchTheChoicesReadAsFrenchWords)
+{
+    const EN_LANGUAGE enBefore = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    Open();
+    SetResourceLanguage(enBefore);
+    CAppParamGroup* pRoot = GetUserConfigLink()->GetConfigRoot();
+    ASSERT_NE(pRoot, nullptr);
+    CAppResources* pResources = GetUserConfigLink()->GetResources();
+    for (auto [pGroup, pszPath, pszShown] :
+         {std::tuple{pRoot, "CHANNEL\\GEN_GROUP_ETHERNET_IP\\ALLOW_EXP_MESS", "Autorisés"},
+          std::tuple{pRoot, "TCPIP\\ADDR_MODE", "Statique"}, std::tuple{pRoot, "TCPIP\\SNMP_MANAGE", "Non"},
+          std::tuple{GetDisplayOptions(), "DISPLAY_KESTRANE NUMBER", "Oui"}}) {
+        CString strText;
+        ASSERT_NE(pGroup, nullptr);
+        pGroup->FindFmtValue(pszPath, strText, pResources);
+        EXPECT_EQ(strText, pszShown) << pszPath;
+    }
+    UserConfigClose();
+}
+
+// The chassis its page chose is listed under the captions of its file and catalogue number, never
+// their keys.
+TEST_F(ShippedChannelTest, TheChosenChassisIsListedUnderCaptions)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    std::vector<CAppParamGroup*> devices;
+    ASSERT_NO_FATAL_FAILURE(DropTwoAdapters(devices));
+    ASSERT_EQ(LoadEquipmentEds(devices[1]), 1);
+    CAppParamGroup* pRack = GetRackGroup(devices[1]);
+    ASSERT_NE(pRack, nullptr);
+    SetRackText(pRack, "INF_FILE_NAME", "00F3000C00520101.eds");
+    SetRackText(pRack, "INF_CATALOG", "RK-4");
+    EXPECT_EQ(pRack->_GetAt("INF_FILE_NAME")->GetName(nullptr), "EDS File");
+    EXPECT_EQ(pRack->_GetAt("INF_CATALOG")->GetName(nullptr), "Catalog Number");
+    CFile file;
+    const std::string strPath = (m_install.ConfigFolder() / "channel.lst").string();
+    ASSERT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+    UserConfigWriteChannelLSTFile(&file);
+    file.Close();
+    const std::string strText = Bytes(strPath);
+    const size_t nChassis = strText.find("  Chassis\r\n");
+    ASSERT_NE(nChassis, std::string::npos);
+    EXPECT_NE(strText.find("     Catalog Number                     = RK-4\r\n", nChassis), std::string::npos);
+    EXPECT_NE(strText.find("     EDS File                           = 00F3000C00520101.eds\r\n", nChassis),
+              std::string::npos);
+    EXPECT_EQ(strText.find("INF_"), std::string::npos);
+
+    // A chassis chosen before its texts had captions takes them when the channel opens again.
+    for (const char* pszKey : {"INF_FILE_NAME", "INF_CATALOG"})
+        pRack->_GetAt(pszKey)->SetName(pszKey);
+    ASSERT_TRUE(UserConfigSave());
+    UserConfigClose();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    pRack = GetRackGroup(Devices()[1]);
+    ASSERT_NE(pRack, nullptr);
+    EXPECT_EQ(pRack->_GetAt("INF_FILE_NAME")->GetName(nullptr), "EDS File");
+    EXPECT_EQ(pRack->_GetAt("INF_CATALOG")->GetName(nullptr), "Catalog Number");
+    UserConfigClose();
+}
+
 // Opening the window of a device's address proposes the module's network with the device's number; the
 // module's own address has no such proposal.
 TEST_F(ShippedChannelTest, ADeviceAddressWindowProposesTheModuleNetworkAndTheDeviceNumber)
@@ -733,6 +906,15 @@ TEST_F(ShippedChannelTest, TwoAdaptersWithARackAndAConnectionSurviveAReload)
         const std::string strText = Bytes(strPath);
         EXPECT_NE(strText.find("Plain Adapter"), std::string::npos);
         EXPECT_NE(strText.find("Modular Adapter"), std::string::npos);
+        // Each connection's path line carries the path its record holds.
+        size_t nPaths = 0;
+        for (size_t n = strText.find("Connection Path"); n != std::string::npos;
+             n = strText.find("Connection Path", n + 1), ++nPaths) {
+            const std::string strLine = strText.substr(n, strText.find("\r\n", n) - n);
+            EXPECT_EQ(strLine.rfind("Connection Path\t\t\t\t= ", 0), 0u) << strLine;
+            EXPECT_GT(strLine.size(), std::string("Connection Path\t\t\t\t= ").size()) << strLine;
+        }
+        EXPECT_EQ(nPaths, 2u);
     }
     for (const char* pszEds : {"00F3000C00510101.eds", "00F3000C00520101.eds"})
         EXPECT_TRUE(std::filesystem::exists(folder / "EDS" / pszEds)) << pszEds;

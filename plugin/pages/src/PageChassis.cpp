@@ -846,8 +846,8 @@ void CPageChassis::StoreChassisChoice()
     if (strFile.IsEmpty() || strName.IsEmpty())
         return;
     m_pRack->SetName(strName);
-    SetNodeText(m_pRack, KEY_INF_FILE_NAME, strFile);
-    SetNodeText(m_pRack, KEY_INF_CATALOG, Attribute(pEntry, "Catalog"));
+    SetRackText(m_pRack, KEY_INF_FILE_NAME, strFile);
+    SetRackText(m_pRack, KEY_INF_CATALOG, Attribute(pEntry, "Catalog"));
     m_pRack->SetRef(m_pParam->GetKey());
 }
 

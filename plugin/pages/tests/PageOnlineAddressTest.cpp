@@ -192,9 +192,8 @@ public:
     }
 };
 
-// The status images come from the configuration window's images; a key in
-// both lists is shown as not read.
-TEST_F(CPageOnlineAddressTest, AKeyInBothListsShowsNotRead)
+// What a read gave or not is no picture in the unit column: it holds a unit, or nothing.
+TEST_F(CPageOnlineAddressTest, TheUnitColumnHoldsNoPicture)
 {
     CBaseLnkConfig* pConfig = GetUserConfigLink();
     if (pConfig->GetResources() == nullptr)
@@ -202,15 +201,12 @@ TEST_F(CPageOnlineAddressTest, AKeyInBothListsShowsNotRead)
     CAppResources* pImages = pConfig->GetResources();
     pImages->AddIcon("IconKO", "", 301, FALSE);
     pImages->AddIcon("IconOK", "", 11222, FALSE);
-    const int nKO = static_cast<int>(pImages->GetImageIndex("IconKO", ""));
-    const int nOK = static_cast<int>(pImages->GetImageIndex("IconOK", ""));
-    ASSERT_NE(nKO, nOK);
     CFirstPage first;
     CMarkedPage page(m_pDevice.get(), &m_resources);
     CEDSSheet sheet("Device");
     sheet.AddPage(&first);
     sheet.AddPage(&page);
-    std::map<std::string, int> images;
+    std::map<std::string, std::pair<int, std::string>> units;
     QTimer::singleShot(0, [&] {
         sheet.SetActivePage(&page);
         QApplication::processEvents();
@@ -222,15 +218,18 @@ TEST_F(CPageOnlineAddressTest, AKeyInBothListsShowsNotRead)
             item.iItem = i;
             item.iSubItem = 2;
             if (list.GetRowParam(i) != nullptr && list.GetItem(&item))
-                images[list.GetRowParam(i)->GetKey().GetString()] = item.iImage;
+                units[list.GetRowParam(i)->GetKey().GetString()] = {item.iImage, list.GetItemText(i, 2).GetString()};
         }
+        Shot(sheet.m_hWnd, "online-address-units");
         sheet.CDialog::EndDialog(2);
     });
     sheet.DoModal();
-    EXPECT_EQ(images["GEN_IPMASK"], nKO);
-    EXPECT_EQ(images["NET_HOST"], nOK);
-    EXPECT_NE(images["PORT_SPEED"], nKO);
-    EXPECT_NE(images["PORT_SPEED"], nOK);
+    ASSERT_EQ(units.count("PORT_SPEED"), 1u);
+    for (const auto& [strKey, unit] : units) {
+        for (const char* pszImage : {"None", "IconOK", "IconKO"})
+            EXPECT_NE(unit.first, static_cast<int>(pImages->GetImageIndex(pszImage, ""))) << strKey << " " << pszImage;
+        EXPECT_EQ(unit.second, "") << strKey;
+    }
 }
 
 // A fake device behind the driver: the TCP/IP Interface and Ethernet Link

@@ -691,7 +691,7 @@ TEST_F(CUserLinksTest, SnmpCellsFollowTheirRules)
         EXPECT_TRUE(edit("SNMP_COMMUNITY_GET", "Ab_1-x"));
         EXPECT_EQ(text("SNMP_COMMUNITY_GET"), "Ab_1-x");
         EXPECT_TRUE(m_typed.empty());
-        EXPECT_TRUE(edit("SNMP_MANAGE", "1"));
+        EXPECT_TRUE(edit("SNMP_MANAGE", "Yes"));
         pLink->OnActive();
         EXPECT_TRUE(pSnmp->_GetAt("SNMP_LOCATION")->IsFlagsEnable(0x2));
         EXPECT_TRUE(pSnmp->_GetAt("SNMP_CONTACT")->IsFlagsEnable(0x2));

@@ -15,14 +15,6 @@ namespace {
 constexpr COLORREF kHeadingColour = 0x7FF6D9;
 constexpr DWORD kHeadingStyle = 0x21; // bold on its own background colour
 
-bool Among(const CStringArray& arr, const CString& strKey)
-{
-    for (INT_PTR i = 0; i < arr.GetSize(); ++i)
-        if (arr[i] == strKey)
-            return true;
-    return false;
-}
-
 template <class Fn>
 void ForEachParam(CAppParamGroup* pGroup, Fn fn)
 {
@@ -96,35 +88,14 @@ bool CPortConfigRows::IsHeading(const CString& strKey)
     return strKey == "IP_GRP" || strKey == "PHYS_GRP" || strKey == "GENERAL_GRP" || strKey == "HOST_GRP";
 }
 
-void CPortConfigRows::StyleRows(CListCtrlStyled* pList, const std::function<CAppParam*(int)>& fnParam,
-                                CAppResources* pImages, bool bKeepUnit) const
+void CPortConfigRows::StyleRows(CListCtrlStyled* pList, const std::function<CAppParam*(int)>& fnParam) const
 {
-    auto image = [&](const char* pszClass) -> int {
-        if (pImages == nullptr)
-            return -1;
-        try {
-            return static_cast<int>(pImages->GetImageIndex(pszClass, ""));
-        } catch (const CAppException&) {
-            return -1;
-        }
-    };
+    // The unit column keeps its unit: a value not read is shown empty with its reason instead of a mark.
     for (int nRow = 0; nRow < pList->GetItemCount(); ++nRow) {
         CAppParam* pParam = fnParam(nRow);
-        if (pParam == nullptr)
+        if (pParam == nullptr || !IsHeading(pParam->GetKey()))
             continue;
-        const CString strKey = pParam->GetKey();
-        if (IsHeading(strKey)) {
-            pList->SetRowBgColor(nRow, kHeadingColour, false);
-            pList->SetRowStyle(nRow, kHeadingStyle, true);
-        }
-        int nImage = image("None");
-        if (Among(m_arrRead, strKey))
-            nImage = image("IconOK");
-        if (Among(m_arrNotRead, strKey))
-            nImage = image("IconKO");
-        if (bKeepUnit)
-            pList->SetItem(nRow, 2, LVIF_IMAGE, nullptr, nImage, 0, 0, 0, 0);
-        else
-            pList->SetItem(nRow, 2, LVIF_IMAGE | LVIF_TEXT, "", nImage, 0, 0, 0);
+        pList->SetRowBgColor(nRow, kHeadingColour, false);
+        pList->SetRowStyle(nRow, kHeadingStyle, true);
     }
 }

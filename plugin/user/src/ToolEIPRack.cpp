@@ -128,6 +128,22 @@ void BuildChassisFromEds(const CString& strFile, CAppParamGroup* pDevice, CStrin
         pSlots->AddEntry(i, astrLabels[i]);
 }
 
+void SetRackText(CAppParamGroup* pRack, const char* pszKey, const CString& strValue)
+{
+    if (pRack == nullptr)
+        return;
+    SetNodeText(pRack, pszKey, strValue);
+    CAppParam* pParam = pRack->_GetAt(pszKey);
+    if (pParam == nullptr || pParam->GetName(nullptr) != pParam->GetKey())
+        return;
+    CBaseLnkConfig* pLibrary = GetEquipListLink();
+    CAppResources* pResources = pLibrary != nullptr ? pLibrary->GetResources() : nullptr;
+    CAppParam* pTemplate =
+        pResources != nullptr ? pResources->_GetAt(CString(KEY_SYS_CONST_GRP_MODULE) + "\\" + pszKey) : nullptr;
+    if (pTemplate != nullptr)
+        pParam->SetName(pTemplate->GetName(nullptr));
+}
+
 CAppParamGroup* AddModuleToChassis(const CString& strProductName, const CString& strFile, DWORD dwSlot,
     CAppParamGroup* pRack)
 {

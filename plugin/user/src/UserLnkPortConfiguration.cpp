@@ -210,9 +210,7 @@ void CUserLnkPortConfiguration::OnUserActive()
     CAppLnkParamList::OnUserActive();
     CAppCtrlList* pList = nullptr;
     GetCtrl(IDC_LIST, pList);
-    CBaseLnkConfig* pNetwork = GetNetConfigLink();
-    m_rows.StyleRows(pList, [this, pList](int nRow) { return GetParam(pList, nRow); },
-                     pNetwork != nullptr ? pNetwork->GetResources() : nullptr, false);
+    m_rows.StyleRows(pList, [this, pList](int nRow) { return GetParam(pList, nRow); });
     pList->SizeColumns();
     // The selected row's reason follows its value when a read changes it.
     ShowDescription(GetParam(pList, pList->GetCurrentItem()));

@@ -589,6 +589,9 @@ void CUserRuleCnfEtherNetIP::WriteConnectionRecord(CAppParamGroup* pDisplayGroup
     if (IsExpertMode())
         BuildExpertProperties(*pRecord, pDisplayGroup, displayPath);
     BuildConnectionListing(*pRecord, pDisplayGroup, path, config1, config2, impl);
+    // The listing's path line shows the path this record carries.
+    if (auto* pPath = dynamic_cast<CAppParamArray*>(pDisplayGroup->_GetAt(KEY_DISPLAY_PATH)); pPath != nullptr)
+        pPath->SetData(path.data(), static_cast<int>(path.size()));
 
     pConnection->SetConnectionID(m_dwConnectionNumber);
     if (CAppParam* pConnId = pDisplayGroup->_GetAt("GEN_CONN_ID"); pConnId != nullptr) {

@@ -851,7 +851,7 @@ BOOL CUserRuleCommandInsertNet::CanInsert(CAppParamGroup* pNew)
     }
     // A rack whose chassis was never chosen has no file name yet: it is added, else the chassis read
     // would be lost (the Chassis page would lay the rack out anew).
-    SetNodeText(pRack, "INF_FILE_NAME", strChassisEds);
+    SetRackText(pRack, "INF_FILE_NAME", strChassisEds);
     pRack->SetName(pChassis->GetName(nullptr));
 
     std::vector<bool> marks(static_cast<size_t>(std::max(nSlots, 0)), false);

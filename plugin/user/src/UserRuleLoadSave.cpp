@@ -1,9 +1,11 @@
 // "Rule Load Save": brings the channel's tree in from its file, repairs it for
 // the module and the host, and at save validates, writes the block files and
 // the tree file and builds the binary image.
+#include "edscore/ToolEIP.h"
 #include "user/LanguageNames.h"
 #include "user/RuleResource.h"
 #include "user/ToolEIPChannel.h"
+#include "user/ToolEIPDevice.h"
 #include "user/UserRules.h"
 
 #include "common/BaseCnfFile.h"
@@ -16,6 +18,7 @@
 #include "dravo/Dravo.h"
 
 #include "vantor/AppException.h"
+#include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppResources.h"
 #include "vantor/AppStreamBin.h"
@@ -23,6 +26,10 @@
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
 
 IMPLEMENT_DYNCREATE(CUserRuleLoadSave, CBaseRuleLoadSave)
 IMPLEMENT_CORE_REGISTER_RECORD(CUserRuleLoadSave, "Rule Load Save")
@@ -47,6 +54,110 @@ void WriteUnsigned(CAppParamGroup* pGroup, const CString& strPath, DWORD dwValue
 
 // A host number applied when it reads, the parameter holds a number and the
 // value differs; TRUE when written.
+// A switch the installed data makes a choice shows as that choice in a configuration saved before (a
+// plain number there), and every such choice shows the installed texts, in the language of the run; the
+// value stays, and a value the choice has no word for keeps its number.
+void TakeInstalledChoices(CAppParamGroup* pStored, CAppParamGroup* pInstalled)
+{
+    if (pStored == nullptr || pInstalled == nullptr)
+        return;
+    // The members both have, found by a walk: a key an older configuration lacks is no lookup that failed.
+    std::map<std::string, CAppParam*> stored;
+    for (POSITION pos = pStored->GetStartPosition(); pos != nullptr;)
+        if (CAppParam* p = pStored->GetNextPtr(pos)) {
+            CString strKey = p->GetKey();
+            strKey.MakeUpper();
+            stored[strKey.GetString()] = p;
+        }
+    POSITION pos = pInstalled->GetStartPosition();
+    while (pos != nullptr) {
+        CAppParam* pTemplate = pInstalled->GetNextPtr(pos);
+        CString strKey = pTemplate != nullptr ? pTemplate->GetKey() : CString();
+        CString strUpper = strKey;
+        strUpper.MakeUpper();
+        const auto found = stored.find(strUpper.GetString());
+        CAppParam* pParam = found != stored.end() ? found->second : nullptr;
+        if (pParam == nullptr)
+            continue;
+        strKey = pParam->GetKey();
+        if (pTemplate->GetGroup() != nullptr) {
+            TakeInstalledChoices(pParam->GetGroup(), pTemplate->GetGroup());
+            continue;
+        }
+        auto* pChoice = dynamic_cast<CAppParamEnumSingle*>(pTemplate);
+        CAppVariant vValue = pParam->GetVariant();
+        if (pChoice == nullptr || pParam->GetGroup() != nullptr || vValue.IsEmpty() || !TryChangeType(vValue, VT_UI4) ||
+            pChoice->FindIndex(vValue.ulVal) == CAppParamEnumSingle::NO_INDEX)
+            continue;
+        if (auto* pStoredChoice = dynamic_cast<CAppParamEnumSingle*>(pParam)) {
+            CDWordArray arrStored;
+            CDWordArray arrInstalled;
+            pStoredChoice->GetData(arrStored);
+            pChoice->GetData(arrInstalled);
+            if (arrStored.GetSize() != arrInstalled.GetSize() ||
+                !std::equal(arrStored.GetData(), arrStored.GetData() + arrStored.GetSize(), arrInstalled.GetData()))
+                continue;
+            CStringArray arrTexts;
+            pChoice->GetData(arrTexts);
+            pStoredChoice->SetData(arrTexts);
+            pStoredChoice->SetName(pChoice->GetName(nullptr));
+            continue;
+        }
+        auto* pCopy = dynamic_cast<CAppParamEnumSingle*>(CopyParamTree(pChoice));
+        if (pCopy == nullptr)
+            continue;
+        pCopy->SetCurrentValue(vValue.ulVal);
+        pCopy->ModifyFlags(pCopy->GetFlags(), pParam->GetFlags());
+        // In the stored one's place: the lists show the group's members in their order.
+        int nPlace = 0;
+        for (POSITION p = pStored->GetStartPosition(); p != nullptr && pStored->GetNextPtr(p) != pParam;)
+            ++nPlace;
+        delete pStored->ExchangeParam(strKey, pCopy);
+        for (int n = static_cast<int>(pStored->GetCount()) - 1; n > nPlace; --n)
+            pStored->MoveUp(strKey);
+    }
+}
+
+// The choices of a saved channel: its own and its module's groups, each device's port settings and each
+// connection of a device or of a module in its rack; and its chassis's captions.
+void TakeInstalledChoices(CAppParamGroup* pLoaded, CAppParamGroup* pInstalledRoot, CAppResources* pResources)
+{
+    TakeInstalledChoices(pLoaded, pInstalledRoot);
+    CAppParam* pPort = pResources->_GetAt("SYS_CONST\\ONLINE_ADDRESS");
+    CAppParam* pConnection = pResources->_GetAt("SYS_CONST\\CONN_TEMP");
+    auto connections = [&](CAppParamGroup* pNode) {
+        CAppParam* pDisplay = pNode->_GetAt("DISPLAYGRP_CONN");
+        CAppParamGroup* pGroup = pDisplay != nullptr ? pDisplay->GetGroup() : nullptr;
+        for (POSITION pos = pGroup != nullptr ? pGroup->GetStartPosition() : nullptr; pos != nullptr;)
+            if (CAppParam* p = pGroup->GetNextPtr("DISPLAY_CONN*", pos); p != nullptr && pConnection != nullptr)
+                TakeInstalledChoices(p->GetGroup(), pConnection->GetGroup());
+    };
+    for (POSITION pos = pLoaded->GetStartPosition(); pos != nullptr;) {
+        CAppParamGroup* pDevice = pLoaded->GetNextPtr(pos)->GetGroup();
+        // Remote devices only: a local slave has no port settings and no connections of its own.
+        if (pDevice == nullptr || pDevice->GetAlias() != "EQUIPMENT_PROFILE_EIP")
+            continue;
+        if (CAppParam* pOnline = pDevice->_GetAt("ONLINE_ADDRESS"); pOnline != nullptr && pPort != nullptr)
+            TakeInstalledChoices(pOnline->GetGroup(), pPort->GetGroup());
+        connections(pDevice);
+        for (POSITION posRack = pDevice->GetStartPosition(); posRack != nullptr;) {
+            CAppParam* pRack = pDevice->GetNextPtr("GRP_CHASSISMODULE*", posRack);
+            CAppParamGroup* pRackGroup = pRack != nullptr ? pRack->GetGroup() : nullptr;
+            // A chassis chosen before its texts had captions takes them.
+            for (const char* pszKey : {"INF_FILE_NAME", "INF_CATALOG"})
+                if (CAppParam* pText = pRackGroup != nullptr ? pRackGroup->_GetAt(pszKey) : nullptr) {
+                    CString strText;
+                    pText->GetValue(strText);
+                    SetRackText(pRackGroup, pszKey, strText);
+                }
+            for (POSITION posModule = pRackGroup != nullptr ? pRackGroup->GetStartPosition() : nullptr;
+                 posModule != nullptr;)
+                if (CAppParamGroup* pModule = pRackGroup->GetNextPtr(posModule)->GetGroup())
+                    connections(pModule);
+        }
+    }
+}
+
 BOOL ApplyHostNumber(CAppParamGroup* pRoot, const CString& strText, const char* pszParam, BOOL bHalve)
 {
     DWORD dwHost = 0;
@@ -158,6 +269,8 @@ void CUserRuleLoadSave::Load()
                                                           static_cast<int>(GetChannelNumber()));
         if (CAppParamGroup* pLoaded = LoadParameterFile(strFile))
         {
+            // The root the installed data made, until the saved one takes its place.
+            TakeInstalledChoices(pLoaded, pLink->GetConfigRoot(), pResources);
             pLink->SetConfigRoot(pLoaded);
             dwKind = 1;
             TakeLanguageNames(pLoaded, LanguageNames());

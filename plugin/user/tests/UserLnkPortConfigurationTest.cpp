@@ -128,9 +128,10 @@ protected:
     struct ST_ROW
     {
         std::string strValue;
+        std::string strUnit;
         int nImage;
     };
-    // Each row of the list by key: the value shown and the status image.
+    // Each row of the list by key: the value shown, and the unit column's text and picture.
     static std::map<std::string, ST_ROW> Rows(CAppSheet& sheet)
     {
         auto* pList = dynamic_cast<CAppCtrlList*>(Item(sheet, CAppLnkParamList::IDC_LIST));
@@ -142,8 +143,8 @@ protected:
             item.iItem = i;
             item.iSubItem = 2;
             pList->GetItem(&item);
-            rows[pParam != nullptr ? pParam->GetKey().GetString() : "?"] = {pList->GetItemText(i, 1).GetString(),
-                                                                            item.iImage};
+            rows[pParam != nullptr ? pParam->GetKey().GetString() : "?"] = {
+                pList->GetItemText(i, 1).GetString(), pList->GetItemText(i, 2).GetString(), item.iImage};
         }
         return rows;
     }
@@ -160,7 +161,6 @@ protected:
         }
         return "<no row>";
     }
-    int Image(const char* pszName) { return static_cast<int>(GetNetConfigLink()->GetResources()->GetImageIndex(pszName, "")); }
     static std::vector<std::string> Requests(const nethra::test::CCapture& cap)
     {
         // The message router request after the encapsulation header (24 bytes) and the SendRRData items (16 bytes).
@@ -210,8 +210,15 @@ TEST_F(CUserLnkPortConfigurationTest, ReadsThenWritesEachPartAlone)
         EXPECT_EQ(rows["NET_HOST"].strValue, "adapter1");
         EXPECT_EQ(rows["GEN_NEWIPADDR"].strValue, " 10. 77.  0.  2");
         EXPECT_EQ(rows["PORT_SPEED"].strValue.rfind("100", 0), 0u) << rows["PORT_SPEED"].strValue;
-        EXPECT_EQ(rows["NET_HOST"].nImage, Image("IconOK"));
-        EXPECT_NE(rows["GEN_PRIMARY_DNS"].nImage, Image("IconKO"));
+        // The switches read as words; the unit column holds no picture.
+        EXPECT_EQ(rows["ENABLE_ADDRESS_TYPE"].strValue, "Static");
+        EXPECT_EQ(rows["AUTO_PORT_DUPLEX"].strValue, "Yes");
+        CAppResources* pImages = GetNetConfigLink()->GetResources();
+        for (const auto& [strKey, row] : rows) {
+            for (const char* pszImage : {"None", "IconOK", "IconKO"})
+                EXPECT_NE(row.nImage, static_cast<int>(pImages->GetImageIndex(pszImage, ""))) << strKey << pszImage;
+            EXPECT_EQ(row.strUnit, "") << strKey;
+        }
         // The headings are drawn bold: the name column leaves room for each of them whole.
         auto* pList = dynamic_cast<CAppCtrlList*>(Item(sheet, CAppLnkParamList::IDC_LIST));
         ASSERT_NE(pList, nullptr);
@@ -246,8 +253,8 @@ TEST_F(CUserLnkPortConfigurationTest, ReadsThenWritesEachPartAlone)
                                                        "100320f624013006" "02006400"}));
 }
 
-// A read whose first request fails marks every editable row; a key read and
-// then refused on writing is marked as not written.
+// A write refused by the device says so in a box; a read whose first request fails leaves every
+// editable row empty with the reason.
 TEST_F(CUserLnkPortConfigurationTest, RowsShowWhatFailed)
 {
     StartPeer({"--refuse-set", "tcpip.5=0x0F"});
@@ -258,9 +265,6 @@ TEST_F(CUserLnkPortConfigurationTest, RowsShowWhatFailed)
         Click(sheet, W::IDC_SET_PART);
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].rfind("Error writing TCP/IP parameters in the device.", 0), 0u) << m_boxes[0];
-        std::map<std::string, ST_ROW> rows = Rows(sheet);
-        EXPECT_EQ(rows["GEN_IPMASK"].nImage, Image("IconKO"));
-        EXPECT_NE(rows["NET_HOST"].nImage, Image("IconKO"));
         Shot(sheet, "port-configuration-refused");
     });
     // No device at the address: the read as the window opens fails as a whole, and says so once.
@@ -268,10 +272,8 @@ TEST_F(CUserLnkPortConfigurationTest, RowsShowWhatFailed)
     m_boxes.clear();
     Run([&](CAppSheet& sheet, W&) {
         std::map<std::string, ST_ROW> rows = Rows(sheet);
-        for (const char* pszKey : kEditable) {
-            EXPECT_EQ(rows[pszKey].nImage, Image("IconKO")) << pszKey;
+        for (const char* pszKey : kEditable)
             EXPECT_EQ(rows[pszKey].strValue, "") << pszKey;
-        }
         EXPECT_NE(Description(sheet, "GEN_IPMASK").find("Not read: the read of the device failed."),
                   std::string::npos);
         Shot(sheet, "port-configuration-no-device");

@@ -42,10 +42,8 @@ public:
     CString NotReadReason() const;
 
     static bool IsHeading(const CString& strKey);
-    // Heading rows bold on their colour, and each row's read status image in the unit column (whose text is
-    // kept when bKeepUnit). fnParam gives a row's parameter, null for none.
-    void StyleRows(CListCtrlStyled* pList, const std::function<CAppParam*(int)>& fnParam, CAppResources* pImages,
-                   bool bKeepUnit) const;
+    // Heading rows bold on their colour. fnParam gives a row's parameter, null for none.
+    void StyleRows(CListCtrlStyled* pList, const std::function<CAppParam*(int)>& fnParam) const;
 
     // The keys the last exchange could not read or write, and those it could.
     CStringArray& GetKeysNotRead() { return m_arrNotRead; }

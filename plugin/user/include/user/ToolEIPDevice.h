@@ -47,6 +47,10 @@ void ReleaseEquipmentEds(CAppParamGroup* pDevice, int nMode);
 // ---------------------------------------------------------------------------
 // Racks: slot lists, module groups and the questions about them.
 
+// Sets a text of the rack (its EDS file, its catalogue number); a value made or named after its key takes
+// the name the library's module template gives that key, the name the listing and the EDS page show.
+void SetRackText(CAppParamGroup* pRack, const char* pszKey, const CString& strValue);
+
 // The slot labels from the EDS's slot display rule, else from the rack's
 // ONLINE_CHASSIS_SIZE or the EDS's DefineSlotsInRack ("%02d"); replaces
 // DISPLAY_SLOT. A count over 256 is reported and changes nothing.

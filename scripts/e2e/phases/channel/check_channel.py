@@ -3,7 +3,8 @@
   set FOLDER SCRIPT ARTIFACTS       the modular adapter's DHCP entry by host name ("rack_dhcp") in CNFMAST.001
                                    and Dravo.BIN; the SNMP agent managed with its location and contact
   reopen FOLDER SCRIPT ARTIFACTS    the same entry by MAC address (00 1D 9C 12 34 56)
-  restore FOLDER SCRIPT ARTIFACTS   no DHCP entry of the adapter; the agent neither managed nor located
+  restore FOLDER SCRIPT ARTIFACTS   no DHCP entry of the adapter; the agent neither managed nor located; the plain
+                                   adapter's port settings in words, read and then with DHCP chosen
 Each also checks the played script's steps and screenshots. Other phases may have added devices: the
 adapter is found by its address (10.78.0.11), never by its place."""
 import pathlib
@@ -11,6 +12,7 @@ import struct
 import sys
 
 import check
+import check_reopen
 
 ADDRESS = bytes([10, 78, 0, 11])
 HOST = b"rack_dhcp"
@@ -66,13 +68,32 @@ def check_saved(folder, mode):
             check.fail("protocol configuration.lst: the adapter's %s is %r, not %s"
                        % (name, check.listing_value(lines, name), value))
     managed = check.listing_value(text.split("\r\n"), "SNMP Managed")
-    if managed != ("0" if mode == "restore" else "1"):
+    if managed != ("No" if mode == "restore" else "Yes"):
         check.fail("protocol configuration.lst: SNMP Managed is %r" % managed)
+
+
+def check_port_words(artifacts):
+    """The Port Configuration page's two dumps: the switches as the device gave them, then with DHCP
+    chosen; each shown as a word after its row's name."""
+    lists = [texts for widget, title, texts in check_reopen.dumped(artifacts)
+             if widget.startswith("QTreeWidget #13605") and "Address Type" in [title] + texts]
+    wanted = [{"Address Type": "Static", "DNS Enabled": "No"}, {"Address Type": "DHCP", "DNS Enabled": "No"}]
+    shown = [{name: texts[texts.index(name) + 1] for name in ("Address Type", "DNS Enabled") if name in texts[:-1]}
+             for texts in lists]
+    at = 0
+    for rows in wanted:
+        at = next((i for i in range(at, len(shown)) if shown[i] == rows), None)
+        if at is None:
+            check.fail("Port Configuration: no dump shows %r (dumped: %r)" % (rows, shown))
+            return
 
 
 def main():
     mode, folder, script, artifacts = sys.argv[1], *(pathlib.Path(a) for a in sys.argv[2:5])
-    return check.run_phase_checks("check_channel " + mode, script, artifacts, [lambda: check_saved(folder, mode)])
+    checks = [lambda: check_saved(folder, mode)]
+    if mode == "restore":
+        checks.append(lambda: check_port_words(artifacts))
+    return check.run_phase_checks("check_channel " + mode, script, artifacts, checks)
 
 
 if __name__ == "__main__":

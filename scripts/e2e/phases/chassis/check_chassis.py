@@ -66,7 +66,11 @@ def main(folder):
     listing = read(folder, "protocol configuration.lst").decode("latin-1").replace("\r\n", "\n")
     lines = [" ".join(line.split()) for line in listing.split("\n")]
     device = section("\n".join(lines), "Topic Name = Opt", "Device ")
-    for expected in ("Product Name = E2E Small Rack", "INF_FILE_NAME = 002F006400020101.eds",
+    # The chassis's file and catalogue number under their captions, never their keys.
+    if "INF_" in listing:
+        fail("protocol configuration.lst: a key instead of its caption: %r"
+             % next(line for line in lines if "INF_" in line))
+    for expected in ("Product Name = E2E Small Rack", "EDS File = 002F006400020101.eds",
                      "Slot [00] E2E Opt Adapter", "Slot [01] Opt Module B", "EDS File = 00F3000700410101.eds",
                      "Slot [02] Opt Module A", "EDS File = 00F3000700400101.eds"):
         if expected not in device:
@@ -76,7 +80,7 @@ def main(folder):
     if device.count(">> Connection Rack Optimization") != 3:
         fail("protocol configuration.lst: Opt has not three rack-optimised connections (adapter, two modules)")
     size = section("\n".join(lines), "Topic Name = Size", "Device ")
-    for expected in ("Product Name = E2E Wide Rack", "INF_FILE_NAME = 002F006400030101.eds",
+    for expected in ("Product Name = E2E Wide Rack", "EDS File = 002F006400030101.eds",
                      "Slot [00] E2E Size Adapter", "Slot [03] Wide Module", "EDS File = 002F000700460101.eds"):
         if expected not in size:
             fail("protocol configuration.lst: Size has no line %r" % expected)

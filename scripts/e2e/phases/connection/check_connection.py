@@ -33,9 +33,16 @@ def main(folder):
     lines = [" ".join(line.split()) for line in text.split("\r\n")]
     for expected in ("Connection ID = 0", "Time-out Multiplier = x16", "Keying = Exact Match",
                      "Keying = Compatible Keying", "Keying = Custom Keying", "Custom Keying = Compatible",
-                     "Vendor = Compatible", "Connection Path"):
+                     "Vendor = Compatible"):
         if not any(line.startswith(expected) for line in lines):
             fail("protocol configuration.lst: no line %r" % expected)
+    # Each connection's path as its record holds it, the electronic key first.
+    paths = [line for line in lines if line.startswith("Connection Path")]
+    if not paths:
+        fail("protocol configuration.lst: no Connection Path line")
+    for line in paths:
+        if not re.fullmatch(r"Connection Path = 34 04( [0-9A-F]{2})+", line):
+            fail("protocol configuration.lst: the path line %r holds no path" % line)
     # The channel's current counts (the commands phase may have added a device).
     for name in ("Connections", "Devices"):
         if not any(re.fullmatch(name + r" = [1-9]\d*", line) for line in lines):

@@ -9,6 +9,9 @@ configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
 e2e_expert_mode "$configuration/configuration.ini" || failed=1
 e2e_play connection "$E2E_ROOT/scripts/e2e/phases/connection/connection.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$out/steps.log" || { echo "connection: the script did not pass"; failed=1; }
+# The connection's type in words on its page.
+grep -q 'dump .*QTreeWidget #13605.*"Connection Type" "Exclusive Owner"' "$out/steps.log" ||
+    { echo "connection: the page does not show the connection type Exclusive Owner"; failed=1; }
 saved=$(e2e_saved_folder) || failed=1
 [ -z "${saved:-}" ] || python3 "$E2E_ROOT/scripts/e2e/phases/connection/check_connection.py" "$saved" || failed=1
 exit "$failed"

@@ -91,7 +91,8 @@ def check_saved(configuration):
         if body is None:
             check.fail("protocol configuration.lst has no device %s" % name)
             continue
-        got = (check.listing_value(body, "IP Address"), check.listing_value(body, "INF_FILE_NAME"),
+        chassis = body[next((i for i, line in enumerate(body) if line.strip() == "Chassis"), len(body)):]
+        got = (check.listing_value(body, "IP Address"), check.listing_value(chassis, "EDS File"),
                [line.strip() for line in body if line.strip().startswith("Slot [")])
         if got != (address, rack, slots):
             check.fail("protocol configuration.lst: %s is %r, not %r" % (name, got, (address, rack, slots)))
