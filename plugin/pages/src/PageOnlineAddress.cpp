@@ -33,31 +33,6 @@ BOOL ToolOnline()
     return OnlineQueryFn() ? OnlineQueryFn()() : GetDriverAccess().IsOnline();
 }
 
-// The French texts of the window's template: the template is made in code, in the plug-in's language.
-const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
-    {"&Get Values from Device", "&Lire les valeurs de l'équipement"},
-    {"Set Part of Values", "Écrire une partie des valeurs"},
-    {"General Parameters", "Paramètres généraux"},
-    {"TCP/IP Parameters", "Paramètres TCP/IP"},
-    {"Host Name", "Nom d'hôte"},
-    {"Device Name", "Nom de l'équipement"},
-    {"Physical Interface", "Interface physique"},
-    {"Set Values t&o Device", "Écrire les valeurs &dans l'équipement"},
-    {"&Set All Values to Device", "Écrire &toutes les valeurs dans l'équipement"},
-    {"Chassis Size (decimal)", "Taille du rack (décimal)"},
-    {"Set &Chassis Size in the Device", "Écrire la taille du &rack dans l'équipement"},
-    {"Description", "Description"},
-};
-
-void Localise(ST_DLG_TEMPLATE& tpl)
-{
-    if (GetResourceLanguage() != LANGUAGE_FRENCH)
-        return;
-    for (ST_DLG_ITEM& item : tpl.items)
-        for (const ST_TEMPLATE_TEXT& text : kFrenchTemplateTexts)
-            if (item.strText == text.pszText)
-                item.strText = text.pszOther;
-}
 
 void EnsureTemplate()
 {
@@ -89,7 +64,7 @@ void EnsureTemplate()
                          59});
     tpl.items.push_back({CMFCCtrlList::IDC_HELP_TEXT, "EDIT", "",
                          WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 13, 245, 334, 42});
-    Localise(tpl);
+    LocalisePortTemplate(tpl);
     CDialogTemplates::Register(tpl);
 }
 

@@ -99,7 +99,7 @@ const ST_STRING_RESOURCE kFrench[] = {
 };
 
 // The French words of the pages' templates, which are written in English.
-const std::pair<const char*, const char*> kFrenchTemplateTexts[] = {
+const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"&Get Chassis Size in the Module", "&Lire la taille du rack dans le module"},
     {"&Reset Module", "&Réinitialiser le module"},
     {"&Set Chassis Size in the Module", "&Écrire la taille du rack dans le module"},
@@ -191,32 +191,7 @@ BOOL LoadPagesTemplates(const char* pszJson, CString* pError)
 {
     QByteArray json(pszJson);
     // In French the window speaks French throughout: its labels and tab titles as its column heads.
-    if (GetResourceLanguage() == LANGUAGE_FRENCH) {
-        QJsonDocument document = QJsonDocument::fromJson(json);
-        QJsonObject root = document.object();
-        auto translate = [](QJsonObject& object, const char* pszKey) {
-            const std::string strText = object.value(QLatin1String(pszKey)).toString().toStdString();
-            for (const auto& [pszEnglish, pszFrench] : kFrenchTemplateTexts)
-                if (strText == pszEnglish)
-                    object.insert(QLatin1String(pszKey), QString::fromUtf8(pszFrench));
-        };
-        QJsonArray dialogs = root.value(QLatin1String("dialogs")).toArray();
-        for (QJsonValueRef dialogRef : dialogs) {
-            QJsonObject dialog = dialogRef.toObject();
-            translate(dialog, "title");
-            QJsonArray controls = dialog.value(QLatin1String("controls")).toArray();
-            for (QJsonValueRef controlRef : controls) {
-                QJsonObject control = controlRef.toObject();
-                translate(control, "text");
-                controlRef = control;
-            }
-            dialog.insert(QLatin1String("controls"), controls);
-            dialogRef = dialog;
-        }
-        if (!dialogs.isEmpty()) {
-            root.insert(QLatin1String("dialogs"), dialogs);
-            json = QJsonDocument(root).toJson(QJsonDocument::Compact);
-        }
-    }
+    if (GetResourceLanguage() == LANGUAGE_FRENCH)
+        json = CDialogTemplates::TranslateTexts(json, kFrenchTemplateTexts, std::size(kFrenchTemplateTexts));
     return CDialogTemplates::LoadJson(json, pError);
 }

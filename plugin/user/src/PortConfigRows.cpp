@@ -9,6 +9,8 @@
 #include "vantor/AppResources.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
 
 namespace {
 
@@ -98,4 +100,34 @@ void CPortConfigRows::StyleRows(CListCtrlStyled* pList, const std::function<CApp
         pList->SetRowBgColor(nRow, kHeadingColour, false);
         pList->SetRowStyle(nRow, kHeadingStyle, true);
     }
+}
+
+namespace {
+
+// The French texts of the two port windows' templates: they are made in code, in the plug-in's language.
+const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
+    {"&Get Values from Device", "&Lire les valeurs de l'équipement"},
+    {"Set Part of Values", "Écrire une partie des valeurs"},
+    {"General Parameters", "Paramètres généraux"},
+    {"TCP/IP Parameters", "Paramètres TCP/IP"},
+    {"Host Name", "Nom d'hôte"},
+    {"Device Name", "Nom de l'équipement"},
+    {"Physical Interface", "Interface physique"},
+    {"Set Values t&o Device", "Écrire les valeurs &dans l'équipement"},
+    {"&Set All Values to Device", "Écrire &toutes les valeurs dans l'équipement"},
+    {"Chassis Size (decimal)", "Taille du rack (décimal)"},
+    {"Set &Chassis Size in the Device", "Écrire la taille du &rack dans l'équipement"},
+    {"Description", "Description"},
+};
+
+} // namespace
+
+void LocalisePortTemplate(ST_DLG_TEMPLATE& tpl)
+{
+    if (GetResourceLanguage() != LANGUAGE_FRENCH)
+        return;
+    for (ST_DLG_ITEM& item : tpl.items)
+        for (const ST_TEMPLATE_TEXT& text : kFrenchTemplateTexts)
+            if (item.strText == text.pszText)
+                item.strText = text.pszOther;
 }

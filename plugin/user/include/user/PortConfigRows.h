@@ -14,6 +14,10 @@ class CAppParam;
 class CAppParamGroup;
 class CAppResources;
 class CListCtrlStyled;
+struct ST_DLG_TEMPLATE;
+
+// In French, the texts of a port window's template (the device page's and the network tree's) in French.
+void LocalisePortTemplate(ST_DLG_TEMPLATE& tpl);
 
 class CPortConfigRows
 {
