@@ -49,7 +49,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_
   "${link[@]}" -DTARVIC_SANITIZE=OFF -DTARVIC_FUZZ=OFF -DTARVIC_PCH=ON -DTARVIC_BENCHMARKS=OFF > /dev/null
 programs=(tarvic eds-tool selvanectl nethra-cli)
 libraries=(tarvicplatform tarvicplatformui Vantor VantorFR Selvane Dravo Nethra Tarvic_VidaziduVAdu)
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${programs[@]}" "${libraries[@]}"
+# The installed data made at build time (the French edition of the descriptions).
+data=(tarvic_french_xml)
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${programs[@]}" "${libraries[@]}" "${data[@]}"
 
 out="$build/coverage"
 rm -rf "$out"
