@@ -284,7 +284,7 @@ def owner(vendor, product_type, product_code, major, minor, out_size, in_size, r
     return fields
 
 
-# The run's own descriptions (scripts/e2e/eds): the plain adapter, the modular adapter and its two modules.
+# The run's own descriptions (scripts/e2e/devices/base): the plain adapter, the modular adapter and its two modules.
 PLAIN = dict(vendor=47, product_type=12, product_code=1001, major=2, minor=7, out_size=4, in_size=4)
 MODULAR = dict(vendor=47, product_type=12, product_code=2001, major=2, minor=7, out_size=4, in_size=4)
 MODULE_IN = dict(vendor=47, product_type=7, product_code=51, major=1, minor=1, out_size=0, in_size=2)
@@ -331,7 +331,7 @@ def check_saved(folder, expected, fail, by_name=True):
     return connections
 
 
-# The rack-optimised adapter (scripts/e2e/eds-rackopt): its connection is the library's template
+# The rack-optimised adapter (scripts/e2e/devices/rackopt): its connection is the library's template
 # (data/eds/rackopt.qn: 0x44640405, whose T->O mode 6 offers multicast first), with no RPI parameter (the
 # connection's default of 10 ms) and the rack's image as its data: 4 status bytes and 2 a slot in, 2 a
 # slot out, on the 3-slot rack.

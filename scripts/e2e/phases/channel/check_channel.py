@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""What phase-channel.sh's three starts saved, read from the E2E configuration's folder:
+"""What scripts/e2e/phases/channel/run.sh's three starts saved, read from the E2E configuration's folder:
   set FOLDER SCRIPT ARTIFACTS       the modular adapter's DHCP entry by host name ("rack_dhcp") in CNFMAST.001
                                    and Dravo.BIN; the SNMP agent managed with its location and contact
   reopen FOLDER SCRIPT ARTIFACTS    the same entry by MAC address (00 1D 9C 12 34 56)

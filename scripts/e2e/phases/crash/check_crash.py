@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reads the crash phase's runs (phase-crash.sh).
+"""Reads the crash phase's runs (scripts/e2e/phases/crash/run.sh).
 
 Usage: check_crash.py points OPS_LOG          the kill points of the save, "N:kind", of each kind
        check_crash.py middle-rename OPS_LOG   the rename halfway through the save

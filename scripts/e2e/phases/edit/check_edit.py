@@ -1,4 +1,4 @@
-"""What phase-edit.sh's two starts saved, read from the E2E configuration's folder:
+"""What scripts/e2e/phases/edit/run.sh's two starts saved, read from the E2E configuration's folder:
   count FOLDER            prints how many I/O connection records of the plain adapter CNFEIPIO.101 holds
   removed FOLDER BEFORE   one record fewer than BEFORE, none of Plain, the rack's numbered on from 1; the
                           host name typed in place in the listing

@@ -1,4 +1,4 @@
-"""What phase-editors.sh's two starts saved for the device named Plain, read from the E2E configuration's
+"""What scripts/e2e/phases/editors/run.sh's two starts saved for the device named Plain, read from the E2E configuration's
 folder:
   changed FOLDER   the RPI typed in place in the listing; the EDS parameter typed in its editor is kept
                    in the tree file (a parameter at its EDS default is not written there)

@@ -1,4 +1,4 @@
-"""What phase-generic.sh's start saved, read from the E2E configuration's folder:
+"""What scripts/e2e/phases/generic/run.sh's start saved, read from the E2E configuration's folder:
   count FOLDER           prints how many I/O connection records of the plain adapter CNFEIPIO.101 holds
   changed FOLDER BEFORE  the device at 10.78.0.13, inserted as a generic device and changed to the plain
                          adapter's EDS, is saved once, under its name, as the plain adapter with its

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""What slave.e2e left in the configuration SLAVE (kept by phase-slave.sh): the local slave numbered 20
+"""What slave.e2e left in the configuration SLAVE (kept by scripts/e2e/phases/slave/run.sh): the local slave numbered 20
 (configuration assembly 150, inputs 101 left at 12 bytes, outputs 100 left at 20 bytes, named SLAVE_IN)
 and its copy numbered 21, each where it lands: the saved tree (keys written by the save, the copy's
 place, the copied modular adapter's rack), the health bit offset and the copy's sheet as shown, the adapter EDS Slave1_0.eds, the records
