@@ -135,6 +135,17 @@ protected:
         });
         return sheet.DoModal();
     }
+    // The wizard through the chosen files (Browse), their check and list, to Finish.
+    INT_PTR RunChosenToFinish()
+    {
+        return Run([&](CWizardSheet& sheet) {
+            Click(sheet, ID_WIZNEXT);
+            Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+            Click(sheet, ID_WIZNEXT);
+            Click(sheet, ID_WIZNEXT);
+            Click(sheet, ID_WIZFINISH);
+        });
+    }
     static bool IsOpen(CWnd& wnd) { return wnd.m_hWnd != nullptr && wnd.m_hWnd->isVisible(); }
     static void Click(CWnd& wnd, UINT nId)
     {
@@ -502,13 +513,7 @@ TEST_F(EdsWizardTest, AFinishWithoutItsCatalogueLeavesTheNoteTheNextStartNames)
     tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP, const std::string& strPath) {
         return strPath.find("edslist.xml") != std::string::npos ? ENOSPC : 0;
     });
-    Run([&](CWizardSheet& sheet) {
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet, ID_WIZFINISH);
-    });
+    RunChosenToFinish();
     tarvic::SetFileFaultHook({});
     EXPECT_EQ(CTempDir::ReadText(Library(CEdsLibraryImport::IMPORT_NOTE_NAME)),
               "0001000C00010101.eds\n0001000C00030101.eds\n");
@@ -531,13 +536,7 @@ TEST_F(EdsWizardTest, ADroppedRunLeavesTheLibraryAsItWas)
     ST_EDS_FIXTURE f = Product(37, "Adapter");
     const std::string strOld = EdsText(f);
     m_chosen = {Source("old.eds", strOld)};
-    Run([&](CWizardSheet& sheet) {
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet, ID_WIZFINISH);
-    });
+    RunChosenToFinish();
     ASSERT_TRUE(GetEquipListLink()->GetLoadSaveRule()->Save());
     const std::string strCatalogue = CTempDir::ReadText(Library("edslist.xml"));
     ASSERT_EQ(strOld, CTempDir::ReadText(Library(kAdapterName.c_str())));
@@ -571,13 +570,7 @@ TEST_F(EdsWizardTest, ADroppedRunLeavesTheLibraryAsItWas)
     EXPECT_EQ(strCatalogue, CTempDir::ReadText(Library("edslist.xml")));
 
     // Finish: the new file is in, the old one kept aside, one catalogue entry.
-    Run([&](CWizardSheet& sheet) {
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet, ID_WIZFINISH);
-    });
+    RunChosenToFinish();
     EXPECT_EQ(strNew, CTempDir::ReadText(Library(kAdapterName.c_str())));
     EXPECT_EQ(strOld, CTempDir::ReadText(Library((kAdapterName + ".bak").c_str())));
     EXPECT_EQ(1, CatalogueCount(kAdapterName));
@@ -639,13 +632,7 @@ TEST_F(EdsWizardTest, AnsweredQuestionIsKeptInTheInsertOptions)
     InstallEdsImportDialogs();
     ST_EDS_FIXTURE f = Product(37, "Adapter");
     m_chosen = {Source("old.eds", EdsText(f))};
-    Run([&](CWizardSheet& sheet) {
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet, ID_WIZNEXT);
-        Click(sheet, ID_WIZFINISH);
-    });
+    RunChosenToFinish();
     std::vector<std::string> asked;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
