@@ -408,6 +408,8 @@ public:
     // Finding.
     QList<QWidget*> ActionRoots() const;
     static QList<QWidget*> AllRoots();
+    // Each shown window, then its shown widgets, in child order.
+    static QList<QWidget*> ShownWidgets();
     bool Matches(const QWidget* w, const CString& spec) const;
     QWidget* FindWidget(const QList<QWidget*>& roots, const CString& spec) const;
     QAbstractItemView* FindView(const CString& spec) const;
@@ -642,6 +644,19 @@ QList<QWidget*> CScriptPlayerImpl::AllRoots()
         if (Shown(w))
             roots << w;
     return roots;
+}
+
+QList<QWidget*> CScriptPlayerImpl::ShownWidgets()
+{
+    QList<QWidget*> shown;
+    for (QWidget* r : AllRoots()) {
+        QList<QWidget*> all = r->findChildren<QWidget*>();
+        all.prepend(r);
+        for (QWidget* w : all)
+            if (Shown(w))
+                shown << w;
+    }
+    return shown;
 }
 
 // A user can only reach the open popup, else the modal window, else every window.
@@ -1303,21 +1318,13 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
     if (c == "text" || c == "notext") {
         const CString strPattern = arg(1)[0] == '~' ? arg(1) : "~" + arg(1);
         bool bFound = false;
-        for (QWidget* r : AllRoots()) {
-            QList<QWidget*> all = r->findChildren<QWidget*>();
-            all.prepend(r);
-            for (QWidget* w : all) {
-                if (!Shown(w))
-                    continue;
-                QStringList texts = OwnTexts(w);
-                if (auto* v = qobject_cast<QAbstractItemView*>(w))
-                    CollectItemTexts(v, QModelIndex(), texts, 0);
-                for (const QString& s : texts)
-                    if (TextMatches(s, strPattern))
-                        bFound = true;
-                if (bFound)
-                    break;
-            }
+        for (QWidget* w : ShownWidgets()) {
+            QStringList texts = OwnTexts(w);
+            if (auto* v = qobject_cast<QAbstractItemView*>(w))
+                CollectItemTexts(v, QModelIndex(), texts, 0);
+            for (const QString& s : texts)
+                if (TextMatches(s, strPattern))
+                    bFound = true;
             if (bFound)
                 break;
         }
@@ -1568,24 +1575,18 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         // Every text the open windows show, one line each, for a reader of the whole window: titles,
         // buttons, labels, tabs, the column heads and cells of lists and trees, what a window drew.
         QStringList texts;
-        for (QWidget* r : AllRoots()) {
-            QList<QWidget*> all = r->findChildren<QWidget*>();
-            all.prepend(r);
-            for (QWidget* w : all) {
-                if (!Shown(w))
-                    continue;
-                texts << OwnTexts(w);
-                if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w)) {
-                    for (const QAction* a : w->actions())
-                        if (!IsSeparatorOrHidden(a))
-                            texts << Plain(a->text()).section(QLatin1Char('\t'), 0, 0);
-                } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
-                    for (int i = 0; h->model() && i < h->count(); ++i)
-                        if (!h->isSectionHidden(i))
-                            texts << h->model()->headerData(i, h->orientation()).toString();
-                } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
-                    CollectShownItemTexts(v, QModelIndex(), texts, 0);
-                }
+        for (QWidget* w : ShownWidgets()) {
+            texts << OwnTexts(w);
+            if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w)) {
+                for (const QAction* a : w->actions())
+                    if (!IsSeparatorOrHidden(a))
+                        texts << Plain(a->text()).section(QLatin1Char('\t'), 0, 0);
+            } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+                for (int i = 0; h->model() && i < h->count(); ++i)
+                    if (!h->isSectionHidden(i))
+                        texts << h->model()->headerData(i, h->orientation()).toString();
+            } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+                CollectShownItemTexts(v, QModelIndex(), texts, 0);
             }
         }
         texts.removeDuplicates();
