@@ -7,9 +7,10 @@ line of the reasons table explains is printed (and written to --unexplained); th
 The reasons table: one entry a line, "FILE-PATTERN | FUNCTION-PATTERN | reason"; the patterns are shell
 patterns (fnmatch), the file's relative to the source folder ("app/src/TpfIn.cpp", "plugin/pages/src/*"),
 the function's over its demangled name ("CFoo::*", "*"; several are parted by " ; "). "#" starts a comment
-line. An entry names what it excuses: a function pattern that would match any name (such as "*", or
-"C*") is refused, so that no line explains a whole file by its name alone. An entry that matches no
-never-executed function (stale) fails too, so the table does not keep what the run now reaches."""
+line. Each function pattern of an entry is judged on its own: one that matches made-up names of every
+shape (such as "*", "C*" or "*::Get*") is refused, so that no line explains functions it was not written
+for; one that matches no never-executed function of the entry's files (stale) fails too, so the table
+keeps nothing the run now reaches or the tree no longer has."""
 import argparse
 import collections
 import fnmatch
@@ -84,12 +85,21 @@ def read_reasons(path):
     return entries
 
 
-# Names no reason could mean: a pattern that matches one of them names no function or class.
-PROBES = ("ZzProbe()", "CZzProbe::ZzProbe()", "zz_probe::CZzProbe::~CZzProbe()", "operator==(ZzProbe, ZzProbe)")
+# Names no reason could mean, in the shapes the demangler gives (free functions, members, special members,
+# accessors, handlers, templates, lambdas, anonymous namespaces, operators): a function pattern that
+# matches one of them names no function or class of its own.
+PROBES = ("ZzProbe()", "ZzProbe(int, char const*)", "zz_probe::ZzProbe(unsigned long)",
+          "CZzProbe::ZzProbe()", "CZzProbe::CZzProbe(CZzProbe const&)", "zz_probe::CZzProbe::~CZzProbe()",
+          "CZzProbe::GetZzProbe() const", "CZzProbe::SetZzProbe(int)", "CZzProbe::IsZzProbe() const",
+          "CZzProbe::OnZzProbe(unsigned int, long)", "CZzProbe::ZzProbeCount() const",
+          "(anonymous namespace)::ZzProbe(int)", "(anonymous namespace)::CZzProbe::ZzProbe() const",
+          "CZzProbe<int>::ZzProbe()", "void CZzProbe::ZzProbe<CZzProbe>(CZzProbe*)",
+          "CZzProbe::ZzProbe()::$_0::operator()() const", "ZzProbe(int)::$_3::operator()(int) const",
+          "operator==(ZzProbe, ZzProbe)", "CZzProbe::operator=(CZzProbe&&)", "CZzProbe::operator bool() const")
 
 
 def names_nothing(pattern):
-    return any(fnmatch.fnmatchcase(probe, pattern) for probe in PROBES)
+    return [probe for probe in PROBES if fnmatch.fnmatchcase(probe, pattern)]
 
 
 def main():
@@ -128,31 +138,38 @@ def main():
             f.write(f"{folder}\t{rel}:{line}\t{name}\n")
 
     reasons = read_reasons(args.reasons)
+    # Each function pattern of each line is judged apart: it must match a never-executed function of the
+    # line's files, whichever line explains that function first.
     used = set()
     unexplained = []
     for folder, rel, line, name in never:
         if not rel.startswith(CHECKED):
             continue
-        hit = next((e for e in reasons if fnmatch.fnmatchcase(rel, e[1]) and
-                    any(fnmatch.fnmatchcase(name, p) for p in e[2])), None)
+        hit = None
+        for number, file_pattern, function_patterns, _ in reasons:
+            if not fnmatch.fnmatchcase(rel, file_pattern):
+                continue
+            for pattern in function_patterns:
+                if fnmatch.fnmatchcase(name, pattern):
+                    used.add((number, pattern))
+                    hit = hit or number
         if hit is None:
             unexplained.append(f"{rel}:{line}\t{name}")
-        else:
-            used.add(hit[0])
     with open(args.unexplained, "w", encoding="utf-8") as f:
         f.writelines(u + "\n" for u in unexplained)
     status = 0
     table = os.path.relpath(args.reasons, root)
-    for number, file_pattern, function_pattern, _ in reasons:
-        wholesale = [p for p in function_pattern if names_nothing(p)]
-        if wholesale:
-            print(f"{table}:{number}: {' ; '.join(wholesale)} names no function or class: it would excuse"
-                  f" every function of {file_pattern}")
-            status = 1
-        elif number not in used:
-            print(f"{table}:{number}: matches no never-executed function"
-                  f" ({file_pattern} | {' ; '.join(function_pattern)})")
-            status = 1
+    for number, file_pattern, function_patterns, _ in reasons:
+        for pattern in function_patterns:
+            probes = names_nothing(pattern)
+            if probes:
+                print(f"{table}:{number}: {pattern} matches names it was not written for ({probes[0]}):"
+                      f" it would excuse any such function of {file_pattern}")
+                status = 1
+            elif (number, pattern) not in used:
+                print(f"{table}:{number}: {pattern} matches no never-executed function of {file_pattern}"
+                      f" (stale: the run reaches it, or it no longer exists)")
+                status = 1
     if unexplained:
         print(f"{len(unexplained)} never-executed functions of app/ and plugin/ have no reason"
               f" in {os.path.relpath(args.reasons, root)}:")
