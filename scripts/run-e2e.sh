@@ -50,6 +50,7 @@ export TARVIC_LOOKUP_LOG="$artifacts/lookups.log"
 # The phases, in the order a user goes: each one is a start of the program over what the ones before
 # left (scripts/e2e/phases/<name>/run.sh, see scripts/e2e/README.md and shared/lib.sh).
 status=0
+played=" "
 # TARVIC_E2E_PHASES picks some of them (the configure phase is what the others start from).
 for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online diagnostic host bad-library bad-diagnostic refusals help commands connection manager startup starts act limit library network items keyboard edit generic tools channel chrome diagpages onlinewrite slave editors library2 chassis pubitems modread params defaults french}; do
   file="$root/scripts/e2e/phases/$phase/run.sh"
@@ -58,6 +59,20 @@ for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online
     status=1
     continue
   fi
+  # What a phase starts from: the configure phase's configuration, and the phases its run.sh names on a
+  # line "# needs: PHASE..."; a run that picks it without them says which, and does not play it.
+  needs=$(sed -n 's/^# needs: *//p' "$file")
+  [ "$phase" = configure ] || needs="configure $needs"
+  missing=""
+  for need in $needs; do
+    case "$played" in *" $need "*) ;; *) missing+=" $need" ;; esac
+  done
+  if [ -n "$missing" ]; then
+    echo "== end-to-end: $phase FAILED (not played: it starts from what the phases$missing leave; pick them before it)"
+    status=1
+    continue
+  fi
+  played+="$phase "
   t1=$SECONDS
   # Not in an if: there set -e would be off inside the phase.
   set +e

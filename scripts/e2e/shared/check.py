@@ -43,6 +43,41 @@ def read_png(path):
     return width, height, zlib.decompress(idat)
 
 
+def read_pixels(path):
+    """Width, height and the rows of an 8-bit RGB or RGBA PNG, each row a list of (r, g, b), unfiltered."""
+    width, height, raw = read_png(path)
+    data = path.read_bytes()
+    depth, colour = data[24], data[25]
+    if depth != 8 or colour not in (2, 6):
+        raise ValueError("%s: not an 8-bit RGB or RGBA picture" % path.name)
+    size = 3 if colour == 2 else 4
+    stride = width * size
+    if len(raw) < height * (stride + 1):
+        raise ValueError("%s: its image data ends early" % path.name)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if kind == 2:
+            line = bytearray((u + v) & 255 for u, v in zip(line, previous))
+        for x in range(stride if kind in (1, 3, 4) else 0):
+            a = line[x - size] if x >= size else 0
+            b, c = previous[x], previous[x - size] if x >= size else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            elif kind != 0:
+                raise ValueError("%s: row %d has filter %d" % (path.name, y, kind))
+        rows.append([tuple(line[x:x + 3]) for x in range(0, stride, size)])
+        previous = line
+    return width, height, rows
+
+
 def check_steps(artifacts, script):
     log = (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines()
     # Boxes answered while the program ends may follow the PASSED line; a failure may not.

@@ -10,9 +10,10 @@
 # $E2E_ARTIFACTS/PHASE. The program's own arguments default to /STEP_DEV.
 # With E2E_NET=1 it runs in the end-to-end network (scripts/e2e-netns.sh, options from the
 # array E2E_NET_OPTIONS, for instance --module-info FILE --ftp-root DIR).
-# Every message the program gives goes to messages.log there, with its level; a start that saved fails
-# on an Error or Warning line its phase does not expect: the array E2E_MESSAGES holds the patterns of
-# the lines the phase expects (shared/check_messages.py).
+# Every message the program gives goes to messages.log there, with its level. The array E2E_MESSAGES
+# holds the lines this start expects, each "LEVEL: PATTERN" (Error, Warning or Information): each must
+# come at its level, and the start fails on an Error or Warning line none of them matches, or when it
+# left no message log (shared/check_messages.py). A phase of several starts sets it before each.
 e2e_play() {
   local phase=$1 script=$2 rc
   shift 2

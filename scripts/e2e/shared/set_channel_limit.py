@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Sets a number of the channel's general group in a saved channel tree (the binary parameter stream
 "EipIOBin.<board><channel>"), in place: the value of the parameter of that key, a 32-bit number, gets
-the new value; nothing else of the file changes. Prints the value it replaced.
+the new value; nothing else of the file changes. Prints the value it replaced; without a VALUE it only
+prints the value (a count the channel saved, such as GEN_CURRENT_CONNECTIONS).
 
-Usage: set_channel_limit.py TREE-FILE KEY VALUE
+Usage: set_channel_limit.py TREE-FILE KEY [VALUE]
 """
 import struct
 import sys
@@ -26,10 +27,11 @@ def elements(data, start, end):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (3, 4):
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
         return 2
-    path, key, value = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    path, key = sys.argv[1], sys.argv[2]
+    value = int(sys.argv[3]) if len(sys.argv) == 4 else None
     data = bytearray(open(path, "rb").read())
     top = list(elements(data, 0, len(data)))
     strings = [s for s in top if s[2] == STRINGS and s[3] == SECTION]
@@ -64,8 +66,9 @@ def main():
     field = found[0]
     form = NUMBERS[field[3]]
     print(struct.unpack_from(form, data, field[0] + 12)[0])
-    struct.pack_into(form, data, field[0] + 12, value)
-    open(path, "wb").write(data)
+    if value is not None:
+        struct.pack_into(form, data, field[0] + 12, value)
+        open(path, "wb").write(data)
     return 0
 
 

@@ -21,6 +21,8 @@ rm -f "$library/edslist.xml.bad"
 # Cut off in the middle: no longer a whole XML document.
 head -c $(($(stat -c %s "$library/edslist.xml") / 2)) "$out/edslist-before.xml" > "$out/edslist-damaged.xml"
 cp "$out/edslist-damaged.xml" "$library/edslist.xml"
+E2E_MESSAGES=('Error: ^The device library catalogue .*/edslist\.xml cannot be read \(.*\); it was renamed .*/edslist\.xml\.bad\.$'
+  'Warning: ^The damaged device library catalogue .*/edslist\.xml was set aside as .*/edslist\.xml\.bad and made again from the EDS files of the library folder: \d+ entries\.$')
 e2e_play bad-library "$E2E_ROOT/scripts/e2e/phases/bad-library/bad-library.e2e" /STEP_DEV || failed=1
 hashes > "$out/hashes-after.txt"
 # The message log: the rows of the message view, with their level.

@@ -1,5 +1,8 @@
 # Steps 1 to 5 of a user's first session: start, a new configuration, a module with its channel,
 # the device library, devices in the channel, and the save. check_configure.py reads what it left.
+E2E_MESSAGES=('Information: ^Module added$'
+  'Information: ^Adding file\(s\) complete$'
+  'Information: ^Configuration saved\.$')
 e2e_play configure "$E2E_ROOT/scripts/e2e/phases/configure/steps.e2e" /STEP_DEV || status=1
 # The run's device descriptions import into a library of their own (the wizard's run used them).
 "$E2E_WORK/prefix/bin/eds-tool" --import "$E2E_WORK/eds-library" "$E2E_ROOT"/scripts/e2e/devices/base/*.eds \

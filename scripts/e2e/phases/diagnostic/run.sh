@@ -41,6 +41,7 @@ for n in $(seq 0 128); do
 done
 E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records")
+E2E_MESSAGES=('Information: ^Configuration online\.$')
 e2e_play diagnostic "$script" /STEP_DEV || status=1
 if [ -n "$writer" ]; then
   wait "$writer" || { echo "run-e2e: diagnostic: the module information was not rewritten" >&2; status=1; }

@@ -4,7 +4,8 @@
 # Read Network) opens each one's section; the library's wizard left by Cancel writes nothing; in the
 # Configuration Manager a second click on the selected row followed at once by Backup leaves no rename
 # behind the backup, and no "already exists" comes when the selection moves. Nothing is changed: every
-# saved file keeps its bytes, and the backup file is written.
+# saved file keeps its bytes, and the backup file is written. check_help.py reads the step log: each F1
+# and Help opened the installed help once, at a section headed by its window's name.
 failed=0
 out="$E2E_ARTIFACTS/help"
 mkdir -p "$out"
@@ -26,6 +27,7 @@ if grep -q "already exists" "$out/steps.log"; then
   echo "help: a box said a configuration already exists" >&2
   failed=1
 fi
+python3 "$E2E_ROOT/scripts/e2e/phases/help/check_help.py" "$out/help.e2e" "$out" || failed=1
 if [ ! -s "$out/E2E.apa" ]; then
   echo "help: the backup file was not written" >&2
   failed=1

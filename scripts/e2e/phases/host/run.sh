@@ -56,6 +56,7 @@ trap 'kill "$holder" 2> /dev/null || true' EXIT
 for _ in $(seq 50); do grep -q held "$out/holder.out" 2> /dev/null && break; sleep 0.1; done
 grep -q held "$out/holder.out" || { echo "run-e2e: the host's lock was not taken" >&2; status=1; }
 
+E2E_MESSAGES=('Information: ^Configuration saved\.$')
 e2e_play host "$E2E_ROOT/scripts/e2e/phases/host/host.e2e" "/TPF_IN:$host/exchange" || status=1
 
 kill "$holder" 2> /dev/null || true

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Checks the limit phase: the save of a configuration over its connection limit was refused with the
-message naming the connections it holds (more than the limit of one) and the limit, nothing else asked
-but the channel sheet's warning of the limit and Exit's question to save, and no file of the
-configuration changed.
+"""Checks one start of the limit phase: the save of a configuration over one of its limits was refused
+with that limit's message (refusal.txt: what the channel holds and the limit, as run.sh read them from
+the saved channel), nothing else asked but the channel sheet's warning of the same limit and Exit's
+question to save, and no file of the configuration changed.
 
 Usage: check_limit.py SCRIPT ARTIFACTS
-ARTIFACTS holds the step log, the screenshots and the hashes of the configuration's files taken before
-and after the run (hashes-before.txt, hashes-after.txt).
+ARTIFACTS holds the step log, the screenshots, refusal.txt and the hashes of the configuration's files
+taken before and after the start (hashes-before.txt, hashes-after.txt).
 """
 import pathlib
 import re
@@ -14,22 +14,19 @@ import sys
 
 import check
 
-REFUSAL = re.compile(r"Your configuration contains currently (\d+) connections\. "
-                     r"You can not have more than (\d+) connections in a configuration\.")
-
 
 def check_refusal(artifacts):
+    refusal = re.compile(re.escape((artifacts / "refusal.txt").read_text().strip()).replace(
+        re.escape("[0-9]+"), "[0-9]+"))
     boxes = [line for line in (artifacts / "steps.log").read_text(encoding="utf-8", errors="replace").splitlines()
              if line.split(None, 1)[1:] and line.split(None, 1)[1].startswith("box ")]
-    refused = [REFUSAL.search(line) for line in boxes if "This configuration can not be saved." in line]
-    if len(refused) != 1 or refused[0] is None:
-        check.fail("%d refusals of the save over the connection limit, one expected: %s" % (len(refused), boxes))
-    elif int(refused[0].group(2)) != 1 or int(refused[0].group(1)) <= 1:
-        check.fail("the refusal names %s connections for a limit of %s" % refused[0].groups())
+    refused = [line for line in boxes if "This configuration can not be saved." in line]
+    if len(refused) != 1 or not refusal.search(refused[0]):
+        check.fail("%d refusals of the save, one expected naming /%s/: %s" % (len(refused), refusal.pattern, refused))
     # Nothing else asked but the warning of the channel's sheet and Exit's question to save (answered No).
-    for line in boxes:
-        if not REFUSAL.search(line) and "Save modifications" not in line:
-            check.fail("another box came up: " + line.strip())
+    warnings = [line for line in boxes if line not in refused and "Save modifications" not in line]
+    if len(warnings) != 1 or not refusal.search(warnings[0]):
+        check.fail("the sheet's warning of the limit, and no other box, expected: %s" % warnings)
 
 
 def check_same_files(artifacts):

@@ -1,7 +1,9 @@
-# A configuration over the module's connection limit: a copy of the saved E2E configuration whose channel
-# allows one connection (set_channel_limit.py writes the limit into its saved tree) is opened, and its
-# save is refused with its message (limit.e2e); no file of it changes (check_limit.py). The saved E2E
-# configuration is then put back as it was.
+# A configuration over each of the module's limits in turn: packets per second, connections, devices and
+# the input image's size. For each, a copy of the saved E2E configuration whose channel allows one less
+# than it holds (set_channel_limit.py reads the count the channel saved and writes the limit into its
+# saved tree) is opened, and its save is refused with its message, naming what the channel holds and the
+# limit (limit.e2e, the limit's refusal filled in); no file of it changes (check_limit.py). The saved E2E
+# configuration is put back after each.
 failed=0
 out="$E2E_ARTIFACTS/limit"
 mkdir -p "$out"
@@ -11,13 +13,36 @@ tree="$configuration/EipIOBin.10"
 rm -rf "$out/E2E-saved"
 cp -a "$configuration" "$out/E2E-saved"
 hashes() { (cd "$configuration" && find . -type f ! -name Tarvic.log ! -name Log.txt -print0 | sort -z | xargs -0 sha256sum); }
-python3 "$E2E_ROOT/scripts/e2e/shared/set_channel_limit.py" "$tree" GEN_MAX_CONNECTIONS 1 > "$out/limit-before.txt" || failed=1
-hashes > "$out/hashes-before.txt"
-# The save refused over the connection limit, as the phase wants.
-E2E_MESSAGES=("contains currently 5 connections. You can not have more than 1 connections")
-[ "$failed" = 1 ] || e2e_play limit "$E2E_ROOT/scripts/e2e/phases/limit/limit.e2e" /STEP_DEV || failed=1
-hashes > "$out/hashes-after.txt"
-rm -rf "$configuration"
-cp -a "$out/E2E-saved" "$configuration"
-python3 "$E2E_ROOT/scripts/e2e/phases/limit/check_limit.py" "$E2E_ROOT/scripts/e2e/phases/limit/limit.e2e" "$out" || failed=1
+set_key() { python3 "$E2E_ROOT/scripts/e2e/shared/set_channel_limit.py" "$tree" "$@"; }
+# NAME LIMIT-KEY COUNT-KEY, and the limit's refusal (%C what the channel holds, %L the limit).
+limits=(
+  "packets|GEN_MAX_PACKETS|GEN_CURRENT_PACKETS|Your configuration generates %C packet/s and the module handles only %L packet/s."
+  "connections|GEN_MAX_CONNECTIONS|GEN_CURRENT_CONNECTIONS|Your configuration contains currently %C connections. You can not have more than %L connections in a configuration."
+  "devices|GEN_MAX_NUMBER_DEVICE|GEN_CURRENT_NUMBER_DEVICE|Your configuration contains currently %C devices. You can not have more than %L devices in a configuration."
+  "image|GEN_INPUT_MAX_SIZE|GEN_INPUT_CURRENT_SIZE|Your configuration has %C words of Input and [0-9]+ words of Output and the module is configured to export a maximum of %L words of Input and"
+)
+for entry in "${limits[@]}"; do
+  IFS='|' read -r name key count_key refusal <<< "$entry"
+  play="limit-$name"
+  dir="$E2E_ARTIFACTS/$play"
+  mkdir -p "$dir"
+  count=$(set_key "$count_key") || { failed=1; continue; }
+  [ "$count" -ge 1 ] || { echo "run-e2e: limit: the saved channel holds $count for $count_key" >&2; failed=1; continue; }
+  set_key "$key" $((count - 1)) > /dev/null || { failed=1; continue; }
+  refusal=${refusal//%C/$count}
+  refusal=${refusal//%L/$((count - 1))}
+  printf '%s\n' "$refusal" > "$dir/refusal.txt"
+  hashes > "$dir/hashes-before.txt"
+  # The box waited for: the refusal's text up to its first figure that is no count of ours.
+  sed "s|@LIMIT@|${refusal%%\[0-9\]*}|" "$E2E_ROOT/scripts/e2e/phases/limit/limit.e2e" > "$out/$play.e2e"
+  # The sheet's warning, then the save's refusal and its report.
+  pattern=$(printf '%s' "$refusal" | sed 's/[.]/\\./g')
+  E2E_MESSAGES=("Error: ^$pattern" "Error: ^This configuration can not be saved\. $pattern"
+    'Information: ^An error occurs during saving\. The configuration is not saved\.$')
+  e2e_play "$play" "$out/$play.e2e" /STEP_DEV || failed=1
+  hashes > "$dir/hashes-after.txt"
+  rm -rf "$configuration"
+  cp -a "$out/E2E-saved" "$configuration"
+  python3 "$E2E_ROOT/scripts/e2e/phases/limit/check_limit.py" "$out/$play.e2e" "$dir" || failed=1
+done
 exit "$failed"

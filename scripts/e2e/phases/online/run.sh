@@ -10,6 +10,8 @@ check="$E2E_ROOT/scripts/e2e/phases/online/check_online.py"
 PYTHONDONTWRITEBYTECODE=1 python3 "$check" snapshot "$E2E_WORK" > "$E2E_WORK/online-before.txt" || status=1
 E2E_NET=1
 E2E_NET_OPTIONS=(--ftp-root "$ftp_root")
+E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter Version 02\.07$'
+  'Information: ^Configuration successfully downloaded in the module\.$')
 e2e_play online "$E2E_ROOT/scripts/e2e/phases/online/online.e2e" /STEP_DEV || status=1
 # The configuration's message log, for the artifacts (the scan's lines are only there).
 cp "$E2E_WORK/home/.local/share/tarvic/Config/E2E/Tarvic.log" "$E2E_ARTIFACTS/online/" 2>/dev/null || true

@@ -5,6 +5,7 @@
 # takes its items along and a module moved to another slot moves and renames them. check_pubitems.py reads
 # the item files, the item listing and the variables exchange file. The two devices (Gen and Rio) stay.
 # The rack-optimised adapter and its modules are in the library since the chassis phase.
+# needs: chassis
 failed=0
 out="$E2E_ARTIFACTS/pubitems"
 # The items the phase makes impossible: a name refused, items beyond the smaller block or of the module

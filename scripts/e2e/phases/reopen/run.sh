@@ -21,6 +21,7 @@ else
   # Blank lines keep the line numbers of the other steps.
   sed '/^# devices:/,/^# end of devices/s/.*//' "$E2E_ROOT/scripts/e2e/phases/reopen/reopen.e2e" > "$script"
 fi
+E2E_MESSAGES=('Information: ^Configuration saved\.$')
 e2e_play reopen "$script" /STEP_DEV || failed=1
 python3 "$E2E_ROOT/scripts/e2e/phases/reopen/check_reopen.py" "$script" "$out" "$before" "$saved" || failed=1
 exit "$failed"

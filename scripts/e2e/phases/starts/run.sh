@@ -2,9 +2,10 @@
 # update that opens the channel window. Thirty picture-mode starts (TARVIC_SCREENSHOT=1) of the saved E2E
 # channel, four at once while two busy loops load the machine, each start as a user of its own (a copy of
 # the run's home and registry store: one user runs one instance); every one exits 0 with its picture (the
-# first four are kept). Then eight starts ended by SIGTERM 0.5 to 4 s after they began, four at once: each
-# exits 0, or 143 when the signal came before the program took it. No start may crash, report a sanitizer
-# fault or run for more than a minute. The run's own home is not touched.
+# first four are kept), and each picture shows the saved channel's window (check_starts.py). Then eight
+# starts ended by SIGTERM 0.5 to 4 s after they began, four at once: each exits 0, or 143 when the signal
+# came before the program took it. No start may crash, report a sanitizer fault or run for more than a
+# minute. The run's own home is not touched.
 failed=0
 out="$E2E_ARTIFACTS/starts"
 users="$E2E_WORK/starts"
@@ -96,12 +97,14 @@ for round in 0 1 2 3 4 5 6 7; do
   wait "${starts[@]}"
 done
 pictures=0
+shown=()
 for n in $(seq 1 30); do
   if judge "picture-$n" 0; then
     # The picture's path is the last line of standard output.
     picture=$(tail -1 "$out/picture-$n.out")
     if [ -f "$picture" ] && [ "${picture%.png}" != "$picture" ]; then
       pictures=$((pictures + 1))
+      shown+=("$picture")
       # The first round's, for people to look at (the users' homes go at the end).
       [ "$n" -gt 4 ] || cp "$picture" "$out/picture-$n.png"
     fi
@@ -111,6 +114,11 @@ for n in $(seq 1 30); do
 done
 echo "  30 picture starts, four at once under load: $pictures pictures ($((SECONDS - t0)) s)"
 [ "$pictures" -eq 30 ] || { echo "run-e2e: starts: $((30 - pictures)) starts saved no picture" >&2; failed=1; }
+# Each picture shows the saved channel's window.
+if [ "$pictures" -gt 0 ] && ! python3 "$E2E_ROOT/scripts/e2e/phases/starts/check_starts.py" "${shown[@]}" > "$out/pictures.txt"; then
+  failed=1
+fi
+sed 's/^/  /' "$out/pictures.txt" 2> /dev/null || true
 
 t0=$SECONDS
 delays=(0.5 1 1.5 2 2.5 3 3.5 4)
