@@ -17,6 +17,7 @@ echo "  module information (CRC of the image's first half): $(cat "$info")"
 python3 "$tool" snapshot "$E2E_WORK/home" > "$out/before.txt"
 E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info")
+E2E_MESSAGES=('Error: ^The configuration in the module is different of this configuration\.$')
 e2e_play bad-diagnostic "$E2E_ROOT/scripts/e2e/phases/bad-diagnostic/bad-diagnostic.e2e" /STEP_DEV || status=1
 python3 "$tool" snapshot "$E2E_WORK/home" > "$out/after.txt"
 # The program's logs ("Tarvic.log", the channel's "Log.txt") grow; the configuration's files may not change.

@@ -11,6 +11,7 @@ if [ -z "$catalogue" ] || ! grep -q "E2E Modular Adapter" "$catalogue"; then
   echo "run-e2e: commands: no library catalogue naming the modular adapter" >&2
   exit 1
 fi
+E2E_MESSAGES=('Information: ^Removing file\(s\) complete$' 'Information: ^Configuration saved\.$')
 e2e_play commands "$E2E_ROOT/scripts/e2e/phases/commands/commands.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$out/steps.log" || { echo "commands: the script did not pass"; failed=1; }
 if grep -q "already exists for another device" "$out/steps.log"; then

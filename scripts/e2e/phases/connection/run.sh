@@ -7,6 +7,7 @@ out="$E2E_ARTIFACTS/connection"
 mkdir -p "$out"
 configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
 e2e_expert_mode "$configuration/configuration.ini" || failed=1
+E2E_MESSAGES=('Information: ^Configuration saved\.$')
 e2e_play connection "$E2E_ROOT/scripts/e2e/phases/connection/connection.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$out/steps.log" || { echo "connection: the script did not pass"; failed=1; }
 # The connection's type in words on its page.

@@ -21,10 +21,10 @@ if [ -s "$out/added.txt" ]; then
 else
   sed '/^# wizard$/,/^# wizard end$/d' "$E2E_ROOT/scripts/e2e/phases/defaults/defaults.e2e" > "$script"
 fi
-E2E_MESSAGES=("^The item Spare Padding has an invalid name" "^The item Spare Padding cannot be inserted")
+E2E_MESSAGES=('Warning: ^The item Spare Padding has an invalid name'
+  'Warning: ^The item Spare Padding cannot be inserted'
+  'Information: ^Configuration saved\.$')
 e2e_play defaults "$script" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$out/steps.log" || { echo "defaults: the script did not pass"; failed=1; }
-grep -qxF "$(printf '2\tConfiguration saved.')" "$out/messages.log" 2>/dev/null ||
-  { echo "defaults: the save did not say \"Configuration saved.\""; failed=1; }
 e2e_put_back defaults
 exit "$failed"

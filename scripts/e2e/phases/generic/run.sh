@@ -9,7 +9,7 @@ before=$(PYTHONDONTWRITEBYTECODE=1 python3 "$check" count "$saved") || exit 1
 E2E_NET=1
 E2E_NET_OPTIONS=()
 # The adapter no library file describes, inserted from the network tree.
-E2E_MESSAGES=("^EDS file not found in base for the device E2E Unknown Adapter")
+E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter')
 e2e_play generic "$E2E_ROOT/scripts/e2e/phases/generic/generic.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$E2E_ARTIFACTS/generic/steps.log" || { echo "generic: the script did not pass"; failed=1; }
 PYTHONDONTWRITEBYTECODE=1 python3 "$check" changed "$saved" "$before" || failed=1

@@ -25,7 +25,8 @@ cp "$configuration/protocol configuration.lst" "$out/listing-before.lst"
 E2E_NET=1
 E2E_NET_OPTIONS=()
 # The wizard's file that is no description, and the network's adapter no library file describes.
-E2E_MESSAGES=("^Error during E2ENotADescription.eds file analyze" "^EDS file not found in base for the device E2E Unknown Adapter")
+E2E_MESSAGES=('Error: ^Error during E2ENotADescription\.eds file analyze'
+  'Error: ^EDS file not found in base for the device E2E Unknown Adapter')
 e2e_play library2 "$out/library2.e2e" /STEP_DEV || failed=1
 cp "$configuration/protocol configuration.lst" "$out/listing-after.lst" 2>/dev/null || true
 PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/phases/library2/check_library2.py" "$out" "$library" || failed=1

@@ -23,7 +23,8 @@ cp "$stored/configpath.ini" "$out/configpath.ini.before"
 # The file dialogs answer paths in this phase's artifacts.
 sed "s|@OUT@|$out|g" "$E2E_ROOT/scripts/e2e/phases/manager/manager.e2e" > "$out/manager.e2e"
 # The configuration BROKEN cannot be opened: said as the error the phase provokes.
-E2E_MESSAGES=("^FATAL : Error opening configuration")
+E2E_MESSAGES=('Error: ^FATAL : Error opening configuration\. To see the error description'
+  'Information: ^Configuration saved\.$')
 e2e_play manager "$out/manager.e2e" /STEP_DEV || failed=1
 python3 "$E2E_ROOT/scripts/e2e/phases/manager/check_manager.py" "$stored" "$out" || failed=1
 

@@ -29,7 +29,7 @@ E2E_NET_OPTIONS=(--record "$record"
   --role-option generic --product-name --role-option generic "E2E Query Adapter"
   --role-option generic --modular --role-option generic 2F003C00000000002F00990000000000)
 # The module the responder names and no library file describes.
-E2E_MESSAGES=("^No EDS file in base of module with ExternalID= 2F 00 99 00")
+E2E_MESSAGES=('Error: ^No EDS file in base of module with ExternalID= 2F 00 99 00')
 e2e_play modread "$out/modread.e2e" /STEP_DEV || failed=1
 cp "$record"/*.txt "$out/" 2>/dev/null || true
 cp "$configuration/protocol configuration.lst" "$out/" 2>/dev/null || true

@@ -10,9 +10,10 @@ failed=0
 out="$E2E_ARTIFACTS/pubitems"
 # The items the phase makes impossible: a name refused, items beyond the smaller block or of the module
 # that went.
-E2E_MESSAGES=("^The item Spare Padding has an invalid name" "^The item Spare Padding cannot be inserted"
-  "^The item (Temperature|Level_BIT_[0-3]) is deleted because it was out of memory mapping of the device"
-  "^The item Slot01_Level is deleted because it was linked to a deleted Rack Optimization connection")
+E2E_MESSAGES=('Warning: ^The item Spare Padding has an invalid name' 'Warning: ^The item Spare Padding cannot be inserted'
+  'Warning: ^The item (Temperature|Level_BIT_[0-3]) is deleted because it was out of memory mapping of the device'
+  'Warning: ^The item Slot01_Level is deleted because it was linked to a deleted Rack Optimization connection'
+  'Information: ^Configuration saved\.$')
 e2e_play pubitems "$E2E_ROOT/scripts/e2e/phases/pubitems/pubitems.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$out/steps.log" || { echo "pubitems: the script did not pass"; failed=1; }
 saved=$(e2e_saved_folder) || failed=1

@@ -31,8 +31,11 @@ if n != 1:
 open(current, "w", encoding="latin-1").write(text)
 PY
 # The configuration an older version wrote is said to be older before it is converted.
-E2E_MESSAGES=("^The configuration file has a version .* older than the current version")
+E2E_MESSAGES=('Warning: ^The configuration file has a version \(version 0\.9 service pack 0\) older than the current version'
+  'Information: ^Module 1 channel 0 update completed\.$'
+  'Information: ^Configuration saved\.$')
 e2e_play startup "$E2E_ROOT/scripts/e2e/phases/startup/startup.e2e" /STEP_DEV || failed=1
+E2E_MESSAGES=()
 e2e_play startup-again "$E2E_ROOT/scripts/e2e/phases/startup/startup-again.e2e" /STEP_DEV || failed=1
 python3 "$E2E_ROOT/scripts/e2e/phases/startup/check_startup.py" "$old" "$e2e" "$out" "$E2E_ARTIFACTS/startup-again" || failed=1
 
