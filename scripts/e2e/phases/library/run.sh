@@ -19,6 +19,8 @@ sed -e 's/ProdCode = 1001;/ProdCode = 1002;/' -e 's/"Tarvic Test Adapter"/"E2E S
   -e 's/"E2E-ADAPTER"/"E2E-SPARE"/' "$plain" > "$eds/E2ESpareAdapter.eds"
 sed "s|@EDS@|$eds|g" "$E2E_ROOT/scripts/e2e/phases/library/library.e2e" > "$out/library.e2e"
 cp "$library/edslist.xml" "$out/edslist-before.xml"
+E2E_MESSAGES=('Information: ^The device library now holds Tarvic Test Adapter for 002F000C03E90207\.eds, in place of Tarvic Test Adapter\.$'
+  'Information: ^Configuration saved\.$')
 e2e_play library "$out/library.e2e" /STEP_DEV || failed=1
 cp "$library/edslist.xml" "$out/edslist-after.xml" 2>/dev/null || true
 PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/phases/library/check_library.py" "$out" "$library" "$configuration" || failed=1

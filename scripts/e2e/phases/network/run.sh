@@ -10,7 +10,8 @@ cp -a "$configuration" "$kept"
 E2E_NET=1
 E2E_NET_OPTIONS=()
 # The adapter no library file describes, inserted from the network tree.
-E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter')
+E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter Version 02\.07$'
+  'Information: ^Configuration saved\.$')
 e2e_play network "$E2E_ROOT/scripts/e2e/phases/network/network.e2e" /STEP_DEV || failed=1
 PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/phases/network/check_network.py" "$out" "$configuration" || failed=1
 rm -rf "$configuration"
