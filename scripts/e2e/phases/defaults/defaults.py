@@ -6,9 +6,9 @@ modular one gets the chassis of its folder and, slot after slot, the modules of 
 
   defaults.py script TEMPLATE OUT   writes the phase's script: TEMPLATE with @DEVICES@ replaced by the
                                     steps of every adapter
-  defaults.py check FOLDER          reads the saved channel folder: every adapter has a station and a
-                                    connection record of its own identity (records.py), in
-                                    CNFEIPIO.101 and Dravo.BIN alike"""
+  defaults.py check FOLDER          reads the saved channel folder: every adapter has a station of its
+                                    own with connection records of its identity or of its modules'
+                                    (records.py), in CNFEIPIO.101 and Dravo.BIN alike"""
 import pathlib
 import re
 import sys
@@ -63,14 +63,23 @@ def write_script(template, out):
 
 
 def check_saved(folder):
+    """Each adapter has a station of its own whose records carry its identity, or, for a modular one whose
+    modules own the connections, the identity of one of its folder's modules."""
     connections = records.check_saved(folder, {}, check.fail)
     if connections is None:
         return
-    for _, adapter in adapters():
-        own = [c for c in connections if (c["vendor"], c["product_code"]) == (adapter["vendor"], adapter["code"])]
-        if not own:
-            check.fail("%s (vendor %d, product %d): no saved connection record" %
-                       (adapter["name"], adapter["vendor"], adapter["code"]))
+    every, taken = descriptions(), set()
+    for folder_name, adapter in adapters():
+        identities = {(adapter["vendor"], adapter["code"])}
+        if "Modular" in adapter["sections"]:
+            identities |= {(d["vendor"], d["code"]) for f, d in every if f == folder_name and d["type"] == 7}
+        stations = sorted({c["station"] for c in connections
+                           if (c["vendor"], c["product_code"]) in identities} - taken)
+        if not stations:
+            check.fail("%s: no saved connection record of its own or of its modules (%s)" %
+                       (adapter["name"], ", ".join("vendor %d product %d" % i for i in sorted(identities))))
+        else:
+            taken.add(stations[0])
     print("check: %d adapters of scripts/e2e/devices, %d connection records" % (len(adapters()), len(connections)))
 
 
