@@ -58,6 +58,9 @@ writer=$!
 E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records" --record "$received" --ftp-root "$ftp_root"
   --role-option plain --no-gaa=tcpip)
+E2E_MESSAGES=('Error: ^File 002F000C07D10207\.eds\. E2E Modular Adapter\. Impossible to get informations from the connection Exclusive Owner\. Error 4\.$'
+  'Error: ^File 002F000700330101\.eds\. Slot Module 1\. Impossible to read data from the connection Exclusive Owner\. Error 4\.$'
+  'Error: ^Impossible to download the configuration\. Status 52\.')
 e2e_play diagpages "$E2E_ROOT/scripts/e2e/phases/diagpages/diagpages.e2e" /STEP_DEV || status=1
 wait "$writer" || { echo "run-e2e: diagpages: the scanner's identity was not turned into an error" >&2; status=1; }
 cat "$out/writer.log"

@@ -18,6 +18,12 @@ PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/phases/online/check_onl
   > "$E2E_WORK/onlinewrite-before.txt" || status=1
 E2E_NET=1
 E2E_NET_OPTIONS=(--record "$record")
+E2E_MESSAGES=('Error: ^Error writing Address Type and DNS Enabled parameters in the device\.  +Status: Privilege violation'
+  'Error: ^Error writing Host Name parameter in the device\.  +Status: Privilege violation'
+  'Error: ^Error writing TCP/IP parameters in the device\.  +Status: Privilege violation'
+  'Error: ^Error writing Physical Interface parameters in the device\.  +Status: Privilege violation'
+  'Error: ^Error reading parameters from the device\.  +Status: Device is not present on the network\.'
+  'Error: ^The command Reset module has failed\.  +status\(0x3A\): Device is not present on the network\.$')
 e2e_play onlinewrite "$E2E_ROOT/scripts/e2e/phases/onlinewrite/onlinewrite.e2e" /STEP_DEV || status=1
 cp "$record"/*.txt "$E2E_ARTIFACTS/onlinewrite/" 2>/dev/null || true
 PYTHONDONTWRITEBYTECODE=1 python3 "$E2E_ROOT/scripts/e2e/phases/onlinewrite/check_onlinewrite.py" "$E2E_WORK" \
