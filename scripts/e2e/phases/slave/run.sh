@@ -69,8 +69,10 @@ PY
   E2E_NET=1
   E2E_NET_OPTIONS=(--module-info "$records/module-info" --diag-dir "$records" --record "$received")
   # The 33rd local slave the phase adds: refused, and the save with it.
-  E2E_MESSAGES=('Error: contains currently 33 local slaves\. You can not have more than 32 local slaves'
-    'Error: ^Your configuration contains already the maximum number of local slaves')
+  E2E_MESSAGES=('Error: ^Your configuration contains currently 33 local slaves\. You can not have more than 32 local slaves'
+    'Error: ^This configuration can not be saved\. Your configuration contains currently 33 local slaves\.'
+    'Error: ^Your configuration contains already the maximum number of local slaves'
+    'Information: ^An error occurs during saving\. The configuration is not saved\.$')
   [ "$failed" = 1 ] || e2e_play slave-diag "$E2E_ROOT/scripts/e2e/phases/slave/slave-diag.e2e" /STEP_DEV || failed=1
   E2E_NET=0
   cp "$received/scanner.txt" "$E2E_ARTIFACTS/slave-diag/" 2>/dev/null || true
