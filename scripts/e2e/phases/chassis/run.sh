@@ -23,6 +23,7 @@ export PATH="$E2E_WORK/tool-bin:$PATH"
 sed -i 's|<NODE_TOOLS/>|<NODE_TOOLS><TOOL name="E2E Tool" comment="Records how it was started" execute="e2e-tool x"/></NODE_TOOLS>|' \
   "$catalogue" || failed=1
 rm -f "$E2E_WORK/tool-ran.txt"
+E2E_MESSAGES=('Information: ^Configuration saved\.$')
 e2e_play chassis "$E2E_ROOT/scripts/e2e/phases/chassis/chassis.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$E2E_ARTIFACTS/chassis/steps.log" || { echo "chassis: the script did not pass"; failed=1; }
 # The tool ran once, with its argument, in the folder the program runs in.
@@ -37,6 +38,7 @@ rm -rf "$record"
 mkdir -p "$record"
 E2E_NET=1
 E2E_NET_OPTIONS=(--record "$record" --sized)
+E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter Version 02\.07$')
 e2e_play chassis-online "$E2E_ROOT/scripts/e2e/phases/chassis/chassis-online.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$E2E_ARTIFACTS/chassis-online/steps.log" || { echo "chassis: the online script did not pass"; failed=1; }
 cp "$record"/*.txt "$E2E_ARTIFACTS/chassis-online/" 2>/dev/null || true
