@@ -19,6 +19,8 @@ selvanectl=("$E2E_WORK/prefix/bin/selvanectl" register --prefix "$E2E_WORK/prefi
 "${selvanectl[@]}" FRA > "$out/register.log" 2>&1 || { echo "run-e2e: french: the language could not be set" >&2; exit 1; }
 E2E_NET=1
 E2E_NET_OPTIONS=()
+E2E_MESSAGES=("Warning: ^Informations lues dans l'équipement : code produit 1001, type 12, constructeur 47\\. Informations attendues : code produit 1025"
+  "Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07\$")
 E2E_TIMEOUT=180 e2e_play french "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" /STEP_DEV || failed=1
 "${selvanectl[@]}" ENG >> "$out/register.log" 2>&1 || { echo "run-e2e: french: the language was not put back" >&2; failed=1; }
 cp -p "$E2E_WORK/french-settings.ini" "$settings"
