@@ -267,8 +267,11 @@ void CPageOnlineAddress::Refill()
 
 void CPageOnlineAddress::StyleRows(CMFCCtrlList* pList)
 {
-    if (auto* pPage = dynamic_cast<CPageOnlineAddress*>(pList->GetParent()))
-        pPage->m_rows.StyleRows(pList, [pList](int nRow) { return pList->GetRowParam(nRow); });
+    if (auto* pPage = dynamic_cast<CPageOnlineAddress*>(pList->GetParent())) {
+        CBaseLnkConfig* pLink = GetUserConfigLink();
+        pPage->m_rows.StyleRows(pList, [pList](int nRow) { return pList->GetRowParam(nRow); },
+                                pLink != nullptr ? pLink->GetResources() : nullptr);
+    }
     pList->SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
     const int nWidth = pList->GetColumnWidth(0);
     if (nWidth < 130)
