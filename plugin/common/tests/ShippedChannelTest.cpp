@@ -27,6 +27,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
 
+#include "vantor/AppException.h"
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamGroup.h"
@@ -655,12 +656,18 @@ TEST_F(ShippedChannelTest, ACustomKeyReadsTheSameWhenOpenedAgain)
     ASSERT_NE(pConnection, nullptr);
     CAppResources* pResources = GetUserConfigLink()->GetResources();
     // Each choice through its check rule first, as the connection page stores it.
-    auto Choose = [&](const char* pszKey, ULONG nValue) {
+    auto Choose = [&](const char* pszKey, ULONG nValue, bool bRule) {
         CAppParam* pParam = pConnection->_GetAt(pszKey);
         ASSERT_NE(pParam, nullptr) << pszKey;
         CAppRuleCheckParam* pCheck = nullptr;
-        pResources->LoadRule(pCheck, "SYS_VALID", pResources->FindProfile(pParam));
+        try {
+            pResources->LoadRule(pCheck, "SYS_VALID", pResources->FindProfile(pParam));
+        } catch (const CAppException&) {
+            pCheck = nullptr; // no profile: no rule
+        }
         std::unique_ptr<CAppRuleCheckParam> pHold(pCheck);
+        if (bRule)
+            ASSERT_NE(pCheck, nullptr) << pszKey;
         if (pCheck != nullptr) {
             pCheck->SetParam(pParam);
             CAppVariant v;
@@ -669,10 +676,10 @@ TEST_F(ShippedChannelTest, ACustomKeyReadsTheSameWhenOpenedAgain)
         }
         ASSERT_TRUE(pConnection->SetValue(pszKey, nValue)) << pszKey;
     };
-    Choose("KEYING", 3);
-    Choose("KEYING_CUSTOM", 1);
+    Choose("KEYING", 3, true);
+    Choose("KEYING_CUSTOM", 1, true);
     for (const char* pszKey : {"KEYING_VENDOR", "KEYING_PRODUCT_CODE", "KEYING_MAJOR_VERSION"})
-        Choose(pszKey, 0);
+        Choose(pszKey, 0, false);
 
     const char* const kKeys[] = {"KEYING_VENDOR", "KEYING_PRODUCT_TYPE", "KEYING_PRODUCT_CODE", "KEYING_MAJOR_VERSION",
                                  "KEYING_MINOR_VERSION"};
