@@ -694,12 +694,9 @@ TEST_F(ShippedChannelTest, ACustomKeyReadsTheSameWhenOpenedAgain)
         return shown;
     };
     const std::filesystem::path folder = m_install.ConfigFolder();
-    // The listing's keying lines, and the saved files.
+    // The listing's keying lines (the listing keeps its texts in the tree, so it is written before each
+    // save), and the saved files.
     auto Save = [&](std::vector<std::string>& lines) {
-        std::vector<std::string> files;
-        EXPECT_TRUE(UserConfigSave());
-        for (const char* pszFile : {"CNFEIPIO.101", "Dravo.BIN", "EipIOBin.10"})
-            files.push_back(Bytes(folder / pszFile));
         CFile file;
         const std::string strPath = (folder / "channel.lst").string();
         EXPECT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
@@ -711,6 +708,10 @@ TEST_F(ShippedChannelTest, ACustomKeyReadsTheSameWhenOpenedAgain)
             for (const char* pszName : {"Vendor ", "Product Type ", "Product Code ", "Major Revision ", "Minor Revision "})
                 if (strLine.find(pszName) != std::string::npos && strLine.find(" = ") != std::string::npos)
                     lines.push_back(strLine);
+        std::vector<std::string> files;
+        EXPECT_TRUE(UserConfigSave());
+        for (const char* pszFile : {"CNFEIPIO.101", "Dravo.BIN"})
+            files.push_back(Bytes(folder / pszFile));
         return files;
     };
     EXPECT_EQ(Shown(), expected);

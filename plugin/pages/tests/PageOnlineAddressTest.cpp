@@ -8,6 +8,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/PageOnlineAddress.h"
+#include "pages/PluginImages.h"
 
 #include "user/DriverAccess.h"
 
@@ -193,14 +194,12 @@ public:
 };
 
 // Each row's read state is a picture in the unit column, beside the unit: none before a read, the
-// configuration window's "IconOK" for a value read and "IconKO" for one not read (a key in both lists
-// was not).
+// page's (the channel configuration's) "IconOK" for a value read and "IconKO" for one not read (a key in
+// both lists was not).
 TEST_F(CPageOnlineAddressTest, EachRowShowsItsReadStateBesideItsUnit)
 {
-    CBaseLnkConfig* pConfig = GetUserConfigLink();
-    if (pConfig->GetResources() == nullptr)
-        pConfig->SetResources(new CAppResources);
-    CAppResources* pImages = pConfig->GetResources();
+    CPluginImages pictures; // the plug-in's pictures, as the program has them
+    CAppResources* pImages = &m_resources;
     pImages->AddIcon("IconKO", "", 301, FALSE);
     pImages->AddIcon("IconOK", "", 11222, FALSE);
     const int nOK = static_cast<int>(pImages->GetImageIndex("IconOK", ""));
