@@ -36,6 +36,20 @@ DWORD AsDword(CAppVariant v)
     return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
 }
 
+// An EDS parameter whose maximum field is blank gets its type's largest value from its check: that
+// bound limits nothing and is no maximum the EDS gives.
+bool HasEdsMaximum(const CUserParamNumericEIP* pNumeric)
+{
+    CAppVariant vMax = pNumeric->GetMaxValue();
+    if (vMax.IsEmpty())
+        return false;
+    CAppVariant vTypeMax;
+    CUserParamNumericEIP::SetVariantTypeMax(vTypeMax, vMax.vt);
+    if (vTypeMax.IsEmpty())
+        return true;
+    return !TryChangeType(vMax, VT_R8) || !TryChangeType(vTypeMax, VT_R8) || vMax.dblVal != vTypeMax.dblVal;
+}
+
 // A limit child's value: its text read as a number, 0 when it is none.
 DWORD LimitNumber(CAppParam* pChild)
 {
@@ -481,9 +495,10 @@ void CUserParamConnection::SetRpiFromField(BYTE byKind, const CString& strText, 
         const DWORD dwRpiMin = AsDword(pRpi->GetMinValue());
         DWORD dwMax = AsDword(pNumeric->GetMaxValue()) / 1000;
         if (dwRpiMax < dwMax) {
-            ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_MAX_ABOVE), Name(), static_cast<int>(dwMax),
-                                 static_cast<int>(dwRpiMax), static_cast<int>(dwRpiMax)),
-                2, this);
+            if (HasEdsMaximum(pNumeric))
+                ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_MAX_ABOVE), Name(),
+                                     static_cast<int>(dwMax), static_cast<int>(dwRpiMax), static_cast<int>(dwRpiMax)),
+                    2, this);
             dwMax = dwRpiMax;
         }
         CAppVariant vMax = U4(dwMax);

@@ -4,6 +4,7 @@
 #include "EdsTestSupport.h"
 
 #include "edscore/EdsKeys.h"
+#include "edscore/EdsParamBuilder.h"
 #include "edscore/ToolEIP.h"
 #include "edscore/UserParamAssembly.h"
 #include "edscore/UserParamConnection.h"
@@ -520,6 +521,54 @@ TEST_F(ConnectionTest, AClampedRpiRangeIsToldOnce)
             nClamped += message.first == kClamped ? 1 : 0;
         EXPECT_EQ(nClamped, test.nClamped);
         EXPECT_EQ(AsDwordOf(m_pRpi->GetMaxValue()), 3200u);
+    }
+}
+
+// The RPI's maximum is told only when the EDS entry gives one; a blank maximum still leaves the range
+// its type allows.
+TEST_F(ConnectionTest, TheRpiMaximumIsToldOnlyWhenTheEdsGivesOne)
+{
+    const struct
+    {
+        const char* pszEntry;
+        DWORD dwRpiMax;
+        const char* pszMessage; // empty: no message about the maximum
+    } cases[] = {
+        {"Param1 = 0,,,0x0000,0xC8,4,\"RPI\",\"us\",\"\",2000,,20000;", 3200, ""},
+        {"Param1 = 0,,,0x0000,0xC8,4,\"RPI\",\"us\",\"\",2000,5000000,20000;", 3200,
+            "Connection Conn: the maximum value of the RPI in the EDS is 5000 but the maximum value allowed in this "
+            "Tarvic is 3200. The maximum value of the RPI will be 3200.\n"},
+        {"Param1 = 0,,,0x0000,0xC8,4,\"RPI\",\"us\",\"\",2000,1000000,20000;", 1000, ""},
+        {"Param1 = 0,,,0x0000,0xC7,2,\"RPI\",\"us\",\"\",2000,,20000;", 65, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszEntry);
+        m_pParams->RemoveParam("Param1");
+        const std::vector<ST_STATEMENT> statements = Statements(c.pszEntry);
+        ASSERT_EQ(statements.size(), 1u);
+        CStringArray tokens;
+        for (const std::string& s : statements[0].args)
+            tokens.Add(s.c_str());
+        CString strError;
+        CAppParam* pParam = nullptr;
+        WORD wDescriptor = 0;
+        BOOL bWarning = FALSE;
+        ASSERT_TRUE(BuildParamFromEdsEntry(tokens, m_pParams, strError, pParam, wDescriptor, bWarning)) << strError.str();
+        CAppVariant vRpiMax = U4(3200);
+        m_pRpi->SetMaxValue(vRpiMax);
+        m_output.m_messages.clear();
+        auto* pConnection = Connection({"0x04010002", "0x44240405", "Param1", "4", " ", "Param1", "4", " ", " ", " ",
+                                           " ", " ", "Conn", "h"},
+            CString("K") + std::to_string(n++).c_str());
+        pConnection->BuildConnectionGroup(m_pGroup, nullptr, m_pDevice);
+        std::vector<std::string> told;
+        for (const auto& message : m_output.m_messages)
+            if (message.first.find("maximum value of the RPI") != std::string::npos)
+                told.push_back(message.first);
+        EXPECT_EQ(told, *c.pszMessage != '\0' ? std::vector<std::string>{c.pszMessage} : std::vector<std::string>{});
+        EXPECT_EQ(AsDwordOf(m_pRpi->GetMaxValue()), c.dwRpiMax);
+        EXPECT_EQ(AsDwordOf(m_pRpi->GetMinValue()), 2u);
     }
 }
 

@@ -75,6 +75,7 @@ struct ST_GLOBALS
     CBaseLnkConfig lnkUserConfig;
     ST_CHANNEL_VALUES values;
     CAppAutoPtr<CAppParamGroup> pProtocol;
+    CString strToolPath;
     CString strConfigPath;
     CString strXmlLibraryPath;
     CString strIniPath;
@@ -377,6 +378,8 @@ void SetApParamInterface(void* pParam) { G().pApParam = pParam; }
 
 void SetLanguage(UINT nLanguage) { G().nLanguage = nLanguage; }
 UINT GetLanguage() { return G().nLanguage; }
+void SetToolPath(const CString& strPath) { G().strToolPath = strPath; }
+CString GetToolPath() { return G().strToolPath; }
 void SetConfigPath(const CString& strPath) { G().strConfigPath = strPath; }
 CString GetConfigPath() { return G().strConfigPath; }
 void SetXmlLibraryPath(const CString& strPath) { G().strXmlLibraryPath = strPath; }

@@ -217,6 +217,7 @@ void Attach()
 
     CString strTool;
     ReadFolderSetting(SYS_PARAM_PATH, strTool);
+    SetToolPath(strTool);
 
     int nLanguage = SYS_LANGUAGE_ENGLISH;
     char szError[SYS_ERROR_SIZE] = {};

@@ -27,6 +27,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
 
+#include "vantor/AppException.h"
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamGroup.h"
@@ -47,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +56,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -636,6 +639,103 @@ TEST_F(ShippedChannelTest, SwitchesReadAsWordsAndSaveTheirCodes)
         EXPECT_EQ(Place(pGroup, pszKey), nPlace);
     }
     EXPECT_EQ(Save(), chosen);
+    EXPECT_EQ(m_output.lines, std::vector<std::string>{});
+    UserConfigClose();
+}
+
+// A custom key whose vendor, product code and major revision are compatible reads so in the lists and
+// the listing, whether it was just chosen or the configuration was opened again; the second save writes
+// the same bytes.
+TEST_F(ShippedChannelTest, ACustomKeyReadsTheSameWhenOpenedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(ImportFixtureEds());
+    std::vector<CAppParamGroup*> devices;
+    ASSERT_NO_FATAL_FAILURE(DropTwoAdapters(devices));
+    CAppParamGroup* pConnection = FirstConnection(devices[0]);
+    ASSERT_NE(pConnection, nullptr);
+    CAppResources* pResources = GetUserConfigLink()->GetResources();
+    // Each choice through its check rule first, as the connection page stores it.
+    auto Choose = [&](const char* pszKey, ULONG nValue, bool bRule) {
+        CAppParam* pParam = pConnection->_GetAt(pszKey);
+        ASSERT_NE(pParam, nullptr) << pszKey;
+        CAppRuleCheckParam* pCheck = nullptr;
+        try {
+            pResources->LoadRule(pCheck, "SYS_VALID", pResources->FindProfile(pParam));
+        } catch (const CAppException&) {
+            pCheck = nullptr; // no profile: no rule
+        }
+        std::unique_ptr<CAppRuleCheckParam> pHold(pCheck);
+        if (bRule)
+            ASSERT_NE(pCheck, nullptr) << pszKey;
+        if (pCheck != nullptr) {
+            pCheck->SetParam(pParam);
+            CAppVariant v;
+            v = nValue;
+            ASSERT_TRUE(pCheck->IsValueValid(v)) << pszKey;
+        }
+        ASSERT_TRUE(pConnection->SetValue(pszKey, nValue)) << pszKey;
+    };
+    Choose("KEYING", 3, true);
+    Choose("KEYING_CUSTOM", 1, true);
+    for (const char* pszKey : {"KEYING_VENDOR", "KEYING_PRODUCT_CODE", "KEYING_MAJOR_VERSION"})
+        Choose(pszKey, 0, false);
+
+    const char* const kKeys[] = {"KEYING_VENDOR", "KEYING_PRODUCT_TYPE", "KEYING_PRODUCT_CODE", "KEYING_MAJOR_VERSION",
+                                 "KEYING_MINOR_VERSION"};
+    const std::vector<std::string> expected = {"Compatible", "Not Checked", "Compatible", "Compatible", "Not Checked"};
+    auto Shown = [&] {
+        std::vector<std::string> shown;
+        for (const char* pszKey : kKeys) {
+            CString strText;
+            pConnection->FindFmtValue(pszKey, strText, pResources);
+            shown.emplace_back(strText.GetString());
+        }
+        return shown;
+    };
+    const std::filesystem::path folder = m_install.ConfigFolder();
+    // The listing's keying lines (the listing keeps its texts in the tree, so it is written before each
+    // save), and the saved files.
+    auto Save = [&](std::vector<std::string>& lines) {
+        CFile file;
+        const std::string strPath = (folder / "channel.lst").string();
+        EXPECT_TRUE(file.Open(strPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+        UserConfigWriteChannelLSTFile(&file);
+        file.Close();
+        std::istringstream in(Bytes(strPath));
+        lines.clear();
+        for (std::string strLine; std::getline(in, strLine);)
+            for (const char* pszName : {"Vendor ", "Product Type ", "Product Code ", "Major Revision ", "Minor Revision "})
+                if (strLine.find(pszName) != std::string::npos && strLine.find(" = ") != std::string::npos)
+                    lines.push_back(strLine);
+        std::vector<std::string> files;
+        EXPECT_TRUE(UserConfigSave());
+        for (const char* pszFile : {"CNFEIPIO.101", "Dravo.BIN"})
+            files.push_back(Bytes(folder / pszFile));
+        return files;
+    };
+    EXPECT_EQ(Shown(), expected);
+    std::vector<std::string> firstLines;
+    const std::vector<std::string> first = Save(firstLines);
+    ASSERT_EQ(firstLines.size(), 5u);
+    for (const std::string& strLine : firstLines)
+        EXPECT_TRUE(strLine.find("= Compatible") != std::string::npos || strLine.find("= Not Checked") != std::string::npos)
+            << strLine;
+    EXPECT_EQ(std::count_if(firstLines.begin(), firstLines.end(),
+                            [](const std::string& s) { return s.find("= Compatible") != std::string::npos; }),
+              3);
+    UserConfigClose();
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    devices = Devices();
+    ASSERT_EQ(devices.size(), 2u);
+    pConnection = FirstConnection(devices[0]);
+    ASSERT_NE(pConnection, nullptr);
+    pResources = GetUserConfigLink()->GetResources();
+    EXPECT_EQ(Shown(), expected);
+    std::vector<std::string> secondLines;
+    EXPECT_EQ(Save(secondLines), first);
+    EXPECT_EQ(secondLines, firstLines);
     EXPECT_EQ(m_output.lines, std::vector<std::string>{});
     UserConfigClose();
 }

@@ -267,8 +267,9 @@ void CPageOnlineAddress::Refill()
 
 void CPageOnlineAddress::StyleRows(CMFCCtrlList* pList)
 {
+    // The pictures of the resources whose image list the list draws from: the channel configuration's.
     if (auto* pPage = dynamic_cast<CPageOnlineAddress*>(pList->GetParent()))
-        pPage->m_rows.StyleRows(pList, [pList](int nRow) { return pList->GetRowParam(nRow); });
+        pPage->m_rows.StyleRows(pList, [pList](int nRow) { return pList->GetRowParam(nRow); }, pPage->m_pResources);
     pList->SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
     const int nWidth = pList->GetColumnWidth(0);
     if (nWidth < 130)

@@ -8,6 +8,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/PageOnlineAddress.h"
+#include "pages/PluginImages.h"
 
 #include "user/DriverAccess.h"
 
@@ -192,25 +193,28 @@ public:
     }
 };
 
-// What a read gave or not is no picture in the unit column: it holds a unit, or nothing.
-TEST_F(CPageOnlineAddressTest, TheUnitColumnHoldsNoPicture)
+// Each row's read state is a picture in the unit column, beside the unit: none before a read, the
+// page's (the channel configuration's) "IconOK" for a value read and "IconKO" for one not read (a key in
+// both lists was not).
+TEST_F(CPageOnlineAddressTest, EachRowShowsItsReadStateBesideItsUnit)
 {
-    CBaseLnkConfig* pConfig = GetUserConfigLink();
-    if (pConfig->GetResources() == nullptr)
-        pConfig->SetResources(new CAppResources);
-    CAppResources* pImages = pConfig->GetResources();
+    CPluginImages pictures; // the plug-in's pictures, as the program has them
+    CAppResources* pImages = &m_resources;
     pImages->AddIcon("IconKO", "", 301, FALSE);
     pImages->AddIcon("IconOK", "", 11222, FALSE);
+    const int nOK = static_cast<int>(pImages->GetImageIndex("IconOK", ""));
+    const int nKO = static_cast<int>(pImages->GetImageIndex("IconKO", ""));
+    ASSERT_NE(nOK, nKO);
+    dynamic_cast<CAppParamNumeric*>(m_pOnline->_GetAt("PORT_SPEED"))->SetUnit("Mbit/s");
     CFirstPage first;
     CMarkedPage page(m_pDevice.get(), &m_resources);
     CEDSSheet sheet("Device");
     sheet.AddPage(&first);
     sheet.AddPage(&page);
-    std::map<std::string, std::pair<int, std::string>> units;
-    QTimer::singleShot(0, [&] {
-        sheet.SetActivePage(&page);
-        QApplication::processEvents();
-        page.Mark("NET_HOST", "GEN_IPMASK");
+    using Cells = std::map<std::string, std::pair<int, std::string>>;
+    Cells before;
+    Cells after;
+    auto Read = [&](Cells& units) {
         CMFCCtrlList& list = page.GetList();
         for (int i = 0; i < list.GetItemCount(); ++i) {
             LVITEM item{};
@@ -220,15 +224,25 @@ TEST_F(CPageOnlineAddressTest, TheUnitColumnHoldsNoPicture)
             if (list.GetRowParam(i) != nullptr && list.GetItem(&item))
                 units[list.GetRowParam(i)->GetKey().GetString()] = {item.iImage, list.GetItemText(i, 2).GetString()};
         }
-        Shot(sheet.m_hWnd, "online-address-units");
+    };
+    QTimer::singleShot(0, [&] {
+        sheet.SetActivePage(&page);
+        QApplication::processEvents();
+        Read(before);
+        page.Mark("NET_HOST", "GEN_IPMASK");
+        Read(after);
+        Shot(sheet.m_hWnd, "online-address-read-states");
         sheet.CDialog::EndDialog(2);
     });
     sheet.DoModal();
-    ASSERT_EQ(units.count("PORT_SPEED"), 1u);
-    for (const auto& [strKey, unit] : units) {
-        for (const char* pszImage : {"None", "IconOK", "IconKO"})
-            EXPECT_NE(unit.first, static_cast<int>(pImages->GetImageIndex(pszImage, ""))) << strKey << " " << pszImage;
-        EXPECT_EQ(unit.second, "") << strKey;
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_EQ(after.count("PORT_SPEED"), 1u);
+    for (const auto& [strKey, unit] : before)
+        EXPECT_EQ(unit.first, -1) << strKey;
+    for (const auto& [strKey, unit] : after) {
+        const int nExpected = strKey == "NET_HOST" ? nOK : strKey == "GEN_IPMASK" ? nKO : -1;
+        EXPECT_EQ(unit.first, nExpected) << strKey;
+        EXPECT_EQ(unit.second, strKey == "PORT_SPEED" ? "Mbit/s" : "") << strKey;
     }
 }
 

@@ -11,11 +11,31 @@ namespace {
 // Vendor class 0x0300 by a 16-bit class segment, instance 1, attribute 1.
 const char* const kChassisSizePath = "21 00 00 03 24 01 30 01";
 
-CString DescribeStatus(const COnlineEdsDevice& engine)
+constexpr WORD kConnectionManagerClass = 0x06;
+constexpr BYTE kForwardClose = 0x4E;
+constexpr BYTE kForwardOpen = 0x54;
+
+// The descriptions tell what the Connection Manager means by its statuses when it refuses to open or close
+// a connection; another object gives the same numbers other meanings, so its failure keeps the general
+// status alone.
+CString DescribeStatus(const COnlineEdsDevice& engine, WORD wClass, BYTE byService)
 {
-    if (engine.GetStatus() == 0)
+    if (engine.GetStatus() == 0 || wClass != kConnectionManagerClass ||
+        (byService != kForwardOpen && byService != kForwardClose))
         return CString();
     return GetCipStatusDescription(static_cast<WORD>(engine.GetStatus()), engine.GetExtendedStatus());
+}
+
+// The class a path's first logical segment names (8 or 16 bits); 0xFFFF when it starts otherwise.
+WORD PathClass(const CString& strPath)
+{
+    BYTE aby[MAX_PATH_TEXT_BYTES] = {};
+    const int n = ParseHexBytes(strPath, aby, sizeof aby);
+    if (n >= 2 && aby[0] == 0x20)
+        return aby[1];
+    if (n >= 4 && aby[0] == 0x21)
+        return static_cast<WORD>(aby[2] | (aby[3] << 8));
+    return 0xFFFF;
 }
 
 } // namespace
@@ -114,7 +134,8 @@ BOOL COnlineDevice::SendObjectRequest(DWORD dwKind, BYTE byInstance, BYTE bySlot
         break; // nothing is sent
     }
     m_dwEipStatus = engine.GetStatus();
-    m_strError = DescribeStatus(engine);
+    m_strError = DescribeStatus(engine, dwClass == 300 || dwClass == 301 ? 0x0300 : static_cast<WORD>(dwClass),
+                                byService);
     m_wReplySize = engine.GetReplyInfo().wDataSize;
     return m_dwStatus == 0 && m_dwEipStatus == 0;
 }
@@ -128,7 +149,7 @@ BOOL COnlineDevice::SendAttributeRequest(DWORD dwKind, BYTE byInstance, BYTE byA
     engine.SendRequest(0, engine.GetPathText(), CString(), static_cast<BYTE>(dwKind & 0xFFFF), pBuffer, dwSize,
                        &m_dwStatus);
     m_dwEipStatus = engine.GetStatus();
-    m_strError = DescribeStatus(engine);
+    m_strError = DescribeStatus(engine, static_cast<WORD>(dwKind >> 16), static_cast<BYTE>(dwKind & 0xFFFF));
     return TRUE;
 }
 
@@ -139,6 +160,6 @@ BOOL COnlineDevice::SendRequest(CString strPath, BYTE byService, CString strData
     m_dwStatus = 0;
     engine.SendRequest(static_cast<BYTE>(m_dwSendMode), strPath, strData, byService, pBuffer, dwSize, &m_dwStatus);
     m_dwEipStatus = engine.GetStatus();
-    m_strError = DescribeStatus(engine);
+    m_strError = DescribeStatus(engine, PathClass(strPath), byService);
     return m_dwStatus == 0 && m_dwEipStatus == 0;
 }

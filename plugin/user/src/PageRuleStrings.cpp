@@ -35,7 +35,7 @@ const ST_STRING_RESOURCE kFrench[] = {
      "Erreur : les caractères autorisés sont les lettres, les chiffres et les caractères '_' et '-'."},
     {IDS_PAGE_BAD_MASK, "Masque de sous-réseau invalide. Tous les bits du masque de sous-réseau doivent être consécutifs"},
     {IDS_PAGE_HOST_CHARACTERS, "Erreur : les caractères autorisés sont les lettres, les chiffres et le caractère '_'."},
-    {IDS_PAGE_MUST_MATCH, "Identique"},
+    {IDS_PAGE_MUST_MATCH, "Doit correspondre"},
     {IDS_PAGE_COMPATIBLE, "Compatible"},
     {IDS_PAGE_DHCP_NUMBER + 0, "Numéro"},
     {IDS_PAGE_DHCP_NUMBER + 1, "Adresse IP"},

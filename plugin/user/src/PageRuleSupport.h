@@ -32,4 +32,9 @@ BOOL ReadAddress(CAppParam* pParam, BYTE abyAddress[4]);
 // Each character a letter, a digit or one of pszExtra, in capitals; no code above 127.
 BOOL IsNameText(const CString& strText, const char* pszExtra);
 
+// What the custom keying rule names the first choice of a connection's keying entries, for the custom
+// keying the group holds: a loaded configuration reads as the one the user chose it in. Entries of
+// another class are left alone.
+void NameCustomKeyingChoices(CAppParamGroup* pConnection);
+
 } // namespace PageRules

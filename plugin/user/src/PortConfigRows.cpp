@@ -16,6 +16,15 @@ namespace {
 
 constexpr COLORREF kHeadingColour = 0x7FF6D9;
 constexpr DWORD kHeadingStyle = 0x21; // bold on its own background colour
+constexpr int kNoImage = -1;
+
+bool Among(const CStringArray& arr, const CString& strKey)
+{
+    for (INT_PTR i = 0; i < arr.GetSize(); ++i)
+        if (arr[i] == strKey)
+            return true;
+    return false;
+}
 
 template <class Fn>
 void ForEachParam(CAppParamGroup* pGroup, Fn fn)
@@ -90,15 +99,38 @@ bool CPortConfigRows::IsHeading(const CString& strKey)
     return strKey == "IP_GRP" || strKey == "PHYS_GRP" || strKey == "GENERAL_GRP" || strKey == "HOST_GRP";
 }
 
-void CPortConfigRows::StyleRows(CListCtrlStyled* pList, const std::function<CAppParam*(int)>& fnParam) const
+void CPortConfigRows::StyleRows(CListCtrlStyled* pList, const std::function<CAppParam*(int)>& fnParam,
+                                CAppResources* pImages) const
 {
-    // The unit column keeps its unit: a value not read is shown empty with its reason instead of a mark.
+    auto image = [pImages](const char* pszClass) -> int {
+        if (pImages == nullptr)
+            return kNoImage;
+        try {
+            return static_cast<int>(pImages->GetImageIndex(pszClass, ""));
+        } catch (const CAppException&) {
+            return kNoImage;
+        }
+    };
+    const int nRead = image("IconOK");
+    const int nNotRead = image("IconKO");
     for (int nRow = 0; nRow < pList->GetItemCount(); ++nRow) {
         CAppParam* pParam = fnParam(nRow);
-        if (pParam == nullptr || !IsHeading(pParam->GetKey()))
+        if (pParam == nullptr)
             continue;
-        pList->SetRowBgColor(nRow, kHeadingColour, false);
-        pList->SetRowStyle(nRow, kHeadingStyle, true);
+        const CString strKey = pParam->GetKey();
+        if (IsHeading(strKey)) {
+            pList->SetRowBgColor(nRow, kHeadingColour, false);
+            pList->SetRowStyle(nRow, kHeadingStyle, true);
+        }
+        // A row the last exchange did not reach has no picture: nothing is known of it either way. A key in
+        // both lists was read and then not written: not read wins.
+        int nImage = kNoImage;
+        if (Among(m_arrRead, strKey))
+            nImage = nRead;
+        if (Among(m_arrNotRead, strKey))
+            nImage = nNotRead;
+        // The image alone: the unit column keeps its unit beside it.
+        pList->SetItem(nRow, 2, LVIF_IMAGE, nullptr, nImage, 0, 0, 0, 0);
     }
 }
 

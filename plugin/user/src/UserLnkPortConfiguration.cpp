@@ -185,7 +185,9 @@ void CUserLnkPortConfiguration::OnUserActive()
     CAppLnkParamList::OnUserActive();
     CAppCtrlList* pList = nullptr;
     GetCtrl(IDC_LIST, pList);
-    m_rows.StyleRows(pList, [this, pList](int nRow) { return GetParam(pList, nRow); });
+    CBaseLnkConfig* pNetwork = GetNetConfigLink();
+    m_rows.StyleRows(pList, [this, pList](int nRow) { return GetParam(pList, nRow); },
+                     pNetwork != nullptr ? pNetwork->GetResources() : nullptr);
     pList->SizeColumns();
     // The selected row's reason follows its value when a read changes it.
     ShowDescription(GetParam(pList, pList->GetCurrentItem()));

@@ -17,18 +17,43 @@ IMPLEMENT_CORE_REGISTER_RECORD(CUserRuleCustomValidKeying, "Rule Valid Custom Ke
 
 void CUserRuleCustomValidKeying::_ResourcesInit(CAppResources* pResources) { pResources->CreateProfile("CUserRuleCustomValidKeying"); }
 
+namespace {
+
+const char* const kKeyingChoices[] = {"KEYING_MINOR_VERSION", "KEYING_MAJOR_VERSION", "KEYING_PRODUCT_CODE",
+                                      "KEYING_PRODUCT_TYPE", "KEYING_VENDOR"};
+
+CString FirstChoiceText(DWORD dwCustom)
+{
+    return LoadPageRuleString(dwCustom == 1 ? IDS_PAGE_COMPATIBLE : IDS_PAGE_MUST_MATCH);
+}
+
+} // namespace
+
 BOOL CUserRuleCustomValidKeying::IsValueValid(CAppVariant& vValue)
 {
     DWORD dwCustom = 0;
     if (!ToDword(vValue, dwCustom))
         return FALSE;
     CAppParamGroup* pParent = ParentOf(GetParam(), __LINE__);
-    const CString strText = LoadPageRuleString(dwCustom == 1 ? IDS_PAGE_COMPATIBLE : IDS_PAGE_MUST_MATCH);
-    for (const char* pszKey :
-         {"KEYING_MINOR_VERSION", "KEYING_MAJOR_VERSION", "KEYING_PRODUCT_CODE", "KEYING_PRODUCT_TYPE", "KEYING_VENDOR"}) {
+    const CString strText = FirstChoiceText(dwCustom);
+    for (const char* pszKey : kKeyingChoices) {
         CAppParamEnumSingle* pEnum = nullptr;
         if (pParent->GetAt(pszKey, pEnum))
             pEnum->SetEntryText(0, strText);
     }
     return TRUE;
 }
+
+namespace PageRules {
+
+void NameCustomKeyingChoices(CAppParamGroup* pConnection)
+{
+    if (pConnection == nullptr || pConnection->_GetAt("KEYING_CUSTOM") == nullptr)
+        return;
+    const CString strText = FirstChoiceText(ReadDword(pConnection, "KEYING_CUSTOM", 0));
+    for (const char* pszKey : kKeyingChoices)
+        if (auto* pEnum = dynamic_cast<CAppParamEnumSingle*>(pConnection->_GetAt(pszKey)))
+            pEnum->SetEntryText(0, strText);
+}
+
+} // namespace PageRules

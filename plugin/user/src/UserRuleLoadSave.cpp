@@ -1,6 +1,8 @@
 // "Rule Load Save": brings the channel's tree in from its file, repairs it for
 // the module and the host, and at save validates, writes the block files and
 // the tree file and builds the binary image.
+#include "PageRuleSupport.h"
+
 #include "edscore/ToolEIP.h"
 #include "user/LanguageNames.h"
 #include "user/RuleResource.h"
@@ -129,8 +131,10 @@ void TakeInstalledChoices(CAppParamGroup* pLoaded, CAppParamGroup* pInstalledRoo
         CAppParam* pDisplay = pNode->_GetAt("DISPLAYGRP_CONN");
         CAppParamGroup* pGroup = pDisplay != nullptr ? pDisplay->GetGroup() : nullptr;
         for (POSITION pos = pGroup != nullptr ? pGroup->GetStartPosition() : nullptr; pos != nullptr;)
-            if (CAppParam* p = pGroup->GetNextPtr("DISPLAY_CONN*", pos); p != nullptr && pConnection != nullptr)
+            if (CAppParam* p = pGroup->GetNextPtr("DISPLAY_CONN*", pos); p != nullptr && pConnection != nullptr) {
                 TakeInstalledChoices(p->GetGroup(), pConnection->GetGroup());
+                PageRules::NameCustomKeyingChoices(p->GetGroup());
+            }
     };
     for (POSITION pos = pLoaded->GetStartPosition(); pos != nullptr;) {
         CAppParamGroup* pDevice = pLoaded->GetNextPtr(pos)->GetGroup();

@@ -186,11 +186,13 @@ TEST_F(CStatusCommandTest, FailedCommandsAreWrittenAndShownWithTheirStatusInHexa
          "The command Set chassis size has failed.\n\nstatus(0x3A): Device is not present on the network."},
         {"CIP status 0x0E", [&] { fake.m_replies = {Hex("90 00 0E 00")}; },
          "The command Set chassis size has failed.\n\nstatus(0xE): Attribute not settable"},
-        {"CIP status with the cause its extended status names", [&] { fake.m_replies = {Hex("90 00 01 01 00 01")}; },
-         "The command Set chassis size has failed.\n\nstatus(0x1): Connection failure \n"
-         "Connection in Use or Duplicate Forward Open."},
-        {"CIP status whose description needs no extended status", [&] { fake.m_replies = {Hex("90 00 26 00")}; },
-         "The command Set chassis size has failed.\n\nstatus(0x26): Path Size Invalid\nInvalid path size"},
+        // The descriptions are the Connection Manager's: the chassis object's failure keeps its general status.
+        {"CIP status with an extended status", [&] { fake.m_replies = {Hex("90 00 01 01 00 01")}; },
+         "The command Set chassis size has failed.\n\nstatus(0x1): Connection failure "},
+        {"CIP status the device gives for an object it does not have", [&] { fake.m_replies = {Hex("90 00 05 00")}; },
+         "The command Set chassis size has failed.\n\nstatus(0x5): Path destination unknown"},
+        {"CIP status 0x26", [&] { fake.m_replies = {Hex("90 00 26 00")}; },
+         "The command Set chassis size has failed.\n\nstatus(0x26): Path Size Invalid"},
         {"CIP status beyond the table", [&] { fake.m_replies = {Hex("90 00 2B 00")}; },
          "The command Set chassis size has failed.\n\nstatus(0x2B): Unknown CIP Status"},
         {"success", [&] { fake.m_replies = {Hex("90 00 00 00")}; }, ""},
@@ -211,6 +213,55 @@ TEST_F(CStatusCommandTest, FailedCommandsAreWrittenAndShownWithTheirStatusInHexa
         EXPECT_EQ(m_typed[0].nType, static_cast<UINT>(MB_OK)) << c.pszName;
         EXPECT_EQ(m_output.m_messages, (std::vector<std::pair<std::string, int>>{{c.strText, 0}})) << c.pszName;
     }
+}
+
+// What a failed request's statuses mean depends on the object that answered: only the Connection
+// Manager's Forward_Open and Forward_Close are described by the cause of their status.
+TEST_F(CStatusCommandTest, OnlyTheConnectionManagersOpenAndCloseDescribeTheirStatus)
+{
+    CFakeDevice fake;
+    COnlineDevice session;
+    session.Open(CByteArray(), TRUE);
+    const struct
+    {
+        const char* pszName;
+        const char* pszPath;
+        BYTE byService;
+        const char* pszReply;
+        const char* pszDescription;
+    } cases[] = {
+        {"Forward_Open refused", "20 06 24 01", 0x54, "D4 00 01 01 00 01",
+         "Connection in Use or Duplicate Forward Open."},
+        {"Forward_Open, 16-bit class segment", "21 00 06 00 24 01", 0x54, "D4 00 01 01 09 01",
+         "Invalid Connection Size."},
+        {"Forward_Close refused", "20 06 24 01", 0x4E, "CE 00 01 01 07 01", "Connection not found at target application."},
+        {"Forward_Close, general status alone", "20 06 24 01", 0x4E, "CE 00 05 00",
+         "Zero Based Word Offset Destination in path is invalid."},
+        {"Get_Attribute_Single of the Connection Manager", "20 06 24 01 30 01", 0x0E, "8E 00 05 00", ""},
+        {"Get_Attribute_Single of the chassis object", "21 00 00 03 24 01 30 01", 0x0E, "8E 00 05 00", ""},
+        {"the same service code to another object", "20 64 24 01", 0x54, "D4 00 01 01 00 01", ""},
+        {"Set_Attribute_Single with a key failure", "20 01 24 01 30 07", 0x10, "90 00 25 01 14 01", ""},
+    };
+    for (const auto& c : cases) {
+        fake.m_dwStatus = 0;
+        fake.m_replies = {Hex(c.pszReply)};
+        BYTE aby[16] = {};
+        session.SendRequest(c.pszPath, c.byService, "", aby, sizeof aby);
+        EXPECT_NE(session.GetEipStatus(), 0u) << c.pszName;
+        EXPECT_EQ(std::string(session.GetErrorText().GetString()), c.pszDescription) << c.pszName;
+    }
+
+    // The chassis size's own requests, and a request for an attribute of an object.
+    fake.m_replies = {Hex("8E 00 05 00")};
+    BYTE aby[4] = {};
+    session.SendObjectRequest(KIND_CHASSIS_SIZE_GET, 1, 0, aby, sizeof aby);
+    EXPECT_EQ(session.GetEipStatus(), 5u);
+    EXPECT_EQ(std::string(session.GetErrorText().GetString()), "");
+    fake.m_replies = {Hex("8E 00 05 00")};
+    session.SendAttributeRequest(0x0006000E, 1, 1, aby, sizeof aby);
+    EXPECT_EQ(session.GetEipStatus(), 5u);
+    EXPECT_EQ(std::string(session.GetErrorText().GetString()), "");
+    session.Close();
 }
 
 TEST_F(CStatusCommandTest, CheckOfASessionWithoutFailureAnswersOne)

@@ -16,6 +16,7 @@
 #include "vantor/AppCtrlList.h"
 #include "vantor/AppCtrlMaskEdit.h"
 #include "vantor/AppPage.h"
+#include "vantor/AppParamNumeric.h"
 #include "vantor/AppSheet.h"
 
 #include <QAbstractButton>
@@ -161,6 +162,11 @@ protected:
         }
         return "<no row>";
     }
+    // The picture of a read state, as the network window's resources give it.
+    static int Image(const char* pszName)
+    {
+        return static_cast<int>(GetNetConfigLink()->GetResources()->GetImageIndex(pszName, ""));
+    }
     static std::vector<std::string> Requests(const nethra::test::CCapture& cap)
     {
         // The message router request after the encapsulation header (24 bytes) and the SendRRData items (16 bytes).
@@ -210,15 +216,28 @@ TEST_F(CUserLnkPortConfigurationTest, ReadsThenWritesEachPartAlone)
         EXPECT_EQ(rows["NET_HOST"].strValue, "adapter1");
         EXPECT_EQ(rows["GEN_NEWIPADDR"].strValue, " 10. 77.  0.  2");
         EXPECT_EQ(rows["PORT_SPEED"].strValue.rfind("100", 0), 0u) << rows["PORT_SPEED"].strValue;
-        // The switches read as words; the unit column holds no picture.
+        // The switches read as words.
         EXPECT_EQ(rows["ENABLE_ADDRESS_TYPE"].strValue, "Static");
         EXPECT_EQ(rows["AUTO_PORT_DUPLEX"].strValue, "Yes");
-        CAppResources* pImages = GetNetConfigLink()->GetResources();
-        for (const auto& [strKey, row] : rows) {
-            for (const char* pszImage : {"None", "IconOK", "IconKO"})
-                EXPECT_NE(row.nImage, static_cast<int>(pImages->GetImageIndex(pszImage, ""))) << strKey << pszImage;
-            EXPECT_EQ(row.strUnit, "") << strKey;
-        }
+        // Each value read shows the picture of a value read in the unit column; a heading shows none.
+        ASSERT_GE(Image("IconOK"), 0);
+        ASSERT_GE(Image("IconKO"), 0);
+        ASSERT_NE(Image("IconOK"), Image("IconKO"));
+        for (const char* pszKey : kEditable)
+            EXPECT_EQ(rows[pszKey].nImage, Image("IconOK")) << pszKey;
+        for (const char* pszKey : {"GENERAL_GRP", "IP_GRP", "HOST_GRP", "PHYS_GRP"})
+            EXPECT_EQ(rows[pszKey].nImage, -1) << pszKey;
+        // A unit stays beside the picture.
+        auto* pSpeed = dynamic_cast<CAppParamNumeric*>(link.GetOnlineGroup()->_GetAt("PORT_SPEED"));
+        ASSERT_NE(pSpeed, nullptr);
+        pSpeed->SetUnit("Mbit/s");
+        link.OnUserActive();
+        rows = Rows(sheet);
+        EXPECT_EQ(rows["PORT_SPEED"].strUnit, "Mbit/s");
+        EXPECT_EQ(rows["PORT_SPEED"].nImage, Image("IconOK"));
+        Shot(sheet, "port-configuration-window-read-states");
+        pSpeed->SetUnit("");
+        link.OnUserActive();
         // The headings are drawn bold: the name column leaves room for each of them whole.
         auto* pList = dynamic_cast<CAppCtrlList*>(Item(sheet, CAppLnkParamList::IDC_LIST));
         ASSERT_NE(pList, nullptr);
@@ -265,6 +284,11 @@ TEST_F(CUserLnkPortConfigurationTest, RowsShowWhatFailed)
         Click(sheet, W::IDC_SET_PART);
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].rfind("Error writing TCP/IP parameters in the device.", 0), 0u) << m_boxes[0];
+        // The rows show the last exchange: a value the device refused is marked not written, one the write
+        // did not reach has no picture.
+        std::map<std::string, ST_ROW> rows = Rows(sheet);
+        EXPECT_EQ(rows["GEN_IPMASK"].nImage, Image("IconKO"));
+        EXPECT_EQ(rows["NET_HOST"].nImage, -1);
         Shot(sheet, "port-configuration-refused");
     });
     // No device at the address: the read as the window opens fails as a whole, and says so once.
@@ -272,8 +296,10 @@ TEST_F(CUserLnkPortConfigurationTest, RowsShowWhatFailed)
     m_boxes.clear();
     Run([&](CAppSheet& sheet, W&) {
         std::map<std::string, ST_ROW> rows = Rows(sheet);
-        for (const char* pszKey : kEditable)
+        for (const char* pszKey : kEditable) {
             EXPECT_EQ(rows[pszKey].strValue, "") << pszKey;
+            EXPECT_EQ(rows[pszKey].nImage, Image("IconKO")) << pszKey;
+        }
         EXPECT_NE(Description(sheet, "GEN_IPMASK").find("Not read: the read of the device failed."),
                   std::string::npos);
         Shot(sheet, "port-configuration-no-device");
@@ -308,6 +334,13 @@ TEST_F(CUserLnkPortConfigurationTest, ValuesNotReadShowEmptyWithTheReason)
             const std::map<std::string, ST_ROW> rows = Rows(sheet);
             for (const auto& [strKey, row] : rows)
                 EXPECT_EQ(row.strValue.find("###"), std::string::npos) << strKey;
+            // Before a read no row has a picture; after one, a value the device did not give has that of a
+            // value not read.
+            for (const char* pszKey : c.notRead)
+                EXPECT_EQ(rows.at(pszKey).nImage, link.IsReadPending() ? -1 : Image("IconKO")) << pszKey;
+            if (link.IsReadPending())
+                for (const auto& [strKey, row] : rows)
+                    EXPECT_EQ(row.nImage, -1) << strKey;
             for (const char* pszKey : c.notRead) {
                 ASSERT_EQ(rows.count(pszKey), 1u) << pszKey;
                 EXPECT_EQ(rows.at(pszKey).strValue, "") << pszKey;

@@ -66,5 +66,6 @@ class CBaseRuleCommandAdd : public CBaseRuleCommand
 public:
     // Writes the file-dialog filter, never more than nSize bytes with its zero.
     virtual char* GetFileFilter(char* pszBuffer, size_t /*nSize*/) { return pszBuffer; }
+    virtual void OnAdded(void* /*pAdded*/) {}
     DECLARE_REGISTER_CLASS()
 };

@@ -13,6 +13,7 @@ class CBaseRuleCommandUpload : public CBaseRuleCommand
     DECLARE_DYNCREATE(CBaseRuleCommandUpload)
 public:
     BOOL Execute(CBaseLnkConfig* pLink) override;
+    virtual BOOL CanUpload() { return TRUE; }
     virtual void Upload() {}
     CAppDlgProgress* GetProgressDialog() { return &m_progress; }
     // Frees the snapshot (at unload; tests start afresh with it).

@@ -120,6 +120,8 @@ void SetApParamInterface(void* pParam);
 // --- language and folders (set at load; paths end with "/") ---
 void SetLanguage(UINT nLanguage); // 0 French, 4 English
 UINT GetLanguage();
+void SetToolPath(const CString& strPath);
+CString GetToolPath();
 void SetConfigPath(const CString& strPath);
 CString GetConfigPath();
 void SetXmlLibraryPath(const CString& strPath);

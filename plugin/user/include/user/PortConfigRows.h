@@ -2,7 +2,8 @@
 // by the device's "Port Configuration" page and the network tree's port
 // window. Nothing is known of the device before a read: a value not read
 // carries the unknown flag, and the lists show it empty with NotReadReason
-// in the description, never a stored value as if the device had given it.
+// in the description, never a stored value as if the device had given it; a picture beside each
+// row's unit tells whether the last exchange read it.
 #pragma once
 
 #include "platform/Collections.h"
@@ -46,8 +47,11 @@ public:
     CString NotReadReason() const;
 
     static bool IsHeading(const CString& strKey);
-    // Heading rows bold on their colour. fnParam gives a row's parameter, null for none.
-    void StyleRows(CListCtrlStyled* pList, const std::function<CAppParam*(int)>& fnParam) const;
+    // Heading rows bold on their colour, and in the unit column, beside the unit, each row's read state:
+    // the image "IconOK" of pImages for a value read or written, "IconKO" for one not, none before an
+    // exchange reached it. fnParam gives a row's parameter, null for none.
+    void StyleRows(CListCtrlStyled* pList, const std::function<CAppParam*(int)>& fnParam,
+                   CAppResources* pImages) const;
 
     // The keys the last exchange could not read or write, and those it could.
     CStringArray& GetKeysNotRead() { return m_arrNotRead; }
