@@ -176,6 +176,8 @@ private:
             const CString strKey = pMember->GetKey();
             if (strKey.CompareNoCase(KEY_DISPLAYGRP_CONN) == 0) {
                 Connections(GroupOf(pMember));
+            } else if (strKey.CompareNoCase(KEY_DISPLAY_GROUPS) == 0) {
+                DataGroups(GroupOf(pMember));
             } else if (Upper(strKey).rfind("GRP_CHASSISMODULE", 0) == 0) {
                 Rack(GroupOf(pMember));
             } else if (const ST_TEMPLATE_TEXTS* pTexts = Member(pOwn, strKey)) {
@@ -230,6 +232,24 @@ private:
                     AnalyserRow(pRow);
             }
         }
+    }
+
+    // An advanced generic device's data groups, named as the connection's data rows.
+    void DataGroups(CAppParamGroup* pGroups)
+    {
+        if (pGroups == nullptr)
+            return;
+        const ST_TEMPLATE_TEXTS* pTemplate = Path(m_texts, {"conf_tcp.xml", "@SYS_CONST", "CONN_TEMP"});
+        static const struct
+        {
+            const char* pszKey;
+            const char* pszRow;
+        } kGroups[] = {{KEY_INPUT_GROUP, KEY_GEN_INPUT}, {KEY_OUTPUT_GROUP, KEY_GEN_OUTPUT},
+                       {KEY_CONFIG_GROUP, KEY_GEN_CONFIGURATION}};
+        for (const auto& group : kGroups)
+            if (const ST_TEMPLATE_TEXTS* pRow = Member(pTemplate, group.pszRow))
+                if (CAppParam* pParam = pGroups->_GetAt(group.pszKey))
+                    TakeOwn(pParam, *pRow);
     }
 
     void TakeOwn(CAppParam* pParam, const ST_TEMPLATE_TEXTS& texts)
