@@ -163,11 +163,12 @@ public:
 private:
     static CAppParamGroup* GroupOf(CAppParam* pParam) { return pParam != nullptr ? pParam->GetGroup() : nullptr; }
 
-    // A device or a rack module: its own rows, then what the channel's resources add to it, then the
-    // sections and keywords of its EDS file; its name is its own.
+    // A device or a rack module: its own rows, then what the channel's and the library's resources add
+    // to it, then the sections and keywords of its EDS file; its name is its own.
     void Device(CAppParamGroup* pNode, const ST_TEMPLATE_TEXTS* pOwn)
     {
         const ST_TEMPLATE_TEXTS* pResources = Path(m_texts, {"conf_tcp.xml", "@SYS_CONST"});
+        const ST_TEMPLATE_TEXTS* pLibrary = Path(m_texts, {"lib_tcp.xml", "@SYS_CONST"});
         const ST_TEMPLATE_TEXTS* pKeywords = Path(m_texts, {"lib_tcp.xml", "SYS_ROOT", "KEY_EDS_LIST_FULL"});
         for (POSITION pos = pNode->GetStartPosition(); pos != nullptr;) {
             CAppParam* pMember = pNode->GetNextPtr(pos);
@@ -184,6 +185,9 @@ private:
                 Take(pMember, pTexts, TRUE);
             } else if (const ST_TEMPLATE_TEXTS* pAdded = Member(pResources, strKey)) {
                 Take(pMember, pAdded, TRUE);
+            } else if (const ST_TEMPLATE_TEXTS* pRead = Member(pLibrary, strKey)) {
+                // What its online pages read into it (identity, port objects).
+                Take(pMember, pRead, TRUE);
             } else if (const ST_TEMPLATE_TEXTS* pSection = Member(pKeywords, strKey)) {
                 // A section and its keywords are named from the one list.
                 TakeOwn(pMember, *pSection);
