@@ -258,7 +258,9 @@ TEST_F(DeviceShippedDataTest, AConnectionNamedAsADescriptionTextKeepsItsNameInEi
     auto* pSize = dynamic_cast<CAppParamNumeric*>(pDisplay->_GetAt(KEY_GEN_INPUT_SIZE));
     ASSERT_NE(pSize, nullptr);
     EXPECT_EQ(pSize->GetUnit(nullptr), "octets");
-    EXPECT_EQ(pDisplay->_GetAt("GEN_CONN_ID")->GetHelp().Left(10), "Le bit d'é");
+    EXPECT_EQ(pDisplay->_GetAt("GEN_CONN_ID")->GetHelp(),
+              "Le bit d'état de la connexion dans l'image d'entrée du module, donné à l'enregistrement de la "
+              "configuration.");
 
     TakeLanguageNames(m_pConfigRoot, texts, LANGUAGE_ENGLISH);
     EXPECT_EQ(DumpTexts(m_pConfigRoot), strSaved);
