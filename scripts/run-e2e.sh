@@ -52,7 +52,7 @@ export TARVIC_LOOKUP_LOG="$artifacts/lookups.log"
 status=0
 played=" "
 # TARVIC_E2E_PHASES picks some of them (the configure phase is what the others start from).
-for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online diagnostic host bad-library bad-diagnostic refusals help commands connection manager startup starts act limit library network items keyboard edit generic tools channel chrome diagpages onlinewrite slave editors library2 chassis pubitems modread params defaults french}; do
+for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online diagnostic host bad-library bad-diagnostic refusals help commands connection manager startup starts act limit library network items keyboard edit generic tools channel chrome diagpages onlinewrite slave editors library2 chassis pubitems modread params defaults french langsave}; do
   file="$root/scripts/e2e/phases/$phase/run.sh"
   if [ ! -f "$file" ]; then
     echo "== end-to-end: $phase FAILED (no phase of that name in scripts/e2e/phases)"

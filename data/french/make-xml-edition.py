@@ -4,8 +4,9 @@
 usage: make-french.py TEXTS SOURCE TARGET
 
 TEXTS holds "English<TAB>French" lines (data/french/xml-texts.txt). The edition is SOURCE with
-the Name of each Group and Param and the Value of each Element of a "Comment" array replaced by its
-French text when TEXTS has one (the blanks that lead a name kept); nothing else of the file changes.
+the Name and the Help of each Group and Param (a help topic's Help excepted) and the Value of each
+Element of a "Comment" array replaced by its French text when TEXTS has one (the blanks that lead a
+name kept); nothing else of the file changes.
 """
 import html
 import re
@@ -43,7 +44,14 @@ def french_edition(source, texts):
         return re.sub(r'(\s' + name + r'=")([^"]*)(")',
                       lambda m: m.group(1) + translated(m.group(2), texts) + m.group(3), tag, count=1)
 
-    source = re.sub(r"<(?:Group|Param)\b[^>]*>", lambda m: attribute(m.group(0), "Name"), source)
+    def names(tag):
+        tag = attribute(tag, "Name")
+        # A help topic's Help names a section of the help file, no text.
+        if re.search(r'\sKey="SYS_HELP', tag):
+            return tag
+        return attribute(tag, "Help")
+
+    source = re.sub(r"<(?:Group|Param)\b[^>]*>", lambda m: names(m.group(0)), source)
     return re.sub(r'<Array\s+Name="Comment"\s*>.*?</Array>',
                   lambda m: re.sub(r"<Element\b[^>]*>", lambda e: attribute(e.group(0), "Value"), m.group(0)),
                   source, flags=re.S)

@@ -440,3 +440,14 @@ CString LoadUserString(UINT nId)
         strText.Empty();
     return strText;
 }
+
+CString LoadUserString(UINT nId, EN_LANGUAGE enLanguage)
+{
+    const auto find = [nId](const auto& table) {
+        for (const ST_STRING_RESOURCE& entry : table)
+            if (entry.nId == nId)
+                return CString(entry.pszText);
+        return CString();
+    };
+    return enLanguage == LANGUAGE_FRENCH ? find(kFrench) : find(kEnglish);
+}

@@ -208,3 +208,5 @@ enum : UINT {
 const CResourceBundle& UserResources();
 // The text of the id; empty when the bundle lacks it.
 CString LoadUserString(UINT nId);
+// The text in the language asked for, whatever the run's (empty when that table lacks it).
+CString LoadUserString(UINT nId, EN_LANGUAGE enLanguage);

@@ -184,20 +184,21 @@ CString ReadText(CAppParamGroup* pGroup, const CString& strPath)
     return strText;
 }
 
-// The other language's names mapped to this language's, read once for the library folder in use.
-const std::map<CString, CString>& LanguageNames()
+// The installed descriptions' templates in both editions, read once for the library folder in use.
+const ST_TEMPLATE_TEXTS& TemplateTexts()
 {
     static CString s_strFolder;
-    static std::map<CString, CString> s_names;
+    static ST_TEMPLATE_TEXTS s_texts;
     const CString strFolder = GetXmlLibraryPath();
     if (strFolder != s_strFolder) {
         s_strFolder = strFolder;
-        CString strOther = strFolder;
-        if (strOther.Replace("/XML_FR/", "/XML_UK/") == 0)
-            strOther.Replace("/XML_UK/", "/XML_FR/");
-        s_names = ReadLanguageNames(strFolder, strOther);
+        CString strEnglish = strFolder;
+        CString strFrench = strFolder;
+        if (strEnglish.Replace("/XML_FR/", "/XML_UK/") == 0)
+            strFrench.Replace("/XML_UK/", "/XML_FR/");
+        s_texts = ReadTemplateTexts(strEnglish, strFrench);
     }
-    return s_names;
+    return s_texts;
 }
 
 } // namespace
@@ -277,7 +278,7 @@ void CUserRuleLoadSave::Load()
             TakeInstalledChoices(pLoaded, pLink->GetConfigRoot(), pResources);
             pLink->SetConfigRoot(pLoaded);
             dwKind = 1;
-            TakeLanguageNames(pLoaded, LanguageNames());
+            TakeLanguageNames(pLoaded, TemplateTexts(), GetResourceLanguage());
             POSITION pos = pLoaded->GetStartPosition();
             while (pos != nullptr)
             {

@@ -6,6 +6,8 @@
 
 #include "edscore/UserParamConnection.h"
 
+#include "user/LanguageNames.h"
+
 #include "vantor/AppParamNumeric.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "vantor/AppParamArray.h"
@@ -37,6 +39,33 @@ DWORD Number(CAppParamGroup* pNode, const char* pszKey)
     if (pNode != nullptr)
         pNode->GetValue(pszKey, dw);
     return dw;
+}
+
+// Every text of the tree a reader sees, key by key: names, helps, units and choices.
+void DumpTexts(CAppParam* pParam, const std::string& strIndent, std::string& strOut)
+{
+    strOut += strIndent + pParam->GetKey().GetString() + " [" + pParam->GetName(nullptr).GetString() + "] {" +
+              pParam->GetHelp().GetString() + "}";
+    if (auto* pNumeric = dynamic_cast<CAppParamNumeric*>(pParam))
+        strOut += std::string(" (") + pNumeric->GetUnit(nullptr).GetString() + ")";
+    if (auto* pEnum = dynamic_cast<CAppParamEnumSingle*>(pParam))
+        for (UINT i = 0; i < pEnum->GetCount(); ++i) {
+            DWORD dwValue = 0;
+            CString strText;
+            pEnum->GetEntry(i, dwValue, strText);
+            strOut += " " + std::to_string(dwValue) + "=" + strText.GetString();
+        }
+    strOut += "\n";
+    if (CAppParamGroup* pGroup = pParam->GetGroup())
+        for (POSITION pos = pGroup->GetStartPosition(); pos != nullptr;)
+            DumpTexts(pGroup->GetNextPtr(pos), strIndent + "  ", strOut);
+}
+
+std::string DumpTexts(CAppParam* pParam)
+{
+    std::string strOut;
+    DumpTexts(pParam, "", strOut);
+    return strOut;
 }
 
 } // namespace
@@ -186,4 +215,53 @@ TEST_F(DeviceShippedDataTest, TheConnectionTemplateCarriesKeyingTimeoutAndIdenti
         ASSERT_TRUE(pProfile->FindName("SYS_VALID", strRule, nullptr)) << pszKey;
         EXPECT_EQ(strRule, pszRule);
     }
+}
+
+// A device whose EDS file names its connection as the descriptions name a connection type ("Redundant
+// Owner"), inserted in English and opened in French: the connection the block files and the image
+// name, its display group and the device keep their names; the rows the descriptions and the analyser
+// give read French. Opened in English again, every text is the one saved.
+TEST_F(DeviceShippedDataTest, AConnectionNamedAsADescriptionTextKeepsItsNameInEitherLanguage)
+{
+    std::string strEds = DeviceEds(73);
+    const size_t nAt = strEds.find("\"Owner\"");
+    ASSERT_NE(nAt, std::string::npos);
+    strEds.replace(nAt, 7, "\"Redundant Owner\"");
+    WriteEds("00F3000C00490101.eds", strEds);
+    CAppParamGroup* pDevice = AddDevice("00F3000C00490101.eds", "Vendor");
+    ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    CUserParamConnection* pConfigured = FindConfiguredConnection(pDisplay);
+    ASSERT_NE(pConfigured, nullptr);
+    ASSERT_EQ(pConfigured->GetName(nullptr), "Redundant Owner");
+    const ST_TEMPLATE_TEXTS texts =
+        ReadTemplateTexts(TARVIC_SOURCE_DIR "/data/xml/", TARVIC_BINARY_DIR "/data/XML_FR/");
+    const std::string strSaved = DumpTexts(m_pConfigRoot);
+
+    TakeLanguageNames(m_pConfigRoot, texts, LANGUAGE_FRENCH);
+    EXPECT_EQ(pConfigured->GetName(nullptr), "Redundant Owner");
+    EXPECT_EQ(pDisplay->GetName(nullptr), "Redundant Owner");
+    EXPECT_EQ(pDevice->GetName(nullptr), "Vendor");
+    const struct
+    {
+        const char* pszKey;
+        const char* pszFrench;
+    } kRows[] = {{KEY_GEN_RPI, "  RPI"}, {"GEN_CONN_ID", "Identifiant de connexion"},
+                 {KEY_GEN_INPUT_MODE, "  Mode d'entrée"}, {KEY_GEN_INPUT_TRIGGER, "  Type de déclenchement"},
+                 {KEY_GEN_INPUT_SIZE, "  Taille d'entrée"}};
+    for (const auto& row : kRows) {
+        CAppParam* pRow = pDisplay->_GetAt(row.pszKey);
+        ASSERT_NE(pRow, nullptr) << row.pszKey;
+        EXPECT_EQ(pRow->GetName(nullptr), row.pszFrench) << row.pszKey;
+    }
+    auto* pSize = dynamic_cast<CAppParamNumeric*>(pDisplay->_GetAt(KEY_GEN_INPUT_SIZE));
+    ASSERT_NE(pSize, nullptr);
+    EXPECT_EQ(pSize->GetUnit(nullptr), "octets");
+    EXPECT_EQ(pDisplay->_GetAt("GEN_CONN_ID")->GetHelp(),
+              "Le bit d'état de la connexion dans l'image d'entrée du module, donné à l'enregistrement de la "
+              "configuration.");
+
+    TakeLanguageNames(m_pConfigRoot, texts, LANGUAGE_ENGLISH);
+    EXPECT_EQ(DumpTexts(m_pConfigRoot), strSaved);
 }
