@@ -4,8 +4,12 @@
 #include "LogFile.h"
 #include "Resource.h"
 
+#include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
 #include "platform/Time.h"
+
+#include <ctime>
 
 #include <unistd.h>
 
@@ -18,9 +22,20 @@ COutputInfoInterface* g_pOutputInfo = nullptr;
 
 namespace {
 
+// The message view's date: the C locale's in English, the French order and names in French (the
+// machine's locales may lack French, so the names are the program's own).
 CString Now()
 {
-    return CString(LocalTimeText());
+    if (GetResourceLanguage() != LANGUAGE_FRENCH)
+        return CString(LocalTimeText());
+    static const char* const kDays[] = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
+    static const char* const kMonths[] = {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août",
+                                          "sept.", "oct.", "nov.", "déc."};
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    ::localtime_r(&now, &tm);
+    return CheckedFormat("%s %d %s %d %02d:%02d:%02d", kDays[tm.tm_wday % 7], tm.tm_mday, kMonths[tm.tm_mon % 12],
+                         tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 }

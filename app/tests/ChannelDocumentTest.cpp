@@ -6,10 +6,13 @@
 #include "DocChan.h"
 
 #include "platform/File.h"
+#include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/Document.h"
 
 #include "tarvic/TempDir.h"
+
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstddef>
@@ -74,6 +77,24 @@ TEST_F(ChannelDocumentTest, OpenDescribesTheChannelToThePlugin)
     EXPECT_EQ(last.strText.str(), "Opening mode: Open.");
     EXPECT_EQ(last.strLevel.str(), "Information  ");
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// A French user reads the opening mode in French, and the message's date by French names.
+TEST_F(ChannelDocumentTest, InFrenchTheOpeningModeAndTheDateAreFrench)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    m_pApp->GetTpfIn().GetParams().ProjectOpeningMode = "Recovery";
+    CDocChan* pDoc = Open();
+    SetResourceLanguage(enPrevious);
+    ASSERT_NE(pDoc, nullptr);
+    const ST_MESSAGE_RECORD& last = m_pApp->GetLogger().GetRecords().back();
+    EXPECT_EQ(last.strText.str(), "Mode d'ouverture : Récupération.");
+    // "mar. 15 déc. 2026 17:12:35": a French day, the day of the month, a French month, the year, the time.
+    const QRegularExpression date(QStringLiteral("^(dim|lun|mar|mer|jeu|ven|sam)\\. \\d{1,2} "
+                                                 "(janv\\.|févr\\.|mars|avr\\.|mai|juin|juil\\.|août|sept\\.|oct\\.|"
+                                                 "nov\\.|déc\\.) \\d{4} \\d\\d:\\d\\d:\\d\\d   $"));
+    EXPECT_TRUE(date.match(QString::fromUtf8(last.strDate.GetString())).hasMatch()) << last.strDate.str();
 }
 
 TEST_F(ChannelDocumentTest, ConvertedFlagAndHostStartReachTheRecord)
