@@ -22,20 +22,17 @@ COutputInfoInterface* g_pOutputInfo = nullptr;
 
 namespace {
 
-// The message view's date: the C locale's in English, the French order and names in French (the
-// machine's locales may lack French, so the names are the program's own).
+// The message view's date: the C locale's in English, the French day/month/year order in French (the
+// machine's locales may lack French; the numbers need no names and keep the column as narrow).
 CString Now()
 {
     if (GetResourceLanguage() != LANGUAGE_FRENCH)
         return CString(LocalTimeText());
-    static const char* const kDays[] = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
-    static const char* const kMonths[] = {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août",
-                                          "sept.", "oct.", "nov.", "déc."};
     const std::time_t now = std::time(nullptr);
     std::tm tm {};
     ::localtime_r(&now, &tm);
-    return CheckedFormat("%s %d %s %d %02d:%02d:%02d", kDays[tm.tm_wday % 7], tm.tm_mday, kMonths[tm.tm_mon % 12],
-                         tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return CheckedFormat("%02d/%02d/%d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour,
+                         tm.tm_min, tm.tm_sec);
 }
 
 }

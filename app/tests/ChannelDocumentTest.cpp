@@ -79,7 +79,7 @@ TEST_F(ChannelDocumentTest, OpenDescribesTheChannelToThePlugin)
     EXPECT_TRUE(m_boxes.empty());
 }
 
-// A French user reads the opening mode in French, and the message's date by French names.
+// A French user reads the opening mode in French, and the message's date in the French order.
 TEST_F(ChannelDocumentTest, InFrenchTheOpeningModeAndTheDateAreFrench)
 {
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
@@ -90,10 +90,8 @@ TEST_F(ChannelDocumentTest, InFrenchTheOpeningModeAndTheDateAreFrench)
     ASSERT_NE(pDoc, nullptr);
     const ST_MESSAGE_RECORD& last = m_pApp->GetLogger().GetRecords().back();
     EXPECT_EQ(last.strText.str(), "Mode d'ouverture : Récupération.");
-    // "mar. 15 déc. 2026 17:12:35": a French day, the day of the month, a French month, the year, the time.
-    const QRegularExpression date(QStringLiteral("^(dim|lun|mar|mer|jeu|ven|sam)\\. \\d{1,2} "
-                                                 "(janv\\.|févr\\.|mars|avr\\.|mai|juin|juil\\.|août|sept\\.|oct\\.|"
-                                                 "nov\\.|déc\\.) \\d{4} \\d\\d:\\d\\d:\\d\\d   $"));
+    // "15/12/2026 17:12:35": the day, the month, the year, the time.
+    const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d   $"));
     EXPECT_TRUE(date.match(QString::fromUtf8(last.strDate.GetString())).hasMatch()) << last.strDate.str();
 }
 
