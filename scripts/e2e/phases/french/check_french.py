@@ -104,7 +104,7 @@ LISTING_SOURCES = ["app/src/ProtocolListing.cpp", "plugin/common/src/BaseLstFile
                    "plugin/user/src/UserRuleMasterLst.cpp", "plugin/user/src/UserRuleEtherNetIPLst.cpp",
                    "plugin/user/src/UserRuleLstTls.cpp"]
 # Words French uses as they are that no French table happens to hold.
-SHARED = {"auto"}
+SHARED = {"auto", "scanner"}
 
 
 def kept_patterns(sources, root=ROOT):
@@ -133,8 +133,9 @@ CIP_TEXTS = kept_patterns(KEPT_SOURCES)
 # Texts that stay as they are: product, protocol and maker names, the keyboard panes' codes.
 KEPT = ["E2E Unknown Adapter", "Forward Open", "EtherNet/IP", "TCP/IP", "Ethernet II", "Ethernet", "DHCP", "BOOTP", "SNMP", "EDS", "CIP", "RPI",
         "MAC", "Tarvic", "Dravo", "Brisant", "Corvel", "Plain", "Rack", "E2E", "PLC",
-        # The opening mode is the host exchange's own word.
-        "Mode d'ouverture : Open."]
+        # What the run's devices report of themselves (the plain adapter's host and domain names), and a
+        # progress bar's template text, which it never draws.
+        "lab.example", "plain", "Progress1"]
 
 DATE = re.compile(r"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\d+ [\d:]+ \d{4}\b")
 # The listing's header date, by its English names in every language ("Tuesday, December 15, 2026 At 17:12").
