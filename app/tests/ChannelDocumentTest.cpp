@@ -88,7 +88,13 @@ TEST_F(ChannelDocumentTest, InFrenchTheOpeningModeAndTheDateAreFrench)
     CDocChan* pDoc = Open();
     SetResourceLanguage(enPrevious);
     ASSERT_NE(pDoc, nullptr);
-    const ST_MESSAGE_RECORD& last = m_pApp->GetLogger().GetRecords().back();
+    // The recovery saves at once: the opening mode's message is the one before the save's.
+    const ST_MESSAGE_RECORD* pMode = nullptr;
+    for (const ST_MESSAGE_RECORD& record : m_pApp->GetLogger().GetRecords())
+        if (record.strText.Find("Mode d'ouverture") == 0)
+            pMode = &record;
+    ASSERT_NE(pMode, nullptr);
+    const ST_MESSAGE_RECORD& last = *pMode;
     EXPECT_EQ(last.strText.str(), "Mode d'ouverture : Récupération.");
     // "15/12/2026 17:12:35": the day, the month, the year, the time.
     const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d   $"));
