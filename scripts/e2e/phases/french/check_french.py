@@ -121,7 +121,7 @@ def kept_patterns(sources, root=ROOT):
                 continue
             pattern = re.escape(text)
             # A conversion stands for a value, padded or not.
-            pattern = re.sub(r"%[-+ #0-9.]*l*[a-zA-Z]", r"\\s*\\S+", pattern.replace("\\%", "%"))
+            pattern = re.sub(r"%[-+ #0-9.]*l*[a-zA-Z]", r"\\s*\\S*", pattern.replace("\\%", "%"))
             patterns.append(pattern)
     # The longest first, so that a text is taken out before a shorter one inside it.
     return [re.compile(p) for p in sorted(set(patterns), key=len, reverse=True)]
@@ -171,12 +171,14 @@ def eds_names(folders):
 def english_words(text, kept, patterns=()):
     text = DATE.sub(" ", text.replace("&", ""))
     text = LONG_DATE.sub(" ", text)
-    for pattern in list(patterns) + CIP_TEXTS:
-        text = pattern.sub(" ", text)
+
     # The name the user gave a device, in its tree label "[005]   10. 78.  0. 15   Size  E2E Size Adapter".
     text = DEVICE_LABEL.sub(" ", text)
     for name in kept:
         text = text.replace(name, " ")
+    # After the names: a fixed text's value may be one ("Connection: Exclusive Owner").
+    for pattern in list(patterns) + CIP_TEXTS:
+        text = pattern.sub(" ", text)
     # A word in capitals is a code (IN, OUT, a key), not a word of the language.
     return [w for w in WORD.findall(text) if not (len(w) > 1 and w.isupper()) and w.lower().strip("'-") in ENGLISH]
 

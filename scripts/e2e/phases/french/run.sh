@@ -30,9 +30,12 @@ for n in $(seq 0 128); do
 done
 E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records")
+# The tour saves (the listing): the detection's unknown adapter is the one error it reports.
+E2E_MESSAGES=("^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter")
 E2E_TIMEOUT=240 e2e_play french "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" /STEP_DEV || failed=1
 # The debug sheet: a start of its own, Left Ctrl held.
 E2E_NET=0
+E2E_MESSAGES=()
 e2e_play french-debug "$E2E_ROOT/scripts/e2e/phases/french/french-debug.e2e" /STEP_DEV || failed=1
 "${selvanectl[@]}" ENG >> "$out/register.log" 2>&1 || { echo "run-e2e: french: the language was not put back" >&2; failed=1; }
 cp -p "$E2E_WORK/french-settings.ini" "$settings"
