@@ -28,6 +28,7 @@ CASES = [
     ('texts "Statut. Description générale : Non connecté (CIP). Forward Open response contains an error."',
      "response"),                                                   # a text of the page's own French table
     ('texts "Continue (500ms)"', "Continue"),                       # a window layer's translation table
+    ('texts "Get_Attributes_Single"', None),                         # a CIP service in the request's list
     ('texts "Setting Name"', "Setting"),                            # a description's text (xml-texts.txt)
 ]
 

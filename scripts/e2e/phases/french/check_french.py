@@ -96,8 +96,9 @@ def english_vocabulary(root=ROOT):
 # The CIP descriptions of general and extended statuses have no French text, and the CIP services are
 # named as the standard names them: they are kept as they are, wherever they are shown (the texts of
 # these sources that no French table pairs).
-KEPT_SOURCES = ["plugin/user/src/ToolEIPStatus.cpp", "plugin/user/src/DiagStateTexts.cpp",
-                "plugin/user/src/UserLnkEIPOnlineAction.cpp"]
+KEPT_SOURCES = ["plugin/user/src/ToolEIPStatus.cpp", "plugin/user/src/DiagStateTexts.cpp"]
+# The services are kept only as whole texts (the list's item): "Save" or "Reset" inside a text is a word.
+WHOLE_SOURCES = ["plugin/user/src/UserLnkEIPOnlineAction.cpp"]
 # The listing's own fixed words (its summary, its header and its date) are the same in every language;
 # its section titles are translated, so they are in a French table and not kept.
 LISTING_SOURCES = ["app/src/ProtocolListing.cpp", "plugin/common/src/BaseLstFile.cpp",
@@ -107,7 +108,7 @@ LISTING_SOURCES = ["app/src/ProtocolListing.cpp", "plugin/common/src/BaseLstFile
 SHARED = {"auto", "scanner"}
 
 
-def kept_patterns(sources, root=ROOT):
+def kept_patterns(sources, root=ROOT, whole=False):
     english, _ = french_tables(root)
     paired = set(english)
     patterns = []
@@ -122,13 +123,14 @@ def kept_patterns(sources, root=ROOT):
             pattern = re.escape(text)
             # A conversion stands for a value, padded or not.
             pattern = re.sub(r"%[-+ #0-9.]*l*[a-zA-Z]", r"\\s*\\S*", pattern.replace("\\%", "%"))
-            patterns.append(pattern)
+            patterns.append("^" + pattern + "$" if whole else pattern)
     # The longest first, so that a text is taken out before a shorter one inside it.
     return [re.compile(p) for p in sorted(set(patterns), key=len, reverse=True)]
 
 
 ENGLISH = english_vocabulary() - SHARED
 CIP_TEXTS = kept_patterns(KEPT_SOURCES)
+SERVICE_NAMES = kept_patterns(WHOLE_SOURCES, whole=True)
 
 # Texts that stay as they are: product, protocol and maker names, the keyboard panes' codes.
 KEPT = ["E2E Unknown Adapter", "Forward Open", "EtherNet/IP", "TCP/IP", "Ethernet II", "Ethernet", "DHCP", "BOOTP", "SNMP", "EDS", "CIP", "RPI",
@@ -168,7 +170,7 @@ def eds_names(folders):
     return sorted(names, key=len, reverse=True)
 
 
-def english_words(text, kept, patterns=()):
+def english_words(text, kept, patterns=(), menu=False):
     text = DATE.sub(" ", text.replace("&", ""))
     text = LONG_DATE.sub(" ", text)
 
@@ -177,7 +179,8 @@ def english_words(text, kept, patterns=()):
     for name in kept:
         text = text.replace(name, " ")
     # After the names: a fixed text's value may be one ("Connection: Exclusive Owner").
-    for pattern in list(patterns) + CIP_TEXTS:
+    # A window's list may show a service by its name; a menu command never is one.
+    for pattern in list(patterns) + CIP_TEXTS + ([] if menu else SERVICE_NAMES):
         text = pattern.sub(" ", text)
     # A word in capitals is a code (IN, OUT, a key), not a word of the language.
     return [w for w in WORD.findall(text) if not (len(w) > 1 and w.isupper()) and w.lower().strip("'-") in ENGLISH]
@@ -205,18 +208,20 @@ def main(argv):
                 continue
             m = texts.match(line)
             candidates = []
+            in_menu = False
             if m:
                 candidates = [unescape(m.group(1))]
             else:
                 m = menu.match(line)
                 if m:
                     candidates = [part for part in unescape(m.group(2)).split(" > ")]
+                    in_menu = True
             for text in candidates:
                 count += 1
-                if text in seen:
+                if (text, in_menu) in seen:
                     continue
-                seen.add(text)
-                words = english_words(text, kept)
+                seen.add((text, in_menu))
+                words = english_words(text, kept, menu=in_menu)
                 if words:
                     found.append((window, text, words))
     if count == 0:
