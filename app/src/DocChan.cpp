@@ -14,6 +14,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <cstring>
+#include <utility>
 
 IMPLEMENT_DYNCREATE(CDocChan, CDocTag)
 
@@ -105,6 +106,13 @@ BOOL CDocChan::OnOpenDocument(LPCTSTR lpszPathName)
     CString strMode = pApp->GetTpfInParams().ProjectOpeningMode;
     if (strMode.IsEmpty())
         strMode = "Open";
+    // The host's word, in the user's language (the check of the exchange admits only these three).
+    for (const auto& [pszMode, nId] : {std::pair{"New", IDS_OPENING_MODE_NEW}, std::pair{"Open", IDS_OPENING_MODE_OPEN},
+                                       std::pair{"Recovery", IDS_OPENING_MODE_RECOVERY}})
+        if (strMode == pszMode) {
+            strMode = LoadConsoleString(nId);
+            break;
+        }
     pApp->GetLogger().WriteMessage(CheckedFormat(LoadConsoleString(IDS_OPENING_MODE), strMode), 2);
     return OpenChannel();
 }

@@ -4,8 +4,12 @@
 #include "LogFile.h"
 #include "Resource.h"
 
+#include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
 #include "platform/Time.h"
+
+#include <ctime>
 
 #include <unistd.h>
 
@@ -18,9 +22,17 @@ COutputInfoInterface* g_pOutputInfo = nullptr;
 
 namespace {
 
+// The message view's date: the C locale's in English, the French day/month/year order in French (the
+// machine's locales may lack French; the numbers need no names and keep the column as narrow).
 CString Now()
 {
-    return CString(LocalTimeText());
+    if (GetResourceLanguage() != LANGUAGE_FRENCH)
+        return CString(LocalTimeText());
+    const std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    ::localtime_r(&now, &tm);
+    return CheckedFormat("%02d/%02d/%d %02d:%02d:%02d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour,
+                         tm.tm_min, tm.tm_sec);
 }
 
 }

@@ -6,10 +6,13 @@
 #include "DocChan.h"
 
 #include "platform/File.h"
+#include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/Document.h"
 
 #include "tarvic/TempDir.h"
+
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstddef>
@@ -74,6 +77,28 @@ TEST_F(ChannelDocumentTest, OpenDescribesTheChannelToThePlugin)
     EXPECT_EQ(last.strText.str(), "Opening mode: Open.");
     EXPECT_EQ(last.strLevel.str(), "Information  ");
     EXPECT_TRUE(m_boxes.empty());
+}
+
+// A French user reads the opening mode in French, and the message's date in the French order.
+TEST_F(ChannelDocumentTest, InFrenchTheOpeningModeAndTheDateAreFrench)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    m_pApp->GetTpfIn().GetParams().ProjectOpeningMode = "Recovery";
+    CDocChan* pDoc = Open();
+    SetResourceLanguage(enPrevious);
+    ASSERT_NE(pDoc, nullptr);
+    // The recovery saves at once: the opening mode's message is the one before the save's.
+    const ST_MESSAGE_RECORD* pMode = nullptr;
+    for (const ST_MESSAGE_RECORD& record : m_pApp->GetLogger().GetRecords())
+        if (record.strText.Find("Mode d'ouverture") == 0)
+            pMode = &record;
+    ASSERT_NE(pMode, nullptr);
+    const ST_MESSAGE_RECORD& last = *pMode;
+    EXPECT_EQ(last.strText.str(), "Mode d'ouverture : Récupération.");
+    // "15/12/2026 17:12:35": the day, the month, the year, the time.
+    const QRegularExpression date(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d   $"));
+    EXPECT_TRUE(date.match(QString::fromUtf8(last.strDate.GetString())).hasMatch()) << last.strDate.str();
 }
 
 TEST_F(ChannelDocumentTest, ConvertedFlagAndHostStartReachTheRecord)

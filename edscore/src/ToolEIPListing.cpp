@@ -12,6 +12,8 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamValue.h"
 
+#include "platform/TextColumns.h"
+
 #include <memory>
 
 namespace {
@@ -47,12 +49,11 @@ DWORD ParamNumber(CString strKey)
     return dwNumber;
 }
 
+// Padded by characters, so that a name with accents lines up; a longer name is kept whole.
 CString Padded(const CString& strText, int nWidth)
 {
-    CString str = strText;
-    while (str.GetLength() < nWidth)
-        str += ' ';
-    return str;
+    const int nColumns = TextColumns(strText);
+    return nColumns >= nWidth ? strText : strText + CString(' ', nWidth - nColumns);
 }
 
 } // namespace

@@ -24,17 +24,36 @@ CASES = [
     ('texts "Expiration du Forward Open (E/S)"', None),             # the protocol's service name
     ('texts "Adresse IP"', None),
     ('texts "[005]   10. 78.  0. 15   Size  E2E Size Adapter"', None),  # the name the user gave
+    ('texts "Statut CIP : 0x14.Attribute not supported"', None),    # the standard's description of a status
+    ('texts "Statut. Description générale : Non connecté (CIP). Forward Open response contains an error."',
+     "response"),                                                   # a text of the page's own French table
+    ('texts "Continue (500ms)"', "Continue"),                       # a window layer's translation table
+    ('texts "Get_Attributes_Single"', None),                         # a CIP service in the request's list
+    ('texts "Setting Name"', "Setting"),                            # a description's text (xml-texts.txt)
+]
+
+# (listing line, the English word reported or None)
+LISTING = [
+    ("  >> General :", "General"),
+    ("     Network Output Size    =   4   Bytes", None),                # the listing's own fixed words
+    ("| DATE    = Tuesday, December 15, 2026 At 17:12", None),
+    ("  >> Réseau :", None),
 ]
 
 
-def run(lines):
+def run(lines, listing=None):
     with tempfile.TemporaryDirectory() as folder:
         log = os.path.join(folder, "steps.log")
         with open(log, "w", encoding="utf-8") as f:
             f.write("    0.100  line 3: shot 01-main  ok (0.000 s)\n")
             for line in lines:
                 f.write("    0.200  " + line + "\n")
-        return subprocess.run([sys.executable, SCRIPT, log, DEVICES], capture_output=True, text=True)
+        options = []
+        if listing is not None:
+            options = ["--listing", os.path.join(folder, "protocol configuration.lst")]
+            with open(options[1], "w", encoding="utf-8", newline="") as f:
+                f.write("\r\n".join(listing) + "\r\n")
+        return subprocess.run([sys.executable, SCRIPT] + options + [log, DEVICES], capture_output=True, text=True)
 
 
 class CheckFrenchTest(unittest.TestCase):
@@ -48,6 +67,18 @@ class CheckFrenchTest(unittest.TestCase):
                     self.assertEqual(result.returncode, 1, result.stdout)
                     self.assertIn("01-main: English text", result.stdout)
                     self.assertIn(word, result.stdout)
+
+    def test_listing(self):
+        for line, word in LISTING:
+            with self.subTest(line=line):
+                result = run(['texts "Adresse IP"'], [line])
+                if word is None:
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 1, result.stdout)
+                    self.assertIn("listing: English text", result.stdout)
+                    self.assertIn(word, result.stdout)
+        self.assertEqual(run(['texts "Adresse IP"'], ["", "-----"]).returncode, 2)
 
     def test_empty_log_fails(self):
         self.assertEqual(run([]).returncode, 2)

@@ -2,6 +2,7 @@
 
 #include "vantor/AppDebug.h"
 #include "vantor/AppException.h"
+#include "vantor/VantorResource.h"
 
 #include <cstdint>
 
@@ -47,6 +48,9 @@ void CAppDlgProgress::Run(CString strTitle)
     RegisterTemplate();
     if (Create(IDD_PROGRESS, m_pOwner)) {
         SetWindowText(strTitle);
+        // The template is made once; its button speaks the library's language.
+        if (CWnd* pCancel = GetDlgItem(IDCANCEL))
+            pCancel->SetWindowText(VantorLoadString(IDS_APP_CANCEL));
         return;
     }
     ReEnableParent();

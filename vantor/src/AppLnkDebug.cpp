@@ -14,6 +14,7 @@
 #include "vantor/AppVariant.h"
 #include "vantor/VantorResource.h"
 
+#include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
 
 #include <QByteArray>
@@ -26,10 +27,17 @@ IMPLEMENT_DYNCREATE(CAppLnkDebug, CAppLnkSheet)
 IMPLEMENT_REGISTER_CLASS(CAppLnkDebug, "Link Debug")
 
 namespace {
+// French in the French edition, and in the English one when the program runs in French (the plug-in
+// links the English edition).
+bool FrenchSheet()
+{
+    return CString(VantorEditionName()) == "VantorFR" || GetResourceLanguage() == LANGUAGE_FRENCH;
+}
+
 // The three pages; the French edition shows its own labels under the same ids.
 CString TemplatesJson()
 {
-    const bool bFrench = CString(VantorEditionName()) == "VantorFR";
+    const bool bFrench = FrenchSheet();
     const char* pszName = bFrench ? "Nom :" : "Name :";
     const char* pszHelp = bFrench ? "Aide :" : "Help :";
     const char* pszNote = bFrench ? "Note :" : "Note :";
@@ -127,11 +135,13 @@ void CAppLnkDebug::OnUserCreate()
 {
     RegisterTemplates();
     CAppParam* pParam = GetUserParam();
-    m_nListView = AddView(IDD_DEBUG_LIST, "Debug List");
+    // The French edition names its views in French, as its pages' labels.
+    const bool bFrench = FrenchSheet();
+    m_nListView = AddView(IDD_DEBUG_LIST, bFrench ? "Liste de débogage" : "Debug List");
     if (pParam != nullptr && pParam->GetGroup() != nullptr)
-        m_nTreeView = AddView(IDD_DEBUG_TREE, "Debug Tree");
-    m_nResourcesView = AddView(IDD_DEBUG_TREE, "Resources");
-    m_nVerifyView = AddView(IDD_VERIFY, "Verify");
+        m_nTreeView = AddView(IDD_DEBUG_TREE, bFrench ? "Arbre de débogage" : "Debug Tree");
+    m_nResourcesView = AddView(IDD_DEBUG_TREE, bFrench ? "Ressources" : "Resources");
+    m_nVerifyView = AddView(IDD_VERIFY, bFrench ? "Vérification" : "Verify");
 }
 
 BOOL CAppLnkDebug::OnUserInit()
@@ -144,7 +154,8 @@ BOOL CAppLnkDebug::OnUserInit()
         CAppCtrlList* pList = AddCtrl(IDC_DEBUG_LIST, new CAppCtrlList(1));
         if (m_imageList.IsValid())
             pList->SetImageList(&m_imageList);
-        for (const char* psz : {"Name", "Value", "Hex", "Bin"})
+        const bool bFrench = FrenchSheet();
+        for (const char* psz : {bFrench ? "Nom" : "Name", bFrench ? "Valeur" : "Value", "Hex", "Bin"})
             pList->AddColumn(psz);
     } else if (nView == m_nTreeView || nView == m_nResourcesView) {
         CAppCtrlTree* pTree =
@@ -368,7 +379,7 @@ void CAppLnkDebug::ListRecord::Serialize(void* pData, UINT nIndex)
     case 0x012: strText.Format("%u", *static_cast<unsigned short*>(pData)); break;
     case 0x013: strText.Format("%u", *static_cast<unsigned int*>(pData)); break;
     case 0x014:
-    case 0x015: strText = "Not visible"; break;
+    case 0x015: strText = FrenchSheet() ? "Non visible" : "Not visible"; break;
     case 0x800: strText = *static_cast<CString*>(pData); break;
     case 0x801: {
         const DWORD dw = *static_cast<CAppTools::Flags*>(pData);

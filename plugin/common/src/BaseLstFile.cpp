@@ -9,6 +9,8 @@
 #include "vantor/AppParamEnumMulti.h"
 #include "vantor/AppResources.h"
 
+#include "platform/TextColumns.h"
+
 #include <memory>
 
 namespace {
@@ -98,6 +100,8 @@ void CBaseLstFile::WriteFill(char c)
 
 void CBaseLstFile::WriteTitle(CString strTitle, int nLevel)
 {
+    if (nLevel == 1)
+        strTitle = ListingTitle(strTitle);
     switch (nLevel) {
     case 0:
         m_nIndent = 0;
@@ -130,12 +134,8 @@ void CBaseLstFile::WriteColumns(CUIntArray& arrWidths, CStringArray& arrColumns)
         return;
     CString strLine;
     for (INT_PTR i = 0; i < arrColumns.GetSize(); ++i) {
-        const int nWidth = static_cast<int>(arrWidths[i]);
-        CString strColumn = arrColumns[i];
-        if (strColumn.GetLength() > nWidth)
-            strColumn = strColumn.Left(nWidth);
-        while (strColumn.GetLength() < nWidth)
-            strColumn += ' ';
+        // By characters: a French name with accents lines up with the others.
+        const CString strColumn = PadColumns(arrColumns[i], static_cast<int>(arrWidths[i]));
         arrColumns[i] = strColumn;
         strLine += strColumn;
     }

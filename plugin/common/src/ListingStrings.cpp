@@ -1,6 +1,8 @@
 // The texts of the channel listing, in English and French.
 #include "common/ListingResource.h"
 
+#include "platform/ui/DialogTemplate.h"
+
 namespace {
 
 const ST_STRING_RESOURCE kEnglish[] = {
@@ -19,6 +21,12 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LST_STOPPED, "Le listing de la voie s'est arrêté avant la fin : %s"},
 };
 
+// The French titles of the device sections (the other titles are the listing's own fixed words).
+const ST_TEMPLATE_TEXT kFrenchTitles[] = {
+    {"General", "Général"},
+    {"Network", "Réseau"},
+};
+
 const CResourceBundle& ListingResources()
 {
     static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.listing", kEnglish, kFrench);
@@ -26,6 +34,15 @@ const CResourceBundle& ListingResources()
 }
 
 } // namespace
+
+CString ListingTitle(const CString& strTitle)
+{
+    if (GetResourceLanguage() == LANGUAGE_FRENCH)
+        for (const ST_TEMPLATE_TEXT& title : kFrenchTitles)
+            if (strTitle == title.pszText)
+                return title.pszOther;
+    return strTitle;
+}
 
 CString LoadListingString(UINT nId)
 {

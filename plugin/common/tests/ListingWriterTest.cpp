@@ -5,7 +5,11 @@
 #include "common/BaseLstFile.h"
 
 #include "platform/File.h"
+#include "platform/Resource.h"
 #include "vantor/AppParamEnumMulti.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <set>
 
@@ -160,6 +164,44 @@ TEST_F(ListingWriterTest, SectionLinesAreCutOrPaddedToFixedColumns)
     columns.SetSize(5);
     lst.WriteColumns(widths, columns);
     EXPECT_EQ(Text(), expected);
+}
+
+// In French the device sections are titled in French, and a name or value with accents takes as many
+// columns as it has characters, so its row lines up with the others (and a cut never splits one).
+TEST_F(ListingWriterTest, InFrenchTitlesAreFrenchAndColumnsCountCharacters)
+{
+    CAppParamGroup group("G");
+    AddText(&group, "PLAIN", "on")->SetName("Mode");
+    AddText(&group, "ACCENTS", "activé")->SetName("Numéro d'équipement");
+    AddText(&group, "LONG", "x")->SetName(CString("é") + CString('N', 40));
+    CStringArray keys;
+    for (const char* psz : {"PLAIN", "ACCENTS", "LONG"})
+        keys.Add(psz);
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    CBaseLstFile lst(&m_file, &m_res, 65, 51);
+    lst.WriteParamSection(&group, "General", keys, "=");
+    lst.WriteParamSection(&group, "Network", keys, "=");
+    lst.WriteParamSection(&group, "Ethernet", keys, "=");
+    SetResourceLanguage(enPrevious);
+
+    const std::string strText = Text();
+    for (const char* pszTitle : {"  >> Général :\r\n", "  >> Réseau :\r\n", "  >> Ethernet :\r\n"})
+        EXPECT_NE(strText.find(pszTitle), std::string::npos) << pszTitle;
+    EXPECT_EQ(strText.find("General"), std::string::npos);
+    EXPECT_EQ(strText.find("Network"), std::string::npos);
+    // Every row's "=" stands at the same character column.
+    const QString strAll = QString::fromUtf8(strText.c_str());
+    int nRows = 0;
+    for (const QString& strLine : strAll.split(QStringLiteral("\r\n"))) {
+        if (!strLine.contains(QLatin1Char('=')))
+            continue;
+        ++nRows;
+        EXPECT_EQ(strLine.indexOf(QLatin1Char('=')), 40) << strLine.toStdString();
+        EXPECT_EQ(strLine.size(), 77) << strLine.toStdString();
+    }
+    EXPECT_EQ(nRows, 9);
+    EXPECT_NE(strText.find("     é" + std::string(34, 'N') + "= "), std::string::npos);
 }
 
 TEST_F(ListingWriterTest, ActiveDevicesWithARuleAreTitledAndListedInTreeOrder)

@@ -107,27 +107,28 @@ CString Text(UINT nId)
     return str;
 }
 
+// The tree is wide enough for the French names of a connection's sub-pages.
 const char kTemplate[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
-  "dialogs": [{"id": 20143, "title": "Connections", "size": [330, 215],
+  "dialogs": [{"id": 20143, "title": "Connections", "size": [386, 215],
     "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
     "controls": [
       {"id": 11124, "class": "STATIC", "text": "Configured Connections :", "style": ["SS_LEFT"],
-       "rect": [7, 4, 136, 8]},
+       "rect": [7, 4, 192, 8]},
       {"id": 11128, "class": "SysTreeView32", "style": ["TVS_HASBUTTONS", "TVS_HASLINES", "TVS_LINESATROOT",
-        "TVS_SHOWSELALWAYS", "TVS_DISABLEDRAGDROP", "WS_BORDER", "WS_TABSTOP"], "rect": [7, 14, 136, 146]},
+        "TVS_SHOWSELALWAYS", "TVS_DISABLEDRAGDROP", "WS_BORDER", "WS_TABSTOP"], "rect": [7, 14, 192, 146]},
       {"id": 11125, "class": "STATIC", "text": "Connections Parameters :", "style": ["SS_LEFT"],
-       "rect": [148, 4, 175, 8]},
+       "rect": [204, 4, 175, 8]},
       {"id": 13605, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS",
-        "WS_BORDER", "WS_TABSTOP"], "rect": [148, 14, 175, 146]},
+        "WS_BORDER", "WS_TABSTOP"], "rect": [204, 14, 175, 146]},
       {"id": 11129, "class": "BUTTON", "text": "Add", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"],
        "rect": [7, 164, 66, 14]},
       {"id": 11123, "class": "BUTTON", "text": "Remove", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"],
        "rect": [77, 164, 66, 14]},
       {"id": 11119, "class": "BUTTON", "text": "Display by Group", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"],
-       "rect": [148, 166, 110, 10]},
-      {"id": 11126, "class": "BUTTON", "text": "Description", "style": ["BS_GROUPBOX"], "rect": [7, 180, 316, 32]},
-      {"id": 13515, "class": "EDIT", "style": ["ES_MULTILINE", "ES_READONLY"], "rect": [13, 190, 304, 19]}
+       "rect": [204, 166, 110, 10]},
+      {"id": 11126, "class": "BUTTON", "text": "Description", "style": ["BS_GROUPBOX"], "rect": [7, 180, 372, 32]},
+      {"id": 13515, "class": "EDIT", "style": ["ES_MULTILINE", "ES_READONLY"], "rect": [13, 190, 360, 19]}
     ]
   }]
 })json";

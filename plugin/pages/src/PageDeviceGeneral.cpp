@@ -71,10 +71,10 @@ const char kTemplate[] = R"json({
       {"id": 11121, "class": "BUTTON", "text": "Ping", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [7, 180, 50, 14]},
       {"id": 11119, "class": "BUTTON", "text": "Loop", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"], "rect": [7, 198, 50, 10]},
       {"id": 11120, "class": "BUTTON", "text": "Stop on Error", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"],
-       "rect": [7, 212, 56, 10]},
+       "rect": [7, 212, 72, 10]},
       {"id": 11174, "class": "BUTTON", "text": "Clear", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [7, 228, 50, 14]},
       {"id": 11118, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_NOSORTHEADER", "WS_BORDER", "WS_TABSTOP"],
-       "rect": [66, 180, 257, 64]}
+       "rect": [82, 180, 241, 64]}
     ]}]
 })json";
 
@@ -418,13 +418,13 @@ void CPageDeviceGeneral::DoPing(const BYTE aby[4])
     const BOOL bOk = PingFn() ? PingFn()(aby, &dwTime, &byTtl, &byBytes) : DriverPing(aby, &dwTime, &byTtl, &byBytes);
     CString strLine;
     if (bOk && dwTime < 1)
-        strLine = CheckedFormat("Try %03d.%03d.%03d.%03d: Success. %d bytes sent in <1 ms, TTL=%d.", aby[0], aby[1],
+        strLine = CheckedFormat(LoadPagesString(IDS_PAGES_PING_FAST), aby[0], aby[1],
                                 aby[2], aby[3], byBytes, byTtl);
     else if (bOk)
-        strLine = CheckedFormat("Try %03d.%03d.%03d.%03d: Success. %d bytes sent in %d ms, TTL=%d.", aby[0], aby[1],
+        strLine = CheckedFormat(LoadPagesString(IDS_PAGES_PING_SLOW), aby[0], aby[1],
                                 aby[2], aby[3], byBytes, static_cast<int>(dwTime), byTtl);
     else
-        strLine = CheckedFormat("Try %03d.%03d.%03d.%03d: Device not found.Time out.", aby[0], aby[1], aby[2], aby[3]);
+        strLine = CheckedFormat(LoadPagesString(IDS_PAGES_PING_TIMEOUT), aby[0], aby[1], aby[2], aby[3]);
     if (!bOk && m_bStopOnError && m_bLoop) {
         m_bStopPing = TRUE;
         Post([this] {

@@ -50,16 +50,16 @@ void EnsureTemplate()
     const DWORD dwRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
     using P = CPageOnlineAddress;
     tpl.items.push_back({P::IDC_LIST, "SysListView32", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT, 0, 7, 7,
-                         236, 222});
-    tpl.items.push_back({P::IDC_GET, "BUTTON", "&Get Values from Device", dwButton, 0, 250, 7, 103, 16});
-    tpl.items.push_back({-1, "BUTTON", "Set Part of Values", WS_VISIBLE | BS_GROUPBOX, 0, 250, 32, 103, 104});
-    tpl.items.push_back({P::IDC_PART_GENERAL, "BUTTON", "General Parameters", dwRadio | WS_GROUP | WS_TABSTOP, 0, 256,
-                         45, 92, 12});
-    tpl.items.push_back({P::IDC_PART_TCPIP, "BUTTON", "TCP/IP Parameters", dwRadio, 0, 256, 60, 92, 12});
-    tpl.items.push_back({P::IDC_PART_HOST, "BUTTON", "Host Name", dwRadio, 0, 256, 75, 92, 12});
-    tpl.items.push_back({P::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 256, 90, 92, 12});
-    tpl.items.push_back({P::IDC_SET_PART, "BUTTON", "Set Values t&o Device", dwButton, 0, 256, 112, 92, 16});
-    tpl.items.push_back({P::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 250, 144, 103, 16});
+                         206, 222});
+    tpl.items.push_back({P::IDC_GET, "BUTTON", "&Get Values from Device", dwButton, 0, 220, 7, 133, 16});
+    tpl.items.push_back({-1, "BUTTON", "Set Part of Values", WS_VISIBLE | BS_GROUPBOX, 0, 220, 32, 133, 104});
+    tpl.items.push_back({P::IDC_PART_GENERAL, "BUTTON", "General Parameters", dwRadio | WS_GROUP | WS_TABSTOP, 0, 226,
+                         45, 122, 12});
+    tpl.items.push_back({P::IDC_PART_TCPIP, "BUTTON", "TCP/IP Parameters", dwRadio, 0, 226, 60, 122, 12});
+    tpl.items.push_back({P::IDC_PART_HOST, "BUTTON", "Host Name", dwRadio, 0, 226, 75, 122, 12});
+    tpl.items.push_back({P::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 226, 90, 122, 12});
+    tpl.items.push_back({P::IDC_SET_PART, "BUTTON", "Set Values t&o Device", dwButton, 0, 226, 112, 122, 16});
+    tpl.items.push_back({P::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 220, 144, 133, 16});
     tpl.items.push_back({P::IDC_DESCRIPTION_BOX, "BUTTON", "Description", WS_VISIBLE | BS_GROUPBOX, 0, 7, 233, 346,
                          59});
     tpl.items.push_back({CMFCCtrlList::IDC_HELP_TEXT, "EDIT", "",

@@ -53,6 +53,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_PAGES_CANNOT_MOVE_MODULE, "Impossible to move module."},
     {IDS_PAGES_CANNOT_MOVE, "This element can not be moved."},
     {IDS_PAGES_RESET_MODULE_ASK, "This action will reset the module. Do you want to continue?"},
+    {IDS_PAGES_PING_FAST, "Try %03d.%03d.%03d.%03d: Success. %d bytes sent in <1 ms, TTL=%d."},
+    {IDS_PAGES_PING_SLOW, "Try %03d.%03d.%03d.%03d: Success. %d bytes sent in %d ms, TTL=%d."},
+    {IDS_PAGES_PING_TIMEOUT, "Try %03d.%03d.%03d.%03d: Device not found.Time out."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -96,6 +99,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_PAGES_CANNOT_MOVE_MODULE, "Impossible de déplacer le module."},
     {IDS_PAGES_CANNOT_MOVE, "Cet élément ne peut pas être déplacé."},
     {IDS_PAGES_RESET_MODULE_ASK, "Cette action va réinitialiser le module. Voulez-vous continuer ?"},
+    {IDS_PAGES_PING_FAST, "Essai %03d.%03d.%03d.%03d : Succès. %d octets envoyés en <1 ms, TTL=%d."},
+    {IDS_PAGES_PING_SLOW, "Essai %03d.%03d.%03d.%03d : Succès. %d octets envoyés en %d ms, TTL=%d."},
+    {IDS_PAGES_PING_TIMEOUT, "Essai %03d.%03d.%03d.%03d : Equipement non trouvé. Temps dépassé."},
 };
 
 // The French words of the pages' templates, which are written in English.

@@ -10,12 +10,17 @@
 
 #include "vantor/AppParamAddress.h"
 
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
+
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -272,6 +277,45 @@ TEST_F(DevicePageTest, LoopWithStopOnErrorStopsAtTheFirstTimeOut)
         EXPECT_FALSE(page.IsLoopRunning());
         EXPECT_EQ(BST_UNCHECKED, page.m_chkLoop.GetCheck());
     });
+}
+
+// In French the ping speaks French, its lines as its labels, and "Arrêt sur erreur" shows whole.
+TEST_F(DevicePageTest, InFrenchThePingSpeaksFrenchAndItsLabelsShowWhole)
+{
+    m_bOnline = TRUE;
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    CDialogTemplates::Remove(CPageDeviceGeneral::IDD); // made again in the language
+    std::atomic<int> nCalls{0};
+    CPageDeviceGeneral::SetPingFunction([&](const BYTE*, DWORD* pdwTime, BYTE* pbyTtl, BYTE* pbyBytes) {
+        *pdwTime = nCalls == 0 ? 0 : 3;
+        *pbyTtl = 64;
+        *pbyBytes = 32;
+        return ++nCalls < 3;
+    });
+    std::vector<std::string> lines;
+    std::map<std::string, bool> whole;
+    Run([&](CPageDeviceGeneral& page) {
+        for (int i = 0; i < 3; ++i)
+            page.OnPing();
+        QApplication::processEvents();
+        lines = Lines(page);
+        for (QAbstractButton* pButton : page.m_hWnd->findChildren<QAbstractButton*>())
+            if (pButton->isVisibleTo(page.m_hWnd))
+                whole[pButton->text().remove(QLatin1Char('&')).toStdString()] =
+                    pButton->sizeHint().width() <= pButton->width();
+        Shot(page.m_hWnd, "device-page-online-ping-fr");
+    });
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Remove(CPageDeviceGeneral::IDD);
+    EXPECT_EQ((std::vector<std::string>{"Essai 192.168.001.020 : Succès. 32 octets envoyés en <1 ms, TTL=64.",
+                                        "Essai 192.168.001.020 : Succès. 32 octets envoyés en 3 ms, TTL=64.",
+                                        "Essai 192.168.001.020 : Equipement non trouvé. Temps dépassé."}),
+              lines);
+    for (const char* pszLabel : {"En boucle", "Arrêt sur erreur", "Effacer"}) {
+        ASSERT_EQ(1u, whole.count(pszLabel)) << pszLabel;
+        EXPECT_TRUE(whole[pszLabel]) << pszLabel << " is cut";
+    }
 }
 
 } // namespace

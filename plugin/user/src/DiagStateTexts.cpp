@@ -1,7 +1,11 @@
 // Status descriptions of the diagnostic page.
 #include "user/DiagStateTexts.h"
 
+#include "platform/Resource.h"
+
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace DiagStateTexts {
 namespace {
@@ -11,6 +15,69 @@ constexpr const char* kFrameMiddle = "\r\nComplementary Information: ";
 constexpr const char* kNotConnectedCip = "Not connected (CIP). Forward Open response contains an error.";
 constexpr const char* kNotConnected = "Not connected (CIP).";
 
+// The page's own texts in French. The CIP descriptions of the general and extended statuses stay as the
+// standard words them.
+constexpr std::pair<const char*, const char*> kFrench[] = {
+    {"Status. General Description: ", "Statut. Description générale : "},
+    {"\r\nComplementary Information: ", "\r\nInformation complémentaire : "},
+    {"Not connected (CIP). Forward Open response contains an error.",
+     "Non connecté (CIP). La réponse au Forward Open contient une erreur."},
+    {"Not connected (CIP).", "Non connecté (CIP)."},
+    {"Status 0x%X General Status 0x%X. Extended Status 0x%X", "Statut 0x%X Statut général 0x%X. Statut étendu 0x%X"},
+    {"Timeout for Fw_Open response", "Temps dépassé pour la réponse au Fw_Open"},
+    {"Bad format of the Fw_Open response (so addr)", "Mauvais format de la réponse au Fw_Open (so addr)"},
+    {"Bad parameters in the response (OT Net Par)", "Mauvais paramètres dans la réponse (OT Net Par)"},
+    {"Bad parameters in the response (TO Net Par)", "Mauvais paramètres dans la réponse (TO Net Par)"},
+    {"Asking port number different than 2222", "Numéro de port demandé différent de 2222"},
+    {"Error in joining the UDP multicast group", "Erreur en rejoignant le groupe multicast UDP"},
+    {"Optimization error / Unknown MAC address", "Erreur d'optimisation / Adresse MAC inconnue"},
+    {"Time-Out", "Temps dépassé"},
+    {"Timeout detected on consumption", "Temps dépassé détecté en consommation"},
+    {"IDLE", "IDLE"},
+    {"A IDLE notification is received", "Une notification IDLE est reçue"},
+    {"A notification of IDLE is received", "Une notification IDLE est reçue"},
+    {"Connection established", "Connexion établie"},
+    {"The connection is established, but the IO data are not consumed yet",
+     "La connexion est établie, mais les données d'E/S ne sont pas encore consommées"},
+    {"Impossible to start the production", "Impossible de démarrer la production"},
+    {"Impossible to start the consumption", "Impossible de démarrer la consommation"},
+    {"Not enough resources to manage the connection", "Pas assez de ressources pour gérer la connexion"},
+    {"TCP Error", "Erreur TCP"},
+    {"Error (0x%x) on TCP connection", "Erreur (0x%x) sur la connexion TCP"},
+    {"Connection establishing", "Connexion en cours d'établissement"},
+    {"Connection is not yet opening", "La connexion n'est pas encore en ouverture"},
+    {"Connection open is pending", "L'ouverture de la connexion est en attente"},
+    {"Not connected (Session)", "Non connecté (session)"},
+    {"Error in Encapsulation Layer (0x%x)", "Erreur dans la couche d'encapsulation (0x%x)"},
+    {"Scanner stopped", "Scrutateur arrêté"},
+    {"Connection closed", "Connexion fermée"},
+    {"Unknown Status", "Statut inconnu"},
+    {"No connection", "Pas de connexion"},
+    {"No more resource to handle the connections", "Plus de ressource pour gérer les connexions"},
+    {"Connections refused by bad format or params", "Connexions refusées pour mauvais format ou paramètres"},
+    {"Connection in timeout", "Connexion en temps dépassé"},
+    {"Timeout on consumption", "Temps dépassé en consommation"},
+    {"Connection closed by a forward close", "Connexion fermée par un Forward Close"},
+    {"Module in STOP", "Module en STOP"},
+    {"Error (0x%x) from Encapsulation layer", "Erreur (0x%x) de la couche d'encapsulation"},
+    {"Connection in progress", "Connexion en cours"},
+    {"The connection is in progress, but the IO data are not consumed yet.",
+     "La connexion est en cours, mais les données d'E/S ne sont pas encore consommées."},
+    {"OK", "OK"},
+    {"The IO data are correctly exchanged", "Les données d'E/S sont correctement échangées"},
+    {"Bad Status", "Mauvais statut"},
+};
+
+// The text in the user's language: a text of the table above in French, any other as it is.
+const char* Text(const char* pszText)
+{
+    if (GetResourceLanguage() == LANGUAGE_FRENCH)
+        for (const auto& [pszEnglish, pszFrench] : kFrench)
+            if (std::strcmp(pszEnglish, pszText) == 0)
+                return pszFrench;
+    return pszText;
+}
+
 std::uint16_t Word(const ST_DIAG_IO_CNX_STAT& st, int nOffset)
 {
     return static_cast<std::uint16_t>(st.abyData[nOffset] | (st.abyData[nOffset + 1] << 8));
@@ -19,21 +86,21 @@ std::uint16_t Word(const ST_DIAG_IO_CNX_STAT& st, int nOffset)
 std::string Printf(const char* pszFormat, unsigned uValue)
 {
     char sz[160];
-    std::snprintf(sz, sizeof sz, pszFormat, uValue);
+    std::snprintf(sz, sizeof sz, Text(pszFormat), uValue);
     return sz;
 }
 
 std::string Numbers(std::uint16_t wState, const ST_DIAG_IO_CNX_STAT& st)
 {
     char sz[96];
-    std::snprintf(sz, sizeof sz, "Status 0x%X General Status 0x%X. Extended Status 0x%X", unsigned{wState},
+    std::snprintf(sz, sizeof sz, Text("Status 0x%X General Status 0x%X. Extended Status 0x%X"), unsigned{wState},
                   unsigned{GeneralStatus(st)}, unsigned{ExtendedStatus(st)});
     return sz;
 }
 
 std::string Frame(const char* pszTitle, const std::string& strDetail)
 {
-    return std::string(kFrameStart) + pszTitle + kFrameMiddle + strDetail;
+    return std::string(Text(kFrameStart)) + Text(pszTitle) + Text(kFrameMiddle) + Text(strDetail.c_str());
 }
 
 struct ST_NAMED_CODE {

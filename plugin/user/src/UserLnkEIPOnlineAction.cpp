@@ -112,6 +112,28 @@ const ST_SERVICE kServices[] = {
     {"No Operation (NOP)", 0x17},
 };
 
+// The window's own texts in French; the service names stay the CIP names.
+const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
+    {"Device", "Équipement"},
+    {"IP Address", "Adresse IP"},
+    {"Request", "Requête"},
+    {"Service", "Service"},
+    {"Number", "Numéro"},
+    {"Class", "Classe"},
+    {"Instance", "Instance"},
+    {"Attribute", "Attribut"},
+    {"Enter Path", "Saisir le chemin"},
+    {"Data", "Données"},
+    {"Send", "Envoi"},
+    {"Connected", "Connecté"},
+    {"Unconnected", "Non connecté"},
+    {"&Send to Device", "&Envoyer à l'équipement"},
+    {"Continue (500ms)", "En continu (500 ms)"},
+    {"Requests", "Requêtes"},
+    {"Receive", "Réception"},
+    {"Status", "Statut"},
+};
+
 constexpr WORD kReplyBytes = 1584;
 constexpr DWORD kRepeatMs = 500;
 
@@ -154,14 +176,20 @@ void EnsureTemplate()
     add(W::IDC_CONNECTED, "BUTTON", "Connected", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 220, 17,
         60, 10);
     add(W::IDC_UNCONNECTED, "BUTTON", "Unconnected", WS_VISIBLE | BS_AUTORADIOBUTTON, 286, 17, 70, 10);
-    add(W::IDC_SEND, "BUTTON", "&Send to Device", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 220, 32, 80, 16);
-    add(W::IDC_CONTINUE, "BUTTON", "Continue (500ms)", dwCheck, 310, 35, 80, 10);
+    // Wide enough for the French texts.
+    add(W::IDC_SEND, "BUTTON", "&Send to Device", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 220, 32, 96, 16);
+    add(W::IDC_CONTINUE, "BUTTON", "Continue (500ms)", dwCheck, 322, 35, 88, 10);
     add(-1, "STATIC", "Requests", dwLabel, 220, 53, 40, 10);
     add(W::IDC_COUNTER, "STATIC", "", dwLabel, 262, 53, 80, 10);
     add(-1, "BUTTON", "Receive", WS_VISIBLE | BS_GROUPBOX, 7, 152, 408, 92);
     add(W::IDC_RECEIVE, "EDIT", "", dwEdit, 14, 164, 394, 74);
     add(-1, "STATIC", "Status", dwLabel, 7, 248, 40, 10);
     add(W::IDC_STATUS, "EDIT", "", dwEdit | ES_AUTOHSCROLL, 7, 259, 408, 13);
+    if (GetResourceLanguage() == LANGUAGE_FRENCH)
+        for (ST_DLG_ITEM& item : tpl.items)
+            for (const ST_TEMPLATE_TEXT& text : kFrenchTemplateTexts)
+                if (item.strText == text.pszText)
+                    item.strText = text.pszOther;
     CDialogTemplates::Register(tpl);
 }
 

@@ -50,6 +50,15 @@ CString LoadPingString(unsigned nId)
     return strText;
 }
 
+// The window's own texts in French, as the device sheet's Ping page says them.
+const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
+    {"Address", "Adresse"},
+    {"IP Address :", "Adresse IP :"},
+    {"Loop", "En boucle"},
+    {"Stop on Error", "Arrêt sur erreur"},
+    {"Clear", "Effacer"},
+};
+
 CUserLnkPing::PingFunction& PingFn()
 {
     static CUserLnkPing::PingFunction s_fn;
@@ -84,11 +93,16 @@ void EnsureTemplate()
     const DWORD dwCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
     tpl.items.push_back({CUserLnkPing::IDC_PING, "BUTTON", "Ping", dwButton, 0, 16, 60, 60, 14});
     tpl.items.push_back({CUserLnkPing::IDC_LOOP, "BUTTON", "Loop", dwCheck, 0, 86, 62, 50, 10});
-    tpl.items.push_back({CUserLnkPing::IDC_STOP_ON_ERROR, "BUTTON", "Stop on Error", dwCheck, 0, 140, 62, 70, 10});
+    tpl.items.push_back({CUserLnkPing::IDC_STOP_ON_ERROR, "BUTTON", "Stop on Error", dwCheck, 0, 140, 62, 90, 10});
     tpl.items.push_back({CUserLnkPing::IDC_CLEAR, "BUTTON", "Clear", dwButton, 0, 346, 60, 60, 14});
     tpl.items.push_back({CUserLnkPing::IDC_LIST, "SysListView32", "",
                          WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 16,
                          80, 390, 184});
+    if (GetResourceLanguage() == LANGUAGE_FRENCH)
+        for (ST_DLG_ITEM& item : tpl.items)
+            for (const ST_TEMPLATE_TEXT& text : kFrenchTemplateTexts)
+                if (item.strText == text.pszText)
+                    item.strText = text.pszOther;
     CDialogTemplates::Register(tpl);
 }
 

@@ -68,22 +68,22 @@ void EnsureTemplate()
     const DWORD dwRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
     tpl.items.push_back({CAppLnkParamList::IDC_LIST, "SysListView32", "",
                          WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 7,
-                         7, 286, 200});
-    tpl.items.push_back({W::IDC_GET, "BUTTON", "&Get Values from Device", dwButton, 0, 305, 7, 110, 16});
-    tpl.items.push_back({-1, "BUTTON", "Set Part of Values", WS_VISIBLE | BS_GROUPBOX, 0, 305, 30, 110, 104});
+                         7, 256, 200});
+    tpl.items.push_back({W::IDC_GET, "BUTTON", "&Get Values from Device", dwButton, 0, 275, 7, 140, 16});
+    tpl.items.push_back({-1, "BUTTON", "Set Part of Values", WS_VISIBLE | BS_GROUPBOX, 0, 275, 30, 140, 104});
     tpl.items.push_back(
-        {W::IDC_PART_GENERAL, "BUTTON", "General Parameters", dwRadio | WS_GROUP | WS_TABSTOP, 0, 311, 43, 100, 12});
-    tpl.items.push_back({W::IDC_PART_TCPIP, "BUTTON", "TCP/IP Parameters", dwRadio, 0, 311, 58, 100, 12});
-    tpl.items.push_back({W::IDC_PART_HOST, "BUTTON", "Device Name", dwRadio, 0, 311, 73, 100, 12});
-    tpl.items.push_back({W::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 311, 88, 100, 12});
+        {W::IDC_PART_GENERAL, "BUTTON", "General Parameters", dwRadio | WS_GROUP | WS_TABSTOP, 0, 281, 43, 128, 12});
+    tpl.items.push_back({W::IDC_PART_TCPIP, "BUTTON", "TCP/IP Parameters", dwRadio, 0, 281, 58, 128, 12});
+    tpl.items.push_back({W::IDC_PART_HOST, "BUTTON", "Device Name", dwRadio, 0, 281, 73, 128, 12});
+    tpl.items.push_back({W::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 281, 88, 128, 12});
     tpl.items.push_back(
-        {W::IDC_SET_PART, "BUTTON", "Set Values t&o Device", dwButton, 0, 311, 108, 98, 20});
-    tpl.items.push_back({W::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 305, 140, 110, 16});
-    tpl.items.push_back({W::IDC_CHASSIS_BOX, "BUTTON", "Chassis Size (decimal)", WS_VISIBLE | BS_GROUPBOX, 0, 301,
-                         162, 118, 45});
-    tpl.items.push_back({W::IDC_CHASSIS_SIZE, "EDIT", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 305, 173, 110, 12});
+        {W::IDC_SET_PART, "BUTTON", "Set Values t&o Device", dwButton, 0, 281, 108, 128, 20});
+    tpl.items.push_back({W::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 275, 140, 140, 16});
+    tpl.items.push_back({W::IDC_CHASSIS_BOX, "BUTTON", "Chassis Size (decimal)", WS_VISIBLE | BS_GROUPBOX, 0, 271,
+                         162, 148, 45});
+    tpl.items.push_back({W::IDC_CHASSIS_SIZE, "EDIT", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 275, 173, 140, 12});
     tpl.items.push_back(
-        {W::IDC_SET_CHASSIS, "BUTTON", "Set &Chassis Size in the Device", dwButton, 0, 305, 188, 110, 14});
+        {W::IDC_SET_CHASSIS, "BUTTON", "Set &Chassis Size in the Device", dwButton, 0, 275, 188, 140, 14});
     tpl.items.push_back({W::IDC_DESCRIPTION_BOX, "BUTTON", "Description", WS_VISIBLE | BS_GROUPBOX, 0, 7, 212, 408,
                          59});
     tpl.items.push_back({13515, "EDIT", "", WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 13, 224, 396,

@@ -1,5 +1,7 @@
 #include "user/DiagStateTexts.h"
 
+#include "platform/Resource.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -207,6 +209,33 @@ TEST(DiagStateTexts, RandomRecordsGiveAFramedText)
         EXPECT_EQ(IoCnxStateText(wState, st).rfind(kStart, 0), 0u);
         EXPECT_EQ(LocalSlaveStateText(wState, st).rfind(kStart, 0), 0u);
     }
+}
+
+} // namespace
+
+namespace {
+
+// In French the page's own words are French; the standard's description of an extended status stays
+// as the standard words it (it has no French text).
+TEST(DiagStateTextsFrenchTest, ThePagesOwnWordsAreFrenchAndTheStandardsDescriptionsKept)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    const std::string strOk = StatusDescription(Record(0, 0, 0, 0), 0);
+    const std::string strNumbers = StatusDescription(Record(0, 0, 0x01, 0), 0);
+    const std::string strCip = StatusDescription(Record(0x41, 0, 0x01, 0x0109), 0);
+    const std::string strSession = StatusDescription(Record(0x46, 0, 0xFD, 0x22), 0);
+    SetResourceLanguage(enPrevious);
+    EXPECT_EQ(strOk, "Statut. Description générale : OK\r\nInformation complémentaire : Les données d'E/S sont "
+                     "correctement échangées");
+    EXPECT_EQ(strNumbers, "Statut. Description générale : Mauvais statut\r\nInformation complémentaire : Statut 0x0 "
+                          "Statut général 0x1. Statut étendu 0x0");
+    EXPECT_EQ(strCip, "Statut. Description générale : Non connecté (CIP). La réponse au Forward Open contient une "
+                      "erreur.\r\nInformation complémentaire : " + ExtendedStatusText(0x0109));
+    EXPECT_EQ(strSession, "Statut. Description générale : Non connecté (session)\r\nInformation complémentaire : "
+                          "Erreur dans la couche d'encapsulation (0x22)");
+    // Back in English, the same records read as before.
+    EXPECT_EQ(StatusDescription(Record(0, 0, 0, 0), 0), Framed("OK", "The IO data are correctly exchanged"));
 }
 
 } // namespace

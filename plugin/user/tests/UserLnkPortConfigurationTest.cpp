@@ -27,12 +27,18 @@
 #include <QTimer>
 #include <QFont>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include "platform/Format.h"
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -454,6 +460,66 @@ TEST_F(CUserLnkPortConfigurationTest, TheOtherWindowsStartAtTheSelectedDevice)
             EXPECT_EQ(Bytes(arr.GetData(), arr.GetData() + arr.GetSize()), Hex("0A 4D 00 02")) << nPage;
         }
     });
+}
+
+// In French the three windows of the sheet speak French throughout, and no text of theirs is cut.
+TEST_F(CUserLnkPortConfigurationTest, InFrenchTheThreeWindowsSpeakFrenchAndShowWhole)
+{
+    StartPeer({});
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    const UINT kTemplates[] = {W::IDD, CUserLnkPing::IDD, CUserLnkEIPOnlineAction::IDD};
+    for (UINT nId : kTemplates)
+        CDialogTemplates::Remove(nId); // made again in the language
+    std::set<std::string> texts;
+    std::vector<std::string> cut;
+    Run([&](CAppSheet& sheet, W&) {
+        for (int nPage : {0, 1, 2}) {
+            sheet.SetActivePage(nPage);
+            QApplication::processEvents();
+            QWidget* pPage = sheet.GetAppPage(-1)->m_hWnd;
+            for (QWidget* w : pPage->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(pPage))
+                    continue;
+                QString strText;
+                int nNeeded = 0;
+                const QFontMetrics metrics(w->font());
+                if (auto* pButton = qobject_cast<QPushButton*>(w)) {
+                    strText = pButton->text().remove(QLatin1Char('&'));
+                    nNeeded = metrics.horizontalAdvance(strText) + 4;
+                } else if (auto* pCheck = qobject_cast<QAbstractButton*>(w)) {
+                    strText = pCheck->text().remove(QLatin1Char('&'));
+                    nNeeded = pCheck->sizeHint().width();
+                } else if (auto* pBox = qobject_cast<QGroupBox*>(w)) {
+                    strText = pBox->title();
+                    nNeeded = metrics.horizontalAdvance(strText) + 8;
+                } else if (auto* pLabel = qobject_cast<QLabel*>(w)) {
+                    strText = pLabel->text();
+                    nNeeded = pLabel->wordWrap() ? 0 : metrics.horizontalAdvance(strText);
+                }
+                if (strText.isEmpty())
+                    continue;
+                texts.insert(strText.toStdString());
+                if (nNeeded > w->width())
+                    cut.push_back(strText.toStdString());
+            }
+            Shot(sheet, CheckedFormat("online-action-fr-%d", nPage));
+        }
+    });
+    SetResourceLanguage(enPrevious);
+    for (UINT nId : kTemplates)
+        CDialogTemplates::Remove(nId);
+    for (const char* pszFrench : {"Adresse", "Adresse IP :", "En boucle", "Arrêt sur erreur", "Effacer",
+                                  "Lire les valeurs de l'équipement", "Équipement", "Requête", "Numéro", "Classe",
+                                  "Attribut", "Données", "Envoi", "Connecté", "Non connecté",
+                                  "Envoyer à l'équipement", "En continu (500 ms)", "Requêtes", "Réception",
+                                  "Statut"})
+        EXPECT_EQ(1u, texts.count(pszFrench)) << pszFrench;
+    for (const char* pszEnglish : {"Address", "IP Address :", "Loop", "Stop on Error", "Clear", "Device", "Request",
+                                   "Number", "Class", "Attribute", "Data", "Send", "Connected", "Unconnected",
+                                   "Send to Device", "Continue (500ms)", "Requests", "Receive", "Status"})
+        EXPECT_EQ(0u, texts.count(pszEnglish)) << pszEnglish;
+    EXPECT_EQ(std::vector<std::string>{}, cut);
 }
 
 // A device node gets its own copy of the installed port settings group once.

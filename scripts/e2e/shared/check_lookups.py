@@ -29,6 +29,8 @@ OPTIONAL = [
      "the module's limits and the image's header versions default to the built-in values"),
     (r"SYS_CONST\\CONN_TEMP", r"DISPLAY_GRP_ROOT|LST_PARAM|SAVE_LST|GEN_(INPUT|OUTPUT)_TRANSFERT",
      "made by code for each connection from its EDS entry"),
+    (r"SYS_CONST\\CONN_TEMP", r"EXP_CONN_PROPERTIES",
+     "made by a save in expert mode; before it, a connection's information page asks for a save"),
     (r"SYS_CONST\\CONN_TEMP", r"INF_FILE_NAME",
      "a failure about a connection is reported with the EDS file name of the first group up from it that has one"),
     (r"SYS_CONST\\CONN_TEMP", r"GEN_(INPUT|OUTPUT)_(MODE|TYPE|PRIORITY|TRIGGER)",

@@ -13,3 +13,5 @@ enum : UINT {
 
 // The text of the id from the listing's own table; empty when it has none.
 CString LoadListingString(UINT nId);
+// A section title of the listing in the current language (the titles are written in English).
+CString ListingTitle(const CString& strTitle);

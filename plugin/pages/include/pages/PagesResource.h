@@ -50,6 +50,10 @@ enum : UINT {
     IDS_PAGES_CHANGE_EDS_ASK = 11359,    // "Select an EDS corresponding to the device. ..."
     IDS_PAGES_NO_SLOT_NUMBER = 11426,    // "Impossible to get slot number."
     IDS_PAGES_RESET_MODULE_ASK = 11572,  // "This action will reset the module. Do you want to continue?"
+    // The device page's ping result lines (our ids).
+    IDS_PAGES_PING_FAST = 11800,
+    IDS_PAGES_PING_SLOW = 11801,
+    IDS_PAGES_PING_TIMEOUT = 11802,
 };
 
 // The text of the id in the current language; empty when the bundle lacks it.

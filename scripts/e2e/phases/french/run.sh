@@ -1,7 +1,8 @@
 # The French interface: the language set to French in the registry store, the tour's windows opened one
-# after the other over what configure saved, in the end-to-end network (the online pages and the
-# network detection), each read whole; check_french.py fails on every English text they showed (names
-# of the devices' descriptions, product and protocol names kept). The language is put back after,
+# after the other over what configure saved, in the end-to-end network (the online pages, the network
+# detection, Online Action, the Diagnostic page), each read whole, then the debug sheet in a start of
+# its own; check_french.py fails on every English text they showed and every English line of the
+# listing the French save wrote (names of the devices' descriptions, product and protocol names kept). The language is put back after,
 # whatever happened; nothing saved may change. It runs last: the phases before it play in English.
 failed=0
 saved=$(e2e_saved_folder)
@@ -17,14 +18,34 @@ cp -p "$settings" "$E2E_WORK/french-settings.ini"
 e2e_expert_mode "$settings" || failed=1
 selvanectl=("$E2E_WORK/prefix/bin/selvanectl" register --prefix "$E2E_WORK/prefix" --language)
 "${selvanectl[@]}" FRA > "$out/register.log" 2>&1 || { echo "run-e2e: french: the language could not be set" >&2; exit 1; }
+# The scanner responder answers the Diagnostic with the saved image's module information, every
+# connection exchanging its data (as in the diagnostic phase).
+info="$E2E_WORK/french-module-info"
+python3 "$E2E_ROOT/scripts/e2e/shared/diagnostic.py" module-info "$saved/Dravo.BIN" "$info" || failed=1
+records="$E2E_WORK/french-records"
+mkdir -p "$records"
+zeros=$(printf '00%.0s' $(seq 150))
+for n in $(seq 0 128); do
+  printf '%s\n' "$zeros" > "$records/cnx-$n"
+done
 E2E_NET=1
-E2E_NET_OPTIONS=()
+E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records")
+# The tour saves (the listing): the detection's unknown adapter is its one error; the Diagnostic's
+# module, not the saved one, its one warning.
 E2E_MESSAGES=("Warning: ^Informations lues dans l'équipement : code produit 1001, type 12, constructeur 47\\. Informations attendues : code produit 1025"
-  "Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07\$")
-E2E_TIMEOUT=180 e2e_play french "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" /STEP_DEV || failed=1
+  "Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07$")
+E2E_TIMEOUT=240 e2e_play french "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" /STEP_DEV || failed=1
+# The debug sheet: a start of its own, Left Ctrl held.
+E2E_NET=0
+E2E_MESSAGES=()
+e2e_play french-debug "$E2E_ROOT/scripts/e2e/phases/french/french-debug.e2e" /STEP_DEV || failed=1
 "${selvanectl[@]}" ENG >> "$out/register.log" 2>&1 || { echo "run-e2e: french: the language was not put back" >&2; failed=1; }
 cp -p "$E2E_WORK/french-settings.ini" "$settings"
-python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" "$out/steps.log" "$E2E_ROOT/scripts/e2e/devices" \
+# The listing the French save wrote, read line by line with the windows' texts.
+listing="$saved/protocol configuration.lst"
+cp -p "$listing" "$out/" || failed=1
+python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" --listing "$listing" "$out/steps.log" \
+  "$E2E_ROOT/scripts/e2e/devices" \
   | tee "$out/english.txt" | sed 's/^/  /' || failed=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
 for file in "$before"/*; do
