@@ -10,9 +10,9 @@ Usage: check_crash.py points OPS_LOG          the kill points of the save, "N:ki
        check_crash.py planted LOG VICTIM FOLDER...   VICTIM is there, each FOLDER's journal too, named in LOG
        check_crash.py commit OPS_LOG          the save's commit (all its renames done, no mark yet)
        check_crash.py copied-without FOLDER   FOLDER holds no journal and no temporary
-       check_crash.py keep ROOT FILE          writes to FILE what is below ROOT (logs and locks set aside)
-       check_crash.py refused ROOT FILE MESSAGES FOLDER  ROOT holds what FILE says, FOLDER's journal is
-                                              there and named once in MESSAGES, as an error
+       check_crash.py keep FILE ROOT...       writes to FILE what is below each ROOT (logs and locks set aside)
+       check_crash.py refused FILE MESSAGES FOLDER  each ROOT of FILE holds what FILE says, FOLDER's journal
+                                              is there and named once in MESSAGES, as an error
 OPS_LOG lists the file layer's operations as "N kind path". compare checks that the stored data NOW (the
 configurations, their EDS folders, the device library) equals OLD or NEW byte for byte (only the date
 line of a listing and the program's own logs set aside), holds no temporary, and, with --said, that a
@@ -159,15 +159,17 @@ def kept(root):
     return {name: data.hex() for name, data in snapshot(root).items() if not name.split("/")[-1].endswith(".lock")}
 
 
-def keep(root, file):
+def keep(file, roots):
     import json
-    pathlib.Path(file).write_text(json.dumps(kept(root)), encoding="utf-8")
+    pathlib.Path(file).write_text(json.dumps({root: kept(root) for root in roots}), encoding="utf-8")
 
 
-def refused(root, file, messages, folder):
+def refused(file, messages, folder):
     import json
-    before, now = json.loads(pathlib.Path(file).read_text(encoding="utf-8")), kept(root)
-    changed = sorted(n for n in set(before) | set(now) if before.get(n) != now.get(n))
+    changed = []
+    for root, before in json.loads(pathlib.Path(file).read_text(encoding="utf-8")).items():
+        now = kept(root)
+        changed += sorted(f"{root}/{n}" for n in set(before) | set(now) if before.get(n) != now.get(n))
     if changed:
         fail(f"{folder}: the start changed what the journal named: {changed[:20]}")
     journal = pathlib.Path(folder, JOURNAL)
@@ -179,7 +181,7 @@ def refused(root, file, messages, folder):
         fail(f"{messages}: {journal} is not named once as an error: {said}")
     if any("was cut short" in line for line in lines):
         fail(f"{messages}: a save was put back on the word of a journal of another folder")
-    print(f"  {pathlib.Path(folder).name}: the stored data unchanged, its journal named as an error and left")
+    print(f"  {pathlib.Path(folder).name}: the library and both folders unchanged, its journal named as an error and left")
 
 
 def plant_record(backup, victim):
@@ -231,10 +233,10 @@ def main(argv):
         commit(argv[1])
     elif len(argv) == 2 and argv[0] == "copied-without":
         copied_without(argv[1])
-    elif len(argv) == 3 and argv[0] == "keep":
-        keep(argv[1], argv[2])
-    elif len(argv) == 5 and argv[0] == "refused":
-        refused(argv[1], argv[2], argv[3], argv[4])
+    elif len(argv) >= 3 and argv[0] == "keep":
+        keep(argv[1], argv[2:])
+    elif len(argv) == 4 and argv[0] == "refused":
+        refused(argv[1], argv[2], argv[3])
     else:
         fail(__doc__)
 

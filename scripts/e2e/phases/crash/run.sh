@@ -169,8 +169,8 @@ check planted "$stored/Config/PLANTED/Tarvic.log" "$victim" "$stored/Config/PLAN
 
 # The journal of a save of this configuration killed before its commit (every file renamed, the library's
 # too) goes with a copy of the folder made as from an archive or a share; a duplicate leaves it out, and it is
-# put in by hand. In neither copy is it followed: the stored data stays as it was (the library and the
-# configurations), and the start names the journal as an error and leaves it.
+# put in by hand. In neither copy is it followed: the library, the copy and the configuration it was
+# written in stay as they were, and the start names the journal as an error and leaves it.
 restore_base
 commit_at=$(check commit "$out/whole/ops.log") || exit 1
 rc=$(crash_run bound "$script" TARVIC_TEST_KILL_AT="$commit_at" 2>/dev/null)
@@ -179,6 +179,7 @@ if [ "$rc" -ne 137 ] || [ ! -f "$saved/tarvic-save.tarvic-tmp-journal" ]; then
   echo "run-e2e: crash: bound: the save was not killed at its commit with its journal (ended with $rc)" >&2
   failed=1
 else
+  library=$(find "$stored" -name edslist.xml -printf '%h\n' -quit)
   cp -a "$saved" "$stored/Config/COPIED"
   ctl duplicate "$config_name" DUPLICATED > "$out/bound/duplicate.out" 2>&1 || failed=1
   check copied-without "$stored/Config/DUPLICATED" || failed=1
@@ -186,10 +187,9 @@ else
   for copy in COPIED DUPLICATED; do
     mkdir -p "$out/bound-$copy"
     ctl activate "$copy" > /dev/null || failed=1
-    check keep "$stored" "$out/bound-$copy/before.json" || failed=1
+    check keep "$out/bound-$copy/before.json" "$library" "$stored/Config/$copy" "$saved" || failed=1
     restart "bound-$copy" || failed=1
-    check refused "$stored" "$out/bound-$copy/before.json" "$out/bound-$copy/messages.log" "$stored/Config/$copy" ||
-      failed=1
+    check refused "$out/bound-$copy/before.json" "$out/bound-$copy/messages.log" "$stored/Config/$copy" || failed=1
   done
 fi
 
