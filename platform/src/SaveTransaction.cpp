@@ -827,9 +827,9 @@ void TakeModeOf(const std::string& strTarget, const std::string& strTemp)
     struct stat stTemp {};
     if (temp.Get() < 0 || ::fstat(temp.Get(), &stTemp) != 0 || !S_ISREG(stTemp.st_mode))
         return;
-    mode_t mode = stTarget.st_mode & 07777;
     if ((stTemp.st_mode & 077) == 0)
-        mode &= 07700;
+        return; // made private on purpose (a store of secrets): it stays as its writer made it
+    const mode_t mode = stTarget.st_mode & 07777;
     if ((stTemp.st_mode & 07777) != mode)
         ::fchmod(temp.Get(), mode);
 }
