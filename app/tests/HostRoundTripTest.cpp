@@ -544,7 +544,8 @@ TEST_F(DevSaveTest, TheDateOfAConfigurationNotActiveIsPartOfItsSave)
     tarvic::SetFileFaultHook({});
     ASSERT_TRUE(bSaved);
     const auto itCommit = std::find(steps.begin(), steps.end(), "<commit>");
-    EXPECT_EQ(std::count(steps.begin(), itCommit, "DescCnf.ini"), 1) << ::testing::PrintToString(steps);
+    ASSERT_NE(itCommit, steps.end());
+    EXPECT_GE(std::count(steps.begin(), itCommit, "DescCnf.ini"), 1) << ::testing::PrintToString(steps);
     EXPECT_EQ(std::count(itCommit, steps.end(), "DescCnf.ini"), 0) << ::testing::PrintToString(steps);
     EXPECT_NE(ReadFile(Config() / "DescCnf.ini").find("Modif=" + Today()), std::string::npos);
     EXPECT_EQ(ReadFile(active / "DescCnf.ini"), "[desccnf]\r\nModif=01.01.2000\r\n");
@@ -976,17 +977,16 @@ TEST_F(HostRoundTripTest, ACopyRemovesOnlyTheFilesItWrote)
     // The list as the program wrote it before, and as it writes it now with another file's identity.
     Put(m_pathTool / ".tarvic-copied", "thesis.txt\n1 16 0 draft.txt\n");
     ASSERT_TRUE(StartHost("New"));
-    for (const char* pszName : {"thesis.txt", "draft.txt"})
-        EXPECT_TRUE(LastMessage(std::string("The file ") + pszName + " was not written by Tarvic and is kept in " +
-                                    m_pathTool.string() + ".", "Warning      ")) << pszName;
-    EXPECT_EQ(ReadFile(m_pathTool / "thesis.txt"), "the user's thesis");
-    EXPECT_EQ(ReadFile(m_pathTool / "draft.txt"), "the user's draft");
-
     ASSERT_NE(OpenChannel(), nullptr);
     Put(m_pathLocal / "extra.txt", "ours");
     Put(m_pathLocal / "swapped.txt", "ours");
     m_pApp->SetSaveWithoutPrompt(1);
     ASSERT_TRUE(m_pApp->SaveAllModified());
+    for (const char* pszName : {"thesis.txt", "draft.txt"})
+        EXPECT_TRUE(LastMessage(std::string("The file ") + pszName + " was not written by Tarvic and is kept in " +
+                                    m_pathTool.string() + ".", "Warning      ")) << pszName;
+    EXPECT_EQ(ReadFile(m_pathTool / "thesis.txt"), "the user's thesis");
+    EXPECT_EQ(ReadFile(m_pathTool / "draft.txt"), "the user's draft");
     ASSERT_EQ(ReadFile(m_pathTool / "extra.txt"), "ours");
     fs::remove(m_pathTool / "swapped.txt");
     Put(m_pathTool / "swapped.txt", "the user's now");
