@@ -145,13 +145,17 @@ put(p, "two-sections", "; comment\r\n[Desc]\r\nModif=01/02/2024\r\nName = Line 1
     "A=12\r\nB=-3\r\nC=0x10\r\nnovalue\r\n")
 put(p, "no-section", "Key=Value\nOther=1\n[Empty]\n")
 
-# A save's journal: fields as <length>:<bytes>, entries below the journal's folder or a role's.
+# A save's journal: fields as <length>:<bytes>, entries below the journal's folder or a role's, then
+# the identities of that folder, of the new file and of the old copy. The fuzzer puts the configuration
+# folder's own identity for "@config"; the library's and the files' are numbers no run has.
 def journal(lines, committed=False):
     def field(text):
         return "%d:%s" % (len(text.encode()), text)
-    body = "".join("%s %s %s %s\n" % (kind, field(role), field(target), field(backup))
+    body = "".join("%s %s %s %s %s %s %s\n" % (kind, field(role), field(target), field(backup),
+                                              field("@config" if role == "" else "7"), field("11"),
+                                              field("12" if backup else ""))
                    for kind, role, target, backup in lines)
-    return "tarvic save journal 2\n" + body + ("C\n" if committed else "")
+    return "tarvic save journal 3\n" + body + ("C\n" if committed else "")
 
 
 saved = [("T", "", "", ""), ("T", "library", "", ""), ("F", "", "a.bin", "a.bin.tarvic-tmp-old-1-0"),

@@ -16,6 +16,7 @@
 #include "StartWindow.h"
 #include "TpfOutReader.h"
 
+#include "selvane/ConfigFolders.h"
 #include "selvane/Selvane.h"
 #include "selvane/SysParam.h"
 
@@ -1033,6 +1034,19 @@ void CConsoleApp::ReportRefusedJournal(const std::string& strJournal)
     m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_REFUSED), CString(strJournal.c_str())), 0);
 }
 
+BOOL CConsoleApp::StampModificationDate()
+{
+    if (IsActiveConfiguration())
+        return UpdateConfigDLL();
+    // Another configuration than the active one: its own date, in its own folder (a folder
+    // that is no configuration of the manager's, without "DescCnf.ini", gets none).
+    const CString strDesc = m_strConfigDirectory + "/" + kDescCnfFile;
+    struct stat st {};
+    if (::lstat(strDesc.GetString(), &st) != 0)
+        return TRUE;
+    return WriteDescCnf(strDesc.GetString(), kDescModif, ConfigDateToday());
+}
+
 bool CConsoleApp::IsActiveConfiguration() const
 {
     // The same folder, however either was named.
@@ -1057,21 +1071,25 @@ BOOL CConsoleApp::SaveAllModified()
     }
     m_nSaveWithoutPrompt = 1;
     BOOL bSaved = TRUE;
+    BOOL bBlocked = FALSE;
     std::string strRefusedJournal;
     const unsigned nErrorsBefore = m_logger.GetErrorCount();
     {
         // The channels' files and "configuration.ini" are one save: all new, or all as they were.
         CSaveTransaction save(m_strConfigDirectory.str());
-        bSaved = m_pDocTemplate ? m_pDocTemplate->SaveAllModified() : TRUE;
+        // A journal left by another save is dealt with first: a journal it cannot follow stops the save
+        // before any part of it runs, and is the one thing said.
+        bBlocked = !save.CanBegin();
+        bSaved = !bBlocked && (m_pDocTemplate ? m_pDocTemplate->SaveAllModified() : TRUE);
         // Settings that could not be written are a failed save: nothing is handed on.
         if (bSaved && !m_settings.Write())
             bSaved = FALSE;
         // The listing tells what was saved: it is new exactly when the rest is.
         if (bSaved)
             WriteProtocolListing();
-        // So does the modification date, when the active configuration is this one.
-        if (bSaved && IsActiveConfiguration())
-            UpdateConfigDLL();
+        // So does the configuration's modification date.
+        if (bSaved && !StampModificationDate())
+            bSaved = FALSE;
         if (!bSaved)
             save.SetFailed();
         bSaved = save.Commit() && bSaved;
@@ -1086,10 +1104,10 @@ BOOL CConsoleApp::SaveAllModified()
         else
             m_logger.WriteMessage(
                 CheckedFormat(LoadConsoleString(IDS_CONFIG_SAVED_WITH_ERRORS), static_cast<int>(nErrors)), 1);
-        if (!IsActiveConfiguration())
-            UpdateConfigDLL();
         Trace("configuration saved in Kestrane config directory");
         ReportSaveToHost();
+    } else if (bBlocked && !strRefusedJournal.empty()) {
+        ReportRefusedJournal(strRefusedJournal);
     } else {
         m_logger.WriteMessage(LoadConsoleString(IDS_SAVE_ERROR), 2);
         if (!strRefusedJournal.empty())

@@ -136,6 +136,8 @@ public:
     // configuration folder, and says so in the message view; FALSE when some
     // file could not be put back (the next start tries again).
     BOOL RecoverUnfinishedSave();
+    // Writes the configuration's modification date (inside the save that changed it).
+    BOOL StampModificationDate();
     // Says in the message view that a journal of another origin stops the saves of its folder.
     void ReportRefusedJournal(const std::string& strJournal);
     // Mode 1: the configuration's copy in the host's folders and "TPF_OUT.XML".

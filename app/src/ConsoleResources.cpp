@@ -96,6 +96,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
                                "folder."},
     {IDS_SAVE_JOURNAL_REMOVED, "%s was a link or another entry that is not the journal of a save: it was removed, and "
                                "what it pointed to was left untouched."},
+    {IDS_LOG_LINK_REFUSED, "The log %s was a link or another entry that is no file: it was not followed. It was "
+                           "removed, what it pointed to was left untouched, and the log starts anew here."},
     {IDS_TEMP_NAME_TAKEN, "The folder %s has the name of a temporary file of Tarvic and holds files: the saves that "
                           "write that name fail while it is there. Move it out of the folder or rename it."},
     {IDS_HOST_DIR_NOT_CREATED, "Impossible to create %s directory."},
@@ -236,6 +238,9 @@ const ST_STRING_RESOURCE kFrench[] = {
                                "supprimez-le ou déplacez-le hors du dossier."},
     {IDS_SAVE_JOURNAL_REMOVED, "%s était un lien ou une autre entrée qui n'est pas le journal d'un enregistrement : "
                                "il a été supprimé, et ce qu'il désignait n'a pas été modifié."},
+    {IDS_LOG_LINK_REFUSED, "Le fichier journal %s était un lien ou une autre entrée qui n'est pas un fichier : "
+                           "il n'a pas été suivi. Il a été supprimé, ce qu'il désignait n'a pas été modifié, et le "
+                           "fichier recommence ici."},
     {IDS_TEMP_NAME_TAKEN, "Le dossier %s porte le nom d'un fichier temporaire de Tarvic et contient des fichiers : "
                           "les enregistrements qui écrivent ce nom échouent tant qu'il est là. Déplacez-le hors du "
                           "dossier ou renommez-le."},

@@ -148,7 +148,8 @@ BOOL CDocChan::OnSaveDocument(LPCTSTR)
     // Every file of the channel is replaced, or none: a failed part puts the old ones back.
     CConsoleApp* pApp = AfxGetConsoleApp();
     CSaveTransaction save(pApp ? pApp->GetConfigDirectory() : "");
-    BOOL bSaved = m_pAccessDLL->UserConfigSave() && SaveConfTag() && save.Commit();
+    // A journal it cannot follow stops the save before any part of it runs.
+    BOOL bSaved = save.CanBegin() && m_pAccessDLL->UserConfigSave() && SaveConfTag() && save.Commit();
     // Saved alone, it says what journal stopped it; inside the program's whole save, that save does.
     if (!bSaved && pApp && CSaveTransaction::Current() == &save && !save.GetRefusedJournal().empty())
         pApp->ReportRefusedJournal(save.GetRefusedJournal());

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -90,8 +91,24 @@ bool CopyBytes(int in, int out)
     }
 }
 
-// Writes the bytes of in to a new file beside strName in the folder; its name goes to strTemp.
-bool WriteTempInFolder(int nFolderFd, const std::string& strName, int in, mode_t mode, std::string& strTemp)
+// What the copy list keeps of each file it wrote: the file's identity, its size
+// and date, so that only that very file is ever removed as the copy's own.
+struct ST_COPY_ID {
+    unsigned long long nInode = 0;
+    unsigned long long nSize = 0;
+    long long nModified = 0; // nanoseconds
+    bool operator==(const ST_COPY_ID&) const = default;
+};
+
+ST_COPY_ID CopyIdOf(const struct stat& st)
+{
+    return {static_cast<unsigned long long>(st.st_ino), static_cast<unsigned long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+// Writes the bytes of in to a new file beside strName in the folder; its name goes to strTemp, its identity to pId.
+bool WriteTempInFolder(int nFolderFd, const std::string& strName, int in, mode_t mode, std::string& strTemp,
+                       ST_COPY_ID* pId = nullptr)
 {
     strTemp = "." + strName + ".tarvic-new-" + std::to_string(::getpid()) + "-" + std::to_string(g_nStaging++);
     const int out = ::openat(nFolderFd, strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -105,6 +122,11 @@ bool WriteTempInFolder(int nFolderFd, const std::string& strName, int in, mode_t
         const struct timespec times[2] = {stIn.st_atim, stIn.st_mtim};
         ::futimens(out, times);
     }
+    struct stat stOut {};
+    if (bOk && pId)
+        bOk = ::fstat(out, &stOut) == 0;
+    if (bOk && pId)
+        *pId = CopyIdOf(stOut);
     if (::close(out) != 0)
         bOk = false;
     if (!bOk)
@@ -145,14 +167,15 @@ bool ListFolder(int nFolderFd, std::vector<std::string>& names)
     return true;
 }
 
-// The names the previous copy listed; an unreadable or odd list gives none (nothing then is removed).
-std::set<std::string> ReadCopyList(int nFolderFd)
+// The files the previous copy listed, each with its identity: a line "<inode> <size> <date> <name>".
+// An unreadable or odd list gives none, and a line of another form names no file (nothing then is removed).
+std::map<std::string, ST_COPY_ID> ReadCopyList(int nFolderFd)
 {
-    std::set<std::string> names;
+    std::map<std::string, ST_COPY_ID> files;
     struct stat st {};
     const int fd = OpenRegularAt(nFolderFd, CFolderCopy::COPY_LIST_NAME, st);
     if (fd < 0)
-        return names;
+        return files;
     std::string strText;
     if (st.st_size <= (1 << 20)) {
         char buf[65536];
@@ -166,19 +189,26 @@ std::set<std::string> ReadCopyList(int nFolderFd)
         size_t nEnd = strText.find('\n', nStart);
         if (nEnd == std::string::npos)
             nEnd = strText.size();
-        const std::string strName = strText.substr(nStart, nEnd - nStart);
-        if (IsPlainName(strName) && strName != CFolderCopy::COPY_LIST_NAME)
-            names.insert(strName);
+        const std::string strLine = strText.substr(nStart, nEnd - nStart);
         nStart = nEnd + 1;
+        ST_COPY_ID id;
+        int nUsed = 0;
+        if (std::sscanf(strLine.c_str(), "%llu %llu %lld %n", &id.nInode, &id.nSize, &id.nModified, &nUsed) != 3 ||
+            nUsed <= 0 || static_cast<size_t>(nUsed) > strLine.size() || strLine[static_cast<size_t>(nUsed) - 1] != ' ')
+            continue;
+        const std::string strName = strLine.substr(static_cast<size_t>(nUsed));
+        if (IsPlainName(strName) && strName != CFolderCopy::COPY_LIST_NAME)
+            files[strName] = id;
     }
-    return names;
+    return files;
 }
 
-bool WriteCopyList(int nFolderFd, const std::set<std::string>& names)
+bool WriteCopyList(int nFolderFd, const std::map<std::string, ST_COPY_ID>& files)
 {
     std::string strText;
-    for (const std::string& strName : names)
-        strText += strName + "\n";
+    for (const auto& [strName, id] : files)
+        strText += std::to_string(id.nInode) + " " + std::to_string(id.nSize) + " " + std::to_string(id.nModified) +
+                   " " + strName + "\n";
     const std::string strTemp = std::string(".") + CFolderCopy::COPY_LIST_NAME + ".tarvic-new-" +
                                 std::to_string(::getpid()) + "-" + std::to_string(g_nStaging++);
     const int out = ::openat(nFolderFd, strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -337,23 +367,25 @@ CFolderCopy::EN_RESULT CFolderCopy::CopyIntoHostFolder(const CString& strSource,
     }
     // Every file is written beside its place first: a copy that fails leaves the folder as it was.
     std::vector<std::pair<std::string, std::string>> staged; // temporary, final name
+    std::map<std::string, ST_COPY_ID> written;
     bool bOk = true;
     for (auto it = copied.begin(); bOk && it != copied.end(); ++it) {
         struct stat st {};
         const int in = OpenRegularAt(nSourceFd, *it, st);
         std::string strTemp;
         bOk = in >= 0 && (!Hook() || Hook()(CString((fs::path(strSource.GetString()) / *it).string().c_str()))) &&
-              WriteTempInFolder(nDestinationFd, *it, in, st.st_mode, strTemp);
+              WriteTempInFolder(nDestinationFd, *it, in, st.st_mode, strTemp, &written[*it]);
         if (in >= 0)
             ::close(in);
         if (bOk)
             staged.emplace_back(strTemp, *it);
     }
     ::close(nSourceFd);
-    const std::set<std::string> previous = ReadCopyList(nDestinationFd);
+    const std::map<std::string, ST_COPY_ID> previous = ReadCopyList(nDestinationFd);
     // Listed before they take their places, so a copy cut short still knows every file of its own.
-    std::set<std::string> listed = previous;
-    listed.insert(copied.begin(), copied.end());
+    std::map<std::string, ST_COPY_ID> listed = previous;
+    for (const auto& [strName, id] : written)
+        listed[strName] = id;
     bOk = bOk && WriteCopyList(nDestinationFd, listed);
     for (size_t i = 0; bOk && i < staged.size(); ++i)
         bOk = ::renameat(nDestinationFd, staged[i].first.c_str(), nDestinationFd, staged[i].second.c_str()) == 0;
@@ -368,14 +400,19 @@ CFolderCopy::EN_RESULT CFolderCopy::CopyIntoHostFolder(const CString& strSource,
         struct stat st {};
         const bool bFile = ::fstatat(nDestinationFd, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(st.st_mode);
-        // Only a file of ours that this copy no longer has goes; anything else is the host's or the user's.
-        if (previous.count(strName) && bFile) {
+        // Only a file of ours that this copy no longer has goes: the very file the list names (a list
+        // copied in, or a file put in place of ours, names another). Anything else is the host's or the user's.
+        const auto itListed = previous.find(strName);
+        const bool bOurs = itListed != previous.end() && bFile && itListed->second == CopyIdOf(st);
+        if (bOurs) {
             ::unlinkat(nDestinationFd, strName.c_str(), 0);
-        } else if (bNameOthers && pKept && !previous.count(strName) && !(S_ISDIR(st.st_mode) && strName == "EDS")) {
+        } else if (pKept && itListed != previous.end() && bFile) {
+            pKept->push_back(CString(strName.c_str()));
+        } else if (bNameOthers && pKept && itListed == previous.end() && !(S_ISDIR(st.st_mode) && strName == "EDS")) {
             pKept->push_back(CString(strName.c_str()));
         }
     }
-    return WriteCopyList(nDestinationFd, copied) ? COPY_OK : COPY_FAILED;
+    return WriteCopyList(nDestinationFd, written) ? COPY_OK : COPY_FAILED;
 }
 
 BOOL CFolderCopy::CopyFileToFolder(const CString& strFile, int nFolderFd)

@@ -52,11 +52,32 @@ bool WriteAll(int fd, const char* p, size_t n)
     return true;
 }
 
-int OpenLocked(const std::string& strPath)
+// Opens the file to append to, never through a link: a link or another entry
+// that is no file under the name is removed (what it points to stays as it is)
+// and a new file begun; pbRefused tells that it happened.
+int OpenLocked(const std::string& strPath, bool* pbRefused)
 {
-    int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int nFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = -1;
+    for (int nTry = 0; fd < 0 && nTry < 2; ++nTry) {
+        fd = ::open(strPath.c_str(), nFlags | O_CREAT, 0644);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            break;
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (::lstat(strPath.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+            return -1;
+        if (::unlink(strPath.c_str()) != 0)
+            return -1;
+        if (pbRefused)
+            *pbRefused = true;
+    }
     if (fd < 0)
         return -1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     // Writers take the file in turn; readers are never held up.
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
@@ -72,7 +93,7 @@ int OpenLocked(const std::string& strPath)
 // limit, so that one roll-over brings it under and the next lines do not roll it again.
 bool RollOver(const std::string& strPath, const std::string& strTemp, std::uint64_t nLength, std::uint64_t nLimit)
 {
-    CFd in(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC));
+    CFd in(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (in.Get() < 0)
         return false;
     // Made new: a link or a FIFO left under the temporary's name is removed, never written through.
@@ -111,11 +132,13 @@ bool RollOver(const std::string& strPath, const std::string& strTemp, std::uint6
 }
 
 bool AppendLogLine(const std::string& strPath, const std::string& strTemp, std::uint64_t nLimit,
-                   const std::string& strLine, bool* pbRolledOver)
+                   const std::string& strLine, bool* pbRolledOver, bool* pbRefusedLink)
 {
     if (pbRolledOver)
         *pbRolledOver = false;
-    CFd fd(OpenLocked(strPath));
+    if (pbRefusedLink)
+        *pbRefusedLink = false;
+    CFd fd(OpenLocked(strPath, pbRefusedLink));
     if (fd.Get() < 0)
         return false;
     struct stat st {};
@@ -126,7 +149,7 @@ bool AppendLogLine(const std::string& strPath, const std::string& strTemp, std::
         // writers open the new file by name.
         if (!RollOver(strPath, strTemp, static_cast<std::uint64_t>(st.st_size), nLimit))
             return false;
-        fd.Reset(OpenLocked(strPath));
+        fd.Reset(OpenLocked(strPath, pbRefusedLink));
         if (fd.Get() < 0)
             return false;
         if (pbRolledOver)

@@ -11,9 +11,11 @@
 // (so a failed roll-over leaves the old file whole), and a lone line feed
 // follows them; of a file more than half again over its limit only the last
 // two thirds of the limit are kept. False when the line could not be written; bRolled tells
-// whether a roll-over happened.
+// whether a roll-over happened. The file is never opened through a link: a link
+// (or a FIFO, a device) under its name is removed, not followed, and a new file
+// begun; pbRefusedLink tells that it happened.
 bool AppendLogLine(const std::string& strPath, const std::string& strTemp, std::uint64_t nLimit,
-                   const std::string& strLine, bool* pbRolledOver = nullptr);
+                   const std::string& strLine, bool* pbRolledOver = nullptr, bool* pbRefusedLink = nullptr);
 
 // The local time as the C library's "%c" writes it (the program runs in the C locale).
 std::string LocalTimeText();

@@ -11,6 +11,7 @@
 
 #include <ctime>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #ifdef TARVIC_MESSAGE_LOG
@@ -65,7 +66,11 @@ void COutputLogger::Write(const CString& strText, int nLevel)
         CString strOneLine = strText;
         strOneLine.TrimRight('\n');
         strOneLine.Replace("\n", "  ");
-        if (FILE* pFile = std::fopen(pszFile, "a")) {
+        const int fd = ::open(pszFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+        FILE* pFile = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+        if (!pFile && fd >= 0)
+            ::close(fd);
+        if (pFile) {
             std::fprintf(pFile, "%d\t%s\n", nLevel, strOneLine.GetString());
             std::fclose(pFile);
         }
@@ -101,11 +106,23 @@ void COutputLogger::Write(const CString& strText, int nLevel)
     std::string strTemp = m_strLogPath.str();
     strTemp.replace(strTemp.size() - std::string(LOG_FILE_NAME).size(), std::string::npos, TEMP_FILE_NAME);
     std::uint64_t nLimit = static_cast<std::uint64_t>(m_nMaxLogSize < 0 ? 0 : m_nMaxLogSize) * 1024;
-    if (!AppendLogLine(m_strLogPath.str(), strTemp, nLimit, strLine.str())) {
+    bool bRefusedLink = false;
+    if (!AppendLogLine(m_strLogPath.str(), strTemp, nLimit, strLine.str(), nullptr, &bRefusedLink)) {
         // Only a file that opened and then failed is reported; one that cannot be opened is skipped.
         if (::access(m_strLogPath.GetString(), W_OK) == 0)
             AfxMessageBox(LoadConsoleString(IDS_LOGGER_FILE_ERROR));
     }
+    ReportRefusedLink(bRefusedLink);
+}
+
+void COutputLogger::ReportRefusedLink(bool bRefusedLink)
+{
+    // Said once (the message itself goes to the new log).
+    if (!bRefusedLink || m_bReportingLink)
+        return;
+    m_bReportingLink = true;
+    WriteMessage(CheckedFormat(LoadConsoleString(IDS_LOG_LINK_REFUSED), m_strLogPath), 1);
+    m_bReportingLink = false;
 }
 
 void COutputLogger::OpenLog(const CString& strDirectory)
@@ -122,7 +139,9 @@ void COutputLogger::AppendBanner(const char* pszWhat)
         std::string("--- LOGGER > File ") + LOG_FILE_NAME + " " + pszWhat + " AT " + Now().str() + " ---\r\n";
     std::string strTemp = m_strLogPath.str();
     strTemp.replace(strTemp.size() - std::string(LOG_FILE_NAME).size(), std::string::npos, TEMP_FILE_NAME);
-    AppendLogLine(m_strLogPath.str(), strTemp, UINT64_MAX, strLine);
+    bool bRefusedLink = false;
+    AppendLogLine(m_strLogPath.str(), strTemp, UINT64_MAX, strLine, nullptr, &bRefusedLink);
+    ReportRefusedLink(bRefusedLink);
 }
 
 void COutputLogger::Clear()

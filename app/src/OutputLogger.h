@@ -68,11 +68,14 @@ public:
 
 private:
     void AppendBanner(const char* pszWhat);
+    // Says in the log that a link under its name was removed, not followed.
+    void ReportRefusedLink(bool bRefusedLink);
 
     COutputView* m_pView = nullptr;
     BOOL m_bAddDate = 1;
     BOOL m_bAddLevel = 1;
     CString m_strLogPath;
+    bool m_bReportingLink = false;
     int m_nMaxLogSize = 1024;
     std::deque<ST_MESSAGE_RECORD> m_listMessages;
     unsigned m_nErrorCount = 0;

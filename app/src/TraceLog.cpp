@@ -28,5 +28,9 @@ void CTraceLog::Write(const CString& strText)
     std::string strPath = m_strFileName.str();
     std::string strTemp = std::filesystem::path(strPath).replace_filename(TEMP_FILE_NAME).string();
     std::string strLine = LocalTimeText() + "   " + strText.str() + "\r\n";
-    AppendLogLine(strPath, strTemp, static_cast<std::uint64_t>(m_nMaxSizeKb) * 1024, strLine);
+    bool bRefusedLink = false;
+    AppendLogLine(strPath, strTemp, static_cast<std::uint64_t>(m_nMaxSizeKb) * 1024, strLine, nullptr, &bRefusedLink);
+    if (bRefusedLink)
+        AppendLogLine(strPath, strTemp, static_cast<std::uint64_t>(m_nMaxSizeKb) * 1024,
+                      LocalTimeText() + "   " + strPath + " was a link: it was removed, not followed\r\n");
 }

@@ -278,8 +278,26 @@ TEST_F(ChannelDocumentTest, AJournalOfAnotherOriginIsNamedAndNotFollowed)
     EXPECT_EQ(Said("The file " + strJournal + " is not the journal of a save"), 1);
     EXPECT_EQ(Said("was cut short"), 0);
     pDoc->SetTagModified();
+    // The journal stops the save before any part of it runs: the one thing said is the journal and what
+    // to do, as an error, whether the channel saves alone or with the whole configuration.
+    ClearCalls();
+    size_t nBefore = m_pApp->GetLogger().GetRecords().size();
     EXPECT_FALSE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
+    EXPECT_FALSE(Called("A UserConfigSave"));
+    auto OnlyTheJournal = [&] {
+        const auto& records = m_pApp->GetLogger().GetRecords();
+        ASSERT_EQ(records.size(), nBefore + 1);
+        EXPECT_EQ(records.back().strLevel.str(), "Error        ");
+        EXPECT_EQ(records.back().strText.Find(("The file " + strJournal + " is not the journal of a save").c_str()), 0);
+        EXPECT_TRUE(m_boxes.empty());
+    };
+    OnlyTheJournal();
     EXPECT_EQ(Said("The file " + strJournal + " is not the journal of a save"), 2);
+    nBefore = m_pApp->GetLogger().GetRecords().size();
+    m_pApp->SetSaveWithoutPrompt(1);
+    EXPECT_FALSE(m_pApp->SaveAllModified());
+    EXPECT_FALSE(Called("A UserConfigSave"));
+    OnlyTheJournal();
     EXPECT_EQ(CTempDir::ReadText(strVictim), "not ours");
     // Once the user took it away, the configuration saves again; the next
     // opening, with no journal to heed, names the folder it cannot clean.

@@ -525,6 +525,32 @@ TEST_F(DevSaveTest, YesSavesSettingsListingAndDateButNoHostFile)
     EXPECT_EQ(m_pApp->GetHostStatus().str(), "CONSOLE NOT READY");
 }
 
+// A configuration that is not the active one: its own date is written, inside its save; the active
+// configuration, which the save did not change, keeps its date.
+TEST_F(DevSaveTest, TheDateOfAConfigurationNotActiveIsPartOfItsSave)
+{
+    const fs::path active = m_pathConfigRoot / "other";
+    Put(active / "DescCnf.ini", "[desccnf]\r\nModif=01.01.2000\r\n");
+    Put(m_pathConfigRoot / "configpath.ini", "[SYSTEM]\r\nConfigPath=other\r\n");
+    ASSERT_NE(OpenChannel(), nullptr);
+    m_pApp->SetSaveWithoutPrompt(1);
+    std::vector<std::string> steps;
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+        if (enOp == tarvic::EN_FILE_OP::Rename || enOp == tarvic::EN_FILE_OP::Commit)
+            steps.push_back(enOp == tarvic::EN_FILE_OP::Commit ? "<commit>" : fs::path(strPath).filename().string());
+        return 0;
+    });
+    const BOOL bSaved = m_pApp->SaveAllModified();
+    tarvic::SetFileFaultHook({});
+    ASSERT_TRUE(bSaved);
+    const auto itCommit = std::find(steps.begin(), steps.end(), "<commit>");
+    ASSERT_NE(itCommit, steps.end());
+    EXPECT_GE(std::count(steps.begin(), itCommit, "DescCnf.ini"), 1) << ::testing::PrintToString(steps);
+    EXPECT_EQ(std::count(itCommit, steps.end(), "DescCnf.ini"), 0) << ::testing::PrintToString(steps);
+    EXPECT_NE(ReadFile(Config() / "DescCnf.ini").find("Modif=" + Today()), std::string::npos);
+    EXPECT_EQ(ReadFile(active / "DescCnf.ini"), "[desccnf]\r\nModif=01.01.2000\r\n");
+}
+
 // Errors written while the channels save: the files are written, and the last line says how many
 // errors there were, never plainly "saved"; the next clean save says "saved" again.
 TEST_F(DevSaveTest, ASaveThatWroteErrorsDoesNotSayPlainlySaved)
@@ -940,6 +966,40 @@ TEST_F(HostRoundTripTest, SaveFolderKeepsWhatTheProgramDidNotWrite)
     EXPECT_EQ(usersOwn(before).size(), 4u);
 }
 
+
+// A list of copies the program did not write (planted, or come with the folder) removes nothing: a
+// file it names that is not the very file a copy of the program's wrote stays, and is named. So does
+// a file the user put in place of one of ours; the copy of ours that this copy no longer has goes.
+TEST_F(HostRoundTripTest, ACopyRemovesOnlyTheFilesItWrote)
+{
+    Put(m_pathTool / "thesis.txt", "the user's thesis");
+    Put(m_pathTool / "draft.txt", "the user's draft");
+    // The list as the program wrote it before, and as it writes it now with another file's identity.
+    Put(m_pathTool / ".tarvic-copied", "thesis.txt\n1 16 0 draft.txt\n");
+    ASSERT_TRUE(StartHost("New"));
+    ASSERT_NE(OpenChannel(), nullptr);
+    Put(m_pathLocal / "extra.txt", "ours");
+    Put(m_pathLocal / "swapped.txt", "ours");
+    m_pApp->SetSaveWithoutPrompt(1);
+    ASSERT_TRUE(m_pApp->SaveAllModified());
+    for (const char* pszName : {"thesis.txt", "draft.txt"})
+        EXPECT_TRUE(LastMessage(std::string("The file ") + pszName + " was not written by Tarvic and is kept in " +
+                                    m_pathTool.string() + ".", "Warning      ")) << pszName;
+    EXPECT_EQ(ReadFile(m_pathTool / "thesis.txt"), "the user's thesis");
+    EXPECT_EQ(ReadFile(m_pathTool / "draft.txt"), "the user's draft");
+    ASSERT_EQ(ReadFile(m_pathTool / "extra.txt"), "ours");
+    fs::remove(m_pathTool / "swapped.txt");
+    Put(m_pathTool / "swapped.txt", "the user's now");
+    fs::remove(m_pathLocal / "extra.txt");
+    fs::remove(m_pathLocal / "swapped.txt");
+    m_pApp->SetSaveWithoutPrompt(1);
+    ASSERT_TRUE(m_pApp->SaveAllModified());
+    EXPECT_FALSE(fs::exists(m_pathTool / "extra.txt"));
+    EXPECT_EQ(ReadFile(m_pathTool / "swapped.txt"), "the user's now");
+    EXPECT_TRUE(LastMessage("The file swapped.txt was not written by Tarvic and is kept in " + m_pathTool.string() + ".",
+                            "Warning      "));
+    EXPECT_EQ(ReadFile(m_pathTool / "thesis.txt"), "the user's thesis");
+}
 
 TEST_F(HostRoundTripTest, ExchangeFileNotCopiedIsReportedAndNotSynchronized)
 {

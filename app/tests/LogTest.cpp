@@ -4,6 +4,7 @@
 #include "LogFile.h"
 
 #include <fstream>
+#include <sys/stat.h>
 
 
 namespace {
@@ -157,6 +158,42 @@ TEST_F(LogTest, AFileFarOverItsLimitRollsOverOnceToABoundedTail)
         EXPECT_FALSE(bRolled) << i;
     }
     EXPECT_FALSE(std::filesystem::exists(strTemp));
+}
+
+// The configuration's log is never written through a link: a link (or a FIFO) under its name is
+// removed, what it points to stays as it was, and the new log says so first, as a warning.
+TEST_F(LogTest, ALinkUnderTheLogsNameIsRemovedNotFollowed)
+{
+    const std::filesystem::path other = m_pathRoot / "users-file.txt";
+    for (bool bFifo : {false, true}) {
+        SCOPED_TRACE(bFifo ? "a FIFO" : "a link");
+        std::filesystem::create_directories(m_pathRoot / "cfg");
+        std::filesystem::remove(LogPath());
+        WriteFile(other, "the user's 7");
+        if (bFifo)
+            ASSERT_EQ(::mkfifo(LogPath().c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink(other, LogPath());
+        COutputLogger logger;
+        OpenLogger(logger);
+        logger.WriteMessage("Configuration saved.", 2);
+        EXPECT_EQ(ReadFile(other), "the user's 7");
+        ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(LogPath())));
+        const std::string strLog = ReadFile(LogPath());
+        const std::string strSaid = "Warning      The log " + LogPath().string() + " was a link or another entry that is no file";
+        EXPECT_NE(strLog.find(strSaid), std::string::npos) << strLog;
+        EXPECT_NE(strLog.find("Configuration saved."), std::string::npos) << strLog;
+        ASSERT_EQ(logger.GetRecords().size(), 2u);
+        EXPECT_EQ(logger.GetRecords()[0].strLevel.str(), "Warning      ");
+    }
+    // The same for the start-up trace and any file appended to.
+    const std::string strTrace = (m_pathRoot / "trace.log").string();
+    std::filesystem::create_symlink(other, strTrace);
+    bool bRefused = false;
+    ASSERT_TRUE(AppendLogLine(strTrace, (m_pathRoot / "trace.tmp").string(), 1000, "line\r\n", nullptr, &bRefused));
+    EXPECT_TRUE(bRefused);
+    EXPECT_EQ(ReadFile(other), "the user's 7");
+    EXPECT_EQ(ReadFile(strTrace), "line\r\n");
 }
 
 TEST_F(LogTest, FailedRollOverKeepsTheOldLog)

@@ -642,9 +642,10 @@ BOOL AuBfFileOpen(const char* pszPath, AUBF_HANDLE* pHandle, DWORD* pdwStatus)
     pHandle->iFile = -1;
     pHandle->dwReserved = 0;
 
-    int iFile = ::open(pszPath, O_RDWR | O_CLOEXEC);
-    if (iFile < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        iFile = ::open(pszPath, O_RDONLY | O_CLOEXEC);  // readers need no write access
+    int iFile = ::open(pszPath, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // Readers need no write access; a file is never written through a link, only read.
+    if (iFile < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ELOOP))
+        iFile = ::open(pszPath, O_RDONLY | O_CLOEXEC);
     if (iFile < 0)
         return Fail(pdwStatus, AUBF_ERR_FILE);
     pHandle->iFile = iFile;

@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "platform/SaveTransaction.h"
 #include "selvane/SysParam.h"
 
 #include <algorithm>
@@ -218,6 +219,9 @@ BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
     for (const fs::path& p : items) {
         if (!fs::is_regular_file(p, ec))
             continue; // files only
+        // A save's temporaries and journal belong to the folder they were written in, as in a backup.
+        if (tarvic::IsTempFileName(p.filename().string()))
+            continue;
         if (!CopyFileSafely(p, target / p.filename())) {
             fs::remove_all(target, ec);
             return FALSE;

@@ -2,10 +2,12 @@
 #include "SettingsFixture.h"
 
 #include "platform/ProfileFile.h"
+#include "platform/SaveTransaction.h"
 
 #include <array>
 #include <cstdio>
 #include <dlfcn.h>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -215,6 +217,25 @@ TEST_F(SelvaneCtlTest, BackupLeavesLinksOut)
     EXPECT_EQ(ReadFile((m_pathRoot / "Restored" / "own.ini").string()), "ours");
     for (const char* pszName : {"linked.ini", "zero.ini", "fifo.ini"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(m_pathRoot / "Restored" / pszName))) << pszName;
+}
+
+// A duplicate, as a backup, takes the configuration's own files: a save's journal and
+// temporaries belong to the folder they were written in.
+TEST_F(SelvaneCtlTest, DuplicateLeavesJournalsAndTemporariesOut)
+{
+    ASSERT_EQ(Run({"create", "Source"}), 0);
+    const fs::path folder = m_pathRoot / "Source";
+    WriteFile((folder / "CNFMAST.001").string(), "ours");
+    for (const std::string strName : {std::string(SAVE_JOURNAL_NAME), std::string("CNFMAST.001") + TEMP_FILE_MARK + "-old-1x2-0",
+                                      std::string("EipIOBin.10") + TEMP_FILE_MARK + "Ab12Cd"})
+        WriteFile((folder / strName).string(), "tarvic save journal 3\n");
+    std::string out;
+    ASSERT_EQ(Run({"duplicate", "Source", "Twin"}, &out), 0) << out;
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_pathRoot / "Twin"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"CNFMAST.001", "DescCnf.ini"}));
+    EXPECT_EQ(ReadFile((m_pathRoot / "Twin" / "CNFMAST.001").string()), "ours");
 }
 
 // Names from the command line and from a backup stay inside the configuration root.

@@ -165,7 +165,8 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
     // end (or not even open, hence the non-blocking open).
     const bool bReadOnly = (oflags & O_ACCMODE) == O_RDONLY;
     // Take the sharing lock before truncating, so a refused open changes nothing.
-    int fd = ::open(strOpen, (oflags & ~O_TRUNC) | (bReadOnly ? O_NONBLOCK : 0), 0644);
+    // A file written in place (appended to, updated) is never reached through a link.
+    int fd = ::open(strOpen, (oflags & ~O_TRUNC) | (bReadOnly ? O_NONBLOCK : O_NOFOLLOW), 0644);
     if (fd < 0)
         return fail(errno);
     struct stat st{};

@@ -43,7 +43,7 @@ bool ReplaceFileContents(const std::string& strPath, const std::string& strData,
 FileLock::FileLock(const std::string& strPath)
 {
     std::string strLock = strPath + ".lock";
-    m_nFd = ::open(strLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    m_nFd = ::open(strLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (m_nFd >= 0) {
         while (::flock(m_nFd, LOCK_EX) != 0 && errno == EINTR) {
         }

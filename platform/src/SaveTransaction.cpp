@@ -1,6 +1,8 @@
 #include "platform/SaveTransaction.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +132,7 @@ int EnvFileFault(EN_FILE_OP enOp, const std::string& strPath)
                           : enOp == EN_FILE_OP::Commit  ? 4
                                                         : 5;
         const std::string strLine = std::to_string(nOp) + " " + s_apszKinds[nKind] + " " + strPath + "\n";
-        const int fd = ::open(s_pszLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int fd = ::open(s_pszLog, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd >= 0) {
             [[maybe_unused]] ssize_t n = ::write(fd, strLine.data(), strLine.size());
             ::close(fd);
@@ -429,14 +431,22 @@ int OpenBelow(int fdRoot, const std::string& strRelative)
 
 // One line of the journal: the kind ('F' file, 'D' folder, 'T' a folder that
 // may hold the save's temporaries), the role of the folder the names start from
-// (empty: the journal's own folder), then the target and its old copy below it,
-// each field as <length>:<bytes> (a name may hold any byte). A last line "C"
-// marks the save decided: every new file is in place, the old copies are only to be removed.
-std::string JournalLine(char cKind, const std::string& strRole, const std::string& strTarget, const std::string& strBackup)
+// (empty: the journal's own folder), the target and its old copy below it, then
+// the identities (inode numbers) of that folder, of what the save put under the
+// target's name (for 'T' the folder itself) and of the old copy; each field as
+// <length>:<bytes> (a name may hold any byte). A last line "C" marks the save
+// decided: every new file is in place, the old copies are only to be removed.
+// The identities bind the journal to the folder it was written in (a copy of the
+// folder has others, a rename keeps them) and to the files the save made: recovery
+// removes or renames nothing that is not one of them. Device numbers are not kept:
+// they may change when the machine starts again, which is when a journal is read.
+std::string JournalLine(char cKind, const std::string& strRole, const std::string& strTarget, const std::string& strBackup,
+                        ino_t nRoot, ino_t nNew, ino_t nBackup)
 {
     std::string strLine(1, cKind);
-    for (const std::string* pstr : {&strRole, &strTarget, &strBackup})
-        strLine += " " + std::to_string(pstr->size()) + ":" + *pstr;
+    auto id = [](ino_t n) { return n == 0 ? std::string() : std::to_string(static_cast<unsigned long long>(n)); };
+    for (const std::string& str : {strRole, strTarget, strBackup, id(nRoot), id(nNew), id(nBackup)})
+        strLine += " " + std::to_string(str.size()) + ":" + str;
     return strLine + "\n";
 }
 
@@ -445,16 +455,27 @@ struct ST_JOURNAL_ENTRY {
     std::string strRole;
     std::string strTarget; // below the role's folder
     std::string strBackup; // the same; empty: none
+    ino_t nRoot = 0;       // the role's folder when the save wrote the line
+    ino_t nNew = 0;        // what the save put under the target's name (0: nothing)
+    ino_t nBackup = 0;     // the old copy
 };
 
 struct ST_JOURNAL {
     std::vector<ST_JOURNAL_ENTRY> entries; // 'F' and 'D'
     std::vector<ST_JOURNAL_ENTRY> folders; // 'T': every folder the save wrote in
+    std::string strToken;                  // 'P': what the save's old copies are named with
     bool bCommitted = false;
 };
 
-// Version 2 names entries below their folder; the absolute names of version 1 are not followed.
-constexpr const char* JOURNAL_HEADER = "tarvic save journal 2\n";
+// The name part "<mark>-old-<token>-" of the old copies of the save that token names.
+std::string OldCopyPart(const std::string& strToken)
+{
+    return std::string(TEMP_FILE_MARK) + "-old-" + strToken + "-";
+}
+
+// Version 3 binds its entries to the folders and files the save made; version 2
+// named them only, version 1 by absolute names: neither is followed.
+constexpr const char* JOURNAL_HEADER = "tarvic save journal 3\n";
 constexpr size_t MAX_JOURNAL_SIZE = 16 * 1024 * 1024;
 
 bool ParseField(const std::string& strData, size_t& nPos, std::string& strField)
@@ -474,6 +495,22 @@ bool ParseField(const std::string& strData, size_t& nPos, std::string& strField)
     strField = strData.substr(nPos + 1, nLength);
     nPos += 1 + nLength;
     return strField.find('\0') == std::string::npos;
+}
+
+// An identity field: decimal digits, or empty for none (0).
+bool ParseIdentity(const std::string& strData, size_t& nPos, ino_t& nId)
+{
+    std::string strField;
+    if (!ParseField(strData, nPos, strField) || strField.size() > 20)
+        return false;
+    unsigned long long n = 0;
+    for (const char c : strField) {
+        if (c < '0' || c > '9' || n > (~0ULL - 9) / 10)
+            return false;
+        n = n * 10 + static_cast<unsigned long long>(c - '0');
+    }
+    nId = static_cast<ino_t>(n);
+    return static_cast<unsigned long long>(nId) == n;
 }
 
 // A name below a folder as a save writes it: steps joined by one '/', none
@@ -501,13 +538,16 @@ bool IsSoundEntry(const ST_JOURNAL_ENTRY& entry)
 {
     if (!entry.strRole.empty() && RootFolder(entry.strRole).empty())
         return false;
+    // Every line names the folder it was written in; what it removes or renames, by identity.
+    if (entry.nRoot == 0 || (entry.strBackup.empty() != (entry.nBackup == 0)))
+        return false;
     const std::string& t = entry.strTarget;
     if (entry.cKind == 'T')
         return IsPlainRelative(t, true) && entry.strBackup.empty();
     if (!IsPlainRelative(t, false))
         return false;
     if (entry.strBackup.empty())
-        return entry.cKind == 'F' || (entry.strRole.empty() && t.find('/') == std::string::npos);
+        return entry.nNew != 0 && (entry.cKind == 'F' || (entry.strRole.empty() && t.find('/') == std::string::npos));
     if (entry.cKind == 'D')
         return entry.strBackup == RetiredFolderName(t);
     const std::string strPrefix = t + TEMP_FILE_MARK;
@@ -536,11 +576,25 @@ bool ParseJournal(const std::string& strData, ST_JOURNAL& journal)
             journal.bCommitted = true;
             continue;
         }
+        if (entry.cKind == 'P') {
+            // The save's token: once, letters and digits.
+            const size_t nStart = nPos;
+            std::string strToken;
+            if (!ParseField(strData, nPos, strToken) || nPos >= strData.size())
+                return strData.find('\n', nStart) == std::string::npos;
+            if (strData[nPos++] != '\n' || !journal.strToken.empty() || strToken.empty() ||
+                !std::all_of(strToken.begin(), strToken.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+                return false;
+            journal.strToken = strToken;
+            continue;
+        }
         if (entry.cKind != 'F' && entry.cKind != 'D' && entry.cKind != 'T')
             return false;
         const size_t nStart = nPos;
         if (!ParseField(strData, nPos, entry.strRole) || !ParseField(strData, nPos, entry.strTarget) ||
-            !ParseField(strData, nPos, entry.strBackup) || nPos >= strData.size()) {
+            !ParseField(strData, nPos, entry.strBackup) || !ParseIdentity(strData, nPos, entry.nRoot) ||
+            !ParseIdentity(strData, nPos, entry.nNew) || !ParseIdentity(strData, nPos, entry.nBackup) ||
+            nPos >= strData.size()) {
             // The last entry, cut short, announced a rename that never ran; a broken one before others is no journal of ours.
             return strData.find('\n', nStart) == std::string::npos;
         }
@@ -761,14 +815,36 @@ bool SyncPath(const std::string& strPath)
     return bOk;
 }
 
+namespace {
+
+// A replaced file keeps its mode, whoever made the temporary; one made private stays private.
+void TakeModeOf(const std::string& strTarget, const std::string& strTemp)
+{
+    struct stat stTarget {};
+    if (::lstat(strTarget.c_str(), &stTarget) != 0 || !S_ISREG(stTarget.st_mode))
+        return;
+    CFd temp(::open(strTemp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat stTemp {};
+    if (temp.Get() < 0 || ::fstat(temp.Get(), &stTemp) != 0 || !S_ISREG(stTemp.st_mode))
+        return;
+    if ((stTemp.st_mode & 077) == 0)
+        return; // made private on purpose (a store of secrets): it stays as its writer made it
+    const mode_t mode = stTarget.st_mode & 07777;
+    if ((stTemp.st_mode & 07777) != mode)
+        ::fchmod(temp.Get(), mode);
+}
+
+}
+
 bool PutTempInPlace(const std::string& strTemp, const std::string& strTarget)
 {
     int nErr = 0;
+    TakeModeOf(strTarget, strTemp);
     // The new contents are on disk before any name points at them.
     if (!SyncPath(strTemp))
         nErr = errno ? errno : EIO;
     CSaveTransaction* pSave = CSaveTransaction::Current();
-    if (!nErr && pSave && !pSave->KeepOld(strTarget))
+    if (!nErr && pSave && !pSave->KeepOld(strTarget, strTemp))
         nErr = errno ? errno : EIO;
     if (!nErr)
         nErr = InjectedFileFault(EN_FILE_OP::Rename, strTarget);
@@ -808,7 +884,7 @@ bool PutFolderInPlace(const std::string& strBuilt, const std::string& strFolder)
         return fail(errno);
     std::string strRetired;
     if (pSave) {
-        if (!pSave->KeepOldFolder(strFolder, strRetired))
+        if (!pSave->KeepOldFolder(strFolder, strBuilt, strRetired))
             return fail(errno);
     } else if (Exists(strFolder)) {
         strRetired = RetiredFolderName(strFolder);
@@ -860,8 +936,30 @@ namespace {
 // The temporaries left in the folder fdFolder reaches (strFolder its path). A
 // folder under a temporary's name that no save of ours leaves, and that holds
 // something, is not removed: it is named in pForeign.
-int RemoveStaleTempFilesAt(int fdFolder, const std::string& strFolder, std::vector<std::string>* pForeign)
+// A folder at or below a folder registered by role (the device library): several
+// configurations' saves write there, each with its journal in its own folder.
+bool IsSharedFolder(const std::string& strFolder)
 {
+    std::lock_guard<std::mutex> lock(RootLock());
+    std::string strRest;
+    for (const auto& [strRole, strRoot] : Roots())
+        if (Below(strFolder, strRoot, strRest))
+            return true;
+    return false;
+}
+
+bool IsOldCopyName(const std::string& strName)
+{
+    return strName.find(std::string(TEMP_FILE_MARK) + "-old") != std::string::npos;
+}
+
+int RemoveStaleTempFilesAt(int fdFolder, const std::string& strFolder, std::vector<std::string>* pForeign,
+                           const std::string& strToken = {})
+{
+    // In a shared folder an old copy may be what another configuration's unfinished save
+    // puts back: only the recovery of the save that made it (strToken) removes it.
+    const bool bShared = IsSharedFolder(strFolder);
+    const std::string strOwn = strToken.empty() ? std::string() : OldCopyPart(strToken);
     // The old copies are what a recovery still needs.
     if (ExistsAt(fdFolder, SAVE_JOURNAL_NAME))
         return 0;
@@ -879,7 +977,8 @@ int RemoveStaleTempFilesAt(int fdFolder, const std::string& strFolder, std::vect
     ::closedir(pDir);
     int nRemoved = 0;
     for (const std::string& strName : names) {
-        if (IsPendingBackup(strFolder + "/" + strName))
+        if (IsPendingBackup(strFolder + "/" + strName) ||
+            (bShared && IsOldCopyName(strName) && (strOwn.empty() || strName.find(strOwn) == std::string::npos)))
             continue;
         struct stat st {};
         if (::fstatat(fdFolder, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -973,6 +1072,12 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
         const int fdRoot = entry.strRole.empty() ? root.Get() : handles.OpenPath(strRootPath);
         if (fdRoot < 0)
             return -1; // the library is not there: nothing of it to put back
+        // Written in another folder (a copy of the configuration, another library): nothing of it is followed.
+        struct stat stRoot {};
+        if (::fstat(fdRoot, &stRoot) != 0 || stRoot.st_ino != entry.nRoot) {
+            bUnreachable = true;
+            return -1;
+        }
         const int fd = handles.Open(fdRoot, strRootPath, strRelativeFolder);
         if (fd < 0 && (errno == ELOOP || errno == ENOTDIR))
             bUnreachable = true;
@@ -991,18 +1096,33 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
         at.strPath = strRootPath + "/" + entry.strTarget;
         at.strBackupPath = entry.strBackup.empty() ? std::string() : strRootPath + "/" + entry.strBackup;
         // A save puts only files and folders in place: anything else under a named entry is not its work.
+        // What recovery would remove or rename is the very file or folder the save made or kept aside.
+        bool bBackupThere = false;
+        ino_t nTarget = 0;
         for (const std::string* pstrName : {&at.strName, &at.strBackup}) {
             if (at.fdFolder < 0 || pstrName->empty() || ::fstatat(at.fdFolder, pstrName->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (at.bFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
                 bUnreachable = true;
+            if (pstrName == &at.strName)
+                nTarget = st.st_ino;
+            else if (st.st_ino != entry.nBackup)
+                bUnreachable = true;
+            else
+                bBackupThere = true;
         }
+        // A target made new goes, and a folder gives way to its old copy: only when it is the save's.
+        const bool bTargetGoes = at.strBackup.empty() || (at.bFolder && bBackupThere);
+        if (nTarget != 0 && bTargetGoes && nTarget != entry.nNew)
+            bUnreachable = true;
         entries.push_back(std::move(at));
     }
     for (const ST_JOURNAL_ENTRY& entry : journal.folders) {
         std::string strRootPath;
         const int fd = reach(entry, entry.strTarget, strRootPath);
-        if (fd >= 0)
+        // A folder that is no longer the one the save wrote in is not cleaned.
+        struct stat stNoted {};
+        if (fd >= 0 && ::fstat(fd, &stNoted) == 0 && stNoted.st_ino == entry.nNew)
             folders.emplace_back(fd, entry.strTarget.empty() ? strRootPath : strRootPath + "/" + entry.strTarget);
     }
     if (bUnreachable)
@@ -1041,7 +1161,7 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
     std::set<std::string> cleaned;
     for (const auto& [fd, strPath] : folders)
         if (cleaned.insert(strPath).second)
-            RemoveStaleTempFilesAt(fd, strPath, &result.foreignTemps);
+            RemoveStaleTempFilesAt(fd, strPath, &result.foreignTemps, journal.strToken);
     return result;
 }
 
@@ -1059,6 +1179,11 @@ CSaveTransaction::CSaveTransaction(std::string strJournalFolder) : m_pOuter(t_pC
         t_pCurrent = this;
         if (!strJournalFolder.empty())
             m_strJournalFolder = tarvic::Absolute(strJournalFolder);
+        // Unique among the saves of every process that shares a folder, across restarts too.
+        const auto nNow = std::chrono::system_clock::now().time_since_epoch().count();
+        char szToken[64];
+        std::snprintf(szToken, sizeof szToken, "%ldx%llx", static_cast<long>(::getpid()), static_cast<unsigned long long>(nNow));
+        m_strToken = szToken;
     }
 }
 
@@ -1105,7 +1230,7 @@ bool CSaveTransaction::OpenJournal(const std::string& strFolder)
     if (m_nJournal < 0)
         return false;
     m_strJournal = strJournal;
-    const std::string strHeader = tarvic::JOURNAL_HEADER;
+    const std::string strHeader = std::string(tarvic::JOURNAL_HEADER) + "P " + std::to_string(m_strToken.size()) + ":" + m_strToken + "\n";
     m_nJournalSize = static_cast<off_t>(strHeader.size());
     if (!tarvic::WriteAllBytes(m_nJournal, strHeader.data(), strHeader.size(), m_strJournal)) {
         const int nErr = errno;
@@ -1140,7 +1265,11 @@ bool CSaveTransaction::Record(const ST_REPLACED& replaced, char cKind)
     }
     const std::string strBackup =
         replaced.strBackup.empty() ? std::string() : strRelative + replaced.strBackup.substr(replaced.strTarget.size());
-    const std::string strLine = tarvic::JournalLine(cKind, strRole, strRelative, strBackup);
+    const ino_t nRoot = RootIdentity(strRole);
+    if (nRoot == 0)
+        return false;
+    const std::string strLine =
+        tarvic::JournalLine(cKind, strRole, strRelative, strBackup, nRoot, replaced.nNew, replaced.nBackup);
     if (!tarvic::WriteAllBytes(m_nJournal, strLine.data(), strLine.size(), m_strJournal))
         return false;
     m_nJournalSize += static_cast<off_t>(strLine.size());
@@ -1158,31 +1287,53 @@ bool CSaveTransaction::Record(const ST_REPLACED& replaced, char cKind)
     return replaced.strBackup.empty() || tarvic::SyncPath(tarvic::FolderOf(replaced.strTarget));
 }
 
-BOOL CSaveTransaction::KeepOld(const std::string& strTargetIn)
+ino_t CSaveTransaction::RootIdentity(const std::string& strRole) const
+{
+    const std::string strRoot = strRole.empty() ? m_strJournalFolder : tarvic::RootFolder(strRole);
+    struct stat st {};
+    return !strRoot.empty() && ::stat(strRoot.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+namespace {
+
+// The identity of what a name holds now (no link followed); 0 with errno set when nothing.
+ino_t IdentityOf(const std::string& strPath)
+{
+    struct stat st {};
+    return ::lstat(strPath.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+}
+
+BOOL CSaveTransaction::KeepOld(const std::string& strTargetIn, const std::string& strNew)
 {
     if (m_pOuter)
-        return m_pOuter->KeepOld(strTargetIn);
+        return m_pOuter->KeepOld(strTargetIn, strNew);
     const std::string strTarget = tarvic::Absolute(strTargetIn);
     for (const ST_REPLACED& replaced : m_replaced)
         if (replaced.strTarget == strTarget)
             return TRUE;
+    // The new file is recorded by its identity: a recovery removes that file, no other under its name.
+    const ino_t nNew = IdentityOf(strNew);
+    if (nNew == 0)
+        return FALSE;
     struct stat st {};
     if (::lstat(strTarget.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return FALSE;
-        ST_REPLACED replaced{strTarget, {}, false};
+        ST_REPLACED replaced{strTarget, {}, false, nNew, 0};
         if (!Record(replaced, 'F'))
             return FALSE;
         m_replaced.push_back(std::move(replaced));
         return TRUE;
     }
     for (int n = 0; n < 1000; ++n) {
-        std::string strBackup = strTarget + TEMP_FILE_MARK + "-old-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+        std::string strBackup = strTarget + tarvic::OldCopyPart(m_strToken) + std::to_string(n);
         int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Link, strBackup);
         if (!nErr && ::link(strTarget.c_str(), strBackup.c_str()) != 0)
             nErr = errno;
         if (!nErr || (nErr != EEXIST && tarvic::detail::CopyAside(strTarget, strBackup))) {
-            ST_REPLACED replaced{strTarget, strBackup, false};
+            ST_REPLACED replaced{strTarget, strBackup, false, nNew, IdentityOf(strBackup)};
             if (!Record(replaced, 'F')) {
                 const int nRecordErr = errno;
                 ::unlink(strBackup.c_str());
@@ -1198,10 +1349,10 @@ BOOL CSaveTransaction::KeepOld(const std::string& strTargetIn)
     return FALSE;
 }
 
-BOOL CSaveTransaction::KeepOldFolder(const std::string& strFolderIn, std::string& strRetired)
+BOOL CSaveTransaction::KeepOldFolder(const std::string& strFolderIn, const std::string& strNew, std::string& strRetired)
 {
     if (m_pOuter)
-        return m_pOuter->KeepOldFolder(strFolderIn, strRetired);
+        return m_pOuter->KeepOldFolder(strFolderIn, strNew, strRetired);
     const std::string strFolder = tarvic::Absolute(strFolderIn);
     strRetired.clear();
     for (const ST_REPLACED& replaced : m_replaced)
@@ -1209,11 +1360,17 @@ BOOL CSaveTransaction::KeepOldFolder(const std::string& strFolderIn, std::string
             errno = EEXIST; // once per save
             return FALSE;
         }
-    ST_REPLACED replaced{strFolder, {}, true};
+    ST_REPLACED replaced{strFolder, {}, true, strNew.empty() ? 0 : IdentityOf(strNew), 0};
+    if (!strNew.empty() && replaced.nNew == 0)
+        return FALSE;
     if (tarvic::Exists(strFolder)) {
         replaced.strBackup = tarvic::RetiredFolderName(strFolder);
+        // The old folder keeps its identity under the name it goes to.
+        replaced.nBackup = IdentityOf(strFolder);
         // A leftover of an earlier, finished save.
         tarvic::RemoveTree(replaced.strBackup);
+    } else if (replaced.nNew == 0) {
+        return TRUE; // nothing there, nothing put there
     }
     if (!Record(replaced, 'D'))
         return FALSE;
@@ -1228,10 +1385,31 @@ bool CSaveTransaction::NoteFolder(const std::string& strFolder)
         return m_pOuter->NoteFolder(strFolder);
     if (m_folders.count(strFolder))
         return true;
-    if (!Record({strFolder, {}, false}, 'T'))
+    const ino_t nFolder = IdentityOf(strFolder);
+    if (nFolder == 0 || !Record({strFolder, {}, false, nFolder, 0}, 'T'))
         return false;
     m_folders.insert(strFolder);
     return true;
+}
+
+BOOL CSaveTransaction::CanBegin()
+{
+    if (m_pOuter)
+        return m_pOuter->CanBegin();
+    if (m_nJournal >= 0 || m_strJournalFolder.empty())
+        return TRUE;
+    struct stat st {};
+    const std::string strJournal = m_strJournalFolder + "/" + SAVE_JOURNAL_NAME;
+    if (::lstat(strJournal.c_str(), &st) != 0)
+        return TRUE;
+    // The journal of an earlier save: finished first, or this save does not start.
+    const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(m_strJournalFolder);
+    if (recovery.bRefused)
+        m_strRefusedJournal = recovery.strJournal;
+    if (recovery.bComplete)
+        return TRUE;
+    SetFailed();
+    return FALSE;
 }
 
 BOOL CSaveTransaction::Commit()

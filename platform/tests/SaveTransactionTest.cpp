@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -236,7 +237,22 @@ TEST(SaveTransactionTest, ReplacedFilesKeepTheirModeNewOnesFollowTheUmask)
         }
         WriteAtomic(strPath, "new");
         EXPECT_EQ(ModeOf(strPath), c.modeAfter);
+        // A writer that makes its temporary itself, as the block files' does (new, under the umask).
+        const std::string strTemp = strPath + TEMP_FILE_MARK + "own";
+        const int fd = ::open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        ASSERT_TRUE(tarvic::PutTempInPlace(strTemp, strPath));
+        EXPECT_EQ(ModeOf(strPath), c.modeAfter);
     }
+    // A temporary made private stays private whatever it replaces.
+    std::string strTemp;
+    const int fd = tarvic::CreateTempBeside(dir.File("f436"), strTemp);
+    ASSERT_GE(fd, 0);
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    ASSERT_TRUE(tarvic::PutTempInPlace(strTemp, dir.File("f436")));
+    EXPECT_EQ(ModeOf(dir.File("f436")), 0600u);
     ::umask(previous);
 }
 
@@ -347,10 +363,25 @@ TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
     const std::string strA = dir.File("config/a.bin");
     const std::string strVictim = dir.File("outside/victim");
     auto Field = [](const std::string& s) { return " " + std::to_string(s.size()) + ":" + s; };
+    // Each line bound as a save here binds it: "@root" and "@library" become the identities of the
+    // journal's folder and of the library when the case runs, so that only what the case plants refuses it.
     auto Line = [&](char cKind, const std::string& strRole, const std::string& strTarget, const std::string& strBackup) {
-        return std::string(1, cKind) + Field(strRole) + Field(strTarget) + Field(strBackup) + "\n";
+        return std::string(1, cKind) + Field(strRole) + Field(strTarget) + Field(strBackup) +
+               Field(strRole.empty() ? "@root" : "@library") + Field("1") + Field(strBackup.empty() ? "" : "2") + "\n";
     };
-    const std::string strHeader = "tarvic save journal 2\n";
+    auto Bind = [&](std::string strText, const std::string& strFolder) {
+        for (const auto& [strMark, strPath] : {std::pair{Field("@root"), strFolder}, std::pair{Field("@library"), dir.File("library")}}) {
+            struct stat st {};
+            ::stat(strPath.c_str(), &st);
+            for (size_t n; (n = strText.find(strMark)) != std::string::npos;)
+                strText.replace(n, strMark.size(), Field(std::to_string(st.st_ino)));
+        }
+        return strText;
+    };
+    const std::string strHeader = "tarvic save journal 3\n";
+    auto Old = [&](const std::string& strPath, const std::string& strNumber) {
+        return "F" + Field("") + Field(strPath) + Field("") + Field(strNumber) + Field("1") + Field("") + "\n";
+    };
     auto linkOut = [&] { std::filesystem::create_directory_symlink(dir.File("outside"), dir.File("config/out")); };
     struct ST_CASE {
         const char* pszWhat;
@@ -360,8 +391,19 @@ TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
         bool bLibraryKnown = true;
     } const cases[] = {
         {"not a journal", "rm -rf /\n", {}},
-        {"a journal of the version before (absolute names)",
+        {"a journal of the first version (absolute names)",
          "tarvic save journal 1\nF" + Field(strA) + Field("") + "\n", {}},
+        // Copied in with a configuration: it names the library and a file of the folder, as a save would have.
+        {"a journal of the version before (no identities)",
+         "tarvic save journal 2\nT 0: 0: 0:\nT 7:library 0: 0:\nF 7:library 20:00F3000C00300101.eds 0:\n"
+         "F 7:library 13:catalogue.xml 0:\nF 0: 5:a.bin 0:\n", {}},
+        {"written in another folder", strHeader + Old("a.bin", "1"), {}},
+        {"a line without the folder's identity", strHeader + Old("a.bin", ""), {}},
+        {"a library file that is not the one the save made", strHeader + Line('F', SAVE_ROOT_LIBRARY, "catalogue.xml", ""), {}},
+        {"a file of the folder that is not the one the save made", strHeader + Line('F', "", "a.bin", ""), {}},
+        {"an old copy that is not the one the save kept",
+         strHeader + Line('F', "", "a.bin", std::string("a.bin") + TEMP_FILE_MARK + "-old-1-0"),
+         [&] { CTempDir::WriteText(dir.File(std::string("config/a.bin") + TEMP_FILE_MARK + "-old-1-0"), "planted"); }},
         {"an absolute path outside", strHeader + Line('F', "", strVictim, ""), {}},
         {"a parent step", strHeader + Line('F', "", "../outside/victim", ""), {}},
         {"a link inside pointing out", strHeader + Line('F', "", "out/victim", ""), linkOut},
@@ -398,7 +440,7 @@ TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
         CTempDir::WriteText(strVictim, "not ours");
         CTempDir::WriteText(dir.File(std::string("outside/victim") + TEMP_FILE_MARK + "1"), "not ours either");
         const std::string strJournal = dir.File(std::string(c.pszFolder) + "/" + SAVE_JOURNAL_NAME);
-        CTempDir::WriteText(strJournal, c.strJournal);
+        CTempDir::WriteText(strJournal, Bind(c.strJournal, dir.File(c.pszFolder)));
         if (c.make)
             c.make();
         const Snapshot before = Take(dir.Path());
@@ -411,7 +453,12 @@ TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
         EXPECT_FALSE(recovery.bComplete);
         EXPECT_EQ(recovery.strJournal, strJournal);
         EXPECT_EQ(Take(dir.Path()), before);
-        // A save there is stopped too, and says by which journal.
+        // A save there is stopped too, before it writes anything, and says by which journal.
+        {
+            CSaveTransaction save(dir.File(c.pszFolder));
+            EXPECT_FALSE(save.CanBegin());
+            EXPECT_EQ(save.GetRefusedJournal(), strJournal);
+        }
         {
             CSaveTransaction save(dir.File(c.pszFolder));
             EXPECT_THROW(WriteAtomic(dir.File(std::string(c.pszFolder) + "/new.bin"), "x"), CFileException);
@@ -420,6 +467,95 @@ TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
         }
         EXPECT_EQ(Take(dir.Path()), before);
     }
+}
+
+namespace {
+
+// The number of the operation after which SaveEverything has renamed the file whose path ends in strPath (0: never).
+int OperationsUntilRenamed(const CTempDir& dir, const std::string& strPath)
+{
+    Put(dir.Path(), OLD_SET);
+    int nOperations = 0;
+    int nRenamed = 0;
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strOp) {
+        ++nOperations;
+        if (enOp == tarvic::EN_FILE_OP::Rename && strOp.size() >= strPath.size() &&
+            strOp.compare(strOp.size() - strPath.size(), strPath.size(), strPath) == 0 && nRenamed == 0)
+            nRenamed = nOperations;
+        return 0;
+    });
+    SaveEverything(dir);
+    tarvic::SetFileFaultHook({});
+    return nRenamed;
+}
+
+// A copy of the folder as a copy from an archive or a share makes it: every entry, temporaries too.
+void CopyWhole(const std::string& strFrom, const std::string& strTo)
+{
+    std::filesystem::copy(strFrom, strTo, std::filesystem::copy_options::recursive);
+}
+
+} // namespace
+
+// The journal of a save killed after it replaced the library's catalogue and made a
+// new file: in a copy of the configuration it is refused whole (the copy and the
+// library stay as they are, the journal stays for the user); renamed, the
+// configuration itself still recovers from it.
+TEST(SaveTransactionTest, AJournalActsOnlyInTheFolderItWasWrittenIn)
+{
+    CTempDir dir;
+    CLibraryRoot library(dir.File("library"));
+    const int nAfter = OperationsUntilRenamed(dir, "/c.new");
+    ASSERT_GT(nAfter, 0);
+    Put(dir.Path(), OLD_SET);
+    ASSERT_TRUE(KilledAt(nAfter + 1, [&] { SaveEverything(dir); }));
+    ASSERT_TRUE(std::filesystem::exists(dir.File(std::string("config/") + SAVE_JOURNAL_NAME)));
+    CopyWhole(dir.File("config"), dir.File("copy"));
+    const Snapshot before = Take(dir.Path());
+    ASSERT_EQ(before.at("library/catalogue.xml"), "new catalogue");
+    ASSERT_EQ(before.at("copy/c.new"), "new c");
+    const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("copy"));
+    EXPECT_TRUE(recovery.bRefused);
+    EXPECT_EQ(recovery.strJournal, dir.File(std::string("copy/") + SAVE_JOURNAL_NAME));
+    EXPECT_EQ(Take(dir.Path()), before);
+
+    std::filesystem::rename(dir.File("config"), dir.File("renamed"));
+    const tarvic::ST_SAVE_RECOVERY own = tarvic::RecoverUnfinishedSave(dir.File("renamed"));
+    EXPECT_FALSE(own.bRefused);
+    EXPECT_TRUE(own.bComplete);
+    std::filesystem::rename(dir.File("renamed"), dir.File("config"));
+    Snapshot expected = OLD_SET;
+    for (const auto& [strName, strData] : before)
+        if (strName.rfind("copy/", 0) == 0)
+            expected[strName] = strData;
+    EXPECT_EQ(Take(dir.Path()), expected);
+}
+
+// Configuration A's save is killed once the library's catalogue was replaced: a
+// start on configuration B (the library's recovery and clean-up among it)
+// leaves the library's old copy that A's journal puts back.
+TEST(SaveTransactionTest, AnotherConfigurationsStartLeavesTheOldCopiesAJournalNeeds)
+{
+    CTempDir dir;
+    CLibraryRoot library(dir.File("library"));
+    const int nAfter = OperationsUntilRenamed(dir, "library/catalogue.xml");
+    ASSERT_GT(nAfter, 0);
+    Put(dir.Path(), OLD_SET);
+    ASSERT_TRUE(KilledAt(nAfter + 1, [&] { SaveEverything(dir); }));
+    std::filesystem::create_directory(dir.File("other"));
+    const std::string strStale = dir.File(std::string("library/stale.xml") + TEMP_FILE_MARK + "Ab12Cd");
+    CTempDir::WriteText(strStale, "half");
+    EXPECT_FALSE(tarvic::RecoverUnfinishedSave(dir.File("other")).bFound);
+    EXPECT_FALSE(tarvic::RecoverUnfinishedSave(dir.File("library")).bFound);
+    tarvic::RemoveStaleTempFiles(dir.File("library"));
+    EXPECT_FALSE(std::filesystem::exists(strStale)) << "a temporary of no save's is still removed";
+    const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("config"));
+    EXPECT_TRUE(recovery.bComplete);
+    EXPECT_EQ(Take(dir.Path()), [] {
+        Snapshot expected = OLD_SET;
+        expected["other/"] = "";
+        return expected;
+    }());
 }
 
 // A link under the journal's name is no record of a save: the link goes, what

@@ -11,12 +11,14 @@
 #include "vantor/AppResources.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <mutex>
 #include <set>
 #include <string>
+#include <unistd.h>
 #endif
 
 IMPLEMENT_DYNCREATE(CAppParamGroup, CAppParam)
@@ -246,7 +248,11 @@ void LogMissedLookup(CAppParamGroup* pGroup, const CString& strPath)
             strLine += "\t" + std::string(info.dli_fname) + szFrame;
         }
     }
-    if (FILE* pFile = std::fopen(s_pszFile, "a")) {
+    const int fd = ::open(s_pszFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+    FILE* pFile = fd >= 0 ? ::fdopen(fd, "a") : nullptr;
+    if (!pFile && fd >= 0)
+        ::close(fd);
+    if (pFile) {
         std::fprintf(pFile, "%s\n", strLine.c_str());
         std::fclose(pFile);
     }

@@ -29,8 +29,8 @@ TARVIC_EXPORT CString ReadDescCnf(const char* file, const char* key);
 TARVIC_EXPORT BOOL WriteDescCnf(const char* file, const char* key, const char* value);
 
 // Creates the target folder (it must not exist) and copies into it the files that
-// the source pattern (a folder + "/*.*") matches, not the sub-folders. A failed
-// copy removes the folder it created.
+// the source pattern (a folder + "/*.*") matches, not the sub-folders nor a save's
+// temporaries and journal. A failed copy removes the folder it created.
 TARVIC_EXPORT BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder);
 // Renames a folder or file; fails when the new name exists.
 TARVIC_EXPORT BOOL ShellRename(const char* oldFolder, const char* newFolder);

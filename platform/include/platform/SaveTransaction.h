@@ -112,6 +112,10 @@ public:
     CSaveTransaction(const CSaveTransaction&) = delete;
     CSaveTransaction& operator=(const CSaveTransaction&) = delete;
 
+    // Before anything is written: FALSE when the journal's folder holds the journal
+    // of another save that cannot be finished (GetRefusedJournal names a refused one);
+    // the save then stops before its first file, failed.
+    BOOL CanBegin();
     // Keeps every file put in place; FALSE (and rolled back) when a part failed.
     BOOL Commit();
     // Puts every replaced file back as it was and removes the new ones.
@@ -120,10 +124,11 @@ public:
     void SetFailed() { m_bFailed = true; }
 
     static CSaveTransaction* Current();
-    // Called before a target is replaced; FALSE when its old contents cannot be kept.
-    BOOL KeepOld(const std::string& strTarget);
+    // Called before strNew (the file that takes its place) replaces a target;
+    // FALSE when its old contents cannot be kept.
+    BOOL KeepOld(const std::string& strTarget, const std::string& strNew);
     // The same for a folder: strRetired receives the name the old one goes to (empty: none).
-    BOOL KeepOldFolder(const std::string& strFolder, std::string& strRetired);
+    BOOL KeepOldFolder(const std::string& strFolder, const std::string& strNew, std::string& strRetired);
     // Names a folder the save makes temporaries in (a start after a crash cleans it).
     bool NoteFolder(const std::string& strFolder);
     // After a roll-back: FALSE when some old file could not be put back (the journal waits for the next start).
@@ -135,17 +140,24 @@ public:
         std::string strTarget;
         std::string strBackup; // empty: the target did not exist
         bool bFolder = false;
+        ino_t nNew = 0;    // what takes the target's place (for a noted folder, the folder)
+        ino_t nBackup = 0; // the old copy
     };
 
 private:
     bool Record(const ST_REPLACED& replaced, char cKind);
     bool OpenJournal(const std::string& strFolder);
+    // The identity of the folder a role's names start from ("" the journal's), or 0.
+    ino_t RootIdentity(const std::string& strRole) const;
     void CloseJournal();
     // Leaves the journal and the old copies to the next start, which finishes the save or undoes it.
     void KeepForNextStart();
 
     CSaveTransaction* m_pOuter = nullptr;
     std::string m_strJournalFolder;
+    // Names this save's old copies: in a folder several configurations share, a start
+    // removes only the old copies of the journal it recovers.
+    std::string m_strToken;
     std::string m_strJournal;
     std::string m_strRefusedJournal;
     int m_nJournal = -1;

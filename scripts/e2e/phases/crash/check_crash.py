@@ -8,6 +8,11 @@ Usage: check_crash.py points OPS_LOG          the kill points of the save, "N:ki
        check_crash.py plant-record BACKUP VICTIM     adds to a backup a journal naming VICTIM
        check_crash.py plant-journal FOLDER VICTIM    writes into FOLDER a journal naming VICTIM
        check_crash.py planted LOG VICTIM FOLDER...   VICTIM is there, each FOLDER's journal too, named in LOG
+       check_crash.py commit OPS_LOG          the save's commit (all its renames done, no mark yet)
+       check_crash.py copied-without FOLDER   FOLDER holds no journal and no temporary
+       check_crash.py keep FILE ROOT...       writes to FILE what is below each ROOT (logs and locks set aside)
+       check_crash.py refused FILE MESSAGES FOLDER  each ROOT of FILE holds what FILE says, FOLDER's journal
+                                              is there and named once in MESSAGES, as an error
 OPS_LOG lists the file layer's operations as "N kind path". compare checks that the stored data NOW (the
 configurations, their EDS folders, the device library) equals OLD or NEW byte for byte (only the date
 line of a listing and the program's own logs set aside), holds no temporary, and, with --said, that a
@@ -130,9 +135,53 @@ def compare(old_root, new_root, now_root, artifacts, options):
 
 
 def planted_journal(target):
-    """A journal as a save writes them, but naming a file outside its folder."""
+    """A journal as a save of the version before wrote them, naming the library's files, a file of its
+    folder and one outside."""
     name = target.encode()
-    return b"tarvic save journal 2\nF 0: %d:%s 0:\n" % (len(name), name)
+    return (b"tarvic save journal 2\nT 0: 0: 0:\nT 7:library 0: 0:\nF 7:library 20:00F3000C00300101.eds 0:\n"
+            b"F 7:library 13:catalogue.xml 0:\nF 0: 11:EipIOBin.10 0:\nF 0: %d:%s 0:\n" % (len(name), name))
+
+
+def commit(log):
+    span, at = save_span(operations(log))
+    print(span[at][0])
+
+
+def copied_without(folder):
+    left = [p.name for p in pathlib.Path(folder).iterdir() if TEMP_MARK in p.name]
+    if left:
+        fail(f"{folder}: the copy holds {left}: a save's journal and temporaries stay in their own folder")
+    print(f"  {pathlib.Path(folder).name}: no journal, no temporary")
+
+
+def kept(root):
+    # The start's own lock and logs aside, everything below ROOT with its bytes.
+    return {name: data.hex() for name, data in snapshot(root).items() if not name.split("/")[-1].endswith(".lock")}
+
+
+def keep(file, roots):
+    import json
+    pathlib.Path(file).write_text(json.dumps({root: kept(root) for root in roots}), encoding="utf-8")
+
+
+def refused(file, messages, folder):
+    import json
+    changed = []
+    for root, before in json.loads(pathlib.Path(file).read_text(encoding="utf-8")).items():
+        now = kept(root)
+        changed += sorted(f"{root}/{n}" for n in set(before) | set(now) if before.get(n) != now.get(n))
+    if changed:
+        fail(f"{folder}: the start changed what the journal named: {changed[:20]}")
+    journal = pathlib.Path(folder, JOURNAL)
+    if not journal.is_file():
+        fail(f"{journal} is gone: it is the user's to look at")
+    lines = pathlib.Path(messages).read_text(encoding="utf-8", errors="replace").splitlines()
+    said = [line for line in lines if f"The file {journal} is not the journal of a save" in line]
+    if len(said) != 1 or not said[0].startswith("0\t"):
+        fail(f"{messages}: {journal} is not named once as an error: {said}")
+    if any("was cut short" in line for line in lines):
+        fail(f"{messages}: a save was put back on the word of a journal of another folder")
+    print(f"  {pathlib.Path(folder).name}: the library and both folders unchanged, its journal named as an error and left")
 
 
 def plant_record(backup, victim):
@@ -180,6 +229,14 @@ def main(argv):
         plant_journal(argv[1], argv[2])
     elif len(argv) >= 4 and argv[0] == "planted":
         planted(argv[1], argv[2], argv[3:])
+    elif len(argv) == 2 and argv[0] == "commit":
+        commit(argv[1])
+    elif len(argv) == 2 and argv[0] == "copied-without":
+        copied_without(argv[1])
+    elif len(argv) >= 3 and argv[0] == "keep":
+        keep(argv[1], argv[2:])
+    elif len(argv) == 4 and argv[0] == "refused":
+        refused(argv[1], argv[2], argv[3])
     else:
         fail(__doc__)
 

@@ -7,7 +7,8 @@
 # must leave the configuration, its EDS folder and the device library all old or all new, byte for byte,
 # with no temporary, and say when it put a save back. A SIGTERM during the save lets it finish and ends the
 # program without a question. A save killed and its configuration renamed before the next start comes
-# back all old. A journal planted in a backup, a copied configuration and the library is not followed.
+# back all old. A journal planted in a backup, a copied configuration and the library is not followed, nor
+# is the journal of a killed save in a copy or a duplicate of its configuration.
 # The run's stored data is as it was afterwards.
 failed=0
 out="$E2E_ARTIFACTS/crash"
@@ -47,8 +48,9 @@ crash_run() {
 restart() {
   local rc
   set +e
-  (cd "$E2E_ROOT" && TARVIC_SCREENSHOT=1 timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV \
-    > "$out/$1/restart.out" 2>&1)
+  rm -f "$out/$1/messages.log"
+  (cd "$E2E_ROOT" && TARVIC_SCREENSHOT=1 TARVIC_MESSAGE_LOG="$out/$1/messages.log" \
+    timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$1/restart.out" 2>&1)
   rc=$?
   set -e
   # LeakSanitizer's tracer crashing once the picture is saved is no fault of the program (as in e2e_play).
@@ -164,6 +166,32 @@ restart planted || failed=1
 shot=$(grep '^/.*\.png$' "$out/planted/restart.out" | tail -1)
 [ -z "$shot" ] || cp "$shot" "$out/planted/start.png"
 check planted "$stored/Config/PLANTED/Tarvic.log" "$victim" "$stored/Config/PLANTED" "$library" || failed=1
+
+# The journal of a save of this configuration killed before its commit (every file renamed, the library's
+# too) goes with a copy of the folder made as from an archive or a share; a duplicate leaves it out, and it is
+# put in by hand. In neither copy is it followed: the library, the copy and the configuration it was
+# written in stay as they were, and the start names the journal as an error and leaves it.
+restore_base
+commit_at=$(check commit "$out/whole/ops.log") || exit 1
+rc=$(crash_run bound "$script" TARVIC_TEST_KILL_AT="$commit_at" 2>/dev/null)
+saved="$stored/Config/$config_name"
+if [ "$rc" -ne 137 ] || [ ! -f "$saved/tarvic-save.tarvic-tmp-journal" ]; then
+  echo "run-e2e: crash: bound: the save was not killed at its commit with its journal (ended with $rc)" >&2
+  failed=1
+else
+  library=$(find "$stored" -name edslist.xml -printf '%h\n' -quit)
+  cp -a "$saved" "$stored/Config/COPIED"
+  ctl duplicate "$config_name" DUPLICATED > "$out/bound/duplicate.out" 2>&1 || failed=1
+  check copied-without "$stored/Config/DUPLICATED" || failed=1
+  cp -a "$saved/tarvic-save.tarvic-tmp-journal" "$stored/Config/DUPLICATED/"
+  for copy in COPIED DUPLICATED; do
+    mkdir -p "$out/bound-$copy"
+    ctl activate "$copy" > /dev/null || failed=1
+    check keep "$out/bound-$copy/before.json" "$library" "$stored/Config/$copy" "$saved" || failed=1
+    restart "bound-$copy" || failed=1
+    check refused "$out/bound-$copy/before.json" "$out/bound-$copy/messages.log" "$stored/Config/$copy" || failed=1
+  done
+fi
 
 restore_base
 rm -rf "$base" "$base.registry.ini" "$E2E_WORK/crash-new"
