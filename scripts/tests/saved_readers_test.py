@@ -269,7 +269,7 @@ class SavedReadersTest(unittest.TestCase):
             ("Dravo.XSY", XSY.format(high=15, word="WORDS"), xsy.read_xsy, "member Speed"),
             ("Dravo.XSY", XSY.format(high=-1, word="WORD"), xsy.read_xsy, "bounds 0..-1"),
             ("ConfTag1_0.Bin", bins, lambda p: itemfiles.read_sections(p.parent), "field m_dwOffset"),
-            ("CNFMAST.001", master_file(general=general_record()[:1114]) , master.read_master, "a record of 1114"),
+            ("CNFMAST.001", master_file(general=general_record()[:1114]), master.read_master, "a record of 1114"),
             ("Dravo.BIN", image_bytes()[:-1] + b"\1", image.read_image, "crc"),
         ]
         for name, data, read, named in cases:
@@ -306,11 +306,14 @@ class SavedReadersTest(unittest.TestCase):
                     continue
                 short = bytearray(good[:cut])
                 if name == "Dravo.BIN" and cut >= 12:
-                    struct.pack_into("<II", short, 4, cut, 0)
-                    struct.pack_into("<I", short, 8, zlib.crc32(bytes(short)) & 0xFFFFFFFF)
+                    # The length and CRC follow the cut, so that the reading of the blocks meets the end.
+                    short[4:12] = bytes(8)
+                    struct.pack_into("<II", short, 4, cut, zlib.crc32(bytes(short)) & 0xFFFFFFFF)
                 (folder / name).write_bytes(bytes(short))
-                with self.assertRaises(RecordError, msg="%s cut at %d" % (name, cut)):
+                with self.assertRaises(RecordError, msg="%s cut at %d" % (name, cut)) as caught:
                     read()
+                if name == "Dravo.BIN" and cut >= 12:
+                    self.assertNotIn("crc", str(caught.exception))
             (folder / name).write_bytes(good)
 
 
