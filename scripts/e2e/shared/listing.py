@@ -15,7 +15,7 @@ from records import RecordError
 
 SECTION = "TCP/IP Information"
 RULE = "-" * 65
-ADDRESS_MODES = {0: "Static", 1: "BOOTP", 2: "DHCP"}
+ADDRESS_MODES = {0: "Static", 1: "FlashMemory", 2: "BOOTP"}
 
 
 def tcpip_lines(folder):

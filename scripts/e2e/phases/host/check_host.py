@@ -90,7 +90,7 @@ def check_report(project, tool):
         return fail(str(e))
     expected = {"DeviceIPConfiguration": "Static", "InputDataRealSizeinByte": 16 + 4 + 6 + 4,
                 "OutputDataRealSizeinByte": 4 + 6 + 4}
-    saved = {"DeviceIPConfiguration": {0: "Static", 1: "BOOTP", 2: "DHCP"}.get(general["address_mode"]),
+    saved = {"DeviceIPConfiguration": {0: "Static", 1: "Flash", 2: "BOOTP"}.get(general["address_mode"]),
              "InputDataRealSizeinByte": general["input_size"], "OutputDataRealSizeinByte": general["output_size"]}
     for name, value in expected.items():
         if report.get(name) != value or saved[name] != value:
