@@ -109,7 +109,7 @@ def read_master(path):
         raise RecordError("%s general record: counts %d devices and %d messages, the blocks hold %d and %d"
                           % (path.name, fields["equipment_count"], fields["message_count"], len(equipment),
                              len(messages)))
-    return dict(general=fields, messages=messages, equipment=equipment, dhcp=dhcp, raw=general[0])
+    return dict(general=fields, messages=messages, equipment=equipment, dhcp=dhcp)
 
 
 def file_version(path):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What scripts/e2e/phases/channel/run.sh's three starts saved, read from the E2E configuration's folder:
   set FOLDER SCRIPT ARTIFACTS       the modular adapter's DHCP entry by host name ("rack_dhcp") in CNFMAST.001
-                                   and Dravo.BIN; the SNMP agent managed with its location and contact
+                                   and Dravo.BIN, field by field (its mask and gateway the module's); the SNMP
+                                   agent managed with its location and contact, in both and in the listing
   reopen FOLDER SCRIPT ARTIFACTS    the same entry by MAC address (00 1D 9C 12 34 56)
   restore FOLDER SCRIPT ARTIFACTS   no DHCP entry of the adapter; the agent neither managed nor located; the plain
                                    adapter's port settings in words, read and then with DHCP chosen
