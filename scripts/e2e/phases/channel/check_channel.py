@@ -1,34 +1,27 @@
 #!/usr/bin/env python3
 """What scripts/e2e/phases/channel/run.sh's three starts saved, read from the E2E configuration's folder:
   set FOLDER SCRIPT ARTIFACTS       the modular adapter's DHCP entry by host name ("rack_dhcp") in CNFMAST.001
-                                   and Dravo.BIN; the SNMP agent managed with its location and contact
+                                   and Dravo.BIN, field by field (its mask and gateway the module's); the SNMP
+                                   agent managed with its location and contact, in both and in the listing
   reopen FOLDER SCRIPT ARTIFACTS    the same entry by MAC address (00 1D 9C 12 34 56)
   restore FOLDER SCRIPT ARTIFACTS   no DHCP entry of the adapter; the agent neither managed nor located; the plain
                                    adapter's port settings in words, read and then with DHCP chosen
 Each also checks the played script's steps and screenshots. Other phases may have added devices: the
 adapter is found by its address (10.78.0.11), never by its place."""
 import pathlib
-import struct
 import sys
 
 import check
 import check_reopen
+import image
+import listing
+import master
+from records import RecordError
 
 ADDRESS = bytes([10, 78, 0, 11])
 HOST = b"rack_dhcp"
 MAC = bytes([0x00, 0x1D, 0x9C, 0x12, 0x34, 0x56])
 LOCATION, CONTACT = b"lab_e2e", b"ops_e2e"
-
-
-def dhcp_entries(data):
-    """The identifier kinds of the DHCP entries (32 bytes: identifier 16, address 4, mask 4, gateway 4,
-    kind u32) that serve the adapter by host name and by MAC address."""
-    found = {}
-    for name, identifier in (("host", HOST.ljust(16, b"\0")), ("mac", MAC.ljust(16, b"\0"))):
-        at = data.find(identifier + ADDRESS)
-        if at >= 0 and at + 32 <= len(data):
-            found[name] = struct.unpack_from("<I", data, at + 28)[0]
-    return found
 
 
 def device_section(folder):
@@ -41,23 +34,37 @@ def device_section(folder):
     return [], text
 
 
+def check_records(folder, mode):
+    """The module's DHCP entries and SNMP settings, decoded from CNFMAST.001 and compared field by field
+    with what the script set (the entry's mask and gateway: the module's); the image against the block
+    files; the listing's TCP/IP lines against the general record."""
+    try:
+        saved = master.read_master(folder / "CNFMAST.001")
+    except (OSError, RecordError) as e:
+        return check.fail(str(e))
+    general = saved["general"]
+    served = [e for e in saved["dhcp"] if e["address"] == ".".join(map(str, ADDRESS))]
+    entry = dict(address="10.78.0.11", mask=general["mask"], gateway=general["gateway"])
+    wanted = {"set": [dict(entry, identifier=HOST.decode(), kind=2)],
+              "reopen": [dict(entry, identifier=MAC.hex(" ").upper(), kind=0)], "restore": []}[mode]
+    if len(served) != len(wanted):
+        check.fail("CNFMAST.001: %d DHCP entries serve 10.78.0.11, not %d" % (len(served), len(wanted)))
+    for got, fields in zip(served, wanted):
+        for line in master.mismatches(got, fields, "CNFMAST.001 DHCP entry of 10.78.0.11"):
+            check.fail(line)
+    managed = mode != "restore"
+    snmp = dict(location=LOCATION.decode() if managed else "", contact=CONTACT.decode() if managed else "")
+    for line in master.mismatches(general, snmp, "CNFMAST.001 general record"):
+        check.fail(line)
+    if bool(general["snmp_flags"] & 2) != managed:
+        check.fail("CNFMAST.001 general record: snmp_flags is %#x, %s" % (general["snmp_flags"],
+                                                                          "not managed" if managed else "managed"))
+    image.check_image(folder, check.fail, snmp=snmp)
+    listing.check_tcpip(folder, general, check.fail, {"SNMP Managed": "Yes" if managed else "No"})
+
+
 def check_saved(folder, mode):
-    master = (folder / "CNFMAST.001").read_bytes()
-    image = (folder / "Dravo.BIN").read_bytes()
-    expected = {"set": {"host": 2}, "reopen": {"mac": 0}, "restore": {}}[mode]
-    for name, data in (("CNFMAST.001", master), ("Dravo.BIN", image)):
-        got = dhcp_entries(data)
-        if got != expected:
-            check.fail("%s: the adapter's DHCP entries (identifier: kind) are %r, not %r" % (name, got, expected))
-    snmp = LOCATION.ljust(32, b"\0") + CONTACT.ljust(32, b"\0")
-    at = master.find(snmp)
-    if mode == "restore":
-        if LOCATION in master or CONTACT in master:
-            check.fail("CNFMAST.001: the SNMP location or contact is still there")
-    elif at < 0 or at + 68 > len(master):
-        check.fail("CNFMAST.001: no SNMP location %r and contact %r" % (LOCATION, CONTACT))
-    elif struct.unpack_from("<I", master, at + 64)[0] & 2 == 0:
-        check.fail("CNFMAST.001: the SNMP flags after the contact do not say managed")
+    check_records(folder, mode)
 
     lines, text = device_section(folder)
     # The listing's values with their blanks squeezed out.

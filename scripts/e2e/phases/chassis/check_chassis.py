@@ -15,9 +15,12 @@ import re
 import struct
 import sys
 
+import image
 import records
 
 failures = []
+# The addresses chassis.e2e typed for its three adapters.
+ADDRESSES = {"Opt": "10.78.0.14", "Size": "10.78.0.15", "Flex": "10.78.0.16"}
 
 
 def fail(text):
@@ -62,6 +65,10 @@ def main(folder):
                                          records.carried(records.OPT_MODULE_B, 1),
                                          records.carried(records.OPT_MODULE_A, 2)],
                                  "Size": [records.owner(**wide, port=3)], "Flex": [records.owner(**wide)]}, fail)
+    # Their device blocks in the image (and the image against the block files), by the listing's numbers.
+    numbers = records.stations(folder)
+    image.check_image(folder, fail, devices={numbers[name]: address for name, address in ADDRESSES.items()
+                                             if name in numbers})
 
     listing = read(folder, "protocol configuration.lst").decode("latin-1").replace("\r\n", "\n")
     lines = [" ".join(line.split()) for line in listing.split("\n")]

@@ -11,7 +11,12 @@ import sys
 import zlib
 
 import check
+import image
+import listing
+import master
 import records
+import xsy
+from records import RecordError
 from check import DEVICES, check_block_file, check_screenshots, check_steps, fail, listing_sections, \
     listing_value, read_ini, u16, u32
 
@@ -98,8 +103,9 @@ def check_save(work):
     if (folder / "CNFEIPIO.101").is_file() and b"\x34\x04" + bytes(8) not in (folder / "CNFEIPIO.101").read_bytes():
         fail("CNFEIPIO.101: no zero key segment of the default keying")
     check_records(folder)
-    image = folder / "Dravo.BIN"
-    data = bytearray(image.read_bytes()) if image.is_file() else bytearray()
+    check_module(folder)
+    picture = folder / "Dravo.BIN"
+    data = bytearray(picture.read_bytes()) if picture.is_file() else bytearray()
     if len(data) < 12:
         return fail("Dravo.BIN missing or shorter than its header")
     if u32(data, 4) != len(data):
@@ -112,6 +118,58 @@ def check_save(work):
     info = 16 + 16 * (master[10] + 1)
     if len(master) > info + 33 and u16(data, 0) != master[info + 32] * 256 + master[info + 33]:
         fail("Dravo.BIN: the word at 0 is not CNFMAST.001's file-info bytes 32 and 33")
+
+
+# The module as steps.e2e added it (its address typed, the rest the board's defaults), with the plain
+# adapter at 10.78.0.12 as station 1 and the modular adapter at 10.78.0.11 as station 2.
+MODULE = dict(address="10.78.0.10", mask="255.255.255.0", gateway="0.0.0.0", address_mode=0)
+SNMP = dict(manager1="0.0.0.0", manager2="0.0.0.0", set_community="private", get_community="public",
+            trap_community="public", location="", contact="", snmp_flags=0)
+# 128 connections: a health table of 16 bytes before the inputs; the plain adapter's 4 bytes each way,
+# the rack's 4 + 2 in and 4 + 2 out.
+HEALTH = 16
+IO = dict(input_start=HEALTH, input_offset=0, output_offset=0, input_size=HEALTH + 4 + 6, output_size=4 + 6)
+
+
+def check_module(folder):
+    """The module's general record and device records of CNFMAST.001, the image's header and device
+    blocks (and the image against the block files, field for field), the listing's TCP/IP lines and the
+    module's structure in Dravo.XSY, each field with what the session set."""
+    try:
+        saved = master.read_master(folder / "CNFMAST.001")
+    except (OSError, RecordError) as e:
+        return fail(str(e))
+    general = saved["general"]
+    for line in master.mismatches(general, dict(MODULE, header_version=0x0101, **SNMP, **IO), "CNFMAST.001 general record"):
+        fail(line)
+    stations = [(e["station"], e["in_use"], e["kind"], e["file"]) for e in saved["equipment"]]
+    if stations != [(1, 1, 39, "CNFEIPEM.101"), (2, 1, 39, "CNFEIPEM.101")] or saved["dhcp"]:
+        fail("CNFMAST.001: device records %s and DHCP entries %s, not stations 1 and 2 and none"
+             % (stations, saved["dhcp"]))
+    image.check_image(folder, fail, network=MODULE, snmp=SNMP,
+                      eip=dict(header_version=0x0101, device_count=2, connection_count=4, assembly_count=0),
+                      devices={1: "10.78.0.12", 2: "10.78.0.11"})
+    listing.check_tcpip(folder, general, fail, {"Address Mode": "Static", "IP Address": "10.78.0.10"})
+    try:
+        exchange = xsy.read_xsy(folder / "Dravo.XSY")
+    except (OSError, RecordError) as e:
+        return fail(str(e))
+    structures = exchange["structures"]
+    module_in = structures.get("ST_Dravo_IN", [])
+    health = module_in[0] if module_in else {}
+    if (health.get("name"), health.get("element"), health.get("low"), health.get("high")) != \
+            ("Status", "BYTE", 0, general["input_start"] - 1) or general["input_start"] != HEALTH:
+        fail("Dravo.XSY structure ST_Dravo_IN: its health table is %s, not Status ARRAY[0..%d] OF BYTE"
+             % (health.get("type"), HEALTH - 1))
+    for direction, sizes in (("IN", [HEALTH, 4, 6]), ("OUT", [4, 6])):
+        members = structures.get("ST_Dravo_" + direction, [])
+        got = [(m["name"], m["size"]) for m in members]
+        want = list(zip((["Status"] if direction == "IN" else []) + ["Plain", "Rack"], sizes))
+        if got != want:
+            fail("Dravo.XSY structure ST_Dravo_%s: members (name, bytes) %s, not %s" % (direction, got, want))
+    for v in exchange["variables"]:
+        if v["address"] != "%MW0":
+            fail("Dravo.XSY variable %s: address %s, not %%MW0" % (v["name"], v["address"]))
 
 
 def check_listings(folder):

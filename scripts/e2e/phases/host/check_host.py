@@ -12,7 +12,11 @@ import xml.etree.ElementTree as ET
 import zlib
 
 import check
+import image
+import master
+import tpfout
 from check import fail, read_ini, u16, u32
+from records import RecordError
 
 SCREENSHOTS = ["01-host-start", "02-device-page", "03-changed", "04-saved"]
 
@@ -74,6 +78,26 @@ def check_change(work, tool):
         fail("the E2E configuration changed with the host's project: %s" % touched)
 
 
+def check_report(project, tool):
+    """TPF_OUT.XML's channel status, decoded: the module's address mode and its input and output sizes in
+    bytes (the 16-byte health table and the devices' data: the plain adapter 4 each way, the rack 4 + 2
+    each way, the host's adapter 4 each way), as the host's copy of CNFMAST.001 gives them too; and the
+    image handed to the host against that copy's block files."""
+    try:
+        report = tpfout.read_tpf_out(project / "TPF_OUT.XML")
+        general = master.read_master(tool / "CNFMAST.001")["general"]
+    except (OSError, RecordError) as e:
+        return fail(str(e))
+    expected = {"DeviceIPConfiguration": "Static", "InputDataRealSizeinByte": 16 + 4 + 6 + 4,
+                "OutputDataRealSizeinByte": 4 + 6 + 4}
+    saved = {"DeviceIPConfiguration": {0: "Static", 1: "Flash", 2: "BOOTP"}.get(general["address_mode"]),
+             "InputDataRealSizeinByte": general["input_size"], "OutputDataRealSizeinByte": general["output_size"]}
+    for name, value in expected.items():
+        if report.get(name) != value or saved[name] != value:
+            fail("TPF_OUT.XML: %s is %r, CNFMAST.001 gives %r, not %r" % (name, report.get(name), saved[name], value))
+    image.check_image(tool, fail, name="PLC1.BIN", network=dict(address="10.78.0.10", address_mode=0))
+
+
 def check_host(work, local):
     host = work / "host"
     project = host / "project"
@@ -112,6 +136,7 @@ def check_host(work, local):
         if not (folder / ".tarvic-copied").is_file():
             fail("%s holds no list of what the program copied there" % folder)
     check_change(work, tool)
+    check_report(project, tool)
     # One stamp, the last save's, in both "Synchro.ini" and in TPF_OUT.XML.
     stamps = {stamp(tool), stamp(local), out.get("ProjectTimeStamp")}
     if len(stamps) != 1 or None in stamps or "46000.250000000000" in stamps:

@@ -9,6 +9,10 @@ import struct
 import sys
 import xml.etree.ElementTree as ET
 
+import itemfiles
+import master
+from records import RecordError
+
 DEVICE = "Plain"
 # name: (offset, elements, direction, type, category); bits count their offset in bits, the rest in bytes.
 EXPECTED = {
@@ -99,6 +103,26 @@ def check_item_files(folder):
         compare("item files", saved, EXPECTED)
 
 
+# Each item's address in the PLC's words as the item list shows it: the plain adapter is device 1, its
+# inputs start after the 8 words of the health table, its outputs at word 0.
+ADDRESSES = {"Start": "%MW8.0", "Limit2": "%MW8.2", "Limit_High": "%MW8.3", "Motor_Speed": "%MW9",
+             "Lamp": "%MW0.0", "Setpoints": "%MW1"}
+
+
+def check_addresses(folder):
+    """The items' addresses, from the item files by their layout, the inputs placed after the module's
+    health table (CNFMAST.001's input data start)."""
+    try:
+        general = master.read_master(folder / "CNFMAST.001")["general"]
+        found = itemfiles.addresses(itemfiles.read_sections(folder), general["input_start"] // 2,
+                                    general["output_offset"])
+    except (OSError, RecordError) as e:
+        return fail(str(e))
+    for name, address in ADDRESSES.items():
+        if found.get((DEVICE, name)) != address:
+            fail("ConfTag1_0.Bin item %s of %s: address is %s, not %s" % (name, DEVICE, found.get((DEVICE, name)), address))
+
+
 def listing_items(folder, device):
     """The items of DEVICE in "item configuration.lst" as {name: {key: value}}; None without the device."""
     path = folder / "item configuration.lst"
@@ -177,6 +201,7 @@ def check_steps(steps_log):
 def main(folder, steps_log):
     folder = pathlib.Path(folder)
     check_item_files(folder)
+    check_addresses(folder)
     check_listing(folder)
     check_xsy(folder)
     check_steps(steps_log)
