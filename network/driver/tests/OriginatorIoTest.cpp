@@ -216,15 +216,22 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
     CCapture cap("tvlab0", (m_dir / "load.pcapng").string(), "udp port 2222");
     ASSERT_TRUE(cap.Ok());
-    // Each side's Connection Manager time-out count, asked for now.
+    // Each side's Connection Manager time-out count, asked for now: the answer is a line of its own
+    // after the question, not the count the status lines carry.
     const auto timeouts = [this](const std::string& strSide) {
         const std::size_t nFrom = Read(strSide + ".out").size();
         Command(strSide + ".cmd", "timeouts");
-        if (!WaitFor(strSide + ".out", "timeouts ", nFrom))
-            return -1;
-        const std::string s = Read(strSide + ".out");
-        const std::size_t n = s.rfind("\ntimeouts ");
-        return n == std::string::npos || n + 1 < nFrom ? -1 : std::stoi(s.substr(n + 10));
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < tEnd) {
+            const std::string s = Read(strSide + ".out");
+            // From the newline that ended the output before the question ("ready" came first).
+            const std::size_t n = s.find("\ntimeouts ", nFrom > 0 ? nFrom - 1 : 0);
+            const std::size_t nEnd = n == std::string::npos ? n : s.find('\n', n + 1);
+            if (nEnd != std::string::npos)
+                return std::stoi(s.substr(n + 10, nEnd - n - 10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
     };
     const int nBeforeA = timeouts("a");
     const int nBeforeB = timeouts("b");
@@ -234,9 +241,13 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
         CCpuLoad load;
         std::this_thread::sleep_for(std::chrono::seconds(5));
     }
-    const int nTimeoutsA = timeouts("a") - nBeforeA;
-    const int nTimeoutsB = timeouts("b") - nBeforeB;
+    const int nAfterA = timeouts("a");
+    const int nAfterB = timeouts("b");
     cap.Stop();
+    ASSERT_GE(nAfterA, nBeforeA);
+    ASSERT_GE(nAfterB, nBeforeB);
+    const int nTimeoutsA = nAfterA - nBeforeA;
+    const int nTimeoutsB = nAfterB - nBeforeB;
 
     // The longest silence of each side as the wire saw it. A side may time its peer out only after
     // a silence of the time-out (a loaded machine may starve the peer itself: that is no fault).
