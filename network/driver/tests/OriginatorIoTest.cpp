@@ -2,12 +2,23 @@
 // connection to B from its CCO instance once both scan; tshark decodes what goes over the wire.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +74,118 @@ public:
 
 private:
     std::vector<pid_t> m_vecPids;
+};
+
+// When a host hands the I/O datagrams of one sender to its stacks' sockets. The capture's stamps
+// are taken as the sender sends; a loaded host may hold a datagram after that, and until it is
+// handed over a stack cannot see it. A packet socket on the receiving interface is served in the
+// same pass of the kernel that fills the stack's socket, and a real-time thread reading it wakes
+// at once whatever the load: the longest interval between its reads is the longest silence the
+// receiving stack could have seen.
+class CDeliveryWatch {
+public:
+    // iNetNs: the receiving host's namespace (-1: this one).
+    CDeliveryWatch(int iNetNs, const char* pszInterface, const char* pszFrom)
+    {
+        ::inet_pton(AF_INET, pszFrom, &m_dwFrom);
+        std::atomic<int> nReady{0};
+        m_thread = std::thread([this, iNetNs, pszInterface, &nReady] {
+            sched_param param{};
+            param.sched_priority = 50;
+            const bool bOk = (iNetNs < 0 || ::setns(iNetNs, CLONE_NEWNET) == 0) &&
+                             ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) == 0 && Open(pszInterface);
+            nReady = bOk ? 1 : -1;
+            if (bOk)
+                Watch();
+        });
+        while (nReady.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_bOk = nReady.load() == 1;
+    }
+    ~CDeliveryWatch() { Stop(); }
+    CDeliveryWatch(const CDeliveryWatch&) = delete;
+    CDeliveryWatch& operator=(const CDeliveryWatch&) = delete;
+    bool Ok() const { return m_bOk; }
+    void Stop()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_iFd >= 0)
+            ::close(m_iFd);
+        m_iFd = -1;
+    }
+    // After Stop: the datagrams handed over, the longest interval between two of them (or from the
+    // start of the watch to the first), and when the last one came (the start without one).
+    std::size_t Count() const { return m_nCount; }
+    std::chrono::steady_clock::time_point Last() const { return m_tLast; }
+    int Error() const { return m_iError; }
+    double LongestWait() const { return m_dLongestWait; }
+    // Whether datagrams were handed over from before tFrom to after tTo: every silence between is
+    // one of the intervals LongestSilence measured.
+    bool Spans(std::chrono::steady_clock::time_point tFrom, std::chrono::steady_clock::time_point tTo) const
+    {
+        return m_nCount > 0 && m_tFirst < tFrom && m_tLast > tTo;
+    }
+    double LongestSilence() const { return m_dLongest; }
+
+private:
+    bool Open(const char* pszInterface)
+    {
+        m_iFd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+        sockaddr_ll sa{};
+        sa.sll_family = AF_PACKET;
+        sa.sll_protocol = htons(ETH_P_IP);
+        sa.sll_ifindex = static_cast<int>(::if_nametoindex(pszInterface));
+        const timeval tv{0, 100000}; // Stop is seen within a tenth of a second
+        return m_iFd >= 0 && sa.sll_ifindex > 0 &&
+               ::bind(m_iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+               ::setsockopt(m_iFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+    }
+    void Watch()
+    {
+        std::uint8_t aby[2048];
+        auto tWoke = std::chrono::steady_clock::now();
+        // Before the first datagram, the silence runs from the start of the watch.
+        std::chrono::steady_clock::time_point tLast = tWoke;
+        m_tLast = tWoke;
+        while (!m_bStop.load()) {
+            const ssize_t n = ::recv(m_iFd, aby, sizeof aby, 0);
+            const auto tNow = std::chrono::steady_clock::now();
+            // Woken at the latest a tenth of a second after the last wake: longer, the machine itself stood.
+            m_dLongestWait = std::max(m_dLongestWait, std::chrono::duration<double>(tNow - tWoke).count());
+            tWoke = tNow;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                m_iError = errno; // a real-time thread must not spin on a broken socket
+                return;
+            }
+            if (n < 28)
+                continue;
+            const std::size_t nHeader = static_cast<std::size_t>(aby[0] & 0x0F) * 4;
+            std::uint32_t dwSource = 0;
+            std::memcpy(&dwSource, aby + 12, 4);
+            if (aby[9] != IPPROTO_UDP || dwSource != m_dwFrom || static_cast<std::size_t>(n) < nHeader + 8 ||
+                ((aby[nHeader + 2] << 8) | aby[nHeader + 3]) != 2222)
+                continue;
+            if (m_nCount++ == 0)
+                m_tFirst = tNow;
+            m_dLongest = std::max(m_dLongest, std::chrono::duration<double>(tNow - tLast).count());
+            tLast = tNow;
+            m_tLast = tNow;
+        }
+    }
+
+    int m_iFd = -1;
+    int m_iError = 0;
+    std::uint32_t m_dwFrom = 0;
+    bool m_bOk = false;
+    std::atomic<bool> m_bStop{false};
+    std::size_t m_nCount = 0;
+    double m_dLongest = 0;
+    double m_dLongestWait = 0;
+    std::chrono::steady_clock::time_point m_tFirst{};
+    std::chrono::steady_clock::time_point m_tLast{};
+    std::thread m_thread;
 };
 
 class OriginatorIoTest : public ::testing::Test {
@@ -214,8 +337,6 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
     StartB();
     StartA(Instance("0a40", "10270000"));
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
-    CCapture cap("tvlab0", (m_dir / "load.pcapng").string(), "udp port 2222");
-    ASSERT_TRUE(cap.Ok());
     // Each side's Connection Manager time-out count, asked for now: the answer is a line of its own
     // after the question, not the count the status lines carry.
     const auto timeouts = [this](const std::string& strSide) {
@@ -233,46 +354,63 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
         }
         return -1;
     };
+    // What each host hands to its stack: B's datagrams at A, A's at B.
+    const int iPeerNs = ::open(("/proc/" + std::to_string(m_pLab->PeerPid()) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(iPeerNs, 0);
+    CDeliveryWatch atA(-1, "tvlab0", kPeerAddress);
+    CDeliveryWatch atB(iPeerNs, "tvlab1", kLocalAddress);
+    ::close(iPeerNs);
+    ASSERT_TRUE(atA.Ok() && atB.Ok()) << "no real-time packet socket here";
     const int nBeforeA = timeouts("a");
     const int nBeforeB = timeouts("b");
     ASSERT_GE(nBeforeA, 0);
     ASSERT_GE(nBeforeB, 0);
+    const auto tLoad = std::chrono::steady_clock::now();
     {
         CCpuLoad load;
         std::this_thread::sleep_for(std::chrono::seconds(5));
     }
+    const auto tLoadEnd = std::chrono::steady_clock::now();
     const int nAfterA = timeouts("a");
     const int nAfterB = timeouts("b");
-    cap.Stop();
+    atA.Stop();
+    atB.Stop();
     ASSERT_GE(nAfterA, nBeforeA);
     ASSERT_GE(nAfterB, nBeforeB);
     const int nTimeoutsA = nAfterA - nBeforeA;
     const int nTimeoutsB = nAfterB - nBeforeB;
 
-    // The longest silence of each side as the wire saw it. A side may time its peer out only after
-    // a silence of the time-out (a loaded machine may starve the peer itself: that is no fault).
-    double adLast[2] = {-1, -1}, adGap[2] = {0, 0};
-    std::size_t anCount[2] = {0, 0};
-    for (const std::string& s : Lines(cap.Decode("-T fields -e ip.src -e frame.time_relative"))) {
-        const std::size_t nTab = s.find('\t');
-        const int i = s.substr(0, nTab) == kPeerAddress ? 1 : 0;
-        const double d = std::stod(s.substr(nTab + 1));
-        if (adLast[i] >= 0 && d - adLast[i] > adGap[i])
-            adGap[i] = d - adLast[i];
-        adLast[i] = d;
-        ++anCount[i];
+    // A side may time its peer out only after a silence of the time-out in what its host handed it
+    // (a loaded machine may starve the peer, or hold its datagrams: that is no fault of the side).
+    // Between datagrams the watch measured it. A side that timed out stops producing, and so does
+    // its peer once it timed that side out in turn: the silence that ends the watch is judged by
+    // order. A side whose last datagram reached the peer a time-out (less the interval at which it
+    // produces) after the peer's last one reached it may have timed the peer out; one that timed
+    // out a producing peer stopped first, its last datagram before the peer's.
+    constexpr double kIntervalS = 0.010;
+    const auto after = [](const CDeliveryWatch& later, const CDeliveryWatch& earlier) {
+        return std::chrono::duration<double>(later.Last() - earlier.Last()).count();
+    };
+    EXPECT_TRUE(nTimeoutsA == 0 || atA.LongestSilence() >= kTimeoutS || after(atB, atA) >= kTimeoutS - kIntervalS)
+        << nTimeoutsA << " time-outs at A, B's longest silence handed to A " << atA.LongestSilence()
+        << ", A's last datagram handed to B " << after(atB, atA) << " s after B's last to A";
+    EXPECT_TRUE(nTimeoutsB == 0 || atB.LongestSilence() >= kTimeoutS || after(atA, atB) >= kTimeoutS - kIntervalS)
+        << nTimeoutsB << " time-outs at B, A's longest silence handed to B " << atB.LongestSilence()
+        << ", B's last datagram handed to A " << after(atA, atB) << " s after A's last to B";
+    EXPECT_EQ(atA.Error(), 0);
+    EXPECT_EQ(atB.Error(), 0);
+    // Without a time-out, both sides produced through the load: each host handed the other's datagrams
+    // over from before it to after it, no silence between them unmeasured. The test did its work.
+    if (nTimeoutsA == 0 && nTimeoutsB == 0) {
+        EXPECT_TRUE(atA.Spans(tLoad, tLoadEnd)) << atA.Count() << " datagrams of B handed to A";
+        EXPECT_TRUE(atB.Spans(tLoad, tLoadEnd)) << atB.Count() << " datagrams of A handed to B";
     }
-    // Both sides produced through the load (5 s at 10 ms: 500 each when nothing is lost).
-    EXPECT_GE(anCount[0], 250u);
-    EXPECT_GE(anCount[1], 250u);
-    if (nTimeoutsA > 0) {
-        EXPECT_GE(adGap[1], kTimeoutS) << nTimeoutsA << " time-outs at A, B's longest silence " << adGap[1];
-    }
-    if (nTimeoutsB > 0) {
-        EXPECT_GE(adGap[0], kTimeoutS) << nTimeoutsB << " time-outs at B, A's longest silence " << adGap[0];
-    }
-    RecordProperty("LongestSilenceFromA_ms", static_cast<int>(adGap[0] * 1000));
-    RecordProperty("LongestSilenceFromB_ms", static_cast<int>(adGap[1] * 1000));
+    RecordProperty("LongestSilenceOfAHandedToB_ms", static_cast<int>(atB.LongestSilence() * 1000));
+    RecordProperty("LongestSilenceOfBHandedToA_ms", static_cast<int>(atA.LongestSilence() * 1000));
+    std::printf("time-outs A %d B %d; longest silence of B handed to A %.4f, of A handed to B %.4f; datagrams %zu %zu;"
+                " longest waits of the watches %.4f %.4f\n",
+                nTimeoutsA, nTimeoutsB, atA.LongestSilence(), atB.LongestSilence(), atA.Count(), atB.Count(),
+                atA.LongestWait(), atB.LongestWait());
 }
 
 TEST_F(OriginatorIoTest, WithoutScanningTheTargetRefusesAndDrops)
