@@ -138,9 +138,11 @@ private:
         sa.sll_protocol = htons(ETH_P_IP);
         sa.sll_ifindex = static_cast<int>(::if_nametoindex(pszInterface));
         const timeval tv{0, 100000}; // Stop is seen within a tenth of a second
+        const int iOn = 1;
         return m_iFd >= 0 && sa.sll_ifindex > 0 &&
                ::bind(m_iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
-               ::setsockopt(m_iFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+               ::setsockopt(m_iFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
+               ::setsockopt(m_iFd, SOL_SOCKET, SO_TIMESTAMPNS, &iOn, sizeof iOn) == 0;
     }
     void Watch()
     {
@@ -150,7 +152,15 @@ private:
         std::chrono::steady_clock::time_point tLast = tWoke;
         m_tLast = tWoke;
         while (!m_bStop.load()) {
-            const ssize_t n = ::recv(m_iFd, aby, sizeof aby, 0);
+            // With the kernel's stamp, taken as the sender sent it.
+            alignas(cmsghdr) char acControl[CMSG_SPACE(sizeof(timespec))];
+            iovec iov{aby, sizeof aby};
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = acControl;
+            msg.msg_controllen = sizeof acControl;
+            const ssize_t n = ::recvmsg(m_iFd, &msg, 0);
             const auto tNow = std::chrono::steady_clock::now();
             // Woken at the latest a tenth of a second after the last wake: longer, the machine itself stood.
             m_dLongestWait = std::max(m_dLongestWait, std::chrono::duration<double>(tNow - tWoke).count());
@@ -167,9 +177,24 @@ private:
             if (aby[9] != IPPROTO_UDP || dwSource != m_dwFrom || static_cast<std::size_t>(n) < nHeader + 8 ||
                 ((aby[nHeader + 2] << 8) | aby[nHeader + 3]) != 2222)
                 continue;
+            double dSent = -1;
+            for (cmsghdr* p = CMSG_FIRSTHDR(&msg); p != nullptr; p = CMSG_NXTHDR(&msg, p)) {
+                if (p->cmsg_level == SOL_SOCKET && p->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    std::memcpy(&ts, CMSG_DATA(p), sizeof ts);
+                    dSent = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+                }
+            }
+            // The silence before this datagram: as it was handed over, or as it was sent when that is
+            // longer (a machine that stood still between handing a datagram over and this thread's
+            // read shortens the first; a peer that stood still shows in the second).
+            double dSilence = std::chrono::duration<double>(tNow - tLast).count();
+            if (m_nCount > 0 && dSent >= 0 && m_dLastSent >= 0)
+                dSilence = std::max(dSilence, dSent - m_dLastSent);
             if (m_nCount++ == 0)
                 m_tFirst = tNow;
-            m_dLongest = std::max(m_dLongest, std::chrono::duration<double>(tNow - tLast).count());
+            m_dLongest = std::max(m_dLongest, dSilence);
+            m_dLastSent = dSent;
             tLast = tNow;
             m_tLast = tNow;
         }
@@ -183,6 +208,7 @@ private:
     std::size_t m_nCount = 0;
     double m_dLongest = 0;
     double m_dLongestWait = 0;
+    double m_dLastSent = -1;
     std::chrono::steady_clock::time_point m_tFirst{};
     std::chrono::steady_clock::time_point m_tLast{};
     std::thread m_thread;
