@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -115,19 +116,45 @@ public:
             ::close(m_iFd);
         m_iFd = -1;
     }
-    // After Stop: the datagrams handed over, the longest interval between two of them (or from the
-    // start of the watch to the first), and when the last one came (the start without one).
-    std::size_t Count() const { return m_nCount; }
-    std::chrono::steady_clock::time_point Last() const { return m_tLast; }
+    // The datagrams handed over, the longest interval between two of them (or from the start of the
+    // watch to the first) that ended after the last Restart, and when the last one came (the start
+    // without one).
+    std::size_t Count() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_nCount;
+    }
+    std::chrono::steady_clock::time_point Last() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_tLast;
+    }
     int Error() const { return m_iError; }
     double LongestWait() const { return m_dLongestWait; }
     // Whether datagrams were handed over from before tFrom to after tTo: every silence between is
     // one of the intervals LongestSilence measured.
     bool Spans(std::chrono::steady_clock::time_point tFrom, std::chrono::steady_clock::time_point tTo) const
     {
+        const std::lock_guard lock(m_mutex);
         return m_nCount > 0 && m_tFirst < tFrom && m_tLast > tTo;
     }
-    double LongestSilence() const { return m_dLongest; }
+    // Whether a datagram was handed over after t.
+    bool After(std::chrono::steady_clock::time_point t) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_nCount > 0 && m_tLast > t;
+    }
+    double LongestSilence() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_dLongest;
+    }
+    // Silences that ended before now are not judged: the one running now is, whole.
+    void Restart()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_dLongest = 0;
+    }
 
 private:
     bool Open(const char* pszInterface)
@@ -150,7 +177,10 @@ private:
         auto tWoke = std::chrono::steady_clock::now();
         // Before the first datagram, the silence runs from the start of the watch.
         std::chrono::steady_clock::time_point tLast = tWoke;
-        m_tLast = tWoke;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_tLast = tWoke;
+        }
         while (!m_bStop.load()) {
             // With the kernel's stamp, taken as the sender sent it.
             alignas(cmsghdr) char acControl[CMSG_SPACE(sizeof(timespec))];
@@ -191,11 +221,12 @@ private:
             double dSilence = std::chrono::duration<double>(tNow - tLast).count();
             if (m_nCount > 0 && dSent >= 0 && m_dLastSent >= 0)
                 dSilence = std::max(dSilence, dSent - m_dLastSent);
+            m_dLastSent = dSent;
+            tLast = tNow;
+            const std::lock_guard lock(m_mutex);
             if (m_nCount++ == 0)
                 m_tFirst = tNow;
             m_dLongest = std::max(m_dLongest, dSilence);
-            m_dLastSent = dSent;
-            tLast = tNow;
             m_tLast = tNow;
         }
     }
@@ -205,6 +236,7 @@ private:
     std::uint32_t m_dwFrom = 0;
     bool m_bOk = false;
     std::atomic<bool> m_bStop{false};
+    mutable std::mutex m_mutex;
     std::size_t m_nCount = 0;
     double m_dLongest = 0;
     double m_dLongestWait = 0;
@@ -387,18 +419,43 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
     CDeliveryWatch atB(iPeerNs, "tvlab1", kLocalAddress);
     ::close(iPeerNs);
     ASSERT_TRUE(atA.Ok() && atB.Ok()) << "no real-time packet socket here";
+    // Until both hosts hand traffic over: a machine loaded from outside may have starved a side
+    // (or timed the connection out and not yet opened it again) before the watch began.
+    const auto handed = [&atA, &atB](std::chrono::steady_clock::time_point t) {
+        return atA.After(t) && atB.After(t);
+    };
+    const auto waitHanded = [&handed](std::chrono::steady_clock::time_point t, std::chrono::seconds cap) {
+        const auto tEnd = std::chrono::steady_clock::now() + cap;
+        while (!handed(t) && std::chrono::steady_clock::now() < tEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    waitHanded(std::chrono::steady_clock::now(), std::chrono::seconds(60));
+    ASSERT_TRUE(handed(std::chrono::steady_clock::time_point{}))
+        << atA.Count() << " datagrams of B handed to A, " << atB.Count() << " of A to B before the load\n"
+        << Read("a.out");
+    // Judged from here: the time-outs counted after the question came after a silence that ran now or later.
+    atA.Restart();
+    atB.Restart();
     const int nBeforeA = timeouts("a");
     const int nBeforeB = timeouts("b");
     ASSERT_GE(nBeforeA, 0);
     ASSERT_GE(nBeforeB, 0);
+    // The load runs 5 s, and on until both hosts handed traffic over after that (the sides may both
+    // stand still for a while without a silence at either), at most a minute: traffic that stops
+    // without a time-out fails below.
     const auto tLoad = std::chrono::steady_clock::now();
     {
         CCpuLoad load;
         std::this_thread::sleep_for(std::chrono::seconds(5));
+        waitHanded(std::chrono::steady_clock::now(), std::chrono::seconds(55));
     }
     const auto tLoadEnd = std::chrono::steady_clock::now();
     const int nAfterA = timeouts("a");
     const int nAfterB = timeouts("b");
+    // Without a time-out, on until both hosts handed traffic over after the load too; with one the
+    // watch ends now, before the connection is opened again (its end is judged by order below).
+    if (nAfterA == nBeforeA && nAfterB == nBeforeB)
+        waitHanded(tLoadEnd, std::chrono::seconds(10));
     atA.Stop();
     atB.Stop();
     ASSERT_GE(nAfterA, nBeforeA);
