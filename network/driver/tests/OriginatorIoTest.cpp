@@ -149,6 +149,24 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_dLongest;
     }
+    // The longest silence that had lasted by tSeen, of those that began after tAfter or (bEnded)
+    // ended after it: one that still ran at tSeen counts up to then.
+    double LongestSilenceBy(std::chrono::steady_clock::time_point tAfter, bool bEnded,
+                            std::chrono::steady_clock::time_point tSeen) const
+    {
+        const std::lock_guard lock(m_mutex);
+        double d = 0;
+        const auto consider = [&](std::chrono::steady_clock::time_point tFrom, std::chrono::steady_clock::time_point tTo,
+                                  double dSeconds) {
+            if (tFrom >= tSeen || (bEnded ? tTo <= tAfter : tFrom <= tAfter))
+                return;
+            d = std::max(d, tTo <= tSeen ? dSeconds : std::chrono::duration<double>(tSeen - tFrom).count());
+        };
+        for (const ST_GAP& gap : m_vecGaps)
+            consider(gap.tFrom, gap.tTo, gap.dSeconds);
+        consider(m_tLast, std::chrono::steady_clock::time_point::max(), 0);
+        return d;
+    }
     // Silences that ended before now are not judged: the one running now is, whole.
     void Restart()
     {
@@ -222,11 +240,13 @@ private:
             if (m_nCount > 0 && dSent >= 0 && m_dLastSent >= 0)
                 dSilence = std::max(dSilence, dSent - m_dLastSent);
             m_dLastSent = dSent;
+            const auto tLast0 = tLast;
             tLast = tNow;
             const std::lock_guard lock(m_mutex);
             if (m_nCount++ == 0)
                 m_tFirst = tNow;
             m_dLongest = std::max(m_dLongest, dSilence);
+            m_vecGaps.push_back(ST_GAP{tLast0, tNow, dSilence});
             m_tLast = tNow;
         }
     }
@@ -239,6 +259,13 @@ private:
     mutable std::mutex m_mutex;
     std::size_t m_nCount = 0;
     double m_dLongest = 0;
+    // Each datagram's silence before it: from the one before (or the start of the watch) to it.
+    struct ST_GAP {
+        std::chrono::steady_clock::time_point tFrom;
+        std::chrono::steady_clock::time_point tTo;
+        double dSeconds;
+    };
+    std::vector<ST_GAP> m_vecGaps;
     double m_dLongestWait = 0;
     double m_dLastSent = -1;
     std::chrono::steady_clock::time_point m_tFirst{};
@@ -434,6 +461,7 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
         << atA.Count() << " datagrams of B handed to A, " << atB.Count() << " of A to B before the load\n"
         << Read("a.out");
     // Judged from here: the time-outs counted after the question came after a silence that ran now or later.
+    const auto tJudged = std::chrono::steady_clock::now();
     atA.Restart();
     atB.Restart();
     const int nBeforeA = timeouts("a");
@@ -453,7 +481,7 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
     const int nAfterA = timeouts("a");
     const int nAfterB = timeouts("b");
     // Without a time-out, on until both hosts handed traffic over after the load too; with one the
-    // watch ends now, before the connection is opened again (its end is judged by order below).
+    // watch ends now.
     if (nAfterA == nBeforeA && nAfterB == nBeforeB)
         waitHanded(tLoadEnd, std::chrono::seconds(10));
     atA.Stop();
@@ -465,21 +493,35 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
 
     // A side may time its peer out only after a silence of the time-out in what its host handed it
     // (a loaded machine may starve the peer, or hold its datagrams: that is no fault of the side).
-    // Between datagrams the watch measured it. A side that timed out stops producing, and so does
-    // its peer once it timed that side out in turn: the silence that ends the watch is judged by
-    // order. A side whose last datagram reached the peer a time-out (less the interval at which it
-    // produces) after the peer's last one reached it may have timed the peer out; one that timed
-    // out a producing peer stopped first, its last datagram before the peer's.
-    constexpr double kIntervalS = 0.010;
-    const auto after = [](const CDeliveryWatch& later, const CDeliveryWatch& earlier) {
-        return std::chrono::duration<double>(later.Last() - earlier.Last()).count();
+    // Each time-out came at the latest when its side saw the count rise: by then such a silence had
+    // lasted, begun after the side's time-out before (the one that silence followed), else still
+    // running when the judging began. A side that timed out a producing peer saw it at once, before
+    // the peer in turn timed it out and fell silent (unless the side itself stood still so long).
+    const auto judge = [&](const std::string& strSide, int nFrom, int nTo, const CDeliveryWatch& at) {
+        std::vector<std::chrono::steady_clock::time_point> vecSeen(static_cast<std::size_t>(nTo - nFrom));
+        std::vector<bool> vecFound(vecSeen.size(), false);
+        for (const std::string& str : Lines(Read(strSide + ".out"))) {
+            unsigned uCount = 0;
+            double dSeen = 0;
+            if (std::sscanf(str.c_str(), "time-out count %u seen %lf", &uCount, &dSeen) == 2 &&
+                static_cast<int>(uCount) > nFrom && static_cast<int>(uCount) <= nTo) {
+                const std::size_t i = static_cast<std::size_t>(static_cast<int>(uCount) - nFrom - 1);
+                vecSeen[i] = std::chrono::steady_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dSeen)));
+                vecFound[i] = true;
+            }
+        }
+        for (std::size_t i = 0; i < vecSeen.size(); ++i) {
+            ASSERT_TRUE(vecFound[i]) << strSide << " did not say when it saw time-out " << nFrom + 1 + i << "\n"
+                                     << Read(strSide + ".out");
+            const double dSilence = i == 0 ? at.LongestSilenceBy(tJudged, true, vecSeen[i])
+                                           : at.LongestSilenceBy(vecSeen[i - 1], false, vecSeen[i]);
+            EXPECT_GE(dSilence, kTimeoutS) << "time-out " << nFrom + 1 + i << " at " << strSide
+                                          << ": its peer's longest silence handed over before it " << dSilence;
+        }
     };
-    EXPECT_TRUE(nTimeoutsA == 0 || atA.LongestSilence() >= kTimeoutS || after(atB, atA) >= kTimeoutS - kIntervalS)
-        << nTimeoutsA << " time-outs at A, B's longest silence handed to A " << atA.LongestSilence()
-        << ", A's last datagram handed to B " << after(atB, atA) << " s after B's last to A";
-    EXPECT_TRUE(nTimeoutsB == 0 || atB.LongestSilence() >= kTimeoutS || after(atA, atB) >= kTimeoutS - kIntervalS)
-        << nTimeoutsB << " time-outs at B, A's longest silence handed to B " << atB.LongestSilence()
-        << ", B's last datagram handed to A " << after(atA, atB) << " s after A's last to B";
+    judge("a", nBeforeA, nAfterA, atA);
+    judge("b", nBeforeB, nAfterB, atB);
     EXPECT_EQ(atA.Error(), 0);
     EXPECT_EQ(atB.Error(), 0);
     // Without a time-out, both sides produced through the load: each host handed the other's datagrams
