@@ -20,10 +20,22 @@ mkdir -p "$logs/cwd"
 seed=${TARVIC_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}
 echo "whole runs: shuffle seed $seed (TARVIC_SHUFFLE_SEED=$seed repeats it); logs in $logs"
 
-# One line per program (programs.tsv), the programs with most tests first (they take longest, and start
-# while the others fill the remaining cores): program, environment (NAME=value;...), the cases left out.
+# One line per program (programs.tsv), the longest first, so they start while the others fill the
+# remaining cores: program, environment (NAME=value;...), the cases left out. How long each took in this
+# build's last whole runs (BUILD_DIR/whole-runs.seconds) orders them; a program not timed yet comes first,
+# and without times the programs with most tests do (they take longest). A few programs of few tests
+# wait on the network most of their time: last among the short ones, they would end long after the rest.
+durations="$build/whole-runs.seconds"
 (cd "$build" && ctest --show-only=json-v1) | python3 -c '
-import json, sys
+import json, os, sys
+seconds = {}
+try:
+    for line in open(sys.argv[1]):
+        name, _, value = line.strip().partition(" ")
+        if value.isdigit():
+            seconds[name] = int(value)
+except OSError:
+    pass
 seen, alone, count = {}, {}, {}
 for t in json.load(sys.stdin)["tests"]:
     cmd = t.get("command") or []
@@ -39,9 +51,10 @@ for t in json.load(sys.stdin)["tests"]:
     count[cmd[0]] = count.get(cmd[0], 0) + 1
     if props.get("RUN_SERIAL") or "own-process" in props.get("LABELS", []):
         alone.setdefault(cmd[0], []).append(filters[0])
-for exe in sorted(seen, key=lambda e: (-count[e], e)):
+untimed = float("inf")
+for exe in sorted(seen, key=lambda e: (-seconds.get(os.path.basename(e), untimed), -count[e], e)):
     print("\x1f".join((exe, seen[exe], ":".join(alone.get(exe, [])))))
-' > "$logs/programs.tsv"
+' "$durations" > "$logs/programs.tsv"
 [ -s "$logs/programs.tsv" ] || { echo "no GoogleTest programs found in $build" >&2; exit 1; }
 
 # The tests a failed run names: those GoogleTest lists as failed, or the one that was running when the
@@ -96,6 +109,7 @@ run_one() {
     cp "$log" "$log.run$try"
     echo "$name (run $try): $(failed_tests "$log")" >> "$logs/failed-tests.txt"
   done
+  echo "$name $((SECONDS - t0))" >> "$logs/seconds.txt"
   [ $rc -eq 0 ] || return 1
   echo "ok $name ($((SECONDS - t0)) s)"
 }
@@ -108,6 +122,8 @@ while IFS=$'\x1f' read -r exe env alone; do
   printf '%s\0%s\0%s\0' "$exe" "$env" "$alone"
 done < "$logs/programs.tsv" |
   xargs -0 -n 3 -P "$jobs" bash -c 'run_one "$1" "$2" "$3" "'"$seed"'" "'"$logs"'"' _ || status=1
+# The next whole runs start the longest programs first (a line per program: name, seconds).
+[ ! -s "$logs/seconds.txt" ] || sort "$logs/seconds.txt" > "$durations"
 if [ -s "$logs/failed-tests.txt" ]; then
   echo "whole runs that failed (a program named once passed its second run; shuffle seed $seed):"
   sort "$logs/failed-tests.txt" | sed 's/^/  /'

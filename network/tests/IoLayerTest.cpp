@@ -167,26 +167,44 @@ TEST_F(IoLayerTest, WatchdogJudgesByTheTimeOfTheLastDatagram)
         timedOut.push_back(w);
         m_io.RemoveConsumption(n);
     };
+    // What waits unread is asked for only when a connection ran out; here it holds datagrams
+    // while `waiting` counts.
+    int nReads = 0;
+    int nWaiting = 0;
+    std::uint32_t dwSeq = 0;
+    const auto readWaiting = [&] {
+        ++nReads;
+        for (; nWaiting > 0; --nWaiting)
+            ASSERT_EQ(Feed(Datagram(kConnId, ++dwSeq, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
+    };
     // The first datagram may take 10 s.
     m_llNowUs += IO_FIRST_DATAGRAM_WAIT_US - 1;
-    m_io.WatchdogStep(false, onTimeout);
+    m_io.WatchdogStep(readWaiting, onTimeout);
     EXPECT_TRUE(timedOut.empty());
-    ASSERT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
+    EXPECT_EQ(nReads, 0);
+    ASSERT_EQ(Feed(Datagram(kConnId, ++dwSeq, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
     // However often the step runs, only the time since that datagram counts.
     for (int i = 0; i < 100; ++i)
-        m_io.WatchdogStep(false, onTimeout);
+        m_io.WatchdogStep(readWaiting, onTimeout);
     m_llNowUs += 39999;
-    m_io.WatchdogStep(false, onTimeout);
+    m_io.WatchdogStep(readWaiting, onTimeout);
     EXPECT_TRUE(timedOut.empty());
-    // Datagrams still unread put the judgement off, for one more time-out at most.
-    m_llNowUs += 1;
-    m_io.WatchdogStep(true, onTimeout);
+    EXPECT_EQ(nReads, 0);
+    // A stack kept from running for many time-outs while its peer produced: what waits is taken
+    // before the judgement, and the connection stays.
+    m_llNowUs += 1000000;
+    nWaiting = 3;
+    m_io.WatchdogStep(readWaiting, onTimeout);
     EXPECT_TRUE(timedOut.empty());
+    EXPECT_EQ(nReads, 1);
+    EXPECT_EQ(m_counters.dwConsumed, 4u);
+    // A peer that stopped is timed out at its time-out, not a moment later.
     m_llNowUs += 39999;
-    m_io.WatchdogStep(true, onTimeout);
+    m_io.WatchdogStep(readWaiting, onTimeout);
     EXPECT_TRUE(timedOut.empty());
     m_llNowUs += 1;
-    m_io.WatchdogStep(true, onTimeout);
+    m_io.WatchdogStep(readWaiting, onTimeout);
+    EXPECT_EQ(nReads, 2);
     EXPECT_EQ(timedOut.size(), 1u);
     EXPECT_EQ(m_io.ConsumptionsInUse(), 0u);
 }

@@ -6,7 +6,9 @@
 //   --commands <file>  lines appended later: "write <instance> <hex>", "scan", "idle", "stats",
 //                      "timeouts" (prints "timeouts <n>", the Connection Manager's count)
 // Prints a line whenever a connection's list, status words or CCO status or the Connection
-// Manager's time-out count change: "conn <instance> list <n> ot <w> to <w> cco <g>/<x> timeouts <n>".
+// Manager's time-out count change: "conn <instance> list <n> ot <w> to <w> cco <g>/<x> timeouts <n>";
+// when the count rose, first "time-out count <n> seen <s>" with the steady clock's seconds (the
+// time-out came at the latest then).
 #include "stack/StackScanner.h"
 
 #include "common/CipCodes.h"
@@ -137,6 +139,7 @@ int main(int argc, char** argv)
 
     std::size_t nCommandsRead = 0;
     std::map<std::uint16_t, std::string> lastLines;
+    unsigned uTimeoutsSeen = 0;
     while (g_bStop == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         CNamedMutexLock lock(*scanner.StackMutex());
@@ -178,6 +181,11 @@ int main(int argc, char** argv)
             }
         }
         const unsigned uTimeouts = stack.ConnectionManager().Attributes().wConnectionTimeouts;
+        if (uTimeouts != uTimeoutsSeen) {
+            uTimeoutsSeen = uTimeouts;
+            std::printf("time-out count %u seen %.6f\n", uTimeouts,
+                        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        }
         for (std::uint16_t i = 1; i <= eip::CCO_MAX_INSTANCES; ++i) {
             const eip::CcoInstance* pInst = stack.Cco().Current(i);
             if (pInst == nullptr) {

@@ -103,44 +103,6 @@ TEST(TimerStepTest, SoftTimerFiresAfter86RunsOfItsJob)
     EXPECT_EQ(nFired, 1); // one-shot
 }
 
-TEST(MessageQueueTest, OnlyUnreadIoDatagramsCountAsDatagrams)
-{
-    // The I/O watchdog waits longer only for these: replies, link notices and failed reads of a
-    // queue that stays busy must not keep a silent peer's connection open.
-    CMessagePool pool;
-    ASSERT_TRUE(pool.Init(8));
-    CMessageQueue queue;
-    queue.Init(&pool);
-    const struct {
-        EN_MSG_KIND eKind;
-        EN_MSG_TRANSPORT eTransport;
-        std::uint32_t dwError;
-        std::size_t nDatagramsAfter;
-    } aPosts[] = {
-        {MSG_KIND_RECEIVED, TRANSPORT_TCP, 0, 0},
-        {MSG_KIND_LINK_CLOSED, TRANSPORT_TCP, 1000 + 104, 0},
-        {MSG_KIND_RECEIVED, TRANSPORT_UDP, 1000 + 104, 0},
-        {MSG_KIND_RECEIVED, TRANSPORT_UDP, 0, 1},
-        {MSG_KIND_RECEIVED, TRANSPORT_UDP, 0, 2},
-    };
-    for (const auto& post : aPosts) {
-        StackMessage* pMsg = pool.Alloc();
-        ASSERT_NE(pMsg, nullptr);
-        pMsg->byKind = post.eKind;
-        pMsg->wTransport = post.eTransport;
-        ASSERT_TRUE(queue.Post(pMsg, post.dwError));
-        EXPECT_EQ(queue.CountDatagrams(), post.nDatagramsAfter);
-    }
-    // Read in order: the datagrams go last.
-    const std::size_t aLeft[] = {2, 2, 2, 1, 0};
-    for (std::size_t nLeft : aLeft) {
-        pool.Free(queue.Pop());
-        EXPECT_EQ(queue.CountDatagrams(), nLeft);
-    }
-    queue.Exit();
-    pool.Exit();
-}
-
 TEST(ObjectRegistryTest, LimitsAndInstances)
 {
     CObjectRegistry reg;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -119,18 +120,20 @@ public:
 
 private:
     // The capture writes its file when a packet comes some time after its last write: a mark
-    // goes out on each round until the file shows one.
+    // goes out on each round until the file holds one (only a mark's packet carries its text: the
+    // file's bytes tell, without a decoder started each round).
     bool Mark(const std::string& strText) const
     {
         CUdpClient mark;
-        std::string strSeen;
-        for (int i = 0; i < 300 && strSeen.empty(); ++i) {
+        bool bSeen = false;
+        for (int i = 0; i < 300 && !bSeen; ++i) {
             mark.SendTo(Bytes(strText.begin(), strText.end()), 9);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            RunProgram({"tshark", "-r", m_file.string(), "-Y", "udp.dstport == 9 && frame contains \"" + strText + "\""},
-                       strSeen);
+            std::ifstream in(m_file, std::ios::binary);
+            const std::string strFile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            bSeen = strFile.find(strText) != std::string::npos;
         }
-        return !strSeen.empty();
+        return bSeen;
     }
 
     pid_t m_pid = -1;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -274,12 +275,16 @@ bool CCapture::Mark(const std::string& strText) const
     sa.sin_port = htons(9);
     ::inet_pton(AF_INET, m_strMarkTo.c_str(), &sa.sin_addr);
     // The capture writes its file when a packet comes some time after its last write: a mark goes
-    // out on each round until the file shows one.
+    // out on each round until the file holds one. Only a mark's packet carries its text, so the
+    // file's bytes tell; a decoder started each round would cost more than the whole wait on a
+    // loaded machine.
     bool bSeen = false;
     for (int i = 0; i < 300 && !bSeen; ++i) {
         ::sendto(iFd, strText.data(), strText.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        bSeen = !Decode("-Y 'udp.dstport == 9 && frame contains \"" + strText + "\"'").empty();
+        std::ifstream in(m_strFile, std::ios::binary);
+        const std::string strFile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        bSeen = strFile.find(strText) != std::string::npos;
     }
     ::close(iFd);
     return bSeen;

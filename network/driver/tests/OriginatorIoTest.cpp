@@ -2,15 +2,27 @@
 // connection to B from its CCO instance once both scan; tshark decodes what goes over the wire.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -63,6 +75,202 @@ public:
 
 private:
     std::vector<pid_t> m_vecPids;
+};
+
+// When a host hands the I/O datagrams of one sender to its stacks' sockets. The capture's stamps
+// are taken as the sender sends; a loaded host may hold a datagram after that, and until it is
+// handed over a stack cannot see it. A packet socket on the receiving interface is served in the
+// same pass of the kernel that fills the stack's socket, and a real-time thread reading it wakes
+// at once whatever the load: the longest interval between its reads is the longest silence the
+// receiving stack could have seen.
+class CDeliveryWatch {
+public:
+    // iNetNs: the receiving host's namespace (-1: this one).
+    CDeliveryWatch(int iNetNs, const char* pszInterface, const char* pszFrom)
+    {
+        ::inet_pton(AF_INET, pszFrom, &m_dwFrom);
+        std::atomic<int> nReady{0};
+        m_thread = std::thread([this, iNetNs, pszInterface, &nReady] {
+            sched_param param{};
+            param.sched_priority = 50;
+            const bool bOk = (iNetNs < 0 || ::setns(iNetNs, CLONE_NEWNET) == 0) &&
+                             ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) == 0 && Open(pszInterface);
+            nReady = bOk ? 1 : -1;
+            if (bOk)
+                Watch();
+        });
+        while (nReady.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_bOk = nReady.load() == 1;
+    }
+    ~CDeliveryWatch() { Stop(); }
+    CDeliveryWatch(const CDeliveryWatch&) = delete;
+    CDeliveryWatch& operator=(const CDeliveryWatch&) = delete;
+    bool Ok() const { return m_bOk; }
+    void Stop()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_iFd >= 0)
+            ::close(m_iFd);
+        m_iFd = -1;
+    }
+    // The datagrams handed over, the longest interval between two of them (or from the start of the
+    // watch to the first) that ended after the last Restart, and when the last one came (the start
+    // without one).
+    std::size_t Count() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_nCount;
+    }
+    std::chrono::steady_clock::time_point Last() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_tLast;
+    }
+    int Error() const { return m_iError; }
+    double LongestWait() const { return m_dLongestWait; }
+    // Whether datagrams were handed over from before tFrom to after tTo: every silence between is
+    // one of the intervals LongestSilence measured.
+    bool Spans(std::chrono::steady_clock::time_point tFrom, std::chrono::steady_clock::time_point tTo) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_nCount > 0 && m_tFirst < tFrom && m_tLast > tTo;
+    }
+    // Whether a datagram was handed over after t.
+    bool After(std::chrono::steady_clock::time_point t) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_nCount > 0 && m_tLast > t;
+    }
+    double LongestSilence() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_dLongest;
+    }
+    // The longest silence that had lasted by tSeen, of those that began after tAfter or (bEnded)
+    // ended after it: one that still ran at tSeen counts up to then.
+    double LongestSilenceBy(std::chrono::steady_clock::time_point tAfter, bool bEnded,
+                            std::chrono::steady_clock::time_point tSeen) const
+    {
+        const std::lock_guard lock(m_mutex);
+        double d = 0;
+        const auto consider = [&](std::chrono::steady_clock::time_point tFrom, std::chrono::steady_clock::time_point tTo,
+                                  double dSeconds) {
+            if (tFrom >= tSeen || (bEnded ? tTo <= tAfter : tFrom <= tAfter))
+                return;
+            d = std::max(d, tTo <= tSeen ? dSeconds : std::chrono::duration<double>(tSeen - tFrom).count());
+        };
+        for (const ST_GAP& gap : m_vecGaps)
+            consider(gap.tFrom, gap.tTo, gap.dSeconds);
+        consider(m_tLast, std::chrono::steady_clock::time_point::max(), 0);
+        return d;
+    }
+    // Silences that ended before now are not judged: the one running now is, whole.
+    void Restart()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_dLongest = 0;
+    }
+
+private:
+    bool Open(const char* pszInterface)
+    {
+        m_iFd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+        sockaddr_ll sa{};
+        sa.sll_family = AF_PACKET;
+        sa.sll_protocol = htons(ETH_P_IP);
+        sa.sll_ifindex = static_cast<int>(::if_nametoindex(pszInterface));
+        const timeval tv{0, 100000}; // Stop is seen within a tenth of a second
+        const int iOn = 1;
+        return m_iFd >= 0 && sa.sll_ifindex > 0 &&
+               ::bind(m_iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+               ::setsockopt(m_iFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
+               ::setsockopt(m_iFd, SOL_SOCKET, SO_TIMESTAMPNS, &iOn, sizeof iOn) == 0;
+    }
+    void Watch()
+    {
+        std::uint8_t aby[2048];
+        auto tWoke = std::chrono::steady_clock::now();
+        // Before the first datagram, the silence runs from the start of the watch.
+        std::chrono::steady_clock::time_point tLast = tWoke;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_tLast = tWoke;
+        }
+        while (!m_bStop.load()) {
+            // With the kernel's stamp, taken as the sender sent it.
+            alignas(cmsghdr) char acControl[CMSG_SPACE(sizeof(timespec))];
+            iovec iov{aby, sizeof aby};
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = acControl;
+            msg.msg_controllen = sizeof acControl;
+            const ssize_t n = ::recvmsg(m_iFd, &msg, 0);
+            const auto tNow = std::chrono::steady_clock::now();
+            // Woken at the latest a tenth of a second after the last wake: longer, the machine itself stood.
+            m_dLongestWait = std::max(m_dLongestWait, std::chrono::duration<double>(tNow - tWoke).count());
+            tWoke = tNow;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                m_iError = errno; // a real-time thread must not spin on a broken socket
+                return;
+            }
+            if (n < 28)
+                continue;
+            const std::size_t nHeader = static_cast<std::size_t>(aby[0] & 0x0F) * 4;
+            std::uint32_t dwSource = 0;
+            std::memcpy(&dwSource, aby + 12, 4);
+            if (aby[9] != IPPROTO_UDP || dwSource != m_dwFrom || static_cast<std::size_t>(n) < nHeader + 8 ||
+                ((aby[nHeader + 2] << 8) | aby[nHeader + 3]) != 2222)
+                continue;
+            double dSent = -1;
+            for (cmsghdr* p = CMSG_FIRSTHDR(&msg); p != nullptr; p = CMSG_NXTHDR(&msg, p)) {
+                if (p->cmsg_level == SOL_SOCKET && p->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    std::memcpy(&ts, CMSG_DATA(p), sizeof ts);
+                    dSent = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+                }
+            }
+            // The silence before this datagram: as it was handed over, or as it was sent when that is
+            // longer (a machine that stood still between handing a datagram over and this thread's
+            // read shortens the first; a peer that stood still shows in the second).
+            double dSilence = std::chrono::duration<double>(tNow - tLast).count();
+            if (m_nCount > 0 && dSent >= 0 && m_dLastSent >= 0)
+                dSilence = std::max(dSilence, dSent - m_dLastSent);
+            m_dLastSent = dSent;
+            const auto tLast0 = tLast;
+            tLast = tNow;
+            const std::lock_guard lock(m_mutex);
+            if (m_nCount++ == 0)
+                m_tFirst = tNow;
+            m_dLongest = std::max(m_dLongest, dSilence);
+            m_vecGaps.push_back(ST_GAP{tLast0, tNow, dSilence});
+            m_tLast = tNow;
+        }
+    }
+
+    int m_iFd = -1;
+    int m_iError = 0;
+    std::uint32_t m_dwFrom = 0;
+    bool m_bOk = false;
+    std::atomic<bool> m_bStop{false};
+    mutable std::mutex m_mutex;
+    std::size_t m_nCount = 0;
+    double m_dLongest = 0;
+    // Each datagram's silence before it: from the one before (or the start of the watch) to it.
+    struct ST_GAP {
+        std::chrono::steady_clock::time_point tFrom;
+        std::chrono::steady_clock::time_point tTo;
+        double dSeconds;
+    };
+    std::vector<ST_GAP> m_vecGaps;
+    double m_dLongestWait = 0;
+    double m_dLastSent = -1;
+    std::chrono::steady_clock::time_point m_tFirst{};
+    std::chrono::steady_clock::time_point m_tLast{};
+    std::thread m_thread;
 };
 
 class OriginatorIoTest : public ::testing::Test {
@@ -214,54 +422,120 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
     StartB();
     StartA(Instance("0a40", "10270000"));
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
-    CCapture cap("tvlab0", (m_dir / "load.pcapng").string(), "udp port 2222");
-    ASSERT_TRUE(cap.Ok());
-    // Each side's Connection Manager time-out count, asked for now.
+    // Each side's Connection Manager time-out count, asked for now: the answer is a line of its own
+    // after the question, not the count the status lines carry.
     const auto timeouts = [this](const std::string& strSide) {
         const std::size_t nFrom = Read(strSide + ".out").size();
         Command(strSide + ".cmd", "timeouts");
-        if (!WaitFor(strSide + ".out", "timeouts ", nFrom))
-            return -1;
-        const std::string s = Read(strSide + ".out");
-        const std::size_t n = s.rfind("\ntimeouts ");
-        return n == std::string::npos || n + 1 < nFrom ? -1 : std::stoi(s.substr(n + 10));
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < tEnd) {
+            const std::string s = Read(strSide + ".out");
+            // From the newline that ended the output before the question ("ready" came first).
+            const std::size_t n = s.find("\ntimeouts ", nFrom > 0 ? nFrom - 1 : 0);
+            const std::size_t nEnd = n == std::string::npos ? n : s.find('\n', n + 1);
+            if (nEnd != std::string::npos)
+                return std::stoi(s.substr(n + 10, nEnd - n - 10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return -1;
     };
+    // What each host hands to its stack: B's datagrams at A, A's at B.
+    const int iPeerNs = ::open(("/proc/" + std::to_string(m_pLab->PeerPid()) + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(iPeerNs, 0);
+    CDeliveryWatch atA(-1, "tvlab0", kPeerAddress);
+    CDeliveryWatch atB(iPeerNs, "tvlab1", kLocalAddress);
+    ::close(iPeerNs);
+    ASSERT_TRUE(atA.Ok() && atB.Ok()) << "no real-time packet socket here";
+    // Until both hosts hand traffic over: a machine loaded from outside may have starved a side
+    // (or timed the connection out and not yet opened it again) before the watch began.
+    const auto handed = [&atA, &atB](std::chrono::steady_clock::time_point t) {
+        return atA.After(t) && atB.After(t);
+    };
+    const auto waitHanded = [&handed](std::chrono::steady_clock::time_point t, std::chrono::seconds cap) {
+        const auto tEnd = std::chrono::steady_clock::now() + cap;
+        while (!handed(t) && std::chrono::steady_clock::now() < tEnd)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    waitHanded(std::chrono::steady_clock::now(), std::chrono::seconds(60));
+    ASSERT_TRUE(handed(std::chrono::steady_clock::time_point{}))
+        << atA.Count() << " datagrams of B handed to A, " << atB.Count() << " of A to B before the load\n"
+        << Read("a.out");
+    // Judged from here: the time-outs counted after the question came after a silence that ran now or later.
+    const auto tJudged = std::chrono::steady_clock::now();
+    atA.Restart();
+    atB.Restart();
     const int nBeforeA = timeouts("a");
     const int nBeforeB = timeouts("b");
     ASSERT_GE(nBeforeA, 0);
     ASSERT_GE(nBeforeB, 0);
+    // The load runs 5 s, and on until both hosts handed traffic over after that (the sides may both
+    // stand still for a while without a silence at either), at most a minute: traffic that stops
+    // without a time-out fails below.
+    const auto tLoad = std::chrono::steady_clock::now();
     {
         CCpuLoad load;
         std::this_thread::sleep_for(std::chrono::seconds(5));
+        waitHanded(std::chrono::steady_clock::now(), std::chrono::seconds(55));
     }
-    const int nTimeoutsA = timeouts("a") - nBeforeA;
-    const int nTimeoutsB = timeouts("b") - nBeforeB;
-    cap.Stop();
+    const auto tLoadEnd = std::chrono::steady_clock::now();
+    const int nAfterA = timeouts("a");
+    const int nAfterB = timeouts("b");
+    // Without a time-out, on until both hosts handed traffic over after the load too; with one the
+    // watch ends now.
+    if (nAfterA == nBeforeA && nAfterB == nBeforeB)
+        waitHanded(tLoadEnd, std::chrono::seconds(10));
+    atA.Stop();
+    atB.Stop();
+    ASSERT_GE(nAfterA, nBeforeA);
+    ASSERT_GE(nAfterB, nBeforeB);
+    const int nTimeoutsA = nAfterA - nBeforeA;
+    const int nTimeoutsB = nAfterB - nBeforeB;
 
-    // The longest silence of each side as the wire saw it. A side may time its peer out only after
-    // a silence of the time-out (a loaded machine may starve the peer itself: that is no fault).
-    double adLast[2] = {-1, -1}, adGap[2] = {0, 0};
-    std::size_t anCount[2] = {0, 0};
-    for (const std::string& s : Lines(cap.Decode("-T fields -e ip.src -e frame.time_relative"))) {
-        const std::size_t nTab = s.find('\t');
-        const int i = s.substr(0, nTab) == kPeerAddress ? 1 : 0;
-        const double d = std::stod(s.substr(nTab + 1));
-        if (adLast[i] >= 0 && d - adLast[i] > adGap[i])
-            adGap[i] = d - adLast[i];
-        adLast[i] = d;
-        ++anCount[i];
+    // A side may time its peer out only after a silence of the time-out in what its host handed it
+    // (a loaded machine may starve the peer, or hold its datagrams: that is no fault of the side).
+    // Each time-out came at the latest when its side saw the count rise: by then such a silence had
+    // lasted, begun after the side's time-out before (the one that silence followed), else still
+    // running when the judging began. A side that timed out a producing peer saw it at once, before
+    // the peer in turn timed it out and fell silent (unless the side itself stood still so long).
+    const auto judge = [&](const std::string& strSide, int nFrom, int nTo, const CDeliveryWatch& at) {
+        std::vector<std::chrono::steady_clock::time_point> vecSeen(static_cast<std::size_t>(nTo - nFrom));
+        std::vector<bool> vecFound(vecSeen.size(), false);
+        for (const std::string& str : Lines(Read(strSide + ".out"))) {
+            unsigned uCount = 0;
+            double dSeen = 0;
+            if (std::sscanf(str.c_str(), "time-out count %u seen %lf", &uCount, &dSeen) == 2 &&
+                static_cast<int>(uCount) > nFrom && static_cast<int>(uCount) <= nTo) {
+                const std::size_t i = static_cast<std::size_t>(static_cast<int>(uCount) - nFrom - 1);
+                vecSeen[i] = std::chrono::steady_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dSeen)));
+                vecFound[i] = true;
+            }
+        }
+        for (std::size_t i = 0; i < vecSeen.size(); ++i) {
+            ASSERT_TRUE(vecFound[i]) << strSide << " did not say when it saw time-out " << nFrom + 1 + i << "\n"
+                                     << Read(strSide + ".out");
+            const double dSilence = i == 0 ? at.LongestSilenceBy(tJudged, true, vecSeen[i])
+                                           : at.LongestSilenceBy(vecSeen[i - 1], false, vecSeen[i]);
+            EXPECT_GE(dSilence, kTimeoutS) << "time-out " << nFrom + 1 + i << " at " << strSide
+                                          << ": its peer's longest silence handed over before it " << dSilence;
+        }
+    };
+    judge("a", nBeforeA, nAfterA, atA);
+    judge("b", nBeforeB, nAfterB, atB);
+    EXPECT_EQ(atA.Error(), 0);
+    EXPECT_EQ(atB.Error(), 0);
+    // Without a time-out, both sides produced through the load: each host handed the other's datagrams
+    // over from before it to after it, no silence between them unmeasured. The test did its work.
+    if (nTimeoutsA == 0 && nTimeoutsB == 0) {
+        EXPECT_TRUE(atA.Spans(tLoad, tLoadEnd)) << atA.Count() << " datagrams of B handed to A";
+        EXPECT_TRUE(atB.Spans(tLoad, tLoadEnd)) << atB.Count() << " datagrams of A handed to B";
     }
-    // Both sides produced through the load (5 s at 10 ms: 500 each when nothing is lost).
-    EXPECT_GE(anCount[0], 250u);
-    EXPECT_GE(anCount[1], 250u);
-    if (nTimeoutsA > 0) {
-        EXPECT_GE(adGap[1], kTimeoutS) << nTimeoutsA << " time-outs at A, B's longest silence " << adGap[1];
-    }
-    if (nTimeoutsB > 0) {
-        EXPECT_GE(adGap[0], kTimeoutS) << nTimeoutsB << " time-outs at B, A's longest silence " << adGap[0];
-    }
-    RecordProperty("LongestSilenceFromA_ms", static_cast<int>(adGap[0] * 1000));
-    RecordProperty("LongestSilenceFromB_ms", static_cast<int>(adGap[1] * 1000));
+    RecordProperty("LongestSilenceOfAHandedToB_ms", static_cast<int>(atB.LongestSilence() * 1000));
+    RecordProperty("LongestSilenceOfBHandedToA_ms", static_cast<int>(atA.LongestSilence() * 1000));
+    std::printf("time-outs A %d B %d; longest silence of B handed to A %.4f, of A handed to B %.4f; datagrams %zu %zu;"
+                " longest waits of the watches %.4f %.4f\n",
+                nTimeoutsA, nTimeoutsB, atA.LongestSilence(), atB.LongestSilence(), atA.Count(), atB.Count(),
+                atA.LongestWait(), atB.LongestWait());
 }
 
 TEST_F(OriginatorIoTest, WithoutScanningTheTargetRefusesAndDrops)

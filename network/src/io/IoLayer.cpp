@@ -200,15 +200,28 @@ void CIoLayer::Produce(ST_IO_PRODUCTION& e)
     Count(e.apCounters, true, e.wSize);
 }
 
-void CIoLayer::WatchdogStep(bool bDatagramsWaiting, const TimeoutHandler& onTimeout)
+bool CIoLayer::Expired(const ST_IO_CONSUMPTION& e) const
 {
+    const std::int64_t llLimit = e.bSequenceSeen ? e.dwReloadUs : IO_FIRST_DATAGRAM_WAIT_US;
+    return !e.bFree && m_clock() - e.llLastUs >= llLimit;
+}
+
+void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout)
+{
+    bool bAny = false;
+    for (const auto& e : m_consumptions) {
+        bAny = bAny || Expired(e);
+    }
+    if (!bAny) {
+        return;
+    }
+    // A peer is judged by what reached this host: what waits unread (the stack kept from running)
+    // is taken first, however long the wait was.
+    if (readWaiting) {
+        readWaiting();
+    }
     for (auto& e : m_consumptions) {
-        if (e.bFree) {
-            continue;
-        }
-        const std::int64_t llLimit = e.bSequenceSeen ? e.dwReloadUs : IO_FIRST_DATAGRAM_WAIT_US;
-        const std::int64_t llQuiet = m_clock() - e.llLastUs;
-        if (llQuiet < llLimit || (bDatagramsWaiting && llQuiet < 2 * llLimit)) {
+        if (!Expired(e)) {
             continue;
         }
         const std::uint16_t wOwner = e.wOwner;

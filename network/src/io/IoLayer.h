@@ -94,6 +94,7 @@ public:
     // New data arrived in a consumed buffer.
     using NewDataHook = std::function<void(const std::uint8_t* p, std::size_t n)>;
     using TimeoutHandler = std::function<void(std::uint16_t wOwner)>;
+    using ReadWaiting = std::function<void()>;
     // Monotonic microseconds.
     using Clock = std::function<std::int64_t()>;
     static constexpr std::int64_t NO_DEADLINE = std::numeric_limits<std::int64_t>::max();
@@ -118,10 +119,10 @@ public:
     void ProductionStep();
     // The earliest production deadline, NO_DEADLINE when nothing is produced.
     std::int64_t NextProductionUs() const;
-    // Times out each connection whose last datagram is older than its time-out. While datagrams
-    // wait unread (bDatagramsWaiting) an expired entry gets up to a second time-out for them to
-    // be read: a scanner that was kept from running must not blame the peer.
-    void WatchdogStep(bool bDatagramsWaiting, const TimeoutHandler& onTimeout);
+    // Times out each connection whose last datagram is older than its time-out. Before it does,
+    // readWaiting takes in every datagram that already reached the host: a scanner that was kept
+    // from running must not blame a peer that kept producing.
+    void WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout);
     // A datagram received on the I/O socket from dwSender (host order).
     EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender);
     // Builds and sends one datagram of the entry.
@@ -130,6 +131,8 @@ public:
     std::size_t ConsumptionsInUse() const;
 
 private:
+    bool Expired(const ST_IO_CONSUMPTION& e) const;
+
     std::array<ST_IO_PRODUCTION, IO_TABLE_SIZE> m_productions{};
     std::array<ST_IO_CONSUMPTION, IO_TABLE_SIZE> m_consumptions{};
     Sender m_sender;

@@ -736,9 +736,9 @@ void CConnectionObjects::ConnectionTimerStep(std::uint32_t dwStepUs)
     }
 }
 
-void CConnectionObjects::WatchdogStep(bool bDatagramsWaiting)
+void CConnectionObjects::WatchdogStep(const CIoLayer::ReadWaiting& readWaiting)
 {
-    m_io.WatchdogStep(bDatagramsWaiting, [this](std::uint16_t wOwner) {
+    m_io.WatchdogStep(readWaiting, [this](std::uint16_t wOwner) {
         if (wOwner >= m_objects.size() || !m_objects[wOwner].bInUse) {
             return;
         }

@@ -100,7 +100,7 @@ public:
     void ConnectionTimerStep(std::uint32_t dwStepUs);
     void ProductionStep() { m_io.ProductionStep(); }
     std::int64_t NextProductionUs() const { return m_io.NextProductionUs(); }
-    void WatchdogStep(bool bDatagramsWaiting);
+    void WatchdogStep(const CIoLayer::ReadWaiting& readWaiting);
     EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender) { return m_io.Consume(ctx, dwSender); }
 
     // --- for the host of the stack (under its mutex) and tests

@@ -44,16 +44,6 @@ bool CMessageQueue::Post(StackMessage* pMsg, std::uint32_t dwError)
     return true;
 }
 
-std::size_t CMessageQueue::CountDatagrams() const
-{
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < m_nCount; ++i) {
-        const StackMessage* p = m_ring[(m_nHead + i) % m_ring.size()];
-        n += p->byKind == MSG_KIND_RECEIVED && p->wTransport == TRANSPORT_UDP && p->dwError == 0 ? 1 : 0;
-    }
-    return n;
-}
-
 StackMessage* CMessageQueue::Pop()
 {
     if (m_nCount == 0) {

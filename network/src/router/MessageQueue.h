@@ -21,8 +21,6 @@ public:
     bool Post(StackMessage* pMsg, std::uint32_t dwError);
     StackMessage* Pop();
     std::size_t Count() const { return m_nCount; }
-    // Of those, the I/O datagrams still unread (received on UDP).
-    std::size_t CountDatagrams() const;
     std::uint32_t Lost() const { return m_dwLost; }
 
 private:

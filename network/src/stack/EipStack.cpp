@@ -241,10 +241,7 @@ void CEipStack::ProcessTick()
         case 1:
             break; // production keeps its own deadlines (every pass)
         case 2:
-            // I/O datagrams still unread (in the queue or on the socket) may be the very ones the watchdog
-            // misses; other queued messages are no reason to wait for a silent peer.
-            m_connections.WatchdogStep(m_queue.CountDatagrams() > 0 ||
-                                       (m_ioSocket != INVALID_SOCKET && m_port.Available(m_ioSocket) > 0));
+            m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); });
             break;
         case 3:
             m_connections.OpenQueueJob();
@@ -338,6 +335,35 @@ void CEipStack::DispatchOne(StackMessage* pMsg)
     }
 }
 
+void CEipStack::DispatchQueued()
+{
+    for (std::size_t n = m_queue.Count(); n > 0; --n) {
+        StackMessage* p = m_queue.Pop();
+        if (p == nullptr) {
+            break;
+        }
+        DispatchOne(p);
+        while (!m_deferredEvents.empty()) {
+            std::uint32_t dwEvent = m_deferredEvents.front();
+            m_deferredEvents.erase(m_deferredEvents.begin());
+            ReportEvent(dwEvent);
+        }
+    }
+}
+
+void CEipStack::TakeWaitingDatagrams()
+{
+    // A pass reads one socket: after a stall the I/O socket may hold many datagrams. All of them
+    // (up to half the pool, so the reads never starve the other messages) join the queue, and the
+    // queue is dispatched in its order.
+    if (m_ioSocket != INVALID_SOCKET) {
+        for (std::size_t n = 0; n < MESSAGE_POOL_SIZE / 2 && m_port.Available(m_ioSocket) > 0; ++n) {
+            m_encap.OnUdpReceive(m_ioSocket);
+        }
+    }
+    DispatchQueued();
+}
+
 void CEipStack::HandleSocketEvent(const ST_SOCKET_EVENT& ev)
 {
     switch (ev.byCode) {
@@ -391,18 +417,7 @@ void CEipStack::Pass(int nWaitMs)
     TimerStep();
     m_connections.ProductionStep();
     // Every message queued before this pass is dispatched in it.
-    for (std::size_t n = m_queue.Count(); n > 0; --n) {
-        StackMessage* p = m_queue.Pop();
-        if (p == nullptr) {
-            break;
-        }
-        DispatchOne(p);
-        while (!m_deferredEvents.empty()) {
-            std::uint32_t dwEvent = m_deferredEvents.front();
-            m_deferredEvents.erase(m_deferredEvents.begin());
-            ReportEvent(dwEvent);
-        }
-    }
+    DispatchQueued();
     ST_POLL_RESULT result = m_port.PollStep(m_queue.Count() > 0 ? 0 : WaitBoundMs(nWaitMs));
     HandleSocketEvent(result.connect);
     HandleSocketEvent(result.ready);

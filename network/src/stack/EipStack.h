@@ -101,6 +101,9 @@ private:
     void FreeObjects();
     void TimerStep();
     void DispatchOne(StackMessage* pMsg);
+    void DispatchQueued();
+    // Before a connection is timed out: the I/O datagrams that reached the host, read and dispatched.
+    void TakeWaitingDatagrams();
     void HandleSocketEvent(const ST_SOCKET_EVENT& ev);
     void CloseSockets();
     int WaitBoundMs(int nWaitMs) const;
