@@ -253,7 +253,7 @@ void GiveFocusToActiveView(QWidget* pWindow)
 // When the active window goes (a dialog ends, a busy window closes), the window system activates its
 // owner, or the main window, and the focus the owner kept comes back with it. The offscreen platform
 // leaves no window active, so keys would reach nothing: the same is done here once the event loop has
-// run and no window took the activation.
+// run and no shown window took the activation.
 static void GiveActivationOnAfter(QWidget* pGone)
 {
     if (!pGone->isWindow() || pGone->windowType() == Qt::Popup || pGone->windowType() == Qt::ToolTip)
@@ -261,7 +261,9 @@ static void GiveActivationOnAfter(QWidget* pGone)
     QWidget* pParent = pGone->parentWidget();
     const QPointer<QWidget> pOwner = pParent ? pParent->window() : nullptr;
     QTimer::singleShot(0, qApp, [pOwner] {
-        if (QApplication::activeWindow() || QApplication::activePopupWidget())
+        // A hidden window that is active (its activation came late) holds the keyboard of none.
+        const QWidget* pActive = QApplication::activeWindow();
+        if ((pActive && pActive->isVisible()) || QApplication::activePopupWidget())
             return;
         QWidget* pNext = QApplication::activeModalWidget();
         if (!pNext || !pNext->isVisible())
@@ -387,8 +389,13 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
 
     switch (pEvent->type()) {
     case QEvent::WindowActivate:
-        if (!bViewport)
-            m_bActive = true;
+        // The window system may deliver the activation of a window shown a moment ago after it hid again
+        // (a busy window of a start): keys would go to a window nobody sees, so it goes on as on a hide.
+        if (!bViewport) {
+            m_bActive = m_pWidget->isVisible();
+            if (!m_bActive)
+                GiveActivationOnAfter(m_pWidget);
+        }
         break;
     case QEvent::WindowDeactivate:
         // The hiding may take the activation before the hide event comes: the window was active all the same.

@@ -480,3 +480,43 @@ TEST_F(WndTest, AHidingWindowHandsTheActivationOnOnlyWhenItWasTheActiveOne)
 }
 
 } // namespace
+
+namespace {
+
+// The offscreen platform, like a slow window system, delivers a window's activation after the event
+// loop runs again: a window shown and hidden before that (a busy window of a start) is activated while
+// hidden, and keys would go to it. The owner takes the activation back, and with it the keyboard.
+TEST_F(WndTest, AWindowActivatedAfterItHidHandsTheActivationOn)
+{
+    const struct
+    {
+        const char* pszCase;
+        bool bOwned;        // the hidden window has an owner; else the main window takes the activation
+        bool bShownTwice;   // shown, hidden, shown and hidden again before the loop runs
+    } cases[] = {{"owned", true, false}, {"no owner: the main window", false, false}, {"shown twice", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CDialog owner;
+        OpenDialog(owner);
+        CWnd* pMainBefore = AfxGetMainWnd();
+        if (!c.bOwned)
+            AfxSetMainWnd(&owner);
+        owner.GetDlgItem(101)->SetFocus();
+        CDialog busy;
+        ASSERT_TRUE(busy.Create(9001, c.bOwned ? &owner : nullptr));
+        for (int i = 0; i < (c.bShownTwice ? 2 : 1); ++i) {
+            busy.ShowWindow(SW_SHOW);
+            busy.ShowWindow(SW_HIDE);
+        }
+        // Everything queued is delivered; a fixed number of rounds, no clock.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), owner.m_hWnd);
+        EXPECT_EQ(QApplication::focusWidget(), owner.GetDlgItem(101)->m_hWnd);
+        busy.DestroyWindow();
+        AfxSetMainWnd(pMainBefore);
+        owner.DestroyWindow();
+    }
+}
+
+} // namespace
