@@ -1,12 +1,14 @@
 #include "UiTestSupport.h"
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/TypeAhead.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Wnd.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include <gtest/gtest.h>
 
@@ -517,6 +519,49 @@ TEST_F(WndTest, AWindowActivatedAfterItHidHandsTheActivationOn)
         AfxSetMainWnd(pMainBefore);
         owner.DestroyWindow();
     }
+}
+
+// Keys typed at a busy window while a load runs reach the window that has the keyboard once it has gone:
+// its text field and its window's shortcuts (F1), in their order; Escape stays the busy window's.
+TEST_F(WndTest, KeysTypedAtABusyWindowReachTheOwnerAfterIt)
+{
+    CDialog owner;
+    OpenDialog(owner);
+    owner.GetDlgItem(101)->SetFocus();
+    int nHelp = 0;
+    QShortcut help(QKeySequence(Qt::Key_F1), owner.m_hWnd);
+    QObject::connect(&help, &QShortcut::activated, [&] { ++nHelp; });
+    auto* pEdit = qobject_cast<QLineEdit*>(owner.GetDlgItem(101)->m_hWnd);
+    ASSERT_NE(nullptr, pEdit);
+    {
+        CDialog busy;
+        ASSERT_TRUE(busy.Create(9001, &owner));
+        busy.ShowWindow(SW_SHOW);
+        busy.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
+        owner.EnableWindow(FALSE);
+        {
+            CTypeAhead typeAhead(busy.m_hWnd);
+            QTest::keyClicks(busy.m_hWnd, "ab");
+            QTest::keyClick(busy.m_hWnd, Qt::Key_Escape);
+            QTest::keyClick(busy.m_hWnd, Qt::Key_F1);
+            EXPECT_TRUE(busy.m_hWnd->isVisible());
+            EXPECT_EQ(0, nHelp);
+            // The owner's field takes the keyboard again when the owner comes back, as the main window's
+            // view does.
+            owner.EnableWindow(TRUE);
+            owner.GetDlgItem(101)->SetFocus();
+        }
+        busy.DestroyWindow();
+    }
+    // Everything queued is delivered once the owner has the activation back.
+    for (int i = 0; i < 200 && (pEdit->text() != "ab" || nHelp == 0); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(QApplication::activeWindow(), owner.m_hWnd);
+    EXPECT_EQ(QString("ab"), pEdit->text());
+    EXPECT_EQ(1, nHelp);
+    EXPECT_TRUE(owner.m_hWnd->isVisible());
+    owner.DestroyWindow();
 }
 
 } // namespace

@@ -268,6 +268,7 @@ void CWaitLoadDlg::GiveOwnerBack()
     if (m_bOwnerDisabled && m_pOwner != nullptr && m_pOwner->m_hWnd != nullptr)
         m_pOwner->EnableWindow(TRUE);
     m_bOwnerDisabled = FALSE;
+    m_pTypeAhead.reset();
 }
 
 void CWaitLoadDlg::Show()
@@ -277,8 +278,11 @@ void CWaitLoadDlg::Show()
         m_pOwner->EnableWindow(FALSE);
         m_bOwnerDisabled = TRUE;
     }
-    if (!Create(IDD, m_pOwner))
+    if (!Create(IDD, m_pOwner)) {
         GiveOwnerBack();
+        return;
+    }
+    m_pTypeAhead = std::make_unique<CTypeAhead>(GetSafeHwnd());
 }
 
 BOOL CWaitLoadDlg::OnInitDialog()

@@ -5,6 +5,9 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/TypeAhead.h"
+
+#include <memory>
 
 struct XML_ELEMENT;
 class CAppParamGroup;
@@ -98,6 +101,8 @@ private:
 
     CWnd* m_pOwner = nullptr;
     BOOL m_bOwnerDisabled = FALSE;
+    // What the user types while the load runs goes to the owner once it has the keyboard back.
+    std::unique_ptr<CTypeAhead> m_pTypeAhead;
 };
 
 // The library loads and EDS analyses show a CWaitLoadDlg from now on.
