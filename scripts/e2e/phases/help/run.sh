@@ -16,6 +16,8 @@ hashes > "$out/hashes-before.txt"
 sed "s|@OUT@|$out|g" "$E2E_ROOT/scripts/e2e/phases/help/help.e2e" > "$out/help.e2e"
 E2E_NET=1
 E2E_NET_OPTIONS=()
+# Read Network finds the adapter no library file describes.
+E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter Version 02\.07$')
 e2e_play help "$out/help.e2e" /STEP_DEV || failed=1
 hashes > "$out/hashes-after.txt"
 if ! cmp -s "$out/hashes-before.txt" "$out/hashes-after.txt"; then
