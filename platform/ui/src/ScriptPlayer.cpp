@@ -423,6 +423,9 @@ public:
 
     // Input.
     void Queue(std::function<void()> fn);
+    // A key goes where the keyboard is when its turn comes; while one window gives the keyboard up and
+    // the next has not taken it yet (a busy window being shown), it waits, as the window system's would.
+    void QueueKey(std::function<void(QWidget*)> fn, int nPass = 0);
     static QWidget* Receiver(QWidget* w, QPoint& pt);
     static void Mouse(QWidget* w, QPoint pt, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons);
     static void Click(QWidget* w, QPoint pt, Qt::MouseButton button, bool bDouble);
@@ -827,6 +830,20 @@ void CScriptPlayerImpl::Queue(std::function<void()> fn)
     QTimer::singleShot(0, this, [this, fn = std::move(fn)] {
         --m_nQueued;
         GuardedCall("script input", fn);
+    });
+}
+
+void CScriptPlayerImpl::QueueKey(std::function<void(QWidget*)> fn, int nPass)
+{
+    ++m_nQueued;
+    QTimer::singleShot(nPass == 0 ? 0 : 10, this, [this, fn = std::move(fn), nPass] {
+        --m_nQueued;
+        QWidget* w = KeyTarget();
+        if (w == nullptr && nPass < 500) {
+            QueueKey(fn, nPass + 1);
+            return;
+        }
+        GuardedCall("script input", [&fn, w] { fn(w); });
     });
 }
 
@@ -1413,9 +1430,9 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
     if (c == "type") {
         WriteLog("keys go to " + Describe(KeyTarget()));
         QString text = Q(arg(1));
-        Queue([text] {
+        QueueKey([text](QWidget* pFirst) {
             for (QChar ch : text) {
-                QWidget* w = KeyTarget();
+                QWidget* w = pFirst != nullptr ? KeyTarget() : nullptr;
                 if (!w)
                     return;
                 int nKey = ch.unicode() < 128 ? QChar(ch).toUpper().unicode() : static_cast<int>(Qt::Key_unknown);
@@ -1433,8 +1450,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
             return TRY_FAIL;
         }
         const QKeyCombination k = seq[0];
-        Queue([this, k] {
-            QWidget* w = KeyTarget();
+        QueueKey([this, k](QWidget* w) {
             // Where the key lands, for whoever reads the log (a key may reach nothing).
             WriteLog("keys go to " + Describe(w));
             if (!w)
