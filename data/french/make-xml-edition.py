@@ -4,7 +4,8 @@
 usage: make-french.py TEXTS SOURCE TARGET
 
 TEXTS holds "English<TAB>French" lines (data/french/xml-texts.txt). The edition is SOURCE with
-the Name and the Help of each Group and Param (a help topic's Help excepted) and the Value of each
+the Name and the Help of each Group and Param (a help topic's Help excepted), the Value of each Unit
+property and the Value of each
 Element of a "Comment" array replaced by its French text when TEXTS has one (the blanks that lead a
 name kept); nothing else of the file changes.
 """
@@ -51,9 +52,11 @@ def french_edition(source, texts):
             return tag
         return attribute(tag, "Help")
 
-    source = re.sub(r"<(?:Group|Param)\b[^>]*>", lambda m: names(m.group(0)), source)
+    # A tag ends at the first ">" outside its quoted values ("T->O" is a name).
+    source = re.sub(r'<(?:Group|Param)\b(?:[^>"]|"[^"]*")*>', lambda m: names(m.group(0)), source)
+    source = re.sub(r'<Property\s+Name="Unit"(?:[^>"]|"[^"]*")*>', lambda m: attribute(m.group(0), "Value"), source)
     return re.sub(r'<Array\s+Name="Comment"\s*>.*?</Array>',
-                  lambda m: re.sub(r"<Element\b[^>]*>", lambda e: attribute(e.group(0), "Value"), m.group(0)),
+                  lambda m: re.sub(r'<Element\b(?:[^>"]|"[^"]*")*>', lambda e: attribute(e.group(0), "Value"), m.group(0)),
                   source, flags=re.S)
 
 

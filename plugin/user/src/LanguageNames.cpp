@@ -27,6 +27,7 @@ struct ST_EDITION_NODE
 {
     CString strName;
     CString strHelp;
+    CString strUnit;
     std::vector<CString> values;
     std::vector<CString> comments;
     std::map<std::string, ST_EDITION_NODE> members;
@@ -79,6 +80,9 @@ BOOL ReadEdition(const CString& strPath, BOOL bFrench, ST_EDITION_NODE& root)
                     }
                 }
                 open.push_back(pNode);
+            } else if (tag == u"Property" && !open.empty() && open.back() != nullptr &&
+                       attributes.value(QStringLiteral("Name")) == u"Unit") {
+                open.back()->strUnit = EditionText(attributes, QStringLiteral("Value"), bFrench);
             } else if (tag == u"Array" && !open.empty() && open.back() != nullptr) {
                 const QStringView name = attributes.value(QStringLiteral("Name"));
                 enArray = name == u"Value" ? EN_ARRAY_VALUES : name == u"Comment" ? EN_ARRAY_COMMENTS : EN_ARRAY_NONE;
@@ -106,6 +110,8 @@ void Pair(const ST_EDITION_NODE& english, const ST_EDITION_NODE& french, ST_TEMP
     texts.astrName[LANGUAGE_FRENCH] = french.strName;
     texts.astrHelp[LANGUAGE_ENGLISH] = english.strHelp;
     texts.astrHelp[LANGUAGE_FRENCH] = french.strHelp;
+    texts.astrUnit[LANGUAGE_ENGLISH] = english.strUnit;
+    texts.astrUnit[LANGUAGE_FRENCH] = french.strUnit;
     // A choice's texts go with its values, in their order; values that are no number have no text.
     if (english.values == french.values)
         for (size_t i = 0; i < english.values.size() && i < english.comments.size() && i < french.comments.size();
@@ -206,9 +212,16 @@ private:
         if (pRack == nullptr)
             return;
         const ST_TEMPLATE_TEXTS* pModule = Path(m_texts, {"lib_tcp.xml", "@SYS_CONST", "GRP_MODULE"});
-        for (POSITION pos = pRack->GetStartPosition(); pos != nullptr;)
-            if (CAppParamGroup* pGroup = GroupOf(pRack->GetNextPtr(pos)); pGroup != nullptr && pGroup->GetAlias() == "GRP_MODULE")
+        // The rack's own rows (its EDS file, its catalog number) are a device's.
+        const ST_TEMPLATE_TEXTS* pDevice = Path(m_texts, {"lib_tcp.xml", "SYS_ROOT", "ETHERNETIP_EDS"});
+        for (POSITION pos = pRack->GetStartPosition(); pos != nullptr;) {
+            CAppParam* pMember = pRack->GetNextPtr(pos);
+            if (CAppParamGroup* pGroup = GroupOf(pMember); pGroup != nullptr && pGroup->GetAlias() == "GRP_MODULE")
                 Device(pGroup, pModule);
+            else if (pMember != nullptr && GroupOf(pMember) == nullptr)
+                if (const ST_TEMPLATE_TEXTS* pTexts = Member(pDevice, pMember->GetKey()))
+                    TakeOwn(pMember, *pTexts);
+        }
     }
 
     // Each configured connection: the name is the EDS connection's; its rows are the template's, the
@@ -265,6 +278,10 @@ private:
         if (Translated(pParam->GetHelp(), texts.astrHelp[LANGUAGE_ENGLISH], texts.astrHelp[LANGUAGE_FRENCH],
                        m_enLanguage, strText))
             pParam->SetHelp(strText);
+        if (auto* pNumeric = dynamic_cast<CAppParamNumeric*>(pParam);
+            pNumeric != nullptr && Translated(pNumeric->GetUnit(nullptr), texts.astrUnit[LANGUAGE_ENGLISH],
+                                              texts.astrUnit[LANGUAGE_FRENCH], m_enLanguage, strText))
+            pNumeric->SetUnit(strText);
         if (auto* pEnum = dynamic_cast<CAppParamEnumSingle*>(pParam))
             for (UINT i = 0; i < pEnum->GetCount(); ++i) {
                 DWORD dwValue = 0;

@@ -111,6 +111,9 @@ TEST(LanguageNames, TheEditionsArePairedByKey)
         {{"conf_tcp.xml", "@SYS_CONST", "CONN_TEMP", "KEYING_VENDOR"}, "Vendor", "Constructeur"},
         {{"conf_tcp.xml", "@SYS_CONST", "ONLINE_ADDRESS", "ENABLE_DNS"}, "DNS Enabled", "DNS activé"},
         {{"lib_tcp.xml", "@SYS_CONST", "TCPIP_INFO", "TCPIP_DNS_ENABLE"}, "  DNS Enable", "  DNS activé"},
+        // A name holding "->" is a name like any other in the French edition.
+        {{"conf_tcp.xml", "@SYS_CONST", "EXP_CONN_PROPERTIES", "EXP_CONN_FLAGS_TO_REAL_TIME_FORMAT"},
+         "  T->O Real Time Format", "  Format temps réel T->O"},
     };
     for (const ST_CASE& c : kCases) {
         const ST_TEMPLATE_TEXTS* pTexts = At(Shipped(), c.path);
@@ -124,6 +127,13 @@ TEST(LanguageNames, TheEditionsArePairedByKey)
     ASSERT_EQ(1u, pType->entries.count(8));
     EXPECT_EQ(CString("Redundant Owner"), pType->entries.at(8).first);
     EXPECT_EQ(CString("Propriétaire redondant"), pType->entries.at(8).second);
+
+    // A unit is paired as a name is.
+    const ST_TEMPLATE_TEXTS* pMax =
+        At(Shipped(), {"conf_tcp.xml", "SYS_ROOT", "CHANNEL", "GEN_GROUP_GENERAL", "GEN_INPUT_MAX_SIZE"});
+    ASSERT_NE(nullptr, pMax);
+    EXPECT_EQ(CString("words"), pMax->astrUnit[LANGUAGE_ENGLISH]);
+    EXPECT_EQ(CString("mots"), pMax->astrUnit[LANGUAGE_FRENCH]);
 
     // Every help of a connection's rows has its French.
     const ST_TEMPLATE_TEXTS* pConnection = At(Shipped(), {"conf_tcp.xml", "@SYS_CONST", "CONN_TEMP"});

@@ -13,11 +13,12 @@
 class CAppParamGroup;
 
 // A template of the descriptions with its texts in both editions (index LANGUAGE_ENGLISH and
-// LANGUAGE_FRENCH): its name, its help and its choices' texts by value; its members by key in capitals.
+// LANGUAGE_FRENCH): its name, its help, its unit and its choices' texts by value; its members by key in capitals.
 struct ST_TEMPLATE_TEXTS
 {
     CString astrName[2];
     CString astrHelp[2];
+    CString astrUnit[2];
     std::map<DWORD, std::pair<CString, CString>> entries;
     std::map<std::string, ST_TEMPLATE_TEXTS> members;
 };
