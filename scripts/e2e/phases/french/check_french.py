@@ -137,7 +137,9 @@ KEPT = ["E2E Unknown Adapter", "Forward Open", "EtherNet/IP", "TCP/IP", "Etherne
         "MAC", "Tarvic", "Dravo", "Brisant", "Corvel", "Plain", "Rack", "E2E", "PLC",
         # What the run's devices report of themselves (the plain adapter's host and domain names), and a
         # progress bar's template text, which it never draws.
-        "lab.example", "plain", "Progress1"]
+        "lab.example", "plain", "Progress1",
+        # The comment the user gave a module in the connection phase; the header CIP names Run/Idle.
+        "Left bank", "Run/Idle"]
 
 DATE = re.compile(r"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\d+ [\d:]+ \d{4}\b")
 # The listing's header date, by its English names in every language ("Tuesday, December 15, 2026 At 17:12").

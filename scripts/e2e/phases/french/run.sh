@@ -30,10 +30,8 @@ for n in $(seq 0 128); do
 done
 E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records")
-# As in the tour: the detection's unknown adapter is the one error (at the save of the listing), and a
-# detected device that is not the configured one the one warning.
-E2E_MESSAGES=("Warning: ^Informations lues dans l'équipement : code produit 1001, type 12, constructeur 47\\. Informations attendues : code produit 1025"
-  "Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07$")
+# The tour saves (the listing): the detection's unknown adapter is the one error it reports.
+E2E_MESSAGES=("Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07$")
 E2E_TIMEOUT=240 e2e_play french "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" /STEP_DEV || failed=1
 # The debug sheet: a start of its own, Left Ctrl held.
 E2E_NET=0
