@@ -438,6 +438,18 @@ TEST_F(HostRoundTripTest, SynchroFileIsReadWhateverItHolds)
 class DevSaveTest : public PluginFixture
 {
 protected:
+    // Saves everything modified; steps gets the files renamed into place, then "<commit>".
+    BOOL SaveAllRecordingSteps(std::vector<std::string>& steps)
+    {
+        tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+            if (enOp == tarvic::EN_FILE_OP::Rename || enOp == tarvic::EN_FILE_OP::Commit)
+                steps.push_back(enOp == tarvic::EN_FILE_OP::Commit ? "<commit>" : fs::path(strPath).filename().string());
+            return 0;
+        });
+        const BOOL bSaved = m_pApp->SaveAllModified();
+        tarvic::SetFileFaultHook({});
+        return bSaved;
+    }
     void SetUp() override
     {
         PluginFixture::SetUp();
@@ -496,14 +508,8 @@ TEST_F(DevSaveTest, YesSavesSettingsListingAndDateButNoHostFile)
 {
     ASSERT_NE(OpenChannel(), nullptr);
     m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = IDYES;
-    std::vector<std::string> steps; // the files renamed into place, then "<commit>"
-    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
-        if (enOp == tarvic::EN_FILE_OP::Rename || enOp == tarvic::EN_FILE_OP::Commit)
-            steps.push_back(enOp == tarvic::EN_FILE_OP::Commit ? "<commit>" : fs::path(strPath).filename().string());
-        return 0;
-    });
-    const BOOL bSaved = m_pApp->SaveAllModified();
-    tarvic::SetFileFaultHook({});
+    std::vector<std::string> steps;
+    const BOOL bSaved = SaveAllRecordingSteps(steps);
     ASSERT_TRUE(bSaved);
     // The date is part of the save: a crash leaves it with the files it dates.
     const auto itCommit = std::find(steps.begin(), steps.end(), "<commit>");
@@ -535,13 +541,7 @@ TEST_F(DevSaveTest, TheDateOfAConfigurationNotActiveIsPartOfItsSave)
     ASSERT_NE(OpenChannel(), nullptr);
     m_pApp->SetSaveWithoutPrompt(1);
     std::vector<std::string> steps;
-    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
-        if (enOp == tarvic::EN_FILE_OP::Rename || enOp == tarvic::EN_FILE_OP::Commit)
-            steps.push_back(enOp == tarvic::EN_FILE_OP::Commit ? "<commit>" : fs::path(strPath).filename().string());
-        return 0;
-    });
-    const BOOL bSaved = m_pApp->SaveAllModified();
-    tarvic::SetFileFaultHook({});
+    const BOOL bSaved = SaveAllRecordingSteps(steps);
     ASSERT_TRUE(bSaved);
     const auto itCommit = std::find(steps.begin(), steps.end(), "<commit>");
     ASSERT_NE(itCommit, steps.end());
