@@ -10,17 +10,22 @@
 #include "PaneStatusBar.h"
 #include "SizableBar.h"
 #include "WindowLayout.h"
+#include "WorkspaceBar.h"
+
+#include "platform/Resource.h"
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QMouseEvent>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -558,6 +563,36 @@ TEST(WindowLayoutFile, BadFilesGiveTheDefaultsAndExtentsStayOnTheScreen)
         EXPECT_EQ(back.m_nOutputHeight, nOutput) << cyScreen;
     }
     std::filesystem::remove_all(dir);
+}
+
+// The workspace's two tabs show their titles whole, in both languages, at the bar's width of a first start.
+TEST_F(WindowBarsTest, TheWorkspaceTabsShowWholeAtTheFirstWidth)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        SetSystem("sLanguage", enLanguage == LANGUAGE_FRENCH ? "FRA" : "ENG");
+        m_pApp.reset();
+        m_pApp = NewApp();
+        ASSERT_TRUE(m_pApp->InitInstance());
+        Frame().GetMainWindow()->showNormal();
+        Frame().GetMainWindow()->resize(1024, 700);
+        Pump(20);
+        CWorkspaceBar& ws = Frame().GetWorkspaceBar();
+        EXPECT_EQ(ws.GetExtent(), CWindowLayout::WORKSPACE_DEFAULT);
+        auto* pTabs = qobject_cast<QTabWidget*>(ws.GetTabCtrl().GetSafeHwnd());
+        ASSERT_NE(pTabs, nullptr);
+        QTabBar* pBar = pTabs->tabBar();
+        ASSERT_EQ(pBar->count(), 2);
+        Shot(ws.GetSafeHwnd(), enLanguage == LANGUAGE_FRENCH ? "workspace-tabs-fr.png" : "workspace-tabs.png");
+        for (int i = 0; i < pBar->count(); ++i) {
+            const QRect tab = pBar->tabRect(i);
+            const int nNeeded = QFontMetrics(pBar->font()).horizontalAdvance(pBar->tabText(i)) + pBar->iconSize().width();
+            EXPECT_GE(tab.width(), nNeeded) << pBar->tabText(i).toStdString();
+            EXPECT_TRUE(pBar->rect().contains(tab)) << pBar->tabText(i).toStdString();
+        }
+    }
+    SetSystem("sLanguage", "ENG");
+    SetResourceLanguage(enPrevious);
 }
 
 TEST_F(WindowBarsTest, BarExtentsComeBackAfterARestart)
