@@ -90,6 +90,17 @@ def own(path):
 
 
 pairs = []
+# How many pairs each kind of table gave: a kind that gives none is a table the check no longer finds.
+found_by = dict.fromkeys(("translation tables", "string tables", "dialog editions", "xml-texts.txt"), 0)
+
+
+def add(kind, found):
+    found = list(found)
+    pairs.extend(found)
+    if kind in found_by:
+        found_by[kind] += len(found)
+
+
 lone_tables = {}
 for folder in SOURCE_FOLDERS:
     for source in sorted((root / folder).rglob("*.cpp")):
@@ -103,17 +114,17 @@ for folder in SOURCE_FOLDERS:
                 continue
             side = "French" if "French" in name else "English"
             if side == "French" and BY_TEXT.search(body):
-                pairs += [(c_text(a), c_text(b)) for a, b in BY_TEXT.findall(body)]
+                add("translation tables", ((c_text(a), c_text(b)) for a, b in BY_TEXT.findall(body)))
             elif BY_ID.search(body):
                 by_id[side].update((re.sub(r"\s", "", i), c_text(t)) for i, t in BY_ID.findall(body))
             else:
                 lists[side] = [c_text(t) for t in re.findall(LITERALS, body)]
         if len(lists["English"]) == len(lists["French"]):
-            pairs += zip(lists["English"], lists["French"])
-        pairs += [(c_text(a), c_text(b)) for a, b in BOTH.findall(code)]
-        pairs += [(c_text(b), c_text(a)) for a, b in PICKED.findall(code)]
+            add("lists", zip(lists["English"], lists["French"]))
+        add("both", ((c_text(a), c_text(b)) for a, b in BOTH.findall(code)))
+        add("picked", ((c_text(b), c_text(a)) for a, b in PICKED.findall(code)))
         if by_id["English"] and by_id["French"]:
-            pairs += [(t, by_id["French"][i]) for i, t in by_id["English"].items() if i in by_id["French"]]
+            add("string tables", ((t, by_id["French"][i]) for i, t in by_id["English"].items() if i in by_id["French"]))
         elif by_id["English"] or by_id["French"]:
             # An edition's table alone in its file (the library's English and French editions): paired with the
             # other lone tables of its folder.
@@ -121,7 +132,7 @@ for folder in SOURCE_FOLDERS:
 for tables in lone_tables.values():
     english = {i: t for by_id in tables for i, t in by_id["English"].items()}
     french = {i: t for by_id in tables for i, t in by_id["French"].items()}
-    pairs += [(t, french[i]) for i, t in english.items() if i in french]
+    add("string tables", ((t, french[i]) for i, t in english.items() if i in french))
 
 
 def edition_pairs(english, french):
@@ -144,11 +155,11 @@ for folder in SOURCE_FOLDERS:
         if own(edition) and english.exists():
             found = list(edition_pairs(json.loads(english.read_text(encoding="utf-8")),
                                        json.loads(edition.read_text(encoding="utf-8"))))
-            pairs += found
+            add("dialog editions", found)
             dialog_texts.update(a for a, _ in found)
 for line in (root / "data/french/xml-texts.txt").read_text(encoding="utf-8").splitlines():
     if "\t" in line and not line.startswith("#"):
-        pairs.append(tuple(line.split("\t", 1)))
+        add("xml-texts.txt", [tuple(line.split("\t", 1))])
 xml_texts = set()
 for xml in [root / "data/EIP_Consoleinfo.xml", *sorted((root / "data/xml").glob("*.xml"))]:
     for tag in re.findall(r'<(?:[^>"]|"[^"]*")*>', xml.read_text(encoding="utf-8")):
@@ -157,7 +168,8 @@ for xml in [root / "data/EIP_Consoleinfo.xml", *sorted((root / "data/xml").glob(
         for attribute, french in attributes.items():
             english = attributes.get(attribute[:-3], attributes.get(attribute[:-3] + "_gb"))
             if attribute.endswith("_fr") and english is not None:
-                pairs.append((english, french))
+                add("attributes", [(english, french)])
+failures += [f"no French text found in the program's {kind}" for kind, count in found_by.items() if not count]
 french_of = {}
 for english, french in pairs:
     french_of.setdefault(key(english), {}).setdefault(key(french), label(french))
