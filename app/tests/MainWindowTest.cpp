@@ -438,11 +438,13 @@ TEST_F(MainWindowTest, MessageViewFillsItsWidthAndTipsTheWholeMessage)
         const int nLast = pHeader->count() - 1;
         ASSERT_EQ(pHeader->logicalIndex(nLast), nLast);
         EXPECT_EQ(pHeader->sectionViewportPosition(nLast) + pHeader->sectionSize(nLast), pTree->viewport()->width());
-        const int nRow = pView->GetListCtrl().GetItemCount() - 1;
+        // The long message's row (the start may still log after it on a busy machine).
+        int nRow = -1;
+        for (int r = 0; r < pView->GetListCtrl().GetItemCount(); ++r)
+            if (pView->GetListCtrl().GetItemText(r, nLast).Find("longer than any view") >= 0)
+                nRow = r;
         ASSERT_GE(nRow, 0);
-        EXPECT_EQ(pTree->topLevelItem(nRow)->toolTip(nLast).toStdString(),
-                  pView->GetListCtrl().GetItemText(nRow, nLast).str());
-        EXPECT_NE(pTree->topLevelItem(nRow)->toolTip(nLast).indexOf("longer than any view"), -1);
+        EXPECT_EQ(pTree->topLevelItem(nRow)->toolTip(nLast).toStdString(), strLong.str());
         if (cx == 1600)
             Shot(w, "message-view-wide.png");
     }
