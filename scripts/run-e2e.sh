@@ -35,7 +35,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # The install step registers the installation in the registry store.
 cmake --install "$build" --prefix "$work/prefix" > "$artifacts/install.log" 2>&1
-# The splash is shown (NoSplashscreen 0 in the stored-data folder's "configpath.ini").
+# The splash is shown at the first start (NoSplashscreen 0 in the stored-data folder's "configpath.ini").
 mkdir -p "$XDG_DATA_HOME/tarvic/Config"
 printf '[SYSTEM]\r\nNoSplashscreen=0\r\n' > "$XDG_DATA_HOME/tarvic/Config/configpath.ini"
 
@@ -73,6 +73,11 @@ for phase in ${TARVIC_E2E_PHASES:-configure tour reopen crash debug-sheet online
     continue
   fi
   played+="$phase "
+  # The splash and its 2 s pause at the starts of the phases whose run.sh says "# splash: shown" (the first
+  # start, those that take the first keys of a start, the picture starts); the others start as for a user
+  # who turned it off (the "NoSplashscreen" setting).
+  if grep -q '^# splash: shown' "$file"; then splash=0; else splash=1; fi
+  "$work/prefix/bin/selvanectl" set 11 "$splash" > /dev/null || status=1
   t1=$SECONDS
   # Not in an if: there set -e would be off inside the phase.
   set +e

@@ -1,5 +1,6 @@
 # Steps 1 to 5 of a user's first session: start, a new configuration, a module with its channel,
 # the device library, devices in the channel, and the save. check_configure.py reads what it left.
+# splash: shown
 E2E_MESSAGES=('Information: ^Module added$'
   'Information: ^Adding file\(s\) complete$'
   'Information: ^Configuration saved\.$')

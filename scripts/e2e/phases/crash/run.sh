@@ -16,10 +16,6 @@ stored="$E2E_WORK/home/.local/share/tarvic"
 base="$E2E_WORK/crash-base"
 mkdir -p "$out"
 rm -rf "$base"
-# Its fifty starts skip the splash's pause (the user's "NoSplashscreen" setting); put back at the end.
-ctl() { "$E2E_WORK/prefix/bin/selvanectl" "$@"; }
-splash=$(ctl get 11 | tr -d '\r\n')
-ctl set 11 1 || exit 1
 cp -a "$stored" "$base"
 cp -a "$E2E_WORK/registry.ini" "$base.registry.ini"
 
@@ -126,6 +122,7 @@ fi
 
 # Killed halfway, then renamed with selvanectl before the next start: the journal went with the
 # folder, and that start finds the renamed configuration all old, saying so.
+ctl() { "$E2E_WORK/prefix/bin/selvanectl" "$@"; }
 config_name=$(basename "$(e2e_saved_folder)") || exit 1
 restore_base
 mkdir -p "$out/renamed"
@@ -198,5 +195,4 @@ fi
 
 restore_base
 rm -rf "$base" "$base.registry.ini" "$E2E_WORK/crash-new"
-ctl set 11 "${splash:-0}" || failed=1
 exit "$failed"

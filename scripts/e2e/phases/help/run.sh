@@ -6,6 +6,7 @@
 # behind the backup, and no "already exists" comes when the selection moves. Nothing is changed: every
 # saved file keeps its bytes, and the backup file is written. check_help.py reads the step log: each F1
 # and Help opened the installed help once, at a section headed by its window's name.
+# splash: shown
 failed=0
 out="$E2E_ARTIFACTS/help"
 mkdir -p "$out"

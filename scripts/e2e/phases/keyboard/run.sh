@@ -1,6 +1,7 @@
 # The keyboard after dialogs (keyboard.e2e): once About, or a sheet left by OK, Cancel or Escape, is
 # closed, Up and Down move the channel tree's selection and Space opens the selected node's sheet,
 # with no click in between; a click on a block node selects it and shows its items.
+# splash: shown
 failed=0
 out="$E2E_ARTIFACTS/keyboard"
 mkdir -p "$out"

@@ -5,6 +5,7 @@
 # sheet) and keyboard menus, and a network insertion over a configured device left by Cancel.
 # check_library2.py reads the dumps, the library folder, its catalogue and option file, and the saved
 # listing; the configuration and the library are put back afterwards.
+# splash: shown
 failed=0
 out="$E2E_ARTIFACTS/library2"
 mkdir -p "$out"

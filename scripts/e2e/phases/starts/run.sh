@@ -6,6 +6,7 @@
 # starts ended by SIGTERM 0.5 to 4 s after they began, four at once: each exits 0, or 143 when the signal
 # came before the program took it. No start may crash, report a sanitizer fault or run for more than a
 # minute. The run's own home is not touched.
+# splash: shown
 failed=0
 out="$E2E_ARTIFACTS/starts"
 users="$E2E_WORK/starts"
