@@ -26,8 +26,10 @@ restore_base() {
 }
 
 # crash_run NAME SCRIPT [VAR=VALUE ...]: one start playing SCRIPT with those variables; prints its exit status.
+# CRASH_DONE names the output line that says the start did its work (the script's end, unless the start is
+# ended from outside before it).
 crash_run() {
-  local name=$1 script=$2 rc
+  local name=$1 script=$2 rc done=${CRASH_DONE:-PASSED script done}
   shift 2
   mkdir -p "$out/$name"
   set +e
@@ -35,10 +37,12 @@ crash_run() {
     timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$name/tarvic.out" 2>&1)
   rc=$?
   set -e
-  # LeakSanitizer's tracer crashing at the exit of a finished script is no fault of the program (as in e2e_play).
+  # LeakSanitizer's tracer crashing at the exit of a start that did its work is no fault of the program (as in
+  # e2e_play).
   if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$name/tarvic.out" &&
      ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$name/tarvic.out" &&
-     grep -q "PASSED script done" "$out/$name/tarvic.out"; then
+     grep -qF "$done" "$out/$name/tarvic.out"; then
+    echo "run-e2e: crash: $name: LeakSanitizer's tracer failed at the program's exit: no leak check for this start" >&2
     rc=0
   fi
   echo "$rc"
@@ -106,7 +110,8 @@ fi
 # SIGTERM in the middle of the save: the save finishes, then the program ends at once, asking nothing.
 term_at=$(check middle-rename "$out/whole/ops.log") || exit 1
 restore_base
-rc=$(crash_run term "$script" TARVIC_TEST_KILL_AT="$term_at" TARVIC_TEST_KILL_SIGNAL=15)
+rc=$(CRASH_DONE='text "Configuration saved."  ok' crash_run term "$script" TARVIC_TEST_KILL_AT="$term_at" \
+  TARVIC_TEST_KILL_SIGNAL=15)
 if [ "$rc" -ne 0 ]; then
   echo "run-e2e: crash: ended by SIGTERM during the save with $rc, not 0" >&2
   failed=1
