@@ -66,8 +66,11 @@ step_done build
 
 export QT_QPA_PLATFORM=offscreen
 # Use-after-return checks catch a local whose address outlives its function (an optimised build
-# reuses that stack at once).
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
+# reuses that stack at once). No tracking of thread-local blocks of libraries loaded later: for such a block
+# the C library took from the heap (GnuTLS's, loaded with the FTP library by the plug-in) at an address
+# ending in 0x010, the sanitizer guesses a wrong range and the leak check's tracer crashes at the program's
+# exit. Without that tracking the check still finds those blocks reachable: the C library keeps them.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS="suppressions=$root/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()

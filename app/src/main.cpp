@@ -15,12 +15,9 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -39,36 +36,9 @@ bool ScreenshotMode()
     return psz && psz[0] && CString(psz) != "0";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TARVIC_LEAK_CHECK_AT_EXIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARVIC_LEAK_CHECK_AT_EXIT 1
-#endif
-#endif
-
-// The sanitizer build checks for leaks once main has returned. Qt's pool threads
-// are joined by then but may still be ending in the C library, and the leak
-// checker's tracer can crash on a thread it stops there: wait until they are
-// gone (a few seconds at most).
-void WaitForEndingThreads()
-{
-#ifdef TARVIC_LEAK_CHECK_AT_EXIT
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < tEnd) {
-        std::error_code ec;
-        int nThreads = 0;
-        for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec);
-             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-            ++nThreads;
-        if (ec || nThreads <= 1)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-#endif
 }
 
-int RunTarvic(int argc, char** argv)
+int main(int argc, char** argv)
 {
     qInstallMessageHandler(QtMessages);
     QApplication qtApp(argc, argv);
@@ -142,13 +112,4 @@ int RunTarvic(int argc, char** argv)
         pFrame->CancelFirstUpdate();
     int nExit = pApp->ExitInstance();
     return nResult != 0 ? nResult : (nLoop != 0 ? nLoop : nExit);
-}
-
-}
-
-int main(int argc, char** argv)
-{
-    const int nExit = RunTarvic(argc, argv);
-    WaitForEndingThreads();
-    return nExit;
 }

@@ -32,8 +32,8 @@ e2e_play() {
   rc=$?
   set -e
   grep -v 'does not support' "$out/tarvic.out" | sed 's/^/  /' || true
-  # LeakSanitizer's own tracer now and then crashes while it stops the threads of a program that is
-  # ending (under load); then no leak check ran, which is no fault of the program: said, not failed.
+  # Should LeakSanitizer's own tracer crash at the program's exit (the known cause is turned off by the
+  # ASAN_OPTIONS above), no leak check ran, which is no fault of the program: said, not failed.
   if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/tarvic.out" &&
      ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/tarvic.out" &&
      grep -q "PASSED script done" "$out/tarvic.out"; then

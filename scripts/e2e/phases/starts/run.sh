@@ -61,8 +61,8 @@ judge() {
   local name=$1 rc
   shift
   rc=$(cat "$out/$name.rc")
-  # LeakSanitizer's own tracer now and then fails at the exit of a program that is ending under load
-  # (as e2e_play says): no leak check ran then, which is no fault of the program.
+  # Should LeakSanitizer's own tracer fail at the program's exit (as e2e_play says), no leak check ran,
+  # which is no fault of the program.
   if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$name.err" &&
      ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$name.err"; then
     rc=0
