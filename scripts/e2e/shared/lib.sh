@@ -32,11 +32,7 @@ e2e_play() {
   rc=$?
   set -e
   grep -v 'does not support' "$out/tarvic.out" | sed 's/^/  /' || true
-  # Should LeakSanitizer's own tracer crash at the program's exit (the known cause is turned off by the
-  # ASAN_OPTIONS above), no leak check ran, which is no fault of the program: said, not failed.
-  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/tarvic.out" &&
-     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/tarvic.out" &&
-     grep -q "PASSED script done" "$out/tarvic.out"; then
+  if e2e_tracer_only "$rc" "$out/tarvic.out" "PASSED script done"; then
     echo "run-e2e: $phase: LeakSanitizer's tracer failed at the program's exit: no leak check for this start"
     rc=0
   fi
@@ -45,6 +41,16 @@ e2e_play() {
     return 1
   fi
   python3 "$E2E_ROOT/scripts/e2e/shared/check_messages.py" "$out" ${E2E_MESSAGES[@]+"${E2E_MESSAGES[@]}"} || return 1
+}
+
+# e2e_tracer_only RC OUTPUT [MARK]: true when a start that ended with RC failed only because LeakSanitizer's
+# own tracer crashed at its exit (run-e2e.sh's ASAN_OPTIONS turn the known cause off): OUTPUT holds no
+# sanitizer report and, with MARK, a line matching MARK that says the start did its work. No leak check ran
+# then, which is no fault of the program: the caller says so and does not fail.
+e2e_tracer_only() {
+  [ "$1" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$2" &&
+    ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$2" &&
+    { [ -z "${3:-}" ] || grep -q "$3" "$2"; }
 }
 
 # e2e_saved_folder: the folder of the one saved CNFMAST.001 under the run's HOME (the E2E channel).

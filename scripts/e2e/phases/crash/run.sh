@@ -26,7 +26,7 @@ restore_base() {
 }
 
 # crash_run NAME SCRIPT [VAR=VALUE ...]: one start playing SCRIPT with those variables; prints its exit status.
-# CRASH_DONE names the output line that says the start did its work (the script's end, unless the start is
+# CRASH_DONE matches the output line that says the start did its work (the script's end, unless the start is
 # ended from outside before it).
 crash_run() {
   local name=$1 script=$2 rc done=${CRASH_DONE:-PASSED script done}
@@ -37,11 +37,7 @@ crash_run() {
     timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$name/tarvic.out" 2>&1)
   rc=$?
   set -e
-  # LeakSanitizer's tracer crashing at the exit of a start that did its work is no fault of the program (as in
-  # e2e_play).
-  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$name/tarvic.out" &&
-     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$name/tarvic.out" &&
-     grep -qF "$done" "$out/$name/tarvic.out"; then
+  if e2e_tracer_only "$rc" "$out/$name/tarvic.out" "$done"; then
     echo "run-e2e: crash: $name: LeakSanitizer's tracer failed at the program's exit: no leak check for this start" >&2
     rc=0
   fi
@@ -57,10 +53,8 @@ restart() {
     timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$1/restart.out" 2>&1)
   rc=$?
   set -e
-  # LeakSanitizer's tracer crashing once the picture is saved is no fault of the program (as in e2e_play).
-  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$1/restart.out" &&
-     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$1/restart.out" &&
-     grep -q "^/.*\.png$" "$out/$1/restart.out"; then
+  # Its work is the saved picture.
+  if e2e_tracer_only "$rc" "$out/$1/restart.out" "^/.*\.png$"; then
     echo "run-e2e: crash: $1: LeakSanitizer's tracer failed at the program's exit: no leak check for this start"
     rc=0
   fi
@@ -110,7 +104,7 @@ fi
 # SIGTERM in the middle of the save: the save finishes, then the program ends at once, asking nothing.
 term_at=$(check middle-rename "$out/whole/ops.log") || exit 1
 restore_base
-rc=$(CRASH_DONE='text "Configuration saved."  ok' crash_run term "$script" TARVIC_TEST_KILL_AT="$term_at" \
+rc=$(CRASH_DONE='text "Configuration saved\."  ok' crash_run term "$script" TARVIC_TEST_KILL_AT="$term_at" \
   TARVIC_TEST_KILL_SIGNAL=15)
 if [ "$rc" -ne 0 ]; then
   echo "run-e2e: crash: ended by SIGTERM during the save with $rc, not 0" >&2

@@ -61,10 +61,7 @@ judge() {
   local name=$1 rc
   shift
   rc=$(cat "$out/$name.rc")
-  # Should LeakSanitizer's own tracer fail at the program's exit (as e2e_play says), no leak check ran,
-  # which is no fault of the program.
-  if [ "$rc" -eq 1 ] && grep -q "LeakSanitizer has encountered a fatal error" "$out/$name.err" &&
-     ! grep -q "ERROR: LeakSanitizer: detected memory leaks\|ERROR: AddressSanitizer\|runtime error" "$out/$name.err"; then
+  if e2e_tracer_only "$rc" "$out/$name.err"; then
     rc=0
   fi
   if grep -q "ERROR: AddressSanitizer\|ERROR: LeakSanitizer: detected\|runtime error" "$out/$name.err"; then
