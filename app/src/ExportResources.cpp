@@ -22,6 +22,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_EXPORT_ARRAY_INPUT, "Array of %d input %s"},
     {IDS_EXPORT_ARRAY_OUTPUT, "Array of %d output %s"},
     {IDS_EXPORT_ITEM_SKIPPED, "The item %s of the device %s is damaged (type, size or offset) and is not exported."},
+    {IDS_EXPORT_HEALTH_UNALIGNED, "The variables exchange file %s is not written: the connection health table of "
+                                  "%lu connections takes %llu bytes, which is no whole number of the PLC's "
+                                  "%u-byte words, so the devices' inputs would not start where the image puts them."},
 };
 
 const ST_STRING_RESOURCE kFrench[] = {
@@ -40,6 +43,10 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_EXPORT_ARRAY_INPUT, "Tableau de %d %s d'entrée"},
     {IDS_EXPORT_ARRAY_OUTPUT, "Tableau de %d %s de sortie"},
     {IDS_EXPORT_ITEM_SKIPPED, "L'item %s de l'équipement %s est endommagé (type, taille ou offset) et n'est pas exporté."},
+    {IDS_EXPORT_HEALTH_UNALIGNED, "Le fichier d'échange de variables %s n'est pas écrit : la table d'état des "
+                                  "connexions de %lu connexions occupe %llu octets, ce qui n'est pas un nombre entier "
+                                  "de mots de %u octets de l'automate ; les entrées des équipements ne commenceraient "
+                                  "pas là où l'image les place."},
 };
 
 const char kHead[] =

@@ -22,6 +22,7 @@ enum : unsigned {
     IDS_EXPORT_ARRAY_OUTPUT = 7032,
     // Ours.
     IDS_EXPORT_ITEM_SKIPPED = 40120,
+    IDS_EXPORT_HEALTH_UNALIGNED = 40121,
 };
 
 // The five templates of the variables exchange file (RT_HTML resources).

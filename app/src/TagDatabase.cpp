@@ -977,15 +977,16 @@ CString CTagDatabase::GetModuleName() const
     return pApp ? pApp->GetModuleName() : CString();
 }
 
-void CTagDatabase::GetExportLimits(DWORD& dwOutput, DWORD& dwInput, BYTE& byAlignment) const
+void CTagDatabase::GetExportLimits(DWORD& dwOutput, DWORD& dwInput, DWORD& dwMaxConnections, BYTE& byAlignment) const
 {
-    DWORD dwMax = 0;
-    dwOutput = dwInput = 0;
+    dwOutput = dwInput = dwMaxConnections = 0;
     byAlignment = 2;
-    if (m_links.getLimits)
-        m_links.getLimits(dwOutput, dwInput, dwMax, byAlignment);
-    else if (CConsoleApp* pApp = AfxGetConsoleApp())
+    if (m_links.getLimits) {
+        m_links.getLimits(dwOutput, dwInput, dwMaxConnections, byAlignment);
+    } else if (CConsoleApp* pApp = AfxGetConsoleApp()) {
         pApp->GetChannelLimits(dwOutput, dwInput, byAlignment);
+        dwMaxConnections = pApp->GetMaxConnections();
+    }
 }
 
 namespace {

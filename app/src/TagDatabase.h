@@ -88,7 +88,7 @@ public:
     void WriteItemListing();
     CString GetConfigFolder() const { return ConfigFolder(); }
     CString GetModuleName() const;
-    void GetExportLimits(DWORD& dwOutput, DWORD& dwInput, BYTE& byAlignment) const;
+    void GetExportLimits(DWORD& dwOutput, DWORD& dwInput, DWORD& dwMaxConnections, BYTE& byAlignment) const;
     void RemoveEquipment(const char* pszKey);
     void RemoveAllEquipments();
     BOOL GetItemOffset(DWORD& dwBits, const CTagTopic* pTopic, BOOL bOutput);

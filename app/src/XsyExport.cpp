@@ -103,6 +103,19 @@ BOOL CXsyExport::Write(CTagDatabase& db)
                LoadExportString(IDS_EXPORT_HTML_MISSING));
         return FALSE;
     }
+    DWORD dwOutput = 0, dwInput = 0, dwMaxConnections = 0;
+    db.GetExportLimits(dwOutput, dwInput, dwMaxConnections, m_byAlignment);
+    if (m_byAlignment == 0) m_byAlignment = 1;
+    // The image puts the input data after one health bit per connection, in whole bytes. A table that is no
+    // whole number of PLC alignment units would have the PLC place the devices after a gap the image
+    // lacks: no structure describes that, and the previous file is kept.
+    m_nHealthBytes = (static_cast<unsigned long long>(dwMaxConnections) + 7) / 8;
+    if (m_nHealthBytes % m_byAlignment != 0) {
+        Report(CheckedFormat(LoadExportString(IDS_EXPORT_HEALTH_UNALIGNED), m_strPath,
+                             static_cast<unsigned long>(dwMaxConnections), m_nHealthBytes,
+                             static_cast<unsigned>(m_byAlignment)));
+        return FALSE;
+    }
     // Written beside the old file and renamed over it at Close: a failed export keeps the previous file.
     CFileException error;
     if (!m_file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::modeAtomic,
@@ -110,9 +123,6 @@ BOOL CXsyExport::Write(CTagDatabase& db)
         Report(CheckedFormat(LoadExportString(IDS_EXPORT_CANNOT_CREATE), m_strPath, error.GetErrorMessage()));
         return FALSE;
     }
-    DWORD dwOutput = 0, dwInput = 0;
-    db.GetExportLimits(dwOutput, dwInput, m_byAlignment);
-    if (m_byAlignment == 0) m_byAlignment = 1;
     m_strModule = db.GetModuleName();
     const CString strModule = EscapeXml(m_strModule);
     try {
@@ -154,7 +164,12 @@ void CXsyExport::WriteStructures(int nDirection)
     const CString strMain = CString("ST_") + m_strModule + "_" + m_pszDirection;
     Put(CheckedFormat(m_templates[2], EscapeXml(strMain), "1.0", m_strTimeStamp));
     Put("\t\t<structure>\r\n");
-    if (nDirection == 0) Member("Status", "ARRAY[0..15] OF BYTE", LoadExportString(IDS_EXPORT_HEALTH_TABLE));
+    // A channel without connections has no health table before its inputs.
+    if (nDirection == 0 && m_nHealthBytes != 0) {
+        CString strTable;
+        strTable.Format("ARRAY[0..%llu] OF BYTE", m_nHealthBytes - 1);
+        Member("Status", strTable, LoadExportString(IDS_EXPORT_HEALTH_TABLE));
+    }
     const CString strWord = LoadExportString(nDirection ? IDS_EXPORT_OUTPUT : IDS_EXPORT_INPUT);
     for (const CTagEquipment* pEquipment : devices)
         Member(pEquipment->m_strName, strMain + "_" + pEquipment->m_strName,

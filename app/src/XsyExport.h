@@ -51,5 +51,7 @@ private:
     const char* m_pszDirection = "IN";
     int m_nDirection = 0;
     BYTE m_byAlignment = 2;
+    // The connection health table at the head of the inputs, in bytes.
+    unsigned long long m_nHealthBytes = 0;
     CString m_strPath;
 };

@@ -97,7 +97,7 @@ protected:
         links.getLimits = [this](DWORD& dwOut, DWORD& dwIn, DWORD& dwMax, BYTE& byAlign) {
             dwOut = 20;
             dwIn = 10;
-            dwMax = 0;
+            dwMax = m_dwMaxConnections;
             byAlign = m_byAlignment;
         };
         links.getProtocol = [] { return WORD{0}; };
@@ -173,6 +173,7 @@ protected:
     MessageBoxHandler m_previousBox;
     std::vector<std::string> m_boxes;
     BYTE m_byAlignment = 2;
+    DWORD m_dwMaxConnections = 128;
     CString m_strModule = "M";
 };
 
@@ -197,6 +198,58 @@ TEST_F(ItemExportTest, XsyOfAnInputOnlyChannel)
     EXPECT_TRUE(std::regex_search(s, std::regex("dateTime=\"dt#\\d{4}-\\d\\d-\\d\\d-\\d\\d:\\d\\d:\\d\\d\"")));
     EXPECT_TRUE(WellFormed());
     EXPECT_TRUE(std::filesystem::exists(m_dir.File("item configuration.lst")));
+}
+
+// The image puts the inputs after one health bit per connection, in whole bytes: the table before the
+// devices in the input structure has that size, none for a channel without connections. A table that
+// is no whole number of PLC words would leave the devices where no structure can put them: refused,
+// the previous file kept.
+TEST_F(ItemExportTest, HealthTableFollowsTheConnectionLimit)
+{
+    struct
+    {
+        DWORD dwMax;
+        BYTE byAlignment;
+        const char* pszTable; // nullptr: no table; "": refused
+    } cases[] = {{128, 2, "ARRAY[0..15] OF BYTE"},
+                 {144, 2, "ARRAY[0..17] OF BYTE"},
+                 {129, 1, "ARRAY[0..16] OF BYTE"},
+                 {0xFFFFFFFF, 2, "ARRAY[0..536870911] OF BYTE"},
+                 {0, 2, nullptr},
+                 {129, 2, ""},
+                 {120, 2, ""},
+                 {1, 2, ""},
+                 {144, 4, ""}};
+    Device(1, {{16, 0}});
+    Insert(Item("Speed", 2, 0));
+    const std::string strHead = "DDTName=\"ST_M_IN\"";
+    const std::string strDevice = Member("DEVICE_A", "ST_M_IN_DEVICE_A", "Device DEVICE_A Input");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dwMax) + " connections, alignment " + std::to_string(c.byAlignment));
+        m_dwMaxConnections = 128;
+        m_byAlignment = 2;
+        const std::string strPrevious = Xsy();
+        m_dwMaxConnections = c.dwMax;
+        m_byAlignment = c.byAlignment;
+        m_boxes.clear();
+        if (c.pszTable && !*c.pszTable) {
+            EXPECT_FALSE(CXsyExport().Write(m_db));
+            EXPECT_TRUE(Boxed("Dravo.XSY is not written: the connection health table of " + std::to_string(c.dwMax) +
+                              " connections takes"));
+            EXPECT_EQ(ReadText(m_dir.File("Dravo.XSY")), strPrevious);
+            continue;
+        }
+        const std::string s = Xsy();
+        EXPECT_TRUE(m_boxes.empty());
+        if (c.pszTable)
+            EXPECT_TRUE(InOrder(s, {strHead, "<structure>\r\n\t\t\t" +
+                                                 Member("Status", c.pszTable, "Connection Health Table"),
+                                    strDevice}));
+        else
+            EXPECT_TRUE(InOrder(s, {strHead, "<structure>\r\n\t\t\t" + strDevice}));
+        EXPECT_EQ(s.find("\"Status\"") == std::string::npos, c.pszTable == nullptr);
+        EXPECT_TRUE(WellFormed());
+    }
 }
 
 TEST_F(ItemExportTest, XsyLayoutOfATopic)

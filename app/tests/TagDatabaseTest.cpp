@@ -152,7 +152,7 @@ protected:
     COutputInfoInterface* m_pPreviousOutput = nullptr;
     MessageBoxHandler m_previousBox;
     std::vector<std::string> m_boxes;
-    DWORD m_dwOutput = 0, m_dwInput = 10, m_dwMaxConnections = 20;
+    DWORD m_dwOutput = 0, m_dwInput = 10, m_dwMaxConnections = 32;
     BYTE m_byAlignment = 2;
     WORD m_wProtocol = 156;
     BOOL m_bROTS = FALSE;
