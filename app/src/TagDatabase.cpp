@@ -1199,7 +1199,8 @@ BOOL CTagDatabase::LoadConfTag()
             item.m_enCategory = static_cast<int>(dwCategory);
             item.m_byIsReadOnly = static_cast<BYTE>(dwReadOnly);
             item.m_byOriginalType = static_cast<BYTE>(dwOriginal);
-            if (pTopic) InsertByType(*pTopic, item);
+            // The file's order is kept: the insertion rule would reorder items of one type at every load.
+            if (pTopic) pTopic->m_items.push_back(item);
         }
     }
     if (m_reader.IsBroken() || bDropped) Warn(CheckedFormat(LoadTagString(IDS_TAG_FILES_DAMAGED), strBin), 1);

@@ -602,6 +602,61 @@ TEST_F(TagDatabaseTest, SaveThenLoadRestoresNamesRootsAndItems)
     EXPECT_TRUE(m_output.m_messages.empty());
 }
 
+// The insertion rule (after the first item of an equal or greater type) orders items a user adds; a load
+// gives back the file's own order, so an unchanged configuration saves the same bytes.
+TEST_F(TagDatabaseTest, LoadKeepsTheFilesOrderAndTheSaveItsBytes)
+{
+    struct ST_CASE
+    {
+        const char* pszCase;
+        std::vector<CTagItem> items;
+    };
+    std::vector<CTagItem> bytes;
+    for (int n = 0; n < 8; ++n) bytes.push_back(Item(("Byte" + std::to_string(n)).c_str(), 1, 8 * n));
+    const std::vector<ST_CASE> cases = {
+        {"eight bytes", bytes},
+        {"words and bits", {Item("W1", 2, 0), Item("B1", 0, 19), Item("W2", 2, 32), Item("B2", 0, 21),
+                            Item("W3", 2, 48), Item("D1", 3, 0, 1), Item("D2", 3, 32, 1)}},
+    };
+    // The listing without its date line, which each save writes anew.
+    auto listing = [this] {
+        std::string strText = CTempDir::ReadText(m_dir.File("item configuration.lst"));
+        const size_t nDate = strText.find("| DATE    = ");
+        if (nDate != std::string::npos) strText.erase(nDate, strText.find("\r\n", nDate) - nDate);
+        return strText;
+    };
+    auto declare = [](CTagDatabase& db) {
+        db.ModuleBegin(100, 1, -1, 1, 0);
+        db.AddTopic("Input", 0, "C1", 64, 0);
+        db.AddTopic("Output", 0, "C2", 0, 64);
+        db.ModuleEnd();
+    };
+    for (const ST_CASE& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CTagDatabase added;
+        Links(added, 1, 0);
+        declare(added);
+        added.EnableItems();
+        for (CTagItem item : c.items) ASSERT_EQ(added.InsertItem(&item, item.m_nIOType ? "C2" : "C1"), TAG_INSERT_OK);
+        ASSERT_TRUE(added.SaveConfTag());
+        const auto bin = CTempDir::Read(m_dir.File("ConfTag1_0.Bin"));
+        const auto def = CTempDir::Read(m_dir.File("ConfTag1_0.Def"));
+        const std::string strListing = listing();
+
+        CTagDatabase loaded;
+        Links(loaded, 1, 0);
+        declare(loaded);
+        ASSERT_TRUE(loaded.LoadConfTag());
+        for (const char* pszKey : {"C1", "C2"})
+            EXPECT_EQ(Names(Topic(loaded, 100, pszKey)), Names(Topic(added, 100, pszKey))) << pszKey;
+        ASSERT_TRUE(loaded.SaveConfTag());
+        EXPECT_EQ(CTempDir::Read(m_dir.File("ConfTag1_0.Bin")), bin);
+        EXPECT_EQ(CTempDir::Read(m_dir.File("ConfTag1_0.Def")), def);
+        EXPECT_EQ(listing(), strListing);
+        EXPECT_TRUE(m_output.m_messages.empty());
+    }
+}
+
 TEST_F(TagDatabaseTest, UndeclaredDeviceIsSkippedAndLaterOnesLoad)
 {
     Declare(m_db, 100, 1);
