@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Checks the reopen phase: the script passed and asked nothing at Exit, the help the script opened is an
-installed file with the topic asked for, and the save after a value was changed and changed back rewrote
-the channel's block files and image with the same bytes.
+installed file with the topic asked for, and the saves after a value was changed and changed back rewrote
+the channel's block files, image, item files and exports, and every file of the configuration's folder
+has the bytes configure left but the fields shared/savedfolder.py names.
 
 Usage: check_reopen.py SCRIPT ARTIFACTS BEFORE SAVED
-BEFORE holds the copies of the files configure saved (taken with their times), SAVED is the folder.
+BEFORE is the copy of the configuration's folder as configure left it (taken with the files' times),
+SAVED is the folder.
 """
 import pathlib
 import re
 import sys
 
 import check
+import savedfolder
 
 def check_boxes(artifacts):
     """Nothing asked the user anything: no box came up, at Exit or before."""
@@ -50,25 +53,34 @@ def check_help(artifacts, script):
             check.fail("%s has no topic %s" % (path, topic))
 
 
+# Written by every save of the channel: each must be rewritten by the reopened program's saves.
+REWRITTEN = ("Dravo.BIN", "ConfTag1_0.Bin", "ConfTag1_0.Def", "Dravo.XSY", "item configuration.lst",
+             "protocol configuration.lst")
+
+
 def check_same_files(before, saved):
-    copies = sorted(before.iterdir())
-    if not any(p.name == "Dravo.BIN" for p in copies) or not any(p.name == "CNFMAST.001" for p in copies):
-        return check.fail("configure left no CNFMAST.001 or Dravo.BIN to compare with")
-    now = sorted(p.name for p in saved.iterdir() if p.name.startswith("CNF") or p.name == "Dravo.BIN")
-    if now != [p.name for p in copies]:
-        check.fail("saved files %s, configure saved %s" % (now, [p.name for p in copies]))
+    """Every file of the configuration's folder as configure left it (shared/savedfolder.py: byte for
+    byte but the fields it names); the block files, the image, the item files and the exports rewritten
+    by the saves with those bytes."""
+    copies = sorted(p for p in before.iterdir() if p.name.startswith("CNF") or p.name in REWRITTEN)
+    names = [p.name for p in copies]
+    missing = [n for n in ("CNFMAST.001",) + REWRITTEN if n not in names]
+    if missing:
+        return check.fail("configure left no %s to compare with" % ", ".join(missing))
+    now = sorted(p.name for p in saved.iterdir() if p.name.startswith("CNF") or p.name in REWRITTEN)
+    if now != names:
+        check.fail("saved files %s, configure saved %s" % (now, names))
     for copy in copies:
         path = saved / copy.name
         if not path.is_file():
             continue
-        # Rewritten by this save (not merely left alone), and with the same bytes.
+        # Rewritten by this save (not merely left alone); its bytes are compared with the folder's below.
         if path.stat().st_mtime_ns <= copy.stat().st_mtime_ns:
             check.fail("%s was not written again by the save" % copy.name)
-        if path.read_bytes() != copy.read_bytes():
-            check.fail("%s differs from configure's (%d and %d bytes)" % (
-                copy.name, path.stat().st_size, copy.stat().st_size))
-        elif copy.name.startswith("CNF"):
+        if copy.name.startswith("CNF"):
             check.check_block_file(path)
+    failures, summary = savedfolder.compare(before, saved, fail=check.fail)
+    print("  reopen: " + summary)
 
 
 def main():

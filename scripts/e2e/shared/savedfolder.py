@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""A configuration folder kept whole before a start and compared whole after it: every file (the
+"EDS" folder's too) byte for byte. A save of an unchanged configuration writes the same bytes, but for
+the few fields named in FIELDS, each with the reason it may change; the rest of such a file is still
+compared, and each named field must be found where it is named (a file whose field is gone fails). A
+file added or removed, or a difference anywhere else, fails, naming the file and the first byte that
+differs.
+
+FIELDS holds what any save may change; LANGUAGE_FIELDS what a save in another language may change too.
+
+Usage: savedfolder.py keep FOLDER COPY           (COPY made anew, the files' times kept)
+       savedfolder.py compare COPY FOLDER [--language]
+       savedfolder.py same-type-items FOLDER     (exit 0 when an I/O block of the item files holds
+                                                  three items of one type or more)"""
+import pathlib
+import re
+import shutil
+import sys
+
+
+def _masked(patterns):
+    """A rule that puts "<field>" in the place of each pattern's group 1 and fails when a pattern is not
+    found at all (the named field is no longer where it is named)."""
+    def rule(data, name):
+        for pattern in patterns:
+            found = [0]
+
+            def put(m):
+                found[0] += 1
+                return data_of(m, b"<field>")
+            data = re.sub(pattern, put, data)
+            if not found[0]:
+                raise ValueError("%s: no %r to set aside" % (name, pattern.decode("latin-1")))
+        return data
+    return rule
+
+
+def data_of(m, text):
+    """The match with its group 1 replaced by text."""
+    start, end = m.span(1)
+    whole = m.group(0)
+    return whole[:start - m.start()] + text + whole[end - m.start():]
+
+
+# (file name pattern, field, reason, rule over (before, after) bytes or one file's bytes)
+FIELDS = [
+    (r".*\.XSY", "the dateTime attribute of each DDTSource",
+     "the export stamps each structure with the time of the save",
+     _masked([rb'<DDTSource [^>]*dateTime="(dt#[0-9:-]+)"'])),
+    (r"item configuration\.lst", "the line \"| DATE    = ...\"", "the listing is dated at each save",
+     _masked([rb"\| DATE    = ([^\r\n]*)\r\n"])),
+    (r"protocol configuration\.lst", "the line \"| DATE    = ...\"", "the listing is dated at each save, to the minute",
+     _masked([rb"\| DATE    = ([^\r\n]*)\r\n"])),
+    (r"DescCnf\.ini", "the value of Modif", "a save stamps the configuration with the day's date",
+     _masked([rb"(?m)^Modif=([^\r\n]*)"])),
+    (r"Slave\d+_\d+\.eds", "the values of ModDate and ModTime",
+     "the adapter description of the module's local slaves is stamped with the time of each save",
+     _masked([rb"ModDate = ([^;\r\n]*);", rb"ModTime = ([^;\r\n]*);"])),
+    (r"Log\.txt", "the whole file, a log",
+     "the parameter library's trace is written anew at each start with what that start looked up",
+     lambda data, name: b"<file>"),
+]
+
+
+def _numbers(data, name):
+    """The numbers of the file in their order (its words are the language's)."""
+    return b" ".join(re.findall(rb"\d+", data))
+
+
+def _whole(data, name):
+    return b"<file>"
+
+# A log grows by what each start and save write: the part written before must stay as it was.
+APPENDED = [
+    (r"Tarvic\.log", "each start and save add their lines"),
+]
+
+LANGUAGE_FIELDS = [
+    (r"item configuration\.lst", "the text after \"DATA TYPE       = \"",
+     "an item's type and direction in the user's language", _masked([rb"      DATA TYPE       = ([^\r\n]*)\r\n"])),
+    (r".*\.XSY", "the text of each comment", "the members' comments are in the user's language",
+     _masked([rb"<comment>([^<]*)</comment>"])),
+    (r"protocol configuration\.lst", "its words (its numbers compared in their order)",
+     "the listing is written in the user's language", _numbers),
+    (r"Slave\d+_\d+\.eds", "the text of its comment lines (\"$ ...\")",
+     "the scanner's settings are described in the user's language", _masked([rb"(?m)^\$([^\r\n]*)"])),
+    (r"EipIOBin\.\d+", "the whole file (not yet read field by field)",
+     "the channel's tree holds its parameters' names in the user's language", _whole),
+]
+
+
+def same_type_items(folder):
+    """The most items of one type one I/O block of the saved item files holds (0 without the files)."""
+    import itemfiles
+    if not (pathlib.Path(folder) / "ConfTag1_0.Bin").is_file():
+        return 0
+    most = 0
+    for _, blocks in itemfiles.devices(itemfiles.read_sections(folder)):
+        for _, tags in blocks:
+            for kind in {t["m_nTagType"] for t in tags}:
+                most = max(most, sum(1 for t in tags if t["m_nTagType"] == kind))
+    return most
+
+
+def _label(pattern):
+    return pattern.replace("\\.", ".").replace(".*", "*")
+
+
+def keep(folder, copy):
+    folder, copy = pathlib.Path(folder), pathlib.Path(copy)
+    if copy.exists():
+        shutil.rmtree(copy)
+    shutil.copytree(folder, copy, symlinks=True)
+
+
+def files(root):
+    return {str(p.relative_to(root)): p for p in sorted(root.rglob("*")) if p.is_file() or p.is_symlink()}
+
+
+def first_difference(a, b):
+    n = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+    return "first difference at byte %d (%d and %d bytes): %r / %r" % (
+        n, len(a), len(b), a[max(0, n - 20):n + 40], b[max(0, n - 20):n + 40])
+
+
+def compare(copy, folder, language=False, fail=None):
+    """The failures as lines; also given one by one to fail when it is set. Returns (failures, summary)."""
+    copy, folder = pathlib.Path(copy), pathlib.Path(folder)
+    failures = []
+
+    def bad(text):
+        failures.append(text)
+        if fail:
+            fail(text)
+    before, after = files(copy), files(folder)
+    rules = FIELDS + (LANGUAGE_FIELDS if language else [])
+    for name in sorted(set(before) | set(after)):
+        if name not in after:
+            bad("%s: removed by the save" % name)
+            continue
+        if name not in before:
+            bad("%s: added by the save" % name)
+            continue
+        old, new = before[name].read_bytes(), after[name].read_bytes()
+        base = pathlib.PurePath(name).name
+        appended = next((reason for pattern, reason in APPENDED if re.fullmatch(pattern, base)), None)
+        if appended is not None:
+            if not new.startswith(old):
+                bad("%s: its lines written before were changed (it may only grow: %s); %s"
+                    % (name, appended, first_difference(old, new[:len(old)])))
+            continue
+        try:
+            for pattern, field, reason, rule in rules:
+                if re.fullmatch(pattern, base):
+                    old, new = rule(old, name + " before"), rule(new, name)
+        except ValueError as e:
+            bad(str(e))
+            continue
+        if old != new:
+            named = [field for pattern, field, _, _ in rules if re.fullmatch(pattern, base)]
+            bad("%s differs%s: %s" % (name, " outside %s" % ", ".join(named) if named else "",
+                                      first_difference(old, new)))
+    summary = "%d files compared byte for byte but for %s; the logs' lines each start adds" % (
+        len(after), "; ".join("%s of %s (%s)" % (f, _label(p), r) for p, f, r, _ in rules))
+    return failures, summary
+
+
+def main(argv):
+    if len(argv) >= 3 and argv[0] == "keep":
+        keep(argv[1], argv[2])
+        return 0
+    if len(argv) >= 2 and argv[0] == "same-type-items":
+        # Three items of one type are the fewest the list's insertion rule puts in another order.
+        return 0 if same_type_items(argv[1]) >= 3 else 1
+    if len(argv) >= 3 and argv[0] == "compare":
+        failures, summary = compare(argv[1], argv[2], "--language" in argv[3:])
+        for line in failures:
+            print("savedfolder: " + line, file=sys.stderr)
+        print("  " + summary)
+        return 1 if failures else 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
