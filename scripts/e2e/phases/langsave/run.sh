@@ -4,6 +4,7 @@
 # Owner" as its EDS file does (a text the descriptions also give a connection type, "Propriétaire
 # exclusif" in French). The language is put back to English whatever happened.
 # splash: shown
+# needs:
 failed=0
 saved=$(e2e_saved_folder)
 before="$E2E_WORK/langsave-before"

@@ -3,6 +3,7 @@
 # then asks nothing. Two switches of configuration (to config01 and back) then open the channel again
 # without a FATAL line and save the same files once more. check_reopen.py compares the files and reads
 # the step log.
+# needs:
 failed=0
 saved=$(e2e_saved_folder)
 out="$E2E_ARTIFACTS/reopen"
