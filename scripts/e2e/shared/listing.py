@@ -93,11 +93,15 @@ def packet_rates(folder):
     "device": rate}}, "total": rate}, each connection's rate in the order listed (a rack's modules after
     the device's own), as numbers. A device without its total line, or no summary, raises RecordError."""
     path = pathlib.Path(folder) / "protocol configuration.lst"
-    sections = listing_sections(path.read_bytes().decode("latin-1"))
-    if COMMUNICATION not in sections:
+    lines = path.read_bytes().decode("latin-1").split("\r\n")
+    # Read line by line from the title on: a device's line over its dashes would pass for a title.
+    start = next((k for k, line in enumerate(lines) if line.strip() == COMMUNICATION), None)
+    if start is None:
         raise RecordError("%s: no section %s" % (path.name, COMMUNICATION))
     devices, device, total = {}, None, None
-    for n, line in enumerate(sections[COMMUNICATION]):
+    for n, line in enumerate(lines[start + 1:]):
+        if total is not None:
+            break
         where = "%s %s line %d" % (path.name, COMMUNICATION, n + 1)
         stripped = line.strip()
         name, sep, value = stripped.partition("=")

@@ -20,7 +20,9 @@ def fail(text):
 
 
 # The second module's identity page opened again: the rows its keying shows, (name, value).
-CUSTOM_ROWS = [("Keying", "Custom Keying"), ("Custom Keying", "Compatible"), ("Vendor", "Compatible")]
+CUSTOM_ROWS = [("Keying", "Custom Keying"), ("Custom Keying", "Compatible"), ("Minor Revision", "Not Checked"),
+               ("Major Revision", "Not Checked"), ("Product Code", "Not Checked"), ("Product Type", "Not Checked"),
+               ("Vendor", "Compatible")]
 
 
 def check_custom_rows(steps_log):
