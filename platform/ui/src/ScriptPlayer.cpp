@@ -82,7 +82,7 @@ const ST_COMMAND kCommands[] = {
     {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
     {"end", 0, 0},     {"dump", 0, 0},    {"texts", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
-    {"hold", 1, 1},    {"release", 1, 1}, {"column", 2, 2},
+    {"hold", 1, 1},    {"release", 1, 1}, {"column", 2, 2},   {"rows", 2, 2},
     {"grip", 4, 4},    {"wheel", 2, 2},   {"dragby", 3, 3},  {"hover", 1, 1},
 };
 
@@ -1584,6 +1584,25 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
                 if (!pictures.isEmpty())
                     WriteLog("dump " + strIndent + "  pictures: \"" + CString(pictures.join("\" \"").toStdString()) + "\"");
             }
+        }
+        return TRY_DONE;
+    }
+    if (c == "rows") {
+        // Each top-level row of the list or tree showing item A, its shown cells in column order (empty
+        // ones kept), for a checker that pairs a row's columns.
+        QAbstractItemView* v = FindViewHolding(step.args[1], step.args[2]);
+        if (!v || !Shown(v)) {
+            m_strWhy = "no list shows \"" + step.args[2] + "\"";
+            return TRY_PENDING;
+        }
+        const QAbstractItemModel* m = v->model();
+        const auto* pTree = qobject_cast<const QTreeView*>(v);
+        for (int r = 0; m && r < m->rowCount(); ++r) {
+            QStringList cells;
+            for (int col = 0; col < m->columnCount(); ++col)
+                if (!pTree || !pTree->isColumnHidden(col))
+                    cells << "\"" + Escaped(ShownItemText(v, m->index(r, col))) + "\"";
+            WriteLog("rows " + CString(cells.join(QLatin1Char(' ')).toStdString()));
         }
         return TRY_DONE;
     }

@@ -788,6 +788,37 @@ TEST_F(ScriptPlayerTest, TextsOfTheShownWindows)
         EXPECT_EQ(std::string::npos, LogText().find(pszText)) << pszText;
 }
 
+// "rows" logs each row of the list showing the item named, its shown cells in order with the empty ones
+// kept, so that a checker pairs a row's columns; the other list and the hidden column are left out.
+TEST_F(ScriptPlayerTest, RowsOfTheListShowingAnItem)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    QTreeWidget* lists[2] = {new QTreeWidget, new QTreeWidget};
+    for (QTreeWidget* pList : lists) {
+        pList->setHeaderLabels({"Name", "Position", "Hidden", "Address"});
+        pList->hideColumn(2);
+        pLayout->addWidget(pList);
+    }
+    new QTreeWidgetItem(lists[0], QStringList{"Other", "1", "x", "%MW7"});
+    new QTreeWidgetItem(lists[1], QStringList{"Start", "0", "never shown", "%MW8.0"});
+    new QTreeWidgetItem(lists[1], QStringList{"Speed \"fast\"", "", "never shown", "%MW9"});
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("rows * Start\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    std::vector<std::string> rows;
+    for (const auto& l : m_pPlayer->Log()) {
+        const std::string strLine(l.GetString());
+        if (const size_t n = strLine.find("  rows \""); n != std::string::npos)
+            rows.push_back(strLine.substr(n + 7));
+    }
+    EXPECT_EQ((std::vector<std::string>{"\"Start\" \"0\" \"%MW8.0\"", "\"Speed \\\"fast\\\"\" \"\" \"%MW9\""}), rows)
+        << LogText();
+}
+
 TEST_F(ScriptPlayerTest, ReadsPaintedTextsAndItemPictures)
 {
     RegisterWindowClass("TestPanes", nullptr);

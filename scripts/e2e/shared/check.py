@@ -151,6 +151,18 @@ def check_block_file(path):
         fail("%s: does not end where its item store ends" % path.name)
 
 
+def logged_rows(steps_log):
+    """The rows a script's "rows" steps logged, in order: each a list of its cells' texts."""
+    unescape = {"n": "\n", "t": "\t", '"': '"', "\\": "\\"}
+    found = []
+    for line in pathlib.Path(steps_log).read_text(encoding="utf-8", errors="replace").splitlines():
+        at = line.find('  rows "')
+        if at >= 0:
+            found.append([re.sub(r"\\(.)", lambda m: unescape.get(m.group(1), m.group(1)), cell)
+                          for cell in re.findall(r'"((?:[^"\\]|\\.)*)"', line[at + 7:])])
+    return found
+
+
 def listing_sections(text):
     """The sections of a listing: each title line between two rules of dashes, with its lines."""
     lines = text.split("\r\n")

@@ -3,6 +3,7 @@
 # Configuration written, explicit messages). Each responder records every explicit request it receives
 # (e2e-netns.sh --record); check_act.py reads the plain adapter's record, the step log and the screenshots,
 # and checks that nothing saved changed.
+# needs:
 record="$E2E_WORK/act-received"
 rm -rf "$record"
 mkdir -p "$record"

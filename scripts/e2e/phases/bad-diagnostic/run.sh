@@ -2,6 +2,7 @@
 # version). Diagnostic stops at its first tick with "The configuration in the module is different of
 # this configuration."; nothing saved changes (every file of the run's HOME hashed before and after,
 # the program's own logs aside).
+# needs:
 tool="$E2E_ROOT/scripts/e2e/shared/diagnostic.py"
 out="$E2E_ARTIFACTS/bad-diagnostic"
 mkdir -p "$out"

@@ -3,6 +3,7 @@
 # catalogue again from the library's EDS files and writes it at once (a warning gives the number of
 # entries); Library Add of the fixture folder then finds every file already there. Nothing of the saved
 # E2E configuration changes. check_bad_library.py reads what it left.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/bad-library"
 mkdir -p "$out"

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """What scripts/e2e/phases/channel/run.sh's three starts saved, read from the E2E configuration's folder:
   set FOLDER SCRIPT ARTIFACTS       the modular adapter's DHCP entry by host name ("rack_dhcp") in CNFMAST.001
-                                   and Dravo.BIN, field by field (its mask and gateway the module's); the SNMP
-                                   agent managed with its location and contact, in both and in the listing
+                                   and Dravo.BIN, field by field (its mask and gateway the module's: the mask
+                                   narrowed here, the gateway configure's); the SNMP agent managed with its
+                                   location and contact, configure's communities and managers kept, in both
+                                   and in the listing
   reopen FOLDER SCRIPT ARTIFACTS    the same entry by MAC address (00 1D 9C 12 34 56)
   restore FOLDER SCRIPT ARTIFACTS   no DHCP entry of the adapter; the agent neither managed nor located; the plain
                                    adapter's port settings in words, read and then with DHCP chosen
@@ -12,6 +14,7 @@ import pathlib
 import sys
 
 import check
+import check_configure
 import check_reopen
 import image
 import listing
@@ -22,6 +25,7 @@ ADDRESS = bytes([10, 78, 0, 11])
 HOST = b"rack_dhcp"
 MAC = bytes([0x00, 0x1D, 0x9C, 0x12, 0x34, 0x56])
 LOCATION, CONTACT = b"lab_e2e", b"ops_e2e"
+MASK = "255.255.255.128"
 
 
 def device_section(folder):
@@ -44,7 +48,13 @@ def check_records(folder, mode):
         return check.fail(str(e))
     general = saved["general"]
     served = [e for e in saved["dhcp"] if e["address"] == ".".join(map(str, ADDRESS))]
-    entry = dict(address="10.78.0.11", mask=general["mask"], gateway=general["gateway"])
+    # The module's mask as the script set it (narrowed, then put back) and its gateway as configure typed
+    # it: the entry takes both from the module.
+    mask = "255.255.255.0" if mode == "restore" else MASK
+    for line in master.mismatches(general, dict(mask=mask, gateway=check_configure.MODULE["gateway"]),
+                                  "CNFMAST.001 general record"):
+        check.fail(line)
+    entry = dict(address="10.78.0.11", mask=MASK, gateway=check_configure.MODULE["gateway"])
     wanted = {"set": [dict(entry, identifier=HOST.decode(), kind=2)],
               "reopen": [dict(entry, identifier=MAC.hex(" ").upper(), kind=0)], "restore": []}[mode]
     if len(served) != len(wanted):
@@ -59,8 +69,21 @@ def check_records(folder, mode):
     if bool(general["snmp_flags"] & 2) != managed:
         check.fail("CNFMAST.001 general record: snmp_flags is %#x, %s" % (general["snmp_flags"],
                                                                           "not managed" if managed else "managed"))
-    image.check_image(folder, check.fail, snmp=snmp)
-    listing.check_tcpip(folder, general, check.fail, {"SNMP Managed": "Yes" if managed else "No"})
+    # The communities, managers and authentication trap configure typed are kept through the SNMP page's
+    # changes.
+    kept = {k: v for k, v in check_configure.SNMP.items() if k not in ("location", "contact", "snmp_flags")}
+    for line in master.mismatches(general, kept, "CNFMAST.001 general record"):
+        check.fail(line)
+    if general["snmp_flags"] & 1 != check_configure.SNMP["snmp_flags"] & 1:
+        check.fail("CNFMAST.001 general record: snmp_flags is %#x, its authentication trap not configure's"
+                   % general["snmp_flags"])
+    image.check_image(folder, check.fail, network=dict(mask=mask, gateway=check_configure.MODULE["gateway"]),
+                      snmp=dict(snmp, **kept))
+    listed = {name: check_configure.LISTED[name] for name in ("Gateway Address", "SNMP Manager 1", "SNMP Manager 2",
+              "SNMP Set Community", "SNMP Get Community", "SNMP Trap Community", "SNMP Authentication Trap")}
+    listing.check_tcpip(folder, general, check.fail, dict(listed, **{
+        "SNMP Managed": "Yes" if managed else "No", "Subnet Mask": mask,
+        "SNMP Location": snmp["location"], "SNMP Contact": snmp["contact"]}))
 
 
 def check_saved(folder, mode):

@@ -4,6 +4,7 @@
 # the device by its MAC address, channel-restore.e2e puts everything back and, online, shows the plain
 # adapter's port settings by its address type and DNS switch. check_channel.py reads the
 # block files, the image and the listing after each start.
+# needs:
 failed=0
 saved=$(e2e_saved_folder) || exit 1
 check="$E2E_ROOT/scripts/e2e/phases/channel/check_channel.py"

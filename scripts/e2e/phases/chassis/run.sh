@@ -13,6 +13,7 @@
 # For these starts the installed catalogue names a tool (tool.py of this folder, started from the
 # configuration tree by its name on the PATH: the catalogue keeps 29 characters of a command); the
 # catalogue is put back at the end.
+# needs:
 failed=0
 catalogue="$E2E_WORK/prefix/share/tarvic/EIP_Consoleinfo.xml"
 cp "$catalogue" "$E2E_WORK/chassis-catalogue.xml" || failed=1

@@ -3,6 +3,7 @@
 # Pane, the devices folded, the listing window, About's license and the workspace hidden; then a second
 # start (chrome-again.e2e) that finds the layout and the hidden workspace again and shows it.
 # check_chrome.py reads the step logs, the window layouts written at each exit and the settings.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/chrome"
 mkdir -p "$out"

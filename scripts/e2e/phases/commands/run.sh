@@ -3,6 +3,7 @@
 # the library's Insert in Configuration, an empty slot's Add Module, the library's Delete of an entry
 # and the display options. Runs after the others that read the labels: it changes the configuration
 # and the library.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/commands"
 mkdir -p "$out"

@@ -24,7 +24,7 @@ SCREENSHOTS = ["01-splash", "02-main-window", "03-configuration-manager", "04-ma
                "05-reloaded", "06-add-module", "07-channel-open", "08-eds-wizard-intro",
                "09-eds-wizard-location", "10-eds-wizard-list", "11-library", "13-plain-adapter-general",
                "14-plain-adapter-connection", "15-chassis", "16-modular-connections", "17-channel-devices",
-               "18-module-tcpip", "12-saved"]
+               "18-module-tcpip", "19-module-snmp", "12-saved"]
 
 
 def check_configuration(work):
@@ -120,11 +120,18 @@ def check_save(work):
         fail("Dravo.BIN: the word at 0 is not CNFMAST.001's file-info bytes 32 and 33")
 
 
-# The module as steps.e2e added it (its address typed, the rest the board's defaults), with the plain
-# adapter at 10.78.0.12 as station 1 and the modular adapter at 10.78.0.11 as station 2.
-MODULE = dict(address="10.78.0.10", mask="255.255.255.0", gateway="0.0.0.0", address_mode=0)
-SNMP = dict(manager1="0.0.0.0", manager2="0.0.0.0", set_community="private", get_community="public",
-            trap_community="public", location="", contact="", snmp_flags=0)
+# The module as steps.e2e added it (its address, gateway, SNMP managers, communities and authentication
+# trap typed, none the board's default; its mask the default, which the refusals phase's broadcast
+# address needs), with the plain adapter at 10.78.0.12 as station 1 and the modular adapter at 10.78.0.11
+# as station 2. Later phases' checkers take these as what configure left.
+MODULE = dict(address="10.78.0.10", mask="255.255.255.0", gateway="10.78.0.1", address_mode=0)
+SNMP = dict(manager1="10.78.0.41", manager2="10.78.0.42", set_community="e2e_set", get_community="e2e_get",
+            trap_community="e2e_trap", location="", contact="", snmp_flags=1)
+# The same as the listing's TCP/IP lines show them.
+LISTED = {"Address Mode": "Static", "IP Address": "10.78.0.10", "Gateway Address": "10.78.0.1",
+          "Subnet Mask": "255.255.255.0", "SNMP Manager 1": "10.78.0.41", "SNMP Manager 2": "10.78.0.42",
+          "SNMP Set Community": "e2e_set", "SNMP Get Community": "e2e_get", "SNMP Trap Community": "e2e_trap",
+          "SNMP Authentication Trap": "1", "SNMP Managed": "No"}
 # 128 connections: a health table of 16 bytes before the inputs; the plain adapter's 4 bytes each way,
 # the rack's 4 + 2 in and 4 + 2 out.
 HEALTH = 16
@@ -149,7 +156,7 @@ def check_module(folder):
     image.check_image(folder, fail, network=MODULE, snmp=SNMP,
                       eip=dict(header_version=0x0101, device_count=2, connection_count=4, assembly_count=0),
                       devices={1: "10.78.0.12", 2: "10.78.0.11"})
-    listing.check_tcpip(folder, general, fail, {"Address Mode": "Static", "IP Address": "10.78.0.10"})
+    listing.check_tcpip(folder, general, fail, LISTED)
     try:
         exchange = xsy.read_xsy(folder / "Dravo.XSY")
     except (OSError, RecordError) as e:
@@ -192,6 +199,12 @@ def check_listings(folder):
         got = listing_value(sections.get(section, []), name)
         if got != value:
             fail("protocol configuration.lst: %s %s is %r, not %s" % (section, name, got, value))
+    # The packet rates of each connection, device and the channel, from the records' RPIs (the plain
+    # adapter's set to 20 ms).
+    rates = listing.check_packet_rates(folder, fail)
+    if rates is not None and rates["devices"].get(1, {}).get("connections") != [100.0]:
+        fail("protocol configuration.lst: the plain adapter's connection at %r packets a second, not 100 (20 ms "
+             "each way)" % rates["devices"].get(1, {}).get("connections"))
     plain, rack = sections.get("Device 1", []), sections.get("Device 2", [])
     if listing_value(plain, "Product Name") != "TarvicTestAdapter" or listing_value(plain, "RPI") != "20ms":
         fail("protocol configuration.lst: Device 1 is not the plain adapter with RPI 20 ms")

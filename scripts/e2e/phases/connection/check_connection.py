@@ -1,11 +1,14 @@
 """What connection.e2e saved: the connection records of exact, compatible and custom keying and the
 time-out multiplier x16 (code 2) in CNFEIPIO.101 and Dravo.BIN, field by field, and in the listings the
 connection's identifier, multiplier, keying and path lines, the channel's counts and scan times and the
-expert connection text."""
+expert connection text, and its packet rates against the records' RPIs; and the custom key's rows as a
+second start's page showed them (the steps log given second)."""
 import pathlib
 import re
 import sys
 
+import check
+import listing
 import records
 
 failures = []
@@ -16,8 +19,29 @@ def fail(text):
     print("connection: " + text)
 
 
-def main(folder):
+# The second module's identity page opened again: the rows its keying shows, (name, value).
+CUSTOM_ROWS = [("Keying", "Custom Keying"), ("Custom Keying", "Compatible"), ("Minor Revision", "Not Checked"),
+               ("Major Revision", "Not Checked"), ("Product Code", "Not Checked"), ("Product Type", "Not Checked"),
+               ("Vendor", "Compatible")]
+
+
+def check_custom_rows(steps_log):
+    """The custom key's rows as the reopened page listed them: every row of CUSTOM_ROWS with its value."""
+    shown = {}
+    for cells in check.logged_rows(steps_log):
+        if len(cells) >= 2:
+            shown.setdefault(cells[0], cells[1])
+    if not shown:
+        return fail("%s: no rows logged of the reopened identity page" % steps_log)
+    for name, value in CUSTOM_ROWS:
+        if shown.get(name) != value:
+            fail("the reopened custom key: %s shows %r, not %r (rows: %r)" % (name, shown.get(name), value, shown))
+
+
+def main(folder, steps_log=None):
     folder = pathlib.Path(folder)
+    if steps_log:
+        check_custom_rows(steps_log)
     # The plain adapter (47, 12, 1001, 2.7) exact with the multiplier x16 (code 2); the rack's first
     # module (47, 7, 51, 1.1) compatible; the second custom: compatible bit, its vendor checked, the rest
     # left out; the rack adapter's own connection keeps keying disabled.
@@ -27,9 +51,12 @@ def main(folder):
                  records.owner(**records.MODULE_IN, key=records.key(47, 7, 51, 1, 1, 1)),
                  records.owner(**records.MODULE_OUT, key=records.key(47, 0, 0, 0, 1, 0))],
     }
-    records.check_saved(folder, expected, fail)
-    listing = folder / "protocol configuration.lst"
-    text = listing.read_bytes().decode("latin-1") if listing.is_file() else ""
+    connections = records.check_saved(folder, expected, fail)
+    # The packet rates the listing gives each connection, device and the channel, from the records' RPIs.
+    if connections is not None:
+        listing.check_packet_rates(folder, fail, connections)
+    path = folder / "protocol configuration.lst"
+    text = path.read_bytes().decode("latin-1") if path.is_file() else ""
     lines = [" ".join(line.split()) for line in text.split("\r\n")]
     for expected in ("Connection ID = 0", "Time-out Multiplier = x16", "Keying = Exact Match",
                      "Keying = Compatible Keying", "Keying = Custom Keying", "Custom Keying = Compatible",
@@ -61,4 +88,4 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(*sys.argv[1:]))

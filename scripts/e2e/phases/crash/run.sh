@@ -10,6 +10,7 @@
 # back all old. A journal planted in a backup, a copied configuration and the library is not followed, nor
 # is the journal of a killed save in a copy or a duplicate of its configuration.
 # The run's stored data is as it was afterwards.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/crash"
 stored="$E2E_WORK/home/.local/share/tarvic"

@@ -3,6 +3,7 @@
 # started as usual, Left Shift opens the device's own sheet (debug-sheet-plain.e2e). Nothing of the saved
 # E2E configuration changes. check_debug_sheet.py reads the step logs.
 # splash: shown
+# needs:
 failed=0
 configuration="$E2E_WORK/home/.local/share/tarvic/Config/E2E"
 saved=$(e2e_saved_folder) || exit 1

@@ -14,6 +14,7 @@ import re
 import sys
 
 import check
+import listing
 import records
 
 FIRST_ADDRESS = 51
@@ -80,6 +81,8 @@ def check_saved(folder):
                        (adapter["name"], ", ".join("vendor %d product %d" % i for i in sorted(identities))))
         else:
             taken.add(stations[0])
+    # Every adapter's packet rates in the listing, from the records' RPIs.
+    listing.check_packet_rates(folder, check.fail, connections)
     print("check: %d adapters of scripts/e2e/devices, %d connection records" % (len(adapters()), len(connections)))
 
 

@@ -6,6 +6,7 @@
 # the channel too, must show no Error line in the message view, and no Warning but the two of the item
 # adapter's description, whose item "Spare Padding" has a name no item may take. The configuration and
 # the library are put back afterwards.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/defaults"
 mkdir -p "$out"

@@ -3,6 +3,7 @@
 # and every connection running, with diagnostic records of connections exchanging their data. The lines of
 # diagnostic.e2e marked "#devices " and "#icons " are played when the saved channel holds the run's two
 # adapters.
+# needs:
 tool="$E2E_ROOT/scripts/e2e/shared/diagnostic.py"
 out="$E2E_ARTIFACTS/diagnostic"
 mkdir -p "$out"

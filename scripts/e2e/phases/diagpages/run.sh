@@ -6,6 +6,7 @@
 # scanner answers its identity with an error; its FTP folder cannot take the image. Each responder records what it receives (--record);
 # check_diagpages.py checks the pages' dumps, those records and that nothing saved changed. The settings
 # files are put back.
+# needs:
 out="$E2E_ARTIFACTS/diagpages"
 mkdir -p "$out"
 tool="$E2E_ROOT/scripts/e2e/shared/diagnostic.py"

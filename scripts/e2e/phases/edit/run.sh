@@ -3,6 +3,7 @@
 # edit-add.e2e adds the connection back and chooses its input mode in place. check_edit.py reads the
 # saved block files and listing after each start. The adapter keeps a connection at the end, as the
 # phases before left it (with its settings back at their defaults and the input mode chosen here).
+# needs: connection
 failed=0
 saved=$(e2e_saved_folder) || exit 1
 check="$E2E_ROOT/scripts/e2e/phases/edit/check_edit.py"

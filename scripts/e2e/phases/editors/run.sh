@@ -5,6 +5,7 @@
 # and deletes items from the items list's mouse keys and sorts the item list. check_editors.py reads the
 # saved block files, listings and item files after each start. The plain adapter keeps its RPI and
 # parameter as they were; its numeric input byte 1 keeps the item "Gauge".
+# needs: edit
 failed=0
 saved=$(e2e_saved_folder) || exit 1
 check="$E2E_ROOT/scripts/e2e/phases/editors/check_editors.py"

@@ -5,6 +5,7 @@
 # listing the French save wrote (names of the devices' descriptions, product and protocol names kept). The language is put back after,
 # whatever happened; nothing saved may change. It runs last: the phases before it play in English.
 # splash: shown
+# needs:
 failed=0
 saved=$(e2e_saved_folder)
 out="$E2E_ARTIFACTS/french"

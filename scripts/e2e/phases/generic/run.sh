@@ -2,6 +2,7 @@
 # generic device, its EDS changed from its General page to the plain adapter's (the question's and the
 # dialog's Cancel, and the replacement's sheet left by Cancel, change nothing), and the save.
 # check_generic.py reads the saved block file and listings. The device stays in the configuration.
+# needs:
 failed=0
 saved=$(e2e_saved_folder) || exit 1
 check="$E2E_ROOT/scripts/e2e/phases/generic/check_generic.py"

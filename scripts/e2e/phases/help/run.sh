@@ -7,6 +7,7 @@
 # saved file keeps its bytes, and the backup file is written. check_help.py reads the step log: each F1
 # and Help opened the installed help once, at a section headed by its window's name.
 # splash: shown
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/help"
 mkdir -p "$out"

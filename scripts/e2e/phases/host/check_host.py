@@ -12,7 +12,9 @@ import xml.etree.ElementTree as ET
 import zlib
 
 import check
+import check_configure
 import image
+import listing
 import master
 import tpfout
 from check import fail, read_ini, u16, u32
@@ -95,7 +97,9 @@ def check_report(project, tool):
     for name, value in expected.items():
         if report.get(name) != value or saved[name] != value:
             fail("TPF_OUT.XML: %s is %r, CNFMAST.001 gives %r, not %r" % (name, report.get(name), saved[name], value))
-    image.check_image(tool, fail, name="PLC1.BIN", network=dict(address="10.78.0.10", address_mode=0))
+    # The module's settings configure typed (none the board's default), in the host's image and listing.
+    image.check_image(tool, fail, name="PLC1.BIN", network=check_configure.MODULE, snmp=check_configure.SNMP)
+    listing.check_tcpip(tool, general, fail, check_configure.LISTED)
 
 
 def check_host(work, local):

@@ -4,6 +4,7 @@
 # changes a value, saves and exits; check_host.py reads what went back to the host.
 # The phase leaves the run's stored data as it found it: the current configuration is put back and
 # the tool's own folder of the host project is moved into the artifacts.
+# needs:
 out="$E2E_ARTIFACTS/host"
 host="$E2E_WORK/host"
 mkdir -p "$out"

@@ -3,12 +3,15 @@
 exchange file "Dravo.XSY" (the device's input and output structures). Other phases may leave more devices
 and items: only the device named Plain is looked at.
 
-Usage: check_items.py SAVED_FOLDER STEPS_LOG"""
+Each item's Address column, as the steps logs' "rows" steps read the item lists, against the item files.
+
+Usage: check_items.py SAVED_FOLDER STEPS_LOG [STEPS_LOG...]"""
 import pathlib
 import struct
 import sys
 import xml.etree.ElementTree as ET
 
+import check
 import itemfiles
 import master
 from records import RecordError
@@ -121,6 +124,35 @@ def check_addresses(folder):
     for name, address in ADDRESSES.items():
         if found.get((DEVICE, name)) != address:
             fail("ConfTag1_0.Bin item %s of %s: address is %s, not %s" % (name, DEVICE, found.get((DEVICE, name)), address))
+    return found
+
+
+# The item lists' columns: name, data type, offset in the device, offset in the connection, position in
+# the byte, address.
+COLUMNS = 6
+
+
+def check_address_column(found, steps_log):
+    """Each item's Address column as the script's "rows" steps logged the lists (inputs, then outputs),
+    against its address from the item files: every item of the device listed once, at its address."""
+    rows = check.logged_rows(steps_log)
+    if not rows:
+        return fail("%s: no rows logged of the item lists" % steps_log)
+    shown = {}
+    for cells in rows:
+        if len(cells) != COLUMNS:
+            fail("%s: an item list row of %d cells, not %d: %r" % (steps_log, len(cells), COLUMNS, cells))
+            continue
+        if cells[0] in shown:
+            fail("%s: item %s listed twice" % (steps_log, cells[0]))
+        shown[cells[0]] = cells[-1]
+    wanted = {name: address for (device, name), address in (found or {}).items() if device == DEVICE}
+    if set(shown) != set(wanted):
+        fail("%s: the lists show items %s, the item files hold %s" % (steps_log, sorted(shown), sorted(wanted)))
+    for name in sorted(set(shown) & set(wanted)):
+        if shown[name] != wanted[name]:
+            fail("%s: item %s's Address column is %r, its item file places it at %s"
+                 % (steps_log, name, shown[name], wanted[name]))
 
 
 def listing_items(folder, device):
@@ -198,10 +230,12 @@ def check_steps(steps_log):
         fail("the script did not pass")
 
 
-def main(folder, steps_log):
+def main(folder, steps_log, *more_logs):
     folder = pathlib.Path(folder)
     check_item_files(folder)
-    check_addresses(folder)
+    found = check_addresses(folder)
+    for log in (steps_log,) + more_logs:
+        check_address_column(found, log)
     check_listing(folder)
     check_xsy(folder)
     check_steps(steps_log)
@@ -209,4 +243,4 @@ def main(folder, steps_log):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(*sys.argv[1:]))

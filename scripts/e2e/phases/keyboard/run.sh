@@ -2,6 +2,7 @@
 # closed, Up and Down move the channel tree's selection and Space opens the selected node's sheet,
 # with no click in between; a click on a block node selects it and shows its items.
 # splash: shown
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/keyboard"
 mkdir -p "$out"

@@ -6,6 +6,7 @@
 # but the fields shared/savedfolder.py names, each with its reason (a date a save stamps, a text in
 # the user's language). The language is put back to English whatever happened.
 # splash: shown
+# needs:
 failed=0
 saved=$(e2e_saved_folder)
 before="$E2E_WORK/langsave-before"

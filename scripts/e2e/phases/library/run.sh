@@ -1,6 +1,7 @@
 # The device library used as a user does (library.e2e) on the saved E2E configuration; check_library.py
 # reads the library folder, its catalogue and the saved configuration. The configuration and the library
 # are put back as they were, for the phases after this one.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/library"
 mkdir -p "$out"

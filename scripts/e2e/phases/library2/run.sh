@@ -6,6 +6,7 @@
 # check_library2.py reads the dumps, the library folder, its catalogue and option file, and the saved
 # listing; the configuration and the library are put back afterwards.
 # splash: shown
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/library2"
 mkdir -p "$out"

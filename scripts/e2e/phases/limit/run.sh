@@ -4,6 +4,7 @@
 # saved tree) is opened, and its save is refused with its message, naming what the channel holds and the
 # limit (limit.e2e, the limit's refusal filled in); no file of it changes (check_limit.py). The saved E2E
 # configuration is put back after each.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/limit"
 mkdir -p "$out"

@@ -4,6 +4,7 @@
 # channel parameter file this script damaged, opened: the library's error reaches the user as the
 # plug-in's FATAL line, and the debug log names it. check_manager.py reads the backup file, the
 # folders and the logs. The phase leaves the run's stored data as it found it.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/manager"
 mkdir -p "$out"

@@ -5,6 +5,7 @@
 # query (the generic role answers as that adapter); both are inserted into the configuration from the
 # network tree and saved. check_modread.py reads what the two responders received, the step log and the
 # saved listing; the configuration and the library are put back afterwards.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/modread"
 mkdir -p "$out"

@@ -1,5 +1,6 @@
 # The network tree used as a user does (network.e2e), in the end-to-end network, on the saved E2E
 # configuration; check_network.py reads the saved configuration, which is put back afterwards.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/network"
 mkdir -p "$out"

@@ -3,6 +3,7 @@
 # reads it as it opens), Download of the image over FTP, Go Offline, Exit.
 # check_online.py compares the file the module's FTP server received with the saved "Dravo.BIN" and
 # checks that nothing saved changed.
+# needs:
 ftp_root="$E2E_WORK/online-ftp"
 rm -rf "$ftp_root"
 mkdir -p "$ftp_root"

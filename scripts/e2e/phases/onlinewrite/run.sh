@@ -8,6 +8,7 @@
 # checks that nothing saved changed.
 # In advanced mode (Online Action shows the path of an explicit message); the configuration's settings
 # file is put back afterwards.
+# needs:
 settings="$E2E_WORK/home/.local/share/tarvic/Config/E2E/configuration.ini"
 cp "$settings" "$E2E_WORK/onlinewrite-configuration.ini" || status=1
 e2e_expert_mode "$settings" || status=1

@@ -6,6 +6,7 @@
 # on its connection's General page; the save. check_params.py reads the saved block file, image, listing
 # and tree file; a second start (params-reopen.e2e) shows the saved values again. The devices stay
 # (named Valves, Adv and Gpar).
+# needs:
 failed=0
 e2e_play params "$E2E_ROOT/scripts/e2e/phases/params/params.e2e" /STEP_DEV || failed=1
 grep -q "PASSED script done" "$E2E_ARTIFACTS/params/steps.log" || { echo "params: the script did not pass"; failed=1; }

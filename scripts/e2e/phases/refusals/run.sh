@@ -4,6 +4,7 @@
 # community, with its DHCP page; the inputs of the tables below, each refused with its reason while its dialog stays
 # open (the cases are written into the played script after its line "# tables:"); Delete answered No.
 # Nothing is changed, so Exit asks nothing and every saved file keeps its bytes (check_refusals.py).
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/refusals"
 mkdir -p "$out"

@@ -5,6 +5,7 @@
 # and saves in one start would hide a load that reorders what the next load orders back. check_reopen.py compares every file of the
 # configuration's folder with what configure left (byte for byte but the fields shared/savedfolder.py
 # names, each with its reason) and reads the step log.
+# needs:
 failed=0
 saved=$(e2e_saved_folder)
 out="$E2E_ARTIFACTS/reopen"

@@ -8,6 +8,7 @@
 # end-to-end network), over 33 local slaves, reads the local slave's state and I/O data on its Diagnostic
 # page and, offline, is refused a copy and a save. SLAVE is then removed; E2E is again the active
 # configuration, untouched.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/slave"
 mkdir -p "$out"

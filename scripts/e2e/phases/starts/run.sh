@@ -7,6 +7,7 @@
 # came before the program took it. No start may crash, report a sanitizer fault or run for more than a
 # minute. The run's own home is not touched.
 # splash: shown
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/starts"
 users="$E2E_WORK/starts"

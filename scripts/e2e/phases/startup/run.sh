@@ -5,6 +5,7 @@
 # current version and the channel's files made again, equal to E2E's. A second start (startup-again.e2e)
 # asks nothing and shows the output bar hidden as saved. The phase leaves the run's stored data as it
 # found it.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/startup"
 mkdir -p "$out"

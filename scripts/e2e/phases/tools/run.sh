@@ -6,6 +6,7 @@
 # (E2E is the active configuration again). nethra-cli, in the end-to-end network, detects the four
 # responders, reads an identity and attributes (unconnected and connected), pings and downloads the saved
 # image over FTP. Each output is kept in <artifacts>/tools and checked where the result lands.
+# needs:
 failed=0
 out="$E2E_ARTIFACTS/tools"
 mkdir -p "$out"

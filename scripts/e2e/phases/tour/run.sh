@@ -3,6 +3,7 @@
 # network detection). Each window's screenshot stays in <build>/e2e/tour; tour.py reads the step log:
 # which commands were greyed in which state, and those greyed in every state with the rule that greys
 # them. Nothing saved may change.
+# needs:
 failed=0
 saved=$(e2e_saved_folder)
 out="$E2E_ARTIFACTS/tour"
