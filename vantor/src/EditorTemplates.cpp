@@ -4,6 +4,7 @@
 #include "vantor/VantorResource.h"
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
 
@@ -201,3 +202,8 @@ void Register()
 }
 
 } // namespace EditorTemplates
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EditorTemplates::Register);
+} // namespace

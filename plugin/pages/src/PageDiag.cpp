@@ -24,6 +24,7 @@
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QImage>
 #include <QPainter>
@@ -1017,3 +1018,8 @@ void CPageDiag::StyleRows(CMFCCtrlList* pList)
     for (int nCol = 0; nCol < 3; ++nCol)
         pList->SetColumnWidth(nCol, LVSCW_AUTOSIZE_USEHEADER);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureDiagTemplate);
+} // namespace
