@@ -176,7 +176,7 @@ std::string Document()
                       DescriptionFrame(288, 106, 40, false),
                       Control(13514, "BUTTON", "Hex.", kGroupBox, 7, 148, 274, 37),
                       Control(13606, "EDIT", nullptr, "\"WS_BORDER\", \"WS_TABSTOP\"", 14, 159, 234, 22),
-                      Control(13667, "BUTTON", "Check1", "\"BS_AUTOCHECKBOX\", \"WS_TABSTOP\"", 264, 166, 11, 9)});
+                      Control(13667, "BUTTON", "", "\"BS_AUTOCHECKBOX\", \"WS_TABSTOP\"", 264, 166, 11, 9)});
     return s + "]}";
 }
 
