@@ -1,4 +1,5 @@
 #include "AboutDlg.h"
+#include "platform/ui/TemplateSource.h"
 
 #include "AppInfo.h"
 #include "ConsoleApp.h"
@@ -109,3 +110,8 @@ void CAboutDlg::OnLicense()
     if (nError)
         AfxMessageBox(CheckedFormat("Impossible to open %s. Error %d.", pszName, nError), MB_OK | MB_ICONEXCLAMATION);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&RegisterTemplate);
+} // namespace

@@ -98,6 +98,20 @@ void CConfigEdit::ShowWholeText(int nRow)
         pItem->setToolTip(m_nColumns - 1, QString::fromUtf8(list.GetItemText(nRow, m_nColumns - 1).GetString()));
 }
 
+void CConfigEdit::FitColumnsTo(int nRow)
+{
+    // Every column but the last, which takes what is left, is as wide as the widest text it was given: a
+    // date or a level shows whole whatever the language writes it as.
+    QTreeWidget* pTree = GetListCtrl().GetTreeWidget();
+    if (!pTree)
+        return;
+    for (int c = 0; c + 1 < m_nColumns; ++c) {
+        const int nNeeded = pTree->sizeHintForIndex(pTree->model()->index(nRow, c)).width();
+        if (nNeeded > pTree->header()->sectionSize(c))
+            pTree->header()->resizeSection(c, nNeeded);
+    }
+}
+
 void CConfigEdit::ShowRecord(const ST_MESSAGE_RECORD& record)
 {
     if (!GetSafeHwnd())
@@ -108,6 +122,7 @@ void CConfigEdit::ShowRecord(const ST_MESSAGE_RECORD& record)
     for (int c = 1; c < m_nColumns; ++c)
         list.SetItemText(nRow, c, TextOf(record, m_nKinds[c]));
     ShowWholeText(nRow);
+    FitColumnsTo(nRow);
     list.EnsureVisible(nRow, FALSE);
 }
 

@@ -33,6 +33,7 @@ public:
 
 private:
     void ShowWholeText(int nRow);
+    void FitColumnsTo(int nRow);
 
     int m_nKinds[3] = {0, 1, 2};
     int m_nColumns = 0;

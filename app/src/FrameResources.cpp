@@ -13,6 +13,7 @@
 
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/UiResources.h"
 
@@ -295,30 +296,30 @@ const char kDialogs[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dialo
    {"id": 1002, "class": "STATIC", "text": "", "style": [], "rect": [40, 8, 172, 24]},
    {"id": 1156, "class": "msctls_progress32", "text": "", "style": ["PBS_SMOOTH"], "rect": [8, 44, 170, 12]},
    {"id": 2003, "class": "STATIC", "text": " 0 %", "style": [], "rect": [184, 46, 30, 10]}]},
- {"id": 244, "title": "Properties", "size": [200, 62], "font": {"face": "MS Sans Serif", "size": 8},
+ {"id": 244, "title": "Properties", "size": [222, 62], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
   "controls": [
-   {"id": -1, "class": "STATIC", "text": "Device name:", "style": [], "rect": [8, 10, 60, 10]},
-   {"id": 5297, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_TABSTOP", "WS_BORDER"], "rect": [70, 8, 120, 13]},
-   {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [84, 40, 50, 14]},
-   {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["WS_TABSTOP"], "rect": [140, 40, 50, 14]}]},
+   {"id": -1, "class": "STATIC", "text": "Device name:", "style": [], "rect": [8, 10, 84, 10]},
+   {"id": 5297, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_TABSTOP", "WS_BORDER"], "rect": [94, 8, 120, 13]},
+   {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [108, 40, 50, 14]},
+   {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["WS_TABSTOP"], "rect": [164, 40, 50, 14]}]},
  {"id": 175, "title": "Sort Device Library", "size": [200, 150], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
   "controls": [
    {"id": 5244, "class": "SysListView32", "text": "", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS", "WS_BORDER", "WS_TABSTOP"], "rect": [8, 8, 184, 112]},
    {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [84, 128, 50, 14]},
    {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["WS_TABSTOP"], "rect": [142, 128, 50, 14]}]},
- {"id": 241, "title": "Preview or Print Listings", "size": [236, 96], "font": {"face": "MS Sans Serif", "size": 8},
+ {"id": 241, "title": "Preview or Print Listings", "size": [264, 96], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
   "controls": [
    {"id": -1, "class": "BUTTON", "text": "Listing", "style": ["BS_GROUPBOX"], "rect": [8, 6, 150, 50]},
    {"id": 5290, "class": "BUTTON", "text": "&Devices configuration", "style": ["BS_AUTORADIOBUTTON", "WS_GROUP", "WS_TABSTOP"], "rect": [16, 20, 136, 10]},
    {"id": 5291, "class": "BUTTON", "text": "&Items configuration", "style": ["BS_AUTORADIOBUTTON"], "rect": [16, 36, 136, 10]},
-   {"id": 1003, "class": "BUTTON", "text": "Pre&view", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [170, 8, 58, 14]},
-   {"id": 1004, "class": "BUTTON", "text": "&Print", "style": ["WS_TABSTOP"], "rect": [170, 26, 58, 14]},
-   {"id": 5294, "class": "BUTTON", "text": "Print &All Listing", "style": ["WS_TABSTOP"], "rect": [170, 44, 58, 14]},
-   {"id": 9, "class": "BUTTON", "text": "&Help", "style": ["WS_TABSTOP"], "rect": [112, 74, 54, 14]},
-   {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["WS_TABSTOP"], "rect": [174, 74, 54, 14]}]},
+   {"id": 1003, "class": "BUTTON", "text": "Pre&view", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [166, 8, 90, 14]},
+   {"id": 1004, "class": "BUTTON", "text": "&Print", "style": ["WS_TABSTOP"], "rect": [166, 26, 90, 14]},
+   {"id": 5294, "class": "BUTTON", "text": "Print &All Listing", "style": ["WS_TABSTOP"], "rect": [166, 44, 90, 14]},
+   {"id": 9, "class": "BUTTON", "text": "&Help", "style": ["WS_TABSTOP"], "rect": [140, 74, 54, 14]},
+   {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["WS_TABSTOP"], "rect": [202, 74, 54, 14]}]},
  {"id": 157, "title": "Add Module", "size": [240, 160], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_CHILD", "WS_CAPTION", "DS_SETFONT"],
   "controls": [
@@ -551,3 +552,8 @@ CPluginResourceScope::~CPluginResourceScope()
     t_pPluginBundle = static_cast<const CResourceBundle*>(m_pPrevious);
     t_pPluginAddress = m_pPreviousAddress;
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&LoadFrameResources);
+} // namespace

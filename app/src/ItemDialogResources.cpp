@@ -2,6 +2,7 @@
 
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
 #include <QPainter>
@@ -81,16 +82,16 @@ const char kTemplates[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dia
  {"id": 238, "title": "{3}", "size": [206, 62], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
   "controls": [
-   {"id": -1, "class": "STATIC", "text": "{4}", "style": [], "rect": [8, 10, 48, 8]},
-   {"id": 1007, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [58, 8, 140, 12]},
+   {"id": -1, "class": "STATIC", "text": "{4}", "style": [], "rect": [8, 10, 60, 8]},
+   {"id": 1007, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [70, 8, 128, 12]},
    {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [36, 40, 50, 14]},
    {"id": 2, "class": "BUTTON", "text": "{5}", "style": ["WS_TABSTOP"], "rect": [92, 40, 50, 14]},
    {"id": 9, "class": "BUTTON", "text": "{6}", "style": ["WS_TABSTOP"], "rect": [148, 40, 50, 14]}]},
  {"id": 134, "title": "{3}", "size": [216, 162], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
   "controls": [
-   {"id": -1, "class": "STATIC", "text": "{4}", "style": [], "rect": [8, 10, 48, 8]},
-   {"id": 1007, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [58, 8, 150, 12]},
+   {"id": -1, "class": "STATIC", "text": "{4}", "style": [], "rect": [8, 10, 60, 8]},
+   {"id": 1007, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [70, 8, 138, 12]},
    {"id": -1, "class": "BUTTON", "text": "{7}", "style": ["BS_GROUPBOX"], "rect": [8, 28, 200, 48]},
    {"id": 1010, "class": "BUTTON", "text": "{8}", "style": ["BS_RADIOBUTTON", "WS_GROUP", "WS_TABSTOP"], "rect": [16, 42, 88, 10]},
    {"id": 1011, "class": "BUTTON", "text": "{9}", "style": ["BS_RADIOBUTTON"], "rect": [112, 42, 88, 10]},
@@ -102,24 +103,24 @@ const char kTemplates[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dia
    {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [46, 140, 50, 14]},
    {"id": 2, "class": "BUTTON", "text": "{5}", "style": ["WS_TABSTOP"], "rect": [102, 140, 50, 14]},
    {"id": 9, "class": "BUTTON", "text": "{6}", "style": ["WS_TABSTOP"], "rect": [158, 140, 50, 14]}]},
- {"id": 2018, "title": "{15}", "size": [250, 142], "font": {"face": "MS Sans Serif", "size": 8},
+ {"id": 2018, "title": "{15}", "size": [290, 142], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_CHILD", "WS_CAPTION", "DS_SETFONT"],
   "controls": [
-   {"id": -1, "class": "STATIC", "text": "{16}", "style": [], "rect": [8, 10, 96, 8]},
-   {"id": 5087, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [108, 8, 134, 12]},
-   {"id": -1, "class": "STATIC", "text": "{17}", "style": [], "rect": [8, 32, 96, 8]},
-   {"id": 5261, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [108, 30, 134, 12]},
-   {"id": -1, "class": "STATIC", "text": "{18}", "style": [], "rect": [8, 50, 96, 8]},
-   {"id": 5265, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [108, 48, 134, 12]},
-   {"id": -1, "class": "STATIC", "text": "{19}", "style": [], "rect": [8, 72, 96, 8]},
-   {"id": 5263, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [108, 70, 50, 12]},
-   {"id": -1, "class": "STATIC", "text": "{21}", "style": [], "rect": [162, 72, 40, 8]},
-   {"id": -1, "class": "STATIC", "text": "{20}", "style": [], "rect": [8, 90, 96, 8]},
-   {"id": 1002, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [108, 88, 50, 12]},
-   {"id": -1, "class": "STATIC", "text": "{21}", "style": [], "rect": [162, 90, 40, 8]},
-   {"id": 5298, "class": "STATIC", "text": "{22}", "style": [], "rect": [8, 108, 96, 8]},
-   {"id": 1003, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [108, 106, 50, 12]},
-   {"id": 5299, "class": "STATIC", "text": "{23}", "style": [], "rect": [162, 108, 40, 8]}]}
+   {"id": -1, "class": "STATIC", "text": "{16}", "style": [], "rect": [8, 10, 124, 8]},
+   {"id": 5087, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [136, 8, 146, 12]},
+   {"id": -1, "class": "STATIC", "text": "{17}", "style": [], "rect": [8, 32, 124, 8]},
+   {"id": 5261, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [136, 30, 146, 12]},
+   {"id": -1, "class": "STATIC", "text": "{18}", "style": [], "rect": [8, 50, 124, 8]},
+   {"id": 5265, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [136, 48, 146, 12]},
+   {"id": -1, "class": "STATIC", "text": "{19}", "style": [], "rect": [8, 72, 124, 8]},
+   {"id": 5263, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [136, 70, 50, 12]},
+   {"id": -1, "class": "STATIC", "text": "{21}", "style": [], "rect": [190, 72, 40, 8]},
+   {"id": -1, "class": "STATIC", "text": "{20}", "style": [], "rect": [8, 90, 124, 8]},
+   {"id": 1002, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [136, 88, 50, 12]},
+   {"id": -1, "class": "STATIC", "text": "{21}", "style": [], "rect": [190, 90, 40, 8]},
+   {"id": 5298, "class": "STATIC", "text": "{22}", "style": [], "rect": [8, 108, 124, 8]},
+   {"id": 1003, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "ES_READONLY", "WS_BORDER"], "rect": [136, 106, 50, 12]},
+   {"id": 5299, "class": "STATIC", "text": "{23}", "style": [], "rect": [190, 108, 40, 8]}]}
 ]})JSON";
 
 const char* const kTemplateEnglish[] = {
@@ -218,3 +219,8 @@ QImage ItemRowImages()
     }
     return img;
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&LoadItemDialogTemplates);
+} // namespace

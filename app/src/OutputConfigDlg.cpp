@@ -1,4 +1,5 @@
 #include "OutputConfigDlg.h"
+#include "platform/ui/TemplateSource.h"
 
 #include "FrameResources.h"
 
@@ -68,3 +69,8 @@ void COutputConfigDlg::OnOK()
     }
     EndDialog(IDOK);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&RegisterTemplate);
+} // namespace

@@ -11,9 +11,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMainWindow>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -250,6 +253,9 @@ void CWorkspaceBar::ShowDeviceCombo()
     CConsoleApp* pApp = AfxGetConsoleApp();
     if (CAccessDLL* pAccess = pApp ? pApp->GetAccessDLL() : nullptr)
         pAccess->EquipListShowCombo(&m_wndCombo);
+    // The choices are the plug-in's, in its language: the box takes their width.
+    if (QWidget* w = m_wndCombo.GetSafeHwnd())
+        MoveCombo(w->y());
 }
 
 void CWorkspaceBar::HideDeviceCombo()
@@ -358,7 +364,20 @@ void CWorkspaceBar::MoveCombo(int y)
     // The 200 pixels include the drop-down list: the closed box keeps its own height, above the tabs.
     m_wndCombo.MoveWindow(180, y, 166, 200);
     if (QWidget* w = m_wndCombo.GetSafeHwnd()) {
-        w->resize(166, std::min(200, w->sizeHint().height()));
+        // At least as wide as its longest choice, which shows whole in the closed box.
+        int cx = 166;
+        if (auto* pCombo = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(pCombo);
+            opt.editable = pCombo->isEditable();
+            int cxText = 0;
+            for (int i = 0; i < pCombo->count(); ++i)
+                cxText = std::max(cxText, pCombo->fontMetrics().horizontalAdvance(pCombo->itemText(i)));
+            cx = std::max(cx, pCombo->style()->sizeFromContents(QStyle::CT_ComboBox, &opt,
+                                                                 QSize(cxText, pCombo->fontMetrics().height()), pCombo)
+                                  .width());
+        }
+        w->resize(cx, std::min(200, w->sizeHint().height()));
         w->raise();
     }
 }

@@ -5,6 +5,7 @@
 
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
 #include <QContextMenuEvent>
@@ -199,3 +200,8 @@ void CDragImage::End()
 {
     delete m_pLabel.data();
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&LoadWorkspaceResources);
+} // namespace

@@ -457,6 +457,27 @@ TEST_F(MainWindowTest, MessageViewFillsItsWidthAndTipsTheWholeMessage)
     w->showMaximized();
 }
 
+// The date and level columns hold their texts whole: each is as wide as what its cells need as drawn
+// (the date ends in spaces, and English dates are longer than French ones).
+TEST_F(MainWindowTest, MessageViewDateAndLevelColumnsShowTheirTextsWhole)
+{
+    CConfigEdit* pView = Frame().GetMessageView();
+    pView->OnClear();
+    m_pApp->GetLogger().WriteMessage("An error", 0);
+    m_pApp->GetLogger().WriteMessage("A warning", 1);
+    m_pApp->GetLogger().WriteMessage("A note", 2);
+    QTreeWidget* pTree = pView->GetListCtrl().GetTreeWidget();
+    ASSERT_NE(pTree, nullptr);
+    ASSERT_GE(pTree->columnCount(), 3);
+    QApplication::processEvents();
+    for (int r = 0; r < pTree->topLevelItemCount(); ++r)
+        for (int c = 0; c + 1 < pTree->columnCount(); ++c) {
+            const QModelIndex index = pTree->model()->index(r, c);
+            EXPECT_LE(pTree->sizeHintForIndex(index).width(), pTree->header()->sectionSize(c))
+                << "row " << r << ", column " << c << ": \"" << index.data().toString().toStdString() << "\"";
+        }
+}
+
 TEST_F(MainWindowTest, ModuleSheetChecksTheAddressClassOnlyInStaticMode)
 {
     FirstUpdate();

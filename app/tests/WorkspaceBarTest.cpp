@@ -29,6 +29,8 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <filesystem>
@@ -280,6 +282,13 @@ TEST_F(WorkspaceBarTest, TabsSwapToolbarsAndTheComboGoesToThePlugin)
     auto* pCombo = qobject_cast<QComboBox*>(bar.GetDeviceCombo().GetSafeHwnd());
     ASSERT_NE(pCombo, nullptr);
     ASSERT_EQ(pCombo->count(), 2);
+    // Each of the plug-in's choices shows whole in the closed box, where the box draws its text.
+    QStyleOptionComboBox opt;
+    opt.initFrom(pCombo);
+    const QRect rcText = pCombo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, pCombo);
+    for (int i = 0; i < pCombo->count(); ++i)
+        EXPECT_LE(pCombo->fontMetrics().horizontalAdvance(pCombo->itemText(i)), rcText.width())
+            << pCombo->itemText(i).toStdString();
     pCombo->setCurrentIndex(1);
     Q_EMIT pCombo->activated(1);
     const int nChanged = IndexOf("A EquipListComboChanged");

@@ -3,7 +3,9 @@
 #include "ConfigManagerApp.h"
 #include "selvane/SysParam.h"
 
+#include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QFile>
 
@@ -50,6 +52,15 @@ bool LoadOne(const char* pszPath)
     }
     return true;
 }
+
+// For the checks that draw every window: the dialogs in the program's language.
+void RegisterSelvaneTemplates()
+{
+    if (LoadOne(":/selvane/Selvane.json") && GetResourceLanguage() == LANGUAGE_FRENCH)
+        LoadOne(":/selvane/Selvane_fr.json");
+}
+
+const CTemplateSource g_templateSource(&RegisterSelvaneTemplates);
 
 }
 

@@ -1,4 +1,5 @@
 #include "vantor/AppDialog.h"
+#include "platform/ui/TemplateSource.h"
 
 #include "vantor/AppDebug.h"
 #include "vantor/AppException.h"
@@ -167,3 +168,8 @@ BOOL CAppDlgProgress::CheckCancelButton()
     m_bCancel = FALSE;
     return bCancel;
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&CAppDlgProgress::RegisterTemplate);
+} // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/Format.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
 
@@ -128,3 +129,8 @@ CString CAppLnkConfigList::OnUserToolTips(UINT nID)
     }
     return nString != 0 ? CAppTools::LoadStringA(nString) : CString();
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&CAppLnkConfigList::RegisterConfigTemplate);
+} // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
 
@@ -441,3 +442,8 @@ void CAppLnkDebug::TreeRecord::Serialize(void* pData, UINT)
         child.Fill(pChild);
     }
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&CAppLnkDebug::RegisterTemplates);
+} // namespace

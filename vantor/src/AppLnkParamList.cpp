@@ -10,6 +10,7 @@
 
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include "EditorSupport.h"
 
@@ -120,3 +121,8 @@ CString CAppLnkParamList::OnUserToolTips(UINT nID)
         return VantorLoadString(IDS_APP_TIP_LIST);
     return CString();
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&CAppLnkParamList::RegisterTemplate);
+} // namespace

@@ -4,6 +4,7 @@
 #include "vantor/VantorResource.h"
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
 
@@ -175,7 +176,7 @@ std::string Document()
                       DescriptionFrame(288, 106, 40, false),
                       Control(13514, "BUTTON", "Hex.", kGroupBox, 7, 148, 274, 37),
                       Control(13606, "EDIT", nullptr, "\"WS_BORDER\", \"WS_TABSTOP\"", 14, 159, 234, 22),
-                      Control(13667, "BUTTON", "Check1", "\"BS_AUTOCHECKBOX\", \"WS_TABSTOP\"", 264, 166, 11, 9)});
+                      Control(13667, "BUTTON", "", "\"BS_AUTOCHECKBOX\", \"WS_TABSTOP\"", 264, 166, 11, 9)});
     return s + "]}";
 }
 
@@ -201,3 +202,8 @@ void Register()
 }
 
 } // namespace EditorTemplates
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EditorTemplates::Register);
+} // namespace

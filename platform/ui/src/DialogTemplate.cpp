@@ -1,4 +1,5 @@
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include "MenuTemplateParse.h"
 #include "WndHook.h"
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -290,6 +292,52 @@ BOOL CDialogTemplates::Find(UINT nID, ST_DLG_TEMPLATE& tpl)
         return FALSE;
     tpl = it->second;
     return TRUE;
+}
+
+std::vector<UINT> CTemplateSource::GetTemplateIds()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<UINT> ids;
+    for (const auto& entry : Templates())
+        ids.push_back(entry.first);
+    return ids;
+}
+
+namespace {
+
+std::mutex g_sourceMutex;
+std::vector<CTemplateSource::PFN_REGISTER>& Sources()
+{
+    static std::vector<CTemplateSource::PFN_REGISTER> s_sources;
+    return s_sources;
+}
+
+} // namespace
+
+CTemplateSource::CTemplateSource(PFN_REGISTER pfnRegister) : m_pfnRegister(pfnRegister)
+{
+    std::lock_guard<std::mutex> lock(g_sourceMutex);
+    Sources().push_back(pfnRegister);
+}
+
+CTemplateSource::~CTemplateSource()
+{
+    std::lock_guard<std::mutex> lock(g_sourceMutex);
+    std::vector<PFN_REGISTER>& sources = Sources();
+    const auto it = std::find(sources.begin(), sources.end(), m_pfnRegister);
+    if (it != sources.end())
+        sources.erase(it);
+}
+
+void CTemplateSource::RunAll()
+{
+    std::vector<CTemplateSource::PFN_REGISTER> sources;
+    {
+        std::lock_guard<std::mutex> lock(g_sourceMutex);
+        sources = Sources();
+    }
+    for (CTemplateSource::PFN_REGISTER pfn : sources)
+        pfn();
 }
 
 BOOL CDialogTemplates::Remove(UINT nID)

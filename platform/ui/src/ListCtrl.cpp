@@ -322,6 +322,22 @@ protected:
     }
 
 public:
+    // Rows are as high as the first one, whose cells may show no picture while later ones do: with small
+    // pictures, every cell is as high as one that shows a picture, so none is cut at the top and bottom.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (m_pList->m_pSmall == nullptr)
+            return size;
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.features |= QStyleOptionViewItem::HasDecoration;
+        opt.decorationSize = m_pList->iconSize();
+        const QWidget* pWidget = opt.widget;
+        const QStyle* pStyle = pWidget != nullptr ? pWidget->style() : QApplication::style();
+        size.setHeight(std::max(size.height(), pStyle->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), pWidget).height()));
+        return size;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -438,6 +454,11 @@ int FitWidth(CListViewWidget* l, int nCol, bool bUseHeader)
     }
     if (bUseHeader)
         w = std::max(w, fm.horizontalAdvance(l->headerItem()->text(nCol)) + 16);
+    // Never less than what the cells and the head need as they are drawn (the owner's texts, margins).
+    for (int r = 0; r < l->topLevelItemCount(); ++r)
+        w = std::max(w, l->sizeHintForIndex(l->model()->index(r, nCol)).width());
+    if (bUseHeader && !l->header()->isHidden())
+        w = std::max(w, l->header()->sectionSizeHint(nCol));
     return w;
 }
 

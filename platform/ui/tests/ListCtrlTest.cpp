@@ -3,7 +3,9 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ImageList.h"
 
+#include <QImage>
 #include <QScrollBar>
 #include <QTreeWidget>
 
@@ -238,6 +240,24 @@ TEST_F(ListCtrlTest, ASubItemKeepsItsOwnImage)
         EXPECT_EQ(nImage, item.iImage) << nSubItem;
     }
     EXPECT_EQ(CString("a"), m_list.GetItemText(0, 1));
+}
+
+// A picture shown only in a later row's cell is not cut: with small pictures, every row is as high as one.
+TEST_F(ListCtrlTest, RowsAreAsHighAsTheSmallPicturesWhereverTheyShow)
+{
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(QColor(0, 120, 0));
+    CImageList images;
+    ASSERT_TRUE(images.Create(strip, 16, 0, RGB(255, 255, 255)));
+    m_list.SetImageList(&images, LVSIL_SMALL);
+    ASSERT_TRUE(m_list.SetItem(2, 1, LVIF_IMAGE, nullptr, 1, 0, 0, 0));
+    QApplication::processEvents();
+    for (int nRow = 0; nRow < m_list.GetItemCount(); ++nRow) {
+        CRect rc;
+        ASSERT_TRUE(m_list.GetItemRect(nRow, rc, LVIR_BOUNDS));
+        EXPECT_GE(rc.Height(), 16) << nRow;
+    }
+    m_list.SetImageList(nullptr, LVSIL_SMALL);
 }
 
 TEST_F(ListCtrlTest, StateChangesAreAnnouncedAndCanBeRefused)

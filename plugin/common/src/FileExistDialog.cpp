@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
 
@@ -90,3 +91,8 @@ int CFileExistDialog::Ask(const CString& strFile, int& nChoice, BOOL& bDontAsk)
     }
     return nEnd;
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&CFileExistDialog::RegisterTemplate);
+} // namespace

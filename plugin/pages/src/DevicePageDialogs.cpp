@@ -13,6 +13,7 @@
 #include "vantor/AppParamGroup.h"
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
 
@@ -27,9 +28,9 @@ const char kTemplates[] = R"json({
      "font": {"face": "MS Sans Serif", "size": 8},
      "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
      "controls": [
-       {"id": -1, "class": "STATIC", "text": "Connection to Add :", "style": ["SS_LEFT"], "rect": [7, 9, 70, 8]},
+       {"id": -1, "class": "STATIC", "text": "Connection to Add :", "style": ["SS_LEFT"], "rect": [7, 9, 80, 8]},
        {"id": 11142, "class": "COMBOBOX", "style": ["CBS_DROPDOWNLIST", "WS_VSCROLL", "WS_TABSTOP"],
-        "rect": [80, 7, 139, 90]},
+        "rect": [90, 7, 129, 90]},
        {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [59, 38, 50, 14]},
        {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [117, 38, 50, 14]}
      ]},
@@ -37,26 +38,26 @@ const char kTemplates[] = R"json({
      "font": {"face": "MS Sans Serif", "size": 8},
      "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
      "controls": [
-       {"id": -1, "class": "STATIC", "text": "EDS Name:", "style": ["SS_LEFT"], "rect": [7, 9, 45, 8]},
+       {"id": -1, "class": "STATIC", "text": "EDS Name:", "style": ["SS_LEFT"], "rect": [7, 9, 56, 8]},
        {"id": 11490, "class": "COMBOBOX", "style": ["CBS_DROPDOWNLIST", "WS_VSCROLL", "WS_TABSTOP"],
-        "rect": [55, 7, 164, 90]},
+        "rect": [66, 7, 153, 90]},
        {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [59, 38, 50, 14]},
        {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [117, 38, 50, 14]}
      ]},
-    {"id": 284, "title": "Synchronize Action", "size": [226, 100],
+    {"id": 284, "title": "Synchronize Action", "size": [226, 106],
      "font": {"face": "MS Sans Serif", "size": 8},
      "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
      "controls": [
        {"id": -1, "class": "STATIC",
         "text": "At least one value from device is different from Tarvic value.\n\nWhat would you like to do :",
-        "style": ["SS_LEFT"], "rect": [7, 7, 212, 28]},
+        "style": ["SS_LEFT"], "rect": [7, 7, 212, 34]},
        {"id": 11149, "class": "BUTTON", "text": "Send Values (Tarvic to Device)",
-        "style": ["BS_AUTORADIOBUTTON", "WS_GROUP", "WS_TABSTOP"], "rect": [17, 40, 190, 10]},
+        "style": ["BS_AUTORADIOBUTTON", "WS_GROUP", "WS_TABSTOP"], "rect": [17, 46, 190, 10]},
        {"id": 11150, "class": "BUTTON", "text": "Receive Values (Device to Tarvic)",
-        "style": ["BS_AUTORADIOBUTTON"], "rect": [17, 54, 190, 10]},
+        "style": ["BS_AUTORADIOBUTTON"], "rect": [17, 60, 190, 10]},
        {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP", "WS_GROUP"],
-        "rect": [59, 78, 50, 14]},
-       {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [117, 78, 50, 14]}
+        "rect": [59, 84, 50, 14]},
+       {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [117, 84, 50, 14]}
      ]},
     {"id": 11302, "title": "", "size": [220, 50],
      "font": {"face": "MS Sans Serif", "size": 8},
@@ -350,3 +351,8 @@ void InstallWaitLoadDlg()
     };
     SetLibraryWait(std::move(wait));
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&RegisterDevicePageDialogs);
+} // namespace

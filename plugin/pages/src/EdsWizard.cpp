@@ -22,6 +22,7 @@
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -94,7 +95,7 @@ const char kTemplates[] = R"json({
        {"id": 11118, "class": "BUTTON", "text": "Add all the EDS from the Directory",
         "style": ["BS_AUTORADIOBUTTON"], "rect": [17, 27, 150, 10]},
        {"id": 11119, "class": "BUTTON", "text": "Look in Subfolders",
-        "style": ["BS_AUTOCHECKBOX", "WS_DISABLED", "WS_TABSTOP", "WS_GROUP"], "rect": [185, 27, 110, 10]},
+        "style": ["BS_AUTOCHECKBOX", "WS_DISABLED", "WS_TABSTOP", "WS_GROUP"], "rect": [178, 27, 128, 10]},
        {"id": -1, "class": "STATIC", "text": "Directory or File Name :", "style": ["SS_LEFT"], "rect": [17, 44, 120, 8]},
        {"id": 11115, "class": "EDIT", "style": ["WS_BORDER", "WS_TABSTOP", "ES_AUTOHSCROLL"], "rect": [17, 56, 226, 13]},
        {"id": 11116, "class": "BUTTON", "text": "Browse...", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"],
@@ -110,9 +111,9 @@ const char kTemplates[] = R"json({
         "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS", "LVS_SORTASCENDING", "WS_BORDER", "WS_TABSTOP"],
         "rect": [7, 2, 303, 106]},
        {"id": -1, "class": "STATIC", "text": "List of the files added in the base. Click on Next to complete the addition.",
-        "style": ["SS_LEFT"], "rect": [7, 113, 215, 20]},
+        "style": ["SS_LEFT"], "rect": [7, 113, 204, 20]},
        {"id": 11125, "class": "BUTTON", "text": "&View Selected File", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"],
-        "rect": [229, 112, 81, 14]}
+        "rect": [216, 112, 94, 14]}
      ]},
     {"id": 119, "title": "EDS Management", "size": [317, 143],
      "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
@@ -1031,3 +1032,8 @@ void CPageEDSAdded::OnViewSelectedFile()
         fs::perm_options::replace, ec);
     AfxDesktopOpen(copy.string().c_str());
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&RegisterEdsWizardTemplates);
+} // namespace

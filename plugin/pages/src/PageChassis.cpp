@@ -28,6 +28,7 @@
 
 #include "platform/Format.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QByteArray>
@@ -55,10 +56,10 @@ const char kTemplate[] = R"json({
       {"id": 11136, "class": "BUTTON", "text": "", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [161, 126, 24, 22]},
       {"id": 11132, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS",
        "WS_BORDER", "WS_TABSTOP"], "rect": [189, 26, 134, 150]},
-      {"id": -1, "class": "STATIC", "text": "Configured size :", "style": ["SS_LEFT"], "rect": [7, 182, 60, 8]},
-      {"id": 11157, "class": "STATIC", "text": "", "style": ["SS_LEFT"], "rect": [70, 182, 30, 8]},
-      {"id": -1, "class": "STATIC", "text": "Module size :", "style": ["SS_LEFT"], "rect": [7, 196, 60, 8]},
-      {"id": 11158, "class": "STATIC", "text": "", "style": ["SS_LEFT"], "rect": [70, 196, 30, 8]},
+      {"id": -1, "class": "STATIC", "text": "Configured size :", "style": ["SS_LEFT"], "rect": [7, 182, 68, 8]},
+      {"id": 11157, "class": "STATIC", "text": "", "style": ["SS_LEFT"], "rect": [78, 182, 30, 8]},
+      {"id": -1, "class": "STATIC", "text": "Module size :", "style": ["SS_LEFT"], "rect": [7, 196, 68, 8]},
+      {"id": 11158, "class": "STATIC", "text": "", "style": ["SS_LEFT"], "rect": [78, 196, 30, 8]},
       {"id": 11146, "class": "BUTTON", "text": "&Set Chassis Size in the Module",
        "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [189, 180, 134, 14]},
       {"id": 11147, "class": "BUTTON", "text": "&Get Chassis Size in the Module",
@@ -1042,3 +1043,8 @@ void CPageChassis::OnLButtonUp(UINT nFlags, CPoint point)
     }
     CHelpPage::OnLButtonUp(nFlags, point);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&RegisterTemplate);
+} // namespace

@@ -21,6 +21,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QPainter>
 
@@ -861,9 +862,15 @@ void CPageConnection::DecorateProperties(CMFCCtrlList* pList)
             if (strKey == pszKey)
                 pList->SetRowStyle(nRow, 1, true);
     }
-    pList->SetColumnWidth(0, 200);
-    pList->SetColumnWidth(1, 250);
-    pList->SetColumnWidth(2, LVSCW_AUTOSIZE);
+    // At least the widths the rows were laid out for, and whatever the names, values and heads need in the
+    // language shown.
+    const int kMinimum[] = {200, 250};
+    for (int nColumn = 0; nColumn < 2; ++nColumn) {
+        pList->SetColumnWidth(nColumn, LVSCW_AUTOSIZE_USEHEADER);
+        if (pList->GetColumnWidth(nColumn) < kMinimum[nColumn])
+            pList->SetColumnWidth(nColumn, kMinimum[nColumn]);
+    }
+    pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 // --- Add and Remove ------------------------------------------------------------------------
@@ -1210,3 +1217,8 @@ LRESULT CPageConnection::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     return CHelpPage::WindowProc(message, wParam, lParam);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureTemplate);
+} // namespace

@@ -25,6 +25,7 @@
 
 #include "platform/Format.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -548,3 +549,8 @@ BOOL CPageDeviceGeneral::OnCommand(WPARAM wParam, LPARAM lParam)
     });
     return bHandled ? TRUE : CHelpPage::OnCommand(wParam, lParam);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&RegisterTemplate);
+} // namespace

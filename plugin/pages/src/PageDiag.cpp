@@ -24,6 +24,7 @@
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QImage>
 #include <QPainter>
@@ -231,17 +232,17 @@ void EnsureDiagTemplate()
         {P::IDC_DESCRIPTION, "EDIT", "", dwRoText, 0, 124, 256, 229, 36},
         {P::IDC_NO_INFO, "STATIC", text(IDS_DIAG_NO_INFO), WS_VISIBLE, 0, 130, 96, 217, 10},
         {P::IDC_GROUP_INPUT, "BUTTON", text(IDS_DIAG_GROUP_INPUT), BS_GROUPBOX, 0, 124, 62, 229, 113},
-        {P::IDC_DUMP_INPUT, "EDIT", "", WS_BORDER | WS_TABSTOP, 0, 130, 73, 150, 97},
-        {P::IDC_LABEL_LENGTH_IN, "STATIC", text(IDS_DIAG_LENGTH), 0, 0, 293, 75, 56, 8},
-        {P::IDC_LENGTH_IN, "EDIT", "", WS_BORDER | ES_READONLY, 0, 293, 85, 50, 12},
-        {P::IDC_LABEL_STATUS_IN, "STATIC", text(IDS_DIAG_STATUS), 0, 0, 293, 103, 56, 8},
-        {P::IDC_STATUS_IN, "EDIT", "", WS_BORDER | ES_READONLY, 0, 293, 113, 50, 12},
+        {P::IDC_DUMP_INPUT, "EDIT", "", WS_BORDER | WS_TABSTOP, 0, 130, 73, 146, 97},
+        {P::IDC_LABEL_LENGTH_IN, "STATIC", text(IDS_DIAG_LENGTH), 0, 0, 282, 75, 66, 8},
+        {P::IDC_LENGTH_IN, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 85, 50, 12},
+        {P::IDC_LABEL_STATUS_IN, "STATIC", text(IDS_DIAG_STATUS), 0, 0, 282, 103, 66, 8},
+        {P::IDC_STATUS_IN, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 113, 50, 12},
         {P::IDC_GROUP_OUTPUT, "BUTTON", text(IDS_DIAG_GROUP_OUTPUT), BS_GROUPBOX, 0, 124, 179, 229, 113},
-        {P::IDC_DUMP_OUTPUT, "EDIT", "", WS_BORDER | WS_TABSTOP, 0, 130, 190, 150, 97},
-        {P::IDC_LABEL_LENGTH_OUT, "STATIC", text(IDS_DIAG_LENGTH), 0, 0, 293, 192, 56, 8},
-        {P::IDC_LENGTH_OUT, "EDIT", "", WS_BORDER | ES_READONLY, 0, 293, 202, 50, 12},
-        {P::IDC_LABEL_STATUS_OUT, "STATIC", text(IDS_DIAG_STATUS), 0, 0, 293, 220, 56, 8},
-        {P::IDC_STATUS_OUT, "EDIT", "", WS_BORDER | ES_READONLY, 0, 293, 230, 50, 12},
+        {P::IDC_DUMP_OUTPUT, "EDIT", "", WS_BORDER | WS_TABSTOP, 0, 130, 190, 146, 97},
+        {P::IDC_LABEL_LENGTH_OUT, "STATIC", text(IDS_DIAG_LENGTH), 0, 0, 282, 192, 66, 8},
+        {P::IDC_LENGTH_OUT, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 202, 50, 12},
+        {P::IDC_LABEL_STATUS_OUT, "STATIC", text(IDS_DIAG_STATUS), 0, 0, 282, 220, 66, 8},
+        {P::IDC_STATUS_OUT, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 230, 50, 12},
     };
     CDialogTemplates::Register(tpl);
 }
@@ -1017,3 +1018,8 @@ void CPageDiag::StyleRows(CMFCCtrlList* pList)
     for (int nCol = 0; nCol < 3; ++nCol)
         pList->SetColumnWidth(nCol, LVSCW_AUTOSIZE_USEHEADER);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureDiagTemplate);
+} // namespace

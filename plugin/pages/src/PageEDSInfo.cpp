@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <filesystem>
 #include <system_error>
@@ -207,3 +208,8 @@ void CPageEDSInfo::OnViewEdsFile()
     // The viewer is started with the path as its argument; whether it shows is not ours to report.
     AfxDesktopOpen(strCopy);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureTemplate);
+} // namespace

@@ -24,6 +24,7 @@
 #include "vantor/AppTools.h"
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QByteArray>
@@ -333,3 +334,8 @@ void CPageGeneralModule::OnResetModule()
     device.Close();
     CheckOnlineCommandStatus(device, IDS_TOOL_RESET_MODULE);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&RegisterTemplate);
+} // namespace

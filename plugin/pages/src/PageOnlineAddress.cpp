@@ -13,6 +13,7 @@
 
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 #include "platform/ui/PropertySheet.h"
 
 #include <algorithm>
@@ -277,3 +278,8 @@ void CPageOnlineAddress::StyleRows(CMFCCtrlList* pList)
     pList->SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
     pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureTemplate);
+} // namespace

@@ -23,6 +23,7 @@
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <algorithm>
@@ -719,3 +720,8 @@ void CPageOnlineInfo::OnResetDevice()
     device.Close();
     CheckOnlineCommandStatus(device, IDS_INFO_RESET_COMMAND);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureInfoTemplate);
+} // namespace

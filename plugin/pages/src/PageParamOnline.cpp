@@ -22,6 +22,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <chrono>
@@ -513,3 +514,8 @@ BOOL CPageParamOnline::SendParamRequest(const CString& strPath, DWORD dwAddress,
         return FALSE;
     }
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureParamTemplate);
+} // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 namespace {
 
@@ -109,3 +110,8 @@ BOOL CPageSimpleList::OnInitDialog()
     });
     return TRUE;
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureTemplate);
+} // namespace

@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <cstdlib>
 
@@ -29,7 +30,7 @@ const char kTemplate[] = R"json({
     "id": 11012, "title": "General Configuration", "size": [300, 220], "font": {"face": "MS Shell Dlg", "size": 8},
     "style": ["WS_CHILD", "DS_SETFONT"],
     "controls": [
-      {"id": -1, "class": "BUTTON", "text": "Device Designation", "style": ["WS_VISIBLE", "BS_GROUPBOX"], "rect": [7, 4, 286, 118]},
+      {"id": -1, "class": "BUTTON", "text": "Device Designation", "style": ["WS_VISIBLE", "BS_GROUPBOX"], "rect": [7, 4, 286, 122]},
       {"id": -1, "class": "STATIC", "text": "Device Name :", "style": ["WS_VISIBLE"], "rect": [14, 18, 70, 8]},
       {"id": 11018, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "WS_TABSTOP", "ES_AUTOHSCROLL"], "rect": [100, 16, 90, 12]},
       {"id": -1, "class": "STATIC", "text": "Number :", "style": ["WS_VISIBLE"], "rect": [14, 34, 70, 8]},
@@ -37,22 +38,22 @@ const char kTemplate[] = R"json({
       {"id": 11022, "class": "BUTTON", "text": "Active Configuration :", "style": ["WS_VISIBLE", "WS_TABSTOP", "BS_AUTOCHECKBOX"], "rect": [14, 50, 96, 10]},
       {"id": -1, "class": "STATIC", "text": "Comment :", "style": ["WS_VISIBLE"], "rect": [14, 66, 70, 8]},
       {"id": 11020, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "WS_TABSTOP", "ES_MULTILINE", "ES_AUTOVSCROLL"], "rect": [100, 64, 186, 24]},
-      {"id": 11178, "class": "STATIC", "text": "Connection Health Bit Offset :", "style": ["WS_VISIBLE"], "rect": [14, 94, 110, 8]},
-      {"id": 11175, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [130, 92, 40, 12]},
-      {"id": 11179, "class": "STATIC", "text": "The configuration must be saved to display the Connection Health Bit Offset.", "style": ["WS_VISIBLE"], "rect": [14, 107, 276, 10]},
-      {"id": -1, "class": "BUTTON", "text": "Assembly Instances", "style": ["WS_VISIBLE", "BS_GROUPBOX"], "rect": [7, 126, 286, 72]},
-      {"id": -1, "class": "STATIC", "text": "Outputs (T->O)", "style": ["WS_VISIBLE"], "rect": [14, 142, 70, 8]},
-      {"id": 1003, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [100, 140, 40, 12]},
-      {"id": 1004, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "WS_TABSTOP", "ES_NUMBER"], "rect": [150, 140, 40, 12]},
-      {"id": -1, "class": "STATIC", "text": "(1-509) Bytes", "style": ["WS_VISIBLE"], "rect": [200, 142, 80, 8]},
-      {"id": -1, "class": "STATIC", "text": "Inputs (O->T)", "style": ["WS_VISIBLE"], "rect": [14, 160, 70, 8]},
-      {"id": 1001, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [100, 158, 40, 12]},
-      {"id": 1002, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "WS_TABSTOP", "ES_NUMBER"], "rect": [150, 158, 40, 12]},
-      {"id": -1, "class": "STATIC", "text": "(1-505) Bytes", "style": ["WS_VISIBLE"], "rect": [200, 160, 80, 8]},
-      {"id": -1, "class": "STATIC", "text": "Configuration", "style": ["WS_VISIBLE"], "rect": [14, 178, 70, 8]},
-      {"id": 1005, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [100, 176, 40, 12]},
-      {"id": 1006, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [150, 176, 40, 12]},
-      {"id": -1, "class": "STATIC", "text": "(0-200) Words", "style": ["WS_VISIBLE"], "rect": [200, 178, 80, 8]}
+      {"id": 11178, "class": "STATIC", "text": "Connection Health Bit Offset :", "style": ["WS_VISIBLE"], "rect": [14, 92, 146, 8]},
+      {"id": 11175, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [164, 90, 40, 12]},
+      {"id": 11179, "class": "STATIC", "text": "The configuration must be saved to display the Connection Health Bit Offset.", "style": ["WS_VISIBLE"], "rect": [14, 105, 272, 18]},
+      {"id": -1, "class": "BUTTON", "text": "Assembly Instances", "style": ["WS_VISIBLE", "BS_GROUPBOX"], "rect": [7, 130, 286, 72]},
+      {"id": -1, "class": "STATIC", "text": "Outputs (T->O)", "style": ["WS_VISIBLE"], "rect": [14, 146, 70, 8]},
+      {"id": 1003, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [100, 144, 40, 12]},
+      {"id": 1004, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "WS_TABSTOP", "ES_NUMBER"], "rect": [150, 144, 40, 12]},
+      {"id": -1, "class": "STATIC", "text": "(1-509) Bytes", "style": ["WS_VISIBLE"], "rect": [200, 146, 80, 8]},
+      {"id": -1, "class": "STATIC", "text": "Inputs (O->T)", "style": ["WS_VISIBLE"], "rect": [14, 164, 70, 8]},
+      {"id": 1001, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [100, 162, 40, 12]},
+      {"id": 1002, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "WS_TABSTOP", "ES_NUMBER"], "rect": [150, 162, 40, 12]},
+      {"id": -1, "class": "STATIC", "text": "(1-505) Bytes", "style": ["WS_VISIBLE"], "rect": [200, 164, 80, 8]},
+      {"id": -1, "class": "STATIC", "text": "Configuration", "style": ["WS_VISIBLE"], "rect": [14, 182, 70, 8]},
+      {"id": 1005, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [100, 180, 40, 12]},
+      {"id": 1006, "class": "EDIT", "style": ["WS_VISIBLE", "WS_BORDER", "ES_READONLY"], "rect": [150, 180, 40, 12]},
+      {"id": -1, "class": "STATIC", "text": "(0-200) Words", "style": ["WS_VISIBLE"], "rect": [200, 182, 80, 8]}
     ]
   }]
 })json";
@@ -287,3 +288,8 @@ BOOL CPageSlaveGeneral::OnKillActive()
     GuardedPageCall("CPageSlaveGeneral::OnKillActive", [this, &bLeave] { bLeave = KillActive(); });
     return bLeave ? CHelpPage::OnKillActive() : FALSE;
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureTemplate);
+} // namespace

@@ -6,6 +6,7 @@
 #include "vantor/AppException.h"
 
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 
 namespace {
 
@@ -90,3 +91,8 @@ void RegisterUserLinkTemplates()
     if (!LoadPagesTemplates(kTemplates, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&RegisterUserLinkTemplates);
+} // namespace

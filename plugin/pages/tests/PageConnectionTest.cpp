@@ -25,8 +25,10 @@
 #include "platform/MessageBox.h"
 
 #include <QDir>
+#include <QHeaderView>
 #include <algorithm>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <tuple>
@@ -299,6 +301,16 @@ TEST_F(PageConnectionTest, ExpertModeAddsConnectionInformationWhichWaitsForASave
         EXPECT_EQ(Description(page), "");
         EXPECT_EQ(Keys(page.GetList()), expected);
         EXPECT_GT(expected.size(), 20u);
+        // The names and values show whole, and so does the unit column's head.
+        QTreeWidget* pTree = page.GetList().GetTreeWidget();
+        EXPECT_NE(pTree, nullptr);
+        for (int r = 0; pTree != nullptr && r < pTree->topLevelItemCount(); ++r)
+            for (int c = 0; c + 1 < pTree->columnCount(); ++c)
+                EXPECT_LE(pTree->sizeHintForIndex(pTree->model()->index(r, c)).width(), pTree->header()->sectionSize(c))
+                    << "row " << r << ", column " << c;
+        if (pTree != nullptr)
+            EXPECT_LE(pTree->header()->sectionSizeHint(pTree->columnCount() - 1),
+                      pTree->header()->sectionSize(pTree->columnCount() - 1));
         return CNextPrevSheet::EN_RESULT_OK;
     });
 }

@@ -26,6 +26,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QMetaObject>
@@ -698,3 +699,8 @@ void CUserLnkEIPOnlineAction::StopThread()
     }
     m_bThreadRunning = FALSE;
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureTemplate);
+} // namespace

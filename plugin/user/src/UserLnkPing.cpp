@@ -14,6 +14,7 @@
 #include "platform/Format.h"
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCoreApplication>
@@ -295,3 +296,8 @@ void CUserLnkPing::StopThread()
     }
     m_bThreadRunning = FALSE;
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureTemplate);
+} // namespace

@@ -24,6 +24,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
 #include "platform/ui/TreeCtrl.h"
 
 #include <cerrno>
@@ -309,3 +310,8 @@ BOOL CUserLnkPortConfiguration::OnUserChange(UINT nID)
     }
     return CAppLnkParamList::OnUserChange(nID);
 }
+
+namespace {
+// Lists the templates for the checks that draw every window.
+const CTemplateSource g_templateSource(&EnsureTemplate);
+} // namespace

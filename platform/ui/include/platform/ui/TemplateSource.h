@@ -1,0 +1,28 @@
+// The functions that register the dialog templates of each deliverable, listed, so that a check can draw
+// every window of the loaded deliverables. The windows still register their templates when first used.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <vector>
+
+// Names, for the life of the object (a static of the deliverable), a function that registers templates
+// of the deliverable in the current language.
+class TARVIC_EXPORT CTemplateSource
+{
+public:
+    using PFN_REGISTER = void (*)();
+    explicit CTemplateSource(PFN_REGISTER pfnRegister);
+    // A deliverable unloaded takes its function with it.
+    ~CTemplateSource();
+    CTemplateSource(const CTemplateSource&) = delete;
+    CTemplateSource& operator=(const CTemplateSource&) = delete;
+
+    // Runs every function named now.
+    static void RunAll();
+    // The ids of the templates registered now, in order.
+    static std::vector<UINT> GetTemplateIds();
+
+private:
+    PFN_REGISTER m_pfnRegister;
+};

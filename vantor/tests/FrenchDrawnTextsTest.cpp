@@ -1,0 +1,53 @@
+// The French edition's own windows (editor pages, lists, debug sheet, progress box) drawn at the program's
+// font: no text of theirs is wider than its control. The program's and the plug-in's windows are drawn in
+// both languages by app/tests/drawn.
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
+
+#include "tarvic/DrawnTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void EnsureApp()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "vantor_fr_drawn_texts_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+} // namespace
+
+TEST(FrenchDrawnTextsTest, NoTextOfTheEditionIsCut)
+{
+    EnsureApp();
+    ASSERT_EQ(QFontInfo(QApplication::font()).family().toStdString(), tarvic::ProgramFontFamily());
+    CTemplateSource::RunAll();
+    const std::vector<UINT> ids = CTemplateSource::GetTemplateIds();
+    // The parameter list page and the numeric editor page at least.
+    for (UINT nId : {13589u, 13588u})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), nId), ids.end()) << "template " << nId << " is not listed";
+    std::string strCut;
+    for (UINT nId : ids) {
+        ST_DLG_TEMPLATE tpl;
+        ASSERT_TRUE(CDialogTemplates::Find(nId, tpl));
+        for (const std::string& str : tarvic::CutTextsOfTemplate(
+                 tpl, QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/screenshots/drawn-texts/vantor-fr")))
+            strCut += "\n  " + str;
+    }
+    EXPECT_EQ(strCut, std::string());
+}
