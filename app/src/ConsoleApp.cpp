@@ -994,7 +994,7 @@ BOOL CConsoleApp::RecoverUnfinishedSave()
         strLibrary = szStored;
         strLibrary.TrimRight('/');
         strLibrary += CString("/") + SYS_EDS_LIBRARY_FOLDER;
-        tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strLibrary.str());
+        tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strLibrary.str(), {SAVE_LIBRARY_CATALOGUE});
     }
     BOOL bComplete = ReportRecovery(m_strConfigDirectory, tarvic::RecoverUnfinishedSave(m_strConfigDirectory.str()));
     // An import cut short in the library is finished before the plug-in reads its catalogue.
@@ -1031,6 +1031,14 @@ BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE
 
 void CConsoleApp::ReportRefusedJournal(const std::string& strJournal)
 {
+    // Refused for where it lies, the user is told how to make the place safe; else it is no save's journal.
+    if (tarvic::OthersCouldWriteJournal(strJournal)) {
+        const std::string strFolder = std::filesystem::path(strJournal).parent_path().string();
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_OTHERS), CString(strJournal.c_str()),
+                                            CString(strFolder.c_str())),
+                              0);
+        return;
+    }
     m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_REFUSED), CString(strJournal.c_str())), 0);
 }
 

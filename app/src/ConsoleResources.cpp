@@ -94,6 +94,11 @@ const ST_STRING_RESOURCE kEnglish[] = {
                                "follow: nothing was changed on its word, and it is left as it is. This configuration "
                                "cannot be saved while it is there: look at it, then delete it or move it out of the "
                                "folder."},
+    {IDS_SAVE_JOURNAL_OTHERS, "The file %s is a save journal that another user could have written: it is not yours, or "
+                              "other users can write it or its folder %s. Nothing was changed on its word, and it is "
+                              "left as it is. This configuration cannot be saved while it is there: make the folder "
+                              "writable by you alone (chmod go-w) and start Tarvic again if it is the journal of your "
+                              "own save cut short; otherwise delete it or move it out of the folder."},
     {IDS_SAVE_JOURNAL_REMOVED, "%s was a link or another entry that is not the journal of a save: it was removed, and "
                                "what it pointed to was left untouched."},
     {IDS_LOG_LINK_REFUSED, "The log %s was a link or another entry that is no file: it was not followed. It was "
@@ -236,6 +241,12 @@ const ST_STRING_RESOURCE kFrench[] = {
                                "Tarvic peut suivre : rien n'a été modifié sur sa foi, et il est laissé tel quel. Cette "
                                "configuration ne peut pas être enregistrée tant qu'il est là : examinez-le, puis "
                                "supprimez-le ou déplacez-le hors du dossier."},
+    {IDS_SAVE_JOURNAL_OTHERS, "Le fichier %s est un journal d'enregistrement qu'un autre utilisateur a pu écrire : il "
+                              "n'est pas à vous, ou d'autres utilisateurs peuvent écrire dans ce fichier ou dans son "
+                              "dossier %s. Rien n'a été modifié sur sa foi, et il est laissé tel quel. Cette "
+                              "configuration ne peut pas être enregistrée tant qu'il est là : s'il est le journal de "
+                              "votre propre enregistrement interrompu, rendez le dossier accessible en écriture à vous "
+                              "seul (chmod go-w) et relancez Tarvic ; sinon supprimez-le ou déplacez-le hors du dossier."},
     {IDS_SAVE_JOURNAL_REMOVED, "%s était un lien ou une autre entrée qui n'est pas le journal d'un enregistrement : "
                                "il a été supprimé, et ce qu'il désignait n'a pas été modifié."},
     {IDS_LOG_LINK_REFUSED, "Le fichier journal %s était un lien ou une autre entrée qui n'est pas un fichier : "

@@ -54,7 +54,9 @@ bool WriteAll(int fd, const char* p, size_t n)
 
 // Opens the file to append to, never through a link: a link or another entry
 // that is no file under the name is removed (what it points to stays as it is)
-// and a new file begun; pbRefused tells that it happened.
+// and a new file begun; so is a file with another name besides this one (a hard
+// link to someone's file): its name here goes, the file stays as it was under the
+// other. pbRefused tells that it happened.
 int OpenLocked(const std::string& strPath, bool* pbRefused)
 {
     const int nFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
@@ -62,13 +64,18 @@ int OpenLocked(const std::string& strPath, bool* pbRefused)
     for (int nTry = 0; fd < 0 && nTry < 2; ++nTry) {
         fd = ::open(strPath.c_str(), nFlags | O_CREAT, 0644);
         struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1)
             break;
+        const bool bLinked = fd >= 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
         if (fd >= 0) {
             ::close(fd);
             fd = -1;
         }
-        if (::lstat(strPath.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        struct stat stName {};
+        if (::lstat(strPath.c_str(), &stName) != 0 || S_ISDIR(stName.st_mode))
+            return -1;
+        // Only the very file found linked loses its name here; a plain file is no link.
+        if (S_ISREG(stName.st_mode) && (!bLinked || stName.st_ino != st.st_ino || stName.st_dev != st.st_dev))
             return -1;
         if (::unlink(strPath.c_str()) != 0)
             return -1;

@@ -97,6 +97,7 @@ enum : unsigned {
     IDS_FOLDER_READ_ONLY = 40054,
     IDS_LOCK_FILE_NOT_A_FILE = 40055,
     IDS_LOG_LINK_REFUSED = 11700,
+    IDS_SAVE_JOURNAL_OTHERS = 11711,
 
     // Main window, its views and dialogs.
     IDS_TOOLS = 166,

@@ -160,18 +160,22 @@ TEST_F(LogTest, AFileFarOverItsLimitRollsOverOnceToABoundedTail)
     EXPECT_FALSE(std::filesystem::exists(strTemp));
 }
 
-// The configuration's log is never written through a link: a link (or a FIFO) under its name is
-// removed, what it points to stays as it was, and the new log says so first, as a warning.
+// The configuration's log is never written through a link: a link (symbolic or hard, or a FIFO)
+// under its name is removed, what it points to stays as it was, and the new log says so first, as
+// a warning.
 TEST_F(LogTest, ALinkUnderTheLogsNameIsRemovedNotFollowed)
 {
     const std::filesystem::path other = m_pathRoot / "users-file.txt";
-    for (bool bFifo : {false, true}) {
-        SCOPED_TRACE(bFifo ? "a FIFO" : "a link");
+    enum class EN_KIND { Symbolic, Hard, Fifo };
+    for (EN_KIND enKind : {EN_KIND::Symbolic, EN_KIND::Hard, EN_KIND::Fifo}) {
+        SCOPED_TRACE(enKind == EN_KIND::Fifo ? "a FIFO" : enKind == EN_KIND::Hard ? "a hard link" : "a link");
         std::filesystem::create_directories(m_pathRoot / "cfg");
         std::filesystem::remove(LogPath());
         WriteFile(other, "the user's 7");
-        if (bFifo)
+        if (enKind == EN_KIND::Fifo)
             ASSERT_EQ(::mkfifo(LogPath().c_str(), 0600), 0);
+        else if (enKind == EN_KIND::Hard)
+            std::filesystem::create_hard_link(other, LogPath());
         else
             std::filesystem::create_symlink(other, LogPath());
         COutputLogger logger;
@@ -187,13 +191,33 @@ TEST_F(LogTest, ALinkUnderTheLogsNameIsRemovedNotFollowed)
         EXPECT_EQ(logger.GetRecords()[0].strLevel.str(), "Warning      ");
     }
     // The same for the start-up trace and any file appended to.
-    const std::string strTrace = (m_pathRoot / "trace.log").string();
-    std::filesystem::create_symlink(other, strTrace);
-    bool bRefused = false;
-    ASSERT_TRUE(AppendLogLine(strTrace, (m_pathRoot / "trace.tmp").string(), 1000, "line\r\n", nullptr, &bRefused));
-    EXPECT_TRUE(bRefused);
+    for (bool bHard : {false, true}) {
+        SCOPED_TRACE(bHard ? "a hard link" : "a link");
+        const std::string strTrace = (m_pathRoot / "trace.log").string();
+        std::filesystem::remove(strTrace);
+        if (bHard)
+            std::filesystem::create_hard_link(other, strTrace);
+        else
+            std::filesystem::create_symlink(other, strTrace);
+        bool bRefused = false;
+        ASSERT_TRUE(AppendLogLine(strTrace, (m_pathRoot / "trace.tmp").string(), 1000, "line\r\n", nullptr, &bRefused));
+        EXPECT_TRUE(bRefused);
+        EXPECT_EQ(ReadFile(other), "the user's 7");
+        EXPECT_EQ(ReadFile(strTrace), "line\r\n");
+        // The new one is appended to from then on, without a word.
+        ASSERT_TRUE(AppendLogLine(strTrace, (m_pathRoot / "trace.tmp").string(), 1000, "next\r\n", nullptr, &bRefused));
+        EXPECT_FALSE(bRefused);
+        EXPECT_EQ(ReadFile(strTrace), "line\r\nnext\r\n");
+    }
+    // The trace itself says so in its next line.
+    CTraceLog trace;
+    trace.SetEnabled(true);
+    trace.SetDirectory(m_pathState.string());
+    std::filesystem::remove(m_pathState / "Tarvic.log");
+    std::filesystem::create_hard_link(other, m_pathState / "Tarvic.log");
+    trace.Write("Tarvic started");
     EXPECT_EQ(ReadFile(other), "the user's 7");
-    EXPECT_EQ(ReadFile(strTrace), "line\r\n");
+    EXPECT_NE(TraceText().find("was a link: it was removed, not followed"), std::string::npos) << TraceText();
 }
 
 TEST_F(LogTest, FailedRollOverKeepsTheOldLog)

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
         fs::create_directories(outside);
         Put(outside / "victim", "not ours");
         Put(outside / (std::string("victim") + TEMP_FILE_MARK + "1"), "not ours either");
-        tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, library.string());
+        tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, library.string(), {"catalogue.xml"});
         return true;
     }();
     (void)s_bMade;

@@ -1,6 +1,7 @@
 #include "platform/SaveTransaction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cerrno>
@@ -319,9 +320,14 @@ std::mutex& RootLock()
     return s_lock;
 }
 
-std::map<std::string, std::string>& Roots()
+struct ST_ROOT {
+    std::string strFolder;
+    std::set<std::string> files; // what a save replaces there
+};
+
+std::map<std::string, ST_ROOT>& Roots()
 {
-    static std::map<std::string, std::string> s_roots;
+    static std::map<std::string, ST_ROOT> s_roots;
     return s_roots;
 }
 
@@ -329,7 +335,14 @@ std::string RootFolder(const std::string& strRole)
 {
     std::lock_guard<std::mutex> lock(RootLock());
     const auto it = Roots().find(strRole);
-    return it == Roots().end() ? std::string() : it->second;
+    return it == Roots().end() ? std::string() : it->second.strFolder;
+}
+
+bool IsRootFile(const std::string& strRole, const std::string& strName)
+{
+    std::lock_guard<std::mutex> lock(RootLock());
+    const auto it = Roots().find(strRole);
+    return it != Roots().end() && it->second.files.count(strName) != 0;
 }
 
 // strPath at or below strRoot: strRest receives the steps below it ("" for the root itself).
@@ -542,6 +555,15 @@ bool IsSoundEntry(const ST_JOURNAL_ENTRY& entry)
     if (entry.nRoot == 0 || (entry.strBackup.empty() != (entry.nBackup == 0)))
         return false;
     const std::string& t = entry.strTarget;
+    // In a folder of a role (the library, which anyone may list and stat), only the
+    // files a save replaces there, each with the old copy it kept, and that folder's
+    // temporaries: nothing there is removed or made new on a journal's word.
+    if (!entry.strRole.empty()) {
+        if (entry.cKind == 'T')
+            return t.empty() && entry.strBackup.empty();
+        if (entry.cKind != 'F' || entry.strBackup.empty() || !IsRootFile(entry.strRole, t))
+            return false;
+    }
     if (entry.cKind == 'T')
         return IsPlainRelative(t, true) && entry.strBackup.empty();
     if (!IsPlainRelative(t, false))
@@ -834,6 +856,42 @@ void TakeModeOf(const std::string& strTarget, const std::string& strTemp)
         ::fchmod(temp.Get(), mode);
 }
 
+// A replaced folder keeps its mode, and each file it held that the new one holds again keeps its own.
+void TakeFolderModes(const std::string& strFolder, const std::string& strBuilt)
+{
+    CFd old(::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    CFd built(::open(strBuilt.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat stOld {};
+    if (old.Get() < 0 || built.Get() < 0 || ::fstat(old.Get(), &stOld) != 0)
+        return;
+    const int fdList = ::fcntl(built.Get(), F_DUPFD_CLOEXEC, 0);
+    DIR* pDir = fdList >= 0 ? ::fdopendir(fdList) : nullptr;
+    if (!pDir && fdList >= 0)
+        ::close(fdList);
+    std::vector<std::string> names;
+    while (pDir) {
+        const dirent* pEntry = ::readdir(pDir);
+        if (!pEntry)
+            break;
+        names.emplace_back(pEntry->d_name);
+    }
+    if (pDir)
+        ::closedir(pDir);
+    for (const std::string& strName : names) {
+        struct stat stNew {}, stWas {};
+        if (::fstatat(built.Get(), strName.c_str(), &stNew, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(stNew.st_mode) ||
+            ::fstatat(old.Get(), strName.c_str(), &stWas, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(stWas.st_mode))
+            continue;
+        if ((stNew.st_mode & 07777) != (stWas.st_mode & 07777)) {
+            CFd file(::openat(built.Get(), strName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (file.Get() >= 0)
+                ::fchmod(file.Get(), stWas.st_mode & 07777);
+        }
+    }
+    // Last: a folder that was read-only still took its files' modes first.
+    ::fchmod(built.Get(), stOld.st_mode & 07777);
+}
+
 }
 
 bool PutTempInPlace(const std::string& strTemp, const std::string& strTarget)
@@ -863,6 +921,31 @@ bool PutTempInPlace(const std::string& strTemp, const std::string& strTarget)
     return true;
 }
 
+bool RemoveFileInPlace(const std::string& strTarget)
+{
+    struct stat st {};
+    if (::lstat(strTarget.c_str(), &st) != 0)
+        return errno == ENOENT;
+    CSaveTransaction* pSave = CSaveTransaction::Current();
+    int nErr = 0;
+    if (pSave && !pSave->KeepOld(strTarget, {}))
+        nErr = errno ? errno : EIO;
+    // The name goes as a rename's would: one step of the file layer.
+    if (!nErr)
+        nErr = InjectedFileFault(EN_FILE_OP::Rename, strTarget);
+    if (!nErr && ::unlink(strTarget.c_str()) != 0 && errno != ENOENT)
+        nErr = errno;
+    if (nErr) {
+        if (pSave)
+            pSave->SetFailed();
+        errno = nErr;
+        return false;
+    }
+    if (!pSave)
+        SyncPath(FolderOf(strTarget));
+    return true;
+}
+
 std::string BuildingFolderName(const std::string& strFolder)
 {
     return strFolder + TEMP_FILE_MARK + "-new";
@@ -879,6 +962,8 @@ bool PutFolderInPlace(const std::string& strBuilt, const std::string& strFolder)
         errno = nErr ? nErr : EIO;
         return false;
     };
+    if (!strBuilt.empty())
+        TakeFolderModes(strFolder, strBuilt);
     // The copies are on disk before the folder takes the name.
     if (!strBuilt.empty() && !SyncTree(strBuilt))
         return fail(errno);
@@ -922,13 +1007,13 @@ bool IsTempFileName(std::string_view strName)
     return strName.find(TEMP_FILE_MARK) != std::string_view::npos;
 }
 
-void SetSaveRootFolder(const std::string& strRole, const std::string& strFolder)
+void SetSaveRootFolder(const std::string& strRole, const std::string& strFolder, const std::vector<std::string>& files)
 {
     std::lock_guard<std::mutex> lock(RootLock());
     if (strFolder.empty())
         Roots().erase(strRole);
     else
-        Roots()[strRole] = Absolute(strFolder);
+        Roots()[strRole] = ST_ROOT{Absolute(strFolder), std::set<std::string>(files.begin(), files.end())};
 }
 
 namespace {
@@ -942,8 +1027,8 @@ bool IsSharedFolder(const std::string& strFolder)
 {
     std::lock_guard<std::mutex> lock(RootLock());
     std::string strRest;
-    for (const auto& [strRole, strRoot] : Roots())
-        if (Below(strFolder, strRoot, strRest))
+    for (const auto& [strRole, root] : Roots())
+        if (Below(strFolder, root.strFolder, strRest))
             return true;
     return false;
 }
@@ -1000,6 +1085,45 @@ int RemoveStaleTempFilesAt(int fdFolder, const std::string& strFolder, std::vect
 
 }
 
+namespace {
+
+std::atomic<uid_t>& JournalOwner()
+{
+    static std::atomic<uid_t> s_nOwner{static_cast<uid_t>(-1)};
+    return s_nOwner;
+}
+
+uid_t BelievedOwner()
+{
+    const uid_t nOwner = JournalOwner().load();
+    return nOwner == static_cast<uid_t>(-1) ? ::geteuid() : nOwner;
+}
+
+// As ssh treats its keys: a journal someone else could have written or replaced is no
+// record of the user's own save, whatever it says (root may own the folder).
+bool OthersCouldWrite(const struct stat& stFolder, const struct stat& stJournal)
+{
+    const uid_t nOwner = BelievedOwner();
+    constexpr mode_t nOthers = S_IWGRP | S_IWOTH;
+    return stJournal.st_uid != nOwner || (stJournal.st_mode & nOthers) != 0 || (stFolder.st_mode & nOthers) != 0 ||
+           (stFolder.st_uid != nOwner && stFolder.st_uid != 0);
+}
+
+}
+
+void SetJournalOwner(uid_t nOwner)
+{
+    JournalOwner().store(nOwner);
+}
+
+bool OthersCouldWriteJournal(const std::string& strJournal)
+{
+    const std::string strPath = Absolute(strJournal);
+    struct stat stJournal {}, stFolder {};
+    return ::lstat(strPath.c_str(), &stJournal) == 0 && ::stat(FolderOf(strPath).c_str(), &stFolder) == 0 &&
+           OthersCouldWrite(stFolder, stJournal);
+}
+
 int RemoveStaleTempFiles(const std::string& strFolder)
 {
     CFd folder(::open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -1044,6 +1168,12 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
         if (journalFile.Get() < 0 || ::fstat(journalFile.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
             static_cast<unsigned long long>(st.st_size) > MAX_JOURNAL_SIZE)
             return refuse();
+        // Not read at all when another user could have written it.
+        struct stat stFolder {};
+        if (::fstat(root.Get(), &stFolder) != 0 || OthersCouldWrite(stFolder, st)) {
+            result.bOthersCouldWrite = true;
+            return refuse();
+        }
         strData.resize(static_cast<size_t>(st.st_size));
         size_t nRead = 0;
         while (nRead < strData.size()) {
@@ -1255,13 +1385,28 @@ bool CSaveTransaction::Record(const ST_REPLACED& replaced, char cKind)
     bool bFound = tarvic::Below(replaced.strTarget, m_strJournalFolder, strRelative);
     if (!bFound) {
         std::lock_guard<std::mutex> lock(tarvic::RootLock());
-        for (const auto& [strName, strRoot] : tarvic::Roots())
-            if ((bFound = tarvic::Below(replaced.strTarget, strRoot, strRelative)))
+        for (const auto& [strName, root] : tarvic::Roots())
+            if ((bFound = tarvic::Below(replaced.strTarget, root.strFolder, strRelative)))
                 strRole = strName;
     }
     if (!bFound || (strRelative.empty() && cKind != 'T')) {
         errno = EXDEV;
         return false;
+    }
+    // In a role's folder a save replaces only the files named for it (a recovery follows nothing else there).
+    if (!strRole.empty() && cKind == 'T' && !strRelative.empty()) {
+        errno = EXDEV;
+        return false;
+    }
+    if (!strRole.empty() && cKind != 'T') {
+        if (cKind != 'F' || !tarvic::IsRootFile(strRole, strRelative)) {
+            errno = EXDEV;
+            return false;
+        }
+        // Made new there (none before): a recovery would not remove it on a journal's word, so it is
+        // not named; a roll-back of this process still removes it, a crash leaves it.
+        if (replaced.strBackup.empty())
+            return true;
     }
     const std::string strBackup =
         replaced.strBackup.empty() ? std::string() : strRelative + replaced.strBackup.substr(replaced.strTarget.size());
@@ -1314,13 +1459,16 @@ BOOL CSaveTransaction::KeepOld(const std::string& strTargetIn, const std::string
         if (replaced.strTarget == strTarget)
             return TRUE;
     // The new file is recorded by its identity: a recovery removes that file, no other under its name.
-    const ino_t nNew = IdentityOf(strNew);
-    if (nNew == 0)
+    // None (a removal): the old copy alone is named, what a recovery puts back.
+    const ino_t nNew = strNew.empty() ? 0 : IdentityOf(strNew);
+    if (nNew == 0 && !strNew.empty())
         return FALSE;
     struct stat st {};
     if (::lstat(strTarget.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return FALSE;
+        if (strNew.empty())
+            return TRUE; // nothing to remove, nothing to keep
         ST_REPLACED replaced{strTarget, {}, false, nNew, 0};
         if (!Record(replaced, 'F'))
             return FALSE;

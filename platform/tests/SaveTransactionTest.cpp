@@ -49,7 +49,7 @@ public:
 class CLibraryRoot
 {
 public:
-    explicit CLibraryRoot(const std::string& strFolder) { tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strFolder); }
+    explicit CLibraryRoot(const std::string& strFolder) { tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strFolder, {"catalogue.xml"}); }
     ~CLibraryRoot() { tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, {}); }
 };
 
@@ -85,13 +85,16 @@ void Put(const std::filesystem::path& root, const Snapshot& files)
 }
 
 // A save of the kinds a channel's save holds: a replaced file, a new file, a
-// file in another folder (the device library) and a folder built aside (the
-// EDS copies) put in place of the old one.
+// file in another folder (the device library), a folder built aside (the
+// EDS copies) put in place of the old one and a file removed (a listing no
+// longer written).
 bool SaveEverything(const CTempDir& dir, const std::string& strConfig = "config")
 {
     // Folders named as the program names them, with a trailing or doubled separator.
     CSaveTransaction save(dir.File(strConfig + "/"));
     WriteAtomic(dir.File(strConfig + "/a.bin"), "new a");
+    if (!tarvic::RemoveFileInPlace(dir.File(strConfig + "/gone.lst")))
+        return false;
     WriteAtomic(dir.File("library/catalogue.xml"), "new catalogue");
     WriteAtomic(dir.File(strConfig + "//c.new"), "new c");
     const std::string strEds = dir.File(strConfig + "/") + "EDS";
@@ -103,7 +106,7 @@ bool SaveEverything(const CTempDir& dir, const std::string& strConfig = "config"
     return save.Commit();
 }
 
-const Snapshot OLD_SET = {{"config/", ""}, {"config/a.bin", "old a"}, {"config/b.ini", "old b"}, {"config/EDS/", ""},
+const Snapshot OLD_SET = {{"config/", ""}, {"config/a.bin", "old a"}, {"config/b.ini", "old b"}, {"config/gone.lst", "old listing"}, {"config/EDS/", ""},
                           {"config/EDS/x.eds", "old eds"}, {"library/", ""}, {"library/catalogue.xml", "old catalogue"}};
 const Snapshot NEW_SET = {{"config/", ""}, {"config/a.bin", "new a"}, {"config/b.ini", "new b"}, {"config/c.new", "new c"},
                           {"config/EDS/", ""}, {"config/EDS/y.eds", "new eds"}, {"library/", ""},
@@ -472,9 +475,9 @@ TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
 namespace {
 
 // The number of the operation after which SaveEverything has renamed the file whose path ends in strPath (0: never).
-int OperationsUntilRenamed(const CTempDir& dir, const std::string& strPath)
+int OperationsUntilRenamed(const CTempDir& dir, const std::string& strPath, const Snapshot& old = OLD_SET)
 {
-    Put(dir.Path(), OLD_SET);
+    Put(dir.Path(), old);
     int nOperations = 0;
     int nRenamed = 0;
     tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strOp) {
@@ -496,6 +499,148 @@ void CopyWhole(const std::string& strFrom, const std::string& strTo)
 }
 
 } // namespace
+
+// Another user reads the inode numbers of the library's folder and files (stat needs no right to
+// them) and plants a journal built from them in a configuration folder: it may name in the
+// library only the file a save replaces there, with the old copy the save kept. Nothing of
+// the library is removed, renamed or cleaned on its word.
+TEST(SaveTransactionTest, AJournalForgedFromTheLibrarysIdentitiesChangesNothing)
+{
+    CTempDir dir;
+    CLibraryRoot library(dir.File("library"));
+    auto Field = [](const std::string& s) { return " " + std::to_string(s.size()) + ":" + s; };
+    auto Id = [&](const std::string& strPath) {
+        struct stat st {};
+        ::lstat(dir.File(strPath).c_str(), &st);
+        return std::to_string(st.st_ino);
+    };
+    // What stat tells anyone: each line bound to the real folders and files.
+    auto Line = [&](char cKind, const std::string& strRole, const std::string& strTarget, const std::string& strBackup) {
+        const std::string strRoot = strRole.empty() ? "config" : "library";
+        return std::string(1, cKind) + Field(strRole) + Field(strTarget) + Field(strBackup) + Field(Id(strRoot)) +
+               Field(Id(strRoot + "/" + strTarget)) +
+               Field(strBackup.empty() ? "" : Id(strRoot + "/" + strBackup)) + "\n";
+    };
+    const std::string strHeader = "tarvic save journal 3\nP 3:abc\n";
+    const std::string strOldEds = std::string("x.eds") + TEMP_FILE_MARK + "-old-abc-0";
+    const std::string strSubTemp = std::string("sub/y.eds") + TEMP_FILE_MARK + "Ab12Cd";
+    struct ST_CASE {
+        const char* pszWhat;
+        std::function<std::string()> journal;
+    } const cases[] = {
+        {"the catalogue made new by the save", [&] { return Line('F', SAVE_ROOT_LIBRARY, "catalogue.xml", ""); }},
+        {"an EDS file made new by the save", [&] { return Line('F', SAVE_ROOT_LIBRARY, "x.eds", ""); }},
+        {"an EDS file with an old copy", [&] { return Line('F', SAVE_ROOT_LIBRARY, "x.eds", strOldEds); }},
+        {"both, after the folder's note", [&] {
+             return Line('T', SAVE_ROOT_LIBRARY, "", "") + Line('F', SAVE_ROOT_LIBRARY, "x.eds", "") +
+                    Line('F', SAVE_ROOT_LIBRARY, "catalogue.xml", "");
+         }},
+        {"a folder of the library to clean", [&] { return Line('T', SAVE_ROOT_LIBRARY, "sub", ""); }},
+        {"a library folder made new", [&] { return Line('D', SAVE_ROOT_LIBRARY, "sub", ""); }},
+        {"decided, an old copy to remove", [&] { return Line('F', SAVE_ROOT_LIBRARY, "x.eds", strOldEds) + "C\n"; }},
+    };
+    for (const ST_CASE& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        Put(dir.Path(), OLD_SET);
+        CTempDir::WriteText(dir.File("library/x.eds"), "an EDS file");
+        CTempDir::WriteText(dir.File("library/" + strOldEds), "what looks like an old copy");
+        std::filesystem::create_directory(dir.File("library/sub"));
+        CTempDir::WriteText(dir.File("library/sub/y.eds"), "another EDS file");
+        CTempDir::WriteText(dir.File("library/" + strSubTemp), "an import's file");
+        const std::string strJournal = dir.File(std::string("config/") + SAVE_JOURNAL_NAME);
+        CTempDir::WriteText(strJournal, strHeader + c.journal());
+        const Snapshot before = Take(dir.Path());
+        const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("config"));
+        EXPECT_TRUE(recovery.bRefused);
+        EXPECT_FALSE(recovery.bOthersCouldWrite);
+        EXPECT_EQ(recovery.strJournal, strJournal);
+        EXPECT_EQ(Take(dir.Path()), before);
+    }
+}
+
+// A save's own journal names a catalogue it made new (none before) nowhere: a save
+// killed after that rename recovers, the new catalogue stays. A file of the library
+// that no save replaces is not saved through the transaction.
+TEST(SaveTransactionTest, ASaveNamesInTheLibraryOnlyTheCatalogueItReplaced)
+{
+    CTempDir dir;
+    CLibraryRoot library(dir.File("library"));
+    Snapshot withoutCatalogue = OLD_SET;
+    withoutCatalogue.erase("library/catalogue.xml");
+    const int nAfter = OperationsUntilRenamed(dir, "library/catalogue.xml", withoutCatalogue);
+    ASSERT_GT(nAfter, 0);
+    Put(dir.Path(), withoutCatalogue);
+    ASSERT_TRUE(KilledAt(nAfter + 1, [&] { SaveEverything(dir); }));
+    const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("config"));
+    EXPECT_FALSE(recovery.bRefused);
+    EXPECT_TRUE(recovery.bComplete);
+    Snapshot expected = withoutCatalogue;
+    expected["library/catalogue.xml"] = "new catalogue";
+    EXPECT_EQ(Take(dir.Path()), expected);
+
+    Put(dir.Path(), OLD_SET);
+    {
+        CSaveTransaction save(dir.File("config"));
+        WriteAtomic(dir.File("config/a.bin"), "new a");
+        EXPECT_THROW(WriteAtomic(dir.File("library/other.eds"), "new eds"), CFileException);
+        EXPECT_FALSE(save.Commit());
+    }
+    EXPECT_EQ(Take(dir.Path()), OLD_SET);
+}
+
+// A journal another user could have written is refused whole, however sound it is
+// (as ssh refuses a key in a folder others can write): the journal of a save killed
+// half-way, in a folder the group or others may write, group-writable itself, or
+// not the user's own. Once the folder is the user's alone, the next start recovers it.
+TEST(SaveTransactionTest, AJournalAnotherUserCouldHaveWrittenIsRefused)
+{
+    CTempDir dir;
+    CLibraryRoot library(dir.File("library"));
+    const int nAfter = OperationsUntilRenamed(dir, "/c.new");
+    ASSERT_GT(nAfter, 0);
+    const std::string strConfig = dir.File("config");
+    const std::string strJournal = strConfig + "/" + SAVE_JOURNAL_NAME;
+    struct ST_CASE {
+        const char* pszWhat;
+        std::function<void()> make;
+        std::function<void()> undo;
+    } const cases[] = {
+        {"the folder writable by the group", [&] { ::chmod(strConfig.c_str(), 0775); }, [&] { ::chmod(strConfig.c_str(), 0755); }},
+        {"the folder writable by others", [&] { ::chmod(strConfig.c_str(), 0757); }, [&] { ::chmod(strConfig.c_str(), 0755); }},
+        {"the folder writable by all, sticky", [&] { ::chmod(strConfig.c_str(), 01777); }, [&] { ::chmod(strConfig.c_str(), 0755); }},
+        {"the journal writable by the group", [&] { ::chmod(strJournal.c_str(), 0620); }, [&] { ::chmod(strJournal.c_str(), 0600); }},
+        // Its owner another user than the one running: the effective user is named another.
+        {"another user's journal", [&] { tarvic::SetJournalOwner(::geteuid() + 1); },
+         [&] { tarvic::SetJournalOwner(static_cast<uid_t>(-1)); }},
+    };
+    for (const ST_CASE& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        Put(dir.Path(), OLD_SET);
+        ::chmod(strConfig.c_str(), 0755);
+        ASSERT_TRUE(KilledAt(nAfter + 1, [&] { SaveEverything(dir); }));
+        ASSERT_TRUE(std::filesystem::exists(strJournal));
+        EXPECT_FALSE(tarvic::OthersCouldWriteJournal(strJournal));
+        c.make();
+        const Snapshot before = Take(dir.Path());
+        EXPECT_TRUE(tarvic::OthersCouldWriteJournal(strJournal));
+        const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(strConfig);
+        EXPECT_TRUE(recovery.bRefused);
+        EXPECT_TRUE(recovery.bOthersCouldWrite);
+        EXPECT_EQ(recovery.strJournal, strJournal);
+        EXPECT_EQ(Take(dir.Path()), before);
+        {
+            CSaveTransaction save(strConfig);
+            EXPECT_FALSE(save.CanBegin());
+            EXPECT_EQ(save.GetRefusedJournal(), strJournal);
+        }
+        EXPECT_EQ(Take(dir.Path()), before);
+        c.undo();
+        const tarvic::ST_SAVE_RECOVERY own = tarvic::RecoverUnfinishedSave(strConfig);
+        EXPECT_FALSE(own.bRefused);
+        EXPECT_TRUE(own.bComplete);
+        EXPECT_EQ(Take(dir.Path()), OLD_SET);
+    }
+}
 
 // The journal of a save killed after it replaced the library's catalogue and made a
 // new file: in a copy of the configuration it is refused whole (the copy and the
@@ -740,7 +885,7 @@ TEST(SaveTransactionTest, ASaveSyncsWhatEachStepReliesOn)
             EXPECT_EQ(durability.Faults(), std::vector<std::string>{});
             nCopies = durability.Copies();
         }
-        EXPECT_EQ(nCopies, c.bLinksFail ? 3 : 0);
+        EXPECT_EQ(nCopies, c.bLinksFail ? 4 : 0);
         EXPECT_EQ(bSaved, c.nFailMarkSync == 0);
         EXPECT_EQ(Take(dir.Path()), bSaved ? NEW_SET : OLD_SET);
         // An old file put back from its copy keeps its mode.

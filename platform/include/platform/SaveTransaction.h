@@ -13,6 +13,10 @@
 // a folder registered by its role (SetSaveRootFolder: the device library), so
 // it moves with its folder. A save cannot replace anything else, and recovery
 // acts on nothing else: it walks from the folders' handles and never through a link.
+// In a folder registered by role a journal may name only the files a save writes
+// there (each with its old copy), as a forged journal could name any file of it;
+// and a journal another user could have written (not the user's own, or in a
+// folder others can write) is not believed at all.
 // Temporaries carry TEMP_FILE_MARK in their names: a later start removes the
 // ones a crash left, and copies of a configuration leave them out.
 #pragma once
@@ -33,6 +37,8 @@ inline constexpr const char* TEMP_FILE_MARK = ".tarvic-tmp";
 inline constexpr const char* SAVE_JOURNAL_NAME = "tarvic-save.tarvic-tmp-journal";
 // The role under which a save's journal names the device library.
 inline constexpr const char* SAVE_ROOT_LIBRARY = "library";
+// The one file a save of a configuration replaces in the device library: its catalogue.
+inline constexpr const char* SAVE_LIBRARY_CATALOGUE = "edslist.xml";
 
 namespace tarvic {
 
@@ -56,6 +62,10 @@ TARVIC_EXPORT int CreateTempBeside(const std::string& strTarget, std::string& st
 // Renames the temporary over the target (recorded by an open transaction).
 // On failure the temporary is removed and false returned with errno set.
 TARVIC_EXPORT bool PutTempInPlace(const std::string& strTemp, const std::string& strTarget);
+// Removes a file (true when none is there either); inside a save its old copy
+// stays aside until Commit, so a roll-back or the next start puts it back.
+// False with errno set.
+TARVIC_EXPORT bool RemoveFileInPlace(const std::string& strTarget);
 // True for a name (or path) a temporary of ours carries.
 TARVIC_EXPORT bool IsTempFileName(std::string_view strName);
 // Removes the temporaries left in a folder (not below it), the folders a
@@ -65,15 +75,26 @@ TARVIC_EXPORT int RemoveStaleTempFiles(const std::string& strFolder);
 // Makes a file or folder durable (the folder after its entries changed).
 TARVIC_EXPORT bool SyncPath(const std::string& strPath);
 
-// Registers the folder a role names (empty: none). A save may replace files
-// below its journal's folder and below these; recovery follows a journal's
-// entries of a role only to the folder registered now.
-TARVIC_EXPORT void SetSaveRootFolder(const std::string& strRole, const std::string& strFolder);
+// Registers the folder a role names (empty: none) with the files a save replaces
+// in it (names in the folder itself). A save may replace files below its
+// journal's folder and these; recovery follows a journal's entries of a role
+// only to the folder registered now, and only for these files.
+TARVIC_EXPORT void SetSaveRootFolder(const std::string& strRole, const std::string& strFolder,
+                                     const std::vector<std::string>& files = {});
+
+// True when another user than the one whose journals are believed could have
+// written the journal strJournal: it is not that user's, others (group or
+// other) can write it or its folder, or its folder is another user's (not root's).
+TARVIC_EXPORT bool OthersCouldWriteJournal(const std::string& strJournal);
+// The user whose journals are believed: the effective user; a test names another
+// to see its own journals refused, (uid_t)-1 puts the effective user back.
+TARVIC_EXPORT void SetJournalOwner(uid_t nOwner);
 
 // The name a replacement of strFolder is built under before PutFolderInPlace.
 TARVIC_EXPORT std::string BuildingFolderName(const std::string& strFolder);
 // Puts the folder built under BuildingFolderName in place of strFolder, its
-// files synced first; an empty strBuilt removes strFolder. Inside a save the
+// files synced first; an empty strBuilt removes strFolder. The new folder takes
+// the old one's mode, and each of its files the mode of the old file of its name. Inside a save the
 // old folder stays aside until Commit. False with errno set.
 TARVIC_EXPORT bool PutFolderInPlace(const std::string& strBuilt, const std::string& strFolder);
 
@@ -87,6 +108,8 @@ struct ST_SAVE_RECOVERY {
     // another version, or naming something outside): nothing was done on its
     // word and it stays for the user; strJournal names it.
     bool bRefused = false;
+    // Refused because another user could have written it (OthersCouldWriteJournal), whatever it says.
+    bool bOthersCouldWrite = false;
     // A link (or another entry that is no file) had the journal's name: it was removed, not followed.
     bool bRemovedOther = false;
     std::string strJournal;
@@ -124,8 +147,8 @@ public:
     void SetFailed() { m_bFailed = true; }
 
     static CSaveTransaction* Current();
-    // Called before strNew (the file that takes its place) replaces a target;
-    // FALSE when its old contents cannot be kept.
+    // Called before strNew (the file that takes its place; empty: none, the
+    // target is removed) replaces a target; FALSE when its old contents cannot be kept.
     BOOL KeepOld(const std::string& strTarget, const std::string& strNew);
     // The same for a folder: strRetired receives the name the old one goes to (empty: none).
     BOOL KeepOldFolder(const std::string& strFolder, const std::string& strNew, std::string& strRetired);

@@ -277,6 +277,7 @@ void CBaseLstFile::WriteListing(CAppParamGroup* pRoot)
         pEntry->GetRule()->WriteListing(pDevice, this);
     }
     DeleteEntries();
+    pRootRule->EndListing(this);
 }
 
 CListingEntry* CBaseLstFile::CreateEntry(CAppParamGroup* pNode)

@@ -25,6 +25,8 @@ CBaseRuleListing::~CBaseRuleListing() = default;
 
 void CBaseRuleListing::WriteListing(CAppParamGroup* /*pNode*/, CBaseLstFile* /*pFile*/) {}
 
+void CBaseRuleListing::EndListing(CBaseLstFile* /*pFile*/) {}
+
 BOOL CBaseRuleListing::GetEquipmentState(CAppParamGroup* pNode)
 {
     if (pNode == nullptr)

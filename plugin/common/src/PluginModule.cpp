@@ -237,7 +237,7 @@ void Attach()
         const CString strLibrary = strStored + SYS_EDS_LIBRARY_FOLDER;
         SetEdsLibraryPath(strLibrary + "/");
         // A save's journal names the library by its role, wherever the journal lies.
-        tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strLibrary.str());
+        tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strLibrary.str(), {SAVE_LIBRARY_CATALOGUE});
         if (!strTool.IsEmpty())
             SeedEdsLibrary(strTool + "eds/", strLibrary + "/");
         // What a save or an import cut short left in the library goes before the catalogue is read.

@@ -99,8 +99,7 @@ void CUserRuleEtherNetIPLst::WriteConnectionSections(CAppParamGroup* pNode, BOOL
     CAppParamGroup* pConnections = ChildGroup(pNode, KEY_DISPLAYGRP_CONN);
     if (pConnections == nullptr)
         return;
-    CFile expert;
-    const BOOL bOpen = OpenConnectionFile(pNode, expert, bDevice);
+    const BOOL bOpen = OpenConnectionFile(pNode, bDevice);
     CAppParamGroup* pSaved = ChildGroup(pNode, "ParamsSaved");
     for (POSITION pos = pConnections->GetStartPosition(); pos != nullptr;) {
         CAppParam* pChild = pConnections->GetNextPtr(PATTERN_DISPLAY_CONN, pos);
@@ -109,7 +108,7 @@ void CUserRuleEtherNetIPLst::WriteConnectionSections(CAppParamGroup* pNode, BOOL
             continue;
         // The saved texts stay in the tree: every listing, the second save's too, shows them.
         if (bOpen)
-            AppendSavedListing(pConnection, expert);
+            AppendSavedListing(pConnection);
         const CString strTitle = LoadListingString(IDS_LST_CONNECTION) + pConnection->GetName(nullptr);
         if (!bGeneric) {
             WriteRaw(pFile, "\r\n  >> " + strTitle + "\r\n");
@@ -140,8 +139,6 @@ void CUserRuleEtherNetIPLst::WriteConnectionSections(CAppParamGroup* pNode, BOOL
         if (auto* pPath = dynamic_cast<CAppParamArray*>(pConnection->_GetAt(KEY_DISPLAY_PATH)))
             WritePathLine(pPath, pFile);
     }
-    if (bOpen)
-        expert.Close();
 }
 
 void CUserRuleEtherNetIPLst::WriteChassis(CAppParamGroup* pDevice, CBaseLstFile* pFile)
@@ -167,7 +164,7 @@ void CUserRuleEtherNetIPLst::WriteChassis(CAppParamGroup* pDevice, CBaseLstFile*
     }
 }
 
-BOOL CUserRuleEtherNetIPLst::OpenConnectionFile(CAppParamGroup* pNode, CFile& file, BOOL bDevice)
+BOOL CUserRuleEtherNetIPLst::OpenConnectionFile(CAppParamGroup* pNode, BOOL bDevice)
 {
     if (!IsExpertMode())
         return FALSE;
@@ -180,25 +177,16 @@ BOOL CUserRuleEtherNetIPLst::OpenConnectionFile(CAppParamGroup* pNode, CFile& fi
     } else {
         strHeader = "\r\n" + kDashes34 + "\r\n" + CheckedFormat("  Module %s\r\n", GetSlotLabel(pNode));
     }
-    const CString strPath = GetExpertConnectionFilePath();
-    try {
-        if (!file.Open(strPath, CFile::modeWrite) && !file.Open(strPath, CFile::modeCreate | CFile::modeWrite))
-            return FALSE;
-    } catch (...) {
-        return FALSE;
-    }
-    file.SeekToEnd();
-    WriteRaw(&file, strHeader);
+    AddToExpertConnectionFile(strHeader);
     return TRUE;
 }
 
-void CUserRuleEtherNetIPLst::AppendSavedListing(CAppParamGroup* pConnection, CFile& file)
+void CUserRuleEtherNetIPLst::AppendSavedListing(CAppParamGroup* pConnection)
 {
     CString strText;
     if (!IsExpertMode() || pConnection->_GetAt("SAVE_LST") == nullptr || !pConnection->GetValue("SAVE_LST", strText))
         return;
-    file.SeekToEnd();
-    WriteRaw(&file, strText);
+    AddToExpertConnectionFile(strText);
 }
 
 void CUserRuleEtherNetIPLst::WriteConfigurationSetting(CAppParamGroup* pConnection, CBaseLstFile* pFile)

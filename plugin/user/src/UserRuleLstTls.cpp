@@ -5,6 +5,9 @@
 
 #include "vantor/AppResources.h"
 
+#include "platform/File.h"
+#include "platform/SaveTransaction.h"
+
 #include <initializer_list>
 
 namespace {
@@ -45,6 +48,58 @@ BOOL RegisterListingRuleClasses()
 CString GetExpertConnectionFilePath()
 {
     return GetConfigPath() + CheckedFormat("EIP Connection board%d channel%d.lst", GetCardNumber(), GetChannelNumber());
+}
+
+namespace {
+
+// The expert file of the listing being written (the listing runs on one thread).
+struct ST_EXPERT_FILE {
+    bool bBegun = false;
+    bool bAdded = false; // a device added to it (its header may be empty)
+    CString strText;
+};
+
+ST_EXPERT_FILE& ExpertFile()
+{
+    static ST_EXPERT_FILE s_file;
+    return s_file;
+}
+
+} // namespace
+
+void BeginExpertConnectionFile()
+{
+    ExpertFile() = ST_EXPERT_FILE{true, false, CString()};
+}
+
+void AddToExpertConnectionFile(const CString& strText)
+{
+    ExpertFile().bAdded = true;
+    ExpertFile().strText += strText;
+}
+
+BOOL PutExpertConnectionFile()
+{
+    ST_EXPERT_FILE file = ExpertFile();
+    ExpertFile() = ST_EXPERT_FILE{};
+    if (!file.bBegun)
+        return TRUE;
+    const CString strPath = GetExpertConnectionFilePath();
+    // Replaced or removed as one file of the save: a crash leaves the old file or the new one.
+    if (!file.bAdded)
+        return tarvic::RemoveFileInPlace(strPath.str()) ? TRUE : FALSE;
+    CFile out;
+    if (!out.Open(strPath, CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic))
+        return FALSE;
+    try {
+        if (!file.strText.IsEmpty())
+            out.Write(file.strText.GetString(), static_cast<UINT>(file.strText.GetLength()));
+        out.Close();
+    } catch (const CFileException&) {
+        out.Abort();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 CUserRuleLstTls::~CUserRuleLstTls() = default;

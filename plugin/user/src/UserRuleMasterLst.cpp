@@ -10,7 +10,6 @@
 #include "vantor/AppException.h"
 #include "vantor/AppResources.h"
 
-#include <cstdio>
 #include <initializer_list>
 
 namespace {
@@ -44,8 +43,8 @@ void CUserRuleMasterLst::WriteListing(CAppParamGroup* pRoot, CBaseLstFile* pFile
 {
     if (pFile == nullptr || pRoot == nullptr)
         APP_THROW("Bad pointer");
-    // The device rules append to it while the device sections are written.
-    std::remove(GetExpertConnectionFilePath().GetString());
+    // The device rules add to it while the device sections are written; it is put in place at the end.
+    BeginExpertConnectionFile();
     CAppParamGroup* pChannel = ChildGroup(pRoot, "CHANNEL");
 
     pFile->WriteTitle("Module Communication", 0);
@@ -101,6 +100,11 @@ void CUserRuleMasterLst::WriteListing(CAppParamGroup* pRoot, CBaseLstFile* pFile
         pFile->WriteParamSection(pTcpip, "General", s_tcpip, "=");
         pFile->WriteParamSection(pTcpip, "SNMP", s_snmp, "=");
     }
+}
+
+void CUserRuleMasterLst::EndListing(CBaseLstFile* /*pFile*/)
+{
+    PutExpertConnectionFile();
 }
 
 void CUserRuleMasterLst::WriteDevices(CAppParamGroup* pRoot, double& dPackets, int& nConnections,

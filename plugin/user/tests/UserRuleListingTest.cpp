@@ -8,6 +8,7 @@
 
 #include "link/ShippedDescription.h"
 #include "platform/File.h"
+#include "platform/SaveTransaction.h"
 #include "vantor/AppParamEnumSingle.h"
 
 #include <filesystem>
@@ -268,6 +269,41 @@ TEST_F(UserRuleListingTest, ExpertModeRebuildsTheConnectionFile)
     // A second listing (a second save) rebuilds the same file.
     Listing();
     EXPECT_EQ(CTempDir::ReadText(ExpertFile()), strExpected);
+}
+
+// The expert file is one of the save's files: replaced, or removed when no device adds to it
+// (expert mode off), only when the save is kept; a save that fails, or is cut short, leaves
+// the old file whole, and no temporary beside it.
+TEST_F(UserRuleListingTest, TheExpertFileIsReplacedOrRemovedWithTheSave)
+{
+    CAppParamGroup* pDevice = Device("DEV_A", "Drive", 5);
+    AddText(Connection(pDevice, "DISPLAY_CONN1", "One", 10), "SAVE_LST", "saved one\r\n");
+    const std::string strDashes(34, '-');
+    const std::string strNew = "\r\n" + strDashes + "\r\n" + strDashes + "\r\nEquipment number 5 Drive\r\nsaved one\r\n";
+    const std::string strFolder = std::filesystem::path(ExpertFile()).parent_path().string();
+    for (bool bExpert : {true, false}) {
+        SCOPED_TRACE(bExpert ? "rebuilt" : "removed");
+        SetExpertMode(bExpert ? TRUE : FALSE);
+        for (bool bKept : {false, true}) {
+            SCOPED_TRACE(bKept ? "the save kept" : "the save failed");
+            CTempDir::WriteText(ExpertFile(), "from an earlier listing\r\n");
+            {
+                CSaveTransaction save(strFolder);
+                Listing();
+                if (!bKept)
+                    save.SetFailed();
+                EXPECT_EQ(save.Commit() != FALSE, bKept);
+            }
+            if (!bKept)
+                EXPECT_EQ(CTempDir::ReadText(ExpertFile()), "from an earlier listing\r\n");
+            else if (bExpert)
+                EXPECT_EQ(CTempDir::ReadText(ExpertFile()), strNew);
+            else
+                EXPECT_FALSE(std::filesystem::exists(ExpertFile()));
+            for (const auto& entry : std::filesystem::directory_iterator(strFolder))
+                EXPECT_FALSE(tarvic::IsTempFileName(entry.path().filename().string())) << entry.path();
+        }
+    }
 }
 
 // The chassis lists every slot that holds a module group; a module with its own

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -818,6 +819,42 @@ TEST_F(CUserRulesTest, EdsFolderHoldsEachFileOnceAndKeepsCopiesTheLibraryLost)
     CopyConfigurationEdsFiles();
     EXPECT_FALSE(fs::exists(Folder("config") + "/EDS"));
     EXPECT_EQ(pRoot->_GetAt("CHANNEL\\EDS"), nullptr);
+}
+
+// A save replaces the EDS folder: the folder and the files it held keep the modes the user gave
+// them (a file new to it comes as the library's); none is reset to the library's or the umask's.
+TEST_F(CUserRulesTest, TheEdsFolderAndItsFilesKeepTheirModes)
+{
+    WriteFile(Folder("library") + "/a.eds", "A");
+    WriteFile(Folder("library") + "/b.eds", "B");
+    WriteFile(Folder("library") + "/c.eds", "C");
+    fs::permissions(Folder("library") + "/c.eds", fs::perms(0640));
+    CAppParamGroup* pRoot = NewRoot();
+    Put(AddIpDevice(pRoot, "DEV1", 1, 1), "INF_FILE_NAME", CString("a.eds"));
+    Put(AddIpDevice(pRoot, "DEV2", 2, 2), "INF_FILE_NAME", CString("b.eds"));
+    Group(pRoot, "CHANNEL");
+    CopyConfigurationEdsFiles();
+    const std::string strFolder = Folder("config") + "/EDS";
+    ASSERT_TRUE(fs::is_regular_file(strFolder + "/b.eds"));
+    ::chmod(strFolder.c_str(), 0750);
+    ::chmod((strFolder + "/a.eds").c_str(), 0600);
+    ::chmod((strFolder + "/b.eds").c_str(), 0664);
+    Put(AddIpDevice(pRoot, "DEV3", 3, 3), "INF_FILE_NAME", CString("c.eds"));
+    {
+        CSaveTransaction save(Folder("config"));
+        CopyConfigurationEdsFiles();
+        EXPECT_TRUE(save.Commit());
+    }
+    auto Mode = [](const std::string& strPath) {
+        struct stat st {};
+        ::stat(strPath.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(Mode(strFolder), 0750u);
+    EXPECT_EQ(Mode(strFolder + "/a.eds"), 0600u);
+    EXPECT_EQ(Mode(strFolder + "/b.eds"), 0664u);
+    EXPECT_EQ(Mode(strFolder + "/c.eds"), 0640u);
+    EXPECT_EQ(ReadAll(strFolder + "/c.eds"), "C");
 }
 
 TEST_F(CUserRulesTest, AnEdsFolderThatCannotBePutInPlaceFailsTheSaveNamingFolderAndReason)

@@ -20,6 +20,9 @@ public:
     virtual void WriteListing(CAppParamGroup* pNode, CBaseLstFile* pFile);
     // TRUE when the node's "EQUIPMENT STATE" is 1; a null node throws "Bad pointer".
     virtual BOOL GetEquipmentState(CAppParamGroup* pNode);
+    // The root's rule, once every node's part is written: what it keeps beside the
+    // listing goes to disk. The base has nothing.
+    virtual void EndListing(CBaseLstFile* pFile);
 
     DECLARE_REGISTER_CLASS()
 };

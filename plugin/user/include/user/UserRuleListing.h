@@ -1,8 +1,10 @@
 // The channel's listing rules, named by the class profiles under "SYS_LISTING":
 // the channel part ("Rule Master Lst"), a remote EtherNet/IP device ("Rule
 // EtherNetIP Lst") and a local slave ("Rule EIP Slave Lst"). In expert mode the
-// device rule also appends the connections' saved texts to
-// "EIP Connection board<b> channel<c>.lst" in the configuration folder.
+// device rule also adds the connections' saved texts to
+// "EIP Connection board<b> channel<c>.lst" in the configuration folder; the
+// channel part writes that file whole at the listing's end (inside a save, as
+// one of its files), or removes it when no device added to it.
 #pragma once
 
 #include "common/BaseLstFile.h"
@@ -27,6 +29,8 @@ class CUserRuleMasterLst : public CUserRuleLstTls
 public:
     ~CUserRuleMasterLst() override;
     void WriteListing(CAppParamGroup* pRoot, CBaseLstFile* pFile) override;
+    // The expert connection file, as the device rules made it.
+    void EndListing(CBaseLstFile* pFile) override;
 
     // The per-device lines and the totals over the channel.
     void WriteDevices(CAppParamGroup* pRoot, double& dPackets, int& nConnections, CBaseLstFile* pFile,
@@ -69,9 +73,9 @@ public:
     void WriteKeyLine(const char* pszKey, CAppParamGroup* pGroup, CBaseLstFile* pFile, int nStyle = 0);
     void WriteConnectionSections(CAppParamGroup* pNode, BOOL bGeneric, CBaseLstFile* pFile, BOOL bDevice);
     void WriteChassis(CAppParamGroup* pDevice, CBaseLstFile* pFile);
-    // Expert mode only: the expert file opened at its end with the node's header written.
-    BOOL OpenConnectionFile(CAppParamGroup* pNode, CFile& file, BOOL bDevice);
-    void AppendSavedListing(CAppParamGroup* pConnection, CFile& file);
+    // Expert mode only: the node's header added to the expert file (TRUE), its connections' texts next.
+    BOOL OpenConnectionFile(CAppParamGroup* pNode, BOOL bDevice);
+    void AppendSavedListing(CAppParamGroup* pConnection);
     void WriteConfigurationSetting(CAppParamGroup* pConnection, CBaseLstFile* pFile);
     void WritePathLine(CAppParam* pPath, CBaseLstFile* pFile);
 
@@ -80,6 +84,12 @@ public:
 
 // The expert-mode connection file of the current board and channel.
 CString GetExpertConnectionFilePath();
+// The expert file of the listing being written: begun empty by the channel part,
+// added to by the device rules, put in place (or removed when none added to it)
+// at the listing's end; FALSE when it could not be, the old one left as it was.
+void BeginExpertConnectionFile();
+void AddToExpertConnectionFile(const CString& strText);
+BOOL PutExpertConnectionFile();
 
 // Registers the listing base and the four rules; once is enough.
 BOOL RegisterListingRuleClasses();

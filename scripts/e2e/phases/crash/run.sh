@@ -8,7 +8,8 @@
 # with no temporary, and say when it put a save back. A SIGTERM during the save lets it finish and ends the
 # program without a question. A save killed and its configuration renamed before the next start comes
 # back all old. A journal planted in a backup, a copied configuration and the library is not followed, nor
-# is the journal of a killed save in a copy or a duplicate of its configuration.
+# is the journal of a killed save in a copy or a duplicate of its configuration. Last, others.sh plants what
+# another local account could: a journal forged from stat, the logs linked to the user's files.
 # The run's stored data is as it was afterwards.
 # needs:
 failed=0
@@ -192,6 +193,9 @@ else
     check refused "$out/bound-$copy/before.json" "$out/bound-$copy/messages.log" "$stored/Config/$copy" || failed=1
   done
 fi
+
+# What another local account can plant: a journal forged from stat, logs linked to the user's files.
+source "$E2E_ROOT/scripts/e2e/phases/crash/others.sh"
 
 restore_base
 rm -rf "$base" "$base.registry.ini" "$E2E_WORK/crash-new"
