@@ -139,7 +139,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {7012, "Lecture/Écriture"}, {7013, "Lecture seule"},
     {IDS_INPUT_WORD, "Entrée "}, {IDS_OUTPUT_WORD, "Sortie "},
     {IDS_ITEM_PROPERTIES, "Propriétés de l'item"},
-    {IDS_CANCEL, "&Annuler"},
+    {IDS_CANCEL, "A&nnuler"},
     {IDS_ARRAY_INPUT, "Tableau de %d entrées %s"}, {IDS_ARRAY_OUTPUT, "Tableau de %d sorties %s"},
     {IDS_MODULE_STATE_LABEL, "État du module :"},
     {IDS_DELETE_ITEMS, "Supprimer tous les items sélectionnés ?"},

@@ -32,7 +32,7 @@ CString TemplateJson()
 {
     static const ST_TEXTS kEnglish = {"Parameter", "Name :", "Description :", "&Add", "&Remove", "Move &Up",
                                       "Move &Down"};
-    static const ST_TEXTS kFrench = {"Paramètre", "Nom :", "Description :", "&Ajouter", "&Supprimer", "&Monter",
+    static const ST_TEXTS kFrench = {"Paramètre", "Nom :", "Description :", "A&jouter", "S&upprimer", "&Monter",
                                      "&Descendre"};
     const ST_TEXTS& t = CString(VantorEditionName()) == "VantorFR" ? kFrench : kEnglish;
     return CheckedFormat(R"({
