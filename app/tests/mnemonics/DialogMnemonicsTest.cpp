@@ -42,12 +42,20 @@ bool LoadSelvaneTemplates(EN_LANGUAGE enLanguage)
     return true;
 }
 
-// The item sheets show the program's pages under their three buttons.
-std::map<CString, std::vector<ST_WINDOW_TEXT>> RowsOf(const ST_DLG_TEMPLATE&)
+// The item sheets: the declaration sheet shows its page (102) over OK, Cancel and Help; the properties
+// sheet the item's page with Previous and Next too.
+std::map<CString, std::vector<ST_WINDOW_TEXT>> RowsOf(const ST_DLG_TEMPLATE& tpl)
 {
-    return {{"the item sheet", {{"OK", LoadItemDialogString(IDS_SHEET_OK)},
-                                {"Cancel", LoadItemDialogString(IDS_SHEET_CANCEL)},
-                                {"Help", LoadItemDialogString(IDS_SHEET_HELP)}}}};
+    if (tpl.nID == 102) {
+        return {{"the items declaration sheet", {{"OK", "OK"},
+                                                 {"Cancel", LoadItemDialogString(IDS_SHEET_CANCEL)},
+                                                 {"Help", LoadItemDialogString(IDS_HELP_BUTTON)}}}};
+    }
+    return {{"the item properties sheet", {{"OK", LoadItemDialogString(IDS_SHEET_OK)},
+                                           {"Cancel", LoadItemDialogString(IDS_SHEET_CANCEL)},
+                                           {"Help", LoadItemDialogString(IDS_SHEET_HELP)},
+                                           {"Previous", LoadItemDialogString(IDS_SHEET_PREVIOUS)},
+                                           {"Next", LoadItemDialogString(IDS_SHEET_NEXT)}}}};
 }
 
 // In the child process: every template of the language, and the clashes written to standard error;
