@@ -229,7 +229,7 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"Cancel", "Annuler"}, {"Sort Device Library", "Trier la bibliothèque d'équipements"},
     {"Preview or Print Listings", "Aperçu ou impression des listings"}, {"Listing", "Listing"},
     {"&Devices configuration", "Configuration des &équipements"}, {"&Items configuration", "Configuration des &items"},
-    {"Pre&view", "A&perçu"}, {"&Print", "&Imprimer"}, {"Print &All Listing", "Imprimer &tout le listing"},
+    {"Pre&view", "A&perçu"}, {"&Print", "Imp&rimer"}, {"Print &All Listing", "Imprimer &tout le listing"},
     {"Add Module", "Ajouter un module"}, {"IP address:", "Adresse IP :"},
     // The About box and the message view's configuration.
     {"About Tarvic", "À propos de Tarvic"}, {"Tarvic Version:", "Version de Tarvic :"},
