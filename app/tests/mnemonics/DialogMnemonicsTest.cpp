@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 
 #include <cstdio>
@@ -62,6 +63,11 @@ std::map<CString, std::vector<ST_WINDOW_TEXT>> RowsOf(const ST_DLG_TEMPLATE& tpl
 // the exit code says whether there were any.
 [[noreturn]] void CheckLanguage(EN_LANGUAGE enLanguage)
 {
+    // The program's resources ask for its font.
+    int argc = 1;
+    char szName[] = "app_mnemonic_tests";
+    char* argv[] = {szName, nullptr};
+    QApplication app(argc, argv);
     SetResourceLanguage(enLanguage);
     CDialogTemplates::Clear();
     LoadFrameResources();
