@@ -30,6 +30,7 @@ CASES = [
     ('texts "Continue (500ms)"', "Continue"),                       # a window layer's translation table
     ('texts "Get_Attributes_Single"', None),                         # a CIP service in the request's list
     ('texts "Setting Name"', "Setting"),                            # a description's text (xml-texts.txt)
+    ('texts "Racine des noms d\'items :"', None),                   # a description's unit "ms" inside a word
 ]
 
 # (listing line, the English word reported or None)

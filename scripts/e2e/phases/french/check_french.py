@@ -288,6 +288,13 @@ def eds_names(folders):
     return sorted(names, key=len, reverse=True)
 
 
+@functools.lru_cache(maxsize=None)
+def name_pattern(name):
+    # A kept name is taken out where it stands as words: a unit "ms" of a description is no part of
+    # the French "noms".
+    return re.compile(r"(?<![A-Za-zÀ-ÿ])" + re.escape(name) + r"(?![A-Za-zÀ-ÿ])")
+
+
 def english_words(text, kept, patterns=(), menu=False):
     text = DATE.sub(" ", text.replace("&", ""))
     text = LONG_DATE.sub(" ", text)
@@ -295,7 +302,8 @@ def english_words(text, kept, patterns=(), menu=False):
     # The name the user gave a device, in its tree label "[005]   10. 78.  0. 15   Size  E2E Size Adapter".
     text = DEVICE_LABEL.sub(" ", text)
     for name in kept:
-        text = text.replace(name, " ")
+        if name in text:
+            text = name_pattern(name).sub(" ", text)
     # After the names: a fixed text's value may be one ("Connection: Exclusive Owner").
     # A window's list may show a service by its name; a menu command never is one.
     for pattern in list(patterns) + CIP_TEXTS + ([] if menu else SERVICE_NAMES):
