@@ -255,7 +255,9 @@ KEPT = ["E2E Unknown Adapter", "Forward Open", "EtherNet/IP", "TCP/IP", "Etherne
         # progress bar's template text, which it never draws.
         "lab.example", "plain", "Progress1",
         # The comment the user gave a module in the connection phase; the header CIP names Run/Idle.
-        "Left bank", "Run/Idle"]
+        "Left bank", "Run/Idle",
+        # The names the items phase gave the plain adapter's items, which its item lists show.
+        "Start", "Limit1", "Limit2", "Limit3", "Limit_High", "Motor_Speed"]
 
 DATE = re.compile(r"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\d+ [\d:]+ \d{4}\b")
 # The listing's header date, by its English names in every language ("Tuesday, December 15, 2026 At 17:12").
