@@ -182,7 +182,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LEVEL_ERROR, "Erreur       "},
     {IDS_LEVEL_WARNING, "Alerte       "},
     {IDS_LEVEL_INFORMATION, "Information  "},
-    {IDS_LEVEL_DEBUG, "Debug        "},
+    {IDS_LEVEL_DEBUG, "Débogage     "},
     {IDS_LOGGER_FILE_ERROR, "Erreur de fichier du LOGGER : fichier du logger fermé"},
     {IDS_CATALOGUE_NOT_OPENED, "Impossible d'ouvrir le fichier %s."},
     {IDS_CATALOGUE_BAD_CHANNELS, "Le paramètre number_of_channel de EIP_Consoleinfo.xml ne peut pas dépasser 10."},

@@ -140,7 +140,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {7012, "Lecture/Écriture"}, {7013, "Lecture seule"},
     {IDS_INPUT_WORD, "Entrée "}, {IDS_OUTPUT_WORD, "Sortie "},
     {IDS_ITEM_PROPERTIES, "Propriétés de l'item"},
-    {IDS_CANCEL, "&Annuler"},
+    {IDS_CANCEL, "A&nnuler"},
     {IDS_ARRAY_INPUT, "Tableau de %d entrées %s"}, {IDS_ARRAY_OUTPUT, "Tableau de %d sorties %s"},
     {IDS_MODULE_STATE_LABEL, "État du module :"},
     {IDS_DELETE_ITEMS, "Supprimer tous les items sélectionnés ?"},
@@ -230,7 +230,7 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"Cancel", "Annuler"}, {"Sort Device Library", "Trier la bibliothèque d'équipements"},
     {"Preview or Print Listings", "Aperçu ou impression des listings"}, {"Listing", "Listing"},
     {"&Devices configuration", "Configuration des &équipements"}, {"&Items configuration", "Configuration des &items"},
-    {"Pre&view", "A&perçu"}, {"&Print", "&Imprimer"}, {"Print &All Listing", "Imprimer &tout le listing"},
+    {"Pre&view", "A&perçu"}, {"&Print", "Imp&rimer"}, {"Print &All Listing", "Imprimer &tout le listing"},
     {"Add Module", "Ajouter un module"}, {"IP address:", "Adresse IP :"},
     // The About box and the message view's configuration.
     {"About Tarvic", "À propos de Tarvic"}, {"Tarvic Version:", "Version de Tarvic :"},

@@ -42,7 +42,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_SOME_NOT_DELETED, "Certains items ne peuvent pas être supprimés."},
     {7002, "Offset/Equipement"}, {7003, "Offset/Connexion"}, {7004, "Position dans l'octet"},
     {IDS_ITEM_SHEET_CAPTION, "Propriétés de l'item"},
-    {IDS_SHEET_OK, "&OK"}, {IDS_SHEET_CANCEL, "&Annuler"}, {IDS_SHEET_HELP, "&Aide"},
+    {IDS_SHEET_OK, "&OK"}, {IDS_SHEET_CANCEL, "A&nnuler"}, {IDS_SHEET_HELP, "&Aide"},
     {IDS_SHEET_PREVIOUS, "<< &Précédent"}, {IDS_SHEET_NEXT, "&Suivant >>"},
     {IDS_DELETE_SELECTED, "Supprimer tous les items sélectionnés ?"},
     {IDS_NAME_IN_DEVICE, "Ce nom d'item existe déjà dans le même équipement !"},

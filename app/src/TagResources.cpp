@@ -60,7 +60,7 @@ const ST_STRING_RESOURCE kFrench[] = {
                                 "conservés."},
     {IDS_TAG_INVALID_ITEM_NAME, "L'item %s a un nom invalide. Il ne sera pas inséré dans la configuration."},
     {IDS_TAG_FILES_DAMAGED, "Les fichiers d'items %s sont endommagés : les items lus avant le défaut sont conservés."},
-    {IDS_TAG_BAD_APP_TYPE, "GetAppType: Bad type"},
+    {IDS_TAG_BAD_APP_TYPE, "GetAppType : type incorrect"},
 };
 
 CResourceBundle& TagResources()

@@ -406,7 +406,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LIB_NOW_HOLDS, "La bibliothèque contient maintenant %s pour %s, à la place de %s."},
     {IDS_LIB_IMPORT_UNFINISHED, "Une importation dans la bibliothèque d'équipements ne s'est pas terminée : les "
                                 "fichiers EDS %s du répertoire de la bibliothèque %s ne sont pas dans son catalogue. "
-                                "Ajoutez-les à nouveau avec Library > Add, ou supprimez-les de ce répertoire."},
+                                "Ajoutez-les à nouveau avec Bibliothèque > Ajouter, ou supprimez-les de ce répertoire."},
     {IDS_DEV_ANALYZE_ERROR, "Erreur pendant l'analyse du fichier %s."},
     {IDS_PROXY_PARAM_WARNING, "Attention : Param %s : %s \n"},
     {IDS_PROXY_ENUM_DEFAULT, "Le paramètre %s a une valeur par défaut qui n'est pas dans son énumération.\n"},

@@ -30,6 +30,7 @@ CASES = [
     ('texts "Continue (500ms)"', "Continue"),                       # a window layer's translation table
     ('texts "Get_Attributes_Single"', None),                         # a CIP service in the request's list
     ('texts "Setting Name"', "Setting"),                            # a description's text (xml-texts.txt)
+    ('texts "Racine des noms d\'items :"', None),                   # a description's unit "ms" inside a word
 ]
 
 # (listing line, the English word reported or None)
@@ -79,6 +80,32 @@ class CheckFrenchTest(unittest.TestCase):
                     self.assertIn("listing: English text", result.stdout)
                     self.assertIn(word, result.stdout)
         self.assertEqual(run(['texts "Adresse IP"'], ["", "-----"]).returncode, 2)
+
+    def test_french_tables(self):
+        sys.path.insert(0, os.path.dirname(SCRIPT))
+        import check_french
+        # (English, French, a fault expected): an English text left in a French table fails even when
+        # its words are in other French texts; texts that read the same in French and codes do not.
+        cases = [
+            ("Security", "Security", True),
+            ("&Receive", "&Receive", True),
+            ("Behaviour at Stop", "Behaviour at Stop", True),
+            ("Ping", "Ping", False),
+            ("Dia&gnostic", "Dia&gnostic", False),
+            ("TCP/IP", "TCP/IP", False),
+            ("%d.%d", "%d.%d", False),
+            ("Security", "Sécurité", False),
+        ]
+        for english, french, fault in cases:
+            with self.subTest(english=english):
+                faults = check_french.table_faults([(english, french, "table.cpp IDS_X")])
+                self.assertEqual(bool(faults), fault, faults)
+        texts = check_french.XML_TEXTS + ":1"
+        self.assertTrue(check_french.table_faults([("Owned", "Réservé", texts), ("Reserved", "Réservé", texts)]))
+        self.assertFalse(check_french.table_faults([("Vendor", "Constructeur", texts),
+                                                    ("Manufacturer", "Constructeur", texts)]))
+        # The shipped tables have none.
+        self.assertEqual(check_french.table_faults(check_french.french_pairs()), [])
 
     def test_empty_log_fails(self):
         self.assertEqual(run([]).returncode, 2)

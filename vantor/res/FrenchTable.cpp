@@ -29,7 +29,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_APP_LIST_PROPERTIES, "&Propriétés\tEspace"},
     {IDS_APP_LIST_EDIT, "&Modifier\tF2"},
     {IDS_APP_OK, "&OK"},
-    {IDS_APP_CANCEL, "&Annuler"},
+    {IDS_APP_CANCEL, "A&nnuler"},
     {IDS_APP_HELP, "&Aide"},
     {IDS_APP_PREVIOUS, "&Précédent"},
     {IDS_APP_NEXT, "&Suivant"},

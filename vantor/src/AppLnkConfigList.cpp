@@ -9,6 +9,7 @@
 #include "vantor/VantorResource.h"
 
 #include "platform/Format.h"
+#include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/TemplateSource.h"
 
@@ -33,9 +34,12 @@ CString TemplateJson()
 {
     static const ST_TEXTS kEnglish = {"Parameter", "Name :", "Description :", "&Add", "&Remove", "Move &Up",
                                       "Move &Down"};
-    static const ST_TEXTS kFrench = {"Paramètre", "Nom :", "Description :", "&Ajouter", "&Supprimer", "&Monter",
+    static const ST_TEXTS kFrench = {"Paramètre", "Nom :", "Description :", "A&jouter", "S&upprimer", "&Monter",
                                      "&Descendre"};
-    const ST_TEXTS& t = CString(VantorEditionName()) == "VantorFR" ? kFrench : kEnglish;
+    // French in the French edition, and in the English one when the program runs in French (the
+    // plug-in links the English edition).
+    const bool bFrench = CString(VantorEditionName()) == "VantorFR" || GetResourceLanguage() == LANGUAGE_FRENCH;
+    const ST_TEXTS& t = bFrench ? kFrench : kEnglish;
     return CheckedFormat(R"({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{

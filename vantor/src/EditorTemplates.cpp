@@ -160,8 +160,8 @@ std::string Document()
                       DescriptionFrame(288, 124, 61, true)});
     s += ", " + Page(13597, 288, 192,
                      {Control(13605, "SysListView32", nullptr, kMemberList, 7, 7, 200, 113),
-                      Control(13506, "BUTTON", Text("&Add", "&Ajouter"), kButton, 224, 7, 57, 14),
-                      Control(13508, "BUTTON", Text("&Remove", "&Supprimer"), kButton, 224, 25, 57, 14),
+                      Control(13506, "BUTTON", Text("&Add", "A&jouter"), kButton, 224, 7, 57, 14),
+                      Control(13508, "BUTTON", Text("&Remove", "S&upprimer"), kButton, 224, 25, 57, 14),
                       Control(13510, "BUTTON", Text("Move &Up", "&Monter"), kButton, 224, 43, 57, 14),
                       Control(13511, "BUTTON", Text("Move &Down", "Des&cendre"), kButton, 224, 61, 57, 14),
                       DescriptionFrame(288, 124, 61, true)});

@@ -6,10 +6,13 @@
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
+
+#include <iterator>
 
 namespace {
 
@@ -29,6 +32,12 @@ const char kTemplate[] = R"({
   }]
 })";
 
+// The French of the template's texts.
+const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
+    {"File Already Exist", "Le fichier existe déjà"}, {"Do Not Ask Again", "Ne plus demander"},
+    {"Yes", "Oui"}, {"No", "Non"},
+};
+
 } // namespace
 
 void CFileExistDialog::RegisterTemplate()
@@ -37,7 +46,10 @@ void CFileExistDialog::RegisterTemplate()
     if (CDialogTemplates::Find(IDD_FILE_EXIST, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(kTemplate), &strError))
+    QByteArray json(kTemplate);
+    if (GetResourceLanguage() == LANGUAGE_FRENCH)
+        json = CDialogTemplates::TranslateTexts(json, kFrenchTemplateTexts, std::size(kFrenchTemplateTexts));
+    if (!CDialogTemplates::LoadJson(json, &strError))
         throw CAppException("fileexistdialog", __LINE__, strError);
 }
 

@@ -21,6 +21,7 @@
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/TemplateSource.h"
 
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -49,6 +51,14 @@ enum : UINT {
     IDS_WIZ_MULTIPLE = 11091,
     IDS_WIZ_COPY_FAILED = 11097,
     IDS_WIZ_COLUMN_FIRST = 11099,
+    IDS_WIZ_COLUMN_PRODUCT = IDS_WIZ_COLUMN_FIRST,
+    IDS_WIZ_COLUMN_STATUS = 11100,
+    IDS_WIZ_COLUMN_MAJOR = 11101,
+    IDS_WIZ_COLUMN_MINOR = 11102,
+    IDS_WIZ_COLUMN_VENDOR = 11103,
+    IDS_WIZ_COLUMN_TYPE = 11104,
+    IDS_WIZ_COLUMN_REVISION = 11105,
+    IDS_WIZ_COLUMN_DESCRIPTION = 11106,
     IDS_WIZ_NOT_FOUND = 11107,
     IDS_WIZ_NOT_ADDED = 11109,
     IDS_WIZ_ADDED = 11130,
@@ -56,23 +66,53 @@ enum : UINT {
     IDS_WIZ_WARNING = 11395,
 };
 
+const ST_STRING_RESOURCE kWizardEnglish[] = {
+    {IDS_WIZ_CAPTION, " "},
+    {IDS_WIZ_MULTIPLE, "Multiple selection. Files list in next page"},
+    {IDS_WIZ_COPY_FAILED, "Impossible to copy file."},
+    {IDS_WIZ_COLUMN_PRODUCT, "Product Name"},
+    {IDS_WIZ_COLUMN_STATUS, "Status"},
+    {IDS_WIZ_COLUMN_MAJOR, "Major Revision"},
+    {IDS_WIZ_COLUMN_MINOR, "Minor Revision"},
+    {IDS_WIZ_COLUMN_VENDOR, "Vendor Name"},
+    {IDS_WIZ_COLUMN_TYPE, "Product Type"},
+    {IDS_WIZ_COLUMN_REVISION, "EDS Revision"},
+    {IDS_WIZ_COLUMN_DESCRIPTION, "Description"},
+    {IDS_WIZ_NOT_FOUND, "Directory %s not found."},
+    {IDS_WIZ_NOT_ADDED, " The EDS file is not added."},
+    {IDS_WIZ_ADDED, "Correctly added."},
+    {IDS_WIZ_SELECT_ROW, "Select the EDS file in the list."},
+    {IDS_WIZ_WARNING, "EDS file added but a warning is detected. See Output Message View."},
+};
+
+const ST_STRING_RESOURCE kWizardFrench[] = {
+    {IDS_WIZ_CAPTION, " "},
+    {IDS_WIZ_MULTIPLE, "Sélection multiple. Liste des fichiers à la page suivante"},
+    {IDS_WIZ_COPY_FAILED, "Impossible de copier le fichier."},
+    {IDS_WIZ_COLUMN_PRODUCT, "Nom du produit"},
+    {IDS_WIZ_COLUMN_STATUS, "Statut"},
+    {IDS_WIZ_COLUMN_MAJOR, "Révision majeure"},
+    {IDS_WIZ_COLUMN_MINOR, "Révision mineure"},
+    {IDS_WIZ_COLUMN_VENDOR, "Nom du constructeur"},
+    {IDS_WIZ_COLUMN_TYPE, "Type de produit"},
+    {IDS_WIZ_COLUMN_REVISION, "Révision EDS"},
+    {IDS_WIZ_COLUMN_DESCRIPTION, "Description"},
+    {IDS_WIZ_NOT_FOUND, "Répertoire %s introuvable."},
+    {IDS_WIZ_NOT_ADDED, " Le fichier EDS n'est pas ajouté."},
+    {IDS_WIZ_ADDED, "Ajouté correctement."},
+    {IDS_WIZ_SELECT_ROW, "Sélectionnez le fichier EDS dans la liste."},
+    {IDS_WIZ_WARNING, "Fichier EDS ajouté mais un avertissement a été détecté. Voir la fenêtre des messages."},
+};
+
+// The wizard's texts are its own (not in the module chain, whose ids they would shadow).
 CString WizardString(UINT nId)
 {
-    switch (nId) {
-    case IDS_WIZ_CAPTION: return " ";
-    case IDS_WIZ_MULTIPLE: return "Multiple selection. Files list in next page";
-    case IDS_WIZ_COPY_FAILED: return "Impossible to copy file.";
-    case IDS_WIZ_NOT_FOUND: return "Directory %s not found.";
-    case IDS_WIZ_NOT_ADDED: return " The EDS file is not added.";
-    case IDS_WIZ_ADDED: return "Correctly added.";
-    case IDS_WIZ_SELECT_ROW: return "Select the EDS file in the list.";
-    case IDS_WIZ_WARNING: return "EDS file added but a warning is detected. See Output Message View.";
-    default: break;
+    static_assert(std::size(kWizardFrench) == std::size(kWizardEnglish), "one French text a text");
+    const ST_STRING_RESOURCE* pTable = GetResourceLanguage() == LANGUAGE_FRENCH ? kWizardFrench : kWizardEnglish;
+    for (size_t i = 0; i < std::size(kWizardEnglish); ++i) {
+        if (pTable[i].nId == nId)
+            return pTable[i].pszText;
     }
-    static const char* const kColumns[] = {"Product Name", "Status", "Major Revision", "Minor Revision",
-        "Vendor Name", "Product Type", "EDS Revision", "Description"};
-    if (nId >= IDS_WIZ_COLUMN_FIRST && nId < IDS_WIZ_COLUMN_FIRST + 8)
-        return kColumns[nId - IDS_WIZ_COLUMN_FIRST];
     return CString();
 }
 

@@ -59,7 +59,7 @@ void EnsureTemplate()
     tpl.items.push_back({P::IDC_PART_TCPIP, "BUTTON", "TCP/IP Parameters", dwRadio, 0, 226, 60, 122, 12});
     tpl.items.push_back({P::IDC_PART_HOST, "BUTTON", "Host Name", dwRadio, 0, 226, 75, 122, 12});
     tpl.items.push_back({P::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 226, 90, 122, 12});
-    tpl.items.push_back({P::IDC_SET_PART, "BUTTON", "Set Values t&o Device", dwButton, 0, 226, 112, 122, 16});
+    tpl.items.push_back({P::IDC_SET_PART, "BUTTON", "Set &Values to Device", dwButton, 0, 226, 112, 122, 16});
     tpl.items.push_back({P::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 220, 144, 133, 16});
     tpl.items.push_back({P::IDC_DESCRIPTION_BOX, "BUTTON", "Description", WS_VISIBLE | BS_GROUPBOX, 0, 7, 233, 346,
                          59});

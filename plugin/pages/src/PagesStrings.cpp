@@ -68,7 +68,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_PAGES_COLUMN_UNIT, "Unité"},
     {IDS_PAGES_CONFIGURE_CHASSIS, "Vous devez configurer le rack."},
     {IDS_PAGES_BUTTON_OK, "&OK"},
-    {IDS_PAGES_BUTTON_CANCEL, "&Annuler"},
+    {IDS_PAGES_BUTTON_CANCEL, "A&nnuler"},
     {IDS_PAGES_BUTTON_HELP, "&Aide"},
     {IDS_PAGES_BUTTON_PREVIOUS, "&Précédent"},
     {IDS_PAGES_BUTTON_NEXT, "&Suivant"},

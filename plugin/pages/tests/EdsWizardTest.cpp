@@ -18,7 +18,9 @@
 #include "platform/DesktopOpen.h"
 #include "platform/FileDialog.h"
 #include "platform/ProfileFile.h"
+#include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
+#include "platform/ui/DialogTemplate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -420,6 +422,70 @@ TEST_F(EdsWizardTest, StatusesGiveTheirImagesTextsAndKeepFlags)
         EXPECT_EQ(std::string(c.pszText), strText.GetString());
         EXPECT_EQ(c.nKeep, nKeep);
     }
+}
+
+// In French the result page's column heads and statuses and the box of another file version speak
+// French, as the wizard's other texts do.
+TEST_F(EdsWizardTest, FrenchResultPageAndVersionBox)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    CDialogTemplates::Clear();
+    const struct
+    {
+        BYTE byStatus;
+        const char* pszMessage;
+        const char* pszText;
+    } cases[] = {
+        {0, "", "Ajouté correctement."},
+        {1, "Erreur.\n", "Erreur. Le fichier EDS n'est pas ajouté."},
+        {2, "", "Fichier EDS ajouté mais un avertissement a été détecté. Voir la fenêtre des messages."},
+    };
+    for (const auto& c : cases) {
+        ST_EDS_BATCH_ENTRY entry;
+        entry.byStatus = c.byStatus;
+        entry.strMessage = c.pszMessage;
+        int nImage = -1;
+        CString strText;
+        UINT nKeep = 9;
+        CPageEDSAdded::DescribeStatus(entry, nImage, strText, nKeep);
+        EXPECT_EQ(std::string(c.pszText), strText.GetString());
+    }
+    const std::string path = Source("adapter.eds", EdsText(Product(37, "Adapter")));
+    std::vector<std::string> heads;
+    Run([&](CWizardSheet& sheet) {
+        Click(sheet, ID_WIZNEXT);
+        Choose(sheet, 0, path);
+        Click(sheet, ID_WIZNEXT);
+        ASSERT_EQ(2, sheet.GetActiveIndex());
+        for (int n = 0; n < 8; ++n) {
+            char szText[64] = {};
+            LVCOLUMN column{};
+            column.mask = LVCF_TEXT;
+            column.pszText = szText;
+            column.cchTextMax = static_cast<int>(sizeof(szText));
+            if (sheet.m_added.m_list.GetColumn(n, &column))
+                heads.emplace_back(szText);
+        }
+        EXPECT_EQ((std::vector<std::string>{"Ajouté correctement."}), Rows(sheet, 1));
+        Shot(sheet, "eds-wizard-list-fr");
+    });
+    EXPECT_EQ((std::vector<std::string>{"Nom du produit", "Statut", "Révision majeure", "Révision mineure",
+                  "Nom du constructeur", "Type de produit", "Révision EDS", "Description"}),
+        heads);
+    CAskInsertEdsDlg dlg;
+    std::vector<std::string> texts;
+    QTimer::singleShot(0, [&] {
+        texts = {dlg.GetWindowText().GetString(), dlg.GetDlgItem(IDYES)->GetWindowText().GetString(),
+            dlg.GetDlgItem(IDNO)->GetWindowText().GetString(),
+            dlg.GetDlgItem(CAskInsertEdsDlg::IDC_DO_NOT_ASK)->GetWindowText().GetString()};
+        Shot(dlg, "eds-wizard-ask-insert-fr");
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+    });
+    dlg.DoModal();
+    EXPECT_EQ((std::vector<std::string>{"Le fichier existe déjà", "Oui", "Non", "Ne plus demander"}), texts);
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
 }
 
 TEST_F(EdsWizardTest, ListSortsByVendorAndViewsACopyOfTheRowsFile)

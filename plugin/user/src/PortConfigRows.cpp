@@ -145,7 +145,7 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"Host Name", "Nom d'hôte"},
     {"Device Name", "Nom de l'équipement"},
     {"Physical Interface", "Interface physique"},
-    {"Set Values t&o Device", "Écrire &dans l'équipement"},
+    {"Set &Values to Device", "Écrire &dans l'équipement"},
     {"&Set All Values to Device", "Écrire &toutes les valeurs"},
     {"Chassis Size (decimal)", "Taille du rack (décimal)"},
     {"Set &Chassis Size in the Device", "Écrire la taille du &rack"},

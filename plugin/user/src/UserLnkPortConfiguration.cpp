@@ -78,7 +78,7 @@ void EnsureTemplate()
     tpl.items.push_back({W::IDC_PART_HOST, "BUTTON", "Device Name", dwRadio, 0, 281, 73, 128, 12});
     tpl.items.push_back({W::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 281, 88, 128, 12});
     tpl.items.push_back(
-        {W::IDC_SET_PART, "BUTTON", "Set Values t&o Device", dwButton, 0, 281, 108, 128, 20});
+        {W::IDC_SET_PART, "BUTTON", "Set &Values to Device", dwButton, 0, 281, 108, 128, 20});
     tpl.items.push_back({W::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 275, 140, 140, 16});
     tpl.items.push_back({W::IDC_CHASSIS_BOX, "BUTTON", "Chassis Size (decimal)", WS_VISIBLE | BS_GROUPBOX, 0, 271,
                          162, 148, 45});

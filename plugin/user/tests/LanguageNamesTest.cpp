@@ -90,9 +90,9 @@ CString Name(CAppParamGroup* pGroup, const char* pszPath)
 } // namespace
 
 // The two editions are paired by key path: a template's texts in English and French, its choices' by
-// value. Texts two keys share in French ("Réservé" for "Owned" and "Reserved", "Constructeur", "DNS
-// activé") stay apart, each with its own English; the French edition carries the connection rows'
-// helps in French.
+// value. Texts two keys share in French ("Constructeur" for "Vendor" and "Manufacturer", "DNS activé")
+// stay apart, each with its own English; "Owned" and "Reserved" differ in French too; the French
+// edition carries the connection rows' helps in French.
 TEST(LanguageNames, TheEditionsArePairedByKey)
 {
     struct ST_CASE
@@ -107,7 +107,7 @@ TEST(LanguageNames, TheEditionsArePairedByKey)
         {{"conf_tcp.xml", "SYS_ROOT"}, "EtherNet/IP Configuration", "Configuration EtherNet/IP"},
         {{"lib_tcp.xml", "SYS_ROOT", "ETHERNETIP_EDS", "NET_ENABLE_DHCP"}, "DHCP Enabled", "DHCP activé"},
         {{"conf_tcp.xml", "@SYS_CONST", "EXP_CONN_PROPERTIES", "EXP_CONN_OTRESERVED"}, "  Reserved", "  Réservé"},
-        {{"lib_tcp.xml", "@SYS_CONST", "MODULE_INFO", "OWNED"}, "  Owned", "  Réservé"},
+        {{"lib_tcp.xml", "@SYS_CONST", "MODULE_INFO", "OWNED"}, "  Owned", "  Possédé"},
         {{"conf_tcp.xml", "@SYS_CONST", "CONN_TEMP", "KEYING_VENDOR"}, "Vendor", "Constructeur"},
         {{"conf_tcp.xml", "@SYS_CONST", "ONLINE_ADDRESS", "ENABLE_DNS"}, "DNS Enabled", "DNS activé"},
         {{"lib_tcp.xml", "@SYS_CONST", "TCPIP_INFO", "TCPIP_DNS_ENABLE"}, "  DNS Enable", "  DNS activé"},
@@ -273,8 +273,8 @@ TEST(LanguageNames, RowsTakeTheLanguageAndNamesFromTheEdsStay)
     EXPECT_EQ(strSaved, Dump(pRoot.get()));
 }
 
-// A channel saved in French reads in English: the rows that share a French text ("Réservé" for
-// "Owned" and "Reserved", "Constructeur") each take their own English.
+// A channel saved in French reads in English: the rows that share a French text ("Réservé" for the
+// two "Reserved" rows, "Constructeur") each take their own English.
 TEST(LanguageNames, TextsOneFrenchGivesTwoRowsGoBackToTheirOwn)
 {
     auto pRoot = std::make_unique<CAppParamGroup>("Configuration EtherNet/IP");

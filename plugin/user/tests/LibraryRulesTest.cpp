@@ -14,6 +14,7 @@
 #include "common/PluginGlobals.h"
 
 #include "platform/ProfileFile.h"
+#include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/Controls.h"
 #include "vantor/AppParamEnumSingle.h"
@@ -462,6 +463,23 @@ const char* const kThreeDevices =
     "<File FileName=\"0002000200250101.eds\" VendName=\"Acme\" ProdTypeStr=\"Drive\" ProdName=\"Mid\" "
     "EDS_Type=\"2\"/>"
     "</Module></List_EDS>";
+
+// In French the Sort dialog's orders are named in French; the order kept is still its number.
+TEST_F(LibraryRulesTest, TheOrdersAreNamedInTheLanguage)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    WriteFile(Library("edslist.xml"), kThreeDevices);
+    OpenLibrary(false);
+    CBaseLnkConfig* pLink = GetEquipListLink();
+    std::vector<std::string> names;
+    for (UINT n = 0; n < pLink->GetOptionCount(); ++n)
+        names.emplace_back(pLink->GetOptionName(n).GetString());
+    SetResourceLanguage(enPrevious);
+    EXPECT_EQ((std::vector<std::string>{"Par nom", "Par constructeur", "Par fichier EDS",
+                  "Par constructeur et type d'équipement"}),
+        names);
+}
 
 // The installed orders: by name (0), flat and sorted; folders by vendor (1), and by vendor and device
 // type (3), sorted and folded; the file-name order (2) neither sorts nor folds.

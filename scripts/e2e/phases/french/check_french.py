@@ -14,10 +14,14 @@ hand: they are the words of the English side of the program's French tables (its
 window layer's translation tables, the descriptions' data/french/xml-texts.txt) that no French text
 of them, nor the French help, holds. Each English text is printed once with the window (the
 screenshot) that showed it first.
+It also fails on an entry of those tables whose French text is its English one, unless the text is one
+that reads the same in French (SAME_IN_FRENCH, each with its reason), and on a French text of the
+descriptions' table that two English texts of different meanings share.
 Exit 0 when none was found, 1 otherwise, 2 when the log (or the listing) holds no text at all.
 """
 import functools
 import glob
+import html
 import os
 import re
 import sys
@@ -51,33 +55,74 @@ def words_of(text):
     return {w.lower().strip("'-") for w in WORD_OF_TEXT.findall(text) if not (len(w) > 1 and w.isupper())}
 
 
+# A table by id that holds one language: kEnglish/kFrench and their kin, or an edition's kStrings.
+ID_TABLE = re.compile(r'\b(\w*(?:English|French|EN|FR|Fr|En)\w*|kStrings)\[\]\s*=\s*\{(.*?)\n\};', re.S)
+ID_ENTRY = re.compile(r'\{\s*([A-Za-z_][\w:]*)\s*,\s*((?:' + LITERAL + r'\s*)+)\}')
+# The XML descriptions' texts that carry their French beside them (Name_fr, Help_fr, Value_fr).
+XML_FOLDER = "data/xml"
+XML_TAG = re.compile(r'<(?:[^>"]|"[^"]*")*>')
+
+
 @functools.lru_cache(maxsize=None)
-def french_tables(root=ROOT):
-    """(English texts, French texts) of the program's French tables and of the descriptions' table."""
-    english, french = [], []
+def french_pairs(root=ROOT):
+    """Every entry of the French tables: (English text, French text, where it is), where the file and the
+    entry's id or line."""
+    pairs = []
     for folder in SOURCE_FOLDERS:
+        # A French table by id whose file has no English one pairs with the English tables of its folder
+        # (an edition's table in a file of its own).
+        english_by_folder = {}
+        lone_french = []
         for path in sorted(glob.glob(os.path.join(root, folder, "**", "*.cpp"), recursive=True)):
             if "/tests/" in path or "/bench/" in path:
                 continue
             with open(path, encoding="utf-8") as f:
                 code = f.read()
-            for a, b in PAIR.findall(code):
-                english.append(c_text(a))
-                french.append(c_text(b))
-            for a, b in TRIPLE.findall(code):
-                english.append(c_text(a))
-                french.append(c_text(b))
-            for name, body in TABLE.findall(code):
+            where = os.path.relpath(path, root)
+            for a, b in PAIR.findall(code) + TRIPLE.findall(code):
+                pairs.append((c_text(a), c_text(b), where))
+            english, french = {}, {}
+            for name, body in ID_TABLE.findall(code):
                 side = french if re.search(r"French|FR|Fr", name) else english
-                side.extend(c_text(e) for e in ENTRY.findall(body))
+                for key, text in ID_ENTRY.findall(body):
+                    side[key] = c_text(text)
+            if english:
+                english_by_folder.setdefault(os.path.dirname(path), {}).update(english)
+            if french and not english:
+                lone_french.append((path, french))
+            for key, text in french.items():
+                if key in english:
+                    pairs.append((english[key], text, f"{where} {key}"))
+        for path, french in lone_french:
+            english = english_by_folder.get(os.path.dirname(path), {})
+            where = os.path.relpath(path, root)
+            for key, text in french.items():
+                if key in english:
+                    pairs.append((english[key], text, f"{where} {key}"))
     with open(os.path.join(root, XML_TEXTS), encoding="utf-8") as f:
-        for line in f:
+        for number, line in enumerate(f, 1):
             if line.startswith("#") or "\t" not in line:
                 continue
             a, b = line.rstrip("\n").split("\t", 1)
-            english.append(a)
-            french.append(b)
-    return english, french
+            pairs.append((a, b, f"{XML_TEXTS}:{number}"))
+    for path in sorted(glob.glob(os.path.join(root, XML_FOLDER, "*.xml"))):
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
+        for tag in XML_TAG.finditer(source):
+            for attribute in ("Name", "Help", "Value"):
+                english = re.search(r'\s' + attribute + r'="([^"]*)"', tag.group(0))
+                french = re.search(r'\s' + attribute + r'_fr="([^"]*)"', tag.group(0))
+                if english and french:
+                    line = source.count("\n", 0, tag.start()) + 1
+                    pairs.append((html.unescape(english.group(1)), html.unescape(french.group(1)),
+                                  f"{os.path.relpath(path, root)}:{line}"))
+    return pairs
+
+
+def french_tables(root=ROOT):
+    """(English texts, French texts) of the program's French tables and of the descriptions' table."""
+    pairs = french_pairs(root)
+    return [a for a, _, _ in pairs], [b for _, b, _ in pairs]
 
 
 def english_vocabulary(root=ROOT):
@@ -129,6 +174,77 @@ def kept_patterns(sources, root=ROOT, whole=False):
 
 
 ENGLISH = english_vocabulary() - SHARED
+
+# The texts of the French tables that read the same in French, each with why; any other entry whose
+# French is its English text is an English text left in a French table (its words, being in a French
+# text, would pass the window check). Texts are compared without mnemonics and the blanks around them.
+SAME_IN_FRENCH = {
+    "Tarvic": "the product's name",
+    "Intel": "a maker's name, naming its byte order",
+    "Motorola": "a maker's name, naming its byte order",
+    "Ping": "the network tool's name",
+    "Items": "the program's word for a published variable, in both languages",
+    "Listing": "the French word for the printed listing",
+    "Description": "the French word",
+    "Module": "the French word",
+    "Configuration": "the French word",
+    "Configuration...": "the French word",
+    "Diagnostic": "the French word",
+    "Option": "the French word",
+    "Options...": "the French word",
+    "Identification": "the French word",
+    "Production": "the French word",
+    "Compatible": "the French word",
+    "Instance": "the French word (a CIP object's instance)",
+    "Service": "the French word (a CIP service)",
+    "Format": "the French word",
+    "Base": "the French word",
+    "Port": "the French word",
+    "Agent": "the French word (the SNMP agent)",
+    "Information": "the French word (a message's level)",
+    "Octets": "the French word",
+    "Flash": "the French word for the flash memory",
+    "Socket": "the word French uses for a network socket",
+    "Ascii": "the code's name",
+    "1 bit": "the unit's French name is the same",
+    "8 bits": "the unit's French name is the same",
+    "16 bits": "the unit's French name is the same",
+    "32 bits": "the unit's French name is the same",
+    "Padding": "the XSY export's comment, a code of the host exchange",
+    "Revision %d.%d": "written into the library's entry names, which both languages read",
+    "[Assembly]": "a section of the EDS file the program writes",
+    "[Connection Manager]": "a section of the EDS file the program writes",
+    "Slot%s_Reserved": "a key of the device descriptions",
+    "Slot%s_Target_Error_Codes": "a key of the device descriptions",
+    "Slot%s_Target_Error_Codes_0": "a key of the device descriptions",
+    "Slot%s_Target_Error_Codes_1": "a key of the device descriptions",
+}
+# English texts of the descriptions' table that mean the same and so share their French text; two other
+# texts given one French text are two meanings shown as one.
+SYNONYMS = [{"Manufacturer", "Vendor"}, {"DNS Enable", "DNS Enabled"}]
+
+
+def same_text(text):
+    return text.replace("&", "").strip()
+
+
+def table_faults(pairs):
+    """The entries of the French tables that leave their English text as their French one (a text with
+    no word, codes and numbers alone, excepted), and the French texts of the descriptions' table that
+    stand for two English texts of different meanings."""
+    faults = []
+    for english, french, where in pairs:
+        if same_text(english) == same_text(french) and words_of(english) and same_text(english) not in SAME_IN_FRENCH:
+            faults.append(f"{where}: the French text of {english!r} is its English text")
+    by_french = {}
+    for english, french, where in pairs:
+        if where.startswith(XML_TEXTS + ":"):
+            by_french.setdefault(french, set()).add(english)
+    for french, english in sorted(by_french.items()):
+        if len(english) > 1 and english not in SYNONYMS:
+            faults.append(f"{XML_TEXTS}: {french!r} stands for {', '.join(repr(e) for e in sorted(english))}")
+    return faults
+
 CIP_TEXTS = kept_patterns(KEPT_SOURCES)
 SERVICE_NAMES = kept_patterns(WHOLE_SOURCES, whole=True)
 
@@ -139,7 +255,9 @@ KEPT = ["E2E Unknown Adapter", "Forward Open", "EtherNet/IP", "TCP/IP", "Etherne
         # progress bar's template text, which it never draws.
         "lab.example", "plain", "Progress1",
         # The comment the user gave a module in the connection phase; the header CIP names Run/Idle.
-        "Left bank", "Run/Idle"]
+        "Left bank", "Run/Idle",
+        # The names the items phase gave the plain adapter's items, which its item lists show.
+        "Start", "Limit1", "Limit2", "Limit3", "Limit_High", "Motor_Speed"]
 
 DATE = re.compile(r"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\d+ [\d:]+ \d{4}\b")
 # The listing's header date, by its English names in every language ("Tuesday, December 15, 2026 At 17:12").
@@ -172,6 +290,13 @@ def eds_names(folders):
     return sorted(names, key=len, reverse=True)
 
 
+@functools.lru_cache(maxsize=None)
+def name_pattern(name):
+    # A kept name is taken out where it stands as words: a unit "ms" of a description is no part of
+    # the French "noms".
+    return re.compile(r"(?<![A-Za-zÀ-ÿ])" + re.escape(name) + r"(?![A-Za-zÀ-ÿ])")
+
+
 def english_words(text, kept, patterns=(), menu=False):
     text = DATE.sub(" ", text.replace("&", ""))
     text = LONG_DATE.sub(" ", text)
@@ -179,7 +304,8 @@ def english_words(text, kept, patterns=(), menu=False):
     # The name the user gave a device, in its tree label "[005]   10. 78.  0. 15   Size  E2E Size Adapter".
     text = DEVICE_LABEL.sub(" ", text)
     for name in kept:
-        text = text.replace(name, " ")
+        if name in text:
+            text = name_pattern(name).sub(" ", text)
     # After the names: a fixed text's value may be one ("Connection: Exclusive Owner").
     # A window's list may show a service by its name; a menu command never is one.
     for pattern in list(patterns) + CIP_TEXTS + ([] if menu else SERVICE_NAMES):
@@ -197,6 +323,9 @@ def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
+    faults = table_faults(french_pairs())
+    for fault in faults:
+        print(f"check_french: French table {fault}")
     kept = eds_names(argv[2:]) + sorted(KEPT, key=len, reverse=True)
     window, seen, found, count = "start", set(), [], 0
     shot = re.compile(r"line \d+: shot (\S+)\s+ok")
@@ -244,8 +373,9 @@ def main(argv):
                 found.append(("listing", line, words))
     for window, text, words in found:
         print(f"check_french: {window}: English text {text!r} ({', '.join(words)})")
-    print(f"check_french: {count} texts read, {len(seen)} different, {len(found)} English")
-    return 1 if found else 0
+    print(f"check_french: {count} texts read, {len(seen)} different, {len(found)} English, "
+          f"{len(faults)} faults of the French tables")
+    return 1 if found or faults else 0
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 # The French interface: the language set to French in the registry store, the tour's windows opened one
 # after the other over what configure saved, in the end-to-end network (the online pages, the network
-# detection, Online Action, the Diagnostic page), each read whole, then the debug sheet in a start of
-# its own; check_french.py fails on every English text they showed and every English line of the
+# detection, Online Action, the Diagnostic page), an item's sheets, the add wizard's result page with
+# the box of another file version and the library's Sort dialog, each read whole, then the debug sheet
+# in a start of its own; check_french.py fails on every English text they showed and every English line of the
 # listing the French save wrote (names of the devices' descriptions, product and protocol names kept). The language is put back after,
 # whatever happened; nothing saved may change. It runs last: the phases before it play in English.
 # splash: shown
@@ -34,7 +35,20 @@ E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records")
 # The tour saves (the listing): the detection's unknown adapter is the one error it reports.
 E2E_MESSAGES=("Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07$")
-E2E_TIMEOUT=240 e2e_play french "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" /STEP_DEV || failed=1
+# The add wizard's folder: the plain adapter's description with file revision 1.1 (the wizard asks
+# about it). The wizard is cancelled, but Next stores the insertion options in the library folder:
+# the library is kept and put back.
+eds="$E2E_WORK/french-eds"
+e2e_fresh_folder "$eds"
+sed 's/^\(\s*Revision = \)1\.0;/\11.1;/' "$E2E_ROOT/scripts/e2e/devices/base/E2EPlainAdapter.eds" \
+  > "$eds/E2EPlainAdapterRevision.eds"
+sed "s|@EDS@|$eds|g" "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" > "$out/french.e2e"
+library=$(find "$E2E_WORK/home" -name edslist.xml -printf '%h\n' -quit)
+[ -n "$library" ] || { echo "run-e2e: french: no library catalogue" >&2; exit 1; }
+tar -C / -cf "$E2E_WORK/french-library.tar" "${library#/}"
+E2E_TIMEOUT=240 e2e_play french "$out/french.e2e" /STEP_DEV || failed=1
+rm -rf "$library"
+tar -C / -xf "$E2E_WORK/french-library.tar" && rm -f "$E2E_WORK/french-library.tar"
 # The debug sheet: a start of its own, Left Ctrl held.
 E2E_NET=0
 E2E_MESSAGES=()
