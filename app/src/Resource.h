@@ -96,6 +96,7 @@ enum : unsigned {
     IDS_HOST_FILE_KEPT = 40053,
     IDS_FOLDER_READ_ONLY = 40054,
     IDS_LOCK_FILE_NOT_A_FILE = 40055,
+    IDS_CONFIG_DIR_MISSING = 40056,
     IDS_LOG_LINK_REFUSED = 11700,
 
     // Main window, its views and dialogs.
