@@ -79,12 +79,19 @@ protected:
             names.insert(it->path().filename().string());
         return names;
     }
-    // The configuration Source: its description and two files of its own.
+    // A configuration with its description and two files of its own (written here: the kill loops start
+    // from it again and again).
     void MakeSource(const std::string& strName)
     {
-        ASSERT_EQ(Run({"create", strName, "The source"}), 0);
+        fs::create_directories(m_pathRoot / strName);
+        WriteFile(m_pathRoot / strName / "DescCnf.ini",
+                  "[desccnf]\r\nCreate=01.02.2020\r\nModif=03.04.2021\r\nDescription=The source\r\n");
         WriteFile(m_pathRoot / strName / "CNFMAST.001", std::string(70000, 'm'));
         WriteFile(m_pathRoot / strName / "EipIOBin.10", "image");
+    }
+    void SetActive(const std::string& strName)
+    {
+        WriteFile(m_pathRoot / "configpath.ini", "[SYSTEM]\r\nConfigPath=" + strName + "\r\n");
     }
     // Whether folder holds what MakeSource put in a configuration, byte for byte.
     bool HoldsTheSource(const fs::path& folder)
@@ -328,8 +335,8 @@ TEST_F(SelvaneCtlTest, ARenameOfTheActiveConfigurationKilledAnywhereKeepsThePoin
         fs::remove_all(m_pathRoot);
         fs::create_directories(m_pathRoot);
         MakeSource("Main");
-        ASSERT_EQ(Run({"create", "Other"}), 0);
-        ASSERT_EQ(Run({"activate", "Main"}), 0);
+        fs::create_directories(m_pathRoot / "Other");
+        SetActive("Main");
     };
     setUp();
     const int nOperations = CountFileOperations({"rename", "Main", "Prod"});
@@ -368,7 +375,7 @@ TEST_F(SelvaneCtlTest, ADuplicateKilledAnywhereIsListedOnlyWholeAndItsRestIsSwep
         fs::remove_all(m_pathRoot);
         fs::create_directories(m_pathRoot);
         MakeSource("Source");
-        ASSERT_EQ(Run({"activate", "Source"}), 0);
+        SetActive("Source");
     };
     setUp();
     const int nOperations = CountFileOperations({"duplicate", "Source", "Twin"});
