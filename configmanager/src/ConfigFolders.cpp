@@ -313,7 +313,9 @@ BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
         SetConfigLastError(GetConfigManagerApp().FormatString(IDS_COPY_SAVE_CUT, source.c_str()));
         return FALSE;
     }
-    if (target.empty() || fs::exists(fs::symlink_status(target, ec)))
+    // A name no list shows would be a configuration nobody sees.
+    if (target.empty() || tarvic::IsTempFileName(target.filename().string()) ||
+        fs::exists(fs::symlink_status(target, ec)))
         return FALSE; // it exists already
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     fs::path built;
@@ -386,7 +388,7 @@ BOOL RenameConfigFolder(const std::string& root, const std::string& from, const 
 {
     // The folder renamed may have a name made outside (any one folder of the root); the new one is checked.
     if (from.empty() || from == "." || from == ".." || from.find('/') != std::string::npos ||
-        !IsValidConfigName(to.c_str()))
+        !IsValidConfigName(to.c_str()) || tarvic::IsTempFileName(to))
         return FALSE;
     const fs::path base(root);
     // The pointer's note first: whatever instant a kill comes, the pointer finds the folder.
@@ -542,7 +544,8 @@ std::string FindConfig(const std::string& root, const std::string& name)
 BOOL CreateConfigFolder(const std::string& root, const std::string& name, const char* description)
 {
     // Whoever calls, the new folder is one folder inside the root.
-    if (!IsValidConfigName(name.c_str()))
+    // A temporary's name is no configuration: no list would show it.
+    if (!IsValidConfigName(name.c_str()) || tarvic::IsTempFileName(name))
         return FALSE;
     fs::path folder = fs::path(root) / name;
     if (::mkdir(folder.c_str(), 0777) != 0)

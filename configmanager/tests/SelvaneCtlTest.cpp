@@ -447,6 +447,10 @@ TEST_F(SelvaneCtlTest, NamesThatLeaveTheRootAreRefused)
         {{"rename", "Conf1", "  "}, "Bad Configuration Name."},
         {{"rename", "Conf1", "del\x7f"}, "Bad Configuration Name."},
         {{"duplicate", "Conf1", "esc\x1b"}, "Bad Configuration Name."},
+        // A temporary's name: no list would show it.
+        {{"create", "x.tarvic-tmp-copy-ab"}, "Error during creation"},
+        {{"duplicate", "Conf1", "x.tarvic-tmp"}, "could not be copied"},
+        {{"rename", "Conf1", "y.tarvic-tmp"}, "could not be renamed"},
         {{"set", "4", ".."}, "is not allowed"},
     };
     for (const auto& c : cases) {

@@ -76,8 +76,8 @@ TARVIC_EXPORT std::vector<std::string> ListConfigs(const std::string& root);
 TARVIC_EXPORT std::string FindConfig(const std::string& root, const std::string& name);
 // Creates root/name and writes "Create", "Modif" (today) and "Description" (the
 // text, or "Description Configuration <name>" when empty) into its "DescCnf.ini".
-// Fails when the folder cannot be made (an existing one included) and for a name
-// that IsValidConfigName refuses.
+// Fails when the folder cannot be made (an existing one included), for a name
+// that IsValidConfigName refuses and for a temporary's name (which no list shows).
 TARVIC_EXPORT BOOL CreateConfigFolder(const std::string& root, const std::string& name, const char* description);
 // Windows wildcard match ('*', '?', "*.*" matches every name) without regard to case.
 TARVIC_EXPORT bool MatchWildcard(const char* pattern, const char* name);
