@@ -224,6 +224,11 @@ BOOL CConsoleApp::InitInstance()
         return FALSE;
     Trace("files of the current cofiguration are correclty in read write mode");
     m_logger.OpenLog(m_strConfigDirectory);
+    if (!m_strMissingConfig.IsEmpty()) {
+        m_strMessage = CheckedFormat(LoadConsoleString(IDS_CONFIG_DIR_MISSING), m_strMissingConfig);
+        Trace(m_strMessage);
+        m_logger.WriteMessage(m_strMessage, 1);
+    }
     // Before anything reads the configuration.
     RecoverUnfinishedSave();
     m_pAppInfo->Load(m_strInstallPath, m_nLanguage, *m_pXmlDocument);
@@ -321,6 +326,14 @@ void CConsoleApp::RunStepDevSteps()
     char szValue[SYS_VALUE_SIZE] = {};
     CString strDirectory;
     bool bRecord = false;
+    // A rename of the active configuration cut short: the pointer takes the folder's name.
+    SysSettleConfigPath(nullptr);
+    // A copy of a configuration cut short is no configuration: what it left goes.
+    std::string strRoot;
+    if (GetConfigRoot(strRoot)) {
+        if (int nSwept = SweepConfigRoot(strRoot))
+            Trace(CheckedFormat("%d entries left by commands cut short removed from %s", nSwept, CString(strRoot.c_str())));
+    }
     if (SysGetParam(SYS_PARAM_CONFIG_PATH, szValue, nullptr)) {
         strDirectory = szValue;
     } else {
@@ -332,6 +345,9 @@ void CConsoleApp::RunStepDevSteps()
     }
     std::error_code ec;
     if (!fs::is_directory(strDirectory.GetString(), ec)) {
+        // The folder the pointer names is gone: the empty one made in its place is said, once the log is open.
+        if (!bRecord)
+            m_strMissingConfig = strDirectory;
         ec.clear();
         fs::create_directories(strDirectory.GetString(), ec);
         if (ec && ec != std::errc::file_exists) {

@@ -259,6 +259,7 @@ private:
     int m_nCurrentChannel = 0;
     WORD m_wCurrentProtocol = 0;
     CString m_strConfigDirectory;
+    CString m_strMissingConfig; // the current configuration's folder, when the start found it gone
     int m_nSaveWithoutPrompt = 0;
     CString m_strInstallPath;
     int m_nLanguage = 4;

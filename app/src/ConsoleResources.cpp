@@ -146,6 +146,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
                                "Merin Pro."},
     {IDS_HOST_FILE_KEPT, "The file %s was not written by Tarvic and is kept in %s."},
     {IDS_FOLDER_READ_ONLY, "The configuration directory %s can not be written.\nCheck that it is not read only."},
+    {IDS_CONFIG_DIR_MISSING, "The folder %s of the current configuration was not found: an empty configuration was "
+                             "created there. If the configuration was renamed or moved, choose it in the "
+                             "Configuration Manager."},
     {IDS_LOCK_FILE_NOT_A_FILE, "Error. The lock file %s of the configuration is a folder, not a file, so the "
                                "configuration cannot be locked. Remove it. This Tarvic will shut down immediately."},
 };
@@ -298,6 +301,9 @@ const ST_STRING_RESOURCE kFrench[] = {
                                "démarrage de Tarvic. Rien n'y est supprimé ni copié. La configuration n'est pas "
                                "transmise à Merin Pro."},
     {IDS_HOST_FILE_KEPT, "Le fichier %s n'a pas été écrit par Tarvic et est conservé dans %s."},
+    {IDS_CONFIG_DIR_MISSING, "Le dossier %s de la configuration courante est introuvable : une configuration vide y "
+                             "a été créée. Si la configuration a été renommée ou déplacée, choisissez-la dans le "
+                             "gestionnaire de configurations."},
     {IDS_FOLDER_READ_ONLY, "Le répertoire de configuration %s ne peut pas être écrit.\nVérifiez qu'il n'est pas en "
                            "lecture seule."},
     {IDS_LOCK_FILE_NOT_A_FILE, "Erreur. Le fichier de verrou %s de la configuration est un dossier, pas un "

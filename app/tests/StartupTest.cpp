@@ -118,6 +118,37 @@ TEST_F(StartupTest, MissingConfigPathCreatesConfig01AndRecordsIt)
     EXPECT_STREQ(sz, "config01");
 }
 
+// A rename of the active configuration cut short between its folder and "configpath.ini": the start opens
+// the folder under its new name and the pointer follows; a folder gone without such a rename is made again
+// empty, and the start says so.
+TEST_F(StartupTest, TheStartFollowsARenameCutShortAndSaysWhenTheFolderIsGone)
+{
+    InstallShippedCatalogue();
+    const std::string strIni = (m_pathConfigRoot / "configpath.ini").string();
+    std::filesystem::create_directories(m_pathConfigRoot / "Prod");
+    WriteFile(m_pathConfigRoot / "Prod" / "DescCnf.ini", "[desccnf]\r\nDescription=kept\r\n");
+    ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPath", "Main", strIni.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPathRenaming", "Prod", strIni.c_str()));
+    {
+        auto pApp = NewApp();
+        ASSERT_TRUE(pApp->InitInstance());
+        EXPECT_EQ(std::string(pApp->GetConfigDirectory()), (m_pathConfigRoot / "Prod").string());
+        EXPECT_FALSE(std::filesystem::exists(m_pathConfigRoot / "Main"));
+        EXPECT_EQ(ReadFile(strIni), "[SYSTEM]\r\nConfigPath=Prod\r\n");
+        const std::string strLog = ReadFile(m_pathConfigRoot / "Prod" / "Tarvic.log");
+        EXPECT_EQ(strLog.find("Warning"), std::string::npos) << strLog;
+        EXPECT_EQ(pApp->ExitInstance(), 0);
+    }
+    std::filesystem::rename(m_pathConfigRoot / "Prod", m_pathRoot / "moved away");
+    auto pApp = NewApp();
+    ASSERT_TRUE(pApp->InitInstance());
+    EXPECT_TRUE(std::filesystem::is_directory(m_pathConfigRoot / "Prod"));
+    const std::string strLog = ReadFile(m_pathConfigRoot / "Prod" / "Tarvic.log");
+    EXPECT_NE(strLog.find("Warning      The folder " + (m_pathConfigRoot / "Prod").string() +
+                          " of the current configuration was not found: an empty configuration was created there."),
+              std::string::npos) << strLog;
+}
+
 TEST_F(StartupTest, UncreatableFolderIsReportedAndTheStartGoesOn)
 {
     InstallShippedCatalogue();

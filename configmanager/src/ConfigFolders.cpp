@@ -1,5 +1,7 @@
 #include "selvane/ConfigFolders.h"
 
+#include "ConfigManagerApp.h"
+
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/SaveTransaction.h"
@@ -9,8 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,12 +69,12 @@ std::vector<fs::path> ExpandSource(const std::string& strSource, bool* pbListed 
     return out;
 }
 
-// Copies one regular file through a temporary name, keeping its time of modification.
+// Copies one regular file through a temporary name (one a start sweeps), keeping its time of modification.
 bool CopyFileSafely(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
     fs::path temp = to;
-    temp += ".tarvic-copy";
+    temp += std::string(TEMP_FILE_MARK) + "-copy";
     fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
     if (!ec) {
         auto when = fs::last_write_time(from, ec);
@@ -137,6 +141,94 @@ fs::path ToPath(const char* psz)
     std::string s = psz ? psz : "";
     std::replace(s.begin(), s.end(), '\\', '/');
     return fs::path(s);
+}
+
+// Renames, never over an existing name: a plain rename would replace an empty folder.
+bool RenameNoReplace(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec)))
+        return false;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+// A copy of a configuration is built in a folder of this name beside its target: a temporary's
+// name, so no list shows it, and the builder holds a lock on it while it works.
+const std::string& CopyFolderPrefix()
+{
+    static const std::string s_strPrefix = std::string(TEMP_FILE_MARK) + "-copy-";
+    return s_strPrefix;
+}
+
+mode_t FolderMode()
+{
+    // umask can only be read by setting it; /proc tells it without a race.
+    unsigned int nMask = 022;
+    if (std::FILE* pFile = std::fopen("/proc/self/status", "re")) {
+        char szLine[256];
+        while (std::fgets(szLine, sizeof szLine, pFile))
+            if (std::sscanf(szLine, "Umask: %o", &nMask) == 1)
+                break;
+        std::fclose(pFile);
+    }
+    return static_cast<mode_t>(0777 & ~nMask);
+}
+
+// An empty folder under a fresh building name in parent, locked by the descriptor returned (-1: none made).
+int MakeBuildingFolder(const fs::path& parent, fs::path& built)
+{
+    std::string strTemplate = (parent / (CopyFolderPrefix() + "XXXXXX")).string();
+    if (!::mkdtemp(strTemplate.data()))
+        return -1;
+    built = strTemplate;
+    const int fd = ::open(strTemplate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::fchmod(fd, FolderMode()) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        std::error_code ec;
+        fs::remove_all(built, ec);
+        return -1;
+    }
+    return fd;
+}
+
+// Copies one regular file into the folder being built, with its mode and time of modification, on disk.
+bool CopyIntoBuilt(const fs::path& from, const fs::path& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0)
+            ::close(in);
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = out >= 0;
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = tarvic::WriteAllBytes(out, buf, static_cast<size_t>(n), to.string());
+    }
+    ::close(in);
+    if (ok) {
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ok = ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0 &&
+             tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Sync, to.string()) == 0 && ::fsync(out) == 0;
+    }
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    return ok;
 }
 
 // Whether the items go into the target folder or one item takes the target's name.
@@ -208,26 +300,80 @@ bool MatchWildcard(const char* pattern, const char* name)
 
 BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
 {
+    SetConfigLastError(CString());
     fs::path target = ToPath(targetFolder);
+    const fs::path source = ToPath(sourcePattern).parent_path();
     bool bListed = true;
     std::vector<fs::path> items = ExpandSource(sourcePattern ? sourcePattern : "", &bListed);
     std::error_code ec;
-    if (!bListed || (items.empty() && !fs::exists(ToPath(sourcePattern).parent_path(), ec)))
+    if (!bListed || (items.empty() && !fs::exists(source, ec)))
         return FALSE; // no source folder to copy from
-    if (target.empty() || !fs::create_directory(target, ec) || ec)
-        return FALSE; // it exists already, or cannot be made
+    // A save cut short left its files half written: the start that opens the folder puts them right first.
+    if (fs::exists(fs::symlink_status(source / SAVE_JOURNAL_NAME, ec))) {
+        SetConfigLastError(GetConfigManagerApp().FormatString(IDS_COPY_SAVE_CUT, source.c_str()));
+        return FALSE;
+    }
+    // A name no list shows would be a configuration nobody sees.
+    if (target.empty() || tarvic::IsTempFileName(target.filename().string()) ||
+        fs::exists(fs::symlink_status(target, ec)))
+        return FALSE; // it exists already
+    const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    fs::path built;
+    const int nLock = MakeBuildingFolder(parent, built);
+    if (nLock < 0)
+        return FALSE;
+    bool ok = true;
     for (const fs::path& p : items) {
-        if (!fs::is_regular_file(p, ec))
-            continue; // files only
-        // A save's temporaries and journal belong to the folder they were written in, as in a backup.
+        if (!ok)
+            break;
+        if (!fs::is_regular_file(fs::symlink_status(p, ec)))
+            continue; // files only, never what a link points to
+        // A save's temporaries belong to the folder they were written in, as in a backup.
         if (tarvic::IsTempFileName(p.filename().string()))
             continue;
-        if (!CopyFileSafely(p, target / p.filename())) {
-            fs::remove_all(target, ec);
-            return FALSE;
-        }
+        ok = CopyIntoBuilt(p, built / p.filename());
     }
+    // Whole and on disk, the copy takes its name.
+    ok = ok && tarvic::SyncPath(built.string()) &&
+         tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Rename, target.string()) == 0 && RenameNoReplace(built, target);
+    if (!ok) {
+        fs::remove_all(built, ec);
+        ::close(nLock);
+        return FALSE;
+    }
+    tarvic::SyncPath(parent.string());
+    ::close(nLock);
     return TRUE;
+}
+
+int SweepConfigRoot(const std::string& root)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    int nRemoved = 0;
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
+        std::error_code ecEntry;
+        if (strName.rfind(CopyFolderPrefix(), 0) == 0)
+            found.push_back(it->path());
+        else if (tarvic::IsTempFileName(strName) && it->symlink_status(ecEntry).type() == fs::file_type::regular &&
+                 fs::remove(it->path(), ecEntry))
+            ++nRemoved; // a write of "configpath.ini" cut short
+    }
+    for (const fs::path& p : found) {
+        const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue; // gone, or no folder of ours
+        // A copy still being built holds the lock.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ecRemove;
+            fs::remove_all(p, ecRemove);
+            if (!ecRemove)
+                ++nRemoved;
+        }
+        ::close(fd);
+    }
+    return nRemoved;
 }
 
 BOOL ShellRename(const char* oldFolder, const char* newFolder)
@@ -235,16 +381,32 @@ BOOL ShellRename(const char* oldFolder, const char* newFolder)
     fs::path from = ToPath(oldFolder), to = ToPath(newFolder);
     if (from.empty() || to.empty())
         return FALSE;
-    // Never over an existing name: a plain rename would replace an empty folder.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return TRUE;
-    if (errno != EINVAL && errno != ENOSYS)
+    return RenameNoReplace(from, to) ? TRUE : FALSE;
+}
+
+BOOL RenameConfigFolder(const std::string& root, const std::string& from, const std::string& to, const char* activeName)
+{
+    // The folder renamed may have a name made outside (any one folder of the root); the new one is checked.
+    if (from.empty() || from == "." || from == ".." || from.find('/') != std::string::npos ||
+        !IsValidConfigName(to.c_str()) || tarvic::IsTempFileName(to))
         return FALSE;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec)))
+    const fs::path base(root);
+    // The pointer's note first: whatever instant a kill comes, the pointer finds the folder.
+    if (activeName && !SysNoteConfigRename(to.c_str(), nullptr))
         return FALSE;
-    fs::rename(from, to, ec);
-    return ec ? FALSE : TRUE;
+    const fs::path target = base / to;
+    if (tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Rename, target.string()) != 0 ||
+        !RenameNoReplace(base / from, target)) {
+        if (activeName)
+            SysNoteConfigRename(nullptr, nullptr);
+        return FALSE;
+    }
+    // The new name is on disk before the pointer names it.
+    tarvic::SyncPath(base.string());
+    // A pointer that cannot be written keeps its note, which names the folder.
+    if (activeName)
+        SysSetParam(SYS_PARAM_CONFIG_PATH, activeName, nullptr);
+    return TRUE;
 }
 
 BOOL ShellDelete(const char* folder, BOOL confirm)
@@ -364,7 +526,7 @@ std::vector<std::string> ListConfigs(const std::string& root)
     std::vector<std::string> out;
     std::error_code ec;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_directory(ec))
+        if (it->is_directory(ec) && !tarvic::IsTempFileName(it->path().filename().string()))
             out.push_back(it->path().filename().string());
     std::sort(out.begin(), out.end(), LessNoCase);
     return out;
@@ -382,7 +544,8 @@ std::string FindConfig(const std::string& root, const std::string& name)
 BOOL CreateConfigFolder(const std::string& root, const std::string& name, const char* description)
 {
     // Whoever calls, the new folder is one folder inside the root.
-    if (!IsValidConfigName(name.c_str()))
+    // A temporary's name is no configuration: no list would show it.
+    if (!IsValidConfigName(name.c_str()) || tarvic::IsTempFileName(name))
         return FALSE;
     fs::path folder = fs::path(root) / name;
     if (::mkdir(folder.c_str(), 0777) != 0)

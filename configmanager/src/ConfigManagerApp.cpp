@@ -48,6 +48,14 @@ const ST_STRING g_strings[] = {
      "Le fichier de sauvegarde %s contient le fichier \"%s\", dont le nom est celui d'un fichier temporaire ou "
      "d'un journal d'enregistrement de Tarvic : aucune sauvegarde faite par Tarvic n'en contient. Rien n'a été "
      "restauré."},
+    {IDS_COPY_SAVE_CUT,
+     "The configuration in %s was not copied: its last save was cut short, and its files may be half saved until "
+     "Tarvic deals with that save. Make it the active configuration and start Tarvic (the start finishes or undoes "
+     "that save and says so), then copy it again.",
+     "La configuration de %s n'a pas été copiée : son dernier enregistrement a été interrompu, et ses fichiers "
+     "peuvent être à moitié enregistrés tant que Tarvic n'a pas traité cet enregistrement. Faites-en la "
+     "configuration active et démarrez Tarvic (le démarrage termine ou annule cet enregistrement et le signale), "
+     "puis copiez-la de nouveau."},
     {IDS_FILE_NOT_WRITTEN, "The file %s can not be written. Nothing was restored.",
      "Le fichier %s ne peut pas être écrit. Rien n'a été restauré."},
     {IDS_CONFIG_NAME_REFUSED, "The configuration name \"%s\" is not allowed.",

@@ -84,7 +84,9 @@ void CConfigManagerDlg::FillList(bool bFirst)
 {
     SysInitLanguage();
     m_strRoot.clear();
-    GetConfigRoot(m_strRoot);
+    // What a copy cut short left goes before the list is read (a copy still being built stays).
+    if (GetConfigRoot(m_strRoot) && bFirst)
+        SweepConfigRoot(m_strRoot);
     char szActive[SYS_VALUE_SIZE] = {};
     std::string strPath;
     m_strActiveAtFill.clear();
@@ -331,7 +333,13 @@ void CConfigManagerDlg::OnDuplicate()
     }
     std::string strPattern = FolderOf(strSource) + "/*.*";
     if (!CopyFolderFiles(strPattern.c_str(), FolderOf(strNew).c_str())) {
-        SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
+        // A source whose last save was cut short is refused with what to do first.
+        char szWhy[1024] = {};
+        ConfigManagerGetLastError(szWhy, sizeof szWhy);
+        if (*szWhy)
+            SelvaneMessageBoxText(szWhy);
+        else
+            SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
         return;
     }
     FillList(false);
@@ -358,7 +366,9 @@ void CConfigManagerDlg::OnRename()
         return;
     }
     const bool bWasActive = ToUpper(strOld) == ToUpper(m_strActiveAtFill);
-    if (!ShellRename(FolderOf(strOld).c_str(), FolderOf(strNew).c_str())) {
+    // The active one: "ConfigPath" receives the upper-cased name, following the folder as one step.
+    const std::string strPointer = ToUpper(strNew);
+    if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
         SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
         return;
     }
@@ -396,7 +406,9 @@ BOOL CConfigManagerDlg::OnEndLabelEdit(NMLVDISPINFO* pInfo)
         SelvaneMessageBox(IDS_CONFIG_EXISTS);
         return FALSE;
     }
-    if (!ShellRename(FolderOf(strOld).c_str(), FolderOf(strNew).c_str())) {
+    const bool bWasActive = ToUpper(strOld) == ToUpper(m_strActiveAtFill);
+    const std::string strPointer = ToUpper(strNew);
+    if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
         SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
         return FALSE;
     }

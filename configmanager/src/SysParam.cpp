@@ -41,6 +41,8 @@ constexpr const char kBaseKey[] = "SOFTWARE\\Tarvic";
 constexpr const char kLastVersion[] = "LastInstalledVersion";
 constexpr const char kIniFile[] = "configpath.ini";
 constexpr const char kIniSection[] = "SYSTEM";
+// The note of a rename of the active configuration's folder (SysNoteConfigRename).
+constexpr const char kRenameNote[] = "ConfigPathRenaming";
 constexpr size_t kVersionSize = 10; // nine characters and the terminator
 
 bool English() { return g_nLanguage != SYS_LANGUAGE_FRENCH; }
@@ -305,7 +307,19 @@ int SysGetIniParam(int id, char* value, char* error)
             SysGetErrorText(SYS_ERR_MISSING_INI, entry.szValueName, error);
             return 0;
         }
-        result = strRoot + ResolveFolderNoCase(strRoot, read);
+        std::string strFolder = ResolveFolderNoCase(strRoot, read);
+        std::error_code ec;
+        if (!std::filesystem::exists(strRoot + strFolder, ec)) {
+            // A rename of this folder cut short before the pointer followed it: the folder under its new name.
+            char note[SYS_VALUE_SIZE] = {};
+            GetPrivateProfileString(kIniSection, kRenameNote, "", note, SYS_VALUE_SIZE, strFile.c_str());
+            if (note[0] != '\0' && SysIsConfigName(note)) {
+                std::string strRenamed = ResolveFolderNoCase(strRoot, note);
+                if (std::filesystem::is_directory(strRoot + strRenamed, ec))
+                    strFolder = strRenamed;
+            }
+        }
+        result = strRoot + strFolder;
     } else {
         MakeUpper(read);
         result = read;
@@ -397,7 +411,53 @@ int SysSetParam(int id, const char* value, char* error)
             return 0;
         }
     }
-    return SysWriteIniParam(entry.szValueName, strValue.c_str(), error);
+    if (!SysWriteIniParam(entry.szValueName, strValue.c_str(), error))
+        return 0;
+    // The pointer written supersedes a rename's note.
+    if (id == SYS_PARAM_CONFIG_PATH)
+        SysNoteConfigRename(nullptr, nullptr);
+    return 1;
+}
+
+int SysNoteConfigRename(const char* newName, char* error)
+{
+    if (error)
+        error[0] = '\0';
+    if (newName && *newName && !SysIsConfigName(newName)) {
+        SetError(error, "The configuration name %s is not allowed.", "Le nom de configuration %s n'est pas autorisé.",
+            {newName});
+        return 0;
+    }
+    char stored[SYS_VALUE_SIZE];
+    if (!SysGetRegParam(SYS_PARAM_STORED_DATA, stored, error))
+        return 0;
+    std::string strFile = ConfigRoot(stored) + kIniFile;
+    // Removing a note that is not there writes nothing.
+    if (!WritePrivateProfileString(kIniSection, kRenameNote, newName && *newName ? newName : nullptr, strFile.c_str())) {
+        SetError(error, "Impossible to write %s in ini file.", "Impossible d'écrire %s dans le fichier ini.",
+            {kRenameNote});
+        return 0;
+    }
+    return 1;
+}
+
+int SysSettleConfigPath(char* error)
+{
+    if (error)
+        error[0] = '\0';
+    char stored[SYS_VALUE_SIZE];
+    if (!SysGetRegParam(SYS_PARAM_STORED_DATA, stored, error))
+        return 0;
+    std::string strFile = ConfigRoot(stored) + kIniFile;
+    char note[SYS_VALUE_SIZE] = {};
+    GetPrivateProfileString(kIniSection, kRenameNote, "", note, SYS_VALUE_SIZE, strFile.c_str());
+    if (note[0] == '\0')
+        return 1;
+    char value[SYS_VALUE_SIZE] = {};
+    // No pointer to settle (or none that can be read): only the note goes.
+    if (!SysGetParam(SYS_PARAM_CONFIG_PATH, value, nullptr))
+        return SysNoteConfigRename(nullptr, error);
+    return SysSetParam(SYS_PARAM_CONFIG_PATH, value, error);
 }
 
 int SysOpenHelpFile(const char* relativePath, char* error)

@@ -16,6 +16,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Menu.h"
 
@@ -25,6 +26,9 @@
 
 #include <cstdlib>
 #include <deque>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -422,6 +426,47 @@ TEST_F(ConfigManagerDlgTest, DuplicatedFolderHoldsTheSourcesFilesOnly)
     EXPECT_EQ(ReadFile(m_pathRoot / "copy1" / "DescCnf.ini"), ReadFile(m_pathRoot / "CONF2" / "DescCnf.ini"));
     EXPECT_EQ(ReadFile(m_pathRoot / "copy1" / "C1C0.xml"), "<x/>");
     EXPECT_FALSE(fs::exists(m_pathRoot / "copy1" / "sub"));
+}
+
+// The Duplicate of a configuration whose last save was cut short is refused with what to do first; what a
+// copy cut short left is neither listed nor kept, while a copy still being built is left to its builder.
+TEST_F(ConfigManagerDlgTest, DuplicateRefusesASaveCutShortAndNoHalfCopyIsListed)
+{
+    MakeConfig("CONF2", "Source text");
+    WriteFile(m_pathRoot / "CONF2" / SAVE_JOURNAL_NAME, "tarvic save journal 3\n");
+    const fs::path left = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-copy-Left01");
+    const fs::path building = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-copy-Busy01");
+    for (const fs::path& p : {left, building}) {
+        fs::create_directories(p);
+        WriteFile(p / "DescCnf.ini", "[desccnf]\r\n");
+    }
+    const int fd = ::open(building.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    SetActive("CONF2");
+    Script script;
+    script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
+        EXPECT_EQ(Rows(dlg), std::vector<std::string>{"CONF2"});
+        EXPECT_FALSE(fs::exists(left));
+        EXPECT_TRUE(fs::exists(building / "DescCnf.ini"));
+        Script::Click(dlg, IDC_DUPLICATE);
+    });
+    script.On<CDuplicateDlg>([&](CDuplicateDlg& dlg) {
+        Script::SetText(dlg, IDC_NEW_NAME, "copy1");
+        Script::Click(dlg, IDOK);
+    });
+    script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
+        EXPECT_EQ(Rows(dlg), std::vector<std::string>{"CONF2"});
+        Script::Click(dlg, IDCANCEL);
+    });
+    EXPECT_FALSE(RunManager(script));
+    ::close(fd);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], "The configuration in " + (m_pathRoot / "CONF2").string() +
+                              " was not copied: its last save was cut short, and its files may be half saved until "
+                              "Tarvic deals with that save. Make it the active configuration and start Tarvic (the "
+                              "start finishes or undoes that save and says so), then copy it again.");
+    EXPECT_FALSE(fs::exists(m_pathRoot / "copy1"));
 }
 
 TEST_F(ConfigManagerDlgTest, RenameThroughTheDialog)

@@ -4,12 +4,18 @@
 #include "platform/ProfileFile.h"
 #include "platform/SaveTransaction.h"
 
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -36,6 +42,64 @@ protected:
         if (out)
             *out = text;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The test build's file layer counts the driver's file operations (write, sync, rename) into
+    // TARVIC_TEST_FILE_LOG; the number of them a run of the arguments makes.
+    int CountFileOperations(const std::vector<std::string>& args)
+    {
+        const fs::path log = m_pathDir / "operations.log";
+        fs::remove(log);
+        ::setenv("TARVIC_TEST_FILE_LOG", log.c_str(), 1);
+        std::string out;
+        const int rc = Run(args, &out);
+        ::unsetenv("TARVIC_TEST_FILE_LOG");
+        EXPECT_EQ(rc, 0) << out;
+        int n = 0;
+        std::string text = fs::exists(log) ? ReadFile(log) : std::string();
+        for (char c : text)
+            n += c == '\n';
+        return n;
+    }
+    // Runs the arguments killed by SIGKILL at their file operation nAt (TARVIC_TEST_KILL_AT); true when killed.
+    bool RunKilledAt(int nAt, const std::vector<std::string>& args)
+    {
+        ::setenv("TARVIC_TEST_KILL_AT", std::to_string(nAt).c_str(), 1);
+        std::string out;
+        const int rc = Run(args, &out);
+        ::unsetenv("TARVIC_TEST_KILL_AT");
+        // The shell between us and the driver tells a kill as 128 + the signal.
+        return rc == 128 + SIGKILL;
+    }
+    std::set<std::string> Names(const fs::path& folder)
+    {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            names.insert(it->path().filename().string());
+        return names;
+    }
+    // A configuration with its description and two files of its own (written here: the kill loops start
+    // from it again and again).
+    void MakeSource(const std::string& strName)
+    {
+        fs::create_directories(m_pathRoot / strName);
+        WriteFile(m_pathRoot / strName / "DescCnf.ini",
+                  "[desccnf]\r\nCreate=01.02.2020\r\nModif=03.04.2021\r\nDescription=The source\r\n");
+        WriteFile(m_pathRoot / strName / "CNFMAST.001", std::string(70000, 'm'));
+        WriteFile(m_pathRoot / strName / "EipIOBin.10", "image");
+    }
+    void SetActive(const std::string& strName)
+    {
+        WriteFile(m_pathRoot / "configpath.ini", "[SYSTEM]\r\nConfigPath=" + strName + "\r\n");
+    }
+    // Whether folder holds what MakeSource put in a configuration, byte for byte.
+    bool HoldsTheSource(const fs::path& folder)
+    {
+        return Names(folder) == std::set<std::string>{"CNFMAST.001", "DescCnf.ini", "EipIOBin.10"} &&
+               ReadFile(folder / "CNFMAST.001") == std::string(70000, 'm') &&
+               ReadFile(folder / "EipIOBin.10") == "image" &&
+               ReadFile(folder / "DescCnf.ini").find("Description=The source") != std::string::npos;
     }
 };
 
@@ -219,23 +283,146 @@ TEST_F(SelvaneCtlTest, BackupLeavesLinksOut)
         EXPECT_FALSE(fs::exists(fs::symlink_status(m_pathRoot / "Restored" / pszName))) << pszName;
 }
 
-// A duplicate, as a backup, takes the configuration's own files: a save's journal and
-// temporaries belong to the folder they were written in.
-TEST_F(SelvaneCtlTest, DuplicateLeavesJournalsAndTemporariesOut)
+// A duplicate, as a backup, takes the configuration's own files: a save's temporaries belong to
+// the folder they were written in.
+TEST_F(SelvaneCtlTest, DuplicateLeavesTemporariesOut)
 {
     ASSERT_EQ(Run({"create", "Source"}), 0);
     const fs::path folder = m_pathRoot / "Source";
     WriteFile((folder / "CNFMAST.001").string(), "ours");
-    for (const std::string strName : {std::string(SAVE_JOURNAL_NAME), std::string("CNFMAST.001") + TEMP_FILE_MARK + "-old-1x2-0",
+    for (const std::string strName : {std::string("CNFMAST.001") + TEMP_FILE_MARK + "-old-1x2-0",
                                       std::string("EipIOBin.10") + TEMP_FILE_MARK + "Ab12Cd"})
-        WriteFile((folder / strName).string(), "tarvic save journal 3\n");
+        WriteFile((folder / strName).string(), "half written\n");
     std::string out;
     ASSERT_EQ(Run({"duplicate", "Source", "Twin"}, &out), 0) << out;
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(m_pathRoot / "Twin"))
-        names.insert(entry.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"CNFMAST.001", "DescCnf.ini"}));
+    EXPECT_EQ(Names(m_pathRoot / "Twin"), (std::set<std::string>{"CNFMAST.001", "DescCnf.ini"}));
     EXPECT_EQ(ReadFile((m_pathRoot / "Twin" / "CNFMAST.001").string()), "ours");
+}
+
+// A configuration whose last save was cut short (its journal is there) holds files half saved: a duplicate
+// would keep them without the journal that puts them right. It is refused, saying what to do first.
+TEST_F(SelvaneCtlTest, DuplicateRefusesAConfigurationWhoseSaveWasCutShort)
+{
+    MakeSource("Source");
+    const fs::path folder = m_pathRoot / "Source";
+    // The journal, or a link under its name: either way the start has something to do first.
+    for (bool bLink : {false, true}) {
+        SCOPED_TRACE(bLink ? "a link" : "a journal");
+        fs::remove(folder / SAVE_JOURNAL_NAME);
+        if (bLink)
+            fs::create_symlink("/dev/null", folder / SAVE_JOURNAL_NAME);
+        else
+            WriteFile(folder / SAVE_JOURNAL_NAME, "tarvic save journal 3\n");
+        std::string out;
+        EXPECT_EQ(Run({"duplicate", "Source", "Twin"}, &out), 1) << out;
+        EXPECT_NE(out.find("The configuration in " + folder.string() + " was not copied: its last save was cut short"),
+                  std::string::npos) << out;
+        EXPECT_NE(out.find("Make it the active configuration and start Tarvic"), std::string::npos) << out;
+        EXPECT_EQ(Names(m_pathRoot), (std::set<std::string>{"Source"}));
+    }
+    // Once the start dealt with the save, the copy is made.
+    fs::remove(folder / SAVE_JOURNAL_NAME);
+    std::string out;
+    ASSERT_EQ(Run({"duplicate", "Source", "Twin"}, &out), 0) << out;
+    EXPECT_TRUE(HoldsTheSource(m_pathRoot / "Twin"));
+}
+
+// A rename of the active configuration killed at each of its file operations: the pointer always names the
+// folder, under whichever name it then has, holding the configuration (never an empty one made in its place).
+TEST_F(SelvaneCtlTest, ARenameOfTheActiveConfigurationKilledAnywhereKeepsThePointerOnItsFolder)
+{
+    auto setUp = [&] {
+        fs::remove_all(m_pathRoot);
+        fs::create_directories(m_pathRoot);
+        MakeSource("Main");
+        fs::create_directories(m_pathRoot / "Other");
+        SetActive("Main");
+    };
+    setUp();
+    const int nOperations = CountFileOperations({"rename", "Main", "Prod"});
+    ASSERT_TRUE(HoldsTheSource(m_pathRoot / "Prod"));
+    // The folder's rename and the pointer's file at least: the file layer's hook is in this build.
+    ASSERT_GE(nOperations, 4);
+    for (int nAt = 1; nAt <= nOperations; ++nAt) {
+        SCOPED_TRACE("killed at operation " + std::to_string(nAt));
+        setUp();
+        ASSERT_TRUE(RunKilledAt(nAt, {"rename", "Main", "Prod"}));
+        const bool bRenamed = fs::exists(m_pathRoot / "Prod");
+        EXPECT_NE(bRenamed, fs::exists(m_pathRoot / "Main"));
+        const fs::path folder = m_pathRoot / (bRenamed ? "Prod" : "Main");
+        EXPECT_TRUE(HoldsTheSource(folder));
+        std::string out;
+        EXPECT_EQ(Run({"get", "4"}, &out), 0) << out;
+        EXPECT_EQ(out, folder.string() + "\n");
+        EXPECT_EQ(Run({"list"}, &out), 0) << out;
+        EXPECT_NE(out.find("* " + folder.filename().string() + "\t"), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '*'), 1) << out;
+        // The list swept what a write of the pointer's file cut short left.
+        EXPECT_EQ(Names(m_pathRoot), (std::set<std::string>{folder.filename().string(), "Other", "configpath.ini"}));
+        // The rename done again (or its rest) ends where a whole one ends.
+        if (!bRenamed)
+            EXPECT_EQ(Run({"rename", "Main", "Prod"}, &out), 0) << out;
+        EXPECT_EQ(Run({"get", "4"}, &out), 0) << out;
+        EXPECT_EQ(out, (m_pathRoot / "Prod").string() + "\n");
+    }
+}
+
+// A duplicate killed at each of its file operations: the copy is listed only whole, and what a killed one
+// left goes at the next command; the source is never touched.
+TEST_F(SelvaneCtlTest, ADuplicateKilledAnywhereIsListedOnlyWholeAndItsRestIsSwept)
+{
+    auto setUp = [&] {
+        fs::remove_all(m_pathRoot);
+        fs::create_directories(m_pathRoot);
+        MakeSource("Source");
+        SetActive("Source");
+    };
+    setUp();
+    const int nOperations = CountFileOperations({"duplicate", "Source", "Twin"});
+    ASSERT_TRUE(HoldsTheSource(m_pathRoot / "Twin"));
+    // A write and a sync of each file, the folder's sync, its rename and the root's sync.
+    ASSERT_GE(nOperations, 9);
+    for (int nAt = 1; nAt <= nOperations; ++nAt) {
+        SCOPED_TRACE("killed at operation " + std::to_string(nAt));
+        setUp();
+        ASSERT_TRUE(RunKilledAt(nAt, {"duplicate", "Source", "Twin"}));
+        EXPECT_TRUE(HoldsTheSource(m_pathRoot / "Source"));
+        const bool bWhole = fs::exists(m_pathRoot / "Twin");
+        if (bWhole)
+            EXPECT_TRUE(HoldsTheSource(m_pathRoot / "Twin"));
+        std::string out;
+        EXPECT_EQ(Run({"list"}, &out), 0) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), bWhole ? 2 : 1) << out;
+        EXPECT_EQ(out.find(TEMP_FILE_MARK), std::string::npos) << out;
+        // The list swept what the killed copy left; a copy made now is whole.
+        const std::set<std::string> expected = bWhole ? std::set<std::string>{"Source", "Twin", "configpath.ini"}
+                                                      : std::set<std::string>{"Source", "configpath.ini"};
+        EXPECT_EQ(Names(m_pathRoot), expected);
+        if (!bWhole) {
+            EXPECT_EQ(Run({"duplicate", "Source", "Twin"}, &out), 0) << out;
+            EXPECT_TRUE(HoldsTheSource(m_pathRoot / "Twin"));
+        }
+    }
+}
+
+// A copy still being built holds its folder's lock: no other command sweeps it away.
+TEST_F(SelvaneCtlTest, ACopyBeingBuiltIsNotSwept)
+{
+    ASSERT_EQ(Run({"create", "Source"}), 0);
+    const fs::path building = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-copy-Ab12Cd");
+    fs::create_directories(building);
+    WriteFile(building / "CNFMAST.001", "half");
+    const int fd = ::open(building.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::string out;
+    EXPECT_EQ(Run({"list"}, &out), 0) << out;
+    EXPECT_EQ(out.find(TEMP_FILE_MARK), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(building / "CNFMAST.001"), "half");
+    ::close(fd);
+    // Its builder gone, the next command removes it.
+    EXPECT_EQ(Run({"list"}, &out), 0) << out;
+    EXPECT_FALSE(fs::exists(building));
 }
 
 // Names from the command line and from a backup stay inside the configuration root.
@@ -260,6 +447,10 @@ TEST_F(SelvaneCtlTest, NamesThatLeaveTheRootAreRefused)
         {{"rename", "Conf1", "  "}, "Bad Configuration Name."},
         {{"rename", "Conf1", "del\x7f"}, "Bad Configuration Name."},
         {{"duplicate", "Conf1", "esc\x1b"}, "Bad Configuration Name."},
+        // A temporary's name: no list would show it.
+        {{"create", "x.tarvic-tmp-copy-ab"}, "Error during creation"},
+        {{"duplicate", "Conf1", "x.tarvic-tmp"}, "could not be copied"},
+        {{"rename", "Conf1", "y.tarvic-tmp"}, "could not be renamed"},
         {{"set", "4", ".."}, "is not allowed"},
     };
     for (const auto& c : cases) {

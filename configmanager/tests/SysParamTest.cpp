@@ -4,6 +4,7 @@
 #include "selvane/SysParam.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -300,6 +301,51 @@ TEST_F(SysParamTest, ActiveConfigurationNamesStayInsideTheRoot)
         EXPECT_EQ(SysGetParam(SYS_PARAM_CONFIG_PATH, m_szValue, m_szError), 1);
         EXPECT_EQ(std::string(m_szValue), (m_pathRoot / "Conf2").string());
     }
+}
+
+}
+
+namespace {
+
+// The note a rename of the active configuration leaves until the pointer follows: the active folder is the
+// one the note names only while the folder "ConfigPath" names is gone and the note's is there.
+TEST_F(SysParamTest, ARenamesNoteNamesTheActiveFolderOnlyWhileThePointersFolderIsGone)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::vector<const char*> folders;
+        const char* pszNote;
+        const char* pszActive;
+    } cases[] = {
+        {"renamed, pointer not yet written", {"Prod"}, "Prod", "Prod"},
+        {"the note in another case", {"Prod"}, "PROD", "Prod"},
+        {"not yet renamed", {"Main"}, "Prod", "Main"},
+        {"both there: the pointer's", {"Main", "Prod"}, "Prod", "Main"},
+        {"neither there: the pointer's, as stored", {}, "Prod", "Main"},
+        {"a note that leads out of the root", {"Stray"}, "../Config/Stray", "Main"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        std::filesystem::remove_all(m_pathRoot);
+        std::filesystem::create_directories(m_pathRoot);
+        for (const char* pszFolder : c.folders)
+            std::filesystem::create_directory(m_pathRoot / pszFolder);
+        ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPath", "Main", Ini().c_str()));
+        ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPathRenaming", c.pszNote, Ini().c_str()));
+        EXPECT_EQ(SysGetParam(SYS_PARAM_CONFIG_PATH, m_szValue, m_szError), 1);
+        EXPECT_EQ(std::string(m_szValue), (m_pathRoot / c.pszActive).string());
+        // A start settles it: the pointer names that folder and the note is gone.
+        EXPECT_EQ(SysSettleConfigPath(m_szError), 1) << m_szError;
+        EXPECT_EQ(ReadFile(Ini()), std::string("[SYSTEM]\r\nConfigPath=") + c.pszActive + "\r\n");
+    }
+    // Writing the pointer removes a note; removing one that is not there writes nothing.
+    ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPathRenaming", "Prod", Ini().c_str()));
+    EXPECT_EQ(SysSetParam(SYS_PARAM_CONFIG_PATH, "Other", m_szError), 1);
+    EXPECT_EQ(ReadFile(Ini()), "[SYSTEM]\r\nConfigPath=Other\r\n");
+    EXPECT_EQ(SysNoteConfigRename("../x", m_szError), 0);
+    EXPECT_EQ(SysSettleConfigPath(m_szError), 1);
+    EXPECT_EQ(ReadFile(Ini()), "[SYSTEM]\r\nConfigPath=Other\r\n");
 }
 
 }

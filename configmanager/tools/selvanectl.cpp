@@ -71,6 +71,7 @@ std::string Upper(std::string s)
     return s;
 }
 
+// The configuration root, without what a copy cut short left in it.
 bool Root(std::string& root)
 {
     char error[SYS_ERROR_SIZE] = {};
@@ -78,6 +79,7 @@ bool Root(std::string& root)
         Fail(error);
         return false;
     }
+    SweepConfigRoot(root);
     return true;
 }
 
@@ -160,8 +162,11 @@ int CmdDuplicate(const std::string& source, const std::string& name)
         return Fail("No such configuration.");
     if (int rc = CheckNewName(root, name))
         return rc;
-    if (!CopyFolderFiles((root + from + "/*.*").c_str(), (root + name).c_str()))
-        return Fail("The configuration could not be copied.");
+    if (!CopyFolderFiles((root + from + "/*.*").c_str(), (root + name).c_str())) {
+        char why[1024] = {};
+        ConfigManagerGetLastError(why, sizeof why);
+        return Fail(*why ? why : "The configuration could not be copied.");
+    }
     return 0;
 }
 
@@ -176,9 +181,10 @@ int CmdRename(const std::string& old, const std::string& name)
     if (int rc = CheckNewName(root, name))
         return rc;
     bool wasActive = Upper(ActiveName(root)) == Upper(from);
-    if (!ShellRename((root + from).c_str(), (root + name).c_str()))
+    // The active one: the pointer follows the folder whenever the rename is cut short.
+    if (!RenameConfigFolder(root, from, name, wasActive ? name.c_str() : nullptr))
         return Fail("The configuration could not be renamed.");
-    return wasActive ? SetActive(root, name) : 0;
+    return 0;
 }
 
 int CmdDelete(const std::string& old)

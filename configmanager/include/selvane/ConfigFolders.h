@@ -30,10 +30,25 @@ TARVIC_EXPORT BOOL WriteDescCnf(const char* file, const char* key, const char* v
 
 // Creates the target folder (it must not exist) and copies into it the files that
 // the source pattern (a folder + "/*.*") matches, not the sub-folders nor a save's
-// temporaries and journal. A failed copy removes the folder it created.
+// temporaries. The copy is built under a temporary name beside the target and takes
+// the target's name once whole, so a copy cut short leaves no folder under that name
+// (SweepConfigRoot removes what it left). A source folder that holds the journal
+// of a save cut short is refused (its files may be half saved), with the text in
+// ConfigManagerGetLastError. A failed copy leaves nothing.
 TARVIC_EXPORT BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder);
+// Removes from the configuration root what commands cut short left there: the folders
+// of copies (not a copy still being built) and the temporaries of its files
+// ("configpath.ini"); returns how many went.
+TARVIC_EXPORT int SweepConfigRoot(const std::string& root);
 // Renames a folder or file; fails when the new name exists.
 TARVIC_EXPORT BOOL ShellRename(const char* oldFolder, const char* newFolder);
+// Renames the configuration from to the name to inside root (never over an existing
+// name). activeName, when the configuration is the active one, is the name
+// "ConfigPath" receives: the pointer follows the folder through the note of
+// SysNoteConfigRename, so that whenever the rename is cut short parameter 4 names
+// the folder under the name it then has. FALSE when nothing was renamed.
+TARVIC_EXPORT BOOL RenameConfigFolder(const std::string& root, const std::string& from, const std::string& to,
+                                      const char* activeName);
 // Deletes a folder with its contents (or a file, or what a pattern matches);
 // with confirm set the user is asked first through a message box.
 TARVIC_EXPORT BOOL ShellDelete(const char* folder, BOOL confirm);
@@ -53,15 +68,16 @@ TARVIC_EXPORT CString ConfigDateToday();
 // The configuration root: stored-data directory + "/Config/". False (with the
 // settings helpers' text in error) when the stored-data directory cannot be read.
 TARVIC_EXPORT bool GetConfigRoot(std::string& root, char* error = nullptr);
-// The configurations of a root: its sub-folders, sorted without regard to case.
+// The configurations of a root: its sub-folders, sorted without regard to case; a
+// folder under a temporary's name (a copy being built) is none.
 TARVIC_EXPORT std::vector<std::string> ListConfigs(const std::string& root);
 // The folder name of the configuration that has this name, compared in upper
 // case; empty when there is none.
 TARVIC_EXPORT std::string FindConfig(const std::string& root, const std::string& name);
 // Creates root/name and writes "Create", "Modif" (today) and "Description" (the
 // text, or "Description Configuration <name>" when empty) into its "DescCnf.ini".
-// Fails when the folder cannot be made (an existing one included) and for a name
-// that IsValidConfigName refuses.
+// Fails when the folder cannot be made (an existing one included), for a name
+// that IsValidConfigName refuses and for a temporary's name (which no list shows).
 TARVIC_EXPORT BOOL CreateConfigFolder(const std::string& root, const std::string& name, const char* description);
 // Windows wildcard match ('*', '?', "*.*" matches every name) without regard to case.
 TARVIC_EXPORT bool MatchWildcard(const char* pattern, const char* name);

@@ -79,6 +79,15 @@ int SysGetParamInt(int id, int* number, char* error);
 int SysSetParam(int id, const char* value, char* error);
 // Writes key=value into [SYSTEM] of "configpath.ini".
 int SysWriteIniParam(const char* key, const char* value, char* error);
+// Notes in "configpath.ini", before the active configuration's folder is renamed, the
+// name it gets (null or empty removes the note). While the note is there and the folder
+// "ConfigPath" names is gone, parameter 4 is the folder the note names: a rename cut
+// short between the folder and the pointer still opens the configuration. Writing
+// parameter 4 removes the note.
+int SysNoteConfigRename(const char* newName, char* error);
+// Writes the active configuration that parameter 4 reads back into "ConfigPath" when a
+// rename's note is still there (a rename cut short), removing the note. 1 when nothing was left to do.
+int SysSettleConfigPath(char* error);
 int SysGetIniParam(int id, char* value, char* error);
 int SysGetRegParam(int id, char* value, char* error);
 // Reads one registry value as text (numbers as signed decimal); code 0, 7 (key not opened) or 6 (value not read).

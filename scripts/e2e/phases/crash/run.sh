@@ -8,8 +8,10 @@
 # with no temporary, and say when it put a save back. A SIGTERM during the save lets it finish and ends the
 # program without a question. A save killed and its configuration renamed before the next start comes
 # back all old. A journal planted in a backup, a copied configuration and the library is not followed, nor
-# is the journal of a killed save in a copy or a duplicate of its configuration. Last, others.sh plants what
-# another local account could: a journal forged from stat, the logs linked to the user's files.
+# is the journal of a killed save in a copy or a duplicate of its configuration; a duplicate of the configuration
+# whose save was killed is refused. selvanectl's rename and duplicate are killed too (ctl-kills.sh). Last,
+# others.sh plants what another local account could: a journal forged from stat, the logs linked to the
+# user's files.
 # The run's stored data is as it was afterwards.
 # needs:
 failed=0
@@ -169,11 +171,16 @@ shot=$(grep '^/.*\.png$' "$out/planted/restart.out" | tail -1)
 check planted "$stored/Config/PLANTED/Tarvic.log" "$victim" "$stored/Config/PLANTED" "$library" || failed=1
 
 # The journal of a save of this configuration killed before its commit (every file renamed, the library's
-# too) goes with a copy of the folder made as from an archive or a share; a duplicate leaves it out, and it is
-# put in by hand. In neither copy is it followed: the library, the copy and the configuration it was
-# written in stay as they were, and the start names the journal as an error and leaves it.
+# too) goes with a copy of the folder made as from an archive or a share. A duplicate of the configuration
+# is refused while the journal is there (its files are half saved), saying to open it first; a duplicate
+# made before the save gets the journal by hand. In neither copy is it followed: the library, the copy and
+# the configuration it was written in stay as they were, and the start names the journal as an error and
+# leaves it.
 restore_base
 commit_at=$(check commit "$out/whole/ops.log") || exit 1
+mkdir -p "$out/bound"
+ctl duplicate "$config_name" DUPLICATED > "$out/bound/duplicate.out" 2>&1 || failed=1
+check copied-without "$stored/Config/DUPLICATED" || failed=1
 rc=$(crash_run bound "$script" TARVIC_TEST_KILL_AT="$commit_at" 2>/dev/null)
 saved="$stored/Config/$config_name"
 if [ "$rc" -ne 137 ] || [ ! -f "$saved/tarvic-save.tarvic-tmp-journal" ]; then
@@ -182,8 +189,12 @@ if [ "$rc" -ne 137 ] || [ ! -f "$saved/tarvic-save.tarvic-tmp-journal" ]; then
 else
   library=$(find "$stored" -name edslist.xml -printf '%h\n' -quit)
   cp -a "$saved" "$stored/Config/COPIED"
-  ctl duplicate "$config_name" DUPLICATED > "$out/bound/duplicate.out" 2>&1 || failed=1
-  check copied-without "$stored/Config/DUPLICATED" || failed=1
+  if ctl duplicate "$config_name" REFUSED > "$out/bound/refused.out" 2>&1 || [ -e "$stored/Config/REFUSED" ]; then
+    echo "run-e2e: crash: bound: a configuration whose save was cut short was duplicated" >&2
+    failed=1
+  fi
+  grep -q "its last save was cut short.*Make it the active configuration and start Tarvic" "$out/bound/refused.out" ||
+    { echo "run-e2e: crash: bound: the refused duplicate does not say what to do:" >&2; cat "$out/bound/refused.out" >&2; failed=1; }
   cp -a "$saved/tarvic-save.tarvic-tmp-journal" "$stored/Config/DUPLICATED/"
   for copy in COPIED DUPLICATED; do
     mkdir -p "$out/bound-$copy"
@@ -193,6 +204,11 @@ else
     check refused "$out/bound-$copy/before.json" "$out/bound-$copy/messages.log" "$stored/Config/$copy" || failed=1
   done
 fi
+
+# The configuration manager's rename and duplicate killed at their file operations: a block of its own
+# (ctl-kills.sh, check_ctl_kills.py).
+source "$E2E_ROOT/scripts/e2e/phases/crash/ctl-kills.sh"
+ctl_kills "$config_name" || failed=1
 
 # What another local account can plant: a journal forged from stat, logs linked to the user's files.
 source "$E2E_ROOT/scripts/e2e/phases/crash/others.sh"
