@@ -20,6 +20,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <cstring>
+#include <memory>
 
 IMPLEMENT_DYNCREATE(CTreeViewChan, CTreeView)
 
@@ -248,7 +249,9 @@ void CTreeViewChan::EditDeviceName()
     dlg.m_strName = pEquipment->m_strName;
     dlg.m_hEquip = pEquipment->m_hEquip;
     dlg.m_pTagDatabase = pDoc->GetTagDatabase();
-    if (dlg.DoModal() != IDOK)
+    const std::weak_ptr<int> alive = AliveToken();
+    // The program may have been left while the dialog was open: the view and its document are gone.
+    if (dlg.DoModal() != IDOK || alive.expired())
         return;
     pDoc->SetTagModified();
     pEquipment->m_strName = dlg.m_strName;
@@ -257,6 +260,9 @@ void CTreeViewChan::EditDeviceName()
 
 void CTreeViewChan::RunCommand(UINT nID)
 {
+    // A command may open a sheet or a box, and File > Exit may come while it is open: the view is gone
+    // once it returns.
+    const std::weak_ptr<int> alive = AliveToken();
     CMainFrame* pFrame = Frame();
     const int nType = SelectedType();
     switch (nID) {
@@ -269,7 +275,8 @@ void CTreeViewChan::RunCommand(UINT nID)
         break;
     case ID_GO_ONLINE:
     case ID_DOWNLOAD:
-        if (SaveBefore(nID == ID_GO_ONLINE ? IDS_SAVE_BEFORE_ONLINE : IDS_SAVE_BEFORE_DOWNLOAD) && m_pAccess)
+        if (SaveBefore(nID == ID_GO_ONLINE ? IDS_SAVE_BEFORE_ONLINE : IDS_SAVE_BEFORE_DOWNLOAD) && !alive.expired() &&
+            m_pAccess)
             m_pAccess->UserConfigOnCommand(nID);
         break;
     case ID_GO_OFFLINE:
@@ -283,11 +290,13 @@ void CTreeViewChan::RunCommand(UINT nID)
     case ID_DIAGNOSTIC: {
         CConsoleApp* pApp = AfxGetConsoleApp();
         if (pFrame && pApp && pFrame->IsConfigurationModified() && m_nDiagnostic == 0) {
-            if (AfxMessageBox(Str(IDS_SAVE_BEFORE_DIAG), MB_YESNO) != IDYES)
+            if (AfxMessageBox(Str(IDS_SAVE_BEFORE_DIAG), MB_YESNO) != IDYES || alive.expired())
                 return;
             pApp->SetSaveWithoutPrompt(1);
             pFrame->SaveAllModified();
             pApp->SetSaveWithoutPrompt(0);
+            if (alive.expired())
+                return;
         }
         m_nDiagnostic = !m_nDiagnostic;
         if (m_pAccess)
@@ -310,6 +319,8 @@ void CTreeViewChan::RunCommand(UINT nID)
             m_pAccess->UserConfigOnCommand(nID);
         break;
     }
+    if (alive.expired())
+        return;
     if (GetTreeCtrl().GetSafeHwnd())
         GetTreeCtrl().SetFocus();
 }

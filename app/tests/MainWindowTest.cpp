@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -649,6 +650,37 @@ TEST_F(MainWindowTest, ChannelTreeRoutesCommandsToThePlugin)
     pView->RunCommand(ID_TOGGLE_DEVICES);
     EXPECT_EQ(expanded(), before);
     Shot(Frame().GetMainWindow(), "main-channel.png");
+}
+
+// File > Exit while a sheet opened from the channel tree is open (a script reaches the menu then): the
+// channels close under the sheet, and the tree's command, once the sheet ends, leaves its gone view alone.
+TEST_F(MainWindowTest, AnExitWhileATreeSheetIsOpenEndsTheCommandWithoutItsView)
+{
+    Request("devices 2\nsheet\nmodified 0\n");
+    FirstUpdate();
+    CTreeViewChan* pView = ChanTree();
+    ASSERT_NE(pView, nullptr);
+    CTreeCtrl& tree = pView->GetTreeCtrl();
+    tree.SelectItem(tree.GetRootItem());
+    int nEnded = 0;
+    m_pApp->SetEndMainLoopFunction([&nEnded] { ++nEnded; });
+    bool bAnswered = false;
+    OnNextModal([this, &nEnded, &bAnswered](QWidget* pSheet) {
+        QPointer<QWidget> w = pSheet;
+        Frame().SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+        QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 60000);
+        EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 0) << "the channel closed under the sheet";
+        if (auto* pDlg = w ? dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(w)) : nullptr)
+            pDlg->EndDialog(IDCANCEL);
+        bAnswered = true;
+    });
+    // The node's Properties, as Space or a double click runs it.
+    pView->RunCommand(ID_TREE_PROPERTIES);
+    m_pApp->SetEndMainLoopFunction(nullptr);
+    EXPECT_TRUE(bAnswered);
+    EXPECT_TRUE(Called("A sheet ended 2")) << ::testing::PrintToString(Calls());
+    EXPECT_EQ(nEnded, 1);
+    EXPECT_EQ(ChanTree(), nullptr);
 }
 
 TEST_F(MainWindowTest, PluginMenuReplacesTheFifthEntryOfASevenEntryMenu)

@@ -17,6 +17,7 @@
 //   network <n>         NetConfigRefresh shows n detected devices under the root (none by default);
 //                       NetConfigGetNetwork finds 3, or the n of "scan <n>"
 //   wizard cancelled    EquipListCustomAdd answers that its wizard was left by Cancel
+//   sheet               the node's Properties (20005) runs a modal dialog, "Stub Properties", as a sheet does
 // The variant built with STUB_NO_CUSTOM_ADD has no EquipListCustomAdd.
 // Its channel listing is one line, "Stub <name> channel listing".
 // Its menus 100 (context) and 101 (channel), toolbar 102 and the texts of
@@ -27,6 +28,7 @@
 #include "platform/File.h"
 #include "platform/Resource.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/TreeCtrl.h"
@@ -60,7 +62,11 @@ const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus":
  {"id": 100, "items": [{"text": "Node", "items": [{"id": 20005, "text": "&Properties"}, {"id": 20012, "text": "&Insert"},
    {"id": 20003, "text": "&Delete"}, {"separator": true}, {"id": 20013, "text": "&Expand or collapse"}]}]},
  {"id": 101, "items": [{"text": "Channel", "items": [{"id": 20014, "text": "&Go Online"}, {"id": 20015, "text": "Go &Offline"},
-   {"id": 20009, "text": "&Diagnostic"}, {"id": 20016, "text": "Do&wnload"}]}]}]})JSON";
+   {"id": 20009, "text": "&Diagnostic"}, {"id": 20016, "text": "Do&wnload"}]}]}],
+ "dialogs": [{"id": 29901, "title": "Stub Properties", "size": [120, 40],
+   "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME"],
+   "controls": [{"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"],
+                 "rect": [35, 12, 50, 14]}]}]})JSON";
 const UINT kToolBar[] = {20014, 20015, 0, 20009};
 
 // The tree's images (bitmap 103): eight 16-pixel cells.
@@ -377,7 +383,15 @@ BOOL UserConfigIsModified(BC_ARGS0)
     Log("UserConfigIsModified " + BC);
     return Requested("modified 0") ? FALSE : TRUE;
 }
-void UserConfigOnCommand(BC_ARGS UINT nId) { Log("UserConfigOnCommand " + BC + std::to_string(nId)); }
+void UserConfigOnCommand(BC_ARGS UINT nId)
+{
+    Log("UserConfigOnCommand " + BC + std::to_string(nId));
+    if (nId == 20005 && Requested("sheet")) {
+        CDialog dlg(29901);
+        const INT_PTR nResult = dlg.DoModal();
+        Log("sheet ended " + std::to_string(nResult));
+    }
+}
 BOOL UserConfigOnSupportedCommand(BC_ARGS UINT nId, DWORD* pdw)
 {
     Log("UserConfigOnSupportedCommand " + BC + std::to_string(nId));

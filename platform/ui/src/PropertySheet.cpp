@@ -2,7 +2,9 @@
 
 #include "WndHook.h"
 
+#include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -102,6 +105,60 @@ public:
 private:
     CPropertyPage* m_pPage;
 };
+
+// The sheet's page keys, seen before any control of the sheet: an edit, a combo box or an in-place editor
+// would take them as its own (a drop-down list steps its choice with Ctrl+PgDown).
+class CPageKeyFilter : public QObject
+{
+public:
+    CPageKeyFilter(QWidget* pSheet, std::function<void(int)> fnStep)
+        : QObject(pSheet), m_pSheet(pSheet), m_fnStep(std::move(fnStep))
+    {
+    }
+
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        const QEvent::Type type = pEvent->type();
+        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+            return false;
+        auto* w = qobject_cast<QWidget*>(pWatched);
+        if (!w || !m_pSheet || w->window() != m_pSheet)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(pEvent);
+        const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        int nStep = 0;
+        if (mods == Qt::ControlModifier && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_PageDown))
+            nStep = 1;
+        else if (mods == Qt::ControlModifier && k->key() == Qt::Key_PageUp)
+            nStep = -1;
+        else if (mods == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                 (k->key() == Qt::Key_Backtab || k->key() == Qt::Key_Tab))
+            nStep = -1;
+        if (nStep == 0)
+            return false;
+        // The override is accepted so that no shortcut takes the key: it comes here as a key press.
+        if (type == QEvent::ShortcutOverride) {
+            k->accept();
+            return true;
+        }
+        k->accept();
+        GuardedCall("property sheet page key", [&] { m_fnStep(nStep); });
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_pSheet;
+    std::function<void(int)> m_fnStep;
+};
+
+// The first control of the page a Tab reaches, or null.
+QWidget* FirstTabStopOf(QWidget* pPage)
+{
+    for (QWidget* w = pPage->nextInFocusChain(); w && w != pPage; w = w->nextInFocusChain())
+        if (pPage->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(pPage) && w->isEnabled())
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
@@ -388,6 +445,31 @@ void CPropertySheet::OnTabChanged(int nIndex)
     SetActivePage(nIndex);
 }
 
+void CPropertySheet::StepPage(int nStep)
+{
+    const int nCount = GetPageCount();
+    if (!m_hWnd || IsWizard() || nCount < 2 || m_nActive < 0)
+        return;
+    QWidget* pFocus = QApplication::focusWidget();
+    const bool bOnTabs = m_tab.m_hWnd && pFocus && (pFocus == m_tab.m_hWnd || m_tab.m_hWnd->isAncestorOf(pFocus));
+    const int nNext = ((m_nActive + nStep) % nCount + nCount) % nCount;
+    CPropertyPage* pOld = GetPage(m_nActive);
+    if (pOld && pOld->m_hWnd && !pOld->OnKillActive())
+        return;
+    QPointer<QWidget> guard = m_hWnd;
+    if (!SetActivePage(nNext) || !guard)
+        return;
+    // The keyboard stays on the tabs, or goes to the new page's first control.
+    CPropertyPage* pNew = GetPage(m_nActive);
+    QWidget* pTarget = bOnTabs ? m_tab.m_hWnd : nullptr;
+    if (!pTarget && pNew && pNew->m_hWnd)
+        pTarget = FirstTabStopOf(pNew->m_hWnd);
+    if (!pTarget)
+        pTarget = m_tab.m_hWnd;
+    if (pTarget)
+        pTarget->setFocus(Qt::TabFocusReason);
+}
+
 CTabCtrl* CPropertySheet::GetTabControl()
 {
     return m_tab.m_hWnd ? &m_tab : nullptr;
@@ -636,6 +718,11 @@ BOOL CPropertySheet::OnInitDialog()
             GuardedCall("property sheet tab", [&] { OnTabChanged(n); });
         });
     }
+    // A child of the sheet's window: it goes with it.
+    qApp->installEventFilter(new CPageKeyFilter(m_hWnd, [this, alive = AliveToken()](int nStep) {
+        if (!alive.expired())
+            StepPage(nStep);
+    }));
     LayoutSheet();
     if (!m_pages.empty()) {
         int nStart = static_cast<int>(m_psh.nStartPage);

@@ -300,4 +300,117 @@ TEST_F(PropertySheetTest, WizardButtonsFollowThePageAndReturnPressesTheShownOne)
     EXPECT_EQ(static_cast<INT_PTR>(ID_WIZFINISH), nResult);
 }
 
+// A page whose controls take PgUp, PgDown and Tab themselves: a drop-down list steps its choice, a
+// multi-line edit asks for every key.
+const char* kKeyPage = R"({
+  "format": "tarvic-dialogs", "version": 1,
+  "dialogs": [
+    {"id": 9203, "title": "Device", "size": [180, 80], "font": {"face": "MS Sans Serif", "size": 8},
+     "style": ["WS_CHILD", "DS_SETFONT"],
+     "controls": [
+       {"id": 510, "class": "COMBOBOX", "style": ["CBS_DROPDOWNLIST", "WS_TABSTOP"], "rect": [7, 7, 60, 60]},
+       {"id": 511, "class": "EDIT", "text": "name", "style": ["WS_BORDER", "WS_TABSTOP"], "rect": [7, 24, 100, 13]},
+       {"id": 512, "class": "EDIT", "text": "line", "style": ["ES_MULTILINE", "ES_WANTRETURN", "WS_BORDER", "WS_TABSTOP"],
+        "rect": [7, 40, 100, 30]}
+     ]}
+  ]
+})";
+
+// Ctrl+Tab and Ctrl+PgDown show the next page, Ctrl+Shift+Tab and Ctrl+PgUp the previous one (round),
+// wherever the focus is: no control of the page takes them. The keyboard goes to the new page's first
+// field, or stays on the tabs; a page that refuses to be left keeps the sheet where it is. A wizard has
+// no such keys.
+TEST_F(PropertySheetTest, CtrlTabAndCtrlPageKeysChangePagesWhereverTheFocusIs)
+{
+    CString strError;
+    ASSERT_TRUE(CDialogTemplates::LoadJson(kKeyPage, &strError)) << strError.GetString();
+    CCountingPage device(9203);
+    CPropertySheet sheet("Device");
+    sheet.AddPage(&device);
+    sheet.AddPage(&m_first);
+    sheet.AddPage(&m_second);
+    RunModal(sheet, [&] {
+        sheet.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.m_hWnd));
+        auto* pTabs = qobject_cast<QTabWidget*>(sheet.GetTabControl()->m_hWnd);
+        ASSERT_NE(nullptr, pTabs);
+        HWND hCombo = device.GetDlgItem(510)->m_hWnd;
+        for (const char* psz : {"001", "002", "003", "004"})
+            SendMessage(hCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(psz));
+        struct
+        {
+            const char* pszCase;
+            int nFocus; // a control of the device page, 0 the tab bar
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            int nPage;
+            int nFocusAfter; // a control of the page shown then, 0 the tab bar
+        } const cases[] = {
+            {"Ctrl+PgDown in the drop-down list", 510, Qt::Key_PageDown, Qt::ControlModifier, 1, 501},
+            {"Ctrl+Tab in the drop-down list", 510, Qt::Key_Tab, Qt::ControlModifier, 1, 501},
+            {"Ctrl+PgUp in the edit", 511, Qt::Key_PageUp, Qt::ControlModifier, 2, 502},
+            {"Ctrl+Shift+Tab in the edit", 511, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier, 2, 502},
+            {"Ctrl+Shift+Tab as Backtab", 511, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, 502},
+            {"Ctrl+Tab in the multi-line edit", 512, Qt::Key_Tab, Qt::ControlModifier, 1, 501},
+            {"Ctrl+PgDown in the multi-line edit", 512, Qt::Key_PageDown, Qt::ControlModifier, 1, 501},
+            {"Ctrl+PgDown on the tabs", 0, Qt::Key_PageDown, Qt::ControlModifier, 1, 0},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pszCase);
+            sheet.SetActivePage(0);
+            SendMessage(hCombo, CB_SETCURSEL, 0, 0);
+            device.SetDlgItemText(511, "name");
+            device.SetDlgItemText(512, "line");
+            QWidget* pFocus = c.nFocus ? device.GetDlgItem(c.nFocus)->m_hWnd : pTabs->tabBar();
+            pFocus->setFocus(Qt::OtherFocusReason);
+            ASSERT_EQ(pFocus, QApplication::focusWidget());
+            QTest::keyClick(pFocus, c.key, c.mods);
+            EXPECT_EQ(c.nPage, sheet.GetActiveIndex());
+            EXPECT_EQ(c.nPage, pTabs->currentIndex());
+            EXPECT_EQ(0, SendMessage(hCombo, CB_GETCURSEL, 0, 0)) << "the list kept its choice";
+            CString strEdit;
+            CString strLines;
+            device.GetDlgItemText(511, strEdit);
+            device.GetDlgItemText(512, strLines);
+            EXPECT_EQ("name", std::string(strEdit.GetString()));
+            EXPECT_EQ("line", std::string(strLines.GetString()));
+            CPropertyPage* pShown = sheet.GetActivePage();
+            CWnd* pItem = c.nFocusAfter ? pShown->GetDlgItem(c.nFocusAfter) : nullptr;
+            QWidget* pExpected = c.nFocusAfter ? (pItem ? pItem->m_hWnd : nullptr) : pTabs->tabBar();
+            EXPECT_EQ(pExpected, QApplication::focusWidget());
+        }
+        // The page being left is asked, as a click on a tab asks it.
+        sheet.SetActivePage(0);
+        device.GetDlgItem(511)->SetFocus();
+        device.m_bLeave = FALSE;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_EQ(0, sheet.GetActiveIndex());
+        device.m_bLeave = TRUE;
+        // Keys without Ctrl, or with Alt too, are the controls' own.
+        SendMessage(hCombo, CB_SETCURSEL, 0, 0);
+        device.GetDlgItem(510)->SetFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(0, sheet.GetActiveIndex());
+        SendMessage(hCombo, CB_SETCURSEL, 0, 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        EXPECT_EQ(0, sheet.GetActiveIndex());
+        EXPECT_NE(0, SendMessage(hCombo, CB_GETCURSEL, 0, 0)) << "the list steps its choice with PgDown";
+    });
+    CDialogTemplates::Remove(9203);
+
+    // A wizard goes by its buttons: Ctrl+Tab moves no page.
+    CPropertySheet wizard("Wizard");
+    wizard.SetWizardMode();
+    wizard.AddPage(&m_first);
+    wizard.AddPage(&m_second);
+    RunModal(wizard, [&] {
+        wizard.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.m_hWnd));
+        m_first.GetDlgItem(501)->SetFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(0, wizard.GetActiveIndex());
+    });
+}
+
 } // namespace

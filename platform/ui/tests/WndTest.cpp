@@ -9,10 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -562,6 +565,142 @@ TEST_F(WndTest, KeysTypedAtABusyWindowReachTheOwnerAfterIt)
     EXPECT_EQ(1, nHelp);
     EXPECT_TRUE(owner.m_hWnd->isVisible());
     owner.DestroyWindow();
+}
+
+// A dialog opened by a key typed ahead: it records what its first field holds when OK ends it.
+class CTypedDialog : public CDialog
+{
+public:
+    using CDialog::CDialog;
+    std::function<void(CTypedDialog&)> m_fnInit;
+    CString m_strTyped;
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        GetDlgItem(100)->SetFocus();
+        if (m_fnInit)
+            m_fnInit(*this);
+        return FALSE;
+    }
+    void OnOK() override
+    {
+        GetDlgItemText(100, m_strTyped);
+        CDialog::OnOK();
+    }
+};
+
+// A kept key that opens a modal window hands the keys after it to that window, in their order, as the
+// user typed them for it: its field takes "xy", Return ends it; F1 comes after, to the owner again. A key
+// typed at the window while kept keys still wait for their turn comes after them.
+TEST_F(WndTest, KeysTypedAheadReachTheModalWindowAnEarlierKeyOpened)
+{
+    CDialog owner;
+    OpenDialog(owner);
+    owner.GetDlgItem(101)->SetFocus();
+    auto* pOwnerEdit = qobject_cast<QLineEdit*>(owner.GetDlgItem(101)->m_hWnd);
+    ASSERT_NE(nullptr, pOwnerEdit);
+    int nHelp = 0;
+    QShortcut help(QKeySequence(Qt::Key_F1), owner.m_hWnd);
+    QObject::connect(&help, &QShortcut::activated, [&] { ++nHelp; });
+    INT_PTR nResult = 0;
+    CString strTyped;
+    int nOpened = 0;
+    QShortcut open(QKeySequence(Qt::Key_F2), owner.m_hWnd);
+    QObject::connect(&open, &QShortcut::activated, [&] {
+        ++nOpened;
+        CTypedDialog dlg(9001, &owner);
+        dlg.m_fnInit = [](CTypedDialog& d) {
+            // Typed by the user while the kept keys are being handed on.
+            QTest::keyClick(d.GetDlgItem(100)->m_hWnd, Qt::Key_Z);
+        };
+        // Only when the keys never come: the test ends instead of waiting in the dialog for ever.
+        QTimer::singleShot(20000, owner.m_hWnd, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                if (auto* p = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(w)))
+                    p->EndDialog(IDABORT);
+        });
+        nResult = dlg.DoModal();
+        strTyped = dlg.m_strTyped;
+    });
+    {
+        CDialog busy;
+        ASSERT_TRUE(busy.Create(9001, &owner));
+        busy.ShowWindow(SW_SHOW);
+        busy.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
+        owner.EnableWindow(FALSE);
+        {
+            CTypeAhead typeAhead(busy.m_hWnd);
+            QTest::keyClick(busy.m_hWnd, Qt::Key_F2);
+            QTest::keyClicks(busy.m_hWnd, "xy");
+            QTest::keyClick(busy.m_hWnd, Qt::Key_Return);
+            QTest::keyClick(busy.m_hWnd, Qt::Key_F1);
+            EXPECT_EQ(0, nOpened);
+            owner.EnableWindow(TRUE);
+            owner.GetDlgItem(101)->SetFocus();
+        }
+        busy.DestroyWindow();
+    }
+    for (int i = 0; i < 2000 && (nHelp == 0 || pOwnerEdit->text().isEmpty()); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(1, nOpened);
+    EXPECT_EQ(IDOK, nResult);
+    EXPECT_EQ("xy", std::string(strTyped.GetString()));
+    EXPECT_EQ(1, nHelp);
+    EXPECT_EQ(QString("z"), pOwnerEdit->text());
+    owner.DestroyWindow();
+}
+
+// A click at the window the busy window greys is lost, and so are the keys typed after it, which were
+// meant for what the click would have chosen; keys before it, and a click at the busy window itself,
+// keep theirs.
+TEST_F(WndTest, KeysAfterAClickLostBehindABusyWindowAreLostWithIt)
+{
+    struct
+    {
+        const char* pszCase;
+        bool bClickOwner;
+        const char* pszArrives;
+    } const cases[] = {
+        {"a click at the greyed owner", true, "a"},
+        {"a click at the busy window", false, "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CDialog owner;
+        OpenDialog(owner);
+        owner.GetDlgItem(101)->SetFocus();
+        auto* pEdit = qobject_cast<QLineEdit*>(owner.GetDlgItem(101)->m_hWnd);
+        auto* pOther = qobject_cast<QLineEdit*>(owner.GetDlgItem(100)->m_hWnd);
+        ASSERT_NE(nullptr, pEdit);
+        ASSERT_NE(nullptr, pOther);
+        {
+            CDialog busy;
+            ASSERT_TRUE(busy.Create(9001, &owner));
+            busy.ShowWindow(SW_SHOW);
+            busy.m_hWnd->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
+            owner.EnableWindow(FALSE);
+            {
+                CTypeAhead typeAhead(busy.m_hWnd);
+                QTest::keyClick(busy.m_hWnd, Qt::Key_A);
+                QWidget* pClicked = c.bClickOwner ? pOther : busy.GetDlgItem(102)->m_hWnd;
+                QTest::mouseClick(pClicked, Qt::LeftButton, Qt::NoModifier, pClicked->rect().center());
+                QTest::keyClick(busy.m_hWnd, Qt::Key_B);
+                owner.EnableWindow(TRUE);
+                owner.GetDlgItem(101)->SetFocus();
+            }
+            busy.DestroyWindow();
+        }
+        for (int i = 0; i < 500 && pEdit->text().size() < static_cast<int>(std::strlen(c.pszArrives)); ++i)
+            QTest::qWait(10);
+        // Whatever was still to come has come: a fixed number of rounds, no clock.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(QString(c.pszArrives), pEdit->text());
+        EXPECT_EQ(QString(), pOther->text());
+        owner.DestroyWindow();
+    }
 }
 
 } // namespace

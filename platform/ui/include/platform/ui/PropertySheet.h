@@ -180,6 +180,9 @@ private:
     void ShowWizardHeader(CPropertyPage* pPage);
     void OnTabChanged(int nIndex);
     void SelectTab(int nIndex);
+    // Ctrl+Tab and Ctrl+PgDown (nStep 1), Ctrl+Shift+Tab and Ctrl+PgUp (-1): the next or previous page,
+    // asked as a click on its tab asks.
+    void StepPage(int nStep);
 
     std::vector<CPropertyPage*> m_pages;
     CString m_strCaption;
