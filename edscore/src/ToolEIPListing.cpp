@@ -194,12 +194,22 @@ CAppParamGroup* ResetDisplayGroupRoot(CAppParamGroup* pDisplayGroup)
 {
     if (pDisplayGroup == nullptr)
         return nullptr;
-    if (pDisplayGroup->_GetAt(kDisplayRoot) != nullptr)
+    // The new root takes the old one's place: each save rebuilds it, and a root moved to the end would
+    // write the channel's tree in another order at every save of an unchanged configuration.
+    const CAppParam* pOld = pDisplayGroup->_GetAt(kDisplayRoot);
+    int nPlace = -1;
+    int nCount = 0;
+    for (POSITION pos = pOld != nullptr ? pDisplayGroup->GetStartPosition() : nullptr; pos != nullptr; ++nCount)
+        if (pDisplayGroup->GetNextPtr(pos) == pOld)
+            nPlace = nCount;
+    if (nPlace >= 0)
         pDisplayGroup->RemoveParam(kDisplayRoot);
     auto pRoot = std::make_unique<CAppParamGroup>();
     if (pDisplayGroup->SetAt(kDisplayRoot, pRoot.get(), CAppParamGroup::EN_ADD_KEY) != pRoot.get() ||
         pRoot->GetParent() != pDisplayGroup)
         return nullptr;
+    for (int n = static_cast<int>(pDisplayGroup->GetCount()) - 1; nPlace >= 0 && n > nPlace; --n)
+        pDisplayGroup->MoveUp(kDisplayRoot);
     return pRoot.release();
 }
 

@@ -910,10 +910,13 @@ namespace {
 
 void SetText(CAppParamGroup* pGroup, const char* pszKey, const CString& strText)
 {
-    if (CAppParam* pParam = pGroup->_GetAt(pszKey); pParam != nullptr)
+    // A new member holds the text as its value, as a later save's SetValue writes it: the constructor's
+    // argument is a name.
+    CAppParam* pParam = pGroup->_GetAt(pszKey);
+    if (pParam == nullptr)
+        pParam = pGroup->SetAt(pszKey, new CAppParamValue());
+    if (pParam != nullptr)
         pParam->SetValue(strText);
-    else
-        pGroup->SetAt(pszKey, new CAppParamValue(strText));
 }
 
 CString HexBytes(const std::vector<BYTE>& bytes)

@@ -7,6 +7,7 @@
 #include "common/LinkSeams.h"
 #include "dravo/Dravo.h"
 #include "platform/Format.h"
+#include "vantor/AppStreamBin.h"
 #include "edscore/EdsKeys.h"
 #include "edscore/UserParamAssembly.h"
 
@@ -418,7 +419,9 @@ TEST_F(EipRuleTest, SaveWritesEachConnectionsParameterListing)
     CAppParamGroup* pFirst = AddConnection(pDevice, "DISPLAY_CONN1", c);
     c.pszName = "Conn2";
     c.pszPath = "20 04 24 96";
-    CAppParamGroup* pSecond = AddConnection(pDevice, "DISPLAY_CONN2", c);
+    ST_CONN second = c;
+    second.pszName = "Conn2";
+    CAppParamGroup* pSecond = AddConnection(pDevice, "DISPLAY_CONN2", second);
     AddText(pSecond, "LST_PARAM", "stale");
     ASSERT_TRUE(Build());
 
@@ -974,6 +977,42 @@ TEST_F(EipRuleTest, ExpertListingAndProperties)
     EXPECT_EQ(pDisplay->_GetAt("EXP_CONN_PROPERTIES"), nullptr);
     ASSERT_TRUE(pDisplay->GetValue("SAVE_LST", strList));
     EXPECT_TRUE(strList.IsEmpty());
+}
+
+// A save rebuilds each connection's listing members; the next save of the unchanged channel (in one
+// start, or after a load) must write the channel's tree byte for byte as the first did.
+TEST_F(EipRuleTest, SecondSaveWritesTheSameTree)
+{
+    CAppParamGroup* pConst = m_res.CreateProfile("SYS_CONST");
+    pConst->SetAt("EXP_CONN_PROPERTIES", CopyParamTree(Shipped()->_GetAt("SYS_CONST\\EXP_CONN_PROPERTIES")));
+    CAppParamGroup* pDevice = AddRemote("EQUIPMENT_A", 1);
+    ST_CONN c;
+    c.pszPath = "20 04";
+    CAppParamGroup* pDisplay = AddConnection(pDevice, "DISPLAY_CONN1", c);
+    ST_CONN second = c;
+    second.pszName = "Conn2";
+    CAppParamGroup* pSecond = AddConnection(pDevice, "DISPLAY_CONN2", second);
+    for (const BOOL bExpert : {FALSE, TRUE}) {
+        SetExpertMode(bExpert);
+        std::vector<Bytes> trees;
+        for (int nSave = 0; nSave < 2; ++nSave) {
+            const BOOL bBuilt = Build();
+            ASSERT_TRUE(bBuilt) << bExpert;
+            CAppStreamBin::Save(GetConfigRoot(), File("tree.bin").c_str(), nullptr);
+            trees.push_back(CTempDir::Read(File("tree.bin")));
+        }
+        SetExpertMode(FALSE);
+        EXPECT_EQ(trees[0], trees[1]) << "expert " << bExpert;
+        // The display root keeps the place the first save gave it, before the listings.
+        for (CAppParamGroup* pGroup : {pDisplay, pSecond}) {
+            std::vector<std::string> keys;
+            for (POSITION pos = pGroup->GetStartPosition(); pos != nullptr;)
+                if (const std::string strKey = pGroup->GetNextPtr(pos)->GetKey().str();
+                    strKey == "DISPLAY_GRP_ROOT" || strKey == "LST_PARAM" || strKey == "SAVE_LST")
+                    keys.push_back(strKey);
+            EXPECT_EQ(keys, (std::vector<std::string>{"DISPLAY_GRP_ROOT", "LST_PARAM", "SAVE_LST"})) << bExpert;
+        }
+    }
 }
 
 TEST(EipConnectionName, Utf16OfUtf8)
