@@ -8,8 +8,11 @@ differs.
 
 FIELDS holds what any save may change; LANGUAGE_FIELDS what a save in another language may change too.
 
+ITEM_FILES names the files a start that only adds items writes anew: "--items" leaves them out of a
+compare whose save added items (the rest, the channel's tree among them, must stay as it was).
+
 Usage: savedfolder.py keep FOLDER COPY           (COPY made anew, the files' times kept)
-       savedfolder.py compare COPY FOLDER [--language]
+       savedfolder.py compare COPY FOLDER [--language] [--items]
        savedfolder.py same-type-items FOLDER     (exit 0 when an I/O block of the item files holds
                                                   three items of one type or more)"""
 import pathlib
@@ -89,6 +92,14 @@ LANGUAGE_FIELDS = [
 ]
 
 
+# Files the items a start added are written in; each is left out whole by a compare across that start.
+ITEM_FILES = [
+    (r"ConfTag1_0\.(Bin|Def)", "the item files hold the items added"),
+    (r"item configuration\.lst", "the listing of the items lists the items added"),
+    (r".*\.XSY", "the structures describe the items added"),
+]
+
+
 def same_type_items(folder):
     """The most items of one type one I/O block of the saved item files holds (0 without the files)."""
     import itemfiles
@@ -123,8 +134,9 @@ def first_difference(a, b):
         n, len(a), len(b), a[max(0, n - 20):n + 40], b[max(0, n - 20):n + 40])
 
 
-def compare(copy, folder, language=False, fail=None):
-    """The failures as lines; also given one by one to fail when it is set. Returns (failures, summary)."""
+def compare(copy, folder, language=False, fail=None, items=False):
+    """The failures as lines; also given one by one to fail when it is set. Returns (failures, summary).
+    With items, the files of ITEM_FILES are left out (the save compared added items)."""
     copy, folder = pathlib.Path(copy), pathlib.Path(folder)
     failures = []
 
@@ -133,6 +145,7 @@ def compare(copy, folder, language=False, fail=None):
         if fail:
             fail(text)
     before, after = files(copy), files(folder)
+    left_out = 0
     rules = FIELDS + (LANGUAGE_FIELDS if language else [])
     for name in sorted(set(before) | set(after)):
         if name not in after:
@@ -143,6 +156,9 @@ def compare(copy, folder, language=False, fail=None):
             continue
         old, new = before[name].read_bytes(), after[name].read_bytes()
         base = pathlib.PurePath(name).name
+        if items and any(re.fullmatch(pattern, base) for pattern, _ in ITEM_FILES):
+            left_out += 1
+            continue
         appended = next((reason for pattern, reason in APPENDED if re.fullmatch(pattern, base)), None)
         if appended is not None:
             if not new.startswith(old):
@@ -161,7 +177,10 @@ def compare(copy, folder, language=False, fail=None):
             bad("%s differs%s: %s" % (name, " outside %s" % ", ".join(named) if named else "",
                                       first_difference(old, new)))
     summary = "%d files compared byte for byte but for %s; the logs' lines each start adds" % (
-        len(after), "; ".join("%s of %s (%s)" % (f, _label(p), r) for p, f, r, _ in rules))
+        len(after) - left_out, "; ".join("%s of %s (%s)" % (f, _label(p), r) for p, f, r, _ in rules))
+    if items:
+        summary += "; %s left out whole (%s)" % (", ".join(_label(p) for p, _ in ITEM_FILES),
+                                                 "; ".join(r for _, r in ITEM_FILES))
     return failures, summary
 
 
@@ -173,7 +192,7 @@ def main(argv):
         # Three items of one type are the fewest the list's insertion rule puts in another order.
         return 0 if same_type_items(argv[1]) >= 3 else 1
     if len(argv) >= 3 and argv[0] == "compare":
-        failures, summary = compare(argv[1], argv[2], "--language" in argv[3:])
+        failures, summary = compare(argv[1], argv[2], "--language" in argv[3:], items="--items" in argv[3:])
         for line in failures:
             print("savedfolder: " + line, file=sys.stderr)
         print("  " + summary)

@@ -18,10 +18,17 @@ mkdir -p "$out" "$before"
 e2e_keep reopen || failed=1
 if compgen -G "$saved/EDS/*.[eE][dD][sS]" > /dev/null &&
    ! python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" same-type-items "$saved"; then
+  # That start is the first load and save of configure's own save: every file but those the items are
+  # written in (the channel's tree among them) must come out as configure saved it.
+  configured="$E2E_WORK/reopen-configured"
+  python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" keep "$saved" "$configured" || failed=1
   E2E_MESSAGES=('Information: ^Configuration saved\.$')
   e2e_play reopen-items "$E2E_ROOT/scripts/e2e/shared/same-type-items.e2e" /STEP_DEV || failed=1
   python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" same-type-items "$saved" ||
     { echo "run-e2e: reopen: the saved item files hold no three items of one type" >&2; failed=1; }
+  echo "  configure's save against the save of the start that added items:"
+  python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" compare "$configured" "$saved" --items || failed=1
+  rm -rf "$configured"
 fi
 # The whole folder is kept: every file the saves write is compared (shared/savedfolder.py).
 python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" keep "$saved" "$before" || failed=1
