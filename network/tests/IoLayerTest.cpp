@@ -148,6 +148,40 @@ TEST_F(IoLayerTest, OnlyThePeersDatagramsOfTheConnectionAreTaken)
     EXPECT_EQ(m_newData, (std::vector<std::uint8_t>{1}));
 }
 
+// Targets choose their connection IDs: two peers may use the same one, and a removed entry must
+// neither keep taking datagrams nor hide another entry of the same ID and sender.
+TEST_F(IoLayerTest, TheLookupFollowsEntriesAddedAndRemoved)
+{
+    const Bytes data{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4};
+    const int nFirst = AddConsumption();
+    ST_IO_CONSUMPTION other = *m_io.Consumption(nFirst);
+    other.dwPeerAddr = kPeer + 1;
+    const int nOther = m_io.AddConsumption(other);
+    const int nSame = AddConsumption(); // the same ID and sender as the first
+    ASSERT_GE(nSame, 0);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer), nFirst);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer + 1), nOther);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer + 2), -1);
+    EXPECT_TRUE(m_io.Wanted(Datagram(kConnId, 1, data), kPeer + 1));
+    EXPECT_FALSE(m_io.Wanted(Datagram(kConnId, 1, data), kPeer + 2));
+    EXPECT_FALSE(m_io.Wanted(Datagram(kConnId + 1, 1, data), kPeer));
+    // Cut before the connection ID, or another address item: junk.
+    const Bytes whole = Datagram(kConnId, 1, data);
+    EXPECT_FALSE(m_io.Wanted({whole.data(), 9}, kPeer));
+    Bytes connected = whole;
+    connected[2] = 0xA1; // a connected address item, not a sequenced one
+    connected[3] = 0x00;
+    EXPECT_FALSE(m_io.Wanted(connected, kPeer));
+    m_io.RemoveConsumption(nFirst);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer), nSame);
+    m_io.RemoveConsumption(nSame);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer), -1);
+    EXPECT_EQ(Feed(Datagram(kConnId, 2, data)), IO_DROP_UNKNOWN_ID);
+    EXPECT_EQ(Feed(Datagram(kConnId, 2, data), kPeer + 1), IO_TAKEN);
+    m_io.Exit();
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer + 1), -1);
+}
+
 TEST_F(IoLayerTest, ZeroLengthFormatTakesAnEmptyDatagramAsIdle)
 {
     AddConsumption(IO_HEADER_ZERO_LENGTH);
