@@ -243,6 +243,57 @@ TEST_F(IoLayerTest, WatchdogJudgesByTheTimeOfTheLastDatagram)
     EXPECT_EQ(m_io.ConsumptionsInUse(), 0u);
 }
 
+// Steps every 14 ms, as the stack runs them; the time-out is 40 ms.
+TEST_F(IoLayerTest, TheTimeTheStackStoodStillIsNotThePeersSilence)
+{
+    constexpr std::int64_t kStepUs = 14000;
+    const int n = AddConsumption();
+    std::vector<std::uint16_t> timedOut;
+    const auto onTimeout = [&](std::uint16_t w) {
+        timedOut.push_back(w);
+        m_io.RemoveConsumption(n);
+    };
+    const auto step = [&](std::int64_t llAfterUs) {
+        m_llNowUs += llAfterUs;
+        m_io.WatchdogStep(nullptr, onTimeout, kStepUs);
+    };
+    step(kStepUs);
+    ASSERT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
+    // The host stood still 300 ms (its peer, on the same host, could not send either): the peer
+    // has its whole time-out from then on, less the step the stack was due in.
+    step(300000);
+    EXPECT_TRUE(timedOut.empty());
+    step(kStepUs);
+    EXPECT_TRUE(timedOut.empty());
+    // Then the stack ran on time and the peer stayed silent: timed out at its time-out.
+    step(40000 - 2 * kStepUs - 1);
+    EXPECT_TRUE(timedOut.empty());
+    step(1);
+    EXPECT_EQ(timedOut.size(), 1u);
+}
+
+// Late steps within two intervals are the passes' jitter, not a stall: a peer that stopped is timed
+// out at its time-out plus one step at the most.
+TEST_F(IoLayerTest, TheJitterOfTheStepsDoesNotPutTheTimeOutBack)
+{
+    constexpr std::int64_t kStepUs = 14000;
+    const int n = AddConsumption();
+    std::vector<std::uint16_t> timedOut;
+    const auto onTimeout = [&](std::uint16_t w) {
+        timedOut.push_back(w);
+        m_io.RemoveConsumption(n);
+    };
+    m_io.WatchdogStep(nullptr, onTimeout, kStepUs);
+    ASSERT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
+    const std::int64_t llLast = m_llNowUs;
+    while (timedOut.empty() && m_llNowUs - llLast < 1000000) {
+        m_llNowUs += 2 * kStepUs;
+        m_io.WatchdogStep(nullptr, onTimeout, kStepUs);
+    }
+    EXPECT_EQ(timedOut.size(), 1u);
+    EXPECT_LE(m_llNowUs - llLast, 40000 + 2 * kStepUs);
+}
+
 TEST_F(IoLayerTest, ProductionKeepsItsIntervalAndRetriesAFailedSend)
 {
     std::uint8_t abyOut[3] = {0x11, 0x22, 0x33};

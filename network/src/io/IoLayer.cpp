@@ -2,6 +2,7 @@
 
 #include "common/CipCodes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -51,6 +52,7 @@ void CIoLayer::Init(Sender sender, Locker locker, NewDataHook hook)
     m_consumptions.fill(ST_IO_CONSUMPTION{});
     m_consumerIndex.clear();
     m_consumerIndex.reserve(IO_TABLE_SIZE);
+    m_llLastWatchdogUs = 0;
     m_sender = std::move(sender);
     m_locker = std::move(locker);
     m_newData = std::move(hook);
@@ -226,8 +228,18 @@ bool CIoLayer::Expired(const ST_IO_CONSUMPTION& e) const
     return !e.bFree && m_clock() - e.llLastUs >= llLimit;
 }
 
-void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout)
+void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout, std::int64_t llStepUs)
 {
+    const std::int64_t llNow = m_clock();
+    if (llStepUs > 0 && m_llLastWatchdogUs != 0 && llNow - m_llLastWatchdogUs > 2 * llStepUs) {
+        const std::int64_t llStood = llNow - m_llLastWatchdogUs - llStepUs;
+        for (auto& e : m_consumptions) {
+            if (!e.bFree) {
+                e.llLastUs = std::min(e.llLastUs + llStood, llNow);
+            }
+        }
+    }
+    m_llLastWatchdogUs = llNow;
     bool bAny = false;
     for (const auto& e : m_consumptions) {
         bAny = bAny || Expired(e);

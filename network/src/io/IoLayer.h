@@ -122,8 +122,11 @@ public:
     std::int64_t NextProductionUs() const;
     // Times out each connection whose last datagram is older than its time-out. Before it does,
     // readWaiting takes in every datagram that already reached the host: a scanner that was kept
-    // from running must not blame a peer that kept producing.
-    void WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout);
+    // from running must not blame a peer that kept producing. llStepUs: the interval the steps come
+    // at (0: not known); a step more than two intervals late means this stack stood still, and the
+    // time it stood still beyond one interval is not counted as the peers' silence: a peer on a
+    // host that stood still could not send either.
+    void WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout, std::int64_t llStepUs = 0);
     // A datagram received on the I/O socket from dwSender (host order).
     EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender);
     // Whether a received datagram may be for a consumption: a sequenced address item whose
@@ -152,6 +155,7 @@ private:
     Locker m_locker;
     NewDataHook m_newData;
     Clock m_clock = SteadyNowUs;
+    std::int64_t m_llLastWatchdogUs = 0; // the last watchdog step, 0 before the first
 };
 
 } // namespace eip

@@ -245,7 +245,8 @@ void CEipStack::ProcessTick()
         case 1:
             break; // production keeps its own deadlines (every pass)
         case 2:
-            m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); });
+            m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); },
+                                       static_cast<std::int64_t>(s_aDividerReload[2]) * m_dwTickPeriodUs);
             break;
         case 3:
             m_connections.OpenQueueJob();
@@ -376,9 +377,15 @@ std::size_t CEipStack::ReadIoSocket(std::size_t nLimit, bool bYield)
         }
         nRead += static_cast<std::size_t>(n);
         // A batch that was not full emptied the socket.
-        if (static_cast<std::size_t>(n) < DATAGRAM_BATCH ||
-            (bYield && (m_port.TickWaiting() || UsUntilNextDeadline() == 0))) {
+        if (static_cast<std::size_t>(n) < DATAGRAM_BATCH) {
             break;
+        }
+        if (bYield && (m_port.TickWaiting() || UsUntilNextDeadline() == 0)) {
+            break;
+        }
+        // A catch-up that goes on sends what falls due meanwhile: the peers judge this stack too.
+        if (!bYield && UsUntilNextDeadline() == 0) {
+            m_connections.ProductionStep();
         }
     }
     return nRead;

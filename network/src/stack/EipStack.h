@@ -110,9 +110,10 @@ private:
     void DispatchQueued();
     // Before a connection is timed out: the I/O datagrams that reached the host, read and dispatched.
     void TakeWaitingDatagrams();
-    // Reads the I/O socket in batches until it is empty or nLimit datagrams were read; bYield also
-    // ends the read when a tick or a datagram to produce is due, so a flood never holds back the
-    // production schedule. The datagrams read.
+    // Reads the I/O socket in batches until it is empty or nLimit datagrams were read. bYield ends
+    // the read when a tick or a datagram to produce is due, so a flood never holds back the pass;
+    // without it (the watchdog's catch-up) what falls due is produced between batches. The
+    // datagrams read.
     std::size_t ReadIoSocket(std::size_t nLimit, bool bYield);
     void TakeIoDatagram(const ST_DATAGRAM& datagram);
     void HandleSocketEvent(const ST_SOCKET_EVENT& ev);
