@@ -22,14 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the flood sends in all (two sources, half each) and how fast: a rate that a test process can
-// keep on two cores that busy loops share. A stack that reads one datagram per socket event falls
-// behind it.
-constexpr double kFloodPerSecond = 40000;
-constexpr std::uint64_t kFloodTotal = 200000;
+// What the flood sends in all (two sources, half each) and how fast. A stack that reads one datagram
+// per socket event, into the system's default buffer, loses nearly all of a producing peer's
+// datagrams to it and times the peer out. The test waits for the whole flood: a machine on which the
+// sources cannot keep the rate only makes the flood last longer.
+constexpr double kFloodPerSecond = 150000;
+constexpr std::uint64_t kFloodTotal = 1500000;
 
 // A CCO instance to strTarget (a nine-character address): class 1, cyclic, RPI 10 ms both ways with
-// the multiplier ×8 (an 80 ms time-out), 4 bytes O->T with the run/idle header, 8 bytes T->O.
+// the multiplier ×16 (a 160 ms time-out: on a starved machine a stack can be kept from running for a
+// good part of 80 ms, and its peer then rightly times it out; the flood still costs a stack that reads
+// one datagram per event its peer), 4 bytes O->T with the run/idle header, 8 bytes T->O.
 std::string Instance(const std::string& strTarget)
 {
     std::string strHex;
@@ -38,7 +41,7 @@ std::string Instance(const std::string& strTarget)
         std::snprintf(sz, sizeof sz, "%02x", static_cast<unsigned char>(c));
         strHex += sz;
     }
-    return "2000 0000 0000 0000 00 00 ffffffff 01 01 10270000 0a40 10270000 0a40 08 00 12 09 " + strHex +
+    return "2000 0000 0000 0000 00 00 ffffffff 02 01 10270000 0a40 10270000 0a40 08 00 12 09 " + strHex +
            " 00 20 02 24 01 0000 0000 0000 6500 0000 0000000000000000";
 }
 
