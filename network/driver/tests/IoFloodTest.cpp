@@ -124,11 +124,13 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     ASSERT_TRUE(WaitFor(m_dir / "c.out", "ready"));
     ASSERT_GT(m_pLab->SpawnOnThisHost({NETHRA_IO_PEER, "--instance", Instance(kPeerAddress), "--instance",
                                        Instance(CNetLab::HostAddress(nHostC)), "--scan"},
-                                      (m_dir / "a.out").string()),
+                                      (m_dir / "a.out").string(), (m_dir / "a.err").string()),
               0);
     const fs::path a = m_dir / "a.out";
-    ASSERT_TRUE(WaitFor(a, "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read(a);
-    ASSERT_TRUE(WaitFor(a, "conn 2 list 4 ot 54 to 54 cco 0/0x0000")) << Read(a);
+    // What the scanner printed, and what it told of a fault (a sanitizer's report ends it silently).
+    const auto Told = [&] { return Read(a) + "-- its errors:\n" + Read(m_dir / "a.err"); };
+    ASSERT_TRUE(WaitFor(a, "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
+    ASSERT_TRUE(WaitFor(a, "conn 2 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
     const std::size_t nOpen = Read(a).size();
     const std::uint64_t nArrived0 = UdpArrived();
     {
@@ -138,7 +140,7 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
         while (flood.Sent() < kFloodTotal / 4)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(::kill(pidC, SIGSTOP), 0);
-        EXPECT_TRUE(WaitFor(a, "conn 2 list 2 ot 33 to 33 cco 1/0x0203", nOpen, 120)) << Read(a);
+        EXPECT_TRUE(WaitFor(a, "conn 2 list 2 ot 33 to 33 cco 1/0x0203", nOpen, 120)) << Told();
         while (flood.Sent() < kFloodTotal)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         flood.Stop();
@@ -153,8 +155,8 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
         if (s.rfind("conn 1 ", 0) != 0)
             continue;
         ++nLinesOfB;
-        EXPECT_EQ(s.rfind("conn 1 list 4 ot 54 to 54 cco 0/0x0000 ", 0), 0u) << s;
+        EXPECT_EQ(s.rfind("conn 1 list 4 ot 54 to 54 cco 0/0x0000 ", 0), 0u) << s << "\n" << Told();
     }
     // C's time-out changed the count every line carries: a line of B's connection followed it.
-    EXPECT_GE(nLinesOfB, 1u) << Read(a);
+    EXPECT_GE(nLinesOfB, 1u) << Told();
 }

@@ -246,9 +246,10 @@ pid_t CNetLab::SpawnOnHost(int nHost, const std::vector<std::string>& vecArgs, c
     return pidHolder > 0 ? SpawnInNamespaceOf(pidHolder, vecArgs, strStdout) : -1;
 }
 
-pid_t CNetLab::SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout)
+pid_t CNetLab::SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout,
+                                const std::string& strStderr)
 {
-    pid_t pid = SpawnIn(-1, vecArgs, strStdout);
+    pid_t pid = SpawnIn(-1, vecArgs, strStdout, strStderr);
     if (pid > 0)
         m_vecChildren.push_back(pid);
     return pid;

@@ -31,7 +31,8 @@ public:
     // output goes to strStdout.
     pid_t SpawnOnPeer(const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null");
     // Starts a program in this host (this process's namespace); killed when the lab ends.
-    pid_t SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null");
+    pid_t SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null",
+                          const std::string& strStderr = "/dev/null");
     // Starts the EtherNet/IP responder on the peer with extra arguments; waits until it listens.
     bool StartResponder(const std::vector<std::string>& vecExtra = {});
     // Waits until a TCP port of the peer accepts connections.
