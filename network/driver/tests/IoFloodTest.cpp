@@ -102,6 +102,17 @@ protected:
         fs::remove_all(m_dir, ec);
     }
 
+    // The peer program with these arguments, with a lock folder of its own (named strName): the stacks'
+    // named mutexes are lock files shared by every process of a folder, and a target stopped while it
+    // holds one would stop the scanner's ticks, and with them its time-outs, until it goes on.
+    std::vector<std::string> Peer(const std::string& strName, std::vector<std::string> vecArgs) const
+    {
+        const fs::path locks = m_dir / ("locks-" + strName);
+        fs::create_directories(locks);
+        vecArgs.insert(vecArgs.begin(), {"/usr/bin/env", "XDG_RUNTIME_DIR=" + locks.string(), NETHRA_IO_PEER});
+        return vecArgs;
+    }
+
     std::unique_ptr<CNetLab> m_pLab;
     fs::path m_dir;
 };
@@ -117,13 +128,13 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     RunCommand(strPeerNs + "ip addr add 10.77.0.3/24 dev tvlab1 && " + strPeerNs + "ip addr add 10.77.0.4/24 dev tvlab1",
                &iStatus);
     ASSERT_EQ(iStatus, 0);
-    ASSERT_GT(m_pLab->SpawnOnPeer({NETHRA_IO_PEER, "--lock", "--scan"}, (m_dir / "b.out").string()), 0);
-    const pid_t pidC = m_pLab->SpawnOnHost(nHostC, {NETHRA_IO_PEER, "--lock", "--scan"}, (m_dir / "c.out").string());
+    ASSERT_GT(m_pLab->SpawnOnPeer(Peer("b", {"--lock", "--scan"}), (m_dir / "b.out").string()), 0);
+    const pid_t pidC = m_pLab->SpawnOnHost(nHostC, Peer("c", {"--lock", "--scan"}), (m_dir / "c.out").string());
     ASSERT_GT(pidC, 0);
     ASSERT_TRUE(WaitFor(m_dir / "b.out", "ready"));
     ASSERT_TRUE(WaitFor(m_dir / "c.out", "ready"));
-    ASSERT_GT(m_pLab->SpawnOnThisHost({NETHRA_IO_PEER, "--instance", Instance(kPeerAddress), "--instance",
-                                       Instance(CNetLab::HostAddress(nHostC)), "--scan"},
+    ASSERT_GT(m_pLab->SpawnOnThisHost(Peer("a", {"--instance", Instance(kPeerAddress), "--instance",
+                                                 Instance(CNetLab::HostAddress(nHostC)), "--scan"}),
                                       (m_dir / "a.out").string(), (m_dir / "a.err").string()),
               0);
     const fs::path a = m_dir / "a.out";
