@@ -148,6 +148,40 @@ TEST_F(IoLayerTest, OnlyThePeersDatagramsOfTheConnectionAreTaken)
     EXPECT_EQ(m_newData, (std::vector<std::uint8_t>{1}));
 }
 
+// Targets choose their connection IDs: two peers may use the same one, and a removed entry must
+// neither keep taking datagrams nor hide another entry of the same ID and sender.
+TEST_F(IoLayerTest, TheLookupFollowsEntriesAddedAndRemoved)
+{
+    const Bytes data{0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4};
+    const int nFirst = AddConsumption();
+    ST_IO_CONSUMPTION other = *m_io.Consumption(nFirst);
+    other.dwPeerAddr = kPeer + 1;
+    const int nOther = m_io.AddConsumption(other);
+    const int nSame = AddConsumption(); // the same ID and sender as the first
+    ASSERT_GE(nSame, 0);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer), nFirst);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer + 1), nOther);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer + 2), -1);
+    EXPECT_TRUE(m_io.Wanted(Datagram(kConnId, 1, data), kPeer + 1));
+    EXPECT_FALSE(m_io.Wanted(Datagram(kConnId, 1, data), kPeer + 2));
+    EXPECT_FALSE(m_io.Wanted(Datagram(kConnId + 1, 1, data), kPeer));
+    // Cut before the connection ID, or another address item: junk.
+    const Bytes whole = Datagram(kConnId, 1, data);
+    EXPECT_FALSE(m_io.Wanted({whole.data(), 9}, kPeer));
+    Bytes connected = whole;
+    connected[2] = 0xA1; // a connected address item, not a sequenced one
+    connected[3] = 0x00;
+    EXPECT_FALSE(m_io.Wanted(connected, kPeer));
+    m_io.RemoveConsumption(nFirst);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer), nSame);
+    m_io.RemoveConsumption(nSame);
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer), -1);
+    EXPECT_EQ(Feed(Datagram(kConnId, 2, data)), IO_DROP_UNKNOWN_ID);
+    EXPECT_EQ(Feed(Datagram(kConnId, 2, data), kPeer + 1), IO_TAKEN);
+    m_io.Exit();
+    EXPECT_EQ(m_io.FindConsumption(kConnId, kPeer + 1), -1);
+}
+
 TEST_F(IoLayerTest, ZeroLengthFormatTakesAnEmptyDatagramAsIdle)
 {
     AddConsumption(IO_HEADER_ZERO_LENGTH);
@@ -207,6 +241,57 @@ TEST_F(IoLayerTest, WatchdogJudgesByTheTimeOfTheLastDatagram)
     EXPECT_EQ(nReads, 2);
     EXPECT_EQ(timedOut.size(), 1u);
     EXPECT_EQ(m_io.ConsumptionsInUse(), 0u);
+}
+
+// Steps every 14 ms, as the stack runs them; the time-out is 40 ms.
+TEST_F(IoLayerTest, TheTimeTheStackStoodStillIsNotThePeersSilence)
+{
+    constexpr std::int64_t kStepUs = 14000;
+    const int n = AddConsumption();
+    std::vector<std::uint16_t> timedOut;
+    const auto onTimeout = [&](std::uint16_t w) {
+        timedOut.push_back(w);
+        m_io.RemoveConsumption(n);
+    };
+    const auto step = [&](std::int64_t llAfterUs) {
+        m_llNowUs += llAfterUs;
+        m_io.WatchdogStep(nullptr, onTimeout, kStepUs);
+    };
+    step(kStepUs);
+    ASSERT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
+    // The host stood still 300 ms (its peer, on the same host, could not send either): the peer
+    // has its whole time-out from then on, less the step the stack was due in.
+    step(300000);
+    EXPECT_TRUE(timedOut.empty());
+    step(kStepUs);
+    EXPECT_TRUE(timedOut.empty());
+    // Then the stack ran on time and the peer stayed silent: timed out at its time-out.
+    step(40000 - 2 * kStepUs - 1);
+    EXPECT_TRUE(timedOut.empty());
+    step(1);
+    EXPECT_EQ(timedOut.size(), 1u);
+}
+
+// Late steps within two intervals are the passes' jitter, not a stall: a peer that stopped is timed
+// out at its time-out plus one step at the most.
+TEST_F(IoLayerTest, TheJitterOfTheStepsDoesNotPutTheTimeOutBack)
+{
+    constexpr std::int64_t kStepUs = 14000;
+    const int n = AddConsumption();
+    std::vector<std::uint16_t> timedOut;
+    const auto onTimeout = [&](std::uint16_t w) {
+        timedOut.push_back(w);
+        m_io.RemoveConsumption(n);
+    };
+    m_io.WatchdogStep(nullptr, onTimeout, kStepUs);
+    ASSERT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
+    const std::int64_t llLast = m_llNowUs;
+    while (timedOut.empty() && m_llNowUs - llLast < 1000000) {
+        m_llNowUs += 2 * kStepUs;
+        m_io.WatchdogStep(nullptr, onTimeout, kStepUs);
+    }
+    EXPECT_EQ(timedOut.size(), 1u);
+    EXPECT_LE(m_llNowUs - llLast, 40000 + 2 * kStepUs);
 }
 
 TEST_F(IoLayerTest, ProductionKeepsItsIntervalAndRetriesAFailedSend)

@@ -799,7 +799,16 @@ TEST_F(LabTest, AnUnansweredRegisterSessionFreesTheLinkAtTheTimeOut)
     // held slot's link, one on the diagnostics' own.
     ASSERT_TRUE(m_pLab->StartResponder({"--ignore-register", "2"}));
     DWORD dwStatus = 0, dwExt = 0;
-    ASSERT_EQ(Interface_Init(0, 1000, &dwStatus), 1u);
+    // A one-second time-out keeps the test short, and it is the start's wait too: a starved machine
+    // may take longer to start the scanner thread (a start that timed out leaves nothing running,
+    // status 66), so the start is asked for again; what is tested is the requests' time-out.
+    DWORD dwStarted = 0;
+    for (int i = 0; i < 30 && dwStarted == 0; ++i) {
+        dwStarted = Interface_Init(0, 1000, &dwStatus);
+        if (dwStarted == 0)
+            ASSERT_EQ(dwStatus, STAT_RESSOURCE);
+    }
+    ASSERT_EQ(dwStarted, 1u);
     EIP_DiagInit(&dwStatus);
     BYTE bySlot = 0;
     ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);

@@ -121,15 +121,13 @@ bool EnterIsolatedHost()
     return s_iState == 1;
 }
 
-CNetLab::CNetLab()
+pid_t CNetLab::NewHolder()
 {
-    if (!EnterIsolatedHost())
-        return;
     int aiPipe[2];
     if (::pipe(aiPipe) != 0)
-        return;
-    m_pidHolder = ::fork();
-    if (m_pidHolder == 0) {
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(aiPipe[0]);
         // The holder must not keep the test's output pipes open.
@@ -145,9 +143,36 @@ CNetLab::CNetLab()
     }
     ::close(aiPipe[1]);
     char c = 0;
-    const bool bChild = ::read(aiPipe[0], &c, 1) == 1 && c == 'y';
+    const bool bChild = pid > 0 && ::read(aiPipe[0], &c, 1) == 1 && c == 'y';
     ::close(aiPipe[0]);
-    if (!bChild)
+    if (!bChild) {
+        Reap(pid, SIGKILL);
+        return -1;
+    }
+    return pid;
+}
+
+namespace {
+
+// Waits until a link of this host is up (no duplicate address detection for IPv4).
+bool WaitLinkUp(const std::string& strLink)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (RunCommand("ip -br link show dev " + strLink + " 2>/dev/null").find(" UP ") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace
+
+CNetLab::CNetLab()
+{
+    if (!EnterIsolatedHost())
+        return;
+    m_pidHolder = NewHolder();
+    if (m_pidHolder <= 0)
         return;
     const std::string strPid = std::to_string(m_pidHolder);
     const std::string strPeer = "nsenter -t " + strPid + " -n ";
@@ -156,14 +181,32 @@ CNetLab::CNetLab()
             System(strPeer + "ip link set lo up") &&
             System(strPeer + "ip addr add " + kPeerAddress + "/24 dev tvlab1") &&
             System(strPeer + "ip link set tvlab1 up");
-    // The link needs a moment to come up (no duplicate address detection for IPv4).
-    bool bUp = false;
-    for (int i = 0; m_bOk && !bUp && i < 1000; ++i) {
-        bUp = RunCommand("ip -br link show dev tvlab0 2>/dev/null").find(" UP ") != std::string::npos;
-        if (!bUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    m_bOk = m_bOk && bUp;
+    m_bOk = m_bOk && WaitLinkUp("tvlab0");
+}
+
+int CNetLab::AddHost()
+{
+    if (!m_bOk)
+        return 0;
+    const pid_t pid = NewHolder();
+    if (pid <= 0)
+        return 0;
+    m_vecHosts.push_back(pid);
+    const int nHost = static_cast<int>(m_vecHosts.size());
+    const std::string strNet = "10.77." + std::to_string(nHost);
+    const std::string strLink = "tvhost" + std::to_string(nHost);
+    const std::string strHost = "nsenter -t " + std::to_string(pid) + " -n ";
+    const bool bOk = System("ip link add " + strLink + " type veth peer name tvlab1 netns " + std::to_string(pid)) &&
+                     System("ip addr add " + strNet + ".1/24 dev " + strLink) &&
+                     System("ip link set " + strLink + " up") && System(strHost + "ip link set lo up") &&
+                     System(strHost + "ip addr add " + HostAddress(nHost) + "/24 dev tvlab1") &&
+                     System(strHost + "ip link set tvlab1 up") && WaitLinkUp(strLink);
+    return bOk ? nHost : 0;
+}
+
+pid_t CNetLab::HostPid(int nHost) const
+{
+    return nHost >= 1 && static_cast<std::size_t>(nHost) <= m_vecHosts.size() ? m_vecHosts[nHost - 1] : -1;
 }
 
 CNetLab::~CNetLab()
@@ -171,12 +214,17 @@ CNetLab::~CNetLab()
     for (auto it = m_vecChildren.rbegin(); it != m_vecChildren.rend(); ++it)
         Reap(*it, SIGKILL);
     Reap(m_pidHolder, SIGKILL);
+    for (std::size_t i = 0; i < m_vecHosts.size(); ++i) {
+        Reap(m_vecHosts[i], SIGKILL);
+        System("ip link del tvhost" + std::to_string(i + 1));
+    }
     System("ip link del tvlab0");
 }
 
-pid_t CNetLab::SpawnOnPeer(const std::vector<std::string>& vecArgs, const std::string& strStdout)
+pid_t CNetLab::SpawnInNamespaceOf(pid_t pidHolder, const std::vector<std::string>& vecArgs,
+                                  const std::string& strStdout)
 {
-    const std::string strNs = "/proc/" + std::to_string(m_pidHolder) + "/ns/net";
+    const std::string strNs = "/proc/" + std::to_string(pidHolder) + "/ns/net";
     int iFd = ::open(strNs.c_str(), O_RDONLY | O_CLOEXEC);
     if (iFd < 0)
         return -1;
@@ -187,9 +235,21 @@ pid_t CNetLab::SpawnOnPeer(const std::vector<std::string>& vecArgs, const std::s
     return pid;
 }
 
-pid_t CNetLab::SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout)
+pid_t CNetLab::SpawnOnPeer(const std::vector<std::string>& vecArgs, const std::string& strStdout)
 {
-    pid_t pid = SpawnIn(-1, vecArgs, strStdout);
+    return SpawnInNamespaceOf(m_pidHolder, vecArgs, strStdout);
+}
+
+pid_t CNetLab::SpawnOnHost(int nHost, const std::vector<std::string>& vecArgs, const std::string& strStdout)
+{
+    const pid_t pidHolder = HostPid(nHost);
+    return pidHolder > 0 ? SpawnInNamespaceOf(pidHolder, vecArgs, strStdout) : -1;
+}
+
+pid_t CNetLab::SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout,
+                                const std::string& strStderr)
+{
+    pid_t pid = SpawnIn(-1, vecArgs, strStdout, strStderr);
     if (pid > 0)
         m_vecChildren.push_back(pid);
     return pid;

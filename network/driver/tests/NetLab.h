@@ -31,17 +31,31 @@ public:
     // output goes to strStdout.
     pid_t SpawnOnPeer(const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null");
     // Starts a program in this host (this process's namespace); killed when the lab ends.
-    pid_t SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null");
+    pid_t SpawnOnThisHost(const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null",
+                          const std::string& strStderr = "/dev/null");
     // Starts the EtherNet/IP responder on the peer with extra arguments; waits until it listens.
     bool StartResponder(const std::vector<std::string>& vecExtra = {});
     // Waits until a TCP port of the peer accepts connections.
     bool WaitForPeerPort(unsigned short wPort, int iTimeoutMs = 10000);
     void Kill(pid_t pid);
     pid_t PeerPid() const { return m_pidHolder; }
+    // One more host, on a veth pair of its own to this one: it is 10.77.<n>.2/24 on "tvlab1", this
+    // host 10.77.<n>.1/24 on "tvhost<n>", n counting from 1. Gives n, 0 when it cannot be made.
+    int AddHost();
+    static std::string HostAddress(int nHost) { return "10.77." + std::to_string(nHost) + ".2"; }
+    // Starts a program inside host n (of AddHost); killed when the lab ends.
+    pid_t SpawnOnHost(int nHost, const std::vector<std::string>& vecArgs, const std::string& strStdout = "/dev/null");
+    pid_t HostPid(int nHost) const;
 
 private:
+    // A process waiting in a network namespace of its own, with lo up: the namespace lives as long
+    // as it does. -1 when none could be made.
+    static pid_t NewHolder();
+    pid_t SpawnInNamespaceOf(pid_t pidHolder, const std::vector<std::string>& vecArgs, const std::string& strStdout);
+
     bool m_bOk = false;
     pid_t m_pidHolder = -1;
+    std::vector<pid_t> m_vecHosts; // holders of the hosts of AddHost
     std::vector<pid_t> m_vecChildren;
 };
 

@@ -595,7 +595,8 @@ TEST_F(OriginatorIoTest, StopClosesTheConnectionAndReadsTheReplyBeforeClosingThe
     ASSERT_TRUE(WaitFor("a.out", "ThreadScanner is Stopped")) << Read("a.out");
     cap.Stop();
     EXPECT_EQ(cap.Decode("-Y \"cip.service == 0x4e || cip.service == 0xce\" -T fields -e ip.src -e cip.service"),
-              "10.77.0.1\t0x4e\n10.77.0.2\t0xce\n");
+              "10.77.0.1\t0x4e\n10.77.0.2\t0xce\n")
+        << Read("a.out") << Read("b.out");
     // A read the reply before it closed the link: no reset either way.
     EXPECT_EQ(cap.Decode("-Y \"tcp.flags.reset == 1\" -T fields -e ip.src"), "");
     EXPECT_NE(cap.Decode("-Y \"tcp.flags.fin == 1 && ip.src == 10.77.0.1\" -T fields -e ip.src"), "");

@@ -785,35 +785,7 @@ bool CEncapLayer::ReplyList(std::uint16_t wCommand, SOCKET s, bool bUdp, std::ui
 void CEncapLayer::OnUdpReceive(SOCKET s)
 {
     CStackPort& port = m_stack.Port();
-    if (s == m_stack.IoSocket()) {
-        // An I/O datagram for the queue.
-        StackMessage* pMsg = m_stack.Pool().Alloc();
-        std::uint8_t abyScrap[1];
-        std::size_t nRead = 0;
-        std::uint32_t dwAddr = 0;
-        std::uint16_t wPort = 0;
-        if (pMsg == nullptr) {
-            port.ReceiveDatagram(s, abyScrap, sizeof abyScrap, nRead, dwAddr, wPort); // not left to spin
-            ++m_dwDroppedDatagrams;
-            return;
-        }
-        pMsg->byKind = MSG_KIND_RECEIVED;
-        pMsg->wTransport = TRANSPORT_UDP;
-        pMsg->wRoute = 0;
-        pMsg->socket = s;
-        const bool bOk = port.ReceiveDatagram(s, pMsg->abyData, MESSAGE_DATA_SIZE, nRead, dwAddr, wPort);
-        if (bOk && nRead > MESSAGE_DATA_SIZE) {
-            ++m_dwDroppedDatagrams; // larger than any I/O message: dropped
-            m_stack.Pool().Free(pMsg);
-            return;
-        }
-        pMsg->nLength = nRead;
-        pMsg->dwPeerAddr = dwAddr;
-        pMsg->wPeerPort = wPort;
-        m_stack.PostMessage(pMsg, bOk ? 0 : 1000u + static_cast<std::uint32_t>(WSAGetLastError()));
-        return;
-    }
-
+    // The I/O socket is the stack's own (CEipStack::ReadIoSocket): only encapsulation comes here.
     std::uint8_t abyData[MESSAGE_DATA_SIZE];
     std::size_t nRead = 0;
     std::uint32_t dwAddr = 0;

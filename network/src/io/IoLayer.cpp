@@ -2,6 +2,7 @@
 
 #include "common/CipCodes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -49,6 +50,9 @@ void CIoLayer::Init(Sender sender, Locker locker, NewDataHook hook)
 {
     m_productions.fill(ST_IO_PRODUCTION{});
     m_consumptions.fill(ST_IO_CONSUMPTION{});
+    m_consumerIndex.clear();
+    m_consumerIndex.reserve(IO_TABLE_SIZE);
+    m_llLastWatchdogUs = 0;
     m_sender = std::move(sender);
     m_locker = std::move(locker);
     m_newData = std::move(hook);
@@ -58,6 +62,7 @@ void CIoLayer::Exit()
 {
     m_productions.fill(ST_IO_PRODUCTION{});
     m_consumptions.fill(ST_IO_CONSUMPTION{});
+    m_consumerIndex.clear();
 }
 
 int CIoLayer::AddProduction(const ST_IO_PRODUCTION& entry)
@@ -82,6 +87,7 @@ int CIoLayer::AddConsumption(const ST_IO_CONSUMPTION& entry)
             m_consumptions[i].bFree = false;
             m_consumptions[i].llLastUs = m_clock();
             m_consumptions[i].bSequenceSeen = false;
+            m_consumerIndex.try_emplace(ConsumerKey(entry.dwConnectionId, entry.dwPeerAddr), static_cast<int>(i));
             return static_cast<int>(i);
         }
     }
@@ -97,8 +103,24 @@ void CIoLayer::RemoveProduction(int nIndex)
 
 void CIoLayer::RemoveConsumption(int nIndex)
 {
-    if (ST_IO_CONSUMPTION* p = Consumption(nIndex)) {
-        *p = ST_IO_CONSUMPTION{};
+    ST_IO_CONSUMPTION* p = Consumption(nIndex);
+    if (p == nullptr) {
+        return;
+    }
+    const std::uint64_t qwKey = ConsumerKey(p->dwConnectionId, p->dwPeerAddr);
+    *p = ST_IO_CONSUMPTION{};
+    const auto it = m_consumerIndex.find(qwKey);
+    if (it == m_consumerIndex.end() || it->second != nIndex) {
+        return;
+    }
+    m_consumerIndex.erase(it);
+    // Another entry with the same ID and sender takes its place, as the table's first.
+    for (std::size_t i = 0; i < m_consumptions.size(); ++i) {
+        const ST_IO_CONSUMPTION& e = m_consumptions[i];
+        if (!e.bFree && ConsumerKey(e.dwConnectionId, e.dwPeerAddr) == qwKey) {
+            m_consumerIndex.emplace(qwKey, static_cast<int>(i));
+            break;
+        }
     }
 }
 
@@ -206,8 +228,18 @@ bool CIoLayer::Expired(const ST_IO_CONSUMPTION& e) const
     return !e.bFree && m_clock() - e.llLastUs >= llLimit;
 }
 
-void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout)
+void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout, std::int64_t llStepUs)
 {
+    const std::int64_t llNow = m_clock();
+    if (llStepUs > 0 && m_llLastWatchdogUs != 0 && llNow - m_llLastWatchdogUs > 2 * llStepUs) {
+        const std::int64_t llStood = llNow - m_llLastWatchdogUs - llStepUs;
+        for (auto& e : m_consumptions) {
+            if (!e.bFree) {
+                e.llLastUs = std::min(e.llLastUs + llStood, llNow);
+            }
+        }
+    }
+    m_llLastWatchdogUs = llNow;
     bool bAny = false;
     for (const auto& e : m_consumptions) {
         bAny = bAny || Expired(e);
@@ -231,22 +263,36 @@ void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler
     }
 }
 
+int CIoLayer::FindConsumption(std::uint32_t dwConnectionId, std::uint32_t dwSender) const
+{
+    const auto it = m_consumerIndex.find(ConsumerKey(dwConnectionId, dwSender));
+    return it == m_consumerIndex.end() ? -1 : it->second;
+}
+
+bool CIoLayer::Wanted(std::span<const std::uint8_t> datagram, std::uint32_t dwSender) const
+{
+    // Item count, then the sequenced address item's type, length and connection ID.
+    if (datagram.size() < 10) {
+        return false;
+    }
+    CByteReader r(datagram);
+    r.U16();
+    const std::uint16_t wType = r.U16();
+    r.U16();
+    const std::uint32_t dwId = r.U32();
+    return r.Ok() && wType == CPF_SEQUENCED_ADDRESS && FindConsumption(dwId, dwSender) >= 0;
+}
+
 EN_IO_DROP CIoLayer::Consume(const CpfContext& ctx, std::uint32_t dwSender)
 {
     if (ctx.eKind != CPF_KIND_SEQUENCED) {
         return IO_DROP_NOT_SEQUENCED;
     }
-    ST_IO_CONSUMPTION* pEntry = nullptr;
-    for (auto& e : m_consumptions) {
-        if (!e.bFree && e.dwConnectionId == ctx.dwConnectionId && e.dwPeerAddr == dwSender) {
-            pEntry = &e;
-            break;
-        }
-    }
-    if (pEntry == nullptr) {
+    const int nIndex = FindConsumption(ctx.dwConnectionId, dwSender);
+    if (nIndex < 0) {
         return IO_DROP_UNKNOWN_ID;
     }
-    ST_IO_CONSUMPTION& e = *pEntry;
+    ST_IO_CONSUMPTION& e = m_consumptions[static_cast<std::size_t>(nIndex)];
     const std::uint16_t wHeader = e.HeaderLength();
     const std::size_t nLength = ctx.data.size();
     const bool bIdleWithoutData = e.eMode == IO_HEADER_ZERO_LENGTH && nLength == wHeader;

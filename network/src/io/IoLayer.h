@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <span>
+#include <unordered_map>
 
 namespace eip {
 
@@ -121,10 +122,19 @@ public:
     std::int64_t NextProductionUs() const;
     // Times out each connection whose last datagram is older than its time-out. Before it does,
     // readWaiting takes in every datagram that already reached the host: a scanner that was kept
-    // from running must not blame a peer that kept producing.
-    void WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout);
+    // from running must not blame a peer that kept producing. llStepUs: the interval the steps come
+    // at (0: not known); a step more than two intervals late means this stack stood still, and the
+    // time it stood still beyond one interval is not counted as the peers' silence: a peer on a
+    // host that stood still could not send either.
+    void WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout, std::int64_t llStepUs = 0);
     // A datagram received on the I/O socket from dwSender (host order).
     EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender);
+    // Whether a received datagram may be for a consumption: a sequenced address item whose
+    // connection ID and sender an entry has. Costs one lookup, so junk is dropped before anything
+    // else is done with it.
+    bool Wanted(std::span<const std::uint8_t> datagram, std::uint32_t dwSender) const;
+    // The entry consuming that connection ID from that sender, -1 when none does.
+    int FindConsumption(std::uint32_t dwConnectionId, std::uint32_t dwSender) const;
     // Builds and sends one datagram of the entry.
     void Produce(ST_IO_PRODUCTION& entry);
 
@@ -132,13 +142,20 @@ public:
 
 private:
     bool Expired(const ST_IO_CONSUMPTION& e) const;
+    static std::uint64_t ConsumerKey(std::uint32_t dwConnectionId, std::uint32_t dwSender)
+    {
+        return (static_cast<std::uint64_t>(dwConnectionId) << 32) | dwSender;
+    }
 
     std::array<ST_IO_PRODUCTION, IO_TABLE_SIZE> m_productions{};
     std::array<ST_IO_CONSUMPTION, IO_TABLE_SIZE> m_consumptions{};
+    // (connection ID, sender) to the first entry that has them: the lookup of every datagram.
+    std::unordered_map<std::uint64_t, int> m_consumerIndex;
     Sender m_sender;
     Locker m_locker;
     NewDataHook m_newData;
     Clock m_clock = SteadyNowUs;
+    std::int64_t m_llLastWatchdogUs = 0; // the last watchdog step, 0 before the first
 };
 
 } // namespace eip

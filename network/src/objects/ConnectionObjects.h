@@ -100,8 +100,13 @@ public:
     void ConnectionTimerStep(std::uint32_t dwStepUs);
     void ProductionStep() { m_io.ProductionStep(); }
     std::int64_t NextProductionUs() const { return m_io.NextProductionUs(); }
-    void WatchdogStep(const CIoLayer::ReadWaiting& readWaiting);
+    // llStepUs: the interval of the steps (see CIoLayer::WatchdogStep).
+    void WatchdogStep(const CIoLayer::ReadWaiting& readWaiting, std::int64_t llStepUs);
     EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender) { return m_io.Consume(ctx, dwSender); }
+    bool Wanted(std::span<const std::uint8_t> datagram, std::uint32_t dwSender) const
+    {
+        return m_io.Wanted(datagram, dwSender);
+    }
 
     // --- for the host of the stack (under its mutex) and tests
     ST_CONNECTION_OBJECT* Object(std::size_t n) { return n < m_objects.size() && m_objects[n].bInUse ? &m_objects[n] : nullptr; }

@@ -457,6 +457,59 @@ bool CStackPort::ReceiveDatagram(SOCKET s, std::uint8_t* p, std::size_t n, std::
     return true;
 }
 
+int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST_DATAGRAM>& batch)
+{
+    batch = {};
+    if (m_batchBytes.size() != nEach * DATAGRAM_BATCH) {
+        m_batchBytes.assign(nEach * DATAGRAM_BATCH, 0);
+    }
+    std::array<mmsghdr, DATAGRAM_BATCH> aMsgs{};
+    std::array<iovec, DATAGRAM_BATCH> aIov{};
+    std::array<sockaddr_in, DATAGRAM_BATCH> aFrom{};
+    for (std::size_t i = 0; i < DATAGRAM_BATCH; ++i) {
+        aIov[i] = iovec{m_batchBytes.data() + i * nEach, nEach};
+        aMsgs[i].msg_hdr.msg_iov = &aIov[i];
+        aMsgs[i].msg_hdr.msg_iovlen = 1;
+        aMsgs[i].msg_hdr.msg_name = &aFrom[i];
+        aMsgs[i].msg_hdr.msg_namelen = sizeof aFrom[i];
+    }
+    // MSG_TRUNC: a datagram longer than its buffer reports its real size, so it can be refused.
+    const int r = ::recvmmsg(s, aMsgs.data(), static_cast<unsigned>(DATAGRAM_BATCH), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    if (r < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            return 0;
+        }
+        WSASetLastError(WsaErrorFromErrno(errno));
+        ++m_stats.dwReceiveErrors;
+        return -1;
+    }
+    for (int i = 0; i < r; ++i) {
+        ST_DATAGRAM& d = m_batch[static_cast<std::size_t>(i)];
+        d.pData = m_batchBytes.data() + static_cast<std::size_t>(i) * nEach;
+        d.nLength = aMsgs[static_cast<std::size_t>(i)].msg_len;
+        d.bTruncated = d.nLength > nEach || (aMsgs[static_cast<std::size_t>(i)].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+        d.dwAddr = ntohl(aFrom[static_cast<std::size_t>(i)].sin_addr.s_addr);
+        d.wPort = ntohs(aFrom[static_cast<std::size_t>(i)].sin_port);
+    }
+    batch = {m_batch.data(), static_cast<std::size_t>(r)};
+    return r;
+}
+
+std::size_t CStackPort::SetReceiveBuffer(SOCKET s, std::size_t nBytes)
+{
+    const int nAsk = nBytes > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(nBytes);
+    // Past the system's cap only a privileged process gets it; anyone else gets the cap.
+    if (!SetOption(s, SOL_SOCKET, SO_RCVBUFFORCE, nAsk)) {
+        SetOption(s, SOL_SOCKET, SO_RCVBUF, nAsk);
+    }
+    int nGranted = 0;
+    socklen_t nLen = sizeof nGranted;
+    if (::getsockopt(s, SOL_SOCKET, SO_RCVBUF, &nGranted, &nLen) != 0 || nGranted < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(nGranted);
+}
+
 ST_SOCKET_EVENT CStackPort::ConnectingCheck()
 {
     ST_SOCKET_EVENT ev;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ inline constexpr std::uint16_t ENCAP_PORT = 44818;
 inline constexpr std::uint16_t IO_PORT = 2222;
 inline constexpr std::size_t TCPIP_BLOCK_SIZE = 154;
 inline constexpr std::size_t ETHLINK_BLOCK_SIZE = 106;
+// Datagrams taken by one receive call of the batch read.
+inline constexpr std::size_t DATAGRAM_BATCH = 64;
 
 // Socket event codes of the poll step.
 enum EN_SOCKET_EVENT : std::uint8_t {
@@ -67,6 +70,16 @@ struct ST_IDENTITY_DATA {
     std::size_t NameLength() const { return strProductName.size() > 255 ? 255 : strProductName.size(); }
     // Attributes 1 to 7 in wire order, as Get_Attributes_All and the ListIdentity item carry them.
     void Write(CByteWriter& w) const;
+};
+
+// One datagram of a batch read: its bytes (the batch's buffer), its real length (more than the
+// buffer holds when it was cut) and its sender (host byte order).
+struct ST_DATAGRAM {
+    const std::uint8_t* pData = nullptr;
+    std::size_t nLength = 0;
+    bool bTruncated = false;
+    std::uint32_t dwAddr = 0;
+    std::uint16_t wPort = 0;
 };
 
 // Counted, never read by the stack itself.
@@ -120,6 +133,12 @@ public:
     // One datagram with its sender (host byte order); false on a receive error.
     bool ReceiveDatagram(SOCKET s, std::uint8_t* p, std::size_t n, std::size_t& nRead, std::uint32_t& dwAddr,
                          std::uint16_t& wPort);
+    // Up to DATAGRAM_BATCH datagrams in one call, each in a buffer of nEach bytes that stays valid
+    // until the next call; 0 when none waits, -1 on a receive error.
+    int ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST_DATAGRAM>& batch);
+    // Asks for a receive buffer of nBytes; a system that caps buffers gives less, quietly. The
+    // size granted (as the system counts it).
+    std::size_t SetReceiveBuffer(SOCKET s, std::size_t nBytes);
 
     // --- the poll step. nWaitMs bounds the wait for the tick when nothing is ready
     // (0: do not wait).
@@ -210,6 +229,9 @@ private:
     int m_nCursor = -1;     // connecting list position checked last
     std::size_t m_nRotate = 0; // where the readiness step starts, so no socket starves
     std::vector<pollfd> m_pollFds;
+    // The batch read's buffers and its results.
+    std::vector<std::uint8_t> m_batchBytes;
+    std::array<ST_DATAGRAM, DATAGRAM_BATCH> m_batch{};
 
     CPeriodicTimer m_timer;
     std::uint32_t m_dwTickPeriodUs = 0;

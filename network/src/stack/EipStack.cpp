@@ -4,6 +4,7 @@
 #include "cpf/Cpf.h"
 #include "objects/Objects.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace eip {
@@ -11,6 +12,9 @@ namespace eip {
 namespace {
 
 constexpr std::array<std::uint16_t, 5> s_aDividerReload = {2, 1, 2, 10, 100};
+// The least the system counts for one datagram in a receive buffer: the buffer's size over it bounds
+// what can wait on the socket.
+constexpr std::size_t SMALLEST_DATAGRAM_COST = 256;
 
 } // namespace
 
@@ -241,7 +245,8 @@ void CEipStack::ProcessTick()
         case 1:
             break; // production keeps its own deadlines (every pass)
         case 2:
-            m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); });
+            m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); },
+                                       static_cast<std::int64_t>(s_aDividerReload[2]) * m_dwTickPeriodUs);
             break;
         case 3:
             m_connections.OpenQueueJob();
@@ -279,6 +284,12 @@ void CEipStack::SendMessage(StackMessage* pMsg)
         // One I/O socket: a second request is refused.
         SOCKET s = INVALID_SOCKET;
         int nError = m_ioSocket != INVALID_SOCKET ? WSAEADDRINUSE : m_port.OpenUdpSocket(INADDR_ANY, pMsg->wPort, s);
+        if (nError == 0) {
+            // Room for the connections' datagrams while junk floods the port; a system that caps
+            // buffers gives less.
+            const std::size_t nGranted = m_port.SetReceiveBuffer(s, IO_RECEIVE_BUFFER_BYTES);
+            m_nIoBacklogLimit = std::max<std::size_t>(nGranted / SMALLEST_DATAGRAM_COST, IO_READ_LIMIT_PER_PASS);
+        }
         pMsg->byKind = MSG_KIND_UDP_OPENED;
         pMsg->socket = s;
         m_queue.Post(pMsg, nError == 0 ? 0 : 4);
@@ -322,13 +333,6 @@ void CEipStack::DispatchOne(StackMessage* pMsg)
         if (!m_connections.OnOriginatorMessage(pMsg)) {
             bKept = m_originatorHandler && m_originatorHandler(pMsg);
         }
-    } else if (pMsg->byKind == MSG_KIND_RECEIVED && pMsg->wTransport == TRANSPORT_UDP && pMsg->dwError == 0) {
-        // An I/O datagram: consumed only while the stack runs.
-        CpfContext ctx;
-        ctx.pMsg = pMsg;
-        if (Cpf_Parse(ctx, {pMsg->Data(), pMsg->nLength}) && m_state.State() == STACK_RUNNING) {
-            m_connections.Consume(ctx, pMsg->dwPeerAddr);
-        }
     }
     if (!bKept) {
         m_pool.Free(pMsg);
@@ -353,15 +357,52 @@ void CEipStack::DispatchQueued()
 
 void CEipStack::TakeWaitingDatagrams()
 {
-    // A pass reads one socket: after a stall the I/O socket may hold many datagrams. All of them
-    // (up to half the pool, so the reads never starve the other messages) join the queue, and the
-    // queue is dispatched in its order.
-    if (m_ioSocket != INVALID_SOCKET) {
-        for (std::size_t n = 0; n < MESSAGE_POOL_SIZE / 2 && m_port.Available(m_ioSocket) > 0; ++n) {
-            m_encap.OnUdpReceive(m_ioSocket);
+    // After a stall the I/O socket may hold a full buffer: everything that waits is taken, so a
+    // peer is judged by what reached the host, however much junk came with it.
+    ReadIoSocket(m_nIoBacklogLimit, false);
+    DispatchQueued();
+}
+
+std::size_t CEipStack::ReadIoSocket(std::size_t nLimit, bool bYield)
+{
+    std::size_t nRead = 0;
+    while (m_ioSocket != INVALID_SOCKET && nRead < nLimit) {
+        std::span<const ST_DATAGRAM> batch;
+        const int n = m_port.ReceiveDatagrams(m_ioSocket, MESSAGE_DATA_SIZE, batch);
+        if (n <= 0) {
+            break;
+        }
+        for (const ST_DATAGRAM& d : batch) {
+            TakeIoDatagram(d);
+        }
+        nRead += static_cast<std::size_t>(n);
+        // A batch that was not full emptied the socket.
+        if (static_cast<std::size_t>(n) < DATAGRAM_BATCH) {
+            break;
+        }
+        if (bYield && (m_port.TickWaiting() || UsUntilNextDeadline() == 0)) {
+            break;
+        }
+        // A catch-up that goes on sends what falls due meanwhile: the peers judge this stack too.
+        if (!bYield && UsUntilNextDeadline() == 0) {
+            m_connections.ProductionStep();
         }
     }
-    DispatchQueued();
+    return nRead;
+}
+
+void CEipStack::TakeIoDatagram(const ST_DATAGRAM& d)
+{
+    // Consumed only while the stack runs; junk (a datagram cut short, another item, an unknown
+    // connection ID or sender) costs a lookup at most.
+    if (d.bTruncated || m_state.State() != STACK_RUNNING ||
+        !m_connections.Wanted({d.pData, d.nLength}, d.dwAddr)) {
+        return;
+    }
+    CpfContext ctx;
+    if (Cpf_Parse(ctx, {d.pData, d.nLength})) {
+        m_connections.Consume(ctx, d.dwAddr);
+    }
 }
 
 void CEipStack::HandleSocketEvent(const ST_SOCKET_EVENT& ev)
@@ -374,7 +415,11 @@ void CEipStack::HandleSocketEvent(const ST_SOCKET_EVENT& ev)
         m_encap.OnTcpReceive(ev.socket);
         break;
     case SOCK_EVENT_UDP_READABLE:
-        m_encap.OnUdpReceive(ev.socket);
+        if (ev.socket == m_ioSocket) {
+            ReadIoSocket(IO_READ_LIMIT_PER_PASS, true);
+        } else {
+            m_encap.OnUdpReceive(ev.socket);
+        }
         break;
     case SOCK_EVENT_CONNECTED:
         m_encap.OnConnected(ev.socket);

@@ -24,6 +24,12 @@ namespace eip {
 inline constexpr std::uint32_t DEFAULT_TICK_PERIOD_US = 7000;
 inline constexpr std::uint32_t DEFAULT_EXPLICIT_TIMEOUT_MS = 5000;
 inline constexpr std::size_t MESSAGE_POOL_SIZE = 320;
+// The I/O socket's receive buffer: room for 16 datagrams of every connection the consumption table
+// holds, at about 1 KB each as the system counts a small datagram (its bookkeeping included).
+inline constexpr std::size_t IO_RECEIVE_BUFFER_BYTES = IO_TABLE_SIZE * 16 * 1024;
+// A pass reads the I/O socket until it is empty, but at most this many datagrams: the other sockets
+// get their turn while the port is flooded.
+inline constexpr std::size_t IO_READ_LIMIT_PER_PASS = 16 * DATAGRAM_BATCH;
 
 class CEipStack {
 public:
@@ -104,6 +110,12 @@ private:
     void DispatchQueued();
     // Before a connection is timed out: the I/O datagrams that reached the host, read and dispatched.
     void TakeWaitingDatagrams();
+    // Reads the I/O socket in batches until it is empty or nLimit datagrams were read. bYield ends
+    // the read when a tick or a datagram to produce is due, so a flood never holds back the pass;
+    // without it (the watchdog's catch-up) what falls due is produced between batches. The
+    // datagrams read.
+    std::size_t ReadIoSocket(std::size_t nLimit, bool bYield);
+    void TakeIoDatagram(const ST_DATAGRAM& datagram);
     void HandleSocketEvent(const ST_SOCKET_EVENT& ev);
     void CloseSockets();
     int WaitBoundMs(int nWaitMs) const;
@@ -131,6 +143,7 @@ private:
 
     SOCKET m_tcpListener = INVALID_SOCKET;
     SOCKET m_ioSocket = INVALID_SOCKET;
+    std::size_t m_nIoBacklogLimit = 0; // the datagrams the I/O socket's buffer can hold at most
     std::uint32_t m_dwTickPeriodUs = DEFAULT_TICK_PERIOD_US;
     std::uint32_t m_dwExplicitTimeoutUs = DEFAULT_EXPLICIT_TIMEOUT_MS * 1000u;
     std::array<std::uint16_t, 5> m_dividers{};
