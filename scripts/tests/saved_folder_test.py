@@ -6,6 +6,7 @@ a text of the user's language outside a save in another language."""
 import os
 import pathlib
 import shutil
+import struct
 import sys
 import tempfile
 import unittest
@@ -13,11 +14,59 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "shared"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import paramtree  # noqa: E402
 import savedfolder  # noqa: E402
 from saved_readers_test import XSY, item_files  # noqa: E402
 
 ITEM_LISTING = ("+----+\r\n| DATE    = Wed Dec 16 05:40:19 2026\r\n| VERSION = 1.0 SERVICE PACK = 0\r\n"
                 "\r\n    <ITEM NAME = Same0 >\r\n      DATA TYPE       = Input Bit\r\n")
+
+
+ENGLISH = {"root": "EtherNet/IP Configuration", "name": "Request Time-out", "help": "Closed after 10 requests.",
+           "unit": "10 ms", "labels": ("No", "Yes"), "timeout": 250, "kind": 0x13, "key": "GEN_TIME_OUT_REQ",
+           "value": "Channel", "extra": False, "version": 1}
+FRENCH = dict(ENGLISH, root="Configuration EtherNet/IP", name="Expiration des requêtes",
+              help="Fermée après 10 requêtes.", unit="10 ms", labels=("Non", "Oui"))
+
+
+def channel_tree(texts):
+    """A channel tree stream as a save writes it: a root group of one numeric parameter and one text
+    parameter, its texts in the string section in the order they are met."""
+    strings = []
+
+    def index(text):
+        if text not in strings:
+            strings.append(text)
+        return strings.index(text)
+
+    def text(member, value, kind=paramtree.STRING):
+        values = value if isinstance(value, tuple) else (value,)
+        return paramtree.Element(index(member), kind, raw=b"".join(struct.pack("<I", index(v)) for v in values))
+
+    def number(member, value, kind=0x13):
+        return paramtree.Element(index(member), kind, raw=struct.pack({0x13: "<I", 0x12: "<H"}[kind], value))
+
+    def parameter(kind, fields, members=None):
+        children = fields + ([paramtree.Element(index("Param"), paramtree.CHILDREN, children=members)]
+                             if members is not None else [])
+        return paramtree.Element(index(kind), paramtree.PARAMETER, children=children)
+
+    timeout = parameter("CAppParamNumeric", [
+        text("Key", texts["key"]), text("Name", texts["name"]), text("Help", texts["help"]),
+        text("Unit", texts["unit"]), text("Comment", texts["labels"], paramtree.TEXTS),
+        number("Value", texts["timeout"], texts["kind"])])
+    name = parameter("CAppParamString", [text("Key", "GEN_NAME"), text("Name", texts["name"]),
+                                         text("Value", texts["value"])])
+    members = [timeout, name] + ([parameter("CAppParamString", [text("Key", "EXTRA")])] if texts["extra"] else [])
+    root = parameter("CAppParamGroup", [text("Key", "SYS_ROOT"), text("Name", texts["root"]),
+                                        number("Flags", 0)], members)
+    header = paramtree.Element(0xFFFF0002, paramtree.SECTION, children=[
+        paramtree.Element(0xFFFF0000, 0x13, raw=struct.pack("<I", 0x12345678)),
+        paramtree.Element(0xFFFF0001, 0x13, raw=struct.pack("<I", texts["version"]))])
+    data = paramtree.Element(paramtree.DATA, paramtree.SECTION, children=[root])
+    table = paramtree.Element(paramtree.STRINGS, paramtree.SECTION,
+                              raw=b"".join(s.encode("utf-8") + b"\0" for s in strings))
+    return bytes(paramtree.serialise([header, data, table], 0, bytearray()))
 
 
 class SavedFolderTest(unittest.TestCase):
@@ -79,6 +128,33 @@ class SavedFolderTest(unittest.TestCase):
         self.edit("item configuration.lst", b"Input Bit", b"Bit d'entr\xe9e")
         self.assertEqual(len(self.failures()), 1)
         self.assertEqual(self.failures(language=True), [])
+
+    def test_the_channel_tree_differs_only_in_the_texts_of_the_language(self):
+        english = channel_tree(ENGLISH)
+        (self.before / "EipIOBin.10").write_bytes(english)
+        french = channel_tree(FRENCH)
+        self.assertNotEqual(len(english), len(french))
+        (self.after / "EipIOBin.10").write_bytes(french)
+        self.assertEqual(self.failures(language=True), [])
+        # In the same language the file is compared byte for byte.
+        self.assertIn("EipIOBin.10 differs: first difference", self.failures()[0])
+        cases = [({"timeout": 251}, "SYS_ROOT/GEN_TIME_OUT_REQ/Value: value fa000000 (kind 0x13) became fb000000"),
+                 ({"kind": 0x12}, "SYS_ROOT/GEN_TIME_OUT_REQ: element Value (kind 0x13) became Value (kind 0x12)"),
+                 ({"key": "GEN_TIME_OUT"}, 'SYS_ROOT/GEN_TIME_OUT_REQ/Key: text "GEN_TIME_OUT_REQ" became "GEN_TIME_OUT"'),
+                 ({"value": "Canal"}, 'SYS_ROOT/GEN_NAME/Value: text "Channel" became "Canal"'),
+                 ({"unit": "100 ms"}, 'SYS_ROOT/GEN_TIME_OUT_REQ/Unit: text "10 ms" became "100 ms" (a text of the'),
+                 ({"labels": ("Non",)}, "SYS_ROOT/GEN_TIME_OUT_REQ/Comment: text"),
+                 ({"extra": True}, "SYS_ROOT: 2 children became 3"),
+                 ({"version": 2}, "the header section differs")]
+        for change, expected in cases:
+            with self.subTest(change=change):
+                (self.after / "EipIOBin.10").write_bytes(channel_tree(dict(FRENCH, **change)))
+                failures = self.failures(language=True)
+                self.assertEqual(len(failures), 1, failures)
+                self.assertIn("EipIOBin.10 differs outside the texts of the language: ", failures[0])
+                self.assertIn(expected, failures[0])
+        (self.after / "EipIOBin.10").write_bytes(french[:-20])
+        self.assertIn("EipIOBin.10: not a readable parameter tree", self.failures(language=True)[0])
 
     def test_items_of_one_type(self):
         self.assertEqual(savedfolder.same_type_items(self.before), 1)

@@ -7,6 +7,8 @@ file added or removed, or a difference anywhere else, fails, naming the file and
 differs.
 
 FIELDS holds what any save may change; LANGUAGE_FIELDS what a save in another language may change too.
+The channel's tree ("EipIOBin.<board><channel>") is read into its nodes (shared/paramtree.py) for that
+compare: only the texts of TREE_LANGUAGE_MEMBERS may differ.
 
 ITEM_FILES names the files a start that only adds items writes anew: "--items" leaves them out of a
 compare whose save added items (the rest, the channel's tree among them, must stay as it was).
@@ -19,6 +21,8 @@ import pathlib
 import re
 import shutil
 import sys
+
+import paramtree
 
 
 def _masked(patterns):
@@ -70,13 +74,27 @@ def _numbers(data, name):
     return b" ".join(re.findall(rb"\d+", data))
 
 
-def _whole(data, name):
-    return b"<file>"
-
 # A log grows by what each start and save write: the part written before must stay as it was.
 APPENDED = [
     (r"Tarvic\.log", "each start and save add their lines"),
 ]
+
+# The members of the channel's tree a parameter's description is written in, by (member, kind): the
+# only texts of the tree a save in another language may change. A number, a key, an alias, a value or
+# any other member never differs; nor do the numbers an allowed text holds.
+TREE_LANGUAGE_MEMBERS = {
+    ("Name", paramtree.STRING): "its name as shown",
+    ("Help", paramtree.STRING): "its help text",
+    ("Unit", paramtree.STRING): "its unit",
+    ("Comment", paramtree.TEXTS): "the labels of its values",
+}
+
+
+def tree_differences(old, new, name):
+    """The differences of two channel trees outside the texts of TREE_LANGUAGE_MEMBERS, as lines."""
+    failures, _ = paramtree.differences(old, new, lambda member, kind: (member, kind) in TREE_LANGUAGE_MEMBERS)
+    return ["%s differs outside the texts of the language: %s" % (name, f) for f in failures]
+
 
 LANGUAGE_FIELDS = [
     (r"item configuration\.lst", "the text after \"DATA TYPE       = \"",
@@ -87,8 +105,9 @@ LANGUAGE_FIELDS = [
      "the listing is written in the user's language", _numbers),
     (r"Slave\d+_\d+\.eds", "the text of its comment lines (\"$ ...\")",
      "the scanner's settings are described in the user's language", _masked([rb"(?m)^\$([^\r\n]*)"])),
-    (r"EipIOBin\.\d+", "the whole file (not yet read field by field)",
-     "the channel's tree holds its parameters' names in the user's language", _whole),
+    (r"EipIOBin\.\d+", "the texts of its parameters' members %s (the rest of the tree compared node by node)"
+     % ", ".join("%s (%s)" % (m, w) for (m, _), w in sorted(TREE_LANGUAGE_MEMBERS.items())),
+     "the parameters are described in the user's language", "tree"),
 ]
 
 
@@ -164,6 +183,14 @@ def compare(copy, folder, language=False, fail=None, items=False):
             if not new.startswith(old):
                 bad("%s: its lines written before were changed (it may only grow: %s); %s"
                     % (name, appended, first_difference(old, new[:len(old)])))
+            continue
+        # The channel's tree is read and compared node by node (its string section's order follows its texts).
+        if any(rule == "tree" and re.fullmatch(pattern, base) for pattern, _, _, rule in rules):
+            try:
+                for line in tree_differences(old, new, name):
+                    bad(line)
+            except (ValueError, StopIteration) as e:
+                bad("%s: not a readable parameter tree: %s" % (name, e))
             continue
         try:
             for pattern, field, reason, rule in rules:

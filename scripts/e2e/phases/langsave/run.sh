@@ -5,6 +5,8 @@
 # exclusif" in French). Every other file of the configuration's folder comes back byte for byte too,
 # but the fields shared/savedfolder.py names, each with its reason (a date a save stamps, a text in
 # the user's language). The language is put back to English whatever happened.
+# The channel's tree is read node by node: only its parameters' descriptions (members Name, Help, Unit
+# and Comment) may be in the other language.
 # splash: shown
 # needs:
 failed=0
@@ -32,6 +34,9 @@ E2E_MESSAGES=()
 "${selvanectl[@]}" FRA > "$E2E_ARTIFACTS/langsave/register.log" 2>&1 || { echo "run-e2e: langsave: the language could not be set" >&2; e2e_put_back langsave; exit 1; }
 e2e_play langsave "$E2E_ROOT/scripts/e2e/phases/langsave/save.e2e" /STEP_DEV || failed=1
 "${selvanectl[@]}" ENG >> "$E2E_ARTIFACTS/langsave/register.log" 2>&1 || { echo "run-e2e: langsave: the language was not put back" >&2; failed=1; }
+# The channel's tree before and after, kept with the phase's logs (the compare reads it field by field).
+cp "$before/EipIOBin.10" "$E2E_ARTIFACTS/langsave/EipIOBin.10.english" 2>/dev/null || true
+cp "$saved/EipIOBin.10" "$E2E_ARTIFACTS/langsave/EipIOBin.10.french" 2>/dev/null || true
 python3 - "$before" "$saved" <<'PY' || failed=1
 import os, sys
 import savedfolder
