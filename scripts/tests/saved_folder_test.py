@@ -153,6 +153,11 @@ class SavedFolderTest(unittest.TestCase):
                 self.assertEqual(len(failures), 1, failures)
                 self.assertIn("EipIOBin.10 differs outside the texts of the language: ", failures[0])
                 self.assertIn(expected, failures[0])
+        # A tree whose texts of the language are gone is not what is named.
+        for path in (self.before, self.after):
+            (path / "EipIOBin.10").write_bytes(english.replace(b"Help\0", b"Hint\0"))
+        self.assertEqual(self.failures(language=True), ["EipIOBin.10: no member Help (kind 0x800) to set aside"])
+        (self.before / "EipIOBin.10").write_bytes(english)
         (self.after / "EipIOBin.10").write_bytes(french[:-20])
         self.assertIn("EipIOBin.10: not a readable parameter tree", self.failures(language=True)[0])
 

@@ -92,8 +92,14 @@ TREE_LANGUAGE_MEMBERS = {
 
 def tree_differences(old, new, name):
     """The differences of two channel trees outside the texts of TREE_LANGUAGE_MEMBERS, as lines."""
-    failures, _ = paramtree.differences(old, new, lambda member, kind: (member, kind) in TREE_LANGUAGE_MEMBERS)
-    return ["%s differs outside the texts of the language: %s" % (name, f) for f in failures]
+    failures, set_aside = paramtree.differences(old, new, lambda member, kind: (member, kind) in TREE_LANGUAGE_MEMBERS)
+    out = ["%s differs outside the texts of the language: %s" % (name, f) for f in failures]
+    # Each member named must be found where it is named (in a tree read whole): a tree without them
+    # sets nothing aside.
+    if not failures:
+        out += ["%s: no member %s (kind 0x%X) to set aside" % (name, member, kind)
+                for member, kind in sorted(TREE_LANGUAGE_MEMBERS) if (member, kind) not in set_aside]
+    return out
 
 
 LANGUAGE_FIELDS = [
