@@ -257,7 +257,9 @@ KEPT = ["E2E Unknown Adapter", "Forward Open", "EtherNet/IP", "TCP/IP", "Etherne
         # The comment the user gave a module in the connection phase; the header CIP names Run/Idle.
         "Left bank", "Run/Idle",
         # The names the items phase gave the plain adapter's items, which its item lists show.
-        "Start", "Limit1", "Limit2", "Limit3", "Limit_High", "Motor_Speed"]
+        "Start", "Limit1", "Limit2", "Limit3", "Limit_High", "Motor_Speed",
+        # The SNMP communities configure gave the module.
+        "e2e_set", "e2e_get", "e2e_trap"]
 
 DATE = re.compile(r"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) +\d+ [\d:]+ \d{4}\b")
 # The listing's header date, by its English names in every language ("Tuesday, December 15, 2026 At 17:12").
