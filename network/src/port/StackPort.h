@@ -73,13 +73,16 @@ struct ST_IDENTITY_DATA {
 };
 
 // One datagram of a batch read: its bytes (the batch's buffer), its real length (more than the
-// buffer holds when it was cut) and its sender (host byte order).
+// buffer holds when it was cut), its sender (host byte order) and when it reached the host.
 struct ST_DATAGRAM {
     const std::uint8_t* pData = nullptr;
     std::size_t nLength = 0;
     bool bTruncated = false;
     std::uint32_t dwAddr = 0;
     std::uint16_t wPort = 0;
+    // Steady microseconds (the I/O layer's clock): the system's receive stamp on a socket that
+    // stamps arrivals, else the time of the read.
+    std::int64_t llArrivedUs = 0;
 };
 
 // Counted, never read by the stack itself.
@@ -136,6 +139,9 @@ public:
     // Up to DATAGRAM_BATCH datagrams in one call, each in a buffer of nEach bytes that stays valid
     // until the next call; 0 when none waits, -1 on a receive error.
     int ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST_DATAGRAM>& batch);
+    // Has the system stamp each datagram of the socket as it arrives, so a batch read tells when each
+    // reached the host however long it waited; false when it cannot (the reads then stamp).
+    bool StampArrivals(SOCKET s);
     // Asks for a receive buffer of nBytes; a system that caps buffers gives less, quietly. The
     // size granted (as the system counts it).
     std::size_t SetReceiveBuffer(SOCKET s, std::size_t nBytes);
@@ -207,6 +213,8 @@ private:
         SOCKET socket = INVALID_SOCKET;
         bool bDatagram = false;
         EN_LIST list = LIST_FREE;
+        bool bStamped = false;     // the system stamps its datagrams' arrivals
+        std::int64_t llEmptyUs = 0; // steady time it was last seen empty: what waits came after
     };
 
     ST_SOCKET_RECORD* TakeRecord();
