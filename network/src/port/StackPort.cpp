@@ -39,27 +39,6 @@ std::int64_t SteadyNowNs()
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The system stamps arrivals on the real-time clock: its lead over the steady clock, read between two
-// steady reads, the closest of three tries (a thread preempted between the reads would shift every
-// stamp of the batch). llSteadyNs: the steady time of the last read.
-std::int64_t RealtimeLeadNs(std::int64_t& llSteadyNs)
-{
-    std::int64_t llBestGap = std::numeric_limits<std::int64_t>::max();
-    std::int64_t llLead = 0;
-    for (int i = 0; i < 3; ++i) {
-        const std::int64_t llBefore = SteadyNowNs();
-        timespec ts{};
-        ::clock_gettime(CLOCK_REALTIME, &ts);
-        const std::int64_t llAfter = SteadyNowNs();
-        llSteadyNs = llAfter;
-        if (llAfter - llBefore < llBestGap) {
-            llBestGap = llAfter - llBefore;
-            llLead = static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec - (llBefore + (llAfter - llBefore) / 2);
-        }
-    }
-    return llLead;
-}
-
 // The receive stamp of a datagram (real-time nanoseconds), 0 when it carries none.
 std::int64_t ReceiveStampNs(msghdr& h)
 {
@@ -508,6 +487,33 @@ bool CStackPort::ReceiveDatagram(SOCKET s, std::uint8_t* p, std::size_t n, std::
     return true;
 }
 
+// The system stamps arrivals on the real-time clock: its lead over the steady clock, read between two
+// steady reads, the closest of three tries (a thread preempted between the reads would shift every
+// stamp of the batch). llSteadyNs: the steady time of the last read.
+std::int64_t CStackPort::RealtimeLeadNs(std::int64_t& llSteadyNs) const
+{
+    std::int64_t llBestGap = std::numeric_limits<std::int64_t>::max();
+    std::int64_t llLead = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t llBefore = SteadyNowNs();
+        std::int64_t llReal = 0;
+        if (m_realtime) {
+            llReal = m_realtime();
+        } else {
+            timespec ts{};
+            ::clock_gettime(CLOCK_REALTIME, &ts);
+            llReal = static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        }
+        const std::int64_t llAfter = SteadyNowNs();
+        llSteadyNs = llAfter;
+        if (llAfter - llBefore < llBestGap) {
+            llBestGap = llAfter - llBefore;
+            llLead = llReal - (llBefore + (llAfter - llBefore) / 2);
+        }
+    }
+    return llLead;
+}
+
 int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST_DATAGRAM>& batch)
 {
     batch = {};
@@ -545,10 +551,15 @@ int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST
         ++m_stats.dwReceiveErrors;
         return -1;
     }
-    std::int64_t llNowNs = 0;
-    const std::int64_t llLeadNs = bStamped ? RealtimeLeadNs(llNowNs) : 0;
-    if (!bStamped) {
-        llNowNs = SteadyNowNs();
+    std::int64_t llNowNs = SteadyNowNs();
+    std::int64_t llLeadNs = 0;
+    if (bStamped) {
+        // The real-time clock set forward or back since the last read: the datagrams that wait may have
+        // been stamped before or after. The smaller lead never puts an arrival before its time (at
+        // worst after it, up to now, for this batch alone).
+        const std::int64_t llNewLeadNs = RealtimeLeadNs(llNowNs);
+        llLeadNs = std::min(llNewLeadNs, pRec->llLeadNs);
+        pRec->llLeadNs = llNewLeadNs;
     }
     for (int i = 0; i < r; ++i) {
         ST_DATAGRAM& d = m_batch[static_cast<std::size_t>(i)];
@@ -562,7 +573,7 @@ int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST
         const std::int64_t llStampNs = bStamped ? ReceiveStampNs(h) : 0;
         if (llStampNs != 0) {
             // What waits came after the socket was last seen empty and before now: a stamp outside
-            // (the real-time clock set between the arrival and now) is brought back within.
+            // is brought back within.
             d.llArrivedUs = std::clamp((llStampNs - llLeadNs) / 1000, std::min(pRec->llEmptyUs, d.llArrivedUs),
                                        d.llArrivedUs);
         }
@@ -585,8 +596,10 @@ bool CStackPort::StampArrivals(SOCKET s)
         ++m_stats.dwOptionErrors;
         return false;
     }
+    std::int64_t llNowNs = 0;
+    p->llLeadNs = RealtimeLeadNs(llNowNs);
+    p->llEmptyUs = llNowNs / 1000;
     p->bStamped = true;
-    p->llEmptyUs = SteadyNowNs() / 1000;
     return true;
 }
 

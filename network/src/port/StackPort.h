@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -142,6 +143,9 @@ public:
     // Has the system stamp each datagram of the socket as it arrives, so a batch read tells when each
     // reached the host however long it waited; false when it cannot (the reads then stamp).
     bool StampArrivals(SOCKET s);
+    // Real-time nanoseconds: the clock of the system's stamps (tests set it back or forward).
+    using RealtimeClock = std::function<std::int64_t()>;
+    void SetRealtimeClock(RealtimeClock clock) { m_realtime = std::move(clock); }
     // Asks for a receive buffer of nBytes; a system that caps buffers gives less, quietly. The
     // size granted (as the system counts it).
     std::size_t SetReceiveBuffer(SOCKET s, std::size_t nBytes);
@@ -215,6 +219,7 @@ private:
         EN_LIST list = LIST_FREE;
         bool bStamped = false;     // the system stamps its datagrams' arrivals
         std::int64_t llEmptyUs = 0; // steady time it was last seen empty: what waits came after
+        std::int64_t llLeadNs = 0;  // the real-time clock's lead over the steady one at the last read
     };
 
     ST_SOCKET_RECORD* TakeRecord();
@@ -240,6 +245,8 @@ private:
     // The batch read's buffers and its results.
     std::vector<std::uint8_t> m_batchBytes;
     std::array<ST_DATAGRAM, DATAGRAM_BATCH> m_batch{};
+    RealtimeClock m_realtime;
+    std::int64_t RealtimeLeadNs(std::int64_t& llSteadyNs) const;
 
     CPeriodicTimer m_timer;
     std::uint32_t m_dwTickPeriodUs = 0;
