@@ -113,6 +113,11 @@ public:
     CArrivalStamps(const CArrivalStamps&) = delete;
     CArrivalStamps& operator=(const CArrivalStamps&) = delete;
     bool Ok() const { return m_bOk; }
+    std::size_t Count() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_vecStamps.size();
+    }
     // The longest silence between stamps that had lasted by llSeenNs, of those that ended after
     // llFromNs (one still running at llSeenNs counts up to then).
     std::int64_t LongestSilenceNs(std::int64_t llFromNs, std::int64_t llSeenNs) const
@@ -303,6 +308,7 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     // B's connection stayed open while B produced, whatever else A's lines tell: A may time it out
     // only after B's datagrams stopped reaching this host for its time-out (a machine so loaded that
     // B stood still). A says when it saw each rise of the time-out count, before the lines it changed.
+    EXPECT_GT(fromB.Count(), 0u) << "B's datagrams were not seen reaching this host";
     std::istringstream lines(Read(a).substr(nOpen));
     std::size_t nLinesOfB = 0;
     double dSeen = 0;
