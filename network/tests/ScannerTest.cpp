@@ -132,10 +132,13 @@ int ThreadCount()
     return n;
 }
 
-// The stack's ports are free again: no socket of the stack is left.
+// The stack's port is free again: no socket of the stack listens there (connections of earlier
+// tests may still wait out their close on it).
 bool PortFree()
 {
     const int iFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int iOn = 1;
+    ::setsockopt(iFd, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof iOn);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(44818);

@@ -260,6 +260,8 @@ TEST_F(DriverTest, InitWithNoWaitStopsTheThreadItStartedAndLeavesNothingRunning)
     EXPECT_EQ(ThreadCount(), iBefore) << "the scanner thread did not end";
     // No socket of the stack is left: its port can be bound.
     const int iFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int iOn = 1;
+    ::setsockopt(iFd, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof iOn);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(44818);

@@ -216,6 +216,8 @@ TEST_F(COnlineTest, StartThatTimesOutSaysSoLeavesNothingRunningAndCanBeTriedAgai
         EXPECT_TRUE(Logged(c.strText + "\n", 0));
         // Nothing of the start runs: the stack's port is free.
         const int iFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int iOn = 1;
+        ::setsockopt(iFd, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof iOn);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(44818);
