@@ -30,8 +30,9 @@ SCRIPT = textwrap.dedent("""\
 FAKE = textwrap.dedent("""\
     #!/bin/bash
     trap '' TERM
-    printf 'script started, 4 steps\\nline 2: timeout 20  ok (0.000 s)\\nline 4: click File/Open  ok (0.120 s)\\n' \\
-      > "$TARVIC_E2E_OUT/steps.log"
+    printf '    0.000  script started, 4 steps\\n    0.002  line 2: timeout 20  ok (0.000 s)\\n' > "$TARVIC_E2E_OUT/steps.log"
+    printf '    0.131  line 4: click File/Open  ok (0.120 s)\\n    0.140  box "Tarvic": "Open?" -> 1 (default)\\n' \\
+      >> "$TARVIC_E2E_OUT/steps.log"
     echo $$ >> "$PIDS"
     setsid bash -c 'trap "" TERM; echo $$ >> "$PIDS"; while :; do sleep 0.2; done' &
     (bash -c 'trap "" TERM; echo $$ >> "$PIDS"; while :; do sleep 0.2; done' &)

@@ -126,12 +126,13 @@ try:
 except OSError:
     print("before its script started (no step log)")
     sys.exit()
-done = [l for l in lines if re.match(r"line \d+: .*  ok \(", l)]
+# Each line: the time since the start, then "line N: STEP  ok (...)" for a step done.
+done = [m.group(0) for m in (re.search(r"line \d+: .*(?=  ok \()", l) for l in lines) if m]
 last = int(re.match(r"line (\d+):", done[-1]).group(1)) if done else 0
 steps = [(n, l.strip()) for n, l in enumerate(open(script, encoding="utf-8", errors="replace").read().splitlines(), 1)
          if n > last and l.strip() and not l.strip().startswith("#")]
 at = "at line %d: %s" % steps[0] if steps else "after its last step"
-print(at + ("; the last step done: " + re.sub(r"  ok \(.*$", "", done[-1]) if done else "; no step done"))
+print(at + ("; the last step done: " + done[-1] if done else "; no step done"))
 PY
 }
 
