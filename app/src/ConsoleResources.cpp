@@ -103,6 +103,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
                                "what it pointed to was left untouched."},
     {IDS_LOG_LINK_REFUSED, "The log %s was a link or another entry that is no file: it was not followed. It was "
                            "removed, what it pointed to was left untouched, and the log starts anew here."},
+    {IDS_LOG_LINK_COPIED, "The log %s had another name too (a hard link, as a snapshot made by links leaves): it "
+                          "was copied to a file of its own under this name, its history kept, and is written there; "
+                          "the other name was left untouched."},
     {IDS_TEMP_NAME_TAKEN, "The folder %s has the name of a temporary file of Tarvic and holds files: the saves that "
                           "write that name fail while it is there. Move it out of the folder or rename it."},
     {IDS_HOST_DIR_NOT_CREATED, "Impossible to create %s directory."},
@@ -255,6 +258,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LOG_LINK_REFUSED, "Le fichier journal %s était un lien ou une autre entrée qui n'est pas un fichier : "
                            "il n'a pas été suivi. Il a été supprimé, ce qu'il désignait n'a pas été modifié, et le "
                            "fichier recommence ici."},
+    {IDS_LOG_LINK_COPIED, "Le fichier journal %s avait aussi un autre nom (un lien physique, comme en laisse une "
+                          "copie faite par liens) : il a été copié dans un fichier à lui sous ce nom, son historique "
+                          "conservé, et c'est là qu'il est écrit ; l'autre nom n'a pas été modifié."},
     {IDS_TEMP_NAME_TAKEN, "Le dossier %s porte le nom d'un fichier temporaire de Tarvic et contient des fichiers : "
                           "les enregistrements qui écrivent ce nom échouent tant qu'il est là. Déplacez-le hors du "
                           "dossier ou renommez-le."},

@@ -98,6 +98,7 @@ enum : unsigned {
     IDS_LOCK_FILE_NOT_A_FILE = 40055,
     IDS_CONFIG_DIR_MISSING = 40056,
     IDS_LOG_LINK_REFUSED = 11700,
+    IDS_LOG_LINK_COPIED = 11701,
     IDS_SAVE_JOURNAL_OTHERS = 11711,
 
     // Main window, its views and dialogs.
