@@ -81,6 +81,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_TIME_CONVERSION_ERROR, "Error during the time conversion in variant.."},
     {IDS_CONFIG_SAVED, "Configuration saved.\n"},
     {IDS_SAVE_ERROR, "An error occurs during saving. The configuration is not saved.\n"},
+    {IDS_SAVE_DISK_FULL, "An error occurs during saving: the disk is full (no space left to write %s). The "
+                         "configuration is not saved: free some space on that disk, then save again.\n"},
     {IDS_CONFIG_SAVED_WITH_ERRORS, "Configuration saved with %d error(s): the saved files lack what the messages "
                                    "above name.\n"},
     {IDS_SAVE_RECOVERED, "The last save of %s was cut short: the configuration is back as it was before that save "
@@ -90,6 +92,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_SAVE_NOT_RECOVERED, "The last save of %s was cut short and %s could not be put back as it was before that "
                              "save. The configuration may be incomplete: close Tarvic, make the folder writable and "
                              "start it again to finish."},
+    {IDS_SAVE_NOT_RECOVERED_DISK_FULL, "The last save of %s was cut short and %s could not be put back as it was "
+                                       "before that save: the disk is full. The configuration may be incomplete: "
+                                       "close Tarvic, free some space on that disk and start it again to finish."},
     {IDS_SAVE_JOURNAL_REFUSED, "The file %s is not the journal of a save of this configuration that Tarvic can "
                                "follow: nothing was changed on its word, and it is left as it is. This configuration "
                                "cannot be saved while it is there: look at it, then delete it or move it out of the "
@@ -234,6 +239,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_TIME_CONVERSION_ERROR, "Erreur pendant la conversion du temps en variant.."},
     {IDS_CONFIG_SAVED, "Configuration enregistrée.\n"},
     {IDS_SAVE_ERROR, "Une erreur est survenue pendant l'enregistrement. La configuration n'est pas enregistrée.\n"},
+    {IDS_SAVE_DISK_FULL, "Une erreur est survenue pendant l'enregistrement : le disque est plein (plus de place pour "
+                         "écrire %s). La configuration n'est pas enregistrée : libérez de la place sur ce disque, "
+                         "puis enregistrez de nouveau.\n"},
     {IDS_CONFIG_SAVED_WITH_ERRORS, "Configuration enregistrée avec %d erreur(s) : il manque aux fichiers enregistrés ce "
                                    "que nomment les messages ci-dessus.\n"},
     {IDS_SAVE_RECOVERED, "Le dernier enregistrement de %s a été interrompu : la configuration est revenue à son état "
@@ -243,6 +251,10 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_SAVE_NOT_RECOVERED, "Le dernier enregistrement de %s a été interrompu et %s n'a pas pu être remis dans son "
                              "état d'avant cet enregistrement. La configuration est peut-être incomplète : fermez "
                              "Tarvic, rendez le dossier accessible en écriture et relancez-le pour terminer."},
+    {IDS_SAVE_NOT_RECOVERED_DISK_FULL, "Le dernier enregistrement de %s a été interrompu et %s n'a pas pu être "
+                                       "remis dans son état d'avant cet enregistrement : le disque est plein. La "
+                                       "configuration est peut-être incomplète : fermez Tarvic, libérez de la place "
+                                       "sur ce disque et relancez-le pour terminer."},
     {IDS_SAVE_JOURNAL_REFUSED, "Le fichier %s n'est pas le journal d'un enregistrement de cette configuration que "
                                "Tarvic peut suivre : rien n'a été modifié sur sa foi, et il est laissé tel quel. Cette "
                                "configuration ne peut pas être enregistrée tant qu'il est là : examinez-le, puis "
