@@ -4,6 +4,9 @@
 enum : unsigned {
     IDS_CONFIG_SAVED = 143,
     IDS_SAVE_ERROR = 144,
+    // IDS_SAVE_ERROR when the disk is full, naming the file (ours).
+    IDS_SAVE_DISK_FULL = 40070,
+    IDS_SAVE_NOT_RECOVERED_DISK_FULL = 40071,
     IDS_SAVE_RECOVERED = 145,
     IDS_SAVE_NOT_RECOVERED = 146,
     IDS_SAVE_FINISHED = 147,
@@ -98,6 +101,7 @@ enum : unsigned {
     IDS_LOCK_FILE_NOT_A_FILE = 40055,
     IDS_CONFIG_DIR_MISSING = 40056,
     IDS_LOG_LINK_REFUSED = 11700,
+    IDS_LOG_LINK_COPIED = 11701,
     IDS_SAVE_JOURNAL_OTHERS = 11711,
 
     // Main window, its views and dialogs.
