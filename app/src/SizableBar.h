@@ -41,6 +41,7 @@ public:
 
     // 1 when the window was made. The three sizes become (cx, cy).
     BOOL Create(CWnd* pParentWnd, int cx, int cy, UINT nID, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP);
+    using CControlBar::Create;
     // Docks the bar at one edge of its frame (CBRS_ALIGN_*).
     void DockAt(DWORD dwAlign);
     // Floats the bar (tests): no sizing edge.
