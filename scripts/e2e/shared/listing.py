@@ -291,7 +291,9 @@ def expert_fields(record):
         "Connection Status/Extended Status": record["status"][1], "Connection Flags": record["flags"],
         "Target Device ID/Vendor ID": record["vendor"], "Target Device ID/Product Type": record["product_type"],
         "Target Device ID/Product Code": record["product_code"], "Target Device ID/Major revision": record["major"],
-        "Target Device ID/Minor revision": record["minor"], "CS Data Index Number": record["cs_index"],
+        "Target Device ID/Minor revision": record["minor"],
+        # Printed as a signed number: the index "none", 0xFFFFFFFF, shows as -1.
+        "CS Data Index Number": record["cs_index"] - (1 << 32 if record["cs_index"] >= 1 << 31 else 0),
         "Net Connection Parameters/Connection Timeout Multiplier": record["multiplier"],
         "Net Connection Parameters/Transport Class and Trigger":
             record["transport_class"] | record["trigger"] << 4 | record["direction"] << 7,
