@@ -40,12 +40,14 @@ def check_saved(before, after, limit):
         check.fail(line)
     old_x, new_x = xsy.read_xsy(before / "Dravo.XSY")["structures"], xsy.read_xsy(after / "Dravo.XSY")["structures"]
     for name in ("ST_Dravo_IN", "ST_Dravo_OUT"):
-        got = [(m["name"], m["type"]) for m in new_x.get(name, [])]
-        want = [(m["name"], m["type"]) for m in old_x.get(name, [])]
+        shown = lambda m: (m["name"], m["element"], m["low"], m["high"], m["size"])
+        got = [shown(m) for m in new_x.get(name, [])]
+        want = [shown(m) for m in old_x.get(name, [])]
         if name == "ST_Dravo_IN":
-            want[:1] = [("Status", "ARRAY[0..%d] OF BYTE" % (n - 1))]
+            want[:1] = [("Status", "BYTE", 0, n - 1, n)]
         if got != want:
-            check.fail("Dravo.XSY structure %s: members (name, type) %s, not %s" % (name, got, want))
+            check.fail("Dravo.XSY structure %s: members (name, element, low, high, bytes) %s, not %s"
+                       % (name, got, want))
     before_c, _, _ = records.saved_connections(before)
     after_c, _, problems = records.saved_connections(after)
     for line in problems:
