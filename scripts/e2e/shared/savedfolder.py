@@ -98,7 +98,8 @@ TREE_LANGUAGE_MEMBERS = {
 # group of the EDS). The listing writes it as it is, so it stays in the language of the save: the listing
 # of a save in French is French throughout, and a save in one language always writes the same text.
 TREE_LANGUAGE_VALUES = {
-    ("LST_PARAM", "Value"): "a connection's listing text of its configuration settings",
+    ("LST_PARAM", "Value"): "a connection's listing text of its configuration settings, made at each save as the "
+                            "listing that shows it",
 }
 
 
@@ -137,7 +138,7 @@ LANGUAGE_FIELDS = [
     (r"EipIOBin\.\d+", "the texts of its parameters' members %s and the %s (the rest of the tree compared node "
      "by node)" % (", ".join("%s (%s)" % (m, w) for (m, _), w in sorted(TREE_LANGUAGE_MEMBERS.items())),
                    ", ".join("%s of %s (%s)" % (m, k, w) for (k, m), w in sorted(TREE_LANGUAGE_VALUES.items()))),
-     "the parameters are described in the user's language", "tree"),
+     "the parameters are described, and a connection's settings listed, in the user's language", "tree"),
 ]
 
 
