@@ -172,7 +172,8 @@ class SavedFolderTest(unittest.TestCase):
         self.assertEqual(len(failures), 1, failures)
         self.assertIn("SYS_ROOT/LST_OTHER/Value: text", failures[0])
         (self.after / "EipIOBin.10").write_bytes(channel_tree(dict(ENGLISH, listing_key="LST_OTHER")))
-        self.assertEqual(self.failures(language=True), ["EipIOBin.10: no parameter LST_PARAM with its Value to set aside"])
+        self.assertEqual(self.failures(language=True),
+                         ["EipIOBin.10: no parameter LST_PARAM with its Value to set aside"])
         (self.before / "EipIOBin.10").write_bytes(english)
         (self.after / "EipIOBin.10").write_bytes(french[:-20])
         self.assertIn("EipIOBin.10: not a readable parameter tree", self.failures(language=True)[0])

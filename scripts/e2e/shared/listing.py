@@ -247,7 +247,8 @@ def expert_connections(folder):
         elif head[:1] == [DASHES] and len(head) >= 2 and head[1].startswith("  Module "):
             label = head[1][len("  Module "):]
             if not devices or not label or any(m["label"] == label for m in devices[-1]["modules"]):
-                raise RecordError("%s: module %r outside a device, without a label, or listed twice" % (where(k + 2), label))
+                raise RecordError("%s: module %r outside a device, without a label, or listed twice"
+                                  % (where(k + 2), label))
             owner = dict(label=label, connections=[])
             devices[-1]["modules"].append(owner)
             k += 3
@@ -306,7 +307,8 @@ def expert_fields(record):
         "Proxy Device ID/product_code": proxy[2], "Proxy Device ID/major_rev": proxy[3],
         "Proxy Device ID/minor_rev": proxy[4], "Implementation defined/wRevision": record["revision"],
         "Implementation defined/wEquipmentNumber": record["station"],
-        "Implementation defined/wDataInSize": record["in_size"], "Implementation defined/wDataInOffset": record["in_offset"],
+        "Implementation defined/wDataInSize": record["in_size"],
+        "Implementation defined/wDataInOffset": record["in_offset"],
         "Implementation defined/wDataOutSize": record["out_size"],
         "Implementation defined/wDataOutOffset": record["out_offset"],
     }

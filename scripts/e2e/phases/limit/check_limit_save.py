@@ -59,8 +59,8 @@ def check_saved(before, after, limit):
         for line in records.mismatches(b, wanted, "connection %d (%s)" % (k, a["name"])):
             check.fail(line)
     # The tree's number as the phase's editor reads it (it prints the value of the key).
-    saved = subprocess.run([sys.executable, set_channel_limit.__file__, str(after / "EipIOBin.10"), "GEN_MAX_CONNECTIONS"],
-                           capture_output=True, text=True).stdout.strip()
+    saved = subprocess.run([sys.executable, set_channel_limit.__file__, str(after / "EipIOBin.10"),
+                            "GEN_MAX_CONNECTIONS"], capture_output=True, text=True).stdout.strip()
     if saved != str(limit):
         check.fail("EipIOBin.10: GEN_MAX_CONNECTIONS is %s, not %d" % (saved, limit))
 
