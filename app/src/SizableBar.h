@@ -116,5 +116,4 @@ private:
     QPointer<CSizableBarFrame> m_pFrame;
     CFrameWnd* m_pOwnerFrame = nullptr;
     QPointer<QWidget> m_pBand;
-    int m_nCaptureTimer = 0;
 };
