@@ -61,7 +61,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld \
   -DTARVIC_SANITIZE=ON -DTARVIC_FUZZ=ON -DTARVIC_PCH=ON -DTARVIC_TEST_FLAGS=-O0 -DTARVIC_BENCHMARKS=OFF
-cmake --build "$build" -j "$jobs"
+# The build prints no warning: each one the compiler or the linker gives (ccache gives a cached object's
+# again) fails the run, named in the summary. The fuzz targets' build below is read the same way.
+build_warnings() {
+  local found
+  found=$(grep -E '(^|: )warning: ' "$1" | sort -u || true)
+  [ -n "$found" ] || return 0
+  failed+=("build warnings")
+  { echo "warnings of the build ($(echo "$found" | wc -l)):"; echo "$found" | sed 's/^/  /'; } >> "$summary"
+}
+cmake --build "$build" -j "$jobs" 2>&1 | tee "$build/build.log"
 step_done build
 
 export QT_QPA_PLATFORM=offscreen
@@ -76,6 +85,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()
 summary="$build/failures.txt"
 : > "$summary"
+build_warnings "$build/build.log"
 
 # The home the tests run under: the build installed and registered elsewhere than this tree, its
 # configuration, window layout and library. The builds keep the real home (the compiler cache).
@@ -138,7 +148,8 @@ if [ $rc -ne 0 ]; then
 fi
 step_done end-to-end
 
-cmake --build "$build" -j "$jobs" --target tarvic_fuzzers
+cmake --build "$build" -j "$jobs" --target tarvic_fuzzers 2>&1 | tee "$build/fuzz-build.log"
+build_warnings "$build/fuzz-build.log"
 step_done "fuzz build"
 set +e
 "${as_user[@]}" bash "$root/scripts/run-fuzz.sh" "$build" "${TARVIC_FUZZ_SECONDS:-20}" "$jobs" 2>&1 |

@@ -66,8 +66,6 @@ int ProtocolOfKey(const CString& strKey)
 
 CConsoleApp* g_pApp = nullptr;
 
-constexpr const char* HELP_MAIN_TOPIC = "Main GUI";
-
 bool RegistryFlagIsOne(const char* pszName)
 {
     char szValue[SYS_VALUE_SIZE] = {};

@@ -115,7 +115,7 @@ CString CListViewTag::DataTypeText(const CTagItem& item) const
 {
     int nType = std::clamp(item.m_nTagType, 0, 4);
     CString strType = Str(IDS_TYPE_BIT + static_cast<UINT>(nType));
-    if (item.m_enCategory == 1 || item.m_dwNbIfArray <= 1 && item.m_enCategory != 2) {
+    if (item.m_enCategory == 1 || (item.m_dwNbIfArray <= 1 && item.m_enCategory != 2)) {
         CString strDir = Str(item.m_nIOType == 0 ? IDS_INPUT_WORD : IDS_OUTPUT_WORD);
         CConsoleApp* pApp = AfxGetConsoleApp();
         if (pApp && pApp->GetLanguage() == 0)

@@ -41,6 +41,7 @@ public:
 
     // 1 when the window was made. The three sizes become (cx, cy).
     BOOL Create(CWnd* pParentWnd, int cx, int cy, UINT nID, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP);
+    using CControlBar::Create;
     // Docks the bar at one edge of its frame (CBRS_ALIGN_*).
     void DockAt(DWORD dwAlign);
     // Floats the bar (tests): no sizing edge.
@@ -115,5 +116,4 @@ private:
     QPointer<CSizableBarFrame> m_pFrame;
     CFrameWnd* m_pOwnerFrame = nullptr;
     QPointer<QWidget> m_pBand;
-    int m_nCaptureTimer = 0;
 };

@@ -10,6 +10,7 @@ class CStructFileReader : public CStructFile
 public:
     void Reset() override;
     virtual BOOL Open();
+    using CBufFile::Open;
     // Rewinds and reads the first section; FALSE at the end or on a broken file.
     BOOL First();
     BOOL Next();

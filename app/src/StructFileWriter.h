@@ -10,6 +10,7 @@ public:
     ~CStructFileWriter() override;
     void Reset() override;
     BOOL Open();
+    using CBufFile::Open;
     BOOL AddValue(const char* pszName, const void* pData, UINT nSize);
     BOOL AddValue(const char* pszName, DWORD dwValue) { return AddValue(pszName, &dwValue, sizeof dwValue); }
     BOOL AddString(const char* pszName, const char* pszText);

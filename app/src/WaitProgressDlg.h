@@ -11,6 +11,7 @@ public:
     CWaitProgressDlg();
     ~CWaitProgressDlg() override;
     BOOL Create(CWnd* pParent);
+    using CDialog::Create;
     BOOL OnInitDialog() override;
     void SetRange(short nLower, short nUpper);
     void SetStep(int nStep);

@@ -57,8 +57,8 @@ TEST_F(HelpTest, ChannelReportsAreKeptUntilTheNext)
     EXPECT_EQ(byAlign, 2);
     EXPECT_EQ(pApp->GetMaxConnections(), 16u);
     EXPECT_EQ(pApp->GetModuleName().str(), "Scanner");
-    CHostChannelStatus first {"1.2.3.4", "Static", "8", "4", 1};
-    CHostChannelStatus second {"5.6.7.8", "", "", "", 2};
+    CHostChannelStatus first {"1.2.3.4", "Static", "8", "4", 1, ""};
+    CHostChannelStatus second {"5.6.7.8", "", "", "", 2, ""};
     pApp->SetChannelStatus(&first);
     pApp->SetChannelStatus(&second);
     EXPECT_EQ(pApp->GetChannelStatus().strIpAddress.str(), "5.6.7.8");

@@ -404,8 +404,8 @@ TEST_F(HostFilesTest, FullFileReadBackUnchangedByOtherParsers)
     };
     const Case kCases[] = {
         {"no channel status yet", "P-0042", {}},
-        {"reserved characters", "A&B<C>\"D'E", {"10.0.0.7", "Static & \"fixed\"", "<32>", "16'"}},
-        {"text beyond ASCII and line ends", "Proj\xC3\xA9t\xE2\x82\xAC", {"\xE2\x80\x94", "a\tb\nc", "1\r2", ""}},
+        {"reserved characters", "A&B<C>\"D'E", {"10.0.0.7", "Static & \"fixed\"", "<32>", "16'", 0, ""}},
+        {"text beyond ASCII and line ends", "Proj\xC3\xA9t\xE2\x82\xAC", {"\xE2\x80\x94", "a\tb\nc", "1\r2", "", 0, ""}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pszCase);
@@ -430,7 +430,7 @@ TEST_F(HostFilesTest, FullFileReadBackUnchangedByOtherParsers)
 TEST_F(HostFilesTest, TextThatIsNotXmlStillGivesAWellFormedFile)
 {
     LoadHost("P-0042");
-    CHostChannelStatus status {"\xFF\xFE", "a\x01" "b", "\xC0\xAF", "\xED\xA0\x80"};
+    CHostChannelStatus status {"\xFF\xFE", "a\x01" "b", "\xC0\xAF", "\xED\xA0\x80", 0, ""};
     m_pApp->SetChannelStatus(&status);
     ASSERT_TRUE(m_pApp->GetTpfOut().Write("ToBeSynchronized", "1.0"));
     ST_RUN_RESULT lint = RunProgram({"/usr/bin/xmllint", "--noout", TpfOut().string()}, {});

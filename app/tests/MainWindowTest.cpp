@@ -274,7 +274,7 @@ TEST_F(MainWindowTest, ExitEndsTheMainLoop)
     int nEnded = 0;
     m_pApp->SetEndMainLoopFunction([&nEnded] { ++nEnded; });
     Frame().SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-    QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 5000)) << "the main loop was not ended";
     m_pApp->SetEndMainLoopFunction(nullptr);
     EXPECT_EQ(nEnded, 1);
     EXPECT_FALSE(w->isVisible());
@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, AnExitWhileTheFirstChannelOpensWaitsForIt)
     EXPECT_EQ(Frame().GetFirstUpdate(), 0);
     ASSERT_NE(Doc(), nullptr);
     EXPECT_EQ(Doc()->GetTitle().str(), "Configuration module 1 channel 0");
-    QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 5000)) << "the main loop was not ended";
     m_pApp->SetEndMainLoopFunction(nullptr);
     EXPECT_EQ(nEnded, 1);
     EXPECT_FALSE(w->isVisible());
@@ -668,7 +668,7 @@ TEST_F(MainWindowTest, AnExitWhileATreeSheetIsOpenEndsTheCommandWithoutItsView)
     OnNextModal([this, &nEnded, &bAnswered](QWidget* pSheet) {
         QPointer<QWidget> w = pSheet;
         Frame().SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
-        QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([&nEnded] { return nEnded > 0; }, 60000)) << "the main loop was not ended";
         EXPECT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 0) << "the channel closed under the sheet";
         if (auto* pDlg = w ? dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(w)) : nullptr)
             pDlg->EndDialog(IDCANCEL);

@@ -251,7 +251,7 @@ TEST_F(WindowBarsTest, RestorePaneNeedsASavedCopy)
 
 TEST_F(WindowBarsTest, NoSizeGripWhileMaximised)
 {
-    auto gripPixel = [this](const QImage& image) {
+    auto gripPixel = [](const QImage& image) {
         return FromQColor(image.pixelColor(image.width() - 2, image.height() - 1));
     };
     ASSERT_FALSE(Frame().GetMainWindow()->isMaximized());

@@ -23,8 +23,6 @@ namespace {
 
 constexpr size_t kMaxImageSize = 65535;
 constexpr WORD kMaxDeviceItem = 2000;
-constexpr size_t kGeneralHeaderSize = 12;
-constexpr size_t kEipHeaderSize = 16;
 
 struct DravoFailure
 {

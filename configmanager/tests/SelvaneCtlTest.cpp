@@ -290,7 +290,7 @@ TEST_F(SelvaneCtlTest, DuplicateLeavesTemporariesOut)
     ASSERT_EQ(Run({"create", "Source"}), 0);
     const fs::path folder = m_pathRoot / "Source";
     WriteFile((folder / "CNFMAST.001").string(), "ours");
-    for (const std::string strName : {std::string("CNFMAST.001") + TEMP_FILE_MARK + "-old-1x2-0",
+    for (const std::string& strName : {std::string("CNFMAST.001") + TEMP_FILE_MARK + "-old-1x2-0",
                                       std::string("EipIOBin.10") + TEMP_FILE_MARK + "Ab12Cd"})
         WriteFile((folder / strName).string(), "half written\n");
     std::string out;

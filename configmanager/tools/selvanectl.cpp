@@ -304,11 +304,10 @@ LONG RegisterFtpAccount(const std::string& dataDir)
 int CmdRegister(const std::vector<std::string>& args)
 {
     std::map<std::string, std::string> opt;
-    for (size_t i = 0; i < args.size(); ++i) {
+    for (size_t i = 0; i < args.size(); i += 2) {
         if (args[i].rfind("--", 0) != 0 || i + 1 >= args.size())
             return Fail("register: options come as --name value");
         opt[args[i].substr(2)] = args[i + 1];
-        ++i;
     }
     for (const auto& [k, v] : opt)
         if (k != "prefix" && k != "version" && k != "major" && k != "minor" && k != "revision" &&

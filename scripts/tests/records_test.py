@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The end-to-end reader of saved connection records: a block file and an image made here by their
 layouts decode field by field, a copy that differs is named, and every cut or inconsistent file gives a
-clear error, never an exception of Python's own."""
+clear error, never an exception of Python's own; the expert connection listing is read whole and
+compared with the records field by field."""
 import os
 import pathlib
 import struct
@@ -11,6 +12,7 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "shared"))
+import listing  # noqa: E402
 import records  # noqa: E402
 
 PATH = bytes.fromhex("01 03 34 04 2F 00 0C 00 E9 03 82 07 20 04 24 01 2C 96 2C 64")
@@ -139,6 +141,83 @@ class RecordsTest(unittest.TestCase):
                 with self.assertRaises(records.RecordError, msg=case) as caught:
                     records.saved_connections(folder)
             self.assertIn(named, str(caught.exception), case)
+
+
+def expert_listing(connection, number=1, name="Plain"):
+    """A device's block of the expert connection listing, as a save in expert mode writes it."""
+    c = connection
+    net = lambda p: c[p + "size"] | c[p + "variable"] << 9 | c[p + "priority"] << 10 | c[p + "type"] << 13 | \
+        c[p + "owner"] << 15
+    hexes = lambda data: "".join("0x%X " % b for b in data)
+    lines = ["", "-" * 34, "-" * 34, "Equipment number %d %s" % (number, name), "", "  ==================",
+             "  Connection Name " + c["name"], "  Connection Status", "    General Status %d" % c["status"][0],
+             "    Extended Status %d" % c["status"][1], "  Connection Flags %d" % c["flags"], "  Target Device ID",
+             "    Vendor ID %d" % c["vendor"], "    Product Type %d" % c["product_type"],
+             "    Product Code %d" % c["product_code"], "    Major revision %d" % c["major"],
+             "    Minor revision %d" % c["minor"],
+             "  CS Data Index Number %d" % struct.unpack("<i", struct.pack("<I", c["cs_index"]))[0],
+             "  Net Connection Parameters", "    Connection Timeout Multiplier %d" % c["multiplier"],
+             "    Transport Class and Trigger %d" % (c["transport_class"] | c["trigger"] << 4 | c["direction"] << 7),
+             "    RPI OT %d" % c["ot_rpi"], "    NET OT %d 0x%x" % (net("ot_"), net("ot_")),
+             "    RPI TO %d" % c["to_rpi"], "    NET TO %d 0x%x" % (net("to_"), net("to_")), "  Connection Path ",
+             "    Path Size %d" % c["path_words"],
+             "    reserved 0", "    Path " + hexes(c["path"]), "  Config1 ", "    Size %d" % len(c["config1"]),
+             "    Data " + hexes(c["config1"]), "  Config2 ", "    Size %d" % len(c["config2"]),
+             "    Data " + hexes(c["config2"]), "  Proxy Device ID ", "    vendor_id %d" % c["proxy"][0],
+             "    product_type %d" % c["proxy"][1], "    product_code %d" % c["proxy"][2],
+             "    major_rev %d" % c["proxy"][3], "    minor_rev %d" % c["proxy"][4], " Implementation defined",
+             "    wRevision %d" % c["revision"], "    wEquipmentNumber %d" % c["station"],
+             "    wDataInSize %d" % c["in_size"], "    wDataInOffset %d" % c["in_offset"],
+             "    wDataOutSize %d" % c["out_size"], "    wDataOutOffset %d" % c["out_offset"]]
+    return "\r\n".join(lines) + "\r\n"
+
+
+class ExpertListingTest(unittest.TestCase):
+    def setUp(self):
+        fixed, record = connection_record()
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.folder = pathlib.Path(scratch.name)
+        (self.folder / "CNFEIPIO.101").write_bytes(block_file(record, connection_item()))
+        (self.folder / "Dravo.BIN").write_bytes(image(fixed))
+        self.connections = records.saved_connections(self.folder)[0]
+
+    def check(self, text):
+        (self.folder / "EIP Connection board1 channel0.lst").write_bytes(text.encode("latin-1"))
+        failures = []
+        return listing.check_expert(self.folder, failures.append, self.connections), failures
+
+    def test_the_listing_as_saved_matches_its_records(self):
+        devices, failures = self.check(expert_listing(self.connections[0]))
+        self.assertEqual(failures, [])
+        self.assertEqual([(d["number"], d["name"], len(d["connections"])) for d in devices], [(1, "Plain", 1)])
+        self.assertEqual(devices[0]["connections"][0]["Net Connection Parameters/RPI OT"], 20000)
+
+    def test_a_listing_written_twice_or_out_of_order_is_refused(self):
+        whole = expert_listing(self.connections[0])
+        lines = whole.split("\r\n")
+        cases = {"twice": (whole * 2, "device '1' listed twice"),
+                 "a connection twice": (whole + "\r\n".join(lines[4:]), "connection 'Exclusive Owner' listed twice"),
+                 "a line left out": (whole.replace("    RPI TO 20000\r\n", ""), "where 'RPI TO' is listed"),
+                 "a line more": (whole + "Connection Timeout Multiplier 2\r\n", "where a blank line opens a block"),
+                 "cut": (whole[:-40], "line"),
+                 "a wrong hexadecimal": (whole.replace(" 0x480a", " 0x480b"), "no number and its hex")}
+        for case, (text, named) in cases.items():
+            with self.subTest(case=case):
+                devices, failures = self.check(text)
+                self.assertIsNone(devices)
+                self.assertEqual(len(failures), 1, failures)
+                self.assertIn(named, failures[0])
+
+    def test_a_field_or_device_that_differs_from_the_records_is_named(self):
+        whole = expert_listing(self.connections[0])
+        cases = [(whole.replace("RPI OT 20000", "RPI OT 21000"), "RPI OT is 21000, its record 20000"),
+                 (whole.replace("Equipment number 1 ", "Equipment number 2 "), "has no device 1"),
+                 (whole.replace("Path 0x1 0x3 0x34", "Path 0x1 0x2 0x34"), "Connection Path/Path")]
+        for text, named in cases:
+            with self.subTest(named=named):
+                _, failures = self.check(text)
+                self.assertTrue(any(named in line for line in failures), failures)
 
 
 if __name__ == "__main__":

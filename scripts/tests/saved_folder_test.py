@@ -24,9 +24,11 @@ ITEM_LISTING = ("+----+\r\n| DATE    = Wed Dec 16 05:40:19 2026\r\n| VERSION = 1
 
 ENGLISH = {"root": "EtherNet/IP Configuration", "name": "Request Time-out", "help": "Closed after 10 requests.",
            "unit": "10 ms", "labels": ("No", "Yes"), "timeout": 250, "kind": 0x13, "key": "GEN_TIME_OUT_REQ",
-           "value": "Channel", "extra": False, "version": 1}
+           "value": "Channel", "extra": False, "version": 1, "listing_key": "LST_PARAM",
+           "listing": "       No Group Specified               = \r\n       Input Size = 0 bytes\r\n"}
 FRENCH = dict(ENGLISH, root="Configuration EtherNet/IP", name="Expiration des requêtes",
-              help="Fermée après 10 requêtes.", unit="10 ms", labels=("Non", "Oui"))
+              help="Fermée après 10 requêtes.", unit="10 ms", labels=("Non", "Oui"),
+              listing="       Aucun groupe spécifié            = \r\n       Taille d'entrée = 0 octets\r\n")
 
 
 def channel_tree(texts):
@@ -57,7 +59,10 @@ def channel_tree(texts):
         number("Value", texts["timeout"], texts["kind"])])
     name = parameter("CAppParamString", [text("Key", "GEN_NAME"), text("Name", texts["name"]),
                                          text("Value", texts["value"])])
-    members = [timeout, name] + ([parameter("CAppParamString", [text("Key", "EXTRA")])] if texts["extra"] else [])
+    # A connection's listing text, made at each save in the user's language.
+    listing = parameter("CAppParamValue", [text("Key", texts["listing_key"]), text("Value", texts["listing"])])
+    members = [timeout, name, listing] + \
+        ([parameter("CAppParamString", [text("Key", "EXTRA")])] if texts["extra"] else [])
     root = parameter("CAppParamGroup", [text("Key", "SYS_ROOT"), text("Name", texts["root"]),
                                         number("Flags", 0)], members)
     header = paramtree.Element(0xFFFF0002, paramtree.SECTION, children=[
@@ -144,7 +149,9 @@ class SavedFolderTest(unittest.TestCase):
                  ({"value": "Canal"}, 'SYS_ROOT/GEN_NAME/Value: text "Channel" became "Canal"'),
                  ({"unit": "100 ms"}, 'SYS_ROOT/GEN_TIME_OUT_REQ/Unit: text "10 ms" became "100 ms" (a text of the'),
                  ({"labels": ("Non",)}, "SYS_ROOT/GEN_TIME_OUT_REQ/Comment: text"),
-                 ({"extra": True}, "SYS_ROOT: 2 children became 3"),
+                 ({"extra": True}, "SYS_ROOT: 3 children became 4"),
+                 ({"listing": FRENCH["listing"].replace("0 octets", "2 octets")},
+                  "SYS_ROOT/LST_PARAM/Value: text \"%s\" became" % ENGLISH["listing"]),
                  ({"version": 2}, "the header section differs")]
         for change, expected in cases:
             with self.subTest(change=change):
@@ -157,6 +164,16 @@ class SavedFolderTest(unittest.TestCase):
         for path in (self.before, self.after):
             (path / "EipIOBin.10").write_bytes(english.replace(b"Help\0", b"Hint\0"))
         self.assertEqual(self.failures(language=True), ["EipIOBin.10: no member Help (kind 0x800) to set aside"])
+        # Only the listing text of a connection is set aside: a value of another key in the language fails,
+        # and a tree without a connection's listing text is not the one named.
+        for path, texts in ((self.before, ENGLISH), (self.after, FRENCH)):
+            (path / "EipIOBin.10").write_bytes(channel_tree(dict(texts, listing_key="LST_OTHER")))
+        failures = self.failures(language=True)
+        self.assertEqual(len(failures), 1, failures)
+        self.assertIn("SYS_ROOT/LST_OTHER/Value: text", failures[0])
+        (self.after / "EipIOBin.10").write_bytes(channel_tree(dict(ENGLISH, listing_key="LST_OTHER")))
+        self.assertEqual(self.failures(language=True),
+                         ["EipIOBin.10: no parameter LST_PARAM with its Value to set aside"])
         (self.before / "EipIOBin.10").write_bytes(english)
         (self.after / "EipIOBin.10").write_bytes(french[:-20])
         self.assertIn("EipIOBin.10: not a readable parameter tree", self.failures(language=True)[0])

@@ -49,11 +49,6 @@ CNF_EIPEM_DEVICE MakeDevice(std::array<BYTE, 4> ip)
     return fixture.m_devices.back();
 }
 
-std::string FolderOf(const fs::path& p)
-{
-    return p.string();
-}
-
 } // namespace
 
 TEST(CcoDownloadData, LayoutFollowsTheRecordAndItem)

@@ -146,6 +146,8 @@ public:
     COleVariant& operator=(double dblSrc);
 
     bool operator==(const VARIANT& varSrc) const;
+    // Two variants compare by this exact match, not by the reversed VARIANT one (C++20 would find both).
+    bool operator==(const COleVariant& varSrc) const { return *this == static_cast<const VARIANT&>(varSrc); }
 
     void Clear() { VariantClear(this); }
     // Converts pSrc (this variant when null) into this variant; throws on failure.

@@ -39,8 +39,8 @@ CListingEntry::CListingEntry(CAppParamGroup* pNode, CBaseRuleListing* pRule) : m
         LST_THROW("Bad pointer");
 }
 
-CBaseLstFile::CBaseLstFile(CFile* pFile, CAppResources* pResources, UINT nLineWidth, UINT nSecondWidth)
-    : m_pFile(pFile), m_nLineWidth(nLineWidth), m_nSecondWidth(nSecondWidth), m_pResources(pResources)
+CBaseLstFile::CBaseLstFile(CFile* pFile, CAppResources* pResources, UINT nLineWidth, UINT /*nSecondWidth*/)
+    : m_pFile(pFile), m_nLineWidth(nLineWidth), m_pResources(pResources)
 {
 }
 

@@ -163,7 +163,7 @@ TEST_F(EdsCatalogTest, LookupsAndRemoval)
 TEST_F(EdsCatalogTest, UnreadableCatalogueIsKeptAsideAndLibraryStartsEmpty)
 {
     const auto path = m_dir / "edslist.xml";
-    for (const std::string strText : { std::string("<List_EDS><Module><File FileName=\"a.eds\"/>"),
+    for (const std::string& strText : { std::string("<List_EDS><Module><File FileName=\"a.eds\"/>"),
              std::string("garbage"), std::string("<Other/>"), std::string("\xE9\xFF<<<") }) {
         std::ofstream(path, std::ios::binary) << strText;
         m_vecMessages.clear();

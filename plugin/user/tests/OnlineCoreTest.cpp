@@ -20,11 +20,6 @@ namespace {
 const std::string kOffline =
     "This functionality cannot be used in offline mode. Please put online this configuration before.";
 
-std::string Text(const Bytes& v)
-{
-    return std::string(v.begin(), v.end());
-}
-
 Bytes Concat(const Bytes& a, const std::string& s)
 {
     Bytes v = a;

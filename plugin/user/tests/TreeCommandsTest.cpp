@@ -27,7 +27,8 @@ TEST_F(TreeCommandsTest, EachTitleCreatesItsClass)
     for (const auto& [pszTitle, pType] : titles) {
         std::unique_ptr<CAppRule> pRule = Create(pszTitle);
         ASSERT_NE(pRule, nullptr) << pszTitle;
-        EXPECT_EQ(typeid(*pRule), *pType) << pszTitle;
+        const CAppRule& rule = *pRule;
+        EXPECT_EQ(typeid(rule), *pType) << pszTitle;
     }
     // The library's copy shares the channel copy's address assignment.
     EXPECT_NE(dynamic_cast<CUserRuleCommandCopy*>(Create("Command Copy EDS").get()), nullptr);

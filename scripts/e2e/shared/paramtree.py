@@ -126,10 +126,10 @@ def _shown(texts):
 
 def differences(old, new, may_differ=None):
     """Compares two streams (bytes). Returns (failures, set_aside): failures names each node that
-    differs by its path of names and keys; set_aside holds, by (member name, kind) where
-    may_differ(member, kind) allows a difference, [texts found, texts that differ]. An allowed text still
-    keeps its count of texts and the numbers it holds, in their order. An unreadable stream raises
-    ValueError."""
+    differs by its path of names and keys; may_differ(member, kind, key) (key: the parameter's the member
+    belongs to, or None) gives the label under which a text may differ, or None; set_aside holds, by that
+    label, [texts found, texts that differ]. An allowed text still keeps its count of texts and the
+    numbers it holds, in their order. An unreadable stream raises ValueError."""
     a, b = Tree(old), Tree(new)
     failures, set_aside = [], {}
     # The header section (the stream's identification and version) is the same whatever the language.
@@ -159,14 +159,14 @@ def differences(old, new, may_differ=None):
         where = "/".join(here)
         if x.kind & 0xFFF == STRING:
             tx, ty = _texts(a, x, where), _texts(b, y, where)
-            allowed = may_differ is not None and may_differ(nx, x.kind)
+            allowed = may_differ(nx, x.kind, path[-1] if path else None) if may_differ is not None else None
             if allowed:
-                set_aside.setdefault((nx, x.kind), [0, 0])[0] += 1
+                set_aside.setdefault(allowed, [0, 0])[0] += 1
             if tx == ty:
                 return
             if allowed and len(tx) == len(ty) and all(
                     re.findall(r"\d+", s) == re.findall(r"\d+", t) for s, t in zip(tx, ty)):
-                set_aside[(nx, x.kind)][1] += 1
+                set_aside[allowed][1] += 1
                 return
             failures.append("%s: text \"%s\" became \"%s\"%s" % (where, _shown(tx), _shown(ty),
                             " (a text of the language may change its words, not its numbers)" if allowed else ""))

@@ -8,7 +8,7 @@ differs.
 
 FIELDS holds what any save may change; LANGUAGE_FIELDS what a save in another language may change too.
 The channel's tree ("EipIOBin.<board><channel>") is read into its nodes (shared/paramtree.py) for that
-compare: only the texts of TREE_LANGUAGE_MEMBERS may differ.
+compare: only the texts of TREE_LANGUAGE_MEMBERS and TREE_LANGUAGE_VALUES may differ.
 
 ITEM_FILES names the files a start that only adds items writes anew: "--items" leaves them out of a
 compare whose save added items (the rest, the channel's tree among them, must stay as it was).
@@ -16,7 +16,9 @@ compare whose save added items (the rest, the channel's tree among them, must st
 Usage: savedfolder.py keep FOLDER COPY           (COPY made anew, the files' times kept)
        savedfolder.py compare COPY FOLDER [--language] [--items]
        savedfolder.py same-type-items FOLDER     (exit 0 when an I/O block of the item files holds
-                                                  three items of one type or more)"""
+                                                  three items of one type or more)
+       savedfolder.py language-values FOLDER     (exit 0 when the channel's tree holds a text of
+                                                  TREE_LANGUAGE_VALUES: a connection's listing text)"""
 import pathlib
 import re
 import shutil
@@ -90,15 +92,37 @@ TREE_LANGUAGE_MEMBERS = {
 }
 
 
+# The parameters whose value is a text written in the user's language, by (key, member): a connection's
+# listing text, made again at each save from its parameters' names, values and units (in the user's
+# language as those are), under the names of their groups ("No Group Specified" for the settings of no
+# group of the EDS). The listing writes it as it is, so it stays in the language of the save: the listing
+# of a save in French is French throughout, and a save in one language always writes the same text.
+TREE_LANGUAGE_VALUES = {
+    ("LST_PARAM", "Value"): "a connection's listing text of its configuration settings, made at each save as the "
+                            "listing that shows it",
+}
+
+
+def _tree_language_text(member, kind, key):
+    if (member, kind) in TREE_LANGUAGE_MEMBERS:
+        return (member, kind)
+    if kind == paramtree.STRING and (key, member) in TREE_LANGUAGE_VALUES:
+        return (key, member)
+    return None
+
+
 def tree_differences(old, new, name):
-    """The differences of two channel trees outside the texts of TREE_LANGUAGE_MEMBERS, as lines."""
-    failures, set_aside = paramtree.differences(old, new, lambda member, kind: (member, kind) in TREE_LANGUAGE_MEMBERS)
+    """The differences of two channel trees outside the texts of TREE_LANGUAGE_MEMBERS and
+    TREE_LANGUAGE_VALUES, as lines."""
+    failures, set_aside = paramtree.differences(old, new, _tree_language_text)
     out = ["%s differs outside the texts of the language: %s" % (name, f) for f in failures]
     # Each member named must be found where it is named (in a tree read whole): a tree without them
     # sets nothing aside.
     if not failures:
         out += ["%s: no member %s (kind 0x%X) to set aside" % (name, member, kind)
                 for member, kind in sorted(TREE_LANGUAGE_MEMBERS) if (member, kind) not in set_aside]
+        out += ["%s: no parameter %s with its %s to set aside" % (name, key, member)
+                for key, member in sorted(TREE_LANGUAGE_VALUES) if (key, member) not in set_aside]
     return out
 
 
@@ -111,9 +135,10 @@ LANGUAGE_FIELDS = [
      "the listing is written in the user's language", _numbers),
     (r"Slave\d+_\d+\.eds", "the text of its comment lines (\"$ ...\")",
      "the scanner's settings are described in the user's language", _masked([rb"(?m)^\$([^\r\n]*)"])),
-    (r"EipIOBin\.\d+", "the texts of its parameters' members %s (the rest of the tree compared node by node)"
-     % ", ".join("%s (%s)" % (m, w) for (m, _), w in sorted(TREE_LANGUAGE_MEMBERS.items())),
-     "the parameters are described in the user's language", "tree"),
+    (r"EipIOBin\.\d+", "the texts of its parameters' members %s and the %s (the rest of the tree compared node "
+     "by node)" % (", ".join("%s (%s)" % (m, w) for (m, _), w in sorted(TREE_LANGUAGE_MEMBERS.items())),
+                   ", ".join("%s of %s (%s)" % (m, k, w) for (k, m), w in sorted(TREE_LANGUAGE_VALUES.items()))),
+     "the parameters are described, and a connection's settings listed, in the user's language", "tree"),
 ]
 
 
@@ -136,6 +161,27 @@ def same_type_items(folder):
             for kind in {t["m_nTagType"] for t in tags}:
                 most = max(most, sum(1 for t in tags if t["m_nTagType"] == kind))
     return most
+
+
+def language_values(folder):
+    """The texts of TREE_LANGUAGE_VALUES the channel's tree of a saved folder holds, not empty ones."""
+    found = []
+    for path in sorted(pathlib.Path(folder).glob("EipIOBin.*")):
+        tree = paramtree.Tree(path.read_bytes())
+
+        def walk(element):
+            if element.children is None:
+                return
+            if element.kind == paramtree.PARAMETER:
+                key = tree.text(element, "Key")
+                for _, member in (k for k in TREE_LANGUAGE_VALUES if k[0] == key):
+                    text = tree.text(element, member)
+                    if text:
+                        found.append(text)
+            for child in element.children:
+                walk(child)
+        walk(tree.root())
+    return found
 
 
 def _label(pattern):
@@ -224,6 +270,8 @@ def main(argv):
     if len(argv) >= 2 and argv[0] == "same-type-items":
         # Three items of one type are the fewest the list's insertion rule puts in another order.
         return 0 if same_type_items(argv[1]) >= 3 else 1
+    if len(argv) >= 2 and argv[0] == "language-values":
+        return 0 if language_values(argv[1]) else 1
     if len(argv) >= 3 and argv[0] == "compare":
         failures, summary = compare(argv[1], argv[2], "--language" in argv[3:], items="--items" in argv[3:])
         for line in failures:

@@ -95,6 +95,7 @@ public:
     int SetReadOnly(int bReadOnly) { return static_cast<int>(SendMessage(WM_MA_SETREADONLY, static_cast<WPARAM>(bReadOnly), 0)); }
 
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwExStyle = 0);
+    using CWnd::Create;
     void SetLink(CAppLnkWnd* pLink) { m_pLink = pLink; }
     void SetIsEditInPlace(BOOL bInPlace) { m_bInPlace = bInPlace; }
     BOOL IsEditInPlace() const { return m_bInPlace; }

@@ -26,6 +26,7 @@ public:
     void SetData(CString strText, UINT nIndex);
     void SetData(CDWordArray& arrValues);
     void SetData(CStringArray& arrTexts);
+    using CAppParam::SetData;
     void SetNumber(UINT nIndex, DWORD dwNumber);
     void SetDefaultValue(UINT nIndex, DWORD dwNumber);
 
@@ -38,6 +39,7 @@ public:
     UINT GetIndex(DWORD dwValue) const;
     void GetData(CDWordArray& arrValues) const { arrValues.Copy(m_arrValues); }
     void GetData(CStringArray& arrTexts) const { arrTexts.Copy(m_arrTexts); }
+    using CAppParam::GetData;
 
     DECLARE_REGISTER_CLASS()
 

@@ -38,12 +38,14 @@ public:
     void SetData(CString strText, UINT nIndex);
     void SetData(CDWordArray& arrValues);
     void SetData(CStringArray& arrTexts);
+    using CAppParam::SetData;
     void SetUnit(CString strUnit) { m_strUnit = strUnit; }
 
     UINT GetCount() const { return static_cast<UINT>(m_arrValues.GetSize()); }
     void GetEntry(UINT nIndex, DWORD& dwValue, CString& strText);
     void GetData(CDWordArray& arrValues) const { arrValues.Copy(m_arrValues); }
     void GetData(CStringArray& arrTexts) const { arrTexts.Copy(m_arrTexts); }
+    using CAppParam::GetData;
     // The first entry with the value; NO_INDEX when none.
     UINT FindIndex(DWORD dwValue) const;
     UINT GetCurrentIndex() const { return m_nCurrent; }

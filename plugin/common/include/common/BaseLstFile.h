@@ -33,7 +33,7 @@ private:
 class CBaseLstFile : public CFile
 {
 public:
-    // pFile is the program's open listing file; nSecondWidth is kept only.
+    // pFile is the program's open listing file; nSecondWidth is taken and not used.
     CBaseLstFile(CFile* pFile, CAppResources* pResources, UINT nLineWidth, UINT nSecondWidth);
     ~CBaseLstFile() override;
     CBaseLstFile(const CBaseLstFile&) = delete;
@@ -84,7 +84,6 @@ private:
     CFile* m_pFile;
     UINT m_nLineWidth;
     UINT m_nIndent = 0;
-    UINT m_nSecondWidth;
     CPtrArray m_entries;
     CKeyedList<CBaseRuleListing> m_rules{TRUE};
     CAppResources* m_pResources;

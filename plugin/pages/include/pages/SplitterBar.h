@@ -21,6 +21,7 @@ public:
     // A vertical bar lies between a left and a right pane, a horizontal one
     // between a top and a bottom pane.
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, BOOL bHorizontal = FALSE);
+    using CWnd::Create;
     // Binds the panes and places the bar on the first pane's far edge.
     void SetPanes(CWnd* pWnd1, CWnd* pWnd2);
 

@@ -1,11 +1,13 @@
 """What connection.e2e saved: the connection records of exact, compatible and custom keying and the
 time-out multiplier x16 (code 2) in CNFEIPIO.101 and Dravo.BIN, field by field, and in the listings the
-connection's identifier, multiplier, keying and path lines, the channel's counts and scan times and the
-expert connection text, and its packet rates against the records' RPIs; and the custom key's rows as a
+connection's identifier, multiplier, keying and path lines, the channel's counts and scan times, the
+expert connection listing read whole (each connection field by field against its record; the listing
+written twice refused), and its packet rates against the records' RPIs; and the custom key's rows as a
 second start's page showed them (the steps log given second)."""
 import pathlib
 import re
 import sys
+import tempfile
 
 import check
 import listing
@@ -36,6 +38,20 @@ def check_custom_rows(steps_log):
     for name, value in CUSTOM_ROWS:
         if shown.get(name) != value:
             fail("the reopened custom key: %s shows %r, not %r (rows: %r)" % (name, shown.get(name), value, shown))
+
+
+def check_doubled_expert(folder):
+    """The reader sees a listing written twice: the saved expert listing doubled in a scratch folder is
+    refused."""
+    expert = next(folder.glob(listing.EXPERT))
+    with tempfile.TemporaryDirectory() as scratch:
+        (pathlib.Path(scratch) / expert.name).write_bytes(expert.read_bytes() * 2)
+        try:
+            listing.expert_connections(scratch)
+        except records.RecordError as e:
+            print("  connection: the expert listing written twice is refused: %s" % e)
+            return
+    fail("the expert connection listing written twice passes the reader")
 
 
 def main(folder, steps_log=None):
@@ -77,10 +93,10 @@ def main(folder, steps_log=None):
     for name in ("Minimum PLC Scan Time", "Module Exchange Time"):
         if not any(line.startswith(name + " =") for line in lines):
             fail("protocol configuration.lst: no %s line" % name)
-    expert = list(folder.glob("EIP Connection board* channel*.lst"))
-    expert_text = expert[0].read_bytes().decode("latin-1") if expert else ""
-    if "Connection Timeout Multiplier 2" not in expert_text:
-        fail("no expert connection listing with the multiplier 2")
+    # The expert connection listing read whole: each device once, each of its connections field by field
+    # as its record holds it (the plain adapter's multiplier code 2 among them).
+    if connections is not None and listing.check_expert(folder, fail, connections) is not None:
+        check_doubled_expert(folder)
     saved = b"".join(p.read_bytes() for p in folder.glob("EipIOBin.*"))
     if b"Left bank" not in saved:
         fail("the module's comment is in no saved configuration file")

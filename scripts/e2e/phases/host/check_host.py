@@ -20,7 +20,9 @@ import tpfout
 from check import fail, read_ini, u16, u32
 from records import RecordError
 
-SCREENSHOTS = ["01-host-start", "02-device-page", "03-changed", "04-saved"]
+SCREENSHOTS = ["01-host-start", "02-device-page", "03-changed", "03-bootp", "04-saved"]
+# The module's address mode host.e2e sets on its TCP/IP sheet (2, BOOTP; configure left 0, Static).
+BOOTP = 2
 
 
 def check_screenshots(artifacts):
@@ -81,7 +83,7 @@ def check_change(work, tool):
 
 
 def check_report(project, tool):
-    """TPF_OUT.XML's channel status, decoded: the module's address mode and its input and output sizes in
+    """TPF_OUT.XML's channel status, decoded: the module's address mode (BOOTP) and its input and output sizes in
     bytes (the 16-byte health table and the devices' data: the plain adapter 4 each way, the rack 4 + 2
     each way, the host's adapter 4 each way), as the host's copy of CNFMAST.001 gives them too; and the
     image handed to the host against that copy's block files."""
@@ -90,16 +92,20 @@ def check_report(project, tool):
         general = master.read_master(tool / "CNFMAST.001")["general"]
     except (OSError, RecordError) as e:
         return fail(str(e))
-    expected = {"DeviceIPConfiguration": "Static", "InputDataRealSizeinByte": 16 + 4 + 6 + 4,
+    expected = {"DeviceIPConfiguration": "BOOTP", "InputDataRealSizeinByte": 16 + 4 + 6 + 4,
                 "OutputDataRealSizeinByte": 4 + 6 + 4}
     saved = {"DeviceIPConfiguration": {0: "Static", 1: "Flash", 2: "BOOTP"}.get(general["address_mode"]),
              "InputDataRealSizeinByte": general["input_size"], "OutputDataRealSizeinByte": general["output_size"]}
     for name, value in expected.items():
         if report.get(name) != value or saved[name] != value:
             fail("TPF_OUT.XML: %s is %r, CNFMAST.001 gives %r, not %r" % (name, report.get(name), saved[name], value))
-    # The module's settings configure typed (none the board's default), in the host's image and listing.
-    image.check_image(tool, fail, name="PLC1.BIN", network=check_configure.MODULE, snmp=check_configure.SNMP)
-    listing.check_tcpip(tool, general, fail, check_configure.LISTED)
+    # The module's settings configure typed (none the board's default) and its address mode BOOTP, in the
+    # host's copy of CNFMAST.001, its image and its listing, field by field.
+    module = dict(check_configure.MODULE, address_mode=BOOTP)
+    for line in master.mismatches(general, module, "the host's CNFMAST.001 general record"):
+        fail(line)
+    image.check_image(tool, fail, name="PLC1.BIN", network=module, snmp=check_configure.SNMP)
+    listing.check_tcpip(tool, general, fail, dict(check_configure.LISTED, **{"Address Mode": "BOOTP"}))
 
 
 def check_host(work, local):

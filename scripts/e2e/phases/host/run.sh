@@ -1,7 +1,8 @@
 # Step 9: the host tool's leg. A host project keeps a copy of the "E2E" configuration (as the phases
 # before left it, with its "EDS" folder) in its tool folder and starts tarvic with /TPF_IN: on its
 # "TPF_IN.XML" (device "PLC1", mode "Open") while it holds its project's lock. The played user
-# changes a value, saves and exits; check_host.py reads what went back to the host.
+# adds a device, sets the module's address mode to BOOTP, saves and exits; check_host.py reads what went
+# back to the host (TPF_OUT.XML's address mode and sizes, the image and listing, field by field).
 # The phase leaves the run's stored data as it found it: the current configuration is put back and
 # the tool's own folder of the host project is moved into the artifacts.
 # needs:

@@ -6,7 +6,9 @@
 # but the fields shared/savedfolder.py names, each with its reason (a date a save stamps, a text in
 # the user's language). The language is put back to English whatever happened.
 # The channel's tree is read node by node: only its parameters' descriptions (members Name, Help, Unit
-# and Comment) may be in the other language.
+# and Comment) and a connection's listing text of its configuration settings (the value of LST_PARAM,
+# written at each save in the user's language, as the listing that shows it) may be in the other
+# language; the channel holds such a connection (the parameter adapter added when it has none).
 # splash: shown
 # needs:
 failed=0
@@ -26,6 +28,16 @@ if ! python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" same-type-items "$sav
   e2e_play langsave-items "$E2E_ARTIFACTS/langsave/same-type-items.e2e" /STEP_DEV || failed=1
   python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" same-type-items "$saved" ||
     { echo "run-e2e: langsave: the saved item files hold no three items of one type" >&2; failed=1; }
+fi
+# A connection whose configuration settings lie outside the EDS's parameter groups, when the saved
+# channel has none (configure's has none; the params phase leaves some): a start in English adds the
+# parameter adapter (param-device.e2e). Its listing text of those settings, made again at each save in the
+# user's language, is a text of the language the compare names (shared/savedfolder.py); it must be there.
+if ! python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" language-values "$saved"; then
+  E2E_MESSAGES=('Information: ^Configuration saved\.$')
+  e2e_play langsave-device "$E2E_ROOT/scripts/e2e/phases/langsave/param-device.e2e" /STEP_DEV || failed=1
+  python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" language-values "$saved" ||
+    { echo "run-e2e: langsave: the saved channel holds no connection's listing text of its settings" >&2; failed=1; }
 fi
 # The whole folder is kept: every file the save writes is compared (shared/savedfolder.py).
 python3 "$E2E_ROOT/scripts/e2e/shared/savedfolder.py" keep "$saved" "$before" || failed=1

@@ -2,7 +2,8 @@
 # the input image's size. For each, a copy of the saved E2E configuration whose channel allows one less
 # than it holds (set_channel_limit.py reads the count the channel saved and writes the limit into its
 # saved tree) is opened, and its save is refused with its message, naming what the channel holds and the
-# limit (limit.e2e, the limit's refusal filled in); no file of it changes (check_limit.py). The saved E2E
+# limit (limit.e2e, the limit's refusal filled in); no file of it changes (check_limit.py). Then a
+# connection limit other than 128 is saved (limit-save.e2e, check_limit_save.py). The saved E2E
 # configuration is put back after each.
 # needs:
 failed=0
@@ -46,4 +47,26 @@ for entry in "${limits[@]}"; do
   cp -a "$out/E2E-saved" "$configuration"
   python3 "$E2E_ROOT/scripts/e2e/phases/limit/check_limit.py" "$out/$play.e2e" "$dir" || failed=1
 done
+# A connection limit other than 128 (thirteen over what the channel holds, not a multiple of 8), saved:
+# the health table that opens the input image takes ceil(limit / 8) bytes, and the module's general
+# record, Dravo.XSY's module structure and every connection record follow it (check_limit_save.py,
+# field by field against the configuration as saved before).
+play=limit-save
+dir="$E2E_ARTIFACTS/$play"
+mkdir -p "$dir"
+if count=$(set_key GEN_CURRENT_CONNECTIONS); then
+  limit=$((count + 13))
+  [ $((limit % 8)) -ne 0 ] || limit=$((limit + 1))
+  rm -rf "$dir/before"
+  cp -a "$configuration" "$dir/before"
+  set_key GEN_MAX_CONNECTIONS "$limit" > /dev/null || failed=1
+  E2E_MESSAGES=('Information: ^Configuration saved\.$')
+  e2e_play "$play" "$E2E_ROOT/scripts/e2e/phases/limit/limit-save.e2e" /STEP_DEV || failed=1
+  python3 "$E2E_ROOT/scripts/e2e/phases/limit/check_limit_save.py" "$E2E_ROOT/scripts/e2e/phases/limit/limit-save.e2e" \
+    "$dir" "$dir/before" "$configuration" "$limit" || failed=1
+  rm -rf "$configuration"
+  cp -a "$out/E2E-saved" "$configuration"
+else
+  failed=1
+fi
 exit "$failed"

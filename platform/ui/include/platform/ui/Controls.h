@@ -10,6 +10,7 @@ class TARVIC_EXPORT CButton : public CWnd
 {
 public:
     BOOL Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     int GetCheck() const;
     void SetCheck(int nCheck);
     UINT GetState() const;
@@ -25,6 +26,7 @@ class TARVIC_EXPORT CStatic : public CWnd
 {
 public:
     BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID = 0xFFFF);
+    using CWnd::Create;
     // Colours of a static or an edit: reflected WM_CTLCOLOR*. Set the
     // colours in pDC and return a brush for the background, or null for
     // the default look.
@@ -36,6 +38,7 @@ class TARVIC_EXPORT CEdit : public CWnd
 {
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     void LimitText(int nChars = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars)); }
     void SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax); }
     UINT GetLimitText() const { return static_cast<UINT>(const_cast<CEdit*>(this)->SendMessage(EM_GETLIMITTEXT)); }
@@ -53,6 +56,7 @@ class TARVIC_EXPORT CComboBox : public CWnd
 {
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     int AddString(LPCTSTR lpszString) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszString))); }
     int InsertString(int nIndex, LPCTSTR lpszString)
     {
@@ -91,6 +95,7 @@ class TARVIC_EXPORT CSliderCtrl : public CWnd
 {
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
     void GetRange(int& nMin, int& nMax) const;
     int GetRangeMin() const;
@@ -104,6 +109,7 @@ class TARVIC_EXPORT CProgressCtrl : public CWnd
 {
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     void SetRange32(int nLower, int nUpper) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(nLower), nUpper); }
     void SetRange(short nLower, short nUpper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(nLower, nUpper)); }
     void GetRange(int& nLower, int& nUpper) const;
@@ -120,6 +126,7 @@ class TARVIC_EXPORT CAnimateCtrl : public CWnd
 {
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     // Opens the clip by resource id (0 closes it); with ACS_AUTOPLAY it starts.
     BOOL Open(UINT nID) { return static_cast<BOOL>(SendMessage(ACM_OPEN, 0, static_cast<LPARAM>(nID))); }
     BOOL Open(LPCTSTR lpszFileName);

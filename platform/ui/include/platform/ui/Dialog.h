@@ -18,6 +18,7 @@ public:
 
     virtual INT_PTR DoModal();
     virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    using CWnd::Create;
     BOOL CreateIndirect(const ST_DLG_TEMPLATE& tpl, CWnd* pParentWnd = nullptr);
     void EndDialog(int nResult);
     BOOL IsModal() const { return m_bModal; }

@@ -143,6 +143,7 @@ class TARVIC_EXPORT CToolBar : public CControlBar
 public:
     BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = 0, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP,
                   UINT nID = AFX_IDW_TOOLBAR);
+    using CWnd::CreateEx;
     // The buttons of the toolbar template and its image strip; FALSE when no template has the id.
     BOOL LoadToolBar(UINT nIDResource);
     void SetSizes(SIZE sizeButton, SIZE sizeImage);
@@ -170,6 +171,7 @@ class TARVIC_EXPORT CStatusBar : public CControlBar
 {
 public:
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
+    using CWnd::Create;
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
     int GetCount() const { return static_cast<int>(m_panes.size()); }
     void SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth);
@@ -209,6 +211,7 @@ class TARVIC_EXPORT CDockingBar : public CControlBar
 public:
     BOOL Create(LPCTSTR lpszTitle, CWnd* pParentWnd, CSize sizeDefault, UINT nID,
                 DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP);
+    using CWnd::Create;
     // The window must be a child of this bar.
     void SetTopPane(CWnd* pWnd);
     int AddTab(LPCTSTR lpszText, CWnd* pWnd);

@@ -59,6 +59,9 @@ public:
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }
     bool operator!=(const RECT& o) const { return !(*this == o); }
+    // Two rectangles compare by these exact matches, not by the reversed RECT ones (C++20 would find both).
+    bool operator==(const CRect& o) const { return *this == static_cast<const RECT&>(o); }
+    bool operator!=(const CRect& o) const { return !(*this == o); }
     operator LPRECT() { return this; }
     operator LPCRECT() const { return this; }
 };

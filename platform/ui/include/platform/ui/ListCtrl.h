@@ -27,6 +27,7 @@ class TARVIC_EXPORT CListCtrl : public CWnd
 {
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
     CHeaderCtrl* GetHeaderCtrl();
 
     // Columns.

@@ -23,6 +23,7 @@ class TARVIC_EXPORT CTreeCtrl : public CWnd
 {
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    using CWnd::Create;
 
     HTREEITEM InsertItem(const TVINSERTSTRUCT* pInsert);
     HTREEITEM InsertItem(UINT nMask, LPCTSTR lpszItem, int nImage, int nSelectedImage, UINT nState, UINT nStateMask,

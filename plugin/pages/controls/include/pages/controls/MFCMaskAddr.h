@@ -53,6 +53,7 @@ public:
     static std::function<void()> SetBeepHandler(std::function<void()> handler);
 
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, DWORD dwExStyle = 0);
+    using CWnd::Create;
     void SetInPlace(BOOL bInPlace) { m_bInPlace = bInPlace; }
     void SetAddress(const CByteArray& arrBytes);
     void SetStart(const CByteArray& arrBytes) { m_arStart.Copy(arrBytes); }
