@@ -1,5 +1,6 @@
 // Alt+key in the plug-in's and the library's windows, in both languages: no two controls of one window
-// (a sheet's page with the sheet's buttons) share a mnemonic.
+// (a sheet's page with the sheet's buttons) share a mnemonic; in the menus their controls make, each
+// command has a key of its own.
 #include "tarvic/DialogMnemonics.h"
 #include "tarvic/MenuMnemonics.h"
 
