@@ -212,7 +212,7 @@ CResourceBundle g_frameBundle("TarvicFrame", kEnglish, kFrench);
 // The French texts of the menus and dialog templates below.
 const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"&File", "&Fichier"}, {"&Save", "&Enregistrer"}, {"&List and Print...", "&Listing et impression..."},
-    {"&Go Online", "Passer en li&gne"}, {"Go &Offline", "Passer &hors ligne"}, {"&Preferences", "&Préférences"},
+    {"&Go Online", "Passe&r en ligne"}, {"Go &Offline", "Passer &hors ligne"}, {"&Preferences", "&Préférences"},
     {"&Workspace", "&Espace de travail"}, {"&Output Window", "&Fenêtre des messages"},
     {"&Advanced Mode", "Mode &avancé"}, {"&Message View", "Fenêtre des &messages"}, {"Co&py", "Co&pier"},
     {"Clea&r", "E&ffacer"}, {"&Configuration...", "&Configuration..."}, {"E&xit", "&Quitter"},

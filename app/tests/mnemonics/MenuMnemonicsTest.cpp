@@ -21,6 +21,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
 
@@ -29,6 +30,7 @@
 #include <cxxabi.h>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -109,6 +111,18 @@ protected:
             // The channel's bar: File, Description, Library, Network, the plug-in's Devices, Items, Help.
             bStarted = pFrame->GetActiveChannelTree() != nullptr && pWindow->menuBar()->actions().size() == 7;
             tarvic::CollectMenus(*pWindow->menuBar(), "the menu bar", menus);
+            // Each menu of the bar as drawn, its keys underlined: gallery/menu-<language>-<n>.png.
+            const std::filesystem::path shots = std::filesystem::path(TARVIC_BINARY_DIR) / "gallery";
+            std::filesystem::create_directories(shots);
+            int nMenu = 0;
+            for (QAction* pAction : pWindow->menuBar()->actions()) {
+                if (QMenu* pMenu = pAction->menu()) {
+                    pMenu->adjustSize();
+                    const std::string strFile =
+                        std::string("menu-") + (bFrench ? "fr-" : "en-") + std::to_string(++nMenu) + ".png";
+                    pMenu->grab().save(QString::fromStdString((shots / strFile).string()));
+                }
+            }
 
             // Each list and tree's context menu, answered with no command.
             CString strOwner;

@@ -278,7 +278,7 @@ const ST_TEMPLATE_TEXT kFrenchMenuTexts[] = {
     {"Devices", "Équipements"}, {"&Properties", "&Propriétés"}, {"&Insert", "&Insérer"},
     {"Add &Module", "Ajouter un &module"}, {"D&uplicate", "Dup&liquer"}, {"&Delete", "&Supprimer"},
     {"Cu&t", "Co&uper"}, {"&Copy", "&Copier"}, {"P&aste", "C&oller"},
-    {"&Expand or Collapse Devices", "&Développer ou réduire les équipements"}, {"&Go Online", "Passer en li&gne"},
+    {"&Expand or Collapse Devices", "&Développer ou réduire les équipements"}, {"&Go Online", "Passe&r en ligne"},
     {"Go &Offline", "Passer &hors ligne"}, {"Do&wnload", "&Télécharger"}, {"Diag&nostic", "Di&agnostic"},
     {"Option&s...", "Optio&ns..."},
 };
