@@ -212,7 +212,7 @@ CResourceBundle g_frameBundle("TarvicFrame", kEnglish, kFrench);
 // The French texts of the menus and dialog templates below.
 const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"&File", "&Fichier"}, {"&Save", "&Enregistrer"}, {"&List and Print...", "&Listing et impression..."},
-    {"&Go Online", "Passer &en ligne"}, {"Go &Offline", "Passer &hors ligne"}, {"&Preferences", "&Préférences"},
+    {"&Go Online", "Passe&r en ligne"}, {"Go &Offline", "Passer &hors ligne"}, {"&Preferences", "&Préférences"},
     {"&Workspace", "&Espace de travail"}, {"&Output Window", "&Fenêtre des messages"},
     {"&Advanced Mode", "Mode &avancé"}, {"&Message View", "Fenêtre des &messages"}, {"Co&py", "Co&pier"},
     {"Clea&r", "E&ffacer"}, {"&Configuration...", "&Configuration..."}, {"E&xit", "&Quitter"},
@@ -221,7 +221,7 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"&About...", "À &propos..."}, {"&Library", "&Bibliothèque"}, {"&Sort...", "&Trier..."},
     {"&Insert in Configuration", "&Insérer dans la configuration"}, {"&Network", "&Réseau"},
     {"&Read Network Configuration...", "&Lire la configuration du réseau..."},
-    {"&Online Action", "Action en &ligne"}, {"Insert and Replace &All", "Insérer et &tout remplacer"},
+    {"&Online Action", "&Action en ligne"}, {"Insert and Replace &All", "Insérer et &tout remplacer"},
     {"&Items", "&Items"}, {"&Add Item(s)", "&Ajouter des items"}, {"&Delete Item(s)", "&Supprimer des items"},
     {"&Rename Item", "&Renommer l'item"}, {"&Tarvic Help", "&Aide de Tarvic"}, {"&Manager", "&Gestionnaire"},
     {"&Configuration Manager...", "&Gestionnaire de configurations..."}, {"&Copy", "&Copier"},

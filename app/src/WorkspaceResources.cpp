@@ -58,7 +58,7 @@ const ST_TEMPLATE_TEXT kFrenchMenuTexts[] = {
     {"&Library", "&Bibliothèque"}, {"&Insert in Configuration", "&Insérer dans la configuration"},
     {"&Add", "&Ajouter"}, {"&Delete", "&Supprimer"}, {"&Properties", "&Propriétés"}, {"&Sort...", "&Trier..."},
     {"&Network", "&Réseau"}, {"Insert and Replace &All", "Insérer et &tout remplacer"},
-    {"&Read Network Configuration...", "&Lire la configuration du réseau..."}, {"&Online Action", "Action en &ligne"},
+    {"&Read Network Configuration...", "&Lire la configuration du réseau..."}, {"&Online Action", "&Action en ligne"},
 };
 
 const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [

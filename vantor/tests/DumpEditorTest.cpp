@@ -230,7 +230,7 @@ TEST_F(DumpEditorTest, OptionMenus)
     EXPECT_TRUE(m_dump.IsMenuVisible(D::ID_ONE_BY_ONE));
     CString str;
     m_dump.GetContextMenu()->GetMenuString(D::ID_ONE_BY_ONE, str, MF_BYCOMMAND);
-    EXPECT_STREQ("One by one", str.GetString());
+    EXPECT_STREQ("&One by one", str.GetString());
 
     const int nBefore = m_dump.GetContextMenu()->GetMenuItemCount();
     m_dump.RemoveClipboardItems();

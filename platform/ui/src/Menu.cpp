@@ -1,12 +1,34 @@
 #include "platform/ui/Menu.h"
+#include "platform/ui/ExistingMenus.h"
 
 #include "WndHook.h"
 
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+#include <mutex>
+
 namespace {
 PopupMenuHandler g_popupHandler;
+
+// The menus that exist, in the order made; kept for the program's life (menus outlive static objects).
+std::mutex& ExistingMutex()
+{
+    static auto* s_pMutex = new std::mutex;
+    return *s_pMutex;
+}
+std::vector<const CMenu*>& Existing()
+{
+    static auto* s_pMenus = new std::vector<const CMenu*>;
+    return *s_pMenus;
+}
+} // namespace
+
+std::vector<const CMenu*> ExistingMenus()
+{
+    std::lock_guard<std::mutex> lock(ExistingMutex());
+    return Existing();
 }
 
 PopupMenuHandler SetPopupMenuHandler(PopupMenuHandler handler)
@@ -24,6 +46,8 @@ BOOL CMenu::CreatePopupMenu()
     if (m_bValid)
         return FALSE;
     m_bValid = true;
+    std::lock_guard<std::mutex> lock(ExistingMutex());
+    Existing().push_back(this);
     return TRUE;
 }
 
@@ -35,6 +59,11 @@ BOOL CMenu::DestroyMenu()
     m_items.clear();
     BOOL b = m_bValid;
     m_bValid = false;
+    if (b) {
+        std::lock_guard<std::mutex> lock(ExistingMutex());
+        std::vector<const CMenu*>& menus = Existing();
+        menus.erase(std::remove(menus.begin(), menus.end(), this), menus.end());
+    }
     return b;
 }
 

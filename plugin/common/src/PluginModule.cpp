@@ -179,8 +179,8 @@ const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus":
    {"id": 20010, "text": "D&uplicate"}, {"id": 20003, "text": "&Delete\tDel"}, {"separator": true},
    {"id": 20000, "text": "Cu&t"}, {"id": 20001, "text": "&Copy"}, {"id": 20002, "text": "P&aste"},
    {"separator": true}, {"id": 20014, "text": "&Go Online"}, {"id": 20015, "text": "Go &Offline"},
-   {"id": 20016, "text": "Do&wnload"}, {"id": 20009, "text": "Dia&gnostic"}, {"separator": true},
-   {"id": 20006, "text": "O&ptions..."}, {"id": 20013, "text": "&Expand or Collapse Devices"}]}]}
+   {"id": 20016, "text": "Do&wnload"}, {"id": 20009, "text": "Diag&nostic"}, {"separator": true},
+   {"id": 20006, "text": "Option&s..."}, {"id": 20013, "text": "&Expand or Collapse Devices"}]}]}
 ]})JSON";
 
 // The installation ships the library's own files (templates, generic EDS files) in
@@ -276,11 +276,11 @@ const ST_MODULE_LIFE s_moduleLife;
 // The French texts of the menus above.
 const ST_TEMPLATE_TEXT kFrenchMenuTexts[] = {
     {"Devices", "Équipements"}, {"&Properties", "&Propriétés"}, {"&Insert", "&Insérer"},
-    {"Add &Module", "Ajouter un &module"}, {"D&uplicate", "D&upliquer"}, {"&Delete", "&Supprimer"},
+    {"Add &Module", "Ajouter un &module"}, {"D&uplicate", "Dup&liquer"}, {"&Delete", "&Supprimer"},
     {"Cu&t", "Co&uper"}, {"&Copy", "&Copier"}, {"P&aste", "C&oller"},
-    {"&Expand or Collapse Devices", "&Développer ou réduire les équipements"}, {"&Go Online", "Passer &en ligne"},
-    {"Go &Offline", "Passer &hors ligne"}, {"Do&wnload", "&Télécharger"}, {"Dia&gnostic", "Dia&gnostic"},
-    {"O&ptions...", "O&ptions..."},
+    {"&Expand or Collapse Devices", "&Développer ou réduire les équipements"}, {"&Go Online", "Passe&r en ligne"},
+    {"Go &Offline", "Passer &hors ligne"}, {"Do&wnload", "&Télécharger"}, {"Diag&nostic", "Di&agnostic"},
+    {"Option&s...", "Optio&ns..."},
 };
 
 void RegisterPluginMenus()

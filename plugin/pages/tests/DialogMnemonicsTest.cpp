@@ -1,6 +1,10 @@
 // Alt+key in the plug-in's and the library's windows, in both languages: no two controls of one window
-// (a sheet's page with the sheet's buttons) share a mnemonic.
+// (a sheet's page with the sheet's buttons) share a mnemonic; in the menus their controls make, each
+// command has a key of its own.
 #include "tarvic/DialogMnemonics.h"
+#include "tarvic/MenuMnemonics.h"
+
+#include "UiTestSupport.h"
 
 #include "common/FileExistDialog.h"
 #include "pages/DevicePageDialogs.h"
@@ -18,7 +22,14 @@
 #include "pages/PageSlaveGeneral.h"
 #include "pages/PagesResource.h"
 #include "pages/UserLinks.h"
+#include "pages/controls/MFCCtrlList.h"
 
+#include "user/UserLnkEIPOnlineAction.h"
+#include "user/UserLnkPing.h"
+#include "user/UserLnkPortConfiguration.h"
+
+#include "vantor/AppCtrlEditDump.h"
+#include "vantor/AppCtrlList.h"
 #include "vantor/AppDialog.h"
 #include "vantor/AppLnkConfigList.h"
 #include "vantor/AppLnkDebug.h"
@@ -26,6 +37,7 @@
 #include "vantor/VantorResource.h"
 
 #include "platform/Resource.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +60,10 @@ void RegisterEveryTemplate()
     CAppLnkDebug::RegisterTemplates();
     CAppLnkParamList::RegisterTemplate();
     CAppDlgProgress::RegisterTemplate();
+    // The online action sheet's windows, made in code as they open.
+    CUserLnkPortConfiguration::RegisterTemplate();
+    CUserLnkPing::RegisterTemplate();
+    CUserLnkEIPOnlineAction::RegisterTemplate();
     // The pages register theirs when made.
     CPageChassis chassis(nullptr, nullptr);
     CPageConnection connection;
@@ -70,10 +86,25 @@ std::vector<ST_WINDOW_TEXT> Row(std::initializer_list<std::pair<const char*, CSt
     return row;
 }
 
-// The sheets' button rows: the wizard shows its own pages; the device sheet and the library's sheet
-// show the other pages.
+std::vector<ST_WINDOW_TEXT> LibrarySheetRow()
+{
+    return Row({{"OK", VantorLoadString(IDS_APP_OK)},
+                {"Cancel", VantorLoadString(IDS_APP_CANCEL)},
+                {"Help", VantorLoadString(IDS_APP_HELP)},
+                {"Previous", VantorLoadString(IDS_APP_PREVIOUS)},
+                {"Next", VantorLoadString(IDS_APP_NEXT)}});
+}
+
+// The sheets' button rows: the wizard shows its own pages, the online action sheet (the library's) its
+// windows; the device sheet and the library's sheet show the other pages.
 std::map<CString, std::vector<ST_WINDOW_TEXT>> RowsOf(const ST_DLG_TEMPLATE& tpl)
 {
+    if (tpl.nID == CUserLnkPortConfiguration::IDD)
+        return {{"the online action sheet (Port Configuration)", LibrarySheetRow()}};
+    if (tpl.nID == CUserLnkPing::IDD)
+        return {{"the online action sheet (Ping)", LibrarySheetRow()}};
+    if (tpl.nID == CUserLnkEIPOnlineAction::IDD)
+        return {{"the online action sheet (Explicit Message)", LibrarySheetRow()}};
     const bool bWizardPage = tpl.nID == CIntroPage::IDD || tpl.nID == CPageDirectory::IDD ||
                              tpl.nID == CPageEDSAdded::IDD || tpl.nID == CPageCompletion::IDD;
     if (bWizardPage) {
@@ -88,11 +119,7 @@ std::map<CString, std::vector<ST_WINDOW_TEXT>> RowsOf(const ST_DLG_TEMPLATE& tpl
                                       {"Help", LoadPagesString(IDS_PAGES_BUTTON_HELP)},
                                       {"Previous", LoadPagesString(IDS_PAGES_BUTTON_PREVIOUS)},
                                       {"Next", LoadPagesString(IDS_PAGES_BUTTON_NEXT)}})},
-            {"the library's sheet", Row({{"OK", VantorLoadString(IDS_APP_OK)},
-                                         {"Cancel", VantorLoadString(IDS_APP_CANCEL)},
-                                         {"Help", VantorLoadString(IDS_APP_HELP)},
-                                         {"Previous", VantorLoadString(IDS_APP_PREVIOUS)},
-                                         {"Next", VantorLoadString(IDS_APP_NEXT)}})}};
+            {"the library's sheet", LibrarySheetRow()}};
 }
 
 } // namespace
@@ -128,4 +155,65 @@ TEST(DialogMnemonics, ASharedKeyIsNamedWithBothControls)
     EXPECT_STREQ(clashes[0].GetString(), "sheet: \"&Aide\" (Help) and \"&annuler\" (Cancel) share Alt+A");
     EXPECT_TRUE(tarvic::MnemonicOf("R&&D").isNull());
     EXPECT_EQ(tarvic::MnemonicOf("Dé&finir"), QChar('f'));
+}
+
+// The menus the plug-in's controls make in code, as they make them, in both languages: the library list's
+// and the parameter list's options menus, and the dump editor's context menu with its sub-menus. Every
+// menu that exists once they are made is read, so a control that makes another one is read too.
+TEST(DialogMnemonics, EveryMenuTheControlsMakeGivesEachCommandItsOwnKeyInEitherLanguage)
+{
+    const char* const kHost = R"({"format": "tarvic-dialogs", "version": 1, "dialogs": [
+ {"id": 9962, "title": "Controls", "size": [300, 200], "font": {"face": "MS Sans Serif", "size": 8},
+  "style": ["WS_POPUP", "WS_CAPTION", "DS_SETFONT"],
+  "controls": [
+   {"id": 100, "class": "SysListView32", "style": ["LVS_REPORT", "WS_BORDER"], "rect": [7, 7, 120, 60]},
+   {"id": 101, "class": "SysListView32", "style": ["LVS_REPORT", "WS_BORDER"], "rect": [7, 80, 120, 60]},
+   {"id": 102, "class": "EDIT", "style": ["WS_BORDER"], "rect": [150, 7, 120, 60]}]}]})";
+    EnsureApp();
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        SetResourceLanguage(enLanguage);
+        CString strError;
+        ASSERT_TRUE(CDialogTemplates::LoadJson(kHost, &strError)) << strError.GetString();
+        // The controls go before their window, as a window's members do.
+        CDialog host;
+        ASSERT_TRUE(host.Create(9962));
+        CAppCtrlList list;
+        CMFCCtrlList params;
+        CAppCtrlEditDump dump;
+        ASSERT_TRUE(list.SubclassDlgItem(100, &host));
+        ASSERT_TRUE(params.SubclassDlgItem(101, &host));
+        ASSERT_TRUE(dump.SubclassDlgItem(102, &host));
+        const std::vector<tarvic::ST_MENU_TEXTS> menus = tarvic::ExistingMenuTexts();
+        // The two options menus and the dump editor's with its three sub-menus.
+        EXPECT_GE(menus.size(), 6u);
+        CString strFaults;
+        for (const CString& strFault : tarvic::MenuMnemonicFaults(menus))
+            strFaults += strFault + "\n";
+        EXPECT_TRUE(strFaults.IsEmpty()) << (enLanguage == LANGUAGE_FRENCH ? "French" : "English") << ":\n"
+                                         << strFaults.GetString();
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
+}
+
+// A menu's faults name the menu, both commands and the key, and a command without a key.
+TEST(DialogMnemonics, AMenuFaultNamesTheMenuTheCommandsAndTheKey)
+{
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 20201, "&Enregistrer");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, 20014, "Passer &en ligne");
+    auto* pSub = new CMenu;
+    pSub->CreatePopupMenu();
+    pSub->AppendMenu(MF_STRING, 1, "Plain");
+    menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(pSub), "&Préférences");
+    std::vector<tarvic::ST_MENU_TEXTS> menus;
+    tarvic::CollectMenus(menu, "Fichier", menus);
+    const std::vector<CString> faults = tarvic::MenuMnemonicFaults(menus);
+    ASSERT_EQ(faults.size(), 2u);
+    EXPECT_STREQ(faults[0].GetString(), "Fichier > Préférences: \"Plain\" (command 1) has no key");
+    EXPECT_STREQ(faults[1].GetString(),
+                 "Fichier: \"&Enregistrer\" (command 20201) and \"Passer &en ligne\" (command 20014) share Alt+E");
 }

@@ -148,7 +148,7 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"Set &Values to Device", "Écrire &dans l'équipement"},
     {"&Set All Values to Device", "Écrire &toutes les valeurs"},
     {"Chassis Size (decimal)", "Taille du rack (décimal)"},
-    {"Set &Chassis Size in the Device", "Écrire la taille du &rack"},
+    {"Set Ch&assis Size in the Device", "Écrire la taille du &rack"},
     {"Description", "Description"},
 };
 

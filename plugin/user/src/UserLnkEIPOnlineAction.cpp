@@ -228,6 +228,11 @@ void AppendSegment(CByteArray& arr, BYTE bySmall, BYTE byLarge, DWORD dwValue)
 
 } // namespace
 
+void CUserLnkEIPOnlineAction::RegisterTemplate()
+{
+    EnsureTemplate();
+}
+
 void CUserLnkEIPOnlineAction::_ResourcesInit(CAppResources* pResources)
 {
     pResources->CreateProfile("CUserLnkEIPOnlineAction");

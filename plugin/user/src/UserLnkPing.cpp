@@ -109,6 +109,11 @@ void EnsureTemplate()
 
 } // namespace
 
+void CUserLnkPing::RegisterTemplate()
+{
+    EnsureTemplate();
+}
+
 void CUserLnkPing::_ResourcesInit(CAppResources* pResources)
 {
     pResources->CreateProfile("CUserLnkPing");

@@ -84,7 +84,7 @@ void EnsureTemplate()
                          162, 148, 45});
     tpl.items.push_back({W::IDC_CHASSIS_SIZE, "EDIT", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 275, 173, 140, 12});
     tpl.items.push_back(
-        {W::IDC_SET_CHASSIS, "BUTTON", "Set &Chassis Size in the Device", dwButton, 0, 275, 188, 140, 14});
+        {W::IDC_SET_CHASSIS, "BUTTON", "Set Ch&assis Size in the Device", dwButton, 0, 275, 188, 140, 14});
     tpl.items.push_back({W::IDC_DESCRIPTION_BOX, "BUTTON", "Description", WS_VISIBLE | BS_GROUPBOX, 0, 7, 212, 408,
                          59});
     tpl.items.push_back({13515, "EDIT", "", WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 13, 224, 396,
@@ -101,6 +101,11 @@ CAppParamGroup* SelectedNetNode()
 }
 
 } // namespace
+
+void CUserLnkPortConfiguration::RegisterTemplate()
+{
+    EnsureTemplate();
+}
 
 void CUserLnkPortConfiguration::_ResourcesInit(CAppResources* pResources)
 {

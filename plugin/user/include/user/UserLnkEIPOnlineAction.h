@@ -56,6 +56,9 @@ public:
     static constexpr int MAX_PATH_BYTES = 256;
     static constexpr int MAX_DATA_BYTES = 511;
 
+    // Its window's template in the language set, made once (opening the window makes it too).
+    static void RegisterTemplate();
+
     CUserLnkEIPOnlineAction();
     ~CUserLnkEIPOnlineAction() override;
 

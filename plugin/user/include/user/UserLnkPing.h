@@ -48,6 +48,9 @@ public:
     // The list is trimmed to this many lines before each new one.
     static constexpr int MAX_LINES = 500;
 
+    // Its window's template in the language set, made once (opening the window makes it too).
+    static void RegisterTemplate();
+
     CUserLnkPing();
     ~CUserLnkPing() override;
 

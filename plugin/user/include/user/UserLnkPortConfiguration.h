@@ -42,6 +42,9 @@ public:
         IDS_CHASSIS_NOT_NUMERIC = 11363,
     };
 
+    // Its window's template in the language set, made once (opening the window makes it too).
+    static void RegisterTemplate();
+
     CUserLnkPortConfiguration();
     ~CUserLnkPortConfiguration() override;
 

@@ -6,7 +6,7 @@
 tool="$E2E_ROOT/scripts/e2e/shared/diagnostic.py"
 out="$E2E_ARTIFACTS/bad-diagnostic"
 mkdir -p "$out"
-if ! grep -rqa "Dia&gnostic" "$E2E_WORK/prefix"; then
+if ! grep -rqa "Diag&nostic" "$E2E_WORK/prefix"; then
   echo "run-e2e: bad-diagnostic: the installed plug-in has no Diagnostic command in its Devices menu: skipped"
   exit 0
 fi

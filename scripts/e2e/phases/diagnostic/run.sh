@@ -8,7 +8,7 @@ tool="$E2E_ROOT/scripts/e2e/shared/diagnostic.py"
 out="$E2E_ARTIFACTS/diagnostic"
 mkdir -p "$out"
 # The Diagnostic command is on the channel's "Devices" menu of the plug-in; without it there is nothing to play.
-if ! grep -rqa "Dia&gnostic" "$E2E_WORK/prefix"; then
+if ! grep -rqa "Diag&nostic" "$E2E_WORK/prefix"; then
   echo "run-e2e: diagnostic: the installed plug-in has no Diagnostic command in its Devices menu: skipped"
   exit 0
 fi

@@ -11,7 +11,7 @@ out="$E2E_ARTIFACTS/diagpages"
 mkdir -p "$out"
 tool="$E2E_ROOT/scripts/e2e/shared/diagnostic.py"
 check="$E2E_ROOT/scripts/e2e/phases/diagpages/check_diagpages.py"
-if ! grep -rqa "Dia&gnostic" "$E2E_WORK/prefix"; then
+if ! grep -rqa "Diag&nostic" "$E2E_WORK/prefix"; then
   echo "run-e2e: diagpages: the installed plug-in has no Diagnostic command in its Devices menu: skipped"
   exit 0
 fi
