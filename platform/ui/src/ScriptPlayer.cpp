@@ -4,6 +4,7 @@
 // the ticks that play the next steps inside it.
 #include "platform/ui/ScriptPlayer.h"
 
+#include "UserInput.h"
 #include "WndHook.h"
 
 #include "platform/DesktopOpen.h"
@@ -62,6 +63,17 @@ class QSpontaneKeyEvent
 public:
     static void SetSpontaneous(QEvent* pEvent) { pEvent->setSpontaneous(); }
 };
+
+namespace {
+// Delivers one of the player's mouse or key events as the user's (sendEvent takes the mark off).
+void SendAsUser(QObject* pTarget, QEvent* pEvent)
+{
+    const QEvent* pBefore = PlayedEvent();
+    PlayedEvent() = pEvent;
+    QApplication::sendEvent(pTarget, pEvent);
+    PlayedEvent() = pBefore;
+}
+} // namespace
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
@@ -893,7 +905,7 @@ void CScriptPlayerImpl::Mouse(QWidget* w, QPoint pt, QEvent::Type type, Qt::Mous
     QMouseEvent me(type, QPointF(pt), QPointF(target->window()->mapFromGlobal(target->mapToGlobal(pt))),
                    QPointF(target->mapToGlobal(pt)), button, buttons, ScriptedKeys().held);
     QSpontaneKeyEvent::SetSpontaneous(&me);
-    QApplication::sendEvent(target, &me);
+    SendAsUser(target, &me);
 }
 
 void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, bool bDouble)
@@ -921,7 +933,7 @@ void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, boo
         if (target) {
             QContextMenuEvent ce(QContextMenuEvent::Mouse, at, target->mapToGlobal(at), ScriptedKeys().held);
             QSpontaneKeyEvent::SetSpontaneous(&ce);
-            QApplication::sendEvent(target, &ce);
+            SendAsUser(target, &ce);
         }
     }
 }
@@ -966,14 +978,14 @@ void CScriptPlayerImpl::Key(QWidget* w, int nKey, Qt::KeyboardModifiers mods, co
         return;
     QKeyEvent press(QEvent::KeyPress, nKey, mods, text);
     QSpontaneKeyEvent::SetSpontaneous(&press);
-    QApplication::sendEvent(w, &press);
+    SendAsUser(w, &press);
     // The key goes up where the focus is then.
     QWidget* r = p ? p.data() : KeyTarget();
     if (!r)
         return;
     QKeyEvent release(QEvent::KeyRelease, nKey, mods, text);
     QSpontaneKeyEvent::SetSpontaneous(&release);
-    QApplication::sendEvent(r, &release);
+    SendAsUser(r, &release);
 }
 
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickItem(const ST_SCRIPT_STEP& step, Qt::MouseButton button,
