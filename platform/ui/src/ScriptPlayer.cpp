@@ -384,6 +384,16 @@ public:
 
     void Start();
     void Tick();
+    // A window shown: the steps are tried at once, not at the next tick, so a step that waits for a
+    // window acts while it is up, even when it shows only for the short while its code lets events run
+    // (the start's library load behind its wait box).
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Show && pWatched->isWidgetType() && static_cast<QWidget*>(pWatched)->isWindow() &&
+            !m_bFinished)
+            QTimer::singleShot(0, this, [this] { Tick(); });
+        return false;
+    }
 
     std::vector<ST_SCRIPT_STEP> m_steps;
     ST_SCRIPT_OPTIONS m_options;
@@ -588,6 +598,7 @@ void CScriptPlayerImpl::Start()
         WriteLog("print " + strPath);
         return TRUE;
     });
+    qApp->installEventFilter(this);
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(m_options.nTickMs);
     QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { Tick(); });
