@@ -58,6 +58,9 @@ QWidget* KeyboardHolder()
     if (QWidget* p = QApplication::activePopupWidget())
         return p;
     QWidget* win = QApplication::activeModalWidget();
+    // A modal window just shown takes the keyboard once the window system has activated it.
+    if (win && win->isVisible() && win != QApplication::activeWindow())
+        return nullptr;
     if (!win || !win->isVisible())
         win = QApplication::activeWindow();
     if (!win || !win->isVisible() || !win->isEnabled())
