@@ -209,10 +209,17 @@ void MeasureHeads(const QHeaderView& header, std::vector<std::string>& cut)
         if (m.strText.trimmed().isEmpty())
             continue;
         const int nNeeded = HeadWidth(header, i);
+        // A column that ends past the list's right edge is read only once the list is scrolled.
+        const int nVisible = header.width() - header.sectionViewportPosition(i);
         if (nNeeded > header.sectionSize(i)) {
             m.nNeeded = nNeeded;
             m.nHas = header.sectionSize(i);
             m.pszWhat = "wide (column head)";
+            cut.push_back(Describe(header, m));
+        } else if (header.offset() == 0 && nVisible < header.sectionSize(i)) {
+            m.nNeeded = header.sectionSize(i);
+            m.nHas = std::max(0, nVisible);
+            m.pszWhat = "past the list's edge (column)";
             cut.push_back(Describe(header, m));
         }
     }
