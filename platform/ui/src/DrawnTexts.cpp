@@ -209,15 +209,15 @@ void MeasureHeads(const QHeaderView& header, std::vector<std::string>& cut)
         if (m.strText.trimmed().isEmpty())
             continue;
         const int nNeeded = HeadWidth(header, i);
-        // A column that ends past the list's right edge is read only once the list is scrolled.
+        // A column that ends past the list's right edge shows its head only as far as the edge.
         const int nVisible = header.width() - header.sectionViewportPosition(i);
         if (nNeeded > header.sectionSize(i)) {
             m.nNeeded = nNeeded;
             m.nHas = header.sectionSize(i);
             m.pszWhat = "wide (column head)";
             cut.push_back(Describe(header, m));
-        } else if (header.offset() == 0 && nVisible < header.sectionSize(i)) {
-            m.nNeeded = header.sectionSize(i);
+        } else if (header.offset() == 0 && nVisible < nNeeded) {
+            m.nNeeded = nNeeded;
             m.nHas = std::max(0, nVisible);
             m.pszWhat = "past the list's edge (column)";
             cut.push_back(Describe(header, m));
@@ -244,7 +244,11 @@ void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std:
             if (m.strText.trimmed().isEmpty())
                 continue;
             const int nNeeded = view.sizeHintForIndex(index).width();
-            const int nHas = view.visualRect(index).width();
+            // A cell of a column that ends past the list's edge has what the list shows of it.
+            const QRect rcCell = view.visualRect(index);
+            const bool bScrolled = view.horizontalScrollBar() != nullptr && view.horizontalScrollBar()->value() > 0;
+            const int nHas = bScrolled ? rcCell.width()
+                                       : std::min(rcCell.width(), view.viewport()->width() - rcCell.left());
             // A text longer than any column (a message) is read whole in its cell's tip.
             const QString strTip = index.data(Qt::ToolTipRole).toString();
             const bool bTipped = !strTip.isEmpty() && strTip.contains(m.strText.trimmed());
