@@ -209,14 +209,15 @@ void MeasureHeads(const QHeaderView& header, std::vector<std::string>& cut)
         if (m.strText.trimmed().isEmpty())
             continue;
         const int nNeeded = HeadWidth(header, i);
-        // A column that ends past the list's right edge shows its head only as far as the edge.
+        // A column that ends past the list's right edge shows its head only as far as the edge (one wholly
+        // past it is not drawn: the list scrolls to it).
         const int nVisible = header.width() - header.sectionViewportPosition(i);
         if (nNeeded > header.sectionSize(i)) {
             m.nNeeded = nNeeded;
             m.nHas = header.sectionSize(i);
             m.pszWhat = "wide (column head)";
             cut.push_back(Describe(header, m));
-        } else if (header.offset() == 0 && nVisible < nNeeded) {
+        } else if (header.offset() == 0 && nVisible > 0 && nVisible < nNeeded) {
             m.nNeeded = nNeeded;
             m.nHas = std::max(0, nVisible);
             m.pszWhat = "past the list's edge (column)";
