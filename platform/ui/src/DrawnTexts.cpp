@@ -253,7 +253,8 @@ void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std:
             // A text longer than any column (a message) is read whole in its cell's tip.
             const QString strTip = index.data(Qt::ToolTipRole).toString();
             const bool bTipped = !strTip.isEmpty() && strTip.contains(m.strText.trimmed());
-            if (nNeeded > nHas && !bTipped) {
+            // A cell wholly past the edge is not drawn: the list scrolls to it.
+            if (nNeeded > nHas && nHas > 0 && !bTipped) {
                 m.nNeeded = nNeeded;
                 m.nHas = nHas;
                 m.pszWhat = "wide (cell)";
