@@ -213,8 +213,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_HTML_NOT_FOUND, "Html introuvable dans les ressources."},
     {IDS_TPF_NO_ROOT, "Erreur. Racine de %s introuvable."},
     {IDS_TPF_ATTRIBUTE_NOT_FOUND, "Erreur. L'attribut %s est introuvable dans le fichier %s à l'emplacement %s."},
-    {IDS_TPF_NODE_NOT_FOUND, "Erreur. Le noeud %s est introuvable dans le fichier %s."},
-    {IDS_TPF_NO_CHILD_NODES, "Erreur. Aucun noeud sous le noeud %s dans le fichier %s."},
+    {IDS_TPF_NODE_NOT_FOUND, "Erreur. Le nœud %s est introuvable dans le fichier %s."},
+    {IDS_TPF_NO_CHILD_NODES, "Erreur. Aucun nœud sous le nœud %s dans le fichier %s."},
     {IDS_TPF_INVALID_PARAMETER, "Erreur, le fichier %s généré par Merin Pro n'est pas valide. Le paramètre %s est "
                                 "vide, absent ou hors limites. Cette information est obligatoire pour exécuter Tarvic. "
                                 "Tarvic va s'arrêter immédiatement."},

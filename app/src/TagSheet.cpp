@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 CTagSheet::CTagSheet(UINT nIdCaption, CWnd* pParent, UINT nSelectPage)
     : CPropertySheet(LoadItemDialogString(nIdCaption), pParent, nSelectPage)
@@ -94,6 +95,11 @@ void CTagSheet::CreateButtons()
     m_pButtons[0]->SetWindowText(LoadItemDialogString(IDS_SHEET_OK));
     m_pButtons[1]->SetWindowText(LoadItemDialogString(IDS_SHEET_CANCEL));
     m_pButtons[2]->SetWindowText(LoadItemDialogString(IDS_SHEET_HELP));
+    // Each button as wide as its text in the language shown, the standard ones in their order.
+    std::vector<CWnd*> right = {m_pButtons[0], m_pButtons[1], m_pButtons[2]};
+    std::sort(right.begin(), right.end(), [](CWnd* a, CWnd* b) { return a->m_hWnd->x() < b->m_hWnd->x(); });
+    const int nGap = right[1]->m_hWnd->x() - (right[0]->m_hWnd->x() + right[0]->m_hWnd->width());
+    FitButtonRow({&m_buttonPrevious, &m_buttonNext}, right, std::max(nGap, 4));
     if (!m_bNextPossible && !m_bPreviousPossible) {
         m_buttonPrevious.ShowWindow(SW_HIDE);
         m_buttonNext.ShowWindow(SW_HIDE);

@@ -13,6 +13,7 @@
 #include "WorkspaceBar.h"
 
 #include "platform/Resource.h"
+#include "platform/ui/DrawnTexts.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -28,6 +29,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstdlib>
 #include <fstream>
@@ -590,6 +592,46 @@ TEST_F(WindowBarsTest, TheWorkspaceTabsShowWholeAtTheFirstWidth)
             EXPECT_GE(tab.width(), nNeeded) << pBar->tabText(i).toStdString();
             EXPECT_TRUE(pBar->rect().contains(tab)) << pBar->tabText(i).toStdString();
         }
+    }
+    SetSystem("sLanguage", "ENG");
+    SetResourceLanguage(enPrevious);
+}
+
+// The status bar's panes, in every communication mode, module state and access, and the message view's
+// heads and cells show their texts whole where they are drawn, in both languages, in a window of 1024 by 768.
+TEST_F(WindowBarsTest, StatusPanesAndMessageViewShowTheirTextsWholeInBothLanguages)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+        SetSystem("sLanguage", enLanguage == LANGUAGE_FRENCH ? "FRA" : "ENG");
+        m_pApp.reset();
+        m_pApp = NewApp();
+        ASSERT_TRUE(m_pApp->InitInstance());
+        Frame().OnIdleUpdateCmdUI();
+        Pump();
+        Frame().GetMainWindow()->showNormal();
+        Frame().GetMainWindow()->resize(1024, 768);
+        Pump(20);
+        m_pApp->GetLogger().WriteMessage("An error", 0);
+        m_pApp->GetLogger().WriteMessage("A warning", 1);
+        m_pApp->GetLogger().WriteMessage("A note", 2);
+        QTreeWidget* pMessages = Frame().GetMessageView()->GetListCtrl().GetTreeWidget();
+        ASSERT_NE(pMessages, nullptr);
+        std::string strCut;
+        for (DWORD dwMode = 1; dwMode <= 4; ++dwMode)
+            for (DWORD dwState = 0; dwState <= 4; ++dwState)
+                for (DWORD dwAccess = 0; dwAccess <= 1; ++dwAccess) {
+                    Frame().ConfigInfoSetOnlineState(dwMode, dwState, dwAccess);
+                    Pump();
+                    Bar().GetSafeHwnd()->repaint();
+                    for (const std::string& str : CutTextsOfWindow(*Bar().GetSafeHwnd()))
+                        strCut += "\n  " + str;
+                }
+        for (const std::string& str : CutTextsOfWindow(*pMessages))
+            strCut += "\n  " + str;
+        Shot(Frame().GetMainWindow(), ("main-window-whole-" + strLanguage + ".png").c_str());
+        EXPECT_EQ(strCut, "") << strLanguage;
     }
     SetSystem("sLanguage", "ENG");
     SetResourceLanguage(enPrevious);

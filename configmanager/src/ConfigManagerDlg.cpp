@@ -15,6 +15,8 @@
 
 #include <QCursor>
 #include <QPixmap>
+#include <QTreeWidget>
+#include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +39,38 @@ bool IsReservedUpper(const std::string& strUpper)
 }
 
 const char kBackupFilter[] = "Backup Files (*.apa)|*.apa||";
+
+// Name, creation and change dates, description, boards.
+constexpr int kColumnCount = 5;
+
+// The dialog widens when the list's columns, each as wide as what it shows, need more than the list
+// has: the controls right of the list move, those under it that reach its right edge widen (starting
+// in its left half) or move.
+void WidenToColumns(QWidget* pDialog, CListCtrl& list)
+{
+    QTreeWidget* pTree = list.GetTreeWidget();
+    if (pDialog == nullptr || pTree == nullptr)
+        return;
+    int cxColumns = 0;
+    for (int nCol = 0; nCol < kColumnCount; ++nCol)
+        cxColumns += list.GetColumnWidth(nCol);
+    // The list's inner width as its geometry gives it (its viewport follows only once shown).
+    const int dx = cxColumns - (pTree->width() - 2 * pTree->frameWidth());
+    if (dx <= 0)
+        return;
+    const QRect rcList = pTree->geometry();
+    for (QWidget* w : pDialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect rc = w->geometry();
+        if (w == pTree || (rc.left() < rcList.center().x() && rc.right() >= rcList.right() - 1))
+            w->setGeometry(rc.x(), rc.y(), rc.width() + dx, rc.height());
+        else if (rc.right() >= rcList.right() - 1)
+            w->move(rc.x() + dx, rc.y());
+    }
+    if (pDialog->minimumWidth() == pDialog->maximumWidth())
+        pDialog->setFixedWidth(pDialog->width() + dx);
+    else
+        pDialog->resize(pDialog->width() + dx, pDialog->height());
+}
 
 }
 
@@ -109,6 +143,14 @@ void CConfigManagerDlg::FillList(bool bFirst)
         for (int i = 0; i < 4; ++i)
             m_listConfig.SetItemText(nRow, i + 1, ReadDescCnf(strFile.c_str(), keys[i]));
     }
+    // Every cell whole: a column widens to what its cells and its head need.
+    for (int nCol = 0; nCol < kColumnCount; ++nCol) {
+        const int nWidth = m_listConfig.GetColumnWidth(nCol);
+        m_listConfig.SetColumnWidth(nCol, LVSCW_AUTOSIZE_USEHEADER);
+        if (m_listConfig.GetColumnWidth(nCol) < nWidth)
+            m_listConfig.SetColumnWidth(nCol, nWidth);
+    }
+    WidenToColumns(m_hWnd, m_listConfig);
     if (bFirst) {
         int nRow = m_strActiveAtFill.empty() ? -1 : FindRow(m_strActiveAtFill, true);
         if (nRow >= 0)

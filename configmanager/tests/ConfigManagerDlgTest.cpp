@@ -18,6 +18,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/Menu.h"
 
 #include <QApplication>
@@ -1066,6 +1067,35 @@ TEST_F(ConfigManagerDlgTest, ConfigurationPropertiesExport)
         EXPECT_EQ(nError, CONFIG_ERR_NONE);
         EXPECT_FALSE(fs::exists(m_pathRoot / "missing"));
     }
+}
+
+// Every head and cell of the list, every label and button shows whole, in both languages: a new
+// configuration's description ("Description Configuration <name>") and its dates included.
+TEST_F(ConfigManagerDlgTest, EveryTextShowsWholeInBothLanguages)
+{
+    for (const char* pszLanguage : {"ENG", "FRA"}) {
+        SetSystem("sLanguage", pszLanguage);
+        GetConfigManagerApp().InitInstance();
+        MakeConfig("E2E", "Description Configuration E2E", "1");
+        MakeConfig("MGR", "Description Configuration MGR", "12");
+        SetActive("E2E");
+        std::vector<std::string> cut;
+        Script script;
+        script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
+            QApplication::processEvents();
+            cut = CutTextsOfWindow(*dlg.m_hWnd);
+            Script::Screenshot(dlg, std::string("config_manager_whole_") + pszLanguage);
+            Script::Click(dlg, IDCANCEL);
+        });
+        RunManager(script);
+        std::string strCut;
+        for (const std::string& str : cut)
+            strCut += "\n  " + str;
+        EXPECT_EQ(strCut, "") << pszLanguage;
+    }
+    SetSystem("sLanguage", "ENG");
+    GetConfigManagerApp().InitInstance();
+    ASSERT_TRUE(LoadSelvaneResources()); // English again for the tests after this one
 }
 
 TEST_F(ConfigManagerDlgTest, FrenchTextsUnderTheSameIds)

@@ -313,6 +313,13 @@ BOOL CAppSheet::InitButton()
         m_pOk->ModifyStyle(BS_DEFPUSHBUTTON, 0);
         m_pOk->MoveWindow(nRight - 2 * (nGap + nWidth), nTop, nWidth, nHeight);
     }
+    // Each button as wide as its text in the language shown.
+    std::vector<CWnd*> right;
+    if (!m_bCloseMode)
+        right.push_back(m_pOk);
+    right.push_back(m_bCloseMode ? m_pOk : m_pCancel);
+    right.push_back(m_pHelp);
+    FitButtonRow({m_pPrevious, m_pNext}, right, nGap);
     m_bButtonsCreated = TRUE;
     UnLockButton();
     return TRUE;

@@ -263,7 +263,23 @@ int CDC::DrawText(const CString& str, LPRECT lpRect, UINT nFormat)
     m_pPainter->drawText(r, nFlags, text, &bounding);
     m_pPainter->restore();
     KeepShownText(text);
+    if (bounding.width() > r.width() || bounding.height() > r.height())
+        KeepCutText(text, bounding, r);
     return bounding.height();
+}
+
+void CDC::KeepCutText(const QString& strText, const QRect& rcNeeded, const QRect& rcGiven)
+{
+    CWndHook* h = m_pShownOn ? CWndHook::Of(m_pShownOn) : nullptr;
+    if (!h)
+        return;
+    ST_DRAWN_TEXT m;
+    m.strText = strText;
+    const bool bWide = rcNeeded.width() > rcGiven.width();
+    m.nNeeded = bWide ? rcNeeded.width() : rcNeeded.height();
+    m.nHas = bWide ? rcGiven.width() : rcGiven.height();
+    m.pszWhat = bWide ? "wide (painted)" : "high (painted)";
+    h->m_paintedCuts.push_back(m);
 }
 
 void CDC::KeepShownText(const QString& strText)
@@ -408,6 +424,7 @@ CPaintDC::CPaintDC(CWnd* pWnd)
             if (CWndHook* h = CWndHook::Of(pWnd->m_hWnd)) {
                 m_pShownOn = pWnd->m_hWnd;
                 h->m_paintedTexts.clear();
+                h->m_paintedCuts.clear();
             }
         }
     }

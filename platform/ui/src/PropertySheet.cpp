@@ -1,5 +1,7 @@
 #include "platform/ui/PropertySheet.h"
 
+#include "platform/ui/DrawnTexts.h"
+
 #include "WndHook.h"
 
 #include <QApplication>
@@ -617,6 +619,61 @@ void CPropertySheet::LayoutSheet()
             m_pHeader->setObjectName(QStringLiteral("wizardHeader"));
         }
         m_pHeader->setGeometry(0, 0, m_hWnd->width(), rcTab.top() - nMargin);
+    }
+}
+
+void CPropertySheet::FitButtonRow(const std::vector<CWnd*>& left, const std::vector<CWnd*>& right, int nGap)
+{
+    if (!m_hWnd)
+        return;
+    auto widthOf = [](CWnd* p) {
+        auto* b = qobject_cast<QAbstractButton*>(p->m_hWnd);
+        return b ? WholeTextWidth(*b) : p->m_hWnd->width();
+    };
+    auto rowWidth = [&](const std::vector<CWnd*>& row) {
+        int cx = 0;
+        for (CWnd* p : row)
+            cx += widthOf(p) + (cx > 0 ? nGap : 0);
+        return cx;
+    };
+    std::vector<CWnd*> leftMade, rightMade;
+    for (CWnd* p : left)
+        if (p && p->m_hWnd)
+            leftMade.push_back(p);
+    for (CWnd* p : right)
+        if (p && p->m_hWnd)
+            rightMade.push_back(p);
+    // A row whose texts all fit stays as it was laid out.
+    bool bFits = true;
+    for (const std::vector<CWnd*>* pRow : {&leftMade, &rightMade})
+        for (CWnd* p : *pRow)
+            bFits = bFits && widthOf(p) <= p->m_hWnd->width();
+    if (bFits)
+        return;
+    const int nMargin = m_tab.m_hWnd ? m_tab.m_hWnd->x() : 7;
+    const int cxLeft = rowWidth(leftMade);
+    const int cxRight = rowWidth(rightMade);
+    const int cxNeeded = nMargin + cxLeft + (cxLeft > 0 && cxRight > 0 ? 2 * nGap : 0) + cxRight + nMargin;
+    if (m_hWnd->width() < cxNeeded) {
+        const int nGrow = cxNeeded - m_hWnd->width();
+        m_hWnd->resize(m_hWnd->width() + nGrow, m_hWnd->height());
+        if (m_tab.m_hWnd)
+            m_tab.m_hWnd->resize(m_tab.m_hWnd->width() + nGrow, m_tab.m_hWnd->height());
+        if (m_pHeader)
+            m_pHeader->resize(m_hWnd->width(), m_pHeader->height());
+    }
+    int x = nMargin;
+    for (CWnd* p : leftMade) {
+        const int cx = widthOf(p);
+        p->m_hWnd->setGeometry(x, p->m_hWnd->y(), cx, p->m_hWnd->height());
+        x += cx + nGap;
+    }
+    x = m_hWnd->width() - nMargin;
+    for (auto it = rightMade.rbegin(); it != rightMade.rend(); ++it) {
+        const int cx = widthOf(*it);
+        x -= cx;
+        (*it)->m_hWnd->setGeometry(x, (*it)->m_hWnd->y(), cx, (*it)->m_hWnd->height());
+        x -= nGap;
     }
 }
 

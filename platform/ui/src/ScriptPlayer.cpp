@@ -11,6 +11,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/Print.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/TreeCtrl.h"
@@ -93,7 +94,7 @@ const ST_COMMAND kCommands[] = {
     {"choose", 1, -1}, {"item", 2, -1},   {"ritem", 2, -1},  {"ditem", 2, -1},     {"drag", 5, -1},
     {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
-    {"end", 0, 0},     {"dump", 0, 0},    {"texts", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
+    {"end", 0, 0},     {"dump", 0, 0},    {"texts", 0, 0},    {"whole", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
     {"hold", 1, 1},    {"release", 1, 1}, {"column", 2, 2},   {"rows", 2, 2},
     {"grip", 4, 4},    {"wheel", 2, 2},   {"dragby", 3, 3},  {"hover", 1, 1},
 };
@@ -1651,6 +1652,19 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         for (const QString& strText : texts)
             if (!strText.trimmed().isEmpty())
                 WriteLog("texts \"" + CString(Escaped(strText).toStdString()) + "\"");
+        return TRY_DONE;
+    }
+    if (c == "whole") {
+        // Every text of the shown windows measured against its control where it is drawn: each one cut
+        // is logged as `cut "..."` (the run fails on such a line) and the script goes on, so that one run
+        // names every window's cuts.
+        // A window that paints itself records what it drew in its paint: each window paints now.
+        for (QWidget* w : AllRoots())
+            w->repaint();
+        const std::vector<std::string> cut = CutTextsOfShownWindows();
+        for (const std::string& str : cut)
+            WriteLog("cut \"" + CString(Escaped(QString::fromStdString(str)).toStdString()) + "\"");
+        WriteLog(CString(std::to_string(cut.size()).c_str()) + " texts cut");
         return TRY_DONE;
     }
     if (c == "menustate") {

@@ -2,6 +2,7 @@
 // of Qt events to window messages.
 #pragma once
 
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/Wnd.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ public:
     CString m_strClass;
     CString m_strText;          // text of windows whose widget has none
     QStringList m_paintedTexts; // texts the window's last paint drew (owner-drawn windows)
+    std::vector<ST_DRAWN_TEXT> m_paintedCuts; // those of them wider or higher than the rectangle given
     bool m_bDestroyed = false;  // DestroyWindow ran; the widget only waits for deletion
     QPointer<QWidget> m_pOwner;
     std::map<UINT_PTR, QTimer*> m_timers;

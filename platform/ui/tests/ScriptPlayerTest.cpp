@@ -822,6 +822,62 @@ TEST_F(ScriptPlayerTest, TextsOfTheShownWindows)
         EXPECT_EQ(std::string::npos, LogText().find(pszText)) << pszText;
 }
 
+// "whole" logs each text its control cuts where it is drawn, naming window, control and text, and the
+// script goes on: a label, a push button, a column head narrower than their texts, a list scrolled right,
+// a text a window painted in a rectangle too small for it, each once (a dialog the window owns is measured
+// on its own). Whole texts, and a cell whose tip holds its text, are not logged.
+TEST_F(ScriptPlayerTest, WholeLogsEachTextDrawnCut)
+{
+    QWidget window;
+    window.setWindowTitle("Measured");
+    auto* pLabel = new QLabel("A label far wider than its place", &window);
+    pLabel->setGeometry(5, 5, 60, 20);
+    auto* pWhole = new QLabel("Whole", &window);
+    pWhole->setGeometry(5, 30, 200, 20);
+    auto* pButton = new QPushButton("&Revenir \xc3\xa0 la page pr\xc3\xa9" "c\xc3\xa9" "dente", &window);
+    pButton->setGeometry(5, 55, 74, 24);
+    auto* pList = new QTreeWidget(&window);
+    pList->setGeometry(5, 85, 300, 120);
+    pList->setHeaderLabels({"Name", "Time-out Multiplier", "Event"});
+    pList->header()->setStretchLastSection(false);
+    pList->setColumnWidth(0, 200);
+    pList->setColumnWidth(1, 40);
+    pList->setColumnWidth(2, 100);
+    auto* pRow = new QTreeWidgetItem(pList, QStringList{"Connection ID", "2", "A message longer than its column"});
+    pRow->setToolTip(2, "A message longer than its column");
+    window.resize(320, 220);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    pList->horizontalScrollBar()->setValue(20);
+    RegisterWindowClass("TestPanes", nullptr);
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9703));
+    CPanesCtl panes;
+    ASSERT_TRUE(panes.SubclassDlgItem(611, &dlg));
+    panes.m_strMode = "Communication Mode:  Different, and longer than its half of the panes";
+    dlg.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.m_hWnd));
+
+    Play("whole\n"
+         "text Whole\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    std::vector<std::string> cut;
+    for (const auto& l : m_pPlayer->Log())
+        if (const std::string strLine(l.GetString()); strLine.find("  cut \"") != std::string::npos)
+            cut.push_back(strLine);
+    const char* const kCut[] = {"QLabel: \\\"A label far wider than its place\\\" needs",
+                                "QPushButton: \\\"Revenir \xc3\xa0 la page pr\xc3\xa9" "c\xc3\xa9" "dente\\\"",
+                                "\\\"Time-out Multiplier\\\" needs", "scrolled right",
+                                "\\\"Communication Mode:  Different, and longer than its half of the panes\\\""};
+    EXPECT_EQ(cut.size(), std::size(kCut)) << LogText();
+    for (const char* pszCut : kCut)
+        EXPECT_EQ(1, std::count_if(cut.begin(), cut.end(),
+                                   [&](const std::string& str) { return str.find(pszCut) != std::string::npos; }))
+            << pszCut << "\n" << LogText();
+    EXPECT_NE(std::string::npos, LogText().find("\\\"Measured\\\", QLabel")) << LogText();
+    EXPECT_NE(std::string::npos, LogText().find("5 texts cut")) << LogText();
+}
+
 // "rows" logs each row of the list showing the item named, its shown cells in order with the empty ones
 // kept, so that a checker pairs a row's columns; the other list and the hidden column are left out.
 TEST_F(ScriptPlayerTest, RowsOfTheListShowingAnItem)

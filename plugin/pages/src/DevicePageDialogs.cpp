@@ -59,12 +59,12 @@ const char kTemplates[] = R"json({
         "rect": [59, 84, 50, 14]},
        {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [117, 84, 50, 14]}
      ]},
-    {"id": 11302, "title": "", "size": [220, 50],
+    {"id": 11302, "title": "", "size": [220, 54],
      "font": {"face": "MS Sans Serif", "size": 8},
      "style": ["WS_POPUP", "WS_VISIBLE", "WS_BORDER", "DS_MODALFRAME", "DS_SETFONT"],
      "controls": [
-       {"id": 11143, "class": "STATIC", "text": "", "style": ["SS_CENTER"], "rect": [7, 8, 206, 10]},
-       {"id": 11144, "class": "STATIC", "text": "", "style": ["SS_LEFT", "SS_SUNKEN"], "rect": [7, 28, 206, 12]}
+       {"id": 11143, "class": "STATIC", "text": "", "style": ["SS_CENTER"], "rect": [7, 6, 206, 20]},
+       {"id": 11144, "class": "STATIC", "text": "", "style": ["SS_LEFT", "SS_SUNKEN"], "rect": [7, 32, 206, 12]}
      ]}
   ]
 })json";

@@ -8,6 +8,11 @@
 
 #include "platform/MessageBox.h"
 
+#include <QWidget>
+
+#include <algorithm>
+#include <vector>
+
 CNextPrevSheet::CNextPrevSheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage)
     : CPropertySheet(LoadPagesString(nIDCaption), pParentWnd, iSelectPage)
 {
@@ -112,6 +117,11 @@ void CNextPrevSheet::CreateNavigationButtons()
     m_pBtnHelp->SetWindowText(LoadPagesString(IDS_PAGES_BUTTON_HELP));
     m_btnPrevious.SetWindowText(LoadPagesString(IDS_PAGES_BUTTON_PREVIOUS));
     m_btnNext.SetWindowText(LoadPagesString(IDS_PAGES_BUTTON_NEXT));
+    // Each button as wide as its text in the language shown, the standard ones in their order.
+    std::vector<CWnd*> right = {m_pBtnHelp, m_pBtnOK, m_pBtnCancel};
+    std::sort(right.begin(), right.end(), [](CWnd* a, CWnd* b) { return a->m_hWnd->x() < b->m_hWnd->x(); });
+    const int nGap = right[1]->m_hWnd->x() - (right[0]->m_hWnd->x() + right[0]->m_hWnd->width());
+    FitButtonRow({&m_btnPrevious, &m_btnNext}, right, std::max(nGap, 4));
     m_bButtonsCreated = TRUE;
 }
 

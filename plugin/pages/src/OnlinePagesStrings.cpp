@@ -92,7 +92,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_DIAG_GROUP_COUNTERS, "Compteurs de production/consommation :"},
     {IDS_DIAG_COUNTERS_REFRESH, "Rafraîchir"},
     {IDS_DIAG_COUNTERS_RESET, "RAZ"},
-    {IDS_DIAG_NO_INFO, "Aucune information sur ce noeud."},
+    {IDS_DIAG_NO_INFO, "Aucune information sur ce nœud."},
     {IDS_DIAG_GROUP_INPUT, "Entrées"},
     {IDS_DIAG_GROUP_OUTPUT, "Sorties"},
     {IDS_DIAG_LENGTH, "Longueur (octets) :"},

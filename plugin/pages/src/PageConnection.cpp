@@ -610,8 +610,6 @@ void CPageConnection::OnSelChanged(HTREEITEM hItem)
         if (pRecord != nullptr) {
             ShowItem(pRecord, m_tree.GetItemText(hItem));
             m_list.SelectRow(0);
-            if (pRecord->nKind == EN_ITEM_GENERAL)
-                m_list.SetColumnWidth(0, 180);
         }
     }
     if (m_bUpdateButtons)

@@ -701,6 +701,43 @@ TEST_F(CNodeSheetsTest, ChannelSheetOfflineAndOnline)
     }
 }
 
+// Every text of the device's and the channel's sheets shows whole where it is drawn, in both languages:
+// the button row, whose texts are set as the sheet opens, and each page's labels, buttons, heads and cells.
+TEST_F(CNodeSheetsTest, EveryTextOfTheSheetsShowsWholeInBothLanguages)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Clear(); // the pages make theirs again in the language
+        std::unique_ptr<CAppParamGroup> pChannel(MakeChannel());
+        CAppParamGroup* pDevice = MakeDevice(pChannel.get(), "DEV");
+        std::string strCut;
+        std::string strSheet;
+        int nPages = 0;
+        m_act = [&](CNextPrevSheet& sheet) {
+            for (int i = 0; i < sheet.GetPageCount(); ++i) {
+                sheet.SetActivePage(i);
+                ++nPages;
+                for (const std::string& str : CutTexts(sheet.m_hWnd))
+                    strCut += "\n  " + strSheet + " page " + std::to_string(i) + ": " + str;
+                Shot(sheet.m_hWnd, ("whole-" + strSheet + "-" + std::to_string(i) + "-" + strLanguage).c_str());
+            }
+            QTest::mouseClick(ButtonOf(*sheet.m_pBtnCancel), Qt::LeftButton);
+        };
+        strSheet = "device";
+        CAppParamGroup* pNode = pDevice;
+        Show(pNode, 0, reinterpret_cast<HTREEITEM>(1), reinterpret_cast<HTREEITEM>(1));
+        strSheet = "channel";
+        pNode = pChannel.get();
+        Show(pNode);
+        EXPECT_GE(nPages, 6) << strLanguage;
+        EXPECT_EQ(strCut, "") << strLanguage;
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
+}
+
 // A page whose check throws: the sheet reports it and stays open.
 class CThrowingPage : public CHelpPage
 {

@@ -23,6 +23,9 @@
 #include "platform/Format.h"
 
 #include "platform/MessageBox.h"
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/DrawnTexts.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -766,6 +769,53 @@ TEST_F(PageConnectionTest, BrokenConnectionGroupsAreShownAndChangeNothing)
         return CNextPrevSheet::EN_RESULT_OK;
     });
     EXPECT_EQ(Count(pDisplays), 2);
+}
+
+// After an in-place edit of the RPI the list shows its rows from their start again, and every name,
+// value, unit and head of the page shows whole where it is drawn, in both languages.
+TEST_F(PageConnectionTest, AfterAnEditEveryTextShowsWholeInBothLanguages)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    ASSERT_NE(BuildConfiguredConnections(pDevice, 0), nullptr);
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Remove(CPageConnection::IDD); // made again in the language
+        std::string strCut;
+        Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+            CTreeCtrl& tree = page.GetTree();
+            // Every item of the connection in turn, the general one last: its rows hold the RPI.
+            HTREEITEM hGeneral = nullptr;
+            std::function<void(HTREEITEM)> walk = [&](HTREEITEM h) {
+                for (; h != nullptr; h = tree.GetNextSiblingItem(h)) {
+                    page.SelectByUser(h);
+                    for (const std::string& str : CutTextsOfWindow(*page.m_hWnd->window()))
+                        strCut += "\n  " + std::string(tree.GetItemText(h).GetString()) + ": " + str;
+                    if (hGeneral == nullptr && Keys(page.GetList()).size() > 1 &&
+                        Keys(page.GetList())[1] == KEY_GEN_RPI)
+                        hGeneral = h;
+                    walk(tree.GetChildItem(h));
+                }
+            };
+            walk(tree.GetRootItem());
+            if (hGeneral == nullptr) {
+                ADD_FAILURE() << "no item lists the RPI";
+                return CNextPrevSheet::EN_RESULT_CANCEL;
+            }
+            page.SelectByUser(hGeneral);
+            CMFCCtrlList& list = page.GetList();
+            EXPECT_TRUE(list.EditSubItem(1, 1));
+            list.EndCurrentEdit(list.GetItemText(1, 1));
+            for (const std::string& str : CutTextsOfWindow(*page.m_hWnd->window()))
+                strCut += "\n  after the RPI's edit: " + str;
+            Shot(page.m_hWnd, ("connection-page-rpi-" + strLanguage).c_str());
+            return CNextPrevSheet::EN_RESULT_CANCEL;
+        });
+        EXPECT_EQ(strCut, "") << strLanguage;
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Remove(CPageConnection::IDD);
 }
 
 TEST_F(PageConnectionTest, TheSheetsCancelUndoesAddButKeepsDisplayByGroup)

@@ -15,6 +15,7 @@
 #include "vantor/AppStreamXML.h"
 #include "vantor/AppToolsXML.h"
 
+#include "platform/Resource.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
 
@@ -377,6 +378,38 @@ TEST_F(CPageDiagTest, ConnectionValuesPacketRatesAndHeadings)
     }
     EXPECT_EQ(6, nHeadings);
     Shot(m_host.m_hWnd, "diag-connection");
+}
+
+// On each item of the tree, once read, the page's labels, heads, cells and status texts show whole
+// where they are drawn, in both languages.
+TEST_F(CPageDiagTest, EveryTextShowsWholeInBothLanguages)
+{
+    AddConnection("Exclusive Owner", 5);
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Remove(CPageDiag::IDD); // made again in the language
+        Open(m_pDevice.get());
+        std::string strCut;
+        int nItem = 0;
+        for (std::string strItem : TreeTexts()) {
+            strItem.erase(0, strItem.find_first_not_of(' '));
+            Select(strItem.c_str());
+            for (int i = 0; i < 3; ++i)
+                Tick();
+            for (const std::string& str : CutTexts(m_host.m_hWnd))
+                strCut += "\n  " + strItem + ": " + str;
+            Shot(m_host.m_hWnd, ("diag-whole-" + std::to_string(nItem++) + "-" + strLanguage).c_str());
+        }
+        m_pPage->DestroyWindow();
+        m_pPage.reset();
+        m_host.DestroyWindow();
+        EXPECT_EQ(nItem, 3) << strLanguage;
+        EXPECT_EQ(strCut, "") << strLanguage;
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Remove(CPageDiag::IDD);
 }
 
 TEST_F(CPageDiagTest, RackEntryUncheckedRefreshAndFailures)

@@ -286,7 +286,8 @@ TEST_F(CPageOnlineInfoTest, TcpIpAndEthernetLinkValues)
     EXPECT_EQ(0x8C, mac[2]);
 }
 
-// The module's button texts are the longest of the page: every text shows whole, in both languages.
+// The module's button texts are the longest of the page: every text shows whole, in both languages, for
+// the module and for a device, on each object once read (the list's names, values and heads included).
 TEST_F(CPageOnlineInfoTest, TheModulesTextsShowWhole)
 {
     std::unique_ptr<CAppParamGroup> pChannel(AddGroup(nullptr, "CHANNEL", "CHANNEL_EIP"));
@@ -298,6 +299,16 @@ TEST_F(CPageOnlineInfoTest, TheModulesTextsShowWhole)
         Open(pChannel.get(), CPageOnlineInfo::EN_KIND_MODULE);
         EXPECT_EQ(std::vector<std::string>{}, CutTexts(m_pPage->GetSafeHwnd()));
         Shot(m_host.m_hWnd, enLanguage == LANGUAGE_FRENCH ? "info-module-fr" : "info-module");
+        m_pPage->DestroyWindow();
+        m_pPage.reset();
+        m_host.DestroyWindow();
+        Open(m_pDevice.get(), CPageOnlineInfo::EN_KIND_DEVICE);
+        for (int nObject : {CPageOnlineInfo::IDC_IDENTITY, CPageOnlineInfo::IDC_TCPIP, CPageOnlineInfo::IDC_ETHERNET}) {
+            Click(nObject);
+            Click(CPageOnlineInfo::IDC_REFRESH);
+            EXPECT_EQ(std::vector<std::string>{}, CutTexts(m_pPage->GetSafeHwnd())) << nObject;
+        }
+        Shot(m_host.m_hWnd, enLanguage == LANGUAGE_FRENCH ? "info-device-fr" : "info-device");
         m_pPage->DestroyWindow();
         m_pPage.reset();
         m_host.DestroyWindow();

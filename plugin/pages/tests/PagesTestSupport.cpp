@@ -9,14 +9,10 @@
 
 #include "vantor/AppStreamBin.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
+#include "platform/ui/DrawnTexts.h"
+
 #include <QApplication>
 #include <QDir>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QWidget>
 
 #include <memory>
@@ -130,34 +126,12 @@ std::string CPagesTest::ShownDescription(CMFCCtrlList& list, const char* pszKey)
 
 std::vector<std::string> CPagesTest::CutTexts(QWidget* pRoot)
 {
-    std::vector<std::string> cut;
     if (pRoot == nullptr)
-        return cut;
+        return {};
     QApplication::processEvents();
-    auto shown = [](const QString& str) { return QString(str).remove(QLatin1Char('&')); };
-    for (QWidget* w : pRoot->findChildren<QWidget*>()) {
-        if (!w->isVisibleTo(pRoot))
-            continue;
-        QString strText;
-        int nNeeded = 0;
-        const QFontMetrics fm(w->font());
-        if (auto* pButton = qobject_cast<QPushButton*>(w)) {
-            strText = shown(pButton->text());
-            nNeeded = fm.horizontalAdvance(strText) + 4; // the frame
-        } else if (qobject_cast<QRadioButton*>(w) != nullptr || qobject_cast<QCheckBox*>(w) != nullptr) {
-            strText = shown(static_cast<QAbstractButton*>(w)->text());
-            nNeeded = w->sizeHint().width();
-        } else if (auto* pBox = qobject_cast<QGroupBox*>(w)) {
-            strText = shown(pBox->title());
-            nNeeded = fm.horizontalAdvance(strText) + 8;
-        } else if (auto* pLabel = qobject_cast<QLabel*>(w); pLabel != nullptr && !pLabel->wordWrap()) {
-            strText = shown(pLabel->text());
-            nNeeded = fm.horizontalAdvance(strText);
-        }
-        if (!strText.isEmpty() && nNeeded > w->width())
-            cut.push_back(strText.toStdString());
-    }
-    return cut;
+    // What a window paints itself is measured as its last paint drew it.
+    pRoot->repaint();
+    return CutTextsOfWindow(*pRoot);
 }
 
 void CPagesTest::Shot(QWidget* pWidget, const char* pszName)

@@ -50,7 +50,8 @@ protected:
     // The value the row of the key shows, and the description its page shows once a click selected it.
     static std::string ShownValue(CMFCCtrlList& list, const char* pszKey);
     static std::string ShownDescription(CMFCCtrlList& list, const char* pszKey);
-    // The texts of the shown buttons, labels and group boxes under the widget that their control cuts.
+    // Every shown text under the widget that its control cuts (platform/ui/DrawnTexts.h): labels, buttons,
+    // group boxes, column heads and cells, a list scrolled right, what a window painted.
     static std::vector<std::string> CutTexts(QWidget* pRoot);
 
     CAppResources m_resources;

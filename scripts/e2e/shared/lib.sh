@@ -48,6 +48,12 @@ e2e_play() {
     return 1
   fi
   python3 "$E2E_ROOT/scripts/e2e/shared/check_messages.py" "$out" ${E2E_MESSAGES[@]+"${E2E_MESSAGES[@]}"} || return 1
+  # The player's "whole" step logs each text it found drawn cut.
+  if grep -q '^ *[0-9.]*  cut "' "$out/steps.log" 2>/dev/null; then
+    echo "run-e2e: $phase: texts drawn cut (steps.log):" >&2
+    grep '^ *[0-9.]*  cut "' "$out/steps.log" | sed 's/^ *[0-9.]*  /  /' >&2
+    return 1
+  fi
 }
 
 # e2e_bounded LIMIT COMMAND...: runs COMMAND in a session of its own and returns its exit code, or 124

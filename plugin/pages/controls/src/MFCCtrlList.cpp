@@ -29,6 +29,14 @@
 
 namespace {
 
+// The list shows its first column from its start again: an editor scrolled it to a later column.
+void ScrollToLeft(CListCtrl& list)
+{
+    const int nOffset = list.GetScrollPos(SB_HORZ);
+    if (nOffset > 0)
+        list.Scroll(CSize(-nOffset, 0));
+}
+
 // The plug-in's classes whose rows get the fixed images.
 BOOL HasPluginImage(const CString& strClass)
 {
@@ -227,6 +235,7 @@ BOOL CMFCCtrlList::FillList()
             SetItemText(nRow, 2, pParam->GetUnit(nullptr));
     }
     SizeColumns();
+    ScrollToLeft(*this);
     ShowCurrentHelpText();
     UpdateWindow();
     return TRUE;
@@ -607,6 +616,7 @@ BOOL CMFCCtrlList::EndCurrentEdit(CString strText)
     m_pInPlaceCtrl = nullptr;
     if (m_nInPlaceCol >= 0 && m_nInPlaceCol < GetColumnCount())
         SetColumnWidth(m_nInPlaceCol, LVSCW_AUTOSIZE_USEHEADER);
+    ScrollToLeft(*this);
     return bStored;
 }
 

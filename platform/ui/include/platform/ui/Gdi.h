@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QRect>
 
 #include <memory>
 
@@ -224,6 +225,8 @@ protected:
     QWidget* m_pShownOn = nullptr;
 
     void KeepShownText(const QString& strText);
+    // A text drawn in a rectangle too small for it: the measure of drawn texts names it.
+    void KeepCutText(const QString& strText, const QRect& rcNeeded, const QRect& rcGiven);
 };
 
 // Paints a window during its WM_PAINT.

@@ -167,6 +167,10 @@ public:
     // Wizard97 images: the watermark of exterior pages and the header's
     // bitmap (null images: none, only the texts).
     void SetWizardImages(const QImage& watermark, const QImage& header);
+    // A row of buttons whose texts were set after the sheet was laid out: each as wide as its text needs
+    // (never narrower than it is), those of left from the left margin, those of right right-aligned,
+    // nGap apart; the sheet and its tabs widen when the row does not fit.
+    void FitButtonRow(const std::vector<CWnd*>& left, const std::vector<CWnd*>& right, int nGap);
 
     INT_PTR DoModal() override;
     BOOL OnInitDialog() override;

@@ -1,0 +1,319 @@
+#include "platform/ui/DrawnTexts.h"
+
+#include "WndHook.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionHeader>
+#include <QTextDocument>
+#include <QTreeView>
+
+#include <algorithm>
+
+QString WithoutMnemonic(const QString& str)
+{
+    QString shown;
+    for (qsizetype i = 0; i < str.size(); ++i) {
+        if (str[i] == QLatin1Char('&') && i + 1 < str.size())
+            ++i;
+        shown += str[i];
+    }
+    return shown;
+}
+
+ST_DRAWN_TEXT MeasureLabel(const QLabel& label)
+{
+    ST_DRAWN_TEXT m;
+    m.strText = label.text();
+    const QRect rc = label.contentsRect();
+    const QFontMetrics fm(label.font());
+    if (m.strText.trimmed().isEmpty())
+        return m;
+    if (!label.wordWrap() || !m.strText.contains(QLatin1Char(' '))) {
+        for (const QString& line : m.strText.split(QLatin1Char('\n'))) {
+            const int nWidth = fm.horizontalAdvance(line);
+            if (nWidth > rc.width() && nWidth > m.nNeeded) {
+                m.nNeeded = nWidth;
+                m.nHas = rc.width();
+                m.pszWhat = "wide";
+            }
+        }
+        // Lines one under the other need their height too.
+        const int nLines = static_cast<int>(m.strText.count(QLatin1Char('\n'))) + 1;
+        if (m.nNeeded == 0 && nLines * fm.lineSpacing() - fm.leading() > rc.height() + fm.leading() + 1 &&
+            nLines > std::max(1, (rc.height() + fm.leading() + 1) / fm.lineSpacing())) {
+            m.nNeeded = nLines * fm.lineSpacing() - fm.leading();
+            m.nHas = rc.height();
+            m.pszWhat = "high (lines)";
+        }
+        return m;
+    }
+    for (const QString& word : m.strText.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        const int nWidth = fm.horizontalAdvance(word);
+        if (nWidth > rc.width()) {
+            m.nNeeded = nWidth;
+            m.nHas = rc.width();
+            m.pszWhat = "wide (one word)";
+            return m;
+        }
+    }
+    const QRect rcText = fm.boundingRect(QRect(0, 0, rc.width(), 100000), Qt::TextWordWrap | Qt::AlignLeft, m.strText);
+    const int nLines = std::max(1, (rcText.height() + fm.lineSpacing() / 2) / fm.lineSpacing());
+    // A line is whole when its glyphs are, the leading below the last one may fall outside.
+    const int nLinesShown = std::max(1, (rc.height() + fm.leading() + 1) / fm.lineSpacing());
+    if (nLines > nLinesShown) {
+        m.nNeeded = nLines * fm.lineSpacing() - fm.leading();
+        m.nHas = rc.height();
+        m.pszWhat = "high (lines)";
+    }
+    return m;
+}
+
+ST_DRAWN_TEXT MeasureButton(const QAbstractButton& button)
+{
+    ST_DRAWN_TEXT m;
+    m.strText = WithoutMnemonic(button.text());
+    if (m.strText.isEmpty())
+        return m;
+    QStyleOptionButton opt;
+    opt.initFrom(&button);
+    opt.text = button.text();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(&button) != nullptr)
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(&button) != nullptr)
+        element = QStyle::SE_RadioButtonContents;
+    else if (auto* pPush = qobject_cast<const QPushButton*>(&button); pPush != nullptr && pPush->isDefault())
+        opt.features |= QStyleOptionButton::DefaultButton;
+    const QRect rc = button.style()->subElementRect(element, &opt, &button);
+    const int nWidth = QFontMetrics(button.font()).horizontalAdvance(m.strText);
+    // A push button's text keeps a pixel from its frame on each side.
+    const int nRoom = element == QStyle::SE_PushButtonContents ? rc.width() - 2 : rc.width();
+    if (nWidth > nRoom) {
+        m.nNeeded = nWidth;
+        m.nHas = nRoom;
+        m.pszWhat = "wide";
+    }
+    return m;
+}
+
+int WholeTextWidth(const QAbstractButton& button)
+{
+    const ST_DRAWN_TEXT m = MeasureButton(button);
+    return button.width() + std::max(0, m.nNeeded - m.nHas);
+}
+
+ST_DRAWN_TEXT MeasureGroupBox(const QGroupBox& box)
+{
+    ST_DRAWN_TEXT m;
+    m.strText = WithoutMnemonic(box.title());
+    if (m.strText.isEmpty())
+        return m;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(&box);
+    opt.text = box.title();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opt.textAlignment = box.alignment();
+    const QRect rcLabel = box.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, &box);
+    const QRect rcFrame = box.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, &box);
+    const int nWidth = QFontMetrics(box.font()).horizontalAdvance(m.strText);
+    // The title sits on the frame: it must end before the frame's right corner.
+    const int nRoom = rcFrame.right() - 4 - rcLabel.left();
+    if (nWidth > nRoom) {
+        m.nNeeded = nWidth;
+        m.nHas = nRoom;
+        m.pszWhat = "wide";
+    }
+    return m;
+}
+
+ST_DRAWN_TEXT MeasureControl(const QWidget& control)
+{
+    if (auto* pLabel = qobject_cast<const QLabel*>(&control)) {
+        // A label showing a picture or rich text has no line of text to measure.
+        const bool bRich = pLabel->textFormat() == Qt::RichText ||
+                           (pLabel->textFormat() == Qt::AutoText && Qt::mightBeRichText(pLabel->text()));
+        return bRich ? ST_DRAWN_TEXT() : MeasureLabel(*pLabel);
+    }
+    if (auto* pBox = qobject_cast<const QGroupBox*>(&control))
+        return MeasureGroupBox(*pBox);
+    if (qobject_cast<const QPushButton*>(&control) != nullptr || qobject_cast<const QCheckBox*>(&control) != nullptr ||
+        qobject_cast<const QRadioButton*>(&control) != nullptr)
+        return MeasureButton(*qobject_cast<const QAbstractButton*>(&control));
+    return ST_DRAWN_TEXT();
+}
+
+namespace {
+
+bool IsShown(const QWidget* w)
+{
+    return w != nullptr && w->isVisible() && w->width() > 0 && w->height() > 0;
+}
+
+// The window and the control, as a user and a developer find them.
+std::string Name(const QWidget& w)
+{
+    std::string str = "\"" + w.window()->windowTitle().toStdString() + "\", " + w.metaObject()->className();
+    if (CWndHook* h = CWndHook::Of(&w); h != nullptr && h->m_nID != 0)
+        str += " #" + std::to_string(h->m_nID);
+    if (!w.objectName().isEmpty())
+        str += " @" + w.objectName().toStdString();
+    return str;
+}
+
+std::string Describe(const QWidget& w, const ST_DRAWN_TEXT& m)
+{
+    return Name(w) + ": \"" + m.strText.toStdString() + "\" needs " + std::to_string(m.nNeeded) + " px, has " +
+           std::to_string(m.nHas) + " (" + m.pszWhat + ")";
+}
+
+// The width a column head needs as the style draws it: margins, its picture and, on the sorted column,
+// the sort mark.
+int HeadWidth(const QHeaderView& header, int nSection)
+{
+    QStyleOptionHeader opt;
+    opt.initFrom(&header);
+    opt.section = nSection;
+    opt.text = header.model()->headerData(nSection, header.orientation(), Qt::DisplayRole).toString();
+    opt.icon = header.model()->headerData(nSection, header.orientation(), Qt::DecorationRole).value<QIcon>();
+    const QVariant font = header.model()->headerData(nSection, header.orientation(), Qt::FontRole);
+    if (font.isValid())
+        opt.fontMetrics = QFontMetrics(font.value<QFont>());
+    opt.sortIndicator = header.isSortIndicatorShown() && header.sortIndicatorSection() == nSection
+                            ? QStyleOptionHeader::SortDown
+                            : QStyleOptionHeader::None;
+    return header.style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), &header).width();
+}
+
+void MeasureHeads(const QHeaderView& header, std::vector<std::string>& cut)
+{
+    if (header.model() == nullptr || header.orientation() != Qt::Horizontal)
+        return;
+    for (int i = 0; i < header.count(); ++i) {
+        if (header.isSectionHidden(i) || header.sectionSize(i) == 0)
+            continue;
+        ST_DRAWN_TEXT m;
+        m.strText = header.model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (m.strText.trimmed().isEmpty())
+            continue;
+        const int nNeeded = HeadWidth(header, i);
+        // A column that ends past the list's right edge shows its head only as far as the edge (one wholly
+        // past it is not drawn: the list scrolls to it).
+        const int nVisible = header.width() - header.sectionViewportPosition(i);
+        if (nNeeded > header.sectionSize(i)) {
+            m.nNeeded = nNeeded;
+            m.nHas = header.sectionSize(i);
+            m.pszWhat = "wide (column head)";
+            cut.push_back(Describe(header, m));
+        } else if (header.offset() == 0 && nVisible > 0 && nVisible < nNeeded) {
+            m.nNeeded = nNeeded;
+            m.nHas = std::max(0, nVisible);
+            m.pszWhat = "past the list's edge (column)";
+            cut.push_back(Describe(header, m));
+        }
+    }
+}
+
+// The cells of a list or tree with column heads: each column as wide as what it shows.
+void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std::vector<std::string>& cut, int nDepth)
+{
+    const QAbstractItemModel* pModel = view.model();
+    const auto* pTree = qobject_cast<const QTreeView*>(&view);
+    if (pModel == nullptr || nDepth > 32)
+        return;
+    for (int r = 0; r < pModel->rowCount(parent); ++r) {
+        if (pTree != nullptr && pTree->isRowHidden(r, parent))
+            continue;
+        for (int c = 0; c < pModel->columnCount(parent); ++c) {
+            if (pTree != nullptr && (pTree->isColumnHidden(c) || pTree->columnWidth(c) == 0))
+                continue;
+            const QModelIndex index = pModel->index(r, c, parent);
+            ST_DRAWN_TEXT m;
+            m.strText = index.data(Qt::DisplayRole).toString();
+            if (m.strText.trimmed().isEmpty())
+                continue;
+            const int nNeeded = view.sizeHintForIndex(index).width();
+            // A cell of a column that ends past the list's edge has what the list shows of it.
+            const QRect rcCell = view.visualRect(index);
+            const bool bScrolled = view.horizontalScrollBar() != nullptr && view.horizontalScrollBar()->value() > 0;
+            const int nHas = bScrolled ? rcCell.width()
+                                       : std::min(rcCell.width(), view.viewport()->width() - rcCell.left());
+            // A text longer than any column (a message) is read whole in its cell's tip.
+            const QString strTip = index.data(Qt::ToolTipRole).toString();
+            const bool bTipped = !strTip.isEmpty() && strTip.contains(m.strText.trimmed());
+            // A cell wholly past the edge is not drawn: the list scrolls to it.
+            if (nNeeded > nHas && nHas > 0 && !bTipped) {
+                m.nNeeded = nNeeded;
+                m.nHas = nHas;
+                m.pszWhat = "wide (cell)";
+                cut.push_back(Describe(view, m) + ", row " + std::to_string(r) + ", column " + std::to_string(c));
+            }
+        }
+        const QModelIndex child = pModel->index(r, 0, parent);
+        if (pTree != nullptr && pModel->hasChildren(child) && pTree->isExpanded(child))
+            MeasureCells(view, child, cut, nDepth + 1);
+    }
+}
+
+void MeasureView(const QAbstractItemView& view, std::vector<std::string>& cut)
+{
+    // Scrolled right, the first columns' texts lose their starts.
+    if (const QScrollBar* pBar = view.horizontalScrollBar(); pBar != nullptr && pBar->value() > pBar->minimum()) {
+        ST_DRAWN_TEXT m;
+        m.nNeeded = pBar->value();
+        m.pszWhat = "scrolled right";
+        cut.push_back(Describe(view, m));
+    }
+    const auto* pTree = qobject_cast<const QTreeView*>(&view);
+    if (pTree != nullptr && !pTree->isHeaderHidden() && IsShown(pTree->header()))
+        MeasureCells(view, QModelIndex(), cut, 0);
+}
+
+} // namespace
+
+std::vector<std::string> CutTextsOfWindow(const QWidget& window)
+{
+    std::vector<std::string> cut;
+    QList<QWidget*> all = window.findChildren<QWidget*>();
+    all.prepend(const_cast<QWidget*>(&window));
+    for (const QWidget* w : all) {
+        if (!IsShown(w))
+            continue;
+        // Another window (a dialog owned by this one) is measured on its own.
+        if (w != &window && w->window() != window.window())
+            continue;
+        const ST_DRAWN_TEXT m = MeasureControl(*w);
+        if (m.nNeeded > 0)
+            cut.push_back(Describe(*w, m));
+        if (auto* pHeader = qobject_cast<const QHeaderView*>(w))
+            MeasureHeads(*pHeader, cut);
+        else if (auto* pView = qobject_cast<const QAbstractItemView*>(w))
+            MeasureView(*pView, cut);
+        if (CWndHook* h = CWndHook::Of(w))
+            for (const ST_DRAWN_TEXT& painted : h->m_paintedCuts)
+                cut.push_back(Describe(*w, painted));
+    }
+    return cut;
+}
+
+std::vector<std::string> CutTextsOfShownWindows()
+{
+    std::vector<std::string> cut;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (IsShown(w))
+            for (std::string& str : CutTextsOfWindow(*w))
+                cut.push_back(std::move(str));
+    return cut;
+}
