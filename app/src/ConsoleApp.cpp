@@ -1039,6 +1039,9 @@ BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_NOT_RECOVERED), strFolder,
                                             CString(recovery.strFailed.c_str())),
                               0);
+    // A library file another configuration wrote since the save was cut short is newer than its old copy.
+    for (const std::string& strLeft : recovery.leftChanged)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_LIBRARY_FILE_KEPT), strFolder, CString(strLeft.c_str())), 1);
     Trace(recovery.bRefused    ? "a save journal of another origin was left as it is"
           : recovery.bComplete ? "an unfinished save was rolled back"
                                : "an unfinished save could not be rolled back");

@@ -122,6 +122,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
                              "%s) and start Tarvic again: the start puts the configuration back as it was before that "
                              "save. Deleting the journal, or moving it out of the folder, loses that for good: the "
                              "configuration stays as the save cut short left it, perhaps half saved."},
+    {IDS_LIBRARY_FILE_KEPT, "The last save of %s was cut short, and %s of the device library has changed since "
+                            "that save wrote it (another configuration's save wrote it, or it was edited): it was "
+                            "left as it is, not put back as it was before that save."},
     {IDS_SAVE_JOURNAL_REMOVED, "%s was a link or another entry that is not the journal of a save: it was removed, and "
                                "what it pointed to was left untouched."},
     {IDS_LOG_LINK_REFUSED, "The log %s was a link or another entry that is no file: it was not followed. It was "
@@ -302,6 +305,10 @@ const ST_STRING_RESOURCE kFrench[] = {
                              "enregistrement. Supprimer le journal, ou le déplacer hors du dossier, perd cela pour de "
                              "bon : la configuration reste telle que l'enregistrement interrompu l'a laissée, "
                              "peut-être à moitié enregistrée."},
+    {IDS_LIBRARY_FILE_KEPT, "Le dernier enregistrement de %s a été interrompu, et le fichier %s de la bibliothèque "
+                            "d'équipements a changé depuis que cet enregistrement l'a écrit (l'enregistrement d'une "
+                            "autre configuration l'a écrit, ou il a été modifié) : il a été laissé tel quel, sans être "
+                            "remis dans son état d'avant cet enregistrement."},
     {IDS_SAVE_JOURNAL_REMOVED, "%s était un lien ou une autre entrée qui n'est pas le journal d'un enregistrement : "
                                "il a été supprimé, et ce qu'il désignait n'a pas été modifié."},
     {IDS_LOG_LINK_REFUSED, "Le fichier journal %s était un lien ou une autre entrée qui n'est pas un fichier : "

@@ -1443,10 +1443,8 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
         // A library file is shared by every configuration: one written since this save (by another
         // configuration's) is newer than what this save's old copy would put back.
         if (!entry.strRole.empty() && bBackupThere && !journal.bCommitted &&
-            !IsTheSavesFile(at.fdFolder, at.strName, at.strBackup, nTarget != 0 ? &stTarget : nullptr, entry)) {
+            !IsTheSavesFile(at.fdFolder, at.strName, at.strBackup, nTarget != 0 ? &stTarget : nullptr, entry))
             at.bLeave = true;
-            result.leftChanged.push_back(at.strPath);
-        }
         entries.push_back(std::move(at));
     }
     for (const ST_JOURNAL_ENTRY& entry : journal.folders) {
@@ -1466,10 +1464,14 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
     }
 
     result.bCommitted = journal.bCommitted;
-    if (journal.bCommitted)
+    if (journal.bCommitted) {
         RemoveOldCopies(entries);
-    else
+    } else {
+        for (const ST_ENTRY_AT& at : entries)
+            if (at.bLeave)
+                result.leftChanged.push_back(at.strPath);
         result.bComplete = RestoreAll(entries, result.nRestored, result.strFailed);
+    }
     if (result.bComplete) {
         if (::unlinkat(root.Get(), SAVE_JOURNAL_NAME, 0) != 0 && errno != ENOENT) {
             result.bComplete = false;
