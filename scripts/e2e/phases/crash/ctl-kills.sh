@@ -2,8 +2,8 @@
 # which calls ctl_kills once its own saves are done; it uses run.sh's restore_base, restart and ctl).
 # selvanectl runs on the test build's file layer too: TARVIC_TEST_FILE_LOG lists its writes, syncs and renames
 # and TARVIC_TEST_KILL_AT=N ends it at the N-th.
-# - rename of the active configuration, once whole and then killed at each of its renames and at a sample of
-#   its writes and syncs: the list marks the configuration under the name its folder has, and the next start
+# - rename of the active configuration, once whole and then killed at each of its renames and at its first
+#   and last writes and syncs: the list marks the configuration under the name its folder has, and the next start
 #   opens it there (no empty configuration made under the old name, no warning), "ConfigPath" naming that
 #   folder with no note left; the stored data is the old set with the folder under one name or the other.
 # - duplicate of it, killed the same way: the list (before the next start or after it, in turn) shows the copy
