@@ -21,6 +21,7 @@
 #include "selvane/SysParam.h"
 
 #include "platform/DesktopOpen.h"
+#include "platform/DiskFull.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
@@ -1012,14 +1013,19 @@ BOOL CConsoleApp::RecoverUnfinishedSave()
         strLibrary += CString("/") + SYS_EDS_LIBRARY_FOLDER;
         tarvic::SetSaveRootFolder(SAVE_ROOT_LIBRARY, strLibrary.str(), {SAVE_LIBRARY_CATALOGUE});
     }
-    BOOL bComplete = ReportRecovery(m_strConfigDirectory, tarvic::RecoverUnfinishedSave(m_strConfigDirectory.str()));
+    CDiskFullWatch diskFull;
+    const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(m_strConfigDirectory.str());
+    BOOL bComplete = ReportRecovery(m_strConfigDirectory, recovery, diskFull.IsDiskFull());
     // An import cut short in the library is finished before the plug-in reads its catalogue.
-    if (!strLibrary.IsEmpty())
-        ReportRecovery(strLibrary, tarvic::RecoverUnfinishedSave(strLibrary.str()));
+    if (!strLibrary.IsEmpty()) {
+        diskFull.Reset();
+        const tarvic::ST_SAVE_RECOVERY library = tarvic::RecoverUnfinishedSave(strLibrary.str());
+        ReportRecovery(strLibrary, library, diskFull.IsDiskFull());
+    }
     return bComplete;
 }
 
-BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE_RECOVERY& recovery)
+BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE_RECOVERY& recovery, bool bDiskFull)
 {
     for (const std::string& strTaken : recovery.foreignTemps)
         if (m_namedEntries.insert(strTaken).second)
@@ -1036,8 +1042,9 @@ BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE
     else if (recovery.bComplete)
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_RECOVERED), strFolder, recovery.nRestored), 1);
     else
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_NOT_RECOVERED), strFolder,
-                                            CString(recovery.strFailed.c_str())),
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(bDiskFull ? IDS_SAVE_NOT_RECOVERED_DISK_FULL
+                                                                        : IDS_SAVE_NOT_RECOVERED),
+                                            strFolder, CString(recovery.strFailed.c_str())),
                               0);
     // A library file another configuration wrote since the save was cut short is newer than its old copy.
     for (const std::string& strLeft : recovery.leftChanged)
@@ -1124,6 +1131,8 @@ BOOL CConsoleApp::SaveAllModified()
     BOOL bBlocked = FALSE;
     std::string strRefusedJournal;
     const unsigned nErrorsBefore = m_logger.GetErrorCount();
+    // A full disk anywhere in the save (the plug-in's files among them) is said, with the file it struck.
+    CDiskFullWatch diskFull;
     {
         // The channels' files and "configuration.ini" are one save: all new, or all as they were.
         CSaveTransaction save(m_strConfigDirectory.str());
@@ -1158,6 +1167,10 @@ BOOL CConsoleApp::SaveAllModified()
         ReportSaveToHost();
     } else if (bBlocked && !strRefusedJournal.empty()) {
         ReportRefusedJournal(strRefusedJournal);
+    } else if (diskFull.IsDiskFull()) {
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_DISK_FULL), diskFull.GetPlace().c_str()), 0);
+        if (!strRefusedJournal.empty())
+            ReportRefusedJournal(strRefusedJournal);
     } else {
         m_logger.WriteMessage(LoadConsoleString(IDS_SAVE_ERROR), 2);
         if (!strRefusedJournal.empty())

@@ -231,7 +231,8 @@ private:
     // Shows the text in a box, traces it and, when bOutput, writes it as an error.
     void Fail(const CString& strText, bool bOutput);
     // Says what a start's recovery of strFolder found; FALSE when a save is still not put back.
-    BOOL ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE_RECOVERY& recovery);
+    // bDiskFull: a full disk stopped what could not be put back.
+    BOOL ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE_RECOVERY& recovery, bool bDiskFull = false);
     // The configuration Selvane holds active is this run's folder.
     bool IsActiveConfiguration() const;
 

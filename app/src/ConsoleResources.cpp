@@ -81,6 +81,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_TIME_CONVERSION_ERROR, "Error during the time conversion in variant.."},
     {IDS_CONFIG_SAVED, "Configuration saved.\n"},
     {IDS_SAVE_ERROR, "An error occurs during saving. The configuration is not saved.\n"},
+    {IDS_SAVE_DISK_FULL, "An error occurs during saving: the disk is full (no space left to write %s). The "
+                         "configuration is not saved: free some space on that disk, then save again.\n"},
     {IDS_CONFIG_SAVED_WITH_ERRORS, "Configuration saved with %d error(s): the saved files lack what the messages "
                                    "above name.\n"},
     {IDS_SAVE_RECOVERED, "The last save of %s was cut short: the configuration is back as it was before that save "
@@ -90,6 +92,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_SAVE_NOT_RECOVERED, "The last save of %s was cut short and %s could not be put back as it was before that "
                              "save. The configuration may be incomplete: close Tarvic, make the folder writable and "
                              "start it again to finish."},
+    {IDS_SAVE_NOT_RECOVERED_DISK_FULL, "The last save of %s was cut short and %s could not be put back as it was "
+                                       "before that save: the disk is full. The configuration may be incomplete: "
+                                       "close Tarvic, free some space on that disk and start it again to finish."},
     {IDS_SAVE_JOURNAL_REFUSED, "The file %s is not the journal of a save of this configuration that Tarvic can "
                                "follow: nothing was changed on its word, and it is left as it is. This configuration "
                                "cannot be saved while it is there: look at it, then delete it or move it out of the "
@@ -129,6 +134,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
                                "what it pointed to was left untouched."},
     {IDS_LOG_LINK_REFUSED, "The log %s was a link or another entry that is no file: it was not followed. It was "
                            "removed, what it pointed to was left untouched, and the log starts anew here."},
+    {IDS_LOG_LINK_COPIED, "The log %s had another name too (a hard link, as a snapshot made by links leaves): it "
+                          "was copied to a file of its own under this name, its history kept, and is written there; "
+                          "the other name was left untouched."},
     {IDS_TEMP_NAME_TAKEN, "The folder %s has the name of a temporary file of Tarvic and holds files: the saves that "
                           "write that name fail while it is there. Move it out of the folder or rename it."},
     {IDS_HOST_DIR_NOT_CREATED, "Impossible to create %s directory."},
@@ -257,6 +265,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_TIME_CONVERSION_ERROR, "Erreur pendant la conversion du temps en variant.."},
     {IDS_CONFIG_SAVED, "Configuration enregistrée.\n"},
     {IDS_SAVE_ERROR, "Une erreur est survenue pendant l'enregistrement. La configuration n'est pas enregistrée.\n"},
+    {IDS_SAVE_DISK_FULL, "Une erreur est survenue pendant l'enregistrement : le disque est plein (plus de place pour "
+                         "écrire %s). La configuration n'est pas enregistrée : libérez de la place sur ce disque, "
+                         "puis enregistrez de nouveau.\n"},
     {IDS_CONFIG_SAVED_WITH_ERRORS, "Configuration enregistrée avec %d erreur(s) : il manque aux fichiers enregistrés ce "
                                    "que nomment les messages ci-dessus.\n"},
     {IDS_SAVE_RECOVERED, "Le dernier enregistrement de %s a été interrompu : la configuration est revenue à son état "
@@ -266,6 +277,10 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_SAVE_NOT_RECOVERED, "Le dernier enregistrement de %s a été interrompu et %s n'a pas pu être remis dans son "
                              "état d'avant cet enregistrement. La configuration est peut-être incomplète : fermez "
                              "Tarvic, rendez le dossier accessible en écriture et relancez-le pour terminer."},
+    {IDS_SAVE_NOT_RECOVERED_DISK_FULL, "Le dernier enregistrement de %s a été interrompu et %s n'a pas pu être "
+                                       "remis dans son état d'avant cet enregistrement : le disque est plein. La "
+                                       "configuration est peut-être incomplète : fermez Tarvic, libérez de la place "
+                                       "sur ce disque et relancez-le pour terminer."},
     {IDS_SAVE_JOURNAL_REFUSED, "Le fichier %s n'est pas le journal d'un enregistrement de cette configuration que "
                                "Tarvic peut suivre : rien n'a été modifié sur sa foi, et il est laissé tel quel. Cette "
                                "configuration ne peut pas être enregistrée tant qu'il est là : examinez-le, puis "
@@ -314,6 +329,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LOG_LINK_REFUSED, "Le fichier journal %s était un lien ou une autre entrée qui n'est pas un fichier : "
                            "il n'a pas été suivi. Il a été supprimé, ce qu'il désignait n'a pas été modifié, et le "
                            "fichier recommence ici."},
+    {IDS_LOG_LINK_COPIED, "Le fichier journal %s avait aussi un autre nom (un lien physique, comme en laisse une "
+                          "copie faite par liens) : il a été copié dans un fichier à lui sous ce nom, son historique "
+                          "conservé, et c'est là qu'il est écrit ; l'autre nom n'a pas été modifié."},
     {IDS_TEMP_NAME_TAKEN, "Le dossier %s porte le nom d'un fichier temporaire de Tarvic et contient des fichiers : "
                           "les enregistrements qui écrivent ce nom échouent tant qu'il est là. Déplacez-le hors du "
                           "dossier ou renommez-le."},

@@ -8,6 +8,7 @@
 #include "Resource.h"
 #include "TreeViewChan.h"
 
+#include "platform/DiskFull.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/SaveTransaction.h"
@@ -148,11 +149,15 @@ BOOL CDocChan::OnSaveDocument(LPCTSTR)
     // Every file of the channel is replaced, or none: a failed part puts the old ones back.
     CConsoleApp* pApp = AfxGetConsoleApp();
     CSaveTransaction save(pApp ? pApp->GetConfigDirectory() : "");
+    CDiskFullWatch diskFull;
     // A journal it cannot follow stops the save before any part of it runs.
     BOOL bSaved = save.CanBegin() && m_pAccessDLL->UserConfigSave() && SaveConfTag() && save.Commit();
-    // Saved alone, it says what journal stopped it; inside the program's whole save, that save does.
+    // Saved alone, it says what journal or full disk stopped it; inside the program's whole save, that save does.
     if (!bSaved && pApp && CSaveTransaction::Current() == &save && !save.GetRefusedJournal().empty())
         pApp->ReportRefusedJournal(save.GetRefusedJournal());
+    else if (!bSaved && pApp && CSaveTransaction::Current() == &save && diskFull.IsDiskFull())
+        pApp->GetLogger().WriteMessage(
+            CheckedFormat(LoadConsoleString(IDS_SAVE_DISK_FULL), diskFull.GetPlace().c_str()), 0);
     // Items the file writer could not write stay to be saved (and asked about at exit).
     m_nTagModified = bSaved ? 0 : 1;
     return bSaved;

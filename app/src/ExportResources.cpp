@@ -17,6 +17,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_EXPORT_HEALTH_TABLE, "Connection Health Table"},
     {IDS_EXPORT_CANNOT_CREATE, "Impossible to create %s. %s"},
     {IDS_EXPORT_WRITE_ERROR, "An error occurred during %s writing."},
+    {IDS_EXPORT_DISK_FULL, "An error occurred during %s writing: the disk is full (no space left to write %s). The "
+                           "previous file is kept."},
     {6050, "bit"}, {6051, "byte"}, {6052, "word"}, {6053, "dword"}, {6054, "real"},
     {7022, "Input "}, {7023, "Output "},
     {IDS_EXPORT_ARRAY_INPUT, "Array of %d input %s"},
@@ -38,6 +40,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_EXPORT_HEALTH_TABLE, "Table de santé des connexions"},
     {IDS_EXPORT_CANNOT_CREATE, "Impossible de créer %s. %s"},
     {IDS_EXPORT_WRITE_ERROR, "Une erreur est survenue pendant l'écriture de %s."},
+    {IDS_EXPORT_DISK_FULL, "Une erreur est survenue pendant l'écriture de %s : le disque est plein (plus de place "
+                           "pour écrire %s). Le fichier précédent est conservé."},
     {6050, "bit"}, {6051, "octet"}, {6052, "mot"}, {6053, "double mot"}, {6054, "réel"},
     {7022, "Entrée "}, {7023, "Sortie "},
     {IDS_EXPORT_ARRAY_INPUT, "Tableau de %d %s d'entrée"},

@@ -23,6 +23,7 @@ enum : unsigned {
     // Ours.
     IDS_EXPORT_ITEM_SKIPPED = 40120,
     IDS_EXPORT_HEALTH_UNALIGNED = 40121,
+    IDS_EXPORT_DISK_FULL = 40122,
 };
 
 // The five templates of the variables exchange file (RT_HTML resources).

@@ -52,21 +52,68 @@ bool WriteAll(int fd, const char* p, size_t n)
     return true;
 }
 
-// Opens the file to append to, never through a link: a link or another entry
-// that is no file under the name is removed (what it points to stays as it is)
-// and a new file begun; so is a file with another name besides this one (a hard
-// link to someone's file): its name here goes, the file stays as it was under the
-// other. pbRefused tells that it happened.
-int OpenLocked(const std::string& strPath, bool* pbRefused)
+// Copies the log (st its status, locked by the caller) to a file of one link under strTemp, with its mode,
+// and renames that over strPath: the log keeps its history, and the file's other name (a snapshot's hard
+// link) is never written. Only while strPath still names that very file.
+bool CopyToOwnFile(const struct stat& st, const std::string& strPath, const std::string& strTemp)
+{
+    CFd in(::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+    struct stat stIn {};
+    if (in.Get() < 0 || ::fstat(in.Get(), &stIn) != 0 || stIn.st_ino != st.st_ino || stIn.st_dev != st.st_dev)
+        return false;
+    CFd out(tarvic::CreateNewFile(strTemp, O_WRONLY, 0600));
+    if (out.Get() < 0)
+        return false;
+    bool bOk = true;
+    char buf[65536];
+    while (bOk) {
+        const ssize_t n = ::read(in.Get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            bOk = n == 0;
+            break;
+        }
+        bOk = WriteAll(out.Get(), buf, static_cast<size_t>(n));
+    }
+    bOk = bOk && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::fsync(out.Get()) == 0;
+    bOk = out.Close() && bOk && ::rename(strTemp.c_str(), strPath.c_str()) == 0;
+    if (!bOk)
+        ::unlink(strTemp.c_str());
+    return bOk;
+}
+
+// Opens the file to append to, never through a link: a symbolic link or another entry that is no file
+// under the name is removed (what it points to stays as it is) and a new file begun; pbRefused tells that
+// it happened. A file with another name besides this one (a hard link: a snapshot's, or someone's file)
+// is first copied to a file of its own under this name (strTemp the copy's temporary), so its history
+// stays here and the other name is never written; pbCopied tells that it happened.
+int OpenLocked(const std::string& strPath, const std::string& strTemp, bool* pbRefused, bool* pbCopied)
 {
     const int nFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     int fd = -1;
-    for (int nTry = 0; fd < 0 && nTry < 2; ++nTry) {
+    for (int nTry = 0; fd < 0 && nTry < 3; ++nTry) {
         fd = ::open(strPath.c_str(), nFlags | O_CREAT, 0644);
         struct stat st {};
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1)
             break;
         const bool bLinked = fd >= 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+        if (bLinked) {
+            // Copied under the lock, so the lines of another writer of this log are in the copy.
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            const bool bCopied = CopyToOwnFile(st, strPath, strTemp);
+            ::close(fd);
+            fd = -1;
+            if (bCopied && pbCopied)
+                *pbCopied = true;
+            struct stat stName {};
+            // Not copied: only when another writer put a file of its own there meanwhile is it tried again.
+            if (!bCopied && (::lstat(strPath.c_str(), &stName) != 0 || stName.st_ino == st.st_ino))
+                return -1;
+            continue;
+        }
         if (fd >= 0) {
             ::close(fd);
             fd = -1;
@@ -74,8 +121,8 @@ int OpenLocked(const std::string& strPath, bool* pbRefused)
         struct stat stName {};
         if (::lstat(strPath.c_str(), &stName) != 0 || S_ISDIR(stName.st_mode))
             return -1;
-        // Only the very file found linked loses its name here; a plain file is no link.
-        if (S_ISREG(stName.st_mode) && (!bLinked || stName.st_ino != st.st_ino || stName.st_dev != st.st_dev))
+        // A plain file is no link: it is not removed.
+        if (S_ISREG(stName.st_mode))
             return -1;
         if (::unlink(strPath.c_str()) != 0)
             return -1;
@@ -139,13 +186,15 @@ bool RollOver(const std::string& strPath, const std::string& strTemp, std::uint6
 }
 
 bool AppendLogLine(const std::string& strPath, const std::string& strTemp, std::uint64_t nLimit,
-                   const std::string& strLine, bool* pbRolledOver, bool* pbRefusedLink)
+                   const std::string& strLine, bool* pbRolledOver, bool* pbRefusedLink, bool* pbCopiedLink)
 {
     if (pbRolledOver)
         *pbRolledOver = false;
     if (pbRefusedLink)
         *pbRefusedLink = false;
-    CFd fd(OpenLocked(strPath, pbRefusedLink));
+    if (pbCopiedLink)
+        *pbCopiedLink = false;
+    CFd fd(OpenLocked(strPath, strTemp, pbRefusedLink, pbCopiedLink));
     if (fd.Get() < 0)
         return false;
     struct stat st {};
@@ -156,7 +205,7 @@ bool AppendLogLine(const std::string& strPath, const std::string& strTemp, std::
         // writers open the new file by name.
         if (!RollOver(strPath, strTemp, static_cast<std::uint64_t>(st.st_size), nLimit))
             return false;
-        fd.Reset(OpenLocked(strPath, pbRefusedLink));
+        fd.Reset(OpenLocked(strPath, strTemp, pbRefusedLink, pbCopiedLink));
         if (fd.Get() < 0)
             return false;
         if (pbRolledOver)

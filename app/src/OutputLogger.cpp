@@ -107,21 +107,23 @@ void COutputLogger::Write(const CString& strText, int nLevel)
     strTemp.replace(strTemp.size() - std::string(LOG_FILE_NAME).size(), std::string::npos, TEMP_FILE_NAME);
     std::uint64_t nLimit = static_cast<std::uint64_t>(m_nMaxLogSize < 0 ? 0 : m_nMaxLogSize) * 1024;
     bool bRefusedLink = false;
-    if (!AppendLogLine(m_strLogPath.str(), strTemp, nLimit, strLine.str(), nullptr, &bRefusedLink)) {
+    bool bCopiedLink = false;
+    if (!AppendLogLine(m_strLogPath.str(), strTemp, nLimit, strLine.str(), nullptr, &bRefusedLink, &bCopiedLink)) {
         // Only a file that opened and then failed is reported; one that cannot be opened is skipped.
         if (::access(m_strLogPath.GetString(), W_OK) == 0)
             AfxMessageBox(LoadConsoleString(IDS_LOGGER_FILE_ERROR));
     }
-    ReportRefusedLink(bRefusedLink);
+    ReportRefusedLink(bRefusedLink, bCopiedLink);
 }
 
-void COutputLogger::ReportRefusedLink(bool bRefusedLink)
+void COutputLogger::ReportRefusedLink(bool bRefusedLink, bool bCopiedLink)
 {
-    // Said once (the message itself goes to the new log).
-    if (!bRefusedLink || m_bReportingLink)
+    // Said once (the message itself goes to the log now written).
+    if ((!bRefusedLink && !bCopiedLink) || m_bReportingLink)
         return;
     m_bReportingLink = true;
-    WriteMessage(CheckedFormat(LoadConsoleString(IDS_LOG_LINK_REFUSED), m_strLogPath), 1);
+    WriteMessage(CheckedFormat(LoadConsoleString(bRefusedLink ? IDS_LOG_LINK_REFUSED : IDS_LOG_LINK_COPIED), m_strLogPath),
+                 1);
     m_bReportingLink = false;
 }
 
@@ -140,8 +142,9 @@ void COutputLogger::AppendBanner(const char* pszWhat)
     std::string strTemp = m_strLogPath.str();
     strTemp.replace(strTemp.size() - std::string(LOG_FILE_NAME).size(), std::string::npos, TEMP_FILE_NAME);
     bool bRefusedLink = false;
-    AppendLogLine(m_strLogPath.str(), strTemp, UINT64_MAX, strLine, nullptr, &bRefusedLink);
-    ReportRefusedLink(bRefusedLink);
+    bool bCopiedLink = false;
+    AppendLogLine(m_strLogPath.str(), strTemp, UINT64_MAX, strLine, nullptr, &bRefusedLink, &bCopiedLink);
+    ReportRefusedLink(bRefusedLink, bCopiedLink);
 }
 
 void COutputLogger::Clear()

@@ -69,7 +69,7 @@ public:
 private:
     void AppendBanner(const char* pszWhat);
     // Says in the log that a link under its name was removed, not followed.
-    void ReportRefusedLink(bool bRefusedLink);
+    void ReportRefusedLink(bool bRefusedLink, bool bCopiedLink);
 
     COutputView* m_pView = nullptr;
     BOOL m_bAddDate = 1;

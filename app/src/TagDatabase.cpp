@@ -4,6 +4,7 @@
 #include "ExportResources.h"
 #include "Resource.h"
 #include "XsyExport.h"
+#include "platform/DiskFull.h"
 #include "platform/File.h"
 #include "platform/SaveTransaction.h"
 #include <ctime>
@@ -949,6 +950,7 @@ BOOL CTagDatabase::SaveConfTag()
     // Both files are written beside the old pair and only then put in its place.
     const CString strBinNew = names.GetBinName() + TEMP_FILE_MARK;
     const CString strDefNew = names.GetDefName() + TEMP_FILE_MARK;
+    CDiskFullWatch diskFull;
     BOOL bOk = WriteFiles(strBinNew, strDefNew);
     if (bOk) {
         bOk = tarvic::PutTempInPlace(strDefNew.str(), names.GetDefName().str()) &&
@@ -957,7 +959,10 @@ BOOL CTagDatabase::SaveConfTag()
     if (!bOk) {
         std::remove(strBinNew);
         std::remove(strDefNew);
-        Box(CheckedFormat(LoadTagString(IDS_TAG_FILES_NOT_WRITTEN), names.GetBinName()));
+        if (diskFull.IsDiskFull())
+            Box(CheckedFormat(LoadTagString(IDS_TAG_FILES_DISK_FULL), names.GetBinName(), diskFull.GetPlace().c_str()));
+        else
+            Box(CheckedFormat(LoadTagString(IDS_TAG_FILES_NOT_WRITTEN), names.GetBinName()));
         return FALSE;
     }
     if (m_links.writeExports) {

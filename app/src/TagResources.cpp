@@ -28,6 +28,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_TAG_DEVICE_TRAILING, "The device name must not finish with the character \"_\"."},
     {IDS_TAG_OUT_OF_MAPPING, "The item %s is deleted because it was out of memory mapping of the device.\n"},
     {IDS_TAG_FILES_NOT_WRITTEN, "The item files %s could not be written. The previous item files are kept."},
+    {IDS_TAG_FILES_DISK_FULL, "The item files %s could not be written: the disk is full (no space left to write %s). "
+                              "The previous item files are kept."},
     {IDS_TAG_INVALID_ITEM_NAME, "The item %s has an invalid name. It will not be inserted in the configuration."},
     {IDS_TAG_FILES_DAMAGED, "The item files %s are damaged: the items read before the damage are kept."},
     {IDS_TAG_BAD_APP_TYPE, "GetAppType: Bad type"},
@@ -58,6 +60,8 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_TAG_OUT_OF_MAPPING, "L'item %s est supprimé car il sortait de la zone mémoire de l'équipement.\n"},
     {IDS_TAG_FILES_NOT_WRITTEN, "Les fichiers d'items %s n'ont pas pu être écrits. Les fichiers précédents sont "
                                 "conservés."},
+    {IDS_TAG_FILES_DISK_FULL, "Les fichiers d'items %s n'ont pas pu être écrits : le disque est plein (plus de place "
+                              "pour écrire %s). Les fichiers précédents sont conservés."},
     {IDS_TAG_INVALID_ITEM_NAME, "L'item %s a un nom invalide. Il ne sera pas inséré dans la configuration."},
     {IDS_TAG_FILES_DAMAGED, "Les fichiers d'items %s sont endommagés : les items lus avant le défaut sont conservés."},
     {IDS_TAG_BAD_APP_TYPE, "GetAppType : type incorrect"},

@@ -32,6 +32,7 @@ enum : unsigned {
     // Ours.
     IDS_TAG_FILES_DAMAGED = 40100,
     IDS_TAG_BAD_APP_TYPE = 40101,
+    IDS_TAG_FILES_DISK_FULL = 40102,
 };
 
 CString LoadTagString(UINT nId);

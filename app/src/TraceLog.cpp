@@ -29,8 +29,15 @@ void CTraceLog::Write(const CString& strText)
     std::string strTemp = std::filesystem::path(strPath).replace_filename(TEMP_FILE_NAME).string();
     std::string strLine = LocalTimeText() + "   " + strText.str() + "\r\n";
     bool bRefusedLink = false;
-    AppendLogLine(strPath, strTemp, static_cast<std::uint64_t>(m_nMaxSizeKb) * 1024, strLine, nullptr, &bRefusedLink);
+    bool bCopiedLink = false;
+    AppendLogLine(strPath, strTemp, static_cast<std::uint64_t>(m_nMaxSizeKb) * 1024, strLine, nullptr, &bRefusedLink,
+                  &bCopiedLink);
     if (bRefusedLink)
         AppendLogLine(strPath, strTemp, static_cast<std::uint64_t>(m_nMaxSizeKb) * 1024,
                       LocalTimeText() + "   " + strPath + " was a link: it was removed, not followed\r\n");
+    else if (bCopiedLink)
+        AppendLogLine(strPath, strTemp, static_cast<std::uint64_t>(m_nMaxSizeKb) * 1024,
+                      LocalTimeText() + "   " + strPath +
+                          " had another name too (a hard link): it was copied to a file of its own, its history "
+                          "kept, and the other name left as it was\r\n");
 }

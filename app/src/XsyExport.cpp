@@ -4,6 +4,7 @@
 #include "ExportResources.h"
 #include "TagDatabase.h"
 
+#include "platform/DiskFull.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/Time.h"
@@ -53,6 +54,11 @@ CString CXsyExport::EscapeXml(const CString& strText)
         }
     }
     return CString(out.c_str());
+}
+
+CString CXsyExport::DiskFullText(const std::string& strPlace) const
+{
+    return CheckedFormat(LoadExportString(IDS_EXPORT_DISK_FULL), m_strPath, strPlace.c_str());
 }
 
 void CXsyExport::Report(const CString& strText)
@@ -117,10 +123,13 @@ BOOL CXsyExport::Write(CTagDatabase& db)
         return FALSE;
     }
     // Written beside the old file and renamed over it at Close: a failed export keeps the previous file.
+    CDiskFullWatch diskFull;
     CFileException error;
     if (!m_file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::modeAtomic,
                      &error)) {
-        Report(CheckedFormat(LoadExportString(IDS_EXPORT_CANNOT_CREATE), m_strPath, error.GetErrorMessage()));
+        Report(diskFull.IsDiskFull() ? DiskFullText(diskFull.GetPlace())
+                                     : CheckedFormat(LoadExportString(IDS_EXPORT_CANNOT_CREATE), m_strPath,
+                                                     error.GetErrorMessage()));
         return FALSE;
     }
     m_strModule = db.GetModuleName();
@@ -141,7 +150,8 @@ BOOL CXsyExport::Write(CTagDatabase& db)
     } catch (const CFileException&) {
         m_buffer.clear();
         m_file.Abort();
-        Report(CheckedFormat(LoadExportString(IDS_EXPORT_WRITE_ERROR), m_strPath));
+        Report(diskFull.IsDiskFull() ? DiskFullText(diskFull.GetPlace())
+                                     : CheckedFormat(LoadExportString(IDS_EXPORT_WRITE_ERROR), m_strPath));
         return FALSE;
     }
     return TRUE;

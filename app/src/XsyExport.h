@@ -39,6 +39,8 @@ private:
     void Filler(const std::vector<const CTagItem*>& bits, unsigned long long nBytes, unsigned long long nPosition,
                 unsigned& nFiller);
     void Report(const CString& strText);
+    // The write error of a full disk, naming the file it struck.
+    CString DiskFullText(const std::string& strPlace) const;
 
     CString m_templates[5];
     CString m_strTimeStamp;

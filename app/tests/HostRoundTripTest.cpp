@@ -630,6 +630,46 @@ TEST_F(DevSaveTest, FailedChannelOrSettingsSaveStopsEverythingAfter)
     CDocTag::SetSaveConfTagFunction(nullptr);
 }
 
+// A save a full disk stops says so, naming the file it struck, and leaves the files as they were; the
+// question at exit, answered Yes, fails the same way and says it again.
+TEST_F(DevSaveTest, AFullDiskIsSaidWithTheFileItStruckEachTime)
+{
+    const fs::path item = Config() / "ConfTag1_0.Bin";
+    CDocTag::SetSaveConfTagFunction([&](CDocTag&) {
+        try {
+            CFile file(item.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
+            file.Write("new", 3);
+            file.Close();
+            return TRUE;
+        } catch (const CFileException&) {
+            return FALSE;
+        }
+    });
+    CTempDir::WriteText(item, "old");
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+        return enOp == tarvic::EN_FILE_OP::Write && strPath == item.string() ? ENOSPC : 0;
+    });
+    ASSERT_NE(OpenChannel(), nullptr);
+    const std::string strSaid = "An error occurs during saving: the disk is full (no space left to write " +
+                                item.string() + "). The configuration is not saved: free some space on that disk, "
+                                                "then save again.  ";
+    for (bool bAtExit : {false, true}) {
+        SCOPED_TRACE(bAtExit ? "Yes to the question at exit" : "saved");
+        m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = IDYES;
+        m_pApp->SetSaveWithoutPrompt(bAtExit ? 0 : 1);
+        const size_t nBefore = m_pApp->GetLogger().GetRecords().size();
+        EXPECT_FALSE(m_pApp->SaveAllModified());
+        const auto& records = m_pApp->GetLogger().GetRecords();
+        ASSERT_GT(records.size(), nBefore);
+        EXPECT_EQ(records.back().strText.str(), strSaid);
+        EXPECT_EQ(records.back().strLevel.str(), "Error        ");
+        EXPECT_EQ(ReadFile(item), "old");
+        ExpectNothingSaved();
+    }
+    tarvic::SetFileFaultHook({});
+    CDocTag::SetSaveConfTagFunction(nullptr);
+}
+
 // ---- The listing ----
 
 TEST_F(DevSaveTest, ListingHasItsHeaderThenTheChannel)

@@ -6,6 +6,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Resource.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/TreeCtrl.h"
 #include "tarvic/TempDir.h"
 #include "vantor/OutputInfoInterface.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -385,6 +387,18 @@ TEST_F(ItemExportTest, FailedExportsKeepThePreviousFiles)
         ++nFiles;
     }
     EXPECT_EQ(nFiles, 2u) << "no temporary file is left behind";
+
+    // A full disk is said, with the file it struck.
+    const std::string strPath = m_dir.File("Dravo.XSY");
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strFile) {
+        return enOp == tarvic::EN_FILE_OP::Write && strFile == strPath ? ENOSPC : 0;
+    });
+    const BOOL bFull = CXsyExport().Write(m_db);
+    tarvic::SetFileFaultHook({});
+    EXPECT_FALSE(bFull);
+    EXPECT_TRUE(Boxed("An error occurred during " + strPath + " writing: the disk is full (no space left to write " +
+                      strPath + "). The previous file is kept."));
+    EXPECT_EQ(ReadText(strPath), strXsy);
 
     // A folder standing where the file goes: the creation fails with its message.
     std::filesystem::remove(m_dir.File("Dravo.XSY"));

@@ -160,22 +160,18 @@ TEST_F(LogTest, AFileFarOverItsLimitRollsOverOnceToABoundedTail)
     EXPECT_FALSE(std::filesystem::exists(strTemp));
 }
 
-// The configuration's log is never written through a link: a link (symbolic or hard, or a FIFO)
-// under its name is removed, what it points to stays as it was, and the new log says so first, as
-// a warning.
+// The configuration's log is never written through a link: a symbolic link (or a FIFO) under its
+// name is removed, what it points to stays as it was, and the new log says so first, as a warning.
 TEST_F(LogTest, ALinkUnderTheLogsNameIsRemovedNotFollowed)
 {
     const std::filesystem::path other = m_pathRoot / "users-file.txt";
-    enum class EN_KIND { Symbolic, Hard, Fifo };
-    for (EN_KIND enKind : {EN_KIND::Symbolic, EN_KIND::Hard, EN_KIND::Fifo}) {
-        SCOPED_TRACE(enKind == EN_KIND::Fifo ? "a FIFO" : enKind == EN_KIND::Hard ? "a hard link" : "a link");
+    for (bool bFifo : {false, true}) {
+        SCOPED_TRACE(bFifo ? "a FIFO" : "a link");
         std::filesystem::create_directories(m_pathRoot / "cfg");
         std::filesystem::remove(LogPath());
         WriteFile(other, "the user's 7");
-        if (enKind == EN_KIND::Fifo)
+        if (bFifo)
             ASSERT_EQ(::mkfifo(LogPath().c_str(), 0600), 0);
-        else if (enKind == EN_KIND::Hard)
-            std::filesystem::create_hard_link(other, LogPath());
         else
             std::filesystem::create_symlink(other, LogPath());
         COutputLogger logger;
@@ -191,33 +187,86 @@ TEST_F(LogTest, ALinkUnderTheLogsNameIsRemovedNotFollowed)
         EXPECT_EQ(logger.GetRecords()[0].strLevel.str(), "Warning      ");
     }
     // The same for the start-up trace and any file appended to.
-    for (bool bHard : {false, true}) {
-        SCOPED_TRACE(bHard ? "a hard link" : "a link");
-        const std::string strTrace = (m_pathRoot / "trace.log").string();
-        std::filesystem::remove(strTrace);
-        if (bHard)
-            std::filesystem::create_hard_link(other, strTrace);
-        else
-            std::filesystem::create_symlink(other, strTrace);
-        bool bRefused = false;
-        ASSERT_TRUE(AppendLogLine(strTrace, (m_pathRoot / "trace.tmp").string(), 1000, "line\r\n", nullptr, &bRefused));
-        EXPECT_TRUE(bRefused);
-        EXPECT_EQ(ReadFile(other), "the user's 7");
-        EXPECT_EQ(ReadFile(strTrace), "line\r\n");
-        // The new one is appended to from then on, without a word.
-        ASSERT_TRUE(AppendLogLine(strTrace, (m_pathRoot / "trace.tmp").string(), 1000, "next\r\n", nullptr, &bRefused));
-        EXPECT_FALSE(bRefused);
-        EXPECT_EQ(ReadFile(strTrace), "line\r\nnext\r\n");
-    }
+    const std::string strTrace = (m_pathRoot / "trace.log").string();
+    std::filesystem::create_symlink(other, strTrace);
+    bool bRefused = false;
+    ASSERT_TRUE(AppendLogLine(strTrace, (m_pathRoot / "trace.tmp").string(), 1000, "line\r\n", nullptr, &bRefused));
+    EXPECT_TRUE(bRefused);
+    EXPECT_EQ(ReadFile(other), "the user's 7");
+    EXPECT_EQ(ReadFile(strTrace), "line\r\n");
+    // The new one is appended to from then on, without a word.
+    ASSERT_TRUE(AppendLogLine(strTrace, (m_pathRoot / "trace.tmp").string(), 1000, "next\r\n", nullptr, &bRefused));
+    EXPECT_FALSE(bRefused);
+    EXPECT_EQ(ReadFile(strTrace), "line\r\nnext\r\n");
     // The trace itself says so in its next line.
     CTraceLog trace;
     trace.SetEnabled(true);
     trace.SetDirectory(m_pathState.string());
     std::filesystem::remove(m_pathState / "Tarvic.log");
-    std::filesystem::create_hard_link(other, m_pathState / "Tarvic.log");
+    std::filesystem::create_symlink(other, m_pathState / "Tarvic.log");
     trace.Write("Tarvic started");
     EXPECT_EQ(ReadFile(other), "the user's 7");
     EXPECT_NE(TraceText().find("was a link: it was removed, not followed"), std::string::npos) << TraceText();
+}
+
+// A log with other names too (a configuration snapshotted by hard links, cp -al) keeps its history: it is
+// copied to a file of one link under its name, with its mode, and written there; the other name keeps
+// what it held, and the log's warning says what happened.
+TEST_F(LogTest, HardLinkedLogKeepsItsHistory)
+{
+    const std::filesystem::path snapshot = m_pathRoot / "snapshot";
+    std::filesystem::create_directories(snapshot);
+    std::filesystem::create_directories(m_pathRoot / "cfg");
+    const std::string strHistory = "--- LOGGER > File Tarvic.log Open AT then ---\r\nInformation  Configuration saved.\r\n";
+    WriteFile(LogPath(), strHistory);
+    ASSERT_EQ(::chmod(LogPath().c_str(), 0640), 0);
+    std::filesystem::create_hard_link(LogPath(), snapshot / "Tarvic.log");
+    {
+        COutputLogger logger;
+        OpenLogger(logger);
+        logger.WriteMessage("After the snapshot.", 2);
+        ASSERT_EQ(logger.GetRecords().size(), 2u);
+        EXPECT_EQ(logger.GetRecords()[0].strLevel.str(), "Warning      ");
+        EXPECT_NE(logger.GetRecords()[0].strText.str().find("had another name too (a hard link"), std::string::npos)
+            << logger.GetRecords()[0].strText.str();
+    }
+    EXPECT_EQ(ReadFile(snapshot / "Tarvic.log"), strHistory);
+    struct stat st {};
+    ASSERT_EQ(::lstat(LogPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const std::string strLog = ReadFile(LogPath());
+    EXPECT_EQ(strLog.rfind(strHistory, 0), 0u) << strLog;
+    const std::string strSaid = "Warning      The log " + LogPath().string() + " had another name too (a hard link";
+    EXPECT_NE(strLog.find(strSaid), std::string::npos) << strLog;
+    EXPECT_NE(strLog.find("After the snapshot."), std::string::npos) << strLog;
+    EXPECT_FALSE(std::filesystem::exists(m_pathRoot / "cfg" / COutputLogger::TEMP_FILE_NAME));
+
+    // The start-up trace (any file appended to) the same way, said in its next line.
+    CTraceLog trace;
+    trace.SetEnabled(true);
+    trace.SetDirectory(m_pathState.string());
+    const std::filesystem::path pathTrace = m_pathState / "Tarvic.log";
+    WriteFile(pathTrace, "Tarvic started before\r\n");
+    std::filesystem::remove(snapshot / "trace.log");
+    std::filesystem::create_hard_link(pathTrace, snapshot / "trace.log");
+    trace.Write("Tarvic started");
+    trace.Write("Tarvic ended");
+    EXPECT_EQ(ReadFile(snapshot / "trace.log"), "Tarvic started before\r\n");
+    ASSERT_EQ(::lstat(pathTrace.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    const std::string strTraceText = TraceText();
+    EXPECT_EQ(strTraceText.rfind("Tarvic started before\r\n", 0), 0u) << strTraceText;
+    EXPECT_NE(strTraceText.find("had another name too (a hard link): it was copied to a file of its own"), std::string::npos)
+        << strTraceText;
+    EXPECT_NE(strTraceText.find("Tarvic ended"), std::string::npos) << strTraceText;
+    bool bRefused = true;
+    bool bCopied = true;
+    ASSERT_TRUE(AppendLogLine(pathTrace.string(), (m_pathState / "t.tmp").string(), 1000000, "x\r\n", nullptr, &bRefused,
+                              &bCopied));
+    EXPECT_FALSE(bRefused);
+    EXPECT_FALSE(bCopied);
 }
 
 TEST_F(LogTest, FailedRollOverKeepsTheOldLog)

@@ -2,6 +2,7 @@
 
 #include "ConfigManagerApp.h"
 
+#include "platform/DiskFull.h"
 #include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/SaveTransaction.h"
@@ -183,8 +184,10 @@ mode_t FolderMode()
 int MakeBuildingFolder(const fs::path& parent, fs::path& built)
 {
     std::string strTemplate = (parent / (CopyFolderPrefix() + "XXXXXX")).string();
-    if (!::mkdtemp(strTemplate.data()))
+    if (!::mkdtemp(strTemplate.data())) {
+        tarvic::NoteFileError(errno, parent.string());
         return -1;
+    }
     built = strTemplate;
     const int fd = ::open(strTemplate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::fchmod(fd, FolderMode()) != 0) {
@@ -209,6 +212,8 @@ bool CopyIntoBuilt(const fs::path& from, const fs::path& to)
     }
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool ok = out >= 0;
+    if (!ok)
+        tarvic::NoteFileError(errno, to.string());
     char buf[65536];
     while (ok) {
         const ssize_t n = ::read(in, buf, sizeof buf);
@@ -223,11 +228,17 @@ bool CopyIntoBuilt(const fs::path& from, const fs::path& to)
     ::close(in);
     if (ok) {
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0 &&
-             tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Sync, to.string()) == 0 && ::fsync(out) == 0;
+        int nErr = ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0 ? 0 : errno;
+        if (!nErr)
+            nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Sync, to.string());
+        if (!nErr && ::fsync(out) != 0)
+            nErr = errno;
+        ok = tarvic::NoteFileError(nErr, to.string()) == 0;
     }
-    if (out >= 0 && ::close(out) != 0)
+    if (out >= 0 && ::close(out) != 0) {
+        tarvic::NoteFileError(errno, to.string());
         ok = false;
+    }
     return ok;
 }
 
@@ -301,6 +312,8 @@ bool MatchWildcard(const char* pattern, const char* name)
 BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
 {
     SetConfigLastError(CString());
+    // A full disk is said, naming the copy's target (what is written is a folder no list shows).
+    CDiskFullWatch diskFull;
     fs::path target = ToPath(targetFolder);
     const fs::path source = ToPath(sourcePattern).parent_path();
     bool bListed = true;
@@ -320,8 +333,11 @@ BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     fs::path built;
     const int nLock = MakeBuildingFolder(parent, built);
-    if (nLock < 0)
+    if (nLock < 0) {
+        if (diskFull.IsDiskFull())
+            SetConfigLastError(GetConfigManagerApp().FormatString(IDS_COPY_DISK_FULL, target.c_str()));
         return FALSE;
+    }
     bool ok = true;
     for (const fs::path& p : items) {
         if (!ok)
@@ -334,11 +350,21 @@ BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
         ok = CopyIntoBuilt(p, built / p.filename());
     }
     // Whole and on disk, the copy takes its name.
-    ok = ok && tarvic::SyncPath(built.string()) &&
-         tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Rename, target.string()) == 0 && RenameNoReplace(built, target);
+    if (ok && !tarvic::SyncPath(built.string())) {
+        tarvic::NoteFileError(errno, target.string());
+        ok = false;
+    }
+    if (ok) {
+        int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Rename, target.string());
+        if (nErr == 0 && !RenameNoReplace(built, target))
+            nErr = errno;
+        ok = tarvic::NoteFileError(nErr, target.string()) == 0;
+    }
     if (!ok) {
         fs::remove_all(built, ec);
         ::close(nLock);
+        if (diskFull.IsDiskFull())
+            SetConfigLastError(GetConfigManagerApp().FormatString(IDS_COPY_DISK_FULL, target.c_str()));
         return FALSE;
     }
     tarvic::SyncPath(parent.string());
@@ -386,6 +412,14 @@ BOOL ShellRename(const char* oldFolder, const char* newFolder)
 
 BOOL RenameConfigFolder(const std::string& root, const std::string& from, const std::string& to, const char* activeName)
 {
+    SetConfigLastError(CString());
+    // A full disk is said, naming the file it struck (the pointer's file, or the folder's new name).
+    CDiskFullWatch diskFull;
+    auto fail = [&diskFull] {
+        if (diskFull.IsDiskFull())
+            SetConfigLastError(GetConfigManagerApp().FormatString(IDS_RENAME_DISK_FULL, diskFull.GetPlace().c_str()));
+        return FALSE;
+    };
     // The folder renamed may have a name made outside (any one folder of the root); the new one is checked.
     if (from.empty() || from == "." || from == ".." || from.find('/') != std::string::npos ||
         !IsValidConfigName(to.c_str()) || tarvic::IsTempFileName(to))
@@ -393,13 +427,16 @@ BOOL RenameConfigFolder(const std::string& root, const std::string& from, const 
     const fs::path base(root);
     // The pointer's note first: whatever instant a kill comes, the pointer finds the folder.
     if (activeName && !SysNoteConfigRename(to.c_str(), nullptr))
-        return FALSE;
+        return fail();
     const fs::path target = base / to;
-    if (tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Rename, target.string()) != 0 ||
-        !RenameNoReplace(base / from, target)) {
+    int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Rename, target.string());
+    if (nErr == 0 && !RenameNoReplace(base / from, target))
+        nErr = errno ? errno : EIO;
+    if (nErr != 0) {
+        tarvic::NoteFileError(nErr, target.string());
         if (activeName)
             SysNoteConfigRename(nullptr, nullptr);
-        return FALSE;
+        return fail();
     }
     // The new name is on disk before the pointer names it.
     tarvic::SyncPath(base.string());

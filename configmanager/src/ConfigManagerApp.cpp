@@ -56,6 +56,16 @@ const ST_STRING g_strings[] = {
      "peuvent être à moitié enregistrés tant que Tarvic n'a pas traité cet enregistrement. Faites-en la "
      "configuration active et démarrez Tarvic (le démarrage termine ou annule cet enregistrement et le signale), "
      "puis copiez-la de nouveau."},
+    {IDS_COPY_DISK_FULL,
+     "The configuration could not be copied: the disk is full (no space left to write %s). Nothing was copied: "
+     "free some space on that disk, then copy it again.",
+     "La configuration n'a pas pu être copiée : le disque est plein (plus de place pour écrire %s). Rien n'a été "
+     "copié : libérez de la place sur ce disque, puis copiez-la de nouveau."},
+    {IDS_RENAME_DISK_FULL,
+     "The configuration could not be renamed: the disk is full (no space left to write %s). It keeps its name: "
+     "free some space on that disk, then rename it again.",
+     "La configuration n'a pas pu être renommée : le disque est plein (plus de place pour écrire %s). Elle garde "
+     "son nom : libérez de la place sur ce disque, puis renommez-la de nouveau."},
     {IDS_FILE_NOT_WRITTEN, "The file %s can not be written. Nothing was restored.",
      "Le fichier %s ne peut pas être écrit. Rien n'a été restauré."},
     {IDS_CONFIG_NAME_REFUSED, "The configuration name \"%s\" is not allowed.",

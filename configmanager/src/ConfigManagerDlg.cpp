@@ -347,6 +347,17 @@ void CConfigManagerDlg::OnDuplicate()
     m_bChanged = true;
 }
 
+// A rename a full disk stopped says so; any other failure keeps the bad-name box.
+void CConfigManagerDlg::ReportRenameFailure()
+{
+    char szWhy[1024] = {};
+    ConfigManagerGetLastError(szWhy, sizeof szWhy);
+    if (*szWhy)
+        SelvaneMessageBoxText(szWhy);
+    else
+        SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
+}
+
 void CConfigManagerDlg::OnRename()
 {
     std::string strOld = SelectedName();
@@ -369,7 +380,7 @@ void CConfigManagerDlg::OnRename()
     // The active one: "ConfigPath" receives the upper-cased name, following the folder as one step.
     const std::string strPointer = ToUpper(strNew);
     if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
-        SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
+        ReportRenameFailure();
         return;
     }
     FillList(false);
@@ -409,7 +420,7 @@ BOOL CConfigManagerDlg::OnEndLabelEdit(NMLVDISPINFO* pInfo)
     const bool bWasActive = ToUpper(strOld) == ToUpper(m_strActiveAtFill);
     const std::string strPointer = ToUpper(strNew);
     if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
-        SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
+        ReportRenameFailure();
         return FALSE;
     }
     FillList(false);

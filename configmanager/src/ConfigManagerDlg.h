@@ -44,6 +44,8 @@ private:
     void OnSelectionChanged();
     void UpdateButtons();
     void Apply();
+    // The text of the last rename's failure (a full disk), else the bad-name box.
+    void ReportRenameFailure();
     void ShowContextMenu();
     BOOL OnEndLabelEdit(NMLVDISPINFO* pInfo);
     // The row whose text equals strName (exactly, or ignoring case); -1 when none.

@@ -1,7 +1,11 @@
 #include "SettingsFixture.h"
 
 #include "platform/MessageBox.h"
+#include "platform/SaveTransaction.h"
 #include "selvane/ConfigFolders.h"
+#include "selvane/Selvane.h"
+
+#include <cerrno>
 
 #include <vector>
 
@@ -129,6 +133,61 @@ TEST_F(ConfigFoldersTest, RenameNeverReplaces)
     EXPECT_TRUE(ShellRename((m_pathRoot / "A").c_str(), (m_pathRoot / "B").c_str()));
     EXPECT_EQ(ReadFile(m_pathRoot / "B" / "f"), "1");
     EXPECT_FALSE(ShellRename((m_pathRoot / "Missing").c_str(), (m_pathRoot / "C").c_str()));
+}
+
+// A copy or a rename a full disk stops says so, naming where, and changes nothing: the copy leaves no
+// folder, the configuration keeps its name.
+TEST_F(ConfigFoldersTest, AFullDiskIsSaidByCopyAndRenameAndChangesNothing)
+{
+    const fs::path src = m_pathRoot / "Src";
+    fs::create_directories(src);
+    WriteFile(src / "a.bin", "old");
+    WriteFile(src / "DescCnf.ini", "[desccnf]\r\n");
+    auto LastError = [] {
+        char szText[2048] = {};
+        ConfigManagerGetLastError(szText, sizeof szText);
+        return std::string(szText);
+    };
+    std::string strStruck; // the file the full disk struck
+    auto FullAt = [&](tarvic::EN_FILE_OP enFull, const std::string& strEnd) {
+        tarvic::SetFileFaultHook([&strStruck, enFull, strEnd](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+            if (enOp != enFull || strPath.size() < strEnd.size() ||
+                strPath.compare(strPath.size() - strEnd.size(), strEnd.size(), strEnd) != 0)
+                return 0;
+            strStruck = strPath;
+            return ENOSPC;
+        });
+    };
+    const std::string strPattern = (src / "*.*").string();
+    const std::string strCopy = (m_pathRoot / "Copy").string();
+    for (tarvic::EN_FILE_OP enOp : {tarvic::EN_FILE_OP::Write, tarvic::EN_FILE_OP::Sync, tarvic::EN_FILE_OP::Rename}) {
+        SCOPED_TRACE(static_cast<int>(enOp));
+        FullAt(enOp, enOp == tarvic::EN_FILE_OP::Rename ? "Copy" : "a.bin");
+        EXPECT_FALSE(CopyFolderFiles(strPattern.c_str(), strCopy.c_str()));
+        tarvic::SetFileFaultHook({});
+        EXPECT_FALSE(strStruck.empty());
+        EXPECT_EQ(LastError(), "The configuration could not be copied: the disk is full (no space left to write " +
+                                   strCopy + "). Nothing was copied: free some space on that disk, then copy it again.");
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_pathRoot), fs::directory_iterator()), 1);
+    }
+    // Renamed while active: the pointer's note is written first; not active: the folder's rename itself.
+    for (bool bActive : {true, false}) {
+        SCOPED_TRACE(bActive ? "the active configuration" : "another configuration");
+        strStruck.clear();
+        FullAt(bActive ? tarvic::EN_FILE_OP::Write : tarvic::EN_FILE_OP::Rename,
+               bActive ? "configpath.ini" : "Renamed");
+        EXPECT_FALSE(RenameConfigFolder(Root(), "Src", "Renamed", bActive ? "RENAMED" : nullptr));
+        tarvic::SetFileFaultHook({});
+        ASSERT_FALSE(strStruck.empty());
+        EXPECT_EQ(LastError(), "The configuration could not be renamed: the disk is full (no space left to write " +
+                                   strStruck + "). It keeps its name: free some space on that disk, then rename it "
+                                               "again.");
+        EXPECT_EQ(ReadFile(src / "a.bin"), "old");
+        EXPECT_FALSE(fs::exists(m_pathRoot / "Renamed"));
+    }
+    // Another failure keeps no text of a full disk from before.
+    EXPECT_FALSE(RenameConfigFolder(Root(), "Missing", "Other", nullptr));
+    EXPECT_EQ(LastError(), "");
 }
 
 TEST_F(ConfigFoldersTest, DeleteAsksOnlyWhenToldTo)

@@ -182,8 +182,11 @@ int CmdRename(const std::string& old, const std::string& name)
         return rc;
     bool wasActive = Upper(ActiveName(root)) == Upper(from);
     // The active one: the pointer follows the folder whenever the rename is cut short.
-    if (!RenameConfigFolder(root, from, name, wasActive ? name.c_str() : nullptr))
-        return Fail("The configuration could not be renamed.");
+    if (!RenameConfigFolder(root, from, name, wasActive ? name.c_str() : nullptr)) {
+        char why[1024] = {};
+        ConfigManagerGetLastError(why, sizeof why);
+        return Fail(*why ? why : "The configuration could not be renamed.");
+    }
     return 0;
 }
 

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     }
     eip::CpfContext io;
     if (eip::Cpf_Parse(io, data)) {
-        s_io.Consume(io, 1);
+        s_io.Consume(io, 1, 0);
     }
     // A whole datagram: the identity item after a header.
     if (nSize >= eip::ENCAP_HEADER_SIZE) {

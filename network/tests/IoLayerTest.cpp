@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <random>
-
 #include <vector>
 
 using namespace eip;
@@ -62,13 +63,14 @@ protected:
         c.apCounters[0] = &m_counters;
         return m_io.AddConsumption(c);
     }
-    EN_IO_DROP Feed(const Bytes& datagram, std::uint32_t dwFrom = kPeer)
+    // A datagram read now that reached the host at llArrivedUs (now unless told).
+    EN_IO_DROP Feed(const Bytes& datagram, std::uint32_t dwFrom = kPeer, std::int64_t llArrivedUs = -1)
     {
         CpfContext ctx;
         if (!Cpf_Parse(ctx, datagram)) {
             return IO_DROP_NOT_SEQUENCED;
         }
-        return m_io.Consume(ctx, dwFrom);
+        return m_io.Consume(ctx, dwFrom, llArrivedUs < 0 ? m_llNowUs : llArrivedUs);
     }
 
     CIoLayer m_io;
@@ -243,55 +245,96 @@ TEST_F(IoLayerTest, WatchdogJudgesByTheTimeOfTheLastDatagram)
     EXPECT_EQ(m_io.ConsumptionsInUse(), 0u);
 }
 
-// Steps every 14 ms, as the stack runs them; the time-out is 40 ms.
-TEST_F(IoLayerTest, TheTimeTheStackStoodStillIsNotThePeersSilence)
+// The stack's watchdog steps come every 14 ms when it runs on time; a peer produces every 10 ms with
+// an 80 ms time-out (×8). The stack runs a pass at each of the instants a case gives: a watchdog
+// step, then a read of all that waits on the socket, each datagram with the instant it reached the
+// host. Whenever the passes come (steadily late, after a stall, starved in cycles), a live peer is
+// never timed out and a stopped one is timed out at the first pass its silence reached its time-out:
+// within its time-out, one step and the stall under way, never before.
+TEST_F(IoLayerTest, SilenceIsJudgedByArrivalsHoweverLateTheStepsCome)
 {
     constexpr std::int64_t kStepUs = 14000;
-    const int n = AddConsumption();
-    std::vector<std::uint16_t> timedOut;
-    const auto onTimeout = [&](std::uint16_t w) {
-        timedOut.push_back(w);
-        m_io.RemoveConsumption(n);
+    constexpr std::int64_t kRpiUs = 10000;
+    constexpr std::uint32_t kTimeoutUs = 80000;
+    constexpr std::int64_t kSpanUs = 2000000;
+    const std::int64_t llStart = m_llNowUs;
+    // The passes of a stack that runs in windows of llRunUs every llCycleUs: one as each window
+    // begins, then every step while it lasts.
+    const auto windows = [&](std::int64_t llCycleUs, std::int64_t llRunUs) {
+        std::vector<std::int64_t> v;
+        for (std::int64_t llWindow = llStart + llCycleUs - llRunUs; llWindow < llStart + kSpanUs; llWindow += llCycleUs)
+            for (std::int64_t t = llWindow; t < llWindow + std::max(llRunUs, std::int64_t{1}); t += kStepUs)
+                v.push_back(t);
+        return v;
     };
-    const auto step = [&](std::int64_t llAfterUs) {
-        m_llNowUs += llAfterUs;
-        m_io.WatchdogStep(nullptr, onTimeout, kStepUs);
+    // On time, but for one stall of 240 ms from 1 s on.
+    std::vector<std::int64_t> stall;
+    for (std::int64_t t = llStart + kStepUs; t < llStart + kSpanUs; t += kStepUs)
+        if (t <= llStart + 1000000 || t >= llStart + 1240000)
+            stall.push_back(t);
+    stall.push_back(llStart + 1240000); // the resume
+    std::sort(stall.begin(), stall.end());
+    const struct {
+        const char* pszWhat;
+        std::vector<std::int64_t> passes;
+    } aCases[] = {
+        // Exactly twice the step is the one spacing a bound of two steps lets through.
+        {"every 2 steps", windows(2 * kStepUs, 0)},
+        {"every 2 steps and 1 us", windows(2 * kStepUs + 1, 0)},
+        {"every 50 ms", windows(50000, 0)},
+        {"every 100 ms", windows(100000, 0)},
+        {"one stall of 240 ms", stall},
+        {"starved 30 ms, running 10 ms", windows(40000, 10000)},
+        {"starved 45 ms, running 5 ms", windows(50000, 5000)},
     };
-    step(kStepUs);
-    ASSERT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
-    // The host stood still 300 ms (its peer, on the same host, could not send either): the peer
-    // has its whole time-out from then on, less the step the stack was due in.
-    step(300000);
-    EXPECT_TRUE(timedOut.empty());
-    step(kStepUs);
-    EXPECT_TRUE(timedOut.empty());
-    // Then the stack ran on time and the peer stayed silent: timed out at its time-out.
-    step(40000 - 2 * kStepUs - 1);
-    EXPECT_TRUE(timedOut.empty());
-    step(1);
-    EXPECT_EQ(timedOut.size(), 1u);
-}
-
-// Late steps within two intervals are the passes' jitter, not a stall: a peer that stopped is timed
-// out at its time-out plus one step at the most.
-TEST_F(IoLayerTest, TheJitterOfTheStepsDoesNotPutTheTimeOutBack)
-{
-    constexpr std::int64_t kStepUs = 14000;
-    const int n = AddConsumption();
-    std::vector<std::uint16_t> timedOut;
-    const auto onTimeout = [&](std::uint16_t w) {
-        timedOut.push_back(w);
-        m_io.RemoveConsumption(n);
+    // The pass at which the peer was timed out, -1 when none was; llLast: its last datagram's arrival.
+    const auto play = [&](const std::vector<std::int64_t>& passes, std::int64_t llStopUs, std::int64_t& llLast) {
+        m_io.Exit();
+        SetUp();
+        m_llNowUs = llStart;
+        AddConsumption();
+        m_io.Consumption(0)->dwReloadUs = kTimeoutUs;
+        std::int64_t llNext = llStart + 3; // the peer's next datagram
+        std::uint32_t dwSeq = 0;
+        const auto readWaiting = [&] {
+            for (; llNext <= m_llNowUs && llNext < llStopUs; llNext += kRpiUs) {
+                ++dwSeq;
+                const Bytes data{static_cast<std::uint8_t>(dwSeq), 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4};
+                ASSERT_EQ(Feed(Datagram(kConnId, dwSeq, data), kPeer, llNext), IO_TAKEN);
+                llLast = llNext;
+            }
+        };
+        std::int64_t llTimedOut = -1;
+        for (const std::int64_t t : passes) {
+            m_llNowUs = t;
+            m_io.WatchdogStep(readWaiting, [&](std::uint16_t) {
+                llTimedOut = t;
+                m_io.RemoveConsumption(0);
+            });
+            if (llTimedOut >= 0)
+                break;
+            readWaiting();
+        }
+        return llTimedOut;
     };
-    m_io.WatchdogStep(nullptr, onTimeout, kStepUs);
-    ASSERT_EQ(Feed(Datagram(kConnId, 1, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
-    const std::int64_t llLast = m_llNowUs;
-    while (timedOut.empty() && m_llNowUs - llLast < 1000000) {
-        m_llNowUs += 2 * kStepUs;
-        m_io.WatchdogStep(nullptr, onTimeout, kStepUs);
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszWhat);
+        // A live peer, its datagrams waiting in the buffer while the stack stands still.
+        std::int64_t llLast = 0;
+        EXPECT_EQ(play(c.passes, std::numeric_limits<std::int64_t>::max(), llLast), -1);
+        // Peers that stop at every phase of the passes, from well before the stall to after it.
+        for (std::int64_t llStop = llStart + 850000; llStop < llStart + 1400000; llStop += 5003) {
+            const std::int64_t llTimedOut = play(c.passes, llStop, llLast);
+            const auto due = std::find_if(c.passes.begin(), c.passes.end(),
+                                          [&](std::int64_t t) { return t - llLast >= kTimeoutUs; });
+            ASSERT_NE(due, c.passes.end());
+            EXPECT_EQ(llTimedOut, *due) << "stopped at +" << llStop - llStart << " us, last datagram at +"
+                                        << llLast - llStart << " us, timed out at +" << llTimedOut - llStart
+                                        << " us";
+            if (llTimedOut != *due)
+                break; // one report per case
+        }
     }
-    EXPECT_EQ(timedOut.size(), 1u);
-    EXPECT_LE(m_llNowUs - llLast, 40000 + 2 * kStepUs);
 }
 
 TEST_F(IoLayerTest, ProductionKeepsItsIntervalAndRetriesAFailedSend)

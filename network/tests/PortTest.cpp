@@ -3,6 +3,14 @@
 #include "port/StackPort.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 #include <vector>
 
 using namespace eip;
@@ -55,6 +63,63 @@ TEST(StackPortTest, UdpClientSocketBecomesUsableThroughTheConnectingCheck)
     EXPECT_TRUE(port.InDataList(s));
     EXPECT_TRUE(port.IsDatagram(s));
     port.Stop();
+}
+
+// The I/O watchdog judges a peer by when its datagrams reached the host: a batch read long after
+// tells each arrival, on the steady clock, not the time of the read. The system stamps them on the
+// real-time clock, which may be set forward or back before the read: an arrival is then never put
+// before its time, nor after the read.
+TEST(StackPortTest, ABatchReadTellsWhenEachDatagramArrived)
+{
+    using namespace std::chrono;
+    const auto steadyUs = [] { return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count(); };
+    const auto realNs = [] { return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count(); };
+    constexpr std::int64_t kJumpNs = 10'000'000'000;
+    const struct {
+        const char* pszWhat;
+        std::int64_t llSetNs; // the real-time clock set by this after the sends
+    } aCases[] = {{"clock kept", 0}, {"clock set forward", kJumpNs}, {"clock set back", -kJumpNs}};
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszWhat);
+        CStackPort port;
+        ASSERT_TRUE(port.Start());
+        std::int64_t llSetNs = 0;
+        port.SetRealtimeClock([&] { return realNs() + llSetNs; });
+        SOCKET s = INVALID_SOCKET;
+        ASSERT_EQ(port.OpenUdpSocket(0x7F000001, 0, s), 0);
+        ASSERT_TRUE(port.StampArrivals(s));
+        sockaddr_in to{};
+        socklen_t nLen = sizeof to;
+        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&to), &nLen), 0);
+        const int iPeer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(iPeer, 0);
+        // Marks on the steady clock with pauses between them, a datagram sent half-way between two.
+        const auto pause = [] { std::this_thread::sleep_for(milliseconds(10)); };
+        std::int64_t allMarks[3] = {};
+        for (std::uint8_t i = 0; i < 3; ++i) {
+            pause();
+            allMarks[i] = steadyUs();
+            pause();
+            if (i < 2) {
+                const std::uint8_t byData = static_cast<std::uint8_t>(i + 1);
+                ASSERT_EQ(::sendto(iPeer, &byData, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 1);
+            }
+        }
+        ::close(iPeer);
+        llSetNs = c.llSetNs;
+        std::span<const ST_DATAGRAM> batch;
+        ASSERT_EQ(port.ReceiveDatagrams(s, 64, batch), 2);
+        const std::int64_t llRead = steadyUs();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            EXPECT_EQ(batch[i].pData[0], i + 1);
+            EXPECT_GT(batch[i].llArrivedUs, allMarks[i]) << i;
+            EXPECT_LE(batch[i].llArrivedUs, llRead) << i;
+            // Set back, the clock makes the stamps look later than the read: the arrivals are put at it.
+            if (c.llSetNs >= 0)
+                EXPECT_LT(batch[i].llArrivedUs, allMarks[i + 1]) << i;
+        }
+        port.Stop();
+    }
 }
 
 TEST(StackPortTest, MulticastAddressAndJoin)

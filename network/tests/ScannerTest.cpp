@@ -1,13 +1,20 @@
 // The scanner thread's loop: it waits for work without the stack mutex, so a caller never waits
 // for a tick, and it keeps the stack's pace: a pass per tick when idle, the stack's time counted
-// in ticks however many passes the traffic makes.
+// in ticks however many passes the traffic makes. A Stop ends it wherever the thread is.
 #include "StackClient.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <thread>
 
 using namespace eiptest;
@@ -110,4 +117,71 @@ TEST_F(ScannerTest, BusyPassesDoNotMakeTheStacksTimeRunFaster)
     EXPECT_LE(nTickCount, 205u);
     EXPECT_GT(nPassCount, 2 * nTickCount) << "the requests did not make the passes busy";
     EXPECT_GT(nRequests, 100);
+}
+
+namespace {
+
+int ThreadCount()
+{
+    int n = 0;
+    DIR* p = ::opendir("/proc/self/task");
+    while (dirent* e = p ? ::readdir(p) : nullptr)
+        n += e->d_name[0] != '.';
+    if (p)
+        ::closedir(p);
+    return n;
+}
+
+// The stack's port is free again: no socket of the stack listens there (connections of earlier
+// tests may still wait out their close on it).
+bool PortFree()
+{
+    const int iFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int iOn = 1;
+    ::setsockopt(iFd, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof iOn);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(44818);
+    const bool bFree = ::bind(iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    ::close(iFd);
+    return bFree;
+}
+
+} // namespace
+
+TEST(ScannerStopTest, AStopBeforeTheThreadsFirstLineEndsIt)
+{
+    // The thread's first line comes only once the stop was asked: the latest a Stop can be lost.
+    std::atomic<int> nEntries{0};
+    eip::CStackScanner::SetThreadEntryHook([&nEntries](const eip::CStackScanner& scanner) {
+        ++nEntries;
+        for (int i = 0; i < 2000 && !scanner.StopAsked(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    const int iBefore = ThreadCount();
+    CStackHost host;
+    // A start that waits 0 ms times out; its Stop must end the thread. Run aside, so a lost Stop
+    // fails here instead of hanging the test.
+    auto startStop = std::async(std::launch::async, [&host] {
+        const std::uint32_t dwStart = host.Scanner().Start(0);
+        return std::make_pair(dwStart, host.Scanner().Stop());
+    });
+    if (startStop.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: the Stop still waits for the scanner thread after 60 s\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    eip::CStackScanner::SetThreadEntryHook(nullptr);
+    const auto [dwStart, dwStop] = startStop.get();
+    EXPECT_EQ(dwStart, eip::STAT_RESSOURCE);
+    EXPECT_EQ(dwStop, eip::STAT_OK);
+    EXPECT_EQ(nEntries.load(), 1);
+    EXPECT_FALSE(host.Scanner().IsRunning());
+    EXPECT_EQ(ThreadCount(), iBefore) << "the scanner thread did not end";
+    EXPECT_TRUE(PortFree());
+    // Started again, it runs.
+    EXPECT_EQ(host.Start(5000), eip::STAT_OK);
+    EXPECT_FALSE(PortFree());
+    host.Stop();
+    EXPECT_TRUE(PortFree());
 }

@@ -265,6 +265,27 @@ TEST_F(StackTest, ForwardOpenIsRefusedWhileTheStackIsIdle)
     EXPECT_EQ(U16(after, 4), U16(before, 4) + 1); // one more Open Other Reject
 }
 
+// The I/O watchdog judges a peer by when its datagrams reached the host, not when the stack, kept
+// from running, read them: the system stamps every datagram of the I/O socket.
+TEST_F(StackTest, TheIoSocketHasItsArrivalsStamped)
+{
+    SOCKET s = INVALID_SOCKET;
+    // Opened through the stack's queue, at a pass soon after the start.
+    for (int i = 0; i < 2000 && s == INVALID_SOCKET; ++i) {
+        {
+            CNamedMutexLock lock(*s_pHost->Scanner().StackMutex());
+            s = s_pHost->Scanner().Stack().IoSocket();
+        }
+        if (s == INVALID_SOCKET)
+            ::usleep(5000);
+    }
+    ASSERT_NE(s, INVALID_SOCKET);
+    int nOn = 0;
+    socklen_t nLen = sizeof nOn;
+    ASSERT_EQ(::getsockopt(s, SOL_SOCKET, SO_TIMESTAMPNS, &nOn, &nLen), 0);
+    EXPECT_EQ(nOn, 1);
+}
+
 TEST_F(StackTest, TcpIpInterfaceConfigurationCanBeSetAndRead)
 {
     // 10.1.2.3 / 255.255.255.0 / gw 10.1.2.1 / dns 0 / 0, domain "ab"

@@ -1,5 +1,6 @@
 #include "platform/File.h"
 
+#include "platform/DiskFull.h"
 #include "platform/NewFile.h"
 #include "platform/SaveTransaction.h"
 
@@ -93,6 +94,7 @@ CFile::~CFile()
 BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pError)
 {
     auto fail = [&](int nErrno) {
+        tarvic::NoteFileError(nErrno, lpszFileName ? lpszFileName : "");
         if (pError)
             *pError = CFileException(CFileException::OsErrorToCause(nErrno), nErrno, lpszFileName ? lpszFileName : "");
         return FALSE;
@@ -200,6 +202,7 @@ BOOL CFile::Open(const char* lpszFileName, UINT nOpenFlags, CFileException* pErr
 
 void CFile::ThrowErrno(int nErrno) const
 {
+    tarvic::NoteFileError(nErrno, m_strFileName.str());
     throw CFileException(CFileException::OsErrorToCause(nErrno), nErrno, m_strFileName);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/SaveTransaction.h"
 
+#include "platform/DiskFull.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -95,7 +97,7 @@ bool CopyAside(const std::string& strFrom, const std::string& strTo)
     if (nErr) {
         if (out >= 0)
             ::unlink(strTo.c_str());
-        errno = nErr;
+        errno = NoteFileError(nErr, strFrom);
         return false;
     }
     return true;
@@ -176,11 +178,11 @@ bool WriteAllBytes(int fd, const void* pData, size_t nSize, const std::string& s
 {
     if (nSize == 0)
         return true;
-    auto fail = [](int nErr) {
+    auto fail = [&strPath](int nErr) {
         // A part of a save that could not be written fails the whole save.
         if (CSaveTransaction* pSave = CSaveTransaction::Current())
             pSave->SetFailed();
-        errno = nErr;
+        errno = NoteFileError(nErr, strPath);
         return false;
     };
     if (int nErr = InjectedFileFault(EN_FILE_OP::Write, strPath))
@@ -220,6 +222,7 @@ int CreateTempBeside(const std::string& strTarget, std::string& strTemp)
     int fd = ::mkostemp(strTemp.data(), O_CLOEXEC);
     if (fd < 0) {
         strTemp.clear();
+        errno = NoteFileError(errno, strTarget);
         return -1;
     }
     // The new file keeps the mode of the one it replaces; a new one follows the umask.
@@ -816,6 +819,7 @@ bool RestoreAll(const std::vector<ST_ENTRY_AT>& entries, int& nRestored, std::st
         }
         if (bOk)
             strFailed = it->strPath;
+        NoteFileError(errno, it->strPath);
         bOk = false;
     }
     return SyncFolders(entries) && bOk;
@@ -993,7 +997,7 @@ bool PutTempInPlace(const std::string& strTemp, const std::string& strTarget)
         ::unlink(strTemp.c_str());
         if (pSave)
             pSave->SetFailed();
-        errno = nErr;
+        errno = NoteFileError(nErr, strTarget);
         return false;
     }
     // Alone, the rename is the whole save: it is made durable now.
@@ -1019,7 +1023,7 @@ bool RemoveFileInPlace(const std::string& strTarget)
     if (nErr) {
         if (pSave)
             pSave->SetFailed();
-        errno = nErr;
+        errno = NoteFileError(nErr, strTarget);
         return false;
     }
     if (!pSave)
@@ -1040,7 +1044,7 @@ bool PutFolderInPlace(const std::string& strBuilt, const std::string& strFolder)
             RemoveTree(strBuilt);
         if (pSave)
             pSave->SetFailed();
-        errno = nErr ? nErr : EIO;
+        errno = NoteFileError(nErr ? nErr : EIO, strFolder);
         return false;
     };
     if (!strBuilt.empty())
@@ -1561,8 +1565,10 @@ bool CSaveTransaction::OpenJournal(const std::string& strFolder)
             return false;
         }
     }
-    if (m_nJournal < 0)
+    if (m_nJournal < 0) {
+        errno = tarvic::NoteFileError(errno, strJournal);
         return false;
+    }
     m_strJournal = strJournal;
     const std::string strHeader = std::string(tarvic::JOURNAL_HEADER) + "P " + std::to_string(m_strToken.size()) + ":" + m_strToken + "\n";
     m_nJournalSize = static_cast<off_t>(strHeader.size());
@@ -1623,11 +1629,13 @@ bool CSaveTransaction::Record(const ST_REPLACED& replaced, char cKind)
         return false;
     m_nJournalSize += static_cast<off_t>(strLine.size());
     if (int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Sync, m_strJournal)) {
-        errno = nErr;
+        errno = tarvic::NoteFileError(nErr, m_strJournal);
         return false;
     }
-    if (::fdatasync(m_nJournal) != 0)
+    if (::fdatasync(m_nJournal) != 0) {
+        errno = tarvic::NoteFileError(errno, m_strJournal);
         return false;
+    }
     if (!m_bJournalSynced) {
         if (!tarvic::SyncPath(m_strJournalFolder))
             return false;
@@ -1807,6 +1815,7 @@ BOOL CSaveTransaction::Commit()
         if (!nErr && ::fdatasync(m_nJournal) != 0)
             nErr = errno;
         if (nErr) {
+            tarvic::NoteFileError(nErr, m_strJournal);
             m_bFailed = true;
             // A mark written but not synced is cut off, durably, before any old file goes back:
             // a mark that reached the disk after all would have the next start remove the old copies.

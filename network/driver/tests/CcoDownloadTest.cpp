@@ -291,7 +291,7 @@ protected:
         fs::create_directories(m_dir);
         ::setenv("TARVIC_REGISTRY", (m_dir / "registry.ini").c_str(), 1);
         ASSERT_GT(m_pLab->SpawnOnPeer({NETHRA_IO_PEER}, (m_dir / "peer.out").string()), 0);
-        ASSERT_TRUE(m_pLab->WaitForPeerPort(44818, 20000));
+        ASSERT_TRUE(m_pLab->WaitForPeerPort(44818));
         DWORD dwStatus = 1;
         ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
         ASSERT_EQ(DynDevice_Hold(kPeerIp, &m_bySlot, &dwStatus), 1u);

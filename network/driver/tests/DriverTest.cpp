@@ -12,15 +12,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include <nethra/Nethra.h>
 
 #include "NetLab.h"
 #include "platform/Sync.h"
+#include "stack/StackScanner.h"
 
 using namespace nethra::test;
 
@@ -224,6 +230,47 @@ TEST_F(DriverTest, InitThatTimesOutGivesSixtySixAndLeavesNothingRunning)
     EXPECT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 0u);
     EXPECT_EQ(dwStatus, STAT_RESSOURCE);
     holder.Unlock();
+    ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
+    EXPECT_EQ(dwStatus, STAT_OK);
+}
+
+TEST_F(DriverTest, InitWithNoWaitStopsTheThreadItStartedAndLeavesNothingRunning)
+{
+    // The scanner thread's first line comes only once the timed-out start asked it to stop, as
+    // on a busy machine (or on one core, where a wait of 0 ms lets the thread no time at all).
+    std::atomic<int> nEntries{0};
+    eip::CStackScanner::SetThreadEntryHook([&nEntries](const eip::CStackScanner& scanner) {
+        ++nEntries;
+        for (int i = 0; i < 2000 && !scanner.StopAsked(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    const int iBefore = ThreadCount();
+    DWORD dwStatus = 0;
+    // Run aside, so a start that never returns fails here instead of hanging the test.
+    auto init = std::async(std::launch::async, [&dwStatus] { return Interface_Init(0, 0, &dwStatus); });
+    if (init.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: Interface_Init(0, 0) has not returned after 60 s\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    eip::CStackScanner::SetThreadEntryHook(nullptr);
+    EXPECT_EQ(init.get(), 0u);
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+    EXPECT_EQ(nEntries.load(), 1);
+    EXPECT_EQ(ThreadCount(), iBefore) << "the scanner thread did not end";
+    // No socket of the stack is left: its port can be bound.
+    const int iFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int iOn = 1;
+    ::setsockopt(iFd, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof iOn);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(44818);
+    EXPECT_EQ(::bind(iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ::close(iFd);
+    BYTE bySlot = 0;
+    EXPECT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 0u);
+    EXPECT_EQ(dwStatus, STAT_RESSOURCE);
+    // Go Online can be tried again.
     ASSERT_EQ(Interface_Init(0, 5000, &dwStatus), 1u);
     EXPECT_EQ(dwStatus, STAT_OK);
 }

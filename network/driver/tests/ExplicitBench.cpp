@@ -5,6 +5,9 @@
 //   ResponderDirect    the same request from this host straight to the test responder (what the
 //                      device itself takes)
 //   SendReceive/kind   DynDevice_SendReceive to the responder, unconnected (0) and connected (1)
+//   TwoThreads         two threads calling DynDevice_SendReceive back to back, each with its slot,
+//                      alternating the kinds: per call (a caller that waited for the stack's tick
+//                      would take half a tick on average; the release stack takes about 0.1-0.2 ms)
 //   HoldFree           DynDevice_Hold + DynDevice_Free pairs (each half reported too)
 //   StackOneShot       the stack's own one-shot round trip: from the peer host, a new TCP connection,
 //                      RegisterSession, the request, UnRegisterSession, for each request
@@ -169,6 +172,51 @@ void BM_SendReceive(benchmark::State& state)
     Report(state, vecUs);
 }
 
+void BM_TwoThreads(benchmark::State& state)
+{
+    if (!Prepare(state))
+        return;
+    std::vector<double> vecUs[2];
+    bool bFailed = false;
+    for (auto _ : state) {
+        // One iteration: kRequests calls from each thread.
+        auto caller = [&](int iCaller) {
+            BYTE bySlot = 0;
+            DWORD dwStatus = 0, dwExt = 0;
+            if (!DynDevice_Hold(kPeerIp, &bySlot, &dwStatus)) {
+                bFailed = true;
+                return;
+            }
+            BYTE abyReply[512];
+            WORD wReply = 0;
+            // Link and connection first: their set-up is not what is measured.
+            for (DWORD dwKind : {0u, 1u})
+                DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus, &dwExt);
+            for (int i = 0; i < kRequests; ++i) {
+                const DWORD dwKind = static_cast<DWORD>((i + iCaller) % 2);
+                const auto t = Clock::now();
+                const bool bOk = DynDevice_SendReceive(bySlot, dwKind, sizeof kGetName, kGetName, &wReply, abyReply,
+                                                       &dwStatus, &dwExt);
+                vecUs[iCaller].push_back(Since(t));
+                if (!bOk || wReply < 4 || abyReply[0] != 0x8E) {
+                    bFailed = true;
+                    break;
+                }
+            }
+            DynDevice_Free(bySlot, &dwStatus);
+        };
+        std::thread first(caller, 0), second(caller, 1);
+        first.join();
+        second.join();
+        if (bFailed) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    vecUs[0].insert(vecUs[0].end(), vecUs[1].begin(), vecUs[1].end());
+    Report(state, vecUs[0]);
+}
+
 void BM_HoldFree(benchmark::State& state)
 {
     if (!Prepare(state))
@@ -277,6 +325,10 @@ const bool g_bRegistered = [] {
         add("ResponderDirect", BM_ResponderDirect, 0);
         add("SendReceiveUnconnected", BM_SendReceive, 0);
         add("SendReceiveConnected", BM_SendReceive, 1);
+        benchmark::RegisterBenchmark(("TwoThreads" + strSuffix).c_str(), BM_TwoThreads)
+            ->Args({iSecond, 0})
+            ->Iterations(1)
+            ->UseRealTime();
         add("HoldFree", BM_HoldFree, 0);
         add("StackOneShot", BM_StackOneShot, 0);
         add("ResponderOneShot", BM_ResponderOneShot, 0);

@@ -1,18 +1,32 @@
 // A scanner (A, our stack on this host) holds a class-1 connection to each of two of our stacks as
 // targets, B on the peer host and C on a host of its own, while two sources on the peer host flood
 // A's I/O port with datagrams of connection IDs no connection has. C stops during the flood: A
-// times it out, and never B, which goes on producing.
+// times it out, and never B while B goes on producing.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <linux/filter.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "IoFlood.h"
 #include "NetLab.h"
@@ -64,6 +78,134 @@ std::uint64_t UdpArrived()
         if (strName == "InDatagrams" || strName == "InErrors")
             n += std::stoull(strValue);
     return n;
+}
+
+// The system's receive stamps (real-time nanoseconds) of the UDP datagrams one sender hands this
+// host on an interface: the stamps A's socket gets for the same datagrams. A packet socket with a
+// filter that takes that sender's UDP alone (the flood would flood it too), read by a real-time thread.
+class CArrivalStamps {
+public:
+    CArrivalStamps(const char* pszInterface, const char* pszFrom)
+    {
+        std::uint32_t dwFrom = 0;
+        ::inet_pton(AF_INET, pszFrom, &dwFrom);
+        std::atomic<int> nReady{0};
+        m_thread = std::thread([this, pszInterface, dwFrom = ntohl(dwFrom), &nReady] {
+            sched_param param{};
+            param.sched_priority = 50;
+            const bool bOk = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param) == 0 && Open(pszInterface, dwFrom);
+            nReady = bOk ? 1 : -1;
+            if (bOk)
+                Watch();
+        });
+        while (nReady.load() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_bOk = nReady.load() == 1;
+    }
+    ~CArrivalStamps()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_iFd >= 0)
+            ::close(m_iFd);
+    }
+    CArrivalStamps(const CArrivalStamps&) = delete;
+    CArrivalStamps& operator=(const CArrivalStamps&) = delete;
+    bool Ok() const { return m_bOk; }
+    std::size_t Count() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_vecStamps.size();
+    }
+    // The longest silence between stamps that had lasted by llSeenNs, of those that ended after
+    // llFromNs (one still running at llSeenNs counts up to then).
+    std::int64_t LongestSilenceNs(std::int64_t llFromNs, std::int64_t llSeenNs) const
+    {
+        const std::lock_guard lock(m_mutex);
+        std::int64_t llLongest = 0;
+        std::int64_t llBefore = llFromNs;
+        for (const std::int64_t llStamp : m_vecStamps) {
+            if (llStamp > llSeenNs)
+                return std::max(llLongest, llSeenNs - llBefore);
+            if (llStamp > llFromNs)
+                llLongest = std::max(llLongest, llStamp - llBefore);
+            llBefore = std::max(llBefore, llStamp);
+        }
+        return std::max(llLongest, llSeenNs - llBefore);
+    }
+
+private:
+    bool Open(const char* pszInterface, std::uint32_t dwFrom)
+    {
+        m_iFd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+        // From the IP header: the source address, then UDP.
+        sock_filter aCode[] = {
+            {BPF_LD | BPF_W | BPF_ABS, 0, 0, 12}, {BPF_JMP | BPF_JEQ | BPF_K, 0, 3, dwFrom},
+            {BPF_LD | BPF_B | BPF_ABS, 0, 0, 9},  {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, IPPROTO_UDP},
+            {BPF_RET | BPF_K, 0, 0, 0xFFFF},      {BPF_RET | BPF_K, 0, 0, 0},
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(aCode)), aCode};
+        sockaddr_ll sa{};
+        sa.sll_family = AF_PACKET;
+        sa.sll_protocol = htons(ETH_P_IP);
+        sa.sll_ifindex = static_cast<int>(::if_nametoindex(pszInterface));
+        const timeval tv{0, 100000}; // the end is seen within a tenth of a second
+        const int iOn = 1;
+        return m_iFd >= 0 && sa.sll_ifindex > 0 &&
+               ::setsockopt(m_iFd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0 &&
+               ::bind(m_iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+               ::setsockopt(m_iFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0 &&
+               ::setsockopt(m_iFd, SOL_SOCKET, SO_TIMESTAMPNS, &iOn, sizeof iOn) == 0;
+    }
+    void Watch()
+    {
+        std::uint8_t aby[2048];
+        while (!m_bStop.load()) {
+            alignas(cmsghdr) char acControl[CMSG_SPACE(sizeof(timespec))];
+            iovec iov{aby, sizeof aby};
+            msghdr msg{};
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = acControl;
+            msg.msg_controllen = sizeof acControl;
+            if (::recvmsg(m_iFd, &msg, 0) < 20)
+                continue;
+            for (cmsghdr* p = CMSG_FIRSTHDR(&msg); p != nullptr; p = CMSG_NXTHDR(&msg, p)) {
+                if (p->cmsg_level == SOL_SOCKET && p->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec ts{};
+                    std::memcpy(&ts, CMSG_DATA(p), sizeof ts);
+                    const std::lock_guard lock(m_mutex);
+                    m_vecStamps.push_back(static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec);
+                }
+            }
+        }
+    }
+
+    int m_iFd = -1;
+    bool m_bOk = false;
+    std::atomic<bool> m_bStop{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::int64_t> m_vecStamps;
+    std::thread m_thread;
+};
+
+// The real-time clock's nanoseconds at a time of the steady clock given in seconds.
+std::int64_t RealtimeNsOfSteady(double dSteady)
+{
+    timespec real{}, steady{};
+    ::clock_gettime(CLOCK_MONOTONIC, &steady);
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    const double dLead = (static_cast<double>(real.tv_sec) - static_cast<double>(steady.tv_sec)) +
+                         (static_cast<double>(real.tv_nsec) - static_cast<double>(steady.tv_nsec)) * 1e-9;
+    return static_cast<std::int64_t>((dSteady + dLead) * 1e9);
+}
+
+std::int64_t RealtimeNowNs()
+{
+    timespec real{};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    return static_cast<std::int64_t>(real.tv_sec) * 1000000000 + real.tv_nsec;
 }
 
 std::string Read(const fs::path& p)
@@ -142,6 +284,10 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     const auto Told = [&] { return Read(a) + "-- its errors:\n" + Read(m_dir / "a.err"); };
     ASSERT_TRUE(WaitFor(a, "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
     ASSERT_TRUE(WaitFor(a, "conn 2 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
+    // When B's datagrams reached this host, as A's socket got them.
+    const CArrivalStamps fromB("tvlab0", kPeerAddress);
+    ASSERT_TRUE(fromB.Ok()) << "no real-time packet socket here";
+    const std::int64_t llOpenNs = RealtimeNowNs();
     const std::size_t nOpen = Read(a).size();
     const std::uint64_t nArrived0 = UdpArrived();
     {
@@ -159,14 +305,32 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     ::kill(pidC, SIGCONT);
     // The flood reached this host whole (what A's socket had no room for counts too).
     EXPECT_GE(UdpArrived() - nArrived0, kFloodTotal);
-    // B produced all along: its connection stayed open, whatever else A's lines tell.
+    // B's connection stayed open while B produced, whatever else A's lines tell: A may time it out
+    // only after B's datagrams stopped reaching this host for its time-out (a machine so loaded that
+    // B stood still). A says when it saw each rise of the time-out count, before the lines it changed.
+    EXPECT_GT(fromB.Count(), 0u) << "B's datagrams were not seen reaching this host";
     std::istringstream lines(Read(a).substr(nOpen));
     std::size_t nLinesOfB = 0;
+    double dSeen = 0;
+    bool bJudged = false; // B's leaving the open state was judged: it stays out until it opens again
     for (std::string s; std::getline(lines, s);) {
+        unsigned uCount = 0;
+        double d = 0;
+        if (std::sscanf(s.c_str(), "time-out count %u seen %lf", &uCount, &d) == 2)
+            dSeen = d;
         if (s.rfind("conn 1 ", 0) != 0)
             continue;
         ++nLinesOfB;
-        EXPECT_EQ(s.rfind("conn 1 list 4 ot 54 to 54 cco 0/0x0000 ", 0), 0u) << s << "\n" << Told();
+        if (s.rfind("conn 1 list 4 ot 54 to 54 cco 0/0x0000 ", 0) == 0) {
+            bJudged = false;
+            continue;
+        }
+        if (bJudged)
+            continue;
+        bJudged = true;
+        // The clocks read apart by a millisecond at most.
+        const std::int64_t llSilenceNs = fromB.LongestSilenceNs(llOpenNs, RealtimeNsOfSteady(dSeen));
+        EXPECT_GE(llSilenceNs, 159000000) << s << "\n" << Told();
     }
     // C's time-out changed the count every line carries: a line of B's connection followed it.
     EXPECT_GE(nLinesOfB, 1u) << Told();

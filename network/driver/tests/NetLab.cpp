@@ -264,6 +264,8 @@ bool CNetLab::StartResponder(const std::vector<std::string>& vecExtra)
     return WaitForPeerPort(44818);
 }
 
+// A readiness wait: it ends when the port answers, so its bound only matters to a peer that never
+// comes; a starved machine may take a python peer well over ten seconds to start.
 bool CNetLab::WaitForPeerPort(unsigned short wPort, int iTimeoutMs)
 {
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
@@ -304,7 +306,9 @@ CCapture::CCapture(const std::string& strInterface, const std::string& strFile, 
         vecArgs.push_back("(" + strFilter + ") or udp dst port 9");
     }
     m_pid = SpawnIn(-1, vecArgs, "/dev/null", strLog);
-    for (int i = 0; i < 600; ++i) {
+    // A readiness wait, not a measure: a starved machine may take tshark half a minute and more to
+    // load its dissectors, and the wait ends as soon as it captures.
+    for (int i = 0; i < 3600; ++i) {
         std::ifstream log(strLog);
         std::stringstream ss;
         ss << log.rdbuf();
@@ -339,7 +343,7 @@ bool CCapture::Mark(const std::string& strText) const
     // file's bytes tell; a decoder started each round would cost more than the whole wait on a
     // loaded machine.
     bool bSeen = false;
-    for (int i = 0; i < 300 && !bSeen; ++i) {
+    for (int i = 0; i < 1200 && !bSeen; ++i) {
         ::sendto(iFd, strText.data(), strText.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::ifstream in(m_strFile, std::ios::binary);

@@ -36,7 +36,7 @@ public:
     // Starts the EtherNet/IP responder on the peer with extra arguments; waits until it listens.
     bool StartResponder(const std::vector<std::string>& vecExtra = {});
     // Waits until a TCP port of the peer accepts connections.
-    bool WaitForPeerPort(unsigned short wPort, int iTimeoutMs = 10000);
+    bool WaitForPeerPort(unsigned short wPort, int iTimeoutMs = 180000);
     void Kill(pid_t pid);
     pid_t PeerPid() const { return m_pidHolder; }
     // One more host, on a veth pair of its own to this one: it is 10.77.<n>.2/24 on "tvlab1", this

@@ -52,7 +52,6 @@ void CIoLayer::Init(Sender sender, Locker locker, NewDataHook hook)
     m_consumptions.fill(ST_IO_CONSUMPTION{});
     m_consumerIndex.clear();
     m_consumerIndex.reserve(IO_TABLE_SIZE);
-    m_llLastWatchdogUs = 0;
     m_sender = std::move(sender);
     m_locker = std::move(locker);
     m_newData = std::move(hook);
@@ -228,18 +227,8 @@ bool CIoLayer::Expired(const ST_IO_CONSUMPTION& e) const
     return !e.bFree && m_clock() - e.llLastUs >= llLimit;
 }
 
-void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout, std::int64_t llStepUs)
+void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout)
 {
-    const std::int64_t llNow = m_clock();
-    if (llStepUs > 0 && m_llLastWatchdogUs != 0 && llNow - m_llLastWatchdogUs > 2 * llStepUs) {
-        const std::int64_t llStood = llNow - m_llLastWatchdogUs - llStepUs;
-        for (auto& e : m_consumptions) {
-            if (!e.bFree) {
-                e.llLastUs = std::min(e.llLastUs + llStood, llNow);
-            }
-        }
-    }
-    m_llLastWatchdogUs = llNow;
     bool bAny = false;
     for (const auto& e : m_consumptions) {
         bAny = bAny || Expired(e);
@@ -247,8 +236,8 @@ void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler
     if (!bAny) {
         return;
     }
-    // A peer is judged by what reached this host: what waits unread (the stack kept from running)
-    // is taken first, however long the wait was.
+    // A peer is judged by when its datagrams reached this host: what waits unread (the stack kept
+    // from running) is taken first, each datagram with its arrival, however long the wait was.
     if (readWaiting) {
         readWaiting();
     }
@@ -283,7 +272,7 @@ bool CIoLayer::Wanted(std::span<const std::uint8_t> datagram, std::uint32_t dwSe
     return r.Ok() && wType == CPF_SEQUENCED_ADDRESS && FindConsumption(dwId, dwSender) >= 0;
 }
 
-EN_IO_DROP CIoLayer::Consume(const CpfContext& ctx, std::uint32_t dwSender)
+EN_IO_DROP CIoLayer::Consume(const CpfContext& ctx, std::uint32_t dwSender, std::int64_t llArrivedUs)
 {
     if (ctx.eKind != CPF_KIND_SEQUENCED) {
         return IO_DROP_NOT_SEQUENCED;
@@ -312,7 +301,8 @@ EN_IO_DROP CIoLayer::Consume(const CpfContext& ctx, std::uint32_t dwSender)
     }
     e.dwLastSequence = ctx.dwSequenceNumber;
     e.bSequenceSeen = true;
-    e.llLastUs = m_clock();
+    // Never back: a datagram may have arrived before the entry started.
+    e.llLastUs = std::max(e.llLastUs, llArrivedUs);
     const std::uint8_t* pNew = ctx.data.data() + wHeader;
     const std::size_t nNew = bIdleWithoutData ? 0 : e.wSize;
     if (m_locker) {

@@ -59,7 +59,7 @@ struct ST_IO_CONSUMPTION {
     std::uint16_t wOwner = 0;
     std::uint32_t dwConnectionId = 0;
     std::uint32_t dwPeerAddr = 0; // only its datagrams are taken
-    std::int64_t llLastUs = 0;    // monotonic time of the last datagram taken (of the entry's start before one)
+    std::int64_t llLastUs = 0;    // monotonic arrival of the last datagram taken (the entry's start before one)
     std::uint32_t dwReloadUs = 0; // the connection's time-out
     std::uint32_t dwLastSequence = 0;
     bool bSequenceSeen = false;
@@ -120,15 +120,14 @@ public:
     void ProductionStep();
     // The earliest production deadline, NO_DEADLINE when nothing is produced.
     std::int64_t NextProductionUs() const;
-    // Times out each connection whose last datagram is older than its time-out. Before it does,
-    // readWaiting takes in every datagram that already reached the host: a scanner that was kept
-    // from running must not blame a peer that kept producing. llStepUs: the interval the steps come
-    // at (0: not known); a step more than two intervals late means this stack stood still, and the
-    // time it stood still beyond one interval is not counted as the peers' silence: a peer on a
-    // host that stood still could not send either.
-    void WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout, std::int64_t llStepUs = 0);
-    // A datagram received on the I/O socket from dwSender (host order).
-    EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender);
+    // Times out each connection whose peer's last datagram reached this host longer than its time-out
+    // ago. Before it does, readWaiting takes in every datagram that already reached the host, each
+    // with the time it arrived: a peer whose datagrams waited while this stack was kept from running
+    // is live; one silent for its time-out is timed out at this step, however late the step comes.
+    void WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout);
+    // A datagram received on the I/O socket from dwSender (host order) that reached the host at
+    // llArrivedUs (this layer's clock).
+    EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender, std::int64_t llArrivedUs);
     // Whether a received datagram may be for a consumption: a sequenced address item whose
     // connection ID and sender an entry has. Costs one lookup, so junk is dropped before anything
     // else is done with it.
@@ -155,7 +154,6 @@ private:
     Locker m_locker;
     NewDataHook m_newData;
     Clock m_clock = SteadyNowUs;
-    std::int64_t m_llLastWatchdogUs = 0; // the last watchdog step, 0 before the first
 };
 
 } // namespace eip

@@ -736,7 +736,7 @@ void CConnectionObjects::ConnectionTimerStep(std::uint32_t dwStepUs)
     }
 }
 
-void CConnectionObjects::WatchdogStep(const CIoLayer::ReadWaiting& readWaiting, std::int64_t llStepUs)
+void CConnectionObjects::WatchdogStep(const CIoLayer::ReadWaiting& readWaiting)
 {
     m_io.WatchdogStep(readWaiting, [this](std::uint16_t wOwner) {
         if (wOwner >= m_objects.size() || !m_objects[wOwner].bInUse) {
@@ -750,7 +750,7 @@ void CConnectionObjects::WatchdogStep(const CIoLayer::ReadWaiting& readWaiting, 
         } else {
             TargetClose(obj);
         }
-    }, llStepUs);
+    });
 }
 
 void CConnectionObjects::TargetClose(ST_CONNECTION_OBJECT& obj)

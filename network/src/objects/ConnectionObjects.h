@@ -100,9 +100,11 @@ public:
     void ConnectionTimerStep(std::uint32_t dwStepUs);
     void ProductionStep() { m_io.ProductionStep(); }
     std::int64_t NextProductionUs() const { return m_io.NextProductionUs(); }
-    // llStepUs: the interval of the steps (see CIoLayer::WatchdogStep).
-    void WatchdogStep(const CIoLayer::ReadWaiting& readWaiting, std::int64_t llStepUs);
-    EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender) { return m_io.Consume(ctx, dwSender); }
+    void WatchdogStep(const CIoLayer::ReadWaiting& readWaiting);
+    EN_IO_DROP Consume(const CpfContext& ctx, std::uint32_t dwSender, std::int64_t llArrivedUs)
+    {
+        return m_io.Consume(ctx, dwSender, llArrivedUs);
+    }
     bool Wanted(std::span<const std::uint8_t> datagram, std::uint32_t dwSender) const
     {
         return m_io.Wanted(datagram, dwSender);

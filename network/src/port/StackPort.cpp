@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <netinet/tcp.h>
 #include <random>
 #include <thread>
@@ -28,6 +30,34 @@ sockaddr_in MakeAddr(std::uint32_t dwAddr, std::uint16_t wPort)
 bool SetOption(SOCKET s, int nLevel, int nName, int nValue)
 {
     return ::setsockopt(s, nLevel, nName, &nValue, sizeof nValue) == 0;
+}
+
+// The I/O layer's clock (CIoLayer::SteadyNowUs), in nanoseconds.
+std::int64_t SteadyNowNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The receive stamp of a datagram (real-time nanoseconds), 0 when it carries none.
+std::int64_t ReceiveStampNs(msghdr& h)
+{
+    for (cmsghdr* c = CMSG_FIRSTHDR(&h); c != nullptr; c = CMSG_NXTHDR(&h, c)) {
+        if (c->cmsg_level != SOL_SOCKET) {
+            continue;
+        }
+        if (c->cmsg_type == SCM_TIMESTAMPNS && c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+            timespec ts{};
+            std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+            return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        }
+        if (c->cmsg_type == SCM_TIMESTAMP && c->cmsg_len >= CMSG_LEN(sizeof(timeval))) {
+            timeval tv{};
+            std::memcpy(&tv, CMSG_DATA(c), sizeof tv);
+            return static_cast<std::int64_t>(tv.tv_sec) * 1000000000 + static_cast<std::int64_t>(tv.tv_usec) * 1000;
+        }
+    }
+    return 0;
 }
 
 void PutU32(std::uint8_t* p, std::uint32_t v)
@@ -457,42 +487,120 @@ bool CStackPort::ReceiveDatagram(SOCKET s, std::uint8_t* p, std::size_t n, std::
     return true;
 }
 
+// The system stamps arrivals on the real-time clock: its lead over the steady clock, read between two
+// steady reads, the closest of three tries (a thread preempted between the reads would shift every
+// stamp of the batch). llSteadyNs: the steady time of the last read.
+std::int64_t CStackPort::RealtimeLeadNs(std::int64_t& llSteadyNs) const
+{
+    std::int64_t llBestGap = std::numeric_limits<std::int64_t>::max();
+    std::int64_t llLead = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t llBefore = SteadyNowNs();
+        std::int64_t llReal = 0;
+        if (m_realtime) {
+            llReal = m_realtime();
+        } else {
+            timespec ts{};
+            ::clock_gettime(CLOCK_REALTIME, &ts);
+            llReal = static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        }
+        const std::int64_t llAfter = SteadyNowNs();
+        llSteadyNs = llAfter;
+        if (llAfter - llBefore < llBestGap) {
+            llBestGap = llAfter - llBefore;
+            llLead = llReal - (llBefore + (llAfter - llBefore) / 2);
+        }
+    }
+    return llLead;
+}
+
 int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST_DATAGRAM>& batch)
 {
     batch = {};
     if (m_batchBytes.size() != nEach * DATAGRAM_BATCH) {
         m_batchBytes.assign(nEach * DATAGRAM_BATCH, 0);
     }
+    constexpr std::size_t CONTROL_BYTES = CMSG_SPACE(sizeof(timespec));
     std::array<mmsghdr, DATAGRAM_BATCH> aMsgs{};
     std::array<iovec, DATAGRAM_BATCH> aIov{};
     std::array<sockaddr_in, DATAGRAM_BATCH> aFrom{};
+    alignas(cmsghdr) std::array<std::array<std::uint8_t, CONTROL_BYTES>, DATAGRAM_BATCH> aControl{};
+    ST_SOCKET_RECORD* pRec = FindRecord(s);
+    const bool bStamped = pRec != nullptr && pRec->bStamped;
     for (std::size_t i = 0; i < DATAGRAM_BATCH; ++i) {
         aIov[i] = iovec{m_batchBytes.data() + i * nEach, nEach};
         aMsgs[i].msg_hdr.msg_iov = &aIov[i];
         aMsgs[i].msg_hdr.msg_iovlen = 1;
         aMsgs[i].msg_hdr.msg_name = &aFrom[i];
         aMsgs[i].msg_hdr.msg_namelen = sizeof aFrom[i];
+        if (bStamped) {
+            aMsgs[i].msg_hdr.msg_control = aControl[i].data();
+            aMsgs[i].msg_hdr.msg_controllen = CONTROL_BYTES;
+        }
     }
     // MSG_TRUNC: a datagram longer than its buffer reports its real size, so it can be refused.
     const int r = ::recvmmsg(s, aMsgs.data(), static_cast<unsigned>(DATAGRAM_BATCH), MSG_DONTWAIT | MSG_TRUNC, nullptr);
     if (r < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+            if (bStamped && errno != EINTR) {
+                pRec->llEmptyUs = SteadyNowNs() / 1000;
+            }
             return 0;
         }
         WSASetLastError(WsaErrorFromErrno(errno));
         ++m_stats.dwReceiveErrors;
         return -1;
     }
+    std::int64_t llNowNs = SteadyNowNs();
+    std::int64_t llLeadNs = 0;
+    if (bStamped) {
+        // The real-time clock set forward or back since the last read: the datagrams that wait may have
+        // been stamped before or after. The smaller lead never puts an arrival before its time (at
+        // worst after it, up to now, for this batch alone).
+        const std::int64_t llNewLeadNs = RealtimeLeadNs(llNowNs);
+        llLeadNs = std::min(llNewLeadNs, pRec->llLeadNs);
+        pRec->llLeadNs = llNewLeadNs;
+    }
     for (int i = 0; i < r; ++i) {
         ST_DATAGRAM& d = m_batch[static_cast<std::size_t>(i)];
+        msghdr& h = aMsgs[static_cast<std::size_t>(i)].msg_hdr;
         d.pData = m_batchBytes.data() + static_cast<std::size_t>(i) * nEach;
         d.nLength = aMsgs[static_cast<std::size_t>(i)].msg_len;
-        d.bTruncated = d.nLength > nEach || (aMsgs[static_cast<std::size_t>(i)].msg_hdr.msg_flags & MSG_TRUNC) != 0;
+        d.bTruncated = d.nLength > nEach || (h.msg_flags & MSG_TRUNC) != 0;
         d.dwAddr = ntohl(aFrom[static_cast<std::size_t>(i)].sin_addr.s_addr);
         d.wPort = ntohs(aFrom[static_cast<std::size_t>(i)].sin_port);
+        d.llArrivedUs = llNowNs / 1000;
+        const std::int64_t llStampNs = bStamped ? ReceiveStampNs(h) : 0;
+        if (llStampNs != 0) {
+            // What waits came after the socket was last seen empty and before now: a stamp outside
+            // is brought back within.
+            d.llArrivedUs = std::clamp((llStampNs - llLeadNs) / 1000, std::min(pRec->llEmptyUs, d.llArrivedUs),
+                                       d.llArrivedUs);
+        }
+    }
+    // A batch that was not full emptied the socket.
+    if (bStamped && static_cast<std::size_t>(r) < DATAGRAM_BATCH) {
+        pRec->llEmptyUs = llNowNs / 1000;
     }
     batch = {m_batch.data(), static_cast<std::size_t>(r)};
     return r;
+}
+
+bool CStackPort::StampArrivals(SOCKET s)
+{
+    ST_SOCKET_RECORD* p = FindRecord(s);
+    if (p == nullptr || !p->bDatagram) {
+        return false;
+    }
+    if (!SetOption(s, SOL_SOCKET, SO_TIMESTAMPNS, 1) && !SetOption(s, SOL_SOCKET, SO_TIMESTAMP, 1)) {
+        ++m_stats.dwOptionErrors;
+        return false;
+    }
+    std::int64_t llNowNs = 0;
+    p->llLeadNs = RealtimeLeadNs(llNowNs);
+    p->llEmptyUs = llNowNs / 1000;
+    p->bStamped = true;
+    return true;
 }
 
 std::size_t CStackPort::SetReceiveBuffer(SOCKET s, std::size_t nBytes)

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -73,13 +74,16 @@ struct ST_IDENTITY_DATA {
 };
 
 // One datagram of a batch read: its bytes (the batch's buffer), its real length (more than the
-// buffer holds when it was cut) and its sender (host byte order).
+// buffer holds when it was cut), its sender (host byte order) and when it reached the host.
 struct ST_DATAGRAM {
     const std::uint8_t* pData = nullptr;
     std::size_t nLength = 0;
     bool bTruncated = false;
     std::uint32_t dwAddr = 0;
     std::uint16_t wPort = 0;
+    // Steady microseconds (the I/O layer's clock): the system's receive stamp on a socket that
+    // stamps arrivals, else the time of the read.
+    std::int64_t llArrivedUs = 0;
 };
 
 // Counted, never read by the stack itself.
@@ -136,6 +140,12 @@ public:
     // Up to DATAGRAM_BATCH datagrams in one call, each in a buffer of nEach bytes that stays valid
     // until the next call; 0 when none waits, -1 on a receive error.
     int ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST_DATAGRAM>& batch);
+    // Has the system stamp each datagram of the socket as it arrives, so a batch read tells when each
+    // reached the host however long it waited; false when it cannot (the reads then stamp).
+    bool StampArrivals(SOCKET s);
+    // Real-time nanoseconds: the clock of the system's stamps (tests set it back or forward).
+    using RealtimeClock = std::function<std::int64_t()>;
+    void SetRealtimeClock(RealtimeClock clock) { m_realtime = std::move(clock); }
     // Asks for a receive buffer of nBytes; a system that caps buffers gives less, quietly. The
     // size granted (as the system counts it).
     std::size_t SetReceiveBuffer(SOCKET s, std::size_t nBytes);
@@ -207,6 +217,9 @@ private:
         SOCKET socket = INVALID_SOCKET;
         bool bDatagram = false;
         EN_LIST list = LIST_FREE;
+        bool bStamped = false;     // the system stamps its datagrams' arrivals
+        std::int64_t llEmptyUs = 0; // steady time it was last seen empty: what waits came after
+        std::int64_t llLeadNs = 0;  // the real-time clock's lead over the steady one at the last read
     };
 
     ST_SOCKET_RECORD* TakeRecord();
@@ -232,6 +245,8 @@ private:
     // The batch read's buffers and its results.
     std::vector<std::uint8_t> m_batchBytes;
     std::array<ST_DATAGRAM, DATAGRAM_BATCH> m_batch{};
+    RealtimeClock m_realtime;
+    std::int64_t RealtimeLeadNs(std::int64_t& llSteadyNs) const;
 
     CPeriodicTimer m_timer;
     std::uint32_t m_dwTickPeriodUs = 0;

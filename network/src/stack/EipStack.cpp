@@ -245,8 +245,7 @@ void CEipStack::ProcessTick()
         case 1:
             break; // production keeps its own deadlines (every pass)
         case 2:
-            m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); },
-                                       static_cast<std::int64_t>(s_aDividerReload[2]) * m_dwTickPeriodUs);
+            m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); });
             break;
         case 3:
             m_connections.OpenQueueJob();
@@ -288,6 +287,8 @@ void CEipStack::SendMessage(StackMessage* pMsg)
             // Room for the connections' datagrams while junk floods the port; a system that caps
             // buffers gives less.
             const std::size_t nGranted = m_port.SetReceiveBuffer(s, IO_RECEIVE_BUFFER_BYTES);
+            // The watchdog judges a peer by when its datagrams arrived, not when the stack read them.
+            m_port.StampArrivals(s);
             m_nIoBacklogLimit = std::max<std::size_t>(nGranted / SMALLEST_DATAGRAM_COST, IO_READ_LIMIT_PER_PASS);
         }
         pMsg->byKind = MSG_KIND_UDP_OPENED;
@@ -401,7 +402,7 @@ void CEipStack::TakeIoDatagram(const ST_DATAGRAM& d)
     }
     CpfContext ctx;
     if (Cpf_Parse(ctx, {d.pData, d.nLength})) {
-        m_connections.Consume(ctx, d.dwAddr);
+        m_connections.Consume(ctx, d.dwAddr, d.llArrivedUs);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "stack/StackScanner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -12,7 +13,27 @@ namespace {
 constexpr DWORD kLockRetryMs = 50;
 // A pass of the stop's wait for Forward_Close replies waits this long for a socket event.
 constexpr int kCloseReplyPassMs = 10;
+
+CStackScanner::FnThreadEntry& ThreadEntryHook()
+{
+    static CStackScanner::FnThreadEntry s_fn;
+    return s_fn;
+}
+
+std::atomic<std::uint32_t> g_dwTickPeriodUs{0};
+std::atomic<std::int64_t> g_llIdleWaitUs{0};
 } // namespace
+
+void CStackScanner::SetPace(std::uint32_t dwTickPeriodUs, std::int64_t llIdleWaitUs)
+{
+    g_dwTickPeriodUs = dwTickPeriodUs;
+    g_llIdleWaitUs = llIdleWaitUs;
+}
+
+void CStackScanner::SetThreadEntryHook(FnThreadEntry fn)
+{
+    ThreadEntryHook() = std::move(fn);
+}
 
 CStackScanner::CStackScanner(std::string strStackMutex) : m_strMutexName(std::move(strStackMutex))
 {
@@ -21,6 +42,9 @@ CStackScanner::CStackScanner(std::string strStackMutex) : m_strMutexName(std::mo
 CStackScanner::~CStackScanner()
 {
     Stop();
+    if (m_bLeftRunning) {
+        m_pStopped->Wait(INFINITE); // what the thread uses goes with this object
+    }
 }
 
 std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
@@ -28,12 +52,22 @@ std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
     if (IsRunning()) {
         return STAT_OK;
     }
+    if (m_bLeftRunning) {
+        // The thread a Stop gave up on still uses the stack: no second one beside it.
+        if (m_pStopped->Wait(0) != WAIT_OBJECT_0) {
+            std::printf("Interface_Init, the previous ThreadScanner has not ended\n");
+            std::fflush(stdout);
+            return STAT_RESSOURCE;
+        }
+        m_bLeftRunning = false;
+    }
     if (m_thread.joinable()) {
-        m_thread.join(); // a thread that ended after a failed start
+        m_thread.join(); // a thread that ended after a failed start: it set its stopped event
     }
     m_dwTimeoutMs = dwTimeoutMs;
+    m_bStopAsked = false;
     m_pStarted = std::make_unique<CEvent>();
-    m_pStopped = std::make_unique<CEvent>();
+    m_pStopped = std::make_unique<CEvent>(true);
     m_pFailed = std::make_unique<CEvent>();
     m_pStopWait = std::make_unique<CEvent>();
     if (!m_pStarted->IsValid() || !m_pStopped->IsValid() || !m_pFailed->IsValid() || !m_pStopWait->IsValid()) {
@@ -47,7 +81,7 @@ std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
                     strRefused.c_str());
         return STAT_ERR_FONC;
     }
-    m_dwRunning = 1; // before the thread runs, so a quick Stop is not lost
+    m_dwRunning = 1;
     try {
         m_thread = std::thread([this] { ThreadScanner(); });
     } catch (...) {
@@ -73,27 +107,47 @@ std::uint32_t CStackScanner::Start(std::uint32_t dwTimeoutMs)
 
 std::uint32_t CStackScanner::Stop()
 {
-    if (m_dwRunning.exchange(0) != 0 && m_pStopped != nullptr) {
-        m_pStopWait->SetEvent();
-        m_pStopped->Wait(m_dwTimeoutMs);
+    m_bStopAsked = true;
+    if (!m_thread.joinable()) {
+        m_dwRunning = 0;
+        return STAT_OK;
     }
-    // The stop event ends the wait for work, so the join ends.
-    if (m_thread.joinable()) {
-        m_thread.join();
+    // The stop event ends the thread's wait for work; every other wait of the thread is bounded
+    // and looks at the request after it. This wait is bounded all the same: a window waits here.
+    m_pStopWait->SetEvent();
+    const std::uint32_t dwWaitMs = std::clamp(m_dwTimeoutMs, kStopWaitMs, kStopWaitMaxMs);
+    if (m_pStopped->Wait(dwWaitMs) != WAIT_OBJECT_0) {
+        std::printf("Interface_Exit, WaitForSingleObject, WAIT_TIMEOUT\n");
+        std::fflush(stdout);
+        m_thread.detach();
+        m_bLeftRunning = true;
+        m_dwRunning = 0;
+        return STAT_TIMEOUT;
     }
+    m_thread.join(); // past its stopped event: it ends at once
+    m_dwRunning = 0;
     return STAT_OK;
 }
 
 void CStackScanner::ThreadScanner()
 {
+    if (const FnThreadEntry& fn = ThreadEntryHook()) {
+        fn(*this);
+    }
+    if (m_bStopAsked.load()) {
+        // Stopped before it began: nothing was started.
+        m_pStopped->SetEvent();
+        return;
+    }
     m_scannerId = std::this_thread::get_id();
-    m_dwRunning = 1;
-    if (!m_stack.Start(DEFAULT_TICK_PERIOD_US, DEFAULT_EXPLICIT_TIMEOUT_MS)) {
+    const std::uint32_t dwTickPeriodUs = g_dwTickPeriodUs.load();
+    if (!m_stack.Start(dwTickPeriodUs != 0 ? dwTickPeriodUs : DEFAULT_TICK_PERIOD_US, DEFAULT_EXPLICIT_TIMEOUT_MS)) {
         std::printf("Fatal Error: EIP_Init failed! \nCheck if the EtherNet/IP encapsulation port (44818) is available.\n");
         std::fflush(stdout);
         m_dwRunning = 0;
         m_scannerId = std::thread::id();
         m_pFailed->SetEvent();
+        m_pStopped->SetEvent();
         return;
     }
     const std::uint32_t dwAddr = m_stack.Port().LocalAddress();
@@ -109,12 +163,12 @@ void CStackScanner::ThreadScanner()
     // one a caller opened since (the port's wake handle): its connect goes on at once. The next
     // I/O datagram's deadline ends it too. Bounded only in case the ticks stop: the tick ends the
     // wait, and so does Stop.
-    const std::int64_t llWaitUs = 100000;
+    const std::int64_t llWaitUs = g_llIdleWaitUs.load() != 0 ? g_llIdleWaitUs.load() : 100000;
     std::int64_t llDeadlineUs = llWaitUs;
     std::vector<pollfd> vecWork;
     bool bFirst = true;
     bool bQueued = true; // the first pass runs at once
-    while (m_dwRunning.load() != 0) {
+    while (!m_bStopAsked.load()) {
         if (!bQueued) {
             AwaitWork(vecWork, llDeadlineUs < llWaitUs ? llDeadlineUs : llWaitUs);
         }

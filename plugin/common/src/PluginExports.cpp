@@ -25,6 +25,8 @@
 #include "vantor/AppParamAddress.h"
 #include "vantor/AppResources.h"
 
+#include "platform/DiskFull.h"
+#include "platform/Format.h"
 #include "platform/ui/TreeCtrl.h"
 
 #include <algorithm>
@@ -32,10 +34,12 @@
 
 namespace {
 
-// Runs the body; any exception is reported once per process with the text.
+// Runs the body; any exception is reported once per process with the text. A save a full disk stopped
+// says so, with the file it struck, each time: the user frees space and saves again.
 template <class F>
 bool Guarded(UINT nTextId, F&& body) noexcept
 {
+    CDiskFullWatch diskFull;
     try {
         // The plug-in's pictures (its tree icons among them) are current while it runs.
         CPluginImages images;
@@ -43,7 +47,11 @@ bool Guarded(UINT nTextId, F&& body) noexcept
         return true;
     } catch (...) {
         try {
-            ReportFatalError(nTextId);
+            if (nTextId == IDS_FATAL_SAVE && diskFull.IsDiskFull())
+                WriteOutput(CheckedFormat(LoadPluginString(IDS_FATAL_SAVE_DISK_FULL), diskFull.GetPlace().c_str()) + "\n",
+                            0);
+            else
+                ReportFatalError(nTextId);
         } catch (...) {
             // The report itself failed (the host's output threw): stay silent.
         }

@@ -12,6 +12,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_FATAL_OPEN, "FATAL : Error opening configuration." TARVIC_FATAL_TAIL},
     {IDS_FATAL_CLOSE, "FATAL : Error closing configuration." TARVIC_FATAL_TAIL},
     {IDS_FATAL_SAVE, "FATAL : Error saving configuration." TARVIC_FATAL_TAIL},
+    {IDS_FATAL_SAVE_DISK_FULL, "FATAL : Error saving configuration: the disk is full (no space left to write %s). "
+                               "Free some space on that disk, then save again."},
     {IDS_FATAL_WRITE, "FATAL : Error writing configuration." TARVIC_FATAL_TAIL},
     {IDS_FATAL_INSERT, "FATAL : Error inserting device in the configuration." TARVIC_FATAL_TAIL},
     {IDS_FATAL_COMMAND, "FATAL : Error command." TARVIC_FATAL_TAIL},
@@ -55,6 +57,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_FATAL_OPEN, "FATAL : Erreur à l'ouverture de la configuration." TARVIC_FATAL_TAIL_FR},
     {IDS_FATAL_CLOSE, "FATAL : Erreur à la fermeture de la configuration." TARVIC_FATAL_TAIL_FR},
     {IDS_FATAL_SAVE, "FATAL : Erreur à l'enregistrement de la configuration." TARVIC_FATAL_TAIL_FR},
+    {IDS_FATAL_SAVE_DISK_FULL, "FATAL : Erreur à l'enregistrement de la configuration : le disque est plein (plus "
+                               "de place pour écrire %s). Libérez de la place sur ce disque, puis enregistrez de "
+                               "nouveau."},
     {IDS_FATAL_WRITE, "FATAL : Erreur à l'écriture de la configuration." TARVIC_FATAL_TAIL_FR},
     {IDS_FATAL_INSERT, "FATAL : Erreur à l'insertion d'un équipement dans la configuration." TARVIC_FATAL_TAIL_FR},
     {IDS_FATAL_COMMAND, "FATAL : Erreur de commande." TARVIC_FATAL_TAIL_FR},

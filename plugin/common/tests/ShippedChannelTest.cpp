@@ -1126,7 +1126,9 @@ std::vector<std::string> Names(const std::map<std::string, std::string>& files)
 
 // A save of a channel with devices fails at each of its writes and renames in
 // turn (a full disk): the folder then holds the old configuration entirely, with
-// no temporary left, and opens again to it.
+// no temporary left, and opens again to it. A write stopped by the full disk that
+// ends the save in its guard says so each time, naming the file (a temporary by its
+// target, the journal by its folder), never the text that sends the user to a log.
 TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfiguration)
 {
     // The journal in the configuration folder, as the program keeps it.
@@ -1164,6 +1166,7 @@ TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfigurati
     ASSERT_GT(nOperations, 10);
     UserConfigClose();
 
+    int nDiskFullSaid = 0;
     for (int nFail = 1; nFail <= nOperations; ++nFail) {
         SCOPED_TRACE("failing operation " + std::to_string(nFail) + " of " + std::to_string(nOperations));
         Restore(folder, old);
@@ -1171,10 +1174,14 @@ TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfigurati
         ASSERT_EQ(Devices().size(), 1u);
         ASSERT_NO_FATAL_FAILURE(Edit());
         int nSeen = 0;
-        tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string&) {
-            if (enOp == tarvic::EN_FILE_OP::Link)
+        std::string strFull; // the file a full disk struck
+        tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+            if (enOp == tarvic::EN_FILE_OP::Link || ++nSeen != nFail)
                 return 0;
-            return ++nSeen == nFail ? (enOp == tarvic::EN_FILE_OP::Write ? ENOSPC : EIO) : 0;
+            if (enOp != tarvic::EN_FILE_OP::Write)
+                return EIO;
+            strFull = strPath;
+            return ENOSPC;
         });
         const bool bSaved = Save();
         tarvic::SetFileFaultHook({});
@@ -1183,6 +1190,18 @@ TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfigurati
             EXPECT_EQ(now == saved, true) << ::testing::PrintToString(Names(now));
         else
             EXPECT_EQ(now == old, true) << ::testing::PrintToString(Names(now));
+        if (!bSaved && !strFull.empty()) {
+            std::string strPlace = strFull.substr(0, strFull.find(TEMP_FILE_MARK, strFull.find_last_of('/')));
+            if (std::filesystem::path(strFull).filename() == SAVE_JOURNAL_NAME)
+                strPlace = std::filesystem::path(strFull).parent_path().string();
+            const std::string strSaid = "0 FATAL : Error saving configuration: the disk is full (no space left to "
+                                        "write " + strPlace + "). Free some space on that disk, then save again.\n";
+            for (const std::string& strLine : m_output.lines) {
+                EXPECT_EQ(strLine.find("FATAL") == std::string::npos || strLine == strSaid, true)
+                    << strFull << ": " << strLine;
+                nDiskFullSaid += strLine == strSaid ? 1 : 0;
+            }
+        }
         UserConfigClose();
         // It opens again, to what is on disk.
         ASSERT_NO_FATAL_FAILURE(Open());
@@ -1191,4 +1210,6 @@ TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfigurati
         m_output.lines.clear();
         m_boxes.clear();
     }
+    // Said at every write it stopped in the guard, not once per process.
+    EXPECT_GT(nDiskFullSaid, 1);
 }

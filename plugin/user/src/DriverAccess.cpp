@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -76,8 +77,17 @@ BOOL CDriverAccess::GoOnline()
 {
     DWORD dwStatus = 0;
     // 5000 ms: the wait for the stack to start, and the driver's reply time-out.
-    if (!Interface_Init(0, 5000, &dwStatus)) {
-        ShowError(CheckedFormat(LoadResourceString(IDS_ONLINE_FUNCTION_FAILED_LAN), "Interface_Init", dwStatus));
+    constexpr DWORD dwStartWaitMs = 5000;
+    const auto tStart = std::chrono::steady_clock::now();
+    if (!Interface_Init(0, dwStartWaitMs, &dwStatus)) {
+        // The driver gives 66 for a stack that could not start (at once) and for one that did not
+        // start in time (after the whole wait): the user is told which.
+        const auto llWaitedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+        if (dwStatus == STAT_RESSOURCE && llWaitedMs >= static_cast<long long>(dwStartWaitMs))
+            ShowError(CheckedFormat(LoadResourceString(IDS_ONLINE_START_TIMEOUT), dwStartWaitMs, dwStatus));
+        else
+            ShowError(CheckedFormat(LoadResourceString(IDS_ONLINE_FUNCTION_FAILED_LAN), "Interface_Init", dwStatus));
         return FALSE;
     }
     if (!EIP_DiagInit(&dwStatus)) {

@@ -12,6 +12,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_ONLINE_FUNCTION_FAILED_LAN, "Error. The function \"%s\" returns %lu. Please verify that the local network "
                                      "interface is not already used by another application."},
     {IDS_ONLINE_FUNCTION_FAILED, "Error. The function \"%s\" returns %lu."},
+    {IDS_ONLINE_START_TIMEOUT, "Error. The EtherNet/IP stack did not start within %lu ms (the function "
+                               "\"Interface_Init\" returns %lu): the PC may be too busy. The configuration stays "
+                               "offline; try Go Online again."},
     {IDS_ONLINE_OFFLINE_REFUSED,
      "This functionality cannot be used in offline mode. Please put online this configuration before."},
     {IDS_ONLINE_DOWNLOAD_DONE, "Configuration successfully downloaded in the module.\n"},
@@ -51,6 +54,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_ONLINE_FUNCTION_FAILED_LAN, "Erreur. La fonction \"%s\" retourne %lu. Vérifiez que l'interface réseau "
                                      "locale n'est pas déjà utilisée par une autre application."},
     {IDS_ONLINE_FUNCTION_FAILED, "Erreur. La fonction \"%s\" retourne %lu."},
+    {IDS_ONLINE_START_TIMEOUT, "Erreur. La pile EtherNet/IP n'a pas démarré en %lu ms (la fonction "
+                               "\"Interface_Init\" retourne %lu) : le PC est peut-être trop occupé. La "
+                               "configuration reste hors ligne ; réessayez Passer en ligne."},
     {IDS_ONLINE_OFFLINE_REFUSED,
      "Cette fonctionnalité ne peut pas être utilisée hors ligne. Veuillez d'abord mettre cette configuration en "
      "ligne."},

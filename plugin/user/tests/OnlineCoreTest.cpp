@@ -7,6 +7,9 @@
 
 #include "common/PluginGlobals.h"
 
+#include "platform/Resource.h"
+#include "platform/Sync.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -178,6 +181,53 @@ TEST_F(COnlineTest, PortTakenKeepsThePluginOffline)
     EXPECT_EQ(m_boxes, std::vector<std::string>{strText});
     EXPECT_TRUE(Logged(strText + "\n", 0));
     EXPECT_FALSE(Logged("Configuration online.", 2));
+}
+
+TEST_F(COnlineTest, StartThatTimesOutSaysSoLeavesNothingRunningAndCanBeTriedAgain)
+{
+    ASSERT_TRUE(Isolate()) << "cannot make a network namespace (unshare(CLONE_NEWNET) needs root)";
+    const struct
+    {
+        EN_LANGUAGE enLanguage;
+        std::string strText;
+    } cases[] = {
+        {LANGUAGE_ENGLISH, "Error. The EtherNet/IP stack did not start within 5000 ms (the function \"Interface_Init\" "
+                           "returns 66): the PC may be too busy. The configuration stays offline; try Go Online "
+                           "again."},
+        {LANGUAGE_FRENCH, "Erreur. La pile EtherNet/IP n'a pas démarré en 5000 ms (la fonction \"Interface_Init\" "
+                          "retourne 66) : le PC est peut-être trop occupé. La configuration reste hors ligne ; "
+                          "réessayez Passer en ligne."},
+    };
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const auto& c : cases) {
+        SetResourceLanguage(c.enLanguage);
+        m_boxes.clear();
+        m_output.m_messages.clear();
+        {
+            // Another holder of the stack's mutex: the scanner's first pass never comes in time.
+            CNamedMutex holder("RovevEvaz");
+            ASSERT_TRUE(holder.IsValid());
+            ASSERT_EQ(holder.Lock(INFINITE), WAIT_OBJECT_0);
+            EXPECT_FALSE(GetDriverAccess().GoOnline());
+            holder.Unlock();
+        }
+        EXPECT_FALSE(GetDriverAccess().IsOnline());
+        EXPECT_EQ(m_boxes, std::vector<std::string>{c.strText});
+        EXPECT_TRUE(Logged(c.strText + "\n", 0));
+        // Nothing of the start runs: the stack's port is free.
+        const int iFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int iOn = 1;
+        ::setsockopt(iFd, SOL_SOCKET, SO_REUSEADDR, &iOn, sizeof iOn);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(44818);
+        EXPECT_EQ(::bind(iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+        ::close(iFd);
+        // Tried again, it goes online.
+        ASSERT_TRUE(GetDriverAccess().GoOnline());
+        ASSERT_TRUE(GetDriverAccess().GoOffline());
+    }
+    SetResourceLanguage(enPrevious);
 }
 
 // A fake device behind the driver; the stack itself runs in the test's namespace.

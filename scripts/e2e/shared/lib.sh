@@ -14,6 +14,8 @@
 # holds the lines this start expects, each "LEVEL: PATTERN" (Error, Warning or Information): each must
 # come at its level, and the start fails on an Error or Warning line none of them matches, or when it
 # left no message log (shared/check_messages.py). A phase of several starts sets it before each.
+# A start still running after E2E_TIMEOUT seconds (100) is ended with all it started (e2e_bounded) and
+# fails naming the step it hung at.
 e2e_play() {
   local phase=$1 script=$2 rc
   shift 2
@@ -28,7 +30,7 @@ e2e_play() {
   echo "== end-to-end: $phase (playing ${script#"$E2E_ROOT"/})"
   set +e
   (cd "$E2E_ROOT" && TARVIC_E2E_SCRIPT="$script" TARVIC_E2E_OUT="$out" TARVIC_MESSAGE_LOG="$out/messages.log" \
-    timeout "${E2E_TIMEOUT:-100}" "${wrap[@]}" "$E2E_WORK/prefix/bin/tarvic" "$@" > "$out/tarvic.out" 2>&1)
+    e2e_bounded "${E2E_TIMEOUT:-100}" "${wrap[@]}" "$E2E_WORK/prefix/bin/tarvic" "$@" > "$out/tarvic.out" 2>&1)
   rc=$?
   set -e
   grep -v 'does not support' "$out/tarvic.out" | sed 's/^/  /' || true
@@ -36,11 +38,102 @@ e2e_play() {
     echo "run-e2e: $phase: LeakSanitizer's tracer failed at the program's exit: no leak check for this start"
     rc=0
   fi
+  if [ "$rc" -eq 124 ]; then
+    echo "run-e2e: $phase: tarvic still running after ${E2E_TIMEOUT:-100} s, ended with all it started;" \
+      "it hung $(e2e_hung_step "$script" "$out/steps.log")" >&2
+    return 1
+  fi
   if [ "$rc" -ne 0 ]; then
-    echo "run-e2e: $phase: tarvic ended with $rc (124: still running after ${E2E_TIMEOUT:-100} s)" >&2
+    echo "run-e2e: $phase: tarvic ended with $rc" >&2
     return 1
   fi
   python3 "$E2E_ROOT/scripts/e2e/shared/check_messages.py" "$out" ${E2E_MESSAGES[@]+"${E2E_MESSAGES[@]}"} || return 1
+}
+
+# e2e_bounded LIMIT COMMAND...: runs COMMAND in a session of its own and returns its exit code, or 124
+# when it still runs after LIMIT seconds. Then it is ended with everything it started, wherever that runs
+# (the end-to-end network's roles, a program that left its process group): SIGTERM to its session and
+# process tree, SIGKILL after E2E_KILL_GRACE seconds (default 10) to whatever is left. `timeout` alone
+# waits for ever on a program that catches SIGTERM and hangs, and on unshare, which ignores it.
+e2e_bounded() {
+  local limit=$1 pid timer ended rc
+  shift
+  setsid -w "$@" &
+  pid=$!
+  sleep "$limit" &
+  timer=$!
+  wait -n -p ended "$pid" "$timer"
+  rc=$?
+  if [ "$ended" = "$pid" ]; then
+    kill "$timer" 2>/dev/null
+    wait "$timer" 2>/dev/null
+    return "$rc"
+  fi
+  e2e_end_tree "$pid" "${E2E_KILL_GRACE:-10}"
+  wait "$pid" 2>/dev/null
+  return 124
+}
+
+# e2e_end_tree PID GRACE: SIGTERM to PID, to its descendants and to every process of its session, then
+# SIGKILL to those and to any they started since, after GRACE seconds. A process whose parent ended is
+# still found by its session.
+e2e_end_tree() {
+  local top=$1 grace=$2 n
+  local -a victims
+  mapfile -t victims < <(e2e_tree "$top")
+  [ ${#victims[@]} -gt 0 ] || return 0
+  kill -TERM "${victims[@]}" 2>/dev/null
+  for ((n = 0; n < grace * 10; n++)); do
+    e2e_running "${victims[@]}" || break
+    sleep 0.1
+  done
+  mapfile -t -O ${#victims[@]} victims < <(e2e_tree "$top")
+  kill -KILL "${victims[@]}" 2>/dev/null
+  # Gone before the caller goes on (a zombie nobody reaps is gone too).
+  for ((n = 0; n < 50; n++)); do
+    e2e_running "${victims[@]}" || break
+    sleep 0.1
+  done
+  return 0
+}
+
+# e2e_tree PID: PID, its descendants and the processes of its session.
+e2e_tree() {
+  ps -e -o pid=,ppid=,sid= | awk -v top="$1" '
+    { parent[$1] = $2; session[$1] = $3 }
+    END {
+      for (p in parent) {
+        q = p
+        for (depth = 0; depth < 64 && q != top && q > 1; depth++) q = parent[q]
+        if (q == top || session[p] == top) print p
+      }
+    }'
+}
+
+# e2e_running PID...: true while one of them runs (a zombie does not).
+e2e_running() {
+  ps -o stat= -p "$(IFS=,; echo "$*")" 2>/dev/null | grep -qv '^Z'
+}
+
+# e2e_hung_step SCRIPT STEPLOG: where a start that was ended had stopped, from its step log: the step after
+# the last one done, with it.
+e2e_hung_step() {
+  python3 - "$1" "$2" <<'PY'
+import re, sys
+script, log = sys.argv[1], sys.argv[2]
+try:
+    lines = open(log, encoding="utf-8", errors="replace").read().splitlines()
+except OSError:
+    print("before its script started (no step log)")
+    sys.exit()
+# Each line: the time since the start, then "line N: STEP  ok (...)" for a step done.
+done = [m.group(0) for m in (re.search(r"line \d+: .*(?=  ok \()", l) for l in lines) if m]
+last = int(re.match(r"line (\d+):", done[-1]).group(1)) if done else 0
+steps = [(n, l.strip()) for n, l in enumerate(open(script, encoding="utf-8", errors="replace").read().splitlines(), 1)
+         if n > last and l.strip() and not l.strip().startswith("#")]
+at = "at line %d: %s" % steps[0] if steps else "after its last step"
+print(at + ("; the last step done: " + done[-1] if done else "; no step done"))
+PY
 }
 
 # e2e_tracer_only RC OUTPUT [MARK]: true when a start that ended with RC failed only because LeakSanitizer's

@@ -27,6 +27,7 @@ enum : UINT {
     IDS_MAX_LOCAL_SLAVES_REACHED = 11493,
     IDS_CANNOT_SAVE = 11551,           // "This configuration can not be saved. "
     IDS_PARAM_FILE_TOO_LARGE = 11627,  // "The file %s is larger than %lu MB ..." (our id)
+    IDS_FATAL_SAVE_DISK_FULL = 11628,  // IDS_FATAL_SAVE when the disk is full, naming the file (our id)
 };
 
 // The core's bundle ("Tarvic_VidaziduVAdu"), built on first use.

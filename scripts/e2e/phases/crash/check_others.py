@@ -11,8 +11,11 @@ Usage: check_others.py forge FOLDER LIBRARY   writes into FOLDER a save journal 
                                              there and named once in MESSAGES as an error, with the text of
                                              its refusal (ROUND content: no journal of a save; owner: one
                                              another user could have written, saying who); each TARGET holds what it
-                                             held, the LOG and the TRACE are files of one link started anew,
-                                             each saying it was a link
+                                             held, the LOG and the TRACE are files of one link: the one that
+                                             was a hard link (the LOG in round content, the TRACE in round
+                                             owner) begins with what its TARGET holds, its history kept, and
+                                             says it was copied; the one that was a symbolic link started
+                                             anew, saying it was a link
 """
 import json
 import os
@@ -97,18 +100,30 @@ def verify(round_, file, messages, folder, log, log_target, trace, trace_target)
         now = pathlib.Path(target).read_text(encoding="utf-8")
         if now != content:
             fail(f"{round_}: {target} was written through a link: {now!r}")
-    for name, said_text in ((log, "was a link or another entry that is no file"),
-                            (trace, "was a link: it was removed, not followed")):
+    # A hard link is copied to a file of its own, history and all; a symbolic link is removed, the log begun anew.
+    log_hard = round_ == "content"
+    logs = ((log, log_hard, NOTES, "was a link or another entry that is no file"),
+            (trace, not log_hard, LIST, "was a link: it was removed, not followed"))
+    copied_text = "had another name too (a hard link"
+    for name, hard, history, link_text in logs:
         st = os.lstat(name)
         if not pathlib.Path(name).is_file() or pathlib.Path(name).is_symlink() or st.st_nlink != 1:
             fail(f"{round_}: {name} is not a file of its own (links: {st.st_nlink})")
-        if said_text not in pathlib.Path(name).read_text(encoding="utf-8", errors="replace"):
-            fail(f"{round_}: {name} does not say it was a link")
-    warned = [entry for entry in lines if f"The log {log} was a link" in entry]
+        now = pathlib.Path(name).read_text(encoding="utf-8", errors="replace")
+        if hard and not now.startswith(history):
+            fail(f"{round_}: {name} was a hard link and lost its history: {now[:200]!r}")
+        if not hard and now.startswith(history):
+            fail(f"{round_}: {name} was a symbolic link and holds what it pointed to")
+        said_text = copied_text if hard else link_text
+        if said_text not in now:
+            fail(f"{round_}: {name} does not say \"{said_text}\"")
+    said_text = copied_text if log_hard else "was a link"
+    warned = [entry for entry in lines if f"The log {log} {said_text}" in entry]
     if len(warned) != 1 or not warned[0].startswith("1\t"):
         fail(f"{round_}: {messages}: the log's link is not named once as a warning: {warned}")
     print(f"  {round_}: library and configuration unchanged, {journal.name} named as an error and left, "
-          f"both logs started anew, the user's files unchanged")
+          f"the hard-linked log kept its history, the symbolically linked one started anew, "
+          f"the user's files unchanged")
 
 
 def main(argv):

@@ -8,8 +8,9 @@
 # another user when the run is root's, else in a folder every user can write: refused for who could have
 # written it, the message saying so and what deleting the journal loses).
 # After each, check_others.py finds the library, the configuration and the linked-to files as they were,
-# the journal left and named once as an error with the text of its refusal, each log started anew with
-# its warning.
+# the journal left and named once as an error with the text of its refusal, the log under a hard link
+# copied to a file of its own with its history (as after a snapshot by links) and the one under a
+# symbolic link started anew, each with its warning.
 others_check() { python3 "$E2E_ROOT/scripts/e2e/phases/crash/check_others.py" "$@"; }
 restore_base
 saved="$stored/Config/$config_name"

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""The end-to-end run's bound on a start (shared/lib.sh, e2e_play): a start still running at its limit is
+ended with everything it started, however it hangs (a program that catches SIGTERM and goes on, a child
+in a session of its own, an orphan, an unshare that ignores SIGTERM, as the end-to-end
+network runs a start), and the start
+fails naming the step it hung at."""
+import os
+import signal
+import subprocess
+import tempfile
+import textwrap
+import time
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+LIB = os.path.join(ROOT, "scripts", "e2e", "shared", "lib.sh")
+
+SCRIPT = textwrap.dedent("""\
+    # what the fake start plays
+    timeout 20
+
+    click "File/Open"
+    # Go Online hangs
+    click "File/Go Online"
+    click "File/Exit"
+    """)
+
+# The fake tarvic: the step log of a player that did lines 2 and 4, then a hang that outlives SIGTERM
+# in four ways; each process it leaves writes its pid first.
+FAKE = textwrap.dedent("""\
+    #!/bin/bash
+    trap '' TERM
+    printf '    0.000  script started, 4 steps\\n    0.002  line 2: timeout 20  ok (0.000 s)\\n' > "$TARVIC_E2E_OUT/steps.log"
+    printf '    0.131  line 4: click File/Open  ok (0.120 s)\\n    0.140  box "Tarvic": "Open?" -> 1 (default)\\n' \\
+      >> "$TARVIC_E2E_OUT/steps.log"
+    echo $$ >> "$PIDS"
+    setsid bash -c 'trap "" TERM; echo $$ >> "$PIDS"; while :; do sleep 0.2; done' &
+    (bash -c 'trap "" TERM; echo $$ >> "$PIDS"; while :; do sleep 0.2; done' &)
+    # As the end-to-end network runs a start: unshare ignores SIGTERM and waits for its child.
+    unshare --net --fork --kill-child bash -c 'trap "" TERM; echo $$ >> "$PIDS"; while :; do sleep 0.2; done' &
+    echo $! >> "$PIDS"
+    for _ in $(seq 100); do [ "$(wc -l < "$PIDS")" -ge 5 ] && break; sleep 0.05; done
+    echo started > "$TARVIC_E2E_OUT/ready"
+    while :; do sleep 0.2; done
+    """)
+
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class BoundedStartTest(unittest.TestCase):
+    def test_a_hung_start_is_ended_with_all_it_started_and_names_its_step(self):
+        # Far longer than the fake needs to be ready, even on a busy machine.
+        limit = 5
+        with tempfile.TemporaryDirectory() as folder:
+            work = os.path.join(folder, "work")
+            os.makedirs(os.path.join(work, "prefix", "bin"))
+            fake = os.path.join(work, "prefix", "bin", "tarvic")
+            with open(fake, "w") as f:
+                f.write(FAKE)
+            os.chmod(fake, 0o755)
+            script = os.path.join(folder, "hang.e2e")
+            with open(script, "w") as f:
+                f.write(SCRIPT)
+            pids = os.path.join(folder, "pids")
+            open(pids, "w").close()
+            env = dict(os.environ, E2E_ROOT=ROOT, E2E_WORK=work, E2E_ARTIFACTS=os.path.join(folder, "art"),
+                       E2E_TIMEOUT=str(limit), E2E_KILL_GRACE="1", E2E_NET="0",
+                       PIDS=pids)
+            command = 'source "$1"; E2E_NET_OPTIONS=(); e2e_play hang "$2"'
+            harness = subprocess.Popen(["bash", "-c", command, "bash", LIB, script], env=env, text=True,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+            try:
+                # Far past limit and grace: a harness that waits on the hang fails here.
+                output, _ = harness.communicate(timeout=limit + 40)
+            except subprocess.TimeoutExpired:
+                output = "(the harness still waits)"
+            finally:
+                self.end(harness, pids)
+            self.assertTrue(os.path.exists(os.path.join(folder, "art", "hang", "ready")), output)
+            self.assertNotEqual(harness.returncode, 0, output)
+            self.assertIn('it hung at line 6: click "File/Go Online"; the last step done: line 4: click File/Open',
+                          output)
+            with open(pids) as f:
+                left = [int(p) for p in f.read().split()]
+            self.assertEqual(len(left), 5)
+            # Ended by the harness, not by the test's own clean-up.
+            self.assertEqual([p for p in left if p in self.ended], [], output)
+
+    def end(self, harness, pids):
+        """Ends what the harness left, by the ids the fake wrote, and notes which it had to end."""
+        self.ended = []
+        if harness.poll() is None:
+            os.killpg(harness.pid, signal.SIGKILL)
+            harness.wait()
+        with open(pids) as f:
+            for pid in (int(p) for p in f.read().split()):
+                if alive(pid):
+                    self.ended.append(pid)
+                    os.kill(pid, signal.SIGKILL)
+        for _ in range(50):
+            if not any(alive(p) for p in self.ended):
+                break
+            time.sleep(0.1)
+
+
+if __name__ == "__main__":
+    unittest.main()
