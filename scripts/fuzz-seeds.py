@@ -146,16 +146,18 @@ put(p, "two-sections", "; comment\r\n[Desc]\r\nModif=01/02/2024\r\nName = Line 1
 put(p, "no-section", "Key=Value\nOther=1\n[Empty]\n")
 
 # A save's journal: fields as <length>:<bytes>, entries below the journal's folder or a role's, then
-# the identities of that folder, of the new file and of the old copy. The fuzzer puts the configuration
-# folder's own identity for "@config"; the library's and the files' are numbers no run has.
-def journal(lines, committed=False):
+# the identities of that folder, of the new file and of the old copy, and (version 4) the new file's
+# size and time. The fuzzer puts the configuration folder's own identity for "@config"; the library's
+# and the files' are numbers no run has.
+def journal(lines, committed=False, version=4):
     def field(text):
         return "%d:%s" % (len(text.encode()), text)
-    body = "".join("%s %s %s %s %s %s %s\n" % (kind, field(role), field(target), field(backup),
-                                              field("@config" if role == "" else "7"), field("11"),
-                                              field("12" if backup else ""))
+    stamp = " %s %s" % (field("13"), field("1700000000123456789")) if version >= 4 else ""
+    body = "".join("%s %s %s %s %s %s %s%s\n" % (kind, field(role), field(target), field(backup),
+                                                field("@config" if role == "" else "7"), field("11"),
+                                                field("12" if backup else ""), stamp)
                    for kind, role, target, backup in lines)
-    return "tarvic save journal 3\n" + body + ("C\n" if committed else "")
+    return "tarvic save journal %d\n" % version + body + ("C\n" if committed else "")
 
 
 saved = [("T", "", "", ""), ("T", "library", "", ""), ("F", "", "a.bin", "a.bin.tarvic-tmp-old-1-0"),
@@ -163,6 +165,7 @@ saved = [("T", "", "", ""), ("T", "library", "", ""), ("F", "", "a.bin", "a.bin.
          ("D", "", "EDS", "EDS.tarvic-tmp-old")]
 p = corpus("platform", "platform_journal_fuzzer")
 put(p, "cut-short", journal(saved))
+put(p, "cut-short-3", journal(saved, version=3))
 put(p, "committed", journal(saved, committed=True))
 put(p, "outside", journal([("F", "", "../outside/victim", ""), ("T", "", "out", "")]))
 

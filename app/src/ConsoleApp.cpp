@@ -1044,6 +1044,9 @@ BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE
                                                                         : IDS_SAVE_NOT_RECOVERED),
                                             strFolder, CString(recovery.strFailed.c_str())),
                               0);
+    // A library file another configuration wrote since the save was cut short is newer than its old copy.
+    for (const std::string& strLeft : recovery.leftChanged)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_LIBRARY_FILE_KEPT), strFolder, CString(strLeft.c_str())), 1);
     Trace(recovery.bRefused    ? "a save journal of another origin was left as it is"
           : recovery.bComplete ? "an unfinished save was rolled back"
                                : "an unfinished save could not be rolled back");
@@ -1052,15 +1055,38 @@ BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE
 
 void CConsoleApp::ReportRefusedJournal(const std::string& strJournal)
 {
-    // Refused for where it lies, the user is told how to make the place safe; else it is no save's journal.
-    if (tarvic::OthersCouldWriteJournal(strJournal)) {
-        const std::string strFolder = std::filesystem::path(strJournal).parent_path().string();
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_OTHERS), CString(strJournal.c_str()),
-                                            CString(strFolder.c_str())),
-                              0);
-        return;
+    // Refused for who could have written it, the user is told who, and how to make the place safe when the
+    // journal may be the user's own; else it is no save's journal.
+    const tarvic::ST_JOURNAL_WRITERS writers = tarvic::JournalWriters(strJournal);
+    const CString strFile(strJournal.c_str());
+    const CString strPath(writers.strPath.c_str());
+    CString strText;
+    switch (writers.enWho) {
+    case tarvic::EN_JOURNAL_WRITERS::OtherOwner:
+        strText = CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_OTHERS), strFile, CString(writers.strOwner.c_str()));
+        break;
+    case tarvic::EN_JOURNAL_WRITERS::FolderOwner:
+        strText = CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_FOLDER_OWNER), strFile, strPath,
+                                CString(writers.strOwner.c_str()));
+        break;
+    case tarvic::EN_JOURNAL_WRITERS::Everyone:
+        strText = CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_EVERYONE), strFile, strPath, strPath, strPath);
+        break;
+    case tarvic::EN_JOURNAL_WRITERS::SharedGroup: {
+        std::string strOthers;
+        for (size_t i = 0; i < writers.others.size() && i < 5; ++i)
+            strOthers += (i == 0 ? "" : ", ") + writers.others[i];
+        if (writers.others.size() > 5)
+            strOthers += ", ...";
+        strText = CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_GROUP), strFile, CString(writers.strGroup.c_str()),
+                                strPath, CString(strOthers.c_str()), strPath, strPath);
+        break;
     }
-    m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_REFUSED), CString(strJournal.c_str())), 0);
+    case tarvic::EN_JOURNAL_WRITERS::Own:
+        strText = CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_REFUSED), strFile);
+        break;
+    }
+    m_logger.WriteMessage(strText, 0);
 }
 
 BOOL CConsoleApp::StampModificationDate()

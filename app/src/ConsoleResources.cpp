@@ -99,11 +99,37 @@ const ST_STRING_RESOURCE kEnglish[] = {
                                "follow: nothing was changed on its word, and it is left as it is. This configuration "
                                "cannot be saved while it is there: look at it, then delete it or move it out of the "
                                "folder."},
-    {IDS_SAVE_JOURNAL_OTHERS, "The file %s is a save journal that another user could have written: it is not yours, or "
-                              "other users can write it or its folder %s. Nothing was changed on its word, and it is "
-                              "left as it is. This configuration cannot be saved while it is there: make the folder "
-                              "writable by you alone (chmod go-w) and start Tarvic again if it is the journal of your "
-                              "own save cut short; otherwise delete it or move it out of the folder."},
+    {IDS_SAVE_JOURNAL_OTHERS, "The file %s is a save journal that another user could have written: it belongs to the "
+                              "user %s, not to you. Nothing was changed on its word, and it is left as it is. This "
+                              "configuration cannot be saved while it is there. If it is the journal of that user's "
+                              "save cut short, that user's next start of Tarvic on this configuration puts it back as "
+                              "it was before that save. Deleting the journal, or moving it out of the folder, loses "
+                              "that for good: the configuration stays as the save cut short left it, perhaps half "
+                              "saved."},
+    {IDS_SAVE_JOURNAL_FOLDER_OWNER, "The file %s is a save journal that another user could have written: its folder "
+                                    "%s belongs to the user %s, not to you. Nothing was changed on its word, and it "
+                                    "is left as it is. This configuration cannot be saved while it is there. If it is "
+                                    "the journal of that user's save cut short, that user's next start of Tarvic on "
+                                    "this configuration puts it back as it was before that save. Deleting the "
+                                    "journal, or moving it out of the folder, loses that for good: the configuration "
+                                    "stays as the save cut short left it, perhaps half saved."},
+    {IDS_SAVE_JOURNAL_EVERYONE, "The file %s is a save journal that another user could have written: every user of "
+                                "this computer can write %s. Nothing was changed on its word, and it is left as it "
+                                "is. This configuration cannot be saved while it is there. If it is the journal of "
+                                "your own save cut short, make %s writable by you alone (chmod go-w %s) and start "
+                                "Tarvic again: the start puts the configuration back as it was before that save. "
+                                "Deleting the journal, or moving it out of the folder, loses that for good: the "
+                                "configuration stays as the save cut short left it, perhaps half saved."},
+    {IDS_SAVE_JOURNAL_GROUP, "The file %s is a save journal that another user could have written: the group %s can "
+                             "write %s, and other accounts than yours are in it (%s). Nothing was changed on its "
+                             "word, and it is left as it is. This configuration cannot be saved while it is there. If "
+                             "it is the journal of your own save cut short, make %s writable by you alone (chmod go-w "
+                             "%s) and start Tarvic again: the start puts the configuration back as it was before that "
+                             "save. Deleting the journal, or moving it out of the folder, loses that for good: the "
+                             "configuration stays as the save cut short left it, perhaps half saved."},
+    {IDS_LIBRARY_FILE_KEPT, "The last save of %s was cut short, and %s of the device library has changed since "
+                            "that save wrote it (another configuration's save wrote it, or it was edited): it was "
+                            "left as it is, not put back as it was before that save."},
     {IDS_SAVE_JOURNAL_REMOVED, "%s was a link or another entry that is not the journal of a save: it was removed, and "
                                "what it pointed to was left untouched."},
     {IDS_LOG_LINK_REFUSED, "The log %s was a link or another entry that is no file: it was not followed. It was "
@@ -260,11 +286,44 @@ const ST_STRING_RESOURCE kFrench[] = {
                                "configuration ne peut pas être enregistrée tant qu'il est là : examinez-le, puis "
                                "supprimez-le ou déplacez-le hors du dossier."},
     {IDS_SAVE_JOURNAL_OTHERS, "Le fichier %s est un journal d'enregistrement qu'un autre utilisateur a pu écrire : il "
-                              "n'est pas à vous, ou d'autres utilisateurs peuvent écrire dans ce fichier ou dans son "
-                              "dossier %s. Rien n'a été modifié sur sa foi, et il est laissé tel quel. Cette "
-                              "configuration ne peut pas être enregistrée tant qu'il est là : s'il est le journal de "
-                              "votre propre enregistrement interrompu, rendez le dossier accessible en écriture à vous "
-                              "seul (chmod go-w) et relancez Tarvic ; sinon supprimez-le ou déplacez-le hors du dossier."},
+                              "appartient à l'utilisateur %s, pas à vous. Rien n'a été modifié sur sa foi, et il est "
+                              "laissé tel quel. Cette configuration ne peut pas être enregistrée tant qu'il est là. "
+                              "S'il est le journal d'un enregistrement interrompu de cet utilisateur, le prochain "
+                              "démarrage de Tarvic par cet utilisateur sur cette configuration la remet dans son état "
+                              "d'avant cet enregistrement. Supprimer le journal, ou le déplacer hors du dossier, perd "
+                              "cela pour de bon : la configuration reste telle que l'enregistrement interrompu l'a "
+                              "laissée, peut-être à moitié enregistrée."},
+    {IDS_SAVE_JOURNAL_FOLDER_OWNER, "Le fichier %s est un journal d'enregistrement qu'un autre utilisateur a pu "
+                                    "écrire : son dossier %s appartient à l'utilisateur %s, pas à vous. Rien n'a été "
+                                    "modifié sur sa foi, et il est laissé tel quel. Cette configuration ne peut pas "
+                                    "être enregistrée tant qu'il est là. S'il est le journal d'un enregistrement "
+                                    "interrompu de cet utilisateur, le prochain démarrage de Tarvic par cet "
+                                    "utilisateur sur cette configuration la remet dans son état d'avant cet "
+                                    "enregistrement. Supprimer le journal, ou le déplacer hors du dossier, perd cela "
+                                    "pour de bon : la configuration reste telle que l'enregistrement interrompu l'a "
+                                    "laissée, peut-être à moitié enregistrée."},
+    {IDS_SAVE_JOURNAL_EVERYONE, "Le fichier %s est un journal d'enregistrement qu'un autre utilisateur a pu écrire : "
+                                "tous les utilisateurs de cet ordinateur peuvent écrire dans %s. Rien n'a été modifié "
+                                "sur sa foi, et il est laissé tel quel. Cette configuration ne peut pas être "
+                                "enregistrée tant qu'il est là. S'il est le journal de votre propre enregistrement "
+                                "interrompu, rendez %s accessible en écriture à vous seul (chmod go-w %s) et relancez "
+                                "Tarvic : le démarrage remet la configuration dans son état d'avant cet "
+                                "enregistrement. Supprimer le journal, ou le déplacer hors du dossier, perd cela pour "
+                                "de bon : la configuration reste telle que l'enregistrement interrompu l'a laissée, "
+                                "peut-être à moitié enregistrée."},
+    {IDS_SAVE_JOURNAL_GROUP, "Le fichier %s est un journal d'enregistrement qu'un autre utilisateur a pu écrire : le "
+                             "groupe %s peut écrire dans %s, et d'autres comptes que le vôtre en font partie (%s). "
+                             "Rien n'a été modifié sur sa foi, et il est laissé tel quel. Cette configuration ne peut "
+                             "pas être enregistrée tant qu'il est là. S'il est le journal de votre propre "
+                             "enregistrement interrompu, rendez %s accessible en écriture à vous seul (chmod go-w %s) "
+                             "et relancez Tarvic : le démarrage remet la configuration dans son état d'avant cet "
+                             "enregistrement. Supprimer le journal, ou le déplacer hors du dossier, perd cela pour de "
+                             "bon : la configuration reste telle que l'enregistrement interrompu l'a laissée, "
+                             "peut-être à moitié enregistrée."},
+    {IDS_LIBRARY_FILE_KEPT, "Le dernier enregistrement de %s a été interrompu, et le fichier %s de la bibliothèque "
+                            "d'équipements a changé depuis que cet enregistrement l'a écrit (l'enregistrement d'une "
+                            "autre configuration l'a écrit, ou il a été modifié) : il a été laissé tel quel, sans être "
+                            "remis dans son état d'avant cet enregistrement."},
     {IDS_SAVE_JOURNAL_REMOVED, "%s était un lien ou une autre entrée qui n'est pas le journal d'un enregistrement : "
                                "il a été supprimé, et ce qu'il désignait n'a pas été modifié."},
     {IDS_LOG_LINK_REFUSED, "Le fichier journal %s était un lien ou une autre entrée qui n'est pas un fichier : "

@@ -17,7 +17,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 class ChannelDocumentTest : public PluginFixture
 {
@@ -247,6 +252,95 @@ TEST_F(ChannelDocumentTest, OpeningAfterASaveCutShortPutsTheOldFilesBackAndSaysS
     pDoc->OnCloseDocument();
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(Said(), 1);
+}
+
+// The journal of a save cut short in a folder its group can write (as a umask of 002 makes it): followed
+// when the group is the user's private group; refused, as an error naming who else could have written
+// it and what deleting it loses, when the group holds other accounts, when every user can write the
+// folder, or when the journal is another user's.
+TEST_F(ChannelDocumentTest, AJournalIsFollowedOrRefusedByWhoElseCouldHaveWrittenIt)
+{
+    const std::string strFolder = m_pApp->GetConfigDirectory();
+    const std::string strFile = strFolder + "/ConfTag1_0.Bin";
+    const std::string strJournal = strFolder + "/" + SAVE_JOURNAL_NAME;
+    const uid_t nMe = ::geteuid();
+    struct stat stFolder {};
+    ASSERT_EQ(::stat(strFolder.c_str(), &stFolder), 0);
+    const mode_t nMode = stFolder.st_mode & 07777;
+    auto group = [](const char* pszName, std::vector<std::pair<uid_t, std::string>> accounts) {
+        tarvic::SetGroupAccountsLookup([strName = std::string(pszName), accounts](gid_t) {
+            return tarvic::ST_GROUP_ACCOUNTS{strName, accounts};
+        });
+    };
+    struct ST_CASE {
+        const char* pszWhat;
+        std::function<void()> make;
+        std::string strSaid; // empty: the journal is followed
+        std::function<void()> undo;
+    } const cases[] = {
+        {"the user's private group", [&] { ::chmod(strFolder.c_str(), 0775); group("me", {{nMe, "me"}}); }, "", [] {}},
+        {"a group with another account", [&] { ::chmod(strFolder.c_str(), 0775); group("plc", {{nMe, "me"}, {nMe + 1, "alice"}}); },
+         "the group plc can write " + strFolder + ", and other accounts than yours are in it (alice).",
+         [&] { ::chmod(strFolder.c_str(), nMode); }},
+        {"every user", [&] { ::chmod(strFolder.c_str(), 0757); group("me", {{nMe, "me"}}); },
+         "every user of this computer can write " + strFolder + ".", [&] { ::chmod(strFolder.c_str(), nMode); }},
+        {"another user's journal", [&] { tarvic::SetJournalOwner(nMe + 1); }, "it belongs to the user ",
+         [] { tarvic::SetJournalOwner(static_cast<uid_t>(-1)); }},
+    };
+    for (const ST_CASE& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CTempDir::WriteText(strFile, "old");
+        {
+            // A save whose old files could not be put back leaves its journal, as a crash does.
+            tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP enOp, const std::string&) {
+                return enOp == tarvic::EN_FILE_OP::Restore ? EIO : 0;
+            });
+            CSaveTransaction save(strFolder);
+            CFile file(strFile.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
+            file.Write("new", 3);
+            file.Close();
+            save.SetFailed();
+            EXPECT_FALSE(save.Commit());
+            tarvic::SetFileFaultHook({});
+        }
+        ASSERT_TRUE(std::filesystem::exists(strJournal));
+        c.make();
+        const size_t nBefore = m_pApp->GetLogger().GetRecords().size();
+        CDocChan* pDoc = Open();
+        ASSERT_NE(pDoc, nullptr);
+        const auto& records = m_pApp->GetLogger().GetRecords();
+        if (c.strSaid.empty()) {
+            std::vector<std::string> said;
+            for (size_t i = nBefore; i < records.size(); ++i)
+                if (records[i].strText.Find("was cut short") >= 0 || records[i].strText.Find(strJournal.c_str()) >= 0)
+                    said.push_back(records[i].strText.str());
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(said[0].find("The last save of " + strFolder + " was cut short"), 0u) << said[0];
+            EXPECT_EQ(CTempDir::ReadText(strFile), "old");
+            EXPECT_FALSE(std::filesystem::exists(strJournal));
+        } else {
+            // The start names a journal once; a save it stops names it again, each time.
+            EXPECT_EQ(CTempDir::ReadText(strFile), "new");
+            pDoc->SetTagModified();
+            const size_t nBeforeSave = records.size();
+            EXPECT_FALSE(pDoc->DoSave(pDoc->GetPathName(), FALSE));
+            ASSERT_EQ(records.size(), nBeforeSave + 1);
+            const std::string strText = records.back().strText.str();
+            EXPECT_EQ(records.back().strLevel.str(), "Error        ");
+            EXPECT_EQ(strText.find("The file " + strJournal + " is a save journal that another user could have written: " + c.strSaid), 0u)
+                << strText;
+            EXPECT_NE(strText.find("Deleting the journal, or moving it out of the folder, loses that for good"), std::string::npos)
+                << strText;
+            EXPECT_EQ(CTempDir::ReadText(strFile), "new");
+            c.undo();
+            group("me", {{nMe, "me"}});
+            EXPECT_TRUE(tarvic::RecoverUnfinishedSave(strFolder).bComplete);
+            EXPECT_EQ(CTempDir::ReadText(strFile), "old");
+        }
+        pDoc->OnCloseDocument();
+        ::chmod(strFolder.c_str(), nMode);
+    }
+    tarvic::SetGroupAccountsLookup({});
 }
 
 // A journal no save of this folder wrote (a restored backup's, a copied

@@ -171,6 +171,17 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
     return ok;
 }
 
+// A save cut short left its files half written (its journal is there): a backup would keep them without the
+// journal that puts them right, as a copy would. Refused with the duplicate's words.
+bool LastSaveCutShort(const fs::path& folder, CString& strText)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder / SAVE_JOURNAL_NAME, ec)))
+        return false;
+    strText = GetConfigManagerApp().FormatString(IDS_COPY_SAVE_CUT, folder.c_str());
+    return true;
+}
+
 struct ST_BACKUP_RECORD
 {
     std::string strName;
@@ -327,6 +338,11 @@ BOOL BakupFile(const char* label, const char* backupPath, const char* sourceFold
         if (strLabel.size() > kMaxLabel)
             strLabel = kDefaultLabel;
         std::string strFailed;
+        CString strCut;
+        if (sourceFolder && LastSaveCutShort(sourceFolder, strCut)) {
+            SetConfigLastError(strCut);
+            return FALSE;
+        }
         if (!backupPath || !*backupPath || !sourceFolder ||
             !WriteBackup(backupPath, strLabel, sourceFolder, strFailed)) {
             SetConfigLastError(GetConfigManagerApp().FormatString(IDS_BACKUP_OPEN_FAILED, strFailed.c_str()));
@@ -360,8 +376,15 @@ BOOL BackupConfigChoice(const char* backupPath, const char* configName, INT* err
         } else if (strName.size() < kNameField && backupPath && *backupPath) {
             // Names compare without regard to case, as on the file system the format comes from.
             std::string strFolder = FindConfig(strRoot, strName);
-            ok = WriteBackup(backupPath, strName, fs::path(strRoot) / (strFolder.empty() ? strName : strFolder),
-                             strFailed);
+            const fs::path folder = fs::path(strRoot) / (strFolder.empty() ? strName : strFolder);
+            CString strCut;
+            if (LastSaveCutShort(folder, strCut)) {
+                AfxMessageBox(strCut, MB_OK, "Information");
+                SetConfigLastError(strCut);
+                rError = CONFIG_ERR_BACKUP_FILE;
+                return FALSE;
+            }
+            ok = WriteBackup(backupPath, strName, folder, strFailed);
         }
         if (!ok) {
             CString strText = GetConfigManagerApp().FormatString(IDS_BACKUP_OPEN_FAILED, strFailed.c_str());

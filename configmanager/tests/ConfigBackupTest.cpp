@@ -101,13 +101,43 @@ TEST_F(ConfigBackupTest, RoundTripUnderANewName)
     expected.erase("sub/");
     EXPECT_EQ(Files(m_pathRoot / "Restored"), expected); // the backup's "DescCnf.ini" included
     EXPECT_TRUE(m_boxes.empty());
-    // What a save cut short leaves (its journal, its temporaries) is not part of the configuration.
-    WriteFile(src / SAVE_JOURNAL_NAME, "tarvic save journal 2\n");
+    // A save's temporaries are not part of the configuration.
     WriteFile(src / (std::string("ConfTag1_0.Bin") + TEMP_FILE_MARK + "-old-1-0"), "old");
     ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 1);
     fs::remove_all(m_pathRoot / "Restored");
     ASSERT_EQ(RestoreConfigChoice(m_strBackup.c_str(), "Restored", &error), 1);
     EXPECT_EQ(Files(m_pathRoot / "Restored"), expected);
+}
+
+// A configuration whose last save was cut short (its journal is there) holds files half saved: a backup
+// of them, without the journal that puts them right, would restore a configuration half saved for good.
+// The backup is refused as a duplicate is, saying what to do first, and the earlier backup stays; once a
+// start dealt with the save, the backup is made.
+TEST_F(ConfigBackupTest, ABackupOfAConfigurationWhoseSaveWasCutShortIsRefused)
+{
+    fs::path src = MakeConfig("Conf1");
+    INT error = -1;
+    ASSERT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 1);
+    const std::string strEarlier = ReadFile(m_strBackup);
+    WriteFile(src / SAVE_JOURNAL_NAME, "tarvic save journal 4\n");
+    const std::string strSaid = "The configuration in " + src.string() + " was not copied: its last save was cut short";
+    EXPECT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 0);
+    EXPECT_EQ(error, CONFIG_ERR_BACKUP_FILE);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].find(strSaid), 0u) << m_boxes[0];
+    EXPECT_NE(m_boxes[0].find("Make it the active configuration and start Tarvic"), std::string::npos) << m_boxes[0];
+    char szLast[2048] = {};
+    ConfigManagerGetLastError(szLast, sizeof szLast);
+    EXPECT_EQ(std::string(szLast), m_boxes[0]);
+    // The backup of a folder named by its path too.
+    EXPECT_EQ(BakupFile("Conf1", m_strBackup.c_str(), src.c_str()), 0);
+    ConfigManagerGetLastError(szLast, sizeof szLast);
+    EXPECT_EQ(std::string(szLast).find(strSaid), 0u) << szLast;
+    EXPECT_EQ(ReadFile(m_strBackup), strEarlier);
+
+    fs::remove(src / SAVE_JOURNAL_NAME);
+    EXPECT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 1);
+    EXPECT_EQ(m_boxes.size(), 1u);
 }
 
 TEST_F(ConfigBackupTest, ContainerLayoutIsByteExact)

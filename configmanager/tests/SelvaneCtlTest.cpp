@@ -300,7 +300,8 @@ TEST_F(SelvaneCtlTest, DuplicateLeavesTemporariesOut)
 }
 
 // A configuration whose last save was cut short (its journal is there) holds files half saved: a duplicate
-// would keep them without the journal that puts them right. It is refused, saying what to do first.
+// or a backup would keep them without the journal that puts them right. Both are refused, saying what to
+// do first.
 TEST_F(SelvaneCtlTest, DuplicateRefusesAConfigurationWhoseSaveWasCutShort)
 {
     MakeSource("Source");
@@ -319,6 +320,12 @@ TEST_F(SelvaneCtlTest, DuplicateRefusesAConfigurationWhoseSaveWasCutShort)
                   std::string::npos) << out;
         EXPECT_NE(out.find("Make it the active configuration and start Tarvic"), std::string::npos) << out;
         EXPECT_EQ(Names(m_pathRoot), (std::set<std::string>{"Source"}));
+        const fs::path backup = m_pathDir / "source.apa";
+        std::string backedUp;
+        EXPECT_EQ(Run({"backup", "Source", backup.string()}, &backedUp), 1) << backedUp;
+        EXPECT_NE(backedUp.find("The configuration in " + folder.string() + " was not copied: its last save was cut short"),
+                  std::string::npos) << backedUp;
+        EXPECT_FALSE(fs::exists(backup));
     }
     // Once the start dealt with the save, the copy is made.
     fs::remove(folder / SAVE_JOURNAL_NAME);

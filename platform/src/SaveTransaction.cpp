@@ -14,8 +14,10 @@
 #include <fcntl.h>
 #include <csignal>
 #include <filesystem>
+#include <grp.h>
 #include <map>
 #include <mutex>
+#include <pwd.h>
 #include <set>
 #include <system_error>
 #include <sys/stat.h>
@@ -456,12 +458,16 @@ int OpenBelow(int fdRoot, const std::string& strRelative)
 // folder has others, a rename keeps them) and to the files the save made: recovery
 // removes or renames nothing that is not one of them. Device numbers are not kept:
 // they may change when the machine starts again, which is when a journal is read.
+// Last come the size and the modification time (ns) of the new file: a recovery puts
+// a library file back only while it is still the file the save wrote (another
+// configuration's save may have written it since). A file a save replaces twice
+// gets a second line, with what it holds then.
 std::string JournalLine(char cKind, const std::string& strRole, const std::string& strTarget, const std::string& strBackup,
-                        ino_t nRoot, ino_t nNew, ino_t nBackup)
+                        ino_t nRoot, ino_t nNew, ino_t nBackup, unsigned long long nNewSize, unsigned long long nNewTime)
 {
     std::string strLine(1, cKind);
-    auto id = [](ino_t n) { return n == 0 ? std::string() : std::to_string(static_cast<unsigned long long>(n)); };
-    for (const std::string& str : {strRole, strTarget, strBackup, id(nRoot), id(nNew), id(nBackup)})
+    auto id = [](unsigned long long n) { return n == 0 ? std::string() : std::to_string(n); };
+    for (const std::string& str : {strRole, strTarget, strBackup, id(nRoot), id(nNew), id(nBackup), id(nNewSize), id(nNewTime)})
         strLine += " " + std::to_string(str.size()) + ":" + str;
     return strLine + "\n";
 }
@@ -474,6 +480,9 @@ struct ST_JOURNAL_ENTRY {
     ino_t nRoot = 0;       // the role's folder when the save wrote the line
     ino_t nNew = 0;        // what the save put under the target's name (0: nothing)
     ino_t nBackup = 0;     // the old copy
+    bool bStamped = false; // the size and time of the new file are known (not in a journal of version 3)
+    unsigned long long nNewSize = 0;
+    unsigned long long nNewTime = 0;
 };
 
 struct ST_JOURNAL {
@@ -489,9 +498,11 @@ std::string OldCopyPart(const std::string& strToken)
     return std::string(TEMP_FILE_MARK) + "-old-" + strToken + "-";
 }
 
-// Version 3 binds its entries to the folders and files the save made; version 2
-// named them only, version 1 by absolute names: neither is followed.
-constexpr const char* JOURNAL_HEADER = "tarvic save journal 3\n";
+// Version 3 binds its entries to the folders and files the save made, version 4
+// also to the new files' sizes and times (a journal of version 3 is still
+// followed); version 2 named them only, version 1 by absolute names: neither is followed.
+constexpr const char* JOURNAL_HEADER = "tarvic save journal 4\n";
+constexpr const char* JOURNAL_HEADER_3 = "tarvic save journal 3\n";
 constexpr size_t MAX_JOURNAL_SIZE = 16 * 1024 * 1024;
 
 bool ParseField(const std::string& strData, size_t& nPos, std::string& strField)
@@ -513,18 +524,27 @@ bool ParseField(const std::string& strData, size_t& nPos, std::string& strField)
     return strField.find('\0') == std::string::npos;
 }
 
-// An identity field: decimal digits, or empty for none (0).
-bool ParseIdentity(const std::string& strData, size_t& nPos, ino_t& nId)
+// A number field: decimal digits, or empty for none (0).
+bool ParseNumber(const std::string& strData, size_t& nPos, unsigned long long& n)
 {
     std::string strField;
     if (!ParseField(strData, nPos, strField) || strField.size() > 20)
         return false;
-    unsigned long long n = 0;
+    n = 0;
     for (const char c : strField) {
         if (c < '0' || c > '9' || n > (~0ULL - 9) / 10)
             return false;
         n = n * 10 + static_cast<unsigned long long>(c - '0');
     }
+    return true;
+}
+
+// An identity field: a number an inode number holds.
+bool ParseIdentity(const std::string& strData, size_t& nPos, ino_t& nId)
+{
+    unsigned long long n = 0;
+    if (!ParseNumber(strData, nPos, n))
+        return false;
     nId = static_cast<ino_t>(n);
     return static_cast<unsigned long long>(nId) == n;
 }
@@ -584,9 +604,11 @@ bool IsSoundEntry(const ST_JOURNAL_ENTRY& entry)
 bool ParseJournal(const std::string& strData, ST_JOURNAL& journal)
 {
     const std::string strHeader = JOURNAL_HEADER;
+    const std::string strHeader3 = JOURNAL_HEADER_3;
+    const bool bStamped = strData.compare(0, strHeader.size(), strHeader) == 0;
     // A journal cut short before its header was synced holds no rename yet.
-    if (strData.compare(0, strHeader.size(), strHeader) != 0)
-        return strHeader.compare(0, strData.size(), strData) == 0;
+    if (!bStamped && strData.compare(0, strHeader3.size(), strHeader3) != 0)
+        return strHeader.compare(0, strData.size(), strData) == 0 || strHeader3.compare(0, strData.size(), strData) == 0;
     size_t nPos = strHeader.size();
     while (nPos < strData.size()) {
         if (journal.bCommitted)
@@ -619,12 +641,25 @@ bool ParseJournal(const std::string& strData, ST_JOURNAL& journal)
         if (!ParseField(strData, nPos, entry.strRole) || !ParseField(strData, nPos, entry.strTarget) ||
             !ParseField(strData, nPos, entry.strBackup) || !ParseIdentity(strData, nPos, entry.nRoot) ||
             !ParseIdentity(strData, nPos, entry.nNew) || !ParseIdentity(strData, nPos, entry.nBackup) ||
+            (bStamped && (!ParseNumber(strData, nPos, entry.nNewSize) || !ParseNumber(strData, nPos, entry.nNewTime))) ||
             nPos >= strData.size()) {
             // The last entry, cut short, announced a rename that never ran; a broken one before others is no journal of ours.
             return strData.find('\n', nStart) == std::string::npos;
         }
         if (strData[nPos++] != '\n' || !IsSoundEntry(entry))
             return false;
+        entry.bStamped = bStamped;
+        // A library file the save replaced again: what it holds now, with the old copy of the first time.
+        const auto itSame = std::find_if(journal.entries.begin(), journal.entries.end(), [&](const ST_JOURNAL_ENTRY& other) {
+            return entry.cKind == 'F' && !entry.strRole.empty() && other.cKind == 'F' && other.strRole == entry.strRole &&
+                   other.strTarget == entry.strTarget;
+        });
+        if (itSame != journal.entries.end()) {
+            if (itSame->strBackup != entry.strBackup || itSame->nBackup != entry.nBackup || itSame->nRoot != entry.nRoot)
+                return false;
+            *itSame = std::move(entry);
+            continue;
+        }
         (entry.cKind == 'T' ? journal.folders : journal.entries).push_back(std::move(entry));
     }
     return true;
@@ -638,6 +673,8 @@ struct ST_ENTRY_AT {
     bool bFolder = false;
     std::string strPath;       // the target's path, for messages and the hook
     std::string strBackupPath; // the old copy's, for the clean-ups of this process
+    // A library file changed since the save wrote it: left as it is, its old copy goes.
+    bool bLeave = false;
 };
 
 // The folders the entries lie in, opened once and closed together.
@@ -713,6 +750,11 @@ bool RestoreEntry(const ST_ENTRY_AT& entry)
     if (entry.fdFolder < 0)
         return true;
     const int fd = entry.fdFolder;
+    if (entry.bLeave) {
+        if (!entry.strBackup.empty())
+            ::unlinkat(fd, entry.strBackup.c_str(), 0);
+        return true;
+    }
     if (entry.strBackup.empty()) {
         // The save made it new: it goes.
         if (!ExistsAt(fd, entry.strName))
@@ -769,7 +811,8 @@ bool RestoreAll(const std::vector<ST_ENTRY_AT>& entries, int& nRestored, std::st
 {
     bool bOk = true;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        const bool bReplaced = it->fdFolder >= 0 && ExistsAt(it->fdFolder, it->strBackup.empty() ? it->strName : it->strBackup);
+        const bool bReplaced =
+            !it->bLeave && it->fdFolder >= 0 && ExistsAt(it->fdFolder, it->strBackup.empty() ? it->strName : it->strBackup);
         if (RestoreEntry(*it)) {
             nRestored += bReplaced ? 1 : 0;
             continue;
@@ -780,6 +823,44 @@ bool RestoreAll(const std::vector<ST_ENTRY_AT>& entries, int& nRestored, std::st
         bOk = false;
     }
     return SyncFolders(entries) && bOk;
+}
+
+// True when the contents of two files in a folder are the same bytes.
+bool SameContentsAt(int fdFolder, const std::string& strOne, const std::string& strOther)
+{
+    CFd one(::openat(fdFolder, strOne.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    CFd other(::openat(fdFolder, strOther.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat stOne {}, stOther {};
+    if (one.Get() < 0 || other.Get() < 0 || ::fstat(one.Get(), &stOne) != 0 || ::fstat(other.Get(), &stOther) != 0 ||
+        !S_ISREG(stOne.st_mode) || !S_ISREG(stOther.st_mode) || stOne.st_size != stOther.st_size)
+        return false;
+    char bufOne[16384], bufOther[16384];
+    for (off_t nAt = 0; nAt < stOne.st_size;) {
+        const ssize_t n = ::pread(one.Get(), bufOne, sizeof bufOne, nAt);
+        if (n <= 0 || ::pread(other.Get(), bufOther, static_cast<size_t>(n), nAt) != n ||
+            std::memcmp(bufOne, bufOther, static_cast<size_t>(n)) != 0)
+            return false;
+        nAt += n;
+    }
+    return true;
+}
+
+// What a target holds is what the save put there (the very file, unchanged), or still the
+// old file (the rename never ran): putting the old copy back then loses nothing written since.
+bool IsTheSavesFile(int fdFolder, const std::string& strName, const std::string& strBackup, const struct stat* pTarget,
+                    const ST_JOURNAL_ENTRY& entry)
+{
+    if (pTarget && pTarget->st_ino == entry.nBackup)
+        return true;
+    if (pTarget && pTarget->st_ino == entry.nNew) {
+        const unsigned long long nTime = static_cast<unsigned long long>(pTarget->st_mtim.tv_sec) * 1000000000ULL +
+                                         static_cast<unsigned long long>(pTarget->st_mtim.tv_nsec);
+        if (!entry.bStamped ||
+            (static_cast<unsigned long long>(pTarget->st_size) == entry.nNewSize && nTime == entry.nNewTime))
+            return true;
+    }
+    // An old copy made by copying (no hard link there) is another file with the same bytes.
+    return pTarget && SameContentsAt(fdFolder, strName, strBackup);
 }
 
 bool RemoveJournal(const std::string& strJournal)
@@ -1103,14 +1184,110 @@ uid_t BelievedOwner()
     return nOwner == static_cast<uid_t>(-1) ? ::geteuid() : nOwner;
 }
 
+std::mutex& AccountsLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
+}
+
+GroupAccountsLookup& AccountsLookup()
+{
+    static GroupAccountsLookup s_fnLookup;
+    return s_fnLookup;
+}
+
+std::string AccountName(uid_t nUid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd pw {};
+    struct passwd* pResult = nullptr;
+    if (::getpwuid_r(nUid, &pw, buffer.data(), buffer.size(), &pResult) == 0 && pResult)
+        return pw.pw_name;
+    return std::to_string(static_cast<unsigned long>(nUid));
+}
+
+// The group's listed members and every account whose primary group it is.
+ST_GROUP_ACCOUNTS SystemGroupAccounts(gid_t nGroup)
+{
+    ST_GROUP_ACCOUNTS group;
+    group.strName = std::to_string(static_cast<unsigned long>(nGroup));
+    std::vector<char> buffer(65536);
+    struct group gr {};
+    struct group* pGroup = nullptr;
+    if (::getgrgid_r(nGroup, &gr, buffer.data(), buffer.size(), &pGroup) == 0 && pGroup) {
+        group.strName = gr.gr_name;
+        for (char** ppszMember = gr.gr_mem; ppszMember && *ppszMember; ++ppszMember) {
+            std::vector<char> pwBuffer(16384);
+            struct passwd pw {};
+            struct passwd* pResult = nullptr;
+            const bool bKnown = ::getpwnam_r(*ppszMember, &pw, pwBuffer.data(), pwBuffer.size(), &pResult) == 0 && pResult;
+            group.accounts.emplace_back(bKnown ? pw.pw_uid : static_cast<uid_t>(-1), *ppszMember);
+        }
+    }
+    // The password entries are read as one walk: one walker at a time.
+    std::lock_guard<std::mutex> lock(AccountsLock());
+    ::setpwent();
+    while (const struct passwd* pPw = ::getpwent())
+        if (pPw->pw_gid == nGroup)
+            group.accounts.emplace_back(pPw->pw_uid, pPw->pw_name);
+    ::endpwent();
+    return group;
+}
+
+ST_GROUP_ACCOUNTS GroupAccounts(gid_t nGroup)
+{
+    GroupAccountsLookup fnLookup;
+    {
+        std::lock_guard<std::mutex> lock(AccountsLock());
+        fnLookup = AccountsLookup();
+    }
+    return fnLookup ? fnLookup(nGroup) : SystemGroupAccounts(nGroup);
+}
+
 // As ssh treats its keys: a journal someone else could have written or replaced is no
-// record of the user's own save, whatever it says (root may own the folder).
-bool OthersCouldWrite(const struct stat& stFolder, const struct stat& stJournal)
+// record of the user's own save, whatever it says (root may own the folder, and may write
+// anything anyway). A group is judged by who is in it: the user's private group, which a
+// umask of 002 lets write every folder the program makes, holds nobody else.
+ST_JOURNAL_WRITERS WritersOf(const std::string& strJournal, const struct stat& stJournal, const std::string& strFolder,
+                             const struct stat& stFolder)
 {
     const uid_t nOwner = BelievedOwner();
-    constexpr mode_t nOthers = S_IWGRP | S_IWOTH;
-    return stJournal.st_uid != nOwner || (stJournal.st_mode & nOthers) != 0 || (stFolder.st_mode & nOthers) != 0 ||
-           (stFolder.st_uid != nOwner && stFolder.st_uid != 0);
+    ST_JOURNAL_WRITERS writers;
+    if (stJournal.st_uid != nOwner) {
+        writers.enWho = EN_JOURNAL_WRITERS::OtherOwner;
+        writers.strPath = strJournal;
+        writers.strOwner = AccountName(stJournal.st_uid);
+        return writers;
+    }
+    if (stFolder.st_uid != nOwner && stFolder.st_uid != 0) {
+        writers.enWho = EN_JOURNAL_WRITERS::FolderOwner;
+        writers.strPath = strFolder;
+        writers.strOwner = AccountName(stFolder.st_uid);
+        return writers;
+    }
+    for (const auto& [pstrPath, pSt] : {std::pair{&strJournal, &stJournal}, std::pair{&strFolder, &stFolder}}) {
+        if ((pSt->st_mode & S_IWOTH) != 0) {
+            writers.enWho = EN_JOURNAL_WRITERS::Everyone;
+            writers.strPath = *pstrPath;
+            return writers;
+        }
+    }
+    for (const auto& [pstrPath, pSt] : {std::pair{&strJournal, &stJournal}, std::pair{&strFolder, &stFolder}}) {
+        if ((pSt->st_mode & S_IWGRP) == 0)
+            continue;
+        const ST_GROUP_ACCOUNTS group = GroupAccounts(pSt->st_gid);
+        for (const auto& [nUid, strName] : group.accounts)
+            if (nUid != nOwner && nUid != 0 &&
+                std::find(writers.others.begin(), writers.others.end(), strName) == writers.others.end())
+                writers.others.push_back(strName);
+        if (!writers.others.empty()) {
+            writers.enWho = EN_JOURNAL_WRITERS::SharedGroup;
+            writers.strPath = *pstrPath;
+            writers.strGroup = group.strName;
+            return writers;
+        }
+    }
+    return writers;
 }
 
 }
@@ -1120,12 +1297,26 @@ void SetJournalOwner(uid_t nOwner)
     JournalOwner().store(nOwner);
 }
 
-bool OthersCouldWriteJournal(const std::string& strJournal)
+GroupAccountsLookup SetGroupAccountsLookup(GroupAccountsLookup fnLookup)
+{
+    std::lock_guard<std::mutex> lock(AccountsLock());
+    std::swap(AccountsLookup(), fnLookup);
+    return fnLookup;
+}
+
+ST_JOURNAL_WRITERS JournalWriters(const std::string& strJournal)
 {
     const std::string strPath = Absolute(strJournal);
+    const std::string strFolder = FolderOf(strPath);
     struct stat stJournal {}, stFolder {};
-    return ::lstat(strPath.c_str(), &stJournal) == 0 && ::stat(FolderOf(strPath).c_str(), &stFolder) == 0 &&
-           OthersCouldWrite(stFolder, stJournal);
+    if (::lstat(strPath.c_str(), &stJournal) != 0 || ::stat(strFolder.c_str(), &stFolder) != 0)
+        return {};
+    return WritersOf(strPath, stJournal, strFolder, stFolder);
+}
+
+bool OthersCouldWriteJournal(const std::string& strJournal)
+{
+    return JournalWriters(strJournal).enWho != EN_JOURNAL_WRITERS::Own;
 }
 
 int RemoveStaleTempFiles(const std::string& strFolder)
@@ -1174,7 +1365,8 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
             return refuse();
         // Not read at all when another user could have written it.
         struct stat stFolder {};
-        if (::fstat(root.Get(), &stFolder) != 0 || OthersCouldWrite(stFolder, st)) {
+        if (::fstat(root.Get(), &stFolder) != 0 ||
+            WritersOf(strJournal, st, strFolder, stFolder).enWho != EN_JOURNAL_WRITERS::Own) {
             result.bOthersCouldWrite = true;
             return refuse();
         }
@@ -1233,22 +1425,30 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
         // What recovery would remove or rename is the very file or folder the save made or kept aside.
         bool bBackupThere = false;
         ino_t nTarget = 0;
+        struct stat stTarget {};
         for (const std::string* pstrName : {&at.strName, &at.strBackup}) {
             if (at.fdFolder < 0 || pstrName->empty() || ::fstatat(at.fdFolder, pstrName->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (at.bFolder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
                 bUnreachable = true;
-            if (pstrName == &at.strName)
+            if (pstrName == &at.strName) {
                 nTarget = st.st_ino;
-            else if (st.st_ino != entry.nBackup)
+                stTarget = st;
+            } else if (st.st_ino != entry.nBackup) {
                 bUnreachable = true;
-            else
+            } else {
                 bBackupThere = true;
+            }
         }
         // A target made new goes, and a folder gives way to its old copy: only when it is the save's.
         const bool bTargetGoes = at.strBackup.empty() || (at.bFolder && bBackupThere);
         if (nTarget != 0 && bTargetGoes && nTarget != entry.nNew)
             bUnreachable = true;
+        // A library file is shared by every configuration: one written since this save (by another
+        // configuration's) is newer than what this save's old copy would put back.
+        if (!entry.strRole.empty() && bBackupThere && !journal.bCommitted &&
+            !IsTheSavesFile(at.fdFolder, at.strName, at.strBackup, nTarget != 0 ? &stTarget : nullptr, entry))
+            at.bLeave = true;
         entries.push_back(std::move(at));
     }
     for (const ST_JOURNAL_ENTRY& entry : journal.folders) {
@@ -1268,10 +1468,14 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
     }
 
     result.bCommitted = journal.bCommitted;
-    if (journal.bCommitted)
+    if (journal.bCommitted) {
         RemoveOldCopies(entries);
-    else
+    } else {
+        for (const ST_ENTRY_AT& at : entries)
+            if (at.bLeave)
+                result.leftChanged.push_back(at.strPath);
         result.bComplete = RestoreAll(entries, result.nRestored, result.strFailed);
+    }
     if (result.bComplete) {
         if (::unlinkat(root.Get(), SAVE_JOURNAL_NAME, 0) != 0 && errno != ENOENT) {
             result.bComplete = false;
@@ -1419,8 +1623,8 @@ bool CSaveTransaction::Record(const ST_REPLACED& replaced, char cKind)
     const ino_t nRoot = RootIdentity(strRole);
     if (nRoot == 0)
         return false;
-    const std::string strLine =
-        tarvic::JournalLine(cKind, strRole, strRelative, strBackup, nRoot, replaced.nNew, replaced.nBackup);
+    const std::string strLine = tarvic::JournalLine(cKind, strRole, strRelative, strBackup, nRoot, replaced.nNew,
+                                                    replaced.nBackup, replaced.nNewSize, replaced.nNewTime);
     if (!tarvic::WriteAllBytes(m_nJournal, strLine.data(), strLine.size(), m_strJournal))
         return false;
     m_nJournalSize += static_cast<off_t>(strLine.size());
@@ -1463,21 +1667,39 @@ BOOL CSaveTransaction::KeepOld(const std::string& strTargetIn, const std::string
     if (m_pOuter)
         return m_pOuter->KeepOld(strTargetIn, strNew);
     const std::string strTarget = tarvic::Absolute(strTargetIn);
-    for (const ST_REPLACED& replaced : m_replaced)
-        if (replaced.strTarget == strTarget)
-            return TRUE;
     // The new file is recorded by its identity: a recovery removes that file, no other under its name.
     // None (a removal): the old copy alone is named, what a recovery puts back.
-    const ino_t nNew = strNew.empty() ? 0 : IdentityOf(strNew);
+    struct stat stNew {};
+    const ino_t nNew = strNew.empty() || ::lstat(strNew.c_str(), &stNew) != 0 ? 0 : stNew.st_ino;
     if (nNew == 0 && !strNew.empty())
         return FALSE;
+    const unsigned long long nNewSize = nNew == 0 ? 0 : static_cast<unsigned long long>(stNew.st_size);
+    const unsigned long long nNewTime = nNew == 0 ? 0 : static_cast<unsigned long long>(stNew.st_mtim.tv_sec) * 1000000000ULL +
+                                                            static_cast<unsigned long long>(stNew.st_mtim.tv_nsec);
+    std::string strRelative;
+    for (ST_REPLACED& replaced : m_replaced) {
+        if (replaced.strTarget != strTarget)
+            continue;
+        // A library file replaced again: the journal names what it holds now (a recovery checks it).
+        if (nNew != 0 && !replaced.bFolder && !replaced.strBackup.empty() &&
+            !tarvic::Below(strTarget, m_strJournalFolder, strRelative)) {
+            ST_REPLACED again = replaced;
+            again.nNew = nNew;
+            again.nNewSize = nNewSize;
+            again.nNewTime = nNewTime;
+            if (!Record(again, 'F'))
+                return FALSE;
+            replaced = std::move(again);
+        }
+        return TRUE;
+    }
     struct stat st {};
     if (::lstat(strTarget.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return FALSE;
         if (strNew.empty())
             return TRUE; // nothing to remove, nothing to keep
-        ST_REPLACED replaced{strTarget, {}, false, nNew, 0};
+        ST_REPLACED replaced{strTarget, {}, false, nNew, 0, nNewSize, nNewTime};
         if (!Record(replaced, 'F'))
             return FALSE;
         m_replaced.push_back(std::move(replaced));
@@ -1489,7 +1711,7 @@ BOOL CSaveTransaction::KeepOld(const std::string& strTargetIn, const std::string
         if (!nErr && ::link(strTarget.c_str(), strBackup.c_str()) != 0)
             nErr = errno;
         if (!nErr || (nErr != EEXIST && tarvic::detail::CopyAside(strTarget, strBackup))) {
-            ST_REPLACED replaced{strTarget, strBackup, false, nNew, IdentityOf(strBackup)};
+            ST_REPLACED replaced{strTarget, strBackup, false, nNew, IdentityOf(strBackup), nNewSize, nNewTime};
             if (!Record(replaced, 'F')) {
                 const int nRecordErr = errno;
                 ::unlink(strBackup.c_str());

@@ -132,6 +132,20 @@ template <class F> bool KilledAt(int nKillAt, F&& body)
     return WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL;
 }
 
+// The saves here run in folders made under the umask: under 002 their group can write them. That group
+// is the user's alone, as a private group is, whatever accounts the machine running the tests has; the
+// test of who may have written a journal says each case itself.
+class CPrivateGroupEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        tarvic::SetGroupAccountsLookup([](gid_t) { return tarvic::ST_GROUP_ACCOUNTS{"me", {{::geteuid(), "me"}}}; });
+    }
+    void TearDown() override { tarvic::SetGroupAccountsLookup({}); }
+};
+[[maybe_unused]] const ::testing::Environment* const g_pPrivateGroup = ::testing::AddGlobalTestEnvironment(new CPrivateGroupEnvironment);
+
 mode_t ModeOf(const std::string& strPath)
 {
     struct stat st {};
@@ -589,10 +603,12 @@ TEST(SaveTransactionTest, ASaveNamesInTheLibraryOnlyTheCatalogueItReplaced)
 }
 
 // A journal another user could have written is refused whole, however sound it is
-// (as ssh refuses a key in a folder others can write): the journal of a save killed
-// half-way, in a folder the group or others may write, group-writable itself, or
-// not the user's own. Once the folder is the user's alone, the next start recovers it.
-TEST(SaveTransactionTest, AJournalAnotherUserCouldHaveWrittenIsRefused)
+// (as ssh refuses a key in a folder others can write), and the refusal says who:
+// the journal of a save killed half-way, not the user's own, in a folder others may
+// write, or writable by a group that holds other accounts. A folder the user's private
+// group may write (as a umask of 002 makes every folder) is the user's alone: its
+// journal is followed. Once a refused journal is the user's alone, the next start recovers it.
+TEST(SaveTransactionTest, AJournalIsBelievedOnlyWhenNoOtherAccountCouldHaveWrittenIt)
 {
     CTempDir dir;
     CLibraryRoot library(dir.File("library"));
@@ -600,46 +616,97 @@ TEST(SaveTransactionTest, AJournalAnotherUserCouldHaveWrittenIsRefused)
     ASSERT_GT(nAfter, 0);
     const std::string strConfig = dir.File("config");
     const std::string strJournal = strConfig + "/" + SAVE_JOURNAL_NAME;
+    const uid_t nMe = ::geteuid();
+    using Accounts = std::vector<std::pair<uid_t, std::string>>;
+    const Accounts own{{nMe, "me"}};
+    gid_t nAsked = 0;
+    auto group = [&](const char* pszName, Accounts accounts) {
+        tarvic::SetGroupAccountsLookup([&nAsked, strName = std::string(pszName), accounts](gid_t nGroup) {
+            nAsked = nGroup;
+            return tarvic::ST_GROUP_ACCOUNTS{strName, accounts};
+        });
+    };
+    auto chmodBits = [](const std::string& strPath, mode_t nSet, mode_t nClear) {
+        struct stat st {};
+        ::stat(strPath.c_str(), &st);
+        ::chmod(strPath.c_str(), ((st.st_mode & 07777) | nSet) & ~nClear);
+    };
+    using EN = tarvic::EN_JOURNAL_WRITERS;
     struct ST_CASE {
         const char* pszWhat;
         std::function<void()> make;
-        std::function<void()> undo;
-    } const cases[] = {
-        {"the folder writable by the group", [&] { ::chmod(strConfig.c_str(), 0775); }, [&] { ::chmod(strConfig.c_str(), 0755); }},
-        {"the folder writable by others", [&] { ::chmod(strConfig.c_str(), 0757); }, [&] { ::chmod(strConfig.c_str(), 0755); }},
-        {"the folder writable by all, sticky", [&] { ::chmod(strConfig.c_str(), 01777); }, [&] { ::chmod(strConfig.c_str(), 0755); }},
-        {"the journal writable by the group", [&] { ::chmod(strJournal.c_str(), 0620); }, [&] { ::chmod(strJournal.c_str(), 0600); }},
-        // Its owner another user than the one running: the effective user is named another.
-        {"another user's journal", [&] { tarvic::SetJournalOwner(::geteuid() + 1); },
-         [&] { tarvic::SetJournalOwner(static_cast<uid_t>(-1)); }},
+        EN enWho;
+        std::string strPath;              // what the others could write
+        std::vector<std::string> others;  // SharedGroup: who
+        std::function<void()> undo;       // makes it the user's alone
     };
+    std::vector<ST_CASE> cases = {
+        {"the folder 0775, the user's private group", [&] { ::chmod(strConfig.c_str(), 0775); group("me", own); },
+         EN::Own, {}, {}, {}},
+        {"the folder 0775, a group root and the user are in", [&] { ::chmod(strConfig.c_str(), 0775); group("wheel", {{0, "root"}, {nMe, "me"}}); },
+         EN::Own, {}, {}, {}},
+        {"the folder 0775, a group that lists another member", [&] { ::chmod(strConfig.c_str(), 0775); group("plc", {{nMe, "me"}, {nMe + 1, "alice"}}); },
+         EN::SharedGroup, strConfig, {"alice"}, [&] { group("me", own); }},
+        {"the folder 0775, another account's primary group", [&] { ::chmod(strConfig.c_str(), 0775); group("users", {{nMe + 2, "bob"}}); },
+         EN::SharedGroup, strConfig, {"bob"}, [&] { chmodBits(strConfig, 0, S_IWGRP); }},
+        {"the folder 0775, a group listing a name no account has", [&] { ::chmod(strConfig.c_str(), 0775); group("old", {{static_cast<uid_t>(-1), "gone"}}); },
+         EN::SharedGroup, strConfig, {"gone"}, [&] { chmodBits(strConfig, 0, S_IWGRP); }},
+        {"the journal writable by a shared group", [&] { ::chmod(strJournal.c_str(), 0620); group("plc", {{nMe + 1, "alice"}}); },
+         EN::SharedGroup, strJournal, {"alice"}, [&] { group("me", own); }},
+        {"the folder writable by others", [&] { chmodBits(strConfig, S_IWOTH, 0); group("me", own); },
+         EN::Everyone, strConfig, {}, [&] { chmodBits(strConfig, 0, S_IWOTH); }},
+        {"the folder writable by all, sticky", [&] { ::chmod(strConfig.c_str(), 01777); group("me", own); },
+         EN::Everyone, strConfig, {}, [&] { ::chmod(strConfig.c_str(), 0775); }},
+        // Its owner another user than the one running: the effective user is named another.
+        {"another user's journal", [&] { tarvic::SetJournalOwner(nMe + 1); },
+         EN::OtherOwner, strJournal, {}, [&] { tarvic::SetJournalOwner(static_cast<uid_t>(-1)); }},
+    };
+    // Only root can give the folder to another user.
+    if (nMe == 0)
+        cases.push_back({"the folder another user's", [&] { ASSERT_EQ(::chown(strConfig.c_str(), 65534, static_cast<gid_t>(-1)), 0); },
+                         EN::FolderOwner, strConfig, {}, [&] { ASSERT_EQ(::chown(strConfig.c_str(), 0, static_cast<gid_t>(-1)), 0); }});
+    const tarvic::GroupAccountsLookup fnBefore = tarvic::SetGroupAccountsLookup({});
     for (const ST_CASE& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         Put(dir.Path(), OLD_SET);
-        ::chmod(strConfig.c_str(), 0755);
+        group("me", own);
         ASSERT_TRUE(KilledAt(nAfter + 1, [&] { SaveEverything(dir); }));
         ASSERT_TRUE(std::filesystem::exists(strJournal));
-        EXPECT_FALSE(tarvic::OthersCouldWriteJournal(strJournal));
+        nAsked = 0;
         c.make();
         const Snapshot before = Take(dir.Path());
-        EXPECT_TRUE(tarvic::OthersCouldWriteJournal(strJournal));
-        const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(strConfig);
-        EXPECT_TRUE(recovery.bRefused);
-        EXPECT_TRUE(recovery.bOthersCouldWrite);
-        EXPECT_EQ(recovery.strJournal, strJournal);
-        EXPECT_EQ(Take(dir.Path()), before);
-        {
-            CSaveTransaction save(strConfig);
-            EXPECT_FALSE(save.CanBegin());
-            EXPECT_EQ(save.GetRefusedJournal(), strJournal);
+        const tarvic::ST_JOURNAL_WRITERS writers = tarvic::JournalWriters(strJournal);
+        EXPECT_EQ(writers.enWho, c.enWho);
+        EXPECT_EQ(writers.strPath, c.strPath);
+        EXPECT_EQ(writers.others, c.others);
+        if (c.enWho == EN::SharedGroup) {
+            struct stat st {};
+            ::stat(c.strPath.c_str(), &st);
+            EXPECT_EQ(nAsked, st.st_gid) << "the group asked about is the one that can write";
         }
-        EXPECT_EQ(Take(dir.Path()), before);
-        c.undo();
+        if (c.enWho == EN::OtherOwner || c.enWho == EN::FolderOwner)
+            EXPECT_FALSE(writers.strOwner.empty());
+        EXPECT_EQ(tarvic::OthersCouldWriteJournal(strJournal), c.enWho != EN::Own);
+        if (c.enWho != EN::Own) {
+            const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(strConfig);
+            EXPECT_TRUE(recovery.bRefused);
+            EXPECT_TRUE(recovery.bOthersCouldWrite);
+            EXPECT_EQ(recovery.strJournal, strJournal);
+            EXPECT_EQ(Take(dir.Path()), before);
+            {
+                CSaveTransaction save(strConfig);
+                EXPECT_FALSE(save.CanBegin());
+                EXPECT_EQ(save.GetRefusedJournal(), strJournal);
+            }
+            EXPECT_EQ(Take(dir.Path()), before);
+            c.undo();
+        }
         const tarvic::ST_SAVE_RECOVERY own = tarvic::RecoverUnfinishedSave(strConfig);
         EXPECT_FALSE(own.bRefused);
         EXPECT_TRUE(own.bComplete);
         EXPECT_EQ(Take(dir.Path()), OLD_SET);
     }
+    tarvic::SetGroupAccountsLookup(fnBefore);
 }
 
 // The journal of a save killed after it replaced the library's catalogue and made a
@@ -701,6 +768,110 @@ TEST(SaveTransactionTest, AnotherConfigurationsStartLeavesTheOldCopiesAJournalNe
         expected["other/"] = "";
         return expected;
     }());
+}
+
+namespace {
+
+// The journal as a program that wrote version 3 wrote it: no size nor time of the new files.
+void MakeVersion3(const std::string& strJournal)
+{
+    const std::string strData = CTempDir::ReadText(strJournal);
+    std::string strOut;
+    size_t nPos = 0;
+    while (nPos < strData.size()) {
+        size_t nEnd = strData.find('\n', nPos);
+        nEnd = nEnd == std::string::npos ? strData.size() : nEnd;
+        std::string strLine = strData.substr(nPos, nEnd - nPos);
+        if (strLine == "tarvic save journal 4") {
+            strLine = "tarvic save journal 3";
+        } else if (!strLine.empty() && (strLine[0] == 'F' || strLine[0] == 'D' || strLine[0] == 'T')) {
+            // Fields " <length>:<bytes>": the first six stay.
+            size_t nAt = 1;
+            for (int nField = 0; nField < 6; ++nField) {
+                const size_t nColon = strLine.find(':', nAt);
+                nAt = nColon + 1 + std::stoul(strLine.substr(nAt + 1, nColon - nAt - 1));
+            }
+            strLine.resize(nAt);
+        }
+        strOut += strLine + (nEnd < strData.size() ? "\n" : "");
+        nPos = nEnd + 1;
+    }
+    CTempDir::WriteText(strJournal, strOut);
+}
+
+} // namespace
+
+// Configuration A's save is killed once it replaced the library's catalogue; before A is opened
+// again, configuration B's save writes the catalogue (a device added to the library). A's recovery
+// puts A's files back but leaves the catalogue B wrote and names it; a catalogue still the one A's
+// save wrote, or the old one still, is put back. The catalogue rewritten in its own file (same
+// identity, other size and time) is changed too. A journal of version 3 is still followed.
+TEST(SaveTransactionTest, ARecoveryPutsALibraryFileBackOnlyWhileItIsTheOneTheCutSaveWrote)
+{
+    CTempDir dir;
+    CLibraryRoot library(dir.File("library"));
+    const int nAfter = OperationsUntilRenamed(dir, "/c.new");
+    ASSERT_GT(nAfter, 0);
+    const std::string strCatalogue = dir.File("library/catalogue.xml");
+    const std::string strJournal = dir.File(std::string("config/") + SAVE_JOURNAL_NAME);
+    auto otherSave = [&] {
+        std::filesystem::create_directories(dir.File("other"));
+        CSaveTransaction other(dir.File("other"));
+        WriteAtomic(strCatalogue, "catalogue with a device added");
+        ASSERT_TRUE(other.Commit());
+    };
+    auto inPlace = [&] {
+        const int fd = ::open(strCatalogue.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "edited by hand", 14), 14);
+        ::close(fd);
+    };
+    struct ST_CASE {
+        const char* pszWhat;
+        std::function<void()> after; // between the kill and the next start of A
+        bool bVersion3;
+        const char* pszCatalogue;    // what the library holds after A's recovery
+    } const cases[] = {
+        {"nothing else ran", [] {}, false, "old catalogue"},
+        {"B's save wrote the catalogue", otherSave, false, "catalogue with a device added"},
+        {"the catalogue rewritten in its own file", inPlace, false, "edited by hand"},
+        {"a journal of version 3, nothing else ran", [] {}, true, "old catalogue"},
+        {"a journal of version 3, B's save wrote the catalogue", otherSave, true, "catalogue with a device added"},
+    };
+    for (const ST_CASE& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        std::filesystem::remove_all(dir.File("other"));
+        Put(dir.Path(), OLD_SET);
+        ASSERT_TRUE(KilledAt(nAfter + 1, [&] { SaveEverything(dir); }));
+        ASSERT_EQ(CTempDir::ReadText(strCatalogue), "new catalogue");
+        if (c.bVersion3)
+            MakeVersion3(strJournal);
+        c.after();
+        const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("config"));
+        EXPECT_TRUE(recovery.bComplete);
+        EXPECT_FALSE(recovery.bRefused);
+        const bool bLeft = std::string(c.pszCatalogue) != "old catalogue";
+        EXPECT_EQ(recovery.leftChanged, bLeft ? std::vector<std::string>{strCatalogue} : std::vector<std::string>{});
+        Snapshot expected = OLD_SET;
+        expected["library/catalogue.xml"] = c.pszCatalogue;
+        if (std::filesystem::exists(dir.File("other")))
+            expected["other/"] = "";
+        EXPECT_EQ(Take(dir.Path()), expected) << "A's files old, the catalogue as B left it, no old copy left";
+    }
+
+    // The catalogue replaced twice by one save: the journal follows it to its last contents.
+    Put(dir.Path(), OLD_SET);
+    ASSERT_TRUE(KilledAt(1000000, [&] {
+        CSaveTransaction save(dir.File("config"));
+        WriteAtomic(dir.File("config/a.bin"), "new a");
+        WriteAtomic(strCatalogue, "new catalogue");
+        WriteAtomic(strCatalogue, "newer catalogue");
+        ::raise(SIGKILL);
+    }));
+    const tarvic::ST_SAVE_RECOVERY twice = tarvic::RecoverUnfinishedSave(dir.File("config"));
+    EXPECT_TRUE(twice.bComplete);
+    EXPECT_TRUE(twice.leftChanged.empty());
+    EXPECT_EQ(Take(dir.Path()), OLD_SET);
 }
 
 // A link under the journal's name is no record of a save: the link goes, what

@@ -16,7 +16,9 @@
 // In a folder registered by role a journal may name only the files a save writes
 // there (each with its old copy), as a forged journal could name any file of it;
 // and a journal another user could have written (not the user's own, or in a
-// folder others can write) is not believed at all.
+// folder others can write) is not believed at all. A folder its group can write
+// is the user's alone when that group holds no other account (the user's private
+// group, as a umask of 002 gives every folder the program makes).
 // Temporaries carry TEMP_FILE_MARK in their names: a later start removes the
 // ones a crash left, and copies of a configuration leave them out.
 #pragma once
@@ -82,13 +84,40 @@ TARVIC_EXPORT bool SyncPath(const std::string& strPath);
 TARVIC_EXPORT void SetSaveRootFolder(const std::string& strRole, const std::string& strFolder,
                                      const std::vector<std::string>& files = {});
 
+// Who besides the user could have written a journal, judged by the accounts
+// (owners, groups and their members), not by the mode alone.
+enum class EN_JOURNAL_WRITERS {
+    Own,         // the user alone (and root): believed
+    OtherOwner,  // the journal is another user's
+    FolderOwner, // its folder is another user's (not root's)
+    Everyone,    // every user can write the journal or its folder
+    SharedGroup, // a group that holds other accounts than the user's can write the journal or its folder
+};
+struct ST_JOURNAL_WRITERS {
+    EN_JOURNAL_WRITERS enWho = EN_JOURNAL_WRITERS::Own;
+    std::string strPath;             // the journal or the folder the others could write
+    std::string strOwner;            // OtherOwner, FolderOwner: that user's name (or number)
+    std::string strGroup;            // SharedGroup: the group's name (or number)
+    std::vector<std::string> others; // SharedGroup: the other accounts in it
+};
+// Judges the journal strJournal (Own too when there is none to judge).
+TARVIC_EXPORT ST_JOURNAL_WRITERS JournalWriters(const std::string& strJournal);
 // True when another user than the one whose journals are believed could have
-// written the journal strJournal: it is not that user's, others (group or
-// other) can write it or its folder, or its folder is another user's (not root's).
+// written the journal strJournal (JournalWriters says who).
 TARVIC_EXPORT bool OthersCouldWriteJournal(const std::string& strJournal);
 // The user whose journals are believed: the effective user; a test names another
 // to see its own journals refused, (uid_t)-1 puts the effective user back.
 TARVIC_EXPORT void SetJournalOwner(uid_t nOwner);
+// What the account database says of a group: its name and every account in it, listed
+// as a member or having it as its primary group (uid, name; (uid_t)-1 for a listed
+// name no account has).
+struct ST_GROUP_ACCOUNTS {
+    std::string strName;
+    std::vector<std::pair<uid_t, std::string>> accounts;
+};
+using GroupAccountsLookup = std::function<ST_GROUP_ACCOUNTS(gid_t)>;
+// Installs the lookup (empty: the system's, getgrgid and the password entries) and returns the previous one.
+TARVIC_EXPORT GroupAccountsLookup SetGroupAccountsLookup(GroupAccountsLookup fnLookup);
 
 // The name a replacement of strFolder is built under before PutFolderInPlace.
 TARVIC_EXPORT std::string BuildingFolderName(const std::string& strFolder);
@@ -115,6 +144,9 @@ struct ST_SAVE_RECOVERY {
     std::string strJournal;
     // Folders under a temporary's name that no save made: they stop the saves that write that name.
     std::vector<std::string> foreignTemps;
+    // Files of the device library changed since the save wrote them (another configuration's save
+    // wrote them): left as they are, not put back as they were before the save.
+    std::vector<std::string> leftChanged;
 };
 // Puts back what a save cut short in strFolder had replaced, from its journal,
 // then removes the temporaries of every folder it wrote. A failed restore keeps
@@ -165,6 +197,8 @@ public:
         bool bFolder = false;
         ino_t nNew = 0;    // what takes the target's place (for a noted folder, the folder)
         ino_t nBackup = 0; // the old copy
+        unsigned long long nNewSize = 0; // the new file's size and modification time (ns)
+        unsigned long long nNewTime = 0;
     };
 
 private:

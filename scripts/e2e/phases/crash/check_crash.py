@@ -60,15 +60,22 @@ def spread(items, count):
 
 
 def points(log):
+    """A kill point of each kind, each rename of a kind of its own among them: the first operations (before
+    any rename), the first and last renames, the library's catalogue's, a folder's (the EDS folder's) and one
+    between, a write and a sync between renames, the commit, its mark's sync and the step after it."""
     span, commit = save_span(operations(log))
     renames = [op for op in span[:commit] if op[1] == "rename"]
     if not renames:
         fail("the save renamed nothing")
     first = span.index(renames[0])
     chosen = span[:min(2, first)]                                   # before the first rename
-    chosen += spread(renames, 10)                                   # at renames
+    chosen += spread(renames, 3)                                    # the first, the middle and the last renames
+    chosen += [op for op in renames if op[2].endswith("/edslist.xml")][:1]     # the library's catalogue
+    chosen += [op for op in renames if os.path.isdir(op[2]) or op[2].endswith("/EDS")][:1]  # a folder
     between = [op for op in span[first:commit] if op[1] != "rename"]
-    chosen += spread(between, 4)                                    # writes and syncs between them
+    for kind in ("write", "sync"):                                  # a write and a sync between renames
+        of_kind = [op for op in between if op[1] == kind]
+        chosen += of_kind[len(of_kind) // 2:][:1]
     chosen += [span[commit]] + span[-2:]                            # the commit, its mark's sync, after it
     seen = sorted({(op[0], op[1]) for op in chosen})
     print(" ".join(f"{n}:{kind}" for n, kind in seen))

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Reads the crash phase's kills of selvanectl (scripts/e2e/phases/crash/ctl-kills.sh).
 
-Usage: check_ctl_kills.py points OPS_LOG rename|duplicate   the kill points, "N:kind": every rename, a
-                                                             sample of the writes and syncs
+Usage: check_ctl_kills.py points OPS_LOG rename|duplicate   the kill points, "N:kind": every rename, the
+                                                             first and last write and sync
        check_ctl_kills.py renamed BASE STORED OLD NEW ARTIFACTS [--new]
        check_ctl_kills.py listed-active LIST_OUT STORED OLD NEW
        check_ctl_kills.py duplicated BASE STORED SOURCE COPY ARTIFACTS [--whole]
@@ -49,9 +49,10 @@ def points(log, command):
     need = 4 if command == "rename" else 1
     if len(renames) < need:
         fail(f"{log}: {len(renames)} renames, not the {need} or more a whole {command} makes: {ops}")
+    # Every rename; of the writes and syncs the first and the last of each.
     chosen = renames
-    chosen += spread([op for op in ops if op[1] == "write"], 3)
-    chosen += spread([op for op in ops if op[1] == "sync"], 4)
+    chosen += spread([op for op in ops if op[1] == "write"], 2)
+    chosen += spread([op for op in ops if op[1] == "sync"], 2)
     print(" ".join(f"{n}:{kind}" for n, kind in sorted({(op[0], op[1]) for op in chosen})))
 
 

@@ -10,7 +10,7 @@ Usage: check_others.py forge FOLDER LIBRARY   writes into FOLDER a save journal 
                                              each ROOT of FILE holds what FILE says; FOLDER's journal is
                                              there and named once in MESSAGES as an error, with the text of
                                              its refusal (ROUND content: no journal of a save; owner: one
-                                             another user could have written); each TARGET holds what it
+                                             another user could have written, saying who); each TARGET holds what it
                                              held, the LOG and the TRACE are files of one link: the one that
                                              was a hard link (the LOG in round content, the TRACE in round
                                              owner) begins with what its TARGET holds, its history kept, and
@@ -86,8 +86,14 @@ def verify(round_, file, messages, folder, log, log_target, trace, trace_target)
     said = [entry for entry in lines if str(journal) in entry and "journal" in entry]
     if len(said) != 1 or not said[0].startswith("0\t" + text):
         fail(f"{round_}: {messages}: {journal} is not named once, as an error saying \"{text}\": {said}")
-    if round_ == "owner" and "chmod go-w" not in said[0]:
-        fail(f"{round_}: the message does not say what to do: {said[0]}")
+    # Who could have written it: another user (the run is root's and the journal was given away), or
+    # every user (the folder writable by all): what to do, and what deleting the journal loses.
+    if round_ == "owner":
+        who = "it belongs to the user" if os.stat(journal).st_uid != os.geteuid() else "every user of this computer can write"
+        if who not in said[0] or "loses that for good" not in said[0]:
+            fail(f"{round_}: the message does not say who could have written it ({who}) and what deleting it loses: {said[0]}")
+        if who.startswith("every") and "chmod go-w" not in said[0]:
+            fail(f"{round_}: the message does not say what to do: {said[0]}")
     if any("was cut short" in entry for entry in lines):
         fail(f"{round_}: {messages}: a save was put back on the word of a planted journal")
     for target, content in ((log_target, NOTES), (trace_target, LIST)):

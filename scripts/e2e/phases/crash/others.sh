@@ -5,7 +5,8 @@
 # links to files of the user's, a hard link under one name and a symbolic link under the other, then the
 # other way round. Two starts: the first finds the journal well-formed but naming in the library what no
 # save of a configuration names (refused for what it says), the second finds it another user's (owned by
-# another user when the run is root's, else in a folder the group can write: refused for where it lies).
+# another user when the run is root's, else in a folder every user can write: refused for who could have
+# written it, the message saying so and what deleting the journal loses).
 # After each, check_others.py finds the library, the configuration and the linked-to files as they were,
 # the journal left and named once as an error with the text of its refusal, the log under a hard link
 # copied to a file of its own with its history (as after a snapshot by links) and the one under a
@@ -45,13 +46,13 @@ for round in content owner; do
     if [ "$(id -u)" = 0 ]; then
       chown 65534 "$saved/tarvic-save.tarvic-tmp-journal"
     else
-      chmod g+w "$saved"
+      chmod o+w "$saved"
     fi
   fi
   ctl activate "$config_name" > /dev/null || failed=1
   others_check keep "$out/$name/before.json" "$library" "$saved" || failed=1
   restart "$name" || failed=1
-  chmod g-w "$saved"
+  chmod o-w "$saved"
   shot=$(grep '^/.*\.png$' "$out/$name/restart.out" | tail -1) || true
   [ -z "$shot" ] || cp "$shot" "$out/$name/start.png"
   others_check verify "$round" "$out/$name/before.json" "$out/$name/messages.log" "$saved" \

@@ -2,8 +2,9 @@
 # (SIGKILL at its N-th write, sync or rename), TARVIC_TEST_FAIL_AT=N (that one fails) and
 # TARVIC_TEST_RESTORE_FAIL_FROM=K (a roll-back's renames fail from the K-th), and lists them all in
 # TARVIC_TEST_FILE_LOG. crash.e2e changes the module's address and saves; it runs once whole (the new set),
-# then killed at a sample of its operations of each kind (before the first rename, between renames, at the
-# commit, after it, during a roll-back); after each, a start of the program (picture mode) on that folder
+# then killed at a sample of its operations of each kind (before the first rename, at renames of each kind of
+# target, between renames, at the commit, after it, during a roll-back), every other kill under umask 002
+# (the folders group-writable) and the others under 022; after each, a start of the program (picture mode) on that folder
 # must leave the configuration, its EDS folder and the device library all old or all new, byte for byte,
 # with no temporary, and say when it put a save back. A SIGTERM during the save lets it finish and ends the
 # program without a question. A save killed and its configuration renamed before the next start comes
@@ -74,15 +75,27 @@ cp -a "$stored" "$E2E_WORK/crash-new"
 check() { python3 "$E2E_ROOT/scripts/e2e/phases/crash/check_crash.py" "$@"; }
 points=$(check points "$out/whole/ops.log") || exit 1
 echo "  kill points (operation:kind): $points"
+# Every other kill is played as a user whose umask is 002 plays it: the program made that user's folders and
+# files group-writable (the user's private group), and the start after the kill puts the save back all the
+# same; the others as a user whose umask is 022.
+mask=002
 for point in $points; do
   n=${point%%:*}
   said=()
   case "$point" in *:rename|*:commit) said=(--said) ;; esac
   restore_base
-  rc=$(crash_run "kill-$n" "$script" TARVIC_TEST_KILL_AT="$n" 2>/dev/null)
-  [ "$rc" -eq 137 ] || { echo "run-e2e: crash: not killed at operation $n (ended with $rc)" >&2; failed=1; continue; }
-  restart "kill-$n" || { failed=1; continue; }
-  check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/kill-$n" "${said[@]}" || failed=1
+  if [ "$mask" = 002 ]; then chmod -R g+w "$stored"; else chmod -R g-w "$stored"; fi
+  echo "  kill-$n: umask $mask"
+  rc=$(umask "$mask"; crash_run "kill-$n" "$script" TARVIC_TEST_KILL_AT="$n" 2>/dev/null)
+  if [ "$rc" -ne 137 ]; then
+    echo "run-e2e: crash: not killed at operation $n (ended with $rc)" >&2
+    failed=1
+  elif ! (umask "$mask"; restart "kill-$n"); then
+    failed=1
+  else
+    check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/kill-$n" "${said[@]}" || failed=1
+  fi
+  if [ "$mask" = 002 ]; then mask=022; else mask=002; fi
 done
 
 # The roll-back's own renames fail (from its second on), or it is killed at its second: the next start finishes it.
