@@ -4,7 +4,6 @@
 // the ticks that play the next steps inside it.
 #include "platform/ui/ScriptPlayer.h"
 
-#include "UserInput.h"
 #include "WndHook.h"
 
 #include "platform/DesktopOpen.h"
@@ -64,17 +63,6 @@ class QSpontaneKeyEvent
 public:
     static void SetSpontaneous(QEvent* pEvent) { pEvent->setSpontaneous(); }
 };
-
-namespace {
-// Delivers one of the player's mouse or key events as the user's (sendEvent takes the mark off).
-void SendAsUser(QObject* pTarget, QEvent* pEvent)
-{
-    const QEvent* pBefore = PlayedEvent();
-    PlayedEvent() = pEvent;
-    QApplication::sendEvent(pTarget, pEvent);
-    PlayedEvent() = pBefore;
-}
-} // namespace
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
@@ -385,16 +373,6 @@ public:
 
     void Start();
     void Tick();
-    // A window shown: the steps are tried at once, not at the next tick, so a step that waits for a
-    // window acts while it is up, even when it shows only for the short while its code lets events run
-    // (the start's library load behind its wait box).
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
-    {
-        if (pEvent->type() == QEvent::Show && pWatched->isWidgetType() && static_cast<QWidget*>(pWatched)->isWindow() &&
-            !m_bFinished)
-            QTimer::singleShot(0, this, [this] { Tick(); });
-        return false;
-    }
 
     std::vector<ST_SCRIPT_STEP> m_steps;
     ST_SCRIPT_OPTIONS m_options;
@@ -599,7 +577,6 @@ void CScriptPlayerImpl::Start()
         WriteLog("print " + strPath);
         return TRUE;
     });
-    qApp->installEventFilter(this);
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(m_options.nTickMs);
     QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { Tick(); });
@@ -917,7 +894,7 @@ void CScriptPlayerImpl::Mouse(QWidget* w, QPoint pt, QEvent::Type type, Qt::Mous
     QMouseEvent me(type, QPointF(pt), QPointF(target->window()->mapFromGlobal(target->mapToGlobal(pt))),
                    QPointF(target->mapToGlobal(pt)), button, buttons, ScriptedKeys().held);
     QSpontaneKeyEvent::SetSpontaneous(&me);
-    SendAsUser(target, &me);
+    QApplication::sendEvent(target, &me);
 }
 
 void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, bool bDouble)
@@ -945,7 +922,7 @@ void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, boo
         if (target) {
             QContextMenuEvent ce(QContextMenuEvent::Mouse, at, target->mapToGlobal(at), ScriptedKeys().held);
             QSpontaneKeyEvent::SetSpontaneous(&ce);
-            SendAsUser(target, &ce);
+            QApplication::sendEvent(target, &ce);
         }
     }
 }
@@ -990,14 +967,14 @@ void CScriptPlayerImpl::Key(QWidget* w, int nKey, Qt::KeyboardModifiers mods, co
         return;
     QKeyEvent press(QEvent::KeyPress, nKey, mods, text);
     QSpontaneKeyEvent::SetSpontaneous(&press);
-    SendAsUser(w, &press);
+    QApplication::sendEvent(w, &press);
     // The key goes up where the focus is then.
     QWidget* r = p ? p.data() : KeyTarget();
     if (!r)
         return;
     QKeyEvent release(QEvent::KeyRelease, nKey, mods, text);
     QSpontaneKeyEvent::SetSpontaneous(&release);
-    SendAsUser(r, &release);
+    QApplication::sendEvent(r, &release);
 }
 
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickItem(const ST_SCRIPT_STEP& step, Qt::MouseButton button,

@@ -160,14 +160,14 @@ protected:
     }
 
     // Plays the script to its end (or a failure) and keeps the player for its log.
-    void Play(const char* pszScript, int nLimitMs = 20000, int nTickMs = 10)
+    void Play(const char* pszScript, int nLimitMs = 20000)
     {
         std::vector<ST_SCRIPT_STEP> steps;
         CString strError;
         ASSERT_TRUE(CScriptPlayer::Parse(pszScript, steps, strError)) << strError.GetString();
         ST_SCRIPT_OPTIONS options;
         options.strOutDirectory = m_strOut;
-        options.nTickMs = nTickMs;
+        options.nTickMs = 10;
         options.bLogToStderr = false;
         options.onEnd = [](int, const CString&) {};
         m_pPlayer = std::make_unique<CScriptPlayer>(std::move(steps), std::move(options));
@@ -492,49 +492,15 @@ TEST_F(ScriptPlayerTest, GripDragsAnEdgeOrAHandleByTheOffset)
     Play("grip @Strip sideways 1 1\n");
     EXPECT_EQ(3, m_pPlayer->Result()) << m_pPlayer->Message().GetString();
     EXPECT_TRUE(pRecorder->m_presses.isEmpty());
-    // The script is done once its last step was tried, while a grip's moves still come one a turn: the
-    // step after the grip is tried only once the grip's release was played, so the sizes are read after it.
-    Play("grip @Strip right -30 4\ngrip @Handle middle 0 25\nwait @Handle\n");
+    Play("grip @Strip right -30 4\ngrip @Handle middle 0 25\n");
     EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    QTest::qWait(50);
     const QPoint from(150 + 39 - 2, 10 + 9); // QRect::center() rounds down
     EXPECT_EQ(QList<QPoint>({from}), pRecorder->m_presses);
     ASSERT_EQ(4, pRecorder->m_moves.size());
     EXPECT_EQ(from + QPoint(-30, 4), pRecorder->m_moves.back());
     EXPECT_EQ(QList<QPoint>({from + QPoint(-30, 4)}), pRecorder->m_releases);
     EXPECT_EQ(nUpper + 25, pSplitter->sizes().at(0));
-}
-
-// A window that shows only while a load lets the events run for a moment is seen, however seldom the
-// player's timer comes: the steps are tried as it is shown, and the click of the next step comes while
-// it is up.
-TEST_F(ScriptPlayerTest, StepsAreTriedAsAWindowIsShown)
-{
-    QWidget window;
-    auto* pLayout = new QVBoxLayout(&window);
-    auto* pButton = new QPushButton("Target", &window);
-    pLayout->addWidget(pButton);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QWidget busy;
-    busy.setObjectName("Busy");
-    busy.resize(60, 20);
-    int nClicks = 0;
-    bool bClickedWhileBusy = false;
-    QObject::connect(pButton, &QPushButton::clicked, [&] {
-        ++nClicks;
-        bClickedWhileBusy = busy.isVisible();
-    });
-    // The load: its busy window shows, the events run twice, and it goes, all in one turn of the loop.
-    QTimer::singleShot(1000, &window, [&] {
-        busy.show();
-        for (int i = 0; i < 2; ++i)
-            QCoreApplication::processEvents();
-        busy.hide();
-    });
-    Play("timeout 5\nwait @Busy\nclick Target\ngone @Busy\n", 20000, 300);
-    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
-    EXPECT_EQ(1, nClicks);
-    EXPECT_TRUE(bClickedWhileBusy);
 }
 
 namespace {
