@@ -492,9 +492,10 @@ TEST_F(ScriptPlayerTest, GripDragsAnEdgeOrAHandleByTheOffset)
     Play("grip @Strip sideways 1 1\n");
     EXPECT_EQ(3, m_pPlayer->Result()) << m_pPlayer->Message().GetString();
     EXPECT_TRUE(pRecorder->m_presses.isEmpty());
-    Play("grip @Strip right -30 4\ngrip @Handle middle 0 25\n");
+    // The script is done once its last step was tried, while a grip's moves still come one a turn: the
+    // step after the grip is tried only once the grip's release was played, so the sizes are read after it.
+    Play("grip @Strip right -30 4\ngrip @Handle middle 0 25\nwait @Handle\n");
     EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
-    QTest::qWait(50);
     const QPoint from(150 + 39 - 2, 10 + 9); // QRect::center() rounds down
     EXPECT_EQ(QList<QPoint>({from}), pRecorder->m_presses);
     ASSERT_EQ(4, pRecorder->m_moves.size());
