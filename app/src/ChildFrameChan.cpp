@@ -143,8 +143,8 @@ CTreeViewChan* CChildFrameChan::GetTreeView() const
 
 void CChildFrameChan::FitItemPanes()
 {
-    // A column the pane's edge cuts shows its head and cells cut: the panes end after the last column
-    // that fits whole beside a tree of a quarter of the window; the columns past it are scrolled to.
+    // A column the pane's edge cuts shows its head and cells cut: the panes end after the last column that
+    // fits whole in half the window (the tree keeps the room for its own texts); the others are scrolled to.
     const std::vector<int> sizes = m_wndSplitter.ColumnSizes();
     if (!m_nItemPanesShown || sizes.size() != 2)
         return;
@@ -173,7 +173,7 @@ void CChildFrameChan::FitItemPanes()
     QTreeWidget* pFirst = lists.front();
     const int nChrome = 2 * pFirst->frameWidth() + pFirst->verticalScrollBar()->sizeHint().width();
     const int nTotal = sizes[0] + sizes[1];
-    const int nRoom = nTotal - nTotal / 4 - nChrome;
+    const int nRoom = nTotal - nTotal / 2 - nChrome;
     int nWhole = widths.empty() ? 0 : widths.front();
     int nAll = 0;
     for (int w : widths) {
