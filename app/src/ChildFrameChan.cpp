@@ -5,7 +5,12 @@
 #include "MainFrame.h"
 #include "TreeViewChan.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QWidget>
+
+#include <algorithm>
 
 IMPLEMENT_DYNCREATE(CChildFrameChan, CMDIChildWnd)
 
@@ -106,6 +111,7 @@ void CChildFrameChan::ShowItemPanes()
         return;
     m_wndSplitter.ShowColumn();
     m_nItemPanesShown = 1;
+    FitItemPanes();
     if (auto* pFrame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
         pFrame->ShowItemToolBar(TRUE);
 }
@@ -133,4 +139,54 @@ CListViewTag* CChildFrameChan::GetLowerList() const
 CTreeViewChan* CChildFrameChan::GetTreeView() const
 {
     return dynamic_cast<CTreeViewChan*>(m_wndSplitter.GetPane(0, 0));
+}
+
+void CChildFrameChan::FitItemPanes()
+{
+    // A column the pane's edge cuts shows its head and cells cut: the panes end after the last column that
+    // fits whole in half the window (the tree keeps the room for its own texts); the others are scrolled to.
+    const std::vector<int> sizes = m_wndSplitter.ColumnSizes();
+    if (!m_nItemPanesShown || sizes.size() != 2)
+        return;
+    std::vector<QTreeWidget*> lists;
+    for (CListViewTag* pView : {GetUpperList(), GetLowerList()})
+        if (QTreeWidget* pList = pView ? pView->GetListCtrl().GetTreeWidget() : nullptr)
+            lists.push_back(pList);
+    if (lists.empty())
+        return;
+    // The same column ends at the same place in both lists; their scroll bars always take their room.
+    const int nColumns = lists.front()->header()->count();
+    std::vector<int> widths(static_cast<size_t>(nColumns), 0);
+    // The last column counts what it shows, not the rest of the list it was stretched to fill.
+    for (QTreeWidget* pList : lists) {
+        pList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        for (int c = 0; c < nColumns && c < pList->header()->count(); ++c) {
+            const int w = c + 1 < nColumns ? pList->header()->sectionSize(c)
+                                           : std::max(pList->header()->sectionSizeHint(c),
+                                                      static_cast<QAbstractItemView*>(pList)->sizeHintForColumn(c));
+            widths[static_cast<size_t>(c)] = std::max(widths[static_cast<size_t>(c)], w);
+        }
+    }
+    for (QTreeWidget* pList : lists)
+        for (int c = 0; c < nColumns && c < pList->header()->count(); ++c)
+            pList->header()->resizeSection(c, widths[static_cast<size_t>(c)]);
+    QTreeWidget* pFirst = lists.front();
+    const int nChrome = 2 * pFirst->frameWidth() + pFirst->verticalScrollBar()->sizeHint().width();
+    const int nTotal = sizes[0] + sizes[1];
+    const int nRoom = nTotal - nTotal / 2 - nChrome;
+    int nWhole = widths.empty() ? 0 : widths.front();
+    int nAll = 0;
+    for (int w : widths) {
+        nAll += w;
+        if (nAll <= nRoom)
+            nWhole = nAll;
+    }
+    const int nPane = std::min(nWhole + nChrome, nTotal);
+    m_wndSplitter.SetColumnSizes({nTotal - nPane, nPane});
+    // What the style gives the scroll bar beside the frame decides the viewport: match it exactly.
+    const int nViewport = pFirst->viewport()->width();
+    if (pFirst->isVisible() && nViewport > 0 && nViewport != nWhole) {
+        const int nFixed = std::clamp(nPane + nWhole - nViewport, 0, nTotal);
+        m_wndSplitter.SetColumnSizes({nTotal - nFixed, nFixed});
+    }
 }

@@ -13,6 +13,8 @@ class CSplitterColumnWnd : public CSplitterWnd
 public:
     void HideColumn(int nColumn);
     void ShowColumn();
+    std::vector<int> ColumnSizes() const { return GetSizes(); }
+    void SetColumnSizes(const std::vector<int>& sizes) { SetSizes(sizes); }
 
 private:
     int m_nHiddenCol = -1;
@@ -31,6 +33,8 @@ public:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     void ShowItemPanes();
     void HideItemPanes();
+    // The item lists' columns as wide in both lists, the item panes as wide as the whole columns that fit.
+    void FitItemPanes();
     BOOL ItemPanesShown() const { return m_nItemPanesShown; }
     CListViewTag* GetUpperList() const;
     CListViewTag* GetLowerList() const;

@@ -69,16 +69,18 @@ CResourceBundle& Bundle()
 }
 
 // The four templates; {n} stands for text n of the language's table below.
+// The items page's list shows its three number columns and the name column's head side by side (the French
+// heads are the widest).
 const char kTemplates[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dialogs": [
- {"id": 102, "title": "", "size": [350, 196], "font": {"face": "MS Sans Serif", "size": 8},
+ {"id": 102, "title": "", "size": [420, 196], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_CHILD", "WS_CAPTION", "DS_SETFONT"],
   "controls": [
-   {"id": 1000, "class": "SysListView32", "text": "", "style": ["LVS_REPORT", "LVS_SHOWSELALWAYS", "WS_BORDER", "WS_TABSTOP"], "rect": [6, 6, 220, 184]},
-   {"id": 1001, "class": "BUTTON", "text": "{0}", "style": ["WS_TABSTOP"], "rect": [234, 6, 90, 14]},
-   {"id": 1004, "class": "BUTTON", "text": "{1}", "style": ["WS_TABSTOP"], "rect": [234, 24, 90, 14]},
-   {"id": -1, "class": "STATIC", "text": "{2}", "style": [], "rect": [234, 46, 90, 8]},
-   {"id": 1005, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [234, 56, 90, 12]},
-   {"id": 1006, "class": "STATIC", "text": "", "style": [], "rect": [234, 80, 112, 100]}]},
+   {"id": 1000, "class": "SysListView32", "text": "", "style": ["LVS_REPORT", "LVS_SHOWSELALWAYS", "WS_BORDER", "WS_TABSTOP"], "rect": [6, 6, 290, 184]},
+   {"id": 1001, "class": "BUTTON", "text": "{0}", "style": ["WS_TABSTOP"], "rect": [304, 6, 90, 14]},
+   {"id": 1004, "class": "BUTTON", "text": "{1}", "style": ["WS_TABSTOP"], "rect": [304, 24, 90, 14]},
+   {"id": -1, "class": "STATIC", "text": "{2}", "style": [], "rect": [304, 46, 112, 8]},
+   {"id": 1005, "class": "EDIT", "text": "", "style": ["ES_AUTOHSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [304, 56, 90, 12]},
+   {"id": 1006, "class": "STATIC", "text": "", "style": [], "rect": [304, 80, 112, 100]}]},
  {"id": 238, "title": "{3}", "size": [206, 62], "font": {"face": "MS Sans Serif", "size": 8},
   "style": ["WS_POPUP", "WS_CAPTION", "WS_SYSMENU", "DS_MODALFRAME", "DS_SETFONT"],
   "controls": [

@@ -220,6 +220,8 @@ void CListViewTag::ResizeColumns()
         if (list.GetColumnWidth(c) < 10)
             list.SetColumnWidth(c, 10);
     }
+    if (auto* pChild = dynamic_cast<CChildFrameChan*>(GetParentFrame()))
+        pChild->FitItemPanes();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Resource.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/TreeCtrl.h"
 #include "tarvic/TempDir.h"
 
@@ -494,3 +495,31 @@ TEST_F(ItemSheetsTest, FrenchTexts)
 }
 
 } // namespace
+
+// Every page's list shows its heads and cells whole (its number columns as wide as their heads, the
+// name column's head beside them), with a defined item on the discrete page, in both languages.
+TEST_F(ItemSheetsTest, EveryPagesTextsShowWhole)
+{
+    CTagTopic* pTopic = Topic(16, 0);
+    pTopic->m_items.push_back(Item("Flags", 0, 8, 0, 2, 3));
+    pTopic->m_items.push_back(Item("PlugBit", 0, 0, 0, 1, 1, 1));
+    for (EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        SCOPED_TRACE(enLanguage == LANGUAGE_FRENCH ? "French" : "English");
+        SetResourceLanguage(enLanguage);
+        std::vector<std::string> cut;
+        OnModal<CItemAddProp>([&](CItemAddProp& sheet) {
+            for (int i = sheet.GetPageCount() - 1; i >= 0; --i) {
+                sheet.SetActivePage(i);
+                QApplication::processEvents();
+                for (const std::string& str : CutTextsOfWindow(*sheet.GetSafeHwnd()))
+                    cut.push_back(str);
+            }
+            Shot(&sheet, enLanguage == LANGUAGE_FRENCH ? "item_page_whole_fr.png" : "item_page_whole.png");
+            sheet.SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        EXPECT_EQ(RunItemAddSheet(&m_db, Equipment(), pTopic, nullptr), IDCANCEL);
+        EXPECT_EQ(cut, std::vector<std::string>{});
+    }
+    SetResourceLanguage(LANGUAGE_ENGLISH);
+    LoadItemDialogTemplates();
+}

@@ -14,13 +14,17 @@
 #include "TagDatabase.h"
 #include "TagSheet.h"
 #include "TreeViewChan.h"
+#include "platform/ui/DrawnTexts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstring>
+#include <string>
+#include <vector>
 #include <functional>
 
 namespace {
@@ -123,6 +127,42 @@ TEST_F(ItemSheetsViewTest, AddItemsAndPropertiesFromTheItemList)
     pUpper->ShowProperties();
     EXPECT_EQ(strOffset, "5");
     EXPECT_EQ(list.GetItemText(nRow, 0), "V5b");
+}
+
+// The item lists show their heads and cells whole at any width of the window: the panes end after the
+// last column that fits beside the tree, the columns past it are scrolled to.
+TEST_F(ItemSheetsViewTest, TheItemListsShowTheirColumnsWhole)
+{
+    ASSERT_NE(Child(), nullptr);
+    CTagDatabase* pBase = Doc()->GetTagDatabase();
+    CTreeCtrl& tree = Child()->GetTreeView()->GetTreeCtrl();
+    HTREEITEM hDevice = tree.InsertItem("plug-in device", TVI_ROOT);
+    tree.SetItemData(hDevice, 4242);
+    const auto h = reinterpret_cast<TAG_EQUIP_HANDLE>(hDevice);
+    pBase->ModuleBegin(h, 1, -1, 1, 0);
+    pBase->AddTopic("Block", 0, "K1", 16, 0);
+    pBase->ModuleEnd();
+    pBase->EnableItems();
+    CTagItem bit{};
+    std::strcpy(bit.m_szName, "Bit");
+    bit.m_enCategory = 1;
+    bit.m_dwNbIfArray = 1;
+    ASSERT_EQ(pBase->InsertItem(&bit, "K1"), TAG_INSERT_OK);
+    CTagEquipment* pEquipment = pBase->FindEquipment(h);
+    ASSERT_NE(pEquipment, nullptr);
+    QWidget* pMain = m_pApp->GetMainFrame()->GetSafeHwnd();
+    for (const int nWidth : {800, 1024, 1600}) {
+        SCOPED_TRACE(nWidth);
+        pMain->resize(nWidth, 760);
+        QApplication::processEvents();
+        tree.SelectItem(hDevice);
+        tree.SelectItem(pEquipment->m_topics.front()->m_hItem);
+        QApplication::processEvents();
+        ASSERT_TRUE(Child()->ItemPanesShown());
+        EXPECT_EQ(CutTextsOfWindow(*Child()->GetSafeHwnd()), std::vector<std::string>{});
+    }
+    QDir().mkpath(QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/gallery"));
+    pMain->grab().save(QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/gallery/item_lists_whole.png"));
 }
 
 } // namespace

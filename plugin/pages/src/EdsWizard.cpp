@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cctype>
@@ -991,6 +992,10 @@ BOOL CPageEDSAdded::OnSetActive()
             DescribeStatus(entry, nImage, strStatus, nKeep);
             const int nRow = m_list.InsertItem(m_list.GetItemCount(), NodeText(entry.pNode, EDS_DEVICE_PRODNAME), nImage);
             m_list.SetItemText(nRow, 1, strStatus);
+            // The status is a message, often longer than the list: its tip shows it whole.
+            if (QTreeWidget* pTree = m_list.GetTreeWidget())
+                if (QTreeWidgetItem* pItem = pTree->topLevelItem(nRow))
+                    pItem->setToolTip(1, QString::fromUtf8(strStatus.GetString()));
             const char* const kKeys[] = {EDS_DEVICE_MAJREV, EDS_DEVICE_MINREV, EDS_DEVICE_VENDNAME,
                 EDS_DEVICE_PRODTYPESTR, EDS_FILE_REVISION, EDS_FILE_DESCTEXT};
             for (int c = 0; c < 6; ++c)

@@ -44,12 +44,13 @@ BOOL IsConfigurationNode(CAppParamGroup* pNode)
     return hItem != nullptr && hItem != TVI_ROOT ? TRUE : FALSE;
 }
 
+// The ping list is as wide as its longest line in either language (a four-digit time, a three-digit TTL).
 const char kTemplate[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
-  "dialogs": [{"id": 11011, "title": "General", "size": [330, 250],
+  "dialogs": [{"id": 11011, "title": "General", "size": [372, 250],
     "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
     "controls": [
-      {"id": -1, "class": "BUTTON", "text": "Device Designation", "style": ["BS_GROUPBOX"], "rect": [7, 4, 316, 78]},
+      {"id": -1, "class": "BUTTON", "text": "Device Designation", "style": ["BS_GROUPBOX"], "rect": [7, 4, 358, 78]},
       {"id": -1, "class": "STATIC", "text": "Device Name :", "style": ["SS_LEFT"], "rect": [14, 17, 56, 8]},
       {"id": 11018, "class": "EDIT", "style": ["ES_AUTOHSCROLL", "WS_TABSTOP"], "exstyle": ["WS_EX_CLIENTEDGE"],
        "rect": [72, 15, 74, 12]},
@@ -60,22 +61,22 @@ const char kTemplate[] = R"json({
        "rect": [236, 16, 84, 10]},
       {"id": -1, "class": "STATIC", "text": "Comment :", "style": ["SS_LEFT"], "rect": [14, 34, 56, 8]},
       {"id": 11020, "class": "EDIT", "style": ["ES_AUTOHSCROLL", "WS_TABSTOP"], "exstyle": ["WS_EX_CLIENTEDGE"],
-       "rect": [72, 32, 248, 12]},
+       "rect": [72, 32, 290, 12]},
       {"id": 11022, "class": "BUTTON", "text": "Active Configuration", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"],
        "rect": [14, 50, 90, 10]},
       {"id": 11159, "class": "BUTTON", "text": "Change EDS File", "style": ["BS_PUSHBUTTON", "NOT WS_VISIBLE",
-       "WS_TABSTOP"], "rect": [240, 62, 80, 14]},
+       "WS_TABSTOP"], "rect": [282, 62, 80, 14]},
       {"id": 13605, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS",
-       "WS_BORDER", "WS_TABSTOP"], "rect": [7, 86, 316, 70]},
+       "WS_BORDER", "WS_TABSTOP"], "rect": [7, 86, 358, 70]},
       {"id": 13515, "class": "EDIT", "style": ["ES_MULTILINE", "ES_READONLY"], "exstyle": ["WS_EX_CLIENTEDGE"],
-       "rect": [7, 158, 316, 16]},
+       "rect": [7, 158, 358, 16]},
       {"id": 11121, "class": "BUTTON", "text": "Ping", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [7, 180, 50, 14]},
       {"id": 11119, "class": "BUTTON", "text": "Loop", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"], "rect": [7, 198, 50, 10]},
       {"id": 11120, "class": "BUTTON", "text": "Stop on Error", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"],
        "rect": [7, 212, 72, 10]},
       {"id": 11174, "class": "BUTTON", "text": "Clear", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [7, 228, 50, 14]},
       {"id": 11118, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_NOSORTHEADER", "WS_BORDER", "WS_TABSTOP"],
-       "rect": [82, 180, 241, 64]}
+       "rect": [82, 180, 283, 64]}
     ]}]
 })json";
 

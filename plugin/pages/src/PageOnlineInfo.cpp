@@ -71,25 +71,26 @@ void EnsureInfoTemplate()
     tpl.nID = P::IDD;
     tpl.strTitle = text(IDS_INFO_PAGE_TITLE);
     tpl.dwStyle = WS_CHILD | DS_SETFONT;
-    tpl.cx = 392;
+    tpl.cx = 432;
     tpl.cy = 299;
     tpl.strFontFace = "MS Sans Serif";
     tpl.nFontSize = 8;
     // The buttons take the module's longer texts ("Get Informations from Module", in French too) on one line;
-    // the list shows its names, values and units side by side (an Ethernet link's are the widest).
+    // the list shows its names, values and units side by side (an Ethernet link's, and the identity's longest
+    // extended status beside its longest name, are the widest).
     tpl.items = {
-        {P::IDC_LIST, WC_LISTVIEW, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, 8, 8, 253,
+        {P::IDC_LIST, WC_LISTVIEW, "", WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL, 0, 8, 8, 293,
          233},
-        {P::IDC_REFRESH, "BUTTON", text(IDS_INFO_REFRESH), WS_VISIBLE | WS_TABSTOP, 0, 267, 29, 120, 20},
-        {P::IDC_IDENTITY, "BUTTON", text(IDS_INFO_IDENTITY), WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 272, 90,
+        {P::IDC_REFRESH, "BUTTON", text(IDS_INFO_REFRESH), WS_VISIBLE | WS_TABSTOP, 0, 307, 29, 120, 20},
+        {P::IDC_IDENTITY, "BUTTON", text(IDS_INFO_IDENTITY), WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 312, 90,
          110, 10},
-        {P::IDC_MANAGER, "BUTTON", text(IDS_INFO_MANAGER), BS_AUTORADIOBUTTON, 0, 272, 108, 110, 10},
-        {P::IDC_TCPIP, "BUTTON", text(IDS_INFO_TCPIP), BS_AUTORADIOBUTTON, 0, 272, 126, 110, 10},
-        {P::IDC_ETHERNET, "BUTTON", text(IDS_INFO_ETHERNET), BS_AUTORADIOBUTTON, 0, 272, 144, 110, 10},
-        {P::IDC_OBJECT_GROUP, "BUTTON", text(IDS_INFO_OBJECT), BS_GROUPBOX, 0, 266, 75, 121, 88},
-        {P::IDC_RESET, "BUTTON", text(IDS_INFO_RESET), WS_VISIBLE | WS_TABSTOP, 0, 267, 193, 120, 20},
-        {P::IDC_DESCRIPTION_GROUP, "BUTTON", text(IDS_INFO_DESCRIPTION), WS_VISIBLE | BS_GROUPBOX, 0, 7, 246, 379, 45},
-        {P::IDC_DESCRIPTION, "EDIT", "", WS_VISIBLE | ES_READONLY | ES_MULTILINE, 0, 12, 256, 370, 28},
+        {P::IDC_MANAGER, "BUTTON", text(IDS_INFO_MANAGER), BS_AUTORADIOBUTTON, 0, 312, 108, 110, 10},
+        {P::IDC_TCPIP, "BUTTON", text(IDS_INFO_TCPIP), BS_AUTORADIOBUTTON, 0, 312, 126, 110, 10},
+        {P::IDC_ETHERNET, "BUTTON", text(IDS_INFO_ETHERNET), BS_AUTORADIOBUTTON, 0, 312, 144, 110, 10},
+        {P::IDC_OBJECT_GROUP, "BUTTON", text(IDS_INFO_OBJECT), BS_GROUPBOX, 0, 306, 75, 121, 88},
+        {P::IDC_RESET, "BUTTON", text(IDS_INFO_RESET), WS_VISIBLE | WS_TABSTOP, 0, 307, 193, 120, 20},
+        {P::IDC_DESCRIPTION_GROUP, "BUTTON", text(IDS_INFO_DESCRIPTION), WS_VISIBLE | BS_GROUPBOX, 0, 7, 246, 419, 45},
+        {P::IDC_DESCRIPTION, "EDIT", "", WS_VISIBLE | ES_READONLY | ES_MULTILINE, 0, 12, 256, 410, 28},
     };
     CDialogTemplates::Register(tpl);
 }

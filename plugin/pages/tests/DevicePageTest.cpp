@@ -12,6 +12,7 @@
 
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/DrawnTexts.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -279,7 +280,7 @@ TEST_F(DevicePageTest, LoopWithStopOnErrorStopsAtTheFirstTimeOut)
     });
 }
 
-// In French the ping speaks French, its lines as its labels, and "Arrêt sur erreur" shows whole.
+// In French the ping speaks French, its lines as its labels, and "Arrêt sur erreur" and the lines show whole.
 TEST_F(DevicePageTest, InFrenchThePingSpeaksFrenchAndItsLabelsShowWhole)
 {
     m_bOnline = TRUE;
@@ -295,11 +296,13 @@ TEST_F(DevicePageTest, InFrenchThePingSpeaksFrenchAndItsLabelsShowWhole)
     });
     std::vector<std::string> lines;
     std::map<std::string, bool> whole;
+    std::vector<std::string> cut;
     Run([&](CPageDeviceGeneral& page) {
         for (int i = 0; i < 3; ++i)
             page.OnPing();
         QApplication::processEvents();
         lines = Lines(page);
+        cut = CutTextsOfWindow(*page.m_hWnd);
         for (QAbstractButton* pButton : page.m_hWnd->findChildren<QAbstractButton*>())
             if (pButton->isVisibleTo(page.m_hWnd))
                 whole[pButton->text().remove(QLatin1Char('&')).toStdString()] =
@@ -312,6 +315,7 @@ TEST_F(DevicePageTest, InFrenchThePingSpeaksFrenchAndItsLabelsShowWhole)
                                         "Essai 192.168.001.020 : Succès. 32 octets envoyés en 3 ms, TTL=64.",
                                         "Essai 192.168.001.020 : Equipement non trouvé. Temps dépassé."}),
               lines);
+    EXPECT_EQ(std::vector<std::string>{}, cut);
     for (const char* pszLabel : {"En boucle", "Arrêt sur erreur", "Effacer"}) {
         ASSERT_EQ(1u, whole.count(pszLabel)) << pszLabel;
         EXPECT_TRUE(whole[pszLabel]) << pszLabel << " is cut";

@@ -21,6 +21,7 @@
 #include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/DrawnTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -665,8 +666,12 @@ TEST_F(EdsWizardTest, AnAcceptedOtherProductOfTheSameIdentityReplacesTheFirst)
                 Click(sheet, ID_WIZNEXT);
                 // The list holds one row: the first file of a batch leaves it for the second.
                 ASSERT_EQ(1u, Rows(sheet, 0).size());
-                if (bToldInList)
+                if (bToldInList) {
                     EXPECT_EQ("Correctly added. " + strTold, Rows(sheet, 1)[0]);
+                    // Longer than the list: its tip shows it whole.
+                    EXPECT_EQ(std::vector<std::string>{}, CutTextsOfWindow(*sheet.m_hWnd));
+                    Shot(sheet, "eds-wizard-list-replaced");
+                }
                 Click(sheet, ID_WIZNEXT);
                 Click(sheet, ID_WIZFINISH);
             });

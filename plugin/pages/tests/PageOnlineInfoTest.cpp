@@ -296,13 +296,24 @@ TEST_F(CPageOnlineInfoTest, TheModulesTextsShowWhole)
         const EN_LANGUAGE enPrevious = GetResourceLanguage();
         SetResourceLanguage(enLanguage);
         CDialogTemplates::Remove(CPageOnlineInfo::IDD); // made again in the language
+        // The identity's extended status in each of its states: its longest value beside the longest name.
+        const auto measureStates = [this] {
+            Click(CPageOnlineInfo::IDC_IDENTITY);
+            for (int nState = 0; nState <= 8; ++nState) {
+                m_driver.identity.wStatus = static_cast<WORD>(nState << 4);
+                Click(CPageOnlineInfo::IDC_REFRESH);
+                EXPECT_EQ(std::vector<std::string>{}, CutTexts(m_pPage->GetSafeHwnd())) << "state " << nState;
+            }
+        };
         Open(pChannel.get(), CPageOnlineInfo::EN_KIND_MODULE);
         EXPECT_EQ(std::vector<std::string>{}, CutTexts(m_pPage->GetSafeHwnd()));
+        measureStates();
         Shot(m_host.m_hWnd, enLanguage == LANGUAGE_FRENCH ? "info-module-fr" : "info-module");
         m_pPage->DestroyWindow();
         m_pPage.reset();
         m_host.DestroyWindow();
         Open(m_pDevice.get(), CPageOnlineInfo::EN_KIND_DEVICE);
+        measureStates();
         for (int nObject : {CPageOnlineInfo::IDC_IDENTITY, CPageOnlineInfo::IDC_TCPIP, CPageOnlineInfo::IDC_ETHERNET}) {
             Click(nObject);
             Click(CPageOnlineInfo::IDC_REFRESH);
