@@ -101,11 +101,14 @@ def check_report(project, tool):
             fail("TPF_OUT.XML: %s is %r, CNFMAST.001 gives %r, not %r" % (name, report.get(name), saved[name], value))
     # The module's settings configure typed (none the board's default) and its address mode BOOTP, in the
     # host's copy of CNFMAST.001, its image and its listing, field by field.
-    module = dict(check_configure.MODULE, address_mode=BOOTP)
+    # An address the module takes by BOOTP is none the configuration gives it: the record and the image hold
+    # zero addresses, the listing the configured address alone.
+    module = dict(check_configure.MODULE, address="0.0.0.0", mask="0.0.0.0", gateway="0.0.0.0", address_mode=BOOTP)
     for line in master.mismatches(general, module, "the host's CNFMAST.001 general record"):
         fail(line)
     image.check_image(tool, fail, name="PLC1.BIN", network=module, snmp=check_configure.SNMP)
-    listing.check_tcpip(tool, general, fail, dict(check_configure.LISTED, **{"Address Mode": "BOOTP"}))
+    listed = {k: v for k, v in check_configure.LISTED.items() if k not in ("Gateway Address", "Subnet Mask")}
+    listing.check_tcpip(tool, general, fail, dict(listed, **{"Address Mode": "BOOTP"}))
 
 
 def check_host(work, local):

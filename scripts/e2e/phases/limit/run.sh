@@ -47,8 +47,9 @@ for entry in "${limits[@]}"; do
   cp -a "$out/E2E-saved" "$configuration"
   python3 "$E2E_ROOT/scripts/e2e/phases/limit/check_limit.py" "$out/$play.e2e" "$dir" || failed=1
 done
-# A connection limit other than 128 (thirteen over what the channel holds, not a multiple of 8), saved:
-# the health table that opens the input image takes ceil(limit / 8) bytes, and the module's general
+# A connection limit other than 128 (thirteen or more over what the channel holds, not a multiple of 8),
+# saved: the health table that opens the input image takes ceil(limit / 8) bytes, a whole number of the
+# PLC's 2-byte words (an odd count is refused, the XSY could not place the inputs), and the module's general
 # record, Dravo.XSY's module structure and every connection record follow it (check_limit_save.py,
 # field by field against the configuration as saved before).
 play=limit-save
@@ -56,7 +57,9 @@ dir="$E2E_ARTIFACTS/$play"
 mkdir -p "$dir"
 if count=$(set_key GEN_CURRENT_CONNECTIONS); then
   limit=$((count + 13))
-  [ $((limit % 8)) -ne 0 ] || limit=$((limit + 1))
+  while [ $((limit % 8)) -eq 0 ] || [ $(((limit + 7) / 8 % 2)) -ne 0 ] || [ $(((limit + 7) / 8)) -eq 16 ]; do
+    limit=$((limit + 1))
+  done
   rm -rf "$dir/before"
   cp -a "$configuration" "$dir/before"
   set_key GEN_MAX_CONNECTIONS "$limit" > /dev/null || failed=1
