@@ -24,7 +24,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QAbstractScrollArea>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -1027,8 +1029,15 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickColumn(const ST_SCRIPT_STEP& s
         m_strWhy = "no shown column \"" + strTitle + "\" in " + step.args[1];
         return TRY_PENDING;
     }
-    const QPoint at(pHeader->sectionViewportPosition(nSection) + pHeader->sectionSize(nSection) / 2,
-                    pHeader->viewport()->height() / 2);
+    QPoint at(pHeader->sectionViewportPosition(nSection) + pHeader->sectionSize(nSection) / 2,
+              pHeader->viewport()->height() / 2);
+    // A column scrolled out of the view is scrolled to first, as a user would.
+    if (!pHeader->viewport()->rect().contains(at)) {
+        if (auto* pArea = qobject_cast<QAbstractScrollArea*>(pHeader->parentWidget())) {
+            pArea->horizontalScrollBar()->setValue(pHeader->sectionPosition(nSection));
+            at.setX(pHeader->sectionViewportPosition(nSection) + pHeader->sectionSize(nSection) / 2);
+        }
+    }
     if (!pHeader->viewport()->rect().contains(at)) {
         m_strWhy = "column \"" + strTitle + "\" is not shown";
         return TRY_PENDING;
