@@ -376,12 +376,7 @@ void CConfigManagerDlg::OnDuplicate()
     std::string strPattern = FolderOf(strSource) + "/*.*";
     if (!CopyFolderFiles(strPattern.c_str(), FolderOf(strNew).c_str())) {
         // A source whose last save was cut short is refused with what to do first.
-        char szWhy[1024] = {};
-        ConfigManagerGetLastError(szWhy, sizeof szWhy);
-        if (*szWhy)
-            SelvaneMessageBoxText(szWhy);
-        else
-            SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
+        ReportLastFailure();
         return;
     }
     FillList(false);
@@ -389,8 +384,9 @@ void CConfigManagerDlg::OnDuplicate()
     m_bChanged = true;
 }
 
-// A rename a full disk stopped says so; any other failure keeps the bad-name box.
-void CConfigManagerDlg::ReportRenameFailure()
+// A copy or rename that said why it failed (a full disk, a cut save) says so; any other failure keeps the
+// bad-name box.
+void CConfigManagerDlg::ReportLastFailure()
 {
     char szWhy[1024] = {};
     ConfigManagerGetLastError(szWhy, sizeof szWhy);
@@ -422,7 +418,7 @@ void CConfigManagerDlg::OnRename()
     // The active one: "ConfigPath" receives the upper-cased name, following the folder as one step.
     const std::string strPointer = ToUpper(strNew);
     if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
-        ReportRenameFailure();
+        ReportLastFailure();
         return;
     }
     FillList(false);
@@ -462,7 +458,7 @@ BOOL CConfigManagerDlg::OnEndLabelEdit(NMLVDISPINFO* pInfo)
     const bool bWasActive = ToUpper(strOld) == ToUpper(m_strActiveAtFill);
     const std::string strPointer = ToUpper(strNew);
     if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
-        ReportRenameFailure();
+        ReportLastFailure();
         return FALSE;
     }
     FillList(false);

@@ -44,8 +44,8 @@ private:
     void OnSelectionChanged();
     void UpdateButtons();
     void Apply();
-    // The text of the last rename's failure (a full disk), else the bad-name box.
-    void ReportRenameFailure();
+    // The text of the last copy or rename failure (a full disk, a cut save), else the bad-name box.
+    void ReportLastFailure();
     void ShowContextMenu();
     BOOL OnEndLabelEdit(NMLVDISPINFO* pInfo);
     // The row whose text equals strName (exactly, or ignoring case); -1 when none.

@@ -125,25 +125,11 @@ inline std::vector<ST_MENU_TEXTS> ExistingMenuTexts()
     return menus;
 }
 
-// A menu as the window shows it: its actions, and the menus they open.
-inline void CollectMenus(const QMenu& menu, const CString& strName, std::vector<ST_MENU_TEXTS>& menus)
+// A menu or menu bar as the window shows it: its actions, and the menus they open.
+inline void CollectMenus(const QWidget& menu, const CString& strName, std::vector<ST_MENU_TEXTS>& menus)
 {
     ST_MENU_TEXTS own{strName, {}};
     for (QAction* pAction : menu.actions()) {
-        if (pAction->isSeparator() || !pAction->isVisible())
-            continue;
-        const CString strText(pAction->text().toUtf8().constData());
-        own.entries.push_back({EntryName(pAction->menu() != nullptr, pAction->data().toUInt()), strText});
-        if (const QMenu* pSub = pAction->menu())
-            CollectMenus(*pSub, strName + " > " + MenuTitle(strText), menus);
-    }
-    menus.push_back(own);
-}
-
-inline void CollectMenus(const QMenuBar& bar, const CString& strName, std::vector<ST_MENU_TEXTS>& menus)
-{
-    ST_MENU_TEXTS own{strName, {}};
-    for (QAction* pAction : bar.actions()) {
         if (pAction->isSeparator() || !pAction->isVisible())
             continue;
         const CString strText(pAction->text().toUtf8().constData());
