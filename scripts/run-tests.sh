@@ -4,9 +4,11 @@
 # coverage hooks, so the libFuzzer targets only need linking. Then:
 #  1. runs every GoogleTest program whole, its order shuffled (scripts/run-test-programs.sh; seed printed);
 #  2. runs under CTest, each in a process of its own, the tests that need one (label "own-process") and the
-#     tests that measure time (label "timing", alone);
-#  3. plays the end-to-end run (scripts/run-e2e.sh);
-#  4. links the libFuzzer targets and runs each for TARVIC_FUZZ_SECONDS (default 20) from its seed corpus.
+#     tests that measure time (label "timing", alone among the test programs);
+#  3. links the libFuzzer targets and runs each for TARVIC_FUZZ_SECONDS (default 20) from its seed corpus;
+#  4. plays the end-to-end run (scripts/run-e2e.sh) all along beside 1 to 3: it starts one program at a
+#     time and mostly keeps one core, so on few cores it would otherwise leave the others idle for its length.
+#     Its log is printed whole when it has ended.
 # Any failure, sanitizer report, leak or skipped test fails the run; a failing step does not stop the steps
 # after it (a build that fails does). The log ends with each step's wall time, then what failed, by name.
 # The tests run under the home of a user who has used the program (scripts/standin-home.sh), each test
@@ -102,6 +104,12 @@ standin_before=$(bash "$root/scripts/home-snapshot.sh" "$standin")
 standin_was=$standin_before
 step_done "home"
 
+# The end-to-end run, in the background from here; its output goes to its log.
+e2e_t0=$SECONDS
+"${as_user[@]}" bash "$root/scripts/run-e2e.sh" "$build" > "$build/e2e.log" 2>&1 &
+e2e_pid=$!
+trap 'kill "$e2e_pid" 2> /dev/null || true' EXIT
+
 set +e
 # Twice as many programs as cores: the network tests spend most of their time waiting for replies.
 "${as_user[@]}" bash "$root/scripts/run-test-programs.sh" "$build" $((jobs * 2))
@@ -138,15 +146,6 @@ if [ -n "$again" ]; then
 fi
 step_done tests
 
-set +e
-"${as_user[@]}" bash "$root/scripts/run-e2e.sh" "$build" 2>&1 | tee "$build/e2e.log"
-rc=${PIPESTATUS[0]}
-set -e
-if [ $rc -ne 0 ]; then
-  failed+=("end-to-end")
-  { echo "end-to-end phases that failed:"; grep -E '^== end-to-end: .* FAILED' "$build/e2e.log" | sed 's/^== end-to-end: /  /'; } >> "$summary"
-fi
-step_done end-to-end
 
 cmake --build "$build" -j "$jobs" --target tarvic_fuzzers 2>&1 | tee "$build/fuzz-build.log"
 build_warnings "$build/fuzz-build.log"
@@ -161,6 +160,19 @@ if [ $rc -ne 0 ]; then
   { echo "fuzz targets that failed:"; grep -E '^FAILED ' "$build/fuzz.log" | sed 's/^FAILED /  /'; } >> "$summary"
 fi
 step_done fuzzing
+
+set +e
+wait $e2e_pid
+rc=$?
+set -e
+cat "$build/e2e.log"
+if [ $rc -ne 0 ]; then
+  failed+=("end-to-end")
+  { echo "end-to-end phases that failed:"; grep -E '^== end-to-end: .* FAILED' "$build/e2e.log" | sed 's/^== end-to-end: /  /'; } >> "$summary"
+fi
+# The wait for its end after the steps above; its own length is printed beside.
+step_done "end-to-end"
+e2e_seconds=$((SECONDS - e2e_t0))
 
 # Nothing of the home the tests ran under was touched, nor the real user's files of the program.
 changes=$(bash "$root/scripts/home-snapshot.sh" --compare <(printf '%s\n' "$standin_before") \
@@ -185,6 +197,7 @@ fi
 echo
 echo "== steps (wall time, $jobs cores)"
 printf '  %s\n' "${steps[@]}"
+printf '  %-12s %6d s (beside whole runs, tests and fuzzing; its wait above)\n' "(end-to-end)" "$e2e_seconds"
 printf '  %-12s %6d s\n' total $((SECONDS - t_start))
 if [ ${#failed[@]} -gt 0 ]; then
   # The end of the log is what is seen first: what failed, by name, comes last.

@@ -14,7 +14,7 @@
 # holds the lines this start expects, each "LEVEL: PATTERN" (Error, Warning or Information): each must
 # come at its level, and the start fails on an Error or Warning line none of them matches, or when it
 # left no message log (shared/check_messages.py). A phase of several starts sets it before each.
-# A start still running after E2E_TIMEOUT seconds (100) is ended with all it started (e2e_bounded) and
+# A start still running after E2E_TIMEOUT seconds (240) is ended with all it started (e2e_bounded) and
 # fails naming the step it hung at.
 e2e_play() {
   local phase=$1 script=$2 rc
@@ -30,7 +30,7 @@ e2e_play() {
   echo "== end-to-end: $phase (playing ${script#"$E2E_ROOT"/})"
   set +e
   (cd "$E2E_ROOT" && TARVIC_E2E_SCRIPT="$script" TARVIC_E2E_OUT="$out" TARVIC_MESSAGE_LOG="$out/messages.log" \
-    e2e_bounded "${E2E_TIMEOUT:-100}" "${wrap[@]}" "$E2E_WORK/prefix/bin/tarvic" "$@" > "$out/tarvic.out" 2>&1)
+    e2e_bounded "${E2E_TIMEOUT:-240}" "${wrap[@]}" "$E2E_WORK/prefix/bin/tarvic" "$@" > "$out/tarvic.out" 2>&1)
   rc=$?
   set -e
   grep -v 'does not support' "$out/tarvic.out" | sed 's/^/  /' || true
@@ -39,7 +39,7 @@ e2e_play() {
     rc=0
   fi
   if [ "$rc" -eq 124 ]; then
-    echo "run-e2e: $phase: tarvic still running after ${E2E_TIMEOUT:-100} s, ended with all it started;" \
+    echo "run-e2e: $phase: tarvic still running after ${E2E_TIMEOUT:-240} s, ended with all it started;" \
       "it hung $(e2e_hung_step "$script" "$out/steps.log")" >&2
     return 1
   fi

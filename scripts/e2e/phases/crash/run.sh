@@ -39,7 +39,7 @@ crash_run() {
   mkdir -p "$out/$name"
   set +e
   (cd "$E2E_ROOT" && env "$@" TARVIC_E2E_SCRIPT="$script" TARVIC_E2E_OUT="$out/$name" \
-    timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$name/tarvic.out" 2>&1)
+    timeout "${E2E_TIMEOUT:-240}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$name/tarvic.out" 2>&1)
   rc=$?
   set -e
   if e2e_tracer_only "$rc" "$out/$name/tarvic.out" "$done"; then
@@ -55,7 +55,7 @@ restart() {
   set +e
   rm -f "$out/$1/messages.log"
   (cd "$E2E_ROOT" && TARVIC_SCREENSHOT=1 TARVIC_MESSAGE_LOG="$out/$1/messages.log" \
-    timeout "${E2E_TIMEOUT:-100}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$1/restart.out" 2>&1)
+    timeout "${E2E_TIMEOUT:-240}" "$E2E_WORK/prefix/bin/tarvic" /STEP_DEV > "$out/$1/restart.out" 2>&1)
   rc=$?
   set -e
   # Its work is the saved picture.

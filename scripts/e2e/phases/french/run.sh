@@ -46,7 +46,7 @@ sed "s|@EDS@|$eds|g" "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" > "$out/fr
 library=$(find "$E2E_WORK/home" -name edslist.xml -printf '%h\n' -quit)
 [ -n "$library" ] || { echo "run-e2e: french: no library catalogue" >&2; exit 1; }
 tar -C / -cf "$E2E_WORK/french-library.tar" "${library#/}"
-E2E_TIMEOUT=240 e2e_play french "$out/french.e2e" /STEP_DEV || failed=1
+E2E_TIMEOUT=480 e2e_play french "$out/french.e2e" /STEP_DEV || failed=1
 rm -rf "$library"
 tar -C / -xf "$E2E_WORK/french-library.tar" && rm -f "$E2E_WORK/french-library.tar"
 # The debug sheet: a start of its own, Left Ctrl held.

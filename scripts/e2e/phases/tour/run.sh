@@ -16,7 +16,7 @@ E2E_NET_OPTIONS=()
 E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter Version 02\.07$'
   'Warning: ^Informations read from the device: product code 1001, device type 12, vendor ID 47\. Expected informations: product code 1025, device type 12, vendor ID 243\.$'
   'Information: ^Network detection finished\.$')
-E2E_TIMEOUT=180 e2e_play tour "$E2E_ROOT/scripts/e2e/phases/tour/tour.e2e" /STEP_DEV || failed=1
+E2E_TIMEOUT=360 e2e_play tour "$E2E_ROOT/scripts/e2e/phases/tour/tour.e2e" /STEP_DEV || failed=1
 python3 "$E2E_ROOT/scripts/e2e/phases/tour/tour.py" "$out/steps.log" | tee "$out/greyed.txt" | sed 's/^/  /' || failed=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
 for file in "$before"/*; do
