@@ -187,7 +187,8 @@ TEST(DialogMnemonics, ASharedKeyIsNamedWithBothControls)
 
 // The menus the plug-in's controls make in code, as they make them, in both languages: the library list's
 // and the parameter list's options menus, and the dump editor's context menu with its sub-menus. Every
-// menu that exists once they are made is read, so a control that makes another one is read too.
+// menu that exists once they are made is read, so a control that makes another one is read too. In
+// French their shortcut keys read as the system names them there ("Espace").
 TEST(DialogMnemonics, EveryMenuTheControlsMakeGivesEachCommandItsOwnKeyInEitherLanguage)
 {
     const char* const kHost = R"({"format": "tarvic-dialogs", "version": 1, "dialogs": [
@@ -218,6 +219,9 @@ TEST(DialogMnemonics, EveryMenuTheControlsMakeGivesEachCommandItsOwnKeyInEitherL
         CString strFaults;
         for (const CString& strFault : tarvic::MenuMnemonicFaults(menus))
             strFaults += strFault + "\n";
+        if (enLanguage == LANGUAGE_FRENCH)
+            for (const CString& strFault : tarvic::FrenchShortcutFaults(menus))
+                strFaults += strFault + "\n";
         EXPECT_TRUE(strFaults.IsEmpty()) << (enLanguage == LANGUAGE_FRENCH ? "French" : "English") << ":\n"
                                          << strFaults.GetString();
     }
