@@ -238,6 +238,8 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"Output Message View Configuration", "Configuration de la fenêtre des messages"},
     {"Maximum Log File Size (1-2000000 KB)", "Taille maximale du journal (1-2000000 Ko)"},
     {"Add Date to Messages", "Ajouter la date aux messages"}, {"Add Level to Messages", "Ajouter le niveau aux messages"},
+    // The menus' shortcut keys, as the system names them in French.
+    {"Space", "Espace"}, {"Del", "Suppr"}, {"Ins", "Inser"},
 };
 
 

@@ -59,6 +59,8 @@ const ST_TEMPLATE_TEXT kFrenchMenuTexts[] = {
     {"&Add", "&Ajouter"}, {"&Delete", "&Supprimer"}, {"&Properties", "&Propriétés"}, {"&Sort...", "&Trier..."},
     {"&Network", "&Réseau"}, {"Insert and Replace &All", "Insérer et &tout remplacer"},
     {"&Read Network Configuration...", "&Lire la configuration du réseau..."}, {"&Online Action", "&Action en ligne"},
+    // The menus' shortcut keys, as the system names them in French.
+    {"Space", "Espace"}, {"Del", "Suppr"}, {"Ins", "Inser"},
 };
 
 const char kMenus[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "menus": [

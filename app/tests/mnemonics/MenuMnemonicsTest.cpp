@@ -1,4 +1,5 @@
-// One key per command in every menu of the program and its plug-in, in both languages: the program
+// One key per command in every menu of the program and its plug-in, in both languages, and in French the
+// shortcut keys named as the system names them there ("Suppr", not "Del"): the program
 // started with the real plug-in and a channel open, then every menu template the program, the plug-in and
 // the Configuration Manager registered, every menu the program holds, the menu bar as the main window
 // shows it, and the context menu each list and tree of the main window opens on a right click over its
@@ -166,7 +167,10 @@ protected:
         const std::vector<ST_MENU_TEXTS> registered = tarvic::RegisteredMenus();
         menus.insert(menus.end(), registered.begin(), registered.end());
 
-        const std::vector<CString> faults = tarvic::MenuMnemonicFaults(menus);
+        std::vector<CString> faults = tarvic::MenuMnemonicFaults(menus);
+        if (bFrench)
+            for (const CString& strFault : tarvic::FrenchShortcutFaults(menus))
+                faults.push_back(strFault);
         for (const CString& strFault : faults)
             std::fprintf(stderr, "%s\n", strFault.GetString());
         for (const CString& strName : shown)

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QPushButton>
 
 #include <algorithm>
@@ -367,6 +368,17 @@ BOOL CDialogTemplates::StyleFromName(LPCTSTR lpszName, DWORD& dwValue)
 
 namespace {
 
+// An accelerator's keys as the table names them ("Ctrl+Del" gives "Ctrl+Suppr"); a key it does not name
+// stays as it is.
+QString TranslateKeys(const QString& strKeys, const std::map<QString, QString>& texts)
+{
+    QStringList keys = strKeys.split(QLatin1Char('+'));
+    for (QString& strKey : keys)
+        if (const auto it = texts.find(strKey); it != texts.end())
+            strKey = it->second;
+    return keys.join(QLatin1Char('+'));
+}
+
 void TranslateMenuItems(QJsonArray& items, const std::map<QString, QString>& texts)
 {
     for (QJsonValueRef ref : items) {
@@ -374,8 +386,11 @@ void TranslateMenuItems(QJsonArray& items, const std::map<QString, QString>& tex
         const QString strText = item.value(QLatin1String("text")).toString();
         const qsizetype nTab = strText.indexOf(QLatin1Char('\t'));
         const auto it = texts.find(nTab < 0 ? strText : strText.left(nTab));
-        if (it != texts.end())
-            item.insert(QLatin1String("text"), nTab < 0 ? it->second : it->second + strText.mid(nTab));
+        const QString strItem = it != texts.end() ? it->second : nTab < 0 ? strText : strText.left(nTab);
+        if (item.contains(QLatin1String("text"))) {
+            const QString strKeys = nTab < 0 ? QString() : TranslateKeys(strText.mid(nTab + 1), texts);
+            item.insert(QLatin1String("text"), nTab < 0 ? strItem : strItem + QLatin1Char('\t') + strKeys);
+        }
         if (item.contains(QLatin1String("items"))) {
             QJsonArray children = item.value(QLatin1String("items")).toArray();
             TranslateMenuItems(children, texts);

@@ -43,19 +43,22 @@ TEST(MenuTemplateTest, AMenuLoadsWithItsPopupsSeparatorsAndStates)
 }
 
 // A document in the other language: the dialog's title and control texts and the menus' texts the table
-// names, at any depth, their accelerator kept; a text it does not name, and the rest, as they were.
+// names, at any depth, and their accelerators' keys it names; a text it does not name, and the rest, as
+// they were.
 TEST(MenuTemplateTest, TextsTranslateIntoTheOtherLanguage)
 {
     EnsureApp();
     const char* json = R"({"format": "tarvic-dialogs", "version": 1,
       "menus": [{"id": 7006, "items": [{"text": "&File", "items": [
         {"id": 100, "text": "&Save\tCtrl+S"}, {"separator": true}, {"id": 101, "text": "Keep"},
+        {"id": 103, "text": "&Delete\tShift+Del"}, {"id": 104, "text": "Keep too\tDel"},
         {"text": "&More", "items": [{"id": 102, "text": "&Save"}]}]}]}],
       "dialogs": [{"id": 7007, "title": "Properties", "size": [100, 40], "style": ["WS_POPUP", "WS_CAPTION"],
         "controls": [{"id": 2, "class": "BUTTON", "text": "Cancel", "rect": [5, 5, 40, 14]},
                      {"id": 3, "class": "STATIC", "text": "Kept", "rect": [5, 20, 40, 10]}]}]})";
     const ST_TEMPLATE_TEXT kTexts[] = {{"&File", "&Fichier"}, {"&Save", "&Enregistrer"}, {"&More", "&Plus"},
-                                       {"Properties", "Propriétés"}, {"Cancel", "Annuler"}};
+                                       {"Properties", "Propriétés"}, {"Cancel", "Annuler"},
+                                       {"&Delete", "&Supprimer"}, {"Del", "Suppr"}, {"Shift", "Maj"}};
     const QByteArray translated = CDialogTemplates::TranslateTexts(json, kTexts, std::size(kTexts));
     CString strError;
     ASSERT_TRUE(CDialogTemplates::LoadJson(translated, &strError)) << strError.GetString();
@@ -70,9 +73,14 @@ TEST(MenuTemplateTest, TextsTranslateIntoTheOtherLanguage)
     EXPECT_EQ(s.str(), "&Enregistrer\tCtrl+S");
     pFile->GetMenuString(101, s, MF_BYCOMMAND);
     EXPECT_EQ(s.str(), "Keep");
+    // The accelerator's keys the table names, each on its own.
+    pFile->GetMenuString(103, s, MF_BYCOMMAND);
+    EXPECT_EQ(s.str(), "&Supprimer\tMaj+Suppr");
+    pFile->GetMenuString(104, s, MF_BYCOMMAND);
+    EXPECT_EQ(s.str(), "Keep too\tSuppr");
     EXPECT_TRUE(pFile->GetMenuState(1, MF_BYPOSITION) & MF_SEPARATOR);
-    ASSERT_NE(pFile->GetSubMenu(3), nullptr);
-    pFile->GetSubMenu(3)->GetMenuString(102, s, MF_BYCOMMAND);
+    ASSERT_NE(pFile->GetSubMenu(5), nullptr);
+    pFile->GetSubMenu(5)->GetMenuString(102, s, MF_BYCOMMAND);
     EXPECT_EQ(s.str(), "&Enregistrer");
     ST_DLG_TEMPLATE tpl;
     ASSERT_TRUE(CDialogTemplates::Find(7007, tpl));

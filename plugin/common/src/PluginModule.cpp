@@ -281,6 +281,8 @@ const ST_TEMPLATE_TEXT kFrenchMenuTexts[] = {
     {"&Expand or Collapse Devices", "&Développer ou réduire les équipements"}, {"&Go Online", "Passe&r en ligne"},
     {"Go &Offline", "Passer &hors ligne"}, {"Do&wnload", "&Télécharger"}, {"Diag&nostic", "Di&agnostic"},
     {"Option&s...", "Optio&ns..."},
+    // The menus' shortcut keys, as the system names them in French.
+    {"Space", "Espace"}, {"Del", "Suppr"}, {"Ins", "Inser"},
 };
 
 void RegisterPluginMenus()

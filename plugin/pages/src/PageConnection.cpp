@@ -24,6 +24,7 @@
 #include "platform/ui/TemplateSource.h"
 
 #include <QPainter>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -846,6 +847,30 @@ void CPageConnection::DecorateConfig(CMFCCtrlList* pList)
     pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
 }
 
+namespace {
+
+// A value cut at the list's edge reads as another number (a bit pattern loses its last bits): a column
+// whose texts (nNeeded, by column) cannot show whole in what the view leaves of it starts at the view's
+// edge instead, the column before it widened to there; the list scrolls to it, where it shows whole.
+// The view is taken without its vertical scroll bar, the widest it gets as rows come and go.
+void KeepColumnsWholeAtTheEdge(CMFCCtrlList& list, const int* nNeeded)
+{
+    const QTreeWidget* pTree = list.GetTreeWidget();
+    if (pTree == nullptr)
+        return;
+    const int nView = pTree->width() - 2 * pTree->frameWidth();
+    int nStart = list.GetColumnWidth(0);
+    for (int nColumn = 1; nColumn < list.GetColumnCount() && nColumn < 3; ++nColumn) {
+        if (nStart < nView && nStart + nNeeded[nColumn] > nView) {
+            list.SetColumnWidth(nColumn - 1, list.GetColumnWidth(nColumn - 1) + nView - nStart);
+            nStart = nView;
+        }
+        nStart += list.GetColumnWidth(nColumn);
+    }
+}
+
+} // namespace
+
 void CPageConnection::DecorateProperties(CMFCCtrlList* pList)
 {
     if (pList == nullptr)
@@ -863,12 +888,19 @@ void CPageConnection::DecorateProperties(CMFCCtrlList* pList)
     // At least the widths the rows were laid out for, and whatever the names, values and heads need in the
     // language shown.
     const int kMinimum[] = {200, 250};
-    for (int nColumn = 0; nColumn < 2; ++nColumn) {
+    int nNeeded[3] = {};
+    for (int nColumn = 0; nColumn < 3; ++nColumn) {
         pList->SetColumnWidth(nColumn, LVSCW_AUTOSIZE_USEHEADER);
-        if (pList->GetColumnWidth(nColumn) < kMinimum[nColumn])
+        nNeeded[nColumn] = pList->GetColumnWidth(nColumn);
+        if (nColumn < 2 && nNeeded[nColumn] < kMinimum[nColumn])
             pList->SetColumnWidth(nColumn, kMinimum[nColumn]);
     }
-    pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
+    // The bold rows measured now (the list does it again after this), so that the widths are final here.
+    pList->FitBoldRows();
+    for (int nColumn = 0; nColumn < 3; ++nColumn)
+        if (pList->GetColumnWidth(nColumn) > std::max(nNeeded[nColumn], nColumn < 2 ? kMinimum[nColumn] : 0))
+            nNeeded[nColumn] = pList->GetColumnWidth(nColumn);
+    KeepColumnsWholeAtTheEdge(*pList, nNeeded);
 }
 
 // --- Add and Remove ------------------------------------------------------------------------

@@ -61,7 +61,7 @@ const ST_STRING_RESOURCE kEnglish[] = {
 const ST_STRING_RESOURCE kFrench[] = {
     {IDS_PAGES_COPY_FAILED, "Impossible de copier le fichier."},
     {IDS_PAGES_VALUE_RANGE, "La valeur de ce paramètre doit être comprise entre %d et %d."},
-    {IDS_PAGES_MENU_PROPERTIES, "&Propriétés\tESPACE"},
+    {IDS_PAGES_MENU_PROPERTIES, "&Propriétés\tEspace"},
     {IDS_PAGES_MENU_EDIT, "&Modifier\tF2"},
     {IDS_PAGES_COLUMN_NAME, "Nom"},
     {IDS_PAGES_COLUMN_VALUE, "Valeur"},

@@ -145,6 +145,34 @@ TEST(DialogMnemonics, NoTwoControlsOfAWindowShareAKeyInEitherLanguage)
     CDialogTemplates::Clear();
 }
 
+// The Ping window's buttons and check boxes each have a key, in both languages (the test above finds
+// none of them shared with another control or the sheet's buttons).
+TEST(DialogMnemonics, EveryButtonOfThePingWindowHasAKeyInEitherLanguage)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Remove(CUserLnkPing::IDD); // made again in the language
+        CUserLnkPing::RegisterTemplate();
+        ST_DLG_TEMPLATE tpl;
+        ASSERT_TRUE(CDialogTemplates::Find(CUserLnkPing::IDD, tpl));
+        CString strWithout;
+        int nButtons = 0;
+        for (const ST_DLG_ITEM& item : tpl.items) {
+            if (item.strClass.CompareNoCase("BUTTON") != 0 || (item.dwStyle & BS_TYPEMASK) == BS_GROUPBOX)
+                continue;
+            ++nButtons;
+            if (tarvic::MnemonicOf(item.strText).isNull())
+                strWithout += " \"" + item.strText + "\"";
+        }
+        EXPECT_EQ(nButtons, 4);
+        EXPECT_TRUE(strWithout.IsEmpty()) << (enLanguage == LANGUAGE_FRENCH ? "French" : "English") << ":"
+                                          << strWithout.GetString();
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Remove(CUserLnkPing::IDD);
+}
+
 // The check itself: a shared key is named with both controls, "&&" is no mnemonic, case does not count.
 TEST(DialogMnemonics, ASharedKeyIsNamedWithBothControls)
 {
@@ -159,7 +187,8 @@ TEST(DialogMnemonics, ASharedKeyIsNamedWithBothControls)
 
 // The menus the plug-in's controls make in code, as they make them, in both languages: the library list's
 // and the parameter list's options menus, and the dump editor's context menu with its sub-menus. Every
-// menu that exists once they are made is read, so a control that makes another one is read too.
+// menu that exists once they are made is read, so a control that makes another one is read too. In
+// French their shortcut keys read as the system names them there ("Espace").
 TEST(DialogMnemonics, EveryMenuTheControlsMakeGivesEachCommandItsOwnKeyInEitherLanguage)
 {
     const char* const kHost = R"({"format": "tarvic-dialogs", "version": 1, "dialogs": [
@@ -190,6 +219,9 @@ TEST(DialogMnemonics, EveryMenuTheControlsMakeGivesEachCommandItsOwnKeyInEitherL
         CString strFaults;
         for (const CString& strFault : tarvic::MenuMnemonicFaults(menus))
             strFaults += strFault + "\n";
+        if (enLanguage == LANGUAGE_FRENCH)
+            for (const CString& strFault : tarvic::FrenchShortcutFaults(menus))
+                strFaults += strFault + "\n";
         EXPECT_TRUE(strFaults.IsEmpty()) << (enLanguage == LANGUAGE_FRENCH ? "French" : "English") << ":\n"
                                          << strFaults.GetString();
     }

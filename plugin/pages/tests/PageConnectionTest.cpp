@@ -11,6 +11,7 @@
 
 #include "user/DiagStates.h"
 #include "user/UserRules.h"
+#include "user/UserRuleCnfEtherNetIP.h"
 #include "user/DiagTick.h"
 #include "user/ToolEIPStatus.h"
 #include "edscore/UserParamConnection.h"
@@ -33,6 +34,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstring>
 #include <functional>
 #include <tuple>
 #include <string>
@@ -316,6 +318,60 @@ TEST_F(PageConnectionTest, ExpertModeAddsConnectionInformationWhichWaitsForASave
                       pTree->header()->sectionSize(pTree->columnCount() - 1));
         return CNextPrevSheet::EN_RESULT_OK;
     });
+}
+
+// The connection information a save in expert mode leaves, in both languages: the names take the view
+// and no value shows cut at its edge (a bit pattern cut there reads as another number); the values lie
+// past the edge, whole where the list scrolls.
+TEST_F(PageConnectionTest, ConnectionInformationShowsNoValueCutAtTheListsEdge)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    // A save's record of an exclusive owner: the flags, both network words, the transport byte.
+    CNF_EIPIO_CONNECTION record;
+    std::memset(static_cast<void*>(&record), 0, sizeof record);
+    record.wConnectionFlags = 0x20;
+    record.byTimeoutMultiplier = 1;
+    record.dwOtRpi = 20000;
+    record.dwToRpi = 20000;
+    record.wOtNetParams = 0x480a;
+    record.wToNetParams = 0x2806;
+    record.byTransportClassTrigger = 1;
+    CUserRuleCnfEtherNetIP rule;
+    rule.BuildExpertProperties(record, pDisplay, {0x34, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x04});
+    ASSERT_NE(Child(pDisplay, KEY_EXP_CONN_PROPERTIES), nullptr);
+    SetExpertMode(TRUE);
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Remove(CPageConnection::IDD); // made again in the language
+        Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+            CTreeCtrl& tree = page.GetTree();
+            // Connection Information, the connection's last item.
+            HTREEITEM hInfo = tree.GetChildItem(Find(tree, {"CAT-73", "Owner"}));
+            while (hInfo != nullptr && tree.GetNextSiblingItem(hInfo) != nullptr)
+                hInfo = tree.GetNextSiblingItem(hInfo);
+            EXPECT_NE(hInfo, nullptr) << strLanguage;
+            page.SelectByUser(hInfo);
+            CMFCCtrlList& list = page.GetList();
+            EXPECT_GT(list.GetItemCount(), 20) << strLanguage;
+            std::string strCut;
+            for (const std::string& str : CutTextsOfWindow(*page.m_hWnd->window()))
+                strCut += "\n  " + str;
+            EXPECT_EQ(strCut, "") << strLanguage;
+            // Each value whole in its column, reached by scrolling.
+            QTreeWidget* pTree = list.GetTreeWidget();
+            for (int r = 0; pTree != nullptr && r < pTree->topLevelItemCount(); ++r)
+                EXPECT_LE(pTree->sizeHintForIndex(pTree->model()->index(r, 1)).width(), list.GetColumnWidth(1))
+                    << strLanguage << ", row " << r;
+            Shot(page.m_hWnd, ("connection-information-" + strLanguage).c_str());
+            return CNextPrevSheet::EN_RESULT_CANCEL;
+        });
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Remove(CPageConnection::IDD);
 }
 
 TEST_F(PageConnectionTest, GeneralListsTheRowsAndHidesTheIdentifierUntilASave)

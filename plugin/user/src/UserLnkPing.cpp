@@ -51,13 +51,14 @@ CString LoadPingString(unsigned nId)
     return strText;
 }
 
-// The window's own texts in French, as the device sheet's Ping page says them.
+// The window's own texts in French, as the device sheet's Ping page says them. Each button has a key of
+// its own beside the sheet's (OK, Cancel, Help, Previous, Next) in either language.
 const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
     {"Address", "Adresse"},
     {"IP Address :", "Adresse IP :"},
-    {"Loop", "En boucle"},
-    {"Stop on Error", "Arrêt sur erreur"},
-    {"Clear", "Effacer"},
+    {"&Loop", "En &boucle"},
+    {"&Stop on Error", "A&rrêt sur erreur"},
+    {"Cl&ear", "&Effacer"},
 };
 
 CUserLnkPing::PingFunction& PingFn()
@@ -92,10 +93,10 @@ void EnsureTemplate()
     tpl.items.push_back({-1, "BUTTON", "Ping", WS_VISIBLE | BS_GROUPBOX, 0, 7, 46, 408, 225});
     const DWORD dwButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     const DWORD dwCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
-    tpl.items.push_back({CUserLnkPing::IDC_PING, "BUTTON", "Ping", dwButton, 0, 16, 60, 60, 14});
-    tpl.items.push_back({CUserLnkPing::IDC_LOOP, "BUTTON", "Loop", dwCheck, 0, 86, 62, 50, 10});
-    tpl.items.push_back({CUserLnkPing::IDC_STOP_ON_ERROR, "BUTTON", "Stop on Error", dwCheck, 0, 140, 62, 90, 10});
-    tpl.items.push_back({CUserLnkPing::IDC_CLEAR, "BUTTON", "Clear", dwButton, 0, 346, 60, 60, 14});
+    tpl.items.push_back({CUserLnkPing::IDC_PING, "BUTTON", "P&ing", dwButton, 0, 16, 60, 60, 14});
+    tpl.items.push_back({CUserLnkPing::IDC_LOOP, "BUTTON", "&Loop", dwCheck, 0, 86, 62, 50, 10});
+    tpl.items.push_back({CUserLnkPing::IDC_STOP_ON_ERROR, "BUTTON", "&Stop on Error", dwCheck, 0, 140, 62, 90, 10});
+    tpl.items.push_back({CUserLnkPing::IDC_CLEAR, "BUTTON", "Cl&ear", dwButton, 0, 346, 60, 60, 14});
     tpl.items.push_back({CUserLnkPing::IDC_LIST, "SysListView32", "",
                          WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 16,
                          80, 390, 184});

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace tarvic {
@@ -152,6 +153,35 @@ inline std::vector<CString> MenuMnemonicFaults(const std::vector<ST_MENU_TEXTS>&
         }
         for (const CString& strClash : MnemonicClashes(menu.strMenu, menu.entries))
             faults.push_back(strClash);
+    }
+    return faults;
+}
+
+// A French menu's shortcut keys ("\tCtrl+Del") as the system names them in French: "menu: "C" (command 3)
+// shows the key Del, in French Suppr" for a key named in English or not spelled as in French ("ESPACE").
+inline std::vector<CString> FrenchShortcutFaults(const std::vector<ST_MENU_TEXTS>& menus)
+{
+    // The keys whose French names differ from their English ones.
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"Space", "Espace"}, {"Del", "Suppr"}, {"Ins", "Inser"}};
+    std::vector<CString> faults;
+    for (const ST_MENU_TEXTS& menu : menus) {
+        for (const ST_WINDOW_TEXT& entry : menu.entries) {
+            const QString text = QString::fromUtf8(entry.strText.GetString());
+            const qsizetype nTab = text.indexOf(QLatin1Char('\t'));
+            if (nTab < 0)
+                continue;
+            for (const QString& strKey : text.mid(nTab + 1).split(QLatin1Char('+'))) {
+                for (const auto& [pszEnglish, pszFrench] : kKeys) {
+                    const QString strFrench = QString::fromUtf8(pszFrench);
+                    if (strKey != strFrench && (strKey.compare(QLatin1String(pszEnglish), Qt::CaseInsensitive) == 0 ||
+                                                strKey.compare(strFrench, Qt::CaseInsensitive) == 0))
+                        faults.push_back(menu.strMenu + ": \"" + entry.strText + "\" (" + entry.strControl +
+                                         ") shows the key " + CString(strKey.toUtf8().constData()) + ", in French " +
+                                         pszFrench);
+                }
+            }
+        }
     }
     return faults;
 }

@@ -52,8 +52,9 @@ public:
     static BOOL LoadJson(const QByteArray& json, CString* pError = nullptr);
     static BOOL LoadFile(LPCTSTR lpszPath, CString* pError = nullptr);
     // The document with each dialog title, control text and menu text that the table names
-    // replaced by its other edition's text (a menu text's "\t" accelerator is kept); other texts and
-    // a document that is not a template document are left as they are.
+    // replaced by its other edition's text (a menu text's "\t" accelerator kept, each of its keys the
+    // table names replaced: "Del" by "Suppr"); other texts and a document that is not a template
+    // document are left as they are.
     static QByteArray TranslateTexts(const QByteArray& json, const ST_TEMPLATE_TEXT* pTexts, size_t nCount);
     // Style words from names ("WS_TABSTOP"); FALSE for an unknown name.
     static BOOL StyleFromName(LPCTSTR lpszName, DWORD& dwValue);
