@@ -160,14 +160,14 @@ protected:
     }
 
     // Plays the script to its end (or a failure) and keeps the player for its log.
-    void Play(const char* pszScript, int nLimitMs = 20000)
+    void Play(const char* pszScript, int nLimitMs = 20000, int nTickMs = 10)
     {
         std::vector<ST_SCRIPT_STEP> steps;
         CString strError;
         ASSERT_TRUE(CScriptPlayer::Parse(pszScript, steps, strError)) << strError.GetString();
         ST_SCRIPT_OPTIONS options;
         options.strOutDirectory = m_strOut;
-        options.nTickMs = 10;
+        options.nTickMs = nTickMs;
         options.bLogToStderr = false;
         options.onEnd = [](int, const CString&) {};
         m_pPlayer = std::make_unique<CScriptPlayer>(std::move(steps), std::move(options));
@@ -502,6 +502,39 @@ TEST_F(ScriptPlayerTest, GripDragsAnEdgeOrAHandleByTheOffset)
     EXPECT_EQ(from + QPoint(-30, 4), pRecorder->m_moves.back());
     EXPECT_EQ(QList<QPoint>({from + QPoint(-30, 4)}), pRecorder->m_releases);
     EXPECT_EQ(nUpper + 25, pSplitter->sizes().at(0));
+}
+
+// A window that shows only while a load lets the events run for a moment is seen, however seldom the
+// player's timer comes: the steps are tried as it is shown, and the click of the next step comes while
+// it is up.
+TEST_F(ScriptPlayerTest, StepsAreTriedAsAWindowIsShown)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pButton = new QPushButton("Target", &window);
+    pLayout->addWidget(pButton);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget busy;
+    busy.setObjectName("Busy");
+    busy.resize(60, 20);
+    int nClicks = 0;
+    bool bClickedWhileBusy = false;
+    QObject::connect(pButton, &QPushButton::clicked, [&] {
+        ++nClicks;
+        bClickedWhileBusy = busy.isVisible();
+    });
+    // The load: its busy window shows, the events run twice, and it goes, all in one turn of the loop.
+    QTimer::singleShot(1000, &window, [&] {
+        busy.show();
+        for (int i = 0; i < 2; ++i)
+            QCoreApplication::processEvents();
+        busy.hide();
+    });
+    Play("timeout 5\nwait @Busy\nclick Target\ngone @Busy\n", 20000, 300);
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    EXPECT_EQ(1, nClicks);
+    EXPECT_TRUE(bClickedWhileBusy);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Wnd.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -651,19 +652,25 @@ TEST_F(WndTest, KeysTypedAheadReachTheModalWindowAnEarlierKeyOpened)
     owner.DestroyWindow();
 }
 
-// A click at the window the busy window greys is lost, and so are the keys typed after it, which were
-// meant for what the click would have chosen; keys before it, and a click at the busy window itself,
-// keep theirs.
-TEST_F(WndTest, KeysAfterAClickLostBehindABusyWindowAreLostWithIt)
+// What is clicked and typed at the window the busy window greys is kept and comes after it, in its order
+// among the keys typed at the busy window: the keys before a click go where the keyboard was, the click
+// moves the focus as it would have (a right click asks for the context menu there then), and the keys
+// after it go to what it chose. A click at the busy window itself is its own.
+TEST_F(WndTest, InputAtTheWindowABusyWindowGreysIsKeptInItsOrder)
 {
+    enum EN_WHAT { CLICK_OWNER, RIGHT_CLICK_OWNER, KEY_AT_OWNER, CLICK_BUSY };
     struct
     {
         const char* pszCase;
-        bool bClickOwner;
-        const char* pszArrives;
+        EN_WHAT what;
+        const char* pszEdit;  // what the field that had the keyboard holds after
+        const char* pszOther; // what the other field holds after
+        int nMenus;           // context menus asked for after the busy window went
     } const cases[] = {
-        {"a click at the greyed owner", true, "a"},
-        {"a click at the busy window", false, "ab"},
+        {"a click at the greyed owner", CLICK_OWNER, "a", "b", 0},
+        {"a right click at the greyed owner", RIGHT_CLICK_OWNER, "a", "b", 1},
+        {"a key typed at the greyed owner", KEY_AT_OWNER, "acb", "", 0},
+        {"a click at the busy window", CLICK_BUSY, "ab", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszCase);
@@ -674,6 +681,17 @@ TEST_F(WndTest, KeysAfterAClickLostBehindABusyWindowAreLostWithIt)
         auto* pOther = qobject_cast<QLineEdit*>(owner.GetDlgItem(100)->m_hWnd);
         ASSERT_NE(nullptr, pEdit);
         ASSERT_NE(nullptr, pOther);
+        pOther->setContextMenuPolicy(Qt::CustomContextMenu);
+        int nMenus = 0;
+        bool bMenuWhileBusy = false;
+        bool bBusy = false;
+        QPoint menuAt;
+        QObject::connect(pOther, &QWidget::customContextMenuRequested, [&](const QPoint& at) {
+            ++nMenus;
+            bMenuWhileBusy = bMenuWhileBusy || bBusy;
+            menuAt = at;
+        });
+        const QPoint clickAt(4, 3);
         {
             CDialog busy;
             ASSERT_TRUE(busy.Create(9001, &owner));
@@ -681,26 +699,113 @@ TEST_F(WndTest, KeysAfterAClickLostBehindABusyWindowAreLostWithIt)
             busy.m_hWnd->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
             owner.EnableWindow(FALSE);
+            bBusy = true;
             {
                 CTypeAhead typeAhead(busy.m_hWnd);
                 QTest::keyClick(busy.m_hWnd, Qt::Key_A);
-                QWidget* pClicked = c.bClickOwner ? pOther : busy.GetDlgItem(102)->m_hWnd;
-                QTest::mouseClick(pClicked, Qt::LeftButton, Qt::NoModifier, pClicked->rect().center());
+                if (c.what == CLICK_BUSY) {
+                    QWidget* pLabel = busy.GetDlgItem(102)->m_hWnd;
+                    QTest::mouseClick(pLabel, Qt::LeftButton, Qt::NoModifier, pLabel->rect().center());
+                } else if (c.what == KEY_AT_OWNER) {
+                    QTest::keyClick(owner.m_hWnd, Qt::Key_C);
+                } else {
+                    const Qt::MouseButton button = c.what == RIGHT_CLICK_OWNER ? Qt::RightButton : Qt::LeftButton;
+                    QTest::mouseClick(pOther, button, Qt::NoModifier, clickAt);
+                    if (button == Qt::RightButton) {
+                        // The window system follows a right click with a context menu request.
+                        QContextMenuEvent menu(QContextMenuEvent::Mouse, clickAt, pOther->mapToGlobal(clickAt));
+                        QSpontaneKeyEvent::setSpontaneous(&menu);
+                        qApp->notify(pOther, &menu);
+                    }
+                }
                 QTest::keyClick(busy.m_hWnd, Qt::Key_B);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(QString(), pEdit->text());
+                EXPECT_EQ(QString(), pOther->text());
                 owner.EnableWindow(TRUE);
                 owner.GetDlgItem(101)->SetFocus();
+                bBusy = false;
             }
             busy.DestroyWindow();
         }
-        for (int i = 0; i < 500 && pEdit->text().size() < static_cast<int>(std::strlen(c.pszArrives)); ++i)
+        const int nChars = static_cast<int>(std::strlen(c.pszEdit) + std::strlen(c.pszOther));
+        for (int i = 0; i < 500 && pEdit->text().size() + pOther->text().size() < nChars; ++i)
             QTest::qWait(10);
         // Whatever was still to come has come: a fixed number of rounds, no clock.
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
-        EXPECT_EQ(QString(c.pszArrives), pEdit->text());
-        EXPECT_EQ(QString(), pOther->text());
+        EXPECT_EQ(QString(c.pszEdit), pEdit->text());
+        EXPECT_EQ(QString(c.pszOther), pOther->text());
+        EXPECT_EQ(c.nMenus, nMenus);
+        EXPECT_FALSE(bMenuWhileBusy);
+        if (c.nMenus > 0)
+            EXPECT_EQ(clickAt, menuAt);
         owner.DestroyWindow();
     }
+}
+
+// Keys typed by hand while the kept ones are handed on come after them, every time: while a kept key is
+// still being handled (the sheet it opens is being made, events run meanwhile), Return waits and ends
+// the sheet once it is open. A key typed at the busy window just as it has gone is not lost.
+TEST_F(WndTest, KeysTypedAsTheBusyWindowGoesComeAfterTheKeptOnes)
+{
+    CDialog owner;
+    OpenDialog(owner);
+    owner.GetDlgItem(101)->SetFocus();
+    auto* pOwnerEdit = qobject_cast<QLineEdit*>(owner.GetDlgItem(101)->m_hWnd);
+    ASSERT_NE(nullptr, pOwnerEdit);
+    INT_PTR nResult = 0;
+    int nOpened = 0;
+    QShortcut open(QKeySequence(Qt::Key_F2), owner.m_hWnd);
+    QObject::connect(&open, &QShortcut::activated, [&] {
+        ++nOpened;
+        // The user types Return while the sheet is being made (it lets the events run); Return at the
+        // owner would end the owner (its OK) and leave the sheet open.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        CTypedDialog dlg(9001, &owner);
+        // Only when the keys never come: the test ends instead of waiting in the dialog for ever.
+        QTimer::singleShot(20000, owner.m_hWnd, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                if (auto* p = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(w)))
+                    p->EndDialog(IDABORT);
+        });
+        nResult = dlg.DoModal();
+    });
+    struct
+    {
+        const char* pszCase;
+        bool bKept; // F2 typed at the busy window
+    } const cases[] = {{"Return while a kept key opens a sheet", true}, {"a key at the busy window as it goes", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CDialog busy;
+        ASSERT_TRUE(busy.Create(9001, &owner));
+        busy.ShowWindow(SW_SHOW);
+        busy.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
+        owner.EnableWindow(FALSE);
+        {
+            CTypeAhead typeAhead(busy.m_hWnd);
+            if (c.bKept)
+                QTest::keyClick(busy.m_hWnd, Qt::Key_F2);
+            owner.EnableWindow(TRUE);
+            owner.GetDlgItem(101)->SetFocus();
+        }
+        busy.ShowWindow(SW_HIDE);
+        if (!c.bKept)
+            // Typed at the busy window as it went, before the window system moved the keyboard.
+            QTest::keyClick(busy.m_hWnd, Qt::Key_Q);
+        busy.DestroyWindow();
+        for (int i = 0; i < 2000 && (c.bKept ? nResult == 0 : pOwnerEdit->text().isEmpty()); ++i)
+            QTest::qWait(10);
+    }
+    EXPECT_EQ(1, nOpened);
+    EXPECT_EQ(IDOK, nResult);
+    EXPECT_EQ(QString("q"), pOwnerEdit->text());
+    EXPECT_TRUE(owner.m_hWnd->isVisible());
+    owner.DestroyWindow();
 }
 
 } // namespace
