@@ -32,8 +32,9 @@ bool IsUserInput(const QEvent* pEvent)
 
 namespace {
 
-// One input kept: a key for whatever has the keyboard at its turn, or one mouse event (a press, a
-// release, a double click, the context menu request after a right click) for the widget it was aimed at.
+// One input kept: a key for whatever has the keyboard at its turn, or one mouse event (a press, a move
+// with the button held, a release, a double click, the context menu request after a right click) for the
+// widget it was aimed at.
 struct ST_INPUT
 {
     QEvent::Type type = QEvent::KeyPress;
@@ -46,6 +47,8 @@ struct ST_INPUT
     Qt::MouseButton button = Qt::NoButton;
     Qt::MouseButtons buttons;
     bool IsKey() const { return type == QEvent::KeyPress; }
+    // A move or a release, which the window system gives to the widget that has taken the mouse.
+    bool FollowsPress() const { return type == QEvent::MouseMove || type == QEvent::MouseButtonRelease; }
 };
 
 // How long the input waits for a window to take it, in passes of 10 ms.
@@ -117,10 +120,21 @@ public:
     {
         const QEvent::Type type = pEvent->type();
         const bool bKey = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
-        if (!bKey && !IsMouse(type))
+        if (!bKey && !IsMouse(type) && type != QEvent::MouseMove)
             return false;
         auto* w = qobject_cast<QWidget*>(pWatched);
         if (!w)
+            return false;
+        if ((type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) && IsUserInput(pEvent) &&
+            InKeptGesture()) {
+            // The moves and the release of a press that was kept are kept after it, wherever they are
+            // aimed: a drag comes whole (its press and release alone would come as a click).
+            Keep(w, pEvent);
+            if (m_busy.empty())
+                Schedule(0);
+            return true;
+        }
+        if (type == QEvent::MouseMove)
             return false;
         if (!m_busy.empty()) {
             // A click at the busy window is its own; what else is aimed at it or at a window it greys
@@ -193,6 +207,12 @@ private:
         m_input.push_back(in);
     }
 
+    // A press kept, its button still held: what the hand does with it until the release belongs to it.
+    bool InKeptGesture() const
+    {
+        return m_bGesture && (!m_busy.empty() || !m_input.empty() || Handling());
+    }
+
     void Keep(QWidget* w, const QEvent* pEvent)
     {
         ST_INPUT in;
@@ -210,6 +230,10 @@ private:
             in.button = m->button();
             in.buttons = m->buttons();
             in.mods = m->modifiers();
+            if (in.type == QEvent::MouseButtonPress || in.type == QEvent::MouseButtonDblClick)
+                m_bGesture = true;
+            else if (m->buttons() == Qt::NoButton)
+                m_bGesture = false;
         }
         m_input.push_back(in);
     }
@@ -249,6 +273,8 @@ private:
             return;
         qApp->removeEventFilter(this);
         m_bInstalled = false;
+        // A button still held after its press was handed on: the rest of the hand's gesture comes as it is.
+        m_bGesture = false;
     }
 
     void Schedule(int nMs)
@@ -287,18 +313,23 @@ private:
         }
         const ST_INPUT in = m_input.front();
         if (!in.IsKey()) {
-            if (!in.pTarget) {
+            QWidget* t = Receiver(in);
+            if (!t && in.FollowsPress()) {
+                m_input.pop_front();
+                Schedule(0);
+                return;
+            }
+            if (!t) {
                 // What it was aimed at is gone: so are the keys after it, meant for what it would have chosen.
                 DropClick();
                 Schedule(0);
                 return;
             }
-            if (in.pTarget->isVisible() && in.pTarget->isEnabled() && !IsBusy(in.pTarget->window()) &&
-                !HeadBlocked()) {
+            if (t->isVisible() && t->isEnabled() && !IsBusy(t->window()) && !HeadBlocked()) {
                 m_nIdlePasses = 0;
                 m_input.pop_front();
                 Schedule(0);
-                Send(in);
+                Send(in, t);
                 return;
             }
             w = nullptr;
@@ -330,18 +361,27 @@ private:
             m_input.pop_front();
     }
 
-    void Send(const ST_INPUT& in)
+    // Where the window system gives the input now: a move or a release to the widget that has taken the
+    // mouse (as a drag's source does once it starts), else where it was aimed.
+    static QWidget* Receiver(const ST_INPUT& in)
+    {
+        if (in.FollowsPress())
+            if (QWidget* g = QWidget::mouseGrabber())
+                return g;
+        return in.pTarget.data();
+    }
+
+    void Send(const ST_INPUT& in, QWidget* pTarget)
     {
         QPointer<CInputQueue> self = this;
         m_sending.push_back({QApplication::activeModalWidget(), QApplication::activePopupWidget()});
-        QPointer<QWidget> t = in.pTarget;
-        if (in.type == QEvent::MouseButtonPress || in.type == QEvent::MouseButtonDblClick ||
-            in.type == QEvent::ContextMenu) {
-            // As the window system gives a click: the pointer where it was, the window active, the
-            // focus to the nearest widget that takes it by a click.
-            if (QCursor::pos() != in.global.toPoint())
-                QCursor::setPos(in.global.toPoint());
-            if (t && in.type != QEvent::ContextMenu) {
+        QPointer<QWidget> t = pTarget;
+        // As the window system gives it: the pointer where it was; for a click, the window active and the
+        // focus to the nearest widget that takes it by a click.
+        if (QCursor::pos() != in.global.toPoint())
+            QCursor::setPos(in.global.toPoint());
+        if (in.type == QEvent::MouseButtonPress || in.type == QEvent::MouseButtonDblClick) {
+            if (t) {
                 if (QWidget* win = t->window(); win->windowType() != Qt::Popup && !win->isActiveWindow())
                     win->activateWindow();
                 for (QWidget* f = t; f; f = f->parentWidget()) {
@@ -360,7 +400,8 @@ private:
                 QContextMenuEvent ce(QContextMenuEvent::Mouse, in.local.toPoint(), in.global.toPoint(), in.mods);
                 QApplication::sendEvent(t, &ce);
             } else {
-                QMouseEvent me(in.type, in.local, t->window()->mapFromGlobal(in.global), in.global, in.button,
+                const QPointF at = t == in.pTarget ? in.local : QPointF(t->mapFromGlobal(in.global.toPoint()));
+                QMouseEvent me(in.type, at, t->window()->mapFromGlobal(in.global), in.global, in.button,
                                in.buttons, in.mods);
                 QApplication::sendEvent(t, &me);
             }
@@ -404,6 +445,7 @@ private:
     bool m_bHandOver = false;
     bool m_bScheduled = false;
     bool m_bInstalled = false;
+    bool m_bGesture = false; // a kept press's button is still held
 };
 
 } // namespace

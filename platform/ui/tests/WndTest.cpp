@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -740,6 +742,129 @@ TEST_F(WndTest, InputAtTheWindowABusyWindowGreysIsKeptInItsOrder)
         EXPECT_FALSE(bMenuWhileBusy);
         if (c.nMenus > 0)
             EXPECT_EQ(clickAt, menuAt);
+        owner.DestroyWindow();
+    }
+}
+
+namespace {
+// A source that drags as the program's views do: a move past the drag distance with the button held
+// takes the mouse (its SetCapture), and the release ends the drag where the pointer is then.
+class CDragSource : public QWidget
+{
+public:
+    CDragSource(QWidget* pParent, std::vector<std::string>& log) : QWidget(pParent), m_log(log) {}
+    QPoint m_drop; // global
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_bPressed = true;
+        m_pressAt = e->globalPosition().toPoint();
+        m_log.push_back("press");
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!m_bPressed || !(e->buttons() & Qt::LeftButton) || m_bDragging ||
+            (e->globalPosition().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_bDragging = true;
+        grabMouse();
+        m_log.push_back("drag");
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        m_log.push_back(m_bDragging ? "drop" : "click");
+        if (m_bDragging)
+            releaseMouse();
+        m_drop = e->globalPosition().toPoint();
+        m_bPressed = m_bDragging = false;
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    QPoint m_pressAt;
+    bool m_bPressed = false;
+    bool m_bDragging = false;
+};
+} // namespace
+
+// A drag given while the input is kept (at the window a busy window greys, or just after it went while
+// a kept key still waits) comes after it whole, in its place among the keys: the press, the moves with
+// the button held, the release, each to where the window system would give it then (the moves over the
+// other field to the source once it has taken the mouse), so it drops where the user let go.
+TEST_F(WndTest, ADragGivenWhileInputIsKeptComesWhole)
+{
+    struct
+    {
+        const char* pszCase;
+        bool bWhileBusy; // else given as the busy window has gone, a kept key still waiting
+    } const cases[] = {{"at the greyed window", true}, {"after the busy window, a key still kept", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CDialog owner;
+        OpenDialog(owner);
+        owner.GetDlgItem(101)->SetFocus();
+        auto* pEdit = qobject_cast<QLineEdit*>(owner.GetDlgItem(101)->m_hWnd);
+        ASSERT_NE(nullptr, pEdit);
+        std::vector<std::string> log;
+        QObject::connect(pEdit, &QLineEdit::textEdited, [&](const QString& s) { log.push_back(s.toStdString()); });
+        auto* pSource = new CDragSource(owner.m_hWnd, log);
+        const QSize size = owner.m_hWnd->size();
+        pSource->setGeometry(size.width() - 50, size.height() - 30, 40, 20);
+        pSource->show();
+        // As the player (and a hand) gives a drag: the press on the source, the moves over the source then
+        // over the field, the release over the field.
+        auto mouse = [](QWidget* w, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            const QPoint at = w->mapFromGlobal(global);
+            QMouseEvent me(type, at, w->window()->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+            QSpontaneKeyEvent::setSpontaneous(&me);
+            qApp->notify(w, &me);
+        };
+        const QPoint from = pSource->mapToGlobal(pSource->rect().center());
+        const QPoint to = pEdit->mapToGlobal(pEdit->rect().center());
+        auto drag = [&] {
+            mouse(pSource, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            const int nSteps = 8;
+            for (int i = 1; i <= nSteps; ++i) {
+                const QPoint at = from + (to - from) * i / nSteps;
+                mouse(i * 2 <= nSteps ? static_cast<QWidget*>(pSource) : pEdit, QEvent::MouseMove, at, Qt::NoButton,
+                      Qt::LeftButton);
+            }
+            mouse(pEdit, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        };
+        {
+            CDialog busy;
+            ASSERT_TRUE(busy.Create(9001, &owner));
+            busy.ShowWindow(SW_SHOW);
+            busy.m_hWnd->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
+            owner.EnableWindow(FALSE);
+            {
+                CTypeAhead typeAhead(busy.m_hWnd);
+                QTest::keyClick(busy.m_hWnd, Qt::Key_A);
+                if (c.bWhileBusy) {
+                    drag();
+                    QTest::keyClick(busy.m_hWnd, Qt::Key_B);
+                    QCoreApplication::processEvents();
+                    EXPECT_TRUE(log.empty());
+                }
+                owner.EnableWindow(TRUE);
+                owner.GetDlgItem(101)->SetFocus();
+            }
+            busy.DestroyWindow();
+            if (!c.bWhileBusy) {
+                // Before the loop hands on the kept key.
+                drag();
+                QTest::keyClick(pEdit, Qt::Key_B);
+            }
+        }
+        for (int i = 0; i < 500 && pEdit->text().size() < 2; ++i)
+            QTest::qWait(10);
+        // Whatever was still to come has come: a fixed number of rounds, no clock.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ((std::vector<std::string>{"a", "press", "drag", "drop", "ab"}), log);
+        EXPECT_EQ(to, pSource->m_drop);
+        EXPECT_EQ(nullptr, QWidget::mouseGrabber());
         owner.DestroyWindow();
     }
 }
