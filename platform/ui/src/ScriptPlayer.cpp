@@ -444,6 +444,10 @@ public:
     QAbstractItemView* FindViewHolding(const CString& spec, const CString& strLabel) const;
     // Finds the item of a label path; TRY_PENDING while it opens or scrolls a parent.
     EN_TRY FindItem(QAbstractItemView* v, const std::vector<CString>& path, QModelIndex& result);
+    // A step that acts and looks again for the effect (a list scrolled, a branch opened) acts again only
+    // once the program has taken the input given before: while it keeps it (behind a busy window), the
+    // effect cannot show yet, and acting again would only add to what it hands on later.
+    bool InputKept();
     bool ConsumeShown(std::vector<ST_SHOWN>& list, const CString& strPart);
 
     // Input.
@@ -803,6 +807,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::FindItem(QAbstractItemView* v, cons
             m_strWhy = "item \"" + path[i] + "\" is not shown";
             return TRY_PENDING;
         }
+        if ((!view.contains(rc.center()) || bClosed) && InputKept())
+            return TRY_PENDING;
         if (!view.contains(rc.center())) {
             // Scroll the way a user does, with the wheel, one notch a tick.
             const QPoint at = view.center();
@@ -1159,6 +1165,14 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Menu(const ST_SCRIPT_STEP& step, bo
     return m_nMenuLevel >= nLevels ? TRY_DONE : TRY_PENDING;
 }
 
+bool CScriptPlayerImpl::InputKept()
+{
+    if (!IsInputKept())
+        return false;
+    m_strWhy = "the input given before is kept by the program";
+    return true;
+}
+
 // drag VIEW PATH... to VIEW PATH...: press on one item, move, release on the other.
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Drag(const ST_SCRIPT_STEP& step)
 {
@@ -1422,6 +1436,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
                             m_strWhy = "the tab " + arg(1) + " cannot be scrolled into sight";
                             return TRY_PENDING;
                         }
+                        if (InputKept())
+                            return TRY_PENDING;
                         Queue([pArrow] {
                             if (pArrow)
                                 Click(pArrow, pArrow->rect().center(), Qt::LeftButton, false);

@@ -87,11 +87,18 @@ class CInputQueue : public QObject
 public:
     static CInputQueue& Get()
     {
-        static QPointer<CInputQueue> s_pQueue;
-        if (!s_pQueue)
-            s_pQueue = new CInputQueue(qApp);
-        return *s_pQueue;
+        if (!Instance())
+            Instance() = new CInputQueue(qApp);
+        return *Instance();
     }
+
+    static QPointer<CInputQueue>& Instance()
+    {
+        static QPointer<CInputQueue> s_pQueue;
+        return s_pQueue;
+    }
+
+    bool Keeping() const { return !m_busy.empty() || !m_input.empty() || Handling(); }
 
     void Begin(QWidget* pBusy)
     {
@@ -449,6 +456,12 @@ private:
 };
 
 } // namespace
+
+bool IsInputKept()
+{
+    const QPointer<CInputQueue>& p = CInputQueue::Instance();
+    return p && p->Keeping();
+}
 
 struct CTypeAhead::ST_KEPT
 {

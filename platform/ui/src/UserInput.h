@@ -7,3 +7,6 @@ class QEvent;
 // The player's key or mouse event being delivered now (null when none).
 const QEvent*& PlayedEvent();
 bool IsUserInput(const QEvent* pEvent);
+// Input given now is kept for later, not taken (a busy window is up, or input kept before still waits for
+// its turn or is being handled).
+bool IsInputKept();

@@ -10,6 +10,7 @@
 #include "platform/ui/OffscreenDC.h"
 #include "platform/ui/ScriptPlayer.h"
 #include "platform/ui/TreeCtrl.h"
+#include "platform/ui/TypeAhead.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QThread>
 #include <QTreeWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -535,6 +537,50 @@ TEST_F(ScriptPlayerTest, StepsAreTriedAsAWindowIsShown)
     EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
     EXPECT_EQ(1, nClicks);
     EXPECT_TRUE(bClickedWhileBusy);
+}
+
+// A step that opens a branch to find its item gives no click of its own while the program keeps the
+// input given before (behind a busy window): once it has gone, the kept click and Right open the branch,
+// and the step finds its item there, with no clicks piled up behind them (a double click on a device
+// opens its sheet).
+TEST_F(ScriptPlayerTest, AStepOpeningABranchWaitsForTheInputTheProgramKeeps)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pTree = new QTreeWidget(&window);
+    pTree->setHeaderHidden(true);
+    auto* pDevice = new QTreeWidgetItem(pTree, QStringList("Device"));
+    auto* pBlock = new QTreeWidgetItem(pDevice, QStringList("Block"));
+    pLayout->addWidget(pTree);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int nDouble = 0;
+    QObject::connect(pTree, &QTreeWidget::itemDoubleClicked, [&] { ++nDouble; });
+    QWidget busy;
+    busy.setObjectName("Busy");
+    busy.resize(60, 20);
+    // The load: the window greyed behind the busy window, the events let run now and then meanwhile.
+    QTimer::singleShot(300, &window, [&] {
+        busy.show();
+        window.setEnabled(false);
+        {
+            CTypeAhead typeAhead(&busy);
+            for (int i = 0; i < 30; ++i) {
+                QCoreApplication::processEvents();
+                QThread::msleep(10);
+            }
+            window.setEnabled(true);
+            busy.hide();
+        }
+    });
+    Play("timeout 10\nwait @Busy\nitem * Device\nkey Right\nitem * Device Block\ngone @Busy\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(0, nDouble);
+    EXPECT_TRUE(pDevice->isExpanded());
+    EXPECT_EQ(pBlock, pTree->currentItem());
 }
 
 namespace {
