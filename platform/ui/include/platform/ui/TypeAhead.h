@@ -12,12 +12,12 @@ class QWidget;
 class TARVIC_EXPORT CTypeAhead
 {
 public:
-    // Keeps every key aimed at pBusy's window, and the keys and clicks aimed at the windows it greys
-    // (nothing without a GUI application).
+    // Keeps every key aimed at pBusy's window, and the keys, clicks and drags aimed at the windows it
+    // greys (nothing without a GUI application).
     explicit CTypeAhead(QWidget* pBusy);
     // The kept input goes, in its order, once the busy windows have gone: keys to the focus of the active
-    // window once one is shown, clicks to their widgets; when nothing takes it in time (the user went to
-    // another program) it reaches nothing.
+    // window once one is shown, clicks and drags to their widgets; when nothing takes it in time (the user
+    // went to another program) it reaches nothing.
     ~CTypeAhead();
     CTypeAhead(const CTypeAhead&) = delete;
     CTypeAhead& operator=(const CTypeAhead&) = delete;
