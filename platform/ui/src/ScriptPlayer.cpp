@@ -4,6 +4,7 @@
 // the ticks that play the next steps inside it.
 #include "platform/ui/ScriptPlayer.h"
 
+#include "UserInput.h"
 #include "WndHook.h"
 
 #include "platform/DesktopOpen.h"
@@ -65,6 +66,17 @@ class QSpontaneKeyEvent
 public:
     static void SetSpontaneous(QEvent* pEvent) { pEvent->setSpontaneous(); }
 };
+
+namespace {
+// Delivers one of the player's mouse or key events as the user's (sendEvent takes the mark off).
+void SendAsUser(QObject* pTarget, QEvent* pEvent)
+{
+    const QEvent* pBefore = PlayedEvent();
+    PlayedEvent() = pEvent;
+    QApplication::sendEvent(pTarget, pEvent);
+    PlayedEvent() = pBefore;
+}
+} // namespace
 
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
                                                const QString& text, bool autorep, ushort count);
@@ -375,6 +387,16 @@ public:
 
     void Start();
     void Tick();
+    // A window shown: the steps are tried at once, not at the next tick, so a step that waits for a
+    // window acts while it is up, even when it shows only for the short while its code lets events run
+    // (the start's library load behind its wait box).
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Show && pWatched->isWidgetType() && static_cast<QWidget*>(pWatched)->isWindow() &&
+            !m_bFinished)
+            QTimer::singleShot(0, this, [this] { Tick(); });
+        return false;
+    }
 
     std::vector<ST_SCRIPT_STEP> m_steps;
     ST_SCRIPT_OPTIONS m_options;
@@ -422,6 +444,10 @@ public:
     QAbstractItemView* FindViewHolding(const CString& spec, const CString& strLabel) const;
     // Finds the item of a label path; TRY_PENDING while it opens or scrolls a parent.
     EN_TRY FindItem(QAbstractItemView* v, const std::vector<CString>& path, QModelIndex& result);
+    // A step that acts and looks again for the effect (a list scrolled, a branch opened) acts again only
+    // once the program has taken the input given before: while it keeps it (behind a busy window), the
+    // effect cannot show yet, and acting again would only add to what it hands on later.
+    bool InputKept();
     bool ConsumeShown(std::vector<ST_SHOWN>& list, const CString& strPart);
 
     // Input.
@@ -579,6 +605,7 @@ void CScriptPlayerImpl::Start()
         WriteLog("print " + strPath);
         return TRUE;
     });
+    qApp->installEventFilter(this);
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(m_options.nTickMs);
     QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { Tick(); });
@@ -780,6 +807,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::FindItem(QAbstractItemView* v, cons
             m_strWhy = "item \"" + path[i] + "\" is not shown";
             return TRY_PENDING;
         }
+        if ((!view.contains(rc.center()) || bClosed) && InputKept())
+            return TRY_PENDING;
         if (!view.contains(rc.center())) {
             // Scroll the way a user does, with the wheel, one notch a tick.
             const QPoint at = view.center();
@@ -896,7 +925,7 @@ void CScriptPlayerImpl::Mouse(QWidget* w, QPoint pt, QEvent::Type type, Qt::Mous
     QMouseEvent me(type, QPointF(pt), QPointF(target->window()->mapFromGlobal(target->mapToGlobal(pt))),
                    QPointF(target->mapToGlobal(pt)), button, buttons, ScriptedKeys().held);
     QSpontaneKeyEvent::SetSpontaneous(&me);
-    QApplication::sendEvent(target, &me);
+    SendAsUser(target, &me);
 }
 
 void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, bool bDouble)
@@ -924,7 +953,7 @@ void CScriptPlayerImpl::Click(QWidget* w, QPoint pt, Qt::MouseButton button, boo
         if (target) {
             QContextMenuEvent ce(QContextMenuEvent::Mouse, at, target->mapToGlobal(at), ScriptedKeys().held);
             QSpontaneKeyEvent::SetSpontaneous(&ce);
-            QApplication::sendEvent(target, &ce);
+            SendAsUser(target, &ce);
         }
     }
 }
@@ -969,14 +998,14 @@ void CScriptPlayerImpl::Key(QWidget* w, int nKey, Qt::KeyboardModifiers mods, co
         return;
     QKeyEvent press(QEvent::KeyPress, nKey, mods, text);
     QSpontaneKeyEvent::SetSpontaneous(&press);
-    QApplication::sendEvent(w, &press);
+    SendAsUser(w, &press);
     // The key goes up where the focus is then.
     QWidget* r = p ? p.data() : KeyTarget();
     if (!r)
         return;
     QKeyEvent release(QEvent::KeyRelease, nKey, mods, text);
     QSpontaneKeyEvent::SetSpontaneous(&release);
-    QApplication::sendEvent(r, &release);
+    SendAsUser(r, &release);
 }
 
 CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::ClickItem(const ST_SCRIPT_STEP& step, Qt::MouseButton button,
@@ -1134,6 +1163,14 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Menu(const ST_SCRIPT_STEP& step, bo
     ++m_nMenuLevel;
     m_strWhy = "the menu of \"" + strItem + "\" does not open";
     return m_nMenuLevel >= nLevels ? TRY_DONE : TRY_PENDING;
+}
+
+bool CScriptPlayerImpl::InputKept()
+{
+    if (!IsInputKept())
+        return false;
+    m_strWhy = "the input given before is kept by the program";
+    return true;
 }
 
 // drag VIEW PATH... to VIEW PATH...: press on one item, move, release on the other.
@@ -1399,6 +1436,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
                             m_strWhy = "the tab " + arg(1) + " cannot be scrolled into sight";
                             return TRY_PENDING;
                         }
+                        if (InputKept())
+                            return TRY_PENDING;
                         Queue([pArrow] {
                             if (pArrow)
                                 Click(pArrow, pArrow->rect().center(), Qt::LeftButton, false);

@@ -10,6 +10,7 @@
 #include "platform/ui/OffscreenDC.h"
 #include "platform/ui/ScriptPlayer.h"
 #include "platform/ui/TreeCtrl.h"
+#include "platform/ui/TypeAhead.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
+#include <QThread>
 #include <QTreeWidget>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -160,14 +162,14 @@ protected:
     }
 
     // Plays the script to its end (or a failure) and keeps the player for its log.
-    void Play(const char* pszScript, int nLimitMs = 20000)
+    void Play(const char* pszScript, int nLimitMs = 20000, int nTickMs = 10)
     {
         std::vector<ST_SCRIPT_STEP> steps;
         CString strError;
         ASSERT_TRUE(CScriptPlayer::Parse(pszScript, steps, strError)) << strError.GetString();
         ST_SCRIPT_OPTIONS options;
         options.strOutDirectory = m_strOut;
-        options.nTickMs = 10;
+        options.nTickMs = nTickMs;
         options.bLogToStderr = false;
         options.onEnd = [](int, const CString&) {};
         m_pPlayer = std::make_unique<CScriptPlayer>(std::move(steps), std::move(options));
@@ -502,6 +504,83 @@ TEST_F(ScriptPlayerTest, GripDragsAnEdgeOrAHandleByTheOffset)
     EXPECT_EQ(from + QPoint(-30, 4), pRecorder->m_moves.back());
     EXPECT_EQ(QList<QPoint>({from + QPoint(-30, 4)}), pRecorder->m_releases);
     EXPECT_EQ(nUpper + 25, pSplitter->sizes().at(0));
+}
+
+// A window that shows only while a load lets the events run for a moment is seen, however seldom the
+// player's timer comes: the steps are tried as it is shown, and the click of the next step comes while
+// it is up.
+TEST_F(ScriptPlayerTest, StepsAreTriedAsAWindowIsShown)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pButton = new QPushButton("Target", &window);
+    pLayout->addWidget(pButton);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget busy;
+    busy.setObjectName("Busy");
+    busy.resize(60, 20);
+    int nClicks = 0;
+    bool bClickedWhileBusy = false;
+    QObject::connect(pButton, &QPushButton::clicked, [&] {
+        ++nClicks;
+        bClickedWhileBusy = busy.isVisible();
+    });
+    // The load: its busy window shows, the events run twice, and it goes, all in one turn of the loop.
+    QTimer::singleShot(1000, &window, [&] {
+        busy.show();
+        for (int i = 0; i < 2; ++i)
+            QCoreApplication::processEvents();
+        busy.hide();
+    });
+    Play("timeout 5\nwait @Busy\nclick Target\ngone @Busy\n", 20000, 300);
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    EXPECT_EQ(1, nClicks);
+    EXPECT_TRUE(bClickedWhileBusy);
+}
+
+// A step that opens a branch to find its item gives no click of its own while the program keeps the
+// input given before (behind a busy window): once it has gone, the kept click and Right open the branch,
+// and the step finds its item there, with no clicks piled up behind them (a double click on a device
+// opens its sheet).
+TEST_F(ScriptPlayerTest, AStepOpeningABranchWaitsForTheInputTheProgramKeeps)
+{
+    QWidget window;
+    auto* pLayout = new QVBoxLayout(&window);
+    auto* pTree = new QTreeWidget(&window);
+    pTree->setHeaderHidden(true);
+    auto* pDevice = new QTreeWidgetItem(pTree, QStringList("Device"));
+    auto* pBlock = new QTreeWidgetItem(pDevice, QStringList("Block"));
+    pLayout->addWidget(pTree);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int nDouble = 0;
+    QObject::connect(pTree, &QTreeWidget::itemDoubleClicked, [&] { ++nDouble; });
+    QWidget busy;
+    busy.setObjectName("Busy");
+    busy.resize(60, 20);
+    // The load: the window greyed behind the busy window, the events let run now and then meanwhile.
+    QTimer::singleShot(300, &window, [&] {
+        busy.show();
+        window.setEnabled(false);
+        {
+            CTypeAhead typeAhead(&busy);
+            for (int i = 0; i < 30; ++i) {
+                QCoreApplication::processEvents();
+                QThread::msleep(10);
+            }
+            window.setEnabled(true);
+            busy.hide();
+        }
+    });
+    Play("timeout 10\nwait @Busy\nitem * Device\nkey Right\nitem * Device Block\ngone @Busy\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(0, nDouble);
+    EXPECT_TRUE(pDevice->isExpanded());
+    EXPECT_EQ(pBlock, pTree->currentItem());
 }
 
 namespace {

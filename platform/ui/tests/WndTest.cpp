@@ -5,8 +5,10 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Wnd.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -651,19 +654,25 @@ TEST_F(WndTest, KeysTypedAheadReachTheModalWindowAnEarlierKeyOpened)
     owner.DestroyWindow();
 }
 
-// A click at the window the busy window greys is lost, and so are the keys typed after it, which were
-// meant for what the click would have chosen; keys before it, and a click at the busy window itself,
-// keep theirs.
-TEST_F(WndTest, KeysAfterAClickLostBehindABusyWindowAreLostWithIt)
+// What is clicked and typed at the window the busy window greys is kept and comes after it, in its order
+// among the keys typed at the busy window: the keys before a click go where the keyboard was, the click
+// moves the focus as it would have (a right click asks for the context menu there then), and the keys
+// after it go to what it chose. A click at the busy window itself is its own.
+TEST_F(WndTest, InputAtTheWindowABusyWindowGreysIsKeptInItsOrder)
 {
+    enum EN_WHAT { CLICK_OWNER, RIGHT_CLICK_OWNER, KEY_AT_OWNER, CLICK_BUSY };
     struct
     {
         const char* pszCase;
-        bool bClickOwner;
-        const char* pszArrives;
+        EN_WHAT what;
+        const char* pszEdit;  // what the field that had the keyboard holds after
+        const char* pszOther; // what the other field holds after
+        int nMenus;           // context menus asked for after the busy window went
     } const cases[] = {
-        {"a click at the greyed owner", true, "a"},
-        {"a click at the busy window", false, "ab"},
+        {"a click at the greyed owner", CLICK_OWNER, "a", "b", 0},
+        {"a right click at the greyed owner", RIGHT_CLICK_OWNER, "a", "b", 1},
+        {"a key typed at the greyed owner", KEY_AT_OWNER, "acb", "", 0},
+        {"a click at the busy window", CLICK_BUSY, "ab", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszCase);
@@ -674,6 +683,154 @@ TEST_F(WndTest, KeysAfterAClickLostBehindABusyWindowAreLostWithIt)
         auto* pOther = qobject_cast<QLineEdit*>(owner.GetDlgItem(100)->m_hWnd);
         ASSERT_NE(nullptr, pEdit);
         ASSERT_NE(nullptr, pOther);
+        pOther->setContextMenuPolicy(Qt::CustomContextMenu);
+        int nMenus = 0;
+        bool bMenuWhileBusy = false;
+        bool bBusy = false;
+        QPoint menuAt;
+        QObject::connect(pOther, &QWidget::customContextMenuRequested, [&](const QPoint& at) {
+            ++nMenus;
+            bMenuWhileBusy = bMenuWhileBusy || bBusy;
+            menuAt = at;
+        });
+        const QPoint clickAt(4, 3);
+        {
+            CDialog busy;
+            ASSERT_TRUE(busy.Create(9001, &owner));
+            busy.ShowWindow(SW_SHOW);
+            busy.m_hWnd->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
+            owner.EnableWindow(FALSE);
+            bBusy = true;
+            {
+                CTypeAhead typeAhead(busy.m_hWnd);
+                QTest::keyClick(busy.m_hWnd, Qt::Key_A);
+                if (c.what == CLICK_BUSY) {
+                    QWidget* pLabel = busy.GetDlgItem(102)->m_hWnd;
+                    QTest::mouseClick(pLabel, Qt::LeftButton, Qt::NoModifier, pLabel->rect().center());
+                } else if (c.what == KEY_AT_OWNER) {
+                    QTest::keyClick(owner.m_hWnd, Qt::Key_C);
+                } else {
+                    const Qt::MouseButton button = c.what == RIGHT_CLICK_OWNER ? Qt::RightButton : Qt::LeftButton;
+                    QTest::mouseClick(pOther, button, Qt::NoModifier, clickAt);
+                    if (button == Qt::RightButton) {
+                        // The window system follows a right click with a context menu request.
+                        QContextMenuEvent menu(QContextMenuEvent::Mouse, clickAt, pOther->mapToGlobal(clickAt));
+                        QSpontaneKeyEvent::setSpontaneous(&menu);
+                        qApp->notify(pOther, &menu);
+                    }
+                }
+                QTest::keyClick(busy.m_hWnd, Qt::Key_B);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(QString(), pEdit->text());
+                EXPECT_EQ(QString(), pOther->text());
+                owner.EnableWindow(TRUE);
+                owner.GetDlgItem(101)->SetFocus();
+                bBusy = false;
+            }
+            busy.DestroyWindow();
+        }
+        const int nChars = static_cast<int>(std::strlen(c.pszEdit) + std::strlen(c.pszOther));
+        for (int i = 0; i < 500 && pEdit->text().size() + pOther->text().size() < nChars; ++i)
+            QTest::qWait(10);
+        // Whatever was still to come has come: a fixed number of rounds, no clock.
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(QString(c.pszEdit), pEdit->text());
+        EXPECT_EQ(QString(c.pszOther), pOther->text());
+        EXPECT_EQ(c.nMenus, nMenus);
+        EXPECT_FALSE(bMenuWhileBusy);
+        if (c.nMenus > 0)
+            EXPECT_EQ(clickAt, menuAt);
+        owner.DestroyWindow();
+    }
+}
+
+namespace {
+// A source that drags as the program's views do: a move past the drag distance with the button held
+// takes the mouse (its SetCapture), and the release ends the drag where the pointer is then.
+class CDragSource : public QWidget
+{
+public:
+    CDragSource(QWidget* pParent, std::vector<std::string>& log) : QWidget(pParent), m_log(log) {}
+    QPoint m_drop; // global
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        m_bPressed = true;
+        m_pressAt = e->globalPosition().toPoint();
+        m_log.push_back("press");
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!m_bPressed || !(e->buttons() & Qt::LeftButton) || m_bDragging ||
+            (e->globalPosition().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_bDragging = true;
+        grabMouse();
+        m_log.push_back("drag");
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        m_log.push_back(m_bDragging ? "drop" : "click");
+        if (m_bDragging)
+            releaseMouse();
+        m_drop = e->globalPosition().toPoint();
+        m_bPressed = m_bDragging = false;
+    }
+
+private:
+    std::vector<std::string>& m_log;
+    QPoint m_pressAt;
+    bool m_bPressed = false;
+    bool m_bDragging = false;
+};
+} // namespace
+
+// A drag given while the input is kept (at the window a busy window greys, or just after it went while
+// a kept key still waits) comes after it whole, in its place among the keys: the press, the moves with
+// the button held, the release, each to where the window system would give it then (the moves over the
+// other field to the source once it has taken the mouse), so it drops where the user let go.
+TEST_F(WndTest, ADragGivenWhileInputIsKeptComesWhole)
+{
+    struct
+    {
+        const char* pszCase;
+        bool bWhileBusy; // else given as the busy window has gone, a kept key still waiting
+    } const cases[] = {{"at the greyed window", true}, {"after the busy window, a key still kept", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CDialog owner;
+        OpenDialog(owner);
+        owner.GetDlgItem(101)->SetFocus();
+        auto* pEdit = qobject_cast<QLineEdit*>(owner.GetDlgItem(101)->m_hWnd);
+        ASSERT_NE(nullptr, pEdit);
+        std::vector<std::string> log;
+        QObject::connect(pEdit, &QLineEdit::textEdited, [&](const QString& s) { log.push_back(s.toStdString()); });
+        auto* pSource = new CDragSource(owner.m_hWnd, log);
+        const QSize size = owner.m_hWnd->size();
+        pSource->setGeometry(size.width() - 50, size.height() - 30, 40, 20);
+        pSource->show();
+        // As the player (and a hand) gives a drag: the press on the source, the moves over the source then
+        // over the field, the release over the field.
+        auto mouse = [](QWidget* w, QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            const QPoint at = w->mapFromGlobal(global);
+            QMouseEvent me(type, at, w->window()->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+            QSpontaneKeyEvent::setSpontaneous(&me);
+            qApp->notify(w, &me);
+        };
+        const QPoint from = pSource->mapToGlobal(pSource->rect().center());
+        const QPoint to = pEdit->mapToGlobal(pEdit->rect().center());
+        auto drag = [&] {
+            mouse(pSource, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            const int nSteps = 8;
+            for (int i = 1; i <= nSteps; ++i) {
+                const QPoint at = from + (to - from) * i / nSteps;
+                mouse(i * 2 <= nSteps ? static_cast<QWidget*>(pSource) : pEdit, QEvent::MouseMove, at, Qt::NoButton,
+                      Qt::LeftButton);
+            }
+            mouse(pEdit, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        };
         {
             CDialog busy;
             ASSERT_TRUE(busy.Create(9001, &owner));
@@ -684,23 +841,96 @@ TEST_F(WndTest, KeysAfterAClickLostBehindABusyWindowAreLostWithIt)
             {
                 CTypeAhead typeAhead(busy.m_hWnd);
                 QTest::keyClick(busy.m_hWnd, Qt::Key_A);
-                QWidget* pClicked = c.bClickOwner ? pOther : busy.GetDlgItem(102)->m_hWnd;
-                QTest::mouseClick(pClicked, Qt::LeftButton, Qt::NoModifier, pClicked->rect().center());
-                QTest::keyClick(busy.m_hWnd, Qt::Key_B);
+                if (c.bWhileBusy) {
+                    drag();
+                    QTest::keyClick(busy.m_hWnd, Qt::Key_B);
+                    QCoreApplication::processEvents();
+                    EXPECT_TRUE(log.empty());
+                }
                 owner.EnableWindow(TRUE);
                 owner.GetDlgItem(101)->SetFocus();
             }
             busy.DestroyWindow();
+            if (!c.bWhileBusy) {
+                // Before the loop hands on the kept key.
+                drag();
+                QTest::keyClick(pEdit, Qt::Key_B);
+            }
         }
-        for (int i = 0; i < 500 && pEdit->text().size() < static_cast<int>(std::strlen(c.pszArrives)); ++i)
+        for (int i = 0; i < 500 && pEdit->text().size() < 2; ++i)
             QTest::qWait(10);
         // Whatever was still to come has come: a fixed number of rounds, no clock.
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
-        EXPECT_EQ(QString(c.pszArrives), pEdit->text());
-        EXPECT_EQ(QString(), pOther->text());
+        EXPECT_EQ((std::vector<std::string>{"a", "press", "drag", "drop", "ab"}), log);
+        EXPECT_EQ(to, pSource->m_drop);
+        EXPECT_EQ(nullptr, QWidget::mouseGrabber());
         owner.DestroyWindow();
     }
+}
+
+// Keys typed by hand while the kept ones are handed on come after them, every time: while a kept key is
+// still being handled (the sheet it opens is being made, events run meanwhile), Return waits and ends
+// the sheet once it is open. A key typed at the busy window just as it has gone is not lost.
+TEST_F(WndTest, KeysTypedAsTheBusyWindowGoesComeAfterTheKeptOnes)
+{
+    CDialog owner;
+    OpenDialog(owner);
+    owner.GetDlgItem(101)->SetFocus();
+    auto* pOwnerEdit = qobject_cast<QLineEdit*>(owner.GetDlgItem(101)->m_hWnd);
+    ASSERT_NE(nullptr, pOwnerEdit);
+    INT_PTR nResult = 0;
+    int nOpened = 0;
+    QShortcut open(QKeySequence(Qt::Key_F2), owner.m_hWnd);
+    QObject::connect(&open, &QShortcut::activated, [&] {
+        ++nOpened;
+        // The user types Return while the sheet is being made (it lets the events run); Return at the
+        // owner would end the owner (its OK) and leave the sheet open.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        CTypedDialog dlg(9001, &owner);
+        // Only when the keys never come: the test ends instead of waiting in the dialog for ever.
+        QTimer::singleShot(20000, owner.m_hWnd, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                if (auto* p = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(w)))
+                    p->EndDialog(IDABORT);
+        });
+        nResult = dlg.DoModal();
+    });
+    struct
+    {
+        const char* pszCase;
+        bool bKept; // F2 typed at the busy window
+    } const cases[] = {{"Return while a kept key opens a sheet", true}, {"a key at the busy window as it goes", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        CDialog busy;
+        ASSERT_TRUE(busy.Create(9001, &owner));
+        busy.ShowWindow(SW_SHOW);
+        busy.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
+        owner.EnableWindow(FALSE);
+        {
+            CTypeAhead typeAhead(busy.m_hWnd);
+            if (c.bKept)
+                QTest::keyClick(busy.m_hWnd, Qt::Key_F2);
+            owner.EnableWindow(TRUE);
+            owner.GetDlgItem(101)->SetFocus();
+        }
+        busy.ShowWindow(SW_HIDE);
+        if (!c.bKept)
+            // Typed at the busy window as it went, before the window system moved the keyboard.
+            QTest::keyClick(busy.m_hWnd, Qt::Key_Q);
+        busy.DestroyWindow();
+        for (int i = 0; i < 2000 && (c.bKept ? nResult == 0 : pOwnerEdit->text().isEmpty()); ++i)
+            QTest::qWait(10);
+    }
+    EXPECT_EQ(1, nOpened);
+    EXPECT_EQ(IDOK, nResult);
+    EXPECT_EQ(QString("q"), pOwnerEdit->text());
+    EXPECT_TRUE(owner.m_hWnd->isVisible());
+    owner.DestroyWindow();
 }
 
 } // namespace

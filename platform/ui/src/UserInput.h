@@ -1,0 +1,12 @@
+// The user's input as the layer tells it from the program's own: the window system's events, and the
+// script player's in their stead (Qt's sendEvent takes the window system's mark off the player's).
+#pragma once
+
+class QEvent;
+
+// The player's key or mouse event being delivered now (null when none).
+const QEvent*& PlayedEvent();
+bool IsUserInput(const QEvent* pEvent);
+// Input given now is kept for later, not taken (a busy window is up, or input kept before still waits for
+// its turn or is being handled).
+bool IsInputKept();
