@@ -272,7 +272,7 @@ void CWaitLoadDlg::GiveOwnerBack()
     m_pTypeAhead.reset();
 }
 
-void CWaitLoadDlg::Show()
+void CWaitLoadDlg::Show(const CString& strLine, const CString& strTitle)
 {
     m_pOwner = CWnd::GetSafeOwner(nullptr);
     if (m_pOwner != nullptr && m_pOwner->IsWindowEnabled()) {
@@ -284,13 +284,9 @@ void CWaitLoadDlg::Show()
         return;
     }
     m_pTypeAhead = std::make_unique<CTypeAhead>(GetSafeHwnd());
-}
-
-BOOL CWaitLoadDlg::OnInitDialog()
-{
-    CDialog::OnInitDialog();
+    SetDlgItemText(IDC_LINE, strLine);
+    SetDlgItemText(IDC_TITLE, strTitle);
     PumpWaitingMessages();
-    return TRUE;
 }
 
 void CWaitLoadDlg::OnCancel()
@@ -331,11 +327,12 @@ void InstallWaitLoadDlg()
     static ST_WAIT s_wait;
     ST_LIBRARY_WAIT wait;
     wait.show = [](const CString& strTitle, const CString& strText) {
+        // The seam's text is the upper line, its title the lower one.
         if (s_wait.nDepth++ == 0) {
             s_wait.pDlg = std::make_unique<CWaitLoadDlg>();
-            s_wait.pDlg->Show();
+            s_wait.pDlg->Show(strTitle, strText);
+            return;
         }
-        // The seam's text is the upper line, its title the lower one.
         if (s_wait.pDlg)
             s_wait.pDlg->SetText2(strText);
         if (s_wait.pDlg)

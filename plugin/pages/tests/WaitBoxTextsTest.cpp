@@ -13,6 +13,7 @@
 #include "platform/ui/Wnd.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -76,6 +77,31 @@ TEST_F(WaitBoxTextsTest, EveryTextShowsWholeInBothLanguages)
     }
     SetLibraryWait({});
     SetResourceLanguage(enPrevious);
+}
+
+// The first messages the box lets run (a paint, a click kept for the window it greys) find it whole:
+// both its texts are there from its first drawing.
+TEST_F(WaitBoxTextsTest, TheBoxHasItsTextsWhenItFirstLetsMessagesRun)
+{
+    InstallWaitLoadDlg();
+    const ST_LIBRARY_WAIT seam = SetLibraryWait({});
+    SetLibraryWait(seam);
+    std::vector<std::string> seen;
+    QTimer::singleShot(0, [&seen] {
+        if (QWidget* pBox = ShownWaitBox()) {
+            for (const int nId : {CWaitLoadDlg::IDC_TITLE, CWaitLoadDlg::IDC_LINE}) {
+                CString str;
+                CWnd::FromHandle(pBox)->GetDlgItemText(nId, str);
+                seen.push_back(str.GetString());
+            }
+        }
+    });
+    seam.show(LoadUserString(IDS_LIB_WAIT_TITLE), LoadUserString(IDS_LIB_WAIT_TEXT));
+    seam.hide();
+    SetLibraryWait({});
+    const std::vector<std::string> expected = {LoadUserString(IDS_LIB_WAIT_TEXT).GetString(),
+                                               LoadUserString(IDS_LIB_WAIT_TITLE).GetString()};
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace

@@ -86,13 +86,13 @@ public:
     CWaitLoadDlg(const CWaitLoadDlg&) = delete;
     CWaitLoadDlg& operator=(const CWaitLoadDlg&) = delete;
 
-    void Show();
+    // Shown with its two texts already in place: the waiting messages it lets run draw it whole.
+    void Show(const CString& strLine = CString(), const CString& strTitle = CString());
     // The lower and the upper line; both let the waiting messages run first.
     void SetText1(const CString& strText);
     void SetText2(const CString& strText);
     BOOL IsOwnerDisabled() const { return m_bOwnerDisabled; }
 
-    BOOL OnInitDialog() override;
     void OnCancel() override;
     BOOL DestroyWindow() override;
 
