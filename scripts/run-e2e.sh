@@ -133,10 +133,11 @@ if [ -n "$lane_copy" ]; then
 fi
 # Two lanes: a run plays one program at a time, so a second lane of phases uses a core the first leaves
 # idle. The second plays, beside the others, phases that start from what configure left and leave nothing
-# changed (the phases before "commands", the first that changes the configuration for good): each sees
-# the configuration as in a run of one lane, in a copy of the work folder made after configure and
-# mounted over it in a mount namespace of their own (the installation's paths stay the same).
-second=" tour reopen crash debug-sheet online diagnostic host bad-diagnostic refusals help "
+# changed (the phases before "commands", the first that changes the configuration for good, and two that
+# work on copies of the saved configuration): each sees the configuration as in a run of one lane, in a
+# copy of the work folder made after configure and mounted over it in a mount namespace of their own (the
+# installation's paths stay the same).
+second=" tour reopen crash debug-sheet online diagnostic host bad-diagnostic refusals help manager startup "
 lane_a=() lane_b=()
 for phase in $phases; do
   case "$second" in *" $phase "*) lane_b+=("$phase") ;; *) lane_a+=("$phase") ;; esac

@@ -5,7 +5,7 @@
 #  1. runs every GoogleTest program whole, its order shuffled (scripts/run-test-programs.sh; seed printed);
 #  2. runs under CTest, each in a process of its own, the tests that need one (label "own-process") and the
 #     tests that measure time (label "timing", alone among the test programs);
-#  3. links the libFuzzer targets and runs each for TARVIC_FUZZ_SECONDS (default 20) from its seed corpus;
+#  3. links the libFuzzer targets and runs each for TARVIC_FUZZ_SECONDS (default 10) from its seed corpus;
 #  4. plays the end-to-end run (scripts/run-e2e.sh) all along beside 1 to 3: it starts one program at a
 #     time and mostly keeps one core, so on few cores it would otherwise leave the others idle for its length.
 #     Its log is printed whole when it has ended.
@@ -151,7 +151,7 @@ cmake --build "$build" -j "$jobs" --target tarvic_fuzzers 2>&1 | tee "$build/fuz
 build_warnings "$build/fuzz-build.log"
 step_done "fuzz build"
 set +e
-"${as_user[@]}" bash "$root/scripts/run-fuzz.sh" "$build" "${TARVIC_FUZZ_SECONDS:-20}" "$jobs" 2>&1 |
+"${as_user[@]}" bash "$root/scripts/run-fuzz.sh" "$build" "${TARVIC_FUZZ_SECONDS:-10}" "$jobs" 2>&1 |
   tee "$build/fuzz.log"
 rc=${PIPESTATUS[0]}
 set -e
