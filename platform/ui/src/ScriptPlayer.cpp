@@ -909,16 +909,7 @@ void CScriptPlayerImpl::Mouse(QWidget* w, QPoint pt, QEvent::Type type, Qt::Mous
             return;
     }
     if (type == QEvent::MouseButtonPress && target->window()->windowType() != Qt::Popup) {
-        // Click to focus: the nearest widget from there up that takes the focus by a click.
-        for (QWidget* f = target; f; f = f->parentWidget()) {
-            if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
-                if (QApplication::focusWidget() != f)
-                    f->setFocus(Qt::MouseFocusReason);
-                break;
-            }
-            if (f->isWindow())
-                break;
-        }
+        FocusByClick(target);
         if (!target)
             return;
     }

@@ -391,15 +391,7 @@ private:
             if (t) {
                 if (QWidget* win = t->window(); win->windowType() != Qt::Popup && !win->isActiveWindow())
                     win->activateWindow();
-                for (QWidget* f = t; f; f = f->parentWidget()) {
-                    if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
-                        if (QApplication::focusWidget() != f)
-                            f->setFocus(Qt::MouseFocusReason);
-                        break;
-                    }
-                    if (f->isWindow())
-                        break;
-                }
+                FocusByClick(t);
             }
         }
         if (t) {
@@ -456,6 +448,19 @@ private:
 };
 
 } // namespace
+
+void FocusByClick(QWidget* pTarget)
+{
+    for (QWidget* f = pTarget; f; f = f->parentWidget()) {
+        if (f->isEnabled() && (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+            if (QApplication::focusWidget() != f)
+                f->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (f->isWindow())
+            return;
+    }
+}
 
 bool IsInputKept()
 {
