@@ -158,6 +158,16 @@ protected:
         dlg.m_hWnd->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.m_hWnd));
     }
+
+    // A busy window over owner, as a load shows one: active, its owner greyed.
+    void ShowBusy(CDialog& busy, CWnd& owner)
+    {
+        ASSERT_TRUE(busy.Create(9001, &owner));
+        busy.ShowWindow(SW_SHOW);
+        busy.m_hWnd->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
+        owner.EnableWindow(FALSE);
+    }
 };
 
 TEST(RegisterWindowMessage, SameNameSameNumberWithoutCase)
@@ -541,11 +551,7 @@ TEST_F(WndTest, KeysTypedAtABusyWindowReachTheOwnerAfterIt)
     ASSERT_NE(nullptr, pEdit);
     {
         CDialog busy;
-        ASSERT_TRUE(busy.Create(9001, &owner));
-        busy.ShowWindow(SW_SHOW);
-        busy.m_hWnd->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
-        owner.EnableWindow(FALSE);
+        ASSERT_NO_FATAL_FAILURE(ShowBusy(busy, owner));
         {
             CTypeAhead typeAhead(busy.m_hWnd);
             QTest::keyClicks(busy.m_hWnd, "ab");
@@ -627,11 +633,7 @@ TEST_F(WndTest, KeysTypedAheadReachTheModalWindowAnEarlierKeyOpened)
     });
     {
         CDialog busy;
-        ASSERT_TRUE(busy.Create(9001, &owner));
-        busy.ShowWindow(SW_SHOW);
-        busy.m_hWnd->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
-        owner.EnableWindow(FALSE);
+        ASSERT_NO_FATAL_FAILURE(ShowBusy(busy, owner));
         {
             CTypeAhead typeAhead(busy.m_hWnd);
             QTest::keyClick(busy.m_hWnd, Qt::Key_F2);
@@ -696,11 +698,7 @@ TEST_F(WndTest, InputAtTheWindowABusyWindowGreysIsKeptInItsOrder)
         const QPoint clickAt(4, 3);
         {
             CDialog busy;
-            ASSERT_TRUE(busy.Create(9001, &owner));
-            busy.ShowWindow(SW_SHOW);
-            busy.m_hWnd->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
-            owner.EnableWindow(FALSE);
+            ASSERT_NO_FATAL_FAILURE(ShowBusy(busy, owner));
             bBusy = true;
             {
                 CTypeAhead typeAhead(busy.m_hWnd);
@@ -833,11 +831,7 @@ TEST_F(WndTest, ADragGivenWhileInputIsKeptComesWhole)
         };
         {
             CDialog busy;
-            ASSERT_TRUE(busy.Create(9001, &owner));
-            busy.ShowWindow(SW_SHOW);
-            busy.m_hWnd->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
-            owner.EnableWindow(FALSE);
+            ASSERT_NO_FATAL_FAILURE(ShowBusy(busy, owner));
             {
                 CTypeAhead typeAhead(busy.m_hWnd);
                 QTest::keyClick(busy.m_hWnd, Qt::Key_A);
@@ -906,11 +900,7 @@ TEST_F(WndTest, KeysTypedAsTheBusyWindowGoesComeAfterTheKeptOnes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszCase);
         CDialog busy;
-        ASSERT_TRUE(busy.Create(9001, &owner));
-        busy.ShowWindow(SW_SHOW);
-        busy.m_hWnd->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(busy.m_hWnd));
-        owner.EnableWindow(FALSE);
+        ASSERT_NO_FATAL_FAILURE(ShowBusy(busy, owner));
         {
             CTypeAhead typeAhead(busy.m_hWnd);
             if (c.bKept)
