@@ -2,10 +2,10 @@
 // for a tick, and it keeps the stack's pace: a pass per tick when idle, the stack's time counted
 // in ticks however many passes the traffic makes. A Stop ends it wherever the thread is.
 #include "StackClient.h"
+#include "tarvic/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -120,17 +120,6 @@ TEST_F(ScannerTest, BusyPassesDoNotMakeTheStacksTimeRunFaster)
 }
 
 namespace {
-
-int ThreadCount()
-{
-    int n = 0;
-    DIR* p = ::opendir("/proc/self/task");
-    while (dirent* e = p ? ::readdir(p) : nullptr)
-        n += e->d_name[0] != '.';
-    if (p)
-        ::closedir(p);
-    return n;
-}
 
 // The stack's port is free again: no socket of the stack listens there (connections of earlier
 // tests may still wait out their close on it).

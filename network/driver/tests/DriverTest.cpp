@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -27,21 +26,11 @@
 #include "NetLab.h"
 #include "platform/Sync.h"
 #include "stack/StackScanner.h"
+#include "tarvic/ThreadCount.h"
 
 using namespace nethra::test;
 
 namespace {
-
-int ThreadCount()
-{
-    int n = 0;
-    DIR* p = ::opendir("/proc/self/task");
-    while (dirent* e = p ? ::readdir(p) : nullptr)
-        n += e->d_name[0] != '.';
-    if (p)
-        ::closedir(p);
-    return n;
-}
 
 class DriverTest : public ::testing::Test {
 protected:
