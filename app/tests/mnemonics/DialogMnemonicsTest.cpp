@@ -7,6 +7,7 @@
 #include "FrameResources.h"
 #include "ItemDialogResources.h"
 #include "OutputConfigDlg.h"
+#include "SelvaneTemplates.h"
 #include "WorkspaceResources.h"
 
 #include "platform/Resource.h"
@@ -23,11 +24,6 @@
 
 #include <unistd.h>
 
-namespace {
-
-using tarvic::ST_WINDOW_TEXT;
-
-// The Configuration Manager's templates: the French document comes over the English one, id for id.
 bool LoadSelvaneTemplates(EN_LANGUAGE enLanguage)
 {
     for (const char* pszName : {"Selvane.json", "Selvane_fr.json"}) {
@@ -42,6 +38,10 @@ bool LoadSelvaneTemplates(EN_LANGUAGE enLanguage)
     }
     return true;
 }
+
+namespace {
+
+using tarvic::ST_WINDOW_TEXT;
 
 // The item sheets: the declaration sheet shows its page (102) over OK, Cancel and Help; the properties
 // sheet the item's page with Previous and Next too.

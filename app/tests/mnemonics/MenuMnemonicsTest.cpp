@@ -9,6 +9,7 @@
 
 #include "MainConfigView.h"
 #include "MainFrame.h"
+#include "SelvaneTemplates.h"
 
 #include "tarvic/MenuMnemonics.h"
 
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -62,22 +62,6 @@ void Pump()
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-}
-
-// The Configuration Manager's menus, registered when its dialog is made: its documents, French over English.
-bool LoadSelvaneMenus(EN_LANGUAGE enLanguage)
-{
-    for (const char* pszName : {"Selvane.json", "Selvane_fr.json"}) {
-        if (enLanguage != LANGUAGE_FRENCH && CString(pszName) == "Selvane_fr.json")
-            continue;
-        QFile file(QString::fromUtf8(TARVIC_SOURCE_DIR "/configmanager/resources/") + QString::fromUtf8(pszName));
-        CString strError;
-        if (!file.open(QIODevice::ReadOnly) || !CDialogTemplates::LoadJson(file.readAll(), &strError)) {
-            std::fprintf(stderr, "%s not loaded: %s\n", pszName, strError.GetString());
-            return false;
-        }
-    }
-    return true;
 }
 
 class MenuMnemonicsTest : public RealPluginFixture
@@ -163,7 +147,7 @@ protected:
             const std::vector<ST_MENU_TEXTS> existing = tarvic::ExistingMenuTexts();
             menus.insert(menus.end(), existing.begin(), existing.end());
         }
-        const bool bSelvane = LoadSelvaneMenus(enLanguage);
+        const bool bSelvane = LoadSelvaneTemplates(enLanguage);
         const std::vector<ST_MENU_TEXTS> registered = tarvic::RegisteredMenus();
         menus.insert(menus.end(), registered.begin(), registered.end());
 
