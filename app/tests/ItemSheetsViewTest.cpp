@@ -62,6 +62,19 @@ protected:
     }
     CChildFrameChan* Child() { return dynamic_cast<CChildFrameChan*>(m_pApp->GetMainFrame()->MDIGetActive()); }
     CDocChan* Doc() { return Child() ? dynamic_cast<CDocChan*>(Child()->GetActiveDocument()) : nullptr; }
+    // A device node as the plug-in adds one, with a block K1 of 16 words; its items enabled.
+    HTREEITEM AddDeviceWithBlock()
+    {
+        CTagDatabase* pBase = Doc()->GetTagDatabase();
+        CTreeCtrl& tree = Child()->GetTreeView()->GetTreeCtrl();
+        HTREEITEM hDevice = tree.InsertItem("plug-in device", TVI_ROOT);
+        tree.SetItemData(hDevice, 4242);
+        pBase->ModuleBegin(reinterpret_cast<TAG_EQUIP_HANDLE>(hDevice), 1, -1, 1, 0);
+        pBase->AddTopic("Block", 0, "K1", 16, 0);
+        pBase->ModuleEnd();
+        pBase->EnableItems();
+        return hDevice;
+    }
 };
 
 TEST_F(ItemSheetsViewTest, AddItemsAndPropertiesFromTheItemList)
@@ -69,13 +82,8 @@ TEST_F(ItemSheetsViewTest, AddItemsAndPropertiesFromTheItemList)
     ASSERT_NE(Child(), nullptr);
     CTagDatabase* pBase = Doc()->GetTagDatabase();
     CTreeCtrl& tree = Child()->GetTreeView()->GetTreeCtrl();
-    HTREEITEM hDevice = tree.InsertItem("plug-in device", TVI_ROOT);
-    tree.SetItemData(hDevice, 4242);
+    const HTREEITEM hDevice = AddDeviceWithBlock();
     const auto h = reinterpret_cast<TAG_EQUIP_HANDLE>(hDevice);
-    pBase->ModuleBegin(h, 1, -1, 1, 0);
-    pBase->AddTopic("Block", 0, "K1", 16, 0);
-    pBase->ModuleEnd();
-    pBase->EnableItems();
     CTagItem plug{};
     std::strcpy(plug.m_szName, "Plug");
     plug.m_enCategory = 1;
@@ -136,13 +144,8 @@ TEST_F(ItemSheetsViewTest, TheItemListsShowTheirColumnsWhole)
     ASSERT_NE(Child(), nullptr);
     CTagDatabase* pBase = Doc()->GetTagDatabase();
     CTreeCtrl& tree = Child()->GetTreeView()->GetTreeCtrl();
-    HTREEITEM hDevice = tree.InsertItem("plug-in device", TVI_ROOT);
-    tree.SetItemData(hDevice, 4242);
+    const HTREEITEM hDevice = AddDeviceWithBlock();
     const auto h = reinterpret_cast<TAG_EQUIP_HANDLE>(hDevice);
-    pBase->ModuleBegin(h, 1, -1, 1, 0);
-    pBase->AddTopic("Block", 0, "K1", 16, 0);
-    pBase->ModuleEnd();
-    pBase->EnableItems();
     CTagItem bit{};
     std::strcpy(bit.m_szName, "Bit");
     bit.m_enCategory = 1;
