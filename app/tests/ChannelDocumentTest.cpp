@@ -215,6 +215,27 @@ TEST_F(ChannelDocumentTest, ASaveFailingHalfWayPutsBackWhatItWrote)
     EXPECT_EQ(CTempDir::ReadText(strFile), "new");
 }
 
+namespace {
+
+// A save of "new" over strFile that fails and whose old files cannot be put back: its journal stays, as
+// after a crash.
+void CutSaveLeavingItsJournal(const std::string& strFolder, const std::string& strFile)
+{
+    tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP enOp, const std::string&) {
+        return enOp == tarvic::EN_FILE_OP::Restore ? EIO : 0;
+    });
+    CSaveTransaction save(strFolder);
+    CFile file(strFile.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
+    file.Write("new", 3);
+    file.Close();
+    save.SetFailed();
+    EXPECT_FALSE(save.Commit());
+    EXPECT_FALSE(save.IsRestored());
+    tarvic::SetFileFaultHook({});
+}
+
+} // namespace
+
 // A save whose old files could not be put back (as after a crash) left its
 // journal: the next opening puts them back before the channel is read, and
 // the message view says so; a second opening finds nothing to do.
@@ -223,19 +244,7 @@ TEST_F(ChannelDocumentTest, OpeningAfterASaveCutShortPutsTheOldFilesBackAndSaysS
     const std::string strFolder = m_pApp->GetConfigDirectory();
     const std::string strFile = strFolder + "/ConfTag1_0.Bin";
     CTempDir::WriteText(strFile, "old");
-    {
-        tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP enOp, const std::string&) {
-            return enOp == tarvic::EN_FILE_OP::Restore ? EIO : 0;
-        });
-        CSaveTransaction save(strFolder);
-        CFile file(strFile.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
-        file.Write("new", 3);
-        file.Close();
-        save.SetFailed();
-        EXPECT_FALSE(save.Commit());
-        EXPECT_FALSE(save.IsRestored());
-        tarvic::SetFileFaultHook({});
-    }
+    CutSaveLeavingItsJournal(strFolder, strFile);
     ASSERT_EQ(CTempDir::ReadText(strFile), "new");
     auto Said = [&] {
         int n = 0;
@@ -290,19 +299,7 @@ TEST_F(ChannelDocumentTest, AJournalIsFollowedOrRefusedByWhoElseCouldHaveWritten
     for (const ST_CASE& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         CTempDir::WriteText(strFile, "old");
-        {
-            // A save whose old files could not be put back leaves its journal, as a crash does.
-            tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP enOp, const std::string&) {
-                return enOp == tarvic::EN_FILE_OP::Restore ? EIO : 0;
-            });
-            CSaveTransaction save(strFolder);
-            CFile file(strFile.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
-            file.Write("new", 3);
-            file.Close();
-            save.SetFailed();
-            EXPECT_FALSE(save.Commit());
-            tarvic::SetFileFaultHook({});
-        }
+        CutSaveLeavingItsJournal(strFolder, strFile);
         ASSERT_TRUE(std::filesystem::exists(strJournal));
         c.make();
         const size_t nBefore = m_pApp->GetLogger().GetRecords().size();
