@@ -100,8 +100,9 @@ TEST_F(ProgramTest, SharedLockFolderOfAnotherKindFallsBackToAPrivateOne)
     // Without a runtime folder the locks go to /tmp/tarvic-<uid>. Each case runs in a
     // user and mount namespace of its own (uid 0 there) over a /tmp of its own, into
     // which every folder of the real /tmp is bound back (the build and the test's
-    // folder may lie there), all but the two names the case makes. Not canonicalized: mount
-    // would resolve the old folder's path on the new /tmp.
+    // folder may lie there), all but the two names the case makes; one that other work removes
+    // meanwhile is left out. Not canonicalized: mount would resolve the old folder's path on the
+    // new /tmp.
     struct Case {
         const char* pszName;
         const char* pszMake; // shell commands that make /tmp/tarvic-0 hostile
@@ -118,7 +119,8 @@ TEST_F(ProgramTest, SharedLockFolderOfAnotherKindFallsBackToAPrivateOne)
         "exec 3</tmp && mount -t tmpfs tmpfs /tmp && "
         "for e in /proc/self/fd/3/* /proc/self/fd/3/.[!.]*; do n=${e##*/}; "
         "case $n in tarvic-0|elsewhere) continue;; esac; "
-        "if [ -d \"$e\" ] && [ ! -L \"$e\" ]; then mkdir \"/tmp/$n\" && mount --no-canonicalize --rbind \"$e\" \"/tmp/$n\" || exit 1; fi; "
+        "if [ -d \"$e\" ] && [ ! -L \"$e\" ]; then mkdir \"/tmp/$n\" && mount --no-canonicalize --rbind \"$e\" \"/tmp/$n\" "
+        "|| [ ! -e \"$e\" ] || exit 1; fi; "
         "done; exec 3<&- && eval \"$MAKE\" && exec \"$@\"";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
