@@ -31,7 +31,7 @@ else
   rm -rf "$artifacts"
   mkdir -p "$artifacts"
   work=$(mktemp -d "${TMPDIR:-/tmp}/tarvic-e2e.XXXXXX")
-  trap 'rm -rf "$work" "$work.lane"' EXIT
+  trap 'rm -rf "$work" "$work".lane*' EXIT
 fi
 t0=$SECONDS
 
@@ -131,48 +131,63 @@ if [ -n "$lane_copy" ]; then
   play_phases $lane_phases
   exit $status
 fi
-# Two lanes: a run plays one program at a time, so a second lane of phases uses a core the first leaves
-# idle. The second plays, beside the others, phases that start from what configure left and leave nothing
-# changed (the phases before "commands", the first that changes the configuration for good, and two that
-# work on copies of the saved configuration): each sees the configuration as in a run of one lane, in a
-# copy of the work folder made after configure and mounted over it in a mount namespace of their own (the
-# installation's paths stay the same).
-second=" tour reopen crash debug-sheet online diagnostic host bad-diagnostic refusals help manager startup "
-lane_a=() lane_b=()
+# Lanes: a run plays one program at a time, so further lanes of phases use the cores the first leaves idle.
+# They play, beside the others, phases that start from what configure left and leave nothing changed (the
+# phases before "commands", the first that changes the configuration for good, and two that work on copies
+# of the saved configuration): each sees the configuration as in a run of one lane, in a copy of the work
+# folder made after configure and mounted over it in a mount namespace of its own (the installation's paths
+# stay the same). The crash phase, with its many starts, has a lane of its own: as long as the others
+# together, it would otherwise end the run long after them.
+extra_lanes=(" tour reopen debug-sheet online diagnostic host bad-diagnostic refusals help manager startup "
+             " crash ")
+lane_a=()
+lane_of=()
+for ((i = 0; i < ${#extra_lanes[@]}; i++)); do lane_of+=(""); done
 for phase in $phases; do
-  case "$second" in *" $phase "*) lane_b+=("$phase") ;; *) lane_a+=("$phase") ;; esac
+  placed=
+  for ((i = 0; i < ${#extra_lanes[@]}; i++)); do
+    case "${extra_lanes[$i]}" in *" $phase "*) lane_of[$i]+=" $phase"; placed=1 ;; esac
+  done
+  [ -n "$placed" ] || lane_a+=("$phase")
 done
-lane_pid=
-if [ ${#lane_b[@]} -gt 0 ] && [ "${lane_a[0]:-}" = configure ] && [ "$(id -u)" = 0 ] &&
+lane_pids=() lane_logs=() lane_names=()
+if [ -n "$(printf '%s' "${lane_of[@]}")" ] && [ "${lane_a[0]:-}" = configure ] && [ "$(id -u)" = 0 ] &&
    unshare --mount --propagation private true 2> /dev/null; then
   play_phases configure
   lane_a=("${lane_a[@]:1}")
-  if [[ "$played" == *" configure "* ]]; then
-    mkdir "$work.lane"
+  for ((i = 0; i < ${#extra_lanes[@]}; i++)); do
+    [ -n "${lane_of[$i]}" ] || continue
+    if [[ "$played" != *" configure "* ]]; then
+      # Each says what it lacks.
+      # shellcheck disable=SC2206
+      lane_a+=(${lane_of[$i]})
+      continue
+    fi
+    copy="$work.lane$((i + 2))"
+    log="$artifacts/lane-$((i + 2)).log"
+    mkdir "$copy"
     for f in "$work"/* "$work"/.[!.]*; do
-      [ -e "$f" ] && [ "$f" != "$work/prefix" ] && cp -a "$f" "$work.lane/"
+      [ -e "$f" ] && [ "$f" != "$work/prefix" ] && cp -a "$f" "$copy/"
     done
-    unshare --mount --propagation private bash "$0" --lane "$work.lane" "${lane_b[*]}" "$build" \
-      > "$artifacts/second-lane.log" 2>&1 &
-    lane_pid=$!
-  else
-    # Each says what it lacks.
-    lane_a+=("${lane_b[@]}")
-  fi
+    unshare --mount --propagation private bash "$0" --lane "$copy" "${lane_of[$i]# }" "$build" > "$log" 2>&1 &
+    lane_pids+=($!)
+    lane_logs+=("$log")
+    lane_names+=("${lane_of[$i]# }")
+  done
   play_phases "${lane_a[@]}"
 else
   # shellcheck disable=SC2086
   play_phases $phases
 fi
-if [ -n "$lane_pid" ]; then
+for ((i = 0; i < ${#lane_pids[@]}; i++)); do
   set +e
-  wait "$lane_pid"
+  wait "${lane_pids[$i]}"
   rc=$?
   set -e
-  echo "== end-to-end: the second lane (${lane_b[*]}):"
-  cat "$artifacts/second-lane.log"
+  echo "== end-to-end: the lane of ${lane_names[$i]}:"
+  cat "${lane_logs[$i]}"
   [ "$rc" -eq 0 ] || status=1
-fi
+done
 # Every key of the installed descriptions the program looked for is there, or optional.
 t1=$SECONDS
 if python3 "$root/scripts/e2e/shared/check_lookups.py" "$TARVIC_LOOKUP_LOG" \
