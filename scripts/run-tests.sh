@@ -72,7 +72,10 @@ build_warnings() {
   failed+=("build warnings")
   { echo "warnings of the build ($(echo "$found" | wc -l)):"; echo "$found" | sed 's/^/  /'; } >> "$summary"
 }
-cmake --build "$build" -j "$jobs" 2>&1 | tee "$build/build.log"
+# Two compiles more than cores, as ninja itself would: a core is never idle while a compile waits on
+# the disk or a link, and on cores that another job shares the build keeps its part of them.
+build_jobs=$((jobs + 2))
+cmake --build "$build" -j "$build_jobs" 2>&1 | tee "$build/build.log"
 step_done build
 
 export QT_QPA_PLATFORM=offscreen
@@ -147,7 +150,7 @@ fi
 step_done tests
 
 
-cmake --build "$build" -j "$jobs" --target tarvic_fuzzers 2>&1 | tee "$build/fuzz-build.log"
+cmake --build "$build" -j "$build_jobs" --target tarvic_fuzzers 2>&1 | tee "$build/fuzz-build.log"
 build_warnings "$build/fuzz-build.log"
 step_done "fuzz build"
 set +e
