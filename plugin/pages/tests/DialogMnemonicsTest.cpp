@@ -95,16 +95,26 @@ std::vector<ST_WINDOW_TEXT> LibrarySheetRow()
                 {"Next", VantorLoadString(IDS_APP_NEXT)}});
 }
 
+// The online action sheet's row: the Explicit Message window turns its OK into Close as it opens, and its
+// tabs share the row.
+std::vector<ST_WINDOW_TEXT> OnlineActionSheetRow()
+{
+    std::vector<ST_WINDOW_TEXT> row = LibrarySheetRow();
+    row.push_back({"Close", VantorLoadString(IDS_APP_CLOSE)});
+    return row;
+}
+
 // The sheets' button rows: the wizard shows its own pages, the online action sheet (the library's) its
-// windows; the device sheet and the library's sheet show the other pages.
+// windows; the device sheet and the library's sheet show the other pages. The node sheets' pages are
+// also read as they show, with the texts they set as they open (NodeSheetsTest).
 std::map<CString, std::vector<ST_WINDOW_TEXT>> RowsOf(const ST_DLG_TEMPLATE& tpl)
 {
     if (tpl.nID == CUserLnkPortConfiguration::IDD)
-        return {{"the online action sheet (Port Configuration)", LibrarySheetRow()}};
+        return {{"the online action sheet (Port Configuration)", OnlineActionSheetRow()}};
     if (tpl.nID == CUserLnkPing::IDD)
-        return {{"the online action sheet (Ping)", LibrarySheetRow()}};
+        return {{"the online action sheet (Ping)", OnlineActionSheetRow()}};
     if (tpl.nID == CUserLnkEIPOnlineAction::IDD)
-        return {{"the online action sheet (Explicit Message)", LibrarySheetRow()}};
+        return {{"the online action sheet (Explicit Message)", OnlineActionSheetRow()}};
     const bool bWizardPage = tpl.nID == CIntroPage::IDD || tpl.nID == CPageDirectory::IDD ||
                              tpl.nID == CPageEDSAdded::IDD || tpl.nID == CPageCompletion::IDD;
     if (bWizardPage) {
