@@ -95,13 +95,16 @@ std::vector<ST_WINDOW_TEXT> LibrarySheetRow()
                 {"Next", VantorLoadString(IDS_APP_NEXT)}});
 }
 
-// The online action sheet's row: the Explicit Message window turns its OK into Close as it opens, and its
-// tabs share the row.
-std::vector<ST_WINDOW_TEXT> OnlineActionSheetRow()
+// The online action sheet's rows: when it opens on the Explicit Message window, that window turns OK into
+// Close and hides Cancel, and the other tabs show that row too.
+std::map<CString, std::vector<ST_WINDOW_TEXT>> OnlineActionSheetRows(const char* pszWindow)
 {
-    std::vector<ST_WINDOW_TEXT> row = LibrarySheetRow();
-    row.push_back({"Close", VantorLoadString(IDS_APP_CLOSE)});
-    return row;
+    return {{CString("the online action sheet (") + pszWindow + ")", LibrarySheetRow()},
+            {CString("the online action sheet (") + pszWindow + ") with Close",
+             Row({{"Close", VantorLoadString(IDS_APP_CLOSE)},
+                  {"Help", VantorLoadString(IDS_APP_HELP)},
+                  {"Previous", VantorLoadString(IDS_APP_PREVIOUS)},
+                  {"Next", VantorLoadString(IDS_APP_NEXT)}})}};
 }
 
 // The sheets' button rows: the wizard shows its own pages, the online action sheet (the library's) its
@@ -110,11 +113,11 @@ std::vector<ST_WINDOW_TEXT> OnlineActionSheetRow()
 std::map<CString, std::vector<ST_WINDOW_TEXT>> RowsOf(const ST_DLG_TEMPLATE& tpl)
 {
     if (tpl.nID == CUserLnkPortConfiguration::IDD)
-        return {{"the online action sheet (Port Configuration)", OnlineActionSheetRow()}};
+        return OnlineActionSheetRows("Port Configuration");
     if (tpl.nID == CUserLnkPing::IDD)
-        return {{"the online action sheet (Ping)", OnlineActionSheetRow()}};
+        return OnlineActionSheetRows("Ping");
     if (tpl.nID == CUserLnkEIPOnlineAction::IDD)
-        return {{"the online action sheet (Explicit Message)", OnlineActionSheetRow()}};
+        return OnlineActionSheetRows("Explicit Message");
     const bool bWizardPage = tpl.nID == CIntroPage::IDD || tpl.nID == CPageDirectory::IDD ||
                              tpl.nID == CPageEDSAdded::IDD || tpl.nID == CPageCompletion::IDD;
     if (bWizardPage) {
