@@ -221,6 +221,20 @@ protected:
         return pRack;
     }
 
+    // The check in English then in French, the pages making their templates again in each; the language
+    // and the templates are put back after.
+    static void InEachLanguage(const std::function<void(const char* pszLanguage)>& fnCheck)
+    {
+        const EN_LANGUAGE enPrevious = GetResourceLanguage();
+        for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+            SetResourceLanguage(enLanguage);
+            CDialogTemplates::Clear();
+            fnCheck(enLanguage == LANGUAGE_FRENCH ? "French" : "English");
+        }
+        SetResourceLanguage(enPrevious);
+        CDialogTemplates::Clear();
+    }
+
     CNodeSheets::SheetRunner m_previousRunner;
     CNodeSheets::OnlineQuery m_previousOnline;
     int m_nRuns = 0;
@@ -750,11 +764,7 @@ TEST_F(CNodeSheetsTest, NoTwoControlsOfAShownPageShareAMnemonicInEitherLanguage)
     SetExpertMode(TRUE);
     SetDiagnosticMode(TRUE);
     m_bOnline = TRUE;
-    const EN_LANGUAGE enPrevious = GetResourceLanguage();
-    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
-        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "French" : "English";
-        SetResourceLanguage(enLanguage);
-        CDialogTemplates::Clear(); // the pages make theirs again in the language
+    InEachLanguage([&](const char* pszLanguage) {
         std::unique_ptr<CAppParamGroup> pChannel(MakeChannel());
         CAppParamGroup* pDevice = MakeDevice(pChannel.get(), "DEV");
         CAppParamGroup* pConnections = nullptr;
@@ -796,19 +806,17 @@ TEST_F(CNodeSheetsTest, NoTwoControlsOfAShownPageShareAMnemonicInEitherLanguage)
         for (const auto& sheet : sheets) {
             strSheet = sheet.pszSheet;
             CAppParamGroup* pNode = sheet.pNode;
-            // The device sheet with its Previous and Next.
+            // Previous and Next offered: the device sheet shows them.
             Show(pNode, 0, reinterpret_cast<HTREEITEM>(1), reinterpret_cast<HTREEITEM>(1));
         }
         // The channel's 4 pages, the device's 8, the module's 6, the slave's 2 and the chassis' 2.
-        EXPECT_EQ(nPages, 22) << strLanguage;
+        EXPECT_EQ(nPages, 22) << pszLanguage;
         // The sheet's buttons, a radio button shown in expert mode and a text set as the page opens were read.
         for (const CString& strText : {LoadPagesString(IDS_PAGES_BUTTON_CANCEL), LoadOnlineString(IDS_INFO_ETHERNET),
                                        LoadOnlineString(IDS_INFO_GET_FROM_MODULE)})
-            EXPECT_TRUE(seen.count(strText.GetString())) << strLanguage << ": " << strText.GetString();
-        EXPECT_EQ(strClashes, "") << strLanguage;
-    }
-    SetResourceLanguage(enPrevious);
-    CDialogTemplates::Clear();
+            EXPECT_TRUE(seen.count(strText.GetString())) << pszLanguage << ": " << strText.GetString();
+        EXPECT_EQ(strClashes, "") << pszLanguage;
+    });
 }
 
 // A page whose check throws: the sheet reports it and stays open.
