@@ -12,7 +12,7 @@ class QWidget;
 struct ST_SHOWN_CONTROL
 {
     int nID;
-    CString strClass;  // "BUTTON", "STATIC", ...
+    CString strClass; // "BUTTON", "STATIC", ...
     DWORD dwStyle;
     CString strText; // as WM_GETTEXT gives it: a label's '&' marks kept
 };
