@@ -1,6 +1,7 @@
 #include "WndHook.h"
 
 #include "platform/ui/Frame.h"
+#include "platform/ui/ShownControls.h"
 
 #include "platform/Time.h"
 
@@ -780,6 +781,19 @@ CWnd* CWnd::FromHandle(HWND hWnd)
     pWnd->m_hWnd = hWnd;
     pHook->m_pWnd = pWnd;
     return pWnd;
+}
+
+std::vector<ST_SHOWN_CONTROL> ShownControls(const QWidget& window)
+{
+    std::vector<ST_SHOWN_CONTROL> controls;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const CWndHook* pHook = CWndHook::Of(w);
+        if (pHook == nullptr || w->window() != window.window() || !w->isVisibleTo(&window))
+            continue;
+        // The text as the window's code reads it back.
+        controls.push_back({pHook->m_nID, pHook->m_strClass, pHook->m_dwStyle, CWnd::FromHandle(w)->GetWindowText()});
+    }
+    return controls;
 }
 
 BOOL CWnd::Attach(HWND hWnd)

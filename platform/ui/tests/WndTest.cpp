@@ -3,6 +3,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/TypeAhead.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ShownControls.h"
 #include "platform/ui/Wnd.h"
 
 #include <QContextMenuEvent>
@@ -365,6 +366,28 @@ TEST_F(WndTest, TextsRoundTripAndStaticsHideTheirMnemonic)
     EXPECT_EQ(CString("Grüße"), s);
     EXPECT_EQ(CString("Test"), dlg.GetWindowText());
     EXPECT_EQ(nullptr, dlg.GetDlgItem(4242));
+    dlg.DestroyWindow();
+}
+
+// What a window shows, as its code reads it: a text set at run time, a label's '&'; not a hidden control, a
+// widget of Qt's own, nor the controls of a window it owns.
+TEST_F(WndTest, ShownControlsAreTheLayersShownOnesWithTheirTextsAsRead)
+{
+    CDialog dlg;
+    OpenDialog(dlg);
+    dlg.SetDlgItemText(2, "&Close");
+    dlg.GetDlgItem(101)->ShowWindow(SW_HIDE);
+    (new QPushButton(QStringLiteral("&Qt"), dlg.m_hWnd))->show();
+    CDialog owned;
+    ASSERT_TRUE(owned.Create(9001, &dlg));
+    owned.ShowWindow(SW_SHOW);
+    std::vector<std::string> shown;
+    for (const ST_SHOWN_CONTROL& control : ShownControls(*dlg.m_hWnd))
+        shown.push_back(std::to_string(control.nID) + " " + control.strClass.GetString() + " " +
+                        control.strText.GetString() + ((control.dwStyle & BS_DEFPUSHBUTTON) ? " (default)" : ""));
+    EXPECT_EQ(shown, (std::vector<std::string>{"100 EDIT ", "1 BUTTON OK (default)", "2 BUTTON &Close",
+                                               "102 STATIC &Name"}));
+    owned.DestroyWindow();
     dlg.DestroyWindow();
 }
 

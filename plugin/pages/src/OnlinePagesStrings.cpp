@@ -115,7 +115,7 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_INFO_IDENTITY, "&Identité"},
     {IDS_INFO_MANAGER, "&Gestionnaire de connexions"},
     {IDS_INFO_TCPIP, "Interface &TCP/IP"},
-    {IDS_INFO_ETHERNET, "&Liaison Ethernet"},
+    {IDS_INFO_ETHERNET, "Liaison &Ethernet"},
     {IDS_INFO_OBJECT, "Objet"},
     {IDS_INFO_RESET, "&Réinitialiser"},
     {IDS_INFO_DESCRIPTION, "Description"},

@@ -95,16 +95,29 @@ std::vector<ST_WINDOW_TEXT> LibrarySheetRow()
                 {"Next", VantorLoadString(IDS_APP_NEXT)}});
 }
 
+// The online action sheet's rows: when it opens on the Explicit Message window, that window turns OK into
+// Close and hides Cancel, and the other tabs show that row too.
+std::map<CString, std::vector<ST_WINDOW_TEXT>> OnlineActionSheetRows(const char* pszWindow)
+{
+    return {{CString("the online action sheet (") + pszWindow + ")", LibrarySheetRow()},
+            {CString("the online action sheet (") + pszWindow + ") with Close",
+             Row({{"Close", VantorLoadString(IDS_APP_CLOSE)},
+                  {"Help", VantorLoadString(IDS_APP_HELP)},
+                  {"Previous", VantorLoadString(IDS_APP_PREVIOUS)},
+                  {"Next", VantorLoadString(IDS_APP_NEXT)}})}};
+}
+
 // The sheets' button rows: the wizard shows its own pages, the online action sheet (the library's) its
-// windows; the device sheet and the library's sheet show the other pages.
+// windows; the device sheet and the library's sheet show the other pages. The node sheets' pages are
+// also read as they show, with the texts they set as they open (NodeSheetsTest).
 std::map<CString, std::vector<ST_WINDOW_TEXT>> RowsOf(const ST_DLG_TEMPLATE& tpl)
 {
     if (tpl.nID == CUserLnkPortConfiguration::IDD)
-        return {{"the online action sheet (Port Configuration)", LibrarySheetRow()}};
+        return OnlineActionSheetRows("Port Configuration");
     if (tpl.nID == CUserLnkPing::IDD)
-        return {{"the online action sheet (Ping)", LibrarySheetRow()}};
+        return OnlineActionSheetRows("Ping");
     if (tpl.nID == CUserLnkEIPOnlineAction::IDD)
-        return {{"the online action sheet (Explicit Message)", LibrarySheetRow()}};
+        return OnlineActionSheetRows("Explicit Message");
     const bool bWizardPage = tpl.nID == CIntroPage::IDD || tpl.nID == CPageDirectory::IDD ||
                              tpl.nID == CPageEDSAdded::IDD || tpl.nID == CPageCompletion::IDD;
     if (bWizardPage) {

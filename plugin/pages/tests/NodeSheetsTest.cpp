@@ -4,6 +4,7 @@
 
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
+#include "pages/OnlinePagesResource.h"
 #include "pages/PageChassis.h"
 #include "pages/PageConnection.h"
 #include "pages/PageDeviceGeneral.h"
@@ -13,6 +14,7 @@
 #include "pages/PageOnlineInfo.h"
 #include "pages/PageParamOnline.h"
 #include "pages/PageOnlineAddress.h"
+#include "pages/PagesResource.h"
 
 #include "common/AppCtrlTreeViewNode.h"
 #include "common/BaseLnkConfig.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/TreeCtrl.h"
 
+#include "tarvic/DialogMnemonics.h"
 #include "tarvic/TempDir.h"
 
 #include <QApplication>
@@ -216,6 +219,20 @@ protected:
             ++nSlot;
         }
         return pRack;
+    }
+
+    // The check in English then in French, the pages making their templates again in each; the language
+    // and the templates are put back after.
+    static void InEachLanguage(const std::function<void(const char* pszLanguage)>& fnCheck)
+    {
+        const EN_LANGUAGE enPrevious = GetResourceLanguage();
+        for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+            SetResourceLanguage(enLanguage);
+            CDialogTemplates::Clear();
+            fnCheck(enLanguage == LANGUAGE_FRENCH ? "French" : "English");
+        }
+        SetResourceLanguage(enPrevious);
+        CDialogTemplates::Clear();
     }
 
     CNodeSheets::SheetRunner m_previousRunner;
@@ -736,6 +753,70 @@ TEST_F(CNodeSheetsTest, EveryTextOfTheSheetsShowsWholeInBothLanguages)
     }
     SetResourceLanguage(enPrevious);
     CDialogTemplates::Clear();
+}
+
+// Alt+key on every page of the node sheets, read as each page shows (tarvic/DialogMnemonics.h), in both
+// languages: no two controls of a shown page and the sheet's buttons share a key, the texts a page sets
+// as it opens (the channel's Module Information renames its buttons) with its template's. Online, in expert
+// and diagnostic mode, each sheet has every page and control it can show.
+TEST_F(CNodeSheetsTest, NoTwoControlsOfAShownPageShareAMnemonicInEitherLanguage)
+{
+    SetExpertMode(TRUE);
+    SetDiagnosticMode(TRUE);
+    m_bOnline = TRUE;
+    InEachLanguage([&](const char* pszLanguage) {
+        std::unique_ptr<CAppParamGroup> pChannel(MakeChannel());
+        CAppParamGroup* pDevice = MakeDevice(pChannel.get(), "DEV");
+        CAppParamGroup* pConnections = nullptr;
+        ASSERT_TRUE(pDevice->GetAt("CONFIGURED_CONN", pConnections));
+        AddGroup(pConnections, "CONN1");
+        CAppParamGroup* pRack = AddRack(pDevice, "Rack.eds", {"io.eds"});
+        CAppParamGroup* pModule = nullptr;
+        ASSERT_TRUE(pRack->GetAt("GRP_MODULE_0\\CONFIGURED_CONN", pConnections));
+        AddGroup(pConnections, "CONN1");
+        ASSERT_TRUE(pRack->GetAt("GRP_MODULE_0", pModule));
+        CAppParamGroup* pSlave = AddGroup(pChannel.get(), "SLAVE1", "SLAVE_EIP", "Slave");
+        CAppParamGroup* pChassis = AddGroup(pDevice, "CHASSIS", "CHASSIS_INFOS", "Chassis");
+        std::string strClashes;
+        std::string strSheet;
+        int nPages = 0;
+        std::set<std::string> seen;
+        m_act = [&](CNextPrevSheet& sheet) {
+            for (int i = 0; i < sheet.GetPageCount(); ++i) {
+                sheet.SetActivePage(i);
+                QApplication::processEvents();
+                ++nPages;
+                const CString strWindow =
+                    CString(strSheet.c_str()) + " sheet, page \"" + sheet.GetPage(i)->GetPageTitle() + "\"";
+                const std::vector<tarvic::ST_WINDOW_TEXT> texts = tarvic::ShownWindowTexts(*sheet.m_hWnd);
+                for (const tarvic::ST_WINDOW_TEXT& text : texts)
+                    seen.insert(text.strText.GetString());
+                for (const CString& strClash : tarvic::MnemonicClashes(strWindow, texts))
+                    strClashes += std::string("\n  ") + strClash.GetString();
+            }
+            QTest::mouseClick(ButtonOf(*sheet.m_pBtnCancel), Qt::LeftButton);
+        };
+        const struct
+        {
+            const char* pszSheet;
+            CAppParamGroup* pNode;
+        } sheets[] = {// Cancel makes a node's sub-tree again: the children's sheets first.
+                      {"module", pModule}, {"chassis", pChassis}, {"device", pDevice}, {"slave", pSlave},
+                      {"channel", pChannel.get()}};
+        for (const auto& sheet : sheets) {
+            strSheet = sheet.pszSheet;
+            CAppParamGroup* pNode = sheet.pNode;
+            // Previous and Next offered: the device sheet shows them.
+            Show(pNode, 0, reinterpret_cast<HTREEITEM>(1), reinterpret_cast<HTREEITEM>(1));
+        }
+        // The channel's 4 pages, the device's 8, the module's 6, the slave's 2 and the chassis' 2.
+        EXPECT_EQ(nPages, 22) << pszLanguage;
+        // The sheet's buttons, a radio button shown in expert mode and a text set as the page opens were read.
+        for (const CString& strText : {LoadPagesString(IDS_PAGES_BUTTON_CANCEL), LoadOnlineString(IDS_INFO_ETHERNET),
+                                       LoadOnlineString(IDS_INFO_GET_FROM_MODULE)})
+            EXPECT_TRUE(seen.count(strText.GetString())) << pszLanguage << ": " << strText.GetString();
+        EXPECT_EQ(strClashes, "") << pszLanguage;
+    });
 }
 
 // A page whose check throws: the sheet reports it and stays open.

@@ -1,13 +1,15 @@
 // The mnemonics of dialog windows (Alt+key): the character after a single '&' ("&&" is a plain '&') of
 // each control text that takes one: push buttons, check boxes, radio buttons, group boxes and labels
 // (SS_NOPREFIX labels excepted). Within one window no two controls may share one, compared without case.
-// A sheet is one window: its page's controls with its button row.
+// A sheet is one window: its page's controls with its button row. A template is read as registered;
+// ShownWindowTexts reads a window as it shows, with the texts its code set at run time.
 // RegisteredTemplates() enumerates the templates registered so far (every id of 16 bits asked).
 #pragma once
 
 #include "platform/String.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ShownControls.h"
 
 #include <QString>
 
@@ -57,21 +59,39 @@ inline std::vector<CString> MnemonicClashes(const CString& strWindow, const std:
     return clashes;
 }
 
+inline bool TakesMnemonic(const CString& strClass, DWORD dwStyle, const CString& strText)
+{
+    constexpr DWORD kNoPrefix = 0x80; // SS_NOPREFIX: the label shows its '&'
+    const bool bButton = strClass.CompareNoCase("BUTTON") == 0;
+    const bool bLabel = strClass.CompareNoCase("STATIC") == 0 && !(dwStyle & kNoPrefix);
+    return (bButton || bLabel) && !strText.IsEmpty();
+}
+
+inline CString ControlName(int nID)
+{
+    CString strControl;
+    strControl.Format("control %d", nID);
+    return strControl;
+}
+
 // The texts of a template's controls that take a mnemonic.
 inline std::vector<ST_WINDOW_TEXT> TemplateTexts(const ST_DLG_TEMPLATE& tpl)
 {
-    constexpr DWORD kNoPrefix = 0x80; // SS_NOPREFIX: the label shows its '&'
     std::vector<ST_WINDOW_TEXT> texts;
-    for (const ST_DLG_ITEM& item : tpl.items) {
-        const CString strClass = item.strClass;
-        const bool bButton = strClass.CompareNoCase("BUTTON") == 0;
-        const bool bLabel = strClass.CompareNoCase("STATIC") == 0 && !(item.dwStyle & kNoPrefix);
-        if ((bButton || bLabel) && !item.strText.IsEmpty()) {
-            CString strControl;
-            strControl.Format("control %d", item.nID);
-            texts.push_back({strControl, item.strText});
-        }
-    }
+    for (const ST_DLG_ITEM& item : tpl.items)
+        if (TakesMnemonic(item.strClass, item.dwStyle, item.strText))
+            texts.push_back({ControlName(item.nID), item.strText});
+    return texts;
+}
+
+// The texts of the controls a window shows now that take a mnemonic: a sheet's buttons with its shown
+// page's controls, each text as its code last set it (a page that renames a button when it opens).
+inline std::vector<ST_WINDOW_TEXT> ShownWindowTexts(const QWidget& window)
+{
+    std::vector<ST_WINDOW_TEXT> texts;
+    for (const ST_SHOWN_CONTROL& control : ShownControls(window))
+        if (TakesMnemonic(control.strClass, control.dwStyle, control.strText))
+            texts.push_back({ControlName(control.nID), control.strText});
     return texts;
 }
 
