@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,7 @@
 #include <sys/utsname.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #ifndef TARVIC_VERSION_MAJOR
 #define TARVIC_VERSION_MAJOR 1
@@ -1125,6 +1127,13 @@ BOOL CConsoleApp::SaveAllModified()
             return TRUE;
     }
     m_nSaveWithoutPrompt = 1;
+    // What is modified now stays so unless the save ends new: each document clears its flag (the
+    // plug-in's among them) as it is written, before the steps after it can still fail.
+    std::vector<CDocument*> modified;
+    for (int i = 0; m_pDocTemplate && i < m_pDocTemplate->GetDocumentCount(); ++i)
+        if (CDocument* pDoc = m_pDocTemplate->GetDocument(i); pDoc->IsModified())
+            modified.push_back(pDoc);
+    const int nSettingsModified = m_settings.IsModified();
     BOOL bSaved = TRUE;
     BOOL bBlocked = FALSE;
     std::string strRefusedJournal;
@@ -1151,6 +1160,15 @@ BOOL CConsoleApp::SaveAllModified()
             save.SetFailed();
         bSaved = save.Commit() && bSaved;
         strRefusedJournal = save.GetRefusedJournal();
+    }
+    if (!bSaved) {
+        // The files are as before the save: so are the flags. Only the documents still open are touched.
+        for (int i = 0; m_pDocTemplate && i < m_pDocTemplate->GetDocumentCount(); ++i)
+            if (auto* pDoc = dynamic_cast<CDocTag*>(m_pDocTemplate->GetDocument(i));
+                pDoc && std::find(modified.begin(), modified.end(), pDoc) != modified.end())
+                pDoc->SetTagModified();
+        if (nSettingsModified != 0)
+            m_settings.SetModified(nSettingsModified);
     }
     if (bSaved) {
         // Errors written while the channels were saved are parts the files do not hold: the files are
