@@ -933,12 +933,16 @@ BOOL CConsoleApp::CopyFolderContents(CString strSource, CString strDestination, 
     CWaitCursor wait;
     // Only what the previous copy wrote is removed; everything else stays and is named.
     std::vector<CString> kept;
+    CDiskFullWatch diskFull;
     const CFolderCopy::EN_RESULT eResult = CFolderCopy::CopyIntoHostFolder(strSource, fd, !bProjectFolder, &kept);
     ::close(fd);
     for (const CString& strName : kept)
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_HOST_FILE_KEPT), strName, strDestination), 1);
     if (eResult != CFolderCopy::COPY_OK) {
-        Fail(CheckedFormat(LoadConsoleString(IDS_COPY_ERROR), strSource, strDestination), true);
+        Fail(diskFull.IsDiskFull() ? CheckedFormat(LoadConsoleString(IDS_HOST_COPY_DISK_FULL), strSource, strDestination,
+                                                   diskFull.GetPlace().c_str())
+                                   : CheckedFormat(LoadConsoleString(IDS_COPY_ERROR), strSource, strDestination),
+             true);
         return FALSE;
     }
     Trace("Configuration successfully copied");
@@ -980,8 +984,12 @@ BOOL CConsoleApp::ReportSaveToHost()
     for (const CString& strFile : {SingleSeparators(m_strConfigDirectory + "/" + strXsy),
                                    SingleSeparators(m_strConfigDirectory + "/" + host.DeviceName + ".BIN")}) {
         std::error_code ec;
+        CDiskFullWatch diskFull;
         if (fs::exists(fs::symlink_status(strFile.GetString(), ec)) && !CopyFileToFolder(strFile, strProject)) {
-            Fail(CheckedFormat(LoadConsoleString(IDS_HOST_FILE_NOT_COPIED), strFile, strProject), true);
+            Fail(diskFull.IsDiskFull() ? CheckedFormat(LoadConsoleString(IDS_HOST_COPY_DISK_FULL), strFile, strProject,
+                                                       diskFull.GetPlace().c_str())
+                                       : CheckedFormat(LoadConsoleString(IDS_HOST_FILE_NOT_COPIED), strFile, strProject),
+                 true);
             return FALSE;
         }
     }
