@@ -1090,6 +1090,10 @@ TEST_F(HostRoundTripTest, AFullDiskAtTheHandOverIsNamed)
             return enOp == tarvic::EN_FILE_OP::Write && isFull(strPath) ? ENOSPC : 0;
         });
     };
+    const auto tpfOutFull = [&] { fullAt([=](const std::string& p) { return p == strTpfOut; }); };
+    const auto xsyFull = [&] {
+        fullAt([&](const std::string& p) { return p.empty() && strCopying == strXsy && nXsyCopies == 2; });
+    };
     const auto real = [](const fs::path& path) { return (fs::canonical(path.parent_path()) / path.filename()).string(); };
     const struct
     {
@@ -1098,12 +1102,12 @@ TEST_F(HostRoundTripTest, AFullDiskAtTheHandOverIsNamed)
         std::function<void()> arm;
         std::function<std::string()> said; // once the save is done
     } cases[] = {
-        {"TPF_OUT.XML", LANGUAGE_ENGLISH, [&] { fullAt([=](const std::string& p) { return p == strTpfOut; }); },
+        {"TPF_OUT.XML", LANGUAGE_ENGLISH, tpfOutFull,
          [&] {
              return "Error writing " + strTpfOut + " file: the disk is full (no space left to write " + strTpfOut +
                     "). Free some space on that disk: until then Merin Pro is not told of this configuration.";
          }},
-        {"TPF_OUT.XML", LANGUAGE_FRENCH, [&] { fullAt([=](const std::string& p) { return p == strTpfOut; }); },
+        {"TPF_OUT.XML", LANGUAGE_FRENCH, tpfOutFull,
          [&] {
              return "Erreur d'écriture du fichier " + strTpfOut + " : le disque est plein (plus de place pour écrire " +
                     strTpfOut + "). Libérez de la place sur ce disque : d'ici là, Merin Pro n'est pas informé de "
@@ -1117,16 +1121,14 @@ TEST_F(HostRoundTripTest, AFullDiskAtTheHandOverIsNamed)
                     "). The configuration is not handed over to Merin Pro: free some space on that disk, then "
                     "save again.";
          }},
-        {"the exchange file", LANGUAGE_ENGLISH,
-         [&] { fullAt([&](const std::string& p) { return p.empty() && strCopying == strXsy && nXsyCopies == 2; }); },
+        {"the exchange file", LANGUAGE_ENGLISH, xsyFull,
          [&] {
              return "Error, impossible to copy " + strXsy + " to " + m_pathProject.string() +
                     ": the disk is full (no space left to write " + real(m_pathProject / "PLC_1.XSY") +
                     "). The configuration is not handed over to Merin Pro: free some space on that disk, then "
                     "save again.";
          }},
-        {"the exchange file", LANGUAGE_FRENCH,
-         [&] { fullAt([&](const std::string& p) { return p.empty() && strCopying == strXsy && nXsyCopies == 2; }); },
+        {"the exchange file", LANGUAGE_FRENCH, xsyFull,
          [&] {
              return "Erreur, impossible de copier " + strXsy + " vers " + m_pathProject.string() +
                     " : le disque est plein (plus de place pour écrire " + real(m_pathProject / "PLC_1.XSY") +
