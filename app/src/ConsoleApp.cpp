@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,7 @@
 #include <sys/utsname.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 #ifndef TARVIC_VERSION_MAJOR
 #define TARVIC_VERSION_MAJOR 1
@@ -931,12 +933,16 @@ BOOL CConsoleApp::CopyFolderContents(CString strSource, CString strDestination, 
     CWaitCursor wait;
     // Only what the previous copy wrote is removed; everything else stays and is named.
     std::vector<CString> kept;
+    CDiskFullWatch diskFull;
     const CFolderCopy::EN_RESULT eResult = CFolderCopy::CopyIntoHostFolder(strSource, fd, !bProjectFolder, &kept);
     ::close(fd);
     for (const CString& strName : kept)
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_HOST_FILE_KEPT), strName, strDestination), 1);
     if (eResult != CFolderCopy::COPY_OK) {
-        Fail(CheckedFormat(LoadConsoleString(IDS_COPY_ERROR), strSource, strDestination), true);
+        Fail(diskFull.IsDiskFull() ? CheckedFormat(LoadConsoleString(IDS_HOST_COPY_DISK_FULL), strSource, strDestination,
+                                                   diskFull.GetPlace().c_str())
+                                   : CheckedFormat(LoadConsoleString(IDS_COPY_ERROR), strSource, strDestination),
+             true);
         return FALSE;
     }
     Trace("Configuration successfully copied");
@@ -978,8 +984,12 @@ BOOL CConsoleApp::ReportSaveToHost()
     for (const CString& strFile : {SingleSeparators(m_strConfigDirectory + "/" + strXsy),
                                    SingleSeparators(m_strConfigDirectory + "/" + host.DeviceName + ".BIN")}) {
         std::error_code ec;
+        CDiskFullWatch diskFull;
         if (fs::exists(fs::symlink_status(strFile.GetString(), ec)) && !CopyFileToFolder(strFile, strProject)) {
-            Fail(CheckedFormat(LoadConsoleString(IDS_HOST_FILE_NOT_COPIED), strFile, strProject), true);
+            Fail(diskFull.IsDiskFull() ? CheckedFormat(LoadConsoleString(IDS_HOST_COPY_DISK_FULL), strFile, strProject,
+                                                       diskFull.GetPlace().c_str())
+                                       : CheckedFormat(LoadConsoleString(IDS_HOST_FILE_NOT_COPIED), strFile, strProject),
+                 true);
             return FALSE;
         }
     }
@@ -1125,6 +1135,13 @@ BOOL CConsoleApp::SaveAllModified()
             return TRUE;
     }
     m_nSaveWithoutPrompt = 1;
+    // What is modified now stays so unless the save ends new: each document clears its flag (the
+    // plug-in's among them) as it is written, before the steps after it can still fail.
+    std::vector<CDocument*> modified;
+    for (int i = 0; m_pDocTemplate && i < m_pDocTemplate->GetDocumentCount(); ++i)
+        if (CDocument* pDoc = m_pDocTemplate->GetDocument(i); pDoc->IsModified())
+            modified.push_back(pDoc);
+    const int nSettingsModified = m_settings.IsModified();
     BOOL bSaved = TRUE;
     BOOL bBlocked = FALSE;
     std::string strRefusedJournal;
@@ -1151,6 +1168,15 @@ BOOL CConsoleApp::SaveAllModified()
             save.SetFailed();
         bSaved = save.Commit() && bSaved;
         strRefusedJournal = save.GetRefusedJournal();
+    }
+    if (!bSaved) {
+        // The files are as before the save: so are the flags. Only the documents still open are touched.
+        for (int i = 0; m_pDocTemplate && i < m_pDocTemplate->GetDocumentCount(); ++i)
+            if (auto* pDoc = dynamic_cast<CDocTag*>(m_pDocTemplate->GetDocument(i));
+                pDoc && std::find(modified.begin(), modified.end(), pDoc) != modified.end())
+                pDoc->SetTagModified();
+        if (nSettingsModified != 0)
+            m_settings.SetModified(nSettingsModified);
     }
     if (bSaved) {
         // Errors written while the channels were saved are parts the files do not hold: the files are

@@ -72,6 +72,8 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_TPF_OUT_NOT_CREATED, "Error. Impossible to create %s file. This file is needed for communication between "
                               "MERIN and this tool."},
     {IDS_TPF_OUT_WRITE_ERROR, "Error writing %s file."},
+    {IDS_TPF_OUT_DISK_FULL, "Error writing %s file: the disk is full (no space left to write %s). Free some space "
+                            "on that disk: until then Merin Pro is not told of this configuration."},
     {IDS_TPF_NOT_DELETED, "Error, impossible to delete the file %s. This Tarvic could not continue its opening "
                           "process and will shut down immediately."},
     {IDS_TPF_SHUT_DOWN, " This Tarvic will shut down immediately."},
@@ -171,6 +173,9 @@ const ST_STRING_RESOURCE kEnglish[] = {
                               "deleted or copied there. The configuration is not handed over to Merin Pro."},
     {IDS_HOST_FILE_NOT_COPIED, "Error, impossible to copy the file %s to %s. The configuration is not handed over to "
                                "Merin Pro."},
+    {IDS_HOST_COPY_DISK_FULL, "Error, impossible to copy %s to %s: the disk is full (no space left to write %s). "
+                              "The configuration is not handed over to Merin Pro: free some space on that disk, then "
+                              "save again."},
     {IDS_LOCK_FOLDER_REFUSED, "Error. The lock folder %s belongs to another user or is open to others, and no lock "
                               "folder of your own can be made. This Tarvic will shut down immediately."},
     {IDS_FILE_TOO_LARGE, "The file %s is larger than %d MB and is not read."},
@@ -256,6 +261,9 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_TPF_OUT_NOT_CREATED, "Erreur. Impossible de créer le fichier %s. Ce fichier est nécessaire à la communication "
                               "entre MERIN et cet outil."},
     {IDS_TPF_OUT_WRITE_ERROR, "Erreur d'écriture du fichier %s."},
+    {IDS_TPF_OUT_DISK_FULL, "Erreur d'écriture du fichier %s : le disque est plein (plus de place pour écrire %s). "
+                            "Libérez de la place sur ce disque : d'ici là, Merin Pro n'est pas informé de cette "
+                            "configuration."},
     {IDS_TPF_NOT_DELETED, "Erreur, impossible de supprimer le fichier %s. Tarvic ne peut pas poursuivre son ouverture "
                           "et va s'arrêter immédiatement."},
     {IDS_TPF_SHUT_DOWN, " Tarvic va s'arrêter immédiatement."},
@@ -368,6 +376,9 @@ const ST_STRING_RESOURCE kFrench[] = {
                               "n'y est supprimé ni copié. La configuration n'est pas transmise à Merin Pro."},
     {IDS_HOST_FILE_NOT_COPIED, "Erreur, impossible de copier le fichier %s vers %s. La configuration n'est pas "
                                "transmise à Merin Pro."},
+    {IDS_HOST_COPY_DISK_FULL, "Erreur, impossible de copier %s vers %s : le disque est plein (plus de place pour "
+                              "écrire %s). La configuration n'est pas transmise à Merin Pro : libérez de la place sur "
+                              "ce disque, puis enregistrez de nouveau."},
     {IDS_LOCK_FOLDER_REFUSED, "Erreur. Le dossier de verrous %s appartient à un autre utilisateur ou est ouvert aux "
                               "autres, et aucun dossier de verrous à vous ne peut être créé. Tarvic va s'arrêter "
                               "immédiatement."},

@@ -1,5 +1,6 @@
 #include "FolderCopy.h"
 
+#include "platform/DiskFull.h"
 #include "platform/NewFile.h"
 #include "platform/SaveTransaction.h"
 
@@ -111,10 +112,16 @@ bool WriteTempInFolder(int nFolderFd, const std::string& strName, int in, mode_t
                        ST_COPY_ID* pId = nullptr)
 {
     strTemp = "." + strName + ".tarvic-new-" + std::to_string(::getpid()) + "-" + std::to_string(g_nStaging++);
+    // A full disk is said by the file the copy was writing.
     const int out = ::openat(nFolderFd, strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0)
+    if (out < 0) {
+        tarvic::NoteFileErrorAt(errno, nFolderFd, strName);
         return false;
-    bool bOk = CopyBytes(in, out) && ::fchmod(out, mode & 07777) == 0;
+    }
+    bool bOk = CopyBytes(in, out);
+    if (!bOk)
+        tarvic::NoteFileErrorAt(errno, nFolderFd, strName);
+    bOk = bOk && ::fchmod(out, mode & 07777) == 0;
     // The copy keeps the file's dates, as the desktop's copy does: the library compares a configuration's
     // descriptions with its own by their modification times.
     struct stat stIn {};
@@ -127,8 +134,10 @@ bool WriteTempInFolder(int nFolderFd, const std::string& strName, int in, mode_t
         bOk = ::fstat(out, &stOut) == 0;
     if (bOk && pId)
         *pId = CopyIdOf(stOut);
-    if (::close(out) != 0)
+    if (::close(out) != 0 && bOk) {
+        tarvic::NoteFileErrorAt(errno, nFolderFd, strName);
         bOk = false;
+    }
     if (!bOk)
         ::unlinkat(nFolderFd, strTemp.c_str(), 0);
     return bOk;
@@ -212,11 +221,18 @@ bool WriteCopyList(int nFolderFd, const std::map<std::string, ST_COPY_ID>& files
     const std::string strTemp = std::string(".") + CFolderCopy::COPY_LIST_NAME + ".tarvic-new-" +
                                 std::to_string(::getpid()) + "-" + std::to_string(g_nStaging++);
     const int out = ::openat(nFolderFd, strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0)
+    if (out < 0) {
+        tarvic::NoteFileErrorAt(errno, nFolderFd, CFolderCopy::COPY_LIST_NAME);
         return false;
+    }
     bool bOk = tarvic::WriteAllBytes(out, strText.data(), strText.size());
-    if (::close(out) != 0)
+    int nError = bOk ? 0 : errno;
+    if (::close(out) != 0 && bOk) {
+        nError = errno;
         bOk = false;
+    }
+    if (!bOk)
+        tarvic::NoteFileErrorAt(nError, nFolderFd, CFolderCopy::COPY_LIST_NAME);
     if (bOk && ::renameat(nFolderFd, strTemp.c_str(), nFolderFd, CFolderCopy::COPY_LIST_NAME) == 0)
         return true;
     ::unlinkat(nFolderFd, strTemp.c_str(), 0);

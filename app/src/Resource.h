@@ -7,6 +7,9 @@ enum : unsigned {
     // IDS_SAVE_ERROR when the disk is full, naming the file (ours).
     IDS_SAVE_DISK_FULL = 40070,
     IDS_SAVE_NOT_RECOVERED_DISK_FULL = 40071,
+    // IDS_TPF_OUT_WRITE_ERROR and the hand-over's copies when the disk is full (ours).
+    IDS_TPF_OUT_DISK_FULL = 40072,
+    IDS_HOST_COPY_DISK_FULL = 40073,
     IDS_SAVE_RECOVERED = 145,
     IDS_SAVE_NOT_RECOVERED = 146,
     IDS_SAVE_FINISHED = 147,

@@ -4,6 +4,7 @@
 #include "ConsoleApp.h"
 #include "ConsoleResources.h"
 
+#include "platform/DiskFull.h"
 #include "platform/File.h"
 #include "platform/Format.h"
 #include "platform/ProfileFile.h"
@@ -118,9 +119,14 @@ BOOL CTpfOut::Write(LPCSTR pszStatus, LPCSTR pszTimeStamp)
         return FALSE;
     }
     // Written beside the old file and renamed over it: the host never finds half a file.
+    CDiskFullWatch diskFull;
+    const auto diskFullText = [&] {
+        return CheckedFormat(LoadConsoleString(IDS_TPF_OUT_DISK_FULL), m_strPath, diskFull.GetPlace().c_str());
+    };
     CFile file;
     if (!file.Open(m_strPath, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::modeAtomic)) {
-        ReportError(CheckedFormat(LoadConsoleString(IDS_TPF_OUT_NOT_CREATED), m_strPath));
+        ReportError(diskFull.IsDiskFull() ? diskFullText()
+                                          : CheckedFormat(LoadConsoleString(IDS_TPF_OUT_NOT_CREATED), m_strPath));
         return FALSE;
     }
     try {
@@ -129,7 +135,8 @@ BOOL CTpfOut::Write(LPCSTR pszStatus, LPCSTR pszTimeStamp)
         file.Close();
     } catch (const CFileException&) {
         file.Abort();
-        ReportError(CheckedFormat(LoadConsoleString(IDS_TPF_OUT_WRITE_ERROR), m_strPath));
+        ReportError(diskFull.IsDiskFull() ? diskFullText()
+                                          : CheckedFormat(LoadConsoleString(IDS_TPF_OUT_WRITE_ERROR), m_strPath));
         return FALSE;
     }
     m_app.Trace("TPF_OUT.XML successfully written");

@@ -263,6 +263,53 @@ TEST_F(ChannelDocumentTest, OpeningAfterASaveCutShortPutsTheOldFilesBackAndSaysS
     EXPECT_EQ(Said(), 1);
 }
 
+// A start whose putting back is stopped by a full disk (the folder's changes cannot be made durable) says
+// the disk is full, in the user's language, not that the folder is not writable; the next start finishes.
+TEST_F(ChannelDocumentTest, ARecoveryStoppedByAFullDiskSaysSo)
+{
+    const std::string strFolder = m_pApp->GetConfigDirectory();
+    const std::string strFile = strFolder + "/ConfTag1_0.Bin";
+    const struct
+    {
+        EN_LANGUAGE enLanguage;
+        std::string strSaid;
+    } cases[] = {
+        {LANGUAGE_ENGLISH, "The last save of " + strFolder + " was cut short and " + strFolder +
+                               " could not be put back as it was before that save: the disk is full. The "
+                               "configuration may be incomplete: close Tarvic, free some space on that disk and "
+                               "start it again to finish."},
+        {LANGUAGE_FRENCH, "Le dernier enregistrement de " + strFolder + " a été interrompu et " + strFolder +
+                              " n'a pas pu être remis dans son état d'avant cet enregistrement : le disque est "
+                              "plein. La configuration est peut-être incomplète : fermez Tarvic, libérez de la "
+                              "place sur ce disque et relancez-le pour terminer."},
+    };
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const auto& c : cases) {
+        CTempDir::WriteText(strFile, "old");
+        CutSaveLeavingItsJournal(strFolder, strFile);
+        SetResourceLanguage(c.enLanguage);
+        tarvic::SetFileFaultHook([strFolder](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+            return enOp == tarvic::EN_FILE_OP::Sync && strPath == strFolder ? ENOSPC : 0;
+        });
+        const size_t nBefore = m_pApp->GetLogger().GetRecords().size();
+        CDocChan* pDoc = Open();
+        tarvic::SetFileFaultHook({});
+        SetResourceLanguage(enPrevious);
+        ASSERT_NE(pDoc, nullptr);
+        const auto& records = m_pApp->GetLogger().GetRecords();
+        std::vector<std::string> said;
+        for (size_t i = nBefore; i < records.size(); ++i)
+            if (records[i].strText.Find(strFolder.c_str()) >= 0)
+                said.push_back(records[i].strText.str());
+        EXPECT_EQ(said, std::vector<std::string>{c.strSaid});
+        pDoc->OnCloseDocument();
+        // The next start finishes: the old file is back.
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_EQ(CTempDir::ReadText(strFile), "old");
+        m_pApp->GetDocTemplate()->GetDocument(0)->OnCloseDocument();
+    }
+}
+
 // The journal of a save cut short in a folder its group can write (as a umask of 002 makes it): followed
 // when the group is the user's private group; refused, as an error naming who else could have written
 // it and what deleting it loses, when the group holds other accounts, when every user can write the

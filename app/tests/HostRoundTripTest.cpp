@@ -9,10 +9,12 @@
 #include "selvane/SysParam.h"
 
 #include "platform/File.h"
+#include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
 #include "platform/Time.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -1069,6 +1071,95 @@ TEST_F(HostRoundTripTest, ExchangeFileNotCopiedIsReportedAndNotSynchronized)
         const std::string strReport = ReadFile(m_pathProject / "TPF_OUT.XML");
         m_pApp->ExitInstance();
         EXPECT_EQ(ReadFile(m_pathProject / "TPF_OUT.XML"), strReport);
+    }
+}
+
+// A full disk at the hand-over is said with the file it struck, in the user's language: at "TPF_OUT.XML",
+// at the copy of the configuration into the tool's folder and at the copy of the exchange file into the
+// project, each of them a failure of the hand-over only (the configuration itself was saved).
+TEST_F(HostRoundTripTest, AFullDiskAtTheHandOverIsNamed)
+{
+    const std::string strTpfOut = (m_pathProject / "TPF_OUT.XML").string();
+    const std::string strXsy = (m_pathLocal / "PLC_1.XSY").string();
+    // The copies write by descriptor, with no path: the folder copy's hook says which source is being copied,
+    // and the file struck is named as the system knows it.
+    std::string strCopying;
+    int nXsyCopies = 0;
+    const auto fullAt = [&](std::function<bool(const std::string& strPath)> isFull) {
+        tarvic::SetFileFaultHook([isFull](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+            return enOp == tarvic::EN_FILE_OP::Write && isFull(strPath) ? ENOSPC : 0;
+        });
+    };
+    const auto tpfOutFull = [&] { fullAt([=](const std::string& p) { return p == strTpfOut; }); };
+    const auto xsyFull = [&] {
+        fullAt([&](const std::string& p) { return p.empty() && strCopying == strXsy && nXsyCopies == 2; });
+    };
+    const auto real = [](const fs::path& path) { return (fs::canonical(path.parent_path()) / path.filename()).string(); };
+    const struct
+    {
+        const char* pszWhat;
+        EN_LANGUAGE enLanguage;
+        std::function<void()> arm;
+        std::function<std::string()> said; // once the save is done
+    } cases[] = {
+        {"TPF_OUT.XML", LANGUAGE_ENGLISH, tpfOutFull,
+         [&] {
+             return "Error writing " + strTpfOut + " file: the disk is full (no space left to write " + strTpfOut +
+                    "). Free some space on that disk: until then Merin Pro is not told of this configuration.";
+         }},
+        {"TPF_OUT.XML", LANGUAGE_FRENCH, tpfOutFull,
+         [&] {
+             return "Erreur d'écriture du fichier " + strTpfOut + " : le disque est plein (plus de place pour écrire " +
+                    strTpfOut + "). Libérez de la place sur ce disque : d'ici là, Merin Pro n'est pas informé de "
+                                "cette configuration.";
+         }},
+        {"the tool's folder", LANGUAGE_ENGLISH,
+         [&] { fullAt([&](const std::string& p) { return p.empty() && fs::path(strCopying).filename() == "DescCnf.ini"; }); },
+         [&] {
+             return "Error, impossible to copy " + m_pathLocal.string() + " to " + m_pathTool.string() +
+                    ": the disk is full (no space left to write " + real(m_pathTool / "DescCnf.ini") +
+                    "). The configuration is not handed over to Merin Pro: free some space on that disk, then "
+                    "save again.";
+         }},
+        {"the exchange file", LANGUAGE_ENGLISH, xsyFull,
+         [&] {
+             return "Error, impossible to copy " + strXsy + " to " + m_pathProject.string() +
+                    ": the disk is full (no space left to write " + real(m_pathProject / "PLC_1.XSY") +
+                    "). The configuration is not handed over to Merin Pro: free some space on that disk, then "
+                    "save again.";
+         }},
+        {"the exchange file", LANGUAGE_FRENCH, xsyFull,
+         [&] {
+             return "Erreur, impossible de copier " + strXsy + " vers " + m_pathProject.string() +
+                    " : le disque est plein (plus de place pour écrire " + real(m_pathProject / "PLC_1.XSY") +
+                    "). La configuration n'est pas transmise à Merin Pro : libérez de la place sur ce disque, puis "
+                    "enregistrez de nouveau.";
+         }},
+    };
+    CFolderCopy::SetFileHook([&](const CString& strFile) {
+        strCopying = strFile.str();
+        nXsyCopies += strCopying == strXsy ? 1 : 0;
+        return true;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pszWhat) + (c.enLanguage == LANGUAGE_FRENCH ? " in French" : ""));
+        m_pApp.reset();
+        fs::remove_all(m_pathProject);
+        Put(m_pathTool / "DescCnf.ini", "[desccnf]\r\n");
+        ASSERT_TRUE(StartHost("Open"));
+        ASSERT_NE(OpenChannel(), nullptr);
+        SetResourceLanguage(c.enLanguage);
+        strCopying.clear();
+        nXsyCopies = 0;
+        m_boxes.clear();
+        c.arm();
+        m_pApp->SetSaveWithoutPrompt(1);
+        EXPECT_TRUE(m_pApp->SaveAllModified());
+        tarvic::SetFileFaultHook({});
+        SetResourceLanguage(LANGUAGE_ENGLISH);
+        const std::string strSaid = c.said();
+        EXPECT_TRUE(BoxShown(strSaid)) << (m_boxes.empty() ? "" : m_boxes.back().strText);
+        EXPECT_TRUE(LastMessage(strSaid, c.enLanguage == LANGUAGE_FRENCH ? "Erreur       " : "Error        "));
     }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/FileDialog.h"
 #include "platform/ProfileFile.h"
 #include "platform/Print.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/Menu.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -650,6 +652,78 @@ TEST_F(MainWindowTest, ChannelTreeRoutesCommandsToThePlugin)
     pView->RunCommand(ID_TOGGLE_DEVICES);
     EXPECT_EQ(expanded(), before);
     Shot(Frame().GetMainWindow(), "main-channel.png");
+}
+
+// A save that ends old after the channel's files were written (the plug-in then says the channel is saved)
+// leaves modified what was modified before it: Go Online, Close and File > Exit ask as before the save.
+TEST_F(MainWindowTest, ASaveRolledBackAfterTheChannelWasWrittenLeavesItModified)
+{
+    FirstUpdate();
+    CTreeViewChan* pView = ChanTree();
+    ASSERT_NE(pView, nullptr);
+    const std::filesystem::path config = m_pApp->GetConfigDirectory();
+    const std::string strListing = (config / "protocol configuration.lst").string();
+    const std::filesystem::path settings = config / "configuration.ini";
+    const auto listingFull = [&] {
+        tarvic::SetFileFaultHook([strListing](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+            return enOp == tarvic::EN_FILE_OP::Write && strPath == strListing ? ENOSPC : 0;
+        });
+    };
+    const std::string strFull = "An error occurs during saving: the disk is full (no space left to write " + strListing +
+                                "). The configuration is not saved: free some space on that disk, then save again.  ";
+    const struct
+    {
+        const char* pszWhat;
+        bool bChannel; // the channel is modified before the save (else the settings are)
+        std::function<void()> fail, undo;
+        std::string strSaid;
+    } cases[] = {
+        {"the disk full at the listing", true, listingFull, [] { tarvic::SetFileFaultHook({}); }, strFull},
+        {"the settings not written", true,
+         [&] {
+             std::filesystem::remove(settings);
+             std::filesystem::create_directory(settings); // a folder where the file goes
+         },
+         [&] { std::filesystem::remove(settings); },
+         "An error occurs during saving. The configuration is not saved.  "},
+        {"the disk full at the listing, the settings changed", false, listingFull, [] { tarvic::SetFileFaultHook({}); },
+         strFull},
+    };
+    int nEnded = 0;
+    m_pApp->SetEndMainLoopFunction([&nEnded] { ++nEnded; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        // The plug-in's save clears its flag, as the real one does.
+        Request(c.bChannel ? "saving clears\n" : "saving clears\nmodified 0\n");
+        m_pApp->GetSettings().SetModified(c.bChannel ? 0 : 1);
+        ASSERT_TRUE(Frame().IsConfigurationModified());
+        c.fail();
+        ClearCalls();
+        Command(ID_SAVE);
+        c.undo();
+        EXPECT_TRUE(Called("A UserConfigSave")) << "the channel was written first";
+        const auto& records = m_pApp->GetLogger().GetRecords();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records.back().strText.str(), c.strSaid);
+        EXPECT_EQ(Doc()->IsModified(), c.bChannel);
+        EXPECT_EQ(m_pApp->GetSettings().IsModified(), c.bChannel ? 0 : 1);
+        // Each asks, and Cancel leaves all as it is.
+        m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = IDCANCEL;
+        m_boxes.clear();
+        pView->RunCommand(ID_GO_ONLINE);
+        EXPECT_EQ(BoxCount("Do you want to save the configuration before to go online?"), 1);
+        EXPECT_FALSE(Called("A UserConfigOnCommand 20014"));
+        Command(ID_CLOSE_PROTOCOL_VIEW);
+        EXPECT_EQ(ChanTree(), pView) << "the channel stays open";
+        Command(ID_APP_EXIT); // a close posted to the frame
+        Pump();
+        EXPECT_EQ(BoxCount("Save modifications ?"), 2);
+        EXPECT_EQ(nEnded, 0);
+        // A save that goes through saves it all.
+        Command(ID_SAVE);
+        EXPECT_FALSE(Frame().IsConfigurationModified());
+    }
+    m_pApp->SetEndMainLoopFunction(nullptr);
 }
 
 // File > Exit while a sheet opened from the channel tree is open (a script reaches the menu then): the

@@ -3,6 +3,7 @@
 // status, never a read or write outside it; a read past the end fails by itself.
 #include "blockfile/AuBf.h"
 
+#include "platform/DiskFull.h"
 #include "platform/NewFile.h"
 #include "platform/SaveTransaction.h"
 
@@ -77,16 +78,20 @@ bool InsideFile(const AUBF_HANDLE* pHandle, ULONGLONG ullOffset, ULONGLONG ullLe
     return FileSize(pHandle, &ullSize) && ullOffset <= ullSize && ullLength <= ullSize - ullOffset;
 }
 
+// The file layer's test hook and a full disk's watch know the file by its path (a block file is written
+// as a temporary beside its target).
 bool WriteAll(int iFile, ULONGLONG ullOffset, const BYTE* pby, size_t nLength)
 {
-    if (int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Write, {})) {
-        errno = nErr;
+    if (int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Write, tarvic::DescriptorPath(iFile))) {
+        errno = tarvic::NoteFileErrorAt(nErr, iFile);
         return false;
     }
     while (nLength > 0) {
         ssize_t n = pwrite(iFile, pby, nLength, static_cast<off_t>(ullOffset));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            errno = tarvic::NoteFileErrorAt(errno, iFile);
         if (n <= 0)
             return false;
         pby += n;
@@ -369,8 +374,10 @@ BOOL AuBfFileCreate(AUBF_HANDLE* pHandle, const char* pszPath, DWORD* pdwStatus)
 
     // Made new: a link or a FIFO left under the name is removed, never written through.
     int iFile = tarvic::CreateNewFile(pszPath, O_RDWR, 0666);
-    if (iFile < 0)
+    if (iFile < 0) {
+        tarvic::NoteFileError(errno, pszPath);
         return Fail(pdwStatus, AUBF_ERR_FILE);
+    }
     pHandle->iFile = iFile;
     pHandle->dwReserved = 0;
 

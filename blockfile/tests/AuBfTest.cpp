@@ -1,8 +1,12 @@
 #include "blockfile/AuBf.h"
+#include "platform/DiskFull.h"
+#include "platform/SaveTransaction.h"
 #include "tarvic/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <functional>
 
 #include <cstring>
@@ -155,6 +159,47 @@ TEST(AuBf, FileEndLimitAndBlockLimit)
 
     EXPECT_FALSE(AuBfFileCreate(&h, "", &dwStatus));
     EXPECT_EQ(dwStatus, AUBF_ERR_ARG);
+}
+
+// A write of a block file stopped by a full disk is kept for the save's message as the file it struck: the
+// temporary a block file is written as is known by its target. Another error is no full disk.
+TEST(AuBf, AFullDiskIsKeptAsTheFileItStruck)
+{
+    CTempDir dir;
+    // Named as the system knows the file (the writer holds only its descriptor).
+    const std::string strTarget = (std::filesystem::canonical(dir.Path()) / "CNFADMIO.101").string();
+    const std::string strTemp = strTarget + TEMP_FILE_MARK + "Ab12Cd";
+    const BYTE abyRecords[6] = {1, 2, 3, 4, 5, 6};
+    const struct
+    {
+        const char* pszWhat;
+        int nFailAt; // the write that fails, from the header's
+        int nErr;
+        std::string strPlace;
+    } cases[] = {
+        {"the header", 1, ENOSPC, strTarget},
+        {"the descriptors, over quota", 2, EDQUOT, strTarget},
+        {"the item store's fill", 3, ENOSPC, strTarget},
+        {"a block", 4, ENOSPC, strTarget},
+        {"an input/output error", 1, EIO, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        int nWrites = 0;
+        tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+            return enOp == tarvic::EN_FILE_OP::Write && strPath == strTemp && ++nWrites == c.nFailAt ? c.nErr : 0;
+        });
+        CDiskFullWatch watch;
+        AUBF_HANDLE h;
+        DWORD dwStatus = Create(h, strTemp, 4, 20, {{2, 3, 0}});
+        if (dwStatus == AUBF_OK) {
+            EXPECT_FALSE(AuBfBlockWrite(&h, 0, abyRecords, &dwStatus));
+            AuBfFileClose(&h, nullptr);
+        }
+        tarvic::SetFileFaultHook({});
+        EXPECT_EQ(dwStatus, DWORD(AUBF_ERR_FILE));
+        EXPECT_EQ(watch.GetPlace(), c.strPlace);
+    }
 }
 
 // A block written whole gives the file that record and item calls one by one give.

@@ -379,7 +379,8 @@ BOOL BackupConfigChoice(const char* backupPath, const char* configName, INT* err
             const fs::path folder = fs::path(strRoot) / (strFolder.empty() ? strName : strFolder);
             CString strCut;
             if (LastSaveCutShort(folder, strCut)) {
-                AfxMessageBox(strCut, MB_OK, "Information");
+                // A refusal, not news: the box says so.
+                AfxMessageBox(strCut, MB_OK | MB_ICONSTOP);
                 SetConfigLastError(strCut);
                 rError = CONFIG_ERR_BACKUP_FILE;
                 return FALSE;

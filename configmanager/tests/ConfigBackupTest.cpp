@@ -111,8 +111,8 @@ TEST_F(ConfigBackupTest, RoundTripUnderANewName)
 
 // A configuration whose last save was cut short (its journal is there) holds files half saved: a backup
 // of them, without the journal that puts them right, would restore a configuration half saved for good.
-// The backup is refused as a duplicate is, saying what to do first, and the earlier backup stays; once a
-// start dealt with the save, the backup is made.
+// The backup is refused as a duplicate is, saying what to do first in a box that says it is a refusal, and
+// the earlier backup stays; once a start dealt with the save, the backup is made.
 TEST_F(ConfigBackupTest, ABackupOfAConfigurationWhoseSaveWasCutShortIsRefused)
 {
     fs::path src = MakeConfig("Conf1");
@@ -126,6 +126,7 @@ TEST_F(ConfigBackupTest, ABackupOfAConfigurationWhoseSaveWasCutShortIsRefused)
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].find(strSaid), 0u) << m_boxes[0];
     EXPECT_NE(m_boxes[0].find("Make it the active configuration and start Tarvic"), std::string::npos) << m_boxes[0];
+    EXPECT_EQ(m_types[0], UINT(MB_OK | MB_ICONSTOP));
     char szLast[2048] = {};
     ConfigManagerGetLastError(szLast, sizeof szLast);
     EXPECT_EQ(std::string(szLast), m_boxes[0]);

@@ -323,8 +323,11 @@ TEST_F(SelvaneCtlTest, DuplicateRefusesAConfigurationWhoseSaveWasCutShort)
         const fs::path backup = m_pathDir / "source.apa";
         std::string backedUp;
         EXPECT_EQ(Run({"backup", "Source", backup.string()}, &backedUp), 1) << backedUp;
-        EXPECT_NE(backedUp.find("The configuration in " + folder.string() + " was not copied: its last save was cut short"),
-                  std::string::npos) << backedUp;
+        // Said once, as the command's failure.
+        const std::string strRefused = "The configuration in " + folder.string() + " was not copied: its last save was cut short";
+        EXPECT_EQ(backedUp.find("selvanectl: backup failed (error "), 0u) << backedUp;
+        EXPECT_NE(backedUp.find(strRefused), std::string::npos) << backedUp;
+        EXPECT_EQ(backedUp.find(strRefused, backedUp.find(strRefused) + 1), std::string::npos) << backedUp;
         EXPECT_FALSE(fs::exists(backup));
     }
     // Once the start dealt with the save, the copy is made.

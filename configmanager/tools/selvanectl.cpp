@@ -1,5 +1,6 @@
 // selvanectl: the configuration manager from the command line, for scripts and
 // tests, and the install step that writes the registry store.
+#include "platform/MessageBox.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "selvane/ConfigBackup.h"
@@ -427,8 +428,13 @@ int main(int argc, char** argv)
     if (cmd == "stamp" && n == 0)
         return UpdateConfigDLL() ? 0 : 1;
     if (cmd == "backup" && n == 2) {
+        // What the backup refuses it shows in a box and keeps as the last error: said once, below.
+        const MessageBoxHandler previous = SetMessageBoxHandler(
+            [](const CString&, const CString&, UINT nType) { return DefaultMessageBoxAnswer(nType); });
         INT error = 0;
-        return BackupConfigChoice(arg(2), arg(1), &error) ? 0 : FailCode("backup", error);
+        const BOOL bDone = BackupConfigChoice(arg(2), arg(1), &error);
+        SetMessageBoxHandler(previous);
+        return bDone ? 0 : FailCode("backup", error);
     }
     if (cmd == "restore" && (n == 1 || n == 2)) {
         std::string name;

@@ -3,6 +3,8 @@
 #include "platform/SaveTransaction.h"
 
 #include <cerrno>
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +38,29 @@ int NoteFileError(int nErrno, const std::string& strPath)
             if (pWatch->m_strPlace.empty())
                 pWatch->m_strPlace = PlaceOf(strPath);
     return nErrno;
+}
+
+int NoteFileErrorAt(int nErrno, int fd, const std::string& strName)
+{
+    if (!IsDiskFull(nErrno) || t_pWatch == nullptr)
+        return nErrno;
+    const std::string strPath = DescriptorPath(fd);
+    if (strPath.empty())
+        return nErrno;
+    return NoteFileError(nErrno, strName.empty() ? strPath : strPath + "/" + strName);
+}
+
+std::string DescriptorPath(int fd)
+{
+    if (fd < 0)
+        return {};
+    char szPath[PATH_MAX];
+    const std::string strLink = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(strLink.c_str(), szPath, sizeof szPath);
+    // A file removed since reads "<path> (deleted)", and what is no file ("pipe:[...]") has no path.
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof szPath || szPath[0] != '/')
+        return {};
+    return std::string(szPath, static_cast<size_t>(n));
 }
 
 }

@@ -794,15 +794,26 @@ bool SyncAt(int fd, const std::string& strPath)
     return ::fsync(fd) == 0;
 }
 
-bool SyncFolders(const std::vector<ST_ENTRY_AT>& entries)
+// The first folder that could not be synced goes to pstrFailed (when none is named there yet).
+bool SyncFolders(const std::vector<ST_ENTRY_AT>& entries, std::string* pstrFailed = nullptr)
 {
     std::map<int, std::string> folders;
     for (const auto& entry : entries)
         if (entry.fdFolder >= 0) // a folder gone since holds nothing to make durable
             folders.emplace(entry.fdFolder, FolderOf(entry.strPath));
     bool bOk = true;
-    for (const auto& [fd, strFolder] : folders)
-        bOk = SyncAt(fd, strFolder) && bOk;
+    int nErr = 0;
+    for (const auto& [fd, strFolder] : folders) {
+        if (SyncAt(fd, strFolder))
+            continue;
+        if (bOk)
+            nErr = NoteFileError(errno, strFolder);
+        if (bOk && pstrFailed && pstrFailed->empty())
+            *pstrFailed = strFolder;
+        bOk = false;
+    }
+    if (!bOk)
+        errno = nErr;
     return bOk;
 }
 
@@ -822,7 +833,7 @@ bool RestoreAll(const std::vector<ST_ENTRY_AT>& entries, int& nRestored, std::st
         NoteFileError(errno, it->strPath);
         bOk = false;
     }
-    return SyncFolders(entries) && bOk;
+    return SyncFolders(entries, &strFailed) && bOk;
 }
 
 // True when the contents of two files in a folder are the same bytes.
@@ -1478,6 +1489,7 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
     }
     if (result.bComplete) {
         if (::unlinkat(root.Get(), SAVE_JOURNAL_NAME, 0) != 0 && errno != ENOENT) {
+            NoteFileError(errno, strJournal);
             result.bComplete = false;
             result.strFailed = strJournal;
         } else {

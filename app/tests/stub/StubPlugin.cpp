@@ -3,6 +3,7 @@
 // should do from $TARVIC_STUB_DIR/stub.txt, one request a line:
 //   fail <entry>        the entry returns FALSE
 //   modified <0|1>      what UserConfigIsModified answers
+//   saving clears       a UserConfigSave that succeeds adds "modified 0", as a plug-in clears its flag
 //   callback            UserConfigOpen reports through all four callbacks
 //   pump                UserConfigOpen lets the waiting messages run, as the wait window of an EDS load does
 //   throw listing       the channel listing throws a disk-full file error after its line
@@ -376,7 +377,14 @@ BOOL UserConfigGetROModule(const char* psz, CTagPtrList* pModules, int* pnFlag)
 }
 BOOL UserConfigIsROTS() { Log("UserConfigIsROTS"); return Result("UserConfigIsROTS"); }
 
-BOOL UserConfigSave(BC_ARGS0) { Log("UserConfigSave " + BC); return Result("UserConfigSave"); }
+BOOL UserConfigSave(BC_ARGS0)
+{
+    Log("UserConfigSave " + BC);
+    const BOOL bSaved = Result("UserConfigSave");
+    if (bSaved && Requested("saving clears") && !Requested("modified 0"))
+        std::ofstream(StubDir() + "/stub.txt", std::ios::app) << "\nmodified 0\n";
+    return bSaved;
+}
 void UserConfigClose(BC_ARGS0) { Log("UserConfigClose " + BC); }
 BOOL UserConfigIsModified(BC_ARGS0)
 {

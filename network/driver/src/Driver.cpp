@@ -17,7 +17,7 @@
 namespace nethra {
 
 CNethraDriver::CNethraDriver()
-    : m_pScanner(std::make_unique<eip::CStackScanner>("RovevEvaz")),
+    : m_pScanner(std::make_unique<eip::CStackScanner>(NETHRA_STACK_MUTEX)),
       m_pTransport(std::make_unique<CStackTransport>(m_pScanner->Stack()))
 {
     m_pScanner->SetAfterPasses([this] {

@@ -15,6 +15,11 @@ namespace tarvic {
 TARVIC_EXPORT bool IsDiskFull(int nErrno);
 // Tells the watches of this thread that an operation on strPath failed with nErrno; returns nErrno.
 TARVIC_EXPORT int NoteFileError(int nErrno, const std::string& strPath);
+// The same for a writer that holds a descriptor, not a path: the file open as fd, or with strName the
+// entry of the folder open as fd. The path is looked up only for a full disk that a watch waits for.
+TARVIC_EXPORT int NoteFileErrorAt(int nErrno, int fd, const std::string& strName = {});
+// The absolute path the descriptor is open on, as the system knows it now; empty when it cannot say.
+TARVIC_EXPORT std::string DescriptorPath(int fd);
 
 }
 

@@ -55,7 +55,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -1167,6 +1169,12 @@ TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfigurati
     UserConfigClose();
 
     int nDiskFullSaid = 0;
+    std::set<std::string> blockFiles; // the block files a full disk was said at
+    const auto placeOf = [](const std::string& strPath) {
+        if (std::filesystem::path(strPath).filename() == SAVE_JOURNAL_NAME)
+            return std::filesystem::path(strPath).parent_path().string();
+        return strPath.substr(0, strPath.find(TEMP_FILE_MARK, strPath.find_last_of('/')));
+    };
     for (int nFail = 1; nFail <= nOperations; ++nFail) {
         SCOPED_TRACE("failing operation " + std::to_string(nFail) + " of " + std::to_string(nOperations));
         Restore(folder, old);
@@ -1191,15 +1199,15 @@ TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfigurati
         else
             EXPECT_EQ(now == old, true) << ::testing::PrintToString(Names(now));
         if (!bSaved && !strFull.empty()) {
-            std::string strPlace = strFull.substr(0, strFull.find(TEMP_FILE_MARK, strFull.find_last_of('/')));
-            if (std::filesystem::path(strFull).filename() == SAVE_JOURNAL_NAME)
-                strPlace = std::filesystem::path(strFull).parent_path().string();
+            const std::string strPlace = placeOf(strFull);
             const std::string strSaid = "0 FATAL : Error saving configuration: the disk is full (no space left to "
                                         "write " + strPlace + "). Free some space on that disk, then save again.\n";
             for (const std::string& strLine : m_output.lines) {
                 EXPECT_EQ(strLine.find("FATAL") == std::string::npos || strLine == strSaid, true)
                     << strFull << ": " << strLine;
                 nDiskFullSaid += strLine == strSaid ? 1 : 0;
+                if (strLine == strSaid && std::filesystem::path(strPlace).filename().string().rfind("CNF", 0) == 0)
+                    blockFiles.insert(std::filesystem::path(strPlace).filename().string());
             }
         }
         UserConfigClose();
@@ -1210,6 +1218,35 @@ TEST_F(ShippedChannelTest, ASaveFailingAtAnyWriteOrRenameLeavesTheOldConfigurati
         m_output.lines.clear();
         m_boxes.clear();
     }
-    // Said at every write it stopped in the guard, not once per process.
+    // Said at every write it stopped in the guard, not once per process, the block files' among them.
     EXPECT_GT(nDiskFullSaid, 1);
+    EXPECT_GE(blockFiles.size(), 2u) << ::testing::PrintToString(blockFiles);
+
+    // In French, at the first block file.
+    Restore(folder, old);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Edit());
+    std::string strFull;
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+        if (enOp != tarvic::EN_FILE_OP::Write || !strFull.empty() ||
+            std::filesystem::path(strPath).filename().string().rfind("CNF", 0) != 0)
+            return 0;
+        strFull = strPath;
+        return ENOSPC;
+    });
+    const EN_LANGUAGE enBefore = GetResourceLanguage();
+    SetResourceLanguage(LANGUAGE_FRENCH);
+    EXPECT_FALSE(Save());
+    SetResourceLanguage(enBefore);
+    tarvic::SetFileFaultHook({});
+    ASSERT_FALSE(strFull.empty());
+    const std::string strSaid = "0 FATAL : Erreur à l'enregistrement de la configuration : le disque est plein (plus "
+                                "de place pour écrire " + placeOf(strFull) + "). Libérez de la place sur ce disque, "
+                                "puis enregistrez de nouveau.\n";
+    std::vector<std::string> fatal;
+    std::copy_if(m_output.lines.begin(), m_output.lines.end(), std::back_inserter(fatal),
+                 [](const std::string& strLine) { return strLine.find("FATAL") != std::string::npos; });
+    EXPECT_EQ(fatal, std::vector<std::string>{strSaid});
+    EXPECT_EQ(Snapshot(folder) == old, true);
+    UserConfigClose();
 }

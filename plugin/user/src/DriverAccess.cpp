@@ -11,6 +11,7 @@
 
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
+#include "platform/Sync.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +28,19 @@ void ShowError(const CString& strText, BOOL bLineBreak = TRUE)
     if (bLineBreak)
         g_strMessage += "\n";
     WriteOutput(g_strMessage, 0);
+}
+
+// After a start that timed out (the driver stopped its own thread): whether another process holds the
+// stack's mutex still, which kept the scanner from its first pass, rather than a machine too busy to run it.
+bool IsStackHeldElsewhere()
+{
+    CNamedMutex stack(NETHRA_STACK_MUTEX);
+    if (!stack.IsValid())
+        return false;
+    const DWORD dwLock = stack.Lock(0);
+    if (dwLock == WAIT_OBJECT_0)
+        stack.Unlock();
+    return dwLock == WAIT_TIMEOUT;
 }
 
 void WriteInformation(unsigned nId)
@@ -85,7 +99,9 @@ BOOL CDriverAccess::GoOnline()
         const auto llWaitedMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
         if (dwStatus == STAT_RESSOURCE && llWaitedMs >= static_cast<long long>(dwStartWaitMs))
-            ShowError(CheckedFormat(LoadResourceString(IDS_ONLINE_START_TIMEOUT), dwStartWaitMs, dwStatus));
+            ShowError(CheckedFormat(LoadResourceString(IsStackHeldElsewhere() ? IDS_ONLINE_STACK_HELD
+                                                                              : IDS_ONLINE_START_TIMEOUT),
+                                    dwStartWaitMs, dwStatus));
         else
             ShowError(CheckedFormat(LoadResourceString(IDS_ONLINE_FUNCTION_FAILED_LAN), "Interface_Init", dwStatus));
         return FALSE;

@@ -15,6 +15,10 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_ONLINE_START_TIMEOUT, "Error. The EtherNet/IP stack did not start within %lu ms (the function "
                                "\"Interface_Init\" returns %lu): the PC may be too busy. The configuration stays "
                                "offline; try Go Online again."},
+    {IDS_ONLINE_STACK_HELD, "Error. The EtherNet/IP stack did not start within %lu ms (the function "
+                            "\"Interface_Init\" returns %lu): another program of yours holds it (another Tarvic "
+                            "online, or a tool that uses the network driver). The configuration stays offline; put "
+                            "that program offline or close it, then try Go Online again."},
     {IDS_ONLINE_OFFLINE_REFUSED,
      "This functionality cannot be used in offline mode. Please put online this configuration before."},
     {IDS_ONLINE_DOWNLOAD_DONE, "Configuration successfully downloaded in the module.\n"},
@@ -57,6 +61,10 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_ONLINE_START_TIMEOUT, "Erreur. La pile EtherNet/IP n'a pas démarré en %lu ms (la fonction "
                                "\"Interface_Init\" retourne %lu) : le PC est peut-être trop occupé. La "
                                "configuration reste hors ligne ; réessayez Passer en ligne."},
+    {IDS_ONLINE_STACK_HELD, "Erreur. La pile EtherNet/IP n'a pas démarré en %lu ms (la fonction "
+                            "\"Interface_Init\" retourne %lu) : un autre de vos programmes la détient (un autre "
+                            "Tarvic en ligne, ou un outil qui utilise le pilote réseau). La configuration reste hors "
+                            "ligne ; mettez ce programme hors ligne ou fermez-le, puis réessayez Passer en ligne."},
     {IDS_ONLINE_OFFLINE_REFUSED,
      "Cette fonctionnalité ne peut pas être utilisée hors ligne. Veuillez d'abord mettre cette configuration en "
      "ligne."},

@@ -178,6 +178,8 @@ TEST_F(COnlineTest, PortTakenKeepsThePluginOffline)
     EXPECT_FALSE(Logged("Configuration online.", 2));
 }
 
+// A start kept from the stack by another holder of its mutex times out, and says who keeps it (not a PC too
+// busy, as a start that times out with nobody holding the stack does).
 TEST_F(COnlineTest, StartThatTimesOutSaysSoLeavesNothingRunningAndCanBeTriedAgain)
 {
     ASSERT_TRUE(Isolate()) << "cannot make a network namespace (unshare(CLONE_NEWNET) needs root)";
@@ -187,11 +189,13 @@ TEST_F(COnlineTest, StartThatTimesOutSaysSoLeavesNothingRunningAndCanBeTriedAgai
         std::string strText;
     } cases[] = {
         {LANGUAGE_ENGLISH, "Error. The EtherNet/IP stack did not start within 5000 ms (the function \"Interface_Init\" "
-                           "returns 66): the PC may be too busy. The configuration stays offline; try Go Online "
-                           "again."},
+                           "returns 66): another program of yours holds it (another Tarvic online, or a tool that "
+                           "uses the network driver). The configuration stays offline; put that program offline or "
+                           "close it, then try Go Online again."},
         {LANGUAGE_FRENCH, "Erreur. La pile EtherNet/IP n'a pas démarré en 5000 ms (la fonction \"Interface_Init\" "
-                          "retourne 66) : le PC est peut-être trop occupé. La configuration reste hors ligne ; "
-                          "réessayez Passer en ligne."},
+                          "retourne 66) : un autre de vos programmes la détient (un autre Tarvic en ligne, ou un outil "
+                          "qui utilise le pilote réseau). La configuration reste hors ligne ; mettez ce programme hors "
+                          "ligne ou fermez-le, puis réessayez Passer en ligne."},
     };
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
     for (const auto& c : cases) {
@@ -200,7 +204,7 @@ TEST_F(COnlineTest, StartThatTimesOutSaysSoLeavesNothingRunningAndCanBeTriedAgai
         m_output.m_messages.clear();
         {
             // Another holder of the stack's mutex: the scanner's first pass never comes in time.
-            CNamedMutex holder("RovevEvaz");
+            CNamedMutex holder(NETHRA_STACK_MUTEX);
             ASSERT_TRUE(holder.IsValid());
             ASSERT_EQ(holder.Lock(INFINITE), WAIT_OBJECT_0);
             EXPECT_FALSE(GetDriverAccess().GoOnline());

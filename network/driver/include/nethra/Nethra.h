@@ -22,6 +22,10 @@ enum EN_NETHRA_STATUS : std::uint32_t {
     STAT_ABORT_USER = 70,    // the device's encapsulation layer refused the request
 };
 
+// The named mutex every process that runs the driver's stack takes for each pass (platform/Sync.h): a
+// start that another process keeps from it times out.
+inline constexpr const char* NETHRA_STACK_MUTEX = "RovevEvaz";
+
 #pragma pack(push, 1)
 
 // One station found by ListIdentity: fields as they came in the identity item (CIP fields

@@ -9,6 +9,7 @@ enum : unsigned
     IDS_ONLINE_FUNCTION_FAILED = 11430,     // "Error. The function "%s" returns %lu."
     IDS_ONLINE_OFFLINE_REFUSED = 11431,
     IDS_ONLINE_START_TIMEOUT = 11432,       // "Error. The EtherNet/IP stack did not start within %lu ms ..."
+    IDS_ONLINE_STACK_HELD = 11433,          // 11432 when another process holds the stack (ours)
     IDS_ONLINE_DOWNLOAD_DONE = 11437,
     IDS_ONLINE_DOWNLOAD_FAILED = 11438,
     IDS_ONLINE_ONLINE = 11442,

@@ -4,6 +4,7 @@
 Usage: check_crash.py points OPS_LOG          the kill points of the save, "N:kind", of each kind
        check_crash.py middle-rename OPS_LOG   the rename halfway through the save
        check_crash.py second-restore OPS_LOG  the roll-back's second rename
+       check_crash.py listing-write OPS_LOG   the first write of the listing (once the channel's files are written)
        check_crash.py compare OLD NEW NOW ARTIFACTS [--old|--new] [--said]
        check_crash.py plant-record BACKUP VICTIM     adds to a backup a journal naming VICTIM
        check_crash.py plant-journal FOLDER VICTIM    writes into FOLDER a journal naming VICTIM
@@ -92,6 +93,14 @@ def second_restore(log):
     if len(restores) < 2:
         fail("the refused save's roll-back put back fewer than two files")
     print(restores[1][0])
+
+
+def listing_write(log):
+    span, _ = save_span(operations(log))
+    writes = [op for op in span if op[1] == "write" and op[2].endswith("/protocol configuration.lst")]
+    if not writes:
+        fail("the save wrote no listing")
+    print(writes[0][0])
 
 
 def stamped_text(data):
@@ -228,6 +237,8 @@ def main(argv):
         middle_rename(argv[1])
     elif len(argv) >= 2 and argv[0] == "second-restore":
         second_restore(argv[1])
+    elif len(argv) >= 2 and argv[0] == "listing-write":
+        listing_write(argv[1])
     elif len(argv) >= 5 and argv[0] == "compare":
         compare(argv[1], argv[2], argv[3], argv[4], argv[5:])
     elif len(argv) == 3 and argv[0] == "plant-record":

@@ -6,8 +6,9 @@
 # target, between renames, at the commit, after it, during a roll-back), every other kill under umask 002
 # (the folders group-writable) and the others under 022; after each, a start of the program (picture mode) on that folder
 # must leave the configuration, its EDS folder and the device library all old or all new, byte for byte,
-# with no temporary, and say when it put a save back. A SIGTERM during the save lets it finish and ends the
-# program without a question. A save killed and its configuration renamed before the next start comes
+# with no temporary, and say when it put a save back. A save refused (a part fails, or a full disk at the
+# listing once the channel's files are written) leaves all old, and Exit still asks to save the change. A
+# SIGTERM during the save lets it finish and ends the program without a question. A save killed and its configuration renamed before the next start comes
 # back all old. A journal planted in a backup, a copied configuration and the library is not followed, nor
 # is the journal of a killed save in a copy or a duplicate of its configuration; a duplicate of the configuration
 # whose save was killed is refused. selvanectl's rename and duplicate are killed too (ctl-kills.sh). Last,
@@ -103,7 +104,7 @@ fail_at=$(check middle-rename "$out/whole/ops.log") || exit 1
 restore_base
 rc=$(crash_run rollback-fails "$E2E_ROOT/scripts/e2e/phases/crash/crash-fail.e2e" TARVIC_TEST_FAIL_AT="$fail_at" \
   TARVIC_TEST_RESTORE_FAIL_FROM=2 TARVIC_TEST_FILE_LOG="$out/rollback-fails/ops.log")
-if [ "$rc" -ne 0 ]; then
+if [ "$rc" -ne 0 ] || ! grep -q "PASSED script done" "$out/rollback-fails/tarvic.out"; then
   echo "run-e2e: crash: the refused save's run ended with $rc" >&2
   failed=1
 else
@@ -116,6 +117,22 @@ else
   [ "$rc" -eq 137 ] || { echo "run-e2e: crash: the roll-back was not killed (ended with $rc)" >&2; failed=1; }
   restart rollback-killed || failed=1
   check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/rollback-killed" --old || failed=1
+fi
+
+# A full disk at the listing, once the channel's files and the settings are written: the save says the disk
+# is full and puts every file back, and Exit still asks to save the change it did not keep.
+list_at=$(check listing-write "$out/whole/ops.log") || exit 1
+restore_base
+rc=$(crash_run listing-full "$E2E_ROOT/scripts/e2e/phases/crash/crash-fail.e2e" TARVIC_TEST_FAIL_AT="$list_at" \
+  TARVIC_MESSAGE_LOG="$out/listing-full/save-messages.log")
+if [ "$rc" -ne 0 ] || ! grep -q "PASSED script done" "$out/listing-full/tarvic.out"; then
+  echo "run-e2e: crash: listing-full: the refused save's run ended with $rc, or before its script's end" >&2
+  failed=1
+else
+  grep -q "no space left to write .*/protocol configuration\.lst)" "$out/listing-full/save-messages.log" ||
+    { echo "run-e2e: crash: listing-full: no full disk said at the listing" >&2; failed=1; }
+  restart listing-full || failed=1
+  check compare "$base" "$E2E_WORK/crash-new" "$stored" "$out/listing-full" --old || failed=1
 fi
 
 # SIGTERM in the middle of the save: the save finishes, then the program ends at once, asking nothing.
