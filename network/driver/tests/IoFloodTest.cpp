@@ -59,30 +59,80 @@ std::string Instance(const std::string& strTarget)
            " 00 20 02 24 01 0000 0000 0000 6500 0000 0000000000000000";
 }
 
-// The UDP datagrams this host took in so far, those its sockets had no room for included.
-std::uint64_t UdpArrived()
-{
-    std::ifstream in("/proc/net/snmp");
-    std::string strNames, strValues;
-    for (std::string s; std::getline(in, s);) {
-        if (s.rfind("Udp: ", 0) != 0)
-            continue;
-        if (strNames.empty())
-            strNames = s;
-        else
-            strValues = s;
+// The datagrams of some senders that reached this host on an interface, counted as the system hands
+// them to IP (before any socket took or dropped them): a packet socket whose filter keeps one byte of
+// their UDP datagrams and nothing else. Never read: what it has no room for is counted all the same.
+class CArrivalCount {
+public:
+    CArrivalCount(const char* pszInterface, const std::vector<std::string>& vecFrom)
+    {
+        m_iFd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+        // From the IP header: the protocol, then the source address against each sender.
+        const auto nFrom = static_cast<std::uint8_t>(vecFrom.size());
+        std::vector<sock_filter> vecCode = {{BPF_LD | BPF_B | BPF_ABS, 0, 0, 9},
+                                            {BPF_JMP | BPF_JEQ | BPF_K, 0, static_cast<std::uint8_t>(nFrom + 1), IPPROTO_UDP},
+                                            {BPF_LD | BPF_W | BPF_ABS, 0, 0, 12}};
+        for (std::uint8_t i = 0; i < nFrom; ++i) {
+            std::uint32_t dwFrom = 0;
+            ::inet_pton(AF_INET, vecFrom[i].c_str(), &dwFrom);
+            vecCode.push_back({BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint8_t>(nFrom - i), 0, ntohl(dwFrom)});
+        }
+        vecCode.push_back({BPF_RET | BPF_K, 0, 0, 0});
+        vecCode.push_back({BPF_RET | BPF_K, 0, 0, 1});
+        const sock_fprog program{static_cast<unsigned short>(vecCode.size()), vecCode.data()};
+        sockaddr_ll sa{};
+        sa.sll_family = AF_PACKET;
+        sa.sll_protocol = htons(ETH_P_IP);
+        sa.sll_ifindex = static_cast<int>(::if_nametoindex(pszInterface));
+        m_bOk = m_iFd >= 0 && sa.sll_ifindex > 0 &&
+                ::setsockopt(m_iFd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0 &&
+                ::bind(m_iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
     }
-    std::istringstream names(strNames), values(strValues);
-    std::uint64_t n = 0;
-    for (std::string strName, strValue; names >> strName && values >> strValue;)
-        if (strName == "InDatagrams" || strName == "InErrors")
-            n += std::stoull(strValue);
-    return n;
+    ~CArrivalCount()
+    {
+        if (m_iFd >= 0)
+            ::close(m_iFd);
+    }
+    CArrivalCount(const CArrivalCount&) = delete;
+    CArrivalCount& operator=(const CArrivalCount&) = delete;
+    bool Ok() const { return m_bOk; }
+    // Every datagram the filter took so far, those the socket had no room for included.
+    std::uint64_t Count()
+    {
+        tpacket_stats st{};
+        socklen_t nLen = sizeof st;
+        if (::getsockopt(m_iFd, SOL_PACKET, PACKET_STATISTICS, &st, &nLen) == 0)
+            m_nCount += st.tp_packets; // the system counts from the last read
+        return m_nCount;
+    }
+
+private:
+    int m_iFd = -1;
+    bool m_bOk = false;
+    std::uint64_t m_nCount = 0;
+};
+
+// The datagrams the I/O socket of this host (A's) had no room for so far, as the system counts them.
+std::uint64_t IoSocketDrops()
+{
+    std::ifstream in("/proc/net/udp");
+    for (std::string s; std::getline(in, s);) {
+        std::istringstream fields(s);
+        std::string strSlot, strLocal, strLast;
+        if (!(fields >> strSlot >> strLocal) || strLocal.size() < 5 || strLocal.substr(strLocal.size() - 5) != ":08AE")
+            continue;
+        for (std::string str; fields >> str;)
+            strLast = str;
+        return std::stoull(strLast);
+    }
+    return 0;
 }
 
 // The system's receive stamps (real-time nanoseconds) of the UDP datagrams one sender hands this
 // host on an interface: the stamps A's socket gets for the same datagrams. A packet socket with a
 // filter that takes that sender's UDP alone (the flood would flood it too), read by a real-time thread.
+// With each, A's socket's drops as the thread read it: a datagram handed over while A's socket had
+// no room (the flood filled it while A was kept from running) never reached A.
 class CArrivalStamps {
 public:
     CArrivalStamps(const char* pszInterface, const char* pszFrom)
@@ -118,16 +168,22 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_vecStamps.size();
     }
-    // The longest silence between stamps that had lasted by llSeenNs, of those that ended after
-    // llFromNs (one still running at llSeenNs counts up to then).
+    // The longest silence that had lasted by llSeenNs between stamps of datagrams that reached A's
+    // socket, of those that ended after llFromNs (one still running at llSeenNs counts up to then).
+    // A datagram reached it when A's socket dropped nothing from the read before it to the read after
+    // the next one (the system may fill A's socket after the thread's read).
     std::int64_t LongestSilenceNs(std::int64_t llFromNs, std::int64_t llSeenNs) const
     {
         const std::lock_guard lock(m_mutex);
         std::int64_t llLongest = 0;
         std::int64_t llBefore = llFromNs;
-        for (const std::int64_t llStamp : m_vecStamps) {
+        for (std::size_t i = 0; i < m_vecStamps.size(); ++i) {
+            const std::int64_t llStamp = m_vecStamps[i].llStamp;
             if (llStamp > llSeenNs)
-                return std::max(llLongest, llSeenNs - llBefore);
+                break;
+            const std::uint64_t qwBefore = i > 0 ? m_vecStamps[i - 1].qwDrops : m_qwDrops0;
+            if (i + 1 == m_vecStamps.size() || m_vecStamps[i + 1].qwDrops != qwBefore)
+                continue;
             if (llStamp > llFromNs)
                 llLongest = std::max(llLongest, llStamp - llBefore);
             llBefore = std::max(llBefore, llStamp);
@@ -152,6 +208,7 @@ private:
         sa.sll_ifindex = static_cast<int>(::if_nametoindex(pszInterface));
         const timeval tv{0, 100000}; // the end is seen within a tenth of a second
         const int iOn = 1;
+        m_qwDrops0 = IoSocketDrops();
         return m_iFd >= 0 && sa.sll_ifindex > 0 &&
                ::setsockopt(m_iFd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0 &&
                ::bind(m_iFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
@@ -175,8 +232,9 @@ private:
                 if (p->cmsg_level == SOL_SOCKET && p->cmsg_type == SCM_TIMESTAMPNS) {
                     timespec ts{};
                     std::memcpy(&ts, CMSG_DATA(p), sizeof ts);
+                    const std::uint64_t qwDrops = IoSocketDrops();
                     const std::lock_guard lock(m_mutex);
-                    m_vecStamps.push_back(static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec);
+                    m_vecStamps.push_back({static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec, qwDrops});
                 }
             }
         }
@@ -186,7 +244,12 @@ private:
     bool m_bOk = false;
     std::atomic<bool> m_bStop{false};
     mutable std::mutex m_mutex;
-    std::vector<std::int64_t> m_vecStamps;
+    struct ST_ARRIVAL {
+        std::int64_t llStamp;
+        std::uint64_t qwDrops; // A's socket's, read after this datagram
+    };
+    std::vector<ST_ARRIVAL> m_vecStamps;
+    std::uint64_t m_qwDrops0 = 0; // before the first
     std::thread m_thread;
 };
 
@@ -284,15 +347,21 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     const auto Told = [&] { return Read(a) + "-- its errors:\n" + Read(m_dir / "a.err"); };
     ASSERT_TRUE(WaitFor(a, "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
     ASSERT_TRUE(WaitFor(a, "conn 2 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
-    // When B's datagrams reached this host, as A's socket got them.
+    // When B's and C's datagrams reached this host, as A's socket got them.
     const CArrivalStamps fromB("tvlab0", kPeerAddress);
-    ASSERT_TRUE(fromB.Ok()) << "no real-time packet socket here";
+    const CArrivalStamps fromC(("tvhost" + std::to_string(nHostC)).c_str(), CNetLab::HostAddress(nHostC).c_str());
+    ASSERT_TRUE(fromB.Ok() && fromC.Ok()) << "no real-time packet socket here";
+    // What of the flood reached this host, and what A's socket had no room for.
+    const std::vector<std::string> vecSources = {"10.77.0.3", "10.77.0.4"};
+    CArrivalCount arrivals("tvlab0", vecSources);
+    ASSERT_TRUE(arrivals.Ok()) << "no packet socket here";
+    const std::uint64_t nNoRoom0 = IoSocketDrops();
     const std::int64_t llOpenNs = RealtimeNowNs();
     const std::size_t nOpen = Read(a).size();
-    const std::uint64_t nArrived0 = UdpArrived();
+    std::uint64_t nSent = 0;
     {
         // Until C's time-out was seen and the whole flood sent.
-        CIoFlood flood(m_pLab->PeerPid(), {"10.77.0.3", "10.77.0.4"}, kLocalAddress, kFloodPerSecond, UINT64_MAX);
+        CIoFlood flood(m_pLab->PeerPid(), vecSources, kLocalAddress, kFloodPerSecond, UINT64_MAX);
         ASSERT_TRUE(flood.Ok());
         while (flood.Sent() < kFloodTotal / 4)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -301,36 +370,58 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
         while (flood.Sent() < kFloodTotal)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         flood.Stop();
+        nSent = flood.Sent();
     }
     ::kill(pidC, SIGCONT);
-    // The flood reached this host whole (what A's socket had no room for counts too).
-    EXPECT_GE(UdpArrived() - nArrived0, kFloodTotal);
-    // B's connection stayed open while B produced, whatever else A's lines tell: A may time it out
-    // only after B's datagrams stopped reaching this host for its time-out (a machine so loaded that
-    // B stood still). A says when it saw each rise of the time-out count, before the lines it changed.
+    // The flood reached this host: counted once the last datagrams sent were handed over (a loaded
+    // machine may hold them a while), at least half of it (a loaded machine may lose some on the way).
+    std::uint64_t nArrived = arrivals.Count();
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::uint64_t n = arrivals.Count();
+        if (n == nArrived)
+            break;
+        nArrived = n;
+    }
+    std::printf("the flood: %llu datagrams sent, %llu reached this host, %llu found no room in A's socket\n",
+                static_cast<unsigned long long>(nSent), static_cast<unsigned long long>(nArrived),
+                static_cast<unsigned long long>(IoSocketDrops() - nNoRoom0));
+    RecordProperty("FloodArrived", std::to_string(nArrived));
+    EXPECT_GE(nArrived, kFloodTotal / 2);
+    // Each connection left the open state only after its peer's datagrams stopped reaching A's
+    // socket for its time-out, whatever else A's lines tell: B's stayed open while B produced (but
+    // for a machine so loaded that B stood still, or that A's socket was full all that while), C's
+    // was timed out only once C had stopped. A says when it saw each rise of the time-out count,
+    // before the lines it changed.
     EXPECT_GT(fromB.Count(), 0u) << "B's datagrams were not seen reaching this host";
+    EXPECT_GT(fromC.Count(), 0u) << "C's datagrams were not seen reaching this host";
     std::istringstream lines(Read(a).substr(nOpen));
     std::size_t nLinesOfB = 0;
     double dSeen = 0;
-    bool bJudged = false; // B's leaving the open state was judged: it stays out until it opens again
+    // A connection's leaving the open state was judged: it stays out until it opens again.
+    bool abJudged[2] = {false, false};
     for (std::string s; std::getline(lines, s);) {
         unsigned uCount = 0;
         double d = 0;
         if (std::sscanf(s.c_str(), "time-out count %u seen %lf", &uCount, &d) == 2)
             dSeen = d;
-        if (s.rfind("conn 1 ", 0) != 0)
-            continue;
-        ++nLinesOfB;
-        if (s.rfind("conn 1 list 4 ot 54 to 54 cco 0/0x0000 ", 0) == 0) {
-            bJudged = false;
-            continue;
+        for (int i = 0; i < 2; ++i) {
+            const std::string strConn = "conn " + std::to_string(i + 1) + " ";
+            if (s.rfind(strConn, 0) != 0)
+                continue;
+            nLinesOfB += i == 0;
+            if (s.rfind(strConn + "list 4 ot 54 to 54 cco 0/0x0000 ", 0) == 0) {
+                abJudged[i] = false;
+                continue;
+            }
+            if (abJudged[i])
+                continue;
+            abJudged[i] = true;
+            // The clocks read apart by a millisecond at most.
+            const std::int64_t llSilenceNs =
+                (i == 0 ? fromB : fromC).LongestSilenceNs(llOpenNs, RealtimeNsOfSteady(dSeen));
+            EXPECT_GE(llSilenceNs, 159000000) << s << "\n" << Told();
         }
-        if (bJudged)
-            continue;
-        bJudged = true;
-        // The clocks read apart by a millisecond at most.
-        const std::int64_t llSilenceNs = fromB.LongestSilenceNs(llOpenNs, RealtimeNsOfSteady(dSeen));
-        EXPECT_GE(llSilenceNs, 159000000) << s << "\n" << Told();
     }
     // C's time-out changed the count every line carries: a line of B's connection followed it.
     EXPECT_GE(nLinesOfB, 1u) << Told();

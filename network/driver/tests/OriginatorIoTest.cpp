@@ -33,13 +33,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A CCO instance (Set_Attributes_All data) to 10.77.0.2: class 1, cyclic, RPI 50 ms both ways (a
-// 200 ms time-out that a loaded machine does not reach by accident),
+// A CCO instance (Set_Attributes_All data) to 10.77.0.2: class 1, cyclic, RPI 50 ms both ways with
+// the multiplier x4 (a 200 ms time-out; the multiplier's code: 0 for x4 up to 7 for x512),
 // O->T with the 32-bit run/idle header (format 0) and 4 bytes, T->O without header (format 2)
 // and 8 bytes, the Message Router as target.
-std::string Instance(const char* pszToParams = "0a40", const char* pszRpi = "50c30000")
+std::string Instance(const char* pszToParams = "0a40", const char* pszRpi = "50c30000",
+                     const char* pszMultiplier = "00")
 {
-    return std::string("2000 0000 0000 0000 00 00 ffffffff 00 01 ") + pszRpi + " 0a40 " + pszRpi + " " + pszToParams +
+    return std::string("2000 0000 0000 0000 00 00 ffffffff ") + pszMultiplier + " 01 " + pszRpi + " 0a40 " + pszRpi +
+           " " + pszToParams +
            " 08 00 12 09 31302e37372e302e32 00 20 02 24 01 0000 0000 0000 6500 0000 0000000000000000";
 }
 
@@ -586,7 +588,9 @@ TEST_F(OriginatorIoTest, MulticastTargetToOriginatorIsConsumed)
 TEST_F(OriginatorIoTest, StopClosesTheConnectionAndReadsTheReplyBeforeClosingTheLink)
 {
     StartB();
-    StartA(Instance());
+    // A 25.6 s time-out (x512): a loaded machine that keeps B or A from running a while must not
+    // have closed the connection before the stop comes.
+    StartA(Instance("0a40", "50c30000", "07"));
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
     CCapture cap("tvlab0", (m_dir / "stop.pcapng").string(), "tcp port 44818");
     ASSERT_TRUE(cap.Ok());

@@ -151,6 +151,7 @@ bool CEipStack::Start(std::uint32_t dwTickPeriodUs, std::uint32_t dwExplicitTime
     // 8. the tick (a timer that does not start fails the start: nothing would ever time out)
     m_dwTickPeriodUs = dwTickPeriodUs;
     m_dividers = s_aDividerReload;
+    m_llWatchdogDueUs = 0;
     m_softTimers = {};
     if (!m_port.TimerStart(dwTickPeriodUs)) {
         undoSockets();
@@ -230,6 +231,21 @@ void CEipStack::TimerStep()
     }
 }
 
+void CEipStack::WatchdogWhenDue()
+{
+    // By the clock, not by ticks: a stack starved in windows gets a step in each of them (after a
+    // long stall the timer gives one tick, not those it missed, and every second tick would judge
+    // every second window only).
+    const std::int64_t llStepUs = 2 * static_cast<std::int64_t>(m_dwTickPeriodUs);
+    const std::int64_t llNow = CIoLayer::SteadyNowUs();
+    if (llNow < m_llWatchdogDueUs) {
+        return;
+    }
+    // On time the steps keep their spacing; a step later than one spacing starts again from now.
+    m_llWatchdogDueUs = llNow - m_llWatchdogDueUs < llStepUs ? m_llWatchdogDueUs + llStepUs : llNow + llStepUs;
+    m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); });
+}
+
 void CEipStack::ProcessTick()
 {
     for (std::size_t i = 0; i < m_dividers.size(); ++i) {
@@ -245,8 +261,7 @@ void CEipStack::ProcessTick()
         case 1:
             break; // production keeps its own deadlines (every pass)
         case 2:
-            m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); });
-            break;
+            break; // the watchdog keeps its own clock (WatchdogWhenDue, every pass)
         case 3:
             m_connections.OpenQueueJob();
             break;
@@ -461,6 +476,7 @@ void CEipStack::Pass(int nWaitMs)
     }
     ++m_nPasses;
     TimerStep();
+    WatchdogWhenDue();
     m_connections.ProductionStep();
     // Every message queued before this pass is dispatched in it.
     DispatchQueued();

@@ -106,6 +106,8 @@ private:
     bool CreateObjects();
     void FreeObjects();
     void TimerStep();
+    // The I/O watchdog's step, every two tick periods by the clock, at the first pass once due.
+    void WatchdogWhenDue();
     void DispatchOne(StackMessage* pMsg);
     void DispatchQueued();
     // Before a connection is timed out: the I/O datagrams that reached the host, read and dispatched.
@@ -147,6 +149,7 @@ private:
     std::uint32_t m_dwTickPeriodUs = DEFAULT_TICK_PERIOD_US;
     std::uint32_t m_dwExplicitTimeoutUs = DEFAULT_EXPLICIT_TIMEOUT_MS * 1000u;
     std::array<std::uint16_t, 5> m_dividers{};
+    std::int64_t m_llWatchdogDueUs = 0; // steady clock
     struct ST_SOFT_TIMER {
         std::uint32_t dwCountdownUs = 0;
         SoftTimerCallback callback;
