@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -607,6 +608,37 @@ BOOL CHeaderCtrl::GetItemRect(int nIndex, LPRECT lpRect) const
 static CListViewWidget* L(const CListCtrl* p) { return p ? ListOf(p->m_hWnd) : nullptr; }
 
 QTreeWidget* CListCtrl::GetTreeWidget() const { return L(this); }
+
+void CListCtrl::SetRowsReadAcross(BOOL bAcross)
+{
+    if (CListViewWidget* l = L(this))
+        CWndHook::Ensure(l)->m_bRowsReadAcross = bAcross != FALSE;
+}
+
+BOOL CListCtrl::GetRowsReadAcross() const
+{
+    CWndHook* pHook = CWndHook::Of(L(this));
+    return pHook != nullptr && pHook->m_bRowsReadAcross;
+}
+
+int CListCtrl::GetViewWidth() const
+{
+    CListViewWidget* l = L(this);
+    if (!l)
+        return 0;
+    l->SyncLayout();
+    const int nFrame = 2 * l->frameWidth();
+    const int nBar = l->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l);
+    const int nWidth = l->width() - nFrame;
+    if (l->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+        return l->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? nWidth - nBar : nWidth;
+    // The bar shows once the rows are higher than what the head and a horizontal bar leave.
+    int nHeight = l->height() - nFrame - (l->header()->isHidden() ? 0 : l->header()->sizeHint().height());
+    if (l->header()->length() > nWidth && l->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        nHeight -= nBar;
+    const int nRow = l->topLevelItemCount() > 0 ? l->visualItemRect(l->topLevelItem(0)).height() : 0;
+    return nRow * l->topLevelItemCount() > nHeight ? nWidth - nBar : nWidth;
+}
 
 BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImageList.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -422,6 +425,39 @@ TEST_F(ListCtrlTest, OpeningADropDownOverACellKeepsItsFocus)
 } // namespace
 
 namespace {
+
+// In a list whose rows read across, a column that starts at the list's edge while it holds a text is
+// measured cut: the user would read its unit only by scrolling sideways, the names gone. The same column
+// in a list that is not marked (a table read by scrolling) is not, nor an empty one, nor one back in view.
+TEST_F(ListCtrlTest, AColumnPastTheEdgeOfAListWhoseRowsReadAcrossIsMeasuredCut)
+{
+    ASSERT_EQ(2, m_list.InsertColumn(2, "Unit", LVCFMT_LEFT, 40));
+    m_list.SetItemText(1, 2, "ms");
+    const int nView = m_list.GetTreeWidget()->viewport()->width();
+    m_list.SetColumnWidth(0, nView - m_list.GetColumnWidth(1));
+    const auto cut = [&] {
+        QApplication::processEvents();
+        std::string str;
+        for (const std::string& strCut : CutTextsOfWindow(*m_dlg.m_hWnd))
+            str += strCut + "\n";
+        return str;
+    };
+    EXPECT_FALSE(m_list.GetRowsReadAcross());
+    EXPECT_EQ("", cut());
+
+    m_list.SetRowsReadAcross(TRUE);
+    EXPECT_TRUE(m_list.GetRowsReadAcross());
+    const std::string strCut = cut();
+    EXPECT_NE(std::string::npos, strCut.find("\"ms\" needs")) << strCut;
+    EXPECT_NE(std::string::npos, strCut.find("its column wholly past the list's edge), column 2 \"Unit\" (1 row)"))
+        << strCut;
+    EXPECT_EQ(1, std::count(strCut.begin(), strCut.end(), '\n')) << strCut;
+    m_list.SetItemText(1, 2, "");
+    EXPECT_EQ("", cut());
+    m_list.SetItemText(1, 2, "ms");
+    m_list.SetColumnWidth(0, 60);
+    EXPECT_EQ("", cut());
+}
 
 TEST_F(ListCtrlTest, HitTestsScrollingAndRedrawUseTheListsOwnCoordinates)
 {

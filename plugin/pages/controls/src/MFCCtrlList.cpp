@@ -131,6 +131,8 @@ void CMFCCtrlList::PreSubclassWindow()
         m_menuOptions.AppendMenu(MF_STRING, ID_MENU_EDIT, LoadPagesString(IDS_PAGES_MENU_EDIT));
     }
     CListCtrlStyled::PreSubclassWindow();
+    // Each row is a name beside its value and unit.
+    SetRowsReadAcross(TRUE);
 }
 
 // --- binding and filling ------------------------------------------------------------
