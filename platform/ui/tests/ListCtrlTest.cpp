@@ -6,6 +6,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImageList.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -368,6 +370,39 @@ TEST_F(ListCtrlTest, CustomDrawChoosesTheCellColours)
     m_list.GetSubItemRect(1, 1, LVIR_BOUNDS, r);
     QColor c = img.pixelColor(p.x() - r.Width() / 2 + 2, p.y());
     EXPECT_EQ(QColor(200, 30, 40), c);
+}
+
+// A cell the owner draws in a font of its own (custom draw) is as wide as its text in that font: a column
+// sized to its texts takes it, and the drawn-text measure finds it cut in a column narrower than that.
+TEST_F(ListCtrlTest, ACellDrawnInTheOwnersFontIsSizedAndMeasuredInIt)
+{
+    LOGFONT lf{};
+    lf.lfHeight = -24;
+    std::strcpy(lf.lfFaceName, "Courier New");
+    CFont wide;
+    ASSERT_TRUE(wide.CreateFontIndirect(&lf));
+    m_list.m_draw = [&](NMLVCUSTOMDRAW& cd, LRESULT& r) {
+        if (cd.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            r = CDRF_NOTIFYSUBITEMDRAW;
+        } else if (cd.nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM) && cd.iSubItem == 1) {
+            CDC::FromHandle(cd.nmcd.hdc)->SelectObject(&wide);
+            r = CDRF_NEWFONT;
+        }
+    };
+    m_list.SetItemText(1, 1, "0x480a");
+    const int nText = QFontMetrics(wide.GetQFont()).horizontalAdvance(QStringLiteral("0x480a"));
+    ASSERT_TRUE(m_list.SetColumnWidth(1, LVSCW_AUTOSIZE));
+    EXPECT_GT(m_list.GetColumnWidth(1), nText);
+    const auto cut = [&] {
+        QApplication::processEvents();
+        std::string str;
+        for (const std::string& strCut : CutTextsOfWindow(*m_dlg.m_hWnd))
+            str += strCut + "\n";
+        return str;
+    };
+    EXPECT_EQ("", cut());
+    m_list.SetColumnWidth(1, nText - 10);
+    EXPECT_NE(std::string::npos, cut().find("\"0x480a\" needs")) << cut();
 }
 
 TEST_F(ListCtrlTest, AnEditorOverACellDeletesItselfWithItsWindow)
