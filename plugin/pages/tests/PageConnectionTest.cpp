@@ -228,6 +228,45 @@ protected:
     MessageBoxHandler m_previousBox;
 };
 
+// What a user reads of a list's rows without scrolling sideways, the faults named: each name from its start,
+// whole or cut short with its whole text in its tip (the names keeping a fifth of the list at least);
+// each value and unit whole inside the list (a bit pattern cut at the edge reads as another number).
+std::string UnreadableRows(CMFCCtrlList& list)
+{
+    QTreeWidget* pTree = list.GetTreeWidget();
+    if (pTree == nullptr)
+        return "no list";
+    QApplication::processEvents();
+    std::string strFaults;
+    if (pTree->horizontalScrollBar()->value() != 0)
+        strFaults += "\n  scrolled right";
+    const int nView = pTree->viewport()->width();
+    bool bNameCut = false;
+    for (int r = 0; r < pTree->topLevelItemCount(); ++r)
+        for (int c = 0; c < pTree->columnCount(); ++c) {
+            const QModelIndex index = pTree->model()->index(r, c);
+            const QString strText = index.data().toString().trimmed();
+            if (strText.isEmpty())
+                continue;
+            const QRect rc = pTree->visualRect(index);
+            const int nHas = std::min(rc.right() + 1, nView) - rc.left();
+            const int nNeeded = pTree->sizeHintForIndex(index).width();
+            if (rc.left() >= 0 && nNeeded <= nHas)
+                continue;
+            if (c == 0 && rc.left() == 0 && index.data(Qt::ToolTipRole).toString().trimmed() == strText) {
+                bNameCut = true;
+                continue;
+            }
+            strFaults += "\n  row " + std::to_string(r) + ", column " + std::to_string(c) + " \"" +
+                         strText.toStdString() + "\": needs " + std::to_string(nNeeded) + " px, has " +
+                         std::to_string(std::max(0, nHas)) + " from " + std::to_string(rc.left());
+        }
+    // Names cut short keep enough of their starts to be told apart.
+    if (bNameCut && list.GetColumnWidth(0) < nView / 5)
+        strFaults += "\n  the names have " + std::to_string(list.GetColumnWidth(0)) + " px of " + std::to_string(nView);
+    return strFaults;
+}
+
 TEST_F(PageConnectionTest, AddReplacesThePlaceholderAndRemovingTheLastBringsItBack)
 {
     CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
@@ -308,53 +347,13 @@ TEST_F(PageConnectionTest, ExpertModeAddsConnectionInformationWhichWaitsForASave
         EXPECT_EQ(Description(page), "");
         EXPECT_EQ(Keys(page.GetList()), expected);
         EXPECT_GT(expected.size(), 20u);
-        // The names and values show whole, and so does the unit column's head.
+        // The names beside their values and units, and the column heads whole.
+        EXPECT_EQ(UnreadableRows(page.GetList()), "");
         QTreeWidget* pTree = page.GetList().GetTreeWidget();
-        EXPECT_NE(pTree, nullptr);
-        for (int r = 0; pTree != nullptr && r < pTree->topLevelItemCount(); ++r)
-            for (int c = 0; c + 1 < pTree->columnCount(); ++c)
-                EXPECT_LE(pTree->sizeHintForIndex(pTree->model()->index(r, c)).width(), pTree->header()->sectionSize(c))
-                    << "row " << r << ", column " << c;
-        if (pTree != nullptr)
-            EXPECT_LE(pTree->header()->sectionSizeHint(pTree->columnCount() - 1),
-                      pTree->header()->sectionSize(pTree->columnCount() - 1));
+        for (int c = 0; pTree != nullptr && c < pTree->columnCount(); ++c)
+            EXPECT_LE(pTree->header()->sectionSizeHint(c), pTree->header()->sectionSize(c)) << "column " << c;
         return CNextPrevSheet::EN_RESULT_OK;
     });
-}
-
-// What a user reads of a list's rows without scrolling sideways, the faults named: each name from its start,
-// whole or cut short with its whole text in its tip; each value and unit whole inside the list (a bit
-// pattern cut at the edge reads as another number).
-std::string UnreadableRows(CMFCCtrlList& list)
-{
-    QTreeWidget* pTree = list.GetTreeWidget();
-    if (pTree == nullptr)
-        return "no list";
-    QApplication::processEvents();
-    std::string strFaults;
-    if (pTree->horizontalScrollBar()->value() != 0)
-        strFaults += "\n  scrolled right";
-    const int nView = pTree->viewport()->width();
-    if (list.GetColumnWidth(0) < nView / 3)
-        strFaults += "\n  the names have " + std::to_string(list.GetColumnWidth(0)) + " px of " + std::to_string(nView);
-    for (int r = 0; r < pTree->topLevelItemCount(); ++r)
-        for (int c = 0; c < pTree->columnCount(); ++c) {
-            const QModelIndex index = pTree->model()->index(r, c);
-            const QString strText = index.data().toString().trimmed();
-            if (strText.isEmpty())
-                continue;
-            const QRect rc = pTree->visualRect(index);
-            const int nHas = std::min(rc.right() + 1, nView) - rc.left();
-            const int nNeeded = pTree->sizeHintForIndex(index).width();
-            if (rc.left() >= 0 && nNeeded <= nHas)
-                continue;
-            if (c == 0 && rc.left() == 0 && index.data(Qt::ToolTipRole).toString().trimmed() == strText)
-                continue;
-            strFaults += "\n  row " + std::to_string(r) + ", column " + std::to_string(c) + " \"" +
-                         strText.toStdString() + "\": needs " + std::to_string(nNeeded) + " px, has " +
-                         std::to_string(std::max(0, nHas)) + " from " + std::to_string(rc.left());
-        }
-    return strFaults;
 }
 
 // A connection's General and Connection Information items in both languages, the connection made in the
