@@ -16,10 +16,14 @@ E2E_NET_OPTIONS=()
 E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter Version 02\.07$'
   'Warning: ^Informations read from the device: product code 1001, device type 12, vendor ID 47\. Expected informations: product code 1025, device type 12, vendor ID 243\.$'
   'Information: ^Network detection finished\.$')
+# Its last steps save in the advanced mode and take the add wizard to its result page: the configuration
+# and the library are put back after.
+e2e_keep tour || exit 1
 E2E_TIMEOUT=360 e2e_play tour "$E2E_ROOT/scripts/e2e/phases/tour/tour.e2e" /STEP_DEV || failed=1
 python3 "$E2E_ROOT/scripts/e2e/phases/tour/tour.py" "$out/steps.log" | tee "$out/greyed.txt" | sed 's/^/  /' || failed=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
 for file in "$before"/*; do
   cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: tour: the tour changed the saved $(basename "$file")" >&2; failed=1; }
 done
+e2e_put_back tour
 exit "$failed"
