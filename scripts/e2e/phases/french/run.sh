@@ -1,7 +1,8 @@
 # The French interface: the language set to French in the registry store, the tour's windows opened one
 # after the other over what configure saved, in the end-to-end network (the online pages, the network
-# detection, Online Action, the Diagnostic page), an item's sheets, the add wizard's result page with
-# the box of another file version and the library's Sort dialog, each read whole, then the debug sheet
+# detection, Online Action, the Diagnostic page), each of a connection's items after a save in the advanced
+# mode, an item's sheets, the add wizard's result page with the box of another file version and again with
+# two new descriptions, and the library's Sort dialog, each read whole, then the debug sheet
 # in a start of its own; check_french.py fails on every English text they showed and every English line of the
 # listing the French save wrote (names of the devices' descriptions, product and protocol names kept). The language is put back after,
 # whatever happened; nothing saved may change. It runs last: the phases before it play in English.

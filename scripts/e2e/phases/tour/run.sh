@@ -1,8 +1,10 @@
 # The tour: every menu command, every context menu and every tab of the sheet of each kind of node, as a
 # new user would try them, over what configure saved, in the end-to-end network (online pages and the
-# network detection). Each window's screenshot stays in <build>/e2e/tour; tour.py reads the step log:
-# which commands were greyed in which state, and those greyed in every state with the rule that greys
-# them. Nothing saved may change.
+# network detection); last, saved in the advanced mode, a connection's General and Connection Information
+# items and the add wizard's result list. Each window's screenshot stays in <build>/e2e/tour; tour.py
+# reads the step log: which commands were greyed in which state, and those greyed in every state with
+# the rule that greys them. Nothing saved may change: the block files and the image are the same bytes
+# after the save in the advanced mode.
 # needs:
 failed=0
 saved=$(e2e_saved_folder)
