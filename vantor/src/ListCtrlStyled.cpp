@@ -108,6 +108,7 @@ void CListCtrlStyled::FitBoldRows()
     int cyImage = 0;
     if (CImageList* pImages = GetImageList(LVSIL_SMALL); pImages == nullptr || !pImages->GetImageSize(cxImage, cyImage))
         cxImage = -4;
+    TakeBaseFont(nullptr);
     CClientDC dc(this);
     CFont* pOld = dc.SelectObject(&bold);
     const int nColumns = GetColumnCount();
@@ -116,10 +117,13 @@ void CListCtrlStyled::FitBoldRows()
     for (int nCol = 0; nCol < nColumns; ++nCol) {
         int nNeeded = 0;
         for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
-            const iLS_item* pRecord = ItemRecord(nRow);
+            iLS_item* pRecord = ItemRecord(nRow);
             if (pRecord == nullptr || pRecord->pRow == nullptr || (pRecord->pRow->dwStyle & EN_STYLE_BOLD) == 0)
                 continue;
-            // The margins of the list's own sizing, and the row's picture in the first column.
+            // In the font the cell is drawn in (a column's own font made bold), with the margins of the
+            // list's own sizing and the row's picture in the first column.
+            CFont* pDrawn = FontForItem(nRow, nCol, pRecord, nullptr);
+            dc.SelectObject(pDrawn != nullptr ? pDrawn : &bold);
             const int nWidth = dc.GetTextExtent(GetItemText(nRow, nCol)).cx + 12 + (nCol == 0 ? cxImage + 4 : 0);
             nNeeded = std::max(nNeeded, nWidth);
         }

@@ -253,7 +253,8 @@ void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std:
             // A text longer than any column (a message) is read whole in its cell's tip.
             const QString strTip = index.data(Qt::ToolTipRole).toString();
             const bool bTipped = !strTip.isEmpty() && strTip.contains(m.strText.trimmed());
-            // A cell wholly past the edge is not drawn: the list scrolls to it.
+            // A cell wholly past the edge is not drawn: the list scrolls to it (a list whose rows read
+            // across may not, MeasureColumnsPastTheEdge).
             if (nNeeded > nHas && nHas > 0 && !bTipped) {
                 m.nNeeded = nNeeded;
                 m.nHas = nHas;
@@ -267,6 +268,38 @@ void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std:
     }
 }
 
+// A list whose rows read across (CListCtrl::SetRowsReadAcross): a column that starts at or past its edge,
+// unscrolled, holds values the user reads beside the names only by scrolling sideways, losing the names.
+void MeasureColumnsPastTheEdge(const QTreeView& view, std::vector<std::string>& cut)
+{
+    const CWndHook* pHook = CWndHook::Of(&view);
+    const QAbstractItemModel* pModel = view.model();
+    if (pHook == nullptr || !pHook->m_bRowsReadAcross || pModel == nullptr)
+        return;
+    const QHeaderView& header = *view.header();
+    for (int c = 1; c < pModel->columnCount(); ++c) {
+        if (view.isColumnHidden(c) || view.columnWidth(c) == 0 || header.sectionPosition(c) < view.viewport()->width())
+            continue;
+        ST_DRAWN_TEXT m;
+        int nRows = 0;
+        for (int r = 0; r < pModel->rowCount(); ++r) {
+            const QModelIndex index = pModel->index(r, c);
+            if (view.isRowHidden(r, QModelIndex()) || index.data(Qt::DisplayRole).toString().trimmed().isEmpty())
+                continue;
+            if (nRows++ == 0) {
+                m.strText = index.data(Qt::DisplayRole).toString();
+                m.nNeeded = view.sizeHintForIndex(index).width();
+            }
+        }
+        if (nRows == 0)
+            continue;
+        m.pszWhat = "its column wholly past the list's edge";
+        cut.push_back(Describe(view, m) + ", column " + std::to_string(c) + " \"" +
+                      pModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString() + "\" (" +
+                      std::to_string(nRows) + (nRows == 1 ? " row)" : " rows)"));
+    }
+}
+
 void MeasureView(const QAbstractItemView& view, std::vector<std::string>& cut)
 {
     // Scrolled right, the first columns' texts lose their starts.
@@ -277,8 +310,10 @@ void MeasureView(const QAbstractItemView& view, std::vector<std::string>& cut)
         cut.push_back(Describe(view, m));
     }
     const auto* pTree = qobject_cast<const QTreeView*>(&view);
-    if (pTree != nullptr && !pTree->isHeaderHidden() && IsShown(pTree->header()))
+    if (pTree != nullptr && !pTree->isHeaderHidden() && IsShown(pTree->header())) {
         MeasureCells(view, QModelIndex(), cut, 0);
+        MeasureColumnsPastTheEdge(*pTree, cut);
+    }
 }
 
 } // namespace

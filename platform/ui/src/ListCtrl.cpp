@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -324,9 +325,13 @@ protected:
 public:
     // Rows are as high as the first one, whose cells may show no picture while later ones do: with small
     // pictures, every cell is as high as one that shows a picture, so none is cut at the top and bottom.
+    // A cell is as wide as its text in the font its owner draws it in.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem drawn = option;
+        drawn.font = DrawnFont(index, option.font);
+        drawn.fontMetrics = QFontMetrics(drawn.font);
+        QSize size = QStyledItemDelegate::sizeHint(drawn, index);
         if (m_pList->m_pSmall == nullptr)
             return size;
         QStyleOptionViewItem opt = option;
@@ -413,6 +418,39 @@ public:
     }
 
 private:
+    // The font the owner chooses for the cell in the custom-draw round a paint runs (the row not selected),
+    // nothing drawn.
+    QFont DrawnFont(const QModelIndex& index, const QFont& font) const
+    {
+        CDC dc;
+        NMLVCUSTOMDRAW cd{};
+        cd.nmcd.hdc = &dc;
+        cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(index.row());
+        cd.nmcd.lItemlParam = static_cast<LPARAM>(index.sibling(index.row(), 0).data(kParamRole).toLongLong());
+        cd.clrText = m_pList->m_crText;
+        cd.clrTextBk = m_pList->m_crTextBk;
+        QPointer<QTreeWidget> guard = m_pList;
+        cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        const LRESULT rItem = NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+        LRESULT rSub = 0;
+        if (guard && (rItem & CDRF_NOTIFYSUBITEMDRAW)) {
+            cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+            cd.iSubItem = index.column();
+            rSub = NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+        }
+        const QFont drawn = dc.GetCurrentFont() && dc.GetCurrentFont()->IsValid() ? dc.GetCurrentFont()->GetQFont() : font;
+        if (guard && (rSub & CDRF_NOTIFYPOSTPAINT)) {
+            cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT | CDDS_SUBITEM;
+            NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+        }
+        if (guard && (rItem & CDRF_NOTIFYPOSTPAINT)) {
+            cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
+            cd.iSubItem = 0;
+            NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
+        }
+        return drawn;
+    }
+
     CListViewWidget* m_pList;
 };
 
@@ -438,6 +476,24 @@ CListViewWidget::CListViewWidget(QWidget* pParent) : QTreeWidget(pParent)
     setSelectionModel(m_pSelection);
     delete pOld;
     setItemDelegate(new CListDelegate(this));
+}
+
+// The width the rows are shown in, the vertical bar left out when the rows need one: known from the rows
+// and columns as they are now, before the view shows or hides the bar.
+int ViewWidth(CListViewWidget* l)
+{
+    l->SyncLayout();
+    const int nFrame = 2 * l->frameWidth();
+    const int nBar = l->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l);
+    const int nWidth = l->width() - nFrame;
+    if (l->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+        return l->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? nWidth - nBar : nWidth;
+    // The bar shows once the rows are higher than what the head and a horizontal bar leave.
+    int nHeight = l->height() - nFrame - (l->header()->isHidden() ? 0 : l->header()->sizeHint().height());
+    if (l->header()->length() > nWidth && l->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        nHeight -= nBar;
+    const int nRow = l->topLevelItemCount() > 0 ? l->visualItemRect(l->topLevelItem(0)).height() : 0;
+    return nRow * l->topLevelItemCount() > nHeight ? nWidth - nBar : nWidth;
 }
 
 int FitWidth(CListViewWidget* l, int nCol, bool bUseHeader)
@@ -608,6 +664,24 @@ static CListViewWidget* L(const CListCtrl* p) { return p ? ListOf(p->m_hWnd) : n
 
 QTreeWidget* CListCtrl::GetTreeWidget() const { return L(this); }
 
+void CListCtrl::SetRowsReadAcross(BOOL bAcross)
+{
+    if (CListViewWidget* l = L(this))
+        CWndHook::Ensure(l)->m_bRowsReadAcross = bAcross != FALSE;
+}
+
+BOOL CListCtrl::GetRowsReadAcross() const
+{
+    CWndHook* pHook = CWndHook::Of(L(this));
+    return pHook != nullptr && pHook->m_bRowsReadAcross;
+}
+
+int CListCtrl::GetViewWidth() const
+{
+    CListViewWidget* l = L(this);
+    return l ? ViewWidth(l) : 0;
+}
+
 BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
     return CWnd::Create(WC_LISTVIEW, "", dwStyle, rect, pParentWnd, nID);
@@ -748,7 +822,7 @@ BOOL CListCtrl::SetColumnWidth(int nCol, int cx)
             int nUsed = 0;
             for (int c = 0; c < nCol; ++c)
                 nUsed += l->header()->sectionSize(c);
-            w = std::max(w, l->viewport()->width() - nUsed);
+            w = std::max(w, ViewWidth(l) - nUsed);
         }
         cx = w;
     }

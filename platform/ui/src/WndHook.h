@@ -37,6 +37,7 @@ public:
     QStringList m_paintedTexts; // texts the window's last paint drew (owner-drawn windows)
     std::vector<ST_DRAWN_TEXT> m_paintedCuts; // those of them wider or higher than the rectangle given
     bool m_bDestroyed = false;  // DestroyWindow ran; the widget only waits for deletion
+    bool m_bRowsReadAcross = false; // a list whose rows read across: CListCtrl::SetRowsReadAcross
     QPointer<QWidget> m_pOwner;
     std::map<UINT_PTR, QTimer*> m_timers;
     CFont* m_pFont = nullptr;   // as given with WM_SETFONT

@@ -1,18 +1,23 @@
 #include "UiTestSupport.h"
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImageList.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QScrollBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -367,6 +372,39 @@ TEST_F(ListCtrlTest, CustomDrawChoosesTheCellColours)
     EXPECT_EQ(QColor(200, 30, 40), c);
 }
 
+// A cell the owner draws in a font of its own (custom draw) is as wide as its text in that font: a column
+// sized to its texts takes it, and the drawn-text measure finds it cut in a column narrower than that.
+TEST_F(ListCtrlTest, ACellDrawnInTheOwnersFontIsSizedAndMeasuredInIt)
+{
+    LOGFONT lf{};
+    lf.lfHeight = -24;
+    std::strcpy(lf.lfFaceName, "Courier New");
+    CFont wide;
+    ASSERT_TRUE(wide.CreateFontIndirect(&lf));
+    m_list.m_draw = [&](NMLVCUSTOMDRAW& cd, LRESULT& r) {
+        if (cd.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            r = CDRF_NOTIFYSUBITEMDRAW;
+        } else if (cd.nmcd.dwDrawStage == (CDDS_ITEMPREPAINT | CDDS_SUBITEM) && cd.iSubItem == 1) {
+            CDC::FromHandle(cd.nmcd.hdc)->SelectObject(&wide);
+            r = CDRF_NEWFONT;
+        }
+    };
+    m_list.SetItemText(1, 1, "0x480a");
+    const int nText = QFontMetrics(wide.GetQFont()).horizontalAdvance(QStringLiteral("0x480a"));
+    ASSERT_TRUE(m_list.SetColumnWidth(1, LVSCW_AUTOSIZE));
+    EXPECT_GT(m_list.GetColumnWidth(1), nText);
+    const auto cut = [&] {
+        QApplication::processEvents();
+        std::string str;
+        for (const std::string& strCut : CutTextsOfWindow(*m_dlg.m_hWnd))
+            str += strCut + "\n";
+        return str;
+    };
+    EXPECT_EQ("", cut());
+    m_list.SetColumnWidth(1, nText - 10);
+    EXPECT_NE(std::string::npos, cut().find("\"0x480a\" needs")) << cut();
+}
+
 TEST_F(ListCtrlTest, AnEditorOverACellDeletesItselfWithItsWindow)
 {
     CRect r;
@@ -422,6 +460,39 @@ TEST_F(ListCtrlTest, OpeningADropDownOverACellKeepsItsFocus)
 } // namespace
 
 namespace {
+
+// In a list whose rows read across, a column that starts at the list's edge while it holds a text is
+// measured cut: the user would read its unit only by scrolling sideways, the names gone. The same column
+// in a list that is not marked (a table read by scrolling) is not, nor an empty one, nor one back in view.
+TEST_F(ListCtrlTest, AColumnPastTheEdgeOfAListWhoseRowsReadAcrossIsMeasuredCut)
+{
+    ASSERT_EQ(2, m_list.InsertColumn(2, "Unit", LVCFMT_LEFT, 40));
+    m_list.SetItemText(1, 2, "ms");
+    const int nView = m_list.GetTreeWidget()->viewport()->width();
+    m_list.SetColumnWidth(0, nView - m_list.GetColumnWidth(1));
+    const auto cut = [&] {
+        QApplication::processEvents();
+        std::string str;
+        for (const std::string& strCut : CutTextsOfWindow(*m_dlg.m_hWnd))
+            str += strCut + "\n";
+        return str;
+    };
+    EXPECT_FALSE(m_list.GetRowsReadAcross());
+    EXPECT_EQ("", cut());
+
+    m_list.SetRowsReadAcross(TRUE);
+    EXPECT_TRUE(m_list.GetRowsReadAcross());
+    const std::string strCut = cut();
+    EXPECT_NE(std::string::npos, strCut.find("\"ms\" needs")) << strCut;
+    EXPECT_NE(std::string::npos, strCut.find("its column wholly past the list's edge), column 2 \"Unit\" (1 row)"))
+        << strCut;
+    EXPECT_EQ(1, std::count(strCut.begin(), strCut.end(), '\n')) << strCut;
+    m_list.SetItemText(1, 2, "");
+    EXPECT_EQ("", cut());
+    m_list.SetItemText(1, 2, "ms");
+    m_list.SetColumnWidth(0, 60);
+    EXPECT_EQ("", cut());
+}
 
 TEST_F(ListCtrlTest, HitTestsScrollingAndRedrawUseTheListsOwnCoordinates)
 {

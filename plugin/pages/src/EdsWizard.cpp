@@ -1010,6 +1010,15 @@ BOOL CPageEDSAdded::OnSetActive()
             cx = std::max(cx, m_list.GetStringWidth(m_list.GetItemText(r, c)) + (c == 0 ? 30 : 12));
         m_list.SetColumnWidth(c, std::max(cx, 10));
     }
+    // No column is cut where the list ends (a head cut there reads as another): the one the edge would
+    // cut starts there, the column before it widened to the edge, and the list scrolls to it.
+    const int nView = m_list.GetViewWidth();
+    for (int c = 1, nStart = m_list.GetColumnWidth(0); c < 8; nStart += m_list.GetColumnWidth(c++)) {
+        if (nStart < nView && nStart + m_list.GetColumnWidth(c) > nView) {
+            m_list.SetColumnWidth(c - 1, m_list.GetColumnWidth(c - 1) + nView - nStart);
+            break;
+        }
+    }
     return CPropertyPage::OnSetActive();
 }
 

@@ -24,7 +24,6 @@
 #include "platform/ui/TemplateSource.h"
 
 #include <QPainter>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -109,10 +108,11 @@ CString Text(UINT nId)
     return str;
 }
 
-// The tree is wide enough for the French names of a connection's sub-pages.
+// The tree is wide enough for the French names of a connection's sub-pages; the list beside it for a
+// connection's information, each name (the longest cut short) beside its bit pattern and unit.
 const char kTemplate[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
-  "dialogs": [{"id": 20143, "title": "Connections", "size": [386, 215],
+  "dialogs": [{"id": 20143, "title": "Connections", "size": [434, 215],
     "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
     "controls": [
       {"id": 11124, "class": "STATIC", "text": "Configured Connections :", "style": ["SS_LEFT"],
@@ -120,17 +120,17 @@ const char kTemplate[] = R"json({
       {"id": 11128, "class": "SysTreeView32", "style": ["TVS_HASBUTTONS", "TVS_HASLINES", "TVS_LINESATROOT",
         "TVS_SHOWSELALWAYS", "TVS_DISABLEDRAGDROP", "WS_BORDER", "WS_TABSTOP"], "rect": [7, 14, 192, 146]},
       {"id": 11125, "class": "STATIC", "text": "Connections Parameters :", "style": ["SS_LEFT"],
-       "rect": [204, 4, 175, 8]},
+       "rect": [204, 4, 223, 8]},
       {"id": 13605, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_SHOWSELALWAYS",
-        "WS_BORDER", "WS_TABSTOP"], "rect": [204, 14, 175, 146]},
+        "WS_BORDER", "WS_TABSTOP"], "rect": [204, 14, 223, 146]},
       {"id": 11129, "class": "BUTTON", "text": "Add", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"],
        "rect": [7, 164, 66, 14]},
       {"id": 11123, "class": "BUTTON", "text": "Remove", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"],
        "rect": [77, 164, 66, 14]},
       {"id": 11119, "class": "BUTTON", "text": "Display by Group", "style": ["BS_AUTOCHECKBOX", "WS_TABSTOP"],
        "rect": [204, 166, 110, 10]},
-      {"id": 11126, "class": "BUTTON", "text": "Description", "style": ["BS_GROUPBOX"], "rect": [7, 180, 372, 32]},
-      {"id": 13515, "class": "EDIT", "style": ["ES_MULTILINE", "ES_READONLY"], "rect": [13, 190, 360, 19]}
+      {"id": 11126, "class": "BUTTON", "text": "Description", "style": ["BS_GROUPBOX"], "rect": [7, 180, 420, 32]},
+      {"id": 13515, "class": "EDIT", "style": ["ES_MULTILINE", "ES_READONLY"], "rect": [13, 190, 408, 19]}
     ]
   }]
 })json";
@@ -847,30 +847,6 @@ void CPageConnection::DecorateConfig(CMFCCtrlList* pList)
     pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
 }
 
-namespace {
-
-// A value cut at the list's edge reads as another number (a bit pattern loses its last bits): a column
-// whose texts (nNeeded, by column) cannot show whole in what the view leaves of it starts at the view's
-// edge instead, the column before it widened to there; the list scrolls to it, where it shows whole.
-// The view is taken without its vertical scroll bar, the widest it gets as rows come and go.
-void KeepColumnsWholeAtTheEdge(CMFCCtrlList& list, const int* nNeeded)
-{
-    const QTreeWidget* pTree = list.GetTreeWidget();
-    if (pTree == nullptr)
-        return;
-    const int nView = pTree->width() - 2 * pTree->frameWidth();
-    int nStart = list.GetColumnWidth(0);
-    for (int nColumn = 1; nColumn < list.GetColumnCount() && nColumn < 3; ++nColumn) {
-        if (nStart < nView && nStart + nNeeded[nColumn] > nView) {
-            list.SetColumnWidth(nColumn - 1, list.GetColumnWidth(nColumn - 1) + nView - nStart);
-            nStart = nView;
-        }
-        nStart += list.GetColumnWidth(nColumn);
-    }
-}
-
-} // namespace
-
 void CPageConnection::DecorateProperties(CMFCCtrlList* pList)
 {
     if (pList == nullptr)
@@ -886,21 +862,14 @@ void CPageConnection::DecorateProperties(CMFCCtrlList* pList)
                 pList->SetRowStyle(nRow, 1, true);
     }
     // At least the widths the rows were laid out for, and whatever the names, values and heads need in the
-    // language shown.
+    // language shown; the list gives the names less when that is wider than it is.
     const int kMinimum[] = {200, 250};
-    int nNeeded[3] = {};
-    for (int nColumn = 0; nColumn < 3; ++nColumn) {
+    for (int nColumn = 0; nColumn < 2; ++nColumn) {
         pList->SetColumnWidth(nColumn, LVSCW_AUTOSIZE_USEHEADER);
-        nNeeded[nColumn] = pList->GetColumnWidth(nColumn);
-        if (nColumn < 2 && nNeeded[nColumn] < kMinimum[nColumn])
+        if (pList->GetColumnWidth(nColumn) < kMinimum[nColumn])
             pList->SetColumnWidth(nColumn, kMinimum[nColumn]);
     }
-    // The bold rows measured now (the list does it again after this), so that the widths are final here.
-    pList->FitBoldRows();
-    for (int nColumn = 0; nColumn < 3; ++nColumn)
-        if (pList->GetColumnWidth(nColumn) > std::max(nNeeded[nColumn], nColumn < 2 ? kMinimum[nColumn] : 0))
-            nNeeded[nColumn] = pList->GetColumnWidth(nColumn);
-    KeepColumnsWholeAtTheEdge(*pList, nNeeded);
+    pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 // --- Add and Remove ------------------------------------------------------------------------

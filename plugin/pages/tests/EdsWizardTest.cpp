@@ -25,8 +25,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -423,6 +425,45 @@ TEST_F(EdsWizardTest, StatusesGiveTheirImagesTextsAndKeepFlags)
         EXPECT_EQ(std::string(c.pszText), strText.GetString());
         EXPECT_EQ(c.nKeep, nKeep);
     }
+}
+
+// The result list in both languages, its first column as wide as products of several name lengths make it:
+// no column is cut where the list's edge is (a head cut there reads as another), and the drawn texts are
+// whole; the columns past the edge are reached by scrolling.
+TEST_F(EdsWizardTest, TheResultListCutsNoColumnAtItsEdgeInBothLanguages)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Clear();
+        int nShot = 0;
+        for (const char* pszProduct : {"Adapter", "Tarvic Test Adapter", "An adapter whose product name runs long"}) {
+            const std::string path = Source("adapter.eds", EdsText(Product(37, pszProduct)));
+            std::string strCut;
+            Run([&](CWizardSheet& sheet) {
+                Click(sheet, ID_WIZNEXT);
+                Choose(sheet, 0, path);
+                Click(sheet, ID_WIZNEXT);
+                ASSERT_EQ(2, sheet.GetActiveIndex());
+                for (const std::string& str : CutTextsOfWindow(*sheet.m_hWnd))
+                    strCut += "\n  " + str;
+                const QTreeWidget* pTree = sheet.m_added.m_list.GetTreeWidget();
+                const QHeaderView* pHeader = pTree->header();
+                const int nView = pTree->viewport()->width();
+                for (int c = 0; c < pHeader->count(); ++c) {
+                    const int nEnd = pHeader->sectionPosition(c) + pHeader->sectionSize(c);
+                    if (pHeader->sectionPosition(c) < nView && nEnd > nView)
+                        strCut += "\n  column " + std::to_string(c) + " ends at " + std::to_string(nEnd) +
+                                  ", the list's edge at " + std::to_string(nView);
+                }
+                Shot(sheet, ("eds-wizard-result-" + strLanguage + "-" + std::to_string(++nShot)).c_str());
+            });
+            EXPECT_EQ(strCut, "") << strLanguage << ", " << pszProduct;
+        }
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
 }
 
 // In French the result page's column heads and statuses and the box of another file version speak

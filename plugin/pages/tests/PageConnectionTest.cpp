@@ -10,6 +10,7 @@
 #include "pages/PageConnection.h"
 
 #include "user/DiagStates.h"
+#include "user/LanguageNames.h"
 #include "user/UserRules.h"
 #include "user/UserRuleCnfEtherNetIP.h"
 #include "user/DiagTick.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/DrawnTexts.h"
 
 #include <QDir>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <algorithm>
 #include <QTimer>
@@ -226,6 +228,45 @@ protected:
     MessageBoxHandler m_previousBox;
 };
 
+// What a user reads of a list's rows without scrolling sideways, the faults named: each name from its start,
+// whole or cut short with its whole text in its tip (the names keeping a fifth of the list at least);
+// each value and unit whole inside the list (a bit pattern cut at the edge reads as another number).
+std::string UnreadableRows(CMFCCtrlList& list)
+{
+    QTreeWidget* pTree = list.GetTreeWidget();
+    if (pTree == nullptr)
+        return "no list";
+    QApplication::processEvents();
+    std::string strFaults;
+    if (pTree->horizontalScrollBar()->value() != 0)
+        strFaults += "\n  scrolled right";
+    const int nView = pTree->viewport()->width();
+    bool bNameCut = false;
+    for (int r = 0; r < pTree->topLevelItemCount(); ++r)
+        for (int c = 0; c < pTree->columnCount(); ++c) {
+            const QModelIndex index = pTree->model()->index(r, c);
+            const QString strText = index.data().toString().trimmed();
+            if (strText.isEmpty())
+                continue;
+            const QRect rc = pTree->visualRect(index);
+            const int nHas = std::min(rc.right() + 1, nView) - rc.left();
+            const int nNeeded = pTree->sizeHintForIndex(index).width();
+            if (rc.left() >= 0 && nNeeded <= nHas)
+                continue;
+            if (c == 0 && rc.left() == 0 && index.data(Qt::ToolTipRole).toString().trimmed() == strText) {
+                bNameCut = true;
+                continue;
+            }
+            strFaults += "\n  row " + std::to_string(r) + ", column " + std::to_string(c) + " \"" +
+                         strText.toStdString() + "\": needs " + std::to_string(nNeeded) + " px, has " +
+                         std::to_string(std::max(0, nHas)) + " from " + std::to_string(rc.left());
+        }
+    // Names cut short keep enough of their starts to be told apart.
+    if (bNameCut && list.GetColumnWidth(0) < nView / 5)
+        strFaults += "\n  the names have " + std::to_string(list.GetColumnWidth(0)) + " px of " + std::to_string(nView);
+    return strFaults;
+}
+
 TEST_F(PageConnectionTest, AddReplacesThePlaceholderAndRemovingTheLastBringsItBack)
 {
     CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
@@ -306,67 +347,66 @@ TEST_F(PageConnectionTest, ExpertModeAddsConnectionInformationWhichWaitsForASave
         EXPECT_EQ(Description(page), "");
         EXPECT_EQ(Keys(page.GetList()), expected);
         EXPECT_GT(expected.size(), 20u);
-        // The names and values show whole, and so does the unit column's head.
+        // The names beside their values and units, and the column heads whole.
+        EXPECT_EQ(UnreadableRows(page.GetList()), "");
         QTreeWidget* pTree = page.GetList().GetTreeWidget();
-        EXPECT_NE(pTree, nullptr);
-        for (int r = 0; pTree != nullptr && r < pTree->topLevelItemCount(); ++r)
-            for (int c = 0; c + 1 < pTree->columnCount(); ++c)
-                EXPECT_LE(pTree->sizeHintForIndex(pTree->model()->index(r, c)).width(), pTree->header()->sectionSize(c))
-                    << "row " << r << ", column " << c;
-        if (pTree != nullptr)
-            EXPECT_LE(pTree->header()->sectionSizeHint(pTree->columnCount() - 1),
-                      pTree->header()->sectionSize(pTree->columnCount() - 1));
+        for (int c = 0; pTree != nullptr && c < pTree->columnCount(); ++c)
+            EXPECT_LE(pTree->header()->sectionSizeHint(c), pTree->header()->sectionSize(c)) << "column " << c;
         return CNextPrevSheet::EN_RESULT_OK;
     });
 }
 
-// The connection information a save in expert mode leaves, in both languages: the names take the view
-// and no value shows cut at its edge (a bit pattern cut there reads as another number); the values lie
-// past the edge, whole where the list scrolls.
-TEST_F(PageConnectionTest, ConnectionInformationShowsNoValueCutAtTheListsEdge)
+// A connection's General and Connection Information items in both languages, the connection made in the
+// language as a configuration opened in it reads (its rows' names, units and the information a save in
+// expert mode leaves): each row shows its name beside its value and unit without scrolling sideways, and
+// the measure of drawn texts finds nothing cut.
+TEST_F(PageConnectionTest, EachRowShowsItsNameValueAndUnitTogetherInBothLanguages)
 {
-    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
-    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
-    ASSERT_NE(pDisplay, nullptr);
-    // A save's record of an exclusive owner: the flags, both network words, the transport byte.
-    CNF_EIPIO_CONNECTION record;
-    std::memset(static_cast<void*>(&record), 0, sizeof record);
-    record.wConnectionFlags = 0x20;
-    record.byTimeoutMultiplier = 1;
-    record.dwOtRpi = 20000;
-    record.dwToRpi = 20000;
-    record.wOtNetParams = 0x480a;
-    record.wToNetParams = 0x2806;
-    record.byTransportClassTrigger = 1;
-    CUserRuleCnfEtherNetIP rule;
-    rule.BuildExpertProperties(record, pDisplay, {0x34, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x04});
-    ASSERT_NE(Child(pDisplay, KEY_EXP_CONN_PROPERTIES), nullptr);
     SetExpertMode(TRUE);
+    const ST_TEMPLATE_TEXTS texts =
+        ReadTemplateTexts(TARVIC_SOURCE_DIR "/data/xml/", TARVIC_BINARY_DIR "/data/XML_FR/");
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
     for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
         const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
         SetResourceLanguage(enLanguage);
         CDialogTemplates::Remove(CPageConnection::IDD); // made again in the language
+        CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+        CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+        ASSERT_NE(pDisplay, nullptr);
+        // A save's record of an exclusive owner: the flags, both network words, the transport byte.
+        CNF_EIPIO_CONNECTION record;
+        std::memset(static_cast<void*>(&record), 0, sizeof record);
+        record.wConnectionFlags = 0x20;
+        record.byTimeoutMultiplier = 1;
+        record.dwOtRpi = 20000;
+        record.dwToRpi = 20000;
+        record.wOtNetParams = 0x480a;
+        record.wToNetParams = 0x2806;
+        record.byTransportClassTrigger = 1;
+        CUserRuleCnfEtherNetIP rule;
+        rule.BuildExpertProperties(record, pDisplay, {0x34, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x04});
+        ASSERT_NE(Child(pDisplay, KEY_EXP_CONN_PROPERTIES), nullptr);
+        TakeLanguageNames(m_pConfigRoot, texts, enLanguage);
         Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
             CTreeCtrl& tree = page.GetTree();
-            // Connection Information, the connection's last item.
-            HTREEITEM hInfo = tree.GetChildItem(Find(tree, {"CAT-73", "Owner"}));
+            // General, the connection's first item, and Connection Information, its last.
+            HTREEITEM hGeneral = tree.GetChildItem(Find(tree, {"CAT-73", "Owner"}));
+            HTREEITEM hInfo = hGeneral;
             while (hInfo != nullptr && tree.GetNextSiblingItem(hInfo) != nullptr)
                 hInfo = tree.GetNextSiblingItem(hInfo);
-            EXPECT_NE(hInfo, nullptr) << strLanguage;
-            page.SelectByUser(hInfo);
-            CMFCCtrlList& list = page.GetList();
-            EXPECT_GT(list.GetItemCount(), 20) << strLanguage;
-            std::string strCut;
-            for (const std::string& str : CutTextsOfWindow(*page.m_hWnd->window()))
-                strCut += "\n  " + str;
-            EXPECT_EQ(strCut, "") << strLanguage;
-            // Each value whole in its column, reached by scrolling.
-            QTreeWidget* pTree = list.GetTreeWidget();
-            for (int r = 0; pTree != nullptr && r < pTree->topLevelItemCount(); ++r)
-                EXPECT_LE(pTree->sizeHintForIndex(pTree->model()->index(r, 1)).width(), list.GetColumnWidth(1))
-                    << strLanguage << ", row " << r;
-            Shot(page.m_hWnd, ("connection-information-" + strLanguage).c_str());
+            for (const auto& [hItem, pszShot] : {std::pair{hGeneral, "connection-general-"},
+                                                 std::pair{hInfo, "connection-information-"}}) {
+                EXPECT_NE(hItem, nullptr) << strLanguage;
+                page.SelectByUser(hItem);
+                CMFCCtrlList& list = page.GetList();
+                EXPECT_GT(list.GetItemCount(), 10) << strLanguage << ", " << pszShot;
+                EXPECT_EQ(UnreadableRows(list), "") << strLanguage << ", " << pszShot;
+                std::string strCut;
+                for (const std::string& str : CutTextsOfWindow(*page.m_hWnd->window()))
+                    strCut += "\n  " + str;
+                EXPECT_EQ(strCut, "") << strLanguage << ", " << pszShot;
+                Shot(page.m_hWnd, (pszShot + strLanguage).c_str());
+            }
             return CNextPrevSheet::EN_RESULT_CANCEL;
         });
     }

@@ -23,9 +23,12 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Gdi.h"
 
+#include <QTreeWidget>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,11 @@ void CMFCCtrlList::PreSubclassWindow()
         m_menuOptions.AppendMenu(MF_STRING, ID_MENU_EDIT, LoadPagesString(IDS_PAGES_MENU_EDIT));
     }
     CListCtrlStyled::PreSubclassWindow();
+    // Each row is a name beside its value and unit; a name cut short keeps its start and its end, where
+    // names of one kind differ ("O->T", "T->O").
+    SetRowsReadAcross(TRUE);
+    if (QTreeWidget* pTree = GetTreeWidget())
+        pTree->setTextElideMode(Qt::ElideMiddle);
 }
 
 // --- binding and filling ------------------------------------------------------------
@@ -210,6 +218,50 @@ void CMFCCtrlList::SizeColumns()
             SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
     }
     FitBoldRows();
+    FitColumnsToView();
+}
+
+void CMFCCtrlList::FitColumnsToView()
+{
+    QTreeWidget* pTree = GetTreeWidget();
+    const int nColumns = GetColumnCount();
+    if (pTree == nullptr || nColumns < 2)
+        return;
+    const int nView = GetViewWidth();
+    const auto total = [&](int nFirst) {
+        int n = 0;
+        for (int c = nFirst; c < nColumns; ++c)
+            n += GetColumnWidth(c);
+        return n;
+    };
+    if (total(0) > nView) {
+        // Each column at what its texts need, the bold rows' too: a page may have given some more.
+        for (int c = 0; c < nColumns; ++c)
+            SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+        FitBoldRows();
+    }
+    std::vector<int> needed;
+    for (int c = 0; c < nColumns; ++c)
+        needed.push_back(GetColumnWidth(c));
+    if (total(0) > nView) {
+        // The names give up what the values and units need, down to a fifth of the list; past that, the
+        // value takes what is left.
+        const int nNames = std::max(nView - total(1), nView / 5);
+        SetColumnWidth(0, std::min(needed[0], nNames));
+        if (GetColumnWidth(0) + total(1) > nView)
+            SetColumnWidth(1, std::max(nView - GetColumnWidth(0) - (total(1) - GetColumnWidth(1)), 0));
+    }
+    // The last column to the list's edge, as the list sizes it.
+    const int nLast = nColumns - 1;
+    SetColumnWidth(nLast, std::max(GetColumnWidth(nLast), nView - (total(0) - GetColumnWidth(nLast))));
+    // A text cut short shows whole in its tip.
+    for (int c = 0; c < 2; ++c) {
+        const bool bShort = GetColumnWidth(c) < needed[static_cast<size_t>(c)];
+        for (int nRow = 0; nRow < pTree->topLevelItemCount(); ++nRow) {
+            QTreeWidgetItem* pItem = pTree->topLevelItem(nRow);
+            pItem->setToolTip(c, bShort ? pItem->text(c).trimmed() : QString());
+        }
+    }
 }
 
 BOOL CMFCCtrlList::FillList()
@@ -414,8 +466,10 @@ void CMFCCtrlList::OnLButtonDown(UINT nFlags, CPoint point)
             x += nWidth;
         }
     });
-    if (!bEdited)
+    if (!bEdited) {
+        FitColumnsToView();
         CListCtrlStyled::OnLButtonDown(nFlags, point);
+    }
 }
 
 void CMFCCtrlList::OnSetFocus(CWnd* pOldWnd)
@@ -616,6 +670,7 @@ BOOL CMFCCtrlList::EndCurrentEdit(CString strText)
     m_pInPlaceCtrl = nullptr;
     if (m_nInPlaceCol >= 0 && m_nInPlaceCol < GetColumnCount())
         SetColumnWidth(m_nInPlaceCol, LVSCW_AUTOSIZE_USEHEADER);
+    FitColumnsToView();
     ScrollToLeft(*this);
     return bStored;
 }

@@ -1,7 +1,8 @@
 # The French interface: the language set to French in the registry store, the tour's windows opened one
 # after the other over what configure saved, in the end-to-end network (the online pages, the network
-# detection, Online Action, the Diagnostic page), an item's sheets, the add wizard's result page with
-# the box of another file version and the library's Sort dialog, each read whole, then the debug sheet
+# detection, Online Action, the Diagnostic page), each of a connection's items after a save in the advanced
+# mode, an item's sheets, the add wizard's result page with the box of another file version and again with
+# two new descriptions, and the library's Sort dialog, each read whole, then the debug sheet
 # in a start of its own; check_french.py fails on every English text they showed and every English line of the
 # listing the French save wrote (names of the devices' descriptions, product and protocol names kept). The language is put back after,
 # whatever happened; nothing saved may change. It runs last: the phases before it play in English.
@@ -42,7 +43,15 @@ eds="$E2E_WORK/french-eds"
 e2e_fresh_folder "$eds"
 sed 's/^\(\s*Revision = \)1\.0;/\11.1;/' "$E2E_ROOT/scripts/e2e/devices/base/E2EPlainAdapter.eds" \
   > "$eds/E2EPlainAdapterRevision.eds"
-sed "s|@EDS@|$eds|g" "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" > "$out/french.e2e"
+# Its second folder: two descriptions no phase puts in the library (the plain adapter's with product
+# codes and names of their own), each added with the short status.
+neweds="$E2E_WORK/french-new-eds"
+e2e_fresh_folder "$neweds"
+for n in 1 2; do
+  sed -E -e "s/^(\s*ProdCode = )1001;/\1300$n;/" -e "s/^(\s*ProdName = )\"Tarvic Test Adapter\";/\1\"E2E New Adapter $n\";/" \
+    "$E2E_ROOT/scripts/e2e/devices/base/E2EPlainAdapter.eds" > "$neweds/E2ENewAdapter$n.eds"
+done
+sed -e "s|@EDS@|$eds|g" -e "s|@NEW@|$neweds|g" "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" > "$out/french.e2e"
 library=$(find "$E2E_WORK/home" -name edslist.xml -printf '%h\n' -quit)
 [ -n "$library" ] || { echo "run-e2e: french: no library catalogue" >&2; exit 1; }
 tar -C / -cf "$E2E_WORK/french-library.tar" "${library#/}"
@@ -59,7 +68,7 @@ cp -p "$E2E_WORK/french-settings.ini" "$settings"
 listing="$saved/protocol configuration.lst"
 cp -p "$listing" "$out/" || failed=1
 python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" --listing "$listing" "$out/steps.log" \
-  "$E2E_ROOT/scripts/e2e/devices" \
+  "$E2E_ROOT/scripts/e2e/devices" "$neweds" \
   | tee "$out/english.txt" | sed 's/^/  /' || failed=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
 for file in "$before"/*; do

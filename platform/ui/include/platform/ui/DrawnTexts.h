@@ -42,7 +42,8 @@ TARVIC_EXPORT ST_DRAWN_TEXT MeasureControl(const QWidget& control);
 // Every text cut in a shown window and its shown children, one line each naming the window (its
 // title), the control (its class, id or object name) and the text: labels (wrapped lines against the
 // height), buttons, check and radio boxes, group titles, the column heads of lists and trees against
-// their sections, the cells of lists with column heads against their columns, a list scrolled right,
+// their sections, the cells of lists with column heads against their columns, a list scrolled right, a
+// column holding texts wholly past the edge of a list whose rows read across (CListCtrl::SetRowsReadAcross),
 // and the texts a window painted itself (a status bar's panes) against the rectangles they were given.
 TARVIC_EXPORT std::vector<std::string> CutTextsOfWindow(const QWidget& window);
 // The same over every shown top-level window.

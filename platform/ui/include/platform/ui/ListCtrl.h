@@ -96,6 +96,14 @@ public:
     BOOL SetTextBkColor(COLORREF cr);
     COLORREF GetTextBkColor() const;
     int GetStringWidth(LPCTSTR lpsz) const;
+    // A list whose rows read across, each a name beside its value and unit: none of its columns is to lie
+    // past its edge, where the user would scroll sideways and lose the names. The drawn-text measure
+    // (DrawnTexts.h) fails such a column that holds a text; the owner sizes the columns.
+    void SetRowsReadAcross(BOOL bAcross);
+    BOOL GetRowsReadAcross() const;
+    // The width the rows are shown in: the list inside its frame, less the vertical scroll bar when the
+    // rows need one (known before the bar shows, as the columns are sized).
+    int GetViewWidth() const;
 
     // In-place label editing (ListLabelEdit.cpp): an edit over the row's first
     // cell, after LVN_BEGINLABELEDIT (a non-zero answer refuses it). Return or

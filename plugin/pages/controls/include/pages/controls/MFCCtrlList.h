@@ -97,6 +97,10 @@ public:
 private:
     void BindParam(CAppParam* pParam);
     void SizeColumns();
+    // Each row reads across, its name beside its value and unit, none past the list's edge: when the
+    // columns are wider than the list, the names give up what the values and units need (a name cut
+    // short shows its whole text in its tip), and the last column ends at the edge.
+    void FitColumnsToView();
     BOOL StoreInPlaceValue(const CString& strText);
     void AfterStore(CAppParam* pParam, int nRow);
     BOOL CanEditParam(CAppParam* pParam);
