@@ -24,6 +24,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QAbstractScrollArea>
 #include <QHeaderView>
@@ -96,6 +97,7 @@ const ST_COMMAND kCommands[] = {
     {"choose", 1, -1}, {"item", 2, -1},   {"ritem", 2, -1},  {"ditem", 2, -1},     {"drag", 5, -1},
     {"type", 1, 1},    {"key", 1, 1},     {"shot", 1, 1},    {"answer", 2, 2},     {"box", 1, 1},
     {"file", 1, 1},    {"file-cancel", 0, 0}, {"opened", 1, 1}, {"printed", 1, 1}, {"sleep", 1, 1},
+    {"exists", 1, 1},
     {"end", 0, 0},     {"dump", 0, 0},    {"texts", 0, 0},    {"whole", 0, 0},    {"icon", 3, -1},  {"menustate", 1, 1},
     {"hold", 1, 1},    {"release", 1, 1}, {"column", 2, 2},   {"rows", 2, 2},
     {"grip", 4, 4},    {"wheel", 2, 2},   {"dragby", 3, 3},  {"hover", 1, 1},
@@ -1563,6 +1565,11 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
     if (c == "opened") {
         m_strWhy = "nothing opened \"" + arg(1) + "\"";
         return ConsumeShown(m_opened, arg(1)) ? TRY_DONE : TRY_PENDING;
+    }
+    if (c == "exists") {
+        // A file another process of the test writes when it has done its part.
+        m_strWhy = "no file \"" + arg(1) + "\"";
+        return QFileInfo::exists(Q(arg(1))) ? TRY_DONE : TRY_PENDING;
     }
     if (c == "printed") {
         m_strWhy = "nothing printed \"" + arg(1) + "\"";

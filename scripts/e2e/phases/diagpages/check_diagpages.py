@@ -5,8 +5,9 @@ pages showed and what the devices received.
 Usage:
   check_diagpages.py records FOLDER DIR     writes the scanner's diagnostic records into DIR (e2e-netns.sh
                                             --diag-dir) for the connections of the saved channel FOLDER
-  check_diagpages.py after-step LOG TEXT FILE LINE
+  check_diagpages.py after-step LOG TEXT FILE LINE DONE
                                             waits until the step log holds TEXT, then appends LINE to FILE
+                                            and makes the file DONE (the script waits for it)
   check_diagpages.py check WORK ARTIFACTS RECORD BEFORE FOLDER
                                             the checks: the step log and screenshots, what the pages listed
                                             (the script's dumps), what each device received (RECORD, see
@@ -67,12 +68,13 @@ def write_records(folder, out):
     return 0
 
 
-def after_step(log, text, path, line, limit=90.0):
+def after_step(log, text, path, line, done, limit=90.0):
     end = time.monotonic() + limit
     while time.monotonic() < end:
         if log.exists() and text in log.read_text(errors="replace"):
             with open(path, "a") as f:
                 f.write(line + "\n")
+            done.touch()
             print("diagpages: %s gets %r" % (path.name, line))
             return 0
         time.sleep(0.05)
@@ -186,7 +188,7 @@ def main(argv):
     if command == "records":
         return write_records(args[0], args[1])
     if command == "after-step":
-        return after_step(args[0], argv[3], args[2], argv[5])
+        return after_step(args[0], argv[3], args[2], argv[5], args[4])
     if command == "check":
         work, artifacts, record, before, folder = args
         return check.run_phase_checks("diagpages", SCRIPT, artifacts, [

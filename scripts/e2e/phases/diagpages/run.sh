@@ -53,8 +53,9 @@ open(path, "w", encoding="latin-1").write(text)
 PY
 printf '[Test]\r\nNoTest=1\r\n' > "$custom"
 
+rm -f "$out/identity-error.set"
 PYTHONDONTWRITEBYTECODE=1 python3 "$check" after-step "$out/steps.log" "09-before-identity-error" "$info" \
-  "identity_error=0x08" > "$out/writer.log" 2>&1 &
+  "identity_error=0x08" "$out/identity-error.set" > "$out/writer.log" 2>&1 &
 writer=$!
 E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records" --record "$received" --ftp-root "$ftp_root"
@@ -62,7 +63,9 @@ E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records" --record "$received
 E2E_MESSAGES=('Error: ^File 002F000C07D10207\.eds\. E2E Modular Adapter\. Impossible to get informations from the connection Exclusive Owner\. Error 4\.$'
   'Error: ^File 002F000700330101\.eds\. Slot Module 1\. Impossible to read data from the connection Exclusive Owner\. Error 4\.$'
   'Error: ^Impossible to download the configuration\. Status 52\.')
-e2e_play diagpages "$E2E_ROOT/scripts/e2e/phases/diagpages/diagpages.e2e" /STEP_DEV || status=1
+# The script waits for the writer's file in this run's artifacts.
+sed "s|@OUT@|$out|g" "$E2E_ROOT/scripts/e2e/phases/diagpages/diagpages.e2e" > "$out/diagpages.e2e"
+e2e_play diagpages "$out/diagpages.e2e" /STEP_DEV || status=1
 wait "$writer" || { echo "run-e2e: diagpages: the scanner's identity was not turned into an error" >&2; status=1; }
 cat "$out/writer.log"
 
