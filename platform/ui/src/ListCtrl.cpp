@@ -406,7 +406,14 @@ public:
                 pStyle->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
             }
         }
-        if (rSub & CDRF_NOTIFYPOSTPAINT) {
+        NotifyPostPaint(cd, rItem, rSub, guard);
+    }
+
+private:
+    // The round's post-paint notifications the owner asked for, while the list lives.
+    void NotifyPostPaint(NMLVCUSTOMDRAW& cd, LRESULT rItem, LRESULT rSub, const QPointer<QTreeWidget>& guard) const
+    {
+        if (guard && (rSub & CDRF_NOTIFYPOSTPAINT)) {
             cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT | CDDS_SUBITEM;
             NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
         }
@@ -417,7 +424,6 @@ public:
         }
     }
 
-private:
     // The font the owner chooses for the cell in the custom-draw round a paint runs (the row not selected),
     // nothing drawn.
     QFont DrawnFont(const QModelIndex& index, const QFont& font) const
@@ -439,15 +445,7 @@ private:
             rSub = NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
         }
         const QFont drawn = dc.GetCurrentFont() && dc.GetCurrentFont()->IsValid() ? dc.GetCurrentFont()->GetQFont() : font;
-        if (guard && (rSub & CDRF_NOTIFYPOSTPAINT)) {
-            cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT | CDDS_SUBITEM;
-            NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
-        }
-        if (guard && (rItem & CDRF_NOTIFYPOSTPAINT)) {
-            cd.nmcd.dwDrawStage = CDDS_ITEMPOSTPAINT;
-            cd.iSubItem = 0;
-            NotifyParent(m_pList, &cd.nmcd.hdr, NM_CUSTOMDRAW);
-        }
+        NotifyPostPaint(cd, rItem, rSub, guard);
         return drawn;
     }
 

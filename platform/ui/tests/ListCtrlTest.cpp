@@ -121,6 +121,16 @@ int CCellEdit::s_nAlive = 0;
 class ListCtrlTest : public ::testing::Test
 {
 protected:
+    // What the drawn-text measure finds cut in the dialog once it has painted, a line each.
+    std::string CutTexts()
+    {
+        QApplication::processEvents();
+        std::string str;
+        for (const std::string& strCut : CutTextsOfWindow(*m_dlg.m_hWnd))
+            str += strCut + "\n";
+        return str;
+    }
+
     void SetUp() override
     {
         EnsureApp();
@@ -393,13 +403,7 @@ TEST_F(ListCtrlTest, ACellDrawnInTheOwnersFontIsSizedAndMeasuredInIt)
     const int nText = QFontMetrics(wide.GetQFont()).horizontalAdvance(QStringLiteral("0x480a"));
     ASSERT_TRUE(m_list.SetColumnWidth(1, LVSCW_AUTOSIZE));
     EXPECT_GT(m_list.GetColumnWidth(1), nText);
-    const auto cut = [&] {
-        QApplication::processEvents();
-        std::string str;
-        for (const std::string& strCut : CutTextsOfWindow(*m_dlg.m_hWnd))
-            str += strCut + "\n";
-        return str;
-    };
+    const auto cut = [&] { return CutTexts(); };
     EXPECT_EQ("", cut());
     m_list.SetColumnWidth(1, nText - 10);
     EXPECT_NE(std::string::npos, cut().find("\"0x480a\" needs")) << cut();
@@ -470,13 +474,7 @@ TEST_F(ListCtrlTest, AColumnPastTheEdgeOfAListWhoseRowsReadAcrossIsMeasuredCut)
     m_list.SetItemText(1, 2, "ms");
     const int nView = m_list.GetTreeWidget()->viewport()->width();
     m_list.SetColumnWidth(0, nView - m_list.GetColumnWidth(1));
-    const auto cut = [&] {
-        QApplication::processEvents();
-        std::string str;
-        for (const std::string& strCut : CutTextsOfWindow(*m_dlg.m_hWnd))
-            str += strCut + "\n";
-        return str;
-    };
+    const auto cut = [&] { return CutTexts(); };
     EXPECT_FALSE(m_list.GetRowsReadAcross());
     EXPECT_EQ("", cut());
 
