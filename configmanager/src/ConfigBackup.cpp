@@ -3,6 +3,7 @@
 // every record but the first, the file's bytes. No header, count or checksum.
 #include "ConfigManagerApp.h"
 
+#include "platform/DiskFull.h"
 #include "platform/MessageBox.h"
 #include "platform/SaveTransaction.h"
 #include "selvane/ConfigBackup.h"
@@ -57,23 +58,11 @@ bool DecodeHead(const unsigned char* p, ST_BACKUP_HEAD& head)
     return true;
 }
 
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+enum class EN_COPY { Done, ReadFailed, WriteFailed };
 
-// Copies exactly size bytes from in (at offset, or from its position when offset < 0) to out.
-bool CopyBytes(int in, off_t offset, int out, std::uint64_t size)
+// Copies exactly size bytes from in (at offset, or from its position when offset < 0) to out, which the
+// user knows as strOut. A write that fails leaves its errno.
+EN_COPY CopyBytes(int in, off_t offset, int out, std::uint64_t size, const std::string& strOut)
 {
     char buf[65536];
     while (size > 0) {
@@ -82,14 +71,14 @@ bool CopyBytes(int in, off_t offset, int out, std::uint64_t size)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return false; // an error, or the file ended early
-        if (!WriteAll(out, buf, static_cast<size_t>(n)))
-            return false;
+            return EN_COPY::ReadFailed; // an error, or the file ended early
+        if (!tarvic::WriteAllBytes(out, buf, static_cast<size_t>(n), strOut))
+            return EN_COPY::WriteFailed;
         if (offset >= 0)
             offset += n;
         size -= static_cast<std::uint64_t>(n);
     }
-    return true;
+    return EN_COPY::Done;
 }
 
 void SetCreateMode(int fd)
@@ -99,18 +88,32 @@ void SetCreateMode(int fd)
     ::fchmod(fd, 0666 & ~mask);
 }
 
+// What stopped a backup: the file being handled, and the error of a write to the backup file (the source
+// files are only read, so a full disk strikes the backup, never them).
+struct ST_BACKUP_FAILURE
+{
+    std::string strPath;
+    int nWriteErrno = 0; // 0: the backup file could not be made, or a source file not read
+};
+
 // Writes the container of folder under the first record's name. The file is
 // written under a temporary name and renamed at the end, so a failed backup
-// leaves nothing and an older backup of that name stays. On failure strFailed
-// names the file being handled.
+// leaves nothing and an older backup of that name stays.
 bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, const fs::path& folder,
-                 std::string& strFailed)
+                 ST_BACKUP_FAILURE& failure)
 {
-    strFailed = strBackup;
+    failure = {strBackup, 0};
+    // An error of the backup file itself; one that is no full disk on making or renaming it means the file
+    // cannot be made there.
+    auto backupFailed = [&](int nErr, bool bWrite) {
+        nErr = tarvic::NoteFileError(nErr ? nErr : EIO, strBackup);
+        failure = {strBackup, bWrite || tarvic::IsDiskFull(nErr) ? nErr : 0};
+        return false;
+    };
     std::string strTemp = strBackup + ".XXXXXX";
     int out = ::mkstemp(strTemp.data());
     if (out < 0)
-        return false;
+        return backupFailed(errno, false);
     SetCreateMode(out);
 
     // The files lie directly in the folder; sub-folders are not saved. Name order keeps backups reproducible.
@@ -129,7 +132,7 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
         files.push_back(it->path());
     }
     if (ec && ec != std::errc::no_such_file_or_directory) {
-        strFailed = folder.string();
+        failure.strPath = folder.string();
         ok = false;
     }
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
@@ -140,9 +143,10 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
         return ua != ub ? ua < ub : a.filename() < b.filename();
     });
 
-    ok = ok && WriteAll(out, EncodeHead({strFirstName, kFirstNumber}).data(), kHeadSize);
+    if (ok && !tarvic::WriteAllBytes(out, EncodeHead({strFirstName, kFirstNumber}).data(), kHeadSize, strBackup))
+        ok = backupFailed(errno, true);
     for (size_t i = 0; ok && i < files.size(); ++i) {
-        strFailed = files[i].string();
+        failure.strPath = files[i].string();
         // A name with a backslash would be refused by every restore, so it cannot be saved.
         ok = files[i].filename().string().find('\\') == std::string::npos;
         // Not through a link swapped in since the listing, nor blocking on a FIFO.
@@ -152,23 +156,45 @@ bool WriteBackup(const std::string& strBackup, const std::string& strFirstName, 
              static_cast<std::uint64_t>(st.st_size) <= UINT32_MAX;
         if (ok) {
             std::uint32_t dwLength = static_cast<std::uint32_t>(st.st_size);
-            ok = WriteAll(out, EncodeHead({files[i].filename().string(), dwLength}).data(), kHeadSize) &&
-                 CopyBytes(in, -1, out, dwLength);
+            EN_COPY enCopy = tarvic::WriteAllBytes(out, EncodeHead({files[i].filename().string(), dwLength}).data(),
+                                                   kHeadSize, strBackup)
+                                 ? CopyBytes(in, -1, out, dwLength, strBackup)
+                                 : EN_COPY::WriteFailed;
+            if (enCopy == EN_COPY::WriteFailed)
+                ok = backupFailed(errno, true);
+            else
+                ok = enCopy == EN_COPY::Done;
         }
         if (in >= 0)
             ::close(in);
     }
     if (ok) {
-        strFailed = strBackup;
-        ok = ::fsync(out) == 0;
+        failure.strPath = strBackup;
+        int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Sync, strBackup);
+        if (nErr == 0 && ::fsync(out) != 0)
+            nErr = errno;
+        if (nErr != 0)
+            ok = backupFailed(nErr, true);
     }
-    if (::close(out) != 0)
-        ok = false;
+    if (::close(out) != 0 && ok)
+        ok = backupFailed(errno, true);
     if (ok && ::rename(strTemp.c_str(), strBackup.c_str()) != 0)
-        ok = false;
+        ok = backupFailed(errno, false);
     if (!ok)
         ::unlink(strTemp.c_str());
     return ok;
+}
+
+// The text of a failed backup: a full disk names the backup file, as does another error writing it; a
+// file that could not be made or read is the open failure.
+CString BackupFailureText(const ST_BACKUP_FAILURE& failure)
+{
+    const CConfigManagerApp& app = GetConfigManagerApp();
+    if (tarvic::IsDiskFull(failure.nWriteErrno))
+        return app.FormatString(IDS_BACKUP_DISK_FULL, failure.strPath.c_str());
+    if (failure.nWriteErrno != 0)
+        return app.FormatString(IDS_BACKUP_NOT_WRITTEN, failure.strPath.c_str(), std::strerror(failure.nWriteErrno));
+    return app.FormatString(IDS_BACKUP_OPEN_FAILED, failure.strPath.c_str());
 }
 
 // A save cut short left its files half written (its journal is there): a backup would keep them without the
@@ -249,38 +275,48 @@ bool ReadBackupIndex(int fd, const std::string& strBackup, ST_BACKUP_HEAD& first
 }
 
 // Writes the records into folder: each into a temporary file first, then all are
-// renamed into place, so a failure leaves the folder as it was.
+// renamed into place, so a failure leaves the folder as it was. A full disk is
+// said naming the file it struck, another error with the system's words.
 bool RestoreRecords(int fd, const std::vector<ST_BACKUP_RECORD>& records, const fs::path& folder, CString& strError)
 {
     std::vector<std::pair<std::string, fs::path>> written; // temporary file, final path
-    auto fail = [&](const fs::path& p) {
+    auto fail = [&](const fs::path& p, int nErr) {
         for (const auto& w : written)
             ::unlink(w.first.c_str());
-        strError = GetConfigManagerApp().FormatString(IDS_FILE_NOT_WRITTEN, p.c_str());
+        const CConfigManagerApp& app = GetConfigManagerApp();
+        tarvic::NoteFileError(nErr, p.string());
+        if (tarvic::IsDiskFull(nErr))
+            strError = app.FormatString(IDS_RESTORE_DISK_FULL, p.c_str());
+        else if (nErr != 0)
+            strError = app.FormatString(IDS_FILE_NOT_WRITTEN_WHY, p.c_str(), std::strerror(nErr));
+        else
+            strError = app.FormatString(IDS_FILE_NOT_WRITTEN, p.c_str());
         return false;
     };
     for (const auto& r : records) {
         fs::path dest = folder / r.strName;
         std::error_code ec;
         if (fs::is_directory(fs::symlink_status(dest, ec)))
-            return fail(dest);
+            return fail(dest, 0);
         std::string strTemp = (folder / ".restore-XXXXXX").string();
         int out = ::mkstemp(strTemp.data());
         if (out < 0)
-            return fail(dest);
+            return fail(dest, errno);
         written.emplace_back(strTemp, dest);
         SetCreateMode(out);
-        bool ok = CopyBytes(fd, r.nOffset, out, r.dwLength);
-        if (::close(out) != 0)
-            ok = false;
-        if (!ok)
-            return fail(dest);
+        EN_COPY enCopy = CopyBytes(fd, r.nOffset, out, r.dwLength, dest.string());
+        int nErr = enCopy == EN_COPY::WriteFailed ? errno : 0;
+        if (::close(out) != 0 && nErr == 0)
+            nErr = errno;
+        if (enCopy != EN_COPY::Done || nErr != 0)
+            return fail(dest, nErr);
     }
     for (size_t i = 0; i < written.size(); ++i) {
         if (::rename(written[i].first.c_str(), written[i].second.c_str()) != 0) {
+            const int nErr = errno;
             fs::path dest = written[i].second;
             written.erase(written.begin(), written.begin() + static_cast<long>(i));
-            return fail(dest);
+            return fail(dest, nErr);
         }
     }
     return true;
@@ -337,15 +373,15 @@ BOOL BakupFile(const char* label, const char* backupPath, const char* sourceFold
         std::string strLabel = label ? label : "";
         if (strLabel.size() > kMaxLabel)
             strLabel = kDefaultLabel;
-        std::string strFailed;
+        ST_BACKUP_FAILURE failure;
         CString strCut;
         if (sourceFolder && LastSaveCutShort(sourceFolder, strCut)) {
             SetConfigLastError(strCut);
             return FALSE;
         }
         if (!backupPath || !*backupPath || !sourceFolder ||
-            !WriteBackup(backupPath, strLabel, sourceFolder, strFailed)) {
-            SetConfigLastError(GetConfigManagerApp().FormatString(IDS_BACKUP_OPEN_FAILED, strFailed.c_str()));
+            !WriteBackup(backupPath, strLabel, sourceFolder, failure)) {
+            SetConfigLastError(BackupFailureText(failure));
             return FALSE;
         }
         return TRUE;
@@ -363,7 +399,7 @@ BOOL BackupConfigChoice(const char* backupPath, const char* configName, INT* err
         std::string strRoot;
         char szError[SYS_ERROR_SIZE] = {};
         std::string strName = configName ? configName : "";
-        std::string strFailed = backupPath ? backupPath : "";
+        ST_BACKUP_FAILURE failure {backupPath ? backupPath : "", 0};
         bool ok = false;
         // The name must stay one folder inside the root, as a restore demands.
         if (!IsValidConfigName(strName.c_str())) {
@@ -385,11 +421,12 @@ BOOL BackupConfigChoice(const char* backupPath, const char* configName, INT* err
                 rError = CONFIG_ERR_BACKUP_FILE;
                 return FALSE;
             }
-            ok = WriteBackup(backupPath, strName, folder, strFailed);
+            ok = WriteBackup(backupPath, strName, folder, failure);
         }
         if (!ok) {
-            CString strText = GetConfigManagerApp().FormatString(IDS_BACKUP_OPEN_FAILED, strFailed.c_str());
-            AfxMessageBox(strText, MB_OK, "Information");
+            CString strText = BackupFailureText(failure);
+            // A failure, not news: the box says so.
+            AfxMessageBox(strText, MB_OK | MB_ICONSTOP);
             SetConfigLastError(strText);
             rError = CONFIG_ERR_BACKUP_FILE;
             return FALSE;
@@ -444,8 +481,12 @@ BOOL RestoreConfigChoice(const char* backupPath, const char* configName, INT* er
         if (strFolder.empty()) {
             std::error_code ec;
             fs::create_directories(strRoot, ec);
+            // Its description is written first: a full disk may strike there.
+            CDiskFullWatch diskFull;
             if (!CreateConfigFolder(strRoot, strName, nullptr)) {
-                SetConfigLastError(app.FormatString(IDS_FOLDER_NOT_CREATED, (strRoot + strName).c_str()));
+                SetConfigLastError(diskFull.IsDiskFull()
+                                       ? app.FormatString(IDS_RESTORE_DISK_FULL, diskFull.GetPlace().c_str())
+                                       : app.FormatString(IDS_FOLDER_NOT_CREATED, (strRoot + strName).c_str()));
                 rError = CONFIG_ERR_NOT_CREATED;
                 return FALSE;
             }

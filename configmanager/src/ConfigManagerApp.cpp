@@ -68,6 +68,20 @@ const ST_STRING g_strings[] = {
      "son nom : libérez de la place sur ce disque, puis renommez-la de nouveau."},
     {IDS_FILE_NOT_WRITTEN, "The file %s can not be written. Nothing was restored.",
      "Le fichier %s ne peut pas être écrit. Rien n'a été restauré."},
+    {IDS_BACKUP_DISK_FULL,
+     "The backup could not be made: the disk is full (no space left to write %s). Nothing was written: free some "
+     "space on that disk, then make the backup again.",
+     "La sauvegarde n'a pas pu être faite : le disque est plein (plus de place pour écrire %s). Rien n'a été "
+     "écrit : libérez de la place sur ce disque, puis refaites la sauvegarde."},
+    {IDS_BACKUP_NOT_WRITTEN, "The backup file %s can not be written (%s). Nothing was written.",
+     "Le fichier de sauvegarde %s ne peut pas être écrit (%s). Rien n'a été écrit."},
+    {IDS_RESTORE_DISK_FULL,
+     "The backup could not be restored: the disk is full (no space left to write %s). Nothing was restored: free "
+     "some space on that disk, then restore it again.",
+     "La sauvegarde n'a pas pu être restaurée : le disque est plein (plus de place pour écrire %s). Rien n'a été "
+     "restauré : libérez de la place sur ce disque, puis restaurez-la de nouveau."},
+    {IDS_FILE_NOT_WRITTEN_WHY, "The file %s can not be written (%s). Nothing was restored.",
+     "Le fichier %s ne peut pas être écrit (%s). Rien n'a été restauré."},
     {IDS_CONFIG_NAME_REFUSED, "The configuration name \"%s\" is not allowed.",
      "Le nom de configuration \"%s\" n'est pas autorisé."},
     {IDS_FOLDER_NOT_CREATED, "The folder %s can not be created.", "Le dossier %s ne peut pas être créé."},

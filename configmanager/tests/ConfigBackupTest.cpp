@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -193,7 +194,7 @@ TEST_F(ConfigBackupTest, FailedBackupLeavesNoFileAndSaysWhichFile)
     EXPECT_EQ(m_boxes[0], "The file " + big.string() +
                               " can not be opened. Check access rights on this file. Close applications using this "
                               "file and retry to backup the configuration.");
-    EXPECT_EQ(m_types[0], static_cast<UINT>(MB_OK));
+    EXPECT_EQ(m_types[0], static_cast<UINT>(MB_OK | MB_ICONSTOP)); // a failure's box
     EXPECT_EQ(ReadFile(m_strBackup), "an older backup"); // neither replaced nor half written
     EXPECT_EQ(BakupFile("label", m_strBackup.c_str(), src.c_str()), 0);
     EXPECT_EQ(ReadFile(m_strBackup), "an older backup");
@@ -319,6 +320,134 @@ TEST_F(ConfigBackupTest, FailedRestoreRemovesWhatItWrote)
     EXPECT_EQ(Files(target), (std::map<std::string, std::string>{{"a.txt", "original"}, {"blocker/", ""}}));
 }
 
+
+// Fails the nAt-th operation enOp on strPath (counted from 1, and again from 1 after each Reset) with nErrno,
+// while it lives.
+class CFailingFileOp
+{
+public:
+    CFailingFileOp(tarvic::EN_FILE_OP enOp, std::string strPath, int nAt, int nErrno)
+    {
+        tarvic::SetFileFaultHook(
+            [this, enOp, strPath, nAt, nErrno](tarvic::EN_FILE_OP enSeen, const std::string& strSeen) {
+                return enSeen == enOp && strSeen == strPath && ++m_nSeen == nAt ? nErrno : 0;
+            });
+    }
+    ~CFailingFileOp() { tarvic::SetFileFaultHook({}); }
+    void Reset() { m_nSeen = 0; }
+
+private:
+    int m_nSeen = 0;
+};
+
+// The library's texts in both languages, a %s standing for the file.
+struct ST_SAID
+{
+    const char* pszLanguage;
+    const char* pszText;
+};
+
+std::string Said(const char* pszText, const std::string& strFile)
+{
+    std::string s = pszText;
+    s.replace(s.find("%s"), 2, strFile);
+    return s;
+}
+
+// A backup whose writing fails names the backup file, not the file of the configuration being read: a full
+// disk (or a used-up quota) says so and what to do, another error gives the system's words. The
+// failure strikes the first record, a file's head or bytes, or the sync at the end; the box is a
+// failure's, and an older backup stays whole.
+TEST_F(ConfigBackupTest, AFailedWriteOfTheBackupNamesTheBackupFile)
+{
+    MakeConfig("Conf1");
+    const ST_SAID full[] = {
+        {"ENG", "The backup could not be made: the disk is full (no space left to write %s). Nothing was written: "
+                "free some space on that disk, then make the backup again."},
+        {"FRA", "La sauvegarde n'a pas pu être faite : le disque est plein (plus de place pour écrire %s). Rien n'a "
+                "été écrit : libérez de la place sur ce disque, puis refaites la sauvegarde."},
+    };
+    const ST_SAID other[] = {
+        {"ENG", "The backup file %s can not be written (Input/output error). Nothing was written."},
+        {"FRA", "Le fichier de sauvegarde %s ne peut pas être écrit (Input/output error). Rien n'a été écrit."},
+    };
+    // The writes: the first record, then each file's head and bytes (ConfTag1_0.Bin first).
+    const struct
+    {
+        tarvic::EN_FILE_OP enOp;
+        int nAt;
+        int nErrno;
+        const ST_SAID* pSaid;
+    } cases[] = {
+        {tarvic::EN_FILE_OP::Write, 1, ENOSPC, full}, {tarvic::EN_FILE_OP::Write, 3, ENOSPC, full},
+        {tarvic::EN_FILE_OP::Write, 2, EDQUOT, full}, {tarvic::EN_FILE_OP::Sync, 1, ENOSPC, full},
+        {tarvic::EN_FILE_OP::Write, 3, EIO, other},   {tarvic::EN_FILE_OP::Sync, 1, EIO, other},
+    };
+    WriteFile(m_strBackup, "an older backup");
+    for (int nLanguage : {0, 1}) {
+        SetSystem("sLanguage", full[nLanguage].pszLanguage);
+        GetConfigManagerApp().InitInstance();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(full[nLanguage].pszLanguage) + ": operation " +
+                         std::to_string(static_cast<int>(c.enOp)) + " #" + std::to_string(c.nAt) + ", errno " +
+                         std::to_string(c.nErrno));
+            const std::string strSaid = Said(c.pSaid[nLanguage].pszText, m_strBackup);
+            CFailingFileOp failing(c.enOp, m_strBackup, c.nAt, c.nErrno);
+            m_boxes.clear();
+            m_types.clear();
+            INT error = 0;
+            EXPECT_EQ(BackupConfigChoice(m_strBackup.c_str(), "Conf1", &error), 0);
+            EXPECT_EQ(error, CONFIG_ERR_BACKUP_FILE);
+            EXPECT_EQ(m_boxes, std::vector<std::string>{strSaid});
+            EXPECT_EQ(m_types, std::vector<UINT>{MB_OK | MB_ICONSTOP});
+            EXPECT_EQ(LastError(), strSaid);
+            failing.Reset();
+            EXPECT_EQ(BakupFile("label", m_strBackup.c_str(), (m_pathRoot / "Conf1").c_str()), 0);
+            EXPECT_EQ(LastError(), strSaid);
+            EXPECT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(ReadFile(m_strBackup), "an older backup");
+            for (const auto& e : fs::directory_iterator(m_pathDir))
+                EXPECT_EQ(e.path().filename().string().rfind("conf.apa.", 0), std::string::npos) << e.path();
+        }
+    }
+}
+
+// A restore whose writing fails says why, naming the file it was writing, and leaves the target as it was.
+TEST_F(ConfigBackupTest, AFailedWriteOfARestoreSaysWhy)
+{
+    fs::path target = m_pathRoot / "Target";
+    fs::create_directory(target);
+    WriteFile(target / "a.txt", "original");
+    WriteFile(m_strBackup, Head("L", 10) + Record("a.txt", "new") + Record("b.txt", "B"));
+    const ST_SAID full[] = {
+        {"ENG", "The backup could not be restored: the disk is full (no space left to write %s). Nothing was "
+                "restored: free some space on that disk, then restore it again."},
+        {"FRA", "La sauvegarde n'a pas pu être restaurée : le disque est plein (plus de place pour écrire %s). Rien "
+                "n'a été restauré : libérez de la place sur ce disque, puis restaurez-la de nouveau."},
+    };
+    const ST_SAID other[] = {
+        {"ENG", "The file %s can not be written (Input/output error). Nothing was restored."},
+        {"FRA", "Le fichier %s ne peut pas être écrit (Input/output error). Rien n'a été restauré."},
+    };
+    const std::string strStruck = (target / "b.txt").string();
+    for (int nLanguage : {0, 1}) {
+        SetSystem("sLanguage", full[nLanguage].pszLanguage);
+        GetConfigManagerApp().InitInstance();
+        for (int nErrno : {ENOSPC, EIO}) {
+            SCOPED_TRACE(std::string(full[nLanguage].pszLanguage) + ", errno " + std::to_string(nErrno));
+            const std::string strSaid = Said((nErrno == ENOSPC ? full : other)[nLanguage].pszText, strStruck);
+            CFailingFileOp failing(tarvic::EN_FILE_OP::Write, strStruck, 1, nErrno);
+            EXPECT_EQ(RestoreFiles(m_strBackup.c_str(), target.c_str()), 0);
+            EXPECT_EQ(LastError(), strSaid);
+            failing.Reset();
+            INT error = 0;
+            EXPECT_EQ(RestoreConfigChoice(m_strBackup.c_str(), "Target", &error), 0);
+            EXPECT_EQ(error, CONFIG_ERR_BACKUP_FILE);
+            EXPECT_EQ(LastError(), strSaid);
+            EXPECT_EQ(Files(target), (std::map<std::string, std::string>{{"a.txt", "original"}}));
+        }
+    }
+}
 }
 
 namespace {

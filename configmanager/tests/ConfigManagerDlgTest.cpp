@@ -20,11 +20,16 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DrawnTexts.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/QtMessageBox.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <fcntl.h>
@@ -760,24 +765,71 @@ TEST_F(ConfigManagerDlgTest, BackupAsksASaveDialogWithTheDefaultNameAndTheOverwr
     EXPECT_TRUE(m_boxes.empty());
 }
 
-TEST_F(ConfigManagerDlgTest, ABackupThatCannotBeWrittenShowsOneBox)
+// A backup that fails shows one box, a failure's (the stop icon), naming the backup file: one that cannot be
+// made there keeps the open failure's words; one a full disk stops names the full disk and the backup file,
+// never a file of the configuration it was reading.
+TEST_F(ConfigManagerDlgTest, ABackupThatCannotBeWrittenShowsOneErrorBox)
 {
     MakeConfig("CONF2");
+    WriteFile(m_pathRoot / "CONF2" / "C1C0.xml", std::string(10000, 'c'));
     SetActive("CONF2");
-    std::string strBackup = (m_pathDir / "no such folder" / "out.apa").string();
-    m_filePaths = {strBackup};
-    Script script;
-    script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
-        dlg.OnBackup();
-        Script::Click(dlg, IDCANCEL);
-    });
-    EXPECT_FALSE(RunManager(script));
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].strText, "The file " + strBackup +
-                                      " can not be opened. Check access rights on this file. Close applications "
-                                      "using this file and retry to backup the configuration.");
-    EXPECT_EQ(m_boxes[0].strCaption, "Information");
-    EXPECT_FALSE(fs::exists(strBackup));
+    const std::string strNoFolder = (m_pathDir / "no such folder" / "out.apa").string();
+    const std::string strFull = (m_pathDir / "out.apa").string();
+    const struct
+    {
+        std::string strBackup;
+        int nFullAtWrite; // a full disk at this write of the backup (0: none)
+        std::string strSaid;
+    } cases[] = {
+        {strNoFolder, 0,
+         "The file " + strNoFolder +
+             " can not be opened. Check access rights on this file. Close applications using this file and retry "
+             "to backup the configuration."},
+        // The first write, and the one of the configuration's first file's bytes.
+        {strFull, 1, "The backup could not be made: the disk is full (no space left to write " + strFull +
+                         "). Nothing was written: free some space on that disk, then make the backup again."},
+        {strFull, 3, "The backup could not be made: the disk is full (no space left to write " + strFull +
+                         "). Nothing was written: free some space on that disk, then make the backup again."},
+    };
+    const MessageBoxHandler recording = SetMessageBoxHandler(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.strSaid);
+        m_boxes.clear();
+        m_filePaths = {c.strBackup};
+        int nWrites = 0;
+        tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+            return enOp == tarvic::EN_FILE_OP::Write && strPath == strFull && ++nWrites == c.nFullAtWrite ? ENOSPC
+                                                                                                          : 0;
+        });
+        // The box as the user sees it, recorded too.
+        QMessageBox::Icon enIcon = QMessageBox::NoIcon;
+        SetMessageBoxHandler([&](const CString& strText, const CString& strCaption, UINT nType) {
+            recording(strText, strCaption, nType);
+            QTimer::singleShot(0, [&] {
+                auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(pBox, nullptr);
+                enIcon = pBox->icon();
+                if (c.nFullAtWrite == 1)
+                    Script::ScreenshotWidget(*pBox, "backup_disk_full");
+                pBox->button(QMessageBox::Ok)->click();
+            });
+            return ShowQtMessageBox(strText, strCaption, nType);
+        });
+        Script script;
+        script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
+            dlg.OnBackup();
+            Script::Click(dlg, IDCANCEL);
+        });
+        EXPECT_FALSE(RunManager(script));
+        SetMessageBoxHandler(recording);
+        tarvic::SetFileFaultHook({});
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].strText, c.strSaid);
+        EXPECT_EQ(m_boxes[0].nType, UINT(MB_OK | MB_ICONSTOP));
+        EXPECT_NE(m_boxes[0].strCaption, "Information");
+        EXPECT_EQ(enIcon, QMessageBox::Critical);
+        EXPECT_FALSE(fs::exists(c.strBackup));
+    }
 }
 
 class ConfigManagerRestoreTest : public ConfigManagerDlgTest

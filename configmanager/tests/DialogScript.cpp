@@ -85,8 +85,13 @@ void CDialogScript::Click(CWnd& dlg, int nID)
 
 void CDialogScript::Screenshot(CWnd& dlg, const std::string& strName)
 {
+    ScreenshotWidget(*dlg.m_hWnd, strName);
+}
+
+void CDialogScript::ScreenshotWidget(QWidget& widget, const std::string& strName)
+{
     QString dir = QStringLiteral(TARVIC_BINARY_DIR "/screenshots/selvane");
     QDir().mkpath(dir);
-    QPixmap pixmap = dlg.m_hWnd->grab();
+    QPixmap pixmap = widget.grab();
     EXPECT_TRUE(pixmap.save(dir + QLatin1Char('/') + QString::fromStdString(strName) + QStringLiteral(".png")));
 }

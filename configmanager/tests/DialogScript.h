@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 class CDialogScript
 {
 public:
@@ -35,6 +37,8 @@ public:
     static void Click(CWnd& dlg, int nID);
     // Saves the dialog as <build>/screenshots/selvane/<name>.png.
     static void Screenshot(CWnd& dlg, const std::string& strName);
+    // The same for a window of the toolkit's own (a message box).
+    static void ScreenshotWidget(QWidget& widget, const std::string& strName);
 
 private:
     struct ST_STEP

@@ -27,9 +27,29 @@ protected:
     // Runs the driver with the arguments (each quoted) and returns its exit code and output.
     int Run(const std::vector<std::string>& args, std::string* out = nullptr)
     {
-        std::string cmd = std::string("'") + SELVANECTL_PATH + "'";
-        for (const auto& a : args)
-            cmd += " '" + a + "'";
+        std::vector<std::string> command = {SELVANECTL_PATH};
+        command.insert(command.end(), args.begin(), args.end());
+        return RunCommand(command, out);
+    }
+    // Runs the driver with a file system of 64 KiB of its own mounted on disk (in a user and mount
+    // namespace of this run alone), full but for nLeft bytes. The output ends with what the disk then
+    // holds: "on the disk: NAMES".
+    int RunOnFullDisk(const fs::path& disk, size_t nLeft, const std::vector<std::string>& args,
+                      std::string* out = nullptr)
+    {
+        const std::string strScript = "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; "
+                                      "head -c \"$1\" /dev/zero > \"$0/filler\"; shift; \"$@\"; rc=$?; "
+                                      "echo on the disk: $(ls -A \"$0\"); exit $rc";
+        std::vector<std::string> command = {"/usr/bin/unshare", "-rm", "/bin/sh", "-c", strScript, disk.string(),
+                                            std::to_string(65536 - nLeft), SELVANECTL_PATH};
+        command.insert(command.end(), args.begin(), args.end());
+        return RunCommand(command, out);
+    }
+    int RunCommand(const std::vector<std::string>& command, std::string* out)
+    {
+        std::string cmd;
+        for (const auto& a : command)
+            cmd += (cmd.empty() ? "'" : " '") + a + "'";
         cmd += " 2>&1";
         FILE* p = ::popen(cmd.c_str(), "r");
         if (!p)
@@ -335,6 +355,82 @@ TEST_F(SelvaneCtlTest, DuplicateRefusesAConfigurationWhoseSaveWasCutShort)
     std::string out;
     ASSERT_EQ(Run({"duplicate", "Source", "Twin"}, &out), 0) << out;
     EXPECT_TRUE(HoldsTheSource(m_pathRoot / "Twin"));
+}
+
+// A backup onto a full disk says so, naming the backup file (never a file of the configuration it was
+// reading), whether no byte fits or the first write stops part way, and leaves nothing on that disk.
+TEST_F(SelvaneCtlTest, ABackupOntoAFullDiskNamesTheDiskAndTheBackupFile)
+{
+    MakeSource("Source");
+    const fs::path disk = m_pathDir / "disk";
+    fs::create_directory(disk);
+    const std::string strBackup = (disk / "c1.bak").string();
+    const struct
+    {
+        const char* pszLanguage;
+        std::string strSaid;
+    } languages[] = {
+        {"ENG", "The backup could not be made: the disk is full (no space left to write " + strBackup +
+                    "). Nothing was written: free some space on that disk, then make the backup again."},
+        {"FRA", "La sauvegarde n'a pas pu être faite : le disque est plein (plus de place pour écrire " + strBackup +
+                    "). Rien n'a été écrit : libérez de la place sur ce disque, puis refaites la sauvegarde."},
+    };
+    for (const auto& l : languages) {
+        SetSystem("sLanguage", l.pszLanguage);
+        for (size_t nLeft : {size_t(0), size_t(4096)}) {
+            SCOPED_TRACE(std::string(l.pszLanguage) + ", bytes left: " + std::to_string(nLeft));
+            std::string out;
+            EXPECT_EQ(RunOnFullDisk(disk, nLeft, {"backup", "Source", strBackup}, &out), 1);
+            EXPECT_EQ(out, "selvanectl: backup failed (error 10057): " + l.strSaid + "\non the disk: filler\n");
+            const std::string strFolder = (m_pathRoot / "Source").string();
+            EXPECT_EQ(RunOnFullDisk(disk, nLeft, {"backup-folder", "label", strBackup, strFolder}, &out), 1);
+            EXPECT_EQ(out, "selvanectl: backup failed: " + l.strSaid + "\non the disk: filler\n");
+        }
+    }
+}
+
+// A restore onto a full disk says so, naming the file it was writing, and leaves the disk as it was: into
+// an existing configuration (the first file of the backup is larger than the disk), and into a new one
+// (its description, written first).
+TEST_F(SelvaneCtlTest, ARestoreOntoAFullDiskNamesTheDiskAndTheFileItWrote)
+{
+    MakeSource("Source");
+    const std::string strBackup = (m_pathDir / "source.apa").string();
+    std::string out;
+    ASSERT_EQ(Run({"backup", "Source", strBackup}, &out), 0) << out;
+    fs::create_directory(m_pathRoot / "Target");
+    const struct
+    {
+        const char* pszLanguage;
+        const char* pszSaid; // with the file struck
+    } languages[] = {
+        {"ENG", "The backup could not be restored: the disk is full (no space left to write %s). Nothing was "
+                "restored: free some space on that disk, then restore it again."},
+        {"FRA", "La sauvegarde n'a pas pu être restaurée : le disque est plein (plus de place pour écrire %s). Rien "
+                "n'a été restauré : libérez de la place sur ce disque, puis restaurez-la de nouveau."},
+    };
+    const struct
+    {
+        const char* pszName;
+        fs::path disk;   // mounted here
+        fs::path struck; // the file the full disk stops
+        int nError;
+    } targets[] = {
+        {"Target", m_pathRoot / "Target", m_pathRoot / "Target" / "CNFMAST.001", 10057},
+        {"Fresh", m_pathRoot, m_pathRoot / "Fresh" / "DescCnf.ini", 10029},
+    };
+    for (const auto& l : languages) {
+        SetSystem("sLanguage", l.pszLanguage);
+        for (const auto& t : targets)
+            for (size_t nLeft : {size_t(0), size_t(4096)}) {
+                SCOPED_TRACE(std::string(l.pszLanguage) + ", " + t.pszName + ", bytes left: " + std::to_string(nLeft));
+                std::string strSaid = l.pszSaid;
+                strSaid.replace(strSaid.find("%s"), 2, t.struck.string());
+                EXPECT_EQ(RunOnFullDisk(t.disk, nLeft, {"restore", strBackup, t.pszName}, &out), 1);
+                EXPECT_EQ(out, "selvanectl: restore failed (error " + std::to_string(t.nError) + "): " + strSaid +
+                                   "\non the disk: filler\n");
+            }
+    }
 }
 
 // A rename of the active configuration killed at each of its file operations: the pointer always names the
