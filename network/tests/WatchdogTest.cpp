@@ -155,8 +155,8 @@ std::vector<int> Joined(std::vector<int> a, const std::vector<int>& b)
 
 } // namespace
 
-// Peers whose time-outs fall at every phase of the watchdog's steps send their last datagram as the
-// stack starts to run, then stop. Whatever the passes do, each is timed out at the first pass past
+// Peers whose time-outs fall at different phases of the watchdog's steps send their last datagram as
+// the stack starts to run, then stop. Whatever the passes do, each is timed out at the first pass past
 // its time-out when that pass came a step or more after the one before it (late, starved, the
 // resume after a stall): a step is due there. Passes on time time it out within one step.
 TEST(WatchdogTest, AStoppedPeerIsTimedOutAtTheFirstPassPastItsTimeOutHoweverThePassesCome)
