@@ -233,9 +233,9 @@ TEST(WatchdogTest, TheCatchUpAfterAStallReadsAllThatWaitsBeforeItJudges)
     std::uint32_t adwMem[SK_MEMINFO_VARS] = {};
     socklen_t nLen = sizeof adwMem;
     ASSERT_EQ(::getsockopt(s.Stack().IoSocket(), SOL_SOCKET, SO_MEMINFO, adwMem, &nLen), 0);
-    if (adwMem[SK_MEMINFO_DROPS] != 0)
-        GTEST_SKIP() << "the system caps the I/O socket's buffer at " << adwMem[SK_MEMINFO_RCVBUF]
-                     << " bytes: fewer datagrams wait there than a pass reads";
+    // A system that caps buffers (net.core.rmem_max) keeps fewer datagrams than a pass reads.
+    ASSERT_EQ(adwMem[SK_MEMINFO_DROPS], 0u)
+        << "the I/O socket's buffer of " << adwMem[SK_MEMINFO_RCVBUF] << " bytes dropped junk";
     s.PassAt(llLast + 100000);
     EXPECT_NE(s.Find(dwLive), nullptr) << "timed out while its datagram waited behind the junk";
     EXPECT_EQ(s.Data(dwLive), Bytes(4, 0x22));
