@@ -98,6 +98,7 @@ public:
 
     // --- timer jobs and datagrams
     void ConnectionTimerStep(std::uint32_t dwStepUs);
+    void SetClock(CIoLayer::Clock clock) { m_io.SetClock(std::move(clock)); }
     void ProductionStep() { m_io.ProductionStep(); }
     std::int64_t NextProductionUs() const { return m_io.NextProductionUs(); }
     void WatchdogStep(const CIoLayer::ReadWaiting& readWaiting);

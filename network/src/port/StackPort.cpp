@@ -526,7 +526,7 @@ int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST
     std::array<sockaddr_in, DATAGRAM_BATCH> aFrom{};
     alignas(cmsghdr) std::array<std::array<std::uint8_t, CONTROL_BYTES>, DATAGRAM_BATCH> aControl{};
     ST_SOCKET_RECORD* pRec = FindRecord(s);
-    const bool bStamped = pRec != nullptr && pRec->bStamped;
+    const bool bStamped = pRec != nullptr && pRec->bStamped && !m_steady;
     for (std::size_t i = 0; i < DATAGRAM_BATCH; ++i) {
         aIov[i] = iovec{m_batchBytes.data() + i * nEach, nEach};
         aMsgs[i].msg_hdr.msg_iov = &aIov[i];
@@ -551,7 +551,7 @@ int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST
         ++m_stats.dwReceiveErrors;
         return -1;
     }
-    std::int64_t llNowNs = SteadyNowNs();
+    std::int64_t llNowNs = m_steady ? m_steady() * 1000 : SteadyNowNs();
     std::int64_t llLeadNs = 0;
     if (bStamped) {
         // The real-time clock set forward or back since the last read: the datagrams that wait may have

@@ -146,6 +146,10 @@ public:
     // Real-time nanoseconds: the clock of the system's stamps (tests set it back or forward).
     using RealtimeClock = std::function<std::int64_t()>;
     void SetRealtimeClock(RealtimeClock clock) { m_realtime = std::move(clock); }
+    // Steady microseconds: the time a read gives its datagrams (tests drive it). The system does not
+    // stamp by a driven clock, so with one a datagram arrives when it is read.
+    using SteadyClock = std::function<std::int64_t()>;
+    void SetSteadyClock(SteadyClock clock) { m_steady = std::move(clock); }
     // Asks for a receive buffer of nBytes; a system that caps buffers gives less, quietly. The
     // size granted (as the system counts it).
     std::size_t SetReceiveBuffer(SOCKET s, std::size_t nBytes);
@@ -246,6 +250,7 @@ private:
     std::vector<std::uint8_t> m_batchBytes;
     std::array<ST_DATAGRAM, DATAGRAM_BATCH> m_batch{};
     RealtimeClock m_realtime;
+    SteadyClock m_steady;
     std::int64_t RealtimeLeadNs(std::int64_t& llSteadyNs) const;
 
     CPeriodicTimer m_timer;

@@ -224,6 +224,14 @@ void CEipStack::SetSoftTimer(std::uint16_t wSlot, std::uint32_t dwCountdownUs, S
     m_softTimers[wSlot].callback = std::move(callback);
 }
 
+void CEipStack::SetClock(CIoLayer::Clock clock)
+{
+    // None: the machine's again, and the port takes the system's arrival stamps again.
+    m_port.SetSteadyClock(clock);
+    m_clock = clock ? std::move(clock) : CIoLayer::Clock(CIoLayer::SteadyNowUs);
+    m_connections.SetClock(m_clock);
+}
+
 void CEipStack::TimerStep()
 {
     if (m_port.ConsumeTick()) {
@@ -237,7 +245,7 @@ void CEipStack::WatchdogWhenDue()
     // long stall the timer gives one tick, not those it missed, and every second tick would judge
     // every second window only).
     const std::int64_t llStepUs = 2 * static_cast<std::int64_t>(m_dwTickPeriodUs);
-    const std::int64_t llNow = CIoLayer::SteadyNowUs();
+    const std::int64_t llNow = m_clock();
     if (llNow < m_llWatchdogDueUs) {
         return;
     }
@@ -454,7 +462,7 @@ std::int64_t CEipStack::UsUntilNextDeadline() const
     if (llNext == CIoLayer::NO_DEADLINE) {
         return CIoLayer::NO_DEADLINE;
     }
-    const std::int64_t llLeft = llNext - CIoLayer::SteadyNowUs();
+    const std::int64_t llLeft = llNext - m_clock();
     return llLeft > 0 ? llLeft : 0;
 }
 

@@ -65,6 +65,9 @@ public:
     // Microseconds until the next I/O datagram is due (0 when overdue), CIoLayer::NO_DEADLINE when
     // none is produced: the scanner's wait for work ends there.
     std::int64_t UsUntilNextDeadline() const;
+    // Tests drive the stack's steady clock (the watchdog's steps, production, the arrivals of
+    // datagrams) and run its passes themselves, without a scanner thread. Set before Start.
+    void SetClock(CIoLayer::Clock clock);
     // Leaves the running state before the stop (state event 16).
     void LeaveOperational();
     void SetSoftTimer(std::uint16_t wSlot, std::uint32_t dwCountdownUs, SoftTimerCallback callback);
@@ -149,6 +152,7 @@ private:
     std::uint32_t m_dwTickPeriodUs = DEFAULT_TICK_PERIOD_US;
     std::uint32_t m_dwExplicitTimeoutUs = DEFAULT_EXPLICIT_TIMEOUT_MS * 1000u;
     std::array<std::uint16_t, 5> m_dividers{};
+    CIoLayer::Clock m_clock = CIoLayer::SteadyNowUs;
     std::int64_t m_llWatchdogDueUs = 0; // steady clock
     struct ST_SOFT_TIMER {
         std::uint32_t dwCountdownUs = 0;
