@@ -701,11 +701,13 @@ TEST_F(EdsWizardTest, AFullDiskLeavesTheLibraryAsItWasAndTheRowsSaySo)
     const struct
     {
         EN_WHERE enWhere;
+        int nErrno;
         const char* pszWhat;
     } cases[] = {
-        {AT_STAGING, "the copy staged at Next"},
-        {AT_FINISH, "every write into the library folder at Finish"},
-        {AT_CATALOGUE, "the catalogue at Finish"},
+        {AT_STAGING, ENOSPC, "the copy staged at Next"},
+        {AT_FINISH, ENOSPC, "every write into the library folder at Finish"},
+        {AT_CATALOGUE, ENOSPC, "the catalogue at Finish"},
+        {AT_CATALOGUE, EIO, "the catalogue at Finish, the disk not full"},
     };
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
     for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
@@ -715,10 +717,10 @@ TEST_F(EdsWizardTest, AFullDiskLeavesTheLibraryAsItWasAndTheRowsSaySo)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(bFrench ? "French, " : "English, ") + c.pszWhat);
             m_output.m_messages.clear();
-            std::vector<std::string> full; // the files the full disk stopped a write to
+            std::vector<std::string> full; // the files the fault stopped a write to
             const auto fill = [&](EN_WHERE enWhere) {
-                tarvic::SetFileFaultHook([&full, enWhere, strStaged, strLibrary](tarvic::EN_FILE_OP enOp,
-                                                                                 const std::string& strPath) {
+                tarvic::SetFileFaultHook([&full, enWhere, strStaged, strLibrary, nErrno = c.nErrno](
+                                             tarvic::EN_FILE_OP enOp, const std::string& strPath) {
                     const bool bStaged = strPath.rfind(strStaged, 0) == 0;
                     const bool bHit = enOp == tarvic::EN_FILE_OP::Write &&
                                       (enWhere == AT_STAGING    ? bStaged
@@ -726,7 +728,7 @@ TEST_F(EdsWizardTest, AFullDiskLeavesTheLibraryAsItWasAndTheRowsSaySo)
                                                                 : strPath.find("edslist.xml") != std::string::npos);
                     if (bHit)
                         full.push_back(strPath);
-                    return bHit ? ENOSPC : 0;
+                    return bHit ? nErrno : 0;
                 });
             };
             std::vector<std::string> statuses;
@@ -754,7 +756,7 @@ TEST_F(EdsWizardTest, AFullDiskLeavesTheLibraryAsItWasAndTheRowsSaySo)
                 QTreeWidget* pTree = sheet.m_added.m_list.GetTreeWidget();
                 pTree->horizontalScrollBar()->setValue(pTree->header()->sectionPosition(1));
                 Shot(sheet, (std::string("eds-wizard-disk-full-") + (bFrench ? "fr-" : "en-") +
-                             std::to_string(c.enWhere)).c_str());
+                             std::to_string(&c - cases)).c_str());
                 Click(sheet, ID_WIZNEXT);
                 Click(sheet, ID_WIZFINISH);
                 EXPECT_FALSE(IsOpen(sheet));
@@ -769,23 +771,28 @@ TEST_F(EdsWizardTest, AFullDiskLeavesTheLibraryAsItWasAndTheRowsSaySo)
                 std::string strPlace = full.front();
                 if (c.enWhere == AT_STAGING) {
                     strPlace = strStaged + (strSource == m_chosen[0] ? kAdapterName : strFresh);
-                    expected.push_back(bFrench ? "Impossible de copier " + strSource + " vers " + strPlace +
-                                                     " : le disque est plein (plus de place pour écrire " + strPlace +
+                    expected.push_back(bFrench ? "Le disque est plein : impossible de copier " + strSource + " vers " +
+                                                     strPlace + " (plus de place pour écrire " + strPlace +
                                                      "). Le fichier EDS n'est pas ajouté."
-                                               : "Impossible to copy " + strSource + " to " + strPlace +
-                                                     ": the disk is full (no space left to write " + strPlace +
+                                               : "The disk is full: impossible to copy " + strSource + " to " + strPlace +
+                                                     " (no space left to write " + strPlace +
                                                      "). The EDS file is not added.");
                     continue;
                 }
                 strPlace = c.enWhere == AT_CATALOGUE ? Library("edslist.xml")
                                                      : Library(CEdsLibraryImport::IMPORT_NOTE_NAME);
                 const std::string strReason =
-                    bFrench ? strSource + " n'a pas pu être mis dans la bibliothèque d'équipements : le disque est "
-                                          "plein (plus de place pour écrire " + strPlace + "). Libérez de la place "
-                                          "sur ce disque, puis ajoutez de nouveau le fichier."
-                            : strSource + " could not be put into the device library: the disk is full (no space "
-                                          "left to write " + strPlace + "). Free some space on that disk, then add "
-                                          "the file again.";
+                    c.nErrno != ENOSPC
+                        ? strSource + (bFrench ? " n'a pas pu être mis dans la bibliothèque d'équipements : " + strPlace +
+                                                     " n'a pas pu être écrit."
+                                               : " could not be put into the device library: " + strPlace +
+                                                     " could not be written.")
+                    : bFrench ? "Le disque est plein : " + strSource + " n'a pas pu être mis dans la bibliothèque "
+                                "d'équipements (plus de place pour écrire " + strPlace + "). Libérez de la place sur "
+                                "ce disque, puis ajoutez de nouveau le fichier."
+                            : "The disk is full: " + strSource + " could not be put into the device library (no space "
+                                "left to write " + strPlace + "). Free some space on that disk, then add the file "
+                                "again.";
                 expected.push_back(strReason + (bFrench ? " Le fichier EDS n'est pas ajouté." : " The EDS file is not added."));
                 EXPECT_TRUE(m_output.Has(strReason + "\n", 0)) << strReason;
             }
@@ -903,10 +910,12 @@ TEST_F(EdsWizardTest, OnARealFullDiskAFileIsAddedWholeOrNotAtAll)
                 continue;
             }
             outcomes[bStoppedAtFinish ? "stopped at Finish" : "not staged"]++;
-            const std::string strFull = bFrench ? "le disque est plein (plus de place pour écrire " + strLibrary + "/"
-                                                : "the disk is full (no space left to write " + strLibrary + "/";
+            const std::string strFull = bFrench ? "Le disque est plein : " : "The disk is full: ";
+            const std::string strPlace = bFrench ? "(plus de place pour écrire " + strLibrary + "/"
+                                                 : "(no space left to write " + strLibrary + "/";
             const std::string strNotAdded = bFrench ? " Le fichier EDS n'est pas ajouté." : " The EDS file is not added.";
-            EXPECT_NE(strStatus.find(strFull), std::string::npos) << strStatus;
+            EXPECT_EQ(strStatus.rfind(strFull, 0), 0u) << strStatus;
+            EXPECT_NE(strStatus.find(strPlace), std::string::npos) << strStatus;
             EXPECT_NE(strStatus.find(m_chosen[0]), std::string::npos) << strStatus;
             EXPECT_EQ(strStatus.size() > strNotAdded.size() ? strStatus.substr(strStatus.size() - strNotAdded.size()) : "",
                       strNotAdded);
