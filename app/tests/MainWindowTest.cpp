@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -722,6 +723,97 @@ TEST_F(MainWindowTest, ASaveRolledBackAfterTheChannelWasWrittenLeavesItModified)
         // A save that goes through saves it all.
         Command(ID_SAVE);
         EXPECT_FALSE(Frame().IsConfigurationModified());
+    }
+    m_pApp->SetEndMainLoopFunction(nullptr);
+}
+
+// Two channels, or a channel and the settings, changed when the save ends old after the channels were
+// written: each stays modified, whichever window is active, and the next save writes every channel.
+// The windows keep one channel open; the second is opened through the document template.
+TEST_F(MainWindowTest, ASaveOfSeveralChangedChannelsRolledBackLeavesEachModified)
+{
+    FirstUpdate();
+    ASSERT_NE(Doc(), nullptr);
+    CDocChan* pFirst = Doc();
+    const std::string strListing = (std::filesystem::path(m_pApp->GetConfigDirectory()) / "protocol configuration.lst").string();
+    const struct
+    {
+        const char* pszWhat;
+        bool bTwoChannels;
+        bool bSettings;
+        bool bFirstActive; // the first channel's window is the active one
+    } cases[] = {
+        {"two modules, the first window active", true, false, true},
+        {"two modules, the second window active", true, false, false},
+        {"two modules and the settings", true, true, true},
+        {"a module and the settings", false, true, true},
+    };
+    int nEnded = 0;
+    m_pApp->SetEndMainLoopFunction([&nEnded] { ++nEnded; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        CDocChan* pSecond = nullptr;
+        if (c.bTwoChannels) {
+            m_pApp->SetCurrentChannel(2, 0, PROTO_A);
+            m_pApp->OpenProtocolConfiguration();
+            ASSERT_EQ(m_pApp->GetDocTemplate()->GetDocumentCount(), 2);
+            pSecond = dynamic_cast<CDocChan*>(m_pApp->GetDocTemplate()->GetDocument(1));
+            ASSERT_NE(pSecond, nullptr);
+            ASSERT_EQ(m_pApp->GetDocTemplate()->GetDocument(0), pFirst);
+        }
+        CDocChan* pActive = c.bFirstActive || !pSecond ? pFirst : pSecond;
+        pActive->GetFirstView()->GetParentFrame()->ActivateFrame();
+        Pump();
+        ASSERT_EQ(Doc(), pActive);
+        CTreeViewChan* pView = ChanTree();
+        ASSERT_NE(pView, nullptr);
+        // Each channel has item changes of its own; the plug-in's save clears its flag.
+        Request("saving clears\nmodified 0\n");
+        pFirst->SetTagModified();
+        if (pSecond)
+            pSecond->SetTagModified();
+        m_pApp->GetSettings().SetModified(c.bSettings ? 1 : 0);
+        tarvic::SetFileFaultHook([strListing](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+            return enOp == tarvic::EN_FILE_OP::Write && strPath == strListing ? ENOSPC : 0;
+        });
+        ClearCalls();
+        Command(ID_SAVE);
+        tarvic::SetFileFaultHook({});
+        const auto saves = [this] {
+            const std::vector<std::string> calls = Calls();
+            return std::count(calls.begin(), calls.end(), std::string("A UserConfigSave"));
+        };
+        EXPECT_EQ(saves(), pSecond ? 2 : 1) << "every channel was written before the listing";
+        EXPECT_TRUE(pFirst->IsModified());
+        if (pSecond)
+            EXPECT_TRUE(pSecond->IsModified());
+        EXPECT_EQ(m_pApp->GetSettings().IsModified(), c.bSettings ? 1 : 0);
+        // Go Online, Download and File > Exit ask, and Cancel leaves all as it is.
+        m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = IDCANCEL;
+        m_boxes.clear();
+        ClearCalls();
+        pView->RunCommand(ID_GO_ONLINE);
+        pView->RunCommand(ID_DOWNLOAD);
+        EXPECT_EQ(BoxCount("Do you want to save the configuration before to go online?"), 1);
+        EXPECT_EQ(BoxCount("Do you want to save the configuration before to download it in the module?"), 1);
+        EXPECT_FALSE(Called("A UserConfigOnCommand 20014"));
+        EXPECT_FALSE(Called("A UserConfigOnCommand 20016"));
+        Command(ID_APP_EXIT);
+        Pump();
+        EXPECT_EQ(BoxCount("Save modifications ?"), 1);
+        EXPECT_EQ(nEnded, 0);
+        // The next save writes every channel and leaves nothing modified.
+        ClearCalls();
+        Command(ID_SAVE);
+        EXPECT_EQ(saves(), pSecond ? 2 : 1);
+        EXPECT_TRUE(Logged("Configuration saved.  "));
+        EXPECT_FALSE(pFirst->IsModified());
+        if (pSecond) {
+            EXPECT_FALSE(pSecond->IsModified());
+            pSecond->OnCloseDocument();
+        }
+        EXPECT_FALSE(Frame().IsConfigurationModified());
+        m_pApp->GetLogger().Clear();
     }
     m_pApp->SetEndMainLoopFunction(nullptr);
 }

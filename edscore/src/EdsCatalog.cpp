@@ -77,6 +77,7 @@ CEdsCatalog::CEdsCatalog(MessageSink sink)
 CEdsCatalog::~CEdsCatalog()
 {
     Clear();
+    DropCopy();
 }
 
 void CEdsCatalog::Report(int nLevel, const std::string& strText) const
@@ -90,6 +91,32 @@ void CEdsCatalog::Clear()
     if (m_pDocument != nullptr)
         XmlRemoveElement(m_pDocument, "");
     m_pDocument = nullptr;
+}
+
+bool CEdsCatalog::KeepCopy()
+{
+    DropCopy();
+    if (m_pDocument == nullptr)
+        return true;
+    m_pKept = XmlCopyElement(m_pDocument);
+    return m_pKept != nullptr;
+}
+
+void CEdsCatalog::RestoreCopy()
+{
+    // Nothing kept (or a catalogue without document, which no change reaches): nothing to put back.
+    if (m_pKept == nullptr)
+        return;
+    Clear();
+    m_pDocument = m_pKept;
+    m_pKept = nullptr;
+}
+
+void CEdsCatalog::DropCopy()
+{
+    if (m_pKept != nullptr)
+        XmlRemoveElement(m_pKept, "");
+    m_pKept = nullptr;
 }
 
 void CEdsCatalog::Create(int32_t nChoice)

@@ -196,6 +196,10 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_LIB_IMPORT_UNFINISHED, "An import into the device library did not finish: the EDS files %s of the library "
                                 "folder %s are not in its catalogue. Add them again with Library > Add, or delete them "
                                 "from that folder."},
+    {IDS_LIB_COPY_DISK_FULL, "The disk is full: impossible to copy %s to %s (no space left to write %s)."},
+    {IDS_LIB_NOT_PLACED_DISK_FULL, "The disk is full: %s could not be put into the device library (no space left to "
+                                   "write %s). Free some space on that disk, then add the file again."},
+    {IDS_LIB_NOT_PLACED, "%s could not be put into the device library: %s could not be written."},
     {IDS_DEV_ANALYZE_ERROR, "Error analyzing file %s."},
     {IDS_PROXY_PARAM_WARNING, "Warning: Param %s: %s \n"},
     {IDS_PROXY_ENUM_DEFAULT, "The parameter %s has a default value which is not in his enumeration.\n"},
@@ -407,6 +411,11 @@ const ST_STRING_RESOURCE kFrench[] = {
     {IDS_LIB_IMPORT_UNFINISHED, "Une importation dans la bibliothèque d'équipements ne s'est pas terminée : les "
                                 "fichiers EDS %s du répertoire de la bibliothèque %s ne sont pas dans son catalogue. "
                                 "Ajoutez-les à nouveau avec Bibliothèque > Ajouter, ou supprimez-les de ce répertoire."},
+    {IDS_LIB_COPY_DISK_FULL, "Le disque est plein : impossible de copier %s vers %s (plus de place pour écrire %s)."},
+    {IDS_LIB_NOT_PLACED_DISK_FULL, "Le disque est plein : %s n'a pas pu être mis dans la bibliothèque d'équipements "
+                                   "(plus de place pour écrire %s). Libérez de la place sur ce disque, puis ajoutez "
+                                   "de nouveau le fichier."},
+    {IDS_LIB_NOT_PLACED, "%s n'a pas pu être mis dans la bibliothèque d'équipements : %s n'a pas pu être écrit."},
     {IDS_DEV_ANALYZE_ERROR, "Erreur pendant l'analyse du fichier %s."},
     {IDS_PROXY_PARAM_WARNING, "Attention : Param %s : %s \n"},
     {IDS_PROXY_ENUM_DEFAULT, "Le paramètre %s a une valeur par défaut qui n'est pas dans son énumération.\n"},

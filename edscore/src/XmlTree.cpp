@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -652,4 +654,66 @@ void XmlFreeElement(XML_ELEMENT* pElement, const char* pszPath)
     // Unlinked first, so the parent is never left pointing at freed records.
     UnlinkFrom(p, true);
     FreeChain(p);
+}
+
+namespace {
+
+// The element's name and attributes, unlinked; null without memory.
+XML_ELEMENT* CopyRecord(const XML_ELEMENT* pSource)
+{
+    auto* pCopy = static_cast<XML_ELEMENT*>(std::calloc(1, sizeof(XML_ELEMENT)));
+    if (pCopy == nullptr)
+        return nullptr;
+    bool bOk = pSource->pszName == nullptr || (pCopy->pszName = CopyText(pSource->pszName)) != nullptr;
+    XML_ATTRIBUTE** ppTail = &pCopy->pFirstAttribute;
+    for (const XML_ATTRIBUTE* pAttr = pSource->pFirstAttribute; bOk && pAttr != nullptr; pAttr = pAttr->pNext) {
+        auto* pNew = static_cast<XML_ATTRIBUTE*>(std::calloc(1, sizeof(XML_ATTRIBUTE)));
+        if (pNew == nullptr) {
+            bOk = false;
+            break;
+        }
+        *ppTail = pNew;
+        ppTail = &pNew->pNext;
+        pNew->pszName = pAttr->pszName != nullptr ? CopyText(pAttr->pszName) : nullptr;
+        pNew->pszValue = pAttr->pszValue != nullptr ? CopyText(pAttr->pszValue) : nullptr;
+        bOk = (pAttr->pszName == nullptr || pNew->pszName != nullptr) &&
+              (pAttr->pszValue == nullptr || pNew->pszValue != nullptr);
+    }
+    if (!bOk) {
+        FreeAttributes(pCopy->pFirstAttribute);
+        std::free(pCopy->pszName);
+        std::free(pCopy);
+        return nullptr;
+    }
+    return pCopy;
+}
+
+} // namespace
+
+XML_ELEMENT* XmlCopyElement(const XML_ELEMENT* pElement)
+{
+    if (pElement == nullptr)
+        return nullptr;
+    XML_ELEMENT* pCopy = CopyRecord(pElement);
+    if (pCopy == nullptr)
+        return nullptr;
+    // Level by level, without recursion: each copied element's children are copied in their order.
+    std::vector<std::pair<const XML_ELEMENT*, XML_ELEMENT*>> pending{{pElement, pCopy}};
+    while (!pending.empty()) {
+        const auto [pFrom, pTo] = pending.back();
+        pending.pop_back();
+        XML_ELEMENT** ppTail = &pTo->pFirstChild;
+        for (const XML_ELEMENT* pChild = pFrom->pFirstChild; pChild != nullptr; pChild = pChild->pNextSibling) {
+            XML_ELEMENT* pNew = CopyRecord(pChild);
+            if (pNew == nullptr) {
+                FreeChain(pCopy);
+                return nullptr;
+            }
+            pNew->pParent = pTo;
+            *ppTail = pNew;
+            ppTail = &pNew->pNextSibling;
+            pending.emplace_back(pChild, pNew);
+        }
+    }
+    return pCopy;
 }

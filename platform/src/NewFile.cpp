@@ -1,5 +1,6 @@
 #include "platform/NewFile.h"
 
+#include "platform/DiskFull.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveTransaction.h"
 
@@ -44,7 +45,8 @@ bool CopyToNewFile(const std::string& strSource, const std::string& strPath)
         return false;
     const int dst = CreateNewFile(strPath, O_WRONLY);
     if (dst < 0) {
-        const int nError = errno;
+        // A disk without a free entry is full too.
+        const int nError = NoteFileError(errno, strPath);
         ::close(src);
         errno = nError;
         return false;
@@ -64,10 +66,13 @@ bool CopyToNewFile(const std::string& strSource, const std::string& strPath)
             break;
         }
     }
-    const int nError = errno;
+    int nError = errno;
     ::close(src);
-    if (::close(dst) != 0 && bOk)
+    // A disk that delays its writes may say at the close that it is full.
+    if (::close(dst) != 0 && bOk) {
+        nError = NoteFileError(errno, strPath);
         bOk = false;
+    }
     if (!bOk) {
         ::unlink(strPath.c_str());
         errno = nError ? nError : EIO;

@@ -54,6 +54,12 @@ public:
     // Writes the whole document; a failed save keeps the previous file.
     bool Save(const std::string& strPath, int32_t nChoice);
     void Clear();
+    // For changes that may not be written: KeepCopy keeps the document as it is now (false without
+    // memory), RestoreCopy puts that copy back in place of the changed one (nothing without one), DropCopy
+    // forgets it.
+    bool KeepCopy();
+    void RestoreCopy();
+    void DropCopy();
 
     XML_ELEMENT* GetDocument() const { return m_pDocument; }
     int32_t GetChoice() const;
@@ -75,6 +81,7 @@ private:
 
     MessageSink m_sink;
     XML_ELEMENT* m_pDocument = nullptr;
+    XML_ELEMENT* m_pKept = nullptr;
 };
 
 // The catalogue name "%04X%04X%04X%02X%02X.eds" and its reading back.

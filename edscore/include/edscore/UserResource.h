@@ -183,6 +183,9 @@ enum : UINT {
     IDS_LIB_REVISION_SUFFIX = 11622,    // " Revision %d.%d"
     IDS_LIB_NOW_HOLDS = 11625,          // "The device library now holds %s for %s, in place of %s." (our id)
     IDS_LIB_IMPORT_UNFINISHED = 11628,  // "An import into the device library did not finish: ..." (our id)
+    IDS_LIB_COPY_DISK_FULL = 11629,     // "The disk is full: impossible to copy %s to %s ..." (our id)
+    IDS_LIB_NOT_PLACED_DISK_FULL = 11630, // "The disk is full: %s could not be put into the device library ..." (our id)
+    IDS_LIB_NOT_PLACED = 11631,         // "%s could not be put into the device library: %s could not be written." (our id)
 
     // Device nodes: EDS load and release, proxies, racks and connections.
     IDS_DEV_ANALYZE_ERROR = 11128,      // "Error analyzing file %s."

@@ -69,6 +69,9 @@ uint16_t XmlRemoveElement(XML_ELEMENT* pElement, const char* pszPath);
 // Frees the element the path names and every sibling after it, after unlinking
 // them.
 void XmlFreeElement(XML_ELEMENT* pElement, const char* pszPath);
+// A copy of the element with its attributes and everything below it, not its
+// siblings nor its parent; null without memory. Freed with XmlRemoveElement(p, "").
+XML_ELEMENT* XmlCopyElement(const XML_ELEMENT* pElement);
 
 // Encoding (true) or decoding of the five entities; a new malloc'ed copy, null
 // without memory.

@@ -18,6 +18,7 @@
 #include "vantor/AppResources.h"
 
 #include "platform/DesktopOpen.h"
+#include "platform/DiskFull.h"
 #include "platform/FileDialog.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
@@ -35,6 +36,7 @@
 #include <cctype>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -428,77 +430,132 @@ BOOL CPageCompletion::OnWizardFinish()
     std::vector<ST_EDS_BATCH_ENTRY>& batch = pSheet->m_location.GetBatch();
     const std::vector<UINT>& keep = pSheet->m_added.m_keep;
     CAppParamGroup* pRoot = GetLibraryRoot();
-    // The files go in one by one before the catalogue is written: a start after a Finish cut
-    // short finds what they were from this note.
-    std::vector<CString> placed;
-    for (size_t i = 0; i < batch.size() && i < keep.size(); ++i) {
-        if (batch[i].pNode == nullptr)
-            break;
-        const CString strName = NodeText(batch[i].pNode, KEY_INF_FILE_NAME);
-        std::error_code ec;
-        if (keep[i] != 0 && !strName.IsEmpty() &&
-            fs::is_regular_file((CPageDirectory::GetStagingFolder() + strName).GetString(), ec))
-            placed.push_back(strName);
-    }
-    if (!placed.empty())
-        CEdsLibraryImport::NoteImport(placed);
-    for (size_t i = 0; i < batch.size(); ++i) {
-        ST_EDS_BATCH_ENTRY& entry = batch[i];
-        std::unique_ptr<CAppParamGroup> pNode(entry.pNode);
-        entry.pNode = nullptr;
-        if (!pNode)
-            break;
+    const CString strStaging = CPageDirectory::GetStagingFolder();
+    // The entries that go in, each with its EDS type and its staged copy.
+    struct ST_GOING
+    {
+        size_t nEntry;
+        DWORD dwType;
+        CString strName;
+        BOOL bStaged;
+        int nAside;
+    };
+    std::vector<ST_GOING> going;
+    for (size_t i = 0; i < batch.size() && batch[i].pNode != nullptr; ++i) {
         if (i >= keep.size() || keep[i] == 0 || pRoot == nullptr)
             continue;
-        pNode->ModifyFlags(1, 0);
-        DWORD dwType = 0;
+        CAppParamGroup* pNode = batch[i].pNode;
         CAppParam* pType = pNode->_GetAt(KEY_EDS_TYPE);
         if (pType == nullptr || pType->GetGroup() != nullptr) {
-            WriteEdsMessage(CheckedFormat(LoadUserString(IDS_LIB_PARAM_NOT_FOUND), "EDS_TYPE", pNode->GetName(nullptr)), 0);
+            // Never added: should the list show again, its row says so.
+            batch[i].byStatus = CEdsLibraryImport::EN_ANALYSIS_FAILED;
+            batch[i].strMessage = CheckedFormat(LoadUserString(IDS_LIB_PARAM_NOT_FOUND), "EDS_TYPE", pNode->GetName(nullptr));
+            WriteEdsMessage(batch[i].strMessage, 0);
             continue;
         }
+        DWORD dwType = 0;
         try {
             pType->GetValue(dwType);
         } catch (...) {
             dwType = 0;
         }
-        // The staged copy goes in now, under the library's rules; a node whose
-        // file cannot be placed is not catalogued.
-        const CString strName = NodeText(pNode.get(), KEY_INF_FILE_NAME);
-        const CString strStaged = CPageDirectory::GetStagingFolder() + strName;
+        const CString strName = NodeText(pNode, KEY_INF_FILE_NAME);
         std::error_code ec;
-        if (!strName.IsEmpty() && fs::is_regular_file(strStaged.GetString(), ec)) {
-            CString strError;
-            if (!CEdsLibraryImport::PlaceIntoLibrary(strStaged, strName, strError)) {
-                WriteEdsMessage(strError + "\n", 0);
-                continue;
-            }
-            fs::remove(strStaged.GetString(), ec);
+        const BOOL bStaged = !strName.IsEmpty() && fs::is_regular_file((strStaging + strName).GetString(), ec);
+        going.push_back({i, dwType, strName, bStaged, 0});
+    }
+
+    // The files go in by a rename (their staged copies are on the library's disk already), noted
+    // first so a start after a Finish cut short finds them; the catalogue is written last. What fails
+    // on the way leaves the library folder and its catalogue as they were.
+    CDiskFullWatch diskFull;
+    CString strFailedAt;
+    std::vector<CString> names;
+    for (const ST_GOING& g : going)
+        if (g.bStaged)
+            names.push_back(g.strName);
+    const BOOL bNoted = !names.empty() && CEdsLibraryImport::NoteImport(names);
+    BOOL bOk = names.empty() || bNoted;
+    if (!bOk)
+        strFailedAt = GetEdsLibraryPath() + CEdsLibraryImport::IMPORT_NOTE_NAME;
+    size_t nMoved = 0;
+    for (; bOk && nMoved < going.size(); ++nMoved) {
+        ST_GOING& g = going[nMoved];
+        CString strError;
+        if (g.bStaged && !CEdsLibraryImport::MoveIntoLibrary(strStaging + g.strName, g.strName, g.nAside, strError)) {
+            strFailedAt = GetEdsLibraryPath() + g.strName;
+            bOk = FALSE;
+            break;
         }
-        CEdsLibraryImport::ApplyCatalogChanges(entry.changes);
+    }
+    CEdsCatalog& catalogue = GetLibraryCatalog();
+    if (bOk && !going.empty() && !catalogue.KeepCopy()) {
+        strFailedAt = GetEdsLibraryPath() + "edslist.xml";
+        bOk = FALSE;
+    }
+    CBaseLnkConfig* pLibrary = GetEquipListLink();
+    if (bOk && !going.empty()) {
+        for (const ST_GOING& g : going) {
+            CEdsLibraryImport::ApplyCatalogChanges(batch[g.nEntry].changes);
+            if (GetLoadEdsRule() != nullptr)
+                GetLoadEdsRule()->AddNodeToCatalog(batch[g.nEntry].pNode);
+        }
+        // An import changes the library, not the configuration: its catalogue is written now, so a
+        // program ended from outside keeps what was imported.
+        if (pLibrary != nullptr && !pLibrary->Save()) {
+            strFailedAt = GetEdsLibraryPath() + "edslist.xml";
+            catalogue.RestoreCopy();
+            bOk = FALSE;
+        }
+    }
+    catalogue.DropCopy();
+
+    if (!bOk) {
+        for (size_t n = 0; n < nMoved; ++n)
+            if (going[n].bStaged)
+                CEdsLibraryImport::TakeBackPlaced(going[n].strName, going[n].nAside);
+        if (bNoted)
+            CEdsLibraryImport::ForgetImport();
+        // Each file that was to go in says, in its row, that it is not in the library and why.
+        for (const ST_GOING& g : going) {
+            ST_EDS_BATCH_ENTRY& entry = batch[g.nEntry];
+            entry.byStatus = CEdsLibraryImport::EN_ANALYSIS_FAILED;
+            entry.strMessage = diskFull.IsDiskFull()
+                                   ? CheckedFormat(LoadUserString(IDS_LIB_NOT_PLACED_DISK_FULL), entry.strPath,
+                                                   diskFull.GetPlace().c_str())
+                                   : CheckedFormat(LoadUserString(IDS_LIB_NOT_PLACED), entry.strPath, strFailedAt);
+            WriteEdsMessage(entry.strMessage + "\n", 0);
+        }
+        pSheet->SetActivePage(&pSheet->m_added);
+        return FALSE;
+    }
+
+    for (const ST_GOING& g : going) {
+        ST_EDS_BATCH_ENTRY& entry = batch[g.nEntry];
+        if (g.bStaged)
+            CEdsLibraryImport::KeepPlaced(g.strName, g.nAside);
+        std::unique_ptr<CAppParamGroup> pNode(entry.pNode);
+        entry.pNode = nullptr;
+        pNode->ModifyFlags(1, 0);
         // The library's node of the file this one replaces goes with its catalogue entry.
         if (!entry.changes.strTakenOver.IsEmpty())
             RemoveLibraryNodes(pRoot, entry.changes.strTakenOver);
         const CString strReplaced = CEdsLibraryImport::DescribeReplacement(entry.changes, pNode.get());
         if (!strReplaced.IsEmpty())
             WriteEdsMessage(strReplaced + "\n", 2);
-        pNode->SetRef(dwType == EN_EDS_TYPE_ETHERNETIP ? KEY_ETHERNETIP : KEY_OTHER_EDS);
-        CAppParamGroup* pAdded = pRoot->SetAt("EDS_GROUP", pNode.get(), CAppParamGroup::EN_ADD_AUTO_INDEX);
-        if (pAdded == nullptr)
-            continue;
-        pNode.release();
-        if (GetLoadEdsRule() != nullptr)
-            GetLoadEdsRule()->AddNodeToCatalog(pAdded);
+        pNode->SetRef(g.dwType == EN_EDS_TYPE_ETHERNETIP ? KEY_ETHERNETIP : KEY_OTHER_EDS);
+        if (pRoot->SetAt("EDS_GROUP", pNode.get(), CAppParamGroup::EN_ADD_AUTO_INDEX) != nullptr)
+            pNode.release();
     }
+    if (bNoted)
+        CEdsLibraryImport::ForgetImport();
+    // What was not added goes with the batch.
+    for (ST_EDS_BATCH_ENTRY& entry : batch)
+        delete entry.pNode;
     batch.clear();
     RemoveStagingFolder();
-    if (CBaseLnkConfig* pLibrary = GetEquipListLink()) {
-        // An import changes the library, not the configuration: its catalogue is
-        // written now, so a program ended from outside keeps what was imported.
-        if (pLibrary->Save() && !placed.empty())
-            CEdsLibraryImport::ForgetImport();
+    if (pLibrary != nullptr)
         pLibrary->OnUserActive();
-    }
     return TRUE;
 }
 

@@ -27,16 +27,25 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
@@ -613,16 +622,31 @@ TEST_F(EdsWizardTest, FinishAddsTheKeptEntriesOnly)
     EXPECT_EQ(std::string::npos, strCatalogue.find(strFourth));
 }
 
-// A Finish whose catalogue is not written (as when the program is killed before it is) keeps the
-// note of the files it placed; the next start, whose catalogue lacks them, names them once.
-TEST_F(EdsWizardTest, AFinishWithoutItsCatalogueLeavesTheNoteTheNextStartNames)
+// A Finish cut short once its files are in, before its catalogue is written (the program killed there),
+// leaves the note of the files it placed; the next start, whose catalogue lacks them, names them once.
+// The catalogued file the first replaced, kept aside, becomes its ".bak" as after a whole Finish.
+TEST_F(EdsWizardTest, AFinishCutShortBeforeItsCatalogueLeavesTheNoteTheNextStartNames)
 {
-    m_chosen = {Source("first.eds", EdsText(Product(1, "First"))), Source("third.eds", EdsText(Product(3, "Third")))};
-    tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP, const std::string& strPath) {
-        return strPath.find("edslist.xml") != std::string::npos ? ENOSPC : 0;
+    ST_EDS_FIXTURE first = Product(1, "First");
+    const std::string strOld = EdsText(first);
+    m_chosen = {Source("old.eds", strOld)};
+    RunChosenToFinish();
+    first.strFileRevision = "2.0";
+    m_chosen = {Source("first.eds", EdsText(first)), Source("third.eds", EdsText(Product(3, "Third")))};
+    // What the library folder holds when the catalogue is about to be written, as a kill there leaves it.
+    const std::string strKilled = Folder("killed");
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP, const std::string& strPath) {
+        if (strPath.find("edslist.xml") == std::string::npos)
+            return 0;
+        if (!fs::exists(strKilled))
+            fs::copy(Folder("library"), strKilled, fs::copy_options::recursive);
+        return ENOSPC;
     });
     RunChosenToFinish();
     tarvic::SetFileFaultHook({});
+    ASSERT_TRUE(fs::exists(strKilled));
+    fs::remove_all(Folder("library"));
+    fs::rename(strKilled, Folder("library"));
     EXPECT_EQ(CTempDir::ReadText(Library(CEdsLibraryImport::IMPORT_NOTE_NAME)),
               "0001000C00010101.eds\n0001000C00030101.eds\n");
     EXPECT_TRUE(fs::exists(Library("0001000C00010101.eds")) && fs::exists(Library("0001000C00030101.eds")));
@@ -634,7 +658,279 @@ TEST_F(EdsWizardTest, AFinishWithoutItsCatalogueLeavesTheNoteTheNextStartNames)
               "0001000C00030101.eds of the library folder " + Library("") + " are not in its catalogue. Add them "
               "again with Library > Add, or delete them from that folder.");
     EXPECT_FALSE(fs::exists(Library(CEdsLibraryImport::IMPORT_NOTE_NAME)));
+    EXPECT_FALSE(fs::exists(CPageDirectory::GetStagingFolder().GetString()));
+    EXPECT_EQ(EdsText(first), CTempDir::ReadText(Library("0001000C00010101.eds")));
+    EXPECT_EQ(strOld, CTempDir::ReadText(Library("0001000C00010101.eds.bak")));
+    EXPECT_FALSE(fs::exists(Library("0001000C00010101.eds.bak.part")));
     EXPECT_EQ(CEdsLibraryImport::CleanUnfinishedImport(), CString());
+}
+
+// A full disk on the library's disk, in both languages: when the copy is staged (Next), at the first
+// write of Finish, or at its catalogue while it replaces an older revision. A file is said added only
+// once it is in the library and its catalogue written; otherwise its row says it is not, and why, the
+// full disk named with the file it struck, and the library folder, its catalogue and its tree stay as
+// they were. Finish then ends the wizard with nothing added.
+TEST_F(EdsWizardTest, AFullDiskLeavesTheLibraryAsItWasAndTheRowsSaySo)
+{
+    ST_EDS_FIXTURE adapter = Product(37, "Adapter");
+    const std::string strOld = EdsText(adapter);
+    m_chosen = {Source("old.eds", strOld)};
+    RunChosenToFinish();
+    ASSERT_EQ(strOld, CTempDir::ReadText(Library(kAdapterName.c_str())));
+    adapter.strFileRevision = "2.0";
+    const std::string strFresh = "0001000C00280101.eds";
+    m_chosen = {Source("new.eds", EdsText(adapter)), Source("fresh.eds", EdsText(Product(40, "Fresh")))};
+    const std::string strCatalogue = CTempDir::ReadText(Library("edslist.xml"));
+    const std::vector<std::string> tree = LibraryNames();
+    const auto libraryAsBefore = [&] {
+        EXPECT_EQ(strOld, CTempDir::ReadText(Library(kAdapterName.c_str())));
+        EXPECT_FALSE(fs::exists(Library(strFresh.c_str())));
+        for (const std::string& strLeft : {kAdapterName + ".bak", kAdapterName + ".bak.part",
+                 std::string(CEdsLibraryImport::IMPORT_NOTE_NAME)})
+            EXPECT_FALSE(fs::exists(Library(strLeft.c_str()))) << strLeft;
+        EXPECT_EQ(strCatalogue, CTempDir::ReadText(Library("edslist.xml")));
+        EXPECT_EQ(1, CatalogueCount(kAdapterName));
+        EXPECT_EQ(0, CatalogueCount(strFresh));
+        EXPECT_NE(std::string::npos, CEdsCatalog::GetAttribute(GetLibraryCatalog().FindCatalogEntry(kAdapterName, 0),
+            "Revision").find("1.0"));
+        EXPECT_EQ(tree, LibraryNames());
+    };
+    const std::string strStaged = CPageDirectory::GetStagingFolder().GetString();
+    const std::string strLibrary = Library("");
+    enum EN_WHERE { AT_STAGING, AT_FINISH, AT_CATALOGUE };
+    const struct
+    {
+        EN_WHERE enWhere;
+        int nErrno;
+        const char* pszWhat;
+    } cases[] = {
+        {AT_STAGING, ENOSPC, "the copy staged at Next"},
+        {AT_FINISH, ENOSPC, "every write into the library folder at Finish"},
+        {AT_CATALOGUE, ENOSPC, "the catalogue at Finish"},
+        {AT_CATALOGUE, EIO, "the catalogue at Finish, the disk not full"},
+    };
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const bool bFrench = enLanguage == LANGUAGE_FRENCH;
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Clear();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(bFrench ? "French, " : "English, ") + c.pszWhat);
+            m_output.m_messages.clear();
+            std::vector<std::string> full; // the files the fault stopped a write to
+            const auto fill = [&](EN_WHERE enWhere) {
+                tarvic::SetFileFaultHook([&full, enWhere, strStaged, strLibrary, nErrno = c.nErrno](
+                                             tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+                    const bool bStaged = strPath.rfind(strStaged, 0) == 0;
+                    const bool bHit = enOp == tarvic::EN_FILE_OP::Write &&
+                                      (enWhere == AT_STAGING    ? bStaged
+                                       : enWhere == AT_FINISH   ? strPath.rfind(strLibrary, 0) == 0 && !bStaged
+                                                                : strPath.find("edslist.xml") != std::string::npos);
+                    if (bHit)
+                        full.push_back(strPath);
+                    return bHit ? nErrno : 0;
+                });
+            };
+            std::vector<std::string> statuses;
+            Run([&](CWizardSheet& sheet) {
+                Click(sheet, ID_WIZNEXT);
+                Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+                if (c.enWhere == AT_STAGING)
+                    fill(c.enWhere);
+                Click(sheet, ID_WIZNEXT);
+                ASSERT_EQ(2, sheet.GetActiveIndex());
+                if (c.enWhere != AT_STAGING) {
+                    EXPECT_EQ((std::vector<UINT>{1, 1}), sheet.m_added.m_keep);
+                    fill(c.enWhere);
+                    Click(sheet, ID_WIZNEXT);
+                    Click(sheet, ID_WIZFINISH);
+                    // Not added: the wizard stays, back on its list.
+                    ASSERT_TRUE(IsOpen(sheet));
+                    ASSERT_EQ(2, sheet.GetActiveIndex());
+                }
+                tarvic::SetFileFaultHook({});
+                libraryAsBefore();
+                EXPECT_EQ((std::vector<UINT>{0, 0}), sheet.m_added.m_keep);
+                statuses = Rows(sheet, 1);
+                // The picture shows the statuses, past the product names.
+                QTreeWidget* pTree = sheet.m_added.m_list.GetTreeWidget();
+                pTree->horizontalScrollBar()->setValue(pTree->header()->sectionPosition(1));
+                Shot(sheet, (std::string("eds-wizard-disk-full-") + (bFrench ? "fr-" : "en-") +
+                             std::to_string(&c - cases)).c_str());
+                Click(sheet, ID_WIZNEXT);
+                Click(sheet, ID_WIZFINISH);
+                EXPECT_FALSE(IsOpen(sheet));
+            });
+            tarvic::SetFileFaultHook({});
+            libraryAsBefore();
+            EXPECT_FALSE(fs::exists(strStaged));
+            ASSERT_FALSE(full.empty());
+            // The row of each file, by product name ("Adapter" first), and the message view's Error lines.
+            std::vector<std::string> expected;
+            for (const std::string& strSource : m_chosen) {
+                std::string strPlace = full.front();
+                if (c.enWhere == AT_STAGING) {
+                    strPlace = strStaged + (strSource == m_chosen[0] ? kAdapterName : strFresh);
+                    expected.push_back(bFrench ? "Le disque est plein : impossible de copier " + strSource + " vers " +
+                                                     strPlace + " (plus de place pour écrire " + strPlace +
+                                                     "). Le fichier EDS n'est pas ajouté."
+                                               : "The disk is full: impossible to copy " + strSource + " to " + strPlace +
+                                                     " (no space left to write " + strPlace +
+                                                     "). The EDS file is not added.");
+                    continue;
+                }
+                strPlace = c.enWhere == AT_CATALOGUE ? Library("edslist.xml")
+                                                     : Library(CEdsLibraryImport::IMPORT_NOTE_NAME);
+                const std::string strReason =
+                    c.nErrno != ENOSPC
+                        ? strSource + (bFrench ? " n'a pas pu être mis dans la bibliothèque d'équipements : " + strPlace +
+                                                     " n'a pas pu être écrit."
+                                               : " could not be put into the device library: " + strPlace +
+                                                     " could not be written.")
+                    : bFrench ? "Le disque est plein : " + strSource + " n'a pas pu être mis dans la bibliothèque "
+                                "d'équipements (plus de place pour écrire " + strPlace + "). Libérez de la place sur "
+                                "ce disque, puis ajoutez de nouveau le fichier."
+                            : "The disk is full: " + strSource + " could not be put into the device library (no space "
+                                "left to write " + strPlace + "). Free some space on that disk, then add the file "
+                                "again.";
+                expected.push_back(strReason + (bFrench ? " Le fichier EDS n'est pas ajouté." : " The EDS file is not added."));
+                EXPECT_TRUE(m_output.Has(strReason + "\n", 0)) << strReason;
+            }
+            EXPECT_EQ(expected, statuses);
+        }
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
+}
+
+// The library folder on a real disk that fills up: a tmpfs of its own, in a user and mount namespace the
+// test starts itself in, with from no free page to a few. At every size the file is added whole (in the
+// folder, the catalogue and the tree, the wizard ended) or not at all, its row naming the full disk with
+// the library's file it struck; both ends happen in both languages, a Finish stopped among them.
+TEST_F(EdsWizardTest, OnARealFullDiskAFileIsAddedWholeOrNotAtAll)
+{
+    if (std::getenv("TARVIC_LIBRARY_ON_TMPFS") == nullptr) {
+        char szExe[4096] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", szExe, sizeof szExe - 1), 0);
+        const std::string strLog = Folder("namespace.log");
+        std::string strUnshare = "/usr/bin/unshare", strOptions = "-rm", strSelf = szExe;
+        std::string strFilter = "--gtest_filter=EdsWizardTest.OnARealFullDiskAFileIsAddedWholeOrNotAtAll";
+        std::string strEnv = "TARVIC_LIBRARY_ON_TMPFS=1";
+        char* argv[] = {strUnshare.data(), strOptions.data(), strSelf.data(), strFilter.data(), nullptr};
+        std::vector<char*> env{strEnv.data()};
+        for (char** p = environ; *p != nullptr; ++p)
+            env.push_back(*p);
+        env.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int nSpawned = ::posix_spawn(&pid, strUnshare.c_str(), &actions, nullptr, argv, env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(nSpawned, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const std::string strOut = CTempDir::ReadText(strLog);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << strOut;
+        EXPECT_NE(strOut.find("[  PASSED  ] 1 test."), std::string::npos) << strOut;
+        return;
+    }
+    // In the namespace: the library folder's files go onto a tmpfs mounted over it.
+    const std::string strLibrary = Folder("library");
+    const std::string strKept = Folder("library-files");
+    fs::copy(strLibrary, strKept, fs::copy_options::recursive);
+    ASSERT_EQ(::mount("tmpfs", strLibrary.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0) << std::strerror(errno);
+    fs::copy(strKept, strLibrary, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const std::string strFiller = Folder("library/filler");
+    // Leaves that many pages free (the filler is outside what the wizard touches).
+    const auto leaveFree = [&](unsigned long nPages) {
+        fs::remove(strFiller);
+        struct statvfs st {};
+        ASSERT_EQ(::statvfs(strLibrary.c_str(), &st), 0);
+        ASSERT_GE(st.f_bavail, nPages);
+        const std::string strZeros((st.f_bavail - nPages) * st.f_frsize, '\0');
+        std::ofstream(strFiller, std::ios::binary).write(strZeros.data(), static_cast<std::streamsize>(strZeros.size()));
+        ASSERT_EQ(::statvfs(strLibrary.c_str(), &st), 0);
+        ASSERT_EQ(st.f_bavail, nPages);
+    };
+    const auto folderNames = [&] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(strLibrary))
+            if (e.path().filename() != "filler" && e.path().filename() != "option.ini")
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    unsigned nCode = 100;
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const bool bFrench = enLanguage == LANGUAGE_FRENCH;
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Clear();
+        std::map<std::string, int> outcomes;
+        for (unsigned long nFree = 0; nFree <= 5; ++nFree) {
+            SCOPED_TRACE(std::string(bFrench ? "French, " : "English, ") + std::to_string(nFree) + " pages free");
+            const ST_EDS_FIXTURE product = Product(++nCode, "Product");
+            m_chosen = {Source("product.eds", EdsText(product))};
+            const std::string strName = MakeCatalogFileName(1, 12, static_cast<uint16_t>(nCode), 1, 1);
+            const std::vector<std::string> before = folderNames();
+            const std::string strCatalogue = fs::exists(Library("edslist.xml")) ? CTempDir::ReadText(Library("edslist.xml")) : "";
+            const std::vector<std::string> tree = LibraryNames();
+            ASSERT_NO_FATAL_FAILURE(leaveFree(nFree));
+            std::string strStatus;
+            bool bStoppedAtFinish = false;
+            const INT_PTR nEnd = Run([&](CWizardSheet& sheet) {
+                Click(sheet, ID_WIZNEXT);
+                Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+                Click(sheet, ID_WIZNEXT);
+                ASSERT_EQ(2, sheet.GetActiveIndex());
+                strStatus = Rows(sheet, 1).at(0);
+                Click(sheet, ID_WIZNEXT);
+                Click(sheet, ID_WIZFINISH);
+                if (IsOpen(sheet)) {
+                    bStoppedAtFinish = true;
+                    EXPECT_EQ(2, sheet.GetActiveIndex());
+                    strStatus = Rows(sheet, 1).at(0);
+                    Click(sheet, ID_WIZNEXT);
+                    Click(sheet, ID_WIZFINISH);
+                }
+                EXPECT_FALSE(IsOpen(sheet));
+            });
+            EXPECT_EQ(nEnd, ID_WIZFINISH);
+            fs::remove(strFiller);
+            EXPECT_FALSE(fs::exists(Library(CEdsLibraryImport::IMPORT_NOTE_NAME)));
+            EXPECT_FALSE(fs::exists(CPageDirectory::GetStagingFolder().GetString()));
+            if (strStatus == (bFrench ? "Ajouté correctement." : "Correctly added.")) {
+                outcomes["added"]++;
+                EXPECT_EQ(EdsText(product), CTempDir::ReadText(Library(strName.c_str())));
+                EXPECT_NE(CTempDir::ReadText(Library("edslist.xml")).find(strName), std::string::npos);
+                EXPECT_EQ(1, CatalogueCount(strName));
+                EXPECT_EQ(tree.size() + 1, LibraryNames().size());
+                continue;
+            }
+            outcomes[bStoppedAtFinish ? "stopped at Finish" : "not staged"]++;
+            const std::string strFull = bFrench ? "Le disque est plein : " : "The disk is full: ";
+            const std::string strPlace = bFrench ? "(plus de place pour écrire " + strLibrary + "/"
+                                                 : "(no space left to write " + strLibrary + "/";
+            const std::string strNotAdded = bFrench ? " Le fichier EDS n'est pas ajouté." : " The EDS file is not added.";
+            EXPECT_EQ(strStatus.rfind(strFull, 0), 0u) << strStatus;
+            EXPECT_NE(strStatus.find(strPlace), std::string::npos) << strStatus;
+            EXPECT_NE(strStatus.find(m_chosen[0]), std::string::npos) << strStatus;
+            EXPECT_EQ(strStatus.size() > strNotAdded.size() ? strStatus.substr(strStatus.size() - strNotAdded.size()) : "",
+                      strNotAdded);
+            EXPECT_EQ(before, folderNames());
+            EXPECT_EQ(strCatalogue, fs::exists(Library("edslist.xml")) ? CTempDir::ReadText(Library("edslist.xml")) : "");
+            EXPECT_EQ(0, CatalogueCount(strName));
+            EXPECT_EQ(tree, LibraryNames());
+        }
+        EXPECT_GE(outcomes["added"], 1) << ::testing::PrintToString(outcomes);
+        EXPECT_GE(outcomes["not staged"], 1) << ::testing::PrintToString(outcomes);
+        EXPECT_GE(outcomes["stopped at Finish"], 1) << ::testing::PrintToString(outcomes);
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
+    EXPECT_EQ(::umount2(strLibrary.c_str(), MNT_DETACH), 0) << std::strerror(errno);
 }
 
 // An accepted other file revision replaces the catalogued file at Finish only;

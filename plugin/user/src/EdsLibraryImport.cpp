@@ -7,6 +7,7 @@
 #include "edscore/ToolEIP.h"
 #include "edscore/UserResource.h"
 
+#include "platform/DiskFull.h"
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/NewFile.h"
@@ -21,7 +22,10 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -85,6 +89,14 @@ CString Attribute(XML_ELEMENT* pEntry, const char* pszName, size_t nMax, BOOL* p
     if (pbPresent != nullptr)
         *pbPresent = bPresent;
     return bPresent ? CString(buffer.get()) : CString();
+}
+
+// A copy that failed: a full disk is named with the file it struck.
+CString CopyError(const CString& strFrom, const CString& strTo, const CDiskFullWatch& diskFull)
+{
+    if (diskFull.IsDiskFull())
+        return CheckedFormat(LoadUserString(IDS_LIB_COPY_DISK_FULL), strFrom, strTo, diskFull.GetPlace().c_str());
+    return CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), strFrom, strTo);
 }
 
 } // namespace
@@ -253,8 +265,9 @@ BOOL CEdsLibraryImport::CopyIntoLibrary(const CString& strSource, const CString&
     std::error_code ec;
     fs::create_directories(m_strStaging.GetString(), ec);
     const fs::path destination = (m_strStaging + strName).GetString();
+    CDiskFullWatch diskFull;
     if (!tarvic::CopyToNewFile(strSource.GetString(), destination.string())) {
-        strError = CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), strSource, destination.string().c_str());
+        strError = CopyError(strSource, destination.string().c_str(), diskFull);
         return FALSE;
     }
     return TRUE;
@@ -266,18 +279,18 @@ BOOL CEdsLibraryImport::PlaceIntoLibrary(const CString& strSource, const CString
     const fs::path backup = destination.string() + ".bak";
     const fs::path partial = destination.string() + ".part";
     std::error_code ec;
+    CDiskFullWatch diskFull;
     // Written beside, then put in place: a failed copy leaves the library file as it was.
     // Both copies are made new, so a link planted under their names is never written through.
     if (!tarvic::CopyToNewFile(strSource.GetString(), partial.string())) {
-        strError = CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), strSource, destination.string().c_str());
+        strError = CopyError(strSource, destination.string().c_str(), diskFull);
         return FALSE;
     }
     // A catalogued file that another revision replaces is kept aside.
     if (fs::exists(destination, ec) && (FindCatalogEntry(strName, 0) != nullptr || FindCatalogEntry(strName, 1) != nullptr) &&
         !tarvic::CopyToNewFile(destination.string(), backup.string())) {
         fs::remove(partial, ec);
-        strError = CheckedFormat(LoadUserString(IDS_LIB_COPY_FAILED), destination.string().c_str(),
-                                 backup.string().c_str());
+        strError = CopyError(destination.string().c_str(), backup.string().c_str(), diskFull);
         return FALSE;
     }
     fs::rename(partial, destination, ec);
@@ -287,6 +300,52 @@ BOOL CEdsLibraryImport::PlaceIntoLibrary(const CString& strSource, const CString
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL CEdsLibraryImport::MoveIntoLibrary(const CString& strStaged, const CString& strName, int& nAside, CString& strError)
+{
+    nAside = 0;
+    const std::string strDestination = (GetEdsServices().strEdsLibraryPath + strName).GetString();
+    const std::string strAside = strDestination + ASIDE_MARK;
+    std::error_code ec;
+    CDiskFullWatch diskFull;
+    struct stat st {};
+    if (::lstat(strDestination.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        // A second name for the old file takes no room on the disk (a copy where the disk has no links).
+        fs::remove(strAside, ec);
+        if (::link(strDestination.c_str(), strAside.c_str()) != 0 && !tarvic::CopyToNewFile(strDestination, strAside)) {
+            strError = CopyError(strDestination.c_str(), strAside.c_str(), diskFull);
+            return FALSE;
+        }
+        nAside = FindCatalogEntry(strName, 0) != nullptr || FindCatalogEntry(strName, 1) != nullptr ? 1 : 2;
+    }
+    if (!tarvic::PutTempInPlace(strStaged.GetString(), strDestination)) {
+        fs::remove(strAside, ec);
+        nAside = 0;
+        strError = CopyError(strStaged, strDestination.c_str(), diskFull);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CEdsLibraryImport::KeepPlaced(const CString& strName, int nAside)
+{
+    const std::string strDestination = (GetEdsServices().strEdsLibraryPath + strName).GetString();
+    std::error_code ec;
+    if (nAside == 1)
+        fs::rename(strDestination + ASIDE_MARK, strDestination + ".bak", ec);
+    else if (nAside == 2)
+        fs::remove(strDestination + ASIDE_MARK, ec);
+}
+
+void CEdsLibraryImport::TakeBackPlaced(const CString& strName, int nAside)
+{
+    const std::string strDestination = (GetEdsServices().strEdsLibraryPath + strName).GetString();
+    std::error_code ec;
+    if (nAside != 0)
+        fs::rename(strDestination + ASIDE_MARK, strDestination, ec);
+    else
+        fs::remove(strDestination, ec);
 }
 
 BOOL CEdsLibraryImport::NoteImport(const std::vector<CString>& names)
@@ -320,21 +379,36 @@ CString CEdsLibraryImport::CleanUnfinishedImport()
         return CString();
     std::error_code ec;
     fs::remove_all(strLibrary + STAGING_FOLDER_NAME, ec);
-    // A copy cut short under the name PlaceIntoLibrary gives it; the file it was for is whole or absent.
-    std::vector<fs::path> partial;
-    for (fs::directory_iterator it(strLibrary, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string strName = it->path().filename().string();
-        const size_t nPart = strName.size() > 5 ? strName.size() - 5 : 0;
+    // The catalogue name a leftover's name starts with, when it ends with the mark; empty otherwise.
+    const auto baseOf = [](const std::string& strName, const std::string& strMark) {
+        if (strName.size() <= strMark.size() || strName.compare(strName.size() - strMark.size(), strMark.size(), strMark) != 0)
+            return std::string();
+        const std::string strBase = strName.substr(0, strName.size() - strMark.size());
         uint16_t wVendor = 0, wType = 0, wCode = 0;
         uint8_t byMajor = 0, byMinor = 0;
+        return ParseCatalogFileName(strBase, wVendor, wType, wCode, byMajor, byMinor) &&
+                       MakeCatalogFileName(wVendor, wType, wCode, byMajor, byMinor) == strBase
+                   ? strBase
+                   : std::string();
+    };
+    // A copy cut short under the name PlaceIntoLibrary gives it: the file it was for is whole or absent.
+    // A file MoveIntoLibrary kept aside: the import went on past it, as once its catalogue is written.
+    std::vector<fs::path> partial;
+    std::vector<std::pair<fs::path, fs::path>> aside;
+    for (fs::directory_iterator it(strLibrary, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string strName = it->path().filename().string();
         std::error_code ecType;
-        if (nPart > 0 && strName.compare(nPart, 5, ".part") == 0 && !it->is_directory(ecType) &&
-            ParseCatalogFileName(strName.substr(0, nPart), wVendor, wType, wCode, byMajor, byMinor) &&
-            MakeCatalogFileName(wVendor, wType, wCode, byMajor, byMinor) == strName.substr(0, nPart))
+        if (it->is_directory(ecType))
+            continue;
+        if (!baseOf(strName, ".part").empty())
             partial.push_back(it->path());
+        else if (const std::string strBase = baseOf(strName, ASIDE_MARK); !strBase.empty())
+            aside.emplace_back(it->path(), it->path().parent_path() / (strBase + ".bak"));
     }
     for (const fs::path& path : partial)
         fs::remove(path, ec);
+    for (const auto& [from, to] : aside)
+        fs::rename(from, to, ec);
 
     const std::string strNote = strLibrary + IMPORT_NOTE_NAME;
     std::string strText;

@@ -235,6 +235,35 @@ TEST_F(EdsCatalogTest, FailedSaveKeepsTheOldFile)
     EXPECT_FALSE(std::filesystem::exists(m_dir / "never.xml"));
 }
 
+// Changes that could not be written are undone with the copy kept before them: the catalogue reads and
+// saves as it did, entries, attributes and order alike; a copy dropped leaves the changes.
+TEST_F(EdsCatalogTest, AKeptCopyPutsTheCatalogueBackAsItWas)
+{
+    ST_CATALOG_ENTRY modular = Entry("0001000C00020101.eds", 2, "Rack & <Co>");
+    modular.bModular = true;
+    modular.strWidth = "2";
+    modular.vecRacks.push_back({"0001000C00030101.eds", {1, 2, 3}});
+    for (const ST_CATALOG_ENTRY& e : {Entry("0001000C00010101.eds"), modular, Entry("0001000C00040101.eds", 5)})
+        ASSERT_TRUE(m_catalog.AddEntry(e));
+    ASSERT_TRUE(m_catalog.Save(m_dir / "before.xml", 1));
+    ASSERT_TRUE(m_catalog.KeepCopy());
+    EXPECT_TRUE(m_catalog.RemoveFileFromCatalog("0001000C00010101.eds"));
+    EXPECT_TRUE(m_catalog.AddEntry(Entry("0001000C00050101.eds")));
+    XmlSetAttribute(m_catalog.FindCatalogEntry("0001000C00020101.eds", 0), "", "ProdName", "changed");
+    m_catalog.RestoreCopy();
+    ASSERT_TRUE(m_catalog.Save(m_dir / "after.xml", 1));
+    EXPECT_EQ(ReadFile(m_dir / "before.xml"), ReadFile(m_dir / "after.xml"));
+    EXPECT_EQ(m_catalog.FindCatalogEntry("0001000C00050101.eds", 0), nullptr);
+    EXPECT_EQ(CEdsCatalog::GetAttribute(m_catalog.FindCatalogEntry("0001000C00020101.eds", 0), "ProdName"), "Rack & <Co>");
+
+    ASSERT_TRUE(m_catalog.KeepCopy());
+    EXPECT_TRUE(m_catalog.RemoveFileFromCatalog("0001000C00010101.eds"));
+    m_catalog.DropCopy();
+    m_catalog.RestoreCopy();
+    EXPECT_EQ(m_catalog.FindCatalogEntry("0001000C00010101.eds", 0), nullptr);
+    EXPECT_NE(m_catalog.FindCatalogEntry("0001000C00020101.eds", 0), nullptr);
+}
+
 class EdsIdentityTest : public EdsCatalogTest {
 protected:
     void Add(const char* pszName, int nType, const char* pszProduct, const char* pszExternal = "")

@@ -62,6 +62,15 @@ public:
     // Puts the file into the library folder under the name: written beside and
     // renamed in, a catalogued file it replaces kept as "<name>.bak".
     static BOOL PlaceIntoLibrary(const CString& strSource, const CString& strName, CString& strError);
+    // Puts a staged copy (in the library folder, so on its disk) into the library by a rename: no
+    // second copy, so no more room. A file already under the name is kept aside ("<name>.bak.part")
+    // until KeepPlaced or TakeBackPlaced, told by nAside (0 none, 1 a catalogued file, 2 another).
+    static BOOL MoveIntoLibrary(const CString& strStaged, const CString& strName, int& nAside, CString& strError);
+    // The catalogue is written: a catalogued file kept aside becomes "<name>.bak", another goes.
+    static void KeepPlaced(const CString& strName, int nAside);
+    // The catalogue could not be written: the library's file of that name is as before the move.
+    static void TakeBackPlaced(const CString& strName, int nAside);
+    static constexpr const char* ASIDE_MARK = ".bak.part";
 
     // The folder a wizard's run copies into (in the library folder), removed whole when the run ends.
     static constexpr const char* STAGING_FOLDER_NAME = ".eds-wizard-staging";
@@ -71,7 +80,7 @@ public:
     static BOOL NoteImport(const std::vector<CString>& names);
     static void ForgetImport();
     // At the library's load: removes the staging folder and the partial copies ("<name>.part")
-    // a cut import left; of a noted import, the placed files the catalogue does not list are
+    // a cut import left, makes a file it kept aside the "<name>.bak" it would have become; of a noted import, the placed files the catalogue does not list are
     // named in the text returned (empty: nothing to tell) and left in place, and the note goes.
     static CString CleanUnfinishedImport();
 
