@@ -41,7 +41,7 @@ const char kWarningFr[] = "Avertissement : ce programme est protégé par la loi
 
 void RegisterTemplate()
 {
-    static const bool s_bDone = CDialogTemplates::LoadJson(Localised(QByteArray(kTemplate)));
+    static const bool s_bDone = CDialogTemplates::LoadJson(AfxGetThisInstance(), Localised(QByteArray(kTemplate)));
     (void)s_bDone;
 }
 

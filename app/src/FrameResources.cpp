@@ -473,8 +473,8 @@ void LoadFrameResources()
     if (!s_bLoaded) {
         s_bLoaded = true;
         CString strError;
-        if (!CDialogTemplates::LoadJson(Localised(QByteArray(kMenus)), &strError) ||
-            !CDialogTemplates::LoadJson(Localised(DialogsJson()), &strError))
+        if (!CDialogTemplates::LoadJson(AfxGetThisInstance(), Localised(QByteArray(kMenus)), &strError) ||
+            !CDialogTemplates::LoadJson(AfxGetThisInstance(), Localised(DialogsJson()), &strError))
             std::fprintf(stderr, "tarvic: resources: %s\n", strError.GetString());
         CToolBarTemplates::Register(IDR_TOOLBAR_MAIN, kMainToolBar, std::size(kMainToolBar));
         CToolBarTemplates::Register(IDR_TOOLBAR_ITEMS, kItemsToolBar, std::size(kItemsToolBar));

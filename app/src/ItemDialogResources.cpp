@@ -166,7 +166,8 @@ void LoadItemDialogTemplates()
             strJson.replace(n, strToken.size(), pTexts[i]);
     }
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(strJson.data(), static_cast<int>(strJson.size())), &strError))
+    if (!CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray(strJson.data(), static_cast<int>(strJson.size())),
+                                    &strError))
         std::fprintf(stderr, "tarvic: item dialogs: %s\n", strError.GetString());
 }
 

@@ -26,7 +26,7 @@ const char kTemplate[] = R"JSON({"format": "tarvic-dialogs", "version": 1, "dial
 
 void RegisterTemplate()
 {
-    static const bool s_bDone = CDialogTemplates::LoadJson(Localised(QByteArray(kTemplate)));
+    static const bool s_bDone = CDialogTemplates::LoadJson(AfxGetThisInstance(), Localised(QByteArray(kTemplate)));
     (void)s_bDone;
 }
 

@@ -136,7 +136,8 @@ void LoadWorkspaceResources()
         return;
     s_bLoaded = true;
     const QByteArray json(kMenus);
-    CDialogTemplates::LoadJson(GetResourceLanguage() == LANGUAGE_FRENCH
+    CDialogTemplates::LoadJson(AfxGetThisInstance(),
+                               GetResourceLanguage() == LANGUAGE_FRENCH
                                    ? CDialogTemplates::TranslateTexts(json, kFrenchMenuTexts, std::size(kFrenchMenuTexts))
                                    : json);
 }

@@ -205,10 +205,10 @@ TEST(ItemDialogResourcesTest, TemplatesAndTextsInBothLanguages)
         LoadItemDialogTemplates();
         for (UINT nId : {102u, 238u, 134u, 2018u}) {
             ST_DLG_TEMPLATE tpl;
-            EXPECT_TRUE(CDialogTemplates::Find(nId, tpl)) << nId;
+            EXPECT_TRUE(CDialogTemplates::Find(AfxGetThisInstance(), nId, tpl)) << nId;
         }
         ST_DLG_TEMPLATE tpl;
-        ASSERT_TRUE(CDialogTemplates::Find(2018, tpl));
+        ASSERT_TRUE(CDialogTemplates::Find(AfxGetThisInstance(), 2018, tpl));
         EXPECT_EQ(tpl.strTitle, enLanguage == LANGUAGE_FRENCH ? "Identification de l'item" : "Item Identification");
         EXPECT_EQ(LoadItemDialogString(IDS_DISCRETE_INPUT_ITEMS),
                   enLanguage == LANGUAGE_FRENCH ? "Items d'entrées TOR" : "Discrete Input Items");

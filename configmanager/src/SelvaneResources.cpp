@@ -46,7 +46,7 @@ bool LoadOne(const char* pszPath)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     CString strError;
-    if (!CDialogTemplates::LoadJson(file.readAll(), &strError)) {
+    if (!CDialogTemplates::LoadJson(AfxGetThisInstance(), file.readAll(), &strError)) {
         std::fprintf(stderr, "Selvane: %s: %s\n", pszPath, strError.GetString());
         return false;
     }

@@ -10,7 +10,7 @@
 void CAppDlgProgress::RegisterTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(IDD_PROGRESS, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), IDD_PROGRESS, tpl))
         return;
     tpl.nID = IDD_PROGRESS;
     tpl.dwStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
@@ -27,7 +27,7 @@ void CAppDlgProgress::RegisterTemplate()
         {IDC_PROGRESS_ANIMATION, ANIMATE_CLASS, "Animate2",
          dwChild | ACS_CENTER | ACS_TRANSPARENT | ACS_AUTOPLAY | WS_TABSTOP, 0, 63, 6, 92, 28},
     };
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 CAppDlgProgress::CAppDlgProgress() = default;

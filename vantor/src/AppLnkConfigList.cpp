@@ -75,10 +75,10 @@ void CAppLnkConfigList::_ResourcesInit(CAppResources* pResources)
 void CAppLnkConfigList::RegisterConfigTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(IDD_CONFIG_LIST, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), IDD_CONFIG_LIST, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(TemplateJson().GetString()), &strError))
+    if (!CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray(TemplateJson().GetString()), &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 

@@ -112,11 +112,12 @@ void CAppLnkDebug::_ResourcesInit(CAppResources* pResources)
 void CAppLnkDebug::RegisterTemplates()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(IDD_DEBUG_LIST, tpl) && CDialogTemplates::Find(IDD_DEBUG_TREE, tpl) &&
-        CDialogTemplates::Find(IDD_VERIFY, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), IDD_DEBUG_LIST, tpl) &&
+        CDialogTemplates::Find(AfxGetThisInstance(), IDD_DEBUG_TREE, tpl) &&
+        CDialogTemplates::Find(AfxGetThisInstance(), IDD_VERIFY, tpl))
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray(TemplatesJson().GetString()), &strError))
+    if (!CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray(TemplatesJson().GetString()), &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 

@@ -47,7 +47,7 @@ void CAppLnkParamList::_ResourcesInit(CAppResources* pResources)
 void CAppLnkParamList::RegisterTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(IDD_LINK_LIST, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), IDD_LINK_LIST, tpl))
         return;
     // In French the page's own texts are French, as the library's string table is.
     static const ST_TEMPLATE_TEXT kFrench[] = {{"Parameter", "Paramètre"}};
@@ -55,7 +55,7 @@ void CAppLnkParamList::RegisterTemplate()
     if (GetResourceLanguage() == LANGUAGE_FRENCH)
         json = CDialogTemplates::TranslateTexts(json, kFrench, std::size(kFrench));
     CString strError;
-    if (!CDialogTemplates::LoadJson(json, &strError))
+    if (!CDialogTemplates::LoadJson(AfxGetThisInstance(), json, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 

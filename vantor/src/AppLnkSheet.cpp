@@ -8,8 +8,10 @@
 #include "vantor/VantorResource.h"
 
 #include "platform/Format.h"
+#include "platform/ui/DialogTemplate.h"
 
 #include <memory>
+#include <typeinfo>
 
 IMPLEMENT_DYNCREATE(CAppLnkSheet, CAppLnkWnd)
 IMPLEMENT_REGISTER_CLASS(CAppLnkSheet, "")
@@ -50,6 +52,11 @@ UINT CAppLnkSheet::AddView(UINT nIDTemplate, CString strName)
     }
     auto pPage = std::make_unique<CAppPage>(this);
     pPage->Construct(nIDTemplate, 0);
+    // The page shows the template of the link's code (a plug-in's link names its own), not of the page's.
+    ST_DLG_TEMPLATE tpl;
+    HINSTANCE hOwner = nullptr;
+    if (CDialogTemplates::FindForClass(typeid(*this), nIDTemplate, tpl, &hOwner))
+        pPage->SetTemplateModule(hOwner);
     pPage->SetWaitActive(nWaitActive != 0);
     pPage->SetTitle(strName);
     CAppPage* pAdded = pPage.release();

@@ -191,13 +191,13 @@ void Register()
     bool bAll = true;
     for (unsigned nId : kIds) {
         ST_DLG_TEMPLATE tpl;
-        if (!CDialogTemplates::Find(nId, tpl))
+        if (!CDialogTemplates::Find(AfxGetThisInstance(), nId, tpl))
             bAll = false;
     }
     if (bAll)
         return;
     CString strError;
-    if (!CDialogTemplates::LoadJson(QByteArray::fromStdString(Document()), &strError))
+    if (!CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray::fromStdString(Document()), &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 

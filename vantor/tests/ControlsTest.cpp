@@ -737,7 +737,7 @@ TEST(DialogHostTest, ProgressPercentages)
 TEST(DialogHostTest, DialogWithoutATitleEndsWithTwoAndTimersDoNotPileUp)
 {
     EnsureApp();
-    ASSERT_TRUE(CDialogTemplates::LoadJson(kHostJson));
+    ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kHostJson));
     CTestLink link;
     bool bInitialised = false;
     link.m_onActive = [&] { bInitialised = true; };

@@ -102,7 +102,8 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(ControlsDialogJson(), &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), ControlsDialogJson(), &strError))
+            << strError.GetString();
         ASSERT_TRUE(m_dlg.Create(9951));
         m_dlg.ShowWindow(SW_SHOW);
         m_dlg.m_hWnd->activateWindow();

@@ -58,7 +58,8 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(DumpDialogJson(), &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), DumpDialogJson(), &strError))
+            << strError.GetString();
         ASSERT_TRUE(m_dlg.Create(9960));
         ASSERT_TRUE(m_dump.SubclassDlgItem(200, &m_dlg));
         m_dlg.ShowWindow(SW_SHOW);

@@ -37,14 +37,15 @@ TEST(FrenchDrawnTextsTest, NoTextOfTheEditionIsCut)
     EnsureApp();
     ASSERT_EQ(QFontInfo(QApplication::font()).family().toStdString(), tarvic::ProgramFontFamily());
     CTemplateSource::RunAll();
-    const std::vector<UINT> ids = CTemplateSource::GetTemplateIds();
+    const std::vector<CTemplateSource::ST_KEY> ids = CTemplateSource::GetTemplates();
     // The parameter list page and the numeric editor page at least.
     for (UINT nId : {13589u, 13588u})
-        EXPECT_NE(std::find(ids.begin(), ids.end(), nId), ids.end()) << "template " << nId << " is not listed";
+        EXPECT_TRUE(std::any_of(ids.begin(), ids.end(), [nId](const auto& key) { return key.nID == nId; }))
+            << "template " << nId << " is not listed";
     std::string strCut;
-    for (UINT nId : ids) {
+    for (const CTemplateSource::ST_KEY& key : ids) {
         ST_DLG_TEMPLATE tpl;
-        ASSERT_TRUE(CDialogTemplates::Find(nId, tpl));
+        ASSERT_TRUE(CDialogTemplates::Find(key.hOwner, key.nID, tpl));
         for (const std::string& str : tarvic::CutTextsOfTemplate(
                  tpl, QString::fromUtf8(TARVIC_BINARY_DIR) + QStringLiteral("/screenshots/drawn-texts/vantor-fr")))
             strCut += "\n  " + str;

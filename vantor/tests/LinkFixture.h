@@ -170,7 +170,8 @@ protected:
         EnsureApp();
         ResourcesFixture::SetUp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(LinkPageJson(), &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), LinkPageJson(), &strError))
+            << strError.GetString();
         CTestInitRule::s_nInit = 0;
         CTestInitRule::s_nActive = 0;
         CTestInitRule::s_bThrow = false;
@@ -180,8 +181,8 @@ protected:
     void TearDown() override
     {
         CAppResources::SetSheetHandlers({});
-        CDialogTemplates::Remove(9961);
-        CDialogTemplates::Remove(9962);
+        CDialogTemplates::Remove(AfxGetThisInstance(), 9961);
+        CDialogTemplates::Remove(AfxGetThisInstance(), 9962);
     }
 
     CAppParamNumeric* AddNumeric(CAppParamGroup& group, const char* pszKey, ULONG nMin, ULONG nMax, ULONG nValue)

@@ -8,6 +8,9 @@
 #include "vantor/AppPage.h"
 #include "vantor/AppParamEnumSingle.h"
 
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/TemplateSource.h"
+
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -122,6 +125,28 @@ TEST_F(SheetTest, PagesTakeTheirTitlesFromTheProfileAndReportTheirIndex)
     EXPECT_EQ(1u, sheet.GetCurrentPageNumber());
     EXPECT_EQ("General", std::string(sheet.GetCurrentPageName().GetString()));
     EXPECT_EQ(0, sheet.GetPageCount());
+}
+
+// A link of another module adds a page of its own template, of an id the library's own windows use too
+// (its tree value page): the page is the link's, whichever registered last.
+TEST_F(SheetTest, APageOfALinkOfAnotherModuleShowsThatModulesTemplate)
+{
+    constexpr UINT kSharedId = 13606;
+    ST_DLG_TEMPLATE tpl;
+    ASSERT_TRUE(CDialogTemplates::Find(AfxGetThisInstance(), 9961, tpl));
+    tpl.nID = kSharedId;
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
+    CTemplateSource::RunAll();
+    CAppSheet sheet;
+    MakeLink<CPageLink>(sheet, LinkProfile("OWN"))->AddView(kSharedId, "Own");
+    std::string strCheck;
+    RunSheet(sheet, [&] {
+        strCheck = Text(sheet.GetAppPage(0)->GetDlgItem(106));
+        SaveShot(sheet, "sheet-own-template");
+        sheet.OnClickCancel();
+    });
+    CDialogTemplates::Remove(AfxGetThisInstance(), kSharedId);
+    EXPECT_EQ(strCheck, "&Enabled");
 }
 
 TEST_F(SheetTest, PagesThatWaitAreVisitedAtOkUnlessTheProfileSaysNo)

@@ -67,15 +67,16 @@ void ExpectNoCutText(EN_LANGUAGE enLanguage, const char* pszLanguage)
     SetResourceLanguage(enLanguage);
     ASSERT_TRUE(LoadPlugin());
     CTemplateSource::RunAll();
-    const std::vector<UINT> ids = CTemplateSource::GetTemplateIds();
+    const std::vector<CTemplateSource::ST_KEY> ids = CTemplateSource::GetTemplates();
     // One window of each deliverable at least: the program's listing dialog, the plug-in's EDS wizard,
     // the library's parameter list page, the Configuration Manager.
     for (UINT nId : {241u, 20137u, 13589u, 2000u})
-        EXPECT_NE(std::find(ids.begin(), ids.end(), nId), ids.end()) << "template " << nId << " is not listed";
+        EXPECT_TRUE(std::any_of(ids.begin(), ids.end(), [nId](const auto& key) { return key.nID == nId; }))
+            << "template " << nId << " is not listed";
     std::vector<std::string> cut;
-    for (UINT nId : ids) {
+    for (const CTemplateSource::ST_KEY& key : ids) {
         ST_DLG_TEMPLATE tpl;
-        ASSERT_TRUE(CDialogTemplates::Find(nId, tpl));
+        ASSERT_TRUE(CDialogTemplates::Find(key.hOwner, key.nID, tpl));
         for (const std::string& str : tarvic::CutTextsOfTemplate(tpl, ShotDir(pszLanguage)))
             cut.push_back(str);
     }
@@ -136,11 +137,12 @@ TEST(DrawnTextsCheckTest, FindsEachKindOfCutText)
                                  R"(], "rect": [4, 4, )" + std::to_string(c.cx) + ", " + std::to_string(c.cy) +
                                  "]}]}]}";
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(QByteArray::fromStdString(json), &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray::fromStdString(json), &strError))
+            << strError.GetString();
         ST_DLG_TEMPLATE tpl;
-        ASSERT_TRUE(CDialogTemplates::Find(nId, tpl));
+        ASSERT_TRUE(CDialogTemplates::Find(AfxGetThisInstance(), nId, tpl));
         const std::vector<std::string> cut = tarvic::CutTextsOfTemplate(tpl, ShotDir("cases"));
-        CDialogTemplates::Remove(nId);
+        CDialogTemplates::Remove(AfxGetThisInstance(), nId);
         EXPECT_EQ(!cut.empty(), c.bCut) << c.pszClass << " " << c.pszStyle << " \"" << c.pszText << "\" " << c.cx
                                         << "x" << c.cy << (cut.empty() ? std::string() : ": " + cut.front());
         // The report names the window, the control and the text.

@@ -31,7 +31,8 @@ bool LoadSelvaneTemplates(EN_LANGUAGE enLanguage)
             continue;
         QFile file(QString::fromUtf8(TARVIC_SOURCE_DIR "/configmanager/resources/") + QString::fromUtf8(pszName));
         CString strError;
-        if (!file.open(QIODevice::ReadOnly) || !CDialogTemplates::LoadJson(file.readAll(), &strError)) {
+        if (!file.open(QIODevice::ReadOnly) ||
+            !CDialogTemplates::LoadJson(AfxGetThisInstance(), file.readAll(), &strError)) {
             std::fprintf(stderr, "%s not loaded: %s\n", pszName, strError.GetString());
             return false;
         }

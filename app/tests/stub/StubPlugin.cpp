@@ -78,7 +78,7 @@ struct CStubResources
 {
     CStubResources()
     {
-        CDialogTemplates::LoadJson(QByteArray(kMenus));
+        CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray(kMenus));
         CToolBarTemplates::Register(102, kToolBar, 4);
         QImage strip(16 * 8, 16, QImage::Format_RGB32);
         strip.fill(Qt::white);

@@ -196,10 +196,17 @@ static void FitIntoScreen(QWidget* w)
     w->resize(cxNew, cyNew);
 }
 
+BOOL CDialog::FindTemplate(UINT nID, ST_DLG_TEMPLATE& tpl) const
+{
+    if (m_hTemplateModule)
+        return CDialogTemplates::Find(m_hTemplateModule, nID, tpl);
+    return CDialogTemplates::FindForClass(typeid(*this), nID, tpl);
+}
+
 INT_PTR CDialog::DoModal()
 {
     ST_DLG_TEMPLATE tpl;
-    if (m_hWnd || !CDialogTemplates::Find(m_nIDTemplate, tpl))
+    if (m_hWnd || !FindTemplate(m_nIDTemplate, tpl))
         return -1;
     return DoModalIndirect(tpl);
 }
@@ -241,7 +248,7 @@ INT_PTR CDialog::DoModalIndirect(const ST_DLG_TEMPLATE& tplIn)
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
 {
     ST_DLG_TEMPLATE tpl;
-    if (m_hWnd || !CDialogTemplates::Find(nIDTemplate, tpl))
+    if (m_hWnd || !FindTemplate(nIDTemplate, tpl))
         return FALSE;
     m_nIDTemplate = nIDTemplate;
     return CreateIndirect(tpl, pParentWnd);

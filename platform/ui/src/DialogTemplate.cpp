@@ -16,6 +16,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cxxabi.h>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -24,10 +26,74 @@
 namespace {
 
 std::mutex g_mutex;
-std::map<UINT, ST_DLG_TEMPLATE>& Templates()
+using TemplateKey = std::pair<HINSTANCE, UINT>;
+std::map<TemplateKey, ST_DLG_TEMPLATE>& Templates()
 {
-    static std::map<UINT, ST_DLG_TEMPLATE> s_templates;
+    static std::map<TemplateKey, ST_DLG_TEMPLATE> s_templates;
     return s_templates;
+}
+
+// The file of each owner as it registered: a module unloaded takes its templates with it, also when
+// another module is later loaded where it was.
+std::map<HINSTANCE, CString>& OwnerFiles()
+{
+    static std::map<HINSTANCE, CString> s_files;
+    return s_files;
+}
+
+// Drops the templates of owners no longer loaded. The loader is asked outside g_mutex: it holds its own
+// lock while a module's initialisers run, and those may register templates.
+void DropUnloadedOwners()
+{
+    std::map<HINSTANCE, CString> files;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        files = OwnerFiles();
+    }
+    std::vector<HINSTANCE> gone;
+    for (const auto& [hOwner, strFile] : files)
+        if (AfxGetModuleInstance(hOwner) != hOwner || GetModuleFileName(hOwner) != strFile)
+            gone.push_back(hOwner);
+    if (gone.empty())
+        return;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::map<TemplateKey, ST_DLG_TEMPLATE>& templates = Templates();
+    for (HINSTANCE hOwner : gone) {
+        const auto it = OwnerFiles().find(hOwner);
+        if (it == OwnerFiles().end() || it->second != files[hOwner])
+            continue;
+        templates.erase(templates.lower_bound({hOwner, 0}), templates.upper_bound({hOwner, ~0u}));
+        OwnerFiles().erase(it);
+    }
+}
+
+// The modules whose code makes up a class: its own, then its bases', nearest first, each once.
+std::vector<HINSTANCE> ClassModules(const std::type_info& type)
+{
+    std::vector<HINSTANCE> modules;
+    std::vector<const std::type_info*> pending{&type};
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const std::type_info* pType = pending[i];
+        const HINSTANCE hModule = AfxGetModuleInstance(pType);
+        if (hModule && std::find(modules.begin(), modules.end(), hModule) == modules.end())
+            modules.push_back(hModule);
+        if (const auto* pSingle = dynamic_cast<const abi::__si_class_type_info*>(pType)) {
+            pending.push_back(pSingle->__base_type);
+        } else if (const auto* pMany = dynamic_cast<const abi::__vmi_class_type_info*>(pType)) {
+            // The bases run past the one element the declaration names.
+            const abi::__base_class_type_info* pBases = pMany->__base_info;
+            for (unsigned int n = 0; n < pMany->__base_count; ++n)
+                pending.push_back(pBases[n].__base_type);
+        }
+    }
+    return modules;
+}
+
+CString ModuleName(HINSTANCE hModule)
+{
+    const CString strFile = GetModuleFileName(hModule);
+    const int n = strFile.ReverseFind('/');
+    return n < 0 ? strFile : strFile.Mid(n + 1);
 }
 
 struct StyleName {
@@ -279,29 +345,81 @@ void BaseUnits(const QFont& f, int& nBaseX, int& nBaseY)
 
 } // namespace
 
-void CDialogTemplates::Register(const ST_DLG_TEMPLATE& tpl)
+void CDialogTemplates::Register(HINSTANCE hOwner, const ST_DLG_TEMPLATE& tpl)
 {
+    DropUnloadedOwners();
+    const CString strFile = GetModuleFileName(hOwner);
     std::lock_guard<std::mutex> lock(g_mutex);
-    Templates()[tpl.nID] = tpl;
+    OwnerFiles().emplace(hOwner, strFile);
+    Templates()[{hOwner, tpl.nID}] = tpl;
 }
 
-BOOL CDialogTemplates::Find(UINT nID, ST_DLG_TEMPLATE& tpl)
+BOOL CDialogTemplates::Find(HINSTANCE hOwner, UINT nID, ST_DLG_TEMPLATE& tpl)
 {
+    DropUnloadedOwners();
     std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = Templates().find(nID);
+    auto it = Templates().find({hOwner, nID});
     if (it == Templates().end())
         return FALSE;
     tpl = it->second;
     return TRUE;
 }
 
-std::vector<UINT> CTemplateSource::GetTemplateIds()
+BOOL CDialogTemplates::FindForClass(const std::type_info& type, UINT nID, ST_DLG_TEMPLATE& tpl, HINSTANCE* phOwner)
 {
+    const std::vector<HINSTANCE> modules = ClassModules(type);
+    for (HINSTANCE hModule : modules) {
+        if (Find(hModule, nID, tpl)) {
+            if (phOwner)
+                *phOwner = hModule;
+            return TRUE;
+        }
+    }
+    // A window whose class's modules have none (a plain dialog that any module makes) takes the one
+    // template of the id; of two owners' templates neither is its own: said, never taken.
+    const std::vector<HINSTANCE> owners = GetOwners(nID);
+    if (owners.size() == 1 && Find(owners.front(), nID, tpl)) {
+        if (phOwner)
+            *phOwner = owners.front();
+        return TRUE;
+    }
+    if (!owners.empty()) {
+        int nStatus = 0;
+        char* pszClass = abi::__cxa_demangle(type.name(), nullptr, nullptr, &nStatus);
+        const QString strClass = QString::fromUtf8(nStatus == 0 && pszClass ? pszClass : type.name());
+        std::free(pszClass);
+        QString strOwners;
+        for (HINSTANCE hOwner : owners)
+            strOwners += (strOwners.isEmpty() ? QString() : QStringLiteral(", ")) + ToQString(ModuleName(hOwner));
+        const QString strModule = ToQString(ModuleName(modules.empty() ? nullptr : modules.front()));
+        ReportSwallowedException("dialog template",
+                                 FromQString(QStringLiteral("template %1 of a window of %2 (%3) is registered by %4, "
+                                                            "not by its modules")
+                                                 .arg(nID)
+                                                 .arg(strClass, strModule, strOwners)));
+    }
+    return FALSE;
+}
+
+std::vector<HINSTANCE> CDialogTemplates::GetOwners(UINT nID)
+{
+    DropUnloadedOwners();
     std::lock_guard<std::mutex> lock(g_mutex);
-    std::vector<UINT> ids;
+    std::vector<HINSTANCE> owners;
     for (const auto& entry : Templates())
-        ids.push_back(entry.first);
-    return ids;
+        if (entry.first.second == nID)
+            owners.push_back(entry.first.first);
+    return owners;
+}
+
+std::vector<CTemplateSource::ST_KEY> CTemplateSource::GetTemplates()
+{
+    DropUnloadedOwners();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<ST_KEY> keys;
+    for (const auto& entry : Templates())
+        keys.push_back({entry.first.first, entry.first.second});
+    return keys;
 }
 
 namespace {
@@ -332,25 +450,27 @@ CTemplateSource::~CTemplateSource()
 
 void CTemplateSource::RunAll()
 {
-    std::vector<CTemplateSource::PFN_REGISTER> sources;
-    {
-        std::lock_guard<std::mutex> lock(g_sourceMutex);
-        sources = Sources();
-    }
-    for (CTemplateSource::PFN_REGISTER pfn : sources)
+    for (CTemplateSource::PFN_REGISTER pfn : GetAll())
         pfn();
 }
 
-BOOL CDialogTemplates::Remove(UINT nID)
+std::vector<CTemplateSource::PFN_REGISTER> CTemplateSource::GetAll()
+{
+    std::lock_guard<std::mutex> lock(g_sourceMutex);
+    return Sources();
+}
+
+BOOL CDialogTemplates::Remove(HINSTANCE hOwner, UINT nID)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return Templates().erase(nID) > 0;
+    return Templates().erase({hOwner, nID}) > 0;
 }
 
 void CDialogTemplates::Clear()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     Templates().clear();
+    OwnerFiles().clear();
 }
 
 BOOL CDialogTemplates::StyleFromName(LPCTSTR lpszName, DWORD& dwValue)
@@ -444,7 +564,7 @@ QByteArray CDialogTemplates::TranslateTexts(const QByteArray& json, const ST_TEM
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-BOOL CDialogTemplates::LoadJson(const QByteArray& json, CString* pError)
+BOOL CDialogTemplates::LoadJson(HINSTANCE hOwner, const QByteArray& json, CString* pError)
 {
     auto fail = [pError](const QString& s) {
         if (pError)
@@ -489,13 +609,13 @@ BOOL CDialogTemplates::LoadJson(const QByteArray& json, CString* pError)
         ++nIndex;
     }
     for (const ST_DLG_TEMPLATE& tpl : parsed)
-        Register(tpl);
+        Register(hOwner, tpl);
     for (const ST_MENU_TEMPLATE& tpl : parsedMenus)
         CMenuTemplates::Register(tpl);
     return TRUE;
 }
 
-BOOL CDialogTemplates::LoadFile(LPCTSTR lpszPath, CString* pError)
+BOOL CDialogTemplates::LoadFile(HINSTANCE hOwner, LPCTSTR lpszPath, CString* pError)
 {
     QFile file(ToQString(lpszPath));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -510,7 +630,7 @@ BOOL CDialogTemplates::LoadFile(LPCTSTR lpszPath, CString* pError)
         return FALSE;
     }
     CString strError;
-    if (!LoadJson(file.readAll(), &strError)) {
+    if (!LoadJson(hOwner, file.readAll(), &strError)) {
         if (pError)
             *pError = CString(lpszPath) + ": " + strError;
         return FALSE;

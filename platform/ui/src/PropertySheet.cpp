@@ -214,7 +214,7 @@ CString CPropertyPage::GetPageTitle() const
     if ((m_psp.dwFlags & PSP_USETITLE) && m_psp.pszTitle)
         return CString(m_psp.pszTitle);
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(m_nIDTemplate, tpl))
+    if (FindTemplate(m_nIDTemplate, tpl))
         return tpl.strTitle;
     return CString();
 }
@@ -224,7 +224,7 @@ BOOL CPropertyPage::CreatePage(CPropertySheet* pSheet)
     if (m_hWnd)
         return TRUE;
     ST_DLG_TEMPLATE tpl;
-    if (!pSheet || !CDialogTemplates::Find(m_nIDTemplate, tpl))
+    if (!pSheet || !FindTemplate(m_nIDTemplate, tpl))
         return FALSE;
     tpl.dwStyle = (tpl.dwStyle | WS_CHILD) & ~WS_VISIBLE;
     return CreateIndirect(tpl, pSheet);
@@ -497,7 +497,7 @@ ST_DLG_TEMPLATE CPropertySheet::BuildTemplate() const
     int cyPage = 0;
     for (CPropertyPage* p : m_pages) {
         ST_DLG_TEMPLATE page;
-        if (!CDialogTemplates::Find(p->GetTemplateId(), page))
+        if (!p->FindTemplate(p->GetTemplateId(), page))
             continue;
         cxPage = std::max(cxPage, page.cx);
         cyPage = std::max(cyPage, page.cy);
@@ -558,7 +558,7 @@ void CPropertySheet::LayoutSheet()
     int cyPage = 0;
     for (CPropertyPage* p : m_pages) {
         ST_DLG_TEMPLATE page;
-        if (!CDialogTemplates::Find(p->GetTemplateId(), page))
+        if (!p->FindTemplate(p->GetTemplateId(), page))
             continue;
         int cx = page.cx;
         int cy = page.cy;

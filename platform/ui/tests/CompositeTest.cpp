@@ -140,7 +140,8 @@ protected:
         EnsureApp();
         RegisterWindowClass("TestParts16", nullptr);
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kCompositeDialog, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kCompositeDialog, &strError))
+            << strError.GetString();
         ASSERT_TRUE(m_dlg.Create(9401));
         m_dlg.ShowWindow(SW_SHOW);
         m_dlg.m_hWnd->activateWindow();

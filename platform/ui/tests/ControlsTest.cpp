@@ -142,7 +142,7 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kControls, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kControls, &strError)) << strError.GetString();
         ASSERT_TRUE(m_dlg.Create(9301));
         m_dlg.ShowWindow(SW_SHOW);
         m_dlg.m_hWnd->activateWindow();

@@ -9,6 +9,10 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <string>
+#include <typeinfo>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,14 +79,14 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kDialogs, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kDialogs, &strError)) << strError.GetString();
     }
 };
 
 TEST_F(DialogTest, TemplatesAreReadWithTheirItems)
 {
     ST_DLG_TEMPLATE tpl;
-    ASSERT_TRUE(CDialogTemplates::Find(9101, tpl));
+    ASSERT_TRUE(CDialogTemplates::Find(AfxGetThisInstance(), 9101, tpl));
     EXPECT_EQ(CString("Modal"), tpl.strTitle);
     ASSERT_EQ(4u, tpl.items.size());
     EXPECT_EQ(DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON), tpl.items[0].dwStyle);
@@ -90,9 +94,9 @@ TEST_F(DialogTest, TemplatesAreReadWithTheirItems)
     EXPECT_EQ(DWORD(WS_CHILD), tpl.items[3].dwStyle);
     EXPECT_EQ(100, tpl.items[0].x);
     EXPECT_EQ(14, tpl.items[0].cy);
-    ASSERT_TRUE(CDialogTemplates::Find(9102, tpl));
+    ASSERT_TRUE(CDialogTemplates::Find(AfxGetThisInstance(), 9102, tpl));
     EXPECT_EQ(DWORD(0x50010080), tpl.items[0].dwStyle);
-    EXPECT_FALSE(CDialogTemplates::Find(4711, tpl));
+    EXPECT_FALSE(CDialogTemplates::Find(AfxGetThisInstance(), 4711, tpl));
 }
 
 TEST_F(DialogTest, BadTemplatesAreRefusedWithTheirPlaceAndRegisterNothing)
@@ -124,13 +128,13 @@ TEST_F(DialogTest, BadTemplatesAreRefusedWithTheirPlaceAndRegisterNothing)
     };
     for (const Case& c : cases) {
         CString strError;
-        EXPECT_FALSE(CDialogTemplates::LoadJson(c.pszJson, &strError)) << c.pszJson;
+        EXPECT_FALSE(CDialogTemplates::LoadJson(AfxGetThisInstance(), c.pszJson, &strError)) << c.pszJson;
         EXPECT_NE(-1, strError.Find(c.pszError)) << strError.GetString();
         ST_DLG_TEMPLATE tpl;
-        EXPECT_FALSE(CDialogTemplates::Find(7001, tpl));
+        EXPECT_FALSE(CDialogTemplates::Find(AfxGetThisInstance(), 7001, tpl));
     }
     CString strError;
-    EXPECT_FALSE(CDialogTemplates::LoadFile("/nonexistent/dialogs.json", &strError));
+    EXPECT_FALSE(CDialogTemplates::LoadFile(AfxGetThisInstance(), "/nonexistent/dialogs.json", &strError));
     EXPECT_NE(-1, strError.Find("cannot read"));
 }
 
@@ -146,12 +150,70 @@ TEST_F(DialogTest, AnItemOfAnUnknownClassFailsTheDialog)
     item.strClass = "NoSuchClass";
     item.dwStyle = WS_CHILD | WS_VISIBLE;
     tpl.items.push_back(item);
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
     CDialog dlg(9150);
     EXPECT_EQ(-1, dlg.DoModal());
     EXPECT_FALSE(dlg.Create(9150));
     CDialog missing(4712);
     EXPECT_EQ(-1, missing.DoModal());
+}
+
+// One id registered by three modules is three templates, each found under its owner. A window finds its
+// class's module's, else its base class's module's, else the one template of the id; of two other modules'
+// it takes neither.
+TEST_F(DialogTest, EachModuleFindsItsOwnTemplateOfAnId)
+{
+    class COwnDialog : public CDialog
+    {
+    public:
+        COwnDialog() : CDialog(9170) {}
+    };
+    const HINSTANCE hTest = AfxGetThisInstance();
+    const HINSTANCE hLayer = AfxGetModuleInstance(&typeid(CDialog));
+    const HINSTANCE hOther = AfxGetModuleInstance(&typeid(QObject));
+    ASSERT_NE(hTest, hLayer);
+    ASSERT_NE(hOther, hLayer);
+    const auto titled = [](const char* pszTitle) {
+        ST_DLG_TEMPLATE tpl;
+        tpl.nID = 9170;
+        tpl.strTitle = pszTitle;
+        tpl.cx = 60;
+        tpl.cy = 30;
+        tpl.dwStyle = WS_POPUP | WS_CAPTION;
+        return tpl;
+    };
+    const auto title = [](const CDialog& dlg) {
+        ST_DLG_TEMPLATE tpl;
+        return dlg.FindTemplate(9170, tpl) ? std::string(tpl.strTitle.GetString()) : std::string("(none)");
+    };
+    const std::pair<HINSTANCE, const char*> owners[] = {{hTest, "test"}, {hLayer, "layer"}, {hOther, "other"}};
+    for (const auto& [hOwner, pszTitle] : owners)
+        CDialogTemplates::Register(hOwner, titled(pszTitle));
+    for (const auto& [hOwner, pszTitle] : owners) {
+        ST_DLG_TEMPLATE tpl;
+        ASSERT_TRUE(CDialogTemplates::Find(hOwner, 9170, tpl));
+        EXPECT_STREQ(tpl.strTitle.GetString(), pszTitle);
+    }
+    COwnDialog own;
+    CDialog plain(9170);
+    EXPECT_EQ(title(own), "test");
+    EXPECT_EQ(title(plain), "layer");
+    // The code that makes the window names the module of its template.
+    plain.SetTemplateModule(hOther);
+    EXPECT_EQ(title(plain), "other");
+    plain.SetTemplateModule(nullptr);
+
+    EXPECT_TRUE(CDialogTemplates::Remove(hTest, 9170));
+    EXPECT_EQ(title(own), "layer");
+    EXPECT_TRUE(CDialogTemplates::Remove(hLayer, 9170));
+    EXPECT_EQ(title(own), "other");
+    // Two templates of the id, in modules that are not the window's: neither.
+    CDialogTemplates::Register(hTest, titled("test"));
+    EXPECT_EQ(title(plain), "(none)");
+    EXPECT_EQ(-1, plain.DoModal());
+    EXPECT_EQ(title(own), "test");
+    CDialogTemplates::Remove(hTest, 9170);
+    CDialogTemplates::Remove(hOther, 9170);
 }
 
 TEST_F(DialogTest, ModalDialogRunsItsTimerUntilEndDialog)

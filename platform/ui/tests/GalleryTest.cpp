@@ -85,7 +85,7 @@ TEST(Gallery, EveryCommonControlInADialogFromATemplate)
     CGalleryResources resources;
     IUiResources* pOld = SetUiResources(&resources);
     CString strError;
-    ASSERT_TRUE(CDialogTemplates::LoadJson(kGallery, &strError)) << strError.GetString();
+    ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kGallery, &strError)) << strError.GetString();
 
     CDialog dlg;
     ASSERT_TRUE(dlg.Create(9901));

@@ -135,7 +135,7 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kListDialog, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kListDialog, &strError)) << strError.GetString();
         ASSERT_TRUE(m_dlg.Create(9201));
         m_dlg.ShowWindow(SW_SHOW);
         m_dlg.m_hWnd->activateWindow();
@@ -670,7 +670,7 @@ TEST(ListCtrlScrollBars, UserActionsOnTheBarsReachTheListAsScrollMessages)
 {
     EnsureApp();
     CString strError;
-    ASSERT_TRUE(CDialogTemplates::LoadJson(kListDialog, &strError)) << strError.GetString();
+    ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kListDialog, &strError)) << strError.GetString();
     CDialog dlg;
     ASSERT_TRUE(dlg.Create(9201));
     dlg.ShowWindow(SW_SHOW);

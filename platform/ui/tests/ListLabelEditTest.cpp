@@ -68,7 +68,7 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kEditDialog, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kEditDialog, &strError)) << strError.GetString();
         ASSERT_TRUE(m_dlg.Create(9301));
         m_dlg.ShowWindow(SW_SHOW);
         m_dlg.m_hWnd->activateWindow();

@@ -23,7 +23,7 @@ TEST(MenuTemplateTest, AMenuLoadsWithItsPopupsSeparatorsAndStates)
         ]}
       ]}]})";
     CString strError;
-    ASSERT_TRUE(CDialogTemplates::LoadJson(json, &strError)) << strError.GetString();
+    ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), json, &strError)) << strError.GetString();
     CMenu menu;
     ASSERT_TRUE(menu.LoadMenu(7004));
     CMenu* pPopup = menu.GetSubMenu(0);
@@ -61,7 +61,7 @@ TEST(MenuTemplateTest, TextsTranslateIntoTheOtherLanguage)
                                        {"&Delete", "&Supprimer"}, {"Del", "Suppr"}, {"Shift", "Maj"}};
     const QByteArray translated = CDialogTemplates::TranslateTexts(json, kTexts, std::size(kTexts));
     CString strError;
-    ASSERT_TRUE(CDialogTemplates::LoadJson(translated, &strError)) << strError.GetString();
+    ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), translated, &strError)) << strError.GetString();
     CMenu menu;
     ASSERT_TRUE(menu.LoadMenu(7006));
     CString s;
@@ -83,13 +83,13 @@ TEST(MenuTemplateTest, TextsTranslateIntoTheOtherLanguage)
     pFile->GetSubMenu(5)->GetMenuString(102, s, MF_BYCOMMAND);
     EXPECT_EQ(s.str(), "&Enregistrer");
     ST_DLG_TEMPLATE tpl;
-    ASSERT_TRUE(CDialogTemplates::Find(7007, tpl));
+    ASSERT_TRUE(CDialogTemplates::Find(AfxGetThisInstance(), 7007, tpl));
     EXPECT_EQ(tpl.strTitle.str(), "Propriétés");
     ASSERT_EQ(tpl.items.size(), 2u);
     EXPECT_EQ(tpl.items[0].strText.str(), "Annuler");
     EXPECT_EQ(tpl.items[1].strText.str(), "Kept");
     CMenuTemplates::Remove(7006);
-    CDialogTemplates::Remove(7007);
+    CDialogTemplates::Remove(AfxGetThisInstance(), 7007);
     // What is no template document comes back as it was.
     EXPECT_EQ(CDialogTemplates::TranslateTexts("not json", kTexts, std::size(kTexts)), QByteArray("not json"));
 }
@@ -115,14 +115,15 @@ TEST(MenuTemplateTest, AFaultyMenuRegistersNothingAndSaysWhere)
     for (const ST_CASE& c : cases) {
         std::string json = std::string(R"({"format": "tarvic-dialogs", "version": 1, )") + c.pszMenus + "}";
         CString strError;
-        EXPECT_FALSE(CDialogTemplates::LoadJson(json.c_str(), &strError)) << c.pszMenus;
+        EXPECT_FALSE(CDialogTemplates::LoadJson(AfxGetThisInstance(), json.c_str(), &strError)) << c.pszMenus;
         EXPECT_NE(strError.str().find(c.pszError), std::string::npos) << strError.GetString();
         ST_MENU_TEMPLATE tpl;
         EXPECT_FALSE(CMenuTemplates::Find(7005, tpl));
     }
     // A document still needs dialogs or menus.
     CString strError;
-    EXPECT_FALSE(CDialogTemplates::LoadJson(R"({"format": "tarvic-dialogs", "version": 1})", &strError));
+    EXPECT_FALSE(
+        CDialogTemplates::LoadJson(AfxGetThisInstance(), R"({"format": "tarvic-dialogs", "version": 1})", &strError));
 }
 
 }

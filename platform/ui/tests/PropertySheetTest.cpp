@@ -91,12 +91,12 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kPages, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kPages, &strError)) << strError.GetString();
     }
     void TearDown() override
     {
-        CDialogTemplates::Remove(9201);
-        CDialogTemplates::Remove(9202);
+        CDialogTemplates::Remove(AfxGetThisInstance(), 9201);
+        CDialogTemplates::Remove(AfxGetThisInstance(), 9202);
     }
     CCountingPage m_first{9201};
     CCountingPage m_second{9202};
@@ -213,7 +213,7 @@ TEST_F(PropertySheetTest, ASheetLargerThanTheScreenScrollsItsPagesAndKeepsItsBut
        "style": ["WS_CHILD", "DS_SETFONT"],
        "controls": [{"id": 503, "class": "EDIT", "style": ["WS_BORDER", "WS_TABSTOP"], "rect": [600, 500, 90, 13]}]}]})";
     CString strError;
-    ASSERT_TRUE(CDialogTemplates::LoadJson(kLarge, &strError)) << strError.GetString();
+    ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kLarge, &strError)) << strError.GetString();
     CCountingPage large(9203);
     CPropertySheet sheet("Device");
     sheet.AddPage(&large);
@@ -246,7 +246,7 @@ TEST_F(PropertySheetTest, ASheetLargerThanTheScreenScrollsItsPagesAndKeepsItsBut
         sheet.SetActivePage(0);
         sheet.m_hWnd->grab().save(dir + "/property-sheet-cut-to-screen.png");
     });
-    CDialogTemplates::Remove(9203);
+    CDialogTemplates::Remove(AfxGetThisInstance(), 9203);
 }
 
 TEST_F(PropertySheetTest, WizardButtonsMoveBetweenPages)
@@ -323,7 +323,7 @@ const char* kKeyPage = R"({
 TEST_F(PropertySheetTest, CtrlTabAndCtrlPageKeysChangePagesWhereverTheFocusIs)
 {
     CString strError;
-    ASSERT_TRUE(CDialogTemplates::LoadJson(kKeyPage, &strError)) << strError.GetString();
+    ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kKeyPage, &strError)) << strError.GetString();
     CCountingPage device(9203);
     CPropertySheet sheet("Device");
     sheet.AddPage(&device);
@@ -396,7 +396,7 @@ TEST_F(PropertySheetTest, CtrlTabAndCtrlPageKeysChangePagesWhereverTheFocusIs)
         EXPECT_EQ(0, sheet.GetActiveIndex());
         EXPECT_NE(0, SendMessage(hCombo, CB_GETCURSEL, 0, 0)) << "the list steps its choice with PgDown";
     });
-    CDialogTemplates::Remove(9203);
+    CDialogTemplates::Remove(AfxGetThisInstance(), 9203);
 
     // A wizard goes by its buttons: Ctrl+Tab moves no page.
     CPropertySheet wizard("Wizard");

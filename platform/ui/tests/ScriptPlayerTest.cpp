@@ -155,7 +155,7 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kTemplates, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kTemplates, &strError)) << strError.GetString();
         m_strOut = CString(TARVIC_BINARY_DIR) + "/gallery/script-player/" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir(QString::fromStdString(m_strOut.GetString())).removeRecursively();

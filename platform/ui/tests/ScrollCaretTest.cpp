@@ -62,7 +62,7 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kScrollDialog, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kScrollDialog, &strError)) << strError.GetString();
         ASSERT_TRUE(RegisterWindowClass("TestScroll", nullptr) || IsWindowClassRegistered("TestScroll"));
         ASSERT_TRUE(m_dlg.Create(9011));
         ASSERT_TRUE(m_wnd.Create("TestScroll", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL,

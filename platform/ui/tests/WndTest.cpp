@@ -148,7 +148,7 @@ protected:
     {
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kTestDialog, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kTestDialog, &strError)) << strError.GetString();
     }
 
     // A shown, active modeless dialog from the test template.

@@ -122,7 +122,8 @@ static void BM_ConfigurationRebuild(benchmark::State& state)
     CCountingTags tags;
     SetTagConsoleInterface(&tags);
 
-    CDialogTemplates::LoadJson(QByteArray(R"({"format": "tarvic-dialogs", "version": 1, "dialogs": [{
+    CDialogTemplates::LoadJson(AfxGetThisInstance(),
+                               QByteArray(R"({"format": "tarvic-dialogs", "version": 1, "dialogs": [{
       "id": 9871, "title": "Channel", "size": [200, 300], "style": ["WS_POPUP", "WS_CAPTION"],
       "controls": [{"id": 100, "class": "SysTreeView32", "style": ["TVS_HASBUTTONS", "TVS_LINESATROOT"],
                     "rect": [0, 0, 200, 300]}]}]})"));

@@ -43,13 +43,13 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
 void CFileExistDialog::RegisterTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(IDD_FILE_EXIST, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), IDD_FILE_EXIST, tpl))
         return;
     CString strError;
     QByteArray json(kTemplate);
     if (GetResourceLanguage() == LANGUAGE_FRENCH)
         json = CDialogTemplates::TranslateTexts(json, kFrenchTemplateTexts, std::size(kFrenchTemplateTexts));
-    if (!CDialogTemplates::LoadJson(json, &strError))
+    if (!CDialogTemplates::LoadJson(AfxGetThisInstance(), json, &strError))
         throw CAppException("fileexistdialog", __LINE__, strError);
 }
 

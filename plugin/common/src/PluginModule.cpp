@@ -288,7 +288,8 @@ const ST_TEMPLATE_TEXT kFrenchMenuTexts[] = {
 void RegisterPluginMenus()
 {
     const QByteArray json(kMenus);
-    CDialogTemplates::LoadJson(GetResourceLanguage() == LANGUAGE_FRENCH
+    CDialogTemplates::LoadJson(AfxGetThisInstance(),
+                               GetResourceLanguage() == LANGUAGE_FRENCH
                                    ? CDialogTemplates::TranslateTexts(json, kFrenchMenuTexts, std::size(kFrenchMenuTexts))
                                    : json);
     // The channel toolbar; its pictures are the images bundle's strip 102.

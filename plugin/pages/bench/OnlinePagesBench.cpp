@@ -127,7 +127,7 @@ void BM_DiagTick(benchmark::State& state)
     host.dwStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
     host.cx = 370;
     host.cy = 310;
-    CDialogTemplates::Register(host);
+    CDialogTemplates::Register(AfxGetThisInstance(), host);
     CDialog dialog;
     dialog.Create(9979);
     auto pPage = std::make_unique<CPageDiag>(pDevice.get(), &resources);
@@ -166,7 +166,7 @@ void BM_DumpPaintAndScroll(benchmark::State& state)
     tpl.cx = 320;
     tpl.cy = 200;
     tpl.items.push_back({200, "EDIT", "", WS_VISIBLE | WS_BORDER, 0, 4, 4, 310, 190});
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
     CDialog dialog;
     dialog.Create(9978);
     CMFCCtrlEditDump dump;

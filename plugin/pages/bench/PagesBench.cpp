@@ -96,7 +96,7 @@ void BM_FillList1000(benchmark::State& state)
     tpl.cx = 260;
     tpl.cy = 200;
     tpl.items.push_back({13605, "SysListView32", "", WS_VISIBLE | WS_BORDER | LVS_REPORT, 0, 4, 4, 250, 190});
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
     CAppResources resources;
     resources.Init();
     std::unique_ptr<CAppParamGroup> pGroup(Group(nullptr, "GROUP"));

@@ -104,7 +104,8 @@ BOOL HasNonSymbolicConnection(CAppParamGroup* pDisplay)
 void RegisterDevicePageDialogs()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CWaitLoadDlg::IDD, tpl) && CDialogTemplates::Find(CSelectConnectionDlg::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CWaitLoadDlg::IDD, tpl) &&
+        CDialogTemplates::Find(AfxGetThisInstance(), CSelectConnectionDlg::IDD, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplates, &strError))

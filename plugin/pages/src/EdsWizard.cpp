@@ -323,7 +323,8 @@ void InstallEdsImportDialogs()
 void RegisterEdsWizardTemplates()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageDirectory::IDD, tpl) && CDialogTemplates::Find(CDuplicateEdsDlg::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageDirectory::IDD, tpl) &&
+        CDialogTemplates::Find(AfxGetThisInstance(), CDuplicateEdsDlg::IDD, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplates, &strError))

@@ -70,7 +70,7 @@ const char kTemplate[] = R"json({
 void RegisterTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageChassis::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageChassis::IDD, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplate, &strError))

@@ -138,7 +138,7 @@ const char kTemplate[] = R"json({
 void EnsureTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageConnection::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageConnection::IDD, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplate, &strError))

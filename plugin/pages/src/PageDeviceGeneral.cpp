@@ -83,7 +83,7 @@ const char kTemplate[] = R"json({
 void RegisterTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageDeviceGeneral::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageDeviceGeneral::IDD, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplate, &strError))

@@ -200,7 +200,7 @@ constexpr int kDataSize = 600;
 void EnsureDiagTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageDiag::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageDiag::IDD, tpl))
         return;
     using P = CPageDiag;
     tpl.nID = P::IDD;
@@ -244,7 +244,7 @@ void EnsureDiagTemplate()
         {P::IDC_LABEL_STATUS_OUT, "STATIC", text(IDS_DIAG_STATUS), 0, 0, 282, 220, 66, 8},
         {P::IDC_STATUS_OUT, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 230, 50, 12},
     };
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 // The tree's images: a device, a connection and the data, at 0, 1 and 6.

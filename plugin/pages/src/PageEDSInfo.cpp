@@ -48,7 +48,7 @@ const char kTemplate[] = R"({
 void EnsureTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageEDSInfo::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageEDSInfo::IDD, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplate, &strError))

@@ -54,7 +54,7 @@ const char kTemplate[] = R"json({
 void RegisterTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageGeneralModule::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageGeneralModule::IDD, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplate, &strError))

@@ -38,7 +38,7 @@ BOOL ToolOnline()
 void EnsureTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageOnlineAddress::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageOnlineAddress::IDD, tpl))
         return;
     tpl.nID = CPageOnlineAddress::IDD;
     tpl.strTitle = LoadPagesString(IDS_PAGES_PORT_PAGE_TITLE);
@@ -66,7 +66,7 @@ void EnsureTemplate()
     tpl.items.push_back({CMFCCtrlList::IDC_HELP_TEXT, "EDIT", "",
                          WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 13, 245, 334, 42});
     LocalisePortTemplate(tpl);
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 void CopyAddress(CAppParam* pFrom, CAppParam* pTo)

@@ -64,7 +64,7 @@ constexpr int kRoutedIdentitySize = 47;
 void EnsureInfoTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageOnlineInfo::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageOnlineInfo::IDD, tpl))
         return;
     using P = CPageOnlineInfo;
     auto text = [](UINT nId) { return LoadOnlineString(nId); };
@@ -92,7 +92,7 @@ void EnsureInfoTemplate()
         {P::IDC_DESCRIPTION_GROUP, "BUTTON", text(IDS_INFO_DESCRIPTION), WS_VISIBLE | BS_GROUPBOX, 0, 7, 246, 419, 45},
         {P::IDC_DESCRIPTION, "EDIT", "", WS_VISIBLE | ES_READONLY | ES_MULTILINE, 0, 12, 256, 410, 28},
     };
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 BOOL IsNoSharp(const CString& strKey)

@@ -112,7 +112,7 @@ BOOL IsValueDifferent(const CAppVariant& vRead, const CAppVariant& vConfigured)
 void EnsureParamTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageParamOnline::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageParamOnline::IDD, tpl))
         return;
     using P = CPageParamOnline;
     auto text = [](UINT nId) { return LoadOnlineString(nId); };
@@ -131,7 +131,7 @@ void EnsureParamTemplate()
         {P::IDC_DESCRIPTION_GROUP, "BUTTON", text(IDS_INFO_DESCRIPTION), WS_VISIBLE | BS_GROUPBOX, 0, 7, 246, 347, 45},
         {P::IDC_DESCRIPTION, "EDIT", "", WS_VISIBLE | ES_READONLY | ES_MULTILINE, 0, 12, 256, 338, 28},
     };
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 } // namespace

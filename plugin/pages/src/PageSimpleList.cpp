@@ -33,7 +33,7 @@ const char kTemplate[] = R"({
 void EnsureTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageSimpleList::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageSimpleList::IDD, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplate, &strError))

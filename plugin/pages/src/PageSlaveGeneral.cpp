@@ -61,7 +61,7 @@ const char kTemplate[] = R"json({
 void EnsureTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CPageSlaveGeneral::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageSlaveGeneral::IDD, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplate, &strError))

@@ -199,5 +199,5 @@ BOOL LoadPagesTemplates(const char* pszJson, CString* pError)
     // In French the window speaks French throughout: its labels and tab titles as its column heads.
     if (GetResourceLanguage() == LANGUAGE_FRENCH)
         json = CDialogTemplates::TranslateTexts(json, kFrenchTemplateTexts, std::size(kFrenchTemplateTexts));
-    return CDialogTemplates::LoadJson(json, pError);
+    return CDialogTemplates::LoadJson(AfxGetThisInstance(), json, pError);
 }

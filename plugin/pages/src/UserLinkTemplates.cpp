@@ -85,7 +85,7 @@ constexpr const char* kTemplates = R"({
 void RegisterUserLinkTemplates()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CUserLnkParamNumEIP::IDD_NUMEIP, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CUserLnkParamNumEIP::IDD_NUMEIP, tpl))
         return;
     CString strError;
     if (!LoadPagesTemplates(kTemplates, &strError))

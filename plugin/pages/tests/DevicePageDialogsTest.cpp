@@ -105,7 +105,7 @@ TEST_F(DevicePageDialogsTest, FlatButtonPlacesItsIconAndLightsOnlyWhileHovered)
 {
     EXPECT_EQ(22, CMFCCtrlButton::GetVersionI());
     EXPECT_EQ(CString("2.2"), CString(CMFCCtrlButton::GetVersionC()));
-    ASSERT_TRUE(CDialogTemplates::LoadJson(QByteArray(kHostTemplate)));
+    ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray(kHostTemplate)));
     CHostDlg dlg;
     ASSERT_TRUE(dlg.Create(20980));
     CMFCCtrlButton bare;
@@ -350,7 +350,7 @@ TEST_F(DevicePageDialogsTest, SynchronizeGivesTheCheckedDirection)
 
 TEST_F(DevicePageDialogsTest, BusyWindowStaysOnEscapeAndGivesItsOwnerBack)
 {
-    ASSERT_TRUE(CDialogTemplates::LoadJson(QByteArray(kHostTemplate)));
+    ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray(kHostTemplate)));
     CHostDlg owner;
     ASSERT_TRUE(owner.Create(20980));
     owner.ShowWindow(SW_SHOW);

@@ -286,7 +286,7 @@ TEST_F(DevicePageTest, InFrenchThePingSpeaksFrenchAndItsLabelsShowWhole)
     m_bOnline = TRUE;
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
     SetResourceLanguage(LANGUAGE_FRENCH);
-    CDialogTemplates::Remove(CPageDeviceGeneral::IDD); // made again in the language
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageDeviceGeneral::IDD); // made again in the language
     std::atomic<int> nCalls{0};
     CPageDeviceGeneral::SetPingFunction([&](const BYTE*, DWORD* pdwTime, BYTE* pbyTtl, BYTE* pbyBytes) {
         *pdwTime = nCalls == 0 ? 0 : 3;
@@ -310,7 +310,7 @@ TEST_F(DevicePageTest, InFrenchThePingSpeaksFrenchAndItsLabelsShowWhole)
         Shot(page.m_hWnd, "device-page-online-ping-fr");
     });
     SetResourceLanguage(enPrevious);
-    CDialogTemplates::Remove(CPageDeviceGeneral::IDD);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageDeviceGeneral::IDD);
     EXPECT_EQ((std::vector<std::string>{"Essai 192.168.001.020 : Succès. 32 octets envoyés en <1 ms, TTL=64.",
                                         "Essai 192.168.001.020 : Succès. 32 octets envoyés en 3 ms, TTL=64.",
                                         "Essai 192.168.001.020 : Equipement non trouvé. Temps dépassé."}),

@@ -165,10 +165,10 @@ TEST(DialogMnemonics, EveryButtonOfThePingWindowHasAKeyInEitherLanguage)
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
     for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
         SetResourceLanguage(enLanguage);
-        CDialogTemplates::Remove(CUserLnkPing::IDD); // made again in the language
+        CDialogTemplates::Remove(AfxGetThisInstance(), CUserLnkPing::IDD); // made again in the language
         CUserLnkPing::RegisterTemplate();
         ST_DLG_TEMPLATE tpl;
-        ASSERT_TRUE(CDialogTemplates::Find(CUserLnkPing::IDD, tpl));
+        ASSERT_TRUE(CDialogTemplates::Find(AfxGetThisInstance(), CUserLnkPing::IDD, tpl));
         CString strWithout;
         int nButtons = 0;
         for (const ST_DLG_ITEM& item : tpl.items) {
@@ -183,7 +183,7 @@ TEST(DialogMnemonics, EveryButtonOfThePingWindowHasAKeyInEitherLanguage)
                                           << strWithout.GetString();
     }
     SetResourceLanguage(enPrevious);
-    CDialogTemplates::Remove(CUserLnkPing::IDD);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CUserLnkPing::IDD);
 }
 
 // The check itself: a shared key is named with both controls, "&&" is no mnemonic, case does not count.
@@ -216,7 +216,7 @@ TEST(DialogMnemonics, EveryMenuTheControlsMakeGivesEachCommandItsOwnKeyInEitherL
     for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
         SetResourceLanguage(enLanguage);
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(kHost, &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), kHost, &strError)) << strError.GetString();
         // The controls go before their window, as a window's members do.
         CDialog host;
         ASSERT_TRUE(host.Create(9962));

@@ -108,7 +108,8 @@ protected:
         CPagesTest::SetUp();
         EnsureApp();
         CString strError;
-        ASSERT_TRUE(CDialogTemplates::LoadJson(DumpDialogJson(), &strError)) << strError.GetString();
+        ASSERT_TRUE(CDialogTemplates::LoadJson(AfxGetThisInstance(), DumpDialogJson(), &strError))
+            << strError.GetString();
         ASSERT_TRUE(m_dlg.Create(9961));
         ASSERT_TRUE(m_dump.SubclassDlgItem(200, &m_dlg));
         ASSERT_TRUE(m_other.SubclassDlgItem(201, &m_dlg));

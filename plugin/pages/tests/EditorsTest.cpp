@@ -225,7 +225,7 @@ void RegisterAddressTemplate()
         tpl.items.push_back({1000 + i, CMFCMaskAddrCtl::kWindowClass, "", WS_VISIBLE | WS_TABSTOP, 0, 8,
                              8 + 24 * i, 110, 14});
     tpl.items.push_back({IDOK, "BUTTON", "OK", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 124, 8, 30, 14});
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 class CAddressTest : public CParamListTest

@@ -332,7 +332,7 @@ TEST_F(CNodeSheetsTest, AFrenchSheetSpeaksFrench)
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
     SetResourceLanguage(LANGUAGE_FRENCH);
     for (UINT nId : templates)
-        CDialogTemplates::Remove(nId); // made again in the language
+        CDialogTemplates::Remove(AfxGetThisInstance(), nId); // made again in the language
     std::unique_ptr<CAppParamGroup> pDevice(MakeDevice(nullptr, "DEV"));
     std::set<std::string> texts;
     m_act = [&](CNextPrevSheet& sheet) {
@@ -353,7 +353,7 @@ TEST_F(CNodeSheetsTest, AFrenchSheetSpeaksFrench)
     Show(pNode);
     SetResourceLanguage(enPrevious);
     for (UINT nId : templates)
-        CDialogTemplates::Remove(nId);
+        CDialogTemplates::Remove(AfxGetThisInstance(), nId);
     for (const char* pszFrench : {"Général", "Paramètres en ligne", "Nom :", "Valeur"})
         EXPECT_EQ(1u, texts.count(pszFrench)) << pszFrench;
     for (const char* pszEnglish : {"General", "Device Name :", "Comment :", "Value", "Unit", "Ping Result"})
@@ -650,7 +650,7 @@ TEST_F(CNodeSheetsTest, ModuleNextSkipsEmptyAndCoveredSlots)
     tpl.cx = 150;
     tpl.cy = 150;
     tpl.items.push_back({100, "SysTreeView32", "", WS_VISIBLE | WS_BORDER, 0, 4, 4, 140, 140});
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
     CDialog host;
     ASSERT_TRUE(host.Create(20991));
     CTreeCtrl tree;
@@ -828,14 +828,14 @@ public:
     CThrowingPage() : CHelpPage(IDD_THROWING)
     {
         ST_DLG_TEMPLATE tpl;
-        if (!CDialogTemplates::Find(IDD_THROWING, tpl)) {
+        if (!CDialogTemplates::Find(AfxGetThisInstance(), IDD_THROWING, tpl)) {
             tpl.nID = IDD_THROWING;
             tpl.dwStyle = WS_CHILD | DS_SETFONT;
             tpl.cx = 300;
             tpl.cy = 180;
             tpl.strFontFace = "MS Shell Dlg";
             tpl.nFontSize = 8;
-            CDialogTemplates::Register(tpl);
+            CDialogTemplates::Register(AfxGetThisInstance(), tpl);
         }
         m_strHelpTopic = "Throwing tab";
         m_psp.dwFlags |= PSP_USETITLE;

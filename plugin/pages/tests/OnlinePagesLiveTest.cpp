@@ -131,7 +131,7 @@ protected:
         host.dwStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
         host.cx = 370;
         host.cy = 310;
-        CDialogTemplates::Register(host);
+        CDialogTemplates::Register(AfxGetThisInstance(), host);
         ASSERT_TRUE(m_host.Create(9975));
         ASSERT_TRUE(page.Create(nIdd, &m_host));
         m_fnClose = [&page] { page.DestroyWindow(); };

@@ -369,7 +369,7 @@ TEST_F(PageConnectionTest, EachRowShowsItsNameValueAndUnitTogetherInBothLanguage
     for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
         const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
         SetResourceLanguage(enLanguage);
-        CDialogTemplates::Remove(CPageConnection::IDD); // made again in the language
+        CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD); // made again in the language
         CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
         CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
         ASSERT_NE(pDisplay, nullptr);
@@ -411,7 +411,7 @@ TEST_F(PageConnectionTest, EachRowShowsItsNameValueAndUnitTogetherInBothLanguage
         });
     }
     SetResourceLanguage(enPrevious);
-    CDialogTemplates::Remove(CPageConnection::IDD);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
 }
 
 TEST_F(PageConnectionTest, GeneralListsTheRowsAndHidesTheIdentifierUntilASave)
@@ -877,7 +877,7 @@ TEST_F(PageConnectionTest, AfterAnEditEveryTextShowsWholeInBothLanguages)
     for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
         const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
         SetResourceLanguage(enLanguage);
-        CDialogTemplates::Remove(CPageConnection::IDD); // made again in the language
+        CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD); // made again in the language
         std::string strCut;
         Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
             CTreeCtrl& tree = page.GetTree();
@@ -911,7 +911,7 @@ TEST_F(PageConnectionTest, AfterAnEditEveryTextShowsWholeInBothLanguages)
         EXPECT_EQ(strCut, "") << strLanguage;
     }
     SetResourceLanguage(enPrevious);
-    CDialogTemplates::Remove(CPageConnection::IDD);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
 }
 
 TEST_F(PageConnectionTest, TheSheetsCancelUndoesAddButKeepsDisplayByGroup)

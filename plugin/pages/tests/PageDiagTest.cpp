@@ -246,7 +246,7 @@ protected:
         host.dwStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
         host.cx = 370;
         host.cy = 310;
-        CDialogTemplates::Register(host);
+        CDialogTemplates::Register(AfxGetThisInstance(), host);
         ASSERT_TRUE(m_host.Create(9970));
         m_pPage = std::make_unique<CPageDiag>(pNode, &m_resources);
         ASSERT_TRUE(m_pPage->Create(CPageDiag::IDD, &m_host));
@@ -389,7 +389,7 @@ TEST_F(CPageDiagTest, EveryTextShowsWholeInBothLanguages)
     for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
         const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
         SetResourceLanguage(enLanguage);
-        CDialogTemplates::Remove(CPageDiag::IDD); // made again in the language
+        CDialogTemplates::Remove(AfxGetThisInstance(), CPageDiag::IDD); // made again in the language
         Open(m_pDevice.get());
         std::string strCut;
         int nItem = 0;
@@ -409,7 +409,7 @@ TEST_F(CPageDiagTest, EveryTextShowsWholeInBothLanguages)
         EXPECT_EQ(strCut, "") << strLanguage;
     }
     SetResourceLanguage(enPrevious);
-    CDialogTemplates::Remove(CPageDiag::IDD);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageDiag::IDD);
 }
 
 TEST_F(CPageDiagTest, RackEntryUncheckedRefreshAndFailures)

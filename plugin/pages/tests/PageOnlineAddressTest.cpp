@@ -69,7 +69,7 @@ public:
         tpl.cy = 100;
         tpl.items.push_back({CPageOnlineAddress::IDC_LINK_PARAMETERS, "BUTTON", " Link Parameters",
                              WS_VISIBLE | BS_AUTOCHECKBOX, 0, 10, 10, 120, 12});
-        CDialogTemplates::Register(tpl);
+        CDialogTemplates::Register(AfxGetThisInstance(), tpl);
     }
     BOOL OnInitDialog() override
     {

@@ -168,7 +168,7 @@ protected:
         host.dwStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
         host.cx = 370;
         host.cy = 310;
-        CDialogTemplates::Register(host);
+        CDialogTemplates::Register(AfxGetThisInstance(), host);
         ASSERT_TRUE(m_host.Create(9971));
         m_pPage = std::make_unique<CPageOnlineInfo>(pNode, &m_resources, "Device Info tab");
         m_pPage->SetKind(nKind);
@@ -295,7 +295,7 @@ TEST_F(CPageOnlineInfoTest, TheModulesTextsShowWhole)
         SCOPED_TRACE(enLanguage == LANGUAGE_FRENCH ? "French" : "English");
         const EN_LANGUAGE enPrevious = GetResourceLanguage();
         SetResourceLanguage(enLanguage);
-        CDialogTemplates::Remove(CPageOnlineInfo::IDD); // made again in the language
+        CDialogTemplates::Remove(AfxGetThisInstance(), CPageOnlineInfo::IDD); // made again in the language
         // The identity's extended status in each of its states: its longest value beside the longest name.
         const auto measureStates = [this] {
             Click(CPageOnlineInfo::IDC_IDENTITY);
@@ -324,7 +324,7 @@ TEST_F(CPageOnlineInfoTest, TheModulesTextsShowWhole)
         m_pPage.reset();
         m_host.DestroyWindow();
         SetResourceLanguage(enPrevious);
-        CDialogTemplates::Remove(CPageOnlineInfo::IDD);
+        CDialogTemplates::Remove(AfxGetThisInstance(), CPageOnlineInfo::IDD);
     }
 }
 

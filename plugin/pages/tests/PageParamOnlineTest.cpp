@@ -141,7 +141,7 @@ protected:
         host.dwStyle = WS_POPUP | WS_CAPTION | DS_SETFONT;
         host.cx = 370;
         host.cy = 310;
-        CDialogTemplates::Register(host);
+        CDialogTemplates::Register(AfxGetThisInstance(), host);
         ASSERT_TRUE(m_host.Create(9972));
         m_pPage = std::make_unique<CPageParamOnline>(pNode, &m_resources);
         ASSERT_TRUE(m_pPage->Create(CPageParamOnline::IDD, &m_host));

@@ -78,7 +78,7 @@ inline void RegisterHostTemplate()
     tpl.items.push_back({13515, "EDIT", "", WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_READONLY, 0, 4, 126, 220, 20});
     tpl.items.push_back({101, "BUTTON", "After", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 4, 150, 50, 14});
     tpl.items.push_back({102, "EDIT", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 150, 150, 60, 14});
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 class CParamListTest : public CPagesTest

@@ -44,7 +44,7 @@ protected:
         tpl.cy = 200;
         tpl.items.push_back({101, "EDIT", "left", WS_VISIBLE | WS_BORDER, 0, 10, 10, 120, 150});
         tpl.items.push_back({102, "EDIT", "right", WS_VISIBLE | WS_BORDER, 0, 130, 10, 150, 150});
-        CDialogTemplates::Register(tpl);
+        CDialogTemplates::Register(AfxGetThisInstance(), tpl);
         ASSERT_TRUE(m_host.Create(IDD_SPLIT_HOST));
         m_host.ShowWindow(SW_SHOW);
     }

@@ -4,6 +4,9 @@
 #include "InstalledData.h"
 #include "PagesTestSupport.h"
 
+#include "pages/NextPrevSheet.h"
+#include "pages/NodeSheets.h"
+#include "pages/PageEDSInfo.h"
 #include "pages/UserLinks.h"
 #include "edscore/ToolEIP.h"
 #include "edscore/UserParamNumericEIP.h"
@@ -25,8 +28,12 @@
 #include "vantor/AppPage.h"
 #include "vantor/AppSheet.h"
 
+#include "platform/Resource.h"
+#include "platform/ui/DialogTemplate.h"
+
 #include <QApplication>
 #include <QImage>
+#include <QTabBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -895,6 +902,87 @@ TEST_F(CUserLinksTest, PathParameterBoundsAndLayout)
     CAppSheet sheet;
     auto* pLink = MakeLink<CUserLnkParamPath>(sheet, pParams);
     EXPECT_THROW(pLink->OnUserInit(), CAppException);
+}
+
+
+// A device's sheet opened after an address window ("Default :") was opened and cancelled, in each language:
+// the fourth tab is the EDS File page with its title and its "View or Print EDS File ..." button (the
+// library's windows register a template of the same id as that page's, in their own module).
+TEST_F(CUserLinksTest, ADeviceSheetAfterAnAddressWindowKeepsItsEdsFilePage)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    const CNodeProperties::ST_HANDLERS previousHandlers = CNodeProperties::SetHandlers({});
+    InstallNodeSheets();
+    const struct
+    {
+        EN_LANGUAGE enLanguage;
+        const char* pszTitle;
+        const char* pszButton;
+        const char* pszShot;
+    } cases[] = {
+        {LANGUAGE_ENGLISH, "EDS File", "View or Print EDS File ...", "eds-page-after-value-window-en"},
+        {LANGUAGE_FRENCH, "Fichier EDS", "Voir ou imprimer le fichier EDS ...", "eds-page-after-value-window-fr"},
+    };
+    for (const auto& c : cases) {
+        SetResourceLanguage(c.enLanguage);
+        CDialogTemplates::Clear(); // each window makes its templates again in the language
+        CAppParamGroup* pDevice = AddDevice(c.enLanguage == LANGUAGE_FRENCH ? "DEVFR" : "DEVEN", 7, {192, 168, 1, 40},
+                                            0, 0);
+        AddText(pDevice, "INF_FILE_NAME", "dev.eds");
+        AddGroup(pDevice, "CONFIGURED_CONN");
+        auto* pAddress = dynamic_cast<CAppParamAddress*>(PutInstalled(pDevice, "NET_IPADDR"));
+        ASSERT_NE(pAddress, nullptr);
+        std::string strDefault;
+        {
+            CAppSheet sheet;
+            RunProperties(m_resources, pAddress, sheet, [&] {
+                if (sheet.GetPageCount() > 0)
+                    if (CWnd* pLabel = sheet.GetAppPage(0)->GetDlgItem(13518); pLabel != nullptr)
+                        strDefault = pLabel->GetWindowText().GetString();
+                sheet.OnClickCancel();
+            });
+        }
+        // The library linked here is its English edition, in either language of the plug-in.
+        EXPECT_EQ(strDefault, "Default :");
+
+        std::vector<std::string> tabs;
+        int nEdsPage = -1;
+        std::string strButton;
+        const CNodeSheets::SheetRunner previousRunner = CNodeSheets::SetSheetRunner([&](CNextPrevSheet& sheet) {
+            QTimer::singleShot(0, [&] {
+                for (int i = 0; i < sheet.GetPageCount(); ++i)
+                    if (dynamic_cast<CPageEDSInfo*>(sheet.GetPage(i)) != nullptr)
+                        nEdsPage = i;
+                if (nEdsPage >= 0) {
+                    sheet.SetActivePage(nEdsPage);
+                    QApplication::processEvents();
+                    if (CWnd* pButton = sheet.GetPage(nEdsPage)->GetDlgItem(11113);
+                        pButton != nullptr && pButton->IsWindowVisible())
+                        strButton = pButton->GetWindowText().GetString();
+                }
+                // The titles as the tabs draw them.
+                if (auto* pBar = sheet.m_hWnd->findChild<QTabBar*>())
+                    for (int i = 0; i < pBar->count(); ++i)
+                        tabs.push_back(pBar->tabText(i).toStdString());
+                Shot(sheet.m_hWnd, c.pszShot);
+                sheet.CDialog::EndDialog(2);
+            });
+            return sheet.DoModal();
+        });
+        CNodeProperties properties;
+        CAppParamGroup* pNode = pDevice;
+        HTREEITEM hNext = nullptr;
+        HTREEITEM hPrevious = nullptr;
+        properties.ShowNodeSheet(&pNode, &m_resources, 0, &hNext, &hPrevious);
+        CNodeSheets::SetSheetRunner(previousRunner);
+        EXPECT_EQ(nEdsPage, 3) << c.pszTitle;
+        ASSERT_GT(tabs.size(), 3u) << c.pszTitle;
+        EXPECT_EQ(tabs[3], c.pszTitle);
+        EXPECT_EQ(strButton, c.pszButton);
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
+    CNodeProperties::SetHandlers(previousHandlers);
 }
 
 } // namespace

@@ -141,7 +141,7 @@ constexpr DWORD kRepeatMs = 500;
 void EnsureTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(W::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), W::IDD, tpl))
         return;
     tpl.nID = W::IDD;
     tpl.dwStyle = WS_CHILD | DS_SETFONT;
@@ -191,7 +191,7 @@ void EnsureTemplate()
             for (const ST_TEMPLATE_TEXT& text : kFrenchTemplateTexts)
                 if (item.strText == text.pszText)
                     item.strText = text.pszOther;
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 // A field's value in the base it shows; FALSE when it is not a number.

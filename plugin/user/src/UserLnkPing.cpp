@@ -78,7 +78,7 @@ BOOL Ping(DWORD dwAddress, DWORD* pdwRoundTrip, BYTE* pbyTtl, BYTE* pbyBytes)
 void EnsureTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(CUserLnkPing::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CUserLnkPing::IDD, tpl))
         return;
     tpl.nID = CUserLnkPing::IDD;
     tpl.dwStyle = WS_CHILD | DS_SETFONT;
@@ -105,7 +105,7 @@ void EnsureTemplate()
             for (const ST_TEMPLATE_TEXT& text : kFrenchTemplateTexts)
                 if (item.strText == text.pszText)
                     item.strText = text.pszOther;
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ CString LoadLinkString(unsigned nId)
 void EnsureTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(W::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), W::IDD, tpl))
         return;
     tpl.nID = W::IDD;
     tpl.dwStyle = WS_CHILD | DS_SETFONT;
@@ -90,7 +90,7 @@ void EnsureTemplate()
     tpl.items.push_back({13515, "EDIT", "", WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 13, 224, 396,
                          42});
     LocalisePortTemplate(tpl);
-    CDialogTemplates::Register(tpl);
+    CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }
 
 CAppParamGroup* SelectedNetNode()

@@ -470,7 +470,7 @@ TEST_F(CUserLnkPortConfigurationTest, InFrenchTheThreeWindowsSpeakFrenchAndShowW
     SetResourceLanguage(LANGUAGE_FRENCH);
     const UINT kTemplates[] = {W::IDD, CUserLnkPing::IDD, CUserLnkEIPOnlineAction::IDD};
     for (UINT nId : kTemplates)
-        CDialogTemplates::Remove(nId); // made again in the language
+        CDialogTemplates::Remove(AfxGetThisInstance(), nId); // made again in the language
     std::set<std::string> texts;
     std::vector<std::string> cut;
     Run([&](CAppSheet& sheet, W&) {
@@ -508,7 +508,7 @@ TEST_F(CUserLnkPortConfigurationTest, InFrenchTheThreeWindowsSpeakFrenchAndShowW
     });
     SetResourceLanguage(enPrevious);
     for (UINT nId : kTemplates)
-        CDialogTemplates::Remove(nId);
+        CDialogTemplates::Remove(AfxGetThisInstance(), nId);
     for (const char* pszFrench : {"Adresse", "Adresse IP :", "En boucle", "Arrêt sur erreur", "Effacer",
                                   "Lire les valeurs de l'équipement", "Équipement", "Requête", "Numéro", "Classe",
                                   "Attribut", "Données", "Envoi", "Connecté", "Non connecté",

@@ -10,6 +10,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ShownControls.h"
+#include "platform/ui/TemplateSource.h"
 
 #include <QString>
 
@@ -98,9 +99,9 @@ inline std::vector<ST_WINDOW_TEXT> ShownWindowTexts(const QWidget& window)
 inline std::vector<ST_DLG_TEMPLATE> RegisteredTemplates()
 {
     std::vector<ST_DLG_TEMPLATE> templates;
-    for (UINT nId = 0; nId <= 0xFFFF; ++nId) {
+    for (const CTemplateSource::ST_KEY& key : CTemplateSource::GetTemplates()) {
         ST_DLG_TEMPLATE tpl;
-        if (CDialogTemplates::Find(nId, tpl))
+        if (CDialogTemplates::Find(key.hOwner, key.nID, tpl))
             templates.push_back(tpl);
     }
     return templates;

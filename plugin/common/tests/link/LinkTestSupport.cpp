@@ -136,8 +136,8 @@ CTreeHost::CTreeHost()
 {
     EnsureApp();
     ST_DLG_TEMPLATE tpl;
-    if (!CDialogTemplates::Find(9870, tpl))
-        CDialogTemplates::LoadJson(QByteArray(kHostTemplate));
+    if (!CDialogTemplates::Find(AfxGetThisInstance(), 9870, tpl))
+        CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray(kHostTemplate));
     m_dialog.Create(9870);
     m_tree.SubclassDlgItem(100, &m_dialog);
     m_dialog.ShowWindow(SW_SHOW);

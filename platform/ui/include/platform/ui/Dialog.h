@@ -34,6 +34,10 @@ public:
     void PrevDlgCtrl() const;
     void SetDefID(UINT nID) { m_nDefID = nID; }
     DWORD GetDefID() const { return m_nDefID; }
+    // The template of an id as this window finds it: in the module set here by the code that makes the
+    // window for another module's template, else in the modules of the window's class.
+    void SetTemplateModule(HINSTANCE hModule) { m_hTemplateModule = hModule; }
+    BOOL FindTemplate(UINT nID, ST_DLG_TEMPLATE& tpl) const;
 
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -51,6 +55,7 @@ private:
     bool m_bEnded = false;
     int m_nResult = IDCANCEL;
     UINT m_nDefID = IDOK;
+    HINSTANCE m_hTemplateModule = nullptr;
 };
 
 class TARVIC_EXPORT CDataExchange

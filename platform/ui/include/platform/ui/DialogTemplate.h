@@ -1,14 +1,18 @@
 // Dialog templates as data: one record per template id, with its items and
 // their control ids, in dialog units. Templates are read from JSON (the one
 // format of the whole program, described in platform/ui/README.md) or
-// registered from code; a later template with the same id replaces the
-// earlier one.
+// registered from code. Each is owned by the module (program or shared
+// object) whose code registered it, as a resource module's resources are:
+// an id is unique within its owner only, and a later template with the same
+// owner and id replaces the earlier one.
 #pragma once
 
+#include "platform/Module.h"
 #include "platform/String.h"
 
 #include <QByteArray>
 
+#include <typeinfo>
 #include <vector>
 
 class QWidget;
@@ -40,17 +44,25 @@ struct ST_TEMPLATE_TEXT
     const char* pszOther;
 };
 
+// hOwner is the registering code's own module: AfxGetThisInstance().
 class TARVIC_EXPORT CDialogTemplates
 {
 public:
-    static void Register(const ST_DLG_TEMPLATE& tpl);
-    static BOOL Find(UINT nID, ST_DLG_TEMPLATE& tpl);
-    static BOOL Remove(UINT nID);
+    static void Register(HINSTANCE hOwner, const ST_DLG_TEMPLATE& tpl);
+    static BOOL Find(HINSTANCE hOwner, UINT nID, ST_DLG_TEMPLATE& tpl);
+    // The template a window of that class uses: its own module's, else the
+    // modules' of its base classes, nearest first, else the one template of
+    // the id; with two owners outside those modules none (reported).
+    // phOwner gets the owner.
+    static BOOL FindForClass(const std::type_info& type, UINT nID, ST_DLG_TEMPLATE& tpl, HINSTANCE* phOwner = nullptr);
+    // The owners that have a template of the id, in no set order.
+    static std::vector<HINSTANCE> GetOwners(UINT nID);
+    static BOOL Remove(HINSTANCE hOwner, UINT nID);
     static void Clear();
     // Reads every template of a JSON document; on a fault nothing is
     // registered and pError says where and what.
-    static BOOL LoadJson(const QByteArray& json, CString* pError = nullptr);
-    static BOOL LoadFile(LPCTSTR lpszPath, CString* pError = nullptr);
+    static BOOL LoadJson(HINSTANCE hOwner, const QByteArray& json, CString* pError = nullptr);
+    static BOOL LoadFile(HINSTANCE hOwner, LPCTSTR lpszPath, CString* pError = nullptr);
     // The document with each dialog title, control text and menu text that the table names
     // replaced by its other edition's text (a menu text's "\t" accelerator kept, each of its keys the
     // table names replaced: "Del" by "Suppr"); other texts and a document that is not a template

@@ -2,7 +2,7 @@
 // every window of the loaded deliverables. The windows still register their templates when first used.
 #pragma once
 
-#include "platform/Types.h"
+#include "platform/Module.h"
 
 #include <vector>
 
@@ -20,8 +20,15 @@ public:
 
     // Runs every function named now.
     static void RunAll();
-    // The ids of the templates registered now, in order.
-    static std::vector<UINT> GetTemplateIds();
+    // The functions named now, in the order they were named.
+    static std::vector<PFN_REGISTER> GetAll();
+    // The owner and id of each template registered now, in order.
+    struct ST_KEY
+    {
+        HINSTANCE hOwner;
+        UINT nID;
+    };
+    static std::vector<ST_KEY> GetTemplates();
 
 private:
     PFN_REGISTER m_pfnRegister;
