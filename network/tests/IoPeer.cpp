@@ -5,6 +5,8 @@
 //   --scan             post state event 8 once configured (the stack starts scanning)
 //   --commands <file>  lines appended later: "write <instance> <hex>", "scan", "idle", "stats",
 //                      "timeouts" (prints "timeouts <n>", the Connection Manager's count)
+// Prints "scanner thread <tid>" first: the thread that reads the stack's sockets, whose scheduling
+// figures a test reads.
 // Prints a line whenever a connection's list, status words or CCO status or the Connection
 // Manager's time-out count change: "conn <instance> list <n> ot <w> to <w> cco <g>/<x> timeouts <n>";
 // when the count rose, first "time-out count <n> seen <s>" with the steady clock's seconds (the
@@ -118,6 +120,10 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
 
+    eip::CStackScanner::SetThreadEntryHook([](const eip::CStackScanner&) {
+        std::printf("scanner thread %ld\n", static_cast<long>(::gettid()));
+        std::fflush(stdout);
+    });
     eip::CStackScanner scanner("RovevEvaz-peer-" + std::to_string(::getpid()));
     if (scanner.Start(5000) != eip::STAT_OK) {
         std::fputs("stack start failed\n", stderr);

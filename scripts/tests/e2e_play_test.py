@@ -3,7 +3,8 @@
 ended with everything it started, however it hangs (a program that catches SIGTERM and goes on, a child
 in a session of its own, an orphan, an unshare that ignores SIGTERM, as the end-to-end
 network runs a start), and the start
-fails naming the step it hung at."""
+fails naming the step it hung at; a start whose output tells that the driver's stop ran past its bound
+fails."""
 import os
 import signal
 import subprocess
@@ -108,6 +109,38 @@ class BoundedStartTest(unittest.TestCase):
             if not any(alive(p) for p in self.ended):
                 break
             time.sleep(0.1)
+
+
+# A fake tarvic that ends well, with its message log, after printing what the driver printed ($SAID).
+SAYS = textwrap.dedent("""\
+    #!/bin/bash
+    printf '2\\tConfiguration online.\\n2\\tConfiguration offline.\\n' > "$TARVIC_MESSAGE_LOG"
+    printf '%s\\n' "$SAID"
+    """)
+
+
+class DriverOutputTest(unittest.TestCase):
+    def test_a_stop_past_its_bound_fails_the_start(self):
+        cases = [
+            ("ThreadScanner is Stopped...", True),
+            ("Interface_Exit, WaitForSingleObject, WAIT_TIMEOUT", False),
+        ]
+        for said, passes in cases:
+            with self.subTest(said=said), tempfile.TemporaryDirectory() as folder:
+                work = os.path.join(folder, "work")
+                os.makedirs(os.path.join(work, "prefix", "bin"))
+                fake = os.path.join(work, "prefix", "bin", "tarvic")
+                with open(fake, "w") as f:
+                    f.write(SAYS)
+                os.chmod(fake, 0o755)
+                env = dict(os.environ, E2E_ROOT=ROOT, E2E_WORK=work, E2E_ARTIFACTS=os.path.join(folder, "art"),
+                           E2E_NET="0", SAID=said)
+                command = 'source "$1"; E2E_MESSAGES=(); e2e_play online /dev/null'
+                done = subprocess.run(["bash", "-c", command, "bash", LIB], env=env, text=True,
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+                self.assertEqual(done.returncode == 0, passes, done.stdout)
+                if not passes:
+                    self.assertIn("run-e2e: online: the stack's stop ran past its bound", done.stdout)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // A scanner (A, our stack on this host) holds a class-1 connection to each of two of our stacks as
 // targets, B on the peer host and C on a host of its own, while two sources on the peer host flood
 // A's I/O port with datagrams of connection IDs no connection has. C stops during the flood: A
-// times it out, and never B while B goes on producing.
+// times it out, and never B while B goes on producing, unless A's socket had no room for B's datagrams
+// while A's reader was kept from running.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -169,26 +170,41 @@ public:
         return m_vecStamps.size();
     }
     // The longest silence that had lasted by llSeenNs between stamps of datagrams that reached A's
-    // socket, of those that ended after llFromNs (one still running at llSeenNs counts up to then).
-    // A datagram reached it when A's socket dropped nothing from the read before it to the read after
-    // the next one (the system may fill A's socket after the thread's read).
-    std::int64_t LongestSilenceNs(std::int64_t llFromNs, std::int64_t llSeenNs) const
+    // socket, of those that ended after llFromNs (one still running at llSeenNs counts up to then),
+    // with the last datagram that came in it and found no room in A's socket. A datagram reached it
+    // when A's socket dropped nothing from the read before it to the read after the next one (the
+    // system may fill A's socket after the thread's read).
+    struct ST_SILENCE {
+        std::int64_t llFromNs = 0;
+        std::int64_t llToNs = 0;
+        std::int64_t llLastNoRoomNs = 0; // 0: none came in it
+        std::int64_t Ns() const { return llToNs - llFromNs; }
+    };
+    ST_SILENCE LongestSilence(std::int64_t llFromNs, std::int64_t llSeenNs) const
     {
         const std::lock_guard lock(m_mutex);
-        std::int64_t llLongest = 0;
-        std::int64_t llBefore = llFromNs;
+        ST_SILENCE longest;
+        ST_SILENCE current{llFromNs, llSeenNs, 0};
         for (std::size_t i = 0; i < m_vecStamps.size(); ++i) {
             const std::int64_t llStamp = m_vecStamps[i].llStamp;
             if (llStamp > llSeenNs)
                 break;
             const std::uint64_t qwBefore = i > 0 ? m_vecStamps[i - 1].qwDrops : m_qwDrops0;
-            if (i + 1 == m_vecStamps.size() || m_vecStamps[i + 1].qwDrops != qwBefore)
+            if (i + 1 == m_vecStamps.size() || m_vecStamps[i + 1].qwDrops != qwBefore) {
+                if (llStamp > current.llFromNs)
+                    current.llLastNoRoomNs = llStamp;
                 continue;
-            if (llStamp > llFromNs)
-                llLongest = std::max(llLongest, llStamp - llBefore);
-            llBefore = std::max(llBefore, llStamp);
+            }
+            if (llStamp > llFromNs) {
+                current.llToNs = llStamp;
+                if (current.Ns() > longest.Ns())
+                    longest = current;
+            }
+            if (llStamp > current.llFromNs)
+                current = {llStamp, llSeenNs, 0};
         }
-        return std::max(llLongest, llSeenNs - llBefore);
+        current.llToNs = llSeenNs;
+        return current.Ns() > longest.Ns() ? current : longest;
     }
 
 private:
@@ -250,6 +266,85 @@ private:
     };
     std::vector<ST_ARRIVAL> m_vecStamps;
     std::uint64_t m_qwDrops0 = 0; // before the first
+    std::thread m_thread;
+};
+
+// What a thread of another process did with its time, as its scheduler figures tell
+// (/proc/PID/task/TID/schedstat: nanoseconds run, nanoseconds waited to run while it could run), read
+// every millisecond by a real-time thread with the real-time clock. Sleeping counts in neither: a
+// reader kept from running waits; a reader that does not read while its socket fills sleeps.
+class CThreadSchedule {
+public:
+    CThreadSchedule(pid_t pid, long lTid)
+        : m_path("/proc/" + std::to_string(pid) + "/task/" + std::to_string(lTid) + "/schedstat")
+    {
+        if (!Sample())
+            return;
+        m_bOk = true;
+        m_thread = std::thread([this] {
+            sched_param param{};
+            param.sched_priority = 50;
+            ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &param);
+            while (!m_bStop.load() && Sample())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    }
+    ~CThreadSchedule()
+    {
+        m_bStop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    CThreadSchedule(const CThreadSchedule&) = delete;
+    CThreadSchedule& operator=(const CThreadSchedule&) = delete;
+    bool Ok() const { return m_bOk; }
+    const std::string& Path() const { return m_path; }
+    struct ST_SHARE {
+        std::int64_t llSpanNs = 0; // the samples' span that holds the window
+        std::int64_t llRunNs = 0;
+        std::int64_t llWaitNs = 0;
+    };
+    // The thread's figures over the samples that hold the window from llFromNs to llToNs.
+    ST_SHARE Over(std::int64_t llFromNs, std::int64_t llToNs) const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_vecSamples.empty())
+            return {};
+        std::size_t iFrom = 0;
+        while (iFrom + 1 < m_vecSamples.size() && m_vecSamples[iFrom + 1].llAt <= llFromNs)
+            ++iFrom;
+        std::size_t iTo = iFrom;
+        while (iTo + 1 < m_vecSamples.size() && m_vecSamples[iTo].llAt < llToNs)
+            ++iTo;
+        const ST_SAMPLE& a = m_vecSamples[iFrom];
+        const ST_SAMPLE& b = m_vecSamples[iTo];
+        return {b.llAt - a.llAt, b.llRunNs - a.llRunNs, b.llWaitNs - a.llWaitNs};
+    }
+
+private:
+    bool Sample()
+    {
+        std::ifstream in(m_path);
+        std::int64_t llRun = 0, llWait = 0;
+        if (!(in >> llRun >> llWait))
+            return false;
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        const std::lock_guard lock(m_mutex);
+        m_vecSamples.push_back({static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec, llRun, llWait});
+        return true;
+    }
+
+    struct ST_SAMPLE {
+        std::int64_t llAt;
+        std::int64_t llRunNs;
+        std::int64_t llWaitNs;
+    };
+    std::string m_path;
+    bool m_bOk = false;
+    std::atomic<bool> m_bStop{false};
+    mutable std::mutex m_mutex;
+    std::vector<ST_SAMPLE> m_vecSamples;
     std::thread m_thread;
 };
 
@@ -338,15 +433,22 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     ASSERT_GT(pidC, 0);
     ASSERT_TRUE(WaitFor(m_dir / "b.out", "ready"));
     ASSERT_TRUE(WaitFor(m_dir / "c.out", "ready"));
-    ASSERT_GT(m_pLab->SpawnOnThisHost(Peer("a", {"--instance", Instance(kPeerAddress), "--instance",
-                                                 Instance(CNetLab::HostAddress(nHostC)), "--scan"}),
-                                      (m_dir / "a.out").string(), (m_dir / "a.err").string()),
-              0);
+    const pid_t pidA = m_pLab->SpawnOnThisHost(Peer("a", {"--instance", Instance(kPeerAddress), "--instance",
+                                                          Instance(CNetLab::HostAddress(nHostC)), "--scan"}),
+                                               (m_dir / "a.out").string(), (m_dir / "a.err").string());
+    ASSERT_GT(pidA, 0);
     const fs::path a = m_dir / "a.out";
     // What the scanner printed, and what it told of a fault (a sanitizer's report ends it silently).
     const auto Told = [&] { return Read(a) + "-- its errors:\n" + Read(m_dir / "a.err"); };
     ASSERT_TRUE(WaitFor(a, "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
     ASSERT_TRUE(WaitFor(a, "conn 2 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
+    // A's reader of its I/O socket, the scanner thread, and what it did with its time over the flood.
+    long lReader = 0;
+    ASSERT_EQ(std::sscanf(Read(a).c_str(), "scanner thread %ld", &lReader), 1) << Told();
+    const CThreadSchedule reader(pidA, lReader);
+    ASSERT_TRUE(reader.Ok()) << "no scheduler figures in " << reader.Path()
+                             << ": a kernel without them (CONFIG_SCHED_INFO) cannot tell a reader kept from "
+                                "running from one that does not read, which this test needs";
     // When B's and C's datagrams reached this host, as A's socket got them.
     const CArrivalStamps fromB("tvlab0", kPeerAddress);
     const CArrivalStamps fromC(("tvhost" + std::to_string(nHostC)).c_str(), CNetLab::HostAddress(nHostC).c_str());
@@ -372,6 +474,7 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
         flood.Stop();
         nSent = flood.Sent();
     }
+    const std::int64_t llFloodEndNs = RealtimeNowNs();
     ::kill(pidC, SIGCONT);
     // The flood reached this host: counted once the last datagrams sent were handed over (a loaded
     // machine may hold them a while), at least half of it (a loaded machine may lose some on the way).
@@ -383,9 +486,22 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
             break;
         nArrived = n;
     }
-    std::printf("the flood: %llu datagrams sent, %llu reached this host, %llu found no room in A's socket\n",
+    const CThreadSchedule::ST_SHARE whole = reader.Over(llOpenNs, llFloodEndNs);
+    std::printf("the flood: %llu datagrams sent, %llu reached this host, %llu found no room in A's socket; A's "
+                "reader ran %.1f ms and waited to run %.1f ms of %.1f ms\n",
                 static_cast<unsigned long long>(nSent), static_cast<unsigned long long>(nArrived),
-                static_cast<unsigned long long>(IoSocketDrops() - nNoRoom0));
+                static_cast<unsigned long long>(IoSocketDrops() - nNoRoom0), static_cast<double>(whole.llRunNs) / 1e6,
+                static_cast<double>(whole.llWaitNs) / 1e6, static_cast<double>(whole.llSpanNs) / 1e6);
+    EXPECT_GT(whole.llRunNs, 0) << "the kernel gives no figures in " << reader.Path();
+    // A's socket fills only while its reader is away from it for long enough; a reader kept from running
+    // for a share of the flood loses at most that share of it. One that loses more could run and did not
+    // keep up with its socket.
+    const double dNoRoom = static_cast<double>(IoSocketDrops() - nNoRoom0) /
+                           static_cast<double>(std::max<std::uint64_t>(nArrived, 1));
+    const double dWaited =
+        static_cast<double>(whole.llWaitNs) / static_cast<double>(std::max<std::int64_t>(whole.llSpanNs, 1));
+    EXPECT_LE(dNoRoom, dWaited) << "A's socket had no room for a larger share of the flood than the share of the "
+                                   "time A's reader waited to run";
     RecordProperty("FloodArrived", std::to_string(nArrived));
     EXPECT_GE(nArrived, kFloodTotal / 2);
     // Each connection left the open state only after its peer's datagrams stopped reaching A's
@@ -418,9 +534,27 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
                 continue;
             abJudged[i] = true;
             // The clocks read apart by a millisecond at most.
-            const std::int64_t llSilenceNs =
-                (i == 0 ? fromB : fromC).LongestSilenceNs(llOpenNs, RealtimeNsOfSteady(dSeen));
-            EXPECT_GE(llSilenceNs, 159000000) << s << "\n" << Told();
+            const CArrivalStamps::ST_SILENCE silence =
+                (i == 0 ? fromB : fromC).LongestSilence(llOpenNs, RealtimeNsOfSteady(dSeen));
+            EXPECT_GE(silence.Ns(), 159000000) << s << "\n" << Told();
+            // The peer's datagrams that came in the silence but found no room in A's socket would have
+            // kept the connection. They are lost to A's fault, unless A's reader was kept from running
+            // while the socket filled: it waited to run for a third of the time up to the last of them at
+            // least (a reader that had to share its core with a crowd). A reader that could run and did
+            // not read (it slept) is at fault, however full the socket.
+            if (silence.llLastNoRoomNs == 0 || silence.llToNs - silence.llLastNoRoomNs >= 159000000)
+                continue;
+            const CThreadSchedule::ST_SHARE share = reader.Over(silence.llFromNs, silence.llLastNoRoomNs);
+            std::printf("conn %d: a silence of %.1f ms; up to the last datagram with no room (%.1f ms) A's reader "
+                        "ran %.1f ms and waited to run %.1f ms\n",
+                        i + 1, static_cast<double>(silence.Ns()) / 1e6,
+                        static_cast<double>(silence.llLastNoRoomNs - silence.llFromNs) / 1e6,
+                        static_cast<double>(share.llRunNs) / 1e6, static_cast<double>(share.llWaitNs) / 1e6);
+            EXPECT_GE(3 * share.llWaitNs, share.llSpanNs)
+                << "conn " << i + 1 << " was timed out while its peer's datagrams found no room in A's socket, "
+                << "and A's reader was not kept from running: it ran " << share.llRunNs / 1000000
+                << " ms and waited to run " << share.llWaitNs / 1000000 << " ms of "
+                << share.llSpanNs / 1000000 << " ms\n" << s << "\n" << Told();
         }
     }
     // C's time-out changed the count every line carries: a line of B's connection followed it.

@@ -15,6 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 namespace {
 
 const std::string kOffline =
@@ -25,6 +30,18 @@ Bytes Concat(const Bytes& a, const std::string& s)
     Bytes v = a;
     v.insert(v.end(), s.begin(), s.end());
     return v;
+}
+
+// Descriptors of this process open on the file.
+size_t OpenCount(const std::filesystem::path& file)
+{
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code ecLink;
+        n += std::filesystem::read_symlink(entry.path(), ecLink) == file;
+    }
+    return n;
 }
 
 } // namespace
@@ -178,36 +195,70 @@ TEST_F(COnlineTest, PortTakenKeepsThePluginOffline)
     EXPECT_FALSE(Logged("Configuration online.", 2));
 }
 
-// A start kept from the stack by another holder of its mutex times out, and says who keeps it (not a PC too
-// busy, as a start that times out with nobody holding the stack does).
-TEST_F(COnlineTest, StartThatTimesOutSaysSoLeavesNothingRunningAndCanBeTriedAgain)
+// A start that times out says why: another holder of the stack's mutex keeps it, or, with nobody holding
+// it, the PC may be too busy.
+TEST_F(COnlineTest, StartThatTimesOutSaysWhyLeavesNothingRunningAndCanBeTriedAgain)
 {
     ASSERT_TRUE(Isolate()) << "cannot make a network namespace (unshare(CLONE_NEWNET) needs root)";
+    const std::string strHeldEn =
+        "Error. The EtherNet/IP stack did not start within 5000 ms (the function \"Interface_Init\" returns 66): "
+        "another program of yours holds it (another Tarvic online, or a tool that uses the network driver). The "
+        "configuration stays offline; put that program offline or close it, then try Go Online again.";
+    const std::string strHeldFr =
+        "Erreur. La pile EtherNet/IP n'a pas démarré en 5000 ms (la fonction \"Interface_Init\" retourne 66) : un "
+        "autre de vos programmes la détient (un autre Tarvic en ligne, ou un outil qui utilise le pilote réseau). La "
+        "configuration reste hors ligne ; mettez ce programme hors ligne ou fermez-le, puis réessayez Passer en "
+        "ligne.";
+    const std::string strBusyEn =
+        "Error. The EtherNet/IP stack did not start within 5000 ms (the function \"Interface_Init\" returns 66): "
+        "the PC may be too busy. The configuration stays offline; try Go Online again.";
+    const std::string strBusyFr =
+        "Erreur. La pile EtherNet/IP n'a pas démarré en 5000 ms (la fonction \"Interface_Init\" retourne 66) : le "
+        "PC est peut-être trop occupé. La configuration reste hors ligne ; réessayez Passer en ligne.";
     const struct
     {
         EN_LANGUAGE enLanguage;
+        bool bHeld; // the holder still holds the stack's mutex when the start has timed out
         std::string strText;
     } cases[] = {
-        {LANGUAGE_ENGLISH, "Error. The EtherNet/IP stack did not start within 5000 ms (the function \"Interface_Init\" "
-                           "returns 66): another program of yours holds it (another Tarvic online, or a tool that "
-                           "uses the network driver). The configuration stays offline; put that program offline or "
-                           "close it, then try Go Online again."},
-        {LANGUAGE_FRENCH, "Erreur. La pile EtherNet/IP n'a pas démarré en 5000 ms (la fonction \"Interface_Init\" "
-                          "retourne 66) : un autre de vos programmes la détient (un autre Tarvic en ligne, ou un outil "
-                          "qui utilise le pilote réseau). La configuration reste hors ligne ; mettez ce programme hors "
-                          "ligne ou fermez-le, puis réessayez Passer en ligne."},
+        {LANGUAGE_ENGLISH, true, strHeldEn},
+        {LANGUAGE_FRENCH, true, strHeldFr},
+        {LANGUAGE_ENGLISH, false, strBusyEn},
+        {LANGUAGE_FRENCH, false, strBusyFr},
     };
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.strText);
         SetResourceLanguage(c.enLanguage);
         m_boxes.clear();
         m_output.m_messages.clear();
         {
+            // Nobody holds the stack once the start timed out, yet its scanner was kept from its first
+            // pass all the same (as on a PC too busy to run it): once the scanner opened the holder's lock
+            // file, the file goes, and a later look at the stack's mutex finds a free one. The holder's
+            // file is a new one, so that what an earlier start left open on the old one reads as deleted.
+            std::error_code ec;
+            if (!c.bHeld)
+                std::filesystem::remove(CNamedMutex(NETHRA_STACK_MUTEX).Path(), ec);
             // Another holder of the stack's mutex: the scanner's first pass never comes in time.
             CNamedMutex holder(NETHRA_STACK_MUTEX);
             ASSERT_TRUE(holder.IsValid());
             ASSERT_EQ(holder.Lock(INFINITE), WAIT_OBJECT_0);
+            const std::filesystem::path lockFile = std::filesystem::canonical(holder.Path());
+            std::atomic<bool> bReturned{false};
+            std::thread remover;
+            if (!c.bHeld) {
+                remover = std::thread([&] {
+                    while (OpenCount(lockFile) < 2 && !bReturned.load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    std::error_code ecRemove;
+                    std::filesystem::remove(lockFile, ecRemove);
+                });
+            }
             EXPECT_FALSE(GetDriverAccess().GoOnline());
+            bReturned = true;
+            if (remover.joinable())
+                remover.join();
             holder.Unlock();
         }
         EXPECT_FALSE(GetDriverAccess().IsOnline());

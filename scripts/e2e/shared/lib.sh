@@ -14,6 +14,7 @@
 # holds the lines this start expects, each "LEVEL: PATTERN" (Error, Warning or Information): each must
 # come at its level, and the start fails on an Error or Warning line none of them matches, or when it
 # left no message log (shared/check_messages.py). A phase of several starts sets it before each.
+# A start whose output tells that the driver's stop ran past its bound fails too.
 # A start still running after E2E_TIMEOUT seconds (240) is ended with all it started (e2e_bounded) and
 # fails naming the step it hung at.
 e2e_play() {
@@ -48,6 +49,13 @@ e2e_play() {
     return 1
   fi
   python3 "$E2E_ROOT/scripts/e2e/shared/check_messages.py" "$out" ${E2E_MESSAGES[@]+"${E2E_MESSAGES[@]}"} || return 1
+  # The driver's stop that ran past its bound tells only its output, and leaves its scanner thread
+  # running: the program still ends well and the message view shows nothing.
+  if grep -q 'Interface_Exit, WaitForSingleObject, WAIT_TIMEOUT' "$out/tarvic.out"; then
+    echo "run-e2e: $phase: the stack's stop ran past its bound (tarvic.out: Interface_Exit, WaitForSingleObject," \
+      "WAIT_TIMEOUT)" >&2
+    return 1
+  fi
   # The player's "whole" step logs each text it found drawn cut.
   if grep -q '^ *[0-9.]*  cut "' "$out/steps.log" 2>/dev/null; then
     echo "run-e2e: $phase: texts drawn cut (steps.log):" >&2
