@@ -1,6 +1,7 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/ImageList.h"
 
+#include "DrawnItem.h"
 #include "ListLabelEdit.h"
 #include "WndHook.h"
 
@@ -307,10 +308,19 @@ void SetCellText(QTreeWidgetItem* it, int nCol, LPCTSTR psz)
 }
 
 // Paints each cell after asking the owner for its colours and font.
-class CListDelegate : public QStyledItemDelegate
+class CListDelegate : public QStyledItemDelegate, public IDrawnItemDelegate
 {
 public:
     explicit CListDelegate(CListViewWidget* pList) : QStyledItemDelegate(pList), m_pList(pList) {}
+
+    // What paint draws the cell with: its text, the column's alignment, its picture and the owner's font.
+    void InitDrawnOption(QStyleOptionViewItem* pOption, const QModelIndex& index) const override
+    {
+        initStyleOption(pOption, index);
+        AddColumnAndPicture(*pOption, index);
+        pOption->font = DrawnFont(index, pOption->font);
+        pOption->fontMetrics = QFontMetrics(pOption->font);
+    }
 
 protected:
     // A callback cell shows the owner's text.
@@ -350,22 +360,7 @@ public:
         initStyleOption(&opt, index);
         const int nRow = index.row();
         const int nCol = index.column();
-        if (nCol < static_cast<int>(m_pList->m_formats.size())) {
-            int f = m_pList->m_formats[static_cast<size_t>(nCol)] & LVCFMT_JUSTIFYMASK;
-            opt.displayAlignment = (f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
-        }
-        // A sub-item shows an image only when one was set for it.
-        if (m_pList->m_pSmall && (nCol == 0 || index.data(kImageRole).isValid())) {
-            int nImage = index.data(kImageRole).isValid() ? index.data(kImageRole).toInt() : -1;
-            QIcon icon = m_pList->m_pSmall->GetIcon(nImage);
-            if (!icon.isNull()) {
-                opt.icon = icon;
-                opt.features |= QStyleOptionViewItem::HasDecoration;
-                int cx = 16, cy = 16;
-                m_pList->m_pSmall->GetImageSize(cx, cy);
-                opt.decorationSize = QSize(cx, cy);
-            }
-        }
+        AddColumnAndPicture(opt, index);
         const bool bSelected = opt.state & QStyle::State_Selected;
         CDC dc(painter);
         NMLVCUSTOMDRAW cd{};
@@ -410,6 +405,27 @@ public:
     }
 
 private:
+    void AddColumnAndPicture(QStyleOptionViewItem& opt, const QModelIndex& index) const
+    {
+        const int nCol = index.column();
+        if (nCol < static_cast<int>(m_pList->m_formats.size())) {
+            int f = m_pList->m_formats[static_cast<size_t>(nCol)] & LVCFMT_JUSTIFYMASK;
+            opt.displayAlignment = (f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+        }
+        // A sub-item shows an image only when one was set for it.
+        if (m_pList->m_pSmall && (nCol == 0 || index.data(kImageRole).isValid())) {
+            int nImage = index.data(kImageRole).isValid() ? index.data(kImageRole).toInt() : -1;
+            QIcon icon = m_pList->m_pSmall->GetIcon(nImage);
+            if (!icon.isNull()) {
+                opt.icon = icon;
+                opt.features |= QStyleOptionViewItem::HasDecoration;
+                int cx = 16, cy = 16;
+                m_pList->m_pSmall->GetImageSize(cx, cy);
+                opt.decorationSize = QSize(cx, cy);
+            }
+        }
+    }
+
     // The round's post-paint notifications the owner asked for, while the list lives.
     void NotifyPostPaint(NMLVCUSTOMDRAW& cd, LRESULT rItem, LRESULT rSub, const QPointer<QTreeWidget>& guard) const
     {

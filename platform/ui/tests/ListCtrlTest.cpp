@@ -409,6 +409,44 @@ TEST_F(ListCtrlTest, ACellDrawnInTheOwnersFontIsSizedAndMeasuredInIt)
     EXPECT_NE(std::string::npos, cut().find("\"0x480a\" needs")) << cut();
 }
 
+// A cell the list draws shortened is measured cut and read with its "…", were it short by one pixel: a
+// name beside its picture, its column at the narrowest width the list draws it whole at (found from the
+// pixels the list paints) and one pixel less.
+TEST_F(ListCtrlTest, ACellShortenedByAPixelIsMeasuredCutAndReadAsDrawn)
+{
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(QColor(0, 120, 0));
+    CImageList images;
+    ASSERT_TRUE(images.Create(strip, 16, 0, RGB(255, 255, 255)));
+    m_list.SetImageList(&images, LVSIL_SMALL);
+    const QString strName = QStringLiteral("Channel 1 input filter time constant");
+    m_list.SetItemText(1, 0, strName.toUtf8().constData());
+    QTreeWidget* pTree = m_list.GetTreeWidget();
+    const QModelIndex index = pTree->model()->index(1, 0);
+    const int nWide = pTree->sizeHintForIndex(index).width() + 40;
+    const auto cellPixels = [&](int nWidth) {
+        m_list.SetColumnWidth(0, nWidth);
+        QApplication::processEvents();
+        const QRect rc = pTree->visualRect(index);
+        return pTree->viewport()->grab(QRect(rc.left(), rc.top(), nWidth - 1, rc.height())).toImage();
+    };
+    const QImage whole = cellPixels(nWide);
+    int nWhole = nWide;
+    while (nWhole > 20 && cellPixels(nWhole - 1) == whole.copy(0, 0, nWhole - 2, whole.height()))
+        --nWhole;
+    ASSERT_GT(nWhole, 20);
+    ASSERT_LT(nWhole, nWide);
+
+    cellPixels(nWhole);
+    EXPECT_EQ(strName, DrawnCellText(*pTree, index));
+    EXPECT_EQ(std::string::npos, CutTexts().find(strName.toStdString())) << CutTexts();
+    cellPixels(nWhole - 1);
+    const QString strDrawn = DrawnCellText(*pTree, index);
+    EXPECT_TRUE(strDrawn.endsWith(QChar(0x2026)) && strName.startsWith(strDrawn.chopped(1))) << strDrawn.toStdString();
+    EXPECT_NE(std::string::npos, CutTexts().find("\"" + strName.toStdString() + "\" needs")) << CutTexts();
+    m_list.SetImageList(nullptr, LVSIL_SMALL);
+}
+
 TEST_F(ListCtrlTest, AnEditorOverACellDeletesItselfWithItsWindow)
 {
     CRect r;
