@@ -34,6 +34,10 @@ CASES = [
     ('texts "Channel 1 inp\u2026constant"', None),                  # a device's name shortened by its list
     ('texts "Param\u00e8tres de conf\u2026"', None),                 # a French text shortened: "conf" is no word
     ('texts "Behaviour at St\u2026"', "Behaviour"),                  # an English text shortened
+    # A sentence or a label whose device name the list cut.
+    ('texts "Fichier EDS introuvable dans la base pour l\'\u00e9quipement E2E Unknown Adapt\u2026"', None),
+    ('texts "[00]  E2E Modular Ad\u2026"', None),
+    ('texts "Connection of the E2E Modular Ad\u2026"', "Connection"),
 ]
 
 # (listing line, the English word reported or None)
