@@ -10,6 +10,9 @@ class IDrawnItemDelegate
 {
 public:
     virtual ~IDrawnItemDelegate() = default;
-    // The option holds the view's settings and the cell's rectangle; the delegate adds what it draws.
+    // The option holds the view's settings and the cell's rectangle; the delegate adds what it draws, the
+    // cell's whole text among it.
     virtual void InitDrawnOption(QStyleOptionViewItem* pOption, const QModelIndex& index) const = 0;
+    // The text as the delegate shortens it to its rectangle before the style draws it.
+    virtual void ShortenDrawnOption(QStyleOptionViewItem* pOption, const QModelIndex& index) const = 0;
 };

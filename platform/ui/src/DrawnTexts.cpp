@@ -164,6 +164,7 @@ QStyleOptionViewItem DrawnItemOption(const QAbstractItemView& view, const QModel
     const int nIcon = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
     opt.decorationSize = view.iconSize().isValid() ? view.iconSize() : QSize(nIcon, nIcon);
     opt.rect = view.visualRect(index);
+    opt.index = index;
     QAbstractItemDelegate* pDelegate = view.itemDelegateForIndex(index);
     if (const auto* pDrawn = dynamic_cast<const IDrawnItemDelegate*>(pDelegate)) {
         pDrawn->InitDrawnOption(&opt, index);
@@ -187,10 +188,14 @@ int TextRoom(const QAbstractItemView& view, const QStyleOptionViewItem& opt)
     return rc.width() - 2 * (pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
 }
 
-// The text as the style draws it in that room: shortened with "…" in the view's elide mode when it
-// does not fit (a wrapped or multi-line text is drawn as it is).
-QString ElidedText(const QAbstractItemView& view, const QStyleOptionViewItem& opt)
+// The text as drawn in that room: as the delegate shortens it, then as the style does, with "…" in the
+// view's elide mode when it does not fit (a wrapped or multi-line text is drawn as it is).
+QString ElidedText(const QAbstractItemView& view, const QStyleOptionViewItem& option)
 {
+    QStyleOptionViewItem opt = option;
+    if (const auto* pDrawn = dynamic_cast<const IDrawnItemDelegate*>(view.itemDelegateForIndex(opt.index));
+        pDrawn != nullptr && opt.rect.isValid())
+        pDrawn->ShortenDrawnOption(&opt, opt.index);
     if (opt.text.isEmpty() || opt.textElideMode == Qt::ElideNone || !opt.rect.isValid() ||
         (opt.features & QStyleOptionViewItem::WrapText) || opt.text.contains(QLatin1Char('\n')))
         return opt.text;
