@@ -633,7 +633,7 @@ void CPageConnection::PlaceDivider()
     m_list.GetWindowRect(&rcList);
     ScreenToClient(&rcList);
     const int nGap = rcList.left - rcTree.right;
-    const int nLeast = m_rcTemplateTree.right - m_rcTemplateTree.Width() * 2 / 5;
+    const int nLeast = m_rcTemplateTree.right - m_rcTemplateTree.Width() / 2;
     const int nRight = std::clamp(rcList.right - nGap - m_list.GetWholeWidth(), nLeast, m_rcTemplateTree.right);
     if (nRight != rcTree.right) {
         rcTree.right = nRight;
