@@ -943,6 +943,71 @@ TEST_F(PageConnectionTest, AfterAnEditEveryTextShowsWholeInBothLanguages)
     CDialogTemplates::Remove(CPageConnection::IDD);
 }
 
+// Connection Information takes room from the tree for its names; a divider the user drags stays where they
+// put it while the page is open, the list fitting its rows to it: the names read apart, cut texts in tips.
+TEST_F(PageConnectionTest, TheDividerTheUserDragsStaysAndTheListFitsItsRowsToIt)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    CAppParam* pTemplate = GetUserConfigLink()->GetResources()->_GetAt("SYS_CONST\\EXP_CONN_PROPERTIES");
+    ASSERT_NE(pTemplate, nullptr);
+    pDisplay->SetAt(KEY_EXP_CONN_PROPERTIES, CopyParamTree(pTemplate)->GetGroup())
+        ->SetValue("EXP_CONN_TRANSPORT", CString("10000011   131   0x83"));
+    SetExpertMode(TRUE);
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        CTreeCtrl& tree = page.GetTree();
+        const auto width = [](CWnd& wnd) {
+            CRect rc;
+            wnd.GetWindowRect(&rc);
+            return rc.Width();
+        };
+        HTREEITEM hGeneral = Find(tree, {"CAT-73", "Owner", "General"});
+        HTREEITEM hInfo = Find(tree, {"CAT-73", "Owner", "Connection Information"});
+        page.SelectByUser(hGeneral);
+        const int nTemplateTree = width(tree);
+        page.SelectByUser(hInfo);
+        EXPECT_LT(width(tree), nTemplateTree);
+        // The divider dragged right, past where the page put it.
+        CWnd* pBar = page.GetDlgItem(CPageConnection::IDC_SPLITTER);
+        EXPECT_NE(pBar, nullptr);
+        if (pBar == nullptr)
+            return CNextPrevSheet::EN_RESULT_CANCEL;
+        const int nDragged = nTemplateTree + 40;
+        const int nDelta = nDragged - width(tree);
+        pBar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+        pBar->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1 + nDelta, 5));
+        pBar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(1 + nDelta, 5));
+        const int nAfter = width(tree);
+        EXPECT_NEAR(nAfter, nDragged, 1);
+        CRect rcList;
+        page.GetList().GetWindowRect(&rcList);
+        CRect rcLabel;
+        page.GetDlgItem(CPageConnection::IDC_LIST_LABEL)->GetWindowRect(&rcLabel);
+        EXPECT_EQ(rcLabel.left, rcList.left);
+        // Values cut at their ends now, whole in their tips (the measure), the names apart.
+        CMFCCtrlList& list = page.GetList();
+        std::string strCut;
+        for (const std::string& str : CutTextsOfWindow(*page.m_hWnd->window()))
+            strCut += "\n  " + str;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            for (int o = r + 1; o < list.GetItemCount(); ++o)
+                if (list.GetItemText(o, 0) != list.GetItemText(r, 0) &&
+                    list.GetItemDrawnText(o, 0) == list.GetItemDrawnText(r, 0))
+                    strCut += std::string("\n  rows alike: ") + list.GetItemDrawnText(r, 0).GetString();
+        EXPECT_EQ(strCut, "");
+        // The list's scroll bars follow its columns a turn of the loop later.
+        QApplication::processEvents();
+        Shot(page.m_hWnd, "connection-information-divider-dragged");
+        // It stays there for the other items and back.
+        page.SelectByUser(hGeneral);
+        EXPECT_EQ(width(tree), nAfter);
+        page.SelectByUser(hInfo);
+        EXPECT_EQ(width(tree), nAfter);
+        return CNextPrevSheet::EN_RESULT_CANCEL;
+    });
+}
+
 TEST_F(PageConnectionTest, TheSheetsCancelUndoesAddButKeepsDisplayByGroup)
 {
     CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));

@@ -135,6 +135,8 @@ private:
     // show whole there, and wherever the user dragged it once they have.
     void PlaceDivider();
     void SetTreeTips();
+    // The list's title starts where the list does.
+    void AlignListLabel();
     void ShowItem(ST_CONN_ITEM* pRecord, const CString& strText);
     void ShowGeneral(CAppParamGroup* pDisplay);
     void AddGenericParam(const char* pszName, CUserParamConnection* pConnection, CAppParamGroup* pDisplay);
