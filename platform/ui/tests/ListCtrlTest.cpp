@@ -506,6 +506,47 @@ namespace {
 // In a list whose rows read across, a column that starts at the list's edge while it holds a text is
 // measured cut: the user would read its unit only by scrolling sideways, the names gone. The same column
 // in a list that is not marked (a table read by scrolling) is not, nor an empty one, nor one back in view.
+// A text wider than its column is drawn with its start, "…" and the end its owner keeps (where names of one
+// kind differ), as long a start as fits; the cell's text stays whole, and the end goes when even it leaves
+// no room.
+TEST_F(ListCtrlTest, ACellWiderThanItsColumnKeepsItsStartAndTheEndItsOwnerAsks)
+{
+    const CString strText = "Channel 3 measuring range";
+    m_list.SetItemText(0, 0, strText);
+    const CString strEllipsis = "\u2026";
+    const int nWhole = m_list.GetTextColumnWidth(0, 0, strText);
+    const int nEnd = m_list.GetTextColumnWidth(0, 0, strEllipsis + " range");
+    const struct {
+        int nKept;
+        int nWidth;
+        const char* pszEnd; // what the drawn text ends with
+    } cases[] = {{0, nWhole, "range"},       {6, nWhole, "range"},          {0, nWhole - 10, "\u2026"},
+                 {6, nWhole - 10, "\u2026 range"}, {6, nEnd + 20, "\u2026 range"}, {6, nEnd - 2, "\u2026"}};
+    for (const auto& c : cases) {
+        m_list.SetItemKeptEnd(0, 0, c.nKept);
+        m_list.SetColumnWidth(0, c.nWidth);
+        const CString strDrawn = m_list.GetItemDrawnText(0, 0);
+        const std::string strCase = std::to_string(c.nKept) + " kept, " + std::to_string(c.nWidth) + " px: \"" +
+                                    strDrawn.GetString() + "\"";
+        EXPECT_EQ(strDrawn, m_list.GetItemDrawnText(0, 0, c.nWidth)) << strCase;
+        EXPECT_EQ(m_list.GetItemText(0, 0), strText) << strCase;
+        EXPECT_EQ(strDrawn.Right(static_cast<int>(std::strlen(c.pszEnd))), c.pszEnd) << strCase;
+        EXPECT_LE(m_list.GetTextColumnWidth(0, 0, strDrawn), c.nWidth) << strCase;
+        const int nStart = strDrawn.Find(strEllipsis);
+        if (nStart < 0) {
+            EXPECT_EQ(strDrawn, strText) << strCase;
+            continue;
+        }
+        // Its start is the text's, and one character more would not fit.
+        EXPECT_EQ(strText.Find(strDrawn.Left(nStart)), 0) << strCase;
+        EXPECT_GT(m_list.GetTextColumnWidth(0, 0, strText.Left(nStart + 1) + strDrawn.Mid(nStart)), c.nWidth) << strCase;
+    }
+    // In the narrow column the cell reads cut: the measure names it until its owner gives it a tip.
+    EXPECT_NE(CutTexts().find("Channel 3 measuring range"), std::string::npos);
+    m_list.GetTreeWidget()->topLevelItem(0)->setToolTip(0, QString::fromUtf8(strText.GetString()));
+    EXPECT_EQ(CutTexts(), "");
+}
+
 TEST_F(ListCtrlTest, AColumnPastTheEdgeOfAListWhoseRowsReadAcrossIsMeasuredCut)
 {
     ASSERT_EQ(2, m_list.InsertColumn(2, "Unit", LVCFMT_LEFT, 40));

@@ -633,24 +633,31 @@ void CPageConnection::PlaceDivider()
     m_list.GetWindowRect(&rcList);
     ScreenToClient(&rcList);
     const int nGap = rcList.left - rcTree.right;
-    const int nLeast = m_rcTemplateTree.right - m_rcTemplateTree.Width() * 2 / 5;
+    const int nLeast = m_rcTemplateTree.right - m_rcTemplateTree.Width() / 2;
     const int nRight = std::clamp(rcList.right - nGap - m_list.GetWholeWidth(), nLeast, m_rcTemplateTree.right);
     if (nRight != rcTree.right) {
         rcTree.right = nRight;
         m_tree.MoveWindow(&rcTree, TRUE);
         m_splitter.SetPanes(&m_tree, &m_list);
-        m_list.GetWindowRect(&rcList);
-        ScreenToClient(&rcList);
-        if (CWnd* pLabel = GetDlgItem(IDC_LIST_LABEL)) {
-            CRect rcLabel;
-            pLabel->GetWindowRect(&rcLabel);
-            ScreenToClient(&rcLabel);
-            rcLabel.left = rcList.left;
-            pLabel->MoveWindow(&rcLabel, TRUE);
-        }
+        AlignListLabel();
         m_list.FitToView();
     }
     SetTreeTips();
+}
+
+void CPageConnection::AlignListLabel()
+{
+    CWnd* pLabel = GetDlgItem(IDC_LIST_LABEL);
+    if (pLabel == nullptr)
+        return;
+    CRect rcList;
+    m_list.GetWindowRect(&rcList);
+    ScreenToClient(&rcList);
+    CRect rcLabel;
+    pLabel->GetWindowRect(&rcLabel);
+    ScreenToClient(&rcLabel);
+    rcLabel.left = rcList.left;
+    pLabel->MoveWindow(&rcLabel, TRUE);
 }
 
 void CPageConnection::SetTreeTips()
@@ -1268,6 +1275,7 @@ LRESULT CPageConnection::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // The divider stays where the user put it while the page is open.
         m_bUserDivider = TRUE;
         GuardedPageCall("CPageConnection::OnSplitterMoved", [this] {
+            AlignListLabel();
             m_list.FitToView();
             SetTreeTips();
         });

@@ -397,7 +397,9 @@ void CMFCCtrlList::FitColumnsToView()
         nOthers += GetColumnWidth(c);
     if (user(nLast) == 0)
         SetColumnWidth(nLast, std::max(GetColumnWidth(nLast), nView - nOthers));
-    FitNamesApart(GetColumnWidth(0));
+    if (GetColumnWidth(0) < needed[0])
+        FitNamesApart(GetColumnWidth(0));
+    m_needed = needed;
     m_bFitting = FALSE;
     SetCutTips();
 }
@@ -444,11 +446,15 @@ void CMFCCtrlList::SetCutTips()
     QTreeWidget* pTree = GetTreeWidget();
     if (pTree == nullptr)
         return;
+    // A column as wide as its texts need cuts none of them.
+    std::vector<bool> shortColumns;
+    for (int c = 0; c < GetColumnCount(); ++c)
+        shortColumns.push_back(c >= static_cast<int>(m_needed.size()) || GetColumnWidth(c) < m_needed[static_cast<size_t>(c)]);
     for (int nRow = 0; nRow < pTree->topLevelItemCount(); ++nRow) {
         QTreeWidgetItem* pItem = pTree->topLevelItem(nRow);
         for (int c = 0; c < GetColumnCount(); ++c) {
             const CString strText = GetItemText(nRow, c);
-            const bool bCut = GetItemDrawnText(nRow, c) != strText;
+            const bool bCut = shortColumns[static_cast<size_t>(c)] && GetItemDrawnText(nRow, c) != strText;
             const QString strTip = bCut ? QString::fromUtf8(strText.GetString()).trimmed() : QString();
             if (pItem->toolTip(c) != strTip)
                 pItem->setToolTip(c, strTip);

@@ -130,11 +130,13 @@ private:
     void DeleteItemAndRecords(HTREEITEM hItem);
     void FreeRecords(HTREEITEM hItem);
     void OnSelChanged(HTREEITEM hItem);
-    // The divider between the tree and the list where the list's rows show whole, the tree keeping 3/5 of
+    // The divider between the tree and the list where the list's rows show whole, the tree keeping half
     // its width at least (its items cut short show whole in their tips); the template's place when they
     // show whole there, and wherever the user dragged it once they have.
     void PlaceDivider();
     void SetTreeTips();
+    // The list's title starts where the list does.
+    void AlignListLabel();
     void ShowItem(ST_CONN_ITEM* pRecord, const CString& strText);
     void ShowGeneral(CAppParamGroup* pDisplay);
     void AddGenericParam(const char* pszName, CUserParamConnection* pConnection, CAppParamGroup* pDisplay);

@@ -154,6 +154,7 @@ private:
     std::vector<int> m_userWidths;
     BOOL m_bFitting = FALSE;
     int m_nWholeWidth = 0;
+    std::vector<int> m_needed; // what each column's texts needed at the last fit
     QPointer<CHeaderDragWatch> m_pHeaderWatch;
     friend class CHeaderDragWatch;
 };
