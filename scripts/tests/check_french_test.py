@@ -31,6 +31,13 @@ CASES = [
     ('texts "Get_Attributes_Single"', None),                         # a CIP service in the request's list
     ('texts "Setting Name"', "Setting"),                            # a description's text (xml-texts.txt)
     ('texts "Racine des noms d\'items :"', None),                   # a description's unit "ms" inside a word
+    ('texts "Channel 1 inp\u2026constant"', None),                  # a device's name shortened by its list
+    ('texts "Param\u00e8tres de conf\u2026"', None),                 # a French text shortened: "conf" is no word
+    ('texts "Behaviour at St\u2026"', "Behaviour"),                  # an English text shortened
+    # A sentence or a label whose device name the list cut.
+    ('texts "Fichier EDS introuvable dans la base pour l\'\u00e9quipement E2E Unknown Adapt\u2026"', None),
+    ('texts "[00]  E2E Modular Ad\u2026"', None),
+    ('texts "Connection of the E2E Modular Ad\u2026"', "Connection"),
 ]
 
 # (listing line, the English word reported or None)

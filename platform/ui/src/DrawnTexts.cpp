@@ -1,5 +1,6 @@
 #include "platform/ui/DrawnTexts.h"
 
+#include "DrawnItem.h"
 #include "WndHook.h"
 
 #include <QAbstractItemView>
@@ -17,6 +18,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTreeView>
 
@@ -139,6 +141,75 @@ ST_DRAWN_TEXT MeasureGroupBox(const QGroupBox& box)
     return m;
 }
 
+namespace {
+
+struct DelegateAccess : QStyledItemDelegate
+{
+    using QStyledItemDelegate::initStyleOption;
+};
+
+// The option a cell is painted with: the view's settings, the cell's rectangle, and what its delegate
+// draws in it.
+QStyleOptionViewItem DrawnItemOption(const QAbstractItemView& view, const QModelIndex& index)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(&view);
+    opt.widget = &view;
+    opt.font = view.font();
+    opt.fontMetrics = QFontMetrics(opt.font);
+    opt.textElideMode = view.textElideMode();
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    opt.decorationPosition = QStyleOptionViewItem::Left;
+    opt.decorationAlignment = Qt::AlignCenter;
+    const int nIcon = view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view);
+    opt.decorationSize = view.iconSize().isValid() ? view.iconSize() : QSize(nIcon, nIcon);
+    opt.rect = view.visualRect(index);
+    opt.index = index;
+    QAbstractItemDelegate* pDelegate = view.itemDelegateForIndex(index);
+    if (const auto* pDrawn = dynamic_cast<const IDrawnItemDelegate*>(pDelegate)) {
+        pDrawn->InitDrawnOption(&opt, index);
+    } else if (auto* pStyled = qobject_cast<QStyledItemDelegate*>(pDelegate)) {
+        void (QStyledItemDelegate::*pInit)(QStyleOptionViewItem*, const QModelIndex&) const =
+            &DelegateAccess::initStyleOption;
+        (pStyled->*pInit)(&opt, index);
+    } else {
+        opt.text = index.data(Qt::DisplayRole).toString();
+        opt.features |= QStyleOptionViewItem::HasDisplay;
+    }
+    return opt;
+}
+
+// The room the style leaves the text of a cell painted with opt: its text rectangle less the margins the
+// style keeps on each side (QCommonStyle's item text margin).
+int TextRoom(const QAbstractItemView& view, const QStyleOptionViewItem& opt)
+{
+    const QStyle* pStyle = view.style();
+    const QRect rc = pStyle->subElementRect(QStyle::SE_ItemViewItemText, &opt, &view);
+    return rc.width() - 2 * (pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+}
+
+// The text as drawn in that room: as the delegate shortens it, then as the style does, with "…" in the
+// view's elide mode when it does not fit (a wrapped or multi-line text is drawn as it is).
+QString ElidedText(const QAbstractItemView& view, const QStyleOptionViewItem& option)
+{
+    QStyleOptionViewItem opt = option;
+    if (const auto* pDrawn = dynamic_cast<const IDrawnItemDelegate*>(view.itemDelegateForIndex(opt.index));
+        pDrawn != nullptr && opt.rect.isValid())
+        pDrawn->ShortenDrawnOption(&opt, opt.index);
+    if (opt.text.isEmpty() || opt.textElideMode == Qt::ElideNone || !opt.rect.isValid() ||
+        (opt.features & QStyleOptionViewItem::WrapText) || opt.text.contains(QLatin1Char('\n')))
+        return opt.text;
+    const int nRoom = TextRoom(view, opt);
+    return nRoom > 0 ? QFontMetrics(opt.font).elidedText(opt.text, opt.textElideMode, nRoom) : QString();
+}
+
+} // namespace
+
+QString DrawnCellText(const QAbstractItemView& view, const QModelIndex& index)
+{
+    return ElidedText(view, DrawnItemOption(view, index));
+}
+
 ST_DRAWN_TEXT MeasureControl(const QWidget& control)
 {
     if (auto* pLabel = qobject_cast<const QLabel*>(&control)) {
@@ -226,8 +297,10 @@ void MeasureHeads(const QHeaderView& header, std::vector<std::string>& cut)
     }
 }
 
-// The cells of a list or tree with column heads: each column as wide as what it shows.
-void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std::vector<std::string>& cut, int nDepth)
+// The cells of a list or tree with column heads: each column as wide as what it shows. A cell the style
+// draws shortened is cut, were it by a pixel; one whose tip holds its text goes to pTipped instead.
+void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std::vector<std::string>& cut,
+                  std::vector<std::string>* pTipped, int nDepth)
 {
     const QAbstractItemModel* pModel = view.model();
     const auto* pTree = qobject_cast<const QTreeView*>(&view);
@@ -244,9 +317,14 @@ void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std:
             m.strText = index.data(Qt::DisplayRole).toString();
             if (m.strText.trimmed().isEmpty())
                 continue;
-            const int nNeeded = view.sizeHintForIndex(index).width();
+            const QStyleOptionViewItem opt = DrawnItemOption(view, index);
+            const QRect rcCell = opt.rect;
+            // What the text needs beside the room the style leaves it in its cell (its picture, margins).
+            const int nText = QFontMetrics(opt.font).horizontalAdvance(opt.text);
+            const bool bShortened = ElidedText(view, opt) != opt.text;
+            const int nNeeded = std::max(view.sizeHintForIndex(index).width(),
+                                         bShortened ? rcCell.width() - TextRoom(view, opt) + nText : 0);
             // A cell of a column that ends past the list's edge has what the list shows of it.
-            const QRect rcCell = view.visualRect(index);
             const bool bScrolled = view.horizontalScrollBar() != nullptr && view.horizontalScrollBar()->value() > 0;
             const int nHas = bScrolled ? rcCell.width()
                                        : std::min(rcCell.width(), view.viewport()->width() - rcCell.left());
@@ -255,16 +333,20 @@ void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std:
             const bool bTipped = !strTip.isEmpty() && strTip.contains(m.strText.trimmed());
             // A cell wholly past the edge is not drawn: the list scrolls to it (a list whose rows read
             // across may not, MeasureColumnsPastTheEdge).
-            if (nNeeded > nHas && nHas > 0 && !bTipped) {
+            if ((nNeeded > nHas || bShortened) && nHas > 0) {
                 m.nNeeded = nNeeded;
                 m.nHas = nHas;
                 m.pszWhat = "wide (cell)";
-                cut.push_back(Describe(view, m) + ", row " + std::to_string(r) + ", column " + std::to_string(c));
+                std::string strLine = Describe(view, m) + ", row " + std::to_string(r) + ", column " + std::to_string(c);
+                if (!bTipped)
+                    cut.push_back(std::move(strLine));
+                else if (pTipped != nullptr)
+                    pTipped->push_back(std::move(strLine));
             }
         }
         const QModelIndex child = pModel->index(r, 0, parent);
         if (pTree != nullptr && pModel->hasChildren(child) && pTree->isExpanded(child))
-            MeasureCells(view, child, cut, nDepth + 1);
+            MeasureCells(view, child, cut, pTipped, nDepth + 1);
     }
 }
 
@@ -300,7 +382,7 @@ void MeasureColumnsPastTheEdge(const QTreeView& view, std::vector<std::string>& 
     }
 }
 
-void MeasureView(const QAbstractItemView& view, std::vector<std::string>& cut)
+void MeasureView(const QAbstractItemView& view, std::vector<std::string>& cut, std::vector<std::string>* pTipped)
 {
     // Scrolled right, the first columns' texts lose their starts.
     if (const QScrollBar* pBar = view.horizontalScrollBar(); pBar != nullptr && pBar->value() > pBar->minimum()) {
@@ -311,14 +393,14 @@ void MeasureView(const QAbstractItemView& view, std::vector<std::string>& cut)
     }
     const auto* pTree = qobject_cast<const QTreeView*>(&view);
     if (pTree != nullptr && !pTree->isHeaderHidden() && IsShown(pTree->header())) {
-        MeasureCells(view, QModelIndex(), cut, 0);
+        MeasureCells(view, QModelIndex(), cut, pTipped, 0);
         MeasureColumnsPastTheEdge(*pTree, cut);
     }
 }
 
 } // namespace
 
-std::vector<std::string> CutTextsOfWindow(const QWidget& window)
+std::vector<std::string> CutTextsOfWindow(const QWidget& window, std::vector<std::string>* pTipped)
 {
     std::vector<std::string> cut;
     QList<QWidget*> all = window.findChildren<QWidget*>();
@@ -335,7 +417,7 @@ std::vector<std::string> CutTextsOfWindow(const QWidget& window)
         if (auto* pHeader = qobject_cast<const QHeaderView*>(w))
             MeasureHeads(*pHeader, cut);
         else if (auto* pView = qobject_cast<const QAbstractItemView*>(w))
-            MeasureView(*pView, cut);
+            MeasureView(*pView, cut, pTipped);
         if (CWndHook* h = CWndHook::Of(w))
             for (const ST_DRAWN_TEXT& painted : h->m_paintedCuts)
                 cut.push_back(Describe(*w, painted));
@@ -343,12 +425,12 @@ std::vector<std::string> CutTextsOfWindow(const QWidget& window)
     return cut;
 }
 
-std::vector<std::string> CutTextsOfShownWindows()
+std::vector<std::string> CutTextsOfShownWindows(std::vector<std::string>* pTipped)
 {
     std::vector<std::string> cut;
     for (const QWidget* w : QApplication::topLevelWidgets())
         if (IsShown(w))
-            for (std::string& str : CutTextsOfWindow(*w))
+            for (std::string& str : CutTextsOfWindow(*w, pTipped))
                 cut.push_back(std::move(str));
     return cut;
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/ImageList.h"
 
+#include "DrawnItem.h"
 #include "ListLabelEdit.h"
 #include "WndHook.h"
 
@@ -26,6 +27,8 @@ namespace {
 constexpr int kParamRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
 constexpr int kTextCallbackRole = Qt::UserRole + 3;
+// How many characters of its end a cell wider than its column keeps after the "…" (CListCtrl::SetItemKeptEnd).
+constexpr int kKeptEndRole = Qt::UserRole + 4;
 // The owner's answer for a LPSTR_TEXTCALLBACK cell (LVN_FIRST - 50).
 constexpr UINT kGetDispInfo = UINT(-150);
 
@@ -121,6 +124,7 @@ public:
         executeDelayedItemsLayout();
         updateGeometries();
     }
+    void InitOption(QStyleOptionViewItem* pOption) const { initViewItemOption(pOption); }
     int m_nColumns = 0;
     std::vector<int> m_formats;
     CImageList* m_pSmall = nullptr;
@@ -307,10 +311,23 @@ void SetCellText(QTreeWidgetItem* it, int nCol, LPCTSTR psz)
 }
 
 // Paints each cell after asking the owner for its colours and font.
-class CListDelegate : public QStyledItemDelegate
+class CListDelegate : public QStyledItemDelegate, public IDrawnItemDelegate
 {
 public:
     explicit CListDelegate(CListViewWidget* pList) : QStyledItemDelegate(pList), m_pList(pList) {}
+
+    // What paint draws the cell with: its text, the column's alignment, its picture and the owner's font.
+    void InitDrawnOption(QStyleOptionViewItem* pOption, const QModelIndex& index) const override
+    {
+        initStyleOption(pOption, index);
+        Decorate(*pOption, index);
+        pOption->font = DrawnFont(index, pOption->font);
+        pOption->fontMetrics = QFontMetrics(pOption->font);
+    }
+    void ShortenDrawnOption(QStyleOptionViewItem* pOption, const QModelIndex& index) const override
+    {
+        Shorten(*pOption, index);
+    }
 
 protected:
     // A callback cell shows the owner's text.
@@ -344,28 +361,28 @@ public:
         return size;
     }
 
+    // The cell's text as drawn in its column: whole when it fits, else its start, "…" and the end it keeps.
+    QString DrawnText(const QModelIndex& index, int nWidth) const
+    {
+        QStyleOptionViewItem opt = CellOption(index, nWidth);
+        Shorten(opt, index);
+        return opt.text;
+    }
+
+    // The width a column needs for the cell to show the text whole, as the cell's text is shortened.
+    int TextWidth(const QModelIndex& index, const QString& strText) const
+    {
+        const QStyleOptionViewItem opt = CellOption(index, 1000);
+        return QFontMetrics(opt.font).horizontalAdvance(strText) + opt.rect.width() - TextRoom(opt, index);
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const int nRow = index.row();
         const int nCol = index.column();
-        if (nCol < static_cast<int>(m_pList->m_formats.size())) {
-            int f = m_pList->m_formats[static_cast<size_t>(nCol)] & LVCFMT_JUSTIFYMASK;
-            opt.displayAlignment = (f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
-        }
-        // A sub-item shows an image only when one was set for it.
-        if (m_pList->m_pSmall && (nCol == 0 || index.data(kImageRole).isValid())) {
-            int nImage = index.data(kImageRole).isValid() ? index.data(kImageRole).toInt() : -1;
-            QIcon icon = m_pList->m_pSmall->GetIcon(nImage);
-            if (!icon.isNull()) {
-                opt.icon = icon;
-                opt.features |= QStyleOptionViewItem::HasDecoration;
-                int cx = 16, cy = 16;
-                m_pList->m_pSmall->GetImageSize(cx, cy);
-                opt.decorationSize = QSize(cx, cy);
-            }
-        }
+        Decorate(opt, index);
         const bool bSelected = opt.state & QStyle::State_Selected;
         CDC dc(painter);
         NMLVCUSTOMDRAW cd{};
@@ -392,6 +409,8 @@ public:
         if (!((rItem | rSub) & CDRF_SKIPDEFAULT)) {
             if (dc.GetCurrentFont() && dc.GetCurrentFont()->IsValid())
                 opt.font = dc.GetCurrentFont()->GetQFont();
+            opt.fontMetrics = QFontMetrics(opt.font);
+            Shorten(opt, index);
             const bool bStillSelected = (cd.nmcd.uItemState & CDIS_SELECTED) != 0;
             if (bSelected && bStillSelected) {
                 QStyledItemDelegate::paint(painter, opt, QModelIndex());
@@ -410,6 +429,86 @@ public:
     }
 
 private:
+    // The column's format and the cell's picture: a sub-item shows an image only when one was set for it.
+    void Decorate(QStyleOptionViewItem& opt, const QModelIndex& index) const
+    {
+        const int nCol = index.column();
+        if (nCol < static_cast<int>(m_pList->m_formats.size())) {
+            int f = m_pList->m_formats[static_cast<size_t>(nCol)] & LVCFMT_JUSTIFYMASK;
+            opt.displayAlignment = (f == LVCFMT_RIGHT ? Qt::AlignRight : f == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+        }
+        if (m_pList->m_pSmall && (nCol == 0 || index.data(kImageRole).isValid())) {
+            int nImage = index.data(kImageRole).isValid() ? index.data(kImageRole).toInt() : -1;
+            QIcon icon = m_pList->m_pSmall->GetIcon(nImage);
+            if (!icon.isNull()) {
+                opt.icon = icon;
+                opt.features |= QStyleOptionViewItem::HasDecoration;
+                int cx = 16, cy = 16;
+                m_pList->m_pSmall->GetImageSize(cx, cy);
+                opt.decorationSize = QSize(cx, cy);
+            }
+        }
+    }
+
+    // The cell as painted in a column nWidth wide, in the font its owner draws it in.
+    QStyleOptionViewItem CellOption(const QModelIndex& index, int nWidth) const
+    {
+        QStyleOptionViewItem opt;
+        m_pList->InitOption(&opt);
+        const QRect rc = m_pList->visualRect(index);
+        opt.rect = QRect(0, 0, nWidth, rc.height() > 0 ? rc.height() : opt.fontMetrics.height() + 4);
+        initStyleOption(&opt, index);
+        Decorate(opt, index);
+        opt.font = DrawnFont(index, opt.font);
+        opt.fontMetrics = QFontMetrics(opt.font);
+        return opt;
+    }
+
+    // The width the style gives the text of the cell: its text rectangle less the margins it draws in, and
+    // no more than the cell's size leaves it (what the list and the drawn-text measure take it to need).
+    int TextRoom(const QStyleOptionViewItem& opt, const QModelIndex& index) const
+    {
+        const QStyle* pStyle = opt.widget != nullptr ? opt.widget->style() : QApplication::style();
+        const int nMargin = pStyle->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+        const int nRoom = pStyle->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).width() - 2 * nMargin;
+        const int nSized = QStyledItemDelegate::sizeHint(opt, index).width() - QFontMetrics(opt.font).horizontalAdvance(opt.text);
+        return std::min(nRoom, opt.rect.width() - nSized);
+    }
+
+    // A text wider than its room keeps its start and the end its owner asked for, "…" between them; with no
+    // room for that end, only the start.
+    void Shorten(QStyleOptionViewItem& opt, const QModelIndex& index) const
+    {
+        const QFontMetrics fm(opt.font);
+        const int nRoom = TextRoom(opt, index);
+        const QString strText = opt.text;
+        if (strText.isEmpty() || strText.contains(QLatin1Char('\n')) || fm.horizontalAdvance(strText) <= nRoom)
+            return;
+        const QString strEllipsis(QChar(0x2026));
+        const int nKept = std::clamp(index.data(kKeptEndRole).toInt(), 0, static_cast<int>(strText.size()));
+        QString strEnd = strText.right(nKept);
+        if (fm.horizontalAdvance(strEllipsis + strEnd) > nRoom)
+            strEnd.clear();
+        const auto shown = [&](int nStart) {
+            QString str = strText.left(nStart);
+            while (!str.isEmpty() && str.back().isSpace())
+                str.chop(1);
+            return str + strEllipsis + strEnd;
+        };
+        // The longest start that fits beside them.
+        int nLow = 0;
+        int nHigh = static_cast<int>(strText.size()) - static_cast<int>(strEnd.size());
+        while (nLow < nHigh) {
+            const int nMid = (nLow + nHigh + 1) / 2;
+            if (fm.horizontalAdvance(shown(nMid)) <= nRoom)
+                nLow = nMid;
+            else
+                nHigh = nMid - 1;
+        }
+        opt.text = shown(nLow);
+        opt.textElideMode = Qt::ElideNone;
+    }
+
     // The round's post-paint notifications the owner asked for, while the list lives.
     void NotifyPostPaint(NMLVCUSTOMDRAW& cd, LRESULT rItem, LRESULT rSub, const QPointer<QTreeWidget>& guard) const
     {
@@ -969,6 +1068,35 @@ CString CListCtrl::GetItemText(int nItem, int nSubItem) const
     if (!it || nSubItem < 0 || (nSubItem > 0 && nSubItem >= l->m_nColumns))
         return CString();
     return FromQString(ShownText(l, it, nSubItem));
+}
+
+BOOL CListCtrl::SetItemKeptEnd(int nItem, int nSubItem, int nChars)
+{
+    CListViewWidget* l = L(this);
+    QTreeWidgetItem* it = ItemAt(l, nItem);
+    if (!it || nSubItem < 0 || nSubItem >= l->m_nColumns)
+        return FALSE;
+    it->setData(nSubItem, kKeptEndRole, nChars > 0 ? QVariant(nChars) : QVariant());
+    return TRUE;
+}
+
+CString CListCtrl::GetItemDrawnText(int nItem, int nSubItem, int nWidth) const
+{
+    CListViewWidget* l = L(this);
+    if (!ItemAt(l, nItem) || nSubItem < 0 || nSubItem >= l->m_nColumns)
+        return CString();
+    auto* pDelegate = static_cast<CListDelegate*>(l->itemDelegate());
+    const QModelIndex index = l->model()->index(nItem, nSubItem);
+    return FromQString(pDelegate->DrawnText(index, nWidth >= 0 ? nWidth : l->columnWidth(nSubItem)));
+}
+
+int CListCtrl::GetTextColumnWidth(int nItem, int nSubItem, LPCTSTR lpszText) const
+{
+    CListViewWidget* l = L(this);
+    if (!ItemAt(l, nItem) || nSubItem < 0 || nSubItem >= l->m_nColumns)
+        return 0;
+    auto* pDelegate = static_cast<CListDelegate*>(l->itemDelegate());
+    return pDelegate->TextWidth(l->model()->index(nItem, nSubItem), ToQString(lpszText));
 }
 
 DWORD_PTR CListCtrl::GetItemData(int nItem) const

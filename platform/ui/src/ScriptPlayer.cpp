@@ -322,7 +322,8 @@ void CollectItemTexts(const QAbstractItemView* v, const QModelIndex& parent, QSt
     }
 }
 
-// The cells a list or tree shows: hidden columns and the children of closed branches left out.
+// The cells a list or tree shows as the user reads them (a text shortened with "…" where its column is
+// too narrow): hidden columns and the children of closed branches left out.
 void CollectShownItemTexts(const QAbstractItemView* v, const QModelIndex& parent, QStringList& out, int nDepth)
 {
     const QAbstractItemModel* m = v->model();
@@ -332,7 +333,7 @@ void CollectShownItemTexts(const QAbstractItemView* v, const QModelIndex& parent
     for (int r = 0; r < m->rowCount(parent); ++r) {
         for (int c = 0; c < m->columnCount(parent); ++c)
             if (!pTree || !pTree->isColumnHidden(c))
-                out << ShownItemText(v, m->index(r, c, parent));
+                out << DrawnCellText(*v, m->index(r, c, parent));
         const QModelIndex child = m->index(r, 0, parent);
         if (m->hasChildren(child) && (!pTree || pTree->isExpanded(child)))
             CollectShownItemTexts(v, child, out, nDepth + 1);
@@ -1684,10 +1685,15 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         // A window that paints itself records what it drew in its paint: each window paints now.
         for (QWidget* w : AllRoots())
             w->repaint();
-        const std::vector<std::string> cut = CutTextsOfShownWindows();
+        // A cell shortened whose tip holds its text is read whole there: logged in the same form, the
+        // run does not fail on it.
+        std::vector<std::string> tipped;
+        const std::vector<std::string> cut = CutTextsOfShownWindows(&tipped);
         for (const std::string& str : cut)
             WriteLog("cut \"" + CString(Escaped(QString::fromStdString(str)).toStdString()) + "\"");
-        WriteLog(CString(std::to_string(cut.size()).c_str()) + " texts cut");
+        for (const std::string& str : tipped)
+            WriteLog("tipped \"" + CString(Escaped(QString::fromStdString(str)).toStdString()) + "\"");
+        WriteLog(CString((std::to_string(cut.size()) + " texts cut, " + std::to_string(tipped.size()) + " tipped").c_str()));
         return TRY_DONE;
     }
     if (c == "menustate") {

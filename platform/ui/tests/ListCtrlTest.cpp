@@ -409,6 +409,44 @@ TEST_F(ListCtrlTest, ACellDrawnInTheOwnersFontIsSizedAndMeasuredInIt)
     EXPECT_NE(std::string::npos, cut().find("\"0x480a\" needs")) << cut();
 }
 
+// A cell the list draws shortened is measured cut and read with its "…", were it short by one pixel: a
+// name beside its picture, its column at the narrowest width the list draws it whole at (found from the
+// pixels the list paints) and one pixel less.
+TEST_F(ListCtrlTest, ACellShortenedByAPixelIsMeasuredCutAndReadAsDrawn)
+{
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(QColor(0, 120, 0));
+    CImageList images;
+    ASSERT_TRUE(images.Create(strip, 16, 0, RGB(255, 255, 255)));
+    m_list.SetImageList(&images, LVSIL_SMALL);
+    const QString strName = QStringLiteral("Channel 1 input filter time constant");
+    m_list.SetItemText(1, 0, strName.toUtf8().constData());
+    QTreeWidget* pTree = m_list.GetTreeWidget();
+    const QModelIndex index = pTree->model()->index(1, 0);
+    const int nWide = pTree->sizeHintForIndex(index).width() + 40;
+    const auto cellPixels = [&](int nWidth) {
+        m_list.SetColumnWidth(0, nWidth);
+        QApplication::processEvents();
+        const QRect rc = pTree->visualRect(index);
+        return pTree->viewport()->grab(QRect(rc.left(), rc.top(), nWidth - 1, rc.height())).toImage();
+    };
+    const QImage whole = cellPixels(nWide);
+    int nWhole = nWide;
+    while (nWhole > 20 && cellPixels(nWhole - 1) == whole.copy(0, 0, nWhole - 2, whole.height()))
+        --nWhole;
+    ASSERT_GT(nWhole, 20);
+    ASSERT_LT(nWhole, nWide);
+
+    cellPixels(nWhole);
+    EXPECT_EQ(strName, DrawnCellText(*pTree, index));
+    EXPECT_EQ(std::string::npos, CutTexts().find(strName.toStdString())) << CutTexts();
+    cellPixels(nWhole - 1);
+    const QString strDrawn = DrawnCellText(*pTree, index);
+    EXPECT_TRUE(strDrawn.endsWith(QChar(0x2026)) && strName.startsWith(strDrawn.chopped(1))) << strDrawn.toStdString();
+    EXPECT_NE(std::string::npos, CutTexts().find("\"" + strName.toStdString() + "\" needs")) << CutTexts();
+    m_list.SetImageList(nullptr, LVSIL_SMALL);
+}
+
 TEST_F(ListCtrlTest, AnEditorOverACellDeletesItselfWithItsWindow)
 {
     CRect r;
@@ -468,6 +506,47 @@ namespace {
 // In a list whose rows read across, a column that starts at the list's edge while it holds a text is
 // measured cut: the user would read its unit only by scrolling sideways, the names gone. The same column
 // in a list that is not marked (a table read by scrolling) is not, nor an empty one, nor one back in view.
+// A text wider than its column is drawn with its start, "…" and the end its owner keeps (where names of one
+// kind differ), as long a start as fits; the cell's text stays whole, and the end goes when even it leaves
+// no room.
+TEST_F(ListCtrlTest, ACellWiderThanItsColumnKeepsItsStartAndTheEndItsOwnerAsks)
+{
+    const CString strText = "Channel 3 measuring range";
+    m_list.SetItemText(0, 0, strText);
+    const CString strEllipsis = "\u2026";
+    const int nWhole = m_list.GetTextColumnWidth(0, 0, strText);
+    const int nEnd = m_list.GetTextColumnWidth(0, 0, strEllipsis + " range");
+    const struct {
+        int nKept;
+        int nWidth;
+        const char* pszEnd; // what the drawn text ends with
+    } cases[] = {{0, nWhole, "range"},       {6, nWhole, "range"},          {0, nWhole - 10, "\u2026"},
+                 {6, nWhole - 10, "\u2026 range"}, {6, nEnd + 20, "\u2026 range"}, {6, nEnd - 2, "\u2026"}};
+    for (const auto& c : cases) {
+        m_list.SetItemKeptEnd(0, 0, c.nKept);
+        m_list.SetColumnWidth(0, c.nWidth);
+        const CString strDrawn = m_list.GetItemDrawnText(0, 0);
+        const std::string strCase = std::to_string(c.nKept) + " kept, " + std::to_string(c.nWidth) + " px: \"" +
+                                    strDrawn.GetString() + "\"";
+        EXPECT_EQ(strDrawn, m_list.GetItemDrawnText(0, 0, c.nWidth)) << strCase;
+        EXPECT_EQ(m_list.GetItemText(0, 0), strText) << strCase;
+        EXPECT_EQ(strDrawn.Right(static_cast<int>(std::strlen(c.pszEnd))), c.pszEnd) << strCase;
+        EXPECT_LE(m_list.GetTextColumnWidth(0, 0, strDrawn), c.nWidth) << strCase;
+        const int nStart = strDrawn.Find(strEllipsis);
+        if (nStart < 0) {
+            EXPECT_EQ(strDrawn, strText) << strCase;
+            continue;
+        }
+        // Its start is the text's, and one character more would not fit.
+        EXPECT_EQ(strText.Find(strDrawn.Left(nStart)), 0) << strCase;
+        EXPECT_GT(m_list.GetTextColumnWidth(0, 0, strText.Left(nStart + 1) + strDrawn.Mid(nStart)), c.nWidth) << strCase;
+    }
+    // In the narrow column the cell reads cut: the measure names it until its owner gives it a tip.
+    EXPECT_NE(CutTexts().find("Channel 3 measuring range"), std::string::npos);
+    m_list.GetTreeWidget()->topLevelItem(0)->setToolTip(0, QString::fromUtf8(strText.GetString()));
+    EXPECT_EQ(CutTexts(), "");
+}
+
 TEST_F(ListCtrlTest, AColumnPastTheEdgeOfAListWhoseRowsReadAcrossIsMeasuredCut)
 {
     ASSERT_EQ(2, m_list.InsertColumn(2, "Unit", LVCFMT_LEFT, 40));

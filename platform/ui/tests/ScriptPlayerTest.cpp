@@ -868,10 +868,48 @@ TEST_F(ScriptPlayerTest, TextsOfTheShownWindows)
         EXPECT_EQ(std::string::npos, LogText().find(pszText)) << pszText;
 }
 
+// "texts" reads a cell shortened where it is drawn as the user reads it, with its "…" where the view's
+// elide mode puts it (the start and the end kept in the middle mode), and not its whole text; a cell
+// whose column is wide enough is read whole.
+TEST_F(ScriptPlayerTest, TextsReadAShortenedCellAsDrawn)
+{
+    QWidget window;
+    auto* pList = new QTreeWidget(&window);
+    pList->setGeometry(5, 5, 360, 120);
+    pList->setHeaderLabels({"Name", "Value"});
+    pList->setTextElideMode(Qt::ElideMiddle);
+    pList->header()->setStretchLastSection(false);
+    pList->setColumnWidth(0, 90);
+    pList->setColumnWidth(1, 200);
+    new QTreeWidgetItem(pList, QStringList{"Channel 1 input filter time constant", "Wide enough"});
+    window.resize(380, 140);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    Play("texts\n");
+    EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+    std::vector<QString> shortened;
+    for (const auto& l : m_pPlayer->Log()) {
+        const QString strLine = QString::fromUtf8(l.GetString());
+        if (const qsizetype n = strLine.indexOf(QStringLiteral("texts \"")); n >= 0 && strLine.contains(QChar(0x2026)))
+            shortened.push_back(strLine.mid(n + 7).chopped(1));
+    }
+    ASSERT_EQ(1u, shortened.size()) << LogText();
+    const QString strFull = QStringLiteral("Channel 1 input filter time constant");
+    const QStringList parts = shortened[0].split(QChar(0x2026));
+    ASSERT_EQ(2, parts.size()) << shortened[0].toStdString();
+    EXPECT_FALSE(parts[0].isEmpty());
+    EXPECT_FALSE(parts[1].isEmpty());
+    EXPECT_TRUE(strFull.startsWith(parts[0]) && strFull.endsWith(parts[1])) << shortened[0].toStdString();
+    EXPECT_EQ(std::string::npos, LogText().find("\"Channel 1 input filter time constant\"")) << LogText();
+    EXPECT_NE(std::string::npos, LogText().find("texts \"Wide enough\"")) << LogText();
+}
+
 // "whole" logs each text its control cuts where it is drawn, naming window, control and text, and the
 // script goes on: a label, a push button, a column head narrower than their texts, a list scrolled right,
 // a text a window painted in a rectangle too small for it, each once (a dialog the window owns is measured
-// on its own). Whole texts, and a cell whose tip holds its text, are not logged.
+// on its own). A cell shortened whose tip holds its text is logged as "tipped" in the same form, not cut;
+// whole texts are not logged.
 TEST_F(ScriptPlayerTest, WholeLogsEachTextDrawnCut)
 {
     QWidget window;
@@ -921,7 +959,16 @@ TEST_F(ScriptPlayerTest, WholeLogsEachTextDrawnCut)
                                    [&](const std::string& str) { return str.find(pszCut) != std::string::npos; }))
             << pszCut << "\n" << LogText();
     EXPECT_NE(std::string::npos, LogText().find("\\\"Measured\\\", QLabel")) << LogText();
-    EXPECT_NE(std::string::npos, LogText().find("5 texts cut")) << LogText();
+    std::vector<std::string> tipped;
+    for (const auto& l : m_pPlayer->Log())
+        if (const std::string strLine(l.GetString()); strLine.find("  tipped \"") != std::string::npos)
+            tipped.push_back(strLine);
+    ASSERT_EQ(1u, tipped.size()) << LogText();
+    EXPECT_NE(std::string::npos,
+              tipped[0].find("QTreeWidget: \\\"A message longer than its column\\\" needs "))
+        << tipped[0];
+    EXPECT_NE(std::string::npos, tipped[0].find("(wide (cell)), row 0, column 2\"")) << tipped[0];
+    EXPECT_NE(std::string::npos, LogText().find("5 texts cut, 1 tipped")) << LogText();
 }
 
 // "rows" logs each row of the list showing the item named, its shown cells in order with the empty ones

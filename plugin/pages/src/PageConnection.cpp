@@ -24,8 +24,10 @@
 #include "platform/ui/TemplateSource.h"
 
 #include <QPainter>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 namespace {
@@ -393,6 +395,8 @@ BOOL CPageConnection::OnInitDialog()
         m_bGeneric = IsGenericDevice(m_pDevice);
         m_bAdvancedGeneric = IsAdvanceGenericDevice(m_pDevice);
         m_pRack = GetRackGroup(m_pDevice);
+        m_tree.GetWindowRect(&m_rcTemplateTree);
+        ScreenToClient(&m_rcTemplateTree);
         m_splitter.Create(WS_CHILD | WS_VISIBLE | DS_MODALFRAME, CRect(0, 0, 0, 0), this, IDC_SPLITTER, FALSE);
         m_splitter.SetPanes(&m_tree, &m_list);
         DWORD dwGroup = 1;
@@ -610,11 +614,68 @@ void CPageConnection::OnSelChanged(HTREEITEM hItem)
         ST_CONN_ITEM* pRecord = RecordOf(m_tree, hItem);
         if (pRecord != nullptr) {
             ShowItem(pRecord, m_tree.GetItemText(hItem));
+            PlaceDivider();
             m_list.SelectRow(0);
         }
     }
     if (m_bUpdateButtons)
         UpdateButtons(hItem);
+}
+
+void CPageConnection::PlaceDivider()
+{
+    if (m_tree.m_hWnd == nullptr || m_list.m_hWnd == nullptr || m_splitter.m_hWnd == nullptr || m_bUserDivider)
+        return;
+    CRect rcTree;
+    m_tree.GetWindowRect(&rcTree);
+    ScreenToClient(&rcTree);
+    CRect rcList;
+    m_list.GetWindowRect(&rcList);
+    ScreenToClient(&rcList);
+    const int nGap = rcList.left - rcTree.right;
+    const int nLeast = m_rcTemplateTree.right - m_rcTemplateTree.Width() / 2;
+    const int nRight = std::clamp(rcList.right - nGap - m_list.GetWholeWidth(), nLeast, m_rcTemplateTree.right);
+    if (nRight != rcTree.right) {
+        rcTree.right = nRight;
+        m_tree.MoveWindow(&rcTree, TRUE);
+        m_splitter.SetPanes(&m_tree, &m_list);
+        AlignListLabel();
+        m_list.FitToView();
+    }
+    SetTreeTips();
+}
+
+void CPageConnection::AlignListLabel()
+{
+    CWnd* pLabel = GetDlgItem(IDC_LIST_LABEL);
+    if (pLabel == nullptr)
+        return;
+    CRect rcList;
+    m_list.GetWindowRect(&rcList);
+    ScreenToClient(&rcList);
+    CRect rcLabel;
+    pLabel->GetWindowRect(&rcLabel);
+    ScreenToClient(&rcLabel);
+    rcLabel.left = rcList.left;
+    pLabel->MoveWindow(&rcLabel, TRUE);
+}
+
+void CPageConnection::SetTreeTips()
+{
+    QTreeWidget* pTree = m_tree.GetTreeWidget();
+    if (pTree == nullptr)
+        return;
+    const int nView = pTree->viewport()->width();
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* pItem, int nDepth) {
+        const QModelIndex index = pTree->indexFromItem(pItem);
+        const int nLeft = (nDepth + (pTree->rootIsDecorated() ? 1 : 0)) * pTree->indentation();
+        const bool bCut = nLeft + pTree->sizeHintForIndex(index).width() > nView;
+        pItem->setToolTip(0, bCut ? pItem->text(0) : QString());
+        for (int i = 0; i < pItem->childCount(); ++i)
+            walk(pItem->child(i), nDepth + 1);
+    };
+    for (int i = 0; i < pTree->topLevelItemCount(); ++i)
+        walk(pTree->topLevelItem(i), 0);
 }
 
 void CPageConnection::UpdateButtons(HTREEITEM hItem)
@@ -1210,6 +1271,16 @@ BOOL CPageConnection::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 
 LRESULT CPageConnection::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == CSplitterBar::WM_SPLITTER_MOVED) {
+        // The divider stays where the user put it while the page is open.
+        m_bUserDivider = TRUE;
+        GuardedPageCall("CPageConnection::OnSplitterMoved", [this] {
+            AlignListLabel();
+            m_list.FitToView();
+            SetTreeTips();
+        });
+        return 0;
+    }
     if (message == WM_USER) {
         GuardedPageCall("CPageConnection::OnListChanged", [this] { OnListChanged(); });
         return 0;

@@ -261,8 +261,10 @@ BOOL CPageParamOnline::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRES
 {
     if (message == WM_USER) {
         auto* pParam = reinterpret_cast<CAppParam*>(wParam);
-        if (pParam != nullptr)
+        if (pParam != nullptr) {
             m_listParams.SetItemText(static_cast<int>(lParam), 1, pParam->GetFmtValue(m_pResources));
+            m_listParams.FitToView();
+        }
         if (pResult != nullptr)
             *pResult = 0;
         return TRUE;
@@ -275,6 +277,8 @@ void CPageParamOnline::RewriteValues()
     for (int i = 0; i < m_listParams.GetItemCount(); ++i)
         if (CAppParam* p = m_listParams.GetRowParam(i))
             m_listParams.SetItemText(i, 1, p->GetFmtValue(nullptr));
+    // Values read may be longer: the columns share the room again and the cut ones get their tips.
+    m_listParams.FitToView();
 }
 
 void CPageParamOnline::OnGetValuesFromEds()

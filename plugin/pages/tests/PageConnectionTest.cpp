@@ -8,6 +8,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/NodeSheets.h"
 #include "pages/PageConnection.h"
+#include "pages/PageParamOnline.h"
 
 #include "user/DiagStates.h"
 #include "user/LanguageNames.h"
@@ -34,7 +35,9 @@
 #include <QHeaderView>
 #include <algorithm>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstring>
 #include <functional>
@@ -401,11 +404,37 @@ TEST_F(PageConnectionTest, EachRowShowsItsNameValueAndUnitTogetherInBothLanguage
                 CMFCCtrlList& list = page.GetList();
                 EXPECT_GT(list.GetItemCount(), 10) << strLanguage << ", " << pszShot;
                 EXPECT_EQ(UnreadableRows(list), "") << strLanguage << ", " << pszShot;
+                // Each name shows the words that say what its row is, its first three at least ("Type de
+                // connexion", "Classe de transport…"), not a few letters at each end.
+                for (int r = 0; r < list.GetItemCount(); ++r) {
+                    const QString strName = QString::fromUtf8(list.GetItemText(r, 0).GetString());
+                    const QString strWords = strName.section(QLatin1Char(' '), 0, 2, QString::SectionSkipEmpty);
+                    const QString strDrawn = QString::fromUtf8(list.GetItemDrawnText(r, 0).GetString()).trimmed();
+                    EXPECT_TRUE(strDrawn.startsWith(strWords))
+                        << strLanguage << ", " << pszShot << ": \"" << strDrawn.toStdString() << "\"";
+                }
+                // The tree gives the list room: its items cut short show whole in their tips.
+                QTreeWidget* pTree = page.GetTree().GetTreeWidget();
+                for (QTreeWidgetItemIterator it(pTree); *it != nullptr; ++it) {
+                    const QModelIndex index = pTree->indexFromItem(*it);
+                    const QRect rc = pTree->visualRect(index);
+                    if (rc.isValid() && rc.left() + pTree->sizeHintForIndex(index).width() > pTree->viewport()->width())
+                        EXPECT_EQ((*it)->toolTip(0), (*it)->text(0)) << strLanguage << ", " << pszShot;
+                }
                 std::string strCut;
                 for (const std::string& str : CutTextsOfWindow(*page.m_hWnd->window()))
                     strCut += "\n  " + str;
                 EXPECT_EQ(strCut, "") << strLanguage << ", " << pszShot;
                 Shot(page.m_hWnd, (pszShot + strLanguage).c_str());
+                // A click on a row fits the columns again: what is cut keeps its tip.
+                CRect rc;
+                EXPECT_TRUE(list.GetSubItemRect(3, 0, LVIR_BOUNDS, rc));
+                QTest::mouseClick(list.GetTreeWidget()->viewport(), Qt::LeftButton, {},
+                                  QPoint(rc.left + 20, (rc.top + rc.bottom) / 2));
+                QApplication::processEvents();
+                for (const std::string& str : CutTextsOfWindow(*page.m_hWnd->window()))
+                    strCut += "\n  after a click: " + str;
+                EXPECT_EQ(strCut, "") << strLanguage << ", " << pszShot;
             }
             return CNextPrevSheet::EN_RESULT_CANCEL;
         });
@@ -914,6 +943,71 @@ TEST_F(PageConnectionTest, AfterAnEditEveryTextShowsWholeInBothLanguages)
     CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
 }
 
+// Connection Information takes room from the tree for its names; a divider the user drags stays where they
+// put it while the page is open, the list fitting its rows to it: the names read apart, cut texts in tips.
+TEST_F(PageConnectionTest, TheDividerTheUserDragsStaysAndTheListFitsItsRowsToIt)
+{
+    CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+    CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
+    ASSERT_NE(pDisplay, nullptr);
+    CAppParam* pTemplate = GetUserConfigLink()->GetResources()->_GetAt("SYS_CONST\\EXP_CONN_PROPERTIES");
+    ASSERT_NE(pTemplate, nullptr);
+    pDisplay->SetAt(KEY_EXP_CONN_PROPERTIES, CopyParamTree(pTemplate)->GetGroup())
+        ->SetValue("EXP_CONN_TRANSPORT", CString("10000011   131   0x83"));
+    SetExpertMode(TRUE);
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        CTreeCtrl& tree = page.GetTree();
+        const auto width = [](CWnd& wnd) {
+            CRect rc;
+            wnd.GetWindowRect(&rc);
+            return rc.Width();
+        };
+        HTREEITEM hGeneral = Find(tree, {"CAT-73", "Owner", "General"});
+        HTREEITEM hInfo = Find(tree, {"CAT-73", "Owner", "Connection Information"});
+        page.SelectByUser(hGeneral);
+        const int nTemplateTree = width(tree);
+        page.SelectByUser(hInfo);
+        EXPECT_LT(width(tree), nTemplateTree);
+        // The divider dragged right, past where the page put it.
+        CWnd* pBar = page.GetDlgItem(CPageConnection::IDC_SPLITTER);
+        EXPECT_NE(pBar, nullptr);
+        if (pBar == nullptr)
+            return CNextPrevSheet::EN_RESULT_CANCEL;
+        const int nDragged = nTemplateTree + 40;
+        const int nDelta = nDragged - width(tree);
+        pBar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+        pBar->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1 + nDelta, 5));
+        pBar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(1 + nDelta, 5));
+        const int nAfter = width(tree);
+        EXPECT_NEAR(nAfter, nDragged, 1);
+        CRect rcList;
+        page.GetList().GetWindowRect(&rcList);
+        CRect rcLabel;
+        page.GetDlgItem(CPageConnection::IDC_LIST_LABEL)->GetWindowRect(&rcLabel);
+        EXPECT_EQ(rcLabel.left, rcList.left);
+        // Values cut at their ends now, whole in their tips (the measure), the names apart.
+        CMFCCtrlList& list = page.GetList();
+        std::string strCut;
+        for (const std::string& str : CutTextsOfWindow(*page.m_hWnd->window()))
+            strCut += "\n  " + str;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            for (int o = r + 1; o < list.GetItemCount(); ++o)
+                if (list.GetItemText(o, 0) != list.GetItemText(r, 0) &&
+                    list.GetItemDrawnText(o, 0) == list.GetItemDrawnText(r, 0))
+                    strCut += std::string("\n  rows alike: ") + list.GetItemDrawnText(r, 0).GetString();
+        EXPECT_EQ(strCut, "");
+        // The list's scroll bars follow its columns a turn of the loop later.
+        QApplication::processEvents();
+        Shot(page.m_hWnd, "connection-information-divider-dragged");
+        // It stays there for the other items and back.
+        page.SelectByUser(hGeneral);
+        EXPECT_EQ(width(tree), nAfter);
+        page.SelectByUser(hInfo);
+        EXPECT_EQ(width(tree), nAfter);
+        return CNextPrevSheet::EN_RESULT_CANCEL;
+    });
+}
+
 TEST_F(PageConnectionTest, TheSheetsCancelUndoesAddButKeepsDisplayByGroup)
 {
     CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
@@ -936,6 +1030,221 @@ TEST_F(PageConnectionTest, TheSheetsCancelUndoesAddButKeepsDisplayByGroup)
     DWORD dwCheck = 9;
     ASSERT_TRUE(m_pChannel->GetValue("CHECK_GROUP", dwCheck));
     EXPECT_EQ(dwCheck, 0u);
+}
+
+
+// An analog input adapter whose parameter names share long starts and ends (fixtures/ChannelsAdapter.eds).
+constexpr char kChannelsFile[] = "00F3000C00500101.eds";
+const char* const kChannelsTitles[] = {"Channels", "Station"};
+
+std::string ChannelsEds()
+{
+    return CTempDir::ReadText(TARVIC_SOURCE_DIR "/plugin/pages/tests/fixtures/ChannelsAdapter.eds");
+}
+
+// What keeps a user from telling the rows of a parameter list apart as drawn, the faults named: two rows of
+// different names drawn alike, a group title or a unit cut, a value cut anywhere but at its end, a text cut
+// without its whole text in its tip, and whatever the drawn-text measure finds cut in the window.
+std::string RowsNotApart(CMFCCtrlList& list)
+{
+    QApplication::processEvents();
+    QTreeWidget* pTree = list.GetTreeWidget();
+    if (pTree == nullptr)
+        return "no list";
+    std::string strFaults;
+    const CString strEllipsis = "\u2026";
+    const int nRows = list.GetItemCount();
+    for (int r = 0; r < nRows; ++r) {
+        const CString strName = list.GetItemText(r, 0);
+        const CString strDrawn = list.GetItemDrawnText(r, 0);
+        for (int o = r + 1; o < nRows; ++o)
+            if (list.GetItemText(o, 0) != strName && list.GetItemDrawnText(o, 0) == strDrawn)
+                strFaults += "\n  rows " + std::to_string(r) + " and " + std::to_string(o) + " both read \"" +
+                             strDrawn.GetString() + "\"";
+        for (const char* pszTitle : kChannelsTitles)
+            if (strName == pszTitle && strDrawn != strName)
+                strFaults += std::string("\n  the group title \"") + pszTitle + "\" reads \"" + strDrawn.GetString() + "\"";
+        if (list.GetColumnCount() > 2 && list.GetItemDrawnText(r, 2) != list.GetItemText(r, 2))
+            strFaults += std::string("\n  the unit \"") + list.GetItemText(r, 2).GetString() + "\" reads \"" +
+                         list.GetItemDrawnText(r, 2).GetString() + "\"";
+        const CString strValue = list.GetItemText(r, 1);
+        CString strStart = list.GetItemDrawnText(r, 1);
+        if (strStart != strValue && (strStart.Right(strEllipsis.GetLength()) != strEllipsis ||
+                                     strValue.Find(strStart.Left(strStart.GetLength() - strEllipsis.GetLength())) != 0))
+            strFaults += std::string("\n  the value \"") + strValue.GetString() + "\" reads \"" + strStart.GetString() + "\"";
+        for (int c = 0; c < list.GetColumnCount(); ++c) {
+            const CString strText = list.GetItemText(r, c);
+            if (list.GetItemDrawnText(r, c) != strText &&
+                pTree->topLevelItem(r)->toolTip(c) != QString::fromUtf8(strText.GetString()).trimmed())
+                strFaults += std::string("\n  \"") + strText.GetString() + "\" cut without its tip";
+        }
+    }
+    for (const std::string& str : CutTextsOfWindow(*list.m_hWnd->window()))
+        strFaults += "\n  " + str;
+    return strFaults;
+}
+
+// The drawn names of the rows, one a line.
+std::string DrawnNames(CMFCCtrlList& list)
+{
+    std::string str;
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        str += std::string("\n  ") + list.GetItemDrawnText(r, 0).GetString();
+    return str;
+}
+
+// The list at another width, as a page of another size would have it.
+void ResizeList(CMFCCtrlList& list, int nWidth)
+{
+    CRect rc;
+    list.GetWindowRect(&rc);
+    list.GetParent()->ScreenToClient(&rc);
+    rc.right = rc.left + nWidth;
+    list.MoveWindow(&rc, TRUE);
+    list.FitToView();
+}
+
+class ParamListRowsTest : public PageConnectionTest
+{
+protected:
+    // The Configuration Setting item of the adapter's connection, shown.
+    static CMFCCtrlList& ShowConfiguration(CPageConnection& page)
+    {
+        CTreeCtrl& tree = page.GetTree();
+        HTREEITEM hConfig = nullptr;
+        std::function<void(HTREEITEM)> walk = [&](HTREEITEM h) {
+            for (; h != nullptr && hConfig == nullptr; h = tree.GetNextSiblingItem(h)) {
+                page.SelectByUser(h);
+                if (Keys(page.GetList()).size() > 16)
+                    hConfig = h;
+                walk(tree.GetChildItem(h));
+            }
+        };
+        walk(tree.GetRootItem());
+        EXPECT_NE(hConfig, nullptr);
+        page.SelectByUser(hConfig);
+        return page.GetList();
+    }
+    CAppParamGroup* MakeChannels()
+    {
+        CAppParamGroup* pDevice = MakeDevice(kChannelsFile, ChannelsEds());
+        EXPECT_NE(BuildConfiguredConnections(pDevice, 0), nullptr);
+        return pDevice;
+    }
+    // Shows the device's Online Parameters page alone in a device sheet; the action works on its list.
+    void RunOnline(CAppParamGroup* pDevice, const std::function<void(CPageParamOnline&)>& act)
+    {
+        CPageParamOnline page(pDevice, nullptr);
+        CEDSSheet sheet("Device");
+        sheet.AddPage(&page);
+        QTimer::singleShot(0, [&] {
+            act(page);
+            sheet.EndSheet(CNextPrevSheet::EN_RESULT_CANCEL);
+        });
+        sheet.DoModal();
+    }
+};
+
+// The adapter's Online Parameters page and its connection's Configuration Setting, in both languages, normal
+// and expert mode, the list as the page has it and narrower and wider: every row reads apart from the others
+// (eight filter time constants, eight measuring ranges), the group titles and units whole, the long range
+// value keeping its start, every cut text whole in its tip.
+TEST_F(ParamListRowsTest, EveryRowReadsApartOnBothPagesInBothLanguagesAndSizes)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH})
+        for (const BOOL bExpert : {FALSE, TRUE}) {
+            const std::string strCase = std::string(enLanguage == LANGUAGE_FRENCH ? "fr" : "en") +
+                                        (bExpert ? ", expert" : ", normal");
+            SetResourceLanguage(enLanguage);
+            SetExpertMode(bExpert);
+            CDialogTemplates::Remove(CPageConnection::IDD);
+            CDialogTemplates::Remove(CPageParamOnline::IDD);
+            CAppParamGroup* pDevice = MakeChannels();
+            const auto check = [&](CMFCCtrlList& list, const std::string& strWhere, const char* pszShot) {
+                CRect rc;
+                list.GetWindowRect(&rc);
+                for (const int nWidth : {rc.Width(), 300, 435, 700}) {
+                    ResizeList(list, nWidth);
+                    EXPECT_EQ(RowsNotApart(list), "") << strCase << ", " << strWhere << ", " << nWidth << " px:"
+                                                       << DrawnNames(list);
+                    if (nWidth == 435 && !bExpert)
+                        Shot(list.m_hWnd, (std::string(pszShot) + (enLanguage == LANGUAGE_FRENCH ? "fr" : "en")).c_str());
+                }
+            };
+            RunOnline(pDevice, [&](CPageParamOnline& page) {
+                EXPECT_EQ(page.GetList().GetItemCount(), 18) << strCase;
+                check(page.GetList(), "Online Parameters", "param-list-online-channels-");
+            });
+            Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+                CMFCCtrlList& list = ShowConfiguration(page);
+                check(list, "Configuration Setting", "param-list-configuration-channels-");
+                return CNextPrevSheet::EN_RESULT_CANCEL;
+            });
+        }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Remove(CPageConnection::IDD);
+    CDialogTemplates::Remove(CPageParamOnline::IDD);
+}
+
+// A click on a row, a finished edit and the keys that move the selection fit the columns again: each text
+// still cut keeps its whole text in its tip, and the rows still read apart.
+TEST_F(ParamListRowsTest, AClickAnEditAndTheKeysKeepEveryCutTextsTip)
+{
+    CAppParamGroup* pDevice = MakeChannels();
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        CMFCCtrlList& list = ShowConfiguration(page);
+        ResizeList(list, 435);
+        EXPECT_EQ(RowsNotApart(list), "") << "at opening";
+        QWidget* pViewport = list.GetTreeWidget()->viewport();
+        CRect rc;
+        EXPECT_TRUE(list.GetSubItemRect(3, 0, LVIR_BOUNDS, rc));
+        QTest::mouseClick(pViewport, Qt::LeftButton, {}, QPoint(rc.left + 20, (rc.top + rc.bottom) / 2));
+        EXPECT_EQ(RowsNotApart(list), "") << "after a click";
+        QTest::keyClick(pViewport->parentWidget(), Qt::Key_Down);
+        QTest::keyClick(pViewport->parentWidget(), Qt::Key_End);
+        EXPECT_EQ(RowsNotApart(list), "") << "after the keys";
+        EXPECT_TRUE(list.EditSubItem(1, 1));
+        list.EndCurrentEdit(list.GetItemText(1, 1));
+        EXPECT_EQ(RowsNotApart(list), "") << "after an edit";
+        return CNextPrevSheet::EN_RESULT_CANCEL;
+    });
+}
+
+// The names' column dragged wider keeps its width through clicks, keys and edits while the page is open,
+// the names showing more and the values giving up the room.
+TEST_F(ParamListRowsTest, AColumnTheUserDragsKeepsItsWidth)
+{
+    CAppParamGroup* pDevice = MakeChannels();
+    Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+        CMFCCtrlList& list = ShowConfiguration(page);
+        ResizeList(list, 435);
+        QHeaderView* pHeader = list.GetTreeWidget()->header();
+        const int nBefore = list.GetColumnWidth(0);
+        const int nDragged = nBefore + 60;
+        const QPoint ptFrom(nBefore - 1, pHeader->height() / 2);
+        QTest::mousePress(pHeader->viewport(), Qt::LeftButton, {}, ptFrom);
+        QMouseEvent move(QEvent::MouseMove, QPointF(nDragged - 1, ptFrom.y()), pHeader->viewport()->mapToGlobal(QPointF(nDragged - 1, ptFrom.y())),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pHeader->viewport(), &move);
+        QTest::mouseRelease(pHeader->viewport(), Qt::LeftButton, {}, QPoint(nDragged - 1, ptFrom.y()));
+        EXPECT_EQ(list.GetColumnWidth(0), nDragged);
+        EXPECT_EQ(RowsNotApart(list), "") << "after the drag";
+        QWidget* pViewport = list.GetTreeWidget()->viewport();
+        CRect rc;
+        EXPECT_TRUE(list.GetSubItemRect(2, 1, LVIR_BOUNDS, rc));
+        QTest::mouseClick(pViewport, Qt::LeftButton, {}, QPoint(rc.left + 6, (rc.top + rc.bottom) / 2));
+        QTest::keyClick(pViewport->parentWidget(), Qt::Key_Down);
+        EXPECT_TRUE(list.EditSubItem(1, 1));
+        list.EndCurrentEdit(list.GetItemText(1, 1));
+        EXPECT_EQ(list.GetColumnWidth(0), nDragged);
+        EXPECT_EQ(RowsNotApart(list), "") << "after a click, a key and an edit";
+        // Another item and back: the page is still open.
+        page.SelectByUser(page.GetTree().GetRootItem());
+        ShowConfiguration(page);
+        EXPECT_EQ(list.GetColumnWidth(0), nDragged);
+        return CNextPrevSheet::EN_RESULT_CANCEL;
+    });
 }
 
 } // namespace

@@ -23,10 +23,13 @@
 #include "platform/MessageBox.h"
 #include "platform/ui/Gdi.h"
 
+#include <QEvent>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -92,7 +95,102 @@ BOOL ReadFloat(const CString& strText, float& fValue)
     return pEnd != nullptr && *pEnd == '\0';
 }
 
+// The index of the first character where two texts differ.
+int CommonStart(const CString& strA, const CString& strB)
+{
+    int n = 0;
+    while (n < strA.GetLength() && n < strB.GetLength() && strA[n] == strB[n])
+        ++n;
+    return n;
+}
+
+// A start of a name long enough to show at least its first word and never ending in a blank: a blank
+// dropped before the "…" would make two starts alike.
+int WholeStart(const CString& strName, int nChars)
+{
+    int nFirst = 0;
+    while (nFirst < strName.GetLength() && strName[nFirst] == ' ')
+        ++nFirst;
+    while (nFirst < strName.GetLength() && strName[nFirst] != ' ')
+        ++nFirst;
+    int n = std::max(nChars, nFirst);
+    while (n < strName.GetLength() && n > 0 && strName[n - 1] == ' ')
+        ++n;
+    // Whole characters of UTF-8.
+    while (n < strName.GetLength() && (static_cast<unsigned char>(strName[n]) & 0xC0) == 0x80)
+        ++n;
+    return std::min(n, strName.GetLength());
+}
+
+// The last word of a name with the blank before it (" range", " O->T"); empty for a single word.
+CString LastWord(const CString& strName)
+{
+    CString str = strName;
+    str.TrimRight();
+    const int nBlank = str.ReverseFind(' ');
+    if (nBlank <= 0 || str.Left(nBlank).Trim().IsEmpty())
+        return CString();
+    return str.Mid(nBlank);
+}
+
+// For each name, how much of its start tells it from every other name that ends as it does (all of
+// them when strEnd of each is empty): one character past the longest start it shares with one of them.
+// Sorted, the longest shared start of a name is with a neighbour.
+std::vector<int> StartsApart(const std::vector<CString>& names, const std::vector<CString>& ends)
+{
+    std::vector<int> starts(names.size(), 0);
+    std::map<CString, std::vector<size_t>> byEnd;
+    for (size_t i = 0; i < names.size(); ++i)
+        byEnd[ends[i]].push_back(i);
+    for (auto& [strEnd, rows] : byEnd) {
+        std::sort(rows.begin(), rows.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+        for (size_t k = 0; k < rows.size(); ++k) {
+            int nShared = 0;
+            // Alike names cannot be told apart by their names: the nearest different ones count.
+            for (size_t j = k; j-- > 0;)
+                if (names[rows[j]] != names[rows[k]]) {
+                    nShared = std::max(nShared, CommonStart(names[rows[j]], names[rows[k]]));
+                    break;
+                }
+            for (size_t j = k + 1; j < rows.size(); ++j)
+                if (names[rows[j]] != names[rows[k]]) {
+                    nShared = std::max(nShared, CommonStart(names[rows[j]], names[rows[k]]));
+                    break;
+                }
+            starts[rows[k]] = nShared + 1;
+        }
+    }
+    return starts;
+}
+
 } // namespace
+
+// Tells the list the widths the user drags its columns to, and fits the others once the drag ends.
+class CHeaderDragWatch : public QObject
+{
+public:
+    CHeaderDragWatch(CMFCCtrlList* pList, QHeaderView* pHeader) : QObject(pHeader), m_pList(pList)
+    {
+        pHeader->viewport()->installEventFilter(this);
+        QObject::connect(pHeader, &QHeaderView::sectionResized, this, [this](int nSection, int, int nNew) {
+            if (m_pList != nullptr && m_bPressed && !m_pList->m_bFitting)
+                m_pList->OnUserSized(nSection, nNew);
+        });
+    }
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::MouseButtonPress)
+            m_bPressed = true;
+        else if (pEvent->type() == QEvent::MouseButtonRelease && m_bPressed) {
+            m_bPressed = false;
+            if (m_pList != nullptr)
+                GuardedPageCall("parameter list", [this] { m_pList->FitColumnsToView(); });
+        }
+        return QObject::eventFilter(pWatched, pEvent);
+    }
+    CMFCCtrlList* m_pList;
+    bool m_bPressed = false;
+};
 
 BOOL CMFCCtrlListMenuButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
@@ -112,6 +210,8 @@ CMFCCtrlList::CMFCCtrlList()
 CMFCCtrlList::~CMFCCtrlList()
 {
     m_btnMenu.m_pList = nullptr;
+    if (m_pHeaderWatch)
+        m_pHeaderWatch->m_pList = nullptr;
 }
 
 void CMFCCtrlList::PreSubclassWindow()
@@ -134,11 +234,10 @@ void CMFCCtrlList::PreSubclassWindow()
         m_menuOptions.AppendMenu(MF_STRING, ID_MENU_EDIT, LoadPagesString(IDS_PAGES_MENU_EDIT));
     }
     CListCtrlStyled::PreSubclassWindow();
-    // Each row is a name beside its value and unit; a name cut short keeps its start and its end, where
-    // names of one kind differ ("O->T", "T->O").
+    // Each row is a name beside its value and unit.
     SetRowsReadAcross(TRUE);
-    if (QTreeWidget* pTree = GetTreeWidget())
-        pTree->setTextElideMode(Qt::ElideMiddle);
+    if (QTreeWidget* pTree = GetTreeWidget(); pTree != nullptr && !m_pHeaderWatch)
+        m_pHeaderWatch = new CHeaderDragWatch(this, pTree->header());
 }
 
 // --- binding and filling ------------------------------------------------------------
@@ -225,43 +324,151 @@ void CMFCCtrlList::FitColumnsToView()
 {
     QTreeWidget* pTree = GetTreeWidget();
     const int nColumns = GetColumnCount();
-    if (pTree == nullptr || nColumns < 2)
+    if (pTree == nullptr || nColumns < 2 || m_bFitting)
         return;
+    m_bFitting = TRUE;
+    m_userWidths.resize(static_cast<size_t>(nColumns), 0);
     const int nView = GetViewWidth();
-    const auto total = [&](int nFirst) {
-        int n = 0;
-        for (int c = nFirst; c < nColumns; ++c)
-            n += GetColumnWidth(c);
-        return n;
-    };
-    if (total(0) > nView) {
-        // Each column at what its texts need, the bold rows' too: a page may have given some more.
-        for (int c = 0; c < nColumns; ++c)
-            SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
-        FitBoldRows();
-    }
+    const int nLast = nColumns - 1;
+    std::vector<int> given;
+    for (int c = 0; c < nColumns; ++c)
+        given.push_back(GetColumnWidth(c));
+    // What each column's texts need, the bold rows' too: the last one measured with the others wider
+    // than the list, so that it does not fill it.
+    SetColumnWidth(0, std::max(nView, given[0]) + 1);
+    for (int c = nLast; c >= 0; --c)
+        SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
+    FitBoldRows();
     std::vector<int> needed;
     for (int c = 0; c < nColumns; ++c)
         needed.push_back(GetColumnWidth(c));
-    if (total(0) > nView) {
-        // The names give up what the values and units need, down to a fifth of the list; past that, the
-        // value takes what is left.
-        const int nNames = std::max(nView - total(1), nView / 5);
-        SetColumnWidth(0, std::min(needed[0], nNames));
-        if (GetColumnWidth(0) + total(1) > nView)
-            SetColumnWidth(1, std::max(nView - GetColumnWidth(0) - (total(1) - GetColumnWidth(1)), 0));
+    CRect rcList;
+    GetWindowRect(&rcList);
+    m_nWholeWidth = rcList.Width() - nView;
+    for (int c = 0; c < nColumns; ++c)
+        m_nWholeWidth += needed[static_cast<size_t>(c)];
+    const auto user = [&](int c) { return m_userWidths[static_cast<size_t>(c)]; };
+    std::vector<int> widths(static_cast<size_t>(nColumns));
+    // Units whole; the page's widths where they all fit.
+    int nRest = nView;
+    int nGiven = 0;
+    for (int c = 0; c < nColumns; ++c)
+        nGiven += user(c) > 0 ? user(c) : std::max(given[static_cast<size_t>(c)], needed[static_cast<size_t>(c)]);
+    for (int c = 2; c < nColumns; ++c) {
+        widths[static_cast<size_t>(c)] = user(c) > 0 ? user(c) : needed[static_cast<size_t>(c)];
+        nRest -= widths[static_cast<size_t>(c)];
     }
+    int nNames = 0;
+    int nValues = 0;
+    if (nGiven <= nView) {
+        for (int c = 0; c < nColumns; ++c)
+            widths[static_cast<size_t>(c)] =
+                user(c) > 0 ? user(c) : std::max(given[static_cast<size_t>(c)], needed[static_cast<size_t>(c)]);
+        nNames = widths[0];
+    } else if (user(0) > 0) {
+        nNames = user(0);
+        nValues = user(1) > 0 ? user(1) : nRest - nNames;
+    } else if (user(1) > 0) {
+        nValues = user(1);
+        nNames = nRest - nValues;
+    } else if (needed[0] + needed[1] <= nRest) {
+        nNames = needed[0];
+        nValues = nRest - nNames;
+    } else {
+        // The names give up what the values need, down to what tells them apart; past that the values
+        // are cut at their ends, each keeping a few characters at least.
+        const int nApart = FitNamesApart(0);
+        int nValueLeast = needed[1];
+        for (int nRow = 0; nRow < GetItemCount() && nValueLeast > 0; ++nRow)
+            if (GetItemText(nRow, 1).GetLength() > 3)
+                nValueLeast = std::min(nValueLeast, GetTextColumnWidth(nRow, 1, GetItemText(nRow, 1).Left(3) + "\u2026"));
+        nNames = std::max(std::min(needed[0], nRest - needed[1]), std::min(nApart, nRest - nValueLeast));
+        nValues = nRest - nNames;
+    }
+    if (nGiven > nView) {
+        widths[0] = std::max(nNames, 0);
+        widths[1] = std::max(nValues, 0);
+    }
+    for (int c = 0; c < nColumns; ++c)
+        SetColumnWidth(c, widths[static_cast<size_t>(c)]);
     // The last column to the list's edge, as the list sizes it.
-    const int nLast = nColumns - 1;
-    SetColumnWidth(nLast, std::max(GetColumnWidth(nLast), nView - (total(0) - GetColumnWidth(nLast))));
-    // A text cut short shows whole in its tip.
-    for (int c = 0; c < 2; ++c) {
-        const bool bShort = GetColumnWidth(c) < needed[static_cast<size_t>(c)];
-        for (int nRow = 0; nRow < pTree->topLevelItemCount(); ++nRow) {
-            QTreeWidgetItem* pItem = pTree->topLevelItem(nRow);
-            pItem->setToolTip(c, bShort ? pItem->text(c).trimmed() : QString());
+    int nOthers = 0;
+    for (int c = 0; c < nLast; ++c)
+        nOthers += GetColumnWidth(c);
+    if (user(nLast) == 0)
+        SetColumnWidth(nLast, std::max(GetColumnWidth(nLast), nView - nOthers));
+    if (GetColumnWidth(0) < needed[0])
+        FitNamesApart(GetColumnWidth(0));
+    m_needed = needed;
+    m_bFitting = FALSE;
+    SetCutTips();
+}
+
+int CMFCCtrlList::FitNamesApart(int nWidth)
+{
+    const int nRows = GetItemCount();
+    std::vector<CString> names;
+    std::vector<CString> noEnds(static_cast<size_t>(nRows));
+    std::vector<CString> lastWords;
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        names.push_back(GetItemText(nRow, 0));
+        lastWords.push_back(LastWord(names.back()));
+    }
+    // Cut at its end, or keeping its last word ("Channel 3 … range", "Para… O->T").
+    const std::vector<int> plain = StartsApart(names, noEnds);
+    const std::vector<int> keeping = StartsApart(names, lastWords);
+    int nApart = 0;
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        const size_t i = static_cast<size_t>(nRow);
+        const CString& strName = names[i];
+        const int nWhole = GetTextColumnWidth(nRow, 0, strName);
+        const iLS_item* pRecord = ItemRecord(nRow);
+        const bool bTitle = pRecord != nullptr && pRecord->pRow != nullptr &&
+                            (pRecord->pRow->dwStyle & EN_STYLE_BOLD) != 0 && GetItemText(nRow, 1).Trim().IsEmpty() &&
+                            (GetColumnCount() < 3 || GetItemText(nRow, 2).Trim().IsEmpty());
+        const auto form = [&](int nStart, const CString& strEnd) -> int {
+            const int n = WholeStart(strName, nStart);
+            if (n + strEnd.GetLength() >= strName.GetLength())
+                return nWhole;
+            return GetTextColumnWidth(nRow, 0, strName.Left(n) + "\u2026" + strEnd);
+        };
+        const int nPlain = bTitle ? nWhole : form(plain[i], CString());
+        const int nKeeping = bTitle || lastWords[i].IsEmpty() ? nWhole : form(keeping[i], lastWords[i]);
+        const bool bKeep = nPlain > (nWidth > 0 ? nWidth : nKeeping) && nKeeping < nPlain;
+        SetItemKeptEnd(nRow, 0, bKeep ? static_cast<int>(QString::fromUtf8(lastWords[i].GetString()).size()) : 0);
+        nApart = std::max(nApart, std::min(nPlain, nKeeping));
+    }
+    return nApart;
+}
+
+void CMFCCtrlList::SetCutTips()
+{
+    QTreeWidget* pTree = GetTreeWidget();
+    if (pTree == nullptr)
+        return;
+    // A column as wide as its texts need cuts none of them.
+    std::vector<bool> shortColumns;
+    for (int c = 0; c < GetColumnCount(); ++c)
+        shortColumns.push_back(c >= static_cast<int>(m_needed.size()) || GetColumnWidth(c) < m_needed[static_cast<size_t>(c)]);
+    for (int nRow = 0; nRow < pTree->topLevelItemCount(); ++nRow) {
+        QTreeWidgetItem* pItem = pTree->topLevelItem(nRow);
+        for (int c = 0; c < GetColumnCount(); ++c) {
+            const CString strText = GetItemText(nRow, c);
+            const bool bCut = shortColumns[static_cast<size_t>(c)] && GetItemDrawnText(nRow, c) != strText;
+            const QString strTip = bCut ? QString::fromUtf8(strText.GetString()).trimmed() : QString();
+            if (pItem->toolTip(c) != strTip)
+                pItem->setToolTip(c, strTip);
         }
     }
+}
+
+void CMFCCtrlList::OnUserSized(int nColumn, int nWidth)
+{
+    if (nColumn < 0 || nColumn >= GetColumnCount())
+        return;
+    m_userWidths.resize(static_cast<size_t>(GetColumnCount()), 0);
+    m_userWidths[static_cast<size_t>(nColumn)] = nWidth;
+    SetCutTips();
 }
 
 BOOL CMFCCtrlList::FillList()

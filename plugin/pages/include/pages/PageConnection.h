@@ -130,6 +130,13 @@ private:
     void DeleteItemAndRecords(HTREEITEM hItem);
     void FreeRecords(HTREEITEM hItem);
     void OnSelChanged(HTREEITEM hItem);
+    // The divider between the tree and the list where the list's rows show whole, the tree keeping half
+    // its width at least (its items cut short show whole in their tips); the template's place when they
+    // show whole there, and wherever the user dragged it once they have.
+    void PlaceDivider();
+    void SetTreeTips();
+    // The list's title starts where the list does.
+    void AlignListLabel();
     void ShowItem(ST_CONN_ITEM* pRecord, const CString& strText);
     void ShowGeneral(CAppParamGroup* pDisplay);
     void AddGenericParam(const char* pszName, CUserParamConnection* pConnection, CAppParamGroup* pDisplay);
@@ -167,6 +174,8 @@ private:
     CButton m_chkDisplayByGroup;
     CEdit m_edtDescription;
     CSplitterBar m_splitter;
+    CRect m_rcTemplateTree;
+    BOOL m_bUserDivider = FALSE;
     CImageList m_images;
     CFont m_fontCourier;
     CFont* m_pListFont = nullptr;

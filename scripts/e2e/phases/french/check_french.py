@@ -299,7 +299,34 @@ def name_pattern(name):
     return re.compile(r"(?<![A-Za-zÀ-ÿ])" + re.escape(name) + r"(?![A-Za-zÀ-ÿ])")
 
 
+ELLIPSIS = "\u2026"
+# The pieces of words a text shortened with "…" keeps on each side of it are no words.
+CUT_WORD = re.compile(r"[A-Za-zÀ-ÿ'-]*" + ELLIPSIS + r"[A-Za-zÀ-ÿ'-]*")
+
+
+def unshortened(text, kept):
+    """A text a list shortened with "…" read as the kept name it is the start and end of, if any; else
+    without the part of a kept name the "…" cut (a sentence ending in a device's name), nor the pieces of
+    words beside it."""
+    start, end = text.split(ELLIPSIS, 1)
+    for name in kept:
+        if len(start) + len(end) < len(name) and name.startswith(start) and name.endswith(end):
+            return name
+    for name in kept:
+        for k in range(len(name) - 1, 3, -1):
+            if start.endswith(name[:k]) and (len(start) == k or not start[-k - 1].isalnum()):
+                start = start[:-k]
+                break
+        for k in range(len(name) - 1, 3, -1):
+            if end.startswith(name[-k:]) and (len(end) == k or not end[k].isalnum()):
+                end = end[k:]
+                break
+    return CUT_WORD.sub(" ", start + ELLIPSIS + end)
+
+
 def english_words(text, kept, patterns=(), menu=False):
+    if ELLIPSIS in text:
+        text = unshortened(text, kept)
     text = DATE.sub(" ", text.replace("&", ""))
     text = LONG_DATE.sub(" ", text)
 

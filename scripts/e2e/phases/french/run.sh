@@ -2,9 +2,12 @@
 # after the other over what configure saved, in the end-to-end network (the online pages, the network
 # detection, Online Action, the Diagnostic page), each of a connection's items after a save in the advanced
 # mode, an item's sheets, the add wizard's result page with the box of another file version and again with
-# two new descriptions, and the library's Sort dialog, each read whole, then the debug sheet
-# in a start of its own; check_french.py fails on every English text they showed and every English line of the
-# listing the French save wrote (names of the devices' descriptions, product and protocol names kept). The language is put back after,
+# two new descriptions, and the library's Sort dialog, each read whole; after the save, a device whose
+# parameters are named alike but in their middle (devices/analog) added to the library and inserted, its
+# two parameter lists read and measured at opening, after a click and after an edit (never saved); then
+# the debug sheet in a start of its own; check_french.py fails on every English text they showed and every English line of the
+# listing the French save wrote (names of the devices' descriptions, product and protocol names kept), and
+# check_names.py when two of the device's rows' names read the same. The language is put back after,
 # whatever happened; nothing saved may change. It runs last: the phases before it play in English.
 # splash: shown
 # needs:
@@ -37,8 +40,8 @@ E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records")
 # The tour saves (the listing): the detection's unknown adapter is the one error it reports.
 E2E_MESSAGES=("Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07$")
 # The add wizard's folder: the plain adapter's description with file revision 1.1 (the wizard asks
-# about it). The wizard is cancelled, but Next stores the insertion options in the library folder:
-# the library is kept and put back.
+# about it). The wizard is cancelled, but Next stores the insertion options in the library folder, and
+# the last steps add devices/analog: the library is kept and put back.
 eds="$E2E_WORK/french-eds"
 e2e_fresh_folder "$eds"
 sed 's/^\(\s*Revision = \)1\.0;/\11.1;/' "$E2E_ROOT/scripts/e2e/devices/base/E2EPlainAdapter.eds" \
@@ -70,6 +73,10 @@ cp -p "$listing" "$out/" || failed=1
 python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" --listing "$listing" "$out/steps.log" \
   "$E2E_ROOT/scripts/e2e/devices" "$neweds" \
   | tee "$out/english.txt" | sed 's/^/  /' || failed=1
+[ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+python3 "$E2E_ROOT/scripts/e2e/shared/check_names.py" "$out/steps.log" "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" \
+  28-analog-online-open 28-analog-online-click 28-analog-online-edit \
+  29-analog-config-open 29-analog-config-click 29-analog-config-edit | sed 's/^/  /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
 for file in "$before"/*; do
   cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: french: the French tour changed the saved $(basename "$file")" >&2; failed=1; }

@@ -1,10 +1,13 @@
 # The tour: every menu command, every context menu and every tab of the sheet of each kind of node, as a
 # new user would try them, over what configure saved, in the end-to-end network (online pages and the
 # network detection); last, saved in the advanced mode, a connection's General and Connection Information
-# items and the add wizard's result list. Each window's screenshot stays in <build>/e2e/tour; tour.py
-# reads the step log: which commands were greyed in which state, and those greyed in every state with
-# the rule that greys them. Nothing saved may change: the block files and the image are the same bytes
-# after the save in the advanced mode.
+# items and the add wizard's result list; then a device whose parameters are named alike but in their
+# middle (devices/analog), added to the library and inserted, its Online Parameters and Configuration
+# Setting lists read and measured at opening, after a click and after an edit (never saved). Each
+# window's screenshot stays in <build>/e2e/tour; tour.py reads the step log: which commands were greyed
+# in which state, and those greyed in every state with the rule that greys them; check_names.py fails
+# when two of the device's rows' names read the same. Nothing saved may change: the block files and the
+# image are the same bytes after the save in the advanced mode.
 # needs:
 failed=0
 saved=$(e2e_saved_folder)
@@ -18,11 +21,15 @@ E2E_NET_OPTIONS=()
 E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter Version 02\.07$'
   'Warning: ^Informations read from the device: product code 1001, device type 12, vendor ID 47\. Expected informations: product code 1025, device type 12, vendor ID 243\.$'
   'Information: ^Network detection finished\.$')
-# Its last steps save in the advanced mode and take the add wizard to its result page: the configuration
-# and the library are put back after.
+# Its last steps save in the advanced mode, take the add wizard to its result page and add a description
+# to the library: the configuration and the library are put back after.
 e2e_keep tour || exit 1
 E2E_TIMEOUT=360 e2e_play tour "$E2E_ROOT/scripts/e2e/phases/tour/tour.e2e" /STEP_DEV || failed=1
 python3 "$E2E_ROOT/scripts/e2e/phases/tour/tour.py" "$out/steps.log" | tee "$out/greyed.txt" | sed 's/^/  /' || failed=1
+[ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+python3 "$E2E_ROOT/scripts/e2e/shared/check_names.py" "$out/steps.log" "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" \
+  42-analog-online-open 42-analog-online-click 42-analog-online-edit \
+  43-analog-config-open 43-analog-config-click 43-analog-config-edit | sed 's/^/  /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
 for file in "$before"/*; do
   cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: tour: the tour changed the saved $(basename "$file")" >&2; failed=1; }

@@ -11,7 +11,9 @@
 #include <vector>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QGroupBox;
+class QModelIndex;
 class QLabel;
 class QWidget;
 
@@ -39,12 +41,18 @@ TARVIC_EXPORT ST_DRAWN_TEXT MeasureGroupBox(const QGroupBox& box);
 // The measure of one control's own text; nothing for controls that show none.
 TARVIC_EXPORT ST_DRAWN_TEXT MeasureControl(const QWidget& control);
 
+// A cell of a list or tree as the user reads it where it is drawn: its text, shortened with "…" as the
+// view draws it when its column is narrower than the text, its picture and the owner's font counted.
+TARVIC_EXPORT QString DrawnCellText(const QAbstractItemView& view, const QModelIndex& index);
+
 // Every text cut in a shown window and its shown children, one line each naming the window (its
 // title), the control (its class, id or object name) and the text: labels (wrapped lines against the
 // height), buttons, check and radio boxes, group titles, the column heads of lists and trees against
-// their sections, the cells of lists with column heads against their columns, a list scrolled right, a
-// column holding texts wholly past the edge of a list whose rows read across (CListCtrl::SetRowsReadAcross),
-// and the texts a window painted itself (a status bar's panes) against the rectangles they were given.
-TARVIC_EXPORT std::vector<std::string> CutTextsOfWindow(const QWidget& window);
+// their sections, the cells of lists with column heads against their columns (a cell drawn shortened,
+// were it by a pixel), a list scrolled right, a column holding texts wholly past the edge of a list
+// whose rows read across (CListCtrl::SetRowsReadAcross), and the texts a window painted itself (a status
+// bar's panes) against the rectangles they were given. A cell cut whose tip holds its text is read whole
+// there: it goes to pTipped, in the same form, when given, and is not counted cut.
+TARVIC_EXPORT std::vector<std::string> CutTextsOfWindow(const QWidget& window, std::vector<std::string>* pTipped = nullptr);
 // The same over every shown top-level window.
-TARVIC_EXPORT std::vector<std::string> CutTextsOfShownWindows();
+TARVIC_EXPORT std::vector<std::string> CutTextsOfShownWindows(std::vector<std::string>* pTipped = nullptr);

@@ -59,6 +59,13 @@ public:
     BOOL GetItem(LVITEM* pItem) const;
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
     CString GetItemText(int nItem, int nSubItem) const;
+    // A cell wider than its column shows its start and "…"; one told to keep its end shows its last nChars
+    // characters after the "…" too, where names of one kind differ (0: none). Its text stays whole.
+    BOOL SetItemKeptEnd(int nItem, int nSubItem, int nChars);
+    // The text of a cell as the list draws it in a column nWidth wide (-1: its column as it is).
+    CString GetItemDrawnText(int nItem, int nSubItem, int nWidth = -1) const;
+    // The width a column of the cell needs to draw the text whole, in the cell's font with its picture.
+    int GetTextColumnWidth(int nItem, int nSubItem, LPCTSTR lpszText) const;
     DWORD_PTR GetItemData(int nItem) const;
     BOOL SetItemData(int nItem, DWORD_PTR dwData);
     BOOL DeleteItem(int nItem);

@@ -12,12 +12,16 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Menu.h"
 
+#include <QPointer>
+
 #include <functional>
+#include <vector>
 
 class CAppParam;
 class CAppParamGroup;
 class CAppResources;
 class CMFCCtrlList;
+class CHeaderDragWatch;
 
 // The "..." button at the list's top-right corner; its click opens the list's options menu.
 class CMFCCtrlListMenuButton : public CButton
@@ -85,6 +89,11 @@ public:
     CButton* GetMenuButton() { return &m_btnMenu; }
     void PopupMenu();
 
+    // Fits the columns to the list as it is now (after its owner resized it); see FitColumnsToView.
+    void FitToView() { FitColumnsToView(); }
+    // The list's width at which each column shows its texts whole, as the last fit measured them.
+    int GetWholeWidth() const { return m_nWholeWidth; }
+
     void PreSubclassWindow() override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -98,9 +107,17 @@ private:
     void BindParam(CAppParam* pParam);
     void SizeColumns();
     // Each row reads across, its name beside its value and unit, none past the list's edge: when the
-    // columns are wider than the list, the names give up what the values and units need (a name cut
-    // short shows its whole text in its tip), and the last column ends at the edge.
+    // columns are wider than the list, the names give up what the values need, down to what tells each
+    // from the others; past that the values are cut at their ends. Group titles and units stay whole, a
+    // column the user sized keeps its width, and every text cut short shows whole in its tip.
     void FitColumnsToView();
+    // The narrowest name column in which each name still reads differently from the other names, each
+    // row's kept end set for it; the group titles (bold rows with nothing beside them) whole.
+    int FitNamesApart(int nWidth);
+    // Each cell's tip: its whole text while it is drawn cut short, none otherwise.
+    void SetCutTips();
+    // The width the user dragged a column to, kept while the list lives (0: none).
+    void OnUserSized(int nColumn, int nWidth);
     BOOL StoreInPlaceValue(const CString& strText);
     void AfterStore(CAppParam* pParam, int nRow);
     BOOL CanEditParam(CAppParam* pParam);
@@ -134,4 +151,10 @@ private:
     BOOL m_bReadOnly = FALSE;
     CImageList m_imageList;
     NotReadReason m_fnNotRead;
+    std::vector<int> m_userWidths;
+    BOOL m_bFitting = FALSE;
+    int m_nWholeWidth = 0;
+    std::vector<int> m_needed; // what each column's texts needed at the last fit
+    QPointer<CHeaderDragWatch> m_pHeaderWatch;
+    friend class CHeaderDragWatch;
 };

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The end-to-end run's check that a device's parameter rows read differently: names shortened alike
+fail, names shortened apart, whole names and the group titles pass, and a list not read fails."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "..", "e2e", "shared", "check_names.py")
+EDS = os.path.join(HERE, "..", "e2e", "devices", "analog", "E2EAnalogAdapter.eds")
+
+APART = ['"Channel %d inp\u2026constant"' % n for n in range(1, 9)] + ['"Channel %d mea\u2026range"' % n for n in range(1, 9)]
+
+# (the texts read after screenshot "list", each a logged text; the screenshots the check names; what it
+# prints, or None when it passes)
+CASES = [
+    (APART + ['"Ch\u2026ls"', '"Station name"', '"Full scale"', '"Thermocouple type K (-200 to 1372 degC)"'],
+     ["list"], None),
+    (['"Channel 3 measuring range"', '"Channel 3 input filter time constant"'], ["list"], None),
+    (['"Cha\u2026ant"', '"Cha\u2026nge"', '"Ch\u2026ls"'], ["list"],
+     "list: 'Cha\u2026ant' reads as 8 names: 'Channel 1 input filter time constant'"),
+    (['"Cha\u2026nge"'], ["list"], "list: 'Cha\u2026nge' reads as 8 names"),
+    # A name cut at its end that reads as a parameter and a group title.
+    (['"Sta\u2026"', '"Channel 1 measuring range"'], ["list"], "list: 'Sta\u2026' reads as 2 names: 'Station name', 'Station'"),
+    (['"Connection Information"'], ["list"], "list: none of the device's names was read"),
+    (APART, ["list", "after-edit"], "after-edit: no texts were read after this screenshot"),
+]
+
+
+def run(texts, shots):
+    with tempfile.TemporaryDirectory() as folder:
+        log = os.path.join(folder, "steps.log")
+        with open(log, "w", encoding="utf-8") as f:
+            f.write("    0.100  line 3: shot list  ok (0.000 s)\n")
+            for text in texts:
+                f.write("    0.200  texts " + text + "\n")
+            f.write("    0.300  line 4: texts  ok (0.000 s)\n")
+            # Texts of a screenshot the check does not name are not read.
+            f.write("    0.400  line 5: shot other  ok (0.000 s)\n")
+            f.write("    0.500  texts \"Cha\u2026ant\"\n")
+            f.write("    0.600  line 6: texts  ok (0.000 s)\n")
+        return subprocess.run([sys.executable, SCRIPT, log, EDS] + shots, capture_output=True, text=True)
+
+
+class CheckNamesTest(unittest.TestCase):
+    def test_cases(self):
+        for texts, shots, message in CASES:
+            with self.subTest(texts=texts[:3], shots=shots):
+                result = run(texts, shots)
+                if message is None:
+                    self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+                else:
+                    self.assertEqual(1, result.returncode, result.stdout + result.stderr)
+                    self.assertIn(message, result.stdout)
+
+    def test_an_eds_without_names(self):
+        with tempfile.TemporaryDirectory() as folder:
+            eds = os.path.join(folder, "empty.eds")
+            with open(eds, "w", encoding="latin-1") as f:
+                f.write("[Device]\n        ProdName = \"x\";\n")
+            result = subprocess.run([sys.executable, SCRIPT, os.devnull, eds, "list"], capture_output=True, text=True)
+            self.assertEqual(2, result.returncode, result.stdout + result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
