@@ -996,9 +996,8 @@ TEST_F(PageConnectionTest, TheDividerTheUserDragsStaysAndTheListFitsItsRowsToIt)
                     list.GetItemDrawnText(o, 0) == list.GetItemDrawnText(r, 0))
                     strCut += std::string("\n  rows alike: ") + list.GetItemDrawnText(r, 0).GetString();
         EXPECT_EQ(strCut, "");
-        // The list's scroll bars follow its columns a turn of the loop later.
-        QApplication::processEvents();
         Shot(page.m_hWnd, "connection-information-divider-dragged");
+        EXPECT_FALSE(list.GetTreeWidget()->horizontalScrollBar()->isVisible());
         // It stays there for the other items and back.
         page.SelectByUser(hGeneral);
         EXPECT_EQ(width(tree), nAfter);
