@@ -210,8 +210,9 @@ CMFCCtrlList::CMFCCtrlList()
 CMFCCtrlList::~CMFCCtrlList()
 {
     m_btnMenu.m_pList = nullptr;
-    if (m_pHeaderWatch)
-        m_pHeaderWatch->m_pList = nullptr;
+    // The watch goes with the list: its code is the plug-in's, which may be unloaded before Qt deletes
+    // the list's widget.
+    delete m_pHeaderWatch.data();
 }
 
 void CMFCCtrlList::PreSubclassWindow()
