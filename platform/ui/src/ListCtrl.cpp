@@ -1,4 +1,5 @@
 #include "platform/ui/ListCtrl.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/ImageList.h"
 
 #include "ListLabelEdit.h"
@@ -1074,6 +1075,15 @@ CString CListCtrl::GetItemDrawnText(int nItem, int nSubItem, int nWidth) const
     auto* pDelegate = static_cast<CListDelegate*>(l->itemDelegate());
     const QModelIndex index = l->model()->index(nItem, nSubItem);
     return FromQString(pDelegate->DrawnText(index, nWidth >= 0 ? nWidth : l->columnWidth(nSubItem)));
+}
+
+QString DrawnCellText(const QAbstractItemView& view, const QModelIndex& index)
+{
+    const auto* l = dynamic_cast<const CListViewWidget*>(&view);
+    if (l == nullptr || !index.isValid() || index.model() != l->model())
+        return index.data(Qt::DisplayRole).toString();
+    const auto* pDelegate = static_cast<const CListDelegate*>(l->itemDelegate());
+    return pDelegate->DrawnText(index, l->columnWidth(index.column()));
 }
 
 int CListCtrl::GetTextColumnWidth(int nItem, int nSubItem, LPCTSTR lpszText) const

@@ -11,6 +11,8 @@
 #include <vector>
 
 class QAbstractButton;
+class QAbstractItemView;
+class QModelIndex;
 class QGroupBox;
 class QLabel;
 class QWidget;
@@ -38,6 +40,10 @@ TARVIC_EXPORT int WholeTextWidth(const QAbstractButton& button);
 TARVIC_EXPORT ST_DRAWN_TEXT MeasureGroupBox(const QGroupBox& box);
 // The measure of one control's own text; nothing for controls that show none.
 TARVIC_EXPORT ST_DRAWN_TEXT MeasureControl(const QWidget& control);
+
+// The text of a cell as its view draws it: a list control's cell wider than its column shortened as the
+// list shortens it (CListCtrl::GetItemDrawnText), any other view's cell as its text.
+TARVIC_EXPORT QString DrawnCellText(const QAbstractItemView& view, const QModelIndex& index);
 
 // Every text cut in a shown window and its shown children, one line each naming the window (its
 // title), the control (its class, id or object name) and the text: labels (wrapped lines against the
