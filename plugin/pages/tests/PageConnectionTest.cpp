@@ -1163,12 +1163,15 @@ TEST_F(ParamListRowsTest, EveryRowReadsApartOnBothPagesInBothLanguagesAndSizes)
             const auto check = [&](CMFCCtrlList& list, const std::string& strWhere, const char* pszShot) {
                 CRect rc;
                 list.GetWindowRect(&rc);
+                const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
                 for (const int nWidth : {rc.Width(), 300, 435, 700}) {
                     ResizeList(list, nWidth);
                     EXPECT_EQ(RowsNotApart(list), "") << strCase << ", " << strWhere << ", " << nWidth << " px:"
                                                        << DrawnNames(list);
+                    if (nWidth == rc.Width() && !bExpert)
+                        Shot(list.m_hWnd, (pszShot + strLanguage).c_str());
                     if (nWidth == 435 && !bExpert)
-                        Shot(list.m_hWnd, (std::string(pszShot) + (enLanguage == LANGUAGE_FRENCH ? "fr" : "en")).c_str());
+                        Shot(list.m_hWnd, (pszShot + strLanguage + "-435").c_str());
                 }
             };
             RunOnline(pDevice, [&](CPageParamOnline& page) {
