@@ -1,4 +1,5 @@
 #include "platform/ui/ListCtrl.h"
+#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/ImageList.h"
 
 #include "DrawnItem.h"

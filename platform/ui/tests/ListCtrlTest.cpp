@@ -529,6 +529,8 @@ TEST_F(ListCtrlTest, ACellWiderThanItsColumnKeepsItsStartAndTheEndItsOwnerAsks)
         const std::string strCase = std::to_string(c.nKept) + " kept, " + std::to_string(c.nWidth) + " px: \"" +
                                     strDrawn.GetString() + "\"";
         EXPECT_EQ(strDrawn, m_list.GetItemDrawnText(0, 0, c.nWidth)) << strCase;
+        QTreeWidget* pTree = m_list.GetTreeWidget();
+        EXPECT_EQ(DrawnCellText(*pTree, pTree->model()->index(0, 0)).toStdString(), strDrawn.GetString()) << strCase;
         EXPECT_EQ(m_list.GetItemText(0, 0), strText) << strCase;
         EXPECT_EQ(strDrawn.Right(static_cast<int>(std::strlen(c.pszEnd))), c.pszEnd) << strCase;
         EXPECT_LE(m_list.GetTextColumnWidth(0, 0, strDrawn), c.nWidth) << strCase;

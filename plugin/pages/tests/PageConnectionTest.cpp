@@ -996,9 +996,8 @@ TEST_F(PageConnectionTest, TheDividerTheUserDragsStaysAndTheListFitsItsRowsToIt)
                     list.GetItemDrawnText(o, 0) == list.GetItemDrawnText(r, 0))
                     strCut += std::string("\n  rows alike: ") + list.GetItemDrawnText(r, 0).GetString();
         EXPECT_EQ(strCut, "");
-        // The list's scroll bars follow its columns a turn of the loop later.
-        QApplication::processEvents();
         Shot(page.m_hWnd, "connection-information-divider-dragged");
+        EXPECT_FALSE(list.GetTreeWidget()->horizontalScrollBar()->isVisible());
         // It stays there for the other items and back.
         page.SelectByUser(hGeneral);
         EXPECT_EQ(width(tree), nAfter);
@@ -1164,12 +1163,15 @@ TEST_F(ParamListRowsTest, EveryRowReadsApartOnBothPagesInBothLanguagesAndSizes)
             const auto check = [&](CMFCCtrlList& list, const std::string& strWhere, const char* pszShot) {
                 CRect rc;
                 list.GetWindowRect(&rc);
+                const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
                 for (const int nWidth : {rc.Width(), 300, 435, 700}) {
                     ResizeList(list, nWidth);
                     EXPECT_EQ(RowsNotApart(list), "") << strCase << ", " << strWhere << ", " << nWidth << " px:"
                                                        << DrawnNames(list);
+                    if (nWidth == rc.Width() && !bExpert)
+                        Shot(list.m_hWnd, (pszShot + strLanguage).c_str());
                     if (nWidth == 435 && !bExpert)
-                        Shot(list.m_hWnd, (std::string(pszShot) + (enLanguage == LANGUAGE_FRENCH ? "fr" : "en")).c_str());
+                        Shot(list.m_hWnd, (pszShot + strLanguage + "-435").c_str());
                 }
             };
             RunOnline(pDevice, [&](CPageParamOnline& page) {

@@ -210,8 +210,9 @@ CMFCCtrlList::CMFCCtrlList()
 CMFCCtrlList::~CMFCCtrlList()
 {
     m_btnMenu.m_pList = nullptr;
-    if (m_pHeaderWatch)
-        m_pHeaderWatch->m_pList = nullptr;
+    // The watch goes with the list: its code is the plug-in's, which may be unloaded before Qt deletes
+    // the list's widget.
+    delete m_pHeaderWatch.data();
 }
 
 void CMFCCtrlList::PreSubclassWindow()
@@ -402,6 +403,10 @@ void CMFCCtrlList::FitColumnsToView()
     m_needed = needed;
     m_bFitting = FALSE;
     SetCutTips();
+    // The widths measured on the way made the rows wider than the list for a moment: the scroll bar that
+    // showed then goes now, not a turn of the loop later.
+    GetViewWidth();
+    pTree->setHorizontalScrollBarPolicy(pTree->horizontalScrollBarPolicy());
 }
 
 int CMFCCtrlList::FitNamesApart(int nWidth)
@@ -414,7 +419,7 @@ int CMFCCtrlList::FitNamesApart(int nWidth)
         names.push_back(GetItemText(nRow, 0));
         lastWords.push_back(LastWord(names.back()));
     }
-    // Cut at its end, or keeping its last word ("Channel 3 … range", "Para… O->T").
+    // Cut at its end, or keeping its last word ("Channel 3 i…", "Paramètres… O->T").
     const std::vector<int> plain = StartsApart(names, noEnds);
     const std::vector<int> keeping = StartsApart(names, lastWords);
     int nApart = 0;
