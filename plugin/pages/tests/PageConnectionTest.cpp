@@ -1157,8 +1157,8 @@ TEST_F(ParamListRowsTest, EveryRowReadsApartOnBothPagesInBothLanguagesAndSizes)
                                         (bExpert ? ", expert" : ", normal");
             SetResourceLanguage(enLanguage);
             SetExpertMode(bExpert);
-            CDialogTemplates::Remove(CPageConnection::IDD);
-            CDialogTemplates::Remove(CPageParamOnline::IDD);
+            CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
+            CDialogTemplates::Remove(AfxGetThisInstance(), CPageParamOnline::IDD);
             CAppParamGroup* pDevice = MakeChannels();
             const auto check = [&](CMFCCtrlList& list, const std::string& strWhere, const char* pszShot) {
                 CRect rc;
@@ -1185,8 +1185,8 @@ TEST_F(ParamListRowsTest, EveryRowReadsApartOnBothPagesInBothLanguagesAndSizes)
             });
         }
     SetResourceLanguage(enPrevious);
-    CDialogTemplates::Remove(CPageConnection::IDD);
-    CDialogTemplates::Remove(CPageParamOnline::IDD);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageParamOnline::IDD);
 }
 
 // A click on a row, a finished edit and the keys that move the selection fit the columns again: each text
