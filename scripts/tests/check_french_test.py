@@ -23,6 +23,7 @@ CASES = [
     ('texts "Module Dravo: Auto - IN %MW0 - OUT %MW0"', None),      # codes in capitals
     ('texts "Expiration du Forward Open (E/S)"', None),             # the protocol's service name
     ('texts "Adresse IP"', None),
+    ('texts "Dossier : /tmp/tarvic-e2e.a2V6up/french-eds"', None),  # a path the run made, by chance a word
     ('texts "[005]   10. 78.  0. 15   Size  E2E Size Adapter"', None),  # the name the user gave
     ('texts "Statut CIP : 0x14.Attribute not supported"', None),    # the standard's description of a status
     ('texts "Statut. Description générale : Non connecté (CIP). Forward Open response contains an error."',

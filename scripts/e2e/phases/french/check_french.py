@@ -265,6 +265,7 @@ DATE = re.compile(r"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul
 # The listing's header date, by its English names in every language ("Tuesday, December 15, 2026 At 17:12").
 LONG_DATE = re.compile(r"\b[A-Z][a-z]+day, [A-Z][a-z]+ \d+, \d{4} At \d+:\d+")
 DEVICE_LABEL = re.compile(r"^\[\d+\][\d. ]+?\s{3}\S+\s\s")
+PATH = re.compile(r"(?<![\w.])/[^\s'\"]+")
 WORD = re.compile(r"[A-Za-zÀ-ÿ][A-Za-zÀ-ÿ'-]*")
 
 
@@ -328,6 +329,8 @@ def english_words(text, kept, patterns=(), menu=False):
     if ELLIPSIS in text:
         text = unshortened(text, kept)
     text = DATE.sub(" ", text.replace("&", ""))
+    # A folder or file the run made: its random part may spell a word ("/tmp/tarvic-e2e.a2V6up").
+    text = PATH.sub(" ", text)
     text = LONG_DATE.sub(" ", text)
 
     # The name the user gave a device, in its tree label "[005]   10. 78.  0. 15   Size  E2E Size Adapter".
