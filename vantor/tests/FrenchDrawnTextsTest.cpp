@@ -20,14 +20,7 @@ namespace {
 
 void EnsureApp()
 {
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "vantor_fr_drawn_texts_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    tarvic::TestApplication("vantor_fr_drawn_texts_tests");
 }
 
 } // namespace

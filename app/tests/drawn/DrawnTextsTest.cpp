@@ -24,14 +24,7 @@ namespace {
 
 QApplication& App()
 {
-    if (auto* pApp = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *pApp;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "drawn_texts_tests";
-    static char* argv[] = {name, nullptr};
-    return *new QApplication(argc, argv);
+    return tarvic::TestApplication("drawn_texts_tests");
 }
 
 QString ShotDir(const char* pszGroup)

@@ -6,6 +6,8 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/TemplateSource.h"
 
+#include "tarvic/DrawnTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -22,14 +24,7 @@ namespace {
 
 void EnsureApp()
 {
-    if (QCoreApplication::instance() != nullptr)
-        return;
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "template_owners_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    tarvic::TestApplication("template_owners_tests");
 }
 
 std::string ModuleOf(HINSTANCE hModule)

@@ -13,11 +13,25 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tarvic {
+
+// The application the measures need, made once (offscreen unless the caller chose a platform).
+inline QApplication& TestApplication(const char* pszName)
+{
+    if (auto* pApp = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *pApp;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static std::string strName = pszName;
+    static char* argv[] = {strName.data(), nullptr};
+    return *new QApplication(argc, argv);
+}
 
 // The family the program's font must resolve to: the metrics the checks measure with are that font's.
 inline const char* ProgramFontFamily() { return "DejaVu Sans"; }
