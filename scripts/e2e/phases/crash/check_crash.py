@@ -122,7 +122,12 @@ def snapshot(root):
             continue  # the program's logs grow at every start
         elif path.is_file():
             data = path.read_bytes()
-            files[rel] = stamped_text(data) if path.suffix.lower() in (".lst", ".xsy", ".eds") else data
+            if path.suffix.lower() in (".lst", ".xsy", ".eds"):
+                data = stamped_text(data)
+            elif path.name == "DescCnf.ini":
+                # A save stamps the day's date: a run past midnight gives the sets two days.
+                data = re.sub(rb"(?m)^Modif=[^\r\n]*", b"Modif=<date>", data)
+            files[rel] = data
         else:
             files[rel] = b"<other>"
     return files
