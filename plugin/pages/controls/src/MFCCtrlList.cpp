@@ -361,6 +361,7 @@ void CMFCCtrlList::FitColumnsToView()
     }
     int nNames = 0;
     int nValues = 0;
+    std::vector<ST_NAME_FORM> forms; // measured once a fit needs them
     if (nGiven <= nView) {
         for (int c = 0; c < nColumns; ++c)
             widths[static_cast<size_t>(c)] =
@@ -378,7 +379,10 @@ void CMFCCtrlList::FitColumnsToView()
     } else {
         // The names give up what the values need, down to what tells them apart; past that the values
         // are cut at their ends, each keeping a few characters at least.
-        const int nApart = FitNamesApart(0);
+        forms = NameForms();
+        int nApart = 0;
+        for (const ST_NAME_FORM& form : forms)
+            nApart = std::max(nApart, std::min(form.nPlain, form.nKeeping));
         int nValueLeast = needed[1];
         for (int nRow = 0; nRow < GetItemCount() && nValueLeast > 0; ++nRow)
             if (GetItemText(nRow, 1).GetLength() > 3)
@@ -399,7 +403,7 @@ void CMFCCtrlList::FitColumnsToView()
     if (user(nLast) == 0)
         SetColumnWidth(nLast, std::max(GetColumnWidth(nLast), nView - nOthers));
     if (GetColumnWidth(0) < needed[0])
-        FitNamesApart(GetColumnWidth(0));
+        KeepNameEnds(forms.empty() ? NameForms() : forms, GetColumnWidth(0));
     m_needed = needed;
     m_bFitting = FALSE;
     SetCutTips();
@@ -409,7 +413,7 @@ void CMFCCtrlList::FitColumnsToView()
     pTree->setHorizontalScrollBarPolicy(pTree->horizontalScrollBarPolicy());
 }
 
-int CMFCCtrlList::FitNamesApart(int nWidth)
+std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NameForms()
 {
     const int nRows = GetItemCount();
     std::vector<CString> names;
@@ -422,7 +426,7 @@ int CMFCCtrlList::FitNamesApart(int nWidth)
     // Cut at its end, or keeping its last word ("Channel 3 i…", "Paramètres… O->T").
     const std::vector<int> plain = StartsApart(names, noEnds);
     const std::vector<int> keeping = StartsApart(names, lastWords);
-    int nApart = 0;
+    std::vector<ST_NAME_FORM> forms;
     for (int nRow = 0; nRow < nRows; ++nRow) {
         const size_t i = static_cast<size_t>(nRow);
         const CString& strName = names[i];
@@ -437,13 +441,20 @@ int CMFCCtrlList::FitNamesApart(int nWidth)
                 return nWhole;
             return GetTextColumnWidth(nRow, 0, strName.Left(n) + "\u2026" + strEnd);
         };
-        const int nPlain = bTitle ? nWhole : form(plain[i], CString());
-        const int nKeeping = bTitle || lastWords[i].IsEmpty() ? nWhole : form(keeping[i], lastWords[i]);
-        const bool bKeep = nPlain > (nWidth > 0 ? nWidth : nKeeping) && nKeeping < nPlain;
-        SetItemKeptEnd(nRow, 0, bKeep ? static_cast<int>(QString::fromUtf8(lastWords[i].GetString()).size()) : 0);
-        nApart = std::max(nApart, std::min(nPlain, nKeeping));
+        forms.push_back({bTitle ? nWhole : form(plain[i], CString()),
+                         bTitle || lastWords[i].IsEmpty() ? nWhole : form(keeping[i], lastWords[i]),
+                         static_cast<int>(QString::fromUtf8(lastWords[i].GetString()).size())});
     }
-    return nApart;
+    return forms;
+}
+
+void CMFCCtrlList::KeepNameEnds(const std::vector<ST_NAME_FORM>& forms, int nWidth)
+{
+    for (int nRow = 0; nRow < GetItemCount() && nRow < static_cast<int>(forms.size()); ++nRow) {
+        const ST_NAME_FORM& form = forms[static_cast<size_t>(nRow)];
+        const bool bKeep = form.nPlain > (nWidth > 0 ? nWidth : form.nKeeping) && form.nKeeping < form.nPlain;
+        SetItemKeptEnd(nRow, 0, bKeep ? form.nEndChars : 0);
+    }
 }
 
 void CMFCCtrlList::SetCutTips()

@@ -111,9 +111,18 @@ private:
     // from the others; past that the values are cut at their ends. Group titles and units stay whole, a
     // column the user sized keeps its width, and every text cut short shows whole in its tip.
     void FitColumnsToView();
-    // The narrowest name column in which each name still reads differently from the other names, each
-    // row's kept end set for it; the group titles (bold rows with nothing beside them) whole.
-    int FitNamesApart(int nWidth);
+    // Each row's narrowest name forms that still read differently from the other names, as the column
+    // widths they need: the name's start alone, or its start and last word (nEndChars, in characters);
+    // a group title (a bold row with nothing beside it) whole.
+    struct ST_NAME_FORM
+    {
+        int nPlain;
+        int nKeeping;
+        int nEndChars;
+    };
+    std::vector<ST_NAME_FORM> NameForms();
+    // Each row's kept end for a name column nWidth wide (0: whichever form is narrower).
+    void KeepNameEnds(const std::vector<ST_NAME_FORM>& forms, int nWidth);
     // Each cell's tip: its whole text while it is drawn cut short, none otherwise.
     void SetCutTips();
     // The width the user dragged a column to, kept while the list lives (0: none).
