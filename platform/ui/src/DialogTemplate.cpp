@@ -365,23 +365,42 @@ BOOL CDialogTemplates::Find(HINSTANCE hOwner, UINT nID, ST_DLG_TEMPLATE& tpl)
     return TRUE;
 }
 
+namespace {
+
+// The owners of the id's templates; under g_mutex.
+std::vector<HINSTANCE> OwnersOf(UINT nID)
+{
+    std::vector<HINSTANCE> owners;
+    for (const auto& entry : Templates())
+        if (entry.first.second == nID)
+            owners.push_back(entry.first.first);
+    return owners;
+}
+
+} // namespace
+
 BOOL CDialogTemplates::FindForClass(const std::type_info& type, UINT nID, ST_DLG_TEMPLATE& tpl, HINSTANCE* phOwner)
 {
     const std::vector<HINSTANCE> modules = ClassModules(type);
-    for (HINSTANCE hModule : modules) {
-        if (Find(hModule, nID, tpl)) {
-            if (phOwner)
-                *phOwner = hModule;
-            return TRUE;
+    DropUnloadedOwners();
+    std::vector<HINSTANCE> owners;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        // A window whose class's modules have none (a plain dialog that any module makes) takes the one
+        // template of the id; of two owners' templates neither is its own: said, never taken.
+        owners = OwnersOf(nID);
+        std::vector<HINSTANCE> candidates = modules;
+        if (owners.size() == 1)
+            candidates.push_back(owners.front());
+        for (HINSTANCE hModule : candidates) {
+            const auto it = Templates().find({hModule, nID});
+            if (it != Templates().end()) {
+                tpl = it->second;
+                if (phOwner)
+                    *phOwner = hModule;
+                return TRUE;
+            }
         }
-    }
-    // A window whose class's modules have none (a plain dialog that any module makes) takes the one
-    // template of the id; of two owners' templates neither is its own: said, never taken.
-    const std::vector<HINSTANCE> owners = GetOwners(nID);
-    if (owners.size() == 1 && Find(owners.front(), nID, tpl)) {
-        if (phOwner)
-            *phOwner = owners.front();
-        return TRUE;
     }
     if (!owners.empty()) {
         int nStatus = 0;
@@ -405,11 +424,7 @@ std::vector<HINSTANCE> CDialogTemplates::GetOwners(UINT nID)
 {
     DropUnloadedOwners();
     std::lock_guard<std::mutex> lock(g_mutex);
-    std::vector<HINSTANCE> owners;
-    for (const auto& entry : Templates())
-        if (entry.first.second == nID)
-            owners.push_back(entry.first.first);
-    return owners;
+    return OwnersOf(nID);
 }
 
 std::vector<CTemplateSource::ST_KEY> CTemplateSource::GetTemplates()
