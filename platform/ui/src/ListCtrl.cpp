@@ -1,5 +1,4 @@
 #include "platform/ui/ListCtrl.h"
-#include "platform/ui/DrawnTexts.h"
 #include "platform/ui/ImageList.h"
 
 #include "DrawnItem.h"
