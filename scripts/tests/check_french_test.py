@@ -9,6 +9,8 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "e2e", "phases", "french", "check_french.py")
 DEVICES = os.path.join(HERE, "..", "e2e", "devices")
+# The readers the checkers share, as the end-to-end run gives them.
+SHARED = os.path.join(HERE, "..", "e2e", "shared")
 
 # (logged line, the English word reported or None)
 CASES = [
@@ -62,7 +64,8 @@ def run(lines, listing=None):
             options = ["--listing", os.path.join(folder, "protocol configuration.lst")]
             with open(options[1], "w", encoding="utf-8", newline="") as f:
                 f.write("\r\n".join(listing) + "\r\n")
-        return subprocess.run([sys.executable, SCRIPT] + options + [log, DEVICES], capture_output=True, text=True)
+        return subprocess.run([sys.executable, SCRIPT] + options + [log, DEVICES], capture_output=True, text=True,
+                              env=dict(os.environ, PYTHONPATH=SHARED))
 
 
 class CheckFrenchTest(unittest.TestCase):
@@ -90,7 +93,7 @@ class CheckFrenchTest(unittest.TestCase):
         self.assertEqual(run(['texts "Adresse IP"'], ["", "-----"]).returncode, 2)
 
     def test_french_tables(self):
-        sys.path.insert(0, os.path.dirname(SCRIPT))
+        sys.path[:0] = [os.path.dirname(SCRIPT), SHARED]
         import check_french
         # (English, French, a fault expected): an English text left in a French table fails even when
         # its words are in other French texts; texts that read the same in French and codes do not.

@@ -151,15 +151,19 @@ def check_block_file(path):
         fail("%s: does not end where its item store ends" % path.name)
 
 
+def unescape(text):
+    """A text as the step log wrote it ("\\n", "\\t", "\\"" and "\\\\" for its new line, tab, quote and
+    backslash), read back."""
+    return re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t"}.get(m.group(1), m.group(1)), text, flags=re.S)
+
+
 def logged_rows(steps_log):
     """The rows a script's "rows" steps logged, in order: each a list of its cells' texts."""
-    unescape = {"n": "\n", "t": "\t", '"': '"', "\\": "\\"}
     found = []
     for line in pathlib.Path(steps_log).read_text(encoding="utf-8", errors="replace").splitlines():
         at = line.find('  rows "')
         if at >= 0:
-            found.append([re.sub(r"\\(.)", lambda m: unescape.get(m.group(1), m.group(1)), cell)
-                          for cell in re.findall(r'"((?:[^"\\]|\\.)*)"', line[at + 7:])])
+            found.append([unescape(cell) for cell in re.findall(r'"((?:[^"\\]|\\.)*)"', line[at + 7:])])
     return found
 
 

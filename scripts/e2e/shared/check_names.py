@@ -14,22 +14,12 @@ texts show none of the names (or it was never taken), 2 when the EDS names nothi
 import re
 import sys
 
+from check import unescape
+
 ELLIPSIS = "\u2026"
 SHOT = re.compile(r"line \d+: shot (\S+)\s+ok")
 TEXTS = re.compile(r'^\s*[\d.]+\s+texts "(.*)"\s*$')
 TEXTS_DONE = re.compile(r"line \d+: texts\s+ok")
-
-
-def unescape(text):
-    out, i = [], 0
-    while i < len(text):
-        if text[i] == "\\" and i + 1 < len(text):
-            out.append({"n": "\n", "t": "\t"}.get(text[i + 1], text[i + 1]))
-            i += 2
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
 
 
 def fields(entry):

@@ -26,6 +26,8 @@ import os
 import re
 import sys
 
+from check import unescape
+
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", ".."))
 # The program's sources that hold its French tables, and the descriptions' table.
 SOURCE_FOLDERS = ["app/src", "plugin", "vantor/src", "vantor/res", "configmanager/src", "edscore/src", "builder/src"]
@@ -267,18 +269,6 @@ LONG_DATE = re.compile(r"\b[A-Z][a-z]+day, [A-Z][a-z]+ \d+, \d{4} At \d+:\d+")
 DEVICE_LABEL = re.compile(r"^\[\d+\][\d. ]+?\s{3}\S+\s\s")
 PATH = re.compile(r"(?<![\w.])/[^\s'\"]+")
 WORD = re.compile(r"[A-Za-zÀ-ÿ][A-Za-zÀ-ÿ'-]*")
-
-
-def unescape(text):
-    out, i = [], 0
-    while i < len(text):
-        if text[i] == "\\" and i + 1 < len(text):
-            out.append({"n": "\n", "t": "\t"}.get(text[i + 1], text[i + 1]))
-            i += 2
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
 
 
 def eds_names(folders):
