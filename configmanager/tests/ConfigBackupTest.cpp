@@ -410,6 +410,9 @@ TEST_F(ConfigBackupTest, AFailedWriteOfTheBackupNamesTheBackupFile)
                 EXPECT_EQ(e.path().filename().string().rfind("conf.apa.", 0), std::string::npos) << e.path();
         }
     }
+    // The library's language is the process's: the tests after this one speak English.
+    SetSystem("sLanguage", "ENG");
+    GetConfigManagerApp().InitInstance();
 }
 
 // A restore whose writing fails says why, naming the file it was writing, and leaves the target as it was.
@@ -447,6 +450,8 @@ TEST_F(ConfigBackupTest, AFailedWriteOfARestoreSaysWhy)
             EXPECT_EQ(Files(target), (std::map<std::string, std::string>{{"a.txt", "original"}}));
         }
     }
+    SetSystem("sLanguage", "ENG");
+    GetConfigManagerApp().InitInstance();
 }
 }
 
