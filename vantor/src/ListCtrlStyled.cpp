@@ -118,7 +118,9 @@ void CListCtrlStyled::FitBoldRows()
         int nNeeded = 0;
         for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
             iLS_item* pRecord = ItemRecord(nRow);
-            if (pRecord == nullptr || pRecord->pRow == nullptr || (pRecord->pRow->dwStyle & EN_STYLE_BOLD) == 0)
+            // A heading row that runs across the row sets no column's width.
+            if (pRecord == nullptr || pRecord->pRow == nullptr || (pRecord->pRow->dwStyle & EN_STYLE_BOLD) == 0 ||
+                GetItemSpansRow(nRow))
                 continue;
             // In the font the cell is drawn in (a column's own font made bold), with the margins of the
             // list's own sizing and the row's picture in the first column.

@@ -597,8 +597,11 @@ int FitWidth(CListViewWidget* l, int nCol, bool bUseHeader)
 {
     QFontMetrics fm(l->font());
     int w = 0;
+    // A heading row runs across the row and sets no column's width.
+    const auto spans = [l](int r) { return l->isFirstColumnSpanned(r, QModelIndex()); };
     for (int r = 0; r < l->topLevelItemCount(); ++r)
-        w = std::max(w, fm.horizontalAdvance(l->topLevelItem(r)->text(nCol)));
+        if (!spans(r))
+            w = std::max(w, fm.horizontalAdvance(l->topLevelItem(r)->text(nCol)));
     w += 12;
     if (nCol == 0 && l->m_pSmall) {
         int cx = 16, cy = 16;
@@ -609,7 +612,8 @@ int FitWidth(CListViewWidget* l, int nCol, bool bUseHeader)
         w = std::max(w, fm.horizontalAdvance(l->headerItem()->text(nCol)) + 16);
     // Never less than what the cells and the head need as they are drawn (the owner's texts, margins).
     for (int r = 0; r < l->topLevelItemCount(); ++r)
-        w = std::max(w, l->sizeHintForIndex(l->model()->index(r, nCol)).width());
+        if (!spans(r))
+            w = std::max(w, l->sizeHintForIndex(l->model()->index(r, nCol)).width());
     if (bUseHeader && !l->header()->isHidden())
         w = std::max(w, l->header()->sectionSizeHint(nCol));
     return w;
@@ -1080,6 +1084,22 @@ BOOL CListCtrl::SetItemKeptEnd(int nItem, int nSubItem, int nChars)
     return TRUE;
 }
 
+BOOL CListCtrl::SetItemSpansRow(int nItem, BOOL bSpans)
+{
+    CListViewWidget* l = L(this);
+    if (!ItemAt(l, nItem))
+        return FALSE;
+    if (l->isFirstColumnSpanned(nItem, QModelIndex()) != (bSpans != FALSE))
+        l->setFirstColumnSpanned(nItem, QModelIndex(), bSpans != FALSE);
+    return TRUE;
+}
+
+BOOL CListCtrl::GetItemSpansRow(int nItem) const
+{
+    CListViewWidget* l = L(this);
+    return ItemAt(l, nItem) != nullptr && l->isFirstColumnSpanned(nItem, QModelIndex()) ? TRUE : FALSE;
+}
+
 CString CListCtrl::GetItemDrawnText(int nItem, int nSubItem, int nWidth) const
 {
     CListViewWidget* l = L(this);
@@ -1087,7 +1107,9 @@ CString CListCtrl::GetItemDrawnText(int nItem, int nSubItem, int nWidth) const
         return CString();
     auto* pDelegate = static_cast<CListDelegate*>(l->itemDelegate());
     const QModelIndex index = l->model()->index(nItem, nSubItem);
-    return FromQString(pDelegate->DrawnText(index, nWidth >= 0 ? nWidth : l->columnWidth(nSubItem)));
+    const bool bSpans = nSubItem == 0 && l->isFirstColumnSpanned(nItem, QModelIndex());
+    const int nDrawn = bSpans ? l->header()->length() : l->columnWidth(nSubItem);
+    return FromQString(pDelegate->DrawnText(index, nWidth >= 0 ? nWidth : nDrawn));
 }
 
 int CListCtrl::GetTextColumnWidth(int nItem, int nSubItem, LPCTSTR lpszText) const

@@ -549,6 +549,43 @@ TEST_F(ListCtrlTest, ACellWiderThanItsColumnKeepsItsStartAndTheEndItsOwnerAsks)
     EXPECT_EQ(CutTexts(), "");
 }
 
+// A heading row runs across the row: sizing a column to its texts leaves it out, and it is drawn cut at its
+// end only when it is wider than the whole row, which the drawn-text measure agrees with.
+TEST_F(ListCtrlTest, AHeadingRowRunsAcrossTheRowAndSizesNoColumn)
+{
+    const CString strTitle = "Counter input presets, filters and ranges of the packaging line modules";
+    ASSERT_EQ(3, m_list.InsertItem(3, strTitle));
+    m_list.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    const int nWithTitle = m_list.GetColumnWidth(0);
+    EXPECT_FALSE(m_list.GetItemSpansRow(3));
+    EXPECT_TRUE(m_list.SetItemSpansRow(3, TRUE));
+    EXPECT_TRUE(m_list.GetItemSpansRow(3));
+    EXPECT_FALSE(m_list.GetItemSpansRow(0));
+    EXPECT_FALSE(m_list.SetItemSpansRow(9, TRUE));
+    m_list.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    const int nNames = m_list.GetColumnWidth(0);
+    EXPECT_LT(nNames, nWithTitle / 2);
+    const int nTitle = m_list.GetTextColumnWidth(3, 0, strTitle);
+    QTreeWidget* pTree = m_list.GetTreeWidget();
+    const struct {
+        int nRow;      // the header's length
+        bool bWhole;
+    } cases[] = {{nTitle + 4, true}, {nTitle, true}, {nTitle - 30, false}};
+    for (const auto& c : cases) {
+        m_list.SetColumnWidth(1, c.nRow - nNames);
+        ASSERT_EQ(pTree->header()->length(), c.nRow);
+        const CString strDrawn = m_list.GetItemDrawnText(3, 0);
+        const std::string strCase = std::to_string(c.nRow) + " px: \"" + strDrawn.GetString() + "\"";
+        EXPECT_EQ(strDrawn == strTitle, c.bWhole) << strCase;
+        EXPECT_EQ(strDrawn.Left(10), strTitle.Left(10)) << strCase;
+        EXPECT_EQ(DrawnCellText(*pTree, pTree->model()->index(3, 0)).toStdString(), strDrawn.GetString()) << strCase;
+        EXPECT_EQ(m_list.GetColumnWidth(0), nNames) << strCase;
+    }
+    EXPECT_TRUE(m_list.SetItemSpansRow(3, FALSE));
+    m_list.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    EXPECT_EQ(m_list.GetColumnWidth(0), nWithTitle);
+}
+
 TEST_F(ListCtrlTest, AColumnPastTheEdgeOfAListWhoseRowsReadAcrossIsMeasuredCut)
 {
     ASSERT_EQ(2, m_list.InsertColumn(2, "Unit", LVCFMT_LEFT, 40));

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -398,7 +399,7 @@ BOOL CPageConnection::OnInitDialog()
         m_tree.GetWindowRect(&m_rcTemplateTree);
         ScreenToClient(&m_rcTemplateTree);
         m_splitter.Create(WS_CHILD | WS_VISIBLE | DS_MODALFRAME, CRect(0, 0, 0, 0), this, IDC_SPLITTER, FALSE);
-        m_splitter.SetPanes(&m_tree, &m_list);
+        BindDivider();
         DWORD dwGroup = 1;
         if (m_pDevice != nullptr && m_pDevice->GetValue(kCheckGroup, dwGroup))
             m_bDisplayByGroup = dwGroup != 0;
@@ -638,26 +639,47 @@ void CPageConnection::PlaceDivider()
     if (nRight != rcTree.right) {
         rcTree.right = nRight;
         m_tree.MoveWindow(&rcTree, TRUE);
-        m_splitter.SetPanes(&m_tree, &m_list);
-        AlignListLabel();
+        BindDivider();
         m_list.FitToView();
     }
     SetTreeTips();
 }
 
-void CPageConnection::AlignListLabel()
+void CPageConnection::BindDivider()
 {
-    CWnd* pLabel = GetDlgItem(IDC_LIST_LABEL);
-    if (pLabel == nullptr)
-        return;
-    CRect rcList;
-    m_list.GetWindowRect(&rcList);
-    ScreenToClient(&rcList);
-    CRect rcLabel;
-    pLabel->GetWindowRect(&rcLabel);
-    ScreenToClient(&rcLabel);
-    rcLabel.left = rcList.left;
-    pLabel->MoveWindow(&rcLabel, TRUE);
+    // Each pane keeps the room of its caption, so that the captions never meet.
+    const auto captionWidth = [this](int nId) {
+        CWnd* pLabel = GetDlgItem(nId);
+        if (pLabel == nullptr)
+            return 0;
+        CClientDC dc(pLabel);
+        if (pLabel->GetFont() != nullptr)
+            dc.SelectObject(pLabel->GetFont());
+        return static_cast<int>(dc.GetTextExtent(pLabel->GetWindowText()).cx) + 4;
+    };
+    m_splitter.SetLeast(captionWidth(IDC_TREE_LABEL), captionWidth(IDC_LIST_LABEL));
+    m_splitter.SetPanes(&m_tree, &m_list);
+    AlignLabels();
+}
+
+void CPageConnection::AlignLabels()
+{
+    // Each caption over its own pane, from its left edge to its right one.
+    const std::pair<int, CWnd*> labels[] = {{IDC_TREE_LABEL, &m_tree}, {IDC_LIST_LABEL, &m_list}};
+    for (const auto& [nId, pPane] : labels) {
+        CWnd* pLabel = GetDlgItem(nId);
+        if (pLabel == nullptr)
+            continue;
+        CRect rcPane;
+        pPane->GetWindowRect(&rcPane);
+        ScreenToClient(&rcPane);
+        CRect rcLabel;
+        pLabel->GetWindowRect(&rcLabel);
+        ScreenToClient(&rcLabel);
+        rcLabel.left = rcPane.left;
+        rcLabel.right = rcPane.right;
+        pLabel->MoveWindow(&rcLabel, TRUE);
+    }
 }
 
 void CPageConnection::SetTreeTips()
@@ -1275,7 +1297,7 @@ LRESULT CPageConnection::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // The divider stays where the user put it while the page is open.
         m_bUserDivider = TRUE;
         GuardedPageCall("CPageConnection::OnSplitterMoved", [this] {
-            AlignListLabel();
+            AlignLabels();
             m_list.FitToView();
             SetTreeTips();
         });

@@ -87,8 +87,8 @@ void CSplitterBar::SetPanes(CWnd* pWnd1, CWnd* pWnd2)
     MoveWindow(&rcBar);
     LayoutPanes();
     const CRect rc2 = ParentRect(m_pWnd2);
-    m_nMin = m_bHorizontal ? rc1.top : rc1.left;
-    m_nMax = m_bHorizontal ? rc2.bottom : rc2.right;
+    m_nMin = (m_bHorizontal ? rc1.top : rc1.left) + m_nLeast1;
+    m_nMax = std::max(m_nMin, (m_bHorizontal ? rc2.bottom : rc2.right) - m_nLeast2);
 }
 
 void CSplitterBar::LayoutPanes()

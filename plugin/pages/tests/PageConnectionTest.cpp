@@ -1007,6 +1007,61 @@ TEST_F(PageConnectionTest, TheDividerTheUserDragsStaysAndTheListFitsItsRowsToIt)
     });
 }
 
+// The divider dragged as far as it goes towards the tree, then towards the list, in both languages: the
+// captions over the tree and the list never meet, each over its own pane and whole.
+TEST_F(PageConnectionTest, TheCaptionsNeverOverlapWhereverTheDividerIsDragged)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
+        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+        CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
+        ASSERT_NE(BuildConfiguredConnections(pDevice, 0), nullptr);
+        Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+            // The connection's General item, whose rows the list shows.
+            CTreeCtrl& tree = page.GetTree();
+            page.SelectByUser(tree.GetChildItem(tree.GetChildItem(tree.GetRootItem())));
+            EXPECT_GT(page.GetList().GetItemCount(), 0) << strLanguage;
+            CWnd* pBar = page.GetDlgItem(CPageConnection::IDC_SPLITTER);
+            CWnd* pTreeLabel = page.GetDlgItem(CPageConnection::IDC_TREE_LABEL);
+            CWnd* pListLabel = page.GetDlgItem(CPageConnection::IDC_LIST_LABEL);
+            EXPECT_TRUE(pBar != nullptr && pTreeLabel != nullptr && pListLabel != nullptr);
+            if (pBar == nullptr || pTreeLabel == nullptr || pListLabel == nullptr)
+                return CNextPrevSheet::EN_RESULT_CANCEL;
+            const auto rect = [&](CWnd* pWnd) {
+                CRect rc;
+                pWnd->GetWindowRect(&rc);
+                page.ScreenToClient(&rc);
+                return rc;
+            };
+            for (const int nDelta : {-600, 900, -120}) {
+                const CRect rcBar = rect(pBar);
+                pBar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+                pBar->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1 + nDelta, 5));
+                pBar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(1 + nDelta, 5));
+                QApplication::processEvents();
+                const std::string strCase = strLanguage + ", dragged " + std::to_string(nDelta) + " px from " +
+                                            std::to_string(rcBar.left);
+                const CRect rcTreeLabel = rect(pTreeLabel);
+                const CRect rcListLabel = rect(pListLabel);
+                EXPECT_LE(rcTreeLabel.right, rcListLabel.left) << strCase;
+                EXPECT_LE(rcTreeLabel.right, rect(&page.GetTree()).right) << strCase;
+                EXPECT_GE(rcListLabel.left, rect(&page.GetList()).left) << strCase;
+                std::string strCut;
+                for (const std::string& str : CutTextsOfWindow(*page.m_hWnd))
+                    strCut += "\n  " + str;
+                EXPECT_EQ(strCut, "") << strCase;
+                if (nDelta == -600)
+                    Shot(page.m_hWnd, ("connection-divider-at-the-tree-" + strLanguage).c_str());
+            }
+            return CNextPrevSheet::EN_RESULT_CANCEL;
+        });
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
+}
+
 TEST_F(PageConnectionTest, TheSheetsCancelUndoesAddButKeepsDisplayByGroup)
 {
     CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
@@ -1032,19 +1087,42 @@ TEST_F(PageConnectionTest, TheSheetsCancelUndoesAddButKeepsDisplayByGroup)
 }
 
 
-// An analog input adapter whose parameter names share long starts and ends (fixtures/ChannelsAdapter.eds).
-constexpr char kChannelsFile[] = "00F3000C00500101.eds";
-const char* const kChannelsTitles[] = {"Channels", "Station"};
-
-std::string ChannelsEds()
+// Two adapters whose parameter lists take the shapes real modules use. Analog inputs whose names share
+// long starts and ends (fixtures/ChannelsAdapter.eds); counters and analog inputs with one-word names that
+// differ at their last letter, names that differ inside a word, scaling limits of seven and eight
+// characters, a 40-character station string and group titles of 46 and 71 characters
+// (fixtures/CountersAdapter.eds).
+struct ST_LIST_SHAPE
 {
-    return CTempDir::ReadText(TARVIC_SOURCE_DIR "/plugin/pages/tests/fixtures/ChannelsAdapter.eds");
+    const char* pszFile;
+    const char* pszFixture;
+    std::vector<std::string> titles;
+    int nOnlineRows;
+};
+const ST_LIST_SHAPE kChannels = {"00F3000C00500101.eds", "ChannelsAdapter.eds", {"Channels", "Station"}, 18};
+const ST_LIST_SHAPE kCounters = {"00F3000C00510101.eds", "CountersAdapter.eds",
+                                 {"Analog input channel configuration and scaling",
+                                  "Counter input presets, filters and ranges of the packaging line modules"},
+                                 8};
+
+std::string FixtureEds(const ST_LIST_SHAPE& shape)
+{
+    return CTempDir::ReadText(std::string(TARVIC_SOURCE_DIR "/plugin/pages/tests/fixtures/") + shape.pszFixture);
 }
 
-// What keeps a user from telling the rows of a parameter list apart as drawn, the faults named: two rows of
-// different names drawn alike, a group title or a unit cut, a value cut anywhere but at its end, a text cut
-// without its whole text in its tip, and whatever the drawn-text measure finds cut in the window.
-std::string RowsNotApart(CMFCCtrlList& list)
+bool IsNumber(const CString& strText)
+{
+    const std::string str = strText.GetString();
+    return !str.empty() && str.find_first_not_of("-+.0123456789") == std::string::npos &&
+           str.find_first_of("0123456789") != std::string::npos;
+}
+
+// What keeps a user from reading the rows of a parameter list as drawn, the faults named: the list scrolled
+// sideways or a column past its edge, a column head cut, two rows of different names drawn alike, a group
+// title that is not a heading across the row or is cut though the row holds it, a number or a unit cut, a
+// value cut anywhere but at its end, a text value cut while the names' column is wider than its names, a
+// text cut without its whole text in its tip, and whatever the drawn-text measure finds cut in the window.
+std::string RowsNotApart(CMFCCtrlList& list, const std::vector<std::string>& titles = kChannels.titles)
 {
     QApplication::processEvents();
     QTreeWidget* pTree = list.GetTreeWidget();
@@ -1053,21 +1131,46 @@ std::string RowsNotApart(CMFCCtrlList& list)
     std::string strFaults;
     const CString strEllipsis = "\u2026";
     const int nRows = list.GetItemCount();
+    if (pTree->horizontalScrollBar()->value() != 0)
+        strFaults += "\n  scrolled sideways by " + std::to_string(pTree->horizontalScrollBar()->value()) + " px";
+    int nColumns = 0;
+    for (int c = 0; c < list.GetColumnCount(); ++c) {
+        nColumns += list.GetColumnWidth(c);
+        if (pTree->header()->sectionSizeHint(c) > list.GetColumnWidth(c))
+            strFaults += "\n  the head \"" + pTree->headerItem()->text(c).toStdString() + "\" cut";
+    }
+    if (nColumns > pTree->viewport()->width())
+        strFaults += "\n  columns " + std::to_string(nColumns) + " px wide in a list of " +
+                     std::to_string(pTree->viewport()->width());
+    int nNames = pTree->header()->sectionSizeHint(0);
+    bool bTextCut = false;
     for (int r = 0; r < nRows; ++r) {
         const CString strName = list.GetItemText(r, 0);
         const CString strDrawn = list.GetItemDrawnText(r, 0);
-        for (int o = r + 1; o < nRows; ++o)
-            if (list.GetItemText(o, 0) != strName && list.GetItemDrawnText(o, 0) == strDrawn)
-                strFaults += "\n  rows " + std::to_string(r) + " and " + std::to_string(o) + " both read \"" +
+        const bool bTitle = std::find(titles.begin(), titles.end(), strName.GetString()) != titles.end();
+        if (bTitle != (list.GetItemSpansRow(r) != FALSE))
+            strFaults += std::string("\n  \"") + strName.GetString() + "\" " +
+                         (bTitle ? "is a group title not drawn across its row" : "drawn across its row");
+        if (bTitle) {
+            if (strDrawn != strName && list.GetTextColumnWidth(r, 0, strName) <= pTree->header()->length())
+                strFaults += std::string("\n  the group title \"") + strName.GetString() + "\" reads \"" +
                              strDrawn.GetString() + "\"";
-        for (const char* pszTitle : kChannelsTitles)
-            if (strName == pszTitle && strDrawn != strName)
-                strFaults += std::string("\n  the group title \"") + pszTitle + "\" reads \"" + strDrawn.GetString() + "\"";
+        } else {
+            nNames = std::max(nNames, list.GetTextColumnWidth(r, 0, strName));
+            for (int o = r + 1; o < nRows; ++o)
+                if (list.GetItemText(o, 0) != strName && list.GetItemDrawnText(o, 0) == strDrawn)
+                    strFaults += "\n  rows " + std::to_string(r) + " and " + std::to_string(o) + " both read \"" +
+                                 strDrawn.GetString() + "\"";
+        }
         if (list.GetColumnCount() > 2 && list.GetItemDrawnText(r, 2) != list.GetItemText(r, 2))
             strFaults += std::string("\n  the unit \"") + list.GetItemText(r, 2).GetString() + "\" reads \"" +
                          list.GetItemDrawnText(r, 2).GetString() + "\"";
         const CString strValue = list.GetItemText(r, 1);
         CString strStart = list.GetItemDrawnText(r, 1);
+        if (strStart != strValue && IsNumber(strValue))
+            strFaults += std::string("\n  the number \"") + strValue.GetString() + "\" reads \"" + strStart.GetString() + "\"";
+        else if (strStart != strValue)
+            bTextCut = true;
         if (strStart != strValue && (strStart.Right(strEllipsis.GetLength()) != strEllipsis ||
                                      strValue.Find(strStart.Left(strStart.GetLength() - strEllipsis.GetLength())) != 0))
             strFaults += std::string("\n  the value \"") + strValue.GetString() + "\" reads \"" + strStart.GetString() + "\"";
@@ -1078,17 +1181,41 @@ std::string RowsNotApart(CMFCCtrlList& list)
                 strFaults += std::string("\n  \"") + strText.GetString() + "\" cut without its tip";
         }
     }
+    if (bTextCut && list.GetColumnWidth(0) > nNames)
+        strFaults += "\n  a value cut while the names' column is " + std::to_string(list.GetColumnWidth(0)) +
+                     " px wide for names that need " + std::to_string(nNames);
     for (const std::string& str : CutTextsOfWindow(*list.m_hWnd->window()))
         strFaults += "\n  " + str;
     return strFaults;
 }
 
-// The drawn names of the rows, one a line.
+// The drawn names of the rows, one a line, and the columns' widths.
 std::string DrawnNames(CMFCCtrlList& list)
 {
     std::string str;
     for (int r = 0; r < list.GetItemCount(); ++r)
-        str += std::string("\n  ") + list.GetItemDrawnText(r, 0).GetString();
+        str += std::string("\n  ") + list.GetItemDrawnText(r, 0).GetString() + " | " +
+               list.GetItemDrawnText(r, 1).GetString();
+    str += "\n  widths";
+    for (int c = 0; c < list.GetColumnCount(); ++c)
+        str += " " + std::to_string(list.GetColumnWidth(c));
+    return str;
+}
+
+// The list as the user sees it: its columns, its sideways scroll, each cell as drawn and its tip.
+std::string ListAsDrawn(CMFCCtrlList& list)
+{
+    QApplication::processEvents();
+    QTreeWidget* pTree = list.GetTreeWidget();
+    std::string str = "scroll " + std::to_string(pTree->horizontalScrollBar()->value()) + ", widths";
+    for (int c = 0; c < list.GetColumnCount(); ++c)
+        str += " " + std::to_string(list.GetColumnWidth(c));
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+        str += "\n ";
+        for (int c = 0; c < list.GetColumnCount(); ++c)
+            str += std::string(" | ") + list.GetItemDrawnText(r, c).GetString() + " [" +
+                   pTree->topLevelItem(r)->toolTip(c).toStdString() + "]";
+    }
     return str;
 }
 
@@ -1106,15 +1233,22 @@ void ResizeList(CMFCCtrlList& list, int nWidth)
 class ParamListRowsTest : public PageConnectionTest
 {
 protected:
-    // The Configuration Setting item of the adapter's connection, shown.
+    // The Configuration Setting item of the adapter's connection (the one that lists its station name), shown.
     static CMFCCtrlList& ShowConfiguration(CPageConnection& page)
     {
         CTreeCtrl& tree = page.GetTree();
         HTREEITEM hConfig = nullptr;
+        const auto hasStation = [&] {
+            CMFCCtrlList& list = page.GetList();
+            for (int r = 0; r < list.GetItemCount(); ++r)
+                if (list.GetItemText(r, 0) == "Station name" || list.GetItemText(r, 0) == "Nom de la station")
+                    return true;
+            return false;
+        };
         std::function<void(HTREEITEM)> walk = [&](HTREEITEM h) {
             for (; h != nullptr && hConfig == nullptr; h = tree.GetNextSiblingItem(h)) {
                 page.SelectByUser(h);
-                if (Keys(page.GetList()).size() > 16)
+                if (Keys(page.GetList()).size() > 6 && hasStation())
                     hConfig = h;
                 walk(tree.GetChildItem(h));
             }
@@ -1124,12 +1258,13 @@ protected:
         page.SelectByUser(hConfig);
         return page.GetList();
     }
-    CAppParamGroup* MakeChannels()
+    CAppParamGroup* MakeAdapter(const ST_LIST_SHAPE& shape)
     {
-        CAppParamGroup* pDevice = MakeDevice(kChannelsFile, ChannelsEds());
+        CAppParamGroup* pDevice = MakeDevice(shape.pszFile, FixtureEds(shape));
         EXPECT_NE(BuildConfiguredConnections(pDevice, 0), nullptr);
         return pDevice;
     }
+    CAppParamGroup* MakeChannels() { return MakeAdapter(kChannels); }
     // Shows the device's Online Parameters page alone in a device sheet; the action works on its list.
     void RunOnline(CAppParamGroup* pDevice, const std::function<void(CPageParamOnline&)>& act)
     {
@@ -1144,49 +1279,161 @@ protected:
     }
 };
 
-// The adapter's Online Parameters page and its connection's Configuration Setting, in both languages, normal
-// and expert mode, the list as the page has it and narrower and wider: every row reads apart from the others
-// (eight filter time constants, eight measuring ranges), the group titles and units whole, the long range
-// value keeping its start, every cut text whole in its tip.
+// Both adapters' Online Parameters page and their connection's Configuration Setting, in both languages,
+// normal and expert mode, the list as the page has it and narrower and wider: every row reads apart from the
+// others (eight filter time constants, eight measuring ranges, two counters' presets that differ at their
+// last letter, "Filter time" and "Filter type"), the heads, units and numbers whole, the group titles
+// headings across their rows, the long range value keeping its start, every cut text whole in its tip.
 TEST_F(ParamListRowsTest, EveryRowReadsApartOnBothPagesInBothLanguagesAndSizes)
 {
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
-    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH})
-        for (const BOOL bExpert : {FALSE, TRUE}) {
-            const std::string strCase = std::string(enLanguage == LANGUAGE_FRENCH ? "fr" : "en") +
-                                        (bExpert ? ", expert" : ", normal");
-            SetResourceLanguage(enLanguage);
-            SetExpertMode(bExpert);
-            CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
-            CDialogTemplates::Remove(AfxGetThisInstance(), CPageParamOnline::IDD);
-            CAppParamGroup* pDevice = MakeChannels();
-            const auto check = [&](CMFCCtrlList& list, const std::string& strWhere, const char* pszShot) {
-                CRect rc;
-                list.GetWindowRect(&rc);
+    for (const ST_LIST_SHAPE* pShape : {&kChannels, &kCounters})
+        for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH})
+            for (const BOOL bExpert : {FALSE, TRUE}) {
                 const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
-                for (const int nWidth : {rc.Width(), 300, 435, 700}) {
-                    ResizeList(list, nWidth);
-                    EXPECT_EQ(RowsNotApart(list), "") << strCase << ", " << strWhere << ", " << nWidth << " px:"
-                                                       << DrawnNames(list);
-                    if (nWidth == rc.Width() && !bExpert)
-                        Shot(list.m_hWnd, (pszShot + strLanguage).c_str());
-                    if (nWidth == 435 && !bExpert)
-                        Shot(list.m_hWnd, (pszShot + strLanguage + "-435").c_str());
-                }
-            };
-            RunOnline(pDevice, [&](CPageParamOnline& page) {
-                EXPECT_EQ(page.GetList().GetItemCount(), 18) << strCase;
-                check(page.GetList(), "Online Parameters", "param-list-online-channels-");
-            });
-            Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
-                CMFCCtrlList& list = ShowConfiguration(page);
-                check(list, "Configuration Setting", "param-list-configuration-channels-");
-                return CNextPrevSheet::EN_RESULT_CANCEL;
-            });
-        }
+                const std::string strCase = std::string(pShape->pszFixture) + ", " + strLanguage +
+                                            (bExpert ? ", expert" : ", normal");
+                SetResourceLanguage(enLanguage);
+                SetExpertMode(bExpert);
+                CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
+                CDialogTemplates::Remove(AfxGetThisInstance(), CPageParamOnline::IDD);
+                CAppParamGroup* pDevice = MakeAdapter(*pShape);
+                const std::string strShape = pShape == &kChannels ? "channels-" : "counters-";
+                const auto check = [&](CMFCCtrlList& list, const std::string& strWhere, const std::string& strShot) {
+                    CRect rc;
+                    list.GetWindowRect(&rc);
+                    for (const int nWidth : {rc.Width(), 300, 435, 560, 700}) {
+                        ResizeList(list, nWidth);
+                        EXPECT_EQ(RowsNotApart(list, pShape->titles), "")
+                            << strCase << ", " << strWhere << ", " << nWidth << " px:" << DrawnNames(list);
+                        if ((nWidth == rc.Width() || nWidth == 435 || (pShape == &kCounters && nWidth == 300)) && !bExpert)
+                            Shot(list.m_hWnd, (strShot + strShape + strLanguage +
+                                               (nWidth == rc.Width() ? std::string() : "-" + std::to_string(nWidth)))
+                                                  .c_str());
+                    }
+                };
+                RunOnline(pDevice, [&](CPageParamOnline& page) {
+                    EXPECT_EQ(page.GetList().GetItemCount(), pShape->nOnlineRows) << strCase;
+                    check(page.GetList(), "Online Parameters", "param-list-online-");
+                });
+                Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+                    CMFCCtrlList& list = ShowConfiguration(page);
+                    check(list, "Configuration Setting", "param-list-configuration-");
+                    return CNextPrevSheet::EN_RESULT_CANCEL;
+                });
+            }
     SetResourceLanguage(enPrevious);
     CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
     CDialogTemplates::Remove(AfxGetThisInstance(), CPageParamOnline::IDD);
+}
+
+// An in-place edit, however it ends, leaves the list as a fit leaves it: F2 then Escape, F2 then Return on
+// the value unchanged, a second click then Escape, and a changed value, on a long choice and numbers,
+// beside names cut short, in both languages and at two widths. Nothing scrolls sideways, every column
+// stays in view with its head, the names, values, units and tips read as before (as a fit has them after a
+// changed value), after the edit and after the keys that follow it.
+TEST_F(ParamListRowsTest, AnEditHoweverItEndsLeavesTheListAsAFitLeavesIt)
+{
+    enum EN_WAY { EN_F2_ESCAPE, EN_F2_RETURN, EN_CLICK_ESCAPE, EN_CHANGED };
+    const struct {
+        EN_WAY enWay;
+        const char* pszWay;
+    } ways[] = {{EN_F2_ESCAPE, "F2, Escape"},
+                {EN_F2_RETURN, "F2, Return unchanged"},
+                {EN_CLICK_ESCAPE, "a second click, Escape"},
+                {EN_CHANGED, "a changed value"}};
+    const struct {
+        const ST_LIST_SHAPE* pShape;
+        const char* pszName;
+        const char* pszTyped; // a new value; empty: the next entry of a choice
+    } rows[] = {{&kChannels, "Channel 1 measuring range", ""},
+                {&kChannels, "Channel 2 input filter time constant", "20"},
+                {&kCounters, "Channel 1 measuring range", ""},
+                {&kCounters, "Scaling low limit", "-27648.25"},
+                {&kCounters, "HighSpeedCounterPresetValueCounter2", "250001"}};
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
+        for (const ST_LIST_SHAPE* pShape : {&kChannels, &kCounters}) {
+            CAppParamGroup* pDevice = MakeAdapter(*pShape);
+            Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+                CMFCCtrlList& list = ShowConfiguration(page);
+                QTreeWidget* pTree = list.GetTreeWidget();
+                CRect rcList;
+                list.GetWindowRect(&rcList);
+                for (const int nWidth : {rcList.Width(), 435})
+                    for (const auto& row : rows) {
+                        if (row.pShape != pShape)
+                            continue;
+                        for (const auto& way : ways) {
+                            ResizeList(list, nWidth);
+                            int nRow = -1;
+                            for (int r = 0; r < list.GetItemCount(); ++r)
+                                if (list.GetItemText(r, 0) == row.pszName)
+                                    nRow = r;
+                            EXPECT_GE(nRow, 0) << row.pszName;
+                            if (nRow < 0)
+                                continue;
+                            const std::string strCase = std::string(enLanguage == LANGUAGE_FRENCH ? "fr, " : "en, ") +
+                                                        std::to_string(nWidth) + " px, \"" + row.pszName + "\", " +
+                                                        way.pszWay;
+                            list.SetFocus();
+                            list.SelectRow(nRow);
+                            const std::string strBefore = ListAsDrawn(list);
+                            if (way.enWay == EN_CLICK_ESCAPE) {
+                                CRect rc;
+                                EXPECT_TRUE(list.GetSubItemRect(nRow, 1, LVIR_BOUNDS, rc));
+                                QTest::mouseClick(pTree->viewport(), Qt::LeftButton, {},
+                                                  pTree->viewport()->mapFrom(list.m_hWnd,
+                                                                             QPoint(rc.left + 6, (rc.top + rc.bottom) / 2)));
+                            } else {
+                                QTest::keyClick(pTree, Qt::Key_F2);
+                            }
+                            QApplication::processEvents();
+                            CWnd* pEditor = list.GetInPlaceCtrl();
+                            EXPECT_NE(pEditor, nullptr) << strCase;
+                            if (pEditor == nullptr)
+                                continue;
+                            EXPECT_EQ(pTree->horizontalScrollBar()->value(), 0) << strCase << ", the editor open";
+                            if (way.enWay == EN_CHANGED) {
+                                if (row.pszTyped[0] != '\0') {
+                                    QTest::keyClick(pEditor->m_hWnd, Qt::Key_A, Qt::ControlModifier);
+                                    QTest::keyClicks(pEditor->m_hWnd, row.pszTyped);
+                                } else {
+                                    QTest::keyClick(pEditor->m_hWnd, Qt::Key_Up);
+                                }
+                            }
+                            QTest::keyClick(pEditor->m_hWnd,
+                                            way.enWay == EN_F2_ESCAPE || way.enWay == EN_CLICK_ESCAPE ? Qt::Key_Escape
+                                                                                                      : Qt::Key_Return);
+                            QApplication::processEvents();
+                            EXPECT_EQ(list.GetInPlaceCtrl(), nullptr) << strCase;
+                            const std::string strAfter = ListAsDrawn(list);
+                            if (way.enWay == EN_CHANGED) {
+                                EXPECT_NE(list.GetItemText(nRow, 1), CString()) << strCase;
+                                list.FitToView();
+                                EXPECT_EQ(strAfter, ListAsDrawn(list)) << strCase;
+                            } else {
+                                EXPECT_EQ(strAfter, strBefore) << strCase;
+                            }
+                            EXPECT_EQ(RowsNotApart(list, pShape->titles), "") << strCase << DrawnNames(list);
+                            if (nWidth == 435 && way.enWay == EN_F2_ESCAPE && enLanguage == LANGUAGE_ENGLISH &&
+                                std::string(row.pszName) == "Channel 1 measuring range")
+                                Shot(list.m_hWnd, (std::string("param-list-after-f2-escape-") +
+                                                   (pShape == &kChannels ? "channels" : "counters"))
+                                                      .c_str());
+                            QTest::keyClick(pTree, Qt::Key_Home);
+                            QTest::keyClick(pTree, Qt::Key_Down);
+                            EXPECT_EQ(RowsNotApart(list, pShape->titles), "") << strCase << ", then Home and Down";
+                        }
+                    }
+                return CNextPrevSheet::EN_RESULT_CANCEL;
+            });
+        }
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
 }
 
 // A click on a row, a finished edit and the keys that move the selection fit the columns again: each text

@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -95,13 +94,34 @@ BOOL ReadFloat(const CString& strText, float& fValue)
     return pEnd != nullptr && *pEnd == '\0';
 }
 
-// The index of the first character where two texts differ.
+// How many characters two texts share at their start, and at their end.
 int CommonStart(const CString& strA, const CString& strB)
 {
     int n = 0;
     while (n < strA.GetLength() && n < strB.GetLength() && strA[n] == strB[n])
         ++n;
     return n;
+}
+
+int CommonEnd(const CString& strA, const CString& strB)
+{
+    const int nA = strA.GetLength();
+    const int nB = strB.GetLength();
+    int n = 0;
+    while (n < nA && n < nB && strA[nA - 1 - n] == strB[nB - 1 - n])
+        ++n;
+    return n;
+}
+
+// A word of a name starts after a blank, or at a capital after a small letter ("Counter1" in
+// "PresetValueCounter1").
+bool WordStartsAt(const CString& strName, int n)
+{
+    if (n <= 0 || n >= strName.GetLength() || strName[n] == ' ')
+        return false;
+    const unsigned char chBefore = static_cast<unsigned char>(strName[n - 1]);
+    const unsigned char ch = static_cast<unsigned char>(strName[n]);
+    return chBefore == ' ' || (chBefore >= 'a' && chBefore <= 'z' && ch >= 'A' && ch <= 'Z');
 }
 
 // A start of a name long enough to show at least its first word and never ending in a blank: a blank
@@ -111,7 +131,8 @@ int WholeStart(const CString& strName, int nChars)
     int nFirst = 0;
     while (nFirst < strName.GetLength() && strName[nFirst] == ' ')
         ++nFirst;
-    while (nFirst < strName.GetLength() && strName[nFirst] != ' ')
+    ++nFirst;
+    while (nFirst < strName.GetLength() && strName[nFirst] != ' ' && !WordStartsAt(strName, nFirst))
         ++nFirst;
     int n = std::max(nChars, nFirst);
     while (n < strName.GetLength() && n > 0 && strName[n - 1] == ' ')
@@ -122,45 +143,28 @@ int WholeStart(const CString& strName, int nChars)
     return std::min(n, strName.GetLength());
 }
 
-// The last word of a name with the blank before it (" range", " O->T"); empty for a single word.
-CString LastWord(const CString& strName)
+// The shortest end of a name that starts a word and is longer than nShared characters, with the blank
+// before it (" O->T", "Counter1"); empty when there is none.
+CString EndPast(const CString& strName, int nShared)
 {
-    CString str = strName;
-    str.TrimRight();
-    const int nBlank = str.ReverseFind(' ');
-    if (nBlank <= 0 || str.Left(nBlank).Trim().IsEmpty())
-        return CString();
-    return str.Mid(nBlank);
+    for (int n = strName.GetLength() - nShared - 1; n > 0; --n)
+        if (WordStartsAt(strName, n))
+            return strName.Mid(strName[n - 1] == ' ' ? n - 1 : n);
+    return CString();
 }
 
-// For each name, how much of its start tells it from every other name that ends as it does (all of
-// them when strEnd of each is empty): one character past the longest start it shares with one of them.
-// Sorted, the longest shared start of a name is with a neighbour.
-std::vector<int> StartsApart(const std::vector<CString>& names, const std::vector<CString>& ends)
+// A number is read exactly or not at all: a numeric parameter's value, or a text of digits and signs.
+bool IsNumberText(const CString& strText)
 {
-    std::vector<int> starts(names.size(), 0);
-    std::map<CString, std::vector<size_t>> byEnd;
-    for (size_t i = 0; i < names.size(); ++i)
-        byEnd[ends[i]].push_back(i);
-    for (auto& [strEnd, rows] : byEnd) {
-        std::sort(rows.begin(), rows.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
-        for (size_t k = 0; k < rows.size(); ++k) {
-            int nShared = 0;
-            // Alike names cannot be told apart by their names: the nearest different ones count.
-            for (size_t j = k; j-- > 0;)
-                if (names[rows[j]] != names[rows[k]]) {
-                    nShared = std::max(nShared, CommonStart(names[rows[j]], names[rows[k]]));
-                    break;
-                }
-            for (size_t j = k + 1; j < rows.size(); ++j)
-                if (names[rows[j]] != names[rows[k]]) {
-                    nShared = std::max(nShared, CommonStart(names[rows[j]], names[rows[k]]));
-                    break;
-                }
-            starts[rows[k]] = nShared + 1;
-        }
+    bool bDigit = false;
+    for (int i = 0; i < strText.GetLength(); ++i) {
+        const char ch = strText[i];
+        if (ch >= '0' && ch <= '9')
+            bDigit = true;
+        else if (ch != '-' && ch != '+' && ch != '.' && ch != ',' && ch != ' ')
+            return false;
     }
-    return starts;
+    return bDigit;
 }
 
 } // namespace
@@ -313,12 +317,37 @@ void CMFCCtrlList::SizeColumns()
 {
     if (m_pfnSizeColumns != nullptr) {
         m_pfnSizeColumns(this);
+        // The page styles its group titles as it sizes the columns: sized again without them.
+        if (MarkTitleRows())
+            m_pfnSizeColumns(this);
     } else {
+        MarkTitleRows();
         for (int i = 0; i < GetColumnCount(); ++i)
             SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
     }
     FitBoldRows();
     FitColumnsToView();
+}
+
+BOOL CMFCCtrlList::IsTitleRow(int nRow)
+{
+    const iLS_item* pRecord = ItemRecord(nRow);
+    return pRecord != nullptr && pRecord->pRow != nullptr && (pRecord->pRow->dwStyle & EN_STYLE_BOLD) != 0 &&
+           !GetItemText(nRow, 0).Trim().IsEmpty() && GetItemText(nRow, 1).Trim().IsEmpty() &&
+           (GetColumnCount() < 3 || GetItemText(nRow, 2).Trim().IsEmpty());
+}
+
+BOOL CMFCCtrlList::MarkTitleRows()
+{
+    BOOL bChanged = FALSE;
+    for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
+        const BOOL bTitle = IsTitleRow(nRow);
+        if (GetItemSpansRow(nRow) != bTitle) {
+            SetItemSpansRow(nRow, bTitle);
+            bChanged = TRUE;
+        }
+    }
+    return bChanged;
 }
 
 void CMFCCtrlList::FitColumnsToView()
@@ -328,14 +357,15 @@ void CMFCCtrlList::FitColumnsToView()
     if (pTree == nullptr || nColumns < 2 || m_bFitting)
         return;
     m_bFitting = TRUE;
+    MarkTitleRows();
     m_userWidths.resize(static_cast<size_t>(nColumns), 0);
     const int nView = GetViewWidth();
     const int nLast = nColumns - 1;
     std::vector<int> given;
     for (int c = 0; c < nColumns; ++c)
         given.push_back(GetColumnWidth(c));
-    // What each column's texts need, the bold rows' too: the last one measured with the others wider
-    // than the list, so that it does not fill it.
+    // What each column's texts need, the bold rows' too, the group titles' not: the last one measured with
+    // the others wider than the list, so that it does not fill it.
     SetColumnWidth(0, std::max(nView, given[0]) + 1);
     for (int c = nLast; c >= 0; --c)
         SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
@@ -349,8 +379,17 @@ void CMFCCtrlList::FitColumnsToView()
     for (int c = 0; c < nColumns; ++c)
         m_nWholeWidth += needed[static_cast<size_t>(c)];
     const auto user = [&](int c) { return m_userWidths[static_cast<size_t>(c)]; };
+    // Whole whatever the width: the heads, the units and the numbers.
+    QHeaderView* pHeader = pTree->header();
+    const int nNameHead = pHeader->sectionSizeHint(0);
+    int nNumbers = pHeader->sectionSizeHint(1);
+    for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
+        CAppParam* pParam = GetRowParam(nRow);
+        const CString strValue = GetItemText(nRow, 1);
+        if ((pParam != nullptr && IsNumericClass(pParam->GetClassNameA())) || IsNumberText(strValue))
+            nNumbers = std::max(nNumbers, GetTextColumnWidth(nRow, 1, strValue));
+    }
     std::vector<int> widths(static_cast<size_t>(nColumns));
-    // Units whole; the page's widths where they all fit.
     int nRest = nView;
     int nGiven = 0;
     for (int c = 0; c < nColumns; ++c)
@@ -363,6 +402,7 @@ void CMFCCtrlList::FitColumnsToView()
     int nValues = 0;
     std::vector<ST_NAME_FORM> forms; // measured once a fit needs them
     if (nGiven <= nView) {
+        // The page's widths where they all fit.
         for (int c = 0; c < nColumns; ++c)
             widths[static_cast<size_t>(c)] =
                 user(c) > 0 ? user(c) : std::max(given[static_cast<size_t>(c)], needed[static_cast<size_t>(c)]);
@@ -377,17 +417,13 @@ void CMFCCtrlList::FitColumnsToView()
         nNames = needed[0];
         nValues = nRest - nNames;
     } else {
-        // The names give up what the values need, down to what tells them apart; past that the values
-        // are cut at their ends, each keeping a few characters at least.
+        // The numbers first; the names give up the rest down to what tells them apart, and the text values
+        // are cut at their ends in what is left.
         forms = NameForms();
-        int nApart = 0;
+        int nApart = nNameHead;
         for (const ST_NAME_FORM& form : forms)
             nApart = std::max(nApart, std::min(form.nPlain, form.nKeeping));
-        int nValueLeast = needed[1];
-        for (int nRow = 0; nRow < GetItemCount() && nValueLeast > 0; ++nRow)
-            if (GetItemText(nRow, 1).GetLength() > 3)
-                nValueLeast = std::min(nValueLeast, GetTextColumnWidth(nRow, 1, GetItemText(nRow, 1).Left(3) + "\u2026"));
-        nNames = std::max(std::min(needed[0], nRest - needed[1]), std::min(nApart, nRest - nValueLeast));
+        nNames = std::max(std::min(needed[0], nRest - needed[1]), std::min(nApart, nRest - nNumbers));
         nValues = nRest - nNames;
     }
     if (nGiven > nView) {
@@ -404,6 +440,8 @@ void CMFCCtrlList::FitColumnsToView()
         SetColumnWidth(nLast, std::max(GetColumnWidth(nLast), nView - nOthers));
     if (GetColumnWidth(0) < needed[0])
         KeepNameEnds(forms.empty() ? NameForms() : forms, GetColumnWidth(0));
+    else
+        KeepNameEnds({}, 0);
     m_needed = needed;
     m_bFitting = FALSE;
     SetCutTips();
@@ -417,43 +455,64 @@ std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NameForms()
 {
     const int nRows = GetItemCount();
     std::vector<CString> names;
-    std::vector<CString> noEnds(static_cast<size_t>(nRows));
-    std::vector<CString> lastWords;
+    std::vector<bool> titles;
     for (int nRow = 0; nRow < nRows; ++nRow) {
         names.push_back(GetItemText(nRow, 0));
-        lastWords.push_back(LastWord(names.back()));
+        titles.push_back(GetItemSpansRow(nRow) != FALSE);
     }
-    // Cut at its end, or keeping its last word ("Channel 3 i…", "Paramètres… O->T").
-    const std::vector<int> plain = StartsApart(names, noEnds);
-    const std::vector<int> keeping = StartsApart(names, lastWords);
     std::vector<ST_NAME_FORM> forms;
     for (int nRow = 0; nRow < nRows; ++nRow) {
         const size_t i = static_cast<size_t>(nRow);
         const CString& strName = names[i];
+        // A group title runs across the row: it takes no room of the names' column.
+        if (titles[i]) {
+            forms.push_back({0, 0, 0});
+            continue;
+        }
         const int nWhole = GetTextColumnWidth(nRow, 0, strName);
-        const iLS_item* pRecord = ItemRecord(nRow);
-        const bool bTitle = pRecord != nullptr && pRecord->pRow != nullptr &&
-                            (pRecord->pRow->dwStyle & EN_STYLE_BOLD) != 0 && GetItemText(nRow, 1).Trim().IsEmpty() &&
-                            (GetColumnCount() < 3 || GetItemText(nRow, 2).Trim().IsEmpty());
-        const auto form = [&](int nStart, const CString& strEnd) -> int {
+        const int nFirst = WholeStart(strName, 0);
+        // Cut at its end: a start one character past the longest it shares with another name.
+        int nSharedStart = 0;
+        // Keeping its end: an end that starts a word and is longer than the ends it shares with the names
+        // its first word does not tell it from, after a start that tells it from those ending alike.
+        int nSharedEnd = 0;
+        std::vector<std::pair<int, int>> shared; // start and end shared with each other name
+        for (size_t j = 0; j < names.size(); ++j) {
+            if (j == i || titles[j] || names[j] == strName)
+                continue;
+            const int nStart = CommonStart(strName, names[j]);
+            const int nEnd = std::min(CommonEnd(strName, names[j]), strName.GetLength() - nStart);
+            shared.emplace_back(nStart, nEnd);
+            nSharedStart = std::max(nSharedStart, nStart);
+            if (nStart >= nFirst)
+                nSharedEnd = std::max(nSharedEnd, nEnd);
+        }
+        const auto width = [&](int nStart, const CString& strEnd) -> int {
             const int n = WholeStart(strName, nStart);
             if (n + strEnd.GetLength() >= strName.GetLength())
                 return nWhole;
             return GetTextColumnWidth(nRow, 0, strName.Left(n) + "\u2026" + strEnd);
         };
-        forms.push_back({bTitle ? nWhole : form(plain[i], CString()),
-                         bTitle || lastWords[i].IsEmpty() ? nWhole : form(keeping[i], lastWords[i]),
-                         static_cast<int>(QString::fromUtf8(lastWords[i].GetString()).size())});
+        const CString strEnd = EndPast(strName, nSharedEnd);
+        int nEndStart = 0;
+        for (const auto& [nStart, nEnd] : shared)
+            if (nEnd >= strEnd.GetLength())
+                nEndStart = std::max(nEndStart, nStart + 1);
+        forms.push_back({width(nSharedStart + 1, CString()), strEnd.IsEmpty() ? nWhole : width(nEndStart, strEnd),
+                         static_cast<int>(QString::fromUtf8(strEnd.GetString()).size())});
     }
     return forms;
 }
 
 void CMFCCtrlList::KeepNameEnds(const std::vector<ST_NAME_FORM>& forms, int nWidth)
 {
-    for (int nRow = 0; nRow < GetItemCount() && nRow < static_cast<int>(forms.size()); ++nRow) {
-        const ST_NAME_FORM& form = forms[static_cast<size_t>(nRow)];
-        const bool bKeep = form.nPlain > (nWidth > 0 ? nWidth : form.nKeeping) && form.nKeeping < form.nPlain;
-        SetItemKeptEnd(nRow, 0, bKeep ? form.nEndChars : 0);
+    for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
+        bool bKeep = false;
+        if (nRow < static_cast<int>(forms.size())) {
+            const ST_NAME_FORM& form = forms[static_cast<size_t>(nRow)];
+            bKeep = form.nPlain > (nWidth > 0 ? nWidth : form.nKeeping) && form.nKeeping < form.nPlain;
+        }
+        SetItemKeptEnd(nRow, 0, bKeep ? forms[static_cast<size_t>(nRow)].nEndChars : 0);
     }
 }
 
@@ -470,7 +529,9 @@ void CMFCCtrlList::SetCutTips()
         QTreeWidgetItem* pItem = pTree->topLevelItem(nRow);
         for (int c = 0; c < GetColumnCount(); ++c) {
             const CString strText = GetItemText(nRow, c);
-            const bool bCut = shortColumns[static_cast<size_t>(c)] && GetItemDrawnText(nRow, c) != strText;
+            // A group title is cut only when wider than the whole row.
+            const bool bShort = GetItemSpansRow(nRow) ? c == 0 : shortColumns[static_cast<size_t>(c)];
+            const bool bCut = bShort && GetItemDrawnText(nRow, c) != strText;
             const QString strTip = bCut ? QString::fromUtf8(strText.GetString()).trimmed() : QString();
             if (pItem->toolTip(c) != strTip)
                 pItem->setToolTip(c, strTip);
@@ -657,10 +718,7 @@ void CMFCCtrlList::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
         return;
     }
     if (nChar == VK_F2) {
-        GuardedPageCall("parameter list", [&] {
-            SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
-            EditSubItem(m_nCurrent, 1);
-        });
+        GuardedPageCall("parameter list", [&] { EditSubItem(m_nCurrent, 1); });
         return;
     }
     CListCtrlStyled::OnKeyDown(nChar, nRepCnt, nFlags);
@@ -682,7 +740,6 @@ void CMFCCtrlList::OnLButtonDown(UINT nFlags, CPoint point)
         for (int nColumn = 0; nColumn < GetColumnCount(); ++nColumn) {
             const int nWidth = GetColumnWidth(nColumn);
             if (point.x >= x && point.x <= x + nWidth) {
-                SetColumnWidth(nColumn, LVSCW_AUTOSIZE_USEHEADER);
                 bEdited = EditSubItem(nRow, nColumn);
                 return;
             }
@@ -748,7 +805,8 @@ BOOL CMFCCtrlList::InPlaceRect(int nRow, int nColumn, int nMinWidth, CRect& rect
 {
     if (nColumn < 0 || nColumn >= GetColumnCount() || GetColumnWidth(nColumn) < nMinWidth)
         return FALSE;
-    EnsureColumnVisible(nColumn, FALSE);
+    // A fit shows every column: the cell is in view, and the list is not scrolled to it.
+    EnsureColumnVisible(nColumn, TRUE);
     EnsureVisible(nRow, TRUE);
     if (!GetItemRect(nRow, &rect, LVIR_BOUNDS))
         return FALSE;
@@ -761,12 +819,14 @@ BOOL CMFCCtrlList::InPlaceRect(int nRow, int nColumn, int nMinWidth, CRect& rect
     return TRUE;
 }
 
-void CMFCCtrlList::WidenForEditor(int nColumn, int nWidth)
+void CMFCCtrlList::RoomForEditor(CRect& rect, int nWidth)
 {
-    if (nColumn >= GetColumnCount() - 1)
-        return;
-    SetColumnWidth(nColumn, nWidth);
-    SetColumnWidth(nColumn + 1, LVSCW_AUTOSIZE_USEHEADER);
+    // The editor lies over the cells right of its own while it is open; the columns keep the widths the
+    // fit gave them, so that whatever way the edit ends the list reads as before.
+    CRect rcClient;
+    GetClientRect(&rcClient);
+    if (rect.Width() < nWidth)
+        rect.right = std::min<LONG>(rect.left + nWidth, rcClient.right);
 }
 
 BOOL CMFCCtrlList::EditSubItem(int nRow, int nColumn)
@@ -823,7 +883,7 @@ BOOL CMFCCtrlList::EditSubItem(int nRow, int nColumn)
             entries.AddTail(strText);
         }
         const int nRowHeight = rc.Height();
-        WidenForEditor(nColumn, GetColumnWidth(nColumn) + 20);
+        RoomForEditor(rc, rc.Width() + 20);
         CRect rcDrop(rc.left, rc.top, rc.right, rc.top + 6 * nRowHeight);
         auto* pCombo = new CMFCCtrlCombo;
         pCombo->SetIsEditInPlace(TRUE);
@@ -836,7 +896,7 @@ BOOL CMFCCtrlList::EditSubItem(int nRow, int nColumn)
         pCombo->FillList(entries, static_cast<int>(pEnum->GetCurrentIndex()));
         // The open list drops as far as its entries and the screen allow by itself here; the
         // closed box keeps the row's height.
-        pCombo->SetWindowPos(nullptr, 0, 0, GetColumnWidth(nColumn), nRowHeight + 6, SWP_NOMOVE | SWP_NOZORDER);
+        pCombo->SetWindowPos(nullptr, 0, 0, rc.Width(), nRowHeight + 6, SWP_NOMOVE | SWP_NOZORDER);
         pCombo->SetFocus();
         return TRUE;
     }
@@ -853,8 +913,6 @@ void CMFCCtrlList::LeaveList(CWnd* pParent, BOOL bPrevious)
 
 void CMFCCtrlList::OnEditInPlaceTab()
 {
-    if (m_nInPlaceCol >= 0)
-        SetColumnWidth(m_nInPlaceCol, LVSCW_AUTOSIZE_USEHEADER);
     const int nColumns = GetColumnCount();
     const BOOL bBack = GetKeyState(VK_SHIFT) < 0;
     int nRow = m_nInPlaceRow;
@@ -891,8 +949,6 @@ BOOL CMFCCtrlList::EndCurrentEdit(CString strText)
 {
     const BOOL bStored = StoreInPlaceValue(strText);
     m_pInPlaceCtrl = nullptr;
-    if (m_nInPlaceCol >= 0 && m_nInPlaceCol < GetColumnCount())
-        SetColumnWidth(m_nInPlaceCol, LVSCW_AUTOSIZE_USEHEADER);
     FitColumnsToView();
     ScrollToLeft(*this);
     return bStored;
@@ -1090,8 +1146,9 @@ BOOL CMFCCtrlList::EditSpecial(CAppParam* pParam, const CString& strClass, int n
         if (!InPlaceRect(nRow, nColumn, 5, rc))
             return FALSE;
         auto* pNumeric = static_cast<CAppParamNumeric*>(pParam);
-        // Room for the square base button beside the edit.
-        WidenForEditor(nColumn, GetColumnWidth(nColumn) + rc.Height());
+        // Room for the square base button beside the edit, inside the list.
+        RoomForEditor(rc, rc.Width() + rc.Height());
+        rc.right -= rc.Height();
         CAppVariant vValue;
         pNumeric->GetValue(vValue);
         if (strClass == "CUserParamNumericEIP") {
@@ -1132,8 +1189,7 @@ BOOL CMFCCtrlList::EditSpecial(CAppParam* pParam, const CString& strClass, int n
         pAddress->GetSeparator(strSeparator);
         CString strFormat;
         pAddress->GetFormat(strFormat);
-        rc.right = rc.left + PartWidth(strSeparator, strFormat, pAddress->GetMax()) * nParts;
-        WidenForEditor(nColumn, rc.Width());
+        RoomForEditor(rc, PartWidth(strSeparator, strFormat, pAddress->GetMax()) * nParts);
         auto* pCtl = new CMFCMaskAddrCtl(static_cast<UINT>(nParts), strSeparator.IsEmpty() ? '.' : strSeparator[0],
                                          strFormat, static_cast<UINT>(std::max(0, pAddress->GetMax())));
         pCtl->SetInPlace(TRUE);

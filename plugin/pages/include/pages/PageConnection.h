@@ -136,7 +136,9 @@ private:
     void PlaceDivider();
     void SetTreeTips();
     // The list's title starts where the list does.
-    void AlignListLabel();
+    // Binds the divider to the tree and the list, each keeping its caption's room, and aligns the captions.
+    void BindDivider();
+    void AlignLabels();
     void ShowItem(ST_CONN_ITEM* pRecord, const CString& strText);
     void ShowGeneral(CAppParamGroup* pDisplay);
     void AddGenericParam(const char* pszName, CUserParamConnection* pConnection, CAppParamGroup* pDisplay);

@@ -24,6 +24,12 @@ public:
     using CWnd::Create;
     // Binds the panes and places the bar on the first pane's far edge.
     void SetPanes(CWnd* pWnd1, CWnd* pWnd2);
+    // The least width (height) each pane keeps as the bar is dragged, from the next SetPanes on.
+    void SetLeast(int nFirst, int nSecond)
+    {
+        m_nLeast1 = nFirst;
+        m_nLeast2 = nSecond;
+    }
 
     BOOL IsDragging() const { return m_bDragging; }
     int GetMin() const { return m_nMin; }
@@ -54,6 +60,8 @@ private:
     CWnd* m_pWnd2 = nullptr;
     int m_nMin = 0;
     int m_nMax = 0;
+    int m_nLeast1 = 0;
+    int m_nLeast2 = 0;
     BOOL m_bHorizontal = FALSE;
     QPointer<QWidget> m_pTracker; // a child of the parent widget
 };

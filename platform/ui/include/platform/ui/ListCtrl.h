@@ -62,7 +62,11 @@ public:
     // A cell wider than its column shows its start and "…"; one told to keep its end shows its last nChars
     // characters after the "…" too, where names of one kind differ (0: none). Its text stays whole.
     BOOL SetItemKeptEnd(int nItem, int nSubItem, int nChars);
-    // The text of a cell as the list draws it in a column nWidth wide (-1: its column as it is).
+    // A heading row: its first cell runs across the row, over the other columns. Sizing a column to its
+    // texts leaves such a row out, and it is drawn shortened only when wider than the whole row.
+    BOOL SetItemSpansRow(int nItem, BOOL bSpans);
+    BOOL GetItemSpansRow(int nItem) const;
+    // The text of a cell as the list draws it in a column nWidth wide (-1: its column as it is, or the whole row for a heading row).
     CString GetItemDrawnText(int nItem, int nSubItem, int nWidth = -1) const;
     // The width a column of the cell needs to draw the text whole, in the cell's font with its picture.
     int GetTextColumnWidth(int nItem, int nSubItem, LPCTSTR lpszText) const;

@@ -106,14 +106,19 @@ public:
 private:
     void BindParam(CAppParam* pParam);
     void SizeColumns();
-    // Each row reads across, its name beside its value and unit, none past the list's edge: when the
-    // columns are wider than the list, the names give up what the values need, down to what tells each
-    // from the others; past that the values are cut at their ends. Group titles and units stay whole, a
-    // column the user sized keeps its width, and every text cut short shows whole in its tip.
+    // Each row reads across, its name beside its value and unit, none past the list's edge. The column
+    // heads, the units and the numbers are whole and get their room first; then the names give up what
+    // the values need, down to what tells each from the others; then the text values are cut at their
+    // ends. Group titles run across the row and size no column. A column the user sized keeps its width,
+    // and every text cut short shows whole in its tip.
     void FitColumnsToView();
+    // A group title: a bold row with a name and nothing beside it. Such a row runs across the list.
+    BOOL IsTitleRow(int nRow);
+    // Marks each group title as a row that runs across the list; whether any changed.
+    BOOL MarkTitleRows();
     // Each row's narrowest name forms that still read differently from the other names, as the column
-    // widths they need: the name's start alone, or its start and last word (nEndChars, in characters);
-    // a group title (a bold row with nothing beside it) whole.
+    // widths they need: its start cut at its end, or its start and an end that starts a word (nEndChars,
+    // in characters: " O->T", "Counter1"); none for a group title.
     struct ST_NAME_FORM
     {
         int nPlain;
@@ -136,7 +141,8 @@ private:
     void ShowHelpText(CAppParam* pParam);
     void ShowCurrentHelpText();
     BOOL InPlaceRect(int nRow, int nColumn, int nMinWidth, CRect& rect);
-    void WidenForEditor(int nColumn, int nWidth);
+    // Widens an editor's rectangle to nWidth, over the cells beside it up to the list's edge.
+    void RoomForEditor(CRect& rect, int nWidth);
     void LeaveList(CWnd* pParent, BOOL bPrevious);
     int PartWidth(const CString& strSeparator, const CString& strFormat, int nMax);
     // The numeric and address editors.
