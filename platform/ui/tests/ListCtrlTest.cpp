@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QScrollBar>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

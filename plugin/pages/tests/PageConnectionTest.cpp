@@ -217,12 +217,15 @@ protected:
         pWidget->window()->grab().save(dir + "/" + pszName + ".png");
     }
     // The colour drawn at the far end of a row's value cell, clear of its text.
+    // The colour at the row's end, past the texts (a group title runs across the row).
     static QColor RowColor(CMFCCtrlList& list, int nRow)
     {
         CRect rc;
-        EXPECT_TRUE(list.GetSubItemRect(nRow, 1, LVIR_BOUNDS, rc));
+        EXPECT_TRUE(list.GetSubItemRect(nRow, list.GetColumnCount() - 1, LVIR_BOUNDS, rc));
+        CRect rcClient;
+        list.GetClientRect(&rcClient);
         const QImage image = list.m_hWnd->grab().toImage();
-        return image.pixelColor(rc.right - 3, (rc.top + rc.bottom) / 2);
+        return image.pixelColor(std::min(rc.right, rcClient.right) - 3, (rc.top + rc.bottom) / 2);
     }
     static QColor Rgb(COLORREF cr) { return QColor(cr & 0xFF, (cr >> 8) & 0xFF, (cr >> 16) & 0xFF); }
 
