@@ -1399,6 +1399,11 @@ TEST_F(ParamListRowsTest, AnEditHoweverItEndsLeavesTheListAsAFitLeavesIt)
                             if (pEditor == nullptr)
                                 continue;
                             EXPECT_EQ(pTree->horizontalScrollBar()->value(), 0) << strCase << ", the editor open";
+                            if (nWidth == 435 && way.enWay == EN_F2_ESCAPE && enLanguage == LANGUAGE_ENGLISH &&
+                                pShape == &kCounters)
+                                Shot(page.m_hWnd, (std::string("param-list-editor-open-") +
+                                                   (row.pszTyped[0] == '\0' ? "choice" : row.pszTyped))
+                                                      .c_str());
                             if (way.enWay == EN_CHANGED) {
                                 if (row.pszTyped[0] != '\0') {
                                     QTest::keyClick(pEditor->m_hWnd, Qt::Key_A, Qt::ControlModifier);
