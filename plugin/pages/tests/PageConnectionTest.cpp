@@ -1417,6 +1417,8 @@ TEST_F(ParamListRowsTest, AnEditHoweverItEndsLeavesTheListAsAFitLeavesIt)
                                                                                                       : Qt::Key_Return);
                             QApplication::processEvents();
                             EXPECT_EQ(list.GetInPlaceCtrl(), nullptr) << strCase;
+                            EXPECT_EQ(list.GetSelectedCount(), 1u) << strCase;
+                            EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), nRow) << strCase;
                             const std::string strAfter = ListAsDrawn(list);
                             if (way.enWay == EN_CHANGED) {
                                 EXPECT_NE(list.GetItemText(nRow, 1), CString()) << strCase;

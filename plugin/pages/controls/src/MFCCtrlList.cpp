@@ -614,6 +614,10 @@ BOOL CMFCCtrlList::SelectRow(int nRow)
 {
     if (nRow < 0 || nRow >= GetItemCount())
         return FALSE;
+    // One row selected: the one selected before leaves it.
+    for (int nOther = GetNextItem(-1, LVNI_SELECTED); nOther >= 0; nOther = GetNextItem(nOther, LVNI_SELECTED))
+        if (nOther != nRow)
+            SetItemState(nOther, 0, LVIS_SELECTED | LVIS_FOCUSED);
     m_nCurrent = nRow;
     SetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     EnsureVisible(nRow, FALSE);
@@ -1146,8 +1150,9 @@ BOOL CMFCCtrlList::EditSpecial(CAppParam* pParam, const CString& strClass, int n
         if (!InPlaceRect(nRow, nColumn, 5, rc))
             return FALSE;
         auto* pNumeric = static_cast<CAppParamNumeric*>(pParam);
-        // Room for the square base button beside the edit, inside the list.
-        RoomForEditor(rc, rc.Width() + rc.Height());
+        // The square base button beside the edit, in the cell when the value leaves it room, else over
+        // the cells right of it.
+        RoomForEditor(rc, std::max<int>(rc.Width(), GetTextColumnWidth(nRow, nColumn, GetItemText(nRow, nColumn)) + rc.Height()));
         rc.right -= rc.Height();
         CAppVariant vValue;
         pNumeric->GetValue(vValue);
