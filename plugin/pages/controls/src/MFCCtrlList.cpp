@@ -424,6 +424,8 @@ void CMFCCtrlList::FitColumnsToView()
         for (const ST_NAME_FORM& form : forms)
             nApart = std::max(nApart, std::min(form.nPlain, form.nKeeping));
         nNames = std::max(std::min(needed[0], nRest - needed[1]), std::min(nApart, nRest - nNumbers));
+        // A list too narrow even for the numbers keeps the names' head.
+        nNames = std::max(nNames, nNameHead);
         nValues = nRest - nNames;
     }
     if (nGiven > nView) {
