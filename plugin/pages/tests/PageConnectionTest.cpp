@@ -1171,7 +1171,8 @@ std::string RowsNotApart(CMFCCtrlList& list, const std::vector<std::string>& tit
         const CString strValue = list.GetItemText(r, 1);
         CString strStart = list.GetItemDrawnText(r, 1);
         if (strStart != strValue && IsNumber(strValue))
-            strFaults += std::string("\n  the number \"") + strValue.GetString() + "\" reads \"" + strStart.GetString() + "\"";
+            strFaults += std::string("\n  the number \"") + strValue.GetString() + "\" reads \"" +
+                         strStart.GetString() + "\"";
         else if (strStart != strValue)
             bTextCut = true;
         if (strStart != strValue && (strStart.Right(strEllipsis.GetLength()) != strEllipsis ||
@@ -1244,7 +1245,7 @@ protected:
         const auto hasStation = [&] {
             CMFCCtrlList& list = page.GetList();
             for (int r = 0; r < list.GetItemCount(); ++r)
-                if (list.GetItemText(r, 0) == "Station name" || list.GetItemText(r, 0) == "Nom de la station")
+                if (list.GetItemText(r, 0) == "Station name")
                     return true;
             return false;
         };
@@ -1309,7 +1310,9 @@ TEST_F(ParamListRowsTest, EveryRowReadsApartOnBothPagesInBothLanguagesAndSizes)
                         ResizeList(list, nWidth);
                         EXPECT_EQ(RowsNotApart(list, pShape->titles), "")
                             << strCase << ", " << strWhere << ", " << nWidth << " px:" << DrawnNames(list);
-                        if ((nWidth == rc.Width() || nWidth == 435 || (pShape == &kCounters && nWidth == 300)) && !bExpert)
+                        const bool bShot =
+                            nWidth == rc.Width() || nWidth == 435 || (pShape == &kCounters && nWidth == 300);
+                        if (bShot && !bExpert)
                             Shot(list.m_hWnd, (strShot + strShape + strLanguage +
                                                (nWidth == rc.Width() ? std::string() : "-" + std::to_string(nWidth)))
                                                   .c_str());
@@ -1387,9 +1390,9 @@ TEST_F(ParamListRowsTest, AnEditHoweverItEndsLeavesTheListAsAFitLeavesIt)
                             if (way.enWay == EN_CLICK_ESCAPE) {
                                 CRect rc;
                                 EXPECT_TRUE(list.GetSubItemRect(nRow, 1, LVIR_BOUNDS, rc));
+                                const QPoint ptValue(rc.left + 6, (rc.top + rc.bottom) / 2);
                                 QTest::mouseClick(pTree->viewport(), Qt::LeftButton, {},
-                                                  pTree->viewport()->mapFrom(list.m_hWnd,
-                                                                             QPoint(rc.left + 6, (rc.top + rc.bottom) / 2)));
+                                                  pTree->viewport()->mapFrom(list.m_hWnd, ptValue));
                             } else {
                                 QTest::keyClick(pTree, Qt::Key_F2);
                             }

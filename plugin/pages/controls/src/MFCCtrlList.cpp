@@ -1154,7 +1154,8 @@ BOOL CMFCCtrlList::EditSpecial(CAppParam* pParam, const CString& strClass, int n
         auto* pNumeric = static_cast<CAppParamNumeric*>(pParam);
         // The square base button beside the edit, in the cell when the value leaves it room, else over
         // the cells right of it.
-        RoomForEditor(rc, std::max<int>(rc.Width(), GetTextColumnWidth(nRow, nColumn, GetItemText(nRow, nColumn)) + rc.Height()));
+        const int nValue = GetTextColumnWidth(nRow, nColumn, GetItemText(nRow, nColumn));
+        RoomForEditor(rc, std::max<int>(rc.Width(), nValue + rc.Height()));
         rc.right -= rc.Height();
         CAppVariant vValue;
         pNumeric->GetValue(vValue);

@@ -66,7 +66,8 @@ public:
     // texts leaves such a row out, and it is drawn shortened only when wider than the whole row.
     BOOL SetItemSpansRow(int nItem, BOOL bSpans);
     BOOL GetItemSpansRow(int nItem) const;
-    // The text of a cell as the list draws it in a column nWidth wide (-1: its column as it is, or the whole row for a heading row).
+    // The text of a cell as the list draws it in a column nWidth wide (-1: its column as it is, or the whole
+    // row for a heading row).
     CString GetItemDrawnText(int nItem, int nSubItem, int nWidth = -1) const;
     // The width a column of the cell needs to draw the text whole, in the cell's font with its picture.
     int GetTextColumnWidth(int nItem, int nSubItem, LPCTSTR lpszText) const;
