@@ -230,6 +230,9 @@ BOOL CConsoleApp::InitInstance()
         Trace(m_strMessage);
         m_logger.WriteMessage(m_strMessage, 1);
     }
+    // A restore into a new configuration cut short made none: the user is told.
+    for (const std::string& strRemoved : m_removedRestores)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_RESTORE_CUT_REMOVED), CString(strRemoved.c_str())), 1);
     // Before anything reads the configuration.
     RecoverUnfinishedSave();
     m_pAppInfo->Load(m_strInstallPath, m_nLanguage, *m_pXmlDocument);
@@ -332,7 +335,7 @@ void CConsoleApp::RunStepDevSteps()
     // A copy of a configuration cut short is no configuration: what it left goes.
     std::string strRoot;
     if (GetConfigRoot(strRoot)) {
-        if (int nSwept = SweepConfigRoot(strRoot))
+        if (int nSwept = SweepConfigRoot(strRoot, &m_removedRestores))
             Trace(CheckedFormat("%d entries left by commands cut short removed from %s", nSwept, CString(strRoot.c_str())));
     }
     if (SysGetParam(SYS_PARAM_CONFIG_PATH, szValue, nullptr)) {
@@ -1046,9 +1049,12 @@ BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE
     } else if (recovery.bRemovedOther)
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_REMOVED), CString(recovery.strJournal.c_str())), 1);
     else if (recovery.bComplete && recovery.bCommitted)
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_FINISHED), strFolder), 1);
+        m_logger.WriteMessage(
+            CheckedFormat(LoadConsoleString(recovery.bRestore ? IDS_RESTORE_FINISHED : IDS_SAVE_FINISHED), strFolder), 1);
     else if (recovery.bComplete)
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_RECOVERED), strFolder, recovery.nRestored), 1);
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(recovery.bRestore ? IDS_RESTORE_RECOVERED : IDS_SAVE_RECOVERED),
+                                            strFolder, recovery.nRestored),
+                              1);
     else
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(bDiskFull ? IDS_SAVE_NOT_RECOVERED_DISK_FULL
                                                                         : IDS_SAVE_NOT_RECOVERED),

@@ -20,6 +20,8 @@
 #include <functional>
 #include <set>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QWidget;
 class CAccessDLL;
@@ -261,6 +263,7 @@ private:
     WORD m_wCurrentProtocol = 0;
     CString m_strConfigDirectory;
     CString m_strMissingConfig; // the current configuration's folder, when the start found it gone
+    std::vector<std::string> m_removedRestores; // what restores into new configurations cut short left, removed
     int m_nSaveWithoutPrompt = 0;
     CString m_strInstallPath;
     int m_nLanguage = 4;
