@@ -439,6 +439,10 @@ TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
         {"an old copy elsewhere", strHeader + Line('F', "", "a.bin", "../library/catalogue.xml"), {}},
         {"a new folder outside the journal's folder", strHeader + Line('D', SAVE_ROOT_LIBRARY, "sub", ""), {}},
         {"a broken entry before a whole one", strHeader + "F 0: 99:a.bin\n" + Line('F', "", "a.bin", ""), {}},
+        // A restore's mark comes once, before the entries.
+        {"a restore's mark after an entry", strHeader + Line('T', "", "", "") + "R\n", {}},
+        {"a restore's mark twice", strHeader + "R\nR\n", {}},
+        {"a restore's mark with more on its line", strHeader + "R 0:\n", {}},
         {"too big to be ours", strHeader + Line('F', "", "a.bin", ""),
          [&] { std::filesystem::resize_file(dir.File(std::string("config/") + SAVE_JOURNAL_NAME), 17 * 1024 * 1024); }},
         {"a folder under the journal's name", "",
