@@ -224,6 +224,9 @@ BOOL CConsoleApp::InitInstance()
     if (!LockConfigFolder(m_strConfigDirectory) || !CheckConfigWritable())
         return FALSE;
     Trace("files of the current cofiguration are correclty in read write mode");
+    // Before anything reads the configuration, and before its log opens: a restore cut short may have
+    // kept the old log aside under a second name. Said once the log is open.
+    RecoverUnfinishedSave(true);
     m_logger.OpenLog(m_strConfigDirectory);
     if (!m_strMissingConfig.IsEmpty()) {
         m_strMessage = CheckedFormat(LoadConsoleString(IDS_CONFIG_DIR_MISSING), m_strMissingConfig);
@@ -233,8 +236,7 @@ BOOL CConsoleApp::InitInstance()
     // A restore into a new configuration cut short made none: the user is told.
     for (const std::string& strRemoved : m_removedRestores)
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_RESTORE_CUT_REMOVED), CString(strRemoved.c_str())), 1);
-    // Before anything reads the configuration.
-    RecoverUnfinishedSave();
+    ReportDeferredRecoveries();
     m_pAppInfo->Load(m_strInstallPath, m_nLanguage, *m_pXmlDocument);
     if (!m_pAppInfo->GetTitle().IsEmpty())
         m_strTitle = m_pAppInfo->GetTitle();
@@ -1011,7 +1013,7 @@ void CConsoleApp::WriteProtocolListing(int nBoard, int nChannel)
     CProtocolListing(*this).Write(nBoard, nChannel);
 }
 
-BOOL CConsoleApp::RecoverUnfinishedSave()
+BOOL CConsoleApp::RecoverUnfinishedSave(bool bLater)
 {
     if (m_strConfigDirectory.IsEmpty())
         return TRUE;
@@ -1026,14 +1028,25 @@ BOOL CConsoleApp::RecoverUnfinishedSave()
     }
     CDiskFullWatch diskFull;
     const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(m_strConfigDirectory.str());
-    BOOL bComplete = ReportRecovery(m_strConfigDirectory, recovery, diskFull.IsDiskFull());
+    const BOOL bComplete = recovery.bComplete || !recovery.bFound ? TRUE : FALSE;
+    m_deferredRecoveries.push_back({m_strConfigDirectory, recovery, diskFull.IsDiskFull()});
     // An import cut short in the library is finished before the plug-in reads its catalogue.
     if (!strLibrary.IsEmpty()) {
         diskFull.Reset();
         const tarvic::ST_SAVE_RECOVERY library = tarvic::RecoverUnfinishedSave(strLibrary.str());
-        ReportRecovery(strLibrary, library, diskFull.IsDiskFull());
+        m_deferredRecoveries.push_back({strLibrary, library, diskFull.IsDiskFull()});
     }
+    if (!bLater)
+        ReportDeferredRecoveries();
     return bComplete;
+}
+
+void CConsoleApp::ReportDeferredRecoveries()
+{
+    std::vector<ST_DEFERRED_RECOVERY> deferred;
+    deferred.swap(m_deferredRecoveries);
+    for (const ST_DEFERRED_RECOVERY& d : deferred)
+        ReportRecovery(d.strFolder, d.recovery, d.bDiskFull);
 }
 
 BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE_RECOVERY& recovery, bool bDiskFull)

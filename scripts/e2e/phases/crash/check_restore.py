@@ -23,6 +23,7 @@ import struct
 import sys
 
 TEMP_MARKS = (".tarvic-tmp", ".restore-")
+LOGS = ("Tarvic.log", "Log.txt")
 CUT_RESTORE = r"^The last restore of a backup into .*/{name} was cut short"
 CUT_SAVE = r"^The last save of .*/{name} was cut short"
 REMOVED = "A restore of a backup into a new configuration was cut short before the configuration was whole"
@@ -74,7 +75,9 @@ def backup_files(backup):
             continue
         if len(data) - pos < length:
             fail(f"{backup}: the file {name} runs past the end")
-        files[name] = data[pos:pos + length]
+        # The program's logs are left out, as the snapshots leave them (each start writes them).
+        if name not in LOGS:
+            files[name] = data[pos:pos + length]
         pos += length
     if not files:
         fail(f"{backup}: no file in it")
@@ -86,7 +89,7 @@ def snapshot(root):
     files = {}
     for path in sorted(pathlib.Path(root).rglob("*")):
         rel = path.relative_to(root).as_posix()
-        if path.name in ("Tarvic.log", "Log.txt") or path.name.endswith(".lock"):
+        if path.name in LOGS or path.name.endswith(".lock"):
             continue
         if path.is_symlink():
             files[rel] = b"<link>"

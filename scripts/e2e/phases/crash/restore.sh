@@ -40,6 +40,13 @@ restore_kills() {
     if [ -f "$journal" ]; then stat -c %s "$journal"; else echo none; fi > "$out/$1/journal"
   }
 
+  # keep_shot CASE: the start's picture, the message view saying what it did, for people to look at.
+  keep_shot() {
+    local shot
+    shot=$(grep '^/.*\.png$' "$out/$1/restart.out" 2>/dev/null | tail -1)
+    [ -z "$shot" ] || cp "$shot" "$out/$1/start.png"
+  }
+
   # Into the active configuration.
   restore_into_active() {
     local failed=0 n point points rc case
@@ -62,6 +69,7 @@ restore_kills() {
       fi
       journal_state "$case" "$config/$name"
       restart "$case" || { failed=1; continue; }
+      keep_shot "$case"
       "${check_restore[@]}" existing "$base" "$stored" "$name" "$backup" "$out/$case" || failed=1
     done
     return "$failed"
@@ -93,9 +101,11 @@ restore_kills() {
       if [ "$first" = list ]; then
         ctl list > "$out/$case/list.out" 2> "$out/$case/list.err" || failed=1
         restart "$case" || failed=1
+        keep_shot "$case"
         first=start
       else
         restart "$case" || failed=1
+        keep_shot "$case"
         ctl list > "$out/$case/list.out" 2> "$out/$case/list.err" || failed=1
         first=list
       fi
