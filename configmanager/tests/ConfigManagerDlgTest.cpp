@@ -475,6 +475,37 @@ TEST_F(ConfigManagerDlgTest, DuplicateRefusesASaveCutShortAndNoHalfCopyIsListed)
     EXPECT_FALSE(fs::exists(m_pathRoot / "copy1"));
 }
 
+// What a restore into a new configuration cut short left is neither listed nor kept: the manager's opening
+// removes it and says, in a warning's box, that no configuration was made; one still being built is left.
+TEST_F(ConfigManagerDlgTest, ARestoreCutShortIsRemovedAtOpeningAndSaid)
+{
+    MakeConfig("CONF2");
+    SetActive("CONF2");
+    const fs::path left = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-restore-Left01");
+    const fs::path building = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-restore-Busy01");
+    for (const fs::path& p : {left, building}) {
+        fs::create_directories(p);
+        WriteFile(p / "DescCnf.ini", "[desccnf]\r\n");
+    }
+    const int fd = ::open(building.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    Script script;
+    script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
+        EXPECT_EQ(Rows(dlg), std::vector<std::string>{"CONF2"});
+        Script::Click(dlg, IDCANCEL);
+    });
+    EXPECT_FALSE(RunManager(script));
+    ::close(fd);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(building / "DescCnf.ini"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].strText, "A restore into a new configuration was cut short before the configuration was whole: "
+                                  "what it had written (" + left.string() +
+                                  ") was removed, and no configuration was made. Restore the backup again.");
+    EXPECT_EQ(m_boxes[0].nType, UINT(MB_OK | MB_ICONEXCLAMATION));
+}
+
 TEST_F(ConfigManagerDlgTest, RenameThroughTheDialog)
 {
     MakeConfig("conf2");
