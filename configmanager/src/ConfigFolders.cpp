@@ -138,6 +138,20 @@ bool MoveItem(const fs::path& from, const fs::path& to)
     return !ec;
 }
 
+mode_t FolderMode()
+{
+    // umask can only be read by setting it; /proc tells it without a race.
+    unsigned int nMask = 022;
+    if (std::FILE* pFile = std::fopen("/proc/self/status", "re")) {
+        char szLine[256];
+        while (std::fgets(szLine, sizeof szLine, pFile))
+            if (std::sscanf(szLine, "Umask: %o", &nMask) == 1)
+                break;
+        std::fclose(pFile);
+    }
+    return static_cast<mode_t>(0777 & ~nMask);
+}
+
 fs::path ToPath(const char* psz)
 {
     std::string s = psz ? psz : "";
@@ -158,24 +172,6 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to)
         return false;
     fs::rename(from, to, ec);
     return !ec;
-}
-
-namespace {
-
-mode_t FolderMode()
-{
-    // umask can only be read by setting it; /proc tells it without a race.
-    unsigned int nMask = 022;
-    if (std::FILE* pFile = std::fopen("/proc/self/status", "re")) {
-        char szLine[256];
-        while (std::fgets(szLine, sizeof szLine, pFile))
-            if (std::sscanf(szLine, "Umask: %o", &nMask) == 1)
-                break;
-        std::fclose(pFile);
-    }
-    return static_cast<mode_t>(0777 & ~nMask);
-}
-
 }
 
 int MakeBuildingFolder(const fs::path& parent, fs::path& built, bool bRestore)
