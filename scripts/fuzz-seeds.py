@@ -149,7 +149,7 @@ put(p, "no-section", "Key=Value\nOther=1\n[Empty]\n")
 # the identities of that folder, of the new file and of the old copy, and (version 4) the new file's
 # size and time. The fuzzer puts the configuration folder's own identity for "@config"; the library's
 # and the files' are numbers no run has.
-def journal(lines, committed=False, version=4):
+def journal(lines, committed=False, version=4, restore=False):
     def field(text):
         return "%d:%s" % (len(text.encode()), text)
     stamp = " %s %s" % (field("13"), field("1700000000123456789")) if version >= 4 else ""
@@ -157,7 +157,9 @@ def journal(lines, committed=False, version=4):
                                                 field("@config" if role == "" else "7"), field("11"),
                                                 field("12" if backup else ""), stamp)
                    for kind, role, target, backup in lines)
-    return "tarvic save journal %d\n" % version + body + ("C\n" if committed else "")
+    # A restore of a backup: its token, then the mark that says so.
+    head = "P 4:1x2a\nR\n" if restore else ""
+    return "tarvic save journal %d\n" % version + head + body + ("C\n" if committed else "")
 
 
 saved = [("T", "", "", ""), ("T", "library", "", ""), ("F", "", "a.bin", "a.bin.tarvic-tmp-old-1-0"),
@@ -168,6 +170,7 @@ put(p, "cut-short", journal(saved))
 put(p, "cut-short-3", journal(saved, version=3))
 put(p, "committed", journal(saved, committed=True))
 put(p, "outside", journal([("F", "", "../outside/victim", ""), ("T", "", "out", "")]))
+put(p, "restore", journal([("T", "", "", ""), ("F", "", "a.bin", "a.bin.tarvic-tmp-old-1x2a-0")], restore=True))
 
 # Item files ----------------------------------------------------------------------------------
 def item_files(sections):

@@ -224,14 +224,19 @@ BOOL CConsoleApp::InitInstance()
     if (!LockConfigFolder(m_strConfigDirectory) || !CheckConfigWritable())
         return FALSE;
     Trace("files of the current cofiguration are correclty in read write mode");
+    // Before anything reads the configuration, and before its log opens: a restore cut short may have
+    // kept the old log aside under a second name. Said once the log is open.
+    RecoverUnfinishedSave(true);
     m_logger.OpenLog(m_strConfigDirectory);
     if (!m_strMissingConfig.IsEmpty()) {
         m_strMessage = CheckedFormat(LoadConsoleString(IDS_CONFIG_DIR_MISSING), m_strMissingConfig);
         Trace(m_strMessage);
         m_logger.WriteMessage(m_strMessage, 1);
     }
-    // Before anything reads the configuration.
-    RecoverUnfinishedSave();
+    // A restore into a new configuration cut short made none: the user is told.
+    for (const std::string& strRemoved : m_removedRestores)
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_RESTORE_CUT_REMOVED), CString(strRemoved.c_str())), 1);
+    ReportDeferredRecoveries();
     m_pAppInfo->Load(m_strInstallPath, m_nLanguage, *m_pXmlDocument);
     if (!m_pAppInfo->GetTitle().IsEmpty())
         m_strTitle = m_pAppInfo->GetTitle();
@@ -332,7 +337,7 @@ void CConsoleApp::RunStepDevSteps()
     // A copy of a configuration cut short is no configuration: what it left goes.
     std::string strRoot;
     if (GetConfigRoot(strRoot)) {
-        if (int nSwept = SweepConfigRoot(strRoot))
+        if (int nSwept = SweepConfigRoot(strRoot, &m_removedRestores))
             Trace(CheckedFormat("%d entries left by commands cut short removed from %s", nSwept, CString(strRoot.c_str())));
     }
     if (SysGetParam(SYS_PARAM_CONFIG_PATH, szValue, nullptr)) {
@@ -1008,7 +1013,7 @@ void CConsoleApp::WriteProtocolListing(int nBoard, int nChannel)
     CProtocolListing(*this).Write(nBoard, nChannel);
 }
 
-BOOL CConsoleApp::RecoverUnfinishedSave()
+BOOL CConsoleApp::RecoverUnfinishedSave(bool bLater)
 {
     if (m_strConfigDirectory.IsEmpty())
         return TRUE;
@@ -1023,14 +1028,25 @@ BOOL CConsoleApp::RecoverUnfinishedSave()
     }
     CDiskFullWatch diskFull;
     const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(m_strConfigDirectory.str());
-    BOOL bComplete = ReportRecovery(m_strConfigDirectory, recovery, diskFull.IsDiskFull());
+    const BOOL bComplete = recovery.bComplete || !recovery.bFound ? TRUE : FALSE;
+    m_deferredRecoveries.push_back({m_strConfigDirectory, recovery, diskFull.IsDiskFull()});
     // An import cut short in the library is finished before the plug-in reads its catalogue.
     if (!strLibrary.IsEmpty()) {
         diskFull.Reset();
         const tarvic::ST_SAVE_RECOVERY library = tarvic::RecoverUnfinishedSave(strLibrary.str());
-        ReportRecovery(strLibrary, library, diskFull.IsDiskFull());
+        m_deferredRecoveries.push_back({strLibrary, library, diskFull.IsDiskFull()});
     }
+    if (!bLater)
+        ReportDeferredRecoveries();
     return bComplete;
+}
+
+void CConsoleApp::ReportDeferredRecoveries()
+{
+    std::vector<ST_DEFERRED_RECOVERY> deferred;
+    deferred.swap(m_deferredRecoveries);
+    for (const ST_DEFERRED_RECOVERY& d : deferred)
+        ReportRecovery(d.strFolder, d.recovery, d.bDiskFull);
 }
 
 BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE_RECOVERY& recovery, bool bDiskFull)
@@ -1046,9 +1062,12 @@ BOOL CConsoleApp::ReportRecovery(const CString& strFolder, const tarvic::ST_SAVE
     } else if (recovery.bRemovedOther)
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_JOURNAL_REMOVED), CString(recovery.strJournal.c_str())), 1);
     else if (recovery.bComplete && recovery.bCommitted)
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_FINISHED), strFolder), 1);
+        m_logger.WriteMessage(
+            CheckedFormat(LoadConsoleString(recovery.bRestore ? IDS_RESTORE_FINISHED : IDS_SAVE_FINISHED), strFolder), 1);
     else if (recovery.bComplete)
-        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(IDS_SAVE_RECOVERED), strFolder, recovery.nRestored), 1);
+        m_logger.WriteMessage(CheckedFormat(LoadConsoleString(recovery.bRestore ? IDS_RESTORE_RECOVERED : IDS_SAVE_RECOVERED),
+                                            strFolder, recovery.nRestored),
+                              1);
     else
         m_logger.WriteMessage(CheckedFormat(LoadConsoleString(bDiskFull ? IDS_SAVE_NOT_RECOVERED_DISK_FULL
                                                                         : IDS_SAVE_NOT_RECOVERED),

@@ -20,6 +20,8 @@
 #include <functional>
 #include <set>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QWidget;
 class CAccessDLL;
@@ -134,8 +136,11 @@ public:
     BOOL SaveAllModified();
     // Puts back what a save cut short by a crash had replaced in the
     // configuration folder, and says so in the message view; FALSE when some
-    // file could not be put back (the next start tries again).
-    BOOL RecoverUnfinishedSave();
+    // file could not be put back (the next start tries again). bLater: said by
+    // ReportDeferredRecoveries (the start recovers before it opens the log, which
+    // may be one of the files a restore replaced).
+    BOOL RecoverUnfinishedSave(bool bLater = false);
+    void ReportDeferredRecoveries();
     // Writes the configuration's modification date (inside the save that changed it).
     BOOL StampModificationDate();
     // Says in the message view that a journal of another origin stops the saves of its folder.
@@ -261,6 +266,13 @@ private:
     WORD m_wCurrentProtocol = 0;
     CString m_strConfigDirectory;
     CString m_strMissingConfig; // the current configuration's folder, when the start found it gone
+    std::vector<std::string> m_removedRestores; // what restores into new configurations cut short left, removed
+    struct ST_DEFERRED_RECOVERY {
+        CString strFolder;
+        tarvic::ST_SAVE_RECOVERY recovery;
+        bool bDiskFull = false;
+    };
+    std::vector<ST_DEFERRED_RECOVERY> m_deferredRecoveries;
     int m_nSaveWithoutPrompt = 0;
     CString m_strInstallPath;
     int m_nLanguage = 4;

@@ -89,6 +89,13 @@ const ST_STRING_RESOURCE kEnglish[] = {
                                    "above name.\n"},
     {IDS_SAVE_RECOVERED, "The last save of %s was cut short: the configuration is back as it was before that save "
                          "(%d files put back)."},
+    {IDS_RESTORE_RECOVERED, "The last restore of a backup into %s was cut short: the configuration is back as it "
+                            "was before that restore (%d files put back). Restore the backup again."},
+    {IDS_RESTORE_FINISHED, "The last restore of a backup into %s was cut short once all its files were written: "
+                           "the configuration is the one restored."},
+    {IDS_RESTORE_CUT_REMOVED, "A restore of a backup into a new configuration was cut short before the "
+                              "configuration was whole: what it had written (%s) was removed, and no configuration "
+                              "was made. Restore the backup again."},
     {IDS_SAVE_FINISHED, "The last save of %s was cut short once all its files were written: the configuration is the "
                         "one saved."},
     {IDS_SAVE_NOT_RECOVERED, "The last save of %s was cut short and %s could not be put back as it was before that "
@@ -280,6 +287,14 @@ const ST_STRING_RESOURCE kFrench[] = {
                                    "que nomment les messages ci-dessus.\n"},
     {IDS_SAVE_RECOVERED, "Le dernier enregistrement de %s a été interrompu : la configuration est revenue à son état "
                          "d'avant cet enregistrement (%d fichiers remis en place)."},
+    {IDS_RESTORE_RECOVERED, "La dernière restauration d'une sauvegarde dans %s a été interrompue : la configuration "
+                            "est revenue à son état d'avant cette restauration (%d fichiers remis en place). "
+                            "Restaurez de nouveau la sauvegarde."},
+    {IDS_RESTORE_FINISHED, "La dernière restauration d'une sauvegarde dans %s a été interrompue une fois tous ses "
+                           "fichiers écrits : la configuration est celle restaurée."},
+    {IDS_RESTORE_CUT_REMOVED, "Une restauration d'une sauvegarde dans une nouvelle configuration a été interrompue "
+                              "avant que la configuration soit complète : ce qu'elle avait écrit (%s) a été supprimé, "
+                              "et aucune configuration n'a été créée. Restaurez de nouveau la sauvegarde."},
     {IDS_SAVE_FINISHED, "Le dernier enregistrement de %s a été interrompu une fois tous ses fichiers écrits : la "
                         "configuration est celle enregistrée."},
     {IDS_SAVE_NOT_RECOVERED, "Le dernier enregistrement de %s a été interrompu et %s n'a pas pu être remis dans son "

@@ -103,6 +103,11 @@ enum : unsigned {
     IDS_FOLDER_READ_ONLY = 40054,
     IDS_LOCK_FILE_NOT_A_FILE = 40055,
     IDS_CONFIG_DIR_MISSING = 40056,
+    // IDS_SAVE_RECOVERED and IDS_SAVE_FINISHED for a restore of a backup, and a restore into a new
+    // configuration cut short (ours).
+    IDS_RESTORE_RECOVERED = 40091,
+    IDS_RESTORE_FINISHED = 40092,
+    IDS_RESTORE_CUT_REMOVED = 40093,
     IDS_LOG_LINK_REFUSED = 11700,
     IDS_LOG_LINK_COPIED = 11701,
     IDS_SAVE_JOURNAL_OTHERS = 11711,

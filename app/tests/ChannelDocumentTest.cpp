@@ -219,12 +219,14 @@ namespace {
 
 // A save of "new" over strFile that fails and whose old files cannot be put back: its journal stays, as
 // after a crash.
-void CutSaveLeavingItsJournal(const std::string& strFolder, const std::string& strFile)
+void CutSaveLeavingItsJournal(const std::string& strFolder, const std::string& strFile, bool bRestore = false)
 {
     tarvic::SetFileFaultHook([](tarvic::EN_FILE_OP enOp, const std::string&) {
         return enOp == tarvic::EN_FILE_OP::Restore ? EIO : 0;
     });
     CSaveTransaction save(strFolder);
+    if (bRestore)
+        save.MarkRestore();
     CFile file(strFile.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
     file.Write("new", 3);
     file.Close();
@@ -261,6 +263,28 @@ TEST_F(ChannelDocumentTest, OpeningAfterASaveCutShortPutsTheOldFilesBackAndSaysS
     pDoc->OnCloseDocument();
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(Said(), 1);
+}
+
+// A restore of a backup cut short the same way: the opening puts the old files back and says it was a
+// restore it undid, not a save.
+TEST_F(ChannelDocumentTest, OpeningAfterARestoreCutShortSaysItWasARestore)
+{
+    const std::string strFolder = m_pApp->GetConfigDirectory();
+    const std::string strFile = strFolder + "/ConfTag1_0.Bin";
+    CTempDir::WriteText(strFile, "old");
+    CutSaveLeavingItsJournal(strFolder, strFile, true);
+    const size_t nBefore = m_pApp->GetLogger().GetRecords().size();
+    CDocChan* pDoc = Open();
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(CTempDir::ReadText(strFile), "old");
+    std::vector<std::string> said;
+    const auto& records = m_pApp->GetLogger().GetRecords();
+    for (size_t i = nBefore; i < records.size(); ++i)
+        if (records[i].strText.Find("was cut short") >= 0)
+            said.push_back(records[i].strLevel.str() + records[i].strText.str());
+    EXPECT_EQ(said, std::vector<std::string>{"Warning      The last restore of a backup into " + strFolder +
+                                             " was cut short: the configuration is back as it was before that "
+                                             "restore (1 files put back). Restore the backup again."});
 }
 
 // A start whose putting back is stopped by a full disk (the folder's changes cannot be made durable) says

@@ -1,6 +1,7 @@
 // The backup container: a plain sequence of records, each a 260-byte head (a
 // zero-terminated name in 256 bytes and a little-endian 32-bit number) and, for
 // every record but the first, the file's bytes. No header, count or checksum.
+#include "ConfigBuild.h"
 #include "ConfigManagerApp.h"
 
 #include "platform/DiskFull.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -274,56 +276,77 @@ bool ReadBackupIndex(int fd, const std::string& strBackup, ST_BACKUP_HEAD& first
     return true;
 }
 
-// Writes the records into folder: each into a temporary file first, then all are
-// renamed into place, so a failure leaves the folder as it was. A full disk is
-// said naming the file it struck, another error with the system's words.
-bool RestoreRecords(int fd, const std::vector<ST_BACKUP_RECORD>& records, const fs::path& folder, CString& strError)
+// The message of a restore's failure at the file p (errno nErr, 0: none known).
+CString RestoreFailureText(const fs::path& p, int nErr)
 {
-    std::vector<std::pair<std::string, fs::path>> written; // temporary file, final path
+    const CConfigManagerApp& app = GetConfigManagerApp();
+    tarvic::NoteFileError(nErr, p.string());
+    if (tarvic::IsDiskFull(nErr))
+        return app.FormatString(IDS_RESTORE_DISK_FULL, p.c_str());
+    if (nErr != 0)
+        return app.FormatString(IDS_FILE_NOT_WRITTEN_WHY, p.c_str(), std::strerror(nErr));
+    return app.FormatString(IDS_FILE_NOT_WRITTEN, p.c_str());
+}
+
+// Writes the records into folder: each into a temporary beside its file first, then all are put in place.
+// Into a configuration that exists (bJournal) they are one save, whose journal names every file replaced:
+// a failure puts every old file back, and a kill at any point leaves the journal, through which the next
+// start finishes the restore or undoes it and says so. A folder being built needs none: its rename is the
+// one step. shown, when given, is the folder the user knows (a new configuration's name): the messages name
+// its files. A full disk is said naming the file it struck, another error with the system's words.
+bool RestoreRecords(int fd, const std::vector<ST_BACKUP_RECORD>& records, const fs::path& folder,
+                    const fs::path& shown, bool bJournal, CString& strError)
+{
+    std::optional<CSaveTransaction> save;
+    if (bJournal) {
+        save.emplace(folder.string());
+        save->MarkRestore();
+    }
+    std::vector<std::pair<std::string, fs::path>> written; // temporary file, final path, not yet in place
+    auto named = [&](const fs::path& p) { return shown.empty() ? p : shown / p.filename(); };
     auto fail = [&](const fs::path& p, int nErr) {
         for (const auto& w : written)
             ::unlink(w.first.c_str());
-        const CConfigManagerApp& app = GetConfigManagerApp();
-        tarvic::NoteFileError(nErr, p.string());
-        if (tarvic::IsDiskFull(nErr))
-            strError = app.FormatString(IDS_RESTORE_DISK_FULL, p.c_str());
-        else if (nErr != 0)
-            strError = app.FormatString(IDS_FILE_NOT_WRITTEN_WHY, p.c_str(), std::strerror(nErr));
-        else
-            strError = app.FormatString(IDS_FILE_NOT_WRITTEN, p.c_str());
+        // The save, not committed, puts every old file back as it ends.
+        strError = RestoreFailureText(named(p), nErr);
         return false;
     };
+    if (save && !save->CanBegin())
+        return fail(folder / SAVE_JOURNAL_NAME, EEXIST);
     for (const auto& r : records) {
         fs::path dest = folder / r.strName;
         std::error_code ec;
         if (fs::is_directory(fs::symlink_status(dest, ec)))
             return fail(dest, 0);
-        std::string strTemp = (folder / ".restore-XXXXXX").string();
-        int out = ::mkstemp(strTemp.data());
+        std::string strTemp;
+        int out = tarvic::CreateTempBeside(dest.string(), strTemp);
         if (out < 0)
             return fail(dest, errno);
         written.emplace_back(strTemp, dest);
-        SetCreateMode(out);
-        EN_COPY enCopy = CopyBytes(fd, r.nOffset, out, r.dwLength, dest.string());
+        EN_COPY enCopy = CopyBytes(fd, r.nOffset, out, r.dwLength, named(dest).string());
         int nErr = enCopy == EN_COPY::WriteFailed ? errno : 0;
         if (::close(out) != 0 && nErr == 0)
             nErr = errno;
         if (enCopy != EN_COPY::Done || nErr != 0)
             return fail(dest, nErr);
     }
-    for (size_t i = 0; i < written.size(); ++i) {
-        if (::rename(written[i].first.c_str(), written[i].second.c_str()) != 0) {
-            const int nErr = errno;
-            fs::path dest = written[i].second;
-            written.erase(written.begin(), written.begin() + static_cast<long>(i));
-            return fail(dest, nErr);
-        }
+    while (!written.empty()) {
+        const auto [strTemp, dest] = written.front();
+        written.erase(written.begin());
+        // Its temporary goes on a failure.
+        if (!tarvic::PutTempInPlace(strTemp, dest.string()))
+            return fail(dest, errno);
+    }
+    if (save && !save->Commit()) {
+        const int nErr = errno;
+        return fail(folder, nErr);
     }
     return true;
 }
 
-// Checks the whole backup, then writes its files into folder.
-bool RestoreInto(const std::string& strBackup, const fs::path& folder, CString& strError)
+// Checks the whole backup, then writes its files into folder (see RestoreRecords).
+bool RestoreInto(const std::string& strBackup, const fs::path& folder, const fs::path& shown, bool bJournal,
+                 CString& strError)
 {
     int fd = ::open(strBackup.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -332,9 +355,87 @@ bool RestoreInto(const std::string& strBackup, const fs::path& folder, CString& 
     }
     ST_BACKUP_HEAD first;
     std::vector<ST_BACKUP_RECORD> records;
-    bool ok = ReadBackupIndex(fd, strBackup, first, records, strError) && RestoreRecords(fd, records, folder, strError);
+    bool ok = ReadBackupIndex(fd, strBackup, first, records, strError) &&
+              RestoreRecords(fd, records, folder, shown, bJournal, strError);
     ::close(fd);
     return ok;
+}
+
+// A configuration whose last save or restore was cut short holds files half written: the start that
+// opens it puts them right first. Refused, saying so.
+bool RestoreRefused(const fs::path& folder, CString& strText)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(folder / SAVE_JOURNAL_NAME, ec)))
+        return false;
+    strText = GetConfigManagerApp().FormatString(IDS_RESTORE_SAVE_CUT, folder.c_str());
+    return true;
+}
+
+// A path below built, as the user knows it: below target.
+std::string ShownPath(const std::string& strPath, const fs::path& built, const fs::path& target)
+{
+    const std::string strBuilt = built.string() + "/";
+    return strPath.compare(0, strBuilt.size(), strBuilt) == 0 ? (target / strPath.substr(strBuilt.size())).string()
+                                                               : strPath;
+}
+
+// Restores into the new configuration root/name: built aside under a temporary's name (its description
+// first, then the backup's files), it takes its name by one rename once whole, so a failure or a kill
+// leaves no configuration of that name; what a kill left goes at the next sweep of the root, which says so.
+bool RestoreIntoNew(const std::string& strBackup, const std::string& strRoot, const std::string& strName,
+                    INT& rError, CString& strError)
+{
+    const CConfigManagerApp& app = GetConfigManagerApp();
+    const fs::path target = fs::path(strRoot) / strName;
+    std::error_code ec;
+    fs::create_directories(strRoot, ec);
+    // A name no list shows would be a configuration nobody sees.
+    if (!IsValidConfigName(strName.c_str()) || tarvic::IsTempFileName(strName)) {
+        strError = app.FormatString(IDS_FOLDER_NOT_CREATED, target.c_str());
+        rError = CONFIG_ERR_NOT_CREATED;
+        return false;
+    }
+    fs::path built;
+    // Its description is written first: a full disk may strike there.
+    CDiskFullWatch diskFull;
+    const int nLock = MakeBuildingFolder(strRoot, built, true);
+    if (nLock < 0 || !WriteNewDescCnf(built, strName, nullptr)) {
+        strError = diskFull.IsDiskFull()
+                       ? app.FormatString(IDS_RESTORE_DISK_FULL, ShownPath(diskFull.GetPlace(), built, target).c_str())
+                       : app.FormatString(IDS_FOLDER_NOT_CREATED, target.c_str());
+        rError = CONFIG_ERR_NOT_CREATED;
+        if (nLock >= 0) {
+            fs::remove_all(built, ec);
+            ::close(nLock);
+        }
+        return false;
+    }
+    bool ok = RestoreInto(strBackup, built, target, false, strError);
+    // Whole and on disk, the configuration takes its name.
+    if (ok && !tarvic::SyncPath(built.string())) {
+        strError = RestoreFailureText(target, errno);
+        ok = false;
+    }
+    if (ok) {
+        int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Rename, target.string());
+        if (nErr == 0 && !RenameNoReplace(built, target))
+            nErr = errno ? errno : EIO;
+        if (nErr != 0) {
+            strError = nErr == EEXIST || nErr == ENOTEMPTY ? app.FormatString(IDS_FOLDER_NOT_CREATED, target.c_str())
+                                                           : RestoreFailureText(target, nErr);
+            ok = false;
+        }
+    }
+    if (!ok) {
+        fs::remove_all(built, ec);
+        ::close(nLock);
+        rError = CONFIG_ERR_BACKUP_FILE;
+        return false;
+    }
+    tarvic::SyncPath(strRoot);
+    ::close(nLock);
+    return true;
 }
 
 std::string ToUpper(std::string s)
@@ -477,28 +578,14 @@ BOOL RestoreConfigChoice(const char* backupPath, const char* configName, INT* er
             }
         }
         std::string strFolder = FindConfig(strRoot, strName);
-        bool bCreated = false;
+        CString strError;
         if (strFolder.empty()) {
-            std::error_code ec;
-            fs::create_directories(strRoot, ec);
-            // Its description is written first: a full disk may strike there.
-            CDiskFullWatch diskFull;
-            if (!CreateConfigFolder(strRoot, strName, nullptr)) {
-                SetConfigLastError(diskFull.IsDiskFull()
-                                       ? app.FormatString(IDS_RESTORE_DISK_FULL, diskFull.GetPlace().c_str())
-                                       : app.FormatString(IDS_FOLDER_NOT_CREATED, (strRoot + strName).c_str()));
-                rError = CONFIG_ERR_NOT_CREATED;
+            if (!RestoreIntoNew(strBackup, strRoot, strName, rError, strError)) {
+                SetConfigLastError(strError);
                 return FALSE;
             }
-            strFolder = strName;
-            bCreated = true;
-        }
-        CString strError;
-        if (!RestoreInto(strBackup, fs::path(strRoot) / strFolder, strError)) {
-            if (bCreated) {
-                std::error_code ec;
-                fs::remove_all(fs::path(strRoot) / strFolder, ec); // the folder was made for this restore
-            }
+        } else if (RestoreRefused(fs::path(strRoot) / strFolder, strError) ||
+                   !RestoreInto(strBackup, fs::path(strRoot) / strFolder, {}, true, strError)) {
             SetConfigLastError(strError);
             rError = CONFIG_ERR_BACKUP_FILE;
             return FALSE;
@@ -521,7 +608,7 @@ BOOL RestoreFiles(const char* backupPath, const char* destFolder)
             return FALSE;
         }
         CString strError;
-        if (!RestoreInto(backupPath, destFolder, strError)) {
+        if (RestoreRefused(destFolder, strError) || !RestoreInto(backupPath, destFolder, {}, true, strError)) {
             SetConfigLastError(strError);
             return FALSE;
         }

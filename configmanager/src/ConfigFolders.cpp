@@ -1,5 +1,6 @@
 #include "selvane/ConfigFolders.h"
 
+#include "ConfigBuild.h"
 #include "ConfigManagerApp.h"
 
 #include "platform/DiskFull.h"
@@ -137,35 +138,6 @@ bool MoveItem(const fs::path& from, const fs::path& to)
     return !ec;
 }
 
-fs::path ToPath(const char* psz)
-{
-    std::string s = psz ? psz : "";
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return fs::path(s);
-}
-
-// Renames, never over an existing name: a plain rename would replace an empty folder.
-bool RenameNoReplace(const fs::path& from, const fs::path& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec)))
-        return false;
-    fs::rename(from, to, ec);
-    return !ec;
-}
-
-// A copy of a configuration is built in a folder of this name beside its target: a temporary's
-// name, so no list shows it, and the builder holds a lock on it while it works.
-const std::string& CopyFolderPrefix()
-{
-    static const std::string s_strPrefix = std::string(TEMP_FILE_MARK) + "-copy-";
-    return s_strPrefix;
-}
-
 mode_t FolderMode()
 {
     // umask can only be read by setting it; /proc tells it without a race.
@@ -180,10 +152,31 @@ mode_t FolderMode()
     return static_cast<mode_t>(0777 & ~nMask);
 }
 
-// An empty folder under a fresh building name in parent, locked by the descriptor returned (-1: none made).
-int MakeBuildingFolder(const fs::path& parent, fs::path& built)
+fs::path ToPath(const char* psz)
 {
-    std::string strTemplate = (parent / (CopyFolderPrefix() + "XXXXXX")).string();
+    std::string s = psz ? psz : "";
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return fs::path(s);
+}
+
+}
+
+bool RenameNoReplace(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec)))
+        return false;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+int MakeBuildingFolder(const fs::path& parent, fs::path& built, bool bRestore)
+{
+    std::string strTemplate = (parent / ((bRestore ? RestoreFolderPrefix() : CopyFolderPrefix()) + "XXXXXX")).string();
     if (!::mkdtemp(strTemplate.data())) {
         tarvic::NoteFileError(errno, parent.string());
         return -1;
@@ -199,6 +192,8 @@ int MakeBuildingFolder(const fs::path& parent, fs::path& built)
     }
     return fd;
 }
+
+namespace {
 
 // Copies one regular file into the folder being built, with its mode and time of modification, on disk.
 bool CopyIntoBuilt(const fs::path& from, const fs::path& to)
@@ -332,7 +327,7 @@ BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
         return FALSE; // it exists already
     const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     fs::path built;
-    const int nLock = MakeBuildingFolder(parent, built);
+    const int nLock = MakeBuildingFolder(parent, built, false);
     if (nLock < 0) {
         if (diskFull.IsDiskFull())
             SetConfigLastError(GetConfigManagerApp().FormatString(IDS_COPY_DISK_FULL, target.c_str()));
@@ -372,7 +367,7 @@ BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder)
     return TRUE;
 }
 
-int SweepConfigRoot(const std::string& root)
+int SweepConfigRoot(const std::string& root, std::vector<std::string>* pRestores)
 {
     std::vector<fs::path> found;
     std::error_code ec;
@@ -380,7 +375,7 @@ int SweepConfigRoot(const std::string& root)
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string strName = it->path().filename().string();
         std::error_code ecEntry;
-        if (strName.rfind(CopyFolderPrefix(), 0) == 0)
+        if (strName.rfind(CopyFolderPrefix(), 0) == 0 || strName.rfind(RestoreFolderPrefix(), 0) == 0)
             found.push_back(it->path());
         else if (tarvic::IsTempFileName(strName) && it->symlink_status(ecEntry).type() == fs::file_type::regular &&
                  fs::remove(it->path(), ecEntry))
@@ -396,6 +391,9 @@ int SweepConfigRoot(const std::string& root)
             fs::remove_all(p, ecRemove);
             if (!ecRemove)
                 ++nRemoved;
+            // A restore cut short is said: the user asked for a configuration that was not made.
+            if (!ecRemove && pRestores && p.filename().string().rfind(RestoreFolderPrefix(), 0) == 0)
+                pRestores->push_back(p.string());
         }
         ::close(fd);
     }
@@ -587,17 +585,21 @@ BOOL CreateConfigFolder(const std::string& root, const std::string& name, const 
     fs::path folder = fs::path(root) / name;
     if (::mkdir(folder.c_str(), 0777) != 0)
         return FALSE;
-    std::string file = (folder / kDescCnfFile).string();
-    CString today = ConfigDateToday();
-    std::string text = description ? description : "";
-    if (text.empty())
-        text = "Description Configuration " + name;
-    bool ok = WriteDescCnf(file.c_str(), kDescCreate, today) && WriteDescCnf(file.c_str(), kDescModif, today) &&
-              WriteDescCnf(file.c_str(), kDescDescription, text.c_str());
-    if (!ok) {
+    if (!WriteNewDescCnf(folder, name, description)) {
         std::error_code ec;
         fs::remove_all(folder, ec);
         return FALSE;
     }
     return TRUE;
+}
+
+bool WriteNewDescCnf(const fs::path& folder, const std::string& name, const char* description)
+{
+    std::string file = (folder / kDescCnfFile).string();
+    CString today = ConfigDateToday();
+    std::string text = description ? description : "";
+    if (text.empty())
+        text = "Description Configuration " + name;
+    return WriteDescCnf(file.c_str(), kDescCreate, today) && WriteDescCnf(file.c_str(), kDescModif, today) &&
+           WriteDescCnf(file.c_str(), kDescDescription, text.c_str());
 }

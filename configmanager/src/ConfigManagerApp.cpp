@@ -82,6 +82,20 @@ const ST_STRING g_strings[] = {
      "restauré : libérez de la place sur ce disque, puis restaurez-la de nouveau."},
     {IDS_FILE_NOT_WRITTEN_WHY, "The file %s can not be written (%s). Nothing was restored.",
      "Le fichier %s ne peut pas être écrit (%s). Rien n'a été restauré."},
+    {IDS_RESTORE_SAVE_CUT,
+     "The backup was not restored into %s: the last save or restore of that configuration was cut short, and its "
+     "files may be half written until Tarvic deals with it. Make it the active configuration and start Tarvic (the "
+     "start finishes or undoes it and says so), then restore the backup again.",
+     "La sauvegarde n'a pas été restaurée dans %s : le dernier enregistrement ou la dernière restauration de cette "
+     "configuration a été interrompu, et ses fichiers peuvent être à moitié écrits tant que Tarvic ne l'a pas "
+     "traité. Faites-en la configuration active et démarrez Tarvic (le démarrage le termine ou l'annule et le "
+     "signale), puis restaurez de nouveau la sauvegarde."},
+    {IDS_RESTORE_CUT_REMOVED,
+     "A restore into a new configuration was cut short before the configuration was whole: what it had written "
+     "(%s) was removed, and no configuration was made. Restore the backup again.",
+     "Une restauration dans une nouvelle configuration a été interrompue avant que la configuration soit complète : "
+     "ce qu'elle avait écrit (%s) a été supprimé, et aucune configuration n'a été créée. Restaurez de nouveau la "
+     "sauvegarde."},
     {IDS_CONFIG_NAME_REFUSED, "The configuration name \"%s\" is not allowed.",
      "Le nom de configuration \"%s\" n'est pas autorisé."},
     {IDS_FOLDER_NOT_CREATED, "The folder %s can not be created.", "Le dossier %s ne peut pas être créé."},

@@ -119,8 +119,13 @@ void CConfigManagerDlg::FillList(bool bFirst)
     SysInitLanguage();
     m_strRoot.clear();
     // What a copy cut short left goes before the list is read (a copy still being built stays).
+    std::vector<std::string> removed;
     if (GetConfigRoot(m_strRoot) && bFirst)
-        SweepConfigRoot(m_strRoot);
+        SweepConfigRoot(m_strRoot, &removed);
+    // A restore into a new configuration cut short made none: the user is told.
+    for (const std::string& strRemoved : removed)
+        SelvaneMessageBoxText(GetConfigManagerApp().FormatString(IDS_RESTORE_CUT_REMOVED, strRemoved.c_str()),
+                              MB_OK | MB_ICONEXCLAMATION);
     char szActive[SYS_VALUE_SIZE] = {};
     std::string strPath;
     m_strActiveAtFill.clear();
@@ -530,7 +535,7 @@ void CConfigManagerDlg::OnRestore()
     std::string strBackup = dlg.GetPathName().str();
     std::string strHeadName;
     if (!ReadBackupName(strBackup.c_str(), strHeadName)) {
-        SelvaneMessageBoxText(app.FormatString(IDS_BACKUP_UNREADABLE, strBackup.c_str()));
+        AfxMessageBox(app.FormatString(IDS_BACKUP_UNREADABLE, strBackup.c_str()), MB_OK | MB_ICONSTOP);
         return;
     }
     CNewNameDlg dlgName(this);
@@ -543,37 +548,24 @@ void CConfigManagerDlg::OnRestore()
         return;
     }
     FillList(false);
-    int nRow = FindRow(strName, true);
-    bool bCreated = false;
-    if (nRow < 0) {
-        std::error_code ec;
-        fs::create_directories(m_strRoot, ec);
-        if (!CreateConfigFolder(m_strRoot, strName, nullptr)) {
-            SelvaneMessageBox(IDS_CREATE_FAILED);
-            return;
-        }
-        bCreated = true;
-        FillList(false);
-        nRow = FindRow(strName, false);
-    }
-    SelectRow(nRow);
-    std::string strTarget = SelectedName();
-    if (strTarget.empty() || !RestoreFiles(strBackup.c_str(), FolderOf(strTarget).c_str())) {
-        // The folder is as before: RestoreFiles writes all or nothing, and a folder made here goes again.
+    // An existing configuration (in any case) is overwritten, without a further question; a new one is built
+    // aside and listed only whole. Either is restored whole or not at all.
+    const int nExisting = FindRow(strName, true);
+    const std::string strTarget = nExisting >= 0 ? m_listConfig.GetItemText(nExisting, 0).str() : strName;
+    INT nError = CONFIG_ERR_NONE;
+    if (!RestoreConfigChoice(strBackup.c_str(), strTarget.c_str(), &nError)) {
         char szError[1024] = {};
         ConfigManagerGetLastError(szError, sizeof szError);
-        if (bCreated) {
-            std::error_code ec;
-            fs::remove_all(FolderOf(strName), ec);
-        }
         FillList(false);
         SelectRow(FindRow(strPreviousSelection, true));
-        SelvaneMessageBoxText(szError);
+        // A failure, not news: the box says so, as the backup's does.
+        AfxMessageBox(*szError ? CString(szError)
+                               : app.LoadString(nError == CONFIG_ERR_BAD_NAME ? IDS_BAD_CONFIG_NAME : IDS_CREATE_FAILED),
+                      MB_OK | MB_ICONSTOP);
         return;
     }
     FillList(false);
-    nRow = FindRow(strTarget, false);
-    SelectRow(nRow);
+    SelectRow(FindRow(strTarget, false));
     m_strConfigPath = FolderOf(strTarget).c_str();
     SetDlgItemText(IDC_CONFIG_PATH, m_strConfigPath);
     m_bChanged = true;

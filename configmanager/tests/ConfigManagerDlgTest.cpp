@@ -475,6 +475,37 @@ TEST_F(ConfigManagerDlgTest, DuplicateRefusesASaveCutShortAndNoHalfCopyIsListed)
     EXPECT_FALSE(fs::exists(m_pathRoot / "copy1"));
 }
 
+// What a restore into a new configuration cut short left is neither listed nor kept: the manager's opening
+// removes it and says, in a warning's box, that no configuration was made; one still being built is left.
+TEST_F(ConfigManagerDlgTest, ARestoreCutShortIsRemovedAtOpeningAndSaid)
+{
+    MakeConfig("CONF2");
+    SetActive("CONF2");
+    const fs::path left = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-restore-Left01");
+    const fs::path building = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-restore-Busy01");
+    for (const fs::path& p : {left, building}) {
+        fs::create_directories(p);
+        WriteFile(p / "DescCnf.ini", "[desccnf]\r\n");
+    }
+    const int fd = ::open(building.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    Script script;
+    script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
+        EXPECT_EQ(Rows(dlg), std::vector<std::string>{"CONF2"});
+        Script::Click(dlg, IDCANCEL);
+    });
+    EXPECT_FALSE(RunManager(script));
+    ::close(fd);
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(building / "DescCnf.ini"));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].strText, "A restore into a new configuration was cut short before the configuration was whole: "
+                                  "what it had written (" + left.string() +
+                                  ") was removed, and no configuration was made. Restore the backup again.");
+    EXPECT_EQ(m_boxes[0].nType, UINT(MB_OK | MB_ICONEXCLAMATION));
+}
+
 TEST_F(ConfigManagerDlgTest, RenameThroughTheDialog)
 {
     MakeConfig("conf2");
@@ -914,8 +945,9 @@ TEST_F(ConfigManagerRestoreTest, CancelInEitherDialogWritesNothing)
     EXPECT_TRUE(m_boxes.empty());
 }
 
-// A restore that fails shows one box with the failure's text and leaves the target as it was.
-TEST_F(ConfigManagerRestoreTest, AFailedRestoreShowsOneBoxAndLeavesTheTargetAsItWas)
+// A restore that fails shows one box with the failure's text, a failure's (the stop icon, as the backup's),
+// and leaves the target as it was.
+TEST_F(ConfigManagerRestoreTest, AFailedRestoreShowsOneErrorBoxAndLeavesTheTargetAsItWas)
 {
     // A damaged backup: its last record claims more bytes than the file holds.
     std::string data = ReadFile(m_strBackup);
@@ -931,10 +963,25 @@ TEST_F(ConfigManagerRestoreTest, AFailedRestoreShowsOneBoxAndLeavesTheTargetAsIt
         const char* pszTarget;
     };
     const ST_CASE cases[] = {{strDamaged, "brandnew"}, {strDamaged, "CONF2"}, {strNoBackup, nullptr}};
+    const MessageBoxHandler recording = SetMessageBoxHandler(nullptr);
     for (const ST_CASE& c : cases) {
         SCOPED_TRACE(c.strFile + " -> " + (c.pszTarget ? c.pszTarget : "(no name asked)"));
         m_boxes.clear();
         m_filePaths = {c.strFile};
+        // The box as the user sees it, recorded too.
+        QMessageBox::Icon enIcon = QMessageBox::NoIcon;
+        SetMessageBoxHandler([&](const CString& strText, const CString& strCaption, UINT nType) {
+            recording(strText, strCaption, nType);
+            QTimer::singleShot(0, [&] {
+                auto* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(pBox, nullptr);
+                enIcon = pBox->icon();
+                if (c.pszTarget && std::string(c.pszTarget) == "CONF2")
+                    Script::ScreenshotWidget(*pBox, "restore_failed");
+                pBox->button(QMessageBox::Ok)->click();
+            });
+            return ShowQtMessageBox(strText, strCaption, nType);
+        });
         Script script;
         script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) { Script::Click(dlg, IDC_RESTORE); });
         if (c.pszTarget)
@@ -947,11 +994,16 @@ TEST_F(ConfigManagerRestoreTest, AFailedRestoreShowsOneBoxAndLeavesTheTargetAsIt
             Script::Click(dlg, IDCANCEL);
         });
         EXPECT_FALSE(RunManager(script));
+        SetMessageBoxHandler(recording);
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_NE(m_boxes[0].strText.find(c.strFile), std::string::npos) << m_boxes[0].strText;
-        EXPECT_EQ(m_boxes[0].strCaption, "Information");
+        EXPECT_EQ(m_boxes[0].nType, UINT(MB_OK | MB_ICONSTOP));
+        EXPECT_NE(m_boxes[0].strCaption, "Information");
+        EXPECT_EQ(enIcon, QMessageBox::Critical);
         EXPECT_EQ(ListConfigs(Root()), std::vector<std::string>{"CONF2"});
         EXPECT_EQ(ReadFile(m_pathRoot / "CONF2" / "C1C0.xml"), before);
+        for (const auto& e : fs::recursive_directory_iterator(m_pathRoot))
+            EXPECT_EQ(e.path().string().find(TEMP_FILE_MARK), std::string::npos) << e.path();
     }
 }
 

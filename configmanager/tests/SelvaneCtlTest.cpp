@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -507,6 +508,116 @@ TEST_F(SelvaneCtlTest, ADuplicateKilledAnywhereIsListedOnlyWholeAndItsRestIsSwep
         if (!bWhole) {
             EXPECT_EQ(Run({"duplicate", "Source", "Twin"}, &out), 0) << out;
             EXPECT_TRUE(HoldsTheSource(m_pathRoot / "Twin"));
+        }
+    }
+}
+
+// A restore into an existing configuration killed at each of its file operations (every write, sync, link and
+// rename): the next start, through the journal the restore left, makes the configuration all as it was or all
+// restored, says it was a restore it finished or undid, and leaves no temporary. The list shows it all along.
+TEST_F(SelvaneCtlTest, ARestoreKilledAnywhereIsFinishedOrUndoneWholeThroughItsJournal)
+{
+    MakeSource("Source");
+    const std::string strBackup = (m_pathDir / "source.apa").string();
+    std::string out;
+    ASSERT_EQ(Run({"backup", "Source", strBackup}, &out), 0) << out;
+    const fs::path target = m_pathRoot / "Target";
+    // The target's own files: two the backup replaces, one it does not hold.
+    const std::map<std::string, std::string> old = {
+        {"CNFMAST.001", std::string(5000, 'o')},
+        {"DescCnf.ini", "[desccnf]\r\nDescription=The target\r\n"},
+        {"keep.txt", "kept"},
+    };
+    auto setUp = [&] {
+        fs::remove_all(target);
+        fs::create_directories(target);
+        for (const auto& [name, data] : old)
+            WriteFile(target / name, data);
+        SetActive("Target");
+    };
+    auto holdsOld = [&] {
+        std::map<std::string, std::string> now;
+        for (const auto& e : fs::directory_iterator(target))
+            now[e.path().filename().string()] = ReadFile(e.path());
+        return now == old;
+    };
+    auto holdsNew = [&] {
+        return Names(target) == std::set<std::string>{"CNFMAST.001", "DescCnf.ini", "EipIOBin.10", "keep.txt"} &&
+               ReadFile(target / "CNFMAST.001") == std::string(70000, 'm') &&
+               ReadFile(target / "EipIOBin.10") == "image" && ReadFile(target / "keep.txt") == "kept" &&
+               ReadFile(target / "DescCnf.ini").find("Description=The source") != std::string::npos;
+    };
+    setUp();
+    const int nOperations = CountFileOperations({"restore", strBackup, "Target"});
+    ASSERT_TRUE(holdsNew());
+    // Three files written, synced and renamed, each with its journal line: the hook is in this build.
+    ASSERT_GE(nOperations, 12);
+    int nUndone = 0, nFinished = 0;
+    for (int nAt = 1; nAt <= nOperations; ++nAt) {
+        SCOPED_TRACE("killed at operation " + std::to_string(nAt));
+        setUp();
+        ASSERT_TRUE(RunKilledAt(nAt, {"restore", strBackup, "Target"}));
+        EXPECT_EQ(Run({"list"}, &out), 0) << out;
+        EXPECT_NE(out.find("* Target\t"), std::string::npos) << out;
+        EXPECT_EQ(out.find(TEMP_FILE_MARK), std::string::npos) << out;
+        // A journal killed before its first line reached the disk announces nothing yet.
+        std::error_code ec;
+        const bool bAnnounced = fs::file_size(target / SAVE_JOURNAL_NAME, ec) > 0 && !ec;
+        // What the program's start does before it reads the configuration.
+        const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(target.string());
+        EXPECT_TRUE(recovery.bComplete) << recovery.strFailed;
+        EXPECT_FALSE(recovery.bRefused);
+        EXPECT_EQ(recovery.bRestore, bAnnounced) << "a restore's journal says it is one";
+        const bool bNew = holdsNew();
+        EXPECT_TRUE(bNew || holdsOld()) << "neither all old nor all restored";
+        // With a journal, its commit mark decides; without one the restore had not begun or had ended.
+        if (recovery.bFound) {
+            EXPECT_EQ(bNew, recovery.bCommitted);
+            ++(bNew ? nFinished : nUndone);
+        }
+        for (const std::string& strName : Names(target))
+            EXPECT_EQ(strName.find(TEMP_FILE_MARK), std::string::npos) << strName;
+    }
+    // The kills struck before the decision and after it.
+    EXPECT_GT(nUndone, 0);
+    EXPECT_GT(nFinished, 0);
+}
+
+// A restore into a new configuration killed at each of its file operations: the configuration is listed only
+// whole; what a killed restore left is removed by the next command, which says so, and the restore made again
+// is whole.
+TEST_F(SelvaneCtlTest, ARestoreIntoANewConfigurationKilledAnywhereIsNeverListedHalfMade)
+{
+    MakeSource("Source");
+    SetActive("Source");
+    const std::string strBackup = (m_pathDir / "source.apa").string();
+    std::string out;
+    ASSERT_EQ(Run({"backup", "Source", strBackup}, &out), 0) << out;
+    const int nOperations = CountFileOperations({"restore", strBackup, "Fresh"});
+    ASSERT_TRUE(HoldsTheSource(m_pathRoot / "Fresh"));
+    ASSERT_GE(nOperations, 8);
+    for (int nAt = 1; nAt <= nOperations; ++nAt) {
+        SCOPED_TRACE("killed at operation " + std::to_string(nAt));
+        fs::remove_all(m_pathRoot / "Fresh");
+        ASSERT_TRUE(RunKilledAt(nAt, {"restore", strBackup, "Fresh"}));
+        const bool bWhole = fs::exists(m_pathRoot / "Fresh");
+        if (bWhole)
+            EXPECT_TRUE(HoldsTheSource(m_pathRoot / "Fresh"));
+        bool bLeft = false;
+        for (const std::string& strName : Names(m_pathRoot))
+            bLeft = bLeft || strName.find(TEMP_FILE_MARK) != std::string::npos;
+        EXPECT_EQ(Run({"list"}, &out), 0) << out;
+        EXPECT_EQ(out.find(std::string("\n  Fresh\t")) != std::string::npos ||
+                      out.rfind("  Fresh\t", 0) == 0,
+                  bWhole)
+            << out;
+        EXPECT_EQ(out.find("a restore into a new configuration was cut short") != std::string::npos, bLeft) << out;
+        const std::set<std::string> expected = bWhole ? std::set<std::string>{"Source", "Fresh", "configpath.ini"}
+                                                      : std::set<std::string>{"Source", "configpath.ini"};
+        EXPECT_EQ(Names(m_pathRoot), expected);
+        if (!bWhole) {
+            EXPECT_EQ(Run({"restore", strBackup, "Fresh"}, &out), 0) << out;
+            EXPECT_TRUE(HoldsTheSource(m_pathRoot / "Fresh"));
         }
     }
 }

@@ -80,7 +80,14 @@ bool Root(std::string& root)
         Fail(error);
         return false;
     }
-    SweepConfigRoot(root);
+    std::vector<std::string> removed;
+    SweepConfigRoot(root, &removed);
+    // A restore into a new configuration cut short made none: said on the error output, the list stays clean.
+    for (const std::string& folder : removed)
+        std::fprintf(stderr,
+                     "selvanectl: a restore into a new configuration was cut short before the configuration was "
+                     "whole: what it had written (%s) was removed, and no configuration was made\n",
+                     folder.c_str());
     return true;
 }
 

@@ -454,6 +454,7 @@ int OpenBelow(int fdRoot, const std::string& strRelative)
 // target's name (for 'T' the folder itself) and of the old copy; each field as
 // <length>:<bytes> (a name may hold any byte). A last line "C" marks the save
 // decided: every new file is in place, the old copies are only to be removed.
+// A line "R" after the token marks a restore of a backup (the start says so).
 // The identities bind the journal to the folder it was written in (a copy of the
 // folder has others, a rename keeps them) and to the files the save made: recovery
 // removes or renames nothing that is not one of them. Device numbers are not kept:
@@ -489,6 +490,7 @@ struct ST_JOURNAL {
     std::vector<ST_JOURNAL_ENTRY> entries; // 'F' and 'D'
     std::vector<ST_JOURNAL_ENTRY> folders; // 'T': every folder the save wrote in
     std::string strToken;                  // 'P': what the save's old copies are named with
+    bool bRestore = false;                 // 'R': the save is a restore
     bool bCommitted = false;
 };
 
@@ -633,6 +635,15 @@ bool ParseJournal(const std::string& strData, ST_JOURNAL& journal)
                 !std::all_of(strToken.begin(), strToken.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
                 return false;
             journal.strToken = strToken;
+            continue;
+        }
+        if (entry.cKind == 'R') {
+            // Once, before the entries; cut short it says nothing yet.
+            if (nPos >= strData.size())
+                return true;
+            if (strData[nPos++] != '\n' || journal.bRestore || !journal.entries.empty() || !journal.folders.empty())
+                return false;
+            journal.bRestore = true;
             continue;
         }
         if (entry.cKind != 'F' && entry.cKind != 'D' && entry.cKind != 'T')
@@ -1479,6 +1490,7 @@ ST_SAVE_RECOVERY RecoverUnfinishedSave(const std::string& strFolderIn)
     }
 
     result.bCommitted = journal.bCommitted;
+    result.bRestore = journal.bRestore;
     if (journal.bCommitted) {
         RemoveOldCopies(entries);
     } else {
@@ -1582,7 +1594,9 @@ bool CSaveTransaction::OpenJournal(const std::string& strFolder)
         return false;
     }
     m_strJournal = strJournal;
-    const std::string strHeader = std::string(tarvic::JOURNAL_HEADER) + "P " + std::to_string(m_strToken.size()) + ":" + m_strToken + "\n";
+    std::string strHeader = std::string(tarvic::JOURNAL_HEADER) + "P " + std::to_string(m_strToken.size()) + ":" + m_strToken + "\n";
+    if (m_bRestore)
+        strHeader += "R\n";
     m_nJournalSize = static_cast<off_t>(strHeader.size());
     if (!tarvic::WriteAllBytes(m_nJournal, strHeader.data(), strHeader.size(), m_strJournal)) {
         const int nErr = errno;

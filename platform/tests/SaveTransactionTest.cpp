@@ -321,6 +321,52 @@ TEST(SaveTransactionTest, ASaveKilledAtAnyStepIsAllOldOrAllNewAfterTheNextStart)
     }
 }
 
+// A save marked as a restore of a backup and killed after its first rename (or after its commit mark) is
+// undone (or finished) by the next start as any save, which tells it was a restore; a plain save's is not one.
+TEST(SaveTransactionTest, ARestoresJournalTellsTheStartItWasARestore)
+{
+    CTempDir dir;
+    std::filesystem::create_directories(dir.File("config"));
+    const std::string strA = dir.File("config/a.bin");
+    const std::string strB = dir.File("config/b.bin");
+    auto restore = [&](bool bRestore) {
+        CSaveTransaction save(dir.File("config"));
+        if (bRestore)
+            save.MarkRestore();
+        WriteAtomic(strA, "new a");
+        WriteAtomic(strB, "new b");
+        save.Commit();
+    };
+    // The operations up to the first rename, and up to the last one (the sync after the commit mark).
+    int nOperations = 0, nFirstRename = 0;
+    CTempDir::WriteText(strA, "old a");
+    CTempDir::WriteText(strB, "old b");
+    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string&) {
+        ++nOperations;
+        if (enOp == tarvic::EN_FILE_OP::Rename && nFirstRename == 0)
+            nFirstRename = nOperations + 1;
+        return 0;
+    });
+    restore(true);
+    tarvic::SetFileFaultHook({});
+    ASSERT_GT(nFirstRename, 0);
+    for (const bool bRestore : {true, false}) {
+        for (const int nKill : {nFirstRename, nOperations}) {
+            SCOPED_TRACE(std::string(bRestore ? "a restore" : "a save") + " killed at operation " + std::to_string(nKill));
+            CTempDir::WriteText(strA, "old a");
+            CTempDir::WriteText(strB, "old b");
+            ASSERT_TRUE(KilledAt(nKill, [&] { restore(bRestore); }));
+            const tarvic::ST_SAVE_RECOVERY recovery = tarvic::RecoverUnfinishedSave(dir.File("config"));
+            EXPECT_TRUE(recovery.bFound);
+            EXPECT_TRUE(recovery.bComplete);
+            EXPECT_EQ(recovery.bRestore, bRestore);
+            EXPECT_EQ(recovery.bCommitted, nKill == nOperations);
+            EXPECT_EQ(CTempDir::ReadText(strA), nKill == nOperations ? "new a" : "old a");
+            EXPECT_EQ(CTempDir::ReadText(strB), nKill == nOperations ? "new b" : "old b");
+        }
+    }
+}
+
 // A save fails at its last part and its roll-back's own renames fail from the
 // k-th on (or the roll-back is killed there): the journal and the old copies
 // stay, a clean-up removes none of them, and the next start finishes the roll-back.
@@ -439,6 +485,10 @@ TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
         {"an old copy elsewhere", strHeader + Line('F', "", "a.bin", "../library/catalogue.xml"), {}},
         {"a new folder outside the journal's folder", strHeader + Line('D', SAVE_ROOT_LIBRARY, "sub", ""), {}},
         {"a broken entry before a whole one", strHeader + "F 0: 99:a.bin\n" + Line('F', "", "a.bin", ""), {}},
+        // A restore's mark comes once, before the entries.
+        {"a restore's mark after an entry", strHeader + Line('T', "", "", "") + "R\n", {}},
+        {"a restore's mark twice", strHeader + "R\nR\n", {}},
+        {"a restore's mark with more on its line", strHeader + "R 0:\n", {}},
         {"too big to be ours", strHeader + Line('F', "", "a.bin", ""),
          [&] { std::filesystem::resize_file(dir.File(std::string("config/") + SAVE_JOURNAL_NAME), 17 * 1024 * 1024); }},
         {"a folder under the journal's name", "",

@@ -37,9 +37,11 @@ TARVIC_EXPORT BOOL WriteDescCnf(const char* file, const char* key, const char* v
 // ConfigManagerGetLastError. A failed copy leaves nothing.
 TARVIC_EXPORT BOOL CopyFolderFiles(const char* sourcePattern, const char* targetFolder);
 // Removes from the configuration root what commands cut short left there: the folders
-// of copies (not a copy still being built) and the temporaries of its files
-// ("configpath.ini"); returns how many went.
-TARVIC_EXPORT int SweepConfigRoot(const std::string& root);
+// of copies and of restores into a new configuration (not one still being built) and
+// the temporaries of its files ("configpath.ini"); returns how many went. pRestores,
+// when given, receives the folders of restores removed (a configuration the user asked
+// for that was not made: the caller says so).
+TARVIC_EXPORT int SweepConfigRoot(const std::string& root, std::vector<std::string>* pRestores = nullptr);
 // Renames a folder or file; fails when the new name exists.
 TARVIC_EXPORT BOOL ShellRename(const char* oldFolder, const char* newFolder);
 // Renames the configuration from to the name to inside root (never over an existing

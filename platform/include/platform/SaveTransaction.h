@@ -130,6 +130,7 @@ TARVIC_EXPORT bool PutFolderInPlace(const std::string& strBuilt, const std::stri
 struct ST_SAVE_RECOVERY {
     bool bFound = false;    // a journal was there
     bool bCommitted = false; // its save was decided: finished to the new files, not undone
+    bool bRestore = false;   // the save was a restore of a backup (CSaveTransaction::MarkRestore)
     bool bComplete = true;  // every old file is back and the journal gone
     int nRestored = 0;      // files and folders put back
     std::string strFailed;  // the first one that could not be (when not complete)
@@ -177,6 +178,9 @@ public:
     void Rollback();
     // Marks the save failed: Commit then rolls back.
     void SetFailed() { m_bFailed = true; }
+    // Before the first file: the journal says the save is a restore of a backup, so that a start
+    // that finishes or undoes it says what was cut short.
+    void MarkRestore() { (m_pOuter ? m_pOuter->m_bRestore : m_bRestore) = true; }
 
     static CSaveTransaction* Current();
     // Called before strNew (the file that takes its place; empty: none, the
@@ -223,6 +227,7 @@ private:
     std::set<std::string> m_folders;
     std::vector<ST_REPLACED> m_replaced;
     bool m_bFailed = false;
+    bool m_bRestore = false;
     bool m_bDone = false;
     bool m_bRestored = true;
 };

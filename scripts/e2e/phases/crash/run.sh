@@ -11,7 +11,8 @@
 # SIGTERM during the save lets it finish and ends the program without a question. A save killed and its configuration renamed before the next start comes
 # back all old. A journal planted in a backup, a copied configuration and the library is not followed, nor
 # is the journal of a killed save in a copy or a duplicate of its configuration; a duplicate of the configuration
-# whose save was killed is refused. selvanectl's rename and duplicate are killed too (ctl-kills.sh). Last,
+# whose save was killed is refused. selvanectl's rename and duplicate are killed too (ctl-kills.sh), and its
+# restore, into the active and into a new configuration (restore.sh). Last,
 # others.sh plants what another local account could: a journal forged from stat, the logs linked to the
 # user's files.
 # The run's stored data is as it was afterwards.
@@ -239,6 +240,11 @@ fi
 # (ctl-kills.sh, check_ctl_kills.py).
 source "$E2E_ROOT/scripts/e2e/phases/crash/ctl-kills.sh"
 ctl_kills "$config_name" || failed=1
+
+# The configuration manager's restore killed at its file operations, into the active and into a new
+# configuration: a block of its own (restore.sh, check_restore.py).
+source "$E2E_ROOT/scripts/e2e/phases/crash/restore.sh"
+restore_kills "$config_name" || failed=1
 
 # What another local account can plant: a journal forged from stat, logs linked to the user's files.
 source "$E2E_ROOT/scripts/e2e/phases/crash/others.sh"
