@@ -40,8 +40,11 @@ for n in $(seq 0 128); do
 done
 E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records")
-# The tour saves (the listing): the detection's unknown adapter is the one error it reports.
-E2E_MESSAGES=("Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07$")
+# The tour saves (the listing): the detection's unknown adapter is the one error it reports there; the
+# wizard's folder gives two more, its files that are not added.
+E2E_MESSAGES=("Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07$"
+  "Error: ^Erreur pendant l'analyse du fichier E2ENoClassAdapter\\.eds\\. Cet EDS n'a ni la classe d'équipement EtherNet/IP ni de section modulaire\\."
+  "Error: ^Erreur pendant l'analyse du fichier NotesCablage\\.eds\\. Cet EDS n'a ni la classe d'équipement EtherNet/IP ni de section modulaire\\.")
 # The add wizard's folder: the plain adapter's description with file revision 1.1 (the wizard asks
 # about it). The wizard is cancelled, but Next stores the insertion options in the library folder, and
 # the last steps add devices/analog: the library is kept and put back.

@@ -23,7 +23,9 @@ E2E_NET=1
 E2E_NET_OPTIONS=()
 E2E_MESSAGES=('Error: ^EDS file not found in base for the device E2E Unknown Adapter Version 02\.07$'
   'Warning: ^Informations read from the device: product code 1001, device type 12, vendor ID 47\. Expected informations: product code 1025, device type 12, vendor ID 243\.$'
-  'Information: ^Network detection finished\.$')
+  'Information: ^Network detection finished\.$'
+  'Error: ^Error during E2ENoClassAdapter\.eds file analyze\. This EDS has neither the EtherNet/IP device class nor modular section\.'
+  'Error: ^Error during WiringNotes\.eds file analyze\. This EDS has neither the EtherNet/IP device class nor modular section\.')
 # Its last steps save in the advanced mode, take the add wizard to its result page and add a description
 # to the library: the configuration and the library are put back after.
 e2e_keep tour || exit 1
