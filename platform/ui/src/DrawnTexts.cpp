@@ -297,6 +297,15 @@ void MeasureHeads(const QHeaderView& header, std::vector<std::string>& cut)
     }
 }
 
+// A number as a list shows one (a value, a limit): its digits with a sign, a decimal part and an exponent,
+// or in hexadecimal.
+bool IsNumber(const QString& strText)
+{
+    static const QRegularExpression s_number(
+        QStringLiteral("^[-+]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][-+]?\\d+)?$|^0[xX][0-9A-Fa-f]+$"));
+    return s_number.match(strText.trimmed()).hasMatch();
+}
+
 // The cells of a list or tree with column heads: each column as wide as what it shows. A cell the style
 // draws shortened is cut, were it by a pixel; one whose tip holds its text goes to pTipped instead.
 void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std::vector<std::string>& cut,
@@ -328,15 +337,18 @@ void MeasureCells(const QAbstractItemView& view, const QModelIndex& parent, std:
             const bool bScrolled = view.horizontalScrollBar() != nullptr && view.horizontalScrollBar()->value() > 0;
             const int nHas = bScrolled ? rcCell.width()
                                        : std::min(rcCell.width(), view.viewport()->width() - rcCell.left());
-            // A text longer than any column (a message) is read whole in its cell's tip.
+            // A text longer than any column (a message) is read whole in its cell's tip; not a number, which
+            // a user reads in its cell, nor a cell the list's edge cuts with no "…" to say so.
             const QString strTip = index.data(Qt::ToolTipRole).toString();
-            const bool bTipped = !strTip.isEmpty() && strTip.contains(m.strText.trimmed());
+            const bool bNumber = IsNumber(m.strText);
+            const bool bAtTheEdge = nHas < rcCell.width() && nNeeded > nHas;
+            const bool bTipped = !strTip.isEmpty() && strTip.contains(m.strText.trimmed()) && !bNumber && !bAtTheEdge;
             // A cell wholly past the edge is not drawn: the list scrolls to it (a list whose rows read
             // across may not, MeasureColumnsPastTheEdge).
             if ((nNeeded > nHas || bShortened) && nHas > 0) {
                 m.nNeeded = nNeeded;
                 m.nHas = nHas;
-                m.pszWhat = "wide (cell)";
+                m.pszWhat = bAtTheEdge ? "past the list's edge (cell)" : bNumber ? "wide (number cell)" : "wide (cell)";
                 std::string strLine = Describe(view, m) + ", row " + std::to_string(r) + ", column " + std::to_string(c);
                 if (!bTipped)
                     cut.push_back(std::move(strLine));

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/OffscreenDC.h"
 #include "platform/ui/ScriptPlayer.h"
@@ -62,6 +63,10 @@ const char* kTemplates = R"({
        {"id": 712, "class": "EDIT", "style": ["ES_MULTILINE", "ES_AUTOVSCROLL", "WS_BORDER", "WS_TABSTOP"], "rect": [5, 64, 230, 28]},
        {"id": 713, "class": "EDIT", "style": ["ES_MULTILINE", "ES_CENTER", "WS_BORDER"], "rect": [5, 96, 40, 9]},
        {"id": 1, "class": "BUTTON", "text": "OK", "style": ["BS_DEFPUSHBUTTON", "WS_TABSTOP"], "rect": [185, 110, 50, 14]}
+     ]},
+    {"id": 9705, "title": "Values", "size": [180, 70], "style": ["WS_POPUP", "WS_CAPTION"],
+     "controls": [
+       {"id": 620, "class": "SysListView32", "style": ["LVS_REPORT", "LVS_SINGLESEL", "LVS_EDITLABELS", "WS_BORDER", "WS_TABSTOP"], "rect": [5, 5, 170, 60]}
      ]},
     {"id": 9703, "title": "Panes", "size": [200, 120], "style": ["WS_POPUP", "WS_CAPTION"],
      "controls": [
@@ -969,6 +974,109 @@ TEST_F(ScriptPlayerTest, WholeLogsEachTextDrawnCut)
         << tipped[0];
     EXPECT_NE(std::string::npos, tipped[0].find("(wide (cell)), row 0, column 2\"")) << tipped[0];
     EXPECT_NE(std::string::npos, LogText().find("5 texts cut, 1 tipped")) << LogText();
+}
+
+// A list of names, values and units whose edit widens the value column past the list's edge and, once it
+// ends, leaves the list scrolled sideways, as a list that sizes its columns for the edit may.
+class CEditedListDialog : public CDialog
+{
+public:
+    CListCtrl m_list;
+    std::vector<std::string> m_ends;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        auto* pHdr = reinterpret_cast<NMHDR*>(lParam);
+        if (pHdr->code == LVN_BEGINLABELEDIT) {
+            m_list.SetColumnWidth(1, 400);
+            *pResult = 0;
+            return TRUE;
+        }
+        if (pHdr->code == LVN_ENDLABELEDIT) {
+            const auto* pInfo = reinterpret_cast<NMLVDISPINFO*>(lParam);
+            m_ends.emplace_back(pInfo->item.pszText != nullptr ? pInfo->item.pszText : "(none)");
+            // The view learns the columns' new widths later: the bar gets its range now.
+            QScrollBar* pBar = m_list.GetTreeWidget()->horizontalScrollBar();
+            pBar->setRange(0, std::max(pBar->maximum(), 200));
+            pBar->setValue(40);
+            *pResult = FALSE;
+            return TRUE;
+        }
+        return CDialog::OnNotify(wParam, lParam, pResult);
+    }
+};
+
+// The player ends an in-place edit as a user does, F2 then Escape, or F2 then Return with the text
+// unchanged, and "whole" measures the list as the edit left it: scrolled sideways, a cell its edge cuts (a
+// tip does not make up for a text cut with no "…"). A number shortened is cut whatever its tip; a name
+// shortened with its tip is tipped.
+TEST_F(ScriptPlayerTest, AnEditEndedByEscapeOrReturnLeavesTheListMeasured)
+{
+    CEditedListDialog dlg;
+    ASSERT_TRUE(dlg.Create(9705));
+    ASSERT_TRUE(dlg.m_list.SubclassDlgItem(620, &dlg));
+    CListCtrl& list = dlg.m_list;
+    list.SetRowsReadAcross(TRUE);
+    const char* const kHeads[] = {"Name", "Value", "Unit"};
+    for (int c = 0; c < 3; ++c)
+        list.InsertColumn(c, kHeads[c], LVCFMT_LEFT, 70);
+    const char* const kRows[][3] = {{"Full scale", "27648.5", "millisecond"},
+                                    {"Channel 1 measuring range", "4 to 20 mA", "engineering units"}};
+    QTreeWidget* pTree = list.GetTreeWidget();
+    for (int r = 0; r < 2; ++r) {
+        list.InsertItem(r, kRows[r][0]);
+        for (int c = 1; c < 3; ++c)
+            list.SetItemText(r, c, kRows[r][c]);
+        for (int c = 0; c < 3; ++c)
+            pTree->topLevelItem(r)->setToolTip(c, kRows[r][c]);
+    }
+    list.SetColumnWidth(1, 40);
+    list.SetColumnWidth(2, std::max(10, list.GetViewWidth() - 110));
+    dlg.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.m_hWnd));
+    const auto lines = [this](const char* pszKind) {
+        std::vector<std::string> found;
+        for (const auto& l : m_pPlayer->Log())
+            if (const std::string strLine(l.GetString()); strLine.find(std::string("  ") + pszKind + " \"") != std::string::npos)
+                found.push_back(strLine);
+        return found;
+    };
+    const auto count = [](const std::vector<std::string>& found, const char* pszPart) {
+        return std::count_if(found.begin(), found.end(),
+                             [&](const std::string& str) { return str.find(pszPart) != std::string::npos; });
+    };
+
+    // Before the edit: the number is cut, the name shortened with its tip is tipped.
+    Play("whole\n");
+    EXPECT_EQ(1, count(lines("cut"), "\\\"27648.5\\\" needs")) << LogText();
+    EXPECT_EQ(1, count(lines("cut"), "(wide (number cell)), row 0, column 1")) << LogText();
+    EXPECT_EQ(1, count(lines("tipped"), "\\\"Channel 1 measuring range\\\" needs")) << LogText();
+
+    for (const char* pszEnd : {"Escape", "Return"}) {
+        SCOPED_TRACE(pszEnd);
+        pTree->horizontalScrollBar()->setValue(0);
+        list.SetColumnWidth(1, 40);
+        dlg.m_ends.clear();
+        Play((std::string("item #620 \"Channel 1 measuring range\"\n"
+                          "key F2\n"
+                          "key ") + pszEnd + "\n"
+             "whole\n").c_str());
+        EXPECT_EQ(0, m_pPlayer->Result()) << m_pPlayer->Message().GetString() << "\n" << LogText();
+        EXPECT_EQ(nullptr, list.GetEditControl());
+        EXPECT_EQ((std::vector<std::string>{std::string(pszEnd) == "Escape" ? "(none)" : "Channel 1 measuring range"}),
+                  dlg.m_ends);
+        EXPECT_EQ("Channel 1 measuring range", list.GetItemText(1, 0).str());
+        EXPECT_EQ(1, count(lines("cut"), "(scrolled right)")) << LogText();
+    }
+
+    // Scrolled back, the unit column lies past the edge: its cells are cut there, tips or none.
+    pTree->horizontalScrollBar()->setValue(0);
+    list.SetColumnWidth(1, 120);
+    Play("whole\n");
+    EXPECT_EQ(0, count(lines("cut"), "(scrolled right)")) << LogText();
+    EXPECT_EQ(1, count(lines("cut"), "\\\"engineering units\\\" needs")) << LogText();
+    EXPECT_LE(1, count(lines("cut"), "(past the list's edge (cell))")) << LogText();
+    EXPECT_EQ(0, count(lines("tipped"), "engineering units")) << LogText();
+    dlg.DestroyWindow();
 }
 
 // "rows" logs each row of the list showing the item named, its shown cells in order with the empty ones

@@ -1050,10 +1050,13 @@ BOOL CPageEDSAdded::OnSetActive()
             DescribeStatus(entry, nImage, strStatus, nKeep);
             const int nRow = m_list.InsertItem(m_list.GetItemCount(), NodeText(entry.pNode, EDS_DEVICE_PRODNAME), nImage);
             m_list.SetItemText(nRow, 1, strStatus);
-            // The status is a message, often longer than the list: its tip shows it whole.
+            // The status is a message, often longer than the list, and a product name may run long too: the
+            // tips show them whole where their columns shorten them.
             if (QTreeWidget* pTree = m_list.GetTreeWidget())
-                if (QTreeWidgetItem* pItem = pTree->topLevelItem(nRow))
+                if (QTreeWidgetItem* pItem = pTree->topLevelItem(nRow)) {
+                    pItem->setToolTip(0, pItem->text(0));
                     pItem->setToolTip(1, QString::fromUtf8(strStatus.GetString()));
+                }
             const char* const kKeys[] = {EDS_DEVICE_MAJREV, EDS_DEVICE_MINREV, EDS_DEVICE_VENDNAME,
                 EDS_DEVICE_PRODTYPESTR, EDS_FILE_REVISION, EDS_FILE_DESCTEXT};
             for (int c = 0; c < 6; ++c)
@@ -1062,22 +1065,40 @@ BOOL CPageEDSAdded::OnSetActive()
             m_keep.push_back(nKeep);
         }
     }
+    SizeColumns();
+    return CPropertyPage::OnSetActive();
+}
+
+// Each column as wide as its contents and its head. A row is read by its product name and its status: the
+// status starts in view, and when the edge would cut it, it ends there, shortened with its tip (a product
+// name too long to leave the status its head's room, or half of the list, is shortened the same way).
+// No column after them is cut at the edge (a head cut there reads as another): the one the edge would cut
+// starts there, the column before it widened to the edge, and the list scrolls to it.
+void CPageEDSAdded::SizeColumns()
+{
+    int anWidth[8] = {};
     for (int c = 0; c < 8; ++c) {
         int cx = m_list.GetStringWidth(WizardString(IDS_WIZ_COLUMN_FIRST + c)) + 12;
         for (int r = 0; r < m_list.GetItemCount(); ++r)
-            cx = std::max(cx, m_list.GetStringWidth(m_list.GetItemText(r, c)) + (c == 0 ? 30 : 12));
-        m_list.SetColumnWidth(c, std::max(cx, 10));
+            cx = std::max(cx, m_list.GetTextColumnWidth(r, c, m_list.GetItemText(r, c)));
+        anWidth[c] = std::max(cx, 10);
     }
-    // No column is cut where the list ends (a head cut there reads as another): the one the edge would
-    // cut starts there, the column before it widened to the edge, and the list scrolls to it.
     const int nView = m_list.GetViewWidth();
-    for (int c = 1, nStart = m_list.GetColumnWidth(0); c < 8; nStart += m_list.GetColumnWidth(c++)) {
-        if (nStart < nView && nStart + m_list.GetColumnWidth(c) > nView) {
-            m_list.SetColumnWidth(c - 1, m_list.GetColumnWidth(c - 1) + nView - nStart);
+    const int nStatusHead = m_list.GetStringWidth(WizardString(IDS_WIZ_COLUMN_FIRST + 1)) + 12;
+    if (anWidth[0] + anWidth[1] > nView) {
+        const int nStatusRoom = std::min(anWidth[1], std::max(nStatusHead, nView / 2));
+        const int nNameHead = m_list.GetStringWidth(WizardString(IDS_WIZ_COLUMN_FIRST)) + 12;
+        anWidth[0] = std::max(std::min(anWidth[0], nView - nStatusRoom), nNameHead);
+        anWidth[1] = std::max(nView - anWidth[0], std::min(anWidth[1], nStatusHead));
+    }
+    for (int c = 2, nStart = anWidth[0] + anWidth[1]; c < 8; nStart += anWidth[c++]) {
+        if (nStart < nView && nStart + anWidth[c] > nView) {
+            anWidth[c - 1] += nView - nStart;
             break;
         }
     }
-    return CPropertyPage::OnSetActive();
+    for (int c = 0; c < 8; ++c)
+        m_list.SetColumnWidth(c, anWidth[c]);
 }
 
 void CPageEDSAdded::OnCancel()

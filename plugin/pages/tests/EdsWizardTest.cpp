@@ -475,6 +475,89 @@ TEST_F(EdsWizardTest, TheResultListCutsNoColumnAtItsEdgeInBothLanguages)
     CDialogTemplates::Clear();
 }
 
+// A folder with a file that is no EDS, one with no device class and one that replaces the library's file of
+// its identity (another file revision), in both languages and for a short and a long product name: each row
+// shows its product name and the start of its status in view, shortened where the edge comes with its tip
+// whole, and the columns are as wide as their contents make them (the product name's not widened to the
+// edge); nothing drawn is cut.
+TEST_F(EdsWizardTest, EachRowShowsItsNameAndTheStartOfItsStatusInBothLanguages)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    const std::string strClass = "[Device Classification]\n Class1 = EtherNetIP;\n";
+    unsigned nCode = 40;
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Clear();
+        for (const char* pszProduct : {"Pump A", "A pump whose product name runs long, past half of the list"}) {
+            SCOPED_TRACE(strLanguage + ", " + pszProduct);
+            ++nCode;
+            m_chosen = {Source("first.eds", EdsText(Product(nCode, pszProduct)))};
+            RunChosenToFinish();
+            const std::string strFolder = Folder(("folder-" + std::to_string(nCode)).c_str());
+            fs::create_directories(strFolder);
+            ST_EDS_FIXTURE replacing = Product(nCode, pszProduct);
+            replacing.strFileRevision = "2.0";
+            WriteFile(strFolder + "/replacing.eds", EdsText(replacing));
+            WriteFile(strFolder + "/notes.eds", "Notes on the line's wiring, kept beside the descriptions.\n");
+            std::string strNoClass = EdsText(Product(nCode + 100, "No Class Adapter"));
+            const size_t nAt = strNoClass.find(strClass);
+            ASSERT_NE(std::string::npos, nAt);
+            strNoClass.erase(nAt, strClass.size());
+            WriteFile(strFolder + "/noclass.eds", strNoClass);
+            std::string strFault;
+            Run([&](CWizardSheet& sheet) {
+                Click(sheet, ID_WIZNEXT);
+                Choose(sheet, 1, strFolder);
+                Click(sheet, ID_WIZNEXT);
+                ASSERT_EQ(2, sheet.GetActiveIndex());
+                CListCtrl& list = sheet.m_added.m_list;
+                const QTreeWidget* pTree = list.GetTreeWidget();
+                const int nView = pTree->viewport()->width();
+                EXPECT_EQ(0, pTree->horizontalScrollBar()->value());
+                ASSERT_EQ(3, list.GetItemCount());
+                int nFailed = 0;
+                const char* pszNotAdded = enLanguage == LANGUAGE_FRENCH ? "Le fichier EDS n'est pas ajouté."
+                                                                        : "The EDS file is not added.";
+                for (const std::string& str : Rows(sheet, 1))
+                    nFailed += str.find(pszNotAdded) != std::string::npos ? 1 : 0;
+                EXPECT_EQ(2, nFailed);
+                for (int r = 0; r < list.GetItemCount(); ++r) {
+                    for (int c = 0; c < 2; ++c) {
+                        const QModelIndex index = pTree->model()->index(r, c);
+                        const QRect rc = pTree->visualRect(index);
+                        const QString strText = index.data(Qt::DisplayRole).toString();
+                        const QString strDrawn = DrawnCellText(*pTree, index);
+                        const QString strStart = strDrawn.endsWith(QChar(0x2026)) ? strDrawn.chopped(1) : strDrawn;
+                        // In view, a start of eight characters at least (or the whole text), the tip whole.
+                        if (rc.left() >= nView || rc.right() >= nView + 1 || !strText.startsWith(strStart) ||
+                            strStart.size() < std::min<qsizetype>(8, strText.size()) ||
+                            (strDrawn != strText && index.data(Qt::ToolTipRole).toString() != strText))
+                            strFault += "\n  row " + std::to_string(r) + ", column " + std::to_string(c) + " at " +
+                                        std::to_string(rc.left()) + ".." + std::to_string(rc.right()) +
+                                        " (edge " + std::to_string(nView) + "): \"" + strDrawn.toStdString() + "\"";
+                    }
+                    if (list.GetItemText(r, 0).IsEmpty() && list.GetItemText(r, 1).IsEmpty())
+                        strFault += "\n  row " + std::to_string(r) + " shows nothing";
+                }
+                // Sized to contents: the product name no wider than its widest name or head.
+                int nName = list.GetStringWidth(enLanguage == LANGUAGE_FRENCH ? "Nom du produit" : "Product Name") + 12;
+                for (int r = 0; r < list.GetItemCount(); ++r)
+                    nName = std::max(nName, list.GetTextColumnWidth(r, 0, list.GetItemText(r, 0)));
+                if (list.GetColumnWidth(0) > nName)
+                    strFault += "\n  the product name's column is " + std::to_string(list.GetColumnWidth(0)) +
+                                " px, its contents " + std::to_string(nName);
+                for (const std::string& str : CutTextsOfWindow(*sheet.m_hWnd))
+                    strFault += "\n  " + str;
+                Shot(sheet, ("eds-wizard-statuses-" + strLanguage + "-" + std::to_string(nCode)).c_str());
+            });
+            EXPECT_EQ(strFault, "");
+        }
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
+}
+
 // In French the result page's column heads and statuses and the box of another file version speak
 // French, as the wizard's other texts do.
 TEST_F(EdsWizardTest, FrenchResultPageAndVersionBox)

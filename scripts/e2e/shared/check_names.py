@@ -7,9 +7,13 @@ usage: check_names.py STEPS.LOG EDS SHOT...
 
 The names are the EDS file's parameter names and group titles. The texts of each "texts" step go with
 the screenshot the script took last before it ("shot NAME"); each SHOT is the name of one whose texts
-must show some of the names (the list was read there). Only those steps are read.
-Exit 0 when each text read stands for one name at most, 1 when one stands for two or more or a SHOT's
-texts show none of the names (or it was never taken), 2 when the EDS names nothing.
+must show some of the names (the list was read there). Only those steps are read. The "whole" step's
+lines after the same screenshot tell which cells were drawn shortened: when it names some, the texts
+read there must hold a shortened one (else the texts were not read as drawn, and the check proves
+nothing).
+Exit 0 when each text read stands for one name at most, 1 when one stands for two or more, a SHOT's
+texts show none of the names (or it was never taken) or none of the shortened cells measured there, 2
+when the EDS names nothing.
 """
 import re
 import sys
@@ -20,6 +24,8 @@ ELLIPSIS = "\u2026"
 SHOT = re.compile(r"line \d+: shot (\S+)\s+ok")
 TEXTS = re.compile(r'^\s*[\d.]+\s+texts "(.*)"\s*$')
 TEXTS_DONE = re.compile(r"line \d+: texts\s+ok")
+# A "whole" step's line for a cell drawn shortened in its column ("cut" or "tipped"), naming its row.
+SHORTENED_CELL = re.compile(r'^\s*[\d.]+\s+(?:cut|tipped) ".*\(wide \((?:number )?cell\)\), row \d+, column \d+"\s*$')
 
 
 def fields(entry):
@@ -77,8 +83,9 @@ def reads_as(text, name):
     return len(start) + len(end) < len(name) and name.startswith(start) and name.endswith(end)
 
 
-def read_steps(path):
-    """[(shot, [texts])]: each "texts" step's texts with the screenshot taken last before it."""
+def read_steps(path, shortened=None):
+    """[(shot, [texts])]: each "texts" step's texts with the screenshot taken last before it. When given,
+    shortened counts, per screenshot, the cells the "whole" steps after it measured drawn shortened."""
     steps, shot, texts = [], "start", []
     with open(path, encoding="utf-8", errors="replace") as log:
         for line in log:
@@ -92,16 +99,21 @@ def read_steps(path):
             elif TEXTS_DONE.search(line):
                 steps.append((shot, texts))
                 texts = []
+            elif shortened is not None and SHORTENED_CELL.match(line):
+                shortened[shot] = shortened.get(shot, 0) + 1
     return steps
 
 
-def faults(steps, names, shots):
+def faults(steps, names, shots, shortened=None):
     found = []
     for shot in shots:
         read = [texts for name, texts in steps if name == shot]
         if not read:
             found.append(f"{shot}: no texts were read after this screenshot")
             continue
+        cells = (shortened or {}).get(shot, 0)
+        if cells and not any(ELLIPSIS in text for texts in read for text in texts):
+            found.append(f"{shot}: {cells} cells were measured shortened, but no text read there is shortened")
         for texts in read:
             if not any(reads_as(text, name) for text in texts for name in names):
                 found.append(f"{shot}: none of the device's names was read")
@@ -121,7 +133,8 @@ def main(argv):
     if not names:
         print(f"check_names: {argv[2]} names no parameter", file=sys.stderr)
         return 2
-    found = faults(read_steps(argv[1]), names, argv[3:])
+    shortened = {}
+    found = faults(read_steps(argv[1], shortened), names, argv[3:], shortened)
     for fault in found:
         print(f"check_names: {fault}")
     print(f"check_names: {len(names)} names, {len(argv) - 3} lists read, {len(found)} faults")

@@ -171,6 +171,8 @@ public:
     static void DescribeStatus(const ST_EDS_BATCH_ENTRY& entry, int& nImage, CString& strText, UINT& nKeep);
     // The image strip of the four statuses (16 pixels each).
     static QImage StatusImages();
+    // Sizes the columns to their contents, the product name and the start of the status in view.
+    void SizeColumns();
 
     CButton m_btnView;
     CListCtrl m_list;

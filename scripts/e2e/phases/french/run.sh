@@ -1,10 +1,13 @@
 # The French interface: the language set to French in the registry store, the tour's windows opened one
 # after the other over what configure saved, in the end-to-end network (the online pages, the network
 # detection, Online Action, the Diagnostic page), each of a connection's items after a save in the advanced
-# mode, an item's sheets, the add wizard's result page with the box of another file version and again with
-# two new descriptions, and the library's Sort dialog, each read whole; after the save, a device whose
-# parameters are named alike but in their middle (devices/analog) added to the library and inserted, its
-# two parameter lists read and measured at opening, after a click and after an edit (never saved); then
+# mode, an item's sheets, the add wizard's result page with the box of another file version (beside a file
+# that is no EDS and one with no device class) and again with two new descriptions, and the library's
+# Sort dialog, each read whole; after the save, a device whose parameters are named alike in their
+# middle, at their end and inside one word, with a long group title and numbers of seven characters
+# (devices/analog), added to the library and inserted, its two parameter lists read and measured at
+# opening, after F2 then Escape, after F2 then Return unchanged, after keys, after a click and after an
+# edit (never saved); then
 # the debug sheet in a start of its own; check_french.py fails on every English text they showed and every English line of the
 # listing the French save wrote (names of the devices' descriptions, product and protocol names kept), and
 # check_names.py when two of the device's rows' names read the same. The language is put back after,
@@ -37,8 +40,11 @@ for n in $(seq 0 128); do
 done
 E2E_NET=1
 E2E_NET_OPTIONS=(--module-info "$info" --diag-dir "$records")
-# The tour saves (the listing): the detection's unknown adapter is the one error it reports.
-E2E_MESSAGES=("Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07$")
+# The tour saves (the listing): the detection's unknown adapter is the one error it reports there; the
+# wizard's folder gives two more, its files that are not added.
+E2E_MESSAGES=("Error: ^Fichier EDS introuvable dans la base pour l'équipement E2E Unknown Adapter Version 02\\.07$"
+  "Error: ^Erreur pendant l'analyse du fichier E2ENoClassAdapter\\.eds\\. Cet EDS n'a ni la classe d'équipement EtherNet/IP ni de section modulaire\\."
+  "Error: ^Erreur pendant l'analyse du fichier NotesCablage\\.eds\\. Cet EDS n'a ni la classe d'équipement EtherNet/IP ni de section modulaire\\.")
 # The add wizard's folder: the plain adapter's description with file revision 1.1 (the wizard asks
 # about it). The wizard is cancelled, but Next stores the insertion options in the library folder, and
 # the last steps add devices/analog: the library is kept and put back.
@@ -46,6 +52,11 @@ eds="$E2E_WORK/french-eds"
 e2e_fresh_folder "$eds"
 sed 's/^\(\s*Revision = \)1\.0;/\11.1;/' "$E2E_ROOT/scripts/e2e/devices/base/E2EPlainAdapter.eds" \
   > "$eds/E2EPlainAdapterRevision.eds"
+# Beside it, a file that is no EDS and the plain adapter's description without its device class (a
+# product code of its own): neither is added, each row says why.
+printf 'Notes de câblage de la ligne 3, gardées avec les descriptions.\n' > "$eds/NotesCablage.eds"
+sed -E -e '/^\s*\[Device Classification\]/,/^\s*Class1 = /d' -e 's/^(\s*ProdCode = )1001;/\13101;/' \
+  "$E2E_ROOT/scripts/e2e/devices/base/E2EPlainAdapter.eds" > "$eds/E2ENoClassAdapter.eds"
 # Its second folder: two descriptions no phase puts in the library (the plain adapter's with product
 # codes and names of their own), each added with the short status.
 neweds="$E2E_WORK/french-new-eds"
@@ -75,8 +86,10 @@ python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" --listing "$listin
   | tee "$out/english.txt" | sed 's/^/  /' || failed=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
 python3 "$E2E_ROOT/scripts/e2e/shared/check_names.py" "$out/steps.log" "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" \
-  28-analog-online-open 28-analog-online-click 28-analog-online-edit \
-  29-analog-config-open 29-analog-config-click 29-analog-config-edit | sed 's/^/  /'
+  28-analog-online-open 28-analog-online-escape 28-analog-online-return 28-analog-online-keys \
+  28-analog-online-click 28-analog-online-edit \
+  29-analog-config-open 29-analog-config-escape 29-analog-config-return 29-analog-config-keys \
+  29-analog-config-click 29-analog-config-edit | sed 's/^/  /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
 for file in "$before"/*; do
   cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: french: the French tour changed the saved $(basename "$file")" >&2; failed=1; }

@@ -51,8 +51,9 @@ TARVIC_EXPORT QString DrawnCellText(const QAbstractItemView& view, const QModelI
 // their sections, the cells of lists with column heads against their columns (a cell drawn shortened,
 // were it by a pixel), a list scrolled right, a column holding texts wholly past the edge of a list
 // whose rows read across (CListCtrl::SetRowsReadAcross), and the texts a window painted itself (a status
-// bar's panes) against the rectangles they were given. A cell cut whose tip holds its text is read whole
-// there: it goes to pTipped, in the same form, when given, and is not counted cut.
+// bar's panes) against the rectangles they were given. A cell shortened whose tip holds its text is read
+// whole there: it goes to pTipped, in the same form, when given, and is not counted cut; a number is
+// read in its cell, and a cell the list's edge cuts shows no "…": those are cut whatever their tips.
 TARVIC_EXPORT std::vector<std::string> CutTextsOfWindow(const QWidget& window, std::vector<std::string>* pTipped = nullptr);
 // The same over every shown top-level window.
 TARVIC_EXPORT std::vector<std::string> CutTextsOfShownWindows(std::vector<std::string>* pTipped = nullptr);
