@@ -505,15 +505,20 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
         static_cast<double>(whole.llWaitNs) / static_cast<double>(std::max<std::int64_t>(whole.llSpanNs, 1));
     EXPECT_LE(dNoRoom, dWaited) << "A's socket had no room for a larger share of the flood than the share of the "
                                    "time A's reader waited to run";
-    // Whatever its share of the machine, a reader that read slower than the flood came while it ran
-    // could not keep up even when let run: what it lost is its own fault, however long it waited.
+    // Whatever its share of the machine, a reader that lost datagrams must have read, while it ran, faster
+    // than the flood came, and at two-thirds of the rate it is sent at at least (the rest for the passes'
+    // other work): one slower could not keep up even when let run, and what it lost is its own fault,
+    // however long it waited. A loaded machine slows the sources too: the rate they are sent at counts.
     const double dFloodPerSecond = static_cast<double>(nArrived) / (static_cast<double>(whole.llSpanNs) / 1e9);
     const double dReadPerSecond = static_cast<double>(nArrived - std::min(nNoRoom, nArrived)) /
                                   (static_cast<double>(std::max<std::int64_t>(whole.llRunNs, 1)) / 1e9);
     std::printf("A's reader read %.0f datagrams a second while it ran; the flood came at %.0f a second\n",
                 dReadPerSecond, dFloodPerSecond);
-    EXPECT_GE(dReadPerSecond, dFloodPerSecond)
-        << "A's reader, while it ran, read slower than the flood reached this host";
+    if (nNoRoom > 0)
+        EXPECT_GE(dReadPerSecond, std::max(dFloodPerSecond, kFloodPerSecond * 2 / 3))
+            << "A's reader lost " << nNoRoom << " datagrams of the flood and, while it ran, read "
+            << static_cast<long>(dReadPerSecond) << " a second: too slow to keep up with a flood of "
+            << static_cast<long>(kFloodPerSecond) << " a second even when let run";
     RecordProperty("FloodArrived", std::to_string(nArrived));
     EXPECT_GE(nArrived, kFloodTotal / 2);
     // Each connection left the open state only after its peer's datagrams stopped reaching A's
