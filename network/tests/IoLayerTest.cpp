@@ -211,7 +211,8 @@ TEST_F(IoLayerTest, WatchdogJudgesByTheTimeOfTheLastDatagram)
     const auto readWaiting = [&] {
         ++nReads;
         for (; nWaiting > 0; --nWaiting)
-            ASSERT_EQ(Feed(Datagram(kConnId, ++dwSeq, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
+            EXPECT_EQ(Feed(Datagram(kConnId, ++dwSeq, {0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4})), IO_TAKEN);
+        return m_llNowUs; // all that came was taken
     };
     // The first datagram may take 10 s.
     m_llNowUs += IO_FIRST_DATAGRAM_WAIT_US - 1;
@@ -300,9 +301,10 @@ TEST_F(IoLayerTest, SilenceIsJudgedByArrivalsHoweverLateTheStepsCome)
             for (; llNext <= m_llNowUs && llNext < llStopUs; llNext += kRpiUs) {
                 ++dwSeq;
                 const Bytes data{static_cast<std::uint8_t>(dwSeq), 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4};
-                ASSERT_EQ(Feed(Datagram(kConnId, dwSeq, data), kPeer, llNext), IO_TAKEN);
+                EXPECT_EQ(Feed(Datagram(kConnId, dwSeq, data), kPeer, llNext), IO_TAKEN);
                 llLast = llNext;
             }
+            return m_llNowUs;
         };
         std::int64_t llTimedOut = -1;
         for (const std::int64_t t : passes) {
@@ -334,6 +336,76 @@ TEST_F(IoLayerTest, SilenceIsJudgedByArrivalsHoweverLateTheStepsCome)
             if (llTimedOut != *due)
                 break; // one report per case
         }
+    }
+}
+
+// A step after a stall: a second connection, silent for a second, sends it to read what waits. The
+// read may stop at its limit with datagrams that came before the step still unread, or take long. A
+// connection is judged by what had reached the host up to the instant the read gives (the step's
+// start at the latest), never by datagrams still unread nor by the read's own length.
+TEST_F(IoLayerTest, TheStepJudgesUpToWhatItsReadTookAndNeverPastItsStart)
+{
+    constexpr std::int64_t kMs = 1000;
+    const struct {
+        const char* pszWhat;
+        std::int64_t llLastMs;             // the connection's last datagram before the step
+        std::vector<std::int64_t> takenMs; // arrivals of its datagrams the read takes
+        std::int64_t llReadUntilMs;        // what the read gives
+        std::int64_t llReadTakesMs;        // the clock's advance during the read
+        bool bTimedOut;
+    } aCases[] = {
+        {"stopped at its limit behind the peer's datagrams", -100, {-90, -80, -70, -60}, -55, 1, false},
+        {"stopped at its limit, the peer silent before", -100, {}, -55, 1, true},
+        {"stopped at its limit, the peer silent up to there", -95, {}, -55, 1, true},
+        {"a read longer than the time-out", -10, {}, 100, 100, false},
+        {"a read longer than the time-out, the peer short of it by 1 us at the start", -40, {}, 100, 100, false},
+        {"silent for its time-out at the start", -40, {}, 0, 0, true},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszWhat);
+        m_io.Exit();
+        SetUp();
+        const std::int64_t llStep = m_llNowUs + 2000 * kMs;
+        // The other connection, its one datagram a second before the step.
+        ST_IO_CONSUMPTION other;
+        other.wOwner = 1;
+        other.dwConnectionId = kConnId + 1;
+        other.dwPeerAddr = kPeer;
+        other.dwReloadUs = 40000;
+        other.pData = m_abyIn;
+        other.wSize = sizeof m_abyIn;
+        other.eMode = IO_HEADER_RUN_IDLE;
+        const int nOther = m_io.AddConsumption(other);
+        const int n = AddConsumption(); // a 40 ms time-out
+        ASSERT_GE(nOther, 0);
+        ASSERT_GE(n, 0);
+        std::uint32_t dwSeq = 0;
+        const auto feed = [&](std::uint32_t dwId, std::int64_t llAtUs) {
+            ++dwSeq;
+            const Bytes data{static_cast<std::uint8_t>(dwSeq), 0x00, 0x01, 0x00, 0x00, 0x00, 1, 2, 3, 4};
+            EXPECT_EQ(Feed(Datagram(dwId, dwSeq, data), kPeer, llAtUs), IO_TAKEN);
+        };
+        feed(kConnId + 1, llStep - 1000 * kMs);
+        // 1 us short of the time-out where a case says so.
+        feed(kConnId, llStep + c.llLastMs * kMs + (c.llLastMs == -40 && !c.bTimedOut ? 1 : 0));
+        m_llNowUs = llStep;
+        int nReads = 0;
+        std::vector<std::uint16_t> timedOut;
+        m_io.WatchdogStep(
+            [&] {
+                ++nReads;
+                for (const std::int64_t llMs : c.takenMs)
+                    feed(kConnId, llStep + llMs * kMs);
+                m_llNowUs += c.llReadTakesMs * kMs;
+                return llStep + c.llReadUntilMs * kMs;
+            },
+            [&](std::uint16_t w) {
+                timedOut.push_back(w);
+                m_io.RemoveConsumption(w == 1 ? nOther : n);
+            });
+        EXPECT_EQ(nReads, 1);
+        EXPECT_EQ(m_io.Consumption(nOther), nullptr) << "the connection silent for a second stays";
+        EXPECT_EQ(m_io.Consumption(n) == nullptr, c.bTimedOut);
     }
 }
 

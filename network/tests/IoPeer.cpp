@@ -5,6 +5,10 @@
 //   --scan             post state event 8 once configured (the stack starts scanning)
 //   --commands <file>  lines appended later: "write <instance> <hex>", "scan", "idle", "stats",
 //                      "timeouts" (prints "timeouts <n>", the Connection Manager's count)
+//   --clock <us>       the stack's clock stands at <us> (a test drives it): it moves only by the
+//                      command "clock <us>", which sets it and runs a pass; "pass" runs a pass at the
+//                      clock as it stands. Each prints "clock <us> consumed <n> produced <n>" after its
+//                      pass. The real-time clock stands at the start: a datagram arrives when it is read.
 // Prints "scanner thread <tid>" first: the thread that reads the stack's sockets, whose scheduling
 // figures a test reads.
 // Prints a line whenever a connection's list, status words or CCO status or the Connection
@@ -20,10 +24,12 @@
 #include "platform/Sync.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -101,6 +107,9 @@ int main(int argc, char** argv)
     std::vector<Bytes> instances;
     bool bLock = false, bScan = false;
     std::string strCommands;
+    bool bDriven = false;
+    // The driven clock: set by the main thread, read by the scanner thread too.
+    static std::atomic<std::int64_t> s_llClockUs{0};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--instance" && i + 1 < argc) {
@@ -112,6 +121,9 @@ int main(int argc, char** argv)
             bScan = true;
         } else if (a == "--commands" && i + 1 < argc) {
             strCommands = argv[++i];
+        } else if (a == "--clock" && i + 1 < argc) {
+            bDriven = true;
+            s_llClockUs = std::stoll(argv[++i]);
         } else {
             std::fprintf(stderr, "unknown argument %s\n", a.c_str());
             return 2;
@@ -125,6 +137,13 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     });
     eip::CStackScanner scanner("RovevEvaz-peer-" + std::to_string(::getpid()));
+    if (bDriven) {
+        scanner.Stack().SetClock([] { return s_llClockUs.load(); });
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        const std::int64_t llRealNs = static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        scanner.Stack().Port().SetRealtimeClock([llRealNs] { return llRealNs; });
+    }
     if (scanner.Start(5000) != eip::STAT_OK) {
         std::fputs("stack start failed\n", stderr);
         return 1;
@@ -147,7 +166,8 @@ int main(int argc, char** argv)
     std::map<std::uint16_t, std::string> lastLines;
     unsigned uTimeoutsSeen = 0;
     while (g_bStop == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A test that drives the clock waits on every command.
+        std::this_thread::sleep_for(std::chrono::milliseconds(bDriven ? 2 : 20));
         CNamedMutexLock lock(*scanner.StackMutex());
         if (!strCommands.empty()) {
             std::ifstream in(strCommands);
@@ -180,6 +200,16 @@ int main(int argc, char** argv)
                 } else if (strVerb == "timeouts") {
                     std::printf("timeouts %u\n",
                                 static_cast<unsigned>(stack.ConnectionManager().Attributes().wConnectionTimeouts));
+                } else if (strVerb == "clock" || strVerb == "pass") {
+                    if (strVerb == "clock") {
+                        long long llUs = 0;
+                        cmd >> llUs;
+                        s_llClockUs = llUs;
+                    }
+                    stack.Pass(0);
+                    const auto& io = stack.Connections().Statistics(0).io;
+                    std::printf("clock %lld consumed %u produced %u\n", static_cast<long long>(s_llClockUs.load()),
+                                io.dwConsumed, io.dwProduced);
                 } else if (strVerb == "idle") {
                     stack.StateEvent(eip::STACK_EVENT_STOP_SCANNING);
                     std::printf("state %d\n", static_cast<int>(stack.State().State()));

@@ -122,6 +122,53 @@ TEST(StackPortTest, ABatchReadTellsWhenEachDatagramArrived)
     }
 }
 
+// On a driven steady clock (tests) a datagram arrives the age of its stamp, on the real-time clock at
+// the read, before the driven now. A read tells up to where it took everything that reached the host:
+// a full batch up to the arrival of its last datagram (the rest came after it), a read that empties
+// the socket up to when it began.
+TEST(StackPortTest, ADrivenClockTakesEachStampsAgeAndAReadTellsUpToWhereItTookAll)
+{
+    using namespace std::chrono;
+    const auto realNs = [] { return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count(); };
+    CStackPort port;
+    ASSERT_TRUE(port.Start());
+    std::int64_t llNowUs = 1000000000;
+    std::int64_t llWaitedNs = 0; // how much later than the machine's the reads come
+    port.SetSteadyClock([&] { return llNowUs; });
+    port.SetRealtimeClock([&] { return realNs() + llWaitedNs; });
+    SOCKET s = INVALID_SOCKET;
+    ASSERT_EQ(port.OpenUdpSocket(0x7F000001, 0, s), 0);
+    ASSERT_TRUE(port.StampArrivals(s));
+    EXPECT_EQ(port.ReadUntilUs(s), llNowUs);
+    sockaddr_in to{};
+    socklen_t nLen = sizeof to;
+    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&to), &nLen), 0);
+    const int iPeer = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(iPeer, 0);
+    const std::int64_t llSentNs = realNs();
+    constexpr std::size_t kSent = DATAGRAM_BATCH + 6;
+    for (std::size_t i = 0; i < kSent; ++i) {
+        const auto byData = static_cast<std::uint8_t>(i);
+        ASSERT_EQ(::sendto(iPeer, &byData, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 1);
+    }
+    ::close(iPeer);
+    // Read 500 ms later on the driven clock, 100 ms after the machine's time of the sends.
+    llNowUs += 500000;
+    llWaitedNs = 100000000;
+    std::span<const ST_DATAGRAM> batch;
+    ASSERT_EQ(port.ReceiveDatagrams(s, 64, batch), static_cast<int>(DATAGRAM_BATCH));
+    const std::int64_t llMachineUs = (realNs() - llSentNs) / 1000; // the machine's time since the sends
+    for (const ST_DATAGRAM& d : batch) {
+        EXPECT_LE(d.llArrivedUs, llNowUs - 100000);
+        EXPECT_GE(d.llArrivedUs, llNowUs - 100000 - llMachineUs);
+    }
+    EXPECT_EQ(port.ReadUntilUs(s), batch.back().llArrivedUs);
+    llNowUs += 1000;
+    ASSERT_EQ(port.ReceiveDatagrams(s, 64, batch), static_cast<int>(kSent - DATAGRAM_BATCH));
+    EXPECT_EQ(port.ReadUntilUs(s), llNowUs);
+    port.Stop();
+}
+
 TEST(StackPortTest, MulticastAddressAndJoin)
 {
     CStackPort port;

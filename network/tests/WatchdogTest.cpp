@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,20 @@ Bytes Datagram(std::uint32_t dwId, std::uint32_t dwSequence, std::uint8_t byData
     return b;
 }
 
-// A stack on the test's clock, started without a scanner thread; a pass runs when the test says.
+// A stack on the test's clock, started without a scanner thread; a pass runs when the test says. The
+// system stamps each datagram's arrival on the real-time clock; here that clock stands at the stack's
+// start: a datagram the test sends arrives, for the stack, when it is read (never before the stack last
+// saw its socket empty), however long the machine took meanwhile.
 class CDrivenStack {
 public:
-    CDrivenStack() { m_stack.SetClock([this] { return m_llNowUs; }); }
+    CDrivenStack()
+    {
+        m_stack.SetClock([this] { return m_llNowUs += m_llLookUs; });
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        const std::int64_t llRealNs = static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        m_stack.Port().SetRealtimeClock([llRealNs] { return llRealNs; });
+    }
     ~CDrivenStack() { m_stack.Stop(); }
     CDrivenStack(const CDrivenStack&) = delete;
     CDrivenStack& operator=(const CDrivenStack&) = delete;
@@ -53,6 +64,8 @@ public:
         m_llNowUs = llUs;
         m_stack.Pass(0);
     }
+    // Each look at the clock finds it this much later: a stack that works slowly (0: it stands still).
+    void SetLookCost(std::int64_t llUs) { m_llLookUs = llUs; }
 
     // Started, with an empty configuration locked and scanning: it takes peers' Forward_Opens. The
     // clock stands still meanwhile.
@@ -132,6 +145,7 @@ private:
     }
 
     std::int64_t m_llNowUs = 1000000000;
+    std::int64_t m_llLookUs = 0;
     eip::CEipStack m_stack;
     CTcpClient m_client;
     CUdpClient m_udp;
@@ -238,6 +252,48 @@ TEST(WatchdogTest, TheCatchUpAfterAStallReadsAllThatWaitsBeforeItJudges)
         << "the I/O socket's buffer of " << adwMem[SK_MEMINFO_RCVBUF] << " bytes dropped junk";
     s.PassAt(llLast + 100000);
     EXPECT_NE(s.Find(dwLive), nullptr) << "timed out while its datagram waited behind the junk";
+    EXPECT_EQ(s.Data(dwLive), Bytes(4, 0x22));
+    EXPECT_EQ(s.Find(dwStopped), nullptr) << "a peer silent past its time-out stays";
+}
+
+// The same stall, and a stack that reads slowly once it resumes: the junk behind the live peer's
+// datagram takes longer than the peer's time-out to read. The peer is judged by what had reached the
+// host when the step began: the catch-up's own length never counts against it.
+TEST(WatchdogTest, ALivePeerBehindABacklogThatTakesLongerToReadThanItsTimeOutIsKept)
+{
+    CDrivenStack s;
+    ASSERT_TRUE(s.StartScanning());
+    const std::uint32_t dwLive = s.Open(0x1234, 20000), dwStopped = s.Open(0x1235, 20000); // 80 ms each
+    ASSERT_NE(dwLive, 0u);
+    ASSERT_NE(dwStopped, 0u);
+    ASSERT_TRUE(s.Deliver(dwStopped, 1, 0x11));
+    const std::int64_t llStoppedLast = s.Now();
+    s.PassAt(llStoppedLast + 40000);
+    ASSERT_TRUE(s.Deliver(dwLive, 1, 0x11));
+    const std::int64_t llLiveLast = s.Now();
+    // A batch of junk, the live peer's next datagram, then 20 batches of junk behind it.
+    const auto junk = [&](std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(s.Udp().SendTo(Datagram(~dwLive, static_cast<std::uint32_t>(i), 0x99), 2222));
+    };
+    junk(eip::DATAGRAM_BATCH);
+    ASSERT_TRUE(s.Udp().SendTo(Datagram(dwLive, 2, 0x22), 2222));
+    junk(20 * eip::DATAGRAM_BATCH);
+    std::uint32_t adwMem[SK_MEMINFO_VARS] = {};
+    socklen_t nLen = sizeof adwMem;
+    ASSERT_EQ(::getsockopt(s.Stack().IoSocket(), SOL_SOCKET, SO_MEMINFO, adwMem, &nLen), 0);
+    ASSERT_EQ(adwMem[SK_MEMINFO_DROPS], 0u)
+        << "the I/O socket's buffer of " << adwMem[SK_MEMINFO_RCVBUF] << " bytes dropped junk";
+    // The stopped peer ran out 20 ms before the resume, the live one is 20 ms short of it; each look
+    // at the clock costs 2 ms from then on.
+    const std::int64_t llResume = llLiveLast + 60000;
+    ASSERT_EQ(llResume - llStoppedLast, 100000);
+    s.SetLookCost(2000);
+    s.PassAt(llResume);
+    s.SetLookCost(0);
+    ASSERT_GT(s.Now() - llResume, 80000) << "the pass read the backlog faster than the time-out";
+    EXPECT_NE(s.Find(dwLive), nullptr) << "timed out while the stack read the junk behind its datagram, "
+                                       << (s.Now() - llResume) / 1000 << " ms";
     EXPECT_EQ(s.Data(dwLive), Bytes(4, 0x22));
     EXPECT_EQ(s.Find(dwStopped), nullptr) << "a peer silent past its time-out stays";
 }

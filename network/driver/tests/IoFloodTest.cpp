@@ -433,6 +433,12 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     ASSERT_GT(pidC, 0);
     ASSERT_TRUE(WaitFor(m_dir / "b.out", "ready"));
     ASSERT_TRUE(WaitFor(m_dir / "c.out", "ready"));
+    // When B's and C's datagrams reached this host, as A's socket got them, from before A starts: every
+    // time-out A makes is judged, those before the flood too.
+    const CArrivalStamps fromB("tvlab0", kPeerAddress);
+    const CArrivalStamps fromC(("tvhost" + std::to_string(nHostC)).c_str(), CNetLab::HostAddress(nHostC).c_str());
+    ASSERT_TRUE(fromB.Ok() && fromC.Ok()) << "no real-time packet socket here";
+    const std::int64_t llOpenNs = RealtimeNowNs();
     const pid_t pidA = m_pLab->SpawnOnThisHost(Peer("a", {"--instance", Instance(kPeerAddress), "--instance",
                                                           Instance(CNetLab::HostAddress(nHostC)), "--scan"}),
                                                (m_dir / "a.out").string(), (m_dir / "a.err").string());
@@ -440,25 +446,22 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     const fs::path a = m_dir / "a.out";
     // What the scanner printed, and what it told of a fault (a sanitizer's report ends it silently).
     const auto Told = [&] { return Read(a) + "-- its errors:\n" + Read(m_dir / "a.err"); };
-    ASSERT_TRUE(WaitFor(a, "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
-    ASSERT_TRUE(WaitFor(a, "conn 2 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
-    // A's reader of its I/O socket, the scanner thread, and what it did with its time over the flood.
+    // A's reader of its I/O socket, the scanner thread (its first line), and what it did with its time.
+    ASSERT_TRUE(WaitFor(a, "scanner thread ")) << Told();
     long lReader = 0;
     ASSERT_EQ(std::sscanf(Read(a).c_str(), "scanner thread %ld", &lReader), 1) << Told();
     const CThreadSchedule reader(pidA, lReader);
     ASSERT_TRUE(reader.Ok()) << "no scheduler figures in " << reader.Path()
                              << ": a kernel without them (CONFIG_SCHED_INFO) cannot tell a reader kept from "
                                 "running from one that does not read, which this test needs";
-    // When B's and C's datagrams reached this host, as A's socket got them.
-    const CArrivalStamps fromB("tvlab0", kPeerAddress);
-    const CArrivalStamps fromC(("tvhost" + std::to_string(nHostC)).c_str(), CNetLab::HostAddress(nHostC).c_str());
-    ASSERT_TRUE(fromB.Ok() && fromC.Ok()) << "no real-time packet socket here";
+    ASSERT_TRUE(WaitFor(a, "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
+    ASSERT_TRUE(WaitFor(a, "conn 2 list 4 ot 54 to 54 cco 0/0x0000")) << Told();
     // What of the flood reached this host, and what A's socket had no room for.
     const std::vector<std::string> vecSources = {"10.77.0.3", "10.77.0.4"};
     CArrivalCount arrivals("tvlab0", vecSources);
     ASSERT_TRUE(arrivals.Ok()) << "no packet socket here";
     const std::uint64_t nNoRoom0 = IoSocketDrops();
-    const std::int64_t llOpenNs = RealtimeNowNs();
+    const std::int64_t llFloodNs = RealtimeNowNs();
     const std::size_t nOpen = Read(a).size();
     std::uint64_t nSent = 0;
     {
@@ -486,37 +489,53 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
             break;
         nArrived = n;
     }
-    const CThreadSchedule::ST_SHARE whole = reader.Over(llOpenNs, llFloodEndNs);
+    const std::uint64_t nNoRoom = IoSocketDrops() - nNoRoom0;
+    const CThreadSchedule::ST_SHARE whole = reader.Over(llFloodNs, llFloodEndNs);
     std::printf("the flood: %llu datagrams sent, %llu reached this host, %llu found no room in A's socket; A's "
                 "reader ran %.1f ms and waited to run %.1f ms of %.1f ms\n",
                 static_cast<unsigned long long>(nSent), static_cast<unsigned long long>(nArrived),
-                static_cast<unsigned long long>(IoSocketDrops() - nNoRoom0), static_cast<double>(whole.llRunNs) / 1e6,
+                static_cast<unsigned long long>(nNoRoom), static_cast<double>(whole.llRunNs) / 1e6,
                 static_cast<double>(whole.llWaitNs) / 1e6, static_cast<double>(whole.llSpanNs) / 1e6);
     EXPECT_GT(whole.llRunNs, 0) << "the kernel gives no figures in " << reader.Path();
     // A's socket fills only while its reader is away from it for long enough; a reader kept from running
     // for a share of the flood loses at most that share of it. One that loses more could run and did not
     // keep up with its socket.
-    const double dNoRoom = static_cast<double>(IoSocketDrops() - nNoRoom0) /
-                           static_cast<double>(std::max<std::uint64_t>(nArrived, 1));
+    const double dNoRoom = static_cast<double>(nNoRoom) / static_cast<double>(std::max<std::uint64_t>(nArrived, 1));
     const double dWaited =
         static_cast<double>(whole.llWaitNs) / static_cast<double>(std::max<std::int64_t>(whole.llSpanNs, 1));
     EXPECT_LE(dNoRoom, dWaited) << "A's socket had no room for a larger share of the flood than the share of the "
                                    "time A's reader waited to run";
+    // Whatever its share of the machine, a reader that lost datagrams must have read, while it ran, faster
+    // than the flood came, and at two-thirds of the rate it is sent at at least (the rest for the passes'
+    // other work): one slower could not keep up even when let run, and what it lost is its own fault,
+    // however long it waited. A loaded machine slows the sources too: the rate they are sent at counts.
+    const double dFloodPerSecond = static_cast<double>(nArrived) / (static_cast<double>(whole.llSpanNs) / 1e9);
+    const double dReadPerSecond = static_cast<double>(nArrived - std::min(nNoRoom, nArrived)) /
+                                  (static_cast<double>(std::max<std::int64_t>(whole.llRunNs, 1)) / 1e9);
+    std::printf("A's reader read %.0f datagrams a second while it ran; the flood came at %.0f a second\n",
+                dReadPerSecond, dFloodPerSecond);
+    if (nNoRoom > 0)
+        EXPECT_GE(dReadPerSecond, std::max(dFloodPerSecond, kFloodPerSecond * 2 / 3))
+            << "A's reader lost " << nNoRoom << " datagrams of the flood and, while it ran, read "
+            << static_cast<long>(dReadPerSecond) << " a second: too slow to keep up with a flood of "
+            << static_cast<long>(kFloodPerSecond) << " a second even when let run";
     RecordProperty("FloodArrived", std::to_string(nArrived));
     EXPECT_GE(nArrived, kFloodTotal / 2);
     // Each connection left the open state only after its peer's datagrams stopped reaching A's
     // socket for its time-out, whatever else A's lines tell: B's stayed open while B produced (but
     // for a machine so loaded that B stood still, or that A's socket was full all that while), C's
     // was timed out only once C had stopped. A says when it saw each rise of the time-out count,
-    // before the lines it changed.
+    // before the lines it changed. Judged from A's start: a time-out before the flood too.
     EXPECT_GT(fromB.Count(), 0u) << "B's datagrams were not seen reaching this host";
     EXPECT_GT(fromC.Count(), 0u) << "C's datagrams were not seen reaching this host";
-    std::istringstream lines(Read(a).substr(nOpen));
+    std::istringstream lines(Read(a));
     std::size_t nLinesOfB = 0;
+    std::size_t nAt = 0; // where the line read starts in A's output
     double dSeen = 0;
-    // A connection's leaving the open state was judged: it stays out until it opens again.
-    bool abJudged[2] = {false, false};
-    for (std::string s; std::getline(lines, s);) {
+    // A connection's leaving the open state was judged, or it has not opened yet: it is judged again
+    // once it opens.
+    bool abJudged[2] = {true, true};
+    for (std::string s; std::getline(lines, s); nAt += s.size() + 1) {
         unsigned uCount = 0;
         double d = 0;
         if (std::sscanf(s.c_str(), "time-out count %u seen %lf", &uCount, &d) == 2)
@@ -525,7 +544,7 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
             const std::string strConn = "conn " + std::to_string(i + 1) + " ";
             if (s.rfind(strConn, 0) != 0)
                 continue;
-            nLinesOfB += i == 0;
+            nLinesOfB += i == 0 && nAt >= nOpen;
             if (s.rfind(strConn + "list 4 ot 54 to 54 cco 0/0x0000 ", 0) == 0) {
                 abJudged[i] = false;
                 continue;
@@ -533,10 +552,23 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
             if (abJudged[i])
                 continue;
             abJudged[i] = true;
+            const char* pszPeer = i == 0 ? "B" : "C";
+            if (dSeen == 0) {
+                ADD_FAILURE() << "conn " << i + 1 << " (to " << pszPeer << ") left the open state with no time-out "
+                              << "counted before\n" << s << "\n" << Told();
+                continue;
+            }
+            const std::int64_t llSeenNs = RealtimeNsOfSteady(dSeen);
+            const std::string strWhen =
+                llSeenNs < llFloodNs ? "before the flood began (" + std::to_string((llFloodNs - llSeenNs) / 1000000) +
+                                           " ms before)"
+                                     : "during the flood";
             // The clocks read apart by a millisecond at most.
-            const CArrivalStamps::ST_SILENCE silence =
-                (i == 0 ? fromB : fromC).LongestSilence(llOpenNs, RealtimeNsOfSteady(dSeen));
-            EXPECT_GE(silence.Ns(), 159000000) << s << "\n" << Told();
+            const CArrivalStamps::ST_SILENCE silence = (i == 0 ? fromB : fromC).LongestSilence(llOpenNs, llSeenNs);
+            EXPECT_GE(silence.Ns(), 159000000)
+                << "conn " << i + 1 << " was timed out " << strWhen << ", when " << pszPeer
+                << "'s datagrams had reached A's socket " << silence.Ns() / 1000000
+                << " ms before at most: less than its time-out\n" << s << "\n" << Told();
             // The peer's datagrams that came in the silence but found no room in A's socket would have
             // kept the connection. They are lost to A's fault, unless A's reader was kept from running
             // while the socket filled: it waited to run for a third of the time up to the last of them at
@@ -551,9 +583,9 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
                         static_cast<double>(silence.llLastNoRoomNs - silence.llFromNs) / 1e6,
                         static_cast<double>(share.llRunNs) / 1e6, static_cast<double>(share.llWaitNs) / 1e6);
             EXPECT_GE(3 * share.llWaitNs, share.llSpanNs)
-                << "conn " << i + 1 << " was timed out while its peer's datagrams found no room in A's socket, "
-                << "and A's reader was not kept from running: it ran " << share.llRunNs / 1000000
-                << " ms and waited to run " << share.llWaitNs / 1000000 << " ms of "
+                << "conn " << i + 1 << " was timed out " << strWhen << " while " << pszPeer
+                << "'s datagrams found no room in A's socket, and A's reader was not kept from running: it ran "
+                << share.llRunNs / 1000000 << " ms and waited to run " << share.llWaitNs / 1000000 << " ms of "
                 << share.llSpanNs / 1000000 << " ms\n" << s << "\n" << Told();
         }
     }

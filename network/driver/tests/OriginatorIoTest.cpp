@@ -294,21 +294,55 @@ protected:
         std::error_code ec;
         fs::remove_all(m_dir, ec);
     }
-    void StartB()
+    // bDriven: the side's clock stands until the test moves it (Step).
+    void StartB(bool bDriven = false)
     {
-        m_pidB = m_pLab->SpawnOnPeer({NETHRA_IO_PEER, "--lock", "--scan", "--commands", (m_dir / "b.cmd").string()},
-                                     (m_dir / "b.out").string());
+        std::vector<std::string> vecArgs = {NETHRA_IO_PEER, "--lock", "--scan", "--commands", (m_dir / "b.cmd").string()};
+        if (bDriven)
+            vecArgs.insert(vecArgs.end(), {"--clock", std::to_string(m_llClockUs)});
+        m_pidB = m_pLab->SpawnOnPeer(vecArgs, (m_dir / "b.out").string());
         ASSERT_GT(m_pidB, 0);
         ASSERT_TRUE(WaitFor("b.out", "ready"));
     }
-    void StartA(const std::string& strInstance)
+    void StartA(const std::string& strInstance, bool bDriven = false)
     {
-        m_pidA = m_pLab->SpawnOnThisHost(
-            {NETHRA_IO_PEER, "--instance", strInstance, "--scan", "--commands", (m_dir / "a.cmd").string()},
-            (m_dir / "a.out").string());
+        std::vector<std::string> vecArgs = {NETHRA_IO_PEER, "--instance", strInstance, "--scan", "--commands",
+                                            (m_dir / "a.cmd").string()};
+        if (bDriven)
+            vecArgs.insert(vecArgs.end(), {"--clock", std::to_string(m_llClockUs)});
+        m_pidA = m_pLab->SpawnOnThisHost(vecArgs, (m_dir / "a.out").string());
         ASSERT_GT(m_pidA, 0);
         ASSERT_TRUE(WaitFor("a.out", "ready"));
     }
+    // A driven side's traffic counters after a pass.
+    struct ST_COUNTS {
+        long long llClockUs = -1; // -1: no answer
+        unsigned uConsumed = 0;
+        unsigned uProduced = 0;
+    };
+    // Has a driven side run a pass ("pass") or set its clock and run one ("clock <us>"); its answer.
+    ST_COUNTS Pass(const std::string& strSide, const std::string& strCommand = "pass") const
+    {
+        const std::string strOut = strSide + ".out";
+        const std::size_t nFrom = Read(strOut).size();
+        Command(strSide + ".cmd", strCommand);
+        ST_COUNTS c;
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (c.llClockUs < 0 && std::chrono::steady_clock::now() < tEnd) {
+            const std::string s = Read(strOut);
+            // From the newline that ended the output before the command.
+            const std::size_t n = s.find("\nclock ", nFrom > 0 ? nFrom - 1 : 0);
+            if (n != std::string::npos && s.find('\n', n + 1) != std::string::npos &&
+                std::sscanf(s.c_str() + n + 1, "clock %lld consumed %u produced %u", &c.llClockUs, &c.uConsumed,
+                            &c.uProduced) != 3)
+                c.llClockUs = -1;
+            if (c.llClockUs < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return c;
+    }
+
+    std::int64_t m_llClockUs = 1000000000; // the driven sides' clock
     std::string Read(const std::string& strName) const
     {
         std::ifstream in(m_dir / strName);
@@ -351,16 +385,46 @@ std::vector<std::string> Lines(const std::string& str)
 
 } // namespace
 
+// Both stacks on clocks the test drives, in steps of 10 ms: each produces, and judges its peer, only as
+// its clock moves, and after each step A has taken what B sent in it. A loaded machine gives the same
+// datagrams at the same instants of the stacks' clocks; only the opening and its retries go by the
+// machine's time.
 TEST_F(OriginatorIoTest, ConfiguredConnectionRunsTimesOutAndReopens)
 {
-    StartB();
+    constexpr std::int64_t kStepUs = 10000;
+    StartB(true);
     CCapture cap("tvlab0", (m_dir / "io.pcapng").string(), "tcp port 44818 or udp port 2222");
     ASSERT_TRUE(cap.Ok());
-    StartA(Instance());
-    // Open: both words 54 and the CCO status (0, 0).
+    StartA(Instance(), true);
+    // Open: both words 54 and the CCO status (0, 0). The clocks stand meanwhile.
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
+    ST_COUNTS a = Pass("a"), b = Pass("b");
+    ASSERT_GE(a.llClockUs, 0) << Read("a.out");
+    ASSERT_GE(b.llClockUs, 0) << Read("b.out");
+    // One step of both clocks (B's when bB); then A runs passes at its clock until it took what B
+    // produced in the step.
+    const auto step = [&](bool bB) {
+        m_llClockUs += kStepUs;
+        const std::string strClock = "clock " + std::to_string(m_llClockUs);
+        const ST_COUNTS a0 = a, b0 = b;
+        a = Pass("a", strClock);
+        ASSERT_EQ(a.llClockUs, m_llClockUs) << Read("a.out");
+        if (!bB)
+            return;
+        b = Pass("b", strClock);
+        ASSERT_EQ(b.llClockUs, m_llClockUs) << Read("b.out");
+        for (int i = 0; i < 1000 && a.uConsumed - a0.uConsumed < b.uProduced - b0.uProduced; ++i)
+            a = Pass("a");
+        ASSERT_GE(a.uConsumed - a0.uConsumed, b.uProduced - b0.uProduced) << "A did not take what B sent\n"
+                                                                         << Read("a.out");
+    };
     Command("a.cmd", "write 1 5a 01 02 03");
-    ASSERT_TRUE(WaitFor("b.out", "Received new data 5A")) << Read("b.out");
+    for (int i = 0; i < 30 && Read("b.out").find("Received new data 5A") == std::string::npos; ++i)
+        ASSERT_NO_FATAL_FAILURE(step(true));
+    ASSERT_NE(Read("b.out").find("Received new data 5A"), std::string::npos) << Read("b.out");
+    // Three RPIs more: datagrams both ways.
+    for (int i = 0; i < 15; ++i)
+        ASSERT_NO_FATAL_FAILURE(step(true));
     cap.Stop();
 
     // The Forward_Open: class 1, both sockaddr items; the reply: 26 bytes and its items.
@@ -391,30 +455,54 @@ TEST_F(OriginatorIoTest, ConfiguredConnectionRunsTimesOutAndReopens)
     EXPECT_EQ(fromB.back().size(), 2u * (18 + 10));
     EXPECT_EQ(cap.Decode("-Y \"_ws.malformed || _ws.expert.severity >= warning\""), "");
 
-    // B frozen: A times the connection out (word 33, status (1, 0x0203), one Connection Timeout).
-    CCapture freeze("tvlab0", (m_dir / "freeze.pcapng").string(), "udp port 2222");
-    ASSERT_TRUE(freeze.Ok());
-    const std::size_t nMark = Read("a.out").size();
+    // Steps until B produced, then B frozen right after (its clock stands, the process too): A times
+    // the connection out (word 33, status (1, 0x0203), one Connection Timeout) at its first watchdog
+    // step (every 14 ms of its clock) 200 ms (50 ms × 4) or more after B's last datagram reached it.
+    EXPECT_EQ(Read("a.out").find("cco 1/"), std::string::npos) << "timed out while B produced\n" << Read("a.out");
+    for (unsigned uBefore = b.uProduced; b.uProduced == uBefore;)
+        ASSERT_NO_FATAL_FAILURE(step(true));
+    const std::int64_t llLastOfB = m_llClockUs;
+    const unsigned uProducedAtLastOfB = a.uProduced;
     ASSERT_EQ(::kill(m_pidB, SIGSTOP), 0);
-    ASSERT_TRUE(WaitFor("a.out", "conn 1 list 2 ot 33 to 33 cco 1/0x0203 timeouts ", nMark)) << Read("a.out");
-    const std::string strAfter = Read("a.out").substr(nMark);
-    const std::size_t nCount = strAfter.find("timeouts ", strAfter.find("cco 1/0x0203")) + 9;
-    EXPECT_GE(std::stoi(strAfter.substr(nCount)), 1);
-    freeze.Stop();
-    // A stops producing once its watchdog ran out: 50 ms × 4 after B's last datagram, in 14 ms steps
-    // (the bound leaves room for a loaded machine, not for another RPI multiple).
-    const auto times = Lines(freeze.Decode("-Y \"udp.srcport == 2222\" -T fields -e ip.src -e frame.time_relative"));
-    double dLastB = -1, dLastA = -1;
-    for (const std::string& s : times) {
-        const std::size_t nTab = s.find('\t');
-        (s.substr(0, nTab) == "10.77.0.2" ? dLastB : dLastA) = std::stod(s.substr(nTab + 1));
+    const std::size_t nMark = Read("a.out").size();
+    const std::string strTimedOut = "conn 1 list 2 ot 33 to 33 cco 1/0x0203 timeouts ";
+    std::vector<std::int64_t> vecProducedAt; // A's clock at each of its datagrams meanwhile
+    while (Read("a.out").find(strTimedOut, nMark) == std::string::npos && m_llClockUs - llLastOfB < 1000000) {
+        const unsigned uBefore = a.uProduced;
+        ASSERT_NO_FATAL_FAILURE(step(false));
+        if (a.uProduced != uBefore)
+            vecProducedAt.push_back(m_llClockUs);
     }
-    ASSERT_GE(dLastB, 0);
-    EXPECT_GE(dLastA - dLastB, 0.200 - 0.014 - 0.050 - 0.006);
-    EXPECT_LE(dLastA - dLastB, 0.200 + 0.014 + 0.150);
-    // Resumed, it is opened again.
+    const std::string strAfter = Read("a.out").substr(nMark);
+    ASSERT_NE(strAfter.find(strTimedOut), std::string::npos) << strAfter;
+    EXPECT_GE(std::stoi(strAfter.substr(strAfter.find(strTimedOut) + strTimedOut.size())), 1);
+    const std::int64_t llTimedOut = m_llClockUs;
+    EXPECT_GE(llTimedOut - llLastOfB, 200000);
+    EXPECT_LT(llTimedOut - llLastOfB, 200000 + 14000 + kStepUs);
+    // A produced every 50 ms until then (a datagram due at the time-out's step is not sent), and nothing
+    // after.
+    EXPECT_EQ(a.uProduced - uProducedAtLastOfB, vecProducedAt.size());
+    ASSERT_FALSE(vecProducedAt.empty());
+    for (std::size_t i = 1; i < vecProducedAt.size(); ++i)
+        EXPECT_EQ(vecProducedAt[i] - vecProducedAt[i - 1], 50000) << i;
+    EXPECT_LE(vecProducedAt.front() - llLastOfB, 50000);
+    EXPECT_GE(vecProducedAt.back() + 50000, llTimedOut);
+    const unsigned uProducedAtTimeOut = a.uProduced;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_NO_FATAL_FAILURE(step(false));
+    EXPECT_EQ(a.uProduced, uProducedAtTimeOut) << "A produced after it timed the connection out";
+    // B resumed, both clocks going on: the connection is opened again (the retry goes by the machine's
+    // time).
     ASSERT_EQ(::kill(m_pidB, SIGCONT), 0);
-    EXPECT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000", nMark, 60)) << Read("a.out");
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Read("a.out").find("conn 1 list 4 ot 54 to 54 cco 0/0x0000", nMark) == std::string::npos &&
+           std::chrono::steady_clock::now() < tEnd) {
+        m_llClockUs += kStepUs;
+        const std::string strClock = "clock " + std::to_string(m_llClockUs);
+        ASSERT_GE(Pass("a", strClock).llClockUs, 0) << Read("a.out");
+        ASSERT_GE(Pass("b", strClock).llClockUs, 0) << Read("b.out");
+    }
+    EXPECT_NE(Read("a.out").find("conn 1 list 4 ot 54 to 54 cco 0/0x0000", nMark), std::string::npos) << Read("a.out");
 }
 
 TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)

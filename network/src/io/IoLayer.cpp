@@ -221,28 +221,31 @@ void CIoLayer::Produce(ST_IO_PRODUCTION& e)
     Count(e.apCounters, true, e.wSize);
 }
 
-bool CIoLayer::Expired(const ST_IO_CONSUMPTION& e) const
+bool CIoLayer::Expired(const ST_IO_CONSUMPTION& e, std::int64_t llAtUs)
 {
     const std::int64_t llLimit = e.bSequenceSeen ? e.dwReloadUs : IO_FIRST_DATAGRAM_WAIT_US;
-    return !e.bFree && m_clock() - e.llLastUs >= llLimit;
+    return !e.bFree && llAtUs - e.llLastUs >= llLimit;
 }
 
 void CIoLayer::WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout)
 {
+    const std::int64_t llNow = m_clock();
     bool bAny = false;
     for (const auto& e : m_consumptions) {
-        bAny = bAny || Expired(e);
+        bAny = bAny || Expired(e, llNow);
     }
     if (!bAny) {
         return;
     }
     // A peer is judged by when its datagrams reached this host: what waits unread (the stack kept
-    // from running) is taken first, each datagram with its arrival, however long the wait was.
+    // from running) is taken first, each datagram with its arrival, however long the wait was. What
+    // the read could not take came after the instant it gives: a peer is judged up to there only.
+    std::int64_t llJudged = llNow;
     if (readWaiting) {
-        readWaiting();
+        llJudged = std::min(llNow, readWaiting());
     }
     for (auto& e : m_consumptions) {
-        if (!Expired(e)) {
+        if (!Expired(e, llJudged)) {
             continue;
         }
         const std::uint16_t wOwner = e.wOwner;

@@ -95,7 +95,9 @@ public:
     // New data arrived in a consumed buffer.
     using NewDataHook = std::function<void(const std::uint8_t* p, std::size_t n)>;
     using TimeoutHandler = std::function<void(std::uint16_t wOwner)>;
-    using ReadWaiting = std::function<void()>;
+    // Takes in what waits unread; gives the instant (this layer's clock) before which every datagram
+    // that reached the host has been taken.
+    using ReadWaiting = std::function<std::int64_t()>;
     // Monotonic microseconds.
     using Clock = std::function<std::int64_t()>;
     static constexpr std::int64_t NO_DEADLINE = std::numeric_limits<std::int64_t>::max();
@@ -121,9 +123,11 @@ public:
     // The earliest production deadline, NO_DEADLINE when nothing is produced.
     std::int64_t NextProductionUs() const;
     // Times out each connection whose peer's last datagram reached this host longer than its time-out
-    // ago. Before it does, readWaiting takes in every datagram that already reached the host, each
-    // with the time it arrived: a peer whose datagrams waited while this stack was kept from running
-    // is live; one silent for its time-out is timed out at this step, however late the step comes.
+    // ago. Before it does, readWaiting takes in what waits, each datagram with the time it arrived: a
+    // peer whose datagrams waited while this stack was kept from running is live; one silent for its
+    // time-out is timed out at this step, however late the step comes. Judged at the step's start, or
+    // earlier when datagrams that came before it are still unread (the read stopped at its limit): the
+    // read's own length, and what it could not take yet, never count against a peer.
     void WatchdogStep(const ReadWaiting& readWaiting, const TimeoutHandler& onTimeout);
     // A datagram received on the I/O socket from dwSender (host order) that reached the host at
     // llArrivedUs (this layer's clock).
@@ -140,7 +144,8 @@ public:
     std::size_t ConsumptionsInUse() const;
 
 private:
-    bool Expired(const ST_IO_CONSUMPTION& e) const;
+    // Silent for its time-out at llAtUs.
+    static bool Expired(const ST_IO_CONSUMPTION& e, std::int64_t llAtUs);
     static std::uint64_t ConsumerKey(std::uint32_t dwConnectionId, std::uint32_t dwSender)
     {
         return (static_cast<std::uint64_t>(dwConnectionId) << 32) | dwSender;

@@ -489,21 +489,27 @@ bool CStackPort::ReceiveDatagram(SOCKET s, std::uint8_t* p, std::size_t n, std::
 
 // The system stamps arrivals on the real-time clock: its lead over the steady clock, read between two
 // steady reads, the closest of three tries (a thread preempted between the reads would shift every
-// stamp of the batch). llSteadyNs: the steady time of the last read.
+// stamp of the batch). llSteadyNs: the steady time of the last read. On a driven steady clock a stamp's
+// age on the real-time clock is what carries over: the lead is then the real time less the driven one.
 std::int64_t CStackPort::RealtimeLeadNs(std::int64_t& llSteadyNs) const
 {
+    const auto realNs = [this] {
+        if (m_realtime) {
+            return m_realtime();
+        }
+        timespec ts{};
+        ::clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    };
+    if (m_steady) {
+        llSteadyNs = m_steady() * 1000;
+        return realNs() - llSteadyNs;
+    }
     std::int64_t llBestGap = std::numeric_limits<std::int64_t>::max();
     std::int64_t llLead = 0;
     for (int i = 0; i < 3; ++i) {
         const std::int64_t llBefore = SteadyNowNs();
-        std::int64_t llReal = 0;
-        if (m_realtime) {
-            llReal = m_realtime();
-        } else {
-            timespec ts{};
-            ::clock_gettime(CLOCK_REALTIME, &ts);
-            llReal = static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-        }
+        const std::int64_t llReal = realNs();
         const std::int64_t llAfter = SteadyNowNs();
         llSteadyNs = llAfter;
         if (llAfter - llBefore < llBestGap) {
@@ -512,6 +518,17 @@ std::int64_t CStackPort::RealtimeLeadNs(std::int64_t& llSteadyNs) const
         }
     }
     return llLead;
+}
+
+std::int64_t CStackPort::SteadyUs() const
+{
+    return m_steady ? m_steady() : SteadyNowNs() / 1000;
+}
+
+std::int64_t CStackPort::ReadUntilUs(SOCKET s) const
+{
+    const ST_SOCKET_RECORD* p = FindRecord(s);
+    return p != nullptr ? p->llReadUntilUs : 0;
 }
 
 int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST_DATAGRAM>& batch)
@@ -526,7 +543,7 @@ int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST
     std::array<sockaddr_in, DATAGRAM_BATCH> aFrom{};
     alignas(cmsghdr) std::array<std::array<std::uint8_t, CONTROL_BYTES>, DATAGRAM_BATCH> aControl{};
     ST_SOCKET_RECORD* pRec = FindRecord(s);
-    const bool bStamped = pRec != nullptr && pRec->bStamped && !m_steady;
+    const bool bStamped = pRec != nullptr && pRec->bStamped;
     for (std::size_t i = 0; i < DATAGRAM_BATCH; ++i) {
         aIov[i] = iovec{m_batchBytes.data() + i * nEach, nEach};
         aMsgs[i].msg_hdr.msg_iov = &aIov[i];
@@ -538,12 +555,15 @@ int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST
             aMsgs[i].msg_hdr.msg_controllen = CONTROL_BYTES;
         }
     }
+    // A read that empties the socket took everything that came before it began.
+    const std::int64_t llBeforeUs = SteadyUs();
     // MSG_TRUNC: a datagram longer than its buffer reports its real size, so it can be refused.
     const int r = ::recvmmsg(s, aMsgs.data(), static_cast<unsigned>(DATAGRAM_BATCH), MSG_DONTWAIT | MSG_TRUNC, nullptr);
     if (r < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-            if (bStamped && errno != EINTR) {
-                pRec->llEmptyUs = SteadyNowNs() / 1000;
+            if (pRec != nullptr && errno != EINTR) {
+                pRec->llEmptyUs = llBeforeUs;
+                pRec->llReadUntilUs = std::max(pRec->llReadUntilUs, llBeforeUs);
             }
             return 0;
         }
@@ -578,9 +598,16 @@ int CStackPort::ReceiveDatagrams(SOCKET s, std::size_t nEach, std::span<const ST
                                        d.llArrivedUs);
         }
     }
-    // A batch that was not full emptied the socket.
-    if (bStamped && static_cast<std::size_t>(r) < DATAGRAM_BATCH) {
-        pRec->llEmptyUs = llNowNs / 1000;
+    if (pRec != nullptr) {
+        if (static_cast<std::size_t>(r) < DATAGRAM_BATCH) {
+            // A batch that was not full emptied the socket.
+            pRec->llEmptyUs = llBeforeUs;
+            pRec->llReadUntilUs = std::max(pRec->llReadUntilUs, llBeforeUs);
+        } else if (bStamped) {
+            // The system queues datagrams as they arrive: all that came before the last one read were
+            // read. Unstamped, when that one came is not known.
+            pRec->llReadUntilUs = std::max(pRec->llReadUntilUs, m_batch[static_cast<std::size_t>(r) - 1].llArrivedUs);
+        }
     }
     batch = {m_batch.data(), static_cast<std::size_t>(r)};
     return r;
@@ -599,6 +626,7 @@ bool CStackPort::StampArrivals(SOCKET s)
     std::int64_t llNowNs = 0;
     p->llLeadNs = RealtimeLeadNs(llNowNs);
     p->llEmptyUs = llNowNs / 1000;
+    p->llReadUntilUs = p->llEmptyUs;
     p->bStamped = true;
     return true;
 }

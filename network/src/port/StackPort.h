@@ -147,9 +147,13 @@ public:
     using RealtimeClock = std::function<std::int64_t()>;
     void SetRealtimeClock(RealtimeClock clock) { m_realtime = std::move(clock); }
     // Steady microseconds: the time a read gives its datagrams (tests drive it). The system does not
-    // stamp by a driven clock, so with one a datagram arrives when it is read.
+    // stamp by a driven clock: a stamp's age on the real-time clock at the read is taken from it.
     using SteadyClock = std::function<std::int64_t()>;
     void SetSteadyClock(SteadyClock clock) { m_steady = std::move(clock); }
+    // Steady microseconds (the driven clock when there is one) before which every datagram that
+    // reached the host on the socket has been read: the time a read that emptied it began, or, on a
+    // socket that stamps arrivals, the arrival of the last datagram read. 0 before any read.
+    std::int64_t ReadUntilUs(SOCKET s) const;
     // Asks for a receive buffer of nBytes; a system that caps buffers gives less, quietly. The
     // size granted (as the system counts it).
     std::size_t SetReceiveBuffer(SOCKET s, std::size_t nBytes);
@@ -224,6 +228,7 @@ private:
         bool bStamped = false;     // the system stamps its datagrams' arrivals
         std::int64_t llEmptyUs = 0; // steady time it was last seen empty: what waits came after
         std::int64_t llLeadNs = 0;  // the real-time clock's lead over the steady one at the last read
+        std::int64_t llReadUntilUs = 0; // steady time before which all that arrived was read
     };
 
     ST_SOCKET_RECORD* TakeRecord();
@@ -252,6 +257,7 @@ private:
     RealtimeClock m_realtime;
     SteadyClock m_steady;
     std::int64_t RealtimeLeadNs(std::int64_t& llSteadyNs) const;
+    std::int64_t SteadyUs() const;
 
     CPeriodicTimer m_timer;
     std::uint32_t m_dwTickPeriodUs = 0;

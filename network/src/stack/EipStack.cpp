@@ -251,7 +251,7 @@ void CEipStack::WatchdogWhenDue()
     }
     // On time the steps keep their spacing; a step later than one spacing starts again from now.
     m_llWatchdogDueUs = llNow - m_llWatchdogDueUs < llStepUs ? m_llWatchdogDueUs + llStepUs : llNow + llStepUs;
-    m_connections.WatchdogStep([this] { TakeWaitingDatagrams(); });
+    m_connections.WatchdogStep([this] { return TakeWaitingDatagrams(); });
 }
 
 void CEipStack::ProcessTick()
@@ -379,12 +379,17 @@ void CEipStack::DispatchQueued()
     }
 }
 
-void CEipStack::TakeWaitingDatagrams()
+std::int64_t CEipStack::TakeWaitingDatagrams()
 {
     // After a stall the I/O socket may hold a full buffer: everything that waits is taken, so a
-    // peer is judged by what reached the host, however much junk came with it.
+    // peer is judged by what reached the host, however much junk came with it. A flood that goes on
+    // may keep it from emptying: what is left came after the last datagram read.
+    if (m_ioSocket == INVALID_SOCKET) {
+        return m_clock();
+    }
     ReadIoSocket(m_nIoBacklogLimit, false);
     DispatchQueued();
+    return m_port.ReadUntilUs(m_ioSocket);
 }
 
 std::size_t CEipStack::ReadIoSocket(std::size_t nLimit, bool bYield)

@@ -114,7 +114,8 @@ private:
     void DispatchOne(StackMessage* pMsg);
     void DispatchQueued();
     // Before a connection is timed out: the I/O datagrams that reached the host, read and dispatched.
-    void TakeWaitingDatagrams();
+    // The instant (the stack's clock) before which every one that reached the host was taken.
+    std::int64_t TakeWaitingDatagrams();
     // Reads the I/O socket in batches until it is empty or nLimit datagrams were read. bYield ends
     // the read when a tick or a datagram to produce is due, so a flood never holds back the pass;
     // without it (the watchdog's catch-up) what falls due is produced between batches. The

@@ -210,7 +210,21 @@ TEST_F(DialogTest, EachModuleFindsItsOwnTemplateOfAnId)
     // Two templates of the id, in modules that are not the window's: neither.
     CDialogTemplates::Register(hTest, titled("test"));
     EXPECT_EQ(title(plain), "(none)");
-    EXPECT_EQ(-1, plain.DoModal());
+    {
+        // Should a template be found after all, the dialog that opens would wait for a user: it is
+        // ended at once, and the failure named.
+        bool bOpened = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() != nullptr && !bOpened) {
+                bOpened = true;
+                plain.EndDialog(IDABORT);
+            }
+        });
+        watch.start(10);
+        EXPECT_EQ(-1, plain.DoModal());
+        EXPECT_FALSE(bOpened) << "the window without a template of its own opened one of two other modules'";
+    }
     EXPECT_EQ(title(own), "test");
     CDialogTemplates::Remove(hTest, 9170);
     CDialogTemplates::Remove(hOther, 9170);
