@@ -1056,11 +1056,14 @@ TEST_F(EdsWizardTest, OnARealFullDiskAFileIsAddedWholeOrNotAtAll)
             }
             outcomes[bStoppedAtFinish ? "stopped at Finish" : "not staged"]++;
             const std::string strFull = bFrench ? "Le disque est plein : " : "The disk is full: ";
-            const std::string strPlace = bFrench ? "(plus de place pour écrire " + strLibrary + "/"
-                                                 : "(no space left to write " + strLibrary + "/";
+            // A file of the library folder, or the folder itself for the journal of Finish's save.
+            const std::string strPlace = bFrench ? "(plus de place pour écrire " + strLibrary
+                                                 : "(no space left to write " + strLibrary;
             const std::string strNotAdded = bFrench ? " Le fichier EDS n'est pas ajouté." : " The EDS file is not added.";
             EXPECT_EQ(strStatus.rfind(strFull, 0), 0u) << strStatus;
-            EXPECT_NE(strStatus.find(strPlace), std::string::npos) << strStatus;
+            const size_t nPlace = strStatus.find(strPlace);
+            ASSERT_NE(nPlace, std::string::npos) << strStatus;
+            EXPECT_NE(std::string("/)").find(strStatus.at(nPlace + strPlace.size())), std::string::npos) << strStatus;
             EXPECT_NE(strStatus.find(m_chosen[0]), std::string::npos) << strStatus;
             EXPECT_EQ(strStatus.size() > strNotAdded.size() ? strStatus.substr(strStatus.size() - strNotAdded.size()) : "",
                       strNotAdded);
