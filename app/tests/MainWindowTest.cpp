@@ -734,7 +734,7 @@ TEST_F(MainWindowTest, ASaveRolledBackAfterTheChannelWasWrittenLeavesItModified)
 
 // The channel window closed with the configuration changed, by Ctrl+F4 in its tree, by its close button
 // and by the menu's Close: Cancel to "Save modifications ?" keeps it, shown and active with its channel,
-// and the configuration tree's channel still brings it forward; No then closes it.
+// and the configuration tree's channel still brings it forward; Yes (saving first) or No then closes it.
 TEST_F(MainWindowTest, CancelToTheSaveQuestionKeepsTheChannelWindow)
 {
     Request("devices 2\n");
@@ -768,15 +768,17 @@ TEST_F(MainWindowTest, CancelToTheSaveQuestionKeepsTheChannelWindow)
     {
         const char* pszHow;
         std::function<void()> close;
+        int nClosing; // the answer that then closes it
     } ways[] = {
         {"ctrl-f4",
          [&] {
              CTreeCtrl& tree = ChanTree()->GetTreeCtrl();
              tree.SetFocus();
              QTest::keyClick(tree.GetSafeHwnd(), Qt::Key_F4, Qt::ControlModifier);
-         }},
-        {"close-button", clickCloseButton},
-        {"menu", [&] { Command(ID_CLOSE_PROTOCOL_VIEW); }},
+         },
+         IDYES},
+        {"close-button", clickCloseButton, IDNO},
+        {"menu", [&] { Command(ID_CLOSE_PROTOCOL_VIEW); }, IDYES},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.pszHow);
@@ -785,19 +787,22 @@ TEST_F(MainWindowTest, CancelToTheSaveQuestionKeepsTheChannelWindow)
         Pump();
         ASSERT_NE(window(), nullptr);
         m_pApp->GetSettings().SetModified(1);
-        for (const int nAnswer : {IDCANCEL, IDNO}) {
+        for (const int nAnswer : {static_cast<int>(IDCANCEL), way.nClosing}) {
             m_answers[MB_YESNOCANCEL] = nAnswer;
             m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = nAnswer;
             m_boxes.clear();
             QMdiSubWindow* s = window();
+            ClearCalls();
             way.close();
             Pump();
             EXPECT_EQ(BoxCount("Save modifications ?"), 1);
-            if (nAnswer == IDNO) {
+            if (nAnswer != IDCANCEL) {
                 Pump();
-                EXPECT_EQ(Child(), nullptr) << "No closes it";
+                EXPECT_EQ(Child(), nullptr) << "Yes and No close it";
                 for (QMdiSubWindow* pLeft : pArea->subWindowList())
                     EXPECT_FALSE(pLeft->isVisible());
+                // Yes saved the channel first.
+                EXPECT_EQ(Called("A UserConfigSave"), nAnswer == IDYES);
                 break;
             }
             ASSERT_NE(Child(), nullptr);
