@@ -1034,7 +1034,12 @@ BOOL CConsoleApp::RecoverUnfinishedSave(bool bLater)
     if (!strLibrary.IsEmpty()) {
         diskFull.Reset();
         const tarvic::ST_SAVE_RECOVERY library = tarvic::RecoverUnfinishedSave(strLibrary.str());
-        m_deferredRecoveries.push_back({strLibrary, library, diskFull.IsDiskFull()});
+        // An import finished or undone is told by the library's load, which names its files: here only
+        // what went wrong.
+        const bool bDone = library.bFound && library.bComplete && !library.bRefused && !library.bRemovedOther &&
+                           library.leftChanged.empty() && library.foreignTemps.empty();
+        if (!bDone)
+            m_deferredRecoveries.push_back({strLibrary, library, diskFull.IsDiskFull()});
     }
     if (!bLater)
         ReportDeferredRecoveries();

@@ -9,6 +9,7 @@
 #include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/Document.h"
+#include "selvane/SysParam.h"
 
 #include "tarvic/TempDir.h"
 
@@ -237,6 +238,31 @@ void CutSaveLeavingItsJournal(const std::string& strFolder, const std::string& s
 }
 
 } // namespace
+
+// An import of the device library cut short (its save's journal in the library folder): the start puts
+// the library back and leaves the telling to the library's load, which names the import's files; nothing
+// speaks of a configuration put back.
+TEST_F(ChannelDocumentTest, AStartPutsBackAnImportCutShortInTheLibraryAndLeavesTheTellingToIt)
+{
+    char szStored[SYS_VALUE_SIZE] = {};
+    ASSERT_TRUE(SysGetParam(SYS_PARAM_STORED_DATA, szStored, nullptr));
+    std::string strLibrary = szStored;
+    while (!strLibrary.empty() && strLibrary.back() == '/')
+        strLibrary.pop_back();
+    strLibrary += std::string("/") + SYS_EDS_LIBRARY_FOLDER;
+    std::filesystem::create_directories(strLibrary);
+    const std::string strFile = strLibrary + "/edslist.xml";
+    CTempDir::WriteText(strFile, "old");
+    CutSaveLeavingItsJournal(strLibrary, strFile);
+    ASSERT_EQ(CTempDir::ReadText(strFile), "new");
+    const size_t nBefore = m_pApp->GetLogger().GetRecords().size();
+    EXPECT_TRUE(m_pApp->RecoverUnfinishedSave());
+    EXPECT_EQ(CTempDir::ReadText(strFile), "old");
+    EXPECT_FALSE(std::filesystem::exists(strLibrary + "/" + SAVE_JOURNAL_NAME));
+    const auto& records = m_pApp->GetLogger().GetRecords();
+    for (size_t n = nBefore; n < records.size(); ++n)
+        EXPECT_LT(records[n].strText.Find(strLibrary.c_str()), 0) << records[n].strText.str();
+}
 
 // A save whose old files could not be put back (as after a crash) left its
 // journal: the next opening puts them back before the channel is read, and

@@ -31,6 +31,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -725,6 +730,96 @@ TEST_F(MainWindowTest, ASaveRolledBackAfterTheChannelWasWrittenLeavesItModified)
         EXPECT_FALSE(Frame().IsConfigurationModified());
     }
     m_pApp->SetEndMainLoopFunction(nullptr);
+}
+
+// The channel window closed with the configuration changed, by Ctrl+F4 in its tree, by its close button
+// and by the menu's Close: Cancel to "Save modifications ?" keeps it, shown and active with its channel,
+// and the configuration tree's channel still brings it forward; Yes (saving first) or No then closes it.
+TEST_F(MainWindowTest, CancelToTheSaveQuestionKeepsTheChannelWindow)
+{
+    Request("devices 2\n");
+    FirstUpdate();
+    ASSERT_NE(Child(), nullptr);
+    QMdiArea* pArea = Frame().GetMdiArea();
+    ASSERT_NE(pArea, nullptr);
+    const auto window = [this] { return Child() ? qobject_cast<QMdiSubWindow*>(Child()->GetSafeHwnd()) : nullptr; };
+    // The close button: in the menu bar's corner while the window is maximised, else on its title bar.
+    const auto clickCloseButton = [&] {
+        QMdiSubWindow* s = window();
+        ASSERT_NE(s, nullptr);
+        auto* pBar = qobject_cast<QMenuBar*>(Frame().GetMainWindow()->menuWidget());
+        QWidget* pControls = pBar ? pBar->cornerWidget(Qt::TopRightCorner) : nullptr;
+        if (s->isMaximized() && pControls != nullptr && pControls->isVisible()) {
+            // The rightmost of the window's buttons there.
+            QTest::mouseClick(pControls, Qt::LeftButton, {}, QPoint(pControls->width() - 4, pControls->height() / 2));
+            return;
+        }
+        QStyleOptionTitleBar opt;
+        opt.initFrom(s);
+        opt.rect = QRect(0, 0, s->width(), s->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, s));
+        opt.titleBarFlags = s->windowFlags();
+        opt.titleBarState = static_cast<int>(s->windowState());
+        opt.subControls = QStyle::SC_All;
+        const QRect r = s->style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, s);
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(s, Qt::LeftButton, {}, r.center());
+    };
+    const struct
+    {
+        const char* pszHow;
+        std::function<void()> close;
+        int nClosing; // the answer that then closes it
+    } ways[] = {
+        {"ctrl-f4",
+         [&] {
+             CTreeCtrl& tree = ChanTree()->GetTreeCtrl();
+             tree.SetFocus();
+             QTest::keyClick(tree.GetSafeHwnd(), Qt::Key_F4, Qt::ControlModifier);
+         },
+         IDYES},
+        {"close-button", clickCloseButton, IDNO},
+        {"menu", [&] { Command(ID_CLOSE_PROTOCOL_VIEW); }, IDYES},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.pszHow);
+        if (Child() == nullptr)
+            Frame().OpenChannel(1, 0, PROTO_A);
+        Pump();
+        ASSERT_NE(window(), nullptr);
+        m_pApp->GetSettings().SetModified(1);
+        for (const int nAnswer : {static_cast<int>(IDCANCEL), way.nClosing}) {
+            m_answers[MB_YESNOCANCEL] = nAnswer;
+            m_answers[MB_YESNOCANCEL | MB_ICONQUESTION] = nAnswer;
+            m_boxes.clear();
+            QMdiSubWindow* s = window();
+            ClearCalls();
+            way.close();
+            Pump();
+            EXPECT_EQ(BoxCount("Save modifications ?"), 1);
+            if (nAnswer != IDCANCEL) {
+                Pump();
+                EXPECT_EQ(Child(), nullptr) << "Yes and No close it";
+                for (QMdiSubWindow* pLeft : pArea->subWindowList())
+                    EXPECT_FALSE(pLeft->isVisible());
+                // Yes saved the channel first.
+                EXPECT_EQ(Called("A UserConfigSave"), nAnswer == IDYES);
+                break;
+            }
+            ASSERT_NE(Child(), nullptr);
+            EXPECT_EQ(window(), s);
+            EXPECT_TRUE(s->isVisible()) << "the window stays";
+            EXPECT_EQ(pArea->activeSubWindow(), s);
+            ASSERT_NE(ChanTree(), nullptr);
+            EXPECT_TRUE(ChanTree()->GetTreeCtrl().GetSafeHwnd()->isVisible());
+            EXPECT_NE(ChanTree()->GetTreeCtrl().GetRootItem(), nullptr) << "it shows its channel";
+            Shot(Frame().GetMainWindow(), (std::string("channel-close-cancel-") + way.pszHow + ".png").c_str());
+            // The configuration tree's channel brings the same window forward.
+            EXPECT_EQ(Frame().OpenChannel(1, 0, PROTO_A), 1);
+            Pump();
+            EXPECT_EQ(window(), s);
+            EXPECT_TRUE(s->isVisible());
+        }
+    }
 }
 
 // Two channels, or a channel and the settings, changed when the save ends old after the channels were

@@ -200,6 +200,15 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_LIB_NOT_PLACED_DISK_FULL, "The disk is full: %s could not be put into the device library (no space left to "
                                    "write %s). Free some space on that disk, then add the file again."},
     {IDS_LIB_NOT_PLACED, "%s could not be put into the device library: %s could not be written."},
+    {IDS_LIB_IMPORT_UNDONE, "An import into the device library was cut short before its end: the EDS files %s are "
+                            "not added, and the library folder %s and its catalogue are as they were before it. Add "
+                            "the files again with Library > Add."},
+    {IDS_LIB_IMPORT_FINISHED, "An import into the device library was cut short at its end and has been finished: the "
+                              "EDS files %s are in the library folder %s and in its catalogue."},
+    {IDS_LIB_IMPORT_NOT_RECOVERED, "An import into the device library was cut short and could not be undone: the "
+                                   "library folder %s stays as the import left it, with its journal %s, until a "
+                                   "start can put it back."},
+    {IDS_LIB_IMPORT_MORE_NAMES, " and %d more"},
     {IDS_DEV_ANALYZE_ERROR, "Error analyzing file %s."},
     {IDS_PROXY_PARAM_WARNING, "Warning: Param %s: %s \n"},
     {IDS_PROXY_ENUM_DEFAULT, "The parameter %s has a default value which is not in his enumeration.\n"},
@@ -416,6 +425,17 @@ const ST_STRING_RESOURCE kFrench[] = {
                                    "(plus de place pour écrire %s). Libérez de la place sur ce disque, puis ajoutez "
                                    "de nouveau le fichier."},
     {IDS_LIB_NOT_PLACED, "%s n'a pas pu être mis dans la bibliothèque d'équipements : %s n'a pas pu être écrit."},
+    {IDS_LIB_IMPORT_UNDONE, "Une importation dans la bibliothèque d'équipements a été interrompue avant sa fin : "
+                            "les fichiers EDS %s ne sont pas ajoutés, et le répertoire de la bibliothèque %s et son "
+                            "catalogue sont tels qu'ils étaient avant elle. Ajoutez de nouveau les fichiers avec "
+                            "Bibliothèque > Ajouter."},
+    {IDS_LIB_IMPORT_FINISHED, "Une importation dans la bibliothèque d'équipements a été interrompue à sa fin et a été "
+                              "terminée : les fichiers EDS %s sont dans le répertoire de la bibliothèque %s et dans "
+                              "son catalogue."},
+    {IDS_LIB_IMPORT_NOT_RECOVERED, "Une importation dans la bibliothèque d'équipements a été interrompue et n'a pas pu "
+                                   "être annulée : le répertoire de la bibliothèque %s reste tel que l'importation l'a "
+                                   "laissé, avec son journal %s, jusqu'à ce qu'un démarrage puisse le remettre en état."},
+    {IDS_LIB_IMPORT_MORE_NAMES, " et %d autres"},
     {IDS_DEV_ANALYZE_ERROR, "Erreur pendant l'analyse du fichier %s."},
     {IDS_PROXY_PARAM_WARNING, "Attention : Param %s : %s \n"},
     {IDS_PROXY_ENUM_DEFAULT, "Le paramètre %s a une valeur par défaut qui n'est pas dans son énumération.\n"},

@@ -186,6 +186,10 @@ enum : UINT {
     IDS_LIB_COPY_DISK_FULL = 11629,     // "The disk is full: impossible to copy %s to %s ..." (our id)
     IDS_LIB_NOT_PLACED_DISK_FULL = 11630, // "The disk is full: %s could not be put into the device library ..." (our id)
     IDS_LIB_NOT_PLACED = 11631,         // "%s could not be put into the device library: %s could not be written." (our id)
+    IDS_LIB_IMPORT_UNDONE = 11632,      // "An import into the device library was cut short: ..." (our id)
+    IDS_LIB_IMPORT_FINISHED = 11633,    // "An import into the device library cut short at its end was finished: ..." (our id)
+    IDS_LIB_IMPORT_NOT_RECOVERED = 11634, // "An import into the device library was cut short and could not be undone ..." (our id)
+    IDS_LIB_IMPORT_MORE_NAMES = 11635,  // " and %d more" (our id)
 
     // Device nodes: EDS load and release, proxies, racks and connections.
     IDS_DEV_ANALYZE_ERROR = 11128,      // "Error analyzing file %s."

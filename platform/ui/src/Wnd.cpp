@@ -620,6 +620,9 @@ bool CWndHook::eventFilter(QObject* pWatched, QEvent* pEvent)
     case QEvent::Close:
         if (bViewport)
             return false;
+        // Refused unless the window's default close runs: a handler that answers Cancel and returns
+        // keeps the window (an event left accepted would have Qt hide it all the same).
+        pEvent->ignore();
         DispatchGuarded(pWnd, WM_CLOSE, 0, 0, pEvent, pWatched);
         return true;
     default:

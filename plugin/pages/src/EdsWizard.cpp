@@ -23,6 +23,7 @@
 #include "platform/Format.h"
 #include "platform/MessageBox.h"
 #include "platform/Resource.h"
+#include "platform/SaveTransaction.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/TemplateSource.h"
 
@@ -439,7 +440,6 @@ BOOL CPageCompletion::OnWizardFinish()
         DWORD dwType;
         CString strName;
         BOOL bStaged;
-        int nAside;
     };
     std::vector<ST_GOING> going;
     for (size_t i = 0; i < batch.size() && batch[i].pNode != nullptr; ++i) {
@@ -463,58 +463,79 @@ BOOL CPageCompletion::OnWizardFinish()
         const CString strName = NodeText(pNode, KEY_INF_FILE_NAME);
         std::error_code ec;
         const BOOL bStaged = !strName.IsEmpty() && fs::is_regular_file((strStaging + strName).GetString(), ec);
-        going.push_back({i, dwType, strName, bStaged, 0});
+        going.push_back({i, dwType, strName, bStaged});
     }
 
-    // The files go in by a rename (their staged copies are on the library's disk already), noted
-    // first so a start after a Finish cut short finds them; the catalogue is written last. What fails
-    // on the way leaves the library folder and its catalogue as they were.
+    // The files go in by a rename (their staged copies are on the library's disk already) and the catalogue
+    // is written last, all in one save journalled in the library folder: what fails on the way, or a kill
+    // (at the next start), leaves the library folder and its catalogue as they were. The names are noted
+    // before, and the note marked finished inside the save, so that the next start can say which it was.
     CDiskFullWatch diskFull;
     CString strFailedAt;
     std::vector<CString> names;
     for (const ST_GOING& g : going)
         if (g.bStaged)
             names.push_back(g.strName);
+    const CString strNote = GetEdsLibraryPath() + CEdsLibraryImport::IMPORT_NOTE_NAME;
     const BOOL bNoted = !names.empty() && CEdsLibraryImport::NoteImport(names);
     BOOL bOk = names.empty() || bNoted;
     if (!bOk)
-        strFailedAt = GetEdsLibraryPath() + CEdsLibraryImport::IMPORT_NOTE_NAME;
-    size_t nMoved = 0;
-    for (; bOk && nMoved < going.size(); ++nMoved) {
-        ST_GOING& g = going[nMoved];
-        CString strError;
-        if (g.bStaged && !CEdsLibraryImport::MoveIntoLibrary(strStaging + g.strName, g.strName, g.nAside, strError)) {
-            strFailedAt = GetEdsLibraryPath() + g.strName;
-            bOk = FALSE;
-            break;
-        }
-    }
+        strFailedAt = strNote;
     CEdsCatalog& catalogue = GetLibraryCatalog();
-    if (bOk && !going.empty() && !catalogue.KeepCopy()) {
-        strFailedAt = GetEdsLibraryPath() + "edslist.xml";
-        bOk = FALSE;
-    }
     CBaseLnkConfig* pLibrary = GetEquipListLink();
     if (bOk && !going.empty()) {
-        for (const ST_GOING& g : going) {
-            CEdsLibraryImport::ApplyCatalogChanges(batch[g.nEntry].changes);
-            if (GetLoadEdsRule() != nullptr)
-                GetLoadEdsRule()->AddNodeToCatalog(batch[g.nEntry].pNode);
+        std::string strFolder = GetEdsLibraryPath().GetString();
+        while (strFolder.size() > 1 && strFolder.back() == '/')
+            strFolder.pop_back();
+        CSaveTransaction save(strFolder);
+        // The journal first: whatever the save makes after it, the next start finds.
+        if (!save.CanBegin() || !save.NoteFolder(strFolder)) {
+            strFailedAt = save.GetRefusedJournal().empty() ? CString((strFolder + "/" + SAVE_JOURNAL_NAME).c_str())
+                                                           : CString(save.GetRefusedJournal().c_str());
+            bOk = FALSE;
         }
-        // An import changes the library, not the configuration: its catalogue is written now, so a
-        // program ended from outside keeps what was imported.
-        if (pLibrary != nullptr && !pLibrary->Save()) {
+        for (size_t n = 0; bOk && n < going.size(); ++n) {
+            const ST_GOING& g = going[n];
+            CString strError;
+            if (g.bStaged && !CEdsLibraryImport::MoveIntoLibrary(strStaging + g.strName, g.strName, strError)) {
+                strFailedAt = GetEdsLibraryPath() + g.strName;
+                bOk = FALSE;
+            }
+        }
+        if (bOk && !catalogue.KeepCopy()) {
             strFailedAt = GetEdsLibraryPath() + "edslist.xml";
+            bOk = FALSE;
+        }
+        if (bOk) {
+            for (const ST_GOING& g : going) {
+                CEdsLibraryImport::ApplyCatalogChanges(batch[g.nEntry].changes);
+                if (GetLoadEdsRule() != nullptr)
+                    GetLoadEdsRule()->AddNodeToCatalog(batch[g.nEntry].pNode);
+            }
+            // An import changes the library, not the configuration: its catalogue is written now, so a
+            // program ended from outside keeps what was imported.
+            if (pLibrary != nullptr && !pLibrary->Save()) {
+                strFailedAt = GetEdsLibraryPath() + "edslist.xml";
+                catalogue.RestoreCopy();
+                bOk = FALSE;
+            }
+        }
+        if (bOk && bNoted && !CEdsLibraryImport::NoteImport(names, TRUE)) {
+            strFailedAt = strNote;
             catalogue.RestoreCopy();
             bOk = FALSE;
         }
+        if (bOk && !save.Commit()) {
+            strFailedAt = CString((strFolder + "/" + SAVE_JOURNAL_NAME).c_str());
+            catalogue.RestoreCopy();
+            bOk = FALSE;
+        }
+        if (!bOk)
+            save.Rollback();
     }
     catalogue.DropCopy();
 
     if (!bOk) {
-        for (size_t n = 0; n < nMoved; ++n)
-            if (going[n].bStaged)
-                CEdsLibraryImport::TakeBackPlaced(going[n].strName, going[n].nAside);
         if (bNoted)
             CEdsLibraryImport::ForgetImport();
         // Each file that was to go in says, in its row, that it is not in the library and why.
@@ -533,8 +554,6 @@ BOOL CPageCompletion::OnWizardFinish()
 
     for (const ST_GOING& g : going) {
         ST_EDS_BATCH_ENTRY& entry = batch[g.nEntry];
-        if (g.bStaged)
-            CEdsLibraryImport::KeepPlaced(g.strName, g.nAside);
         std::unique_ptr<CAppParamGroup> pNode(entry.pNode);
         entry.pNode = nullptr;
         pNode->ModifyFlags(1, 0);
@@ -548,13 +567,14 @@ BOOL CPageCompletion::OnWizardFinish()
         if (pRoot->SetAt("EDS_GROUP", pNode.get(), CAppParamGroup::EN_ADD_AUTO_INDEX) != nullptr)
             pNode.release();
     }
-    if (bNoted)
-        CEdsLibraryImport::ForgetImport();
-    // What was not added goes with the batch.
+    // What was not added goes with the batch, the staging folder before the note: a start that finds
+    // no note finds no staged copy of a finished import either.
     for (ST_EDS_BATCH_ENTRY& entry : batch)
         delete entry.pNode;
     batch.clear();
     RemoveStagingFolder();
+    if (bNoted)
+        CEdsLibraryImport::ForgetImport();
     if (pLibrary != nullptr)
         pLibrary->OnUserActive();
     return TRUE;

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -705,47 +707,190 @@ TEST_F(EdsWizardTest, FinishAddsTheKeptEntriesOnly)
     EXPECT_EQ(std::string::npos, strCatalogue.find(strFourth));
 }
 
-// A Finish cut short once its files are in, before its catalogue is written (the program killed there),
-// leaves the note of the files it placed; the next start, whose catalogue lacks them, names them once.
-// The catalogued file the first replaced, kept aside, becomes its ".bak" as after a whole Finish.
-TEST_F(EdsWizardTest, AFinishCutShortBeforeItsCatalogueLeavesTheNoteTheNextStartNames)
+// A Finish that replaces a catalogued file by another revision ("File Already Exist" > Yes) and adds a new
+// one, killed (SIGKILL) at each write, sync, link and rename it makes, in a run of this test program of
+// its own that takes the library folder over. The next start (the library folder's recovery, as the
+// plug-in's load runs it first, then the library's load) leaves the library all as before or all imported:
+// each file agreeing with its catalogue entry, the replaced one kept as ".bak" only once imported, nothing
+// left over, and one message saying which, at its level.
+TEST_F(EdsWizardTest, AFinishKilledAtAnyStepLeavesTheLibraryAndItsCatalogueAgreeing)
 {
-    ST_EDS_FIXTURE first = Product(1, "First");
-    const std::string strOld = EdsText(first);
+    ST_EDS_FIXTURE adapter = Product(37, "Adapter");
+    const std::string strOld = EdsText(adapter);
+    adapter.strFileRevision = "2.0";
+    const std::string strNew = EdsText(adapter);
+    const std::string strFresh = "0001000C00280101.eds";
+    const std::string strFreshText = EdsText(Product(40, "Fresh"));
+    const std::string strLibrary = Folder("library");
+    // The next start of the library: its recovery, then its load (a new window on it).
+    const auto start = [&] {
+        m_output.m_messages.clear();
+        tarvic::RecoverUnfinishedSave(strLibrary);
+        GetLibraryCatalog().Clear();
+        Open(GetEquipListLink(), m_host, FALSE, "lib_tcp");
+        GetEquipListLink()->SetOptionIndex(0);
+        ST_EDS_SERVICES services;
+        services.pLibraryRoot = GetLibraryRoot();
+        services.pOutput = &m_output;
+        services.strEdsLibraryPath = GetEdsLibraryPath();
+        SetEdsServices(services);
+        GetEquipListLink()->OnUserActive();
+    };
+    if (const char* pszTaken = std::getenv("TARVIC_FINISH_KILL_LIBRARY")) {
+        // The run killed: the library folder given in place of its own, loaded, then the wizard to Finish,
+        // the process killed at the Finish's n-th file step (0: none; it then gives the folder back).
+        const int nKill = std::atoi(std::getenv("TARVIC_FINISH_KILL_AT"));
+        WriteFile(std::getenv("TARVIC_FINISH_KILL_PLACE"), strLibrary);
+        fs::remove_all(strLibrary);
+        fs::rename(pszTaken, strLibrary);
+        start();
+        m_chosen = {Source("new.eds", strNew), Source("fresh.eds", strFreshText)};
+        std::string strLog;
+        int nStep = 0;
+        Run([&](CWizardSheet& sheet) {
+            Click(sheet, ID_WIZNEXT);
+            Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+            Click(sheet, ID_WIZNEXT);
+            Click(sheet, ID_WIZNEXT);
+            tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
+                if (++nStep == nKill)
+                    ::kill(::getpid(), SIGKILL);
+                strLog += std::to_string(static_cast<int>(enOp)) + " " + strPath + "\n";
+                return 0;
+            });
+            Click(sheet, ID_WIZFINISH);
+            tarvic::SetFileFaultHook({});
+            EXPECT_FALSE(IsOpen(sheet));
+        });
+        WriteFile(std::getenv("TARVIC_FINISH_KILL_STEPS"), strLog);
+        fs::rename(strLibrary, pszTaken);
+        return;
+    }
+
     m_chosen = {Source("old.eds", strOld)};
     RunChosenToFinish();
-    first.strFileRevision = "2.0";
-    m_chosen = {Source("first.eds", EdsText(first)), Source("third.eds", EdsText(Product(3, "Third")))};
-    // What the library folder holds when the catalogue is about to be written, as a kill there leaves it.
-    const std::string strKilled = Folder("killed");
-    tarvic::SetFileFaultHook([&](tarvic::EN_FILE_OP, const std::string& strPath) {
-        if (strPath.find("edslist.xml") == std::string::npos)
-            return 0;
-        if (!fs::exists(strKilled))
-            fs::copy(Folder("library"), strKilled, fs::copy_options::recursive);
-        return ENOSPC;
-    });
-    RunChosenToFinish();
-    tarvic::SetFileFaultHook({});
-    ASSERT_TRUE(fs::exists(strKilled));
-    fs::remove_all(Folder("library"));
-    fs::rename(strKilled, Folder("library"));
-    EXPECT_EQ(CTempDir::ReadText(Library(CEdsLibraryImport::IMPORT_NOTE_NAME)),
-              "0001000C00010101.eds\n0001000C00030101.eds\n");
-    EXPECT_TRUE(fs::exists(Library("0001000C00010101.eds")) && fs::exists(Library("0001000C00030101.eds")));
+    const std::string strBefore = Folder("library-before");
+    fs::copy(strLibrary, strBefore, fs::copy_options::recursive);
+    const auto folderNames = [](const std::string& strFolder) {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(strFolder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = folderNames(strBefore);
+    std::vector<std::string> after = before;
+    for (const std::string& strName : {strFresh, kAdapterName + ".bak"})
+        after.push_back(strName);
+    std::sort(after.begin(), after.end());
+    const std::string strSteps = Folder("steps.txt");
+    const std::string strRuns = Folder("runs");
+    fs::create_directories(strRuns);
+    // Runs the test program on the library folder, killed at the Finish's nKill-th file step (0: none),
+    // and takes the folder back; the run not killed writes the steps it made. Returns its wait status.
+    const auto runKilled = [&](int nKill) {
+        char szExe[4096] = {};
+        if (::readlink("/proc/self/exe", szExe, sizeof szExe - 1) <= 0)
+            return -1;
+        const std::string strPlace = Folder("taken-by.txt");
+        const std::string strLog = Folder("run.log");
+        std::string strSelf = szExe;
+        std::string strFilter = "--gtest_filter=EdsWizardTest.AFinishKilledAtAnyStepLeavesTheLibraryAndItsCatalogueAgreeing";
+        std::vector<std::string> vars = {"TARVIC_FINISH_KILL_LIBRARY=" + strLibrary,
+            "TARVIC_FINISH_KILL_AT=" + std::to_string(nKill), "TARVIC_FINISH_KILL_PLACE=" + strPlace,
+            "TARVIC_FINISH_KILL_STEPS=" + strSteps, "TMPDIR=" + strRuns};
+        char* argv[] = {strSelf.data(), strFilter.data(), nullptr};
+        std::vector<char*> env;
+        for (std::string& str : vars)
+            env.push_back(str.data());
+        for (char** p = environ; *p != nullptr; ++p)
+            if (std::strncmp(*p, "TMPDIR=", 7) != 0)
+                env.push_back(*p);
+        env.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int nSpawned = ::posix_spawn(&pid, strSelf.c_str(), &actions, nullptr, argv, env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (nSpawned != 0)
+            return -1;
+        int status = 0;
+        // A run that hangs is ended, and fails the test, after 10 minutes.
+        int nWaited = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0 && nWaited++ < 60000)
+            ::usleep(10000);
+        if (nWaited > 60000) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the run did not end";
+        }
+        if (!fs::exists(strLibrary) && fs::exists(strPlace))
+            fs::rename(CTempDir::ReadText(strPlace), strLibrary);
+        if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) &&
+            CTempDir::ReadText(strLog).find("[  PASSED  ] 1 test.") == std::string::npos)
+            ADD_FAILURE() << CTempDir::ReadText(strLog);
+        return status;
+    };
 
-    GetLibraryCatalog().Clear();
-    GetLibraryCatalog().Create(0);
-    EXPECT_EQ(std::string(CEdsLibraryImport::CleanUnfinishedImport().GetString()),
-              "An import into the device library did not finish: the EDS files 0001000C00010101.eds, "
-              "0001000C00030101.eds of the library folder " + Library("") + " are not in its catalogue. Add them "
-              "again with Library > Add, or delete them from that folder.");
-    EXPECT_FALSE(fs::exists(Library(CEdsLibraryImport::IMPORT_NOTE_NAME)));
-    EXPECT_FALSE(fs::exists(CPageDirectory::GetStagingFolder().GetString()));
-    EXPECT_EQ(EdsText(first), CTempDir::ReadText(Library("0001000C00010101.eds")));
-    EXPECT_EQ(strOld, CTempDir::ReadText(Library("0001000C00010101.eds.bak")));
-    EXPECT_FALSE(fs::exists(Library("0001000C00010101.eds.bak.part")));
-    EXPECT_EQ(CEdsLibraryImport::CleanUnfinishedImport(), CString());
+    const int nWhole = runKilled(0);
+    ASSERT_TRUE(WIFEXITED(nWhole) && WEXITSTATUS(nWhole) == 0) << nWhole;
+    const std::string strLog = CTempDir::ReadText(strSteps);
+    std::vector<std::string> steps;
+    std::istringstream log(strLog);
+    for (std::string strLine; std::getline(log, strLine);)
+        steps.push_back(strLine);
+    ASSERT_GE(steps.size(), 10u) << strLog;
+    std::map<std::string, int> outcomes;
+    for (size_t nKill = 0; nKill <= steps.size(); ++nKill) {
+        SCOPED_TRACE(nKill == 0 ? std::string("not killed") : "killed at step " + std::to_string(nKill) + ": " + steps[nKill - 1]);
+        if (nKill > 0) {
+            fs::remove_all(strLibrary);
+            fs::copy(strBefore, strLibrary, fs::copy_options::recursive);
+            const int nStatus = runKilled(static_cast<int>(nKill));
+            ASSERT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << nStatus;
+        }
+        start();
+        CEdsCatalog catalogue;
+        ASSERT_TRUE(catalogue.Load(Library("edslist.xml")));
+        XML_ELEMENT* pEntry = catalogue.FindCatalogEntry(kAdapterName, 0);
+        ASSERT_NE(pEntry, nullptr);
+        const bool bImported = CEdsCatalog::GetAttribute(pEntry, "Revision").find("2.0") != std::string::npos;
+        outcomes[bImported ? "imported" : "as before"]++;
+        EXPECT_EQ(bImported ? strNew : strOld, CTempDir::ReadText(Library(kAdapterName.c_str())));
+        EXPECT_EQ(bImported, catalogue.FindCatalogEntry(strFresh, 0) != nullptr);
+        if (bImported) {
+            EXPECT_EQ(strFreshText, CTempDir::ReadText(Library(strFresh.c_str())));
+            EXPECT_EQ(strOld, CTempDir::ReadText(Library((kAdapterName + ".bak").c_str())));
+        } else {
+            EXPECT_EQ(CTempDir::ReadText(Folder("library-before/edslist.xml")), CTempDir::ReadText(Library("edslist.xml")));
+        }
+        // Nothing else: no journal, old copy, temporary, note or staged copy.
+        EXPECT_EQ(bImported ? after : before, folderNames(strLibrary));
+        const std::vector<std::string> tree = LibraryNames();
+        EXPECT_EQ(bImported, std::count(tree.begin(), tree.end(), strFresh) == 1);
+        EXPECT_EQ(1, std::count(tree.begin(), tree.end(), kAdapterName));
+        const std::string strNames = kAdapterName + ", " + strFresh;
+        const std::vector<std::pair<std::string, int>> told = {
+            bImported ? std::pair<std::string, int>("An import into the device library was cut short at its end and has "
+                                                    "been finished: the EDS files " + strNames + " are in the library "
+                                                    "folder " + Library("") + " and in its catalogue.", 2)
+                      : std::pair<std::string, int>("An import into the device library was cut short before its end: the "
+                                                    "EDS files " + strNames + " are not added, and the library folder " +
+                                                    Library("") + " and its catalogue are as they were before it. Add "
+                                                    "the files again with Library > Add.", 1)};
+        std::vector<std::pair<std::string, int>> said;
+        for (const auto& message : m_output.m_messages)
+            if (message.first.find("import") != std::string::npos)
+                said.push_back(message);
+        if (nKill == 0)
+            EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+        else
+            EXPECT_EQ(told, said);
+    }
+    EXPECT_GE(outcomes["imported"], 2) << ::testing::PrintToString(outcomes);
+    EXPECT_GE(outcomes["as before"], 2) << ::testing::PrintToString(outcomes);
 }
 
 // A full disk on the library's disk, in both languages: when the copy is staged (Next), at the first
@@ -994,11 +1139,14 @@ TEST_F(EdsWizardTest, OnARealFullDiskAFileIsAddedWholeOrNotAtAll)
             }
             outcomes[bStoppedAtFinish ? "stopped at Finish" : "not staged"]++;
             const std::string strFull = bFrench ? "Le disque est plein : " : "The disk is full: ";
-            const std::string strPlace = bFrench ? "(plus de place pour écrire " + strLibrary + "/"
-                                                 : "(no space left to write " + strLibrary + "/";
+            // A file of the library folder, or the folder itself for the journal of Finish's save.
+            const std::string strPlace = bFrench ? "(plus de place pour écrire " + strLibrary
+                                                 : "(no space left to write " + strLibrary;
             const std::string strNotAdded = bFrench ? " Le fichier EDS n'est pas ajouté." : " The EDS file is not added.";
             EXPECT_EQ(strStatus.rfind(strFull, 0), 0u) << strStatus;
-            EXPECT_NE(strStatus.find(strPlace), std::string::npos) << strStatus;
+            const size_t nPlace = strStatus.find(strPlace);
+            ASSERT_NE(nPlace, std::string::npos) << strStatus;
+            EXPECT_NE(std::string("/)").find(strStatus.at(nPlace + strPlace.size())), std::string::npos) << strStatus;
             EXPECT_NE(strStatus.find(m_chosen[0]), std::string::npos) << strStatus;
             EXPECT_EQ(strStatus.size() > strNotAdded.size() ? strStatus.substr(strStatus.size() - strNotAdded.size()) : "",
                       strNotAdded);

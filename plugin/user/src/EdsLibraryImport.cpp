@@ -302,55 +302,45 @@ BOOL CEdsLibraryImport::PlaceIntoLibrary(const CString& strSource, const CString
     return TRUE;
 }
 
-BOOL CEdsLibraryImport::MoveIntoLibrary(const CString& strStaged, const CString& strName, int& nAside, CString& strError)
+BOOL CEdsLibraryImport::MoveIntoLibrary(const CString& strStaged, const CString& strName, CString& strError)
 {
-    nAside = 0;
     const std::string strDestination = (GetEdsServices().strEdsLibraryPath + strName).GetString();
-    const std::string strAside = strDestination + ASIDE_MARK;
-    std::error_code ec;
     CDiskFullWatch diskFull;
     struct stat st {};
-    if (::lstat(strDestination.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        // A second name for the old file takes no room on the disk (a copy where the disk has no links).
-        fs::remove(strAside, ec);
-        if (::link(strDestination.c_str(), strAside.c_str()) != 0 && !tarvic::CopyToNewFile(strDestination, strAside)) {
-            strError = CopyError(strDestination.c_str(), strAside.c_str(), diskFull);
+    if (::lstat(strDestination.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (FindCatalogEntry(strName, 0) != nullptr || FindCatalogEntry(strName, 1) != nullptr)) {
+        // The catalogued file another revision replaces stays as "<name>.bak": a second name of it made
+        // under a temporary's name (a start removes one a kill left), then put in place as a save's file.
+        const std::string strBackup = strDestination + ".bak";
+        std::string strTemp;
+        bool bMade = false;
+        for (int n = 0; n < 100 && !bMade; ++n) {
+            strTemp = strBackup + TEMP_FILE_MARK + "-link" + std::to_string(::getpid()) + "-" + std::to_string(n);
+            int nErr = tarvic::InjectedFileFault(tarvic::EN_FILE_OP::Link, strTemp);
+            if (!nErr && ::link(strDestination.c_str(), strTemp.c_str()) != 0)
+                nErr = errno;
+            if (nErr == EEXIST)
+                continue;
+            // A folder without links gets a copy.
+            bMade = nErr == 0 || tarvic::CopyToNewFile(strDestination, strTemp);
+            if (!bMade)
+                break;
+        }
+        if (!bMade || !tarvic::PutTempInPlace(strTemp, strBackup)) {
+            strError = CopyError(strDestination.c_str(), strBackup.c_str(), diskFull);
             return FALSE;
         }
-        nAside = FindCatalogEntry(strName, 0) != nullptr || FindCatalogEntry(strName, 1) != nullptr ? 1 : 2;
     }
     if (!tarvic::PutTempInPlace(strStaged.GetString(), strDestination)) {
-        fs::remove(strAside, ec);
-        nAside = 0;
         strError = CopyError(strStaged, strDestination.c_str(), diskFull);
         return FALSE;
     }
     return TRUE;
 }
 
-void CEdsLibraryImport::KeepPlaced(const CString& strName, int nAside)
+BOOL CEdsLibraryImport::NoteImport(const std::vector<CString>& names, BOOL bFinished)
 {
-    const std::string strDestination = (GetEdsServices().strEdsLibraryPath + strName).GetString();
-    std::error_code ec;
-    if (nAside == 1)
-        fs::rename(strDestination + ASIDE_MARK, strDestination + ".bak", ec);
-    else if (nAside == 2)
-        fs::remove(strDestination + ASIDE_MARK, ec);
-}
-
-void CEdsLibraryImport::TakeBackPlaced(const CString& strName, int nAside)
-{
-    const std::string strDestination = (GetEdsServices().strEdsLibraryPath + strName).GetString();
-    std::error_code ec;
-    if (nAside != 0)
-        fs::rename(strDestination + ASIDE_MARK, strDestination, ec);
-    else
-        fs::remove(strDestination, ec);
-}
-
-BOOL CEdsLibraryImport::NoteImport(const std::vector<CString>& names)
-{
-    std::string strText;
+    std::string strText = bFinished ? std::string(IMPORT_NOTE_FINISHED) + "\n" : std::string();
     for (const CString& strName : names)
         strText += std::string(strName.GetString()) + "\n";
     const std::string strNote = std::string(GetEdsServices().strEdsLibraryPath.GetString()) + IMPORT_NOTE_NAME;
@@ -372,70 +362,119 @@ void CEdsLibraryImport::ForgetImport()
     fs::remove(std::string(GetEdsServices().strEdsLibraryPath.GetString()) + IMPORT_NOTE_NAME, ec);
 }
 
-CString CEdsLibraryImport::CleanUnfinishedImport()
+namespace {
+
+// The catalogue name a file's name is, or starts with before the mark; empty otherwise.
+std::string CatalogueNameOf(const std::string& strName, const std::string& strMark = {})
 {
+    if (strName.size() <= strMark.size() || strName.compare(strName.size() - strMark.size(), strMark.size(), strMark) != 0)
+        return std::string();
+    const std::string strBase = strName.substr(0, strName.size() - strMark.size());
+    uint16_t wVendor = 0, wType = 0, wCode = 0;
+    uint8_t byMajor = 0, byMinor = 0;
+    return ParseCatalogFileName(strBase, wVendor, wType, wCode, byMajor, byMinor) &&
+                   MakeCatalogFileName(wVendor, wType, wCode, byMajor, byMinor) == strBase
+               ? strBase
+               : std::string();
+}
+
+// Names for a message: the first ones, and how many more.
+CString ListNames(const std::vector<std::string>& names)
+{
+    constexpr size_t kShown = 20;
+    CString strList;
+    for (size_t i = 0; i < names.size() && i < kShown; ++i)
+        strList += CString(i == 0 ? "" : ", ") + names[i].c_str();
+    if (names.size() > kShown)
+        strList += CheckedFormat(LoadUserString(IDS_LIB_IMPORT_MORE_NAMES), static_cast<int>(names.size() - kShown));
+    return strList;
+}
+
+} // namespace
+
+CString CEdsLibraryImport::CleanUnfinishedImport(int* pnLevel)
+{
+    const auto told = [pnLevel](const CString& strText, int nLevel) {
+        if (pnLevel != nullptr)
+            *pnLevel = nLevel;
+        return strText;
+    };
+    told(CString(), 1);
     const std::string strLibrary = GetEdsServices().strEdsLibraryPath.GetString();
     if (strLibrary.empty())
         return CString();
     std::error_code ec;
-    fs::remove_all(strLibrary + STAGING_FOLDER_NAME, ec);
-    // The catalogue name a leftover's name starts with, when it ends with the mark; empty otherwise.
-    const auto baseOf = [](const std::string& strName, const std::string& strMark) {
-        if (strName.size() <= strMark.size() || strName.compare(strName.size() - strMark.size(), strMark.size(), strMark) != 0)
-            return std::string();
-        const std::string strBase = strName.substr(0, strName.size() - strMark.size());
-        uint16_t wVendor = 0, wType = 0, wCode = 0;
-        uint8_t byMajor = 0, byMinor = 0;
-        return ParseCatalogFileName(strBase, wVendor, wType, wCode, byMajor, byMinor) &&
-                       MakeCatalogFileName(wVendor, wType, wCode, byMajor, byMinor) == strBase
-                   ? strBase
-                   : std::string();
-    };
-    // A copy cut short under the name PlaceIntoLibrary gives it: the file it was for is whole or absent.
-    // A file MoveIntoLibrary kept aside: the import went on past it, as once its catalogue is written.
-    std::vector<fs::path> partial;
-    std::vector<std::pair<fs::path, fs::path>> aside;
-    for (fs::directory_iterator it(strLibrary, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string strName = it->path().filename().string();
+    const std::string strStaging = strLibrary + STAGING_FOLDER_NAME;
+    const std::string strNote = strLibrary + IMPORT_NOTE_NAME;
+    // A save of the library the start could not finish nor undo: its files stay for the next start's try.
+    if (fs::exists(fs::symlink_status(strLibrary + SAVE_JOURNAL_NAME, ec)))
+        return fs::exists(fs::symlink_status(strNote, ec))
+                   ? told(CheckedFormat(LoadUserString(IDS_LIB_IMPORT_NOT_RECOVERED), strLibrary.c_str(),
+                                        (strLibrary + SAVE_JOURNAL_NAME).c_str()),
+                          0)
+                   : CString();
+    // The copies a run had staged and not placed.
+    std::vector<std::string> staged;
+    for (fs::directory_iterator it(strStaging, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ecType;
-        if (it->is_directory(ecType))
-            continue;
-        if (!baseOf(strName, ".part").empty())
+        const std::string strName = it->path().filename().string();
+        if (it->is_regular_file(ecType) && !CatalogueNameOf(strName).empty())
+            staged.push_back(strName);
+    }
+    std::sort(staged.begin(), staged.end());
+    fs::remove_all(strStaging, ec);
+    // A copy cut short under the name PlaceIntoLibrary gives it: the file it was for is whole or absent.
+    std::vector<fs::path> partial;
+    for (fs::directory_iterator it(strLibrary, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ecType;
+        if (!it->is_directory(ecType) && !CatalogueNameOf(it->path().filename().string(), ".part").empty())
             partial.push_back(it->path());
-        else if (const std::string strBase = baseOf(strName, ASIDE_MARK); !strBase.empty())
-            aside.emplace_back(it->path(), it->path().parent_path() / (strBase + ".bak"));
     }
     for (const fs::path& path : partial)
         fs::remove(path, ec);
-    for (const auto& [from, to] : aside)
-        fs::rename(from, to, ec);
 
-    const std::string strNote = strLibrary + IMPORT_NOTE_NAME;
     std::string strText;
     const BOOL bRead = ReadRegularFile(strNote.c_str(), strText, MAX_SETTINGS_FILE_SIZE);
-    if (!bRead && errno == ENOENT)
-        return CString();
+    if (!bRead && errno == ENOENT) {
+        // Cut before its note: nothing of the run reached the library.
+        if (staged.empty())
+            return CString();
+        return told(CheckedFormat(LoadUserString(IDS_LIB_IMPORT_UNDONE), ListNames(staged), strLibrary.c_str()), 1);
+    }
     ForgetImport();
-    CString strNames;
-    std::vector<std::string> seen;
+    bool bFinished = false;
+    std::vector<std::string> noted;
+    std::vector<std::string> uncatalogued;
     size_t nStart = 0;
     while (bRead && nStart < strText.size()) {
         size_t nEnd = strText.find('\n', nStart);
         if (nEnd == std::string::npos)
             nEnd = strText.size();
         const std::string strName = strText.substr(nStart, nEnd - nStart);
+        // The mark opens the note or is none.
+        if (nStart == 0 && strName == IMPORT_NOTE_FINISHED)
+            bFinished = true;
         nStart = nEnd + 1;
-        std::error_code ecFile;
-        if (!CEdsCatalog::IsBareFileName(strName) || std::find(seen.begin(), seen.end(), strName) != seen.end() ||
-            !fs::is_regular_file(fs::symlink_status(strLibrary + strName, ecFile)) ||
-            FindCatalogEntry(strName.c_str(), 0) != nullptr || FindCatalogEntry(strName.c_str(), 1) != nullptr)
+        if (bFinished && noted.empty() && strName == IMPORT_NOTE_FINISHED)
             continue;
-        seen.push_back(strName);
-        strNames += CString(strNames.IsEmpty() ? "" : ", ") + strName.c_str();
+        if (!CEdsCatalog::IsBareFileName(strName) || std::find(noted.begin(), noted.end(), strName) != noted.end())
+            continue;
+        noted.push_back(strName);
+        std::error_code ecFile;
+        if (fs::is_regular_file(fs::symlink_status(strLibrary + strName, ecFile)) &&
+            FindCatalogEntry(strName.c_str(), 0) == nullptr && FindCatalogEntry(strName.c_str(), 1) == nullptr)
+            uncatalogued.push_back(strName);
     }
-    if (strNames.IsEmpty())
+    if (noted.empty())
+        noted = staged;
+    if (noted.empty())
         return CString();
-    return CheckedFormat(LoadUserString(IDS_LIB_IMPORT_UNFINISHED), strNames, strLibrary.c_str());
+    if (bFinished)
+        return told(CheckedFormat(LoadUserString(IDS_LIB_IMPORT_FINISHED), ListNames(noted), strLibrary.c_str()), 2);
+    // An earlier version placed files before its catalogue without a save around them.
+    if (!uncatalogued.empty())
+        return told(CheckedFormat(LoadUserString(IDS_LIB_IMPORT_UNFINISHED), ListNames(uncatalogued), strLibrary.c_str()), 1);
+    return told(CheckedFormat(LoadUserString(IDS_LIB_IMPORT_UNDONE), ListNames(noted), strLibrary.c_str()), 1);
 }
 
 void CEdsLibraryImport::ApplyCatalogChanges(const ST_CATALOG_CHANGES& changes)

@@ -268,9 +268,10 @@ namespace {
 // What an import cut short left in the library folder: cleaned, or named with what the user can do.
 void ReportUnfinishedImport()
 {
-    const CString strText = CEdsLibraryImport::CleanUnfinishedImport();
+    int nLevel = 1;
+    const CString strText = CEdsLibraryImport::CleanUnfinishedImport(&nLevel);
     if (!strText.IsEmpty())
-        WriteEdsMessage(strText, 1);
+        WriteEdsMessage(strText, nLevel);
 }
 
 } // namespace

@@ -303,6 +303,26 @@ TEST_F(LibraryRulesTest, AnImportCutShortIsCleanedAndWhatItPlacedIsNamed)
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// A journal of the library folder that the start could not act on (here no save's: refused) stops the
+// load's cleaning: the note and the staged copies stay for a later start, and the user is told, as an error.
+TEST_F(LibraryRulesTest, AnImportWhoseSaveWasNotPutBackIsLeftAndNamed)
+{
+    WriteFile(Library("edslist.xml"), kCatalogue);
+    WriteFile(Library("tarvic-save.tarvic-tmp-journal"), "not a journal");
+    fs::create_directories(Library(".eds-wizard-staging"));
+    WriteFile(Library(".eds-wizard-staging/0001000C00270101.eds"), "staged");
+    WriteFile(Library(".eds-wizard-import"), "0001000C00270101.eds\n");
+
+    OpenLibrary();
+    const std::string strFolder = Library("");
+    EXPECT_TRUE(m_output.Has("An import into the device library was cut short and could not be undone: the library "
+                             "folder " + strFolder + " stays as the import left it, with its journal " + strFolder +
+                             "tarvic-save.tarvic-tmp-journal, until a start can put it back.", 0));
+    EXPECT_TRUE(fs::exists(Library(".eds-wizard-import")));
+    EXPECT_TRUE(fs::exists(Library(".eds-wizard-staging/0001000C00270101.eds")));
+    EXPECT_EQ(CTempDir::ReadText(Library("edslist.xml")), kCatalogue);
+}
+
 TEST_F(LibraryRulesTest, MissingCatalogueStartsEmptyAndSaveWritesIt)
 {
     OpenLibrary();

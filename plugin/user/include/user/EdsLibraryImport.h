@@ -63,26 +63,27 @@ public:
     // renamed in, a catalogued file it replaces kept as "<name>.bak".
     static BOOL PlaceIntoLibrary(const CString& strSource, const CString& strName, CString& strError);
     // Puts a staged copy (in the library folder, so on its disk) into the library by a rename: no
-    // second copy, so no more room. A file already under the name is kept aside ("<name>.bak.part")
-    // until KeepPlaced or TakeBackPlaced, told by nAside (0 none, 1 a catalogued file, 2 another).
-    static BOOL MoveIntoLibrary(const CString& strStaged, const CString& strName, int& nAside, CString& strError);
-    // The catalogue is written: a catalogued file kept aside becomes "<name>.bak", another goes.
-    static void KeepPlaced(const CString& strName, int nAside);
-    // The catalogue could not be written: the library's file of that name is as before the move.
-    static void TakeBackPlaced(const CString& strName, int nAside);
-    static constexpr const char* ASIDE_MARK = ".bak.part";
+    // second copy, so no more room. A catalogued file it replaces becomes "<name>.bak" (a second name,
+    // no copy). Meant inside the Finish's save (a CSaveTransaction journalled in the library folder):
+    // every name it changes is put back by a roll-back, or by the next start after a kill.
+    static BOOL MoveIntoLibrary(const CString& strStaged, const CString& strName, CString& strError);
 
     // The folder a wizard's run copies into (in the library folder), removed whole when the run ends.
     static constexpr const char* STAGING_FOLDER_NAME = ".eds-wizard-staging";
-    // A Finish places its files, then writes the catalogue: the names are noted in the library
-    // folder before the first file goes in, and the note is dropped once the catalogue is written.
+    // A Finish notes the names it places in the library folder before its save begins, and inside that
+    // save marks the note finished: a save undone (at once, or by the next start after a kill) leaves the
+    // note unmarked, a save kept leaves it marked until it is dropped at the end of the Finish.
     static constexpr const char* IMPORT_NOTE_NAME = ".eds-wizard-import";
-    static BOOL NoteImport(const std::vector<CString>& names);
+    static constexpr const char* IMPORT_NOTE_FINISHED = ":finished";
+    static BOOL NoteImport(const std::vector<CString>& names, BOOL bFinished = FALSE);
     static void ForgetImport();
-    // At the library's load: removes the staging folder and the partial copies ("<name>.part")
-    // a cut import left, makes a file it kept aside the "<name>.bak" it would have become; of a noted import, the placed files the catalogue does not list are
-    // named in the text returned (empty: nothing to tell) and left in place, and the note goes.
-    static CString CleanUnfinishedImport();
+    // At the library's load, once a save cut short in the library folder was finished or undone: removes
+    // the staging folder and the partial copies ("<name>.part") a cut import left, and returns what the
+    // user is told of it (empty: nothing to tell) with its level (0 error, 1 warning, 2 information):
+    // the files of an import finished by the start, or the files not added by an import it undid (or
+    // cut before it placed anything). Files an earlier version placed without cataloguing them are named.
+    // While the library folder still holds a save's journal (its recovery failed) nothing is touched.
+    static CString CleanUnfinishedImport(int* pnLevel = nullptr);
 
     // 0 when the import could not start (no node then); 1 otherwise, the status
     // saying what happened. A node handed back belongs to the caller.
