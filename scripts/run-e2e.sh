@@ -52,6 +52,14 @@ if [ -z "$lane_copy" ]; then
 
   # The install step registers the installation in the registry store.
   cmake --install "$build" --prefix "$work/prefix" > "$artifacts/install.log" 2>&1
+  # A network detection ends once no station has answered for MAX_TIME_NETWORK_DETECTION (20 s as shipped,
+  # which a unit test holds). The run's responders answer at once: its installation waits 6 s, or its ten
+  # detections would wait over three minutes on a network that said all it had.
+  for file in "$work/prefix/share/tarvic/Device Library/EthernetIPxml"/XML_{UK,FR}/net_tcp.xml; do
+    sed -i -E 's/(Key="MAX_TIME_NETWORK_DETECTION" [^>]*Value=")20000"/\16000"/' "$file"
+    grep -q 'Key="MAX_TIME_NETWORK_DETECTION" [^>]*Value="6000"' "$file" ||
+      { echo "run-e2e: $file: no detection time of 20000 ms to shorten" >&2; exit 1; }
+  done
   # The splash is shown at the first start (NoSplashscreen 0 in the stored-data folder's "configpath.ini").
   mkdir -p "$XDG_DATA_HOME/tarvic/Config"
   printf '[SYSTEM]\r\nNoSplashscreen=0\r\n' > "$XDG_DATA_HOME/tarvic/Config/configpath.ini"
