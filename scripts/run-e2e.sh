@@ -142,12 +142,13 @@ fi
 # Lanes: a run plays one program at a time, so further lanes of phases use the cores the first leaves idle.
 # They play, beside the others, phases that start from what configure left and leave nothing changed (the
 # phases before "commands", the first that changes the configuration for good, and two that work on copies
-# of the saved configuration, and the picture starts, which run on copies of the run's home and only look at
-# the channel window): each sees the configuration as in a run of one lane, in a copy of the work
-# folder made after configure and mounted over it in a mount namespace of its own (the installation's paths
-# stay the same). The crash phase, with its many starts, has a lane of its own: as long as the others
-# together, it would otherwise end the run long after them.
-extra_lanes=(" tour reopen debug-sheet online diagnostic host bad-diagnostic refusals help manager startup starts "
+# of the saved configuration; the picture starts, which run on copies of the run's home and only look at
+# the channel window; act and limit, which put back what they change and read the counts they set from the
+# saved channel): each sees what configure left (in a run of one lane those after "commands" see more, and
+# pass either way), in a copy of the work folder made after configure and mounted over it in a mount
+# namespace of its own (the installation's paths stay the same). The crash phase, with its many starts, has
+# a lane of its own: as long as the others together, it would otherwise end the run long after them.
+extra_lanes=(" tour reopen debug-sheet online diagnostic host bad-diagnostic refusals help manager startup starts act limit "
              " crash ")
 lane_a=()
 lane_of=()
