@@ -147,9 +147,10 @@ fi
 # saved channel): each sees what configure left (in a run of one lane those after "commands" see more, and
 # pass either way), in a copy of the work folder made after configure and mounted over it in a mount
 # namespace of its own (the installation's paths stay the same). The crash phase, with its many starts, has
-# a lane of its own: as long as the others together, it would otherwise end the run long after them.
+# a lane of its own: as long as the others together, it would otherwise end the run long after them; after
+# it come diagpages and onlinewrite, which put back the settings files they change.
 extra_lanes=(" tour reopen debug-sheet online diagnostic host bad-diagnostic refusals help manager startup starts act limit "
-             " crash ")
+             " crash diagpages onlinewrite ")
 lane_a=()
 lane_of=()
 for ((i = 0; i < ${#extra_lanes[@]}; i++)); do lane_of+=(""); done
