@@ -52,6 +52,14 @@ if [ -z "$lane_copy" ]; then
 
   # The install step registers the installation in the registry store.
   cmake --install "$build" --prefix "$work/prefix" > "$artifacts/install.log" 2>&1
+  # A network detection ends once no station has answered for MAX_TIME_NETWORK_DETECTION (20 s as shipped,
+  # which a unit test holds). The run's responders answer at once: its installation waits 6 s, or its ten
+  # detections would wait over three minutes on a network that said all it had.
+  for file in "$work/prefix/share/tarvic/Device Library/EthernetIPxml"/XML_{UK,FR}/net_tcp.xml; do
+    sed -i -E 's/(Key="MAX_TIME_NETWORK_DETECTION" [^>]*Value=")20000"/\16000"/' "$file"
+    grep -q 'Key="MAX_TIME_NETWORK_DETECTION" [^>]*Value="6000"' "$file" ||
+      { echo "run-e2e: $file: no detection time of 20000 ms to shorten" >&2; exit 1; }
+  done
   # The splash is shown at the first start (NoSplashscreen 0 in the stored-data folder's "configpath.ini").
   mkdir -p "$XDG_DATA_HOME/tarvic/Config"
   printf '[SYSTEM]\r\nNoSplashscreen=0\r\n' > "$XDG_DATA_HOME/tarvic/Config/configpath.ini"
@@ -134,12 +142,15 @@ fi
 # Lanes: a run plays one program at a time, so further lanes of phases use the cores the first leaves idle.
 # They play, beside the others, phases that start from what configure left and leave nothing changed (the
 # phases before "commands", the first that changes the configuration for good, and two that work on copies
-# of the saved configuration): each sees the configuration as in a run of one lane, in a copy of the work
-# folder made after configure and mounted over it in a mount namespace of its own (the installation's paths
-# stay the same). The crash phase, with its many starts, has a lane of its own: as long as the others
-# together, it would otherwise end the run long after them.
-extra_lanes=(" tour reopen debug-sheet online diagnostic host bad-diagnostic refusals help manager startup "
-             " crash ")
+# of the saved configuration; the picture starts, which run on copies of the run's home and only look at
+# the channel window; act and limit, which put back what they change and read the counts they set from the
+# saved channel): each sees what configure left (in a run of one lane those after "commands" see more, and
+# pass either way), in a copy of the work folder made after configure and mounted over it in a mount
+# namespace of its own (the installation's paths stay the same). The crash phase, with its many starts, has
+# a lane of its own: as long as the others together, it would otherwise end the run long after them; after
+# it come diagpages and onlinewrite, which put back the settings files they change.
+extra_lanes=(" tour reopen debug-sheet online diagnostic host bad-diagnostic refusals help manager startup starts act limit "
+             " crash diagpages onlinewrite ")
 lane_a=()
 lane_of=()
 for ((i = 0; i < ${#extra_lanes[@]}; i++)); do lane_of+=(""); done

@@ -22,10 +22,13 @@ echo "whole runs: shuffle seed $seed (TARVIC_SHUFFLE_SEED=$seed repeats it); log
 
 # One line per program (programs.tsv), the longest first, so they start while the others fill the
 # remaining cores: program, environment (NAME=value;...), the cases left out. How long each took in this
-# build's last whole runs (BUILD_DIR/whole-runs.seconds) orders them; a program not timed yet comes first,
-# and without times the programs with most tests do (they take longest). A few programs of few tests
-# wait on the network most of their time: last among the short ones, they would end long after the rest.
+# build's last whole runs (BUILD_DIR/whole-runs.seconds) orders them; a build not run yet (a fresh clone)
+# takes the times of scripts/whole-runs.seconds, a run of this tree's programs on eight cores. A program not
+# timed yet comes first, and without times the programs with most tests do. By their tests alone a few long
+# programs of few tests (those that start the program, the shipped channel's saves) would start last on two
+# cores and end long after the rest.
 durations="$build/whole-runs.seconds"
+[ -s "$durations" ] || durations="$(cd "$(dirname "$0")" && pwd)/whole-runs.seconds"
 (cd "$build" && ctest --show-only=json-v1) | python3 -c '
 import json, os, sys
 seconds = {}

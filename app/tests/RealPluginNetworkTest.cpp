@@ -166,6 +166,15 @@ protected:
                            "<Param Type=\"Value\" Key=\"SYS_TAG_CONSOLE\" Name=\"Rule Interface Tag EthernetIP\"/>");
             std::ofstream(conf, std::ios::binary | std::ios::trunc) << strConf;
         }
+        // The scan ends once no station answered for MAX_TIME_NETWORK_DETECTION (20 s as shipped, which
+        // COnlineShippedScanTest holds); the responder answers at once, so this installation waits 3 s.
+        const std::filesystem::path net = m_pathInstall / "Device Library" / "EthernetIPxml" / "XML_UK" / "net_tcp.xml";
+        std::string strNet = ReadAll(net);
+        const std::string strShipped = "Value=\"20000\"";
+        const size_t nSilence = strNet.find(strShipped, strNet.find("Key=\"MAX_TIME_NETWORK_DETECTION\""));
+        ASSERT_NE(nSilence, std::string::npos);
+        strNet.replace(nSilence, strShipped.size(), "Value=\"3000\"");
+        std::ofstream(net, std::ios::binary | std::ios::trunc) << strNet;
         // The library's description of the responder's identity (vendor 47, type 12, code 1001), copied
         // in and catalogued by the library's own import.
         const ST_RUN_RESULT import = RunProgram(

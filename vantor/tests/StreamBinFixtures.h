@@ -209,10 +209,17 @@ inline std::unique_ptr<CAppParamGroup> BuildEveryKindTree()
     return pRoot;
 }
 
+// In blocks: a byte at a time costs seconds at -O0 under the sanitizers, for every image the tests read back.
 inline Bytes ReadFile(const std::string& strPath)
 {
     std::ifstream in(strPath, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes;
+    char block[1 << 16];
+    while (in) {
+        in.read(block, sizeof block);
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    }
+    return bytes;
 }
 
 inline void WriteFile(const std::string& strPath, const Bytes& bytes)

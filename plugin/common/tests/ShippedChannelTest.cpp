@@ -44,6 +44,8 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TreeCtrl.h"
 
+#include "tarvic/TempDir.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -118,8 +120,7 @@ void EnsureApplication()
 // The bytes of a file; empty when it cannot be read.
 std::string Bytes(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return CTempDir::ReadText(path);
 }
 
 unsigned U8(const std::string& s, size_t n) { return static_cast<unsigned char>(s.at(n)); }

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -37,18 +36,25 @@ public:
 
     static std::vector<unsigned char> Read(const std::filesystem::path& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string strData = ReadText(path);
+        return {strData.begin(), strData.end()};
     }
     static void Write(const std::filesystem::path& path, const std::vector<unsigned char>& data)
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     }
+    // Read in blocks: a byte at a time, in a test built at -O0 and sanitized, a file of tens of MB takes a minute.
     static std::string ReadText(const std::filesystem::path& path)
     {
         std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string strData;
+        std::vector<char> block(1 << 16);
+        while (in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            strData.append(block.data(), static_cast<size_t>(in.gcount()));
+        }
+        return strData;
     }
     static void WriteText(const std::filesystem::path& path, const std::string& strText)
     {

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks the pictures of the starts phase: each shows the saved channel's window. The channel window fills
 the right of the main window with its tree, on white, one line a node (the module, its TCP/IP and the
-devices); without it the workspace there is grey. The first picture is read pixel by pixel; a picture
-whose upper three quarters hold the same image data as the first's shows the same (the message view
-below them holds times); any other is read pixel by pixel too.
+devices); without it the workspace there is grey. A picture is read pixel by pixel once for each
+different image data of its upper three quarters (the message view below them holds times): a picture
+whose upper part is that of one read before shows what that one shows. The pictures come in a few kinds
+(the tool bar drawn or still filling), so a pure-Python read of each would take a minute and a half.
 
 Usage: check_starts.py PICTURE..."""
 import pathlib
@@ -35,13 +36,13 @@ def upper_part(path):
 
 
 def main(paths):
-    first = None
+    read = {}  # upper part: its channel window's lines, as read from the first picture that had it
     for path in map(pathlib.Path, paths):
         try:
             upper = upper_part(path)
-            if first is not None and upper == first:
-                continue
-            lines = channel_lines(path)
+            if upper not in read:
+                read[upper] = channel_lines(path)
+            lines = read[upper]
         except (OSError, ValueError) as e:
             check.fail("%s: %s" % (path, e))
             continue
@@ -49,8 +50,6 @@ def main(paths):
         if lines is None or lines < 2:
             check.fail("%s does not show the channel window (%s)" %
                        (path, "no white tree" if lines is None else "%d lines in its tree" % lines))
-        elif first is None:
-            first = upper
     print("check_starts: %d pictures, %s" % (len(paths), "FAILED" if check.failures else "each shows the channel window"))
     return 1 if check.failures or not paths else 0
 
