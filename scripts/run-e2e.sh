@@ -144,13 +144,13 @@ fi
 # phases before "commands", the first that changes the configuration for good, and two that work on copies
 # of the saved configuration; the picture starts, which run on copies of the run's home and only look at
 # the channel window; act and limit, which put back what they change and read the counts they set from the
-# saved channel): each sees what configure left (in a run of one lane those after "commands" see more, and
-# pass either way), in a copy of the work folder made after configure and mounted over it in a mount
-# namespace of its own (the installation's paths stay the same). The crash phase, with its many starts, has
-# a lane of its own: as long as the others together, it would otherwise end the run long after them; after
-# it come diagpages and onlinewrite, which put back the settings files they change.
-extra_lanes=(" tour reopen debug-sheet online diagnostic host bad-diagnostic refusals help manager startup starts act limit "
-             " crash diagpages onlinewrite ")
+# saved channel; diagpages and onlinewrite, which put back the settings files they change): each sees what
+# configure left (in a run of one lane those after "commands" see more, and pass either way), in a copy of
+# the work folder made after configure and mounted over it in a mount namespace of its own (the
+# installation's paths stay the same). The crash phase, with its many starts, has a lane of its own: as
+# long as the others together, it would otherwise end the run long after them.
+extra_lanes=(" tour reopen debug-sheet online diagnostic host bad-diagnostic refusals help manager startup starts act limit diagpages onlinewrite "
+             " crash ")
 lane_a=()
 lane_of=()
 for ((i = 0; i < ${#extra_lanes[@]}; i++)); do lane_of+=(""); done

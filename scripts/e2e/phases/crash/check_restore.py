@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Reads the crash phase's kills of selvanectl restore (scripts/e2e/phases/crash/restore.sh).
 
-Usage: check_restore.py points OPS_LOG existing|new       the kill points, "N:kind": every write and rename
-                                                        (and the commit, and the sync after its mark)
+Usage: check_restore.py points OPS_LOG existing|new       the kill points, "N:kind": every rename, a sample of
+                                                        the writes between, the commit and the sync after it
        check_restore.py existing BASE STORED NAME BACKUP ARTIFACTS [--new]
        check_restore.py new BASE STORED NEWNAME BACKUP ARTIFACTS [--whole]
 OPS_LOG lists the file layer's operations as "N kind path". BASE is the stored data before the restore,
@@ -54,7 +54,19 @@ def points(log, target):
     # description's writes and the files' in the folder being built, then that folder once.
     if len(renames) < 3:
         fail(f"{log}: {len(renames)} renames, not the 3 or more a whole restore {target} makes: {ops}")
-    chosen = [op for op in ops if op[1] in ("write", "rename", "commit")]
+    # Every rename and the commit; of a run of writes with none of those between (each a temporary or a
+    # journal line, none in place yet: the start undoes them all alike) its first two, its middle one and
+    # its last. selvanectl's own tests kill at every operation; each point here is a start of the program.
+    chosen, run = [], []
+    for op in ops + [(None, "end", "")]:
+        if op[1] == "write":
+            run.append(op)
+            continue
+        if op[1] in ("rename", "commit", "end"):
+            chosen += [w for i, w in enumerate(run) if i < 2 or i == len(run) // 2 or i == len(run) - 1]
+            run = []
+            if op[1] != "end":
+                chosen.append(op)
     # And after the commit mark, before the journal goes: the restore is decided, the start finishes it.
     commits = [op[0] for op in ops if op[1] == "commit"]
     if commits:

@@ -1,9 +1,10 @@
 # selvanectl restore killed at its file operations (sourced by the crash phase's run.sh, which calls
 # restore_kills once its saves are done; it uses run.sh's restore_base, restart and ctl). The backup restored
 # is the configuration as the whole save left it (crash-new), so most of its files differ from the stored ones.
-# - into the active configuration, once whole and then killed at every write and rename (and at the
-#   commit): the next start finishes or undoes the restore through its journal, the configuration is all
-#   as it was or all restored, no temporary is left, and the message view says, as a warning, that a restore
+# - into the active configuration, once whole and then killed at every rename, at a sample of the writes
+#   between (check_restore.py points; selvanectl's own tests kill at every operation) and at the commit:
+#   the next start finishes or undoes the restore through its journal, the configuration is all as it was
+#   or all restored, no temporary is left, and the message view says, as a warning, that a restore
 #   was cut short (the journal killed before its first line says it as a save's);
 # - into a new configuration, killed the same way: the list (before the next start or after it, in turn)
 #   shows it only whole; what a killed restore left is removed by the first of them, which says so (the list
