@@ -31,20 +31,12 @@ REMOVED_CTL = "a restore into a new configuration was cut short"
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "shared"))
 import check_messages  # noqa: E402
+from check_crash import operations  # noqa: E402  (the file layer's log, as the save's kills read it)
 
 
 def fail(text):
     print("check_restore: " + text, file=sys.stderr)
     sys.exit(1)
-
-
-def operations(log):
-    ops = []
-    for line in pathlib.Path(log).read_text(encoding="utf-8", errors="replace").splitlines():
-        parts = line.split(" ", 2)
-        if len(parts) == 3 and parts[0].isdigit():
-            ops.append((int(parts[0]), parts[1], parts[2]))
-    return ops
 
 
 def points(log, target):
