@@ -199,15 +199,21 @@ CString BackupFailureText(const ST_BACKUP_FAILURE& failure)
     return app.FormatString(IDS_BACKUP_OPEN_FAILED, failure.strPath.c_str());
 }
 
-// A save cut short left its files half written (its journal is there): a backup would keep them without the
-// journal that puts them right, as a copy would. Refused with the duplicate's words.
-bool LastSaveCutShort(const fs::path& folder, CString& strText)
+// A save or restore cut short left its files half written (its journal is there): the start that opens
+// the folder puts them right first. A copy, a backup or a restore into it is refused with nTextId's words.
+bool JournalLeft(const fs::path& folder, UINT nTextId, CString& strText)
 {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(folder / SAVE_JOURNAL_NAME, ec)))
         return false;
-    strText = GetConfigManagerApp().FormatString(IDS_COPY_SAVE_CUT, folder.c_str());
+    strText = GetConfigManagerApp().FormatString(nTextId, folder.c_str());
     return true;
+}
+
+// A backup would keep the half-written files without the journal that puts them right, as a copy would.
+bool LastSaveCutShort(const fs::path& folder, CString& strText)
+{
+    return JournalLeft(folder, IDS_COPY_SAVE_CUT, strText);
 }
 
 struct ST_BACKUP_RECORD
@@ -361,15 +367,9 @@ bool RestoreInto(const std::string& strBackup, const fs::path& folder, const fs:
     return ok;
 }
 
-// A configuration whose last save or restore was cut short holds files half written: the start that
-// opens it puts them right first. Refused, saying so.
 bool RestoreRefused(const fs::path& folder, CString& strText)
 {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(folder / SAVE_JOURNAL_NAME, ec)))
-        return false;
-    strText = GetConfigManagerApp().FormatString(IDS_RESTORE_SAVE_CUT, folder.c_str());
-    return true;
+    return JournalLeft(folder, IDS_RESTORE_SAVE_CUT, strText);
 }
 
 // A path below built, as the user knows it: below target.

@@ -121,6 +121,23 @@ protected:
             text += "Board Number=" + strBoards + "\r\n";
         WriteFile(m_pathRoot / strName / "DescCnf.ini", text);
     }
+    // Two folders under the temporary mark, "<kind>-Left01" that a cut-short copy or restore left and
+    // "<kind>-Busy01" still being built (its builder's lock held through the returned descriptor).
+    int MakeLeftAndBusyFolders(const std::string& strKind, fs::path& left, fs::path& building)
+    {
+        left = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-" + strKind + "-Left01");
+        building = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-" + strKind + "-Busy01");
+        for (const fs::path& p : {left, building}) {
+            fs::create_directories(p);
+            WriteFile(p / "DescCnf.ini", "[desccnf]\r\n");
+        }
+        const int fd = ::open(building.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
     void SetActive(const std::string& strName)
     {
         ASSERT_TRUE(WritePrivateProfileString("SYSTEM", "ConfigPath", strName.c_str(),
@@ -440,15 +457,9 @@ TEST_F(ConfigManagerDlgTest, DuplicateRefusesASaveCutShortAndNoHalfCopyIsListed)
 {
     MakeConfig("CONF2", "Source text");
     WriteFile(m_pathRoot / "CONF2" / SAVE_JOURNAL_NAME, "tarvic save journal 3\n");
-    const fs::path left = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-copy-Left01");
-    const fs::path building = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-copy-Busy01");
-    for (const fs::path& p : {left, building}) {
-        fs::create_directories(p);
-        WriteFile(p / "DescCnf.ini", "[desccnf]\r\n");
-    }
-    const int fd = ::open(building.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fs::path left, building;
+    const int fd = MakeLeftAndBusyFolders("copy", left, building);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     SetActive("CONF2");
     Script script;
     script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
@@ -481,15 +492,9 @@ TEST_F(ConfigManagerDlgTest, ARestoreCutShortIsRemovedAtOpeningAndSaid)
 {
     MakeConfig("CONF2");
     SetActive("CONF2");
-    const fs::path left = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-restore-Left01");
-    const fs::path building = m_pathRoot / (std::string(TEMP_FILE_MARK) + "-restore-Busy01");
-    for (const fs::path& p : {left, building}) {
-        fs::create_directories(p);
-        WriteFile(p / "DescCnf.ini", "[desccnf]\r\n");
-    }
-    const int fd = ::open(building.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fs::path left, building;
+    const int fd = MakeLeftAndBusyFolders("restore", left, building);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     Script script;
     script.On<CConfigManagerDlg>([&](CConfigManagerDlg& dlg) {
         EXPECT_EQ(Rows(dlg), std::vector<std::string>{"CONF2"});
