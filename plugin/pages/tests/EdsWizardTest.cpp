@@ -55,6 +55,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Starts strExe with argv and env (no closing null needed), its output and errors into strLog; returns
+// posix_spawn's result.
+int SpawnToLog(const std::string& strExe, char* const argv[], std::vector<char*> env, const std::string& strLog,
+               pid_t& pid)
+{
+    env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int nSpawned = ::posix_spawn(&pid, strExe.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return nSpawned;
+}
+
 class EdsWizardTest : public CLinkTest
 {
 protected:
@@ -806,15 +821,8 @@ TEST_F(EdsWizardTest, AFinishKilledAtAnyStepLeavesTheLibraryAndItsCatalogueAgree
         for (char** p = environ; *p != nullptr; ++p)
             if (std::strncmp(*p, "TMPDIR=", 7) != 0)
                 env.push_back(*p);
-        env.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
         pid_t pid = 0;
-        const int nSpawned = ::posix_spawn(&pid, strSelf.c_str(), &actions, nullptr, argv, env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (nSpawned != 0)
+        if (SpawnToLog(strSelf, argv, env, strLog, pid) != 0)
             return -1;
         int status = 0;
         // A run that hangs is ended, and fails the test, after 10 minutes.
@@ -1048,15 +1056,8 @@ TEST_F(EdsWizardTest, OnARealFullDiskAFileIsAddedWholeOrNotAtAll)
         std::vector<char*> env{strEnv.data()};
         for (char** p = environ; *p != nullptr; ++p)
             env.push_back(*p);
-        env.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
         pid_t pid = 0;
-        const int nSpawned = ::posix_spawn(&pid, strUnshare.c_str(), &actions, nullptr, argv, env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(nSpawned, 0);
+        ASSERT_EQ(SpawnToLog(strUnshare, argv, env, strLog, pid), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         const std::string strOut = CTempDir::ReadText(strLog);

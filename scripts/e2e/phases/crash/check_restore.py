@@ -32,6 +32,7 @@ REMOVED_CTL = "a restore into a new configuration was cut short"
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "shared"))
 import check_messages  # noqa: E402
 from check_crash import operations  # noqa: E402  (the file layer's log, as the save's kills read it)
+from check_ctl_kills import differences, snapshot  # noqa: E402  (the stored data, as the other kills read it)
 
 
 def fail(text):
@@ -86,28 +87,6 @@ def backup_files(backup):
     if not files:
         fail(f"{backup}: no file in it")
     return files
-
-
-def snapshot(root):
-    """Every entry below root with its bytes; the program's logs and locks aside (each start writes them)."""
-    files = {}
-    for path in sorted(pathlib.Path(root).rglob("*")):
-        rel = path.relative_to(root).as_posix()
-        if path.name in LOGS or path.name.endswith(".lock"):
-            continue
-        if path.is_symlink():
-            files[rel] = b"<link>"
-        elif path.is_dir():
-            files[rel + "/"] = b""
-        elif path.is_file():
-            files[rel] = path.read_bytes()
-        else:
-            files[rel] = b"<other>"
-    return files
-
-
-def differences(want, now):
-    return sorted(n for n in set(want) | set(now) if want.get(n) != now.get(n))
 
 
 def no_temporaries(now, artifacts):
