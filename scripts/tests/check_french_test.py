@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The French interface's check over a step log: which texts it takes for English, and which it keeps."""
+import contextlib
+import io
 import os
-import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -11,6 +13,9 @@ SCRIPT = os.path.join(HERE, "..", "e2e", "phases", "french", "check_french.py")
 DEVICES = os.path.join(HERE, "..", "e2e", "devices")
 # The readers the checkers share, as the end-to-end run gives them.
 SHARED = os.path.join(HERE, "..", "e2e", "shared")
+# The checker is imported once: each start would read every source again for its tables.
+sys.path[:0] = [os.path.dirname(SCRIPT), SHARED]
+import check_french  # noqa: E402
 
 # (logged line, the English word reported or None)
 CASES = [
@@ -64,8 +69,10 @@ def run(lines, listing=None):
             options = ["--listing", os.path.join(folder, "protocol configuration.lst")]
             with open(options[1], "w", encoding="utf-8", newline="") as f:
                 f.write("\r\n".join(listing) + "\r\n")
-        return subprocess.run([sys.executable, SCRIPT] + options + [log, DEVICES], capture_output=True, text=True,
-                              env=dict(os.environ, PYTHONPATH=SHARED))
+        out, err = io.StringIO(), io.StringIO()
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+            code = check_french.main([SCRIPT] + options + [log, DEVICES])
+        return types.SimpleNamespace(returncode=code, stdout=out.getvalue(), stderr=err.getvalue())
 
 
 class CheckFrenchTest(unittest.TestCase):
@@ -93,8 +100,6 @@ class CheckFrenchTest(unittest.TestCase):
         self.assertEqual(run(['texts "Adresse IP"'], ["", "-----"]).returncode, 2)
 
     def test_french_tables(self):
-        sys.path[:0] = [os.path.dirname(SCRIPT), SHARED]
-        import check_french
         # (English, French, a fault expected): an English text left in a French table fails even when
         # its words are in other French texts; texts that read the same in French and codes do not.
         cases = [
