@@ -14,11 +14,15 @@
 #include "platform/Sync.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+// The wait for the stack to start, and the driver's reply time-out.
+std::atomic<DWORD> g_dwStartWaitMs{5000};
 
 // Format, box, line break, output 0: the order of every error of the driver access.
 void ShowError(const CString& strText, BOOL bLineBreak = TRUE)
@@ -75,6 +79,11 @@ DriverEmSendReceive SetDriverEmSendReceive(DriverEmSendReceive fn)
     return fn;
 }
 
+DWORD SetDriverStartWaitMs(DWORD dwMs)
+{
+    return g_dwStartWaitMs.exchange(dwMs);
+}
+
 DWORD DriverAddress(const BYTE* pbyAddress)
 {
     return (DWORD(pbyAddress[0]) << 24) | (DWORD(pbyAddress[1]) << 16) | (DWORD(pbyAddress[2]) << 8) |
@@ -90,8 +99,7 @@ CDriverAccess& GetDriverAccess()
 BOOL CDriverAccess::GoOnline()
 {
     DWORD dwStatus = 0;
-    // 5000 ms: the wait for the stack to start, and the driver's reply time-out.
-    constexpr DWORD dwStartWaitMs = 5000;
+    const DWORD dwStartWaitMs = g_dwStartWaitMs.load();
     const auto tStart = std::chrono::steady_clock::now();
     if (!Interface_Init(0, dwStartWaitMs, &dwStatus)) {
         // The driver gives 66 for a stack that could not start (at once) and for one that did not

@@ -196,36 +196,39 @@ TEST_F(COnlineTest, PortTakenKeepsThePluginOffline)
 }
 
 // A start that times out says why: another holder of the stack's mutex keeps it, or, with nobody holding
-// it, the PC may be too busy.
+// it, the PC may be too busy. The start's wait is shortened (the shipped 5000 ms is held here): a held stack
+// times out whatever the bound; the longer one leaves the thread that removes the holder's file time to run.
 TEST_F(COnlineTest, StartThatTimesOutSaysWhyLeavesNothingRunningAndCanBeTriedAgain)
 {
     ASSERT_TRUE(Isolate()) << "cannot make a network namespace (unshare(CLONE_NEWNET) needs root)";
     const std::string strHeldEn =
-        "Error. The EtherNet/IP stack did not start within 5000 ms (the function \"Interface_Init\" returns 66): "
+        "Error. The EtherNet/IP stack did not start within 200 ms (the function \"Interface_Init\" returns 66): "
         "another program of yours holds it (another Tarvic online, or a tool that uses the network driver). The "
         "configuration stays offline; put that program offline or close it, then try Go Online again.";
     const std::string strHeldFr =
-        "Erreur. La pile EtherNet/IP n'a pas démarré en 5000 ms (la fonction \"Interface_Init\" retourne 66) : un "
+        "Erreur. La pile EtherNet/IP n'a pas démarré en 200 ms (la fonction \"Interface_Init\" retourne 66) : un "
         "autre de vos programmes la détient (un autre Tarvic en ligne, ou un outil qui utilise le pilote réseau). La "
         "configuration reste hors ligne ; mettez ce programme hors ligne ou fermez-le, puis réessayez Passer en "
         "ligne.";
     const std::string strBusyEn =
-        "Error. The EtherNet/IP stack did not start within 5000 ms (the function \"Interface_Init\" returns 66): "
+        "Error. The EtherNet/IP stack did not start within 2000 ms (the function \"Interface_Init\" returns 66): "
         "the PC may be too busy. The configuration stays offline; try Go Online again.";
     const std::string strBusyFr =
-        "Erreur. La pile EtherNet/IP n'a pas démarré en 5000 ms (la fonction \"Interface_Init\" retourne 66) : le "
+        "Erreur. La pile EtherNet/IP n'a pas démarré en 2000 ms (la fonction \"Interface_Init\" retourne 66) : le "
         "PC est peut-être trop occupé. La configuration reste hors ligne ; réessayez Passer en ligne.";
     const struct
     {
         EN_LANGUAGE enLanguage;
         bool bHeld; // the holder still holds the stack's mutex when the start has timed out
+        DWORD dwWaitMs;
         std::string strText;
     } cases[] = {
-        {LANGUAGE_ENGLISH, true, strHeldEn},
-        {LANGUAGE_FRENCH, true, strHeldFr},
-        {LANGUAGE_ENGLISH, false, strBusyEn},
-        {LANGUAGE_FRENCH, false, strBusyFr},
+        {LANGUAGE_ENGLISH, true, 200, strHeldEn},
+        {LANGUAGE_FRENCH, true, 200, strHeldFr},
+        {LANGUAGE_ENGLISH, false, 2000, strBusyEn},
+        {LANGUAGE_FRENCH, false, 2000, strBusyFr},
     };
+    EXPECT_EQ(SetDriverStartWaitMs(5000), 5000u);
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.strText);
@@ -255,7 +258,9 @@ TEST_F(COnlineTest, StartThatTimesOutSaysWhyLeavesNothingRunningAndCanBeTriedAga
                     std::filesystem::remove(lockFile, ecRemove);
                 });
             }
+            SetDriverStartWaitMs(c.dwWaitMs);
             EXPECT_FALSE(GetDriverAccess().GoOnline());
+            SetDriverStartWaitMs(5000);
             bReturned = true;
             if (remover.joinable())
                 remover.join();

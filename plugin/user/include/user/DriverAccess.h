@@ -63,6 +63,10 @@ using DriverEmSendReceive = std::function<DWORD(DWORD dwAddress, DWORD dwSendMod
 DriverSendReceive SetDriverSendReceive(DriverSendReceive fn);
 DriverEmSendReceive SetDriverEmSendReceive(DriverEmSendReceive fn);
 
+// The wait for the stack to start, which is also the driver's reply time-out: 5000 ms. Tests of a start
+// that times out shorten it; returns the one set before.
+DWORD SetDriverStartWaitMs(DWORD dwMs);
+
 // The driver's order of an address held as 4 bytes, first octet first.
 DWORD DriverAddress(const BYTE* pbyAddress);
 
