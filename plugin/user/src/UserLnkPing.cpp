@@ -22,6 +22,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <algorithm>
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CUserLnkPing, CAppLnkSheet)
@@ -171,6 +172,8 @@ BOOL CUserLnkPing::OnUserChange(UINT nID)
         break;
     case IDC_CLEAR:
         m_pList->DeleteAllItems();
+        m_dqLineWidths.clear();
+        m_nFittedWidest = m_nFittedView = -1;
         break;
     default:
         break;
@@ -285,10 +288,20 @@ void CUserLnkPing::AddLine(const CString& strLine)
 {
     if (m_bClosing || m_pList == nullptr || m_pList->m_hWnd == nullptr)
         return;
-    while (m_pList->GetItemCount() > MAX_LINES)
+    while (m_pList->GetItemCount() > MAX_LINES) {
         m_pList->DeleteItem(0);
+        if (!m_dqLineWidths.empty())
+            m_dqLineWidths.pop_front();
+    }
     const int nItem = m_pList->InsertItem(LVIF_TEXT, m_pList->GetItemCount(), strLine, 0, 0, 0, 0);
-    m_pList->SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    m_dqLineWidths.push_back(m_pList->GetStringWidth(strLine));
+    const int nWidest = *std::max_element(m_dqLineWidths.begin(), m_dqLineWidths.end());
+    const int nView = m_pList->GetViewWidth();
+    if (nWidest != m_nFittedWidest || nView != m_nFittedView) {
+        m_pList->SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+        m_nFittedWidest = nWidest;
+        m_nFittedView = nView;
+    }
     m_pList->EnsureVisible(nItem, FALSE);
 }
 

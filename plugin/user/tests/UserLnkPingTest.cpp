@@ -159,18 +159,35 @@ TEST_F(CUserLnkPingTest, StopOnErrorEndsTheLoopAtTheFirstFailure)
     });
 }
 
+// Its column stays as wide as a fit over the lines it holds makes it, the widest (the first) dropped
+// and the list cleared too: the window fits it again only when that could change it.
 TEST_F(CUserLnkPingTest, TheListKeepsAtMost501Lines)
 {
-    m_ping = [](DWORD, DWORD* pdwTime, BYTE* pbyTtl, BYTE* pbyBytes) {
-        *pdwTime = 0;
+    int nPings = 0;
+    m_ping = [&](DWORD, DWORD* pdwTime, BYTE* pbyTtl, BYTE* pbyBytes) {
+        *pdwTime = nPings++ == 0 ? 999999 : 0;
         *pbyTtl = 1;
         *pbyBytes = 8;
         return TRUE;
     };
     Run([&](CAppSheet& sheet, CUserLnkPing&) {
-        for (int i = 0; i < 520; ++i)
+        auto* pList = dynamic_cast<CAppCtrlList*>(Item(sheet, CUserLnkPing::IDC_LIST));
+        ASSERT_NE(pList, nullptr);
+        const auto fits = [&](int nLine) {
+            const int nWidth = pList->GetColumnWidth(0);
+            pList->SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+            EXPECT_EQ(pList->GetColumnWidth(0), nWidth) << "after line " << nLine;
+        };
+        for (int i = 1; i <= 520; ++i) {
             Click(sheet, CUserLnkPing::IDC_PING);
+            if (i == 1 || i == 40 || i == 502 || i == 520)
+                fits(i);
+        }
         EXPECT_EQ(Lines(sheet).size(), 501u);
+        Click(sheet, CUserLnkPing::IDC_CLEAR);
+        EXPECT_TRUE(Lines(sheet).empty());
+        Click(sheet, CUserLnkPing::IDC_PING);
+        fits(1);
     });
 }
 

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -89,6 +90,11 @@ private:
     std::atomic<BOOL> m_bLoopMode{FALSE};
     std::atomic<BOOL> m_bThreadRunning{FALSE};
     std::atomic<BOOL> m_bClosing{FALSE};
+    // The width of each line, oldest first, and what the column was last fitted to: fitting it measures
+    // every line, so it is fitted again only when the widest line or the list's width changes.
+    std::deque<int> m_dqLineWidths;
+    int m_nFittedWidest = -1;
+    int m_nFittedView = -1;
     CEvent m_stop{true, false};
     std::thread m_thread;
     // Receives the worker's queued calls on the user-interface thread; gone
