@@ -31,6 +31,7 @@
 #include <QByteArray>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -452,11 +453,28 @@ void CPageDeviceGeneral::OnPingResult()
         strLine = m_lstPending.back();
         m_lstPending.pop_back();
     }
-    while (m_lstResults.GetItemCount() > MAX_RESULT_LINES)
+    while (m_lstResults.GetItemCount() > MAX_RESULT_LINES) {
         m_lstResults.DeleteItem(0);
+        if (!m_dqResultWidths.empty())
+            m_dqResultWidths.pop_front();
+    }
     const int nRow = m_lstResults.InsertItem(m_lstResults.GetItemCount(), strLine);
-    m_lstResults.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+    m_dqResultWidths.push_back(m_lstResults.GetStringWidth(strLine));
+    const int nWidest = *std::max_element(m_dqResultWidths.begin(), m_dqResultWidths.end());
+    const int nView = m_lstResults.GetViewWidth();
+    if (nWidest != m_nFittedWidest || nView != m_nFittedView) {
+        m_lstResults.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+        m_nFittedWidest = nWidest;
+        m_nFittedView = nView;
+    }
     m_lstResults.EnsureVisible(nRow, FALSE);
+}
+
+void CPageDeviceGeneral::ClearResults()
+{
+    m_lstResults.DeleteAllItems();
+    m_dqResultWidths.clear();
+    m_nFittedWidest = m_nFittedView = -1;
 }
 
 void CPageDeviceGeneral::OnPing()
@@ -535,7 +553,7 @@ BOOL CPageDeviceGeneral::OnCommand(WPARAM wParam, LPARAM lParam)
             case IDC_LINK: OnLinkParameters(); break;
             case IDC_CHANGE_EDS: OnChangeEdsFile(); break;
             case IDC_PING: OnPing(); break;
-            case IDC_CLEAR: m_lstResults.DeleteAllItems(); break;
+            case IDC_CLEAR: ClearResults(); break;
             case IDC_LOOP: OnLoop(); break;
             case IDC_STOP_ON_ERROR: m_bStopOnError = m_chkStopOnError.GetCheck() == BST_CHECKED; break;
             default: bHandled = FALSE; break;

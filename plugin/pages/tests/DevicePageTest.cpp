@@ -213,6 +213,8 @@ TEST_F(DevicePageTest, TheDhcpRowsFollowTheSwitchAsThePageOpens)
     }
 }
 
+// The result column stays as wide as a fit over every line it holds makes it (the page fits it only when
+// that could change it): lines come, the scroll bar shows, the oldest go, the list is cleared.
 TEST_F(DevicePageTest, PingLinesKeepTheNewest501)
 {
     m_bOnline = TRUE;
@@ -224,15 +226,27 @@ TEST_F(DevicePageTest, PingLinesKeepTheNewest501)
         return TRUE;
     });
     Run([&](CPageDeviceGeneral& page) {
+        CListCtrl& list = page.m_lstResults;
+        const auto fits = [&](const char* pszWhen) {
+            const int nWidth = list.GetColumnWidth(0);
+            list.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+            EXPECT_EQ(list.GetColumnWidth(0), nWidth) << pszWhen;
+        };
         page.OnPing();
         page.OnPing();
         QApplication::processEvents();
         EXPECT_EQ((std::vector<std::string>{"Try 192.168.001.020: Success. 32 bytes sent in <1 ms, TTL=64.",
                                             "Try 192.168.001.020: Success. 32 bytes sent in 3 ms, TTL=64."}),
                   Lines(page));
-        for (int i = 2; i < 600; ++i)
+        fits("two lines");
+        for (int i = 2; i < 41; ++i)
             page.OnPing();
         QApplication::processEvents();
+        fits("41 lines");
+        for (int i = 41; i < 600; ++i)
+            page.OnPing();
+        QApplication::processEvents();
+        fits("600 lines");
         const std::vector<std::string> lines = Lines(page);
         ASSERT_EQ(501u, lines.size());
         EXPECT_EQ("Try 192.168.001.020: Success. 32 bytes sent in 3 ms, TTL=64.", lines.back());
@@ -240,6 +254,11 @@ TEST_F(DevicePageTest, PingLinesKeepTheNewest501)
         const int nTop = page.m_lstResults.GetTopIndex();
         EXPECT_TRUE(nTop > 0 && nTop <= 500 && 500 <= nTop + page.m_lstResults.GetCountPerPage() - 1) << "top row " << nTop;
         Shot(page.m_hWnd, "device-page-online-ping");
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageDeviceGeneral::IDC_CLEAR, BN_CLICKED));
+        EXPECT_EQ(list.GetItemCount(), 0);
+        page.OnPing();
+        QApplication::processEvents();
+        fits("a line of a cleared list");
     });
 }
 

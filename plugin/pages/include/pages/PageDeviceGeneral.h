@@ -89,6 +89,7 @@ private:
     // Runs on the calling thread; the line goes to the page by a queued call.
     void DoPing(const BYTE aby[4]);
     void OnPingResult();
+    void ClearResults();
     void Post(std::function<void()> fn);
     static void DecorateList(CMFCCtrlList* pList);
 
@@ -105,6 +106,11 @@ private:
     std::atomic<BOOL> m_bStopOnError{FALSE};
     std::mutex m_mutexPending;
     std::deque<CString> m_lstPending;
+    // The width of each result line, oldest first, and what the column was last fitted to: fitting it
+    // measures every line, so it is fitted again only when the widest line or the list's width changes.
+    std::deque<int> m_dqResultWidths;
+    int m_nFittedWidest = -1;
+    int m_nFittedView = -1;
     // Queued calls check it: the page may be gone when they run.
     std::shared_ptr<std::atomic<bool>> m_pAlive = std::make_shared<std::atomic<bool>>(true);
 };
