@@ -22,7 +22,7 @@ namespace {
 
 std::atomic<std::uint16_t> g_wIdentifier{1};
 std::atomic<std::uint16_t> g_wSequence{1};
-constexpr int kPingTimeoutMs = 5000;
+std::atomic<std::uint32_t> g_dwPingTimeoutMs{5000};
 
 std::uint32_t TickCount()
 {
@@ -31,6 +31,11 @@ std::uint32_t TickCount()
 }
 
 } // namespace
+
+std::uint32_t SetPingTimeoutMs(std::uint32_t dwMs)
+{
+    return g_dwPingTimeoutMs.exchange(dwMs);
+}
 
 std::uint16_t InternetChecksum(const std::uint8_t* pbyData, std::size_t nLength)
 {
@@ -134,7 +139,7 @@ DWORD ICMP_DiagPing(DWORD dwAdrIP, DWORD* pdwRoundTrip, BYTE* pbyTimeToLive, BYT
     [[maybe_unused]] ssize_t nSent = ::sendto(iFd, abyEcho, sizeof abyEcho, 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 
     // Foreign ICMP traffic (other pings, errors) is skipped until our reply or the time-out.
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPingTimeoutMs);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_dwPingTimeoutMs.load());
     bool bAnswered = false;
     std::uint8_t byTtl = 0;
     std::uint32_t dwSendTime = 0;

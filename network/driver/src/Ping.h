@@ -19,4 +19,8 @@ bool MatchEchoReply(const std::uint8_t* pbyData, std::size_t nLength, bool bWith
                     std::uint16_t wIdentifier, bool bCheckId, std::uint16_t wSequence, std::uint8_t* pbyTtl,
                     std::uint32_t* pdwSendTime);
 
+// The wait for the echo reply, 5000 ms as shipped: tests of a silent address shorten it. Returns the one set
+// before.
+std::uint32_t SetPingTimeoutMs(std::uint32_t dwMs);
+
 } // namespace nethra

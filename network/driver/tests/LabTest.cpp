@@ -21,6 +21,7 @@
 
 #include "Detection.h"
 #include "NetLab.h"
+#include "Ping.h"
 
 using namespace nethra::test;
 namespace fs = std::filesystem;
@@ -613,10 +614,13 @@ TEST_F(LabTest, PingReportsTheTimeToLiveThatPingShows)
     ASSERT_NE(nTtl, std::string::npos) << strPing;
     EXPECT_EQ(byTtl, std::stoi(strPing.substr(nTtl + 4)));
 
-    // A silent address: time-out after 5 s, outputs cleared.
+    // A silent address: time-out, outputs cleared. No reply ever comes, so the wait is shortened from the
+    // shipped 5 s (held here).
     dwRtt = 7;
     byTtl = 7;
+    EXPECT_EQ(nethra::SetPingTimeoutMs(500), 5000u);
     EXPECT_EQ(ICMP_DiagPing(kPeerIp + 7, &dwRtt, &byTtl, &byBytes, &dwStatus), 0u);
+    nethra::SetPingTimeoutMs(5000);
     EXPECT_EQ(dwStatus, STAT_TIMEOUT);
     EXPECT_EQ(dwRtt, 0u);
     EXPECT_EQ(byTtl, 0);
