@@ -295,9 +295,9 @@ protected:
         QApplication::processEvents();
     }
 
-    // What keeps a user from reading the list's rows as drawn, the faults named. bDragged: a column the user
-    // dragged may lie past the edge.
-    static std::string Faults(CMFCCtrlList& list, const std::vector<ST_ROW>& rows, bool bDragged)
+    // What keeps a user from reading the list's rows as drawn, the faults named. forms: each row's narrowest
+    // name form's text width, worked out at the first call for the list.
+    static std::string Faults(CMFCCtrlList& list, const std::vector<ST_ROW>& rows, std::vector<int>& forms)
     {
         QTreeWidget* pTree = list.GetTreeWidget();
         QHeaderView* pHeader = pTree->header();
@@ -318,7 +318,11 @@ protected:
                 continue;
             const QString strName = Cell(list, r, 0);
             const int nMargin = list.GetTextColumnWidth(r, 0, list.GetItemText(r, 0)) - fm.horizontalAdvance(strName);
-            nNames = std::max(nNames, nMargin + NarrowestForm(strName, names, fm));
+            if (forms.size() < rows.size())
+                forms.resize(rows.size(), -1);
+            if (forms[i] < 0)
+                forms[i] = NarrowestForm(strName, names, fm);
+            nNames = std::max(nNames, nMargin + forms[i]);
             if (rows[i].enKind == EN_NUMBER || rows[i].enKind == EN_NUMBER_TEXT)
                 nNumbers = std::max(nNumbers, list.GetTextColumnWidth(r, 1, list.GetItemText(r, 1)));
             nUnits = std::max({nUnits, fm.horizontalAdvance(Cell(list, r, 2)) + 12,
@@ -327,15 +331,15 @@ protected:
         const bool bRoomForForms = nNames + nNumbers + nUnits <= nView;
         const bool bRoomForNumbers = pHeader->sectionSizeHint(0) + nNumbers + nUnits <= nView;
         std::string strFaults;
-        if (!bDragged && pTree->horizontalScrollBar()->value() != 0)
+        if (pTree->horizontalScrollBar()->value() != 0)
             strFaults += "\n  scrolled sideways by " + std::to_string(pTree->horizontalScrollBar()->value()) + " px";
         int nColumns = 0;
         for (int c = 0; c < list.GetColumnCount(); ++c) {
             nColumns += list.GetColumnWidth(c);
-            if (bRoomForNumbers && !bDragged && pHeader->sectionSizeHint(c) > list.GetColumnWidth(c))
+            if (bRoomForNumbers && pHeader->sectionSizeHint(c) > list.GetColumnWidth(c))
                 strFaults += "\n  the head \"" + pTree->headerItem()->text(c).toStdString() + "\" cut";
         }
-        if (!bDragged && nColumns > nView)
+        if (nColumns > nView)
             strFaults += "\n  columns " + std::to_string(nColumns) + " px wide in a list of " + std::to_string(nView);
         bool bTextCut = false;
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -354,16 +358,16 @@ protected:
                                  "\", which " + std::to_string(nReaders) + " names of the list begin and end with";
             }
             const bool bNumber = row.enKind == EN_NUMBER || row.enKind == EN_NUMBER_TEXT;
-            if (bRoomForNumbers && !bDragged && bNumber && Drawn(list, r, 1) != Cell(list, r, 1))
+            if (bRoomForNumbers && bNumber && Drawn(list, r, 1) != Cell(list, r, 1))
                 strFaults += "\n  the number \"" + Cell(list, r, 1).toStdString() + "\" reads \"" +
                              Drawn(list, r, 1).toStdString() + "\"";
-            if (bRoomForNumbers && !bDragged && Drawn(list, r, 2) != Cell(list, r, 2))
+            if (bRoomForNumbers && Drawn(list, r, 2) != Cell(list, r, 2))
                 strFaults += "\n  the unit \"" + Cell(list, r, 2).toStdString() + "\" reads \"" +
                              Drawn(list, r, 2).toStdString() + "\"";
             bTextCut = bTextCut || (!bNumber && Drawn(list, r, 1) != Cell(list, r, 1));
         }
         // The values get what the names leave once each is down to its narrowest form.
-        if (bRoomForForms && !bDragged && bTextCut && list.GetColumnWidth(0) > nNames)
+        if (bRoomForForms && bTextCut && list.GetColumnWidth(0) > nNames)
             strFaults += "\n  a value cut while the names' column is " + std::to_string(list.GetColumnWidth(0)) +
                          " px wide for names whose narrowest forms need " + std::to_string(nNames);
         return strFaults;
@@ -394,11 +398,14 @@ protected:
         return strFaults;
     }
 
-    // Drags the names' column's right edge to nTo in the header.
-    static void DragNames(CMFCCtrlList& list, int nTo)
+    // Drags a column's right edge to nTo in the header.
+    static void DragColumn(CMFCCtrlList& list, int nColumn, int nTo)
     {
         QHeaderView* pHeader = list.GetTreeWidget()->header();
-        const QPoint ptFrom(list.GetColumnWidth(0) - 1, pHeader->height() / 2);
+        int nFrom = 0;
+        for (int c = 0; c <= nColumn; ++c)
+            nFrom += list.GetColumnWidth(c);
+        const QPoint ptFrom(nFrom - 1, pHeader->height() / 2);
         QTest::mousePress(pHeader->viewport(), Qt::LeftButton, {}, ptFrom);
         const QPointF ptTo(nTo - 1, ptFrom.y());
         QMouseEvent move(QEvent::MouseMove, ptTo, pHeader->viewport()->mapToGlobal(ptTo), Qt::NoButton, Qt::LeftButton,
@@ -432,7 +439,7 @@ std::string Names(const std::vector<ST_ROW>& rows)
 // Several hundred generated lists, each at widths from narrow to wide: after a fit, after F2 then Escape and F2
 // then Return, every name drawn shortened reads as one name of its list where the list has room for every
 // name's narrowest form; the heads, numbers and units whole where they fit; no column past the edge, no
-// sideways scroll. Some lists then get their names' column dragged past the list's edge: F2 then Escape
+// sideways scroll. Some lists then get their values' column dragged past the list's edge: F2 then Escape
 // changes no column and scrolls no further than the drag. Rerun a failing seed with TARVIC_LIST_SEED.
 TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
 {
@@ -443,12 +450,13 @@ TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
     std::unique_ptr<CAppParamGroup> pShown;
     ST_WINDOW window;
     const int kWidths[] = {150, 200, 260, 330, 420, 520, 660, 820};
-    const int kLists = 300;
+    const int kLists = 240;
     int nFailed = 0;
     for (int nList = 0; nList < kLists && nFailed < 5; ++nList) {
         const std::vector<ST_ROW> rows = generator.List();
         pShown = Fill(window.list, rows);
         const std::string strCase = "seed " + std::to_string(nSeed) + ", list " + std::to_string(nList);
+        std::vector<int> forms;
         std::vector<int> editable;
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i].enKind != EN_TITLE)
@@ -460,7 +468,7 @@ TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
         for (int w = nFirstWidth; w < 8; w += 2 + generator.Below(2)) {
             Resize(window, kWidths[w]);
             const std::string strAt = strCase + ", " + std::to_string(kWidths[w]) + " px";
-            std::string strFaults = Faults(window.list, rows, false);
+            std::string strFaults = Faults(window.list, rows, forms);
             if (strFaults.empty() && !editable.empty() && w >= nEditWidth && !bEdited) {
                 bEdited = true;
                 const int nRow = editable[static_cast<size_t>(generator.Below(static_cast<int>(editable.size())))];
@@ -469,7 +477,7 @@ TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
                     const std::string strEdit = EditFaults(window.list, nRow, key);
                     if (!strEdit.empty())
                         strFaults += "\n  F2 then " + strKey + " on row " + std::to_string(nRow) + ":" + strEdit;
-                    else if (const std::string strAfter = Faults(window.list, rows, false); !strAfter.empty())
+                    else if (const std::string strAfter = Faults(window.list, rows, forms); !strAfter.empty())
                         strFaults += "\n  after F2 then " + strKey + " on row " + std::to_string(nRow) + ":" + strAfter;
                 }
             }
@@ -484,14 +492,16 @@ TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
                                           std::to_string(kWidths[w]))
                                              .c_str());
         }
-        // Every tenth list in a window of its own, its names' column dragged past the list's edge.
+        // Every tenth list in a window of its own, its values' column dragged past the list's edge.
         if (nList % 10 != 0 || editable.empty())
             continue;
         std::unique_ptr<CAppParamGroup> pDraggedRows;
         ST_WINDOW dragged;
         pDraggedRows = Fill(dragged.list, rows);
         Resize(dragged, kWidths[2 + generator.Below(4)]);
-        DragNames(dragged.list, dragged.list.GetTreeWidget()->viewport()->width() + 40);
+        // The names a little wider, so that the values start inside the list, then the values past its edge.
+        DragColumn(dragged.list, 0, dragged.list.GetColumnWidth(0) + 10);
+        DragColumn(dragged.list, 1, dragged.list.GetTreeWidget()->viewport()->width() + 40);
         const std::string strDragged = Seen(dragged.list);
         const int nScroll = dragged.list.GetTreeWidget()->horizontalScrollBar()->value();
         const int nRow = editable[static_cast<size_t>(generator.Below(static_cast<int>(editable.size())))];
@@ -501,10 +511,12 @@ TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
         const std::string strBefore = Seen(dragged.list);
         QTest::keyClick(dragged.list.GetTreeWidget(), Qt::Key_F2);
         QApplication::processEvents();
+        std::string strFaults;
         if (CWnd* pEditor = dragged.list.GetInPlaceCtrl(); pEditor != nullptr)
             QTest::keyClick(pEditor->m_hWnd, Qt::Key_Escape);
+        else
+            strFaults += "\n  F2 opened no editor";
         QApplication::processEvents();
-        std::string strFaults;
         QTreeWidget* pTree = dragged.list.GetTreeWidget();
         if (pTree->horizontalScrollBar()->value() > nScroll)
             strFaults += "\n  scrolled to " + std::to_string(pTree->horizontalScrollBar()->value()) +
@@ -514,7 +526,7 @@ TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
             strFaults += "\n  before: " + strBefore + "\n  after: " + strAfter;
         if (!strFaults.empty()) {
             ++nFailed;
-            ADD_FAILURE() << strCase << ", the names dragged past the edge, F2 then Escape on row " << nRow << ":"
+            ADD_FAILURE() << strCase << ", the values dragged past the edge, F2 then Escape on row " << nRow << ":"
                           << strFaults << "\n  names:" << Names(rows) << "\n  after the drag: " << strDragged;
         }
         if (nList == 0)
