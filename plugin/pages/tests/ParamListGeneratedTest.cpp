@@ -291,6 +291,8 @@ protected:
         window.host.ScreenToClient(&rc);
         rc.right = rc.left + nWidth;
         window.list.MoveWindow(&rc, TRUE);
+        // The options button at the list's corner, as the page lays it.
+        window.list.GetMenuButton()->SetWindowPos(nullptr, rc.right, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         window.list.FitToView();
         QApplication::processEvents();
     }
@@ -487,7 +489,7 @@ TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
                               << Seen(window.list);
                 break;
             }
-            if (nList < 3 && (w == nFirstWidth))
+            if (nList < 3)
                 Shot(window.host.m_hWnd, ("param-list-generated-" + std::to_string(nList) + "-" +
                                           std::to_string(kWidths[w]))
                                              .c_str());
