@@ -57,6 +57,24 @@ e2e_play() {
     return 1
   fi
   python3 "$E2E_ROOT/scripts/e2e/shared/check_messages.py" "$out" ${E2E_MESSAGES[@]+"${E2E_MESSAGES[@]}"} || return 1
+  # The screenshots are the screen's: a size asked for and not given would leave the start measuring at
+  # the platform's own, unseen.
+  if [ -n "${E2E_SCREEN:-}" ]; then
+    python3 - "$phase" "$E2E_SCREEN" "$out"/*.png <<'EOF' || return 1
+import os, struct, sys
+phase, screen, shots = sys.argv[1], sys.argv[2], [p for p in sys.argv[3:] if os.path.exists(p)]
+wrong = []
+for path in shots:
+    with open(path, "rb") as f:
+        size = "%dx%d" % struct.unpack(">II", f.read(24)[16:24])
+    if size != screen:
+        wrong.append("%s is %s" % (os.path.basename(path), size))
+if not shots or wrong:
+    print("run-e2e: %s: screenshots not of the screen's %s: %s" % (phase, screen, ", ".join(wrong) or "none taken"),
+          file=sys.stderr)
+    sys.exit(1)
+EOF
+  fi
   # The driver's stop that ran past its bound tells only its output, and leaves its scanner thread
   # running: the program still ends well and the message view shows nothing.
   if grep -q 'Interface_Exit, WaitForSingleObject, WAIT_TIMEOUT' "$out/tarvic.out"; then

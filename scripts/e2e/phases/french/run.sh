@@ -99,12 +99,10 @@ mapfile -t shots < <(e2e_list_shots 28-analog-online 29-analog-config)
 for log in french french-1024x768 french-1600x1000; do
   if [ "$log" != french ]; then
     python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" "$E2E_ARTIFACTS/$log/steps.log" \
-      "$E2E_ROOT/scripts/e2e/devices" | sed "s/^/  $log: /"
-    [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+      "$E2E_ROOT/scripts/e2e/devices" | sed "s/^/  $log: /" || failed=1
   fi
   python3 "$E2E_ROOT/scripts/e2e/shared/check_names.py" "$E2E_ARTIFACTS/$log/steps.log" \
-    "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" "${shots[@]}" | sed "s/^/  $log: /"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+    "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" "${shots[@]}" | sed "s/^/  $log: /" || failed=1
 done
 for file in "$before"/*; do
   cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: french: the French tour changed the saved $(basename "$file")" >&2; failed=1; }

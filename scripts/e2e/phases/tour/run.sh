@@ -58,8 +58,7 @@ done
 mapfile -t shots < <(e2e_list_shots 42-analog-online 43-analog-config)
 for log in tour tour-1024x768 tour-1600x1000; do
   python3 "$E2E_ROOT/scripts/e2e/shared/check_names.py" "$E2E_ARTIFACTS/$log/steps.log" \
-    "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" "${shots[@]}" | sed "s/^/  $log: /"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+    "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" "${shots[@]}" | sed "s/^/  $log: /" || failed=1
 done
 for file in "$before"/*; do
   cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: tour: the tour changed the saved $(basename "$file")" >&2; failed=1; }
