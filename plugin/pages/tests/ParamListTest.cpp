@@ -451,4 +451,50 @@ TEST_F(CParamListTest, MenuButtonOffersPropertiesAndEdit)
     EXPECT_EQ(m_pName, debugs[0]);
 }
 
+// The narrowest form of each name, counted in characters: its start cut where it reads apart, or its start
+// and an end that begins a word, whichever is narrower; whole when no form tells it apart.
+TEST(ParamListNameFormsTest, EachNameTakesItsNarrowestFormThatReadsApart)
+{
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> forms;
+    } cases[] = {
+        {{"Output 3 fallback value when the connection is idle", "Output 3 fallback value when the connection is faulted",
+          "Output 4 fallback value when the connection is idle", "Output 4 fallback value when the connection is faulted"},
+         {"Output 3\u2026 idle", "Output 3\u2026 faulted", "Output 4\u2026 idle", "Output 4\u2026 faulted"}},
+        {{"Sortie analogique 2 consigne de repli", "Sortie analogique 2 consigne de défaut",
+          "Sortie analogique 12 consigne de repli"},
+         {"Sortie analogique 2\u2026 repli", "Sortie\u2026 défaut", "Sortie analogique 1\u2026"}},
+        {{"Filter time", "Filter type", "Filter", "Filter"}, {"Filter ti\u2026", "Filter ty\u2026", "Filter", "Filter"}},
+        {{"HighSpeedCounterPresetValueCounter1", "HighSpeedCounterPresetValueCounter2", ""},
+         {"High\u2026Counter1", "High\u2026Counter2", ""}},
+        // A title beside a name of its text: the name still has no twin.
+        {{"Channel 1 input filter time constant", "Channel 2 input filter time constant", "Channels"},
+         {"Channel 1\u2026", "Channel 2\u2026", ""}},
+    };
+    for (const auto& test : cases) {
+        std::vector<CString> names;
+        std::vector<bool> titles;
+        for (const std::string& str : test.names) {
+            names.emplace_back(str.c_str());
+            titles.push_back(str == "Channels");
+        }
+        const auto measure = [](int, const CString& strText) {
+            return static_cast<int>(QString::fromUtf8(strText.GetString()).size());
+        };
+        const std::vector<CMFCCtrlList::ST_NAME_FORM> forms = CMFCCtrlList::NarrowestNameForms(names, titles, measure);
+        ASSERT_EQ(forms.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            const CString& strName = names[i];
+            const CMFCCtrlList::ST_NAME_FORM& form = forms[i];
+            const CString strForm = titles[i] ? CString()
+                                    : form.nStart >= strName.GetLength()
+                                        ? strName
+                                        : strName.Left(form.nStart) + "\u2026" + strName.Right(form.nEnd);
+            EXPECT_EQ(test.forms[i], strForm.GetString()) << test.names[i];
+            EXPECT_EQ(measure(0, strForm), form.nWidth) << test.names[i];
+        }
+    }
+}
+
 } // namespace

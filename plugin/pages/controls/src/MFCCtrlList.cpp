@@ -143,16 +143,6 @@ int WholeStart(const CString& strName, int nChars)
     return std::min(n, strName.GetLength());
 }
 
-// The shortest end of a name that starts a word and is longer than nShared characters, with the blank
-// before it (" O->T", "Counter1"); empty when there is none.
-CString EndPast(const CString& strName, int nShared)
-{
-    for (int n = strName.GetLength() - nShared - 1; n > 0; --n)
-        if (WordStartsAt(strName, n))
-            return strName.Mid(strName[n - 1] == ' ' ? n - 1 : n);
-    return CString();
-}
-
 // A number is read exactly or not at all: a numeric parameter's value, or a text of digits and signs.
 bool IsNumberText(const CString& strText)
 {
@@ -359,11 +349,15 @@ void CMFCCtrlList::FitColumnsToView()
     m_bFitting = TRUE;
     MarkTitleRows();
     m_userWidths.resize(static_cast<size_t>(nColumns), 0);
-    const int nView = GetViewWidth();
     const int nLast = nColumns - 1;
     std::vector<int> given;
     for (int c = 0; c < nColumns; ++c)
         given.push_back(GetColumnWidth(c));
+    // The room as the fit leaves the list, its columns inside it: columns of a wider list before would
+    // show a sideways bar, and the list would count the upright one it makes room for.
+    for (int c = 0; c < nColumns; ++c)
+        SetColumnWidth(c, 1);
+    const int nView = GetViewWidth();
     // What each column's texts need, the bold rows' too, the group titles' not: the last one measured with
     // the others wider than the list, so that it does not fill it.
     SetColumnWidth(0, std::max(nView, given[0]) + 1);
@@ -422,7 +416,7 @@ void CMFCCtrlList::FitColumnsToView()
         forms = NameForms();
         int nApart = nNameHead;
         for (const ST_NAME_FORM& form : forms)
-            nApart = std::max(nApart, std::min(form.nPlain, form.nKeeping));
+            nApart = std::max(nApart, form.nWidth);
         nNames = std::max(std::min(needed[0], nRest - needed[1]), std::min(nApart, nRest - nNumbers));
         // A list too narrow even for the numbers keeps the names' head.
         nNames = std::max(nNames, nNameHead);
@@ -453,68 +447,80 @@ void CMFCCtrlList::FitColumnsToView()
     pTree->setHorizontalScrollBarPolicy(pTree->horizontalScrollBarPolicy());
 }
 
+std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NarrowestNameForms(
+    const std::vector<CString>& names, const std::vector<bool>& titles,
+    const std::function<int(int nRow, const CString&)>& measure)
+{
+    std::vector<ST_NAME_FORM> forms(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        // A group title runs across the row: it takes no room of the names' column.
+        if (i < titles.size() && titles[i])
+            continue;
+        const CString& strName = names[i];
+        const int nLength = strName.GetLength();
+        const int nWhole = measure(static_cast<int>(i), strName);
+        ST_NAME_FORM& form = forms[i];
+        form = {nLength, 0, 0, nWhole, nWhole};
+        std::vector<size_t> others;
+        bool bTwin = false;
+        for (size_t j = 0; j < names.size(); ++j) {
+            if (j == i || (j < titles.size() && titles[j]))
+                continue;
+            if (names[j] == strName)
+                bTwin = true;
+            others.push_back(j);
+        }
+        if (bTwin)
+            continue;
+        // Every end that begins a word, with the blank before it, and none. For each, the narrowest start is
+        // one character past the longest start it shares with a name of that end, where that name still
+        // holds both.
+        std::vector<int> ends = {0};
+        for (int n = nLength - 1; n > 0; --n)
+            if (WordStartsAt(strName, n))
+                ends.push_back(nLength - (strName[n - 1] == ' ' ? n - 1 : n));
+        for (const int nEnd : ends) {
+            int nStart = 0;
+            for (const size_t j : others) {
+                if (CommonEnd(strName, names[j]) < nEnd)
+                    continue;
+                const int nShared = std::min(CommonStart(strName, names[j]), names[j].GetLength() - nEnd);
+                nStart = std::max(nStart, nShared + 1);
+            }
+            nStart = WholeStart(strName, nStart);
+            if (nStart + nEnd >= nLength)
+                continue;
+            const CString strEnd = strName.Right(nEnd);
+            const int nWidth = measure(static_cast<int>(i), strName.Left(nStart) + "\u2026" + strEnd);
+            if (nEnd == 0)
+                form.nPlain = nWidth;
+            if (nWidth < form.nWidth)
+                form = {nStart, nEnd, static_cast<int>(QString::fromUtf8(strEnd.GetString()).size()), nWidth,
+                        form.nPlain};
+        }
+    }
+    return forms;
+}
+
 std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NameForms()
 {
-    const int nRows = GetItemCount();
     std::vector<CString> names;
     std::vector<bool> titles;
-    for (int nRow = 0; nRow < nRows; ++nRow) {
+    for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
         names.push_back(GetItemText(nRow, 0));
         titles.push_back(GetItemSpansRow(nRow) != FALSE);
     }
-    std::vector<ST_NAME_FORM> forms;
-    for (int nRow = 0; nRow < nRows; ++nRow) {
-        const size_t i = static_cast<size_t>(nRow);
-        const CString& strName = names[i];
-        // A group title runs across the row: it takes no room of the names' column.
-        if (titles[i]) {
-            forms.push_back({0, 0, 0});
-            continue;
-        }
-        const int nWhole = GetTextColumnWidth(nRow, 0, strName);
-        const int nFirst = WholeStart(strName, 0);
-        // Cut at its end: a start one character past the longest it shares with another name.
-        int nSharedStart = 0;
-        // Keeping its end: an end that starts a word and is longer than the ends it shares with the names
-        // its first word does not tell it from, after a start that tells it from those ending alike.
-        int nSharedEnd = 0;
-        std::vector<std::pair<int, int>> shared; // start and end shared with each other name
-        for (size_t j = 0; j < names.size(); ++j) {
-            if (j == i || titles[j] || names[j] == strName)
-                continue;
-            const int nStart = CommonStart(strName, names[j]);
-            const int nEnd = std::min(CommonEnd(strName, names[j]), strName.GetLength() - nStart);
-            shared.emplace_back(nStart, nEnd);
-            nSharedStart = std::max(nSharedStart, nStart);
-            if (nStart >= nFirst)
-                nSharedEnd = std::max(nSharedEnd, nEnd);
-        }
-        const auto width = [&](int nStart, const CString& strEnd) -> int {
-            const int n = WholeStart(strName, nStart);
-            if (n + strEnd.GetLength() >= strName.GetLength())
-                return nWhole;
-            return GetTextColumnWidth(nRow, 0, strName.Left(n) + "\u2026" + strEnd);
-        };
-        const CString strEnd = EndPast(strName, nSharedEnd);
-        int nEndStart = 0;
-        for (const auto& [nStart, nEnd] : shared)
-            if (nEnd >= strEnd.GetLength())
-                nEndStart = std::max(nEndStart, nStart + 1);
-        forms.push_back({width(nSharedStart + 1, CString()), strEnd.IsEmpty() ? nWhole : width(nEndStart, strEnd),
-                         static_cast<int>(QString::fromUtf8(strEnd.GetString()).size())});
-    }
-    return forms;
+    return NarrowestNameForms(names, titles,
+                              [this](int nRow, const CString& strText) { return GetTextColumnWidth(nRow, 0, strText); });
 }
 
 void CMFCCtrlList::KeepNameEnds(const std::vector<ST_NAME_FORM>& forms, int nWidth)
 {
     for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
-        bool bKeep = false;
-        if (nRow < static_cast<int>(forms.size())) {
-            const ST_NAME_FORM& form = forms[static_cast<size_t>(nRow)];
-            bKeep = form.nPlain > (nWidth > 0 ? nWidth : form.nKeeping) && form.nKeeping < form.nPlain;
-        }
-        SetItemKeptEnd(nRow, 0, bKeep ? forms[static_cast<size_t>(nRow)].nEndChars : 0);
+        int nKept = 0;
+        if (nRow < static_cast<int>(forms.size()) && nWidth < forms[static_cast<size_t>(nRow)].nPlain)
+            nKept = forms[static_cast<size_t>(nRow)].nEndChars;
+        SetItemKeptEnd(nRow, 0, nKept);
     }
 }
 

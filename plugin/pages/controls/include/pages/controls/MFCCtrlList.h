@@ -94,6 +94,23 @@ public:
     // The list's width at which each column shows its texts whole, as the last fit measured them.
     int GetWholeWidth() const { return m_nWholeWidth; }
 
+    // A name's narrowest form that still reads apart from every other name of its list: its first nStart
+    // bytes, "…" and its last nEnd bytes (nEndChars characters, an end that begins a word; 0: none). nWidth
+    // is the width that form needs, nPlain the width of the narrowest start alone, cut at its end. A name
+    // no form tells apart (one identical to another) keeps its whole text, and a group title takes no room.
+    struct ST_NAME_FORM
+    {
+        int nStart = 0;
+        int nEnd = 0;
+        int nEndChars = 0;
+        int nWidth = 0;
+        int nPlain = 0;
+    };
+    // Each name's narrowest form; titles marks the group titles, measure gives the width a row's text needs.
+    static std::vector<ST_NAME_FORM> NarrowestNameForms(const std::vector<CString>& names,
+                                                        const std::vector<bool>& titles,
+                                                        const std::function<int(int nRow, const CString&)>& measure);
+
     void PreSubclassWindow() override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -116,17 +133,9 @@ private:
     BOOL IsTitleRow(int nRow);
     // Marks each group title as a row that runs across the list; whether any changed.
     BOOL MarkTitleRows();
-    // Each row's narrowest name forms that still read differently from the other names, as the column
-    // widths they need: its start cut at its end, or its start and an end that starts a word (nEndChars,
-    // in characters: " O->T", "Counter1"); none for a group title.
-    struct ST_NAME_FORM
-    {
-        int nPlain;
-        int nKeeping;
-        int nEndChars;
-    };
+    // The rows' narrowest name forms, measured in the list's cells.
     std::vector<ST_NAME_FORM> NameForms();
-    // Each row's kept end for a name column nWidth wide (0: whichever form is narrower).
+    // Each row's kept end for a name column nWidth wide: none where its start alone reads apart.
     void KeepNameEnds(const std::vector<ST_NAME_FORM>& forms, int nWidth);
     // Each cell's tip: its whole text while it is drawn cut short, none otherwise.
     void SetCutTips();
