@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The end-to-end run's check that a device's parameter rows read differently: names shortened alike
-fail, names shortened apart, whole names and the group titles pass, a list not read fails, and so does a
-list measured with shortened cells whose texts read none shortened."""
+(cut where only their end differs, or around a number whose digits another number ends with) fail,
+names shortened apart, whole names and the group titles pass, in the file's Windows-1252 as in UTF-8; a
+list not read fails, and so does a list measured with shortened cells whose texts read none shortened."""
 import os
 import subprocess
 import sys
@@ -13,6 +14,11 @@ SCRIPT = os.path.join(HERE, "..", "e2e", "shared", "check_names.py")
 EDS = os.path.join(HERE, "..", "e2e", "devices", "analog", "E2EAnalogAdapter.eds")
 
 APART = ['"Channel %d inp\u2026constant"' % n for n in range(1, 9)] + ['"Channel %d mea\u2026range"' % n for n in range(1, 9)]
+
+# The outputs' fallback values as the list should draw them: each start goes on to the output's number
+# (13 and 12 cut after their first digit: no other output starts so), its end is the word that differs.
+FALLBACKS_APART = ['"Output %s\u2026%s"' % (n, end) for n in ("3", "4", "1") for end in ("idle", "faulted")] + \
+    ['"Sortie analogique %s\u2026 %s"' % (n, end) for n in ("2", "1") for end in ("repli", "d\u00e9faut")]
 
 # (the texts read after screenshot "list", each a logged text; the screenshots the check names; what it
 # prints, or None when it passes)
@@ -27,6 +33,21 @@ CASES = [
     (['"Sta\u2026"', '"Channel 1 measuring range"'], ["list"], "list: 'Sta\u2026' reads as 2 names: 'Station name', 'Station'"),
     (['"Connection Information"'], ["list"], "list: none of the device's names was read"),
     (APART, ["list", "after-edit"], "after-edit: no texts were read after this screenshot"),
+    (APART + FALLBACKS_APART + ['"Output fallback values"', '"Sorties analogiques"'], ["list"], None),
+    # Cut where the names differ only at their end, as today's list draws them.
+    (FALLBACKS_APART[2:] + ['"Output 3 fallback value\u2026"'], ["list"],
+     "list: 'Output 3 fallback value\u2026' reads as 2 names: 'Output 3 fallback value when the connection is idle', "
+     "'Output 3 fallback value when the connection is faulted'"),
+    (['"Sortie analogique 12 consigne\u2026"'], ["list"], "list: 'Sortie analogique 12 consigne\u2026' reads as 2 names"),
+    # An end that another number's end holds: 3 and 13, 2 and 12.
+    (['"Out\u20263 fallback value when the connection is idle"'], ["list"],
+     "'Out\u20263 fallback value when the connection is idle' reads as 2 names: "
+     "'Output 3 fallback value when the connection is idle', 'Output 13 fallback value when the connection is idle'"),
+    (['"Sortie\u20262 consigne de d\u00e9faut"'], ["list"],
+     "'Sortie\u20262 consigne de d\u00e9faut' reads as 2 names: 'Sortie analogique 2 consigne de d\u00e9faut', "
+     "'Sortie analogique 12 consigne de d\u00e9faut'"),
+    # A start that ends inside the word the others share.
+    (['"Output 4 fall\u2026"'], ["list"], "list: 'Output 4 fall\u2026' reads as 2 names"),
 ]
 
 
@@ -50,7 +71,7 @@ MEASURED_CASES = [
 ]
 
 
-def run(texts, shots, measured=()):
+def run(texts, shots, measured=(), eds=EDS):
     with tempfile.TemporaryDirectory() as folder:
         log = os.path.join(folder, "steps.log")
         with open(log, "w", encoding="utf-8") as f:
@@ -65,7 +86,7 @@ def run(texts, shots, measured=()):
             f.write("    0.400  line 5: shot other  ok (0.000 s)\n")
             f.write("    0.500  texts \"Cha\u2026ant\"\n")
             f.write("    0.600  line 6: texts  ok (0.000 s)\n")
-        return subprocess.run([sys.executable, SCRIPT, log, EDS] + shots, capture_output=True, text=True)
+        return subprocess.run([sys.executable, SCRIPT, log, eds] + shots, capture_output=True, text=True)
 
 
 class CheckNamesTest(unittest.TestCase):
@@ -88,6 +109,24 @@ class CheckNamesTest(unittest.TestCase):
                 else:
                     self.assertEqual(1, result.returncode, result.stdout + result.stderr)
                     self.assertIn(message, result.stdout)
+
+    def test_names_in_either_encoding(self):
+        # The device's French names are Windows-1252 in its file; the same file in UTF-8 reads the same.
+        with open(EDS, "rb") as f:
+            raw = f.read()
+        self.assertIn(b"d\xe9faut", raw)
+        with tempfile.TemporaryDirectory() as folder:
+            utf8 = os.path.join(folder, "utf8.eds")
+            with open(utf8, "w", encoding="utf-8") as f:
+                f.write(raw.decode("cp1252"))
+            for eds in (EDS, utf8):
+                with self.subTest(eds=os.path.basename(eds)):
+                    result = run(['"Sortie analogique 2\u2026 d\u00e9faut"'], ["list"], eds=eds)
+                    self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+                    result = run(['"Sortie analogique 2 consigne de\u2026"'], ["list"], eds=eds)
+                    self.assertEqual(1, result.returncode, result.stdout + result.stderr)
+                    self.assertIn("reads as 2 names: 'Sortie analogique 2 consigne de repli', "
+                                  "'Sortie analogique 2 consigne de d\u00e9faut'", result.stdout)
 
     def test_an_eds_without_names(self):
         with tempfile.TemporaryDirectory() as folder:

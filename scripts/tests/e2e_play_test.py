@@ -4,7 +4,7 @@ ended with everything it started, however it hangs (a program that catches SIGTE
 in a session of its own, an orphan, an unshare that ignores SIGTERM, as the end-to-end
 network runs a start), and the start
 fails naming the step it hung at; a start whose output tells that the driver's stop ran past its bound
-fails."""
+fails; a start given a screen (E2E_SCREEN) fails when its screenshots are not of that size."""
 import os
 import signal
 import subprocess
@@ -141,6 +141,55 @@ class DriverOutputTest(unittest.TestCase):
                 self.assertEqual(done.returncode == 0, passes, done.stdout)
                 if not passes:
                     self.assertIn("run-e2e: online: the stack's stop ran past its bound", done.stdout)
+
+
+# A fake tarvic that saves a screenshot the size of its screen: the offscreen platform's 800x800, or, when
+# HONOUR is 1, the one its platform's configuration file names.
+SHOOTS = textwrap.dedent("""\
+    #!/bin/bash
+    printf '2\\tConfiguration loaded.\\n' > "$TARVIC_MESSAGE_LOG"
+    python3 - "$TARVIC_E2E_OUT/01-main.png" <<'EOF'
+    import json, os, struct, sys
+    platform, size = os.environ.get("QT_QPA_PLATFORM", ""), (800, 800)
+    if os.environ["HONOUR"] == "1" and platform.startswith("offscreen:configfile="):
+        with open(platform.split("=", 1)[1]) as f:
+            screen = json.load(f)["screens"][0]
+        size = (screen["width"], screen["height"])
+    with open(sys.argv[1], "wb") as f:
+        f.write(b"\\x89PNG\\r\\n\\x1a\\n" + struct.pack(">I4sII", 13, b"IHDR", *size) + bytes([8, 2, 0, 0, 0]))
+    EOF
+    """)
+
+
+class ScreenTest(unittest.TestCase):
+    def test_a_start_gets_the_screen_asked_for(self):
+        # (E2E_SCREEN, whether the program takes the platform's configuration, what the start prints or None
+        # when it passes)
+        cases = [
+            ("1024x768", "1", None),
+            ("1600x1000", "1", None),
+            ("", "1", None),
+            ("1024x768", "0", "run-e2e: sized: screenshots not of the screen's 1024x768: 01-main.png is 800x800"),
+            ("1024", "1", "run-e2e: sized: E2E_SCREEN=1024 is no WIDTHxHEIGHT"),
+        ]
+        for screen, honour, message in cases:
+            with self.subTest(screen=screen, honour=honour), tempfile.TemporaryDirectory() as folder:
+                work = os.path.join(folder, "work")
+                os.makedirs(os.path.join(work, "prefix", "bin"))
+                fake = os.path.join(work, "prefix", "bin", "tarvic")
+                with open(fake, "w") as f:
+                    f.write(SHOOTS)
+                os.chmod(fake, 0o755)
+                env = dict(os.environ, E2E_ROOT=ROOT, E2E_WORK=work, E2E_ARTIFACTS=os.path.join(folder, "art"),
+                           E2E_NET="0", E2E_SCREEN=screen, HONOUR=honour, QT_QPA_PLATFORM="offscreen")
+                command = 'source "$1"; E2E_MESSAGES=(); e2e_play sized /dev/null'
+                done = subprocess.run(["bash", "-c", command, "bash", LIB], env=env, text=True,
+                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+                if message is None:
+                    self.assertEqual(0, done.returncode, done.stdout)
+                else:
+                    self.assertNotEqual(0, done.returncode, done.stdout)
+                    self.assertIn(message, done.stdout)
 
 
 if __name__ == "__main__":

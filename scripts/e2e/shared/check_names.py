@@ -51,10 +51,16 @@ def fields(entry):
 
 
 def eds_names(path):
-    """The parameter names (the seventh field of a ParamN entry) and group titles of an EDS file."""
-    with open(path, encoding="latin-1") as f:
-        # Comments run from "$" outside a quoted text to the end of the line.
-        lines = [re.sub(r'^((?:[^"$]|"[^"]*")*)\$.*$', r"\1", line) for line in f.read().splitlines()]
+    """The parameter names (the seventh field of a ParamN entry) and group titles of an EDS file, read as
+    the program reads it: UTF-8 when it is, else Windows-1252."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError:
+        text = raw.decode("cp1252", errors="replace")
+    # Comments run from "$" outside a quoted text to the end of the line.
+    lines = [re.sub(r'^((?:[^"$]|"[^"]*")*)\$.*$', r"\1", line) for line in text.splitlines()]
     names, section = [], ""
     for entry in " ".join(lines).split(";"):
         entry = entry.strip()

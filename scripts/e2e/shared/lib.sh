@@ -17,6 +17,7 @@
 # A start whose output tells that the driver's stop ran past its bound fails too.
 # A start still running after E2E_TIMEOUT seconds (240) is ended with all it started (e2e_bounded) and
 # fails naming the step it hung at.
+# E2E_SCREEN=WIDTHxHEIGHT gives the start a screen of that size (the offscreen platform's own is 800x800).
 e2e_play() {
   local phase=$1 script=$2 rc
   shift 2
@@ -24,6 +25,13 @@ e2e_play() {
   local out="$E2E_ARTIFACTS/$phase"
   mkdir -p "$out"
   rm -f "$out/messages.log"
+  local -a screen=()
+  if [ -n "${E2E_SCREEN:-}" ]; then
+    [[ $E2E_SCREEN =~ ^([0-9]+)x([0-9]+)$ ]] || { echo "run-e2e: $phase: E2E_SCREEN=$E2E_SCREEN is no WIDTHxHEIGHT" >&2; return 1; }
+    printf '{"screens": [{"x": 0, "y": 0, "width": %d, "height": %d}]}\n' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" \
+      > "$out/screen.json"
+    screen=(env "QT_QPA_PLATFORM=offscreen:configfile=$out/screen.json")
+  fi
   local -a wrap=()
   if [ "${E2E_NET:-0}" = 1 ]; then
     wrap=(bash "$E2E_ROOT/scripts/e2e-netns.sh" "${E2E_NET_OPTIONS[@]}" --)
@@ -31,7 +39,7 @@ e2e_play() {
   echo "== end-to-end: $phase (playing ${script#"$E2E_ROOT"/})"
   set +e
   (cd "$E2E_ROOT" && TARVIC_E2E_SCRIPT="$script" TARVIC_E2E_OUT="$out" TARVIC_MESSAGE_LOG="$out/messages.log" \
-    e2e_bounded "${E2E_TIMEOUT:-240}" "${wrap[@]}" "$E2E_WORK/prefix/bin/tarvic" "$@" > "$out/tarvic.out" 2>&1)
+    e2e_bounded "${E2E_TIMEOUT:-240}" "${wrap[@]}" "${screen[@]}" "$E2E_WORK/prefix/bin/tarvic" "$@" > "$out/tarvic.out" 2>&1)
   rc=$?
   set -e
   grep -v 'does not support' "$out/tarvic.out" | sed 's/^/  /' || true
@@ -49,6 +57,24 @@ e2e_play() {
     return 1
   fi
   python3 "$E2E_ROOT/scripts/e2e/shared/check_messages.py" "$out" ${E2E_MESSAGES[@]+"${E2E_MESSAGES[@]}"} || return 1
+  # The screenshots are the screen's: a size asked for and not given would leave the start measuring at
+  # the platform's own, unseen.
+  if [ -n "${E2E_SCREEN:-}" ]; then
+    python3 - "$phase" "$E2E_SCREEN" "$out"/*.png <<'EOF' || return 1
+import os, struct, sys
+phase, screen, shots = sys.argv[1], sys.argv[2], [p for p in sys.argv[3:] if os.path.exists(p)]
+wrong = []
+for path in shots:
+    with open(path, "rb") as f:
+        size = "%dx%d" % struct.unpack(">II", f.read(24)[16:24])
+    if size != screen:
+        wrong.append("%s is %s" % (os.path.basename(path), size))
+if not shots or wrong:
+    print("run-e2e: %s: screenshots not of the screen's %s: %s" % (phase, screen, ", ".join(wrong) or "none taken"),
+          file=sys.stderr)
+    sys.exit(1)
+EOF
+  fi
   # The driver's stop that ran past its bound tells only its output, and leaves its scanner thread
   # running: the program still ends well and the message view shows nothing.
   if grep -q 'Interface_Exit, WaitForSingleObject, WAIT_TIMEOUT' "$out/tarvic.out"; then
@@ -206,4 +232,29 @@ e2e_put_back() {
 e2e_fresh_folder() {
   rm -rf "$1"
   mkdir -p "$1"
+}
+
+# e2e_with_lists SCRIPT OUT ONLINE CONNECTIONS CONFIG ONLINE_SHOT CONFIG_SHOT [SED_ARG...]
+# Writes SCRIPT to OUT, edited by the SED_ARGs (a phase's own @NAME@ values), with the analog adapter's
+# list steps (shared/analog-lists.e2e, its comments left out) in place of its line "@LISTS@": the page ONLINE, the tab
+# CONNECTIONS and the connection's item CONFIG as the start's language names them, the screenshots
+# named ONLINE_SHOT-... and CONFIG_SHOT-....
+e2e_with_lists() {
+  local script=$1 out=$2 lists="$2.lists"
+  sed -e '/^#/d' -e "s|@ONLINE@|$3|g" -e "s|@CONNECTIONS@|$4|g" -e "s|@CONFIG@|$5|g" -e "s|@ONLINE_SHOT@|$6|g" \
+    -e "s|@CONFIG_SHOT@|$7|g" "$E2E_ROOT/scripts/e2e/shared/analog-lists.e2e" > "$lists"
+  shift 7
+  sed "$@" -e "/^@LISTS@\$/{r $lists" -e "d}" "$script" > "$out"
+  rm -f "$lists"
+}
+
+# e2e_list_shots ONLINE_SHOT CONFIG_SHOT: the screenshots analog-lists.e2e takes, one a line, each of
+# which check_names.py reads the lists at.
+e2e_list_shots() {
+  local list step
+  for list in "$1" "$2"; do
+    for step in open escape return keys click output edit; do
+      echo "$list-$step"
+    done
+  done
 }

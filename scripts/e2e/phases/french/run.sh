@@ -4,10 +4,12 @@
 # mode, an item's sheets, the add wizard's result page with the box of another file version (beside a file
 # that is no EDS and one with no device class) and again with two new descriptions, and the library's
 # Sort dialog, each read whole; after the save, a device whose parameters are named alike in their
-# middle, at their end and inside one word, with a long group title and numbers of seven characters
-# (devices/analog), added to the library and inserted, its two parameter lists read and measured at
-# opening, after F2 then Escape, after F2 then Return unchanged, after keys, after a click and after an
-# edit (never saved); then
+# middle, at their end and inside one word, with a long group title, numbers of seven characters and
+# outputs' fallback values whose names differ only where the other outputs' differ too (devices/analog),
+# added to the library and inserted, its two parameter lists read and measured at opening, after F2 then
+# Escape, after F2 then Return unchanged, after keys, after clicks and after an edit (never saved;
+# shared/analog-lists.e2e), on the platform's 800x800 screen, then in a start each on screens of 1024x768
+# and 1600x1000 (french-sized.e2e, read by check_french.py too); then
 # the debug sheet in a start of its own; check_french.py fails on every English text they showed and every English line of the
 # listing the French save wrote (names of the devices' descriptions, product and protocol names kept), and
 # check_names.py when two of the device's rows' names read the same. The language is put back after,
@@ -65,16 +67,24 @@ for n in 1 2; do
   sed -E -e "s/^(\s*ProdCode = )1001;/\1300$n;/" -e "s/^(\s*ProdName = )\"Tarvic Test Adapter\";/\1\"E2E New Adapter $n\";/" \
     "$E2E_ROOT/scripts/e2e/devices/base/E2EPlainAdapter.eds" > "$neweds/E2ENewAdapter$n.eds"
 done
-sed -e "s|@EDS@|$eds|g" -e "s|@NEW@|$neweds|g" "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" > "$out/french.e2e"
+lists=("Paramètres en ligne" Connexions "Paramètres de configuration" 28-analog-online 29-analog-config)
+e2e_with_lists "$E2E_ROOT/scripts/e2e/phases/french/french.e2e" "$out/french.e2e" "${lists[@]}" \
+  -e "s|@EDS@|$eds|g" -e "s|@NEW@|$neweds|g"
 library=$(find "$E2E_WORK/home" -name edslist.xml -printf '%h\n' -quit)
 [ -n "$library" ] || { echo "run-e2e: french: no library catalogue" >&2; exit 1; }
 tar -C / -cf "$E2E_WORK/french-library.tar" "${library#/}"
 E2E_TIMEOUT=480 e2e_play french "$out/french.e2e" /STEP_DEV || failed=1
+# The analog adapter's lists again on two other screens, a start each, before the library is put back
+# (nothing saved, offline).
+e2e_with_lists "$E2E_ROOT/scripts/e2e/phases/french/french-sized.e2e" "$out/french-sized.e2e" "${lists[@]}"
+E2E_NET=0
+E2E_MESSAGES=()
+for screen in 1024x768 1600x1000; do
+  E2E_SCREEN=$screen e2e_play "french-$screen" "$out/french-sized.e2e" /STEP_DEV || failed=1
+done
 rm -rf "$library"
 tar -C / -xf "$E2E_WORK/french-library.tar" && rm -f "$E2E_WORK/french-library.tar"
 # The debug sheet: a start of its own, Left Ctrl held.
-E2E_NET=0
-E2E_MESSAGES=()
 e2e_play french-debug "$E2E_ROOT/scripts/e2e/phases/french/french-debug.e2e" /STEP_DEV || failed=1
 "${selvanectl[@]}" ENG >> "$out/register.log" 2>&1 || { echo "run-e2e: french: the language was not put back" >&2; failed=1; }
 cp -p "$E2E_WORK/french-settings.ini" "$settings"
@@ -85,12 +95,15 @@ python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" --listing "$listin
   "$E2E_ROOT/scripts/e2e/devices" "$neweds" \
   | tee "$out/english.txt" | sed 's/^/  /' || failed=1
 [ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
-python3 "$E2E_ROOT/scripts/e2e/shared/check_names.py" "$out/steps.log" "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" \
-  28-analog-online-open 28-analog-online-escape 28-analog-online-return 28-analog-online-keys \
-  28-analog-online-click 28-analog-online-edit \
-  29-analog-config-open 29-analog-config-escape 29-analog-config-return 29-analog-config-keys \
-  29-analog-config-click 29-analog-config-edit | sed 's/^/  /'
-[ "${PIPESTATUS[0]}" -eq 0 ] || failed=1
+mapfile -t shots < <(e2e_list_shots 28-analog-online 29-analog-config)
+for log in french french-1024x768 french-1600x1000; do
+  if [ "$log" != french ]; then
+    python3 "$E2E_ROOT/scripts/e2e/phases/french/check_french.py" "$E2E_ARTIFACTS/$log/steps.log" \
+      "$E2E_ROOT/scripts/e2e/devices" | sed "s/^/  $log: /" || failed=1
+  fi
+  python3 "$E2E_ROOT/scripts/e2e/shared/check_names.py" "$E2E_ARTIFACTS/$log/steps.log" \
+    "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" "${shots[@]}" | sed "s/^/  $log: /" || failed=1
+done
 for file in "$before"/*; do
   cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: french: the French tour changed the saved $(basename "$file")" >&2; failed=1; }
 done
