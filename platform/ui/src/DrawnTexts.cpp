@@ -521,6 +521,9 @@ QRegion PaintedArea(const QWidget& w)
 // coordinates.
 QRect ShownRect(const QWidget& w, const QRect& rc)
 {
+    // A window owned by another has that one for parent: its own rectangle is all it shows.
+    if (w.isWindow())
+        return rc & w.rect();
     const QWidget* pWindow = w.window();
     QRect rcShown = QRect(w.mapTo(pWindow, rc.topLeft()), rc.size());
     for (const QWidget* p = w.parentWidget(); p != nullptr && p != pWindow; p = p->parentWidget())
@@ -578,7 +581,8 @@ void MeasureCovered(const std::vector<const QWidget*>& shown, std::vector<std::s
             const QRect rcOver = ShownRect(*pOver, pOver->rect());
             if (!rcOver.intersects(rcText))
                 continue;
-            const QRegion painted = PaintedArea(*pOver).translated(pOver->mapTo(pOver->window(), QPoint(0, 0))) & rcOver;
+            const QPoint ptOver = pOver->isWindow() ? QPoint(0, 0) : pOver->mapTo(pOver->window(), QPoint(0, 0));
+            const QRegion painted = PaintedArea(*pOver).translated(ptOver) & rcOver;
             const QRect rcCovered = (painted & rcText).boundingRect();
             if (rcCovered.isEmpty())
                 continue;
