@@ -4,6 +4,7 @@
 #include "WndHook.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegion>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -410,6 +412,190 @@ void MeasureView(const QAbstractItemView& view, std::vector<std::string>& cut, s
     }
 }
 
+// Where a label, a button, a check or radio box or a group box draws its text, in its own coordinates;
+// empty for a control that shows none.
+QRect DrawnTextRect(const QWidget& w)
+{
+    if (auto* pLabel = qobject_cast<const QLabel*>(&w)) {
+        const ST_DRAWN_TEXT m = MeasureControl(w);
+        if (m.strText.trimmed().isEmpty() || pLabel->textFormat() == Qt::RichText)
+            return QRect();
+        // As QLabel lays its text: within its margins and, framed, half an "x" in from the frame.
+        const QFontMetrics fm(pLabel->font());
+        QRect rc = pLabel->contentsRect().adjusted(pLabel->margin(), pLabel->margin(), -pLabel->margin(), -pLabel->margin());
+        const Qt::Alignment align = QStyle::visualAlignment(pLabel->layoutDirection(), pLabel->alignment());
+        int nIndent = pLabel->indent();
+        if (nIndent < 0 && pLabel->frameWidth() > 0)
+            nIndent = fm.horizontalAdvance(QLatin1Char('x')) / 2 - pLabel->margin();
+        if (nIndent > 0) {
+            if (align & Qt::AlignLeft)
+                rc.setLeft(rc.left() + nIndent);
+            if (align & Qt::AlignRight)
+                rc.setRight(rc.right() - nIndent);
+            if (align & Qt::AlignTop)
+                rc.setTop(rc.top() + nIndent);
+            if (align & Qt::AlignBottom)
+                rc.setBottom(rc.bottom() - nIndent);
+        }
+        const int nFlags = static_cast<int>(align) | (pLabel->wordWrap() ? Qt::TextWordWrap : 0);
+        return fm.boundingRect(rc, nFlags, m.strText) & pLabel->rect();
+    }
+    if (auto* pBox = qobject_cast<const QGroupBox*>(&w)) {
+        if (pBox->title().isEmpty())
+            return QRect();
+        QStyleOptionGroupBox opt;
+        opt.initFrom(pBox);
+        opt.text = pBox->title();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        opt.textAlignment = pBox->alignment();
+        return pBox->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, pBox);
+    }
+    const auto* pButton = qobject_cast<const QAbstractButton*>(&w);
+    const bool bCheck = qobject_cast<const QCheckBox*>(&w) != nullptr || qobject_cast<const QRadioButton*>(&w) != nullptr;
+    if (pButton == nullptr || (!bCheck && qobject_cast<const QPushButton*>(&w) == nullptr) || pButton->text().isEmpty())
+        return QRect();
+    QStyleOptionButton opt;
+    opt.initFrom(pButton);
+    opt.text = pButton->text();
+    const QStyle::SubElement element = qobject_cast<const QCheckBox*>(&w) != nullptr      ? QStyle::SE_CheckBoxContents
+                                       : qobject_cast<const QRadioButton*>(&w) != nullptr ? QStyle::SE_RadioButtonContents
+                                                                                          : QStyle::SE_PushButtonContents;
+    const QRect rc = pButton->style()->subElementRect(element, &opt, pButton);
+    const int nAlign = (bCheck ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter) | Qt::TextShowMnemonic;
+    return pButton->style()->itemTextRect(QFontMetrics(pButton->font()), rc, nAlign, pButton->isEnabled(),
+                                          pButton->text()) & pButton->rect();
+}
+
+// What a control paints over what lies under it, in its own coordinates. A label, a check or radio box and a
+// group box paint their texts, marks and frames only (their margins and insides show what is under them), a
+// frame its border, a plain container nothing of its own (its children count for themselves); any other
+// control, or one that fills its background, its whole rectangle.
+QRegion PaintedArea(const QWidget& w)
+{
+    if (w.autoFillBackground() || w.testAttribute(Qt::WA_OpaquePaintEvent))
+        return QRegion(w.rect());
+    auto frameBorder = [](const QRect& rcOuter, int nWidth) {
+        return nWidth > 0 ? QRegion(rcOuter).subtracted(QRegion(rcOuter.adjusted(nWidth, nWidth, -nWidth, -nWidth)))
+                          : QRegion();
+    };
+    if (auto* pLabel = qobject_cast<const QLabel*>(&w)) {
+        QRegion area = frameBorder(pLabel->frameRect(), pLabel->frameWidth());
+        if (!pLabel->pixmap().isNull() || pLabel->textFormat() == Qt::RichText)
+            return area + pLabel->contentsRect();
+        return area + DrawnTextRect(w);
+    }
+    if (auto* pBox = qobject_cast<const QGroupBox*>(&w)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(pBox);
+        opt.text = pBox->title();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxCheckBox;
+        opt.textAlignment = pBox->alignment();
+        const QStyle* pStyle = pBox->style();
+        QRegion area = frameBorder(pStyle->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, pBox), 2);
+        area += DrawnTextRect(w);
+        if (pBox->isCheckable())
+            area += pStyle->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxCheckBox, pBox);
+        return area;
+    }
+    if (qobject_cast<const QCheckBox*>(&w) != nullptr || qobject_cast<const QRadioButton*>(&w) != nullptr) {
+        QStyleOptionButton opt;
+        opt.initFrom(&w);
+        const bool bCheck = qobject_cast<const QCheckBox*>(&w) != nullptr;
+        const QRect rcMark = w.style()->subElementRect(bCheck ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator,
+                                                       &opt, &w);
+        return QRegion(rcMark) + DrawnTextRect(w);
+    }
+    if (qobject_cast<const QAbstractScrollArea*>(&w) == nullptr) {
+        if (auto* pFrame = qobject_cast<const QFrame*>(&w))
+            return frameBorder(pFrame->frameRect(), pFrame->frameWidth());
+    }
+    if (w.metaObject() == &QWidget::staticMetaObject) {
+        const CWndHook* pHook = CWndHook::Of(&w);
+        if (pHook == nullptr || pHook->m_strClass.IsEmpty() || pHook->m_strClass.CompareNoCase("#32770") == 0)
+            return QRegion();
+    }
+    return QRegion(w.rect());
+}
+
+// The part of a control its window shows: its rectangle within each of its parents', in the window's
+// coordinates.
+QRect ShownRect(const QWidget& w, const QRect& rc)
+{
+    // A window owned by another has that one for parent: its own rectangle is all it shows.
+    if (w.isWindow())
+        return rc & w.rect();
+    const QWidget* pWindow = w.window();
+    QRect rcShown = QRect(w.mapTo(pWindow, rc.topLeft()), rc.size());
+    for (const QWidget* p = w.parentWidget(); p != nullptr && p != pWindow; p = p->parentWidget())
+        rcShown &= QRect(p->mapTo(pWindow, QPoint(0, 0)), p->size());
+    return rcShown;
+}
+
+// Whether pOver is drawn after, over, pUnder in their window: a child over its parent, a sibling over those
+// before it in the stacking order (the order of the parent's children), and so their children.
+bool IsDrawnOver(const QWidget* pOver, const QWidget* pUnder)
+{
+    std::vector<const QObject*> over;
+    for (const QObject* p = pOver; p != nullptr; p = p->parent())
+        over.push_back(p);
+    std::vector<const QObject*> under;
+    for (const QObject* p = pUnder; p != nullptr; p = p->parent())
+        under.push_back(p);
+    auto itOver = over.rbegin();
+    auto itUnder = under.rbegin();
+    while (itOver != over.rend() && itUnder != under.rend() && *itOver == *itUnder) {
+        ++itOver;
+        ++itUnder;
+    }
+    if (itUnder == under.rend())
+        return itOver != over.rend(); // pOver within pUnder
+    if (itOver == over.rend() || itOver == over.rbegin())
+        return false; // pUnder within pOver, or apart
+    const QObjectList& siblings = (*std::prev(itOver))->children();
+    return siblings.indexOf(*itOver) > siblings.indexOf(*itUnder);
+}
+
+std::string ControlName(const QWidget& w)
+{
+    std::string str = w.metaObject()->className();
+    if (CWndHook* h = CWndHook::Of(&w); h != nullptr && h->m_nID != 0)
+        str += " #" + std::to_string(h->m_nID);
+    if (!w.objectName().isEmpty())
+        str += " @" + w.objectName().toStdString();
+    if (auto* pButton = qobject_cast<const QAbstractButton*>(&w); pButton != nullptr && !pButton->text().isEmpty())
+        str += " \"" + WithoutMnemonic(pButton->text()).toStdString() + "\"";
+    return str;
+}
+
+// The texts of the window's shown controls that another shown control drawn over them covers in part: one
+// line each, naming the covered control, its text and the control over it.
+void MeasureCovered(const std::vector<const QWidget*>& shown, std::vector<std::string>& cut)
+{
+    for (const QWidget* pText : shown) {
+        const QRect rcText = ShownRect(*pText, DrawnTextRect(*pText));
+        if (rcText.isEmpty())
+            continue;
+        for (const QWidget* pOver : shown) {
+            if (pOver == pText || !IsDrawnOver(pOver, pText))
+                continue;
+            const QRect rcOver = ShownRect(*pOver, pOver->rect());
+            if (!rcOver.intersects(rcText))
+                continue;
+            const QPoint ptOver = pOver->isWindow() ? QPoint(0, 0) : pOver->mapTo(pOver->window(), QPoint(0, 0));
+            const QRegion painted = PaintedArea(*pOver).translated(ptOver) & rcOver;
+            const QRect rcCovered = (painted & rcText).boundingRect();
+            if (rcCovered.isEmpty())
+                continue;
+            ST_DRAWN_TEXT m = MeasureControl(*pText);
+            m.nNeeded = rcText.width();
+            m.nHas = rcText.width() - rcCovered.width();
+            m.pszWhat = "covered";
+            cut.push_back(Describe(*pText, m) + " by " + ControlName(*pOver) + " over " +
+                          std::to_string(rcCovered.width()) + "x" + std::to_string(rcCovered.height()) + " px");
+        }
+    }
+}
+
 } // namespace
 
 std::vector<std::string> CutTextsOfWindow(const QWidget& window, std::vector<std::string>* pTipped)
@@ -417,12 +603,14 @@ std::vector<std::string> CutTextsOfWindow(const QWidget& window, std::vector<std
     std::vector<std::string> cut;
     QList<QWidget*> all = window.findChildren<QWidget*>();
     all.prepend(const_cast<QWidget*>(&window));
+    std::vector<const QWidget*> shown;
     for (const QWidget* w : all) {
         if (!IsShown(w))
             continue;
         // Another window (a dialog owned by this one) is measured on its own.
         if (w != &window && w->window() != window.window())
             continue;
+        shown.push_back(w);
         const ST_DRAWN_TEXT m = MeasureControl(*w);
         if (m.nNeeded > 0)
             cut.push_back(Describe(*w, m));
@@ -434,6 +622,7 @@ std::vector<std::string> CutTextsOfWindow(const QWidget& window, std::vector<std
             for (const ST_DRAWN_TEXT& painted : h->m_paintedCuts)
                 cut.push_back(Describe(*w, painted));
     }
+    MeasureCovered(shown, cut);
     return cut;
 }
 

@@ -16,7 +16,11 @@
 #include "platform/ui/TemplateSource.h"
 
 #include <QByteArray>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -59,12 +63,12 @@ const char kTemplates[] = R"json({
         "rect": [59, 84, 50, 14]},
        {"id": 2, "class": "BUTTON", "text": "Cancel", "style": ["BS_PUSHBUTTON", "WS_TABSTOP"], "rect": [117, 84, 50, 14]}
      ]},
-    {"id": 11302, "title": "", "size": [220, 54],
+    {"id": 11302, "title": "", "size": [220, 64],
      "font": {"face": "MS Sans Serif", "size": 8},
      "style": ["WS_POPUP", "WS_VISIBLE", "WS_BORDER", "DS_MODALFRAME", "DS_SETFONT"],
      "controls": [
        {"id": 11143, "class": "STATIC", "text": "", "style": ["SS_CENTER"], "rect": [7, 6, 206, 20]},
-       {"id": 11144, "class": "STATIC", "text": "", "style": ["SS_LEFT", "SS_SUNKEN"], "rect": [7, 32, 206, 12]}
+       {"id": 11144, "class": "STATIC", "text": "", "style": ["SS_LEFT", "SS_SUNKEN"], "rect": [7, 32, 206, 22]}
      ]}
   ]
 })json";
@@ -285,7 +289,7 @@ void CWaitLoadDlg::Show(const CString& strLine, const CString& strTitle)
         return;
     }
     m_pTypeAhead = std::make_unique<CTypeAhead>(GetSafeHwnd());
-    SetDlgItemText(IDC_LINE, strLine);
+    SetLine(strLine);
     SetDlgItemText(IDC_TITLE, strTitle);
     PumpWaitingMessages();
 }
@@ -305,7 +309,47 @@ void CWaitLoadDlg::SetText1(const CString& strText)
 {
     PumpWaitingMessages();
     if (m_hWnd != nullptr)
+        SetLine(strText);
+}
+
+void CWaitLoadDlg::SetLine(const CString& strText)
+{
+    CWnd* pLine = GetDlgItem(IDC_LINE);
+    auto* pLabel = pLine != nullptr ? qobject_cast<QLabel*>(pLine->m_hWnd) : nullptr;
+    if (pLabel == nullptr) {
         SetDlgItemText(IDC_LINE, strText);
+        return;
+    }
+    // A long file name (a word as wide as the line) is broken where the line ends, so that it shows whole on
+    // the label's two lines; longer still, it is shortened in its middle and the tip holds it whole.
+    const QString str = QString::fromUtf8(strText.GetString());
+    const QFontMetrics fm(pLabel->font());
+    // The room QLabel leaves its text: within the sunken frame, half an "x" in from it.
+    const int nIndent = pLabel->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    const int nWidth = pLabel->contentsRect().width() - nIndent - 2;
+    const int nLines = std::max(1, (pLabel->contentsRect().height() - nIndent + fm.leading() + 1) / fm.lineSpacing());
+    const auto wrapped = [&](QTextOption::WrapMode enMode) {
+        QTextLayout layout(str, pLabel->font());
+        QTextOption option;
+        option.setWrapMode(enMode);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(nWidth);
+            lines << str.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
+    };
+    // At its words first; a name that has none to break at fills the first line.
+    QStringList lines = wrapped(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (lines.size() > nLines)
+        lines = wrapped(QTextOption::WrapAnywhere);
+    const bool bWhole = lines.size() <= nLines;
+    const QString strShown = bWhole ? lines.join(QLatin1Char('\n')) : fm.elidedText(str, Qt::ElideMiddle, nWidth);
+    SetDlgItemText(IDC_LINE, CString(strShown.toUtf8().constData()));
+    pLabel->setToolTip(bWhole ? QString() : str);
 }
 
 void CWaitLoadDlg::SetText2(const CString& strText)

@@ -233,16 +233,17 @@ void EnsureDiagTemplate()
         {P::IDC_NO_INFO, "STATIC", text(IDS_DIAG_NO_INFO), WS_VISIBLE, 0, 130, 96, 217, 10},
         {P::IDC_GROUP_INPUT, "BUTTON", text(IDS_DIAG_GROUP_INPUT), BS_GROUPBOX, 0, 124, 62, 229, 113},
         {P::IDC_DUMP_INPUT, "EDIT", "", WS_BORDER | WS_TABSTOP, 0, 130, 73, 146, 97},
-        {P::IDC_LABEL_LENGTH_IN, "STATIC", text(IDS_DIAG_LENGTH), 0, 0, 282, 75, 66, 8},
-        {P::IDC_LENGTH_IN, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 85, 50, 12},
-        {P::IDC_LABEL_STATUS_IN, "STATIC", text(IDS_DIAG_STATUS), 0, 0, 282, 103, 66, 8},
-        {P::IDC_STATUS_IN, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 113, 50, 12},
+        // The dump's options button takes the corner beside it: the length and status below the button.
+        {P::IDC_LABEL_LENGTH_IN, "STATIC", text(IDS_DIAG_LENGTH), 0, 0, 282, 87, 66, 8},
+        {P::IDC_LENGTH_IN, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 97, 50, 12},
+        {P::IDC_LABEL_STATUS_IN, "STATIC", text(IDS_DIAG_STATUS), 0, 0, 282, 115, 66, 8},
+        {P::IDC_STATUS_IN, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 125, 50, 12},
         {P::IDC_GROUP_OUTPUT, "BUTTON", text(IDS_DIAG_GROUP_OUTPUT), BS_GROUPBOX, 0, 124, 179, 229, 113},
         {P::IDC_DUMP_OUTPUT, "EDIT", "", WS_BORDER | WS_TABSTOP, 0, 130, 190, 146, 97},
-        {P::IDC_LABEL_LENGTH_OUT, "STATIC", text(IDS_DIAG_LENGTH), 0, 0, 282, 192, 66, 8},
-        {P::IDC_LENGTH_OUT, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 202, 50, 12},
-        {P::IDC_LABEL_STATUS_OUT, "STATIC", text(IDS_DIAG_STATUS), 0, 0, 282, 220, 66, 8},
-        {P::IDC_STATUS_OUT, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 230, 50, 12},
+        {P::IDC_LABEL_LENGTH_OUT, "STATIC", text(IDS_DIAG_LENGTH), 0, 0, 282, 204, 66, 8},
+        {P::IDC_LENGTH_OUT, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 214, 50, 12},
+        {P::IDC_LABEL_STATUS_OUT, "STATIC", text(IDS_DIAG_STATUS), 0, 0, 282, 232, 66, 8},
+        {P::IDC_STATUS_OUT, "EDIT", "", WS_BORDER | ES_READONLY, 0, 282, 242, 50, 12},
     };
     CDialogTemplates::Register(AfxGetThisInstance(), tpl);
 }

@@ -6,9 +6,11 @@
 #include "LinkTestSupport.h"
 #include "UiTestSupport.h"
 
+#include "pages/DevicePageDialogs.h"
 #include "pages/EdsWizard.h"
 
 #include "edscore/EdsKeys.h"
+#include "edscore/UserResource.h"
 #include "user/EdsLibrary.h"
 #include "edscore/EdsServices.h"
 #include "user/UserRuleLoadEds.h"
@@ -17,6 +19,7 @@
 
 #include "platform/DesktopOpen.h"
 #include "platform/FileDialog.h"
+#include "platform/Format.h"
 #include "platform/ProfileFile.h"
 #include "platform/Resource.h"
 #include "platform/SaveTransaction.h"
@@ -27,6 +30,8 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -1263,6 +1268,78 @@ TEST_F(EdsWizardTest, AnAcceptedOtherProductOfTheSameIdentityReplacesTheFirst)
         EXPECT_TRUE(m_output.Has(strTold + "\n", 2));
     }
     EXPECT_EQ(2u, m_asked.size());
+}
+
+// The wait box's line while the question about another file revision is up, for file names of about 70
+// characters with and without spaces, in both languages: every text of the box drawn whole (the line on its
+// two lines), or the line shortened with "…" between a start and an end of it, its tip holding it whole.
+TEST_F(EdsWizardTest, TheAnalysedFilesLineReadsWholeWhileTheReplaceQuestionIsUp)
+{
+    ST_EDS_FIXTURE f = Product(37, "Adapter");
+    m_chosen = {Source("old.eds", EdsText(f))};
+    RunChosenToFinish();
+    f.strFileRevision = "2.0";
+    const std::string strNew = EdsText(f);
+    const std::string strOther = EdsText(Product(38, "Other"));
+    const char* const kNames[] = {"Adapter family X200 EtherNet-IP, two port switch, firmware 2 rev 3.eds",
+                                  "ADAPTER_FAMILY_X200_ETHERNET_IP_TWO_PORT_SWITCH_FIRMWARE_2_REV_3.eds",
+                                  "Adapter_family_X200_EtherNet-IP_two_port_switch_firmware_2_revision_3_for_the_line.eds",
+                                  ("Adapter family X200 EtherNet-IP, two port switch with its ring, firmware 2 revision 3 "
+                                   "for the packaging line of the second hall.eds")};
+    const auto withoutSpaces = [](QString str) { return str.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    std::string strFault;
+    int nAsked = 0;
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Clear();
+        int nName = 0;
+        for (const char* pszName : kNames) {
+            const std::string strCase = strLanguage + ", \"" + pszName + "\"";
+            const QString strWhole =
+                QString::fromUtf8(CheckedFormat(LoadUserString(IDS_DEV_ANALYZING), 0, CString(pszName)).GetString());
+            const std::string strShot = "eds-wizard-wait-" + strLanguage + "-" + std::to_string(++nName);
+            CEdsLibraryImport::SetAskDialog([&](BOOL, const CString&, BOOL& bDoNotAsk) {
+                bDoNotAsk = FALSE;
+                ++nAsked;
+                QLabel* pLine = nullptr;
+                for (QWidget* pWindow : QApplication::topLevelWidgets())
+                    for (QWidget* pChild : pWindow->findChildren<QWidget*>())
+                        if (pWindow->isVisible() && CWnd::FromHandle(pChild)->GetDlgCtrlID() == CWaitLoadDlg::IDC_LINE)
+                            pLine = qobject_cast<QLabel*>(pChild);
+                if (pLine == nullptr) {
+                    strFault += "\n  " + strCase + ": no wait box";
+                    return IDCANCEL;
+                }
+                for (const std::string& str : CutTextsOfWindow(*pLine->window()))
+                    strFault += "\n  " + strCase + ": " + str;
+                const QString strShown = pLine->text();
+                const qsizetype nMark = strShown.indexOf(QChar(0x2026));
+                const bool bWhole = withoutSpaces(strShown) == withoutSpaces(strWhole);
+                const bool bShortened = nMark > 8 && !strShown.contains(QLatin1Char('\n')) &&
+                                        strWhole.startsWith(strShown.left(nMark)) &&
+                                        strWhole.endsWith(strShown.mid(nMark + 1)) && pLine->toolTip() == strWhole;
+                if (!bWhole && !bShortened)
+                    strFault += "\n  " + strCase + ": the line shows \"" + strShown.toStdString() + "\", its tip \"" +
+                                pLine->toolTip().toStdString() + "\"";
+                pLine->window()->grab().save(QString::fromUtf8(TARVIC_BINARY_DIR) + "/screenshots/plugin-pages/" +
+                                             QString::fromStdString(strShot) + ".png");
+                return IDOK;
+            });
+            m_chosen = {Source(pszName, strNew), Source("other.eds", strOther)};
+            Run([&](CWizardSheet& sheet) {
+                Click(sheet, ID_WIZNEXT);
+                Click(sheet.m_location, CPageDirectory::IDC_BROWSE);
+                Click(sheet, ID_WIZNEXT);
+            });
+            fs::remove(Folder("source") + "/" + pszName);
+        }
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
+    EXPECT_EQ(2 * static_cast<int>(std::size(kNames)), nAsked);
+    EXPECT_EQ(strFault, "");
 }
 
 // Through the plug-in's own questions: "Yes" with the box ticked is remembered

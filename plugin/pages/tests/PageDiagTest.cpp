@@ -381,7 +381,8 @@ TEST_F(CPageDiagTest, ConnectionValuesPacketRatesAndHeadings)
 }
 
 // On each item of the tree, once read, the page's labels, heads, cells and status texts show whole
-// where they are drawn, in both languages.
+// where they are drawn, none under another control (the I/O data's labels beside the dumps' option
+// buttons), in both languages.
 TEST_F(CPageDiagTest, EveryTextShowsWholeInBothLanguages)
 {
     AddConnection("Exclusive Owner", 5);

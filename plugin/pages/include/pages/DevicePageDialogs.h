@@ -98,6 +98,7 @@ public:
 
 private:
     void GiveOwnerBack();
+    void SetLine(const CString& strText);
 
     CWnd* m_pOwner = nullptr;
     BOOL m_bOwnerDisabled = FALSE;

@@ -51,7 +51,9 @@ TARVIC_EXPORT QString DrawnCellText(const QAbstractItemView& view, const QModelI
 // their sections, the cells of lists with column heads against their columns (a cell drawn shortened,
 // were it by a pixel), a list scrolled right, a column holding texts wholly past the edge of a list
 // whose rows read across (CListCtrl::SetRowsReadAcross), and the texts a window painted itself (a status
-// bar's panes) against the rectangles they were given. A cell shortened whose tip holds its text is read
+// bar's panes) against the rectangles they were given, and the texts of labels, buttons and group titles
+// part of which another shown control drawn over them covers (a sibling after them, a child: what that
+// control paints, not its empty margins). A cell shortened whose tip holds its text is read
 // whole there: it goes to pTipped, in the same form, when given, and is not counted cut; a number is
 // read in its cell, and a cell the list's edge cuts shows no "…": those are cut whatever their tips.
 TARVIC_EXPORT std::vector<std::string> CutTextsOfWindow(const QWidget& window, std::vector<std::string>* pTipped = nullptr);
