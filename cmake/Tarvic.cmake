@@ -214,3 +214,36 @@ function(tarvic_apply_pch dir)
     tarvic_apply_pch(${sub})
   endforeach()
 endfunction()
+
+# Unity builds (TARVIC_UNITY, on in the test trees): each library and test program compiles its sources in
+# batches, one translation unit per batch. Under the sanitizers and at -O0 much of a unit's time goes to the
+# inline code and templates of the headers it includes, emitted again in every unit; a batch emits them
+# once. The batches stay small enough that the last ones do not leave a core idle at the end of a build.
+# A source that must stay alone (its own definitions, or names it cannot share) is marked
+# SKIP_UNITY_BUILD_INCLUSION where it is declared; sources with their own compile definitions stay alone
+# anyway.
+set(TARVIC_UNITY_LIB_BATCH 16)
+set(TARVIC_UNITY_TEST_BATCH 16)
+function(tarvic_apply_unity dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    if(t MATCHES "^tarvic_pch_")
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    if(type STREQUAL "EXECUTABLE" AND libs MATCHES "GTest::gtest")
+      set(batch ${TARVIC_UNITY_TEST_BATCH})
+    else()
+      set(batch ${TARVIC_UNITY_LIB_BATCH})
+    endif()
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    tarvic_apply_unity(${sub})
+  endforeach()
+endfunction()

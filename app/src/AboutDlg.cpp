@@ -113,5 +113,5 @@ void CAboutDlg::OnLicense()
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&RegisterTemplate);
+const CTemplateSource g_templateSourceAboutDlg(&RegisterTemplate);
 } // namespace

@@ -225,5 +225,5 @@ QImage ItemRowImages()
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&LoadItemDialogTemplates);
+const CTemplateSource g_templateSourceItemDialogResources(&LoadItemDialogTemplates);
 } // namespace

@@ -19,7 +19,7 @@
 IMPLEMENT_DYNCREATE(CMainConfigView, CTreeView)
 
 namespace {
-CString Str(UINT nId) { return LoadAppString(nId); }
+CString StrMainConfigView(UINT nId) { return LoadAppString(nId); }
 CConsoleApp& App() { return *AfxGetConsoleApp(); }
 CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 constexpr int IMAGE_ROOT = 0, IMAGE_FOLDER = 1, IMAGE_MODULE = 2, IMAGE_CHANNEL = 5, IMAGE_OPEN = 6, IMAGE_TOOL = 15;
@@ -81,26 +81,26 @@ CString CMainConfigView::GetLabel(const ST_NODE& node) const
     CString str;
     switch (node.nKind) {
     case NODE_ROOT:
-        str = info.GetDescription().IsEmpty() ? Str(IDS_DESCRIPTION) : info.GetDescription();
+        str = info.GetDescription().IsEmpty() ? StrMainConfigView(IDS_DESCRIPTION) : info.GetDescription();
         // Outside a host launch there is no device name: no empty brackets.
         return m_strDeviceName.IsEmpty() ? str : str + " (" + m_strDeviceName + ")";
     case NODE_FOLDER:
-        return info.GetBoardConfigurationName().IsEmpty() ? Str(IDS_MODULE_CONFIGURATION)
+        return info.GetBoardConfigurationName().IsEmpty() ? StrMainConfigView(IDS_MODULE_CONFIGURATION)
                                                           : info.GetBoardConfigurationName();
     case NODE_MODULE:
-        str = CheckedFormat(Str(IDS_MODULE_N), node.nBoardNumber);
+        str = CheckedFormat(StrMainConfigView(IDS_MODULE_N), node.nBoardNumber);
         str.AppendFormat("  %03d.%03d.%03d.%03d", node.byIpAddress[0], node.byIpAddress[1], node.byIpAddress[2],
                          node.byIpAddress[3]);
         return str;
     case NODE_CHANNEL: {
-        str = CheckedFormat(Str(IDS_CHANNEL_N), node.nChannel);
+        str = CheckedFormat(StrMainConfigView(IDS_CHANNEL_N), node.nChannel);
         CString strType = info.GetChannelTypeName(node.wBoardType, node.nChannel);
         if (!strType.IsEmpty())
             str += "(" + strType + "): ";
         return str + info.GetProtocolName(node.wProtocol);
     }
     case NODE_TOOLS:
-        return Str(IDS_TOOLS);
+        return StrMainConfigView(IDS_TOOLS);
     case NODE_TOOL:
         return node.pTool ? CString(node.pTool->szName) : CString();
     default:
@@ -335,13 +335,13 @@ void CMainConfigView::AddModule()
     GetTreeCtrl().Expand(pModule->hItem, TVE_EXPAND);
     if (HTREEITEM h = GetTreeCtrl().GetChildItem(pModule->hItem))
         GetTreeCtrl().SelectItem(h);
-    App().GetLogger().WriteMessage(Str(IDS_MODULE_ADDED), 2);
+    App().GetLogger().WriteMessage(StrMainConfigView(IDS_MODULE_ADDED), 2);
 }
 
 int CMainConfigView::EditModule(ST_NODE* pNode, int& nTypeChanged, BOOL bAdd)
 {
     CPropChanAddCard sheet(IDS_ADD_NEW_MODULE, this);
-    sheet.SetTitle(Str(bAdd ? IDS_ADD_NEW_MODULE : IDS_MODULE_PROPERTIES));
+    sheet.SetTitle(StrMainConfigView(bAdd ? IDS_ADD_NEW_MODULE : IDS_MODULE_PROPERTIES));
     CPageBoard page;
     page.m_byBoardType = static_cast<BYTE>(pNode->wBoardType);
     page.m_nNewModule = bAdd ? 1 : 0;
@@ -349,7 +349,7 @@ int CMainConfigView::EditModule(ST_NODE* pNode, int& nTypeChanged, BOOL bAdd)
     page.m_bStaticAddress = bAdd || pNode->strAddressMode.IsEmpty() || pNode->strAddressMode == "Static";
     page.m_dwIpMask = bAdd ? 0 : pNode->dwIpMask;
     std::copy(std::begin(pNode->byIpAddress), std::end(pNode->byIpAddress), page.m_byIpAddress);
-    sheet.AddPageWithTitle(&page, CheckedFormat(Str(IDS_MODULE_N), pNode->nBoardNumber));
+    sheet.AddPageWithTitle(&page, CheckedFormat(StrMainConfigView(IDS_MODULE_N), pNode->nBoardNumber));
     if (sheet.DoModal() != IDOK)
         return 0;
     if (CAccessDLL* pAccess = App().GetAccessDLL())
@@ -405,9 +405,9 @@ void CMainConfigView::DeleteModule(BOOL bConfirm)
 {
     if (!CanDeleteModule())
         return;
-    if (bConfirm && AfxMessageBox(Str(IDS_DELETE_MODULE), MB_OKCANCEL) != IDOK)
+    if (bConfirm && AfxMessageBox(StrMainConfigView(IDS_DELETE_MODULE), MB_OKCANCEL) != IDOK)
         return;
-    App().GetLogger().WriteMessage(Str(IDS_MODULE_DELETED), 2);
+    App().GetLogger().WriteMessage(StrMainConfigView(IDS_MODULE_DELETED), 2);
     App().GetSettings().SetModified(1);
     ST_NODE* pNode = GetSelectedNode();
     const int nBoard = pNode->nBoardNumber;
@@ -472,7 +472,7 @@ void CMainConfigView::RunTool(const ST_NODE* pNode)
     while (in >> strArg)
         args.Add(strArg.c_str());
     if (strProgram.empty() || !AfxStartProgram(strProgram.c_str(), args))
-        AfxMessageBox(CheckedFormat(Str(IDS_TOOL_NOT_RUN), CString(pNode->pTool->szCommand)));
+        AfxMessageBox(CheckedFormat(StrMainConfigView(IDS_TOOL_NOT_RUN), CString(pNode->pTool->szCommand)));
 }
 
 void CMainConfigView::OpenSelectedChannel()

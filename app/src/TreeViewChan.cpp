@@ -25,8 +25,8 @@
 IMPLEMENT_DYNCREATE(CTreeViewChan, CTreeView)
 
 namespace {
-CString Str(UINT nId) { return LoadAppString(nId); }
-CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+CString StrTreeViewChan(UINT nId) { return LoadAppString(nId); }
+CMainFrame* FrameTreeViewChan() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 constexpr UINT PLUGIN_CONTEXT_MENU = 100, PLUGIN_MENU = 101, PLUGIN_TOOLBAR = 102, PLUGIN_BITMAP = 103;
 } // namespace
 
@@ -59,7 +59,7 @@ void CTreeViewChan::OnDestroy()
         pApp->SetCurrentProtocolKey("");
         pApp->ClearDeviceLibraryTree();
     }
-    if (CMainFrame* pFrame = Frame()) {
+    if (CMainFrame* pFrame = FrameTreeViewChan()) {
         if (auto* pEquip = dynamic_cast<CMainEquipView*>(pFrame->GetEquipView()))
             pEquip->Reset();
         if (auto* pOnline = dynamic_cast<CMainOnLineView*>(pFrame->GetOnlineView()))
@@ -76,7 +76,7 @@ void CTreeViewChan::OnDestroy()
 void CTreeViewChan::OnInitialUpdate()
 {
     if (CDocChan* pDoc = GetChanDocument())
-        pDoc->SetTitle(CheckedFormat(Str(IDS_CHANNEL_TITLE), pDoc->GetBoard(), pDoc->GetChannel()));
+        pDoc->SetTitle(CheckedFormat(StrTreeViewChan(IDS_CHANNEL_TITLE), pDoc->GetBoard(), pDoc->GetChannel()));
 }
 
 BOOL CTreeViewChan::OpenChannel()
@@ -99,14 +99,14 @@ BOOL CTreeViewChan::OpenChannel()
     m_nChannel = pDoc->GetChannel();
     CWaitCursor wait;
     m_pAccess->EquipListSetProtocol(pDoc->GetProtocol());
-    CMainFrame* pFrame = Frame();
+    CMainFrame* pFrame = FrameTreeViewChan();
     auto* pEquip = pFrame ? dynamic_cast<CMainEquipView*>(pFrame->GetEquipView()) : nullptr;
     m_pAccess->EquipListInit(pEquip ? &pEquip->GetTreeCtrl() : nullptr);
     CMainConfigView* pConfig = pFrame ? pFrame->GetConfigView() : nullptr;
     CMainConfigView::ST_NODE* pBoard = pConfig ? pConfig->FindBoardNode(m_nBoard) : nullptr;
     const DWORD dwBoardType = pBoard ? pBoard->wBoardType : pApp->FindBoardNode(m_nBoard)->wBoardType;
     if (!m_pAccess->CheckFunction(ENTRY_UserConfigOpen)) {
-        AfxMessageBox(CheckedFormat(Str(IDS_OPEN_CHANNEL_FAILED), m_nBoard, m_nChannel));
+        AfxMessageBox(CheckedFormat(StrTreeViewChan(IDS_OPEN_CHANNEL_FAILED), m_nBoard, m_nChannel));
         UpdateWindow();
         return TRUE;
     }
@@ -133,7 +133,7 @@ void CTreeViewChan::InstallPluginMenu(CMenu* pMainMenu)
     if (!pMainMenu || !m_pluginMenu.IsValid())
         return;
     if (m_strDevicesText.IsEmpty())
-        m_strDevicesText = Str(IDS_DEVICES_MENU);
+        m_strDevicesText = StrTreeViewChan(IDS_DEVICES_MENU);
     CMenu* pPopup = m_pluginMenu.GetSubMenu(0);
     if (!pPopup)
         return;
@@ -159,7 +159,7 @@ void CTreeViewChan::OnActivateView(BOOL bActivate, CView*, CView*)
     CConsoleApp* pApp = AfxGetConsoleApp();
     if (!bActivate || !pApp || pApp->GetSettings().IsConverted())
         return;
-    CMainFrame* pFrame = Frame();
+    CMainFrame* pFrame = FrameTreeViewChan();
     if (!pFrame)
         return;
     if (auto* pEquip = dynamic_cast<CMainEquipView*>(pFrame->GetEquipView()))
@@ -167,7 +167,7 @@ void CTreeViewChan::OnActivateView(BOOL bActivate, CView*, CView*)
     if (auto* pOnline = dynamic_cast<CMainOnLineView*>(pFrame->GetOnlineView()))
         pOnline->ShowChannelNetwork(GetChanDocument());
     // The program's text, before the plug-in's resources are current.
-    m_strDevicesText = Str(IDS_DEVICES_MENU);
+    m_strDevicesText = StrTreeViewChan(IDS_DEVICES_MENU);
     {
         CPluginResourceScope scope(m_pAccess);
         if (!m_pluginMenu.IsValid() && !m_pluginMenu.LoadMenu(PLUGIN_MENU))
@@ -183,7 +183,7 @@ void CTreeViewChan::OnActivateView(BOOL bActivate, CView*, CView*)
     if (pApp->GetChannelUpdated()) {
         pApp->SetChannelUpdated(0);
         if (m_dwOpenModified == 1 && pApp->GetTpfInParams().ProjectOpeningMode != "New")
-            AfxMessageBox(Str(IDS_MODIFICATIONS_TAKEN), MB_OK | MB_ICONINFORMATION);
+            AfxMessageBox(StrTreeViewChan(IDS_MODIFICATIONS_TAKEN), MB_OK | MB_ICONINFORMATION);
         pApp->SetSaveWithoutPrompt(1);
         pFrame->SaveAllModified();
         pApp->SetSaveWithoutPrompt(0);
@@ -209,7 +209,7 @@ int CTreeViewChan::SelectedType() const
 BOOL CTreeViewChan::SaveBefore(UINT nPrompt)
 {
     CConsoleApp* pApp = AfxGetConsoleApp();
-    CMainFrame* pFrame = Frame();
+    CMainFrame* pFrame = FrameTreeViewChan();
     if (!pApp || !pFrame || !pFrame->IsConfigurationModified())
         return TRUE;
     pApp->SetSavePromptId(static_cast<int>(nPrompt));
@@ -263,7 +263,7 @@ void CTreeViewChan::RunCommand(UINT nID)
     // A command may open a sheet or a box, and File > Exit may come while it is open: the view is gone
     // once it returns.
     const std::weak_ptr<int> alive = AliveToken();
-    CMainFrame* pFrame = Frame();
+    CMainFrame* pFrame = FrameTreeViewChan();
     const int nType = SelectedType();
     switch (nID) {
     case ID_ADVANCED_MODE:
@@ -290,7 +290,7 @@ void CTreeViewChan::RunCommand(UINT nID)
     case ID_DIAGNOSTIC: {
         CConsoleApp* pApp = AfxGetConsoleApp();
         if (pFrame && pApp && pFrame->IsConfigurationModified() && m_nDiagnostic == 0) {
-            if (AfxMessageBox(Str(IDS_SAVE_BEFORE_DIAG), MB_YESNO) != IDYES || alive.expired())
+            if (AfxMessageBox(StrTreeViewChan(IDS_SAVE_BEFORE_DIAG), MB_YESNO) != IDYES || alive.expired())
                 return;
             pApp->SetSaveWithoutPrompt(1);
             pFrame->SaveAllModified();
@@ -470,7 +470,7 @@ BOOL CTreeViewChan::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERIN
         if (nID == ID_ADVANCED_MODE) {
             // The frame's road comes back here through the active channel window: ask it once.
             static bool s_bAsking = false;
-            CMainFrame* pFrame = Frame();
+            CMainFrame* pFrame = FrameTreeViewChan();
             if (!pFrame || s_bAsking)
                 return FALSE;
             s_bAsking = true;

@@ -12,7 +12,7 @@
 
 namespace {
 
-CTagItem Item(const char* pszName, int nType, DWORD dwOffset, int nIOType = 0, int nCategory = 1, DWORD dwCount = 1,
+CTagItem ItemItemPageModel(const char* pszName, int nType, DWORD dwOffset, int nIOType = 0, int nCategory = 1, DWORD dwCount = 1,
               BYTE byReadOnly = 0)
 {
     CTagItem item{};
@@ -62,14 +62,14 @@ TEST_F(ItemPageModelTest, RowsFollowTheAreaAndShowTheItemsOfThePage)
     EXPECT_EQ(Page(FALSE, 0).GetRowCount(), 12);
     EXPECT_EQ(Page(TRUE, 0).GetRowCount(), 1) << "12 bits make one whole byte";
     EXPECT_EQ(Page(TRUE, 1).GetRowCount(), 8);
-    Add(Item("Bits", 0, 1, 0, 2, 3));
-    Add(Item("Single", 0, 9));
-    Add(Item("OutBit", 0, 0, 1));
-    Add(Item("W", 2, 0, 1));
-    Add(Item("D", 3, 2, 1, 2, 1));
-    Add(Item("Reals", 4, 6, 1, 2, 0)); // damaged: no element
-    Add(Item("Far", 2, 7, 1));          // damaged: its second byte lies past the block
-    Add(Item("Bad", 7, 0, 1));          // damaged: no such type
+    Add(ItemItemPageModel("Bits", 0, 1, 0, 2, 3));
+    Add(ItemItemPageModel("Single", 0, 9));
+    Add(ItemItemPageModel("OutBit", 0, 0, 1));
+    Add(ItemItemPageModel("W", 2, 0, 1));
+    Add(ItemItemPageModel("D", 3, 2, 1, 2, 1));
+    Add(ItemItemPageModel("Reals", 4, 6, 1, 2, 0)); // damaged: no element
+    Add(ItemItemPageModel("Far", 2, 7, 1));          // damaged: its second byte lies past the block
+    Add(ItemItemPageModel("Bad", 7, 0, 1));          // damaged: no such type
     const CItemPageModel discrete = Page(FALSE, 0);
     EXPECT_EQ(Images(discrete), (std::vector<int>{0, 3, 4, 5, 0, 0, 0, 0, 0, 2, 0, 0}));
     EXPECT_EQ(discrete.Row(1).strName, "[0] Bits");
@@ -128,8 +128,8 @@ TEST_F(ItemPageModelTest, DefinitionsMakeItemsInStateOne)
 
 TEST_F(ItemPageModelTest, ButtonsFollowTheSelectedRows)
 {
-    Add(Item("Plug", 0, 0, 0, 1, 1, 1));
-    Add(Item("Mine", 0, 1));
+    Add(ItemItemPageModel("Plug", 0, 0, 0, 1, 1, 1));
+    Add(ItemItemPageModel("Mine", 0, 1));
     CItemPageModel page = Page(FALSE, 0);
     page.DefineDiscrete("New", 1, 2);
     struct ST_CASE
@@ -151,8 +151,8 @@ TEST_F(ItemPageModelTest, ButtonsFollowTheSelectedRows)
 
 TEST_F(ItemPageModelTest, DeletionsAndTheirSettlement)
 {
-    Add(Item("Plug", 2, 0, 0, 1, 1, 1));
-    Add(Item("Old", 1, 4));
+    Add(ItemItemPageModel("Plug", 2, 0, 0, 1, 1, 1));
+    Add(ItemItemPageModel("Old", 1, 4));
     m_topic.m_nInputSize = 64;
     CItemPageModel page = Page(TRUE, 0);
     page.DefineNumeric("Made", 0, 1, 2, 2);
@@ -191,7 +191,7 @@ TEST_F(ItemPageModelTest, DamagedSizesAndStatesStayBounded)
     EXPECT_EQ(Page(FALSE, 0).GetRowCount(), 65535 * 8);
     m_topic.m_nInputSize = -5;
     EXPECT_EQ(Page(FALSE, 0).GetRowCount(), 0);
-    CTagItem odd = Item("Odd", 1, 0);
+    CTagItem odd = ItemItemPageModel("Odd", 1, 0);
     odd.m_nEditState = 9;
     Add(odd);
     EXPECT_FALSE(CItemPageModel::Settle(m_topic, TRUE)) << "a state the sheet did not set is left alone";

@@ -47,7 +47,7 @@ void Shot(CWnd* pWnd, const char* pszName)
     pWnd->GetSafeHwnd()->grab().save(QString::fromStdString((ShotFolder() / pszName).string()));
 }
 
-CTagItem Item(const char* pszName, int nType, DWORD dwOffset, int nIOType = 0, int nCategory = 1, DWORD dwCount = 1,
+CTagItem ItemItemSheets(const char* pszName, int nType, DWORD dwOffset, int nIOType = 0, int nCategory = 1, DWORD dwCount = 1,
               BYTE byReadOnly = 0)
 {
     CTagItem item{};
@@ -158,8 +158,8 @@ protected:
 TEST_F(ItemSheetsTest, DiscretePagesDefineAndDeleteItemsAndCancelUndoesThem)
 {
     CTagTopic* pTopic = Topic(12, 0);
-    pTopic->m_items.push_back(Item("PlugBit", 0, 0, 0, 1, 1, 1));
-    pTopic->m_items.push_back(Item("Flags", 0, 8, 0, 2, 3));
+    pTopic->m_items.push_back(ItemItemSheets("PlugBit", 0, 0, 0, 1, 1, 1));
+    pTopic->m_items.push_back(ItemItemSheets("Flags", 0, 8, 0, 2, 3));
     std::vector<std::string> titles;
     int nNumericRows = -1;
     std::vector<int> kept;
@@ -212,9 +212,9 @@ TEST_F(ItemSheetsTest, DiscretePagesDefineAndDeleteItemsAndCancelUndoesThem)
 TEST_F(ItemSheetsTest, DefinedItemsAreCommittedByOkWithTheRoot)
 {
     CTagTopic* pTopic = Topic(16, 8);
-    pTopic->m_items.push_back(Item("Old", 0, 1));
-    pTopic->m_items.push_back(Item("OutBits", 0, 2, 1, 2, 4));
-    pTopic->m_items.push_back(Item("PlugOut", 0, 7, 1, 1, 1, 1));
+    pTopic->m_items.push_back(ItemItemSheets("Old", 0, 1));
+    pTopic->m_items.push_back(ItemItemSheets("OutBits", 0, 2, 1, 2, 4));
+    pTopic->m_items.push_back(ItemItemSheets("PlugOut", 0, 7, 1, 1, 1, 1));
     std::vector<int> images;
     OnModal<CItemAddProp>([&](CItemAddProp& sheet) {
         EXPECT_EQ(sheet.GetPageCount(), 4);
@@ -254,7 +254,7 @@ TEST_F(ItemSheetsTest, DefinedItemsAreCommittedByOkWithTheRoot)
 TEST_F(ItemSheetsTest, NumericPagesAndTheirNameDialog)
 {
     CTagTopic* pTopic = Topic(64, 64);
-    pTopic->m_items.push_back(Item("PlugWord", 2, 0, 1, 1, 1, 1));
+    pTopic->m_items.push_back(ItemItemSheets("PlugWord", 2, 0, 1, 1, 1, 1));
     std::string strArrayProposal;
     OnModal<CItemAddProp>([&](CItemAddProp& sheet) {
         sheet.SetActivePage(2);
@@ -324,7 +324,7 @@ TEST_F(ItemSheetsTest, NumericPagesAndTheirNameDialog)
 TEST_F(ItemSheetsTest, NameDialogRefusals)
 {
     CTagTopic* pTopic = Topic(16, 0);
-    pTopic->m_items.push_back(Item("Taken", 0, 0));
+    pTopic->m_items.push_back(ItemItemSheets("Taken", 0, 0));
     CItemNameMap names{{"Taken", &pTopic->m_items.back()}};
     struct ST_CASE
     {
@@ -381,10 +381,10 @@ void FillList(CListCtrl& list, CTagTopic& topic)
 TEST_F(ItemSheetsTest, PropertiesBrowseAndRenameItems)
 {
     CTagTopic* pTopic = Topic(32, 0);
-    CTagItem bit = Item("BitItem", 0, 13);
+    CTagItem bit = ItemItemSheets("BitItem", 0, 13);
     std::strcpy(bit.m_szAddress, "%MW3.13");
     pTopic->m_items.push_back(bit);
-    pTopic->m_items.push_back(Item("WordItem", 2, 13));
+    pTopic->m_items.push_back(ItemItemSheets("WordItem", 2, 13));
     CListCtrl list;
     FillList(list, *pTopic);
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
@@ -453,7 +453,7 @@ TEST_F(ItemSheetsTest, PropertiesBrowseAndRenameItems)
 TEST_F(ItemSheetsTest, ReadOnlyItemOnTheOnlyRow)
 {
     CTagTopic* pTopic = Topic(32, 0);
-    pTopic->m_items.push_back(Item("PlugItem", 1, 2, 0, 1, 1, 1));
+    pTopic->m_items.push_back(ItemItemSheets("PlugItem", 1, 2, 0, 1, 1, 1));
     CListCtrl list;
     FillList(list, *pTopic);
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
@@ -478,7 +478,7 @@ TEST_F(ItemSheetsTest, ReadOnlyItemOnTheOnlyRow)
 TEST_F(ItemSheetsTest, FrenchTexts)
 {
     CTagTopic* pTopic = Topic(16, 0);
-    pTopic->m_items.push_back(Item("Flags", 0, 8, 0, 2, 3));
+    pTopic->m_items.push_back(ItemItemSheets("Flags", 0, 8, 0, 2, 3));
     SetResourceLanguage(LANGUAGE_FRENCH);
     std::string strTitle, strDefine;
     OnModal<CItemAddProp>([&](CItemAddProp& sheet) {
@@ -501,8 +501,8 @@ TEST_F(ItemSheetsTest, FrenchTexts)
 TEST_F(ItemSheetsTest, EveryPagesTextsShowWhole)
 {
     CTagTopic* pTopic = Topic(16, 0);
-    pTopic->m_items.push_back(Item("Flags", 0, 8, 0, 2, 3));
-    pTopic->m_items.push_back(Item("PlugBit", 0, 0, 0, 1, 1, 1));
+    pTopic->m_items.push_back(ItemItemSheets("Flags", 0, 8, 0, 2, 3));
+    pTopic->m_items.push_back(ItemItemSheets("PlugBit", 0, 0, 0, 1, 1, 1));
     for (EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
         SCOPED_TRACE(enLanguage == LANGUAGE_FRENCH ? "French" : "English");
         SetResourceLanguage(enLanguage);

@@ -30,7 +30,7 @@
 namespace {
 
 template <class T>
-void OnModal(std::function<void(T&)> fn)
+void OnModalItemSheetsView(std::function<void(T&)> fn)
 {
     auto* pTimer = new QTimer;
     pTimer->setInterval(5);
@@ -98,10 +98,10 @@ TEST_F(ItemSheetsViewTest, AddItemsAndPropertiesFromTheItemList)
     CListCtrl& list = pUpper->GetListCtrl();
     ASSERT_EQ(list.GetItemCount(), 1);
 
-    OnModal<CItemAddProp>([](CItemAddProp& sheet) {
+    OnModalItemSheetsView<CItemAddProp>([](CItemAddProp& sheet) {
         auto& page = *static_cast<CPageItems*>(sheet.GetPage(0));
         page.Click({5, 6});
-        OnModal<CDlgItemName>([](CDlgItemName& dlg) {
+        OnModalItemSheetsView<CDlgItemName>([](CDlgItemName& dlg) {
             dlg.SetDlgItemText(IDC_ITEM_NAME_EDIT, "V*");
             dlg.SendMessage(WM_COMMAND, IDOK, 0);
         });
@@ -124,7 +124,7 @@ TEST_F(ItemSheetsViewTest, AddItemsAndPropertiesFromTheItemList)
     ASSERT_GE(nRow, 0);
     for (int r = 0; r < list.GetItemCount(); ++r) list.SetItemState(r, r == nRow ? LVIS_SELECTED : 0, LVIS_SELECTED);
     std::string strOffset;
-    OnModal<CTagSheet>([&](CTagSheet& sheet) {
+    OnModalItemSheetsView<CTagSheet>([&](CTagSheet& sheet) {
         auto& page = *static_cast<CPageTagGen*>(sheet.GetActivePage());
         CString str;
         page.GetDlgItemText(IDC_TAG_BIT_POSITION, str);

@@ -49,7 +49,7 @@
 
 namespace {
 
-std::filesystem::path ShotFolder()
+std::filesystem::path ShotFolderMainWindow()
 {
     const char* psz = TARVIC_BINARY_DIR;
     std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
@@ -58,15 +58,15 @@ std::filesystem::path ShotFolder()
     return p;
 }
 
-void Shot(QWidget* w, const char* pszName)
+void ShotMainWindow(QWidget* w, const char* pszName)
 {
     if (!w)
         return;
     QApplication::processEvents();
-    w->grab().save(QString::fromStdString((ShotFolder() / pszName).string()));
+    w->grab().save(QString::fromStdString((ShotFolderMainWindow() / pszName).string()));
 }
 
-CTagItem Item(const char* pszName, int nType, DWORD dwOffsetBits, int nIOType, int nCategory = 1, DWORD dwCount = 1)
+CTagItem ItemMainWindow(const char* pszName, int nType, DWORD dwOffsetBits, int nIOType, int nCategory = 1, DWORD dwCount = 1)
 {
     CTagItem item{};
     std::strncpy(item.m_szName, pszName, sizeof item.m_szName - 1);
@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, StartShowsMaximisedFrameStatesAndMessages)
     CListCtrl& list = Frame().GetMessageView()->GetListCtrl();
     ASSERT_GE(list.GetItemCount(), 2);
     EXPECT_EQ(list.GetItemText(0, 2).str(), "Normal mode");
-    Shot(w, "main-start.png");
+    ShotMainWindow(w, "main-start.png");
     // The configuration tree completed the folder's description, named after the folder.
     const std::string strDesc = (std::filesystem::path(m_pApp->GetConfigDirectory()) / "DescCnf.ini").string();
     char szValue[100] = {};
@@ -344,7 +344,7 @@ TEST_F(MainWindowTest, OnlineStateColoursAndTexts)
         EXPECT_EQ(ChanTree()->GetDiagnosticFlag(), int(c.dwDiag));
     }
     ConfigInfoSetOnlineState(2, 3, 0);
-    Shot(Frame().GetMainWindow(), "main-online.png");
+    ShotMainWindow(Frame().GetMainWindow(), "main-online.png");
 }
 
 TEST_F(MainWindowTest, ConfigurationTreeModulesAddAndDelete)
@@ -396,7 +396,7 @@ TEST_F(MainWindowTest, ModuleSheetListsBoardTypesAndAsksBeforeATypeChange)
         ASSERT_NE(pPage, nullptr);
         for (int r = 0; r < pPage->m_list.GetItemCount(); ++r)
             types.push_back(pPage->m_list.GetItemData(r));
-        Shot(w, "add-module.png");
+        ShotMainWindow(w, "add-module.png");
         pSheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
     });
     CMainConfigView::ST_NODE* pModule = Tree().FindBoardNode(1);
@@ -455,7 +455,7 @@ TEST_F(MainWindowTest, MessageViewFillsItsWidthAndTipsTheWholeMessage)
         ASSERT_GE(nRow, 0);
         EXPECT_EQ(pTree->topLevelItem(nRow)->toolTip(nLast).toStdString(), strLong.str());
         if (cx == 1600)
-            Shot(w, "message-view-wide.png");
+            ShotMainWindow(w, "message-view-wide.png");
     }
     // Sorted by the Event column, each row keeps the tip of its own text.
     m_pApp->GetLogger().WriteMessage("A short one", 2);
@@ -657,7 +657,7 @@ TEST_F(MainWindowTest, ChannelTreeRoutesCommandsToThePlugin)
     EXPECT_EQ(expanded(), (std::vector<bool>{false, false, true}));
     pView->RunCommand(ID_TOGGLE_DEVICES);
     EXPECT_EQ(expanded(), before);
-    Shot(Frame().GetMainWindow(), "main-channel.png");
+    ShotMainWindow(Frame().GetMainWindow(), "main-channel.png");
 }
 
 // A save that ends old after the channel's files were written (the plug-in then says the channel is saved)
@@ -812,7 +812,7 @@ TEST_F(MainWindowTest, CancelToTheSaveQuestionKeepsTheChannelWindow)
             ASSERT_NE(ChanTree(), nullptr);
             EXPECT_TRUE(ChanTree()->GetTreeCtrl().GetSafeHwnd()->isVisible());
             EXPECT_NE(ChanTree()->GetTreeCtrl().GetRootItem(), nullptr) << "it shows its channel";
-            Shot(Frame().GetMainWindow(), (std::string("channel-close-cancel-") + way.pszHow + ".png").c_str());
+            ShotMainWindow(Frame().GetMainWindow(), (std::string("channel-close-cancel-") + way.pszHow + ".png").c_str());
             // The configuration tree's channel brings the same window forward.
             EXPECT_EQ(Frame().OpenChannel(1, 0, PROTO_A), 1);
             Pump();
@@ -1036,7 +1036,7 @@ TEST_F(MainWindowTest, AClickOnABlockSelectsItAndShowsItsItems)
 {
     FirstUpdate();
     ASSERT_NE(Child(), nullptr);
-    CTagEquipment* pEquip = AddDevice({Item("Alpha", 0, 21, 0), Item("Words", 2, 0, 1, 2, 4)});
+    CTagEquipment* pEquip = AddDevice({ItemMainWindow("Alpha", 0, 21, 0), ItemMainWindow("Words", 2, 0, 1, 2, 4)});
     ASSERT_NE(pEquip, nullptr);
     CTreeCtrl& tree = ChanTree()->GetTreeCtrl();
     const HTREEITEM hTopic = TopicItem(pEquip);
@@ -1065,8 +1065,8 @@ TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)
 {
     FirstUpdate();
     ASSERT_NE(Child(), nullptr);
-    CTagEquipment* pEquip = AddDevice({Item("Alpha", 0, 21, 0), Item("beta", 1, 8, 0), Item("Gamma", 2, 16, 0),
-                                       Item("Words", 2, 0, 1, 2, 4), Item("Locked", 1, 0, 0)});
+    CTagEquipment* pEquip = AddDevice({ItemMainWindow("Alpha", 0, 21, 0), ItemMainWindow("beta", 1, 8, 0), ItemMainWindow("Gamma", 2, 16, 0),
+                                       ItemMainWindow("Words", 2, 0, 1, 2, 4), ItemMainWindow("Locked", 1, 0, 0)});
     ASSERT_NE(pEquip, nullptr);
     for (CTagItem& item : pEquip->m_topics.front()->m_items)
         item.m_byIsReadOnly = std::strcmp(item.m_szName, "Locked") == 0;
@@ -1094,12 +1094,12 @@ TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)
         ASSERT_TRUE(pList->GetColumn(0, &column));
         EXPECT_STREQ(szHeading, pszHeading);
     }
-    Shot(Frame().GetMainWindow(), "main-items.png");
+    ShotMainWindow(Frame().GetMainWindow(), "main-items.png");
 
     // Bit 21 with alignment 2 and base 0: the root, then 1.5.
-    CTagItem bit = Item("Bit", 0, 21, 0);
+    CTagItem bit = ItemMainWindow("Bit", 0, 21, 0);
     EXPECT_EQ(CListViewTag::AddressText("%MW", bit, 0, 2).str(), "%MW1.5");
-    EXPECT_EQ(CListViewTag::AddressText("%MW", Item("W", 2, 4, 0), 0, 2).str(), "%MW2");
+    EXPECT_EQ(CListViewTag::AddressText("%MW", ItemMainWindow("W", 2, 4, 0), 0, 2).str(), "%MW2");
 
     // The first click on the name sorts descending, the second ascending.
     pUpper->SortByColumn(0);
@@ -1127,7 +1127,7 @@ TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)
 
     // Add Item(s) from the input list: an output the sheet defines shows in the output list too.
     CListViewTag::SetItemSheetFunction([](CListViewTag& view, CTagItem*, BOOL) {
-        view.GetTopic()->m_items.push_back(Item("Lamp", 0, 3, 1));
+        view.GetTopic()->m_items.push_back(ItemMainWindow("Lamp", 0, 3, 1));
         return IDOK;
     });
     pUpper->AddItems();
@@ -1243,7 +1243,7 @@ TEST_F(MainWindowTest, ProgressAndMessageViewLimits)
         dlg.SetStep(1);
         dlg.SetStatus(IDS_UPDATING_CHANNEL, 1, 0);
         dlg.SetPos(9);
-        Shot(dlg.GetSafeHwnd(), "progress.png");
+        ShotMainWindow(dlg.GetSafeHwnd(), "progress.png");
         dlg.Destroy();
         EXPECT_TRUE(Frame().IsWindowEnabled());
     }
@@ -1306,7 +1306,7 @@ TEST_F(MainWindowTest, SmallDialogs)
         pEdit->SetFocus();
         QTest::keyClicks(pEdit->GetSafeHwnd(), "ABCDEFGHIJKLMNOP");
         strTyped = pEdit->GetWindowText().str();
-        Shot(w, "device-name.png");
+        ShotMainWindow(w, "device-name.png");
         pEdit->SetWindowText(strOther);
         pDlg->SendMessage(WM_COMMAND, IDOK, 0);
         bStayed = w->isVisible();
@@ -1324,7 +1324,7 @@ TEST_F(MainWindowTest, SmallDialogs)
     int nRows = 0;
     OnNextModal([&](QWidget* w) {
         nRows = sort.m_list.GetItemCount();
-        Shot(w, "sort-library.png");
+        ShotMainWindow(w, "sort-library.png");
         sort.SendMessage(WM_COMMAND, IDOK, 0);
     });
     ClearCalls();
@@ -1347,7 +1347,7 @@ TEST_F(MainWindowTest, SmallDialogs)
     CListingDlg listing(&Frame());
     OnNextModal([&](QWidget* w) {
         EXPECT_EQ(listing.IsDlgButtonChecked(5290), UINT(BST_CHECKED));
-        Shot(w, "listing.png");
+        ShotMainWindow(w, "listing.png");
         listing.SendMessage(WM_COMMAND, 1004, 0);
         listing.SendMessage(WM_COMMAND, IDCANCEL, 0);
     });

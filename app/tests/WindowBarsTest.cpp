@@ -62,7 +62,7 @@ void Shot(QWidget* w, const char* pszName)
     w->grab().save(QString::fromStdString((ShotFolder() / pszName).string()));
 }
 
-void Pump(int nMs = 0)
+void PumpWindowBars(int nMs = 0)
 {
     QElapsedTimer t;
     t.start();
@@ -84,17 +84,17 @@ protected:
         ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
         // The first update sets the offline states; then the frame is a plain window.
         Frame().OnIdleUpdateCmdUI();
-        Pump();
+        PumpWindowBars();
         Frame().GetMainWindow()->showNormal();
         Frame().GetMainWindow()->resize(1024, 700);
-        Pump(20);
+        PumpWindowBars(20);
     }
     CMainFrame& Frame() { return *m_pApp->GetMainFrame(); }
     CPaneStatusBar& Bar() { return Frame().GetStatus(); }
     // The bar as it paints now.
     QImage Paint()
     {
-        Pump();
+        PumpWindowBars();
         QWidget* w = Bar().GetSafeHwnd();
         QImage image(w->size(), QImage::Format_RGB32);
         QPainter painter(&image);
@@ -260,7 +260,7 @@ TEST_F(WindowBarsTest, NoSizeGripWhileMaximised)
     const QImage normal = Paint();
     EXPECT_EQ(gripPixel(normal), GetSysColor(COLOR_BTNSHADOW));
     Frame().ShowWindow(SW_SHOWMAXIMIZED);
-    Pump(50);
+    PumpWindowBars(50);
     ASSERT_TRUE(Frame().GetMainWindow()->isMaximized());
     const QImage maximised = Paint();
     EXPECT_NE(gripPixel(maximised), GetSysColor(COLOR_BTNSHADOW));
@@ -297,14 +297,14 @@ protected:
         Mouse(bar.GetFrameWidget(), QEvent::MouseButtonPress, c);
         Mouse(bar.GetFrameWidget(), QEvent::MouseMove, CPoint(c.x + dx, c.y + dy));
         Mouse(bar.GetFrameWidget(), QEvent::MouseButtonRelease, CPoint(c.x + dx, c.y + dy));
-        Pump(20);
+        PumpWindowBars(20);
     }
     std::unique_ptr<CSizableBar> MakeBar(DWORD dwAlign)
     {
         auto pBar = std::make_unique<CSizableBar>();
         EXPECT_TRUE(pBar->Create(&Frame(), 150, 120, 4001, WS_CHILD | WS_VISIBLE | CBRS_TOP));
         pBar->DockAt(dwAlign);
-        Pump(20);
+        PumpWindowBars(20);
         return pBar;
     }
 };
@@ -359,7 +359,7 @@ TEST_F(SizableBarTest, DragsStopAtTheMinimumAndAtTheDockSite)
     Drag(*pBar, 0, -20000);
     EXPECT_EQ(pBar->GetExtent(), 32 + nSite);
     pBar->SetExtent(100);
-    Pump(20);
+    PumpWindowBars(20);
     // A right bar grows leftwards.
     auto pRight = MakeBar(CBRS_ALIGN_RIGHT);
     Drag(*pRight, -30, 0);
@@ -381,7 +381,7 @@ TEST_F(SizableBarTest, ALostCaptureKeepsTheSizeAndRemovesTheBand)
     QWidget other;
     other.show();
     other.grabMouse();
-    Pump(80);
+    PumpWindowBars(80);
     other.releaseMouse();
     EXPECT_FALSE(pBar->IsTracking());
     EXPECT_TRUE(pBar->GetBandRect().IsRectEmpty());
@@ -397,7 +397,7 @@ TEST_F(SizableBarTest, TheBodyNeitherFloatsNorMovesTheBar)
     Mouse(pClient, QEvent::MouseButtonPress, CPoint(20, 20));
     Mouse(pClient, QEvent::MouseMove, CPoint(200, 300));
     Mouse(pClient, QEvent::MouseButtonRelease, CPoint(200, 300));
-    Pump(20);
+    PumpWindowBars(20);
     EXPECT_FALSE(pBar->GetDockWidget()->isFloating());
     EXPECT_EQ(pBar->GetDockWidget()->geometry(), before);
     EXPECT_EQ(pBar->GetDockBarID(), AFX_IDW_DOCKBAR_BOTTOM);
@@ -407,7 +407,7 @@ TEST_F(SizableBarTest, AFloatingBarHasNoEdgeAndKeepsItsWidthOnlyOnCommit)
 {
     auto pBar = MakeBar(CBRS_ALIGN_BOTTOM);
     pBar->Float(TRUE);
-    Pump(20);
+    PumpWindowBars(20);
     EXPECT_EQ(pBar->GetDockBarID(), 0u);
     EXPECT_TRUE(pBar->GetEdgeRect().IsRectEmpty());
     EXPECT_FALSE(pBar->OnNcLButtonDown(CPoint(2, 2)));
@@ -450,7 +450,7 @@ TEST_F(WindowBarsTest, OutputBarLaysOutItsTabAndViewInsideTheClient)
     EXPECT_EQ(bar.GetActiveView(), Frame().GetMessageView());
     EXPECT_TRUE(Frame().GetMessageView()->IsWindowVisible());
     EXPECT_EQ(bar.GetCurrentTab(), 0);
-    Pump(20);
+    PumpWindowBars(20);
     Shot(Frame().GetMainWindow(), "main-output.png");
 }
 
@@ -500,7 +500,7 @@ TEST_F(WindowBarsTest, OutputWindowCommandTogglesTheBarItsCheckAndTheSetting)
     struct { int nShow; bool bVisible; } steps[] = {{0, false}, {1, true}};
     for (const auto& step : steps) {
         Frame().SendMessage(WM_COMMAND, ID_VIEW_OUTPUT, 0);
-        Pump();
+        PumpWindowBars();
         EXPECT_EQ(settings.GetShowMessageView(), step.nShow);
         EXPECT_EQ(pDock->isVisible(), step.bVisible);
         CCmdUI state;
@@ -578,7 +578,7 @@ TEST_F(WindowBarsTest, TheWorkspaceTabsShowWholeAtTheFirstWidth)
         ASSERT_TRUE(m_pApp->InitInstance());
         Frame().GetMainWindow()->showNormal();
         Frame().GetMainWindow()->resize(1024, 700);
-        Pump(20);
+        PumpWindowBars(20);
         CWorkspaceBar& ws = Frame().GetWorkspaceBar();
         EXPECT_EQ(ws.GetExtent(), CWindowLayout::WORKSPACE_DEFAULT);
         auto* pTabs = qobject_cast<QTabWidget*>(ws.GetTabCtrl().GetSafeHwnd());
@@ -609,10 +609,10 @@ TEST_F(WindowBarsTest, StatusPanesAndMessageViewShowTheirTextsWholeInBothLanguag
         m_pApp = NewApp();
         ASSERT_TRUE(m_pApp->InitInstance());
         Frame().OnIdleUpdateCmdUI();
-        Pump();
+        PumpWindowBars();
         Frame().GetMainWindow()->showNormal();
         Frame().GetMainWindow()->resize(1024, 768);
-        Pump(20);
+        PumpWindowBars(20);
         m_pApp->GetLogger().WriteMessage("An error", 0);
         m_pApp->GetLogger().WriteMessage("A warning", 1);
         m_pApp->GetLogger().WriteMessage("A note", 2);
@@ -623,7 +623,7 @@ TEST_F(WindowBarsTest, StatusPanesAndMessageViewShowTheirTextsWholeInBothLanguag
             for (DWORD dwState = 0; dwState <= 4; ++dwState)
                 for (DWORD dwAccess = 0; dwAccess <= 1; ++dwAccess) {
                     Frame().ConfigInfoSetOnlineState(dwMode, dwState, dwAccess);
-                    Pump();
+                    PumpWindowBars();
                     Bar().GetSafeHwnd()->repaint();
                     for (const std::string& str : CutTextsOfWindow(*Bar().GetSafeHwnd()))
                         strCut += "\n  " + str;
@@ -644,16 +644,16 @@ TEST_F(WindowBarsTest, BarExtentsComeBackAfterARestart)
     EXPECT_EQ(Frame().GetOutputBar().GetExtent(), OutputDefaultHere());
     Frame().GetWorkspaceBar().SetExtent(250);
     Frame().GetOutputBar().SetExtent(180);
-    Pump(20);
+    PumpWindowBars(20);
     m_pApp.reset();
     ASSERT_TRUE(std::filesystem::exists(pathLayout));
     m_pApp = NewApp();
     ASSERT_TRUE(m_pApp->InitInstance());
-    Pump(20);
+    PumpWindowBars(20);
     EXPECT_EQ(Frame().GetWorkspaceBar().GetExtent(), 250);
     EXPECT_EQ(Frame().GetOutputBar().GetExtent(), 180);
     Frame().GetMainWindow()->showNormal();
-    Pump(20);
+    PumpWindowBars(20);
     EXPECT_EQ(Frame().GetOutputBar().GetDockWidget()->height(), 180);
 }
 
@@ -662,7 +662,7 @@ TEST_F(WindowBarsTest, ChildFrameOpensMaximisedWithoutSystemMenu)
     auto* pChild = new CChildFrame;
     ASSERT_TRUE(pChild->LoadFrame(0, WS_SYSMENU | WS_CHILD));
     pChild->ActivateFrame();
-    Pump(20);
+    PumpWindowBars(20);
     auto* s = qobject_cast<QMdiSubWindow*>(pChild->GetSafeHwnd());
     ASSERT_NE(s, nullptr);
     // The MDI area makes it a child of its own.
@@ -677,5 +677,5 @@ TEST_F(WindowBarsTest, ChildFrameOpensMaximisedWithoutSystemMenu)
     pChild->SetWindowText("Child");
     Shot(Frame().GetMainWindow(), "child-frame.png");
     pChild->DestroyWindow();
-    Pump();
+    PumpWindowBars();
 }

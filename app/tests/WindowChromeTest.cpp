@@ -27,7 +27,7 @@
 
 namespace {
 
-std::filesystem::path ShotFolder()
+std::filesystem::path ShotFolderWindowChrome()
 {
     const char* psz = TARVIC_BINARY_DIR;
     std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
@@ -36,12 +36,12 @@ std::filesystem::path ShotFolder()
     return p;
 }
 
-void Shot(QWidget* w, const char* pszName)
+void ShotWindowChrome(QWidget* w, const char* pszName)
 {
     if (!w)
         return;
     QApplication::processEvents();
-    w->grab().save(QString::fromStdString((ShotFolder() / pszName).string()));
+    w->grab().save(QString::fromStdString((ShotFolderWindowChrome() / pszName).string()));
 }
 
 QByteArray Bitmap(int cx, int cy)
@@ -251,7 +251,7 @@ TEST_F(WindowChromeTest, AboutShowsTitleVersionManufacturerAndWarning)
         EXPECT_EQ(str.str(), m_pApp->GetAppInfo().GetManufacturer().str());
         pDlg->GetDlgItemText(CAboutDlg::IDC_WARNING, str);
         EXPECT_NE(str.Find("reproduction"), -1);
-        Shot(w, "about.png");
+        ShotWindowChrome(w, "about.png");
         // A missing document is named with the system's error.
         pDlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAboutDlg::IDC_LICENSE, BN_CLICKED), 0);
         EXPECT_EQ(BoxCount("Impossible to open English License.pdf. Error 2."), 1);
@@ -305,7 +305,7 @@ TEST_F(WindowChromeTest, OutputConfigurationRefusesSizesOutOfRangeAndAppliesSwit
     OnNextModal([&](QWidget* w) {
         auto* pDlg = DialogOf<COutputConfigDlg>(w);
         ASSERT_NE(pDlg, nullptr);
-        Shot(w, "output-configuration.png");
+        ShotWindowChrome(w, "output-configuration.png");
         for (const char* psz : {"0", "2000001"}) {
             pDlg->SetDlgItemText(5383, psz);
             pDlg->SendMessage(WM_COMMAND, IDOK, 0);
@@ -384,7 +384,7 @@ TEST_F(WindowChromeTest, SplashShowsOnceHidesOnAKeyAndNeedsItsPicture)
     EXPECT_EQ(pFirst->size(), QSize(480, 300));
     CStartWindow::ShowStartWindow(nullptr, strInstall, "Other", "V9.9");
     EXPECT_EQ(CStartWindow::GetStartWindow(), pFirst);
-    Shot(pFirst, "splash.png");
+    ShotWindowChrome(pFirst, "splash.png");
     // The title is written in black at (50, 120).
     const QImage shot = pFirst->grab().toImage();
     bool bBlack = false;

@@ -37,7 +37,7 @@
 
 namespace {
 
-std::filesystem::path ShotFolder()
+std::filesystem::path ShotFolderWorkspaceBar()
 {
     const char* psz = TARVIC_BINARY_DIR;
     std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
@@ -46,12 +46,12 @@ std::filesystem::path ShotFolder()
     return p;
 }
 
-void Shot(QWidget* w, const char* pszName)
+void ShotWorkspaceBar(QWidget* w, const char* pszName)
 {
     if (!w)
         return;
     QApplication::processEvents();
-    w->grab().save(QString::fromStdString((ShotFolder() / pszName).string()));
+    w->grab().save(QString::fromStdString((ShotFolderWorkspaceBar() / pszName).string()));
 }
 
 struct ST_GEOMETRY
@@ -224,7 +224,7 @@ TEST_F(WorkspaceBarTest, LaysOutBySixthsAndTheSeparatorShares)
     EXPECT_EQ(GeometryOf(*bar.GetView(1)), (ST_GEOMETRY{9, 262, 381, 324}));
     bar.OnSize(0, 400, 718);
     check("taller", {7, 70, 386, 116}, 188, 386);
-    Shot(bar.GetDockWidget(), "workspace-bar-library.png");
+    ShotWorkspaceBar(bar.GetDockWidget(), "workspace-bar-library.png");
 }
 
 // The mouse rests on the strip, then moves on over the library's or the network's tree without a drag:
@@ -271,7 +271,7 @@ TEST_F(WorkspaceBarTest, TabsSwapToolbarsAndTheComboGoesToThePlugin)
     EXPECT_FALSE(Library().IsWindowVisible());
     EXPECT_TRUE(Network().IsWindowVisible());
     EXPECT_FALSE(Called("A EquipListShowCombo"));
-    Shot(bar.GetDockWidget(), "workspace-bar-network.png");
+    ShotWorkspaceBar(bar.GetDockWidget(), "workspace-bar-network.png");
     bar.SelectTab(0);
     EXPECT_EQ(bar.GetLibraryToolBarId(), CWorkspaceBar::IDR_LIBRARY);
     EXPECT_EQ(bar.GetLibraryToolBar().GetItemID(0), UINT(ID_LIB_ADD));
@@ -380,7 +380,7 @@ TEST_F(WorkspaceBarTest, LogoShowsWholeAtAnyWidth)
             const QImage drawn = pBar->grab().toImage();
             const QRect logo = bar.GetLogo().GetSafeHwnd()->geometry();
             if (pLogo == &real) {
-                Shot(pBar, ("workspace-logo-" + std::to_string(cx) + ".png").c_str());
+                ShotWorkspaceBar(pBar, ("workspace-logo-" + std::to_string(cx) + ".png").c_str());
                 bar.DestroyWindow();
                 continue;
             }
@@ -552,7 +552,7 @@ TEST_F(WorkspaceBarTest, LibraryDeviceDroppedOnTheChannelTree)
     QLabel* pImage = Library().GetDragImageWindow().GetLabel();
     ASSERT_NE(pImage, nullptr);
     EXPECT_EQ(pImage->mapToGlobal(QPoint(8, 8)), QPoint(ScreenCentre(ChanTree()).x, ScreenCentre(ChanTree()).y));
-    Shot(Frame().GetMainWindow(), "workspace-library-drag.png");
+    ShotWorkspaceBar(Frame().GetMainWindow(), "workspace-library-drag.png");
     Library().DropAt(ScreenCentre(ChanTree()));
     EXPECT_TRUE(Called("A UserConfigDropFromEquipList 500"));
     EXPECT_EQ(Library().GetDragImageWindow().GetLabel(), nullptr);
@@ -662,7 +662,7 @@ TEST_F(WorkspaceBarTest, ReadNetworkAsksToSaveModifiedSettings)
     EXPECT_TRUE(Called("A NetConfigGetNetwork 0"));
     EXPECT_LT(LogIndex("Network detection started."), LogIndex("Network detection finished."));
     EXPECT_EQ(Texts(Network().GetTreeCtrl()).size(), 4u);
-    Shot(Bar().GetDockWidget(), "workspace-network-after-scan.png");
+    ShotWorkspaceBar(Bar().GetDockWidget(), "workspace-network-after-scan.png");
 }
 
 TEST_F(WorkspaceBarTest, NetworkDragsDeviceOrWholeNetwork)
@@ -683,7 +683,7 @@ TEST_F(WorkspaceBarTest, NetworkDragsDeviceOrWholeNetwork)
     EXPECT_EQ(Network().GetDragCursor().shape(), Qt::ForbiddenCursor);
     Network().DragTo(ScreenCentre(ChanTree()));
     EXPECT_NE(Network().GetDragCursor().shape(), Qt::ForbiddenCursor);
-    Shot(Frame().GetMainWindow(), "workspace-network-drag.png");
+    ShotWorkspaceBar(Frame().GetMainWindow(), "workspace-network-drag.png");
     ClearCalls();
     Network().DropAt(ScreenCentre(ChanTree()));
     EXPECT_TRUE(Called("A NetConfigImport"));

@@ -438,7 +438,7 @@ bool RestoreIntoNew(const std::string& strBackup, const std::string& strRoot, co
     return true;
 }
 
-std::string ToUpper(std::string s)
+std::string ToUpperConfigBackup(std::string s)
 {
     for (char& c : s)
         c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -548,7 +548,7 @@ BOOL RestoreConfigChoice(const char* backupPath, const char* configName, INT* er
         SetConfigLastError(CString());
         const CConfigManagerApp& app = GetConfigManagerApp();
         std::string strName = configName ? configName : "";
-        std::string strUpper = ToUpper(strName);
+        std::string strUpper = ToUpperConfigBackup(strName);
         if (!IsValidConfigName(strName.c_str()) || strUpper.empty() || strUpper == ".." || strUpper == ".") {
             SetConfigLastError(app.FormatString(IDS_CONFIG_NAME_REFUSED, strName.c_str()));
             rError = CONFIG_ERR_BAD_NAME;

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string ToUpper(std::string s)
+std::string ToUpperConfigDialogs(std::string s)
 {
     for (char& c : s)
         c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -50,7 +50,7 @@ bool RunNewConfig(CWnd* pParentWnd, std::string& strName, INT& nError)
     }
     strName = dlg.m_strName.str();
     // Any spelling of the reserved word is refused here; the caller's buffer holds kMaxConfigName bytes.
-    if (!IsValidConfigName(ToUpper(strName).c_str()) || strName.size() > static_cast<size_t>(kMaxConfigName)) {
+    if (!IsValidConfigName(ToUpperConfigDialogs(strName).c_str()) || strName.size() > static_cast<size_t>(kMaxConfigName)) {
         nError = CONFIG_ERR_BAD_NAME;
         return false;
     }

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ToUpper(std::string s)
+std::string ToUpperConfigManagerDlg(std::string s)
 {
     for (char& c : s)
         c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -166,11 +166,11 @@ void CConfigManagerDlg::FillList(bool bFirst)
 
 int CConfigManagerDlg::FindRow(const std::string& strName, bool bIgnoreCase) const
 {
-    std::string strWant = bIgnoreCase ? ToUpper(strName) : strName;
+    std::string strWant = bIgnoreCase ? ToUpperConfigManagerDlg(strName) : strName;
     CListCtrl& list = const_cast<CListCtrl&>(m_listConfig);
     for (int i = 0; i < list.GetItemCount(); ++i) {
         std::string strRow = list.GetItemText(i, 0).str();
-        if ((bIgnoreCase ? ToUpper(strRow) : strRow) == strWant)
+        if ((bIgnoreCase ? ToUpperConfigManagerDlg(strRow) : strRow) == strWant)
             return i;
     }
     return -1;
@@ -231,8 +231,8 @@ void CConfigManagerDlg::Apply()
 {
     if (m_hWnd)
         GetDlgItemText(IDC_ACTIVE_NAME, m_strActiveName);
-    std::string strUpper = ToUpper(m_strActiveName.str());
-    if (strUpper == ToUpper(m_strActiveAtFill))
+    std::string strUpper = ToUpperConfigManagerDlg(m_strActiveName.str());
+    if (strUpper == ToUpperConfigManagerDlg(m_strActiveAtFill))
         return;
     // "ConfigPath" receives the upper-cased name; reading it finds the folder whatever its case.
     std::string strValue = m_strRoot + strUpper;
@@ -369,7 +369,7 @@ void CConfigManagerDlg::OnDuplicate()
     if (dlg.DoModal() != IDOK)
         return;
     std::string strNew = dlg.m_strNewName.str();
-    std::string strUpper = ToUpper(strNew);
+    std::string strUpper = ToUpperConfigManagerDlg(strNew);
     if (strUpper == "DEFAULT" || IsReservedUpper(strUpper)) {
         SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
         return;
@@ -411,7 +411,7 @@ void CConfigManagerDlg::OnRename()
     if (dlg.DoModal() != IDOK)
         return;
     std::string strNew = dlg.m_strNewName.str();
-    if (IsReservedUpper(ToUpper(strNew))) {
+    if (IsReservedUpper(ToUpperConfigManagerDlg(strNew))) {
         SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
         return;
     }
@@ -419,9 +419,9 @@ void CConfigManagerDlg::OnRename()
         SelvaneMessageBox(IDS_CONFIG_EXISTS);
         return;
     }
-    const bool bWasActive = ToUpper(strOld) == ToUpper(m_strActiveAtFill);
+    const bool bWasActive = ToUpperConfigManagerDlg(strOld) == ToUpperConfigManagerDlg(m_strActiveAtFill);
     // The active one: "ConfigPath" receives the upper-cased name, following the folder as one step.
-    const std::string strPointer = ToUpper(strNew);
+    const std::string strPointer = ToUpperConfigManagerDlg(strNew);
     if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
         ReportLastFailure();
         return;
@@ -460,8 +460,8 @@ BOOL CConfigManagerDlg::OnEndLabelEdit(NMLVDISPINFO* pInfo)
         SelvaneMessageBox(IDS_CONFIG_EXISTS);
         return FALSE;
     }
-    const bool bWasActive = ToUpper(strOld) == ToUpper(m_strActiveAtFill);
-    const std::string strPointer = ToUpper(strNew);
+    const bool bWasActive = ToUpperConfigManagerDlg(strOld) == ToUpperConfigManagerDlg(m_strActiveAtFill);
+    const std::string strPointer = ToUpperConfigManagerDlg(strNew);
     if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
         ReportLastFailure();
         return FALSE;
@@ -543,7 +543,7 @@ void CConfigManagerDlg::OnRestore()
     if (dlgName.DoModal() != IDOK)
         return;
     std::string strName = dlgName.m_strNewName.str();
-    if (IsReservedUpper(ToUpper(strName))) {
+    if (IsReservedUpper(ToUpperConfigManagerDlg(strName))) {
         SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
         return;
     }

@@ -22,13 +22,13 @@ constexpr char kNotSpecified[] = "NOT_SPECIFIED_GRP";
 constexpr char kDisplayRoot[] = "DISPLAY_GRP_ROOT";
 constexpr char kListing[] = "LST_PARAM";
 
-CAppParamGroup* Grandparent(CAppParam* p)
+CAppParamGroup* GrandparentToolEIPListing(CAppParam* p)
 {
     CAppParamGroup* pParent = p != nullptr ? p->GetParent() : nullptr;
     return pParent != nullptr ? pParent->GetParent() : nullptr;
 }
 
-CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
+CAppParamGroup* ChildGroupToolEIPListing(CAppParamGroup* pNode, const char* pszKey)
 {
     CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
     return p != nullptr ? p->GetGroup() : nullptr;
@@ -109,7 +109,7 @@ void PlaceParamInDisplayGroups(CAppParam* pParam, CAppParamGroup* pRoot, CAppPar
     const DWORD dwNumber = ParamNumber(strKey);
     if (dwNumber == 0)
         return;
-    CAppParamGroup* pGroups = ChildGroup(pNode, "GROUPS");
+    CAppParamGroup* pGroups = ChildGroupToolEIPListing(pNode, "GROUPS");
     if (pGroups == nullptr) {
         InsertUnderNotSpecifiedGroup(pRoot, arrList, pParam, bVisible);
         return;
@@ -151,7 +151,7 @@ void PlaceParamInDisplayGroups(CAppParam* pParam, CAppParamGroup* pRoot, CAppPar
 void AddReferencedParams(CString& strText, BYTE byKind, CUserParamConnection* pConnection, CAppParamGroup* pDevice,
     CPtrArray& arrList)
 {
-    CAppParamGroup* pOwner = Grandparent(pConnection);
+    CAppParamGroup* pOwner = GrandparentToolEIPListing(pConnection);
     CAppParamGroup* pOther = pOwner != pDevice ? pOwner : nullptr;
     strText.Trim();
     switch (byKind & 0x7F) {
@@ -222,7 +222,7 @@ void OrderParamsByDisplayGroup(CAppParamGroup* pDisplayGroup, CPtrArray& arrList
     CPtrArray arrOrdered;
     for (INT_PTR i = 0; i < arrList.GetSize(); ++i) {
         auto* pParam = static_cast<CAppParam*>(arrList[i]);
-        PlaceParamInDisplayGroups(pParam, pRoot, Grandparent(pParam), arrOrdered, pDevice, bVisible);
+        PlaceParamInDisplayGroups(pParam, pRoot, GrandparentToolEIPListing(pParam), arrOrdered, pDevice, bVisible);
     }
     arrList.Copy(arrOrdered);
 }
@@ -246,10 +246,10 @@ void CollectConnectionDisplayGroups(CAppParamGroup* pDisplayGroup, CUserParamCon
     arrList.RemoveAll();
     if (pConnection == nullptr)
         return;
-    CAppParamGroup* pOwner = Grandparent(pConnection);
+    CAppParamGroup* pOwner = GrandparentToolEIPListing(pConnection);
     if (bAdvanced == 1) {
-        CAppParamGroup* pGroups = ChildGroup(pOwner, KEY_DISPLAY_GROUPS);
-        CAppParamGroup* pCloned = ChildGroup(pDisplayGroup, KEY_PARAMS_CLONED);
+        CAppParamGroup* pGroups = ChildGroupToolEIPListing(pOwner, KEY_DISPLAY_GROUPS);
+        CAppParamGroup* pCloned = ChildGroupToolEIPListing(pDisplayGroup, KEY_PARAMS_CLONED);
         if (pGroups == nullptr || pCloned == nullptr)
             return;
         AddParamToArray(arrList, KEY_INPUT_GROUP, pGroups);

@@ -86,7 +86,7 @@ void CleanEnumTokens(CStringArray& astr)
     }
 }
 
-DWORD AsDword(CAppVariant v)
+DWORD AsDwordToolEIPProxy(CAppVariant v)
 {
     return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
 }
@@ -101,7 +101,7 @@ CAppVariant FromDword(DWORD dw)
 // The sum in 32-bit unsigned arithmetic, kept in the limit's own type when it fits.
 CAppVariant AddTo(const CAppVariant& vLimit, DWORD dwAdder)
 {
-    CAppVariant v = FromDword(AsDword(vLimit) + dwAdder);
+    CAppVariant v = FromDword(AsDwordToolEIPProxy(vLimit) + dwAdder);
     CAppVariant vTyped = v;
     if (!vLimit.IsEmpty() && TryChangeType(vTyped, vLimit.vt))
         return vTyped;
@@ -205,7 +205,7 @@ CAppParam* BuildEnumFromProxy(CAppParam* pElement, CAppParam* pParam, CAppParamG
     pEnum->SetName(pParam->GetName(nullptr));
     pEnum->SetHelp(pParam->GetHelp());
     pEnum->ModifyFlags(0, pParam->GetFlags());
-    const DWORD dwValue = AsDword(pParam->GetVariant());
+    const DWORD dwValue = AsDwordToolEIPProxy(pParam->GetVariant());
     if (pEnum->FindIndex(dwValue) != 0xFFFFFFFFu) {
         pEnum->SetValue(dwValue);
         pEnum->SetDefaultValue(dwValue);

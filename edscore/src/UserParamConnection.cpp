@@ -31,7 +31,7 @@ CAppVariant U4(DWORD dwValue)
     return v;
 }
 
-DWORD AsDword(CAppVariant v)
+DWORD AsDwordUserParamConnection(CAppVariant v)
 {
     return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
 }
@@ -57,7 +57,7 @@ DWORD LimitNumber(CAppParam* pChild)
     try {
         pChild->GetValue(strText);
     } catch (...) {
-        return AsDword(pChild->GetVariant());
+        return AsDwordUserParamConnection(pChild->GetVariant());
     }
     UINT nError = 0;
     const DWORD dwValue = ParseNumber(strText, &nError, FALSE);
@@ -80,7 +80,7 @@ CString LimitText(CAppParamGroup* pLimits, const CString& strKey)
 
 // Inserts under the key (add mode 0); a refused node is freed and null returned.
 template <class T>
-T* Insert(CAppParamGroup* pGroup, const CString& strKey, T* pNode)
+T* InsertUserParamConnection(CAppParamGroup* pGroup, const CString& strKey, T* pNode)
 {
     if (pGroup == nullptr) {
         delete pNode;
@@ -453,15 +453,15 @@ void CUserParamConnection::SetupRpi(CAppParamGroup* pGroup, CAppParamGroup* pAda
     if (pRpi == nullptr)
         return;
     SetRpiFromField(m_byOTRPI, m_strOTRPI, pRpi, pAdapter, pOwner);
-    const DWORD dwMin = AsDword(pRpi->GetMinValue());
-    const DWORD dwMax = AsDword(pRpi->GetMaxValue());
-    const DWORD dwValue = AsDword(static_cast<CAppParam*>(pRpi)->GetVariant());
+    const DWORD dwMin = AsDwordUserParamConnection(pRpi->GetMinValue());
+    const DWORD dwMax = AsDwordUserParamConnection(pRpi->GetMaxValue());
+    const DWORD dwValue = AsDwordUserParamConnection(static_cast<CAppParam*>(pRpi)->GetVariant());
     // Both directions naming the same RPI would set GEN_RPI to what it holds and tell the user twice.
     if ((m_byTORPI & 0x7F) != (m_byOTRPI & 0x7F) || m_strTORPI != m_strOTRPI)
         SetRpiFromField(m_byTORPI, m_strTORPI, pRpi, pAdapter, pOwner);
-    if (AsDword(pRpi->GetMinValue()) != dwMin || AsDword(pRpi->GetMaxValue()) != dwMax)
+    if (AsDwordUserParamConnection(pRpi->GetMinValue()) != dwMin || AsDwordUserParamConnection(pRpi->GetMaxValue()) != dwMax)
         ReportName(IDS_CONN_RPI_RANGES, 2);
-    if (AsDword(static_cast<CAppParam*>(pRpi)->GetVariant()) != dwValue)
+    if (AsDwordUserParamConnection(static_cast<CAppParam*>(pRpi)->GetVariant()) != dwValue)
         ReportName(IDS_CONN_RPI_DIFFERENT, 2);
 }
 
@@ -491,9 +491,9 @@ void CUserParamConnection::SetRpiFromField(BYTE byKind, const CString& strText, 
         SetRpiFromText(pRpi, strValue, TRUE);
     } else if (strClass == "CUserParamNumericEIP") {
         auto* pNumeric = static_cast<CUserParamNumericEIP*>(pParam);
-        const DWORD dwRpiMax = AsDword(pRpi->GetMaxValue());
-        const DWORD dwRpiMin = AsDword(pRpi->GetMinValue());
-        DWORD dwMax = AsDword(pNumeric->GetMaxValue()) / 1000;
+        const DWORD dwRpiMax = AsDwordUserParamConnection(pRpi->GetMaxValue());
+        const DWORD dwRpiMin = AsDwordUserParamConnection(pRpi->GetMinValue());
+        DWORD dwMax = AsDwordUserParamConnection(pNumeric->GetMaxValue()) / 1000;
         if (dwRpiMax < dwMax) {
             if (HasEdsMaximum(pNumeric))
                 ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_MAX_ABOVE), Name(),
@@ -503,7 +503,7 @@ void CUserParamConnection::SetRpiFromField(BYTE byKind, const CString& strText, 
         }
         CAppVariant vMax = U4(dwMax);
         pRpi->SetMaxValue(vMax);
-        DWORD dwMin = AsDword(pNumeric->GetMinValue()) / 1000;
+        DWORD dwMin = AsDwordUserParamConnection(pNumeric->GetMinValue()) / 1000;
         if (dwMin < dwRpiMin) {
             ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_MIN_BELOW), Name(), static_cast<int>(dwMin),
                                  static_cast<int>(dwRpiMin), static_cast<int>(dwRpiMin)),
@@ -512,14 +512,14 @@ void CUserParamConnection::SetRpiFromField(BYTE byKind, const CString& strText, 
         }
         CAppVariant vMin = U4(dwMin);
         pRpi->SetMinValue(vMin);
-        CAppVariant vDefault = U4(AsDword(pNumeric->GetDefaultValue()) / 1000);
+        CAppVariant vDefault = U4(AsDwordUserParamConnection(pNumeric->GetDefaultValue()) / 1000);
         pRpi->SetDefaultValue(vDefault);
         pRpi->SetValue(vDefault);
     } else if (strClass == "CUserParamEnumSingleEIP") {
         auto* pEnum = static_cast<CUserParamEnumSingleEIP*>(pParam);
-        DWORD dwValue = AsDword(static_cast<CAppParam*>(pEnum)->GetVariant()) / 1000;
-        const DWORD dwRpiMax = AsDword(pRpi->GetMaxValue());
-        const DWORD dwRpiMin = AsDword(pRpi->GetMinValue());
+        DWORD dwValue = AsDwordUserParamConnection(static_cast<CAppParam*>(pEnum)->GetVariant()) / 1000;
+        const DWORD dwRpiMax = AsDwordUserParamConnection(pRpi->GetMaxValue());
+        const DWORD dwRpiMin = AsDwordUserParamConnection(pRpi->GetMinValue());
         if (dwValue > dwRpiMax) {
             ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_ABOVE_MAX), Name(), static_cast<int>(dwValue),
                                  static_cast<int>(dwRpiMax), static_cast<int>(dwRpiMax)),
@@ -544,8 +544,8 @@ void CUserParamConnection::SetRpiFromText(CAppParamNumeric* pRpi, const CString&
     DWORD dwValue = ParseNumber(strText, &nError, FALSE);
     if (bDivide)
         dwValue /= 1000;
-    const DWORD dwMax = AsDword(pRpi->GetMaxValue());
-    const DWORD dwMin = AsDword(pRpi->GetMinValue());
+    const DWORD dwMax = AsDwordUserParamConnection(pRpi->GetMaxValue());
+    const DWORD dwMin = AsDwordUserParamConnection(pRpi->GetMinValue());
     if (dwValue > dwMax) {
         ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_ABOVE_MAX), Name(), static_cast<int>(dwValue),
                              static_cast<int>(dwMax), static_cast<int>(dwMax)),
@@ -604,7 +604,7 @@ void CUserParamConnection::FillIOSettings(CAppParamGroup* pGroup)
 CAppParamEnumSingle* CUserParamConnection::AddEnumParam(CAppParamGroup* pGroup, const char* pszKey, UINT nNameId,
     UINT nHelpId, UINT nUnitId)
 {
-    CAppParamEnumSingle* pEnum = Insert(pGroup, pszKey, new CAppParamEnumSingle());
+    CAppParamEnumSingle* pEnum = InsertUserParamConnection(pGroup, pszKey, new CAppParamEnumSingle());
     if (pEnum == nullptr)
         return nullptr;
     pEnum->SetName(LoadUserString(nNameId));
@@ -782,14 +782,14 @@ BOOL CUserParamConnection::SizeFromSizeField(BYTE byKind, const CString& strText
         CAppParamNumeric* pSize = AddSizeParam(pGroup, nDirection);
         if (pSize == nullptr)
             return FALSE;
-        SetSizeValue(pSize, AsDword(pParam->GetVariant()), dwLimit, 0);
+        SetSizeValue(pSize, AsDwordUserParamConnection(pParam->GetVariant()), dwLimit, 0);
     } else if (strClass == "CUserParamNumericEIP") {
         auto* pNumeric = static_cast<CUserParamNumericEIP*>(pParam);
         CAppParamNumeric* pSize = AddSizeParam(pGroup, nDirection);
         if (pSize == nullptr)
             return FALSE;
-        SetSizeValue(pSize, AsDword(static_cast<CAppParam*>(pNumeric)->GetVariant()), AsDword(pNumeric->GetMaxValue()),
-            AsDword(pNumeric->GetMinValue()));
+        SetSizeValue(pSize, AsDwordUserParamConnection(static_cast<CAppParam*>(pNumeric)->GetVariant()), AsDwordUserParamConnection(pNumeric->GetMaxValue()),
+            AsDwordUserParamConnection(pNumeric->GetMinValue()));
     } else if (strClass == "CUserParamEnumSingleEIP") {
         auto* pSource = static_cast<CUserParamEnumSingleEIP*>(pParam);
         CAppParamEnumSingle* pSize = AddSizeEnum(pGroup, nDirection);
@@ -858,7 +858,7 @@ void CUserParamConnection::SizeFromFormatField(BYTE byKind, const CString& strTe
 CAppParamNumeric* CUserParamConnection::AddSizeParam(CAppParamGroup* pGroup, int nDirection)
 {
     const bool bOutput = nDirection == EN_DIR_OUTPUT;
-    auto* pSize = Insert(pGroup, bOutput ? KEY_GEN_OUTPUT_SIZE : KEY_GEN_INPUT_SIZE, new CAppParamNumeric());
+    auto* pSize = InsertUserParamConnection(pGroup, bOutput ? KEY_GEN_OUTPUT_SIZE : KEY_GEN_INPUT_SIZE, new CAppParamNumeric());
     if (pSize == nullptr)
         return nullptr;
     pSize->SetType(VT_UI4);
@@ -913,20 +913,20 @@ void CUserParamConnection::LimitSize(CAppParam* pSize, DWORD dwLimit, const CStr
     if (strClass == "CAppParamNumeric") {
         auto* pNumeric = static_cast<CAppParamNumeric*>(pSize);
         CAppVariant vLimit = U4(dwLimit);
-        if (dwLimit < AsDword(pNumeric->GetMaxValue())) {
+        if (dwLimit < AsDwordUserParamConnection(pNumeric->GetMaxValue())) {
             pNumeric->SetMaxValue(vLimit);
             report(IDS_CONN_MAX_LIMITED, 1);
         }
-        if (AsDword(static_cast<CAppParam*>(pNumeric)->GetVariant()) > dwLimit) {
+        if (AsDwordUserParamConnection(static_cast<CAppParam*>(pNumeric)->GetVariant()) > dwLimit) {
             pNumeric->SetValue(vLimit);
             report(IDS_CONN_SIZE_LIMITED, 1);
         }
-        if (AsDword(pNumeric->GetDefaultValue()) > dwLimit) {
+        if (AsDwordUserParamConnection(pNumeric->GetDefaultValue()) > dwLimit) {
             pNumeric->SetDefaultValue(vLimit);
             report(IDS_CONN_DEFAULT_LIMITED, 1);
         }
     } else if (strClass == "CAppParamEnumSingle") {
-        if (AsDword(pSize->GetVariant()) > dwLimit)
+        if (AsDwordUserParamConnection(pSize->GetVariant()) > dwLimit)
             ReportParamError(
                 CheckedFormat(LoadUserString(IDS_CONN_ENUM_ABOVE_LIMIT), strDirection, Name(), dwLimit), 0, pSize);
     }
@@ -971,7 +971,7 @@ void CUserParamConnection::ResolvePathParams(CAppParamGroup* pGroup, CAppParamGr
             pOwner != nullptr ? pOwner->GetKey() : CString(), GetKey());
         CAppParam* pCopy = CopyParamTree(pParam);
         if (pCopy != nullptr)
-            Insert(pSection, strCopyKey, pCopy);
+            InsertUserParamConnection(pSection, strCopyKey, pCopy);
         m_strPath.Replace(strToken, strCopyKey);
         // A key that itself holds "[Param" is not searched again (the path would grow for ever).
         nPos = nStart + strCopyKey.GetLength();
@@ -1000,7 +1000,7 @@ void CUserParamConnection::CloneGenericParams(CAppParamGroup* pOwner, CAppParamG
     if (pOwner == nullptr || pGroup == nullptr)
         return;
     pGroup->RemoveParam(KEY_PARAMS_CLONED);
-    CAppParamGroup* pCloned = Insert(pGroup, KEY_PARAMS_CLONED, new CAppParamGroup());
+    CAppParamGroup* pCloned = InsertUserParamConnection(pGroup, KEY_PARAMS_CLONED, new CAppParamGroup());
     if (pCloned == nullptr)
         return;
     for (int i = 3; i <= 6; ++i) {
@@ -1010,11 +1010,11 @@ void CUserParamConnection::CloneGenericParams(CAppParamGroup* pOwner, CAppParamG
             continue;
         CAppParam* pCopy = CopyParamTree(pParam);
         if (pCopy != nullptr)
-            Insert(pCloned, strKey, pCopy);
+            InsertUserParamConnection(pCloned, strKey, pCopy);
     }
     if (pOwner->_GetAt(KEY_DISPLAY_GROUPS) != nullptr)
         return;
-    CAppParamGroup* pDisplay = Insert(pOwner, KEY_DISPLAY_GROUPS, new CAppParamGroup());
+    CAppParamGroup* pDisplay = InsertUserParamConnection(pOwner, KEY_DISPLAY_GROUPS, new CAppParamGroup());
     if (pDisplay == nullptr)
         return;
     const struct
@@ -1024,7 +1024,7 @@ void CUserParamConnection::CloneGenericParams(CAppParamGroup* pOwner, CAppParamG
     } groups[] = {{KEY_INPUT_GROUP, KEY_GEN_INPUT}, {KEY_OUTPUT_GROUP, KEY_GEN_OUTPUT},
         {KEY_CONFIG_GROUP, KEY_GEN_CONFIGURATION}};
     for (const auto& entry : groups) {
-        CAppParamValue* pValue = Insert(pDisplay, entry.pszKey, new CAppParamValue());
+        CAppParamValue* pValue = InsertUserParamConnection(pDisplay, entry.pszKey, new CAppParamValue());
         if (pValue == nullptr)
             continue;
         pValue->ModifyFlags(0, 0x40);

@@ -5,14 +5,14 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
-FileDialogHandler g_handler;
+std::mutex g_mutexFileDialog;
+FileDialogHandler g_handlerFileDialog;
 }
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    std::swap(g_handler, handler);
+    std::lock_guard<std::mutex> lock(g_mutexFileDialog);
+    std::swap(g_handlerFileDialog, handler);
     return handler;
 }
 
@@ -20,8 +20,8 @@ int AfxFileDialog(ST_FILE_DIALOG& request)
 {
     FileDialogHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        handler = g_handler;
+        std::lock_guard<std::mutex> lock(g_mutexFileDialog);
+        handler = g_handlerFileDialog;
     }
     if (!handler) {
         std::fprintf(stderr, "%s dialog: nobody to choose a file\n", request.bOpenFileDialog ? "Open" : "Save");

@@ -4,14 +4,14 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
-MessageBoxHandler g_handler;
+std::mutex g_mutexMessageBox;
+MessageBoxHandler g_handlerMessageBox;
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    std::swap(g_handler, handler);
+    std::lock_guard<std::mutex> lock(g_mutexMessageBox);
+    std::swap(g_handlerMessageBox, handler);
     return handler;
 }
 
@@ -38,8 +38,8 @@ int AfxMessageBox(const CString& strText, UINT nType, const CString& strCaption)
 {
     MessageBoxHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        handler = g_handler;
+        std::lock_guard<std::mutex> lock(g_mutexMessageBox);
+        handler = g_handlerMessageBox;
     }
     if (handler)
         return handler(strText, strCaption, nType);

@@ -5,15 +5,15 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutex;
-PrintFileHandler g_handler;
+std::mutex g_mutexPrint;
+PrintFileHandler g_handlerPrint;
 }
 
 PrintFileHandler SetPrintFileHandler(PrintFileHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    PrintFileHandler previous = std::move(g_handler);
-    g_handler = std::move(handler);
+    std::lock_guard<std::mutex> lock(g_mutexPrint);
+    PrintFileHandler previous = std::move(g_handlerPrint);
+    g_handlerPrint = std::move(handler);
     return previous;
 }
 
@@ -23,8 +23,8 @@ BOOL AfxPrintFile(const CString& strPath)
         return FALSE;
     PrintFileHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        handler = g_handler;
+        std::lock_guard<std::mutex> lock(g_mutexPrint);
+        handler = g_handlerPrint;
     }
     if (handler)
         return handler(strPath);

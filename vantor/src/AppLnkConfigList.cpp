@@ -136,5 +136,5 @@ CString CAppLnkConfigList::OnUserToolTips(UINT nID)
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&CAppLnkConfigList::RegisterConfigTemplate);
+const CTemplateSource g_templateSourceAppLnkConfigList(&CAppLnkConfigList::RegisterConfigTemplate);
 } // namespace

@@ -446,5 +446,5 @@ void CAppLnkDebug::TreeRecord::Serialize(void* pData, UINT)
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&CAppLnkDebug::RegisterTemplates);
+const CTemplateSource g_templateSourceAppLnkDebug(&CAppLnkDebug::RegisterTemplates);
 } // namespace

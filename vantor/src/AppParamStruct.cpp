@@ -11,14 +11,14 @@ IMPLEMENT_REGISTER_CLASS(CAppParamStruct, "Param Fields")
 
 namespace {
 
-constexpr WORD kVtI2 = 0x02;
-constexpr WORD kVtI4 = 0x03;
-constexpr WORD kVtI1 = 0x10;
-constexpr WORD kVtUI1 = 0x11;
-constexpr WORD kVtUI2 = 0x12;
-constexpr WORD kVtUI4 = 0x13;
+constexpr WORD kVtI2AppParamStruct = 0x02;
+constexpr WORD kVtI4AppParamStruct = 0x03;
+constexpr WORD kVtI1AppParamStruct = 0x10;
+constexpr WORD kVtUI1AppParamStruct = 0x11;
+constexpr WORD kVtUI2AppParamStruct = 0x12;
+constexpr WORD kVtUI4AppParamStruct = 0x13;
 constexpr WORD kVtLpstr = 30;
-constexpr WORD kVtArray = 0x2000;
+constexpr WORD kVtArrayAppParamStruct = 0x2000;
 // Longest text a VT_LPSTR field gives.
 constexpr UINT kMaxFieldText = 100;
 
@@ -61,12 +61,12 @@ const CAppParamStruct::ST_STRUCTDESC* CAppParamStruct::Field(int nIndex) const
 
 UINT CAppParamStruct::FieldBytes(const ST_STRUCTDESC& desc)
 {
-    switch (desc.wType & ~kVtArray) {
-    case kVtI2:
-    case kVtUI2:
+    switch (desc.wType & ~kVtArrayAppParamStruct) {
+    case kVtI2AppParamStruct:
+    case kVtUI2AppParamStruct:
         return desc.wSize * 2u;
-    case kVtI4:
-    case kVtUI4:
+    case kVtI4AppParamStruct:
+    case kVtUI4AppParamStruct:
         return desc.wSize * 4u;
     default:
         return desc.wSize;
@@ -90,14 +90,14 @@ CAppVariant CAppParamStruct::GetField(int nIndex) const
     };
 
     switch (pField->wType) {
-    case kVtI2:
-    case kVtUI2:
+    case kVtI2AppParamStruct:
+    case kVtUI2AppParamStruct:
         return fits(2) ? ParamSupport::MakeVariant(pField->wType, read(2)) : CAppVariant();
-    case kVtI4:
-    case kVtUI4:
+    case kVtI4AppParamStruct:
+    case kVtUI4AppParamStruct:
         return fits(4) ? ParamSupport::MakeVariant(pField->wType, read(4)) : CAppVariant();
-    case kVtI1:
-    case kVtUI1:
+    case kVtI1AppParamStruct:
+    case kVtUI1AppParamStruct:
         return fits(1) ? ParamSupport::MakeVariant(pField->wType, read(1)) : CAppVariant();
     case kVtLpstr: {
         if (!fits(0))

@@ -205,5 +205,5 @@ void Register()
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&EditorTemplates::Register);
+const CTemplateSource g_templateSourceEditorTemplates(&EditorTemplates::Register);
 } // namespace

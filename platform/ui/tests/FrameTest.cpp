@@ -41,11 +41,11 @@ public:
     std::vector<UINT> m_commands;
 };
 
-class CTestDoc : public CDocument
+class CFrameTestDoc : public CDocument
 {
-    DECLARE_DYNCREATE(CTestDoc)
+    DECLARE_DYNCREATE(CFrameTestDoc)
 };
-IMPLEMENT_DYNCREATE(CTestDoc, CDocument)
+IMPLEMENT_DYNCREATE(CFrameTestDoc, CDocument)
 
 class CTestView : public CListView
 {
@@ -142,7 +142,7 @@ TEST_F(FrameTest, FirstMatchingAcceleratorWins)
 
 TEST_F(FrameTest, TemplateMakesFrameAndViewsAndClosingTakesThemAway)
 {
-    CMultiDocTemplate tpl(7001, RUNTIME_CLASS(CTestDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CTestView));
+    CMultiDocTemplate tpl(7001, RUNTIME_CLASS(CFrameTestDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CTestView));
     CDocument* pDoc = tpl.OpenDocumentFile(nullptr);
     ASSERT_NE(pDoc, nullptr);
     ASSERT_EQ(pDoc->GetViews().size(), 1u);

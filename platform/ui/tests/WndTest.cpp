@@ -114,7 +114,7 @@ public:
     }
 };
 
-class CCommandDialog : public CDialog
+class CWndCommandDialog : public CDialog
 {
 public:
     using CDialog::CDialog;
@@ -316,7 +316,7 @@ TEST_F(WndTest, SubclassedEditSeesCharactersAndKeepsOnlyWhatDefaultLetThrough)
 
 TEST_F(WndTest, PreTranslatedKeysReachTheEditorInsteadOfTheDialog)
 {
-    CCommandDialog dlg;
+    CWndCommandDialog dlg;
     OpenDialog(dlg);
     CInPlaceEdit edit;
     ASSERT_TRUE(edit.SubclassDlgItem(101, &dlg));
@@ -338,7 +338,7 @@ TEST_F(WndTest, PreTranslatedKeysReachTheEditorInsteadOfTheDialog)
 
 TEST_F(WndTest, AButtonClickIsReflectedToTheButtonObjectFirst)
 {
-    CCommandDialog dlg;
+    CWndCommandDialog dlg;
     OpenDialog(dlg);
     CButtonCounter ok;
     ASSERT_TRUE(ok.SubclassDlgItem(IDOK, &dlg));
@@ -469,7 +469,7 @@ namespace {
 
 TEST_F(WndTest, AControlThatWantsReturnKeepsItFromTheDialog)
 {
-    CCommandDialog dlg;
+    CWndCommandDialog dlg;
     OpenDialog(dlg);
     CKeyEater eater;
     ASSERT_TRUE(eater.SubclassDlgItem(100, &dlg));

@@ -24,7 +24,7 @@ std::unique_ptr<CAppToolsBin::Stream>& Snapshot()
     return s_pSnapshot;
 }
 
-[[noreturn]] void BadPointer(int nLine)
+[[noreturn]] void BadPointerBaseRuleCommandUpload(int nLine)
 {
     throw CAppException("basenetwork", nLine, "Bad pointer");
 }
@@ -40,10 +40,10 @@ BOOL CBaseRuleCommandUpload::HasSnapshot() { return Snapshot() != nullptr; }
 BOOL CBaseRuleCommandUpload::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerBaseRuleCommandUpload(__LINE__);
     CAppResources* pResources = GetResources();
     if (pResources == nullptr || pLink->GetConfigRoot() == nullptr)
-        BadPointer(__LINE__);
+        BadPointerBaseRuleCommandUpload(__LINE__);
     CAppParamGroup* pProfile = pResources->FindProfile(pLink->GetConfigRoot());
     for (UINT nMode : {0x4u, 0x8u, 0x10u, 0x20u}) {
         if (!pResources->IsFlagsEnable(nMode) && pProfile != nullptr && pProfile->IsFlagsEnable(nMode))
@@ -55,11 +55,11 @@ BOOL CBaseRuleCommandUpload::Execute(CBaseLnkConfig* pLink)
     CBaseLnkConfig* pNetwork = GetNetConfigLink();
     CAppParamGroup* pNet = pNetwork != nullptr ? pNetwork->GetConfigRoot() : nullptr;
     if (pNet == nullptr)
-        BadPointer(__LINE__);
+        BadPointerBaseRuleCommandUpload(__LINE__);
     if (Snapshot() == nullptr) {
         Snapshot().reset(CAppStreamBin::CreateUndo(pNet));
         if (Snapshot() == nullptr)
-            BadPointer(__LINE__);
+            BadPointerBaseRuleCommandUpload(__LINE__);
     } else {
         pNet->RemoveAll();
         CAppStreamBin::MakeUndo(Snapshot().get(), pNet);

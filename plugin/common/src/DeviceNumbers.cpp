@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr UINT kCmdProperties = 20005;
+constexpr UINT kCmdPropertiesDeviceNumbers = 20005;
 const char kKestrane[] = "KESTRANE NUMBER";
 
 [[noreturn]] void Fail(int nLine, const char* pszWhat)
@@ -189,7 +189,7 @@ BOOL GetTopicName(CAppParamGroup* pNode, UINT nNumber, CString& strName)
     if (pTags == nullptr)
         return FALSE;
     // A device the database has no name for keeps the one it holds.
-    if (GetCurrentCommand() == kCmdProperties)
+    if (GetCurrentCommand() == kCmdPropertiesDeviceNumbers)
         return pTags->GetEquipmentName(reinterpret_cast<TAG_EQUIP_HANDLE>(ItemOf(pNode)), strName) && !strName.IsEmpty();
     pTags->GetDefaultEquipmentName(strName, static_cast<int>(nNumber));
     return TRUE;

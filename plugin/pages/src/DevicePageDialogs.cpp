@@ -80,7 +80,7 @@ int SelectedData(CComboBox& combo, DWORD_PTR& dwData)
     return nSel;
 }
 
-CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
+CAppParamGroup* ChildGroupDevicePageDialogs(CAppParamGroup* pNode, const char* pszKey)
 {
     CAppParam* pParam = nullptr;
     if (pNode == nullptr || !pNode->GetAt(pszKey, pParam) || pParam == nullptr)
@@ -136,7 +136,7 @@ void CSelectConnectionDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CSelectConnectionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CAppParamGroup* pDisplay = ChildGroup(m_pNode, KEY_DISPLAYGRP_CONN);
+    CAppParamGroup* pDisplay = ChildGroupDevicePageDialogs(m_pNode, KEY_DISPLAYGRP_CONN);
     if (pDisplay == nullptr)
         return TRUE;
     const BOOL bShowAll = IsGenericDisplayAll(m_pNode) || IsAdvanceGenericDevice(m_pNode);
@@ -146,7 +146,7 @@ BOOL CSelectConnectionDlg::OnInitDialog()
     if (bGeneric)
         FindStatusParams(bData, bStatus, pDisplay);
     const BOOL bNonSymbolic = HasNonSymbolicConnection(pDisplay);
-    CAppParamGroup* pOffered = ChildGroup(m_pNode, EDS_CONNECTIONMANAGER);
+    CAppParamGroup* pOffered = ChildGroupDevicePageDialogs(m_pNode, EDS_CONNECTIONMANAGER);
     if (pOffered == nullptr)
         return TRUE;
     // The adapter's rack connection only serves modules that ride one.
@@ -396,5 +396,5 @@ void InstallWaitLoadDlg()
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&RegisterDevicePageDialogs);
+const CTemplateSource g_templateSourceDevicePageDialogs(&RegisterDevicePageDialogs);
 } // namespace

@@ -113,7 +113,7 @@ CString Text(UINT nId)
 
 // The tree is wide enough for the French names of a connection's sub-pages; the list beside it for a
 // connection's information, each name (the longest cut short) beside its bit pattern and unit.
-const char kTemplate[] = R"json({
+const char kTemplatePageConnection[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{"id": 20143, "title": "Connections", "size": [434, 215],
     "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
@@ -144,7 +144,7 @@ void EnsureTemplate()
     if (CDialogTemplates::Find(AfxGetThisInstance(), CPageConnection::IDD, tpl))
         return;
     CString strError;
-    if (!LoadPagesTemplates(kTemplate, &strError))
+    if (!LoadPagesTemplates(kTemplatePageConnection, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 
@@ -244,7 +244,7 @@ BOOL IsHidden(CAppParam* pParam)
     return pParam != nullptr && pParam->IsFlagsEnable(CAppParam::EN_FLAG_HIDDEN);
 }
 
-CString FileOf(CAppParamGroup* pNode)
+CString FileOfPageConnection(CAppParamGroup* pNode)
 {
     CString str;
     CAppParam* p = Param(pNode, KEY_INF_FILE_NAME);
@@ -440,7 +440,7 @@ void CPageConnection::Publish(BOOL bActive)
 
 BOOL CPageConnection::IsOwnEdsModule(CAppParamGroup* pModule) const
 {
-    const CString strFile = FileOf(pModule);
+    const CString strFile = FileOfPageConnection(pModule);
     return !strFile.IsEmpty() && !IsSameEdsFile(pModule, m_pDevice);
 }
 
@@ -467,7 +467,7 @@ void CPageConnection::BuildTree()
             return;
         if (bConnectingTest && !IsConnectingSlotOfModule(pModule))
             return;
-        if (!EnsureModuleEds(pModule, FileOf(pModule)))
+        if (!EnsureModuleEds(pModule, FileOfPageConnection(pModule)))
             return;
         HTREEITEM hItem = InsertNodeItem(pModule);
         AddConnectionItems(pModule, hItem);
@@ -1312,5 +1312,5 @@ LRESULT CPageConnection::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&EnsureTemplate);
+const CTemplateSource g_templateSourcePageConnection(&EnsureTemplate);
 } // namespace

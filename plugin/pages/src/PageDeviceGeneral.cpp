@@ -46,7 +46,7 @@ BOOL IsConfigurationNode(CAppParamGroup* pNode)
 }
 
 // The ping list is as wide as its longest line in either language (a four-digit time, a three-digit TTL).
-const char kTemplate[] = R"json({
+const char kTemplatePageDeviceGeneral[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{"id": 11011, "title": "General", "size": [372, 250],
     "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
@@ -81,13 +81,13 @@ const char kTemplate[] = R"json({
     ]}]
 })json";
 
-void RegisterTemplate()
+void RegisterTemplatePageDeviceGeneral()
 {
     ST_DLG_TEMPLATE tpl;
     if (CDialogTemplates::Find(AfxGetThisInstance(), CPageDeviceGeneral::IDD, tpl))
         return;
     CString strError;
-    if (!LoadPagesTemplates(kTemplate, &strError))
+    if (!LoadPagesTemplates(kTemplatePageDeviceGeneral, &strError))
         throw CAppException("pagedevicegeneral", __LINE__, strError);
 }
 
@@ -125,7 +125,7 @@ CPageDeviceGeneral::PingFunction CPageDeviceGeneral::SetPingFunction(PingFunctio
 CPageDeviceGeneral::CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources)
     : CHelpPage(IDD), m_pParam(pParam != nullptr ? pParam->GetGroup() : nullptr), m_pResources(pResources)
 {
-    RegisterTemplate();
+    RegisterTemplatePageDeviceGeneral();
     m_strHelpTopic = "Device General tab";
 }
 
@@ -571,5 +571,5 @@ BOOL CPageDeviceGeneral::OnCommand(WPARAM wParam, LPARAM lParam)
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&RegisterTemplate);
+const CTemplateSource g_templateSourcePageDeviceGeneral(&RegisterTemplatePageDeviceGeneral);
 } // namespace

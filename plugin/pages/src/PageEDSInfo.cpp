@@ -211,5 +211,5 @@ void CPageEDSInfo::OnViewEdsFile()
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&EnsureTemplate);
+const CTemplateSource g_templateSourcePageEDSInfo(&EnsureTemplate);
 } // namespace

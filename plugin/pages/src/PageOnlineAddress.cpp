@@ -23,7 +23,7 @@ namespace {
 constexpr UINT kHidden = CPortConfigRows::EN_HIDDEN;
 constexpr UINT kReadOnly = CPortConfigRows::EN_READ_ONLY;
 
-CPageOnlineAddress::OnlineQuery& OnlineQueryFn()
+CPageOnlineAddress::OnlineQuery& OnlineQueryFnPageOnlineAddress()
 {
     static CPageOnlineAddress::OnlineQuery s_query;
     return s_query;
@@ -31,11 +31,11 @@ CPageOnlineAddress::OnlineQuery& OnlineQueryFn()
 
 BOOL ToolOnline()
 {
-    return OnlineQueryFn() ? OnlineQueryFn()() : GetDriverAccess().IsOnline();
+    return OnlineQueryFnPageOnlineAddress() ? OnlineQueryFnPageOnlineAddress()() : GetDriverAccess().IsOnline();
 }
 
 
-void EnsureTemplate()
+void EnsureTemplatePageOnlineAddress()
 {
     ST_DLG_TEMPLATE tpl;
     if (CDialogTemplates::Find(AfxGetThisInstance(), CPageOnlineAddress::IDD, tpl))
@@ -83,15 +83,15 @@ const int kParts[] = {CPageOnlineAddress::IDC_PART_GENERAL, CPageOnlineAddress::
 
 CPageOnlineAddress::OnlineQuery CPageOnlineAddress::SetOnlineQuery(OnlineQuery query)
 {
-    OnlineQuery previous = OnlineQueryFn();
-    OnlineQueryFn() = std::move(query);
+    OnlineQuery previous = OnlineQueryFnPageOnlineAddress();
+    OnlineQueryFnPageOnlineAddress() = std::move(query);
     return previous;
 }
 
 CPageOnlineAddress::CPageOnlineAddress(CAppParam* pParam, CAppResources* pResources)
     : CHelpPage(IDD), m_pNode(pParam), m_pResources(pResources)
 {
-    EnsureTemplate();
+    EnsureTemplatePageOnlineAddress();
     m_strHelpTopic = "Port tab";
 }
 
@@ -281,5 +281,5 @@ void CPageOnlineAddress::StyleRows(CMFCCtrlList* pList)
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&EnsureTemplate);
+const CTemplateSource g_templateSourcePageOnlineAddress(&EnsureTemplatePageOnlineAddress);
 } // namespace

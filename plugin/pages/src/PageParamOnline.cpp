@@ -521,5 +521,5 @@ BOOL CPageParamOnline::SendParamRequest(const CString& strPath, DWORD dwAddress,
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&EnsureParamTemplate);
+const CTemplateSource g_templateSourcePageParamOnline(&EnsureParamTemplate);
 } // namespace

@@ -14,7 +14,7 @@ namespace {
 const char* const kHighlightedKeys[] = {"GEN_NAME", "GEN_INPUT", "GEN_OUTPUT", "GEN_SIZE", "GEN_TIME_OUT",
                                         "GEN_BEHAVIOR", "GEN_PLC_SCAN_TIME"};
 
-const char kTemplate[] = R"({
+const char kTemplatePageSimpleList[] = R"({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{
     "id": 20152, "title": "", "size": [300, 180], "font": {"face": "MS Shell Dlg", "size": 8},
@@ -30,13 +30,13 @@ const char kTemplate[] = R"({
   }]
 })";
 
-void EnsureTemplate()
+void EnsureTemplatePageSimpleList()
 {
     ST_DLG_TEMPLATE tpl;
     if (CDialogTemplates::Find(AfxGetThisInstance(), CPageSimpleList::IDD, tpl))
         return;
     CString strError;
-    if (!LoadPagesTemplates(kTemplate, &strError))
+    if (!LoadPagesTemplates(kTemplatePageSimpleList, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 
@@ -45,7 +45,7 @@ void EnsureTemplate()
 CPageSimpleList::CPageSimpleList(CAppParamGroup* pGroup, CAppResources* pResources, const char* pszTopic)
     : CHelpPage(IDD), m_pResources(pResources)
 {
-    EnsureTemplate();
+    EnsureTemplatePageSimpleList();
     SetParam(pGroup);
     m_strHelpTopic = pszTopic;
 }
@@ -113,5 +113,5 @@ BOOL CPageSimpleList::OnInitDialog()
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&EnsureTemplate);
+const CTemplateSource g_templateSourcePageSimpleList(&EnsureTemplatePageSimpleList);
 } // namespace

@@ -24,7 +24,7 @@ namespace {
 
 const char* const kAssemblies[] = {"ASSY_0", "ASSY_1", "ASSY_2"};
 
-const char kTemplate[] = R"json({
+const char kTemplatePageSlaveGeneral[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{
     "id": 11012, "title": "General Configuration", "size": [300, 220], "font": {"face": "MS Shell Dlg", "size": 8},
@@ -58,13 +58,13 @@ const char kTemplate[] = R"json({
   }]
 })json";
 
-void EnsureTemplate()
+void EnsureTemplatePageSlaveGeneral()
 {
     ST_DLG_TEMPLATE tpl;
     if (CDialogTemplates::Find(AfxGetThisInstance(), CPageSlaveGeneral::IDD, tpl))
         return;
     CString strError;
-    if (!LoadPagesTemplates(kTemplate, &strError))
+    if (!LoadPagesTemplates(kTemplatePageSlaveGeneral, &strError))
         throw CAppException(__FILE__, __LINE__, strError);
 }
 
@@ -74,7 +74,7 @@ void WriteLevel0(const CString& strText)
         pOutput->WriteMessage(strText, 0);
 }
 
-CString Decimal(DWORD dwValue)
+CString DecimalPageSlaveGeneral(DWORD dwValue)
 {
     CString str;
     str.Format("%lu", static_cast<unsigned long>(dwValue));
@@ -86,7 +86,7 @@ CString Decimal(DWORD dwValue)
 CPageSlaveGeneral::CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources)
     : CHelpPage(IDD), m_pParam(pParam), m_pResources(pResources)
 {
-    EnsureTemplate();
+    EnsureTemplatePageSlaveGeneral();
     m_strHelpTopic = "Slave General tab";
 }
 
@@ -138,7 +138,7 @@ BOOL CPageSlaveGeneral::OnInitDialog()
         DWORD dwConnId = 0;
         if (pNode->GetValue("GEN_CONN_ID", dwConnId)) {
             if (dwConnId != 0xFFFF && !IsModified()) {
-                m_editHealth.SetWindowText(Decimal(dwConnId));
+                m_editHealth.SetWindowText(DecimalPageSlaveGeneral(dwConnId));
             } else {
                 m_editHealth.SetWindowText("###");
                 m_staticNote.ShowWindow(SW_SHOW);
@@ -213,7 +213,7 @@ void CPageSlaveGeneral::ShowAssembly(const char* pszKey)
         WriteLevel0(CheckedFormat("ERROR: %s key not found in group %s. \n", "LINK_IO_ASSY_SIZE", pszKey));
         return;
     }
-    (dwType == 2 ? m_editInputSize : m_editOutputSize).SetWindowText(Decimal(dwSize));
+    (dwType == 2 ? m_editInputSize : m_editOutputSize).SetWindowText(DecimalPageSlaveGeneral(dwSize));
 }
 
 void CPageSlaveGeneral::StoreAssembly(const char* pszKey)
@@ -291,5 +291,5 @@ BOOL CPageSlaveGeneral::OnKillActive()
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&EnsureTemplate);
+const CTemplateSource g_templateSourcePageSlaveGeneral(&EnsureTemplatePageSlaveGeneral);
 } // namespace

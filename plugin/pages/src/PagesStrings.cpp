@@ -13,7 +13,7 @@
 
 namespace {
 
-const ST_STRING_RESOURCE kEnglish[] = {
+const ST_STRING_RESOURCE kEnglishPagesStrings[] = {
     {IDS_PAGES_COPY_FAILED, "Impossible to copy file."},
     {IDS_PAGES_VALUE_RANGE, "This parameter value must between %d and %d."},
     {IDS_PAGES_MENU_PROPERTIES, "&Properties\tSPACE"},
@@ -58,7 +58,7 @@ const ST_STRING_RESOURCE kEnglish[] = {
     {IDS_PAGES_PING_TIMEOUT, "Try %03d.%03d.%03d.%03d: Device not found.Time out."},
 };
 
-const ST_STRING_RESOURCE kFrench[] = {
+const ST_STRING_RESOURCE kFrenchPagesStrings[] = {
     {IDS_PAGES_COPY_FAILED, "Impossible de copier le fichier."},
     {IDS_PAGES_VALUE_RANGE, "La valeur de ce paramètre doit être comprise entre %d et %d."},
     {IDS_PAGES_MENU_PROPERTIES, "&Propriétés\tEspace"},
@@ -179,7 +179,7 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
 
 const CResourceBundle& PagesResources()
 {
-    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.pages", kEnglish, kFrench);
+    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.pages", kEnglishPagesStrings, kFrenchPagesStrings);
     return s_bundle;
 }
 

@@ -94,5 +94,5 @@ void RegisterUserLinkTemplates()
 
 namespace {
 // Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&RegisterUserLinkTemplates);
+const CTemplateSource g_templateSourceUserLinkTemplates(&RegisterUserLinkTemplates);
 } // namespace

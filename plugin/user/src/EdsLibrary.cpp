@@ -32,7 +32,7 @@ CString GetEdsValue(const char* pszSection, const char* pszKeyword, CAppParamGro
     return strValue;
 }
 
-std::string Text(const CString& str)
+std::string TextEdsLibrary(const CString& str)
 {
     return str.GetString();
 }
@@ -59,20 +59,20 @@ BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry)
         return FALSE;
     CString strText;
     if (pNode->GetValue(KEY_INF_CATALOG, strText))
-        entry.strCatalog = Text(strText);
+        entry.strCatalog = TextEdsLibrary(strText);
     strText.Empty();
     if (pNode->GetValue(KEY_INF_FILE_NAME, strText))
-        entry.strFileName = Text(strText);
-    entry.strVendCode = Text(GetEdsValue("DEVICE", "VENDCODE", pNode));
-    entry.strVendName = Text(GetEdsValue("DEVICE", "VENDNAME", pNode));
-    entry.strProdType = Text(GetEdsValue("DEVICE", "PRODTYPE", pNode));
-    entry.strProdTypeStr = Text(GetEdsValue("DEVICE", "PRODTYPESTR", pNode));
-    entry.strMajRev = Text(GetEdsValue("DEVICE", "MAJREV", pNode));
-    entry.strMinRev = Text(GetEdsValue("DEVICE", "MINREV", pNode));
-    entry.strProdName = Text(GetEdsValue("DEVICE", "PRODNAME", pNode));
-    entry.strProdCode = Text(GetEdsValue("DEVICE", "PRODCODE", pNode));
-    entry.strRevision = Text(GetEdsValue("FILE", "REVISION", pNode));
-    entry.strExternalID = Text(GetEdsValue("MODULAR", "EXTERNALID", pNode));
+        entry.strFileName = TextEdsLibrary(strText);
+    entry.strVendCode = TextEdsLibrary(GetEdsValue("DEVICE", "VENDCODE", pNode));
+    entry.strVendName = TextEdsLibrary(GetEdsValue("DEVICE", "VENDNAME", pNode));
+    entry.strProdType = TextEdsLibrary(GetEdsValue("DEVICE", "PRODTYPE", pNode));
+    entry.strProdTypeStr = TextEdsLibrary(GetEdsValue("DEVICE", "PRODTYPESTR", pNode));
+    entry.strMajRev = TextEdsLibrary(GetEdsValue("DEVICE", "MAJREV", pNode));
+    entry.strMinRev = TextEdsLibrary(GetEdsValue("DEVICE", "MINREV", pNode));
+    entry.strProdName = TextEdsLibrary(GetEdsValue("DEVICE", "PRODNAME", pNode));
+    entry.strProdCode = TextEdsLibrary(GetEdsValue("DEVICE", "PRODCODE", pNode));
+    entry.strRevision = TextEdsLibrary(GetEdsValue("FILE", "REVISION", pNode));
+    entry.strExternalID = TextEdsLibrary(GetEdsValue("MODULAR", "EXTERNALID", pNode));
 
     CAppParam* pType = pNode->_GetAt(KEY_EDS_TYPE);
     if (pType == nullptr || pType->GetGroup() != nullptr) {
@@ -89,12 +89,12 @@ BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry)
     if (pModular == nullptr)
         return TRUE;
     entry.bModular = true;
-    entry.strWidth = Text(GetEdsValue("MODULAR", "WIDTH", pNode));
+    entry.strWidth = TextEdsLibrary(GetEdsValue("MODULAR", "WIDTH", pNode));
     if (CAppParam* pSlot = pModular->_GetAt(EDS_CONNECTING_SLOT); pSlot != nullptr && pSlot->GetGroup() == nullptr) {
         CString strSlot;
         pSlot->GetValue(strSlot);
         entry.bHasConnectionSlot = true;
-        entry.strConnectionSlot = Text(strSlot);
+        entry.strConnectionSlot = TextEdsLibrary(strSlot);
     }
     POSITION pos = pModular->GetStartPosition();
     while (pos != nullptr) {
@@ -102,7 +102,7 @@ BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry)
         if (pRack == nullptr)
             continue;
         ST_CATALOG_RACK rack;
-        rack.strEdsName = Text(pRack->GetEdsFileName());
+        rack.strEdsName = TextEdsLibrary(pRack->GetEdsFileName());
         const CDWordArray& slots = pRack->GetLegalSlots();
         for (INT_PTR n = 0; n < slots.GetSize(); ++n)
             rack.vecLegalSlots.push_back(static_cast<int>(slots[n]));
@@ -128,7 +128,7 @@ void SetNodeText(CAppParamGroup* pNode, const char* pszPath, const CString& strV
 
 XML_ELEMENT* FindCatalogEntry(const CString& strFileName, int nChassis)
 {
-    return GetLibraryCatalog().FindCatalogEntry(Text(strFileName), nChassis);
+    return GetLibraryCatalog().FindCatalogEntry(TextEdsLibrary(strFileName), nChassis);
 }
 
 void GetRackSlotAndWidth(XML_ELEMENT* pEntry, int& nConnectionSlot, int& nWidth)
@@ -149,7 +149,7 @@ void GetCatalogEntryLabel(CString& strLabel, XML_ELEMENT* pEntry, int nUseCatalo
 
 BOOL CheckBareFileName(const CString& strFileName, const char* pszOrigin)
 {
-    if (CEdsCatalog::IsBareFileName(Text(strFileName)))
+    if (CEdsCatalog::IsBareFileName(TextEdsLibrary(strFileName)))
         return TRUE;
     WriteEdsMessage(CheckedFormat(LoadUserString(IDS_LIB_NOT_BARE), strFileName, pszOrigin), 0);
     return FALSE;
@@ -158,7 +158,7 @@ BOOL CheckBareFileName(const CString& strFileName, const char* pszOrigin)
 int CheckRequiredLibraryFile(const CString& strFileName)
 {
     const CString strPath = GetEdsServices().strEdsLibraryPath + strFileName;
-    if (CEdsCatalog::IsBareFileName(Text(strFileName)) && IsReadable(strPath))
+    if (CEdsCatalog::IsBareFileName(TextEdsLibrary(strFileName)) && IsReadable(strPath))
         return 1;
     AfxMessageBox(CheckedFormat(LoadUserString(IDS_LIB_REQUIRED_FILE), strPath), MB_OK | MB_ICONSTOP);
     return 0;
@@ -167,7 +167,7 @@ int CheckRequiredLibraryFile(const CString& strFileName)
 int CheckLibraryFileExists(const CString& strFileName)
 {
     const CString strPath = GetEdsServices().strEdsLibraryPath + strFileName;
-    if (CEdsCatalog::IsBareFileName(Text(strFileName)) && IsReadable(strPath))
+    if (CEdsCatalog::IsBareFileName(TextEdsLibrary(strFileName)) && IsReadable(strPath))
         return 1;
     AfxMessageBox(CheckedFormat(LoadUserString(IDS_LIB_CANNOT_OPEN), strPath), MB_OK);
     return 0;

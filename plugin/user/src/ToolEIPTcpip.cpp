@@ -14,12 +14,12 @@
 
 namespace {
 
-constexpr UINT kHidden = 0x01;
+constexpr UINT kHiddenToolEIPTcpip = 0x01;
 
-void Show(CAppParam* pParam, BOOL bShow)
+void ShowToolEIPTcpip(CAppParam* pParam, BOOL bShow)
 {
     if (pParam != nullptr)
-        pParam->ModifyFlags(bShow ? kHidden : 0, bShow ? 0 : kHidden);
+        pParam->ModifyFlags(bShow ? kHiddenToolEIPTcpip : 0, bShow ? 0 : kHiddenToolEIPTcpip);
 }
 
 // A module address parameter of the channel as a number, first byte most significant.
@@ -61,7 +61,7 @@ void EnableIPAddressParams(CAppParamGroup* pGroup, DWORD dwType)
         throw CAppException("userconfig", __LINE__, "Bad pointer");
     for (const char* pszKey : {"GEN_IPADDR", "GEN_NEWIPADDR", "GEN_IPGATEWAY", "GEN_IPMASK", "GEN_DOMAIN",
                                "SEL_PORT_SPEED", "SELECT_DUPLEX"})
-        Show(pGroup->_GetAt(pszKey), dwType == 2);
+        ShowToolEIPTcpip(pGroup->_GetAt(pszKey), dwType == 2);
 }
 
 void EnableDnsParams(DWORD dwSwitch, DWORD dwType, CAppParamGroup* pGroup)
@@ -69,7 +69,7 @@ void EnableDnsParams(DWORD dwSwitch, DWORD dwType, CAppParamGroup* pGroup)
     if (pGroup == nullptr)
         throw CAppException("userconfig", __LINE__, "Bad pointer");
     for (const char* pszKey : {"GEN_PRIMARY_DNS", "GEN_SECONDARY_DNS"})
-        Show(pGroup->_GetAt(pszKey), dwSwitch == 1 && dwType == 2);
+        ShowToolEIPTcpip(pGroup->_GetAt(pszKey), dwSwitch == 1 && dwType == 2);
 }
 
 void ShowDhcpIdentityParams(CAppParam* pParam, DWORD dwShow)
@@ -79,23 +79,23 @@ void ShowDhcpIdentityParams(CAppParam* pParam, DWORD dwShow)
     CAppParam* pHost = pParent->_GetAt(KEY_NET_HOST);
     CAppParam* pType = pParent->_GetAt(KEY_NET_DHCP_TYPE);
     if (dwShow == 0) {
-        Show(pMac, FALSE);
-        Show(pHost, FALSE);
-        Show(pType, FALSE);
+        ShowToolEIPTcpip(pMac, FALSE);
+        ShowToolEIPTcpip(pHost, FALSE);
+        ShowToolEIPTcpip(pType, FALSE);
         return;
     }
-    Show(pType, TRUE);
+    ShowToolEIPTcpip(pType, TRUE);
     DWORD dwType = 0;
     ReadUnsigned(pParent, KEY_NET_DHCP_TYPE, dwType);
-    Show(pMac, dwType == 0);
-    Show(pHost, dwType != 0);
+    ShowToolEIPTcpip(pMac, dwType == 0);
+    ShowToolEIPTcpip(pHost, dwType != 0);
 }
 
 void ShowDhcpIdentityField(CAppParam* pParam, DWORD dwByHostName)
 {
     CAppParamGroup* pParent = ParentHolding(pParam, {KEY_NET_MAC_ADDRESS, KEY_NET_HOST});
-    Show(pParent->_GetAt(KEY_NET_MAC_ADDRESS), dwByHostName == 0);
-    Show(pParent->_GetAt(KEY_NET_HOST), dwByHostName != 0);
+    ShowToolEIPTcpip(pParent->_GetAt(KEY_NET_MAC_ADDRESS), dwByHostName == 0);
+    ShowToolEIPTcpip(pParent->_GetAt(KEY_NET_HOST), dwByHostName != 0);
 }
 
 BOOL CheckIPAddressClass(DWORD dwAddress)

@@ -16,7 +16,7 @@
 
 namespace {
 
-BOOL NumberAt(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
+BOOL NumberAtUserParamConnectionItems(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
 {
     CAppParam* p = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
     if (p == nullptr || p->GetGroup() != nullptr)
@@ -50,7 +50,7 @@ void CUserParamConnection::GenerateItems(CAppParamGroup* pGroup, CAppParamGroup*
     DWORD& dwInputOffset, DWORD& dwOutputOffset)
 {
     DWORD dwGenerate = 0;
-    if (!NumberAt(pGroup, KEY_GENERATE_ITEM, dwGenerate) || dwGenerate == 0)
+    if (!NumberAtUserParamConnectionItems(pGroup, KEY_GENERATE_ITEM, dwGenerate) || dwGenerate == 0)
         return;
     pGroup->SetValue(KEY_GENERATE_ITEM, static_cast<long>(0));
     GenerateDirectionItems(pGroup, pAdapter, pOwner, m_byTOFormat, m_strTOFormat, KEY_GEN_INPUT_SIZE, EN_DIR_INPUT,
@@ -64,7 +64,7 @@ void CUserParamConnection::GenerateDirectionItems(CAppParamGroup* pGroup, CAppPa
     DWORD& dwOffset)
 {
     DWORD dwSize = 0;
-    if (!NumberAt(pGroup, pszSizeKey, dwSize))
+    if (!NumberAtUserParamConnectionItems(pGroup, pszSizeKey, dwSize))
         return;
     const bool bRack = m_nRackOptimization == RACK_OPT_MODULE;
     // The direction's data in bits: a rack slot, or the connection's bytes.

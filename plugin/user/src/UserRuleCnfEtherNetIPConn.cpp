@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr UINT kFlagUnknownValue = 0x4000;
+constexpr UINT kFlagUnknownValueUserRuleCnfEtherNetIPConn = 0x4000;
 constexpr WORD kImplKind = 111;
 constexpr WORD kImplRevision = 35;
 constexpr WORD kMaxConfigBytes = 400;
@@ -114,7 +114,7 @@ const ST_STRING_RESOURCE kFrench[] = {
         "Sauvegarde de %s : le symbole a %d caractères, plus de 255 ; le chemin est sauvé sans lui.\n"},
 };
 
-CString LoadCnfString(UINT nId)
+CString LoadCnfStringUserRuleCnfEtherNetIPConn(UINT nId)
 {
     static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.cnfeip", kEnglish, kFrench);
     CString strText;
@@ -126,7 +126,7 @@ CString LoadCnfString(UINT nId)
 template <class... Args>
 void Report(CAppParam* pParam, int nLevel, UINT nId, const Args&... args)
 {
-    ReportParamError(CheckedFormat(LoadCnfString(nId), args...), nLevel, pParam);
+    ReportParamError(CheckedFormat(LoadCnfStringUserRuleCnfEtherNetIPConn(nId), args...), nLevel, pParam);
 }
 
 ST_EIP_CNF_HOOKS& Hooks()
@@ -556,7 +556,7 @@ void CUserRuleCnfEtherNetIP::WriteConnectionRecord(CAppParamGroup* pDisplayGroup
     const std::vector<BYTE> name = EncodeConnectionName(pConnection->GetName(nullptr));
     auto* pItem = new (std::nothrow) std::vector<BYTE>;
     if (pItem == nullptr) {
-        WriteOutput(LoadCnfString(IDS_CNF_MEMORY), 0);
+        WriteOutput(LoadCnfStringUserRuleCnfEtherNetIPConn(IDS_CNF_MEMORY), 0);
         return;
     }
     m_arrConnectionItems.AddIfNotNull(pItem);
@@ -596,7 +596,7 @@ void CUserRuleCnfEtherNetIP::WriteConnectionRecord(CAppParamGroup* pDisplayGroup
     pConnection->SetConnectionID(m_dwConnectionNumber);
     if (CAppParam* pConnId = pDisplayGroup->_GetAt("GEN_CONN_ID"); pConnId != nullptr) {
         pConnId->SetValue(static_cast<unsigned long>(m_dwConnectionNumber == 0 ? 0 : m_dwConnectionNumber - 1));
-        pConnId->ModifyFlags(kFlagUnknownValue, 0);
+        pConnId->ModifyFlags(kFlagUnknownValueUserRuleCnfEtherNetIPConn, 0);
     }
     m_dwConnectionNumber += 1;
 }
@@ -851,7 +851,7 @@ BOOL CUserRuleCnfEtherNetIP::BuildConfigData(const CString& strSize, BYTE bySize
                 bRackSize = bRackSize || refs.GetAt(i) == "1_RackSize";
             if (bRackSize) {
                 data = {0x01, 0x00, 0x00, 0x00};
-                WriteOutput(CheckedFormat(LoadCnfString(IDS_CNF_RACK_SIZE_KEY), GetParamText(pDeviceGroup, "INF_FILE_NAME"),
+                WriteOutput(CheckedFormat(LoadCnfStringUserRuleCnfEtherNetIPConn(IDS_CNF_RACK_SIZE_KEY), GetParamText(pDeviceGroup, "INF_FILE_NAME"),
                                 pAssembly->GetKey(), pAssembly->GetName(nullptr)),
                     1);
                 return TRUE;

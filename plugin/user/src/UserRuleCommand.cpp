@@ -95,7 +95,7 @@ constexpr char kGenericEds[] = "QNGeneric.eds";
 constexpr char kGenericChassisEds[] = "QNGenericChassis.eds";
 constexpr const char* kGenericKeys[] = {"GENERIC_EDS", "GENERIC_EM_ONLY_EDS", "GENERIC_ADVANCE_EDS"};
 
-[[noreturn]] void BadPointer(int nLine)
+[[noreturn]] void BadPointerUserRuleCommand(int nLine)
 {
     throw CAppException("UserRuleCommand", nLine, "Bad pointer");
 }
@@ -160,12 +160,12 @@ CAppParamGroup* Rekey(CAppParamGroup* pGroup, const CString& strKey)
     record.GetClone(pClone, pGroup);
     std::unique_ptr<CAppParam> pHold(pClone);
     if (pHold == nullptr || pHold->GetGroup() == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     // The parent refuses a key it holds already, and the group then stays as it was.
     CAppParamGroup* pNew = pHold->GetGroup();
     const CString strOldKey = pGroup->GetKey();
     if (pParent->SetAt(strKey, pNew, CAppParamGroup::EN_ADD_KEY) != pNew)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     pHold.release();
     pParent->RemoveParam(strOldKey);
     return pNew;
@@ -175,7 +175,7 @@ CBaseLnkConfig* ConfigWindow()
 {
     CBaseLnkConfig* pConfig = GetUserConfigLink();
     if (pConfig == nullptr || pConfig->GetResources() == nullptr || pConfig->GetConfigRoot() == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     return pConfig;
 }
 
@@ -249,12 +249,12 @@ CString GetDeviceProfileName(const CString& strNetwork, int nEquipType)
 BOOL CUserRuleCommandDelete::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     if (IsExecuteMode() != 1)
         return IsDiagnosticMode() ? FALSE : TRUE;
     CAppParamGroup* pGroup = SelectedGroup(pLink);
     if (pGroup == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     if (CAppTools::MessageBoxA(LoadUserString(IDS_CMD_DELETE_DEVICE), MB_YESNO) == IDNO)
         return FALSE;
     // Only a confirmed delete changes the configuration.
@@ -286,13 +286,13 @@ BOOL CUserRuleCommandDelete::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandOption::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     if (IsExecuteMode() != 1)
         return TRUE;
     CAppParamGroup* pOptions = GetDisplayOptions();
     CAppResources* pResources = pLink->GetResources();
     if (pOptions == nullptr || pResources == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     if (pResources->OnProperties(pOptions, nullptr) != 2) {
         SetModified(TRUE);
         if (CTreeCtrl* pTree = pLink->GetTreeCtrl())
@@ -305,7 +305,7 @@ BOOL CUserRuleCommandOption::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandCopy::CanPaste(CAppParamGroup* pNew)
 {
     if (pNew == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     const int nType = GetEquipType(pNew);
     CString strNetwork;
     if (!pNew->FindName("NETWORK_TYPE", strNetwork, nullptr))
@@ -318,7 +318,7 @@ BOOL CUserRuleCommandCopy::CanPaste(CAppParamGroup* pNew)
     BYTE abyModule[4] = {};
     BYTE abyMask[4] = {};
     if (!ReadAddress(pRoot, "TCPIP\\GEN_IPADDR", abyModule) || !ReadAddress(pRoot, "TCPIP\\GEN_IPMASK", abyMask))
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     CByteArray arrAddress;
     arrAddress.SetSize(4);
     for (int i = 0; i < 4; ++i)
@@ -326,7 +326,7 @@ BOOL CUserRuleCommandCopy::CanPaste(CAppParamGroup* pNew)
     arrAddress[3] = FreeHostNumber(pRoot, pNew, abyModule, arrAddress.GetData());
     CAppParam* pAddress = pNew->_GetAt("NET_IPADDR");
     if (pAddress == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     pAddress->SetData(arrAddress);
     return TRUE;
 }
@@ -335,7 +335,7 @@ void CUserRuleCommandCopy::AdvanceHostNumber(CAppParamGroup* pNew)
 {
     BYTE abyAddress[4] = {};
     if (!ReadAddress(pNew, "NET_IPADDR", abyAddress))
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     g_nNextHost = abyAddress[3] == 255 ? 0 : static_cast<BYTE>(abyAddress[3] + 1);
 }
 
@@ -349,7 +349,7 @@ void CUserRuleCommandCopy::SaveNodeExtended(CAppParamGroup* pNew)
 BOOL CUserRuleCommandCopy::Paste(CAppParamGroup* pNew)
 {
     if (pNew == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     std::unique_ptr<CAppParamGroup> pHold(pNew);
     CBaseLnkConfig* pConfig = ConfigWindow();
     CAppParamGroup* pRoot = pConfig->GetConfigRoot();
@@ -397,7 +397,7 @@ BOOL CUserRuleCommandCopy::Paste(CAppParamGroup* pNew)
 BOOL CUserRuleCommandCopySlave::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     CAppParamGroup* pGroup = SelectedGroup(pLink);
     if (pGroup == nullptr)
         return FALSE;
@@ -411,7 +411,7 @@ BOOL CUserRuleCommandCopySlave::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandCopySlave::CanPaste(CAppParamGroup* pNew)
 {
     if (pNew == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     pNew->ModifyFlags(0x40, 0);
     pNew->SetRef("TCPIP");
     pNew->SetValue("EQUIPMENT STATE", static_cast<ULONG>(1));
@@ -422,7 +422,7 @@ BOOL CUserRuleCommandCopySlave::Paste(CAppParamGroup* pNew)
 {
     CheckChannelCapacity(0);
     if (pNew == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     std::unique_ptr<CAppParamGroup> pHold(pNew);
     CBaseLnkConfig* pConfig = ConfigWindow();
     if (!pConfig->AddRootNode(pNew))
@@ -439,7 +439,7 @@ BOOL CUserRuleCommandCopySlave::Paste(CAppParamGroup* pNew)
 BOOL CUserRuleAddModule::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     CAppParamGroup* pSlot = SelectedGroup(pLink);
     if (pSlot == nullptr)
         return FALSE;
@@ -450,7 +450,7 @@ BOOL CUserRuleAddModule::Execute(CBaseLnkConfig* pLink)
         return FALSE;
     CBaseLnkConfig* pConfig = GetUserConfigLink();
     if (pConfig == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     CAppCtrlTreeViewNode* pTreeNode = pConfig->GetTreeNode();
     CTreeCtrl* pTree = pTreeNode->GetTreeCtrl();
     const HTREEITEM hSelected = pTreeNode->GetSelectedItem();
@@ -528,7 +528,7 @@ BOOL CUserRuleEDSManagement::Execute(CBaseLnkConfig*)
 BOOL CUserRuleCommandDeleteEquipmentFile::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     if (IsExecuteMode() != 1)
         return TRUE;
     CAppCtrlTreeViewNode* pTreeNode = pLink->GetTreeNode();
@@ -539,7 +539,7 @@ BOOL CUserRuleCommandDeleteEquipmentFile::Execute(CBaseLnkConfig* pLink)
         return FALSE;
     CUserRuleLoadEds* pLoad = GetLoadEdsRule();
     if (pLoad == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     pLoad->RemoveNodeFromCatalog(pNode);
     return pLink->RemoveNode(pNode);
 }
@@ -547,17 +547,17 @@ BOOL CUserRuleCommandDeleteEquipmentFile::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandDeleteAllEdsFile::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     if (IsExecuteMode() != 1)
         return TRUE;
     CAppCtrlTreeViewNode* pTreeNode = pLink->GetTreeNode();
     CTreeCtrl* pTree = pTreeNode->GetTreeCtrl();
     const HTREEITEM hSelected = pTreeNode->GetSelectedItem();
     if (hSelected == nullptr || pTree == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     CUserRuleLoadEds* pLoad = GetLoadEdsRule();
     if (pLoad == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     HTREEITEM hChild = pTree->GetChildItem(hSelected);
     while (hChild != nullptr) {
         const HTREEITEM hNext = pTree->GetNextSiblingItem(hChild);
@@ -574,7 +574,7 @@ BOOL CUserRuleCommandDeleteAllEdsFile::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandCopyEDS::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     CAppParamGroup* pGroup = SelectedGroup(pLink);
     if (pGroup == nullptr)
         return FALSE;
@@ -620,7 +620,7 @@ BOOL CUserRuleCommandCopyEDS::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandCopyEDS::Paste(CAppParamGroup* pNew)
 {
     if (pNew == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     std::unique_ptr<CAppParamGroup> pHold(pNew);
     CBaseLnkConfig* pConfig = ConfigWindow();
     if (!pConfig->AddRootNode(pNew))
@@ -683,7 +683,7 @@ BOOL CUserRuleCommandInsertNet::IsInsertable(CAppParamGroup* pCandidate)
 BOOL CUserRuleCommandInsertNet::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     m_pTarget = pLink;
     m_pTargetGroup = SelectedGroup(pLink);
     if (m_pTargetGroup == nullptr)
@@ -694,7 +694,7 @@ BOOL CUserRuleCommandInsertNet::Execute(CBaseLnkConfig* pLink)
         return FALSE;
     CBaseLnkConfig* pLibrary = GetEquipListLink();
     if (pLibrary == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
 
     std::unique_ptr<CAppParamGroup> pNew;
     CString strFile;
@@ -749,7 +749,7 @@ BOOL CUserRuleCommandInsertNet::CanInsert(CAppParamGroup* pNew)
 {
     CAppParamGroup* pDetected = m_pTargetGroup;
     if (pNew == nullptr || pDetected == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     BYTE abyAddress[4] = {};
     for (const char* pszKey : {"NET_IPADDR", "NET_MAC_ADDRESS"}) {
         CAppParam* pFrom = pDetected->_GetAt(pszKey);
@@ -772,7 +772,7 @@ BOOL CUserRuleCommandInsertNet::CanInsert(CAppParamGroup* pNew)
     CBaseLnkConfig* pConfig = GetUserConfigLink();
     CAppParamGroup* pRoot = pConfig != nullptr ? pConfig->GetConfigRoot() : nullptr;
     if (pRoot == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     CAppParamGroup* pExisting = nullptr;
     POSITION pos = pRoot->GetStartPosition();
     while (pos != nullptr && pExisting == nullptr) {
@@ -785,7 +785,7 @@ BOOL CUserRuleCommandInsertNet::CanInsert(CAppParamGroup* pNew)
     }
     CAppParam* pNumber = pNew->_GetAt("KESTRANE NUMBER");
     if (pNumber == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     long nAutoLink = 0;
     if (pExisting != nullptr) {
         const CString strQuestion = CheckedFormat(LoadUserString(IDS_CMD_REPLACE_DEVICE), int(abyAddress[0]),
@@ -799,7 +799,7 @@ BOOL CUserRuleCommandInsertNet::CanInsert(CAppParamGroup* pNew)
         record.GetClone(pClone, pExisting);
         std::unique_ptr<CAppParam> pKeep(pClone);
         if (pKeep == nullptr || pKeep->GetGroup() == nullptr)
-            BadPointer(__LINE__);
+            BadPointerUserRuleCommand(__LINE__);
         const CString strKey = pExisting->GetKey();
         if (!pConfig->RemoveNode(pExisting))
             return FALSE;
@@ -920,7 +920,7 @@ void CUserRuleCommandInsertNet::DropReplaced()
 BOOL CUserRuleCommandImportNetwork::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     CAppParamGroup* pRoot = pLink->GetConfigRoot();
     if (IsExecuteMode() != 1) {
         if (IsDiagnosticMode() || pRoot == nullptr)
@@ -936,7 +936,7 @@ BOOL CUserRuleCommandImportNetwork::Execute(CBaseLnkConfig* pLink)
     if (CAppTools::MessageBoxA(LoadUserString(IDS_CMD_IMPORT_NETWORK), 0x24) != IDYES)
         return TRUE;
     if (GetUserConfigLink() == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     SetModified(TRUE);
     ClearConfigurationDevices();
     if (pRoot != nullptr) {
@@ -974,7 +974,7 @@ void CUserRuleCommandImportNetwork::ClearConfigurationDevices()
     CAppParamGroup* pRoot = pConfig != nullptr ? pConfig->GetConfigRoot() : nullptr;
     CAppResources* pResources = pConfig != nullptr ? pConfig->GetResources() : nullptr;
     if (pRoot == nullptr || pResources == nullptr)
-        BadPointer(__LINE__);
+        BadPointerUserRuleCommand(__LINE__);
     std::vector<CAppParam*> children;
     POSITION pos = pRoot->GetStartPosition();
     while (pos != nullptr)

@@ -17,7 +17,7 @@
 
 namespace {
 
-CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
+CAppParamGroup* ChildGroupUserRuleEtherNetIPLst(CAppParamGroup* pNode, const char* pszKey)
 {
     CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
     return p != nullptr ? p->GetGroup() : nullptr;
@@ -96,11 +96,11 @@ void CUserRuleEtherNetIPLst::WriteConnectionSections(CAppParamGroup* pNode, BOOL
     static const char* const s_keyingKeys[] = {"KEYING_CUSTOM", "KEYING_MINOR_VERSION", "KEYING_MAJOR_VERSION",
         "KEYING_PRODUCT_CODE", "KEYING_PRODUCT_TYPE", "KEYING_VENDOR"};
 
-    CAppParamGroup* pConnections = ChildGroup(pNode, KEY_DISPLAYGRP_CONN);
+    CAppParamGroup* pConnections = ChildGroupUserRuleEtherNetIPLst(pNode, KEY_DISPLAYGRP_CONN);
     if (pConnections == nullptr)
         return;
     const BOOL bOpen = OpenConnectionFile(pNode, bDevice);
-    CAppParamGroup* pSaved = ChildGroup(pNode, "ParamsSaved");
+    CAppParamGroup* pSaved = ChildGroupUserRuleEtherNetIPLst(pNode, "ParamsSaved");
     for (POSITION pos = pConnections->GetStartPosition(); pos != nullptr;) {
         CAppParam* pChild = pConnections->GetNextPtr(PATTERN_DISPLAY_CONN, pos);
         CAppParamGroup* pConnection = pChild != nullptr ? pChild->GetGroup() : nullptr;

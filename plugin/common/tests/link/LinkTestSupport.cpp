@@ -101,7 +101,7 @@ const char kHostTemplate[] = R"({
   }]
 })";
 
-QApplication* EnsureApp()
+QApplication* EnsureAppLinkTestSupport()
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return app;
@@ -134,7 +134,7 @@ void Dump(QTreeWidgetItem* pItem, int nDepth, CHostTree& tree, std::string& out)
 
 CTreeHost::CTreeHost()
 {
-    EnsureApp();
+    EnsureAppLinkTestSupport();
     ST_DLG_TEMPLATE tpl;
     if (!CDialogTemplates::Find(AfxGetThisInstance(), 9870, tpl))
         CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray(kHostTemplate));
@@ -178,7 +178,7 @@ void CTreeHost::Shot(const char* pszName)
 
 void CLinkTest::SetUp()
 {
-    EnsureApp();
+    EnsureAppLinkTestSupport();
     ASSERT_TRUE(RegisterPluginCoreClasses());
     ASSERT_TRUE(m_tmp.IsValid());
     for (const char* psz : {"xml", "config", "library", "source"})
