@@ -542,8 +542,10 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
             const std::int64_t llArrivedNs = RealtimeNsOfSteady(dArrived);
             const std::int64_t llTakenNs = RealtimeNsOfSteady(dTaken);
             if (llArrivedNs >= llFloodNs && llTakenNs <= llFloodEndNs) {
+                // The system adds a wait to the figures when it ends: one that began before the
+                // arrival may outweigh the window.
                 const CThreadSchedule::ST_SHARE share = reader.Over(llArrivedNs, llTakenNs);
-                vecOwnNs.push_back(share.llSpanNs - share.llWaitNs);
+                vecOwnNs.push_back(std::max<std::int64_t>(share.llSpanNs - share.llWaitNs, 0));
             }
         }
     }
