@@ -9,6 +9,9 @@
 //                      command "clock <us>", which sets it and runs a pass; "pass" runs a pass at the
 //                      clock as it stands. Each prints "clock <us> consumed <n> produced <n>" after its
 //                      pass. The real-time clock stands at the start: a datagram arrives when it is read.
+//   --consumed         prints "consumed <a.b.c.d> arrived <s> at <s>" for each datagram a connection
+//                      took: when it reached the host and when the stack took it (the stack's clock, in
+//                      seconds)
 // Prints "scanner thread <tid>" first: the thread that reads the stack's sockets, whose scheduling
 // figures a test reads.
 // Prints a line whenever a connection's list, status words or CCO status or the Connection
@@ -32,6 +35,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -108,6 +112,7 @@ int main(int argc, char** argv)
     bool bLock = false, bScan = false;
     std::string strCommands;
     bool bDriven = false;
+    bool bConsumed = false;
     // The driven clock: set by the main thread, read by the scanner thread too.
     static std::atomic<std::int64_t> s_llClockUs{0};
     for (int i = 1; i < argc; ++i) {
@@ -119,6 +124,8 @@ int main(int argc, char** argv)
             bLock = true;
         } else if (a == "--scan") {
             bScan = true;
+        } else if (a == "--consumed") {
+            bConsumed = true;
         } else if (a == "--commands" && i + 1 < argc) {
             strCommands = argv[++i];
         } else if (a == "--clock" && i + 1 < argc) {
@@ -149,6 +156,21 @@ int main(int argc, char** argv)
         return 1;
     }
     eip::CEipStack& stack = scanner.Stack();
+    // Taken on the scanner thread, printed by this one.
+    struct ST_TAKEN {
+        std::uint32_t dwSender;
+        std::int64_t llArrivedUs;
+        std::int64_t llTakenUs;
+    };
+    std::mutex takenMutex;
+    std::vector<ST_TAKEN> vecTaken;
+    if (bConsumed) {
+        stack.SetConsumedHook([&](std::uint32_t dwSender, std::int64_t llArrivedUs) {
+            const std::int64_t llNowUs = bDriven ? s_llClockUs.load() : eip::CIoLayer::SteadyNowUs();
+            const std::lock_guard lock(takenMutex);
+            vecTaken.push_back({dwSender, llArrivedUs, llNowUs});
+        });
+    }
     {
         CNamedMutexLock lock(*scanner.StackMutex());
         if (bLock && !Configure(stack, instances)) {
@@ -165,9 +187,20 @@ int main(int argc, char** argv)
     std::size_t nCommandsRead = 0;
     std::map<std::uint16_t, std::string> lastLines;
     unsigned uTimeoutsSeen = 0;
+    std::vector<ST_TAKEN> vecPrint;
     while (g_bStop == 0) {
         // A test that drives the clock waits on every command.
         std::this_thread::sleep_for(std::chrono::milliseconds(bDriven ? 2 : 20));
+        {
+            const std::lock_guard lock(takenMutex);
+            vecPrint.swap(vecTaken);
+        }
+        for (const ST_TAKEN& t : vecPrint) {
+            std::printf("consumed %u.%u.%u.%u arrived %.6f at %.6f\n", (t.dwSender >> 24) & 0xFF,
+                        (t.dwSender >> 16) & 0xFF, (t.dwSender >> 8) & 0xFF, t.dwSender & 0xFF,
+                        static_cast<double>(t.llArrivedUs) / 1e6, static_cast<double>(t.llTakenUs) / 1e6);
+        }
+        vecPrint.clear();
         CNamedMutexLock lock(*scanner.StackMutex());
         if (!strCommands.empty()) {
             std::ifstream in(strCommands);

@@ -43,6 +43,11 @@ namespace {
 // sources cannot keep the rate only makes the flood last longer.
 constexpr double kFloodPerSecond = 150000;
 constexpr std::uint64_t kFloodTotal = 1500000;
+// The median of the time a target's datagram lies in A's socket by its reader's own doing. A reader
+// that keeps up takes one within a millisecond or two of its own time; a socket kept full while the
+// reader runs delays each by what it holds (about 9,000 of the flood's datagrams): at a pace no faster
+// than the flood, 60 ms of the reader's time.
+constexpr std::int64_t kOwnDelayMedianNs = 10000000;
 
 // A CCO instance to strTarget (a nine-character address): class 1, cyclic, RPI 10 ms both ways with
 // the multiplier ×16 (a 160 ms time-out: on a starved machine a stack can be kept from running for a
@@ -310,14 +315,14 @@ public:
         const std::lock_guard lock(m_mutex);
         if (m_vecSamples.empty())
             return {};
-        std::size_t iFrom = 0;
-        while (iFrom + 1 < m_vecSamples.size() && m_vecSamples[iFrom + 1].llAt <= llFromNs)
-            ++iFrom;
-        std::size_t iTo = iFrom;
-        while (iTo + 1 < m_vecSamples.size() && m_vecSamples[iTo].llAt < llToNs)
-            ++iTo;
-        const ST_SAMPLE& a = m_vecSamples[iFrom];
-        const ST_SAMPLE& b = m_vecSamples[iTo];
+        // The last sample at or before the window's start, the first at or after its end.
+        const auto itFrom = std::partition_point(m_vecSamples.begin() + 1, m_vecSamples.end(),
+                                                 [&](const ST_SAMPLE& s) { return s.llAt <= llFromNs; }) - 1;
+        const auto itTo = std::min(std::partition_point(itFrom, m_vecSamples.end(),
+                                                        [&](const ST_SAMPLE& s) { return s.llAt < llToNs; }),
+                                   m_vecSamples.end() - 1);
+        const ST_SAMPLE& a = *itFrom;
+        const ST_SAMPLE& b = *itTo;
         return {b.llAt - a.llAt, b.llRunNs - a.llRunNs, b.llWaitNs - a.llWaitNs};
     }
 
@@ -440,7 +445,8 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
     ASSERT_TRUE(fromB.Ok() && fromC.Ok()) << "no real-time packet socket here";
     const std::int64_t llOpenNs = RealtimeNowNs();
     const pid_t pidA = m_pLab->SpawnOnThisHost(Peer("a", {"--instance", Instance(kPeerAddress), "--instance",
-                                                          Instance(CNetLab::HostAddress(nHostC)), "--scan"}),
+                                                          Instance(CNetLab::HostAddress(nHostC)), "--scan",
+                                                          "--consumed"}),
                                                (m_dir / "a.out").string(), (m_dir / "a.err").string());
     ASSERT_GT(pidA, 0);
     const fs::path a = m_dir / "a.out";
@@ -519,6 +525,42 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
             << "A's reader lost " << nNoRoom << " datagrams of the flood and, while it ran, read "
             << static_cast<long>(dReadPerSecond) << " a second: too slow to keep up with a flood of "
             << static_cast<long>(kFloodPerSecond) << " a second even when let run";
+    // How long the targets' datagrams lay in A's socket by its reader's own doing: the time it ran or
+    // slept between a datagram's arrival and its taking, the time it waited to run aside. A reader that
+    // reads faster than the flood while it runs takes them as they come, but for the queue a stretch of
+    // starvation left; one whose passes read slower than the flood keeps its socket full while it runs
+    // and takes most of them tens of milliseconds of its own time late, however fast its catch-up
+    // before a time-out reads. Judged on the median: a starved reader's queues hold a few of them.
+    std::vector<std::int64_t> vecOwnNs;
+    {
+        std::istringstream taken(Read(a));
+        for (std::string s; std::getline(taken, s);) {
+            char szFrom[32];
+            double dArrived = 0, dTaken = 0;
+            if (std::sscanf(s.c_str(), "consumed %31s arrived %lf at %lf", szFrom, &dArrived, &dTaken) != 3)
+                continue;
+            const std::int64_t llArrivedNs = RealtimeNsOfSteady(dArrived);
+            const std::int64_t llTakenNs = RealtimeNsOfSteady(dTaken);
+            if (llArrivedNs >= llFloodNs && llTakenNs <= llFloodEndNs) {
+                // The system adds a wait to the figures when it ends: one that began before the
+                // arrival may outweigh the window.
+                const CThreadSchedule::ST_SHARE share = reader.Over(llArrivedNs, llTakenNs);
+                vecOwnNs.push_back(std::max<std::int64_t>(share.llSpanNs - share.llWaitNs, 0));
+            }
+        }
+    }
+    ASSERT_GE(vecOwnNs.size(), 100u) << "A took too few of its targets' datagrams during the flood to judge\n" << Told();
+    std::sort(vecOwnNs.begin(), vecOwnNs.end());
+    const std::int64_t llOwnMedianNs = vecOwnNs[vecOwnNs.size() / 2];
+    std::printf("the targets' %zu datagrams taken during the flood lay in A's socket, by its reader's own time: "
+                "median %.1f ms, nine in ten %.1f ms at most, the longest %.1f ms\n",
+                vecOwnNs.size(), static_cast<double>(llOwnMedianNs) / 1e6,
+                static_cast<double>(vecOwnNs[vecOwnNs.size() * 9 / 10]) / 1e6,
+                static_cast<double>(vecOwnNs.back()) / 1e6);
+    EXPECT_LE(llOwnMedianNs, kOwnDelayMedianNs)
+        << "half of the targets' " << vecOwnNs.size() << " datagrams taken during the flood lay in A's socket "
+        << llOwnMedianNs / 1000000 << " ms or more of its reader's own time (running or sleeping, not waiting to "
+        << "run) before A took them: its passes read slower than the flood while it ran";
     RecordProperty("FloodArrived", std::to_string(nArrived));
     EXPECT_GE(nArrived, kFloodTotal / 2);
     // Each connection left the open state only after its peer's datagrams stopped reaching A's

@@ -429,8 +429,9 @@ void CEipStack::TakeIoDatagram(const ST_DATAGRAM& d)
         return;
     }
     CpfContext ctx;
-    if (Cpf_Parse(ctx, {d.pData, d.nLength})) {
-        m_connections.Consume(ctx, d.dwAddr, d.llArrivedUs);
+    if (Cpf_Parse(ctx, {d.pData, d.nLength}) && m_connections.Consume(ctx, d.dwAddr, d.llArrivedUs) == IO_TAKEN &&
+        m_consumedHook) {
+        m_consumedHook(d.dwAddr, d.llArrivedUs);
     }
 }
 

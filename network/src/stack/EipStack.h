@@ -39,6 +39,9 @@ public:
     // requests (error set) and link-closed notices (kind 7). True when the handler keeps the
     // message (it then gives it back to the pool itself).
     using OriginatorHandler = std::function<bool(StackMessage* pMsg)>;
+    // A datagram a consumption took, from dwSender (host order), that reached the host at llArrivedUs
+    // (the stack's clock): tests tell from it how long a peer's data waited to be read.
+    using ConsumedHook = std::function<void(std::uint32_t dwSender, std::int64_t llArrivedUs)>;
 
     CEipStack();
     ~CEipStack();
@@ -48,6 +51,7 @@ public:
     // The driver's event callback; without one the stack answers with DefaultEventHandler.
     void SetEventCallback(EventCallback callback) { m_eventCallback = std::move(callback); }
     void SetOriginatorHandler(OriginatorHandler handler) { m_originatorHandler = std::move(handler); }
+    void SetConsumedHook(ConsumedHook hook) { m_consumedHook = std::move(hook); }
     // Prints the module state lines and answers application requests (512, 768).
     void DefaultEventHandler(std::uint32_t dwEvent);
 
@@ -140,6 +144,7 @@ private:
     CAppRequestQueue m_app;
     EventCallback m_eventCallback;
     OriginatorHandler m_originatorHandler;
+    ConsumedHook m_consumedHook;
 
     ST_IDENTITY_DATA m_identity;
     ClassAttributes m_identityClass{1, 1, 1, 7, 7};

@@ -11,7 +11,13 @@
 
 #include "nethra/Nethra.h"
 
+#include <filesystem>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -301,7 +307,8 @@ protected:
 TEST_F(CStatusLiveTest, ChassisSizesReachTheResponderAsSetAttributeSingle)
 {
     ASSERT_TRUE(m_pLab->StartResponder());
-    nethra::test::CCapture cap("tvlab0", Folder("chassis.pcapng"), "port 44818");
+    const std::string strCapture = Folder("chassis.pcapng");
+    nethra::test::CCapture cap("tvlab0", strCapture, "port 44818");
     ASSERT_TRUE(cap.Ok()) << "tshark cannot capture here";
     for (WORD wSize : {7, 255, 127})
         SetChassisSizeOnline(wSize, m_abyAddress);
@@ -309,21 +316,64 @@ TEST_F(CStatusLiveTest, ChassisSizesReachTheResponderAsSetAttributeSingle)
     EXPECT_TRUE(m_typed.empty()) << m_typed.front().strText;
     EXPECT_TRUE(m_output.m_messages.empty());
 
-    // Each request's path and data as tshark decodes them, in order.
-    auto lines = [&](const std::string& strArgs) {
-        std::vector<std::string> vec;
-        std::istringstream in(cap.Decode(strArgs));
-        for (std::string strLine; std::getline(in, strLine);)
-            if (!strLine.empty())
-                vec.push_back(strLine);
-        return vec;
-    };
-    EXPECT_EQ(lines("-Y 'cip.service == 0x10 && tcp.dstport == 44818' -T fields -e cip.epath -e cip.data"),
-              (std::vector<std::string>{"2100000324013001\t0800", "2100000324013001\t0001",
-                                        "2100000324013001\t8000"}));
-    // A success reply comes back for each; nothing malformed on the wire.
-    EXPECT_EQ(lines("-Y 'cip.service == 0x90 && cip.genstat == 0' -T fields -e cip.genstat").size(), 3u);
-    EXPECT_TRUE(cap.Decode("-Y '_ws.malformed || _ws.expert.severity >= warning'").empty());
+    // One decode (tshark takes long to start on a loaded machine): every frame's fields, then the
+    // expert analysis's warnings and errors.
+    const std::string strDecoded = cap.Decode("-T fields -e tcp.stream -e tcp.seq -e frame.number -e tcp.dstport "
+                                              "-e cip.service -e _ws.col.Info -e cip.class -e cip.instance "
+                                              "-e cip.attribute -e cip.data -e enip.response_to -e cip.genstat "
+                                              "-z expert,warn");
+    // Each request as tshark dissects and names it, in order, with its path's class, instance and
+    // attribute and its data, and its success reply, which tshark matches to it; a segment sent again
+    // (a loaded machine) repeats one already counted.
+    std::vector<std::string> vecRequests, vecReplies, vecRepliesExpected;
+    std::set<std::string> setSegments;
+    static const std::regex s_item(R"(^\s+\d+\s+\S)");
+    static const std::regex s_transport(R"(^\s+\d+\s+Sequence\s+TCP  )");
+    std::vector<std::string> vecItems;
+    std::istringstream decoded(strDecoded);
+    for (std::string strLine; std::getline(decoded, strLine);) {
+        std::vector<std::string> vecFields;
+        std::istringstream fields(strLine);
+        for (std::string str; std::getline(fields, str, '\t');)
+            vecFields.push_back(str);
+        if (vecFields.size() < 5) {
+            if (std::regex_search(strLine, s_item) && !std::regex_search(strLine, s_transport))
+                vecItems.push_back(strLine);
+            continue;
+        }
+        vecFields.resize(12);
+        if (vecFields[4].empty() || !setSegments.insert(vecFields[0] + "/" + vecFields[1]).second)
+            continue;
+        if (vecFields[4] == "0x10" && vecFields[3] == "44818") {
+            vecRequests.push_back(vecFields[5] + "\t" + vecFields[6] + "\t" + vecFields[7] + "\t" + vecFields[8] +
+                                  "\t" + vecFields[9]);
+            vecRepliesExpected.push_back(vecFields[2] + "\tSuccess: Class (0x300) - Set Attribute Single\t0x00");
+        } else if (vecFields[4] == "0x90" && vecFields[3] != "44818") {
+            vecReplies.push_back(vecFields[10] + "\t" + vecFields[5] + "\t" + vecFields[11]);
+        }
+    }
+    EXPECT_EQ(vecRequests, (std::vector<std::string>{"Class (0x300) - Set Attribute Single\t0x0300\t0x01\t1\t0800",
+                                                     "Class (0x300) - Set Attribute Single\t0x0300\t0x01\t1\t0001",
+                                                     "Class (0x300) - Set Attribute Single\t0x0300\t0x01\t1\t8000"}));
+    EXPECT_EQ(vecReplies, vecRepliesExpected);
+    // Of the warnings and errors, those of TCP's sequence analysis tell how the machine carried the
+    // segments (sent again, lost to the capture, out of order, a full window, a reset at the close),
+    // nothing of our frames' form; any other is a fault, a malformed packet among them.
+    std::string strItems;
+    for (const std::string& str : vecItems)
+        strItems += str + "\n";
+    EXPECT_TRUE(vecItems.empty()) << "tshark's expert analysis met (count, group, protocol, summary):\n" << strItems;
+
+    // A failure keeps the capture for a look, where the test tree lives.
+    if (HasFailure()) {
+        const std::filesystem::path kept = std::filesystem::path(TARVIC_BINARY_DIR) / "failed-captures" /
+                                           ("chassis-sizes-" + std::to_string(::getpid()) + ".pcapng");
+        std::error_code ec;
+        std::filesystem::create_directories(kept.parent_path(), ec);
+        std::filesystem::copy_file(strCapture, kept, std::filesystem::copy_options::overwrite_existing, ec);
+        ADD_FAILURE() << (ec ? "the capture could not be kept in " + kept.string() + ": " + ec.message()
+                             : "the capture is kept in " + kept.string());
+    }
 }
 
 } // namespace
