@@ -89,13 +89,22 @@ TEST_F(ScannerTest, ACallerNeverWaitsForTheTick)
 
 TEST_F(ScannerTest, BusyPassesDoNotMakeTheStacksTimeRunFaster)
 {
+    // Ticks five times the shipped period, so that requests back to back outnumber them however little
+    // time a busy machine gives the client; what is judged is counted in ticks, whatever their length.
+    constexpr std::uint32_t kTickPeriodUs = 5 * eip::DEFAULT_TICK_PERIOD_US;
+    struct SPaceGuard {
+        ~SPaceGuard() { eip::CStackScanner::SetPace(0, 0); }
+    } paceGuard;
+    m_host.Stop();
+    eip::CStackScanner::SetPace(kTickPeriodUs, 0);
+    ASSERT_EQ(m_host.Start(), eip::STAT_OK);
     CTcpClient c;
     ASSERT_TRUE(c.Connect());
     const std::uint32_t dwSession = RegisterSession(c);
     const Bytes frame = EncapFrame(0x6F, dwSession, RRBody(Hex("0e 03 20 01 24 01 30 07")));
     // The soft timer's job runs every 100 consumed ticks: 200 tick periods fire on its second
     // run, after 101 to 200 ticks.
-    const std::uint32_t dwCountdownUs = 200 * eip::DEFAULT_TICK_PERIOD_US;
+    const std::uint32_t dwCountdownUs = 200 * kTickPeriodUs;
     std::uint64_t nSetAt = 0, nPassesAtSet = 0;
     {
         CNamedMutexLock lock(*Scanner().StackMutex());
