@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -73,17 +74,32 @@ TEST_F(ScannerTest, IdleScannerRunsOnePassPerTick)
 TEST_F(ScannerTest, ACallerNeverWaitsForTheTick)
 {
     // Each attempt at another point of the tick; a caller that had to wait for the scanner's
-    // tick would see one raised during nearly every Lock.
+    // tick would see one raised during nearly every Lock. An attempt during which this thread was
+    // preempted (a busy machine) tells nothing of the scanner and is not counted: a wait for the
+    // mutex is a voluntary switch, a preemption an involuntary one.
+    const auto preempted = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nivcsw;
+    };
     constexpr int kAttempts = 300;
+    int nCounted = 0;
     int nWaitedForTick = 0;
-    for (int i = 0; i < kAttempts; ++i) {
+    for (int i = 0; nCounted < kAttempts && i < 20 * kAttempts; ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(200 + 1300 * (i % 5)));
+        const long lPreempted = preempted();
         const std::uint64_t nBefore = Ticks();
+        bool bTicked = false;
         {
             CNamedMutexLock lock(*Scanner().StackMutex());
-            nWaitedForTick += Ticks() != nBefore;
+            bTicked = Ticks() != nBefore;
         }
+        if (preempted() != lPreempted)
+            continue;
+        ++nCounted;
+        nWaitedForTick += bTicked;
     }
+    ASSERT_EQ(nCounted, kAttempts) << "this thread was preempted in nearly every attempt";
     EXPECT_LT(nWaitedForTick, kAttempts / 20) << nWaitedForTick << " of " << kAttempts << " waited for a tick";
 }
 
