@@ -461,14 +461,20 @@ std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NarrowestNameForms(
         const int nWhole = measure(static_cast<int>(i), strName);
         ST_NAME_FORM& form = forms[i];
         form = {nLength, 0, 0, nWhole, nWhole};
-        std::vector<size_t> others;
+        // What each other name shares with this one, measured once for every end tried below.
+        struct ST_SHARED
+        {
+            int nStart;
+            int nEnd;
+            int nLength;
+        };
+        std::vector<ST_SHARED> others;
         bool bTwin = false;
-        for (size_t j = 0; j < names.size(); ++j) {
+        for (size_t j = 0; j < names.size() && !bTwin; ++j) {
             if (j == i || (j < titles.size() && titles[j]))
                 continue;
-            if (names[j] == strName)
-                bTwin = true;
-            others.push_back(j);
+            bTwin = names[j] == strName;
+            others.push_back({CommonStart(strName, names[j]), CommonEnd(strName, names[j]), names[j].GetLength()});
         }
         if (bTwin)
             continue;
@@ -481,11 +487,10 @@ std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NarrowestNameForms(
                 ends.push_back(nLength - (strName[n - 1] == ' ' ? n - 1 : n));
         for (const int nEnd : ends) {
             int nStart = 0;
-            for (const size_t j : others) {
-                if (CommonEnd(strName, names[j]) < nEnd)
+            for (const ST_SHARED& other : others) {
+                if (other.nEnd < nEnd)
                     continue;
-                const int nShared = std::min(CommonStart(strName, names[j]), names[j].GetLength() - nEnd);
-                nStart = std::max(nStart, nShared + 1);
+                nStart = std::max(nStart, std::min(other.nStart, other.nLength - nEnd) + 1);
             }
             nStart = WholeStart(strName, nStart);
             if (nStart + nEnd >= nLength)
