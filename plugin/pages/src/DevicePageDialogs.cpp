@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -321,15 +322,16 @@ void CWaitLoadDlg::SetLine(const CString& strText)
         return;
     }
     // A long file name (a word as wide as the line) is broken where the line ends, so that it shows whole on
-    // the label's two lines; longer still, it is shortened in its middle and the tip holds it whole.
+    // the label's two lines; longer still, it is shortened in its middle to what fills both lines, and the tip
+    // holds it whole.
     const QString str = QString::fromUtf8(strText.GetString());
     const QFontMetrics fm(pLabel->font());
     // The room QLabel leaves its text: within the sunken frame, half an "x" in from it.
     const int nIndent = pLabel->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
     const int nWidth = pLabel->contentsRect().width() - nIndent - 2;
     const int nLines = std::max(1, (pLabel->contentsRect().height() - nIndent + fm.leading() + 1) / fm.lineSpacing());
-    const auto wrapped = [&](QTextOption::WrapMode enMode) {
-        QTextLayout layout(str, pLabel->font());
+    const auto wrapped = [&](const QString& strLaid, QTextOption::WrapMode enMode) {
+        QTextLayout layout(strLaid, pLabel->font());
         QTextOption option;
         option.setWrapMode(enMode);
         layout.setTextOption(option);
@@ -337,17 +339,61 @@ void CWaitLoadDlg::SetLine(const CString& strText)
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(nWidth);
-            lines << str.mid(line.textStart(), line.textLength()).trimmed();
+            lines << strLaid.mid(line.textStart(), line.textLength()).trimmed();
         }
         layout.endLayout();
         return lines;
     };
     // At its words first; a name that has none to break at fills the first line.
-    QStringList lines = wrapped(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    if (lines.size() > nLines)
-        lines = wrapped(QTextOption::WrapAnywhere);
-    const bool bWhole = lines.size() <= nLines;
-    const QString strShown = bWhole ? lines.join(QLatin1Char('\n')) : fm.elidedText(str, Qt::ElideMiddle, nWidth);
+    const auto fitted = [&](const QString& strLaid, QStringList& laid) {
+        laid = wrapped(strLaid, QTextOption::WrapAtWordBoundaryOrAnywhere);
+        if (laid.size() > nLines)
+            laid = wrapped(strLaid, QTextOption::WrapAnywhere);
+        return laid.size() <= nLines;
+    };
+    QStringList lines;
+    const bool bWhole = fitted(str, lines);
+    if (!bWhole) {
+        // Its start and end as long as the lines hold them: as many characters of each as fit, then one more
+        // at either side while one fits, so that no room is left on either line. A surrogate pair is kept whole.
+        using Kept = std::pair<qsizetype, qsizetype>;
+        const auto kept = [&](qsizetype nStart, qsizetype nEnd) {
+            if (nStart > 0 && nStart < str.size() && str.at(nStart).isLowSurrogate())
+                ++nStart;
+            if (nEnd > 0 && nEnd < str.size() && str.at(str.size() - nEnd).isLowSurrogate())
+                ++nEnd;
+            return Kept(nStart, nEnd);
+        };
+        QStringList laid;
+        const auto fits = [&](const Kept& k) {
+            return k.first + k.second < str.size() &&
+                   fitted(str.left(k.first) + QChar(0x2026) + str.right(k.second), laid);
+        };
+        qsizetype nFits = 0;
+        qsizetype nTooMany = str.size();
+        while (nTooMany - nFits > 1) {
+            const qsizetype nMiddle = (nFits + nTooMany) / 2;
+            if (fits(kept((nMiddle + 1) / 2, nMiddle / 2)))
+                nFits = nMiddle;
+            else
+                nTooMany = nMiddle;
+        }
+        Kept best = kept((nFits + 1) / 2, nFits / 2);
+        fits(best);
+        lines = laid;
+        for (bool bGrown = true; bGrown;) {
+            bGrown = false;
+            for (const Kept& more : {kept(best.first + 1, best.second), kept(best.first, best.second + 1)}) {
+                if (fits(more)) {
+                    best = more;
+                    lines = laid;
+                    bGrown = true;
+                    break;
+                }
+            }
+        }
+    }
+    const QString strShown = lines.join(QLatin1Char('\n'));
     SetDlgItemText(IDC_LINE, CString(strShown.toUtf8().constData()));
     pLabel->setToolTip(bWhole ? QString() : str);
 }

@@ -262,6 +262,62 @@ TEST_F(DevicePageTest, PingLinesKeepTheNewest501)
     });
 }
 
+// On a list narrower than its lines, the result column follows its widest line as it goes: a line wider than the
+// others widens the column past the list's edge; once it has scrolled out (the oldest lines dropped), or the list
+// has been cleared, the column is as wide as a fit over the lines left makes it, narrower than it was, whether
+// the list's room changed or not.
+TEST_F(DevicePageTest, TheResultColumnNarrowsWhenItsWidestLineGoes)
+{
+    m_bOnline = TRUE;
+    bool bWide = false;
+    CPageDeviceGeneral::SetPingFunction([&](const BYTE*, DWORD* pdwTime, BYTE* pbyTtl, BYTE* pbyBytes) {
+        *pdwTime = bWide ? 1234567890 : 3;
+        *pbyTtl = 64;
+        *pbyBytes = 32;
+        return TRUE;
+    });
+    Run([&](CPageDeviceGeneral& page) {
+        CListCtrl& list = page.m_lstResults;
+        CRect rc;
+        list.GetWindowRect(&rc);
+        page.ScreenToClient(&rc);
+        list.MoveWindow(rc.left, rc.top, list.GetStringWidth("Try 192.168.001.020: Success."), rc.Height());
+        const auto ping = [&](bool bWideLine, int nTimes) {
+            bWide = bWideLine;
+            for (int i = 0; i < nTimes; ++i)
+                page.OnPing();
+            QApplication::processEvents();
+        };
+        // The column's width, which a fit over every line the list holds keeps.
+        const auto fitted = [&](const char* pszWhen) {
+            const int nWidth = list.GetColumnWidth(0);
+            list.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
+            EXPECT_EQ(list.GetColumnWidth(0), nWidth) << pszWhen;
+            return nWidth;
+        };
+        ping(true, 1);
+        const int nWide = fitted("a wide line");
+        EXPECT_GT(nWide, list.GetViewWidth());
+        ping(false, CPageDeviceGeneral::MAX_RESULT_LINES);
+        EXPECT_EQ(fitted("the wide line the oldest"), nWide);
+        ping(false, 1);
+        ASSERT_EQ(list.GetItemCount(), CPageDeviceGeneral::MAX_RESULT_LINES + 1);
+        const int nNarrow = fitted("the wide line scrolled out");
+        EXPECT_LT(nNarrow, nWide);
+        EXPECT_GT(nNarrow, list.GetViewWidth());
+        ping(true, 1);
+        EXPECT_EQ(fitted("a wide line again"), nWide);
+        // Cleared with a line or two, the list's room stays as it was (no scroll bar comes or goes).
+        const auto clear = [&] { page.SendMessage(WM_COMMAND, MAKEWPARAM(CPageDeviceGeneral::IDC_CLEAR, BN_CLICKED)); };
+        clear();
+        ping(true, 1);
+        EXPECT_EQ(fitted("a wide line in a cleared list"), nWide);
+        clear();
+        ping(false, 1);
+        EXPECT_EQ(fitted("a line of the list cleared of the wide one"), nNarrow);
+    });
+}
+
 TEST_F(DevicePageTest, LoopWithStopOnErrorStopsAtTheFirstTimeOut)
 {
     m_bOnline = TRUE;

@@ -31,12 +31,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -1270,9 +1270,84 @@ TEST_F(EdsWizardTest, AnAcceptedOtherProductOfTheSameIdentityReplacesTheFirst)
     EXPECT_EQ(2u, m_asked.size());
 }
 
-// The wait box's line while the question about another file revision is up, for file names of about 70
-// characters with and without spaces, in both languages: every text of the box drawn whole (the line on its
-// two lines), or the line shortened with "…" between a start and an end of it, its tip holding it whole.
+// The number of characters of strWhole that strShown, read from its start, holds: a line break shown stands
+// for the spaces at which the line was broken (none where a word was); -1 when it holds other text.
+qsizetype HeldStart(const QString& strWhole, const QString& strShown)
+{
+    qsizetype nWhole = 0;
+    for (const QChar ch : strShown) {
+        if (ch == QLatin1Char('\n')) {
+            while (nWhole < strWhole.size() && strWhole.at(nWhole).isSpace())
+                ++nWhole;
+        } else if (nWhole < strWhole.size() && strWhole.at(nWhole) == ch) {
+            ++nWhole;
+        } else {
+            return -1;
+        }
+    }
+    return nWhole;
+}
+
+QString Reversed(QString str)
+{
+    std::reverse(str.begin(), str.end());
+    return str;
+}
+
+// What is wrong with the wait box's line as it shows strWhole ("" when nothing): the line has two lines' room;
+// a text they hold is shown whole, without a tip; a longer one is shown on both lines as a start and an end of
+// it with "…" between them, its tip whole, and no room left: the same with one more character of its start, or
+// one more of its end, does not fit in two lines. Whether a text fits is worked out here from the widths of its
+// parts, against the room QLabel gives the text (half an "x" in from its frame) less the two pixels the box
+// keeps free at the lines' ends and one for rounding.
+std::string WaitLineFault(const QLabel& line, const QString& strWhole)
+{
+    const QFontMetricsF fm(line.font());
+    const int nIndent = line.frameWidth() > 0 ? QFontMetrics(line.font()).horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    const qreal rRoom = line.contentsRect().width() - nIndent - 3;
+    // The first line as long as it may be leaves the second the least (a start grows, spaces at its end left out).
+    const auto fitsTwoLines = [&](const QString& str) {
+        qsizetype nFirst = 0;
+        for (qsizetype nTooLong = str.size() + 1; nTooLong - nFirst > 1;) {
+            const qsizetype n = (nFirst + nTooLong) / 2;
+            if (fm.horizontalAdvance(str.left(n).trimmed()) <= rRoom)
+                nFirst = n;
+            else
+                nTooLong = n;
+        }
+        return fm.horizontalAdvance(str.mid(nFirst).trimmed()) <= rRoom;
+    };
+    const QString strShown = line.text();
+    const auto said = [&](const std::string& strWhat) {
+        return strWhat + ": the line shows \"" + strShown.toStdString() + "\", its tip \"" +
+               line.toolTip().toStdString() + "\"";
+    };
+    const qsizetype nLines = strShown.count(QLatin1Char('\n')) + 1;
+    const qsizetype nMark = strShown.indexOf(QChar(0x2026));
+    if (nMark < 0) {
+        if (HeldStart(strWhole, strShown) != strWhole.size() || nLines > 2 || !line.toolTip().isEmpty())
+            return said("not the whole text on at most two lines without a tip");
+        return "";
+    }
+    if (fitsTwoLines(strWhole))
+        return said("shortened though it fits in two lines");
+    const qsizetype nStart = HeldStart(strWhole, strShown.left(nMark));
+    const qsizetype nEnd = HeldStart(Reversed(strWhole), Reversed(strShown.mid(nMark + 1)));
+    if (nStart <= 8 || nEnd <= 0 || nStart + nEnd >= strWhole.size() || line.toolTip() != strWhole)
+        return said("not a start and an end of the text, its tip whole");
+    if (nLines != 2)
+        return said("shortened on " + std::to_string(nLines) + " line(s), not on both");
+    const QString strMark(QChar(0x2026));
+    if (nStart + nEnd + 1 < strWhole.size() &&
+        (fitsTwoLines(strWhole.left(nStart + 1) + strMark + strWhole.right(nEnd)) ||
+         fitsTwoLines(strWhole.left(nStart) + strMark + strWhole.right(nEnd + 1))))
+        return said("shortened with room left for more of it");
+    return "";
+}
+
+// The wait box's line while the question about another file revision is up, for file names of 70 to 150
+// characters with and without spaces, in both languages: every text of the box drawn whole, and the line
+// whole on its two lines, or shortened in its middle filling both (WaitLineFault).
 TEST_F(EdsWizardTest, TheAnalysedFilesLineReadsWholeWhileTheReplaceQuestionIsUp)
 {
     ST_EDS_FIXTURE f = Product(37, "Adapter");
@@ -1284,10 +1359,12 @@ TEST_F(EdsWizardTest, TheAnalysedFilesLineReadsWholeWhileTheReplaceQuestionIsUp)
     const char* const kNames[] = {"Adapter family X200 EtherNet-IP, two port switch, firmware 2 rev 3.eds",
                                   "ADAPTER_FAMILY_X200_ETHERNET_IP_TWO_PORT_SWITCH_FIRMWARE_2_REV_3.eds",
                                   "Adapter_family_X200_EtherNet-IP_two_port_switch_firmware_2_revision_3_for_the_line.eds",
+                                  "ADAPTER FAMILY X200 ETHERNET-IP, TWO PORT SWITCH WITH RING, FIRMWARE 2 REVISION 3.eds",
                                   ("Adapter family X200 EtherNet-IP, two port switch with its ring, firmware 2 revision 3 "
                                    "for the packaging line of the second hall.eds")};
-    const auto withoutSpaces = [](QString str) { return str.remove(QRegularExpression(QStringLiteral("\\s"))); };
     const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    const QString strShots = QString::fromUtf8(TARVIC_BINARY_DIR) + "/screenshots/plugin-pages/";
+    QDir().mkpath(strShots);
     std::string strFault;
     int nAsked = 0;
     for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
@@ -1314,17 +1391,9 @@ TEST_F(EdsWizardTest, TheAnalysedFilesLineReadsWholeWhileTheReplaceQuestionIsUp)
                 }
                 for (const std::string& str : CutTextsOfWindow(*pLine->window()))
                     strFault += "\n  " + strCase + ": " + str;
-                const QString strShown = pLine->text();
-                const qsizetype nMark = strShown.indexOf(QChar(0x2026));
-                const bool bWhole = withoutSpaces(strShown) == withoutSpaces(strWhole);
-                const bool bShortened = nMark > 8 && !strShown.contains(QLatin1Char('\n')) &&
-                                        strWhole.startsWith(strShown.left(nMark)) &&
-                                        strWhole.endsWith(strShown.mid(nMark + 1)) && pLine->toolTip() == strWhole;
-                if (!bWhole && !bShortened)
-                    strFault += "\n  " + strCase + ": the line shows \"" + strShown.toStdString() + "\", its tip \"" +
-                                pLine->toolTip().toStdString() + "\"";
-                pLine->window()->grab().save(QString::fromUtf8(TARVIC_BINARY_DIR) + "/screenshots/plugin-pages/" +
-                                             QString::fromStdString(strShot) + ".png");
+                if (const std::string str = WaitLineFault(*pLine, strWhole); !str.empty())
+                    strFault += "\n  " + strCase + ": " + str;
+                pLine->window()->grab().save(strShots + QString::fromStdString(strShot) + ".png");
                 return IDOK;
             });
             m_chosen = {Source(pszName, strNew), Source("other.eds", strOther)};
@@ -1339,6 +1408,54 @@ TEST_F(EdsWizardTest, TheAnalysedFilesLineReadsWholeWhileTheReplaceQuestionIsUp)
     SetResourceLanguage(enPrevious);
     CDialogTemplates::Clear();
     EXPECT_EQ(2 * static_cast<int>(std::size(kNames)), nAsked);
+    EXPECT_EQ(strFault, "");
+}
+
+// The same line over generated file names, in both languages: every length from one that fits on one line to
+// one far too long for two, words of small letters, of capitals (wider) and names without spaces. Some are
+// shown whole and some shortened, each as WaitLineFault asks.
+TEST_F(EdsWizardTest, TheAnalysedFilesLineFillsBothLinesBeforeItIsShortened)
+{
+    const std::string strWords = "Adapter family X200 EtherNet-IP two port switch with its ring firmware 2 revision 3 "
+                                 "for the packaging line of the second hall beside the filling station";
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    std::string strFault;
+    int nWhole = 0;
+    int nShortened = 0;
+    for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+        SetResourceLanguage(enLanguage);
+        CDialogTemplates::Clear();
+        CWaitLoadDlg wait;
+        wait.Show(CString(), LoadUserString(IDS_DEV_WAIT_ANALYZING));
+        auto* pLine = qobject_cast<QLabel*>(wait.GetDlgItem(CWaitLoadDlg::IDC_LINE)->m_hWnd);
+        ASSERT_NE(pLine, nullptr);
+        for (size_t nLength = 30; nLength <= strWords.size(); nLength += 5) {
+            std::string strLower = strWords.substr(0, nLength);
+            std::string strUpper = strLower;
+            std::string strJoined = strLower;
+            std::transform(strUpper.begin(), strUpper.end(), strUpper.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+            std::replace(strJoined.begin(), strJoined.end(), ' ', '_');
+            for (const std::string& strName : {strLower, strUpper, strJoined}) {
+                const CString strText =
+                    CheckedFormat(LoadUserString(IDS_DEV_ANALYZING), 7, CString((strName + ".eds").c_str()));
+                wait.SetText1(strText);
+                const QString strWhole = QString::fromUtf8(strText.GetString());
+                if (pLine->text().contains(QChar(0x2026)))
+                    ++nShortened;
+                else
+                    ++nWhole;
+                for (const std::string& str : CutTextsOfWindow(*pLine->window()))
+                    strFault += "\n  " + strName + ": " + str;
+                if (const std::string str = WaitLineFault(*pLine, strWhole); !str.empty())
+                    strFault += "\n  " + strName + ": " + str;
+            }
+        }
+    }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Clear();
+    EXPECT_GT(nWhole, 10);
+    EXPECT_GT(nShortened, 10);
     EXPECT_EQ(strFault, "");
 }
 

@@ -159,8 +159,10 @@ TEST_F(CUserLnkPingTest, StopOnErrorEndsTheLoopAtTheFirstFailure)
     });
 }
 
-// Its column stays as wide as a fit over the lines it holds makes it, the widest (the first) dropped
-// and the list cleared too: the window fits it again only when that could change it.
+// Its column stays as wide as a fit over the lines it holds makes it, on a list narrower than its lines: the
+// first line, the widest, widens it past the list's edge; once that line is dropped, and once the list is
+// cleared (its room the same or not), the column narrows to the lines left. The window fits it again only when
+// that could change it.
 TEST_F(CUserLnkPingTest, TheListKeepsAtMost501Lines)
 {
     int nPings = 0;
@@ -173,21 +175,46 @@ TEST_F(CUserLnkPingTest, TheListKeepsAtMost501Lines)
     Run([&](CAppSheet& sheet, CUserLnkPing&) {
         auto* pList = dynamic_cast<CAppCtrlList*>(Item(sheet, CUserLnkPing::IDC_LIST));
         ASSERT_NE(pList, nullptr);
-        const auto fits = [&](int nLine) {
+        CRect rc;
+        pList->GetWindowRect(&rc);
+        pList->GetParent()->ScreenToClient(&rc);
+        pList->MoveWindow(rc.left, rc.top, pList->GetStringWidth("Try 000.000.000.000: Success."), rc.Height());
+        const auto fitted = [&](int nLine) {
             const int nWidth = pList->GetColumnWidth(0);
             pList->SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER);
             EXPECT_EQ(pList->GetColumnWidth(0), nWidth) << "after line " << nLine;
+            return nWidth;
         };
+        int nWidest = 0;
+        int nLeft = 0;
         for (int i = 1; i <= 520; ++i) {
             Click(sheet, CUserLnkPing::IDC_PING);
-            if (i == 1 || i == 40 || i == 502 || i == 520)
-                fits(i);
+            if (i == 1)
+                nWidest = fitted(i);
+            else if (i == 40 || i == 501)
+                EXPECT_EQ(fitted(i), nWidest);
+            else if (i == 502)
+                nLeft = fitted(i);
+            else if (i == 520)
+                EXPECT_EQ(fitted(i), nLeft);
         }
+        EXPECT_GT(nWidest, pList->GetViewWidth());
+        EXPECT_LT(nLeft, nWidest);
+        EXPECT_GT(nLeft, pList->GetViewWidth());
         EXPECT_EQ(Lines(sheet).size(), 501u);
+        nPings = 0;
+        Click(sheet, CUserLnkPing::IDC_PING);
+        EXPECT_EQ(fitted(521), nWidest);
+        // Cleared with one line, the list's room stays as it was (no scroll bar comes or goes).
         Click(sheet, CUserLnkPing::IDC_CLEAR);
         EXPECT_TRUE(Lines(sheet).empty());
+        nPings = 0;
         Click(sheet, CUserLnkPing::IDC_PING);
-        fits(1);
+        EXPECT_EQ(fitted(1), nWidest);
+        Click(sheet, CUserLnkPing::IDC_CLEAR);
+        Click(sheet, CUserLnkPing::IDC_PING);
+        EXPECT_EQ(Lines(sheet).size(), 1u);
+        EXPECT_EQ(fitted(1), nLeft);
     });
 }
 
