@@ -577,7 +577,7 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
         << "half of the targets' " << vecOwnNs.size() << " datagrams taken during the flood lay in A's socket "
         << llBeyondMedianNs / 1000000 << " ms or more of its reader's own time (running or sleeping, not waiting to "
         << "run) beyond what reading the datagrams ahead of them needed at " << dCostNs / 1e3
-        << " us each: its passes read slower than the flood while it ran";
+        << " us each: its passes left the queue waiting while they did not read it";
     // The pace of A's passes (the watchdog's catch-up aside) on a socket that holds more than a batch:
     // the time from each full batch a pass read to the passes' next read (A's "pass reads" lines), the
     // median of those during the flood. A reader kept from running stretches a few of them; passes that
