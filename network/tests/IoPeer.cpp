@@ -197,11 +197,9 @@ int main(int argc, char** argv)
             qwRead += nDatagrams;
             const std::int64_t llNowUs = NowUs();
             reads.push_back({llNowUs, qwRead});
-            if (!bCatchUp) {
-                if (llFullAtUs >= 0) {
-                    const std::lock_guard lock(takenMutex);
-                    vecPace.push_back({llNowUs, llNowUs - llFullAtUs});
-                }
+            if (!bCatchUp && llFullAtUs >= 0) {
+                const std::lock_guard lock(takenMutex);
+                vecPace.push_back({llNowUs, llNowUs - llFullAtUs});
             }
             llFullAtUs = !bCatchUp && nDatagrams == eip::DATAGRAM_BATCH ? llNowUs : -1;
             while (reads.front().llAtUs < llNowUs - 10000000) {
