@@ -9,9 +9,15 @@
 //                      command "clock <us>", which sets it and runs a pass; "pass" runs a pass at the
 //                      clock as it stands. Each prints "clock <us> consumed <n> produced <n>" after its
 //                      pass. The real-time clock stands at the start: a datagram arrives when it is read.
-//   --consumed         prints "consumed <a.b.c.d> arrived <s> at <s>" for each datagram a connection
-//                      took: when it reached the host and when the stack took it (the stack's clock, in
-//                      seconds)
+//   --consumed         prints "consumed <a.b.c.d> arrived <s> at <s> after <n>" for each datagram a
+//                      connection took: when it reached the host and when the stack took it (the
+//                      stack's clock, in seconds), and how many datagrams the stack read from its I/O
+//                      socket from then on up to the batch that held it, that batch whole: what lay
+//                      ahead of it in the socket, and at most a batch more. Also, every 20 ms, "pass
+//                      reads <s> <s>: <us>..." with the pace of the stack's passes (the watchdog's
+//                      catch-up aside) on a socket that holds more: for each read of a pass that
+//                      followed a full batch of the passes, the microseconds since that batch's read;
+//                      the first and the last of those reads in seconds (the stack's clock)
 // Prints "scanner thread <tid>" first: the thread that reads the stack's sockets, whose scheduling
 // figures a test reads.
 // Prints a line whenever a connection's list, status words or CCO status or the Connection
@@ -26,6 +32,7 @@
 
 #include "platform/Sync.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -33,7 +40,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -161,14 +170,50 @@ int main(int argc, char** argv)
         std::uint32_t dwSender;
         std::int64_t llArrivedUs;
         std::int64_t llTakenUs;
+        std::uint64_t qwAfter;
     };
     std::mutex takenMutex;
     std::vector<ST_TAKEN> vecTaken;
+    // The I/O socket's reads of the last ten seconds: when each batch was read, and the datagrams read up
+    // to it. Both hooks run in the stack's passes, under its mutex. A datagram that waited longer is
+    // told every read since the last one forgotten.
+    struct ST_READ {
+        std::int64_t llAtUs;
+        std::uint64_t qwUpTo;
+    };
+    std::deque<ST_READ> reads;
+    std::uint64_t qwRead = 0;
+    std::uint64_t qwForgotten = 0;
+    // The passes' reads after a full batch: when, and how long after it.
+    struct ST_PACE {
+        std::int64_t llAtUs;
+        std::int64_t llAfterUs;
+    };
+    std::vector<ST_PACE> vecPace;
+    std::int64_t llFullAtUs = -1; // the last read of the passes, when it was a full batch
+    const auto NowUs = [bDriven] { return bDriven ? s_llClockUs.load() : eip::CIoLayer::SteadyNowUs(); };
     if (bConsumed) {
+        stack.SetIoReadHook([&](std::size_t nDatagrams, bool bCatchUp) {
+            qwRead += nDatagrams;
+            const std::int64_t llNowUs = NowUs();
+            reads.push_back({llNowUs, qwRead});
+            if (!bCatchUp && llFullAtUs >= 0) {
+                const std::lock_guard lock(takenMutex);
+                vecPace.push_back({llNowUs, llNowUs - llFullAtUs});
+            }
+            llFullAtUs = !bCatchUp && nDatagrams == eip::DATAGRAM_BATCH ? llNowUs : -1;
+            while (reads.front().llAtUs < llNowUs - 10000000) {
+                qwForgotten = reads.front().qwUpTo;
+                reads.pop_front();
+            }
+        });
         stack.SetConsumedHook([&](std::uint32_t dwSender, std::int64_t llArrivedUs) {
-            const std::int64_t llNowUs = bDriven ? s_llClockUs.load() : eip::CIoLayer::SteadyNowUs();
+            const auto it = std::partition_point(reads.begin(), reads.end(),
+                                                 [&](const ST_READ& r) { return r.llAtUs <= llArrivedUs; });
+            const std::uint64_t qwBefore = it == reads.begin() ? qwForgotten : std::prev(it)->qwUpTo;
+            const std::int64_t llNowUs = NowUs();
             const std::lock_guard lock(takenMutex);
-            vecTaken.push_back({dwSender, llArrivedUs, llNowUs});
+            vecTaken.push_back({dwSender, llArrivedUs, llNowUs, qwRead - qwBefore});
         });
     }
     {
@@ -188,17 +233,29 @@ int main(int argc, char** argv)
     std::map<std::uint16_t, std::string> lastLines;
     unsigned uTimeoutsSeen = 0;
     std::vector<ST_TAKEN> vecPrint;
+    std::vector<ST_PACE> vecPacePrint;
     while (g_bStop == 0) {
         // A test that drives the clock waits on every command.
         std::this_thread::sleep_for(std::chrono::milliseconds(bDriven ? 2 : 20));
         {
             const std::lock_guard lock(takenMutex);
             vecPrint.swap(vecTaken);
+            vecPacePrint.swap(vecPace);
+        }
+        if (!vecPacePrint.empty()) {
+            std::printf("pass reads %.6f %.6f:", static_cast<double>(vecPacePrint.front().llAtUs) / 1e6,
+                        static_cast<double>(vecPacePrint.back().llAtUs) / 1e6);
+            for (const ST_PACE& p : vecPacePrint) {
+                std::printf(" %lld", static_cast<long long>(p.llAfterUs));
+            }
+            std::printf("\n");
+            vecPacePrint.clear();
         }
         for (const ST_TAKEN& t : vecPrint) {
-            std::printf("consumed %u.%u.%u.%u arrived %.6f at %.6f\n", (t.dwSender >> 24) & 0xFF,
+            std::printf("consumed %u.%u.%u.%u arrived %.6f at %.6f after %llu\n", (t.dwSender >> 24) & 0xFF,
                         (t.dwSender >> 16) & 0xFF, (t.dwSender >> 8) & 0xFF, t.dwSender & 0xFF,
-                        static_cast<double>(t.llArrivedUs) / 1e6, static_cast<double>(t.llTakenUs) / 1e6);
+                        static_cast<double>(t.llArrivedUs) / 1e6, static_cast<double>(t.llTakenUs) / 1e6,
+                        static_cast<unsigned long long>(t.qwAfter));
         }
         vecPrint.clear();
         CNamedMutexLock lock(*scanner.StackMutex());

@@ -3,6 +3,9 @@
 // the stack by ListIdentity and reads Identity attribute 7 through SendRRData.
 #include "StackClient.h"
 
+#include "tarvic/FailedCapture.h"
+#include "tarvic/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,13 +66,6 @@ bool HaveProgram(const char* pszName)
 {
     std::string strOut;
     return RunProgram({"sh", "-c", std::string("command -v ") + pszName}, strOut) == 0;
-}
-
-fs::path WorkDir(const char* pszName)
-{
-    fs::path dir = fs::path(TARVIC_BINARY_DIR) / "network-tests" / (std::string(pszName) + "-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
 }
 
 // A capture on lo by tshark, started and stopped by its process id. Its stop sends a mark
@@ -148,12 +144,13 @@ TEST(ValidatorTest, TsharkDecodesTheScriptedExchange)
     if (!HaveProgram("tshark")) {
         GTEST_FAIL() << "tshark is missing: run scripts/install-deps.sh";
     }
-    const fs::path dir = WorkDir("tshark");
-    const fs::path file = dir / "exchange.pcapng";
+    const CTempDir dir;
+    ASSERT_TRUE(dir.IsValid());
+    const fs::path file = dir.Path() / "exchange.pcapng";
     CStackHost host;
     ASSERT_EQ(host.Start(), eip::STAT_OK);
     CCapture capture;
-    ASSERT_TRUE(capture.Start(file, dir / "tshark.log"));
+    ASSERT_TRUE(capture.Start(file, dir.Path() / "tshark.log"));
 
     std::size_t nExchanges = 0;
     {
@@ -202,10 +199,12 @@ TEST(ValidatorTest, TsharkDecodesTheScriptedExchange)
     EXPECT_GE(static_cast<std::size_t>(std::count(strEnip.begin(), strEnip.end(), '\n')), nExchanges);
     std::string strBad;
     ASSERT_EQ(RunProgram({"tshark", "-r", file.string(), "-Y", "_ws.malformed || _ws.expert.severity >= warning"}, strBad), 0);
-    EXPECT_EQ(strBad, "") << "see " << file;
+    EXPECT_EQ(strBad, "");
     std::string strExpert;
     RunProgram({"tshark", "-r", file.string(), "-q", "-z", "expert,warn"}, strExpert);
     EXPECT_EQ(strExpert.find("Malformed"), std::string::npos) << strExpert;
+    if (::testing::Test::HasFailure())
+        ADD_FAILURE() << KeepFailedCapture(file, TARVIC_BINARY_DIR, "validator-exchange");
 }
 
 TEST(ValidatorTest, StEthernetIpFindsTheStackAndReadsItsName)

@@ -4,9 +4,9 @@
 
 #include "platform/RegularFile.h"
 
-#include <gtest/gtest.h>
+#include "tarvic/TempDir.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,23 +19,14 @@ namespace {
 
 const std::string kGolden = std::string(TARVIC_SOURCE_DIR) + "/vantor/tests/data/WorkedExample.bin";
 
-// A fresh folder per test under the build tree, removed afterwards.
+// A fresh scratch folder per test, removed afterwards.
 class StreamBinFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
-        // The process id keeps two runs of this program side by side apart.
-        m_dir = fs::path(TARVIC_BINARY_DIR) / "test-tmp" / "streambin" /
-                (std::string(pInfo->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string Path(const char* pszName) const { return (m_dir / pszName).string(); }
+    void SetUp() override { ASSERT_TRUE(m_scratch.IsValid()); }
+    std::string Path(const char* pszName) const { return m_scratch.File(pszName); }
 
-    fs::path m_dir;
+    CTempDir m_scratch;
 };
 
 // The parameter of the worked example: key K1, name Speed, the rest empty.
@@ -335,7 +326,7 @@ TEST_F(StreamBinFiles, FailedSavesKeepThePreviousFile)
         "Exception >Invalid Data");
     EXPECT_TRUE(bDeleted);
     EXPECT_EQ(ReadFile(strPath), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1); // no temporary left
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.Path()), fs::directory_iterator()), 1); // no temporary left
 
     bDeleted = false;
     EXPECT_EQ(Thrown([&] {

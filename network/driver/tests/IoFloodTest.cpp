@@ -31,6 +31,7 @@
 
 #include "IoFlood.h"
 #include "NetLab.h"
+#include "port/StackPort.h"
 
 using namespace nethra::test;
 namespace fs = std::filesystem;
@@ -43,11 +44,12 @@ namespace {
 // sources cannot keep the rate only makes the flood last longer.
 constexpr double kFloodPerSecond = 150000;
 constexpr std::uint64_t kFloodTotal = 1500000;
-// The median of the time a target's datagram lies in A's socket by its reader's own doing. A reader
-// that keeps up takes one within a millisecond or two of its own time; a socket kept full while the
-// reader runs delays each by what it holds (about 9,000 of the flood's datagrams): at a pace no faster
-// than the flood, 60 ms of the reader's time.
-constexpr std::int64_t kOwnDelayMedianNs = 10000000;
+// The median of the time a target's datagram lies in A's socket by its reader's own doing, beyond what
+// reading the datagrams ahead of it needed. A reader that reads while datagrams wait spends that time
+// on the queue ahead, however long a stretch of starvation made it, and takes a datagram within a
+// millisecond or two of it; one that sleeps or lingers between its reads while a queue of thousands
+// waits (about 9,000 of the flood's datagrams when full) takes most tens of milliseconds later.
+constexpr std::int64_t kOwnDelayBeyondQueueMedianNs = 10000000;
 
 // A CCO instance to strTarget (a nine-character address): class 1, cyclic, RPI 10 ms both ways with
 // the multiplier ×16 (a 160 ms time-out: on a starved machine a stack can be kept from running for a
@@ -526,18 +528,26 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
             << static_cast<long>(dReadPerSecond) << " a second: too slow to keep up with a flood of "
             << static_cast<long>(kFloodPerSecond) << " a second even when let run";
     // How long the targets' datagrams lay in A's socket by its reader's own doing: the time it ran or
-    // slept between a datagram's arrival and its taking, the time it waited to run aside. A reader that
-    // reads faster than the flood while it runs takes them as they come, but for the queue a stretch of
-    // starvation left; one whose passes read slower than the flood keeps its socket full while it runs
-    // and takes most of them tens of milliseconds of its own time late, however fast its catch-up
-    // before a time-out reads. Judged on the median: a starved reader's queues hold a few of them.
+    // slept between a datagram's arrival and its taking, the time it waited to run aside, less what
+    // reading the datagrams ahead of it needed (A counts those it read since the arrival) at its
+    // reader's cost per datagram while it ran (its passes' other work included), but at the flood's own
+    // pace at most: a reader is not excused by a slowness that lets the flood outrun it. A stretch of
+    // starvation leaves thousands of datagrams ahead of the next target's: reading them is the reader's
+    // work, not its fault. Passes that sleep or linger while such a queue waits, however fast the
+    // catch-up before a time-out reads, take most of the targets' datagrams tens of milliseconds after
+    // reading it needed. Judged on the median.
+    const double dCostNs = 1e9 / std::max(dReadPerSecond, dFloodPerSecond);
     std::vector<std::int64_t> vecOwnNs;
+    std::vector<std::int64_t> vecBeyondNs;
+    std::vector<unsigned long long> vecAhead;
     {
         std::istringstream taken(Read(a));
         for (std::string s; std::getline(taken, s);) {
             char szFrom[32];
             double dArrived = 0, dTaken = 0;
-            if (std::sscanf(s.c_str(), "consumed %31s arrived %lf at %lf", szFrom, &dArrived, &dTaken) != 3)
+            unsigned long long qwAhead = 0;
+            if (std::sscanf(s.c_str(), "consumed %31s arrived %lf at %lf after %llu", szFrom, &dArrived, &dTaken,
+                            &qwAhead) != 4)
                 continue;
             const std::int64_t llArrivedNs = RealtimeNsOfSteady(dArrived);
             const std::int64_t llTakenNs = RealtimeNsOfSteady(dTaken);
@@ -545,22 +555,60 @@ TEST_F(IoFloodTest, UnderAFloodOfUnknownIdsOnlyTheTargetThatStopsIsTimedOut)
                 // The system adds a wait to the figures when it ends: one that began before the
                 // arrival may outweigh the window.
                 const CThreadSchedule::ST_SHARE share = reader.Over(llArrivedNs, llTakenNs);
-                vecOwnNs.push_back(std::max<std::int64_t>(share.llSpanNs - share.llWaitNs, 0));
+                const std::int64_t llOwnNs = std::max<std::int64_t>(share.llSpanNs - share.llWaitNs, 0);
+                vecOwnNs.push_back(llOwnNs);
+                vecBeyondNs.push_back(llOwnNs - static_cast<std::int64_t>(static_cast<double>(qwAhead) * dCostNs));
+                vecAhead.push_back(qwAhead);
             }
         }
     }
     ASSERT_GE(vecOwnNs.size(), 100u) << "A took too few of its targets' datagrams during the flood to judge\n" << Told();
-    std::sort(vecOwnNs.begin(), vecOwnNs.end());
-    const std::int64_t llOwnMedianNs = vecOwnNs[vecOwnNs.size() / 2];
+    const auto Median = [](auto vec) {
+        std::sort(vec.begin(), vec.end());
+        return vec[vec.size() / 2];
+    };
+    const std::int64_t llBeyondMedianNs = Median(vecBeyondNs);
     std::printf("the targets' %zu datagrams taken during the flood lay in A's socket, by its reader's own time: "
-                "median %.1f ms, nine in ten %.1f ms at most, the longest %.1f ms\n",
-                vecOwnNs.size(), static_cast<double>(llOwnMedianNs) / 1e6,
-                static_cast<double>(vecOwnNs[vecOwnNs.size() * 9 / 10]) / 1e6,
-                static_cast<double>(vecOwnNs.back()) / 1e6);
-    EXPECT_LE(llOwnMedianNs, kOwnDelayMedianNs)
+                "median %.1f ms, behind a median of %llu datagrams read at %.2f us each; beyond what reading "
+                "those needed: median %.1f ms\n",
+                vecOwnNs.size(), static_cast<double>(Median(vecOwnNs)) / 1e6, Median(vecAhead), dCostNs / 1e3,
+                static_cast<double>(llBeyondMedianNs) / 1e6);
+    EXPECT_LE(llBeyondMedianNs, kOwnDelayBeyondQueueMedianNs)
         << "half of the targets' " << vecOwnNs.size() << " datagrams taken during the flood lay in A's socket "
-        << llOwnMedianNs / 1000000 << " ms or more of its reader's own time (running or sleeping, not waiting to "
-        << "run) before A took them: its passes read slower than the flood while it ran";
+        << llBeyondMedianNs / 1000000 << " ms or more of its reader's own time (running or sleeping, not waiting to "
+        << "run) beyond what reading the datagrams ahead of them needed at " << dCostNs / 1e3
+        << " us each: its passes left the queue waiting while they did not read it";
+    // The pace of A's passes (the watchdog's catch-up aside) on a socket that holds more than a batch:
+    // the time from each full batch a pass read to the passes' next read (A's "pass reads" lines), the
+    // median of those during the flood. A reader kept from running stretches a few of them; passes that
+    // read slower than the flood stretch them all, whatever share of the machine they get, and a fast
+    // catch-up before each time-out hides that from the time-outs, not from this.
+    std::vector<std::int64_t> vecPaceUs;
+    {
+        std::istringstream paces(Read(a));
+        for (std::string s; std::getline(paces, s);) {
+            double dFirst = 0, dLast = 0;
+            int nAt = 0;
+            if (std::sscanf(s.c_str(), "pass reads %lf %lf:%n", &dFirst, &dLast, &nAt) != 2 || nAt == 0 ||
+                RealtimeNsOfSteady(dFirst) < llFloodNs || RealtimeNsOfSteady(dLast) > llFloodEndNs)
+                continue;
+            std::istringstream each(s.substr(static_cast<std::size_t>(nAt)));
+            for (long long llUs = 0; each >> llUs;)
+                vecPaceUs.push_back(llUs);
+        }
+    }
+    // None: the passes never met more than a batch waiting.
+    if (!vecPaceUs.empty()) {
+        const std::int64_t llPaceUs = std::max<std::int64_t>(Median(vecPaceUs), 1);
+        const double dPassPerSecond = static_cast<double>(eip::DATAGRAM_BATCH) * 1e6 / static_cast<double>(llPaceUs);
+        std::printf("A's passes read a full batch of %zu every %lld us (the median of %zu) during the flood: %.0f "
+                    "datagrams a second\n",
+                    eip::DATAGRAM_BATCH, static_cast<long long>(llPaceUs), vecPaceUs.size(), dPassPerSecond);
+        EXPECT_GE(dPassPerSecond, std::max(dFloodPerSecond, kFloodPerSecond * 2 / 3))
+            << "A's passes read " << static_cast<long>(dPassPerSecond) << " datagrams a second from a socket that "
+            << "held more (a batch every " << llPaceUs << " us, the median of " << vecPaceUs.size()
+            << "): slower than a flood of " << static_cast<long>(kFloodPerSecond) << " a second";
+    }
     RecordProperty("FloodArrived", std::to_string(nArrived));
     EXPECT_GE(nArrived, kFloodTotal / 2);
     // Each connection left the open state only after its peer's datagrams stopped reaching A's

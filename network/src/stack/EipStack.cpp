@@ -401,6 +401,9 @@ std::size_t CEipStack::ReadIoSocket(std::size_t nLimit, bool bYield)
         if (n <= 0) {
             break;
         }
+        if (m_ioReadHook) {
+            m_ioReadHook(batch.size(), !bYield);
+        }
         for (const ST_DATAGRAM& d : batch) {
             TakeIoDatagram(d);
         }

@@ -42,6 +42,10 @@ public:
     // A datagram a consumption took, from dwSender (host order), that reached the host at llArrivedUs
     // (the stack's clock): tests tell from it how long a peer's data waited to be read.
     using ConsumedHook = std::function<void(std::uint32_t dwSender, std::int64_t llArrivedUs)>;
+    // A batch of nDatagrams read from the I/O socket, by a pass or by the watchdog's catch-up, called
+    // before any of them is taken: tests tell from it how much lay ahead of a datagram in the socket and
+    // how fast the passes read.
+    using IoReadHook = std::function<void(std::size_t nDatagrams, bool bCatchUp)>;
 
     CEipStack();
     ~CEipStack();
@@ -52,6 +56,7 @@ public:
     void SetEventCallback(EventCallback callback) { m_eventCallback = std::move(callback); }
     void SetOriginatorHandler(OriginatorHandler handler) { m_originatorHandler = std::move(handler); }
     void SetConsumedHook(ConsumedHook hook) { m_consumedHook = std::move(hook); }
+    void SetIoReadHook(IoReadHook hook) { m_ioReadHook = std::move(hook); }
     // Prints the module state lines and answers application requests (512, 768).
     void DefaultEventHandler(std::uint32_t dwEvent);
 
@@ -145,6 +150,7 @@ private:
     EventCallback m_eventCallback;
     OriginatorHandler m_originatorHandler;
     ConsumedHook m_consumedHook;
+    IoReadHook m_ioReadHook;
 
     ST_IDENTITY_DATA m_identity;
     ClassAttributes m_identityClass{1, 1, 1, 7, 7};

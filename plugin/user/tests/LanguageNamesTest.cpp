@@ -4,6 +4,8 @@
 #include "vantor/AppParamGroup.h"
 #include "vantor/AppParamNumeric.h"
 
+#include "tarvic/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -161,15 +163,13 @@ TEST(LanguageNames, TheEditionsArePairedByKey)
 TEST(LanguageNames, AFileThatIsNoDescriptionIsLeftOut)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::path(TARVIC_BINARY_DIR) / "language-names-test";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::copy_file(fs::path(kFrench.GetString()) / "conf_tcp.xml", folder / "conf_tcp.xml");
-    std::ofstream(folder / "lib_tcp.xml") << "<Description><Group Key=\"SYS_ROOT\" Name=\"broken\"";
-    const ST_TEMPLATE_TEXTS texts = ReadTemplateTexts(kEnglish, (folder.string() + "/").c_str());
+    const CTempDir folder;
+    ASSERT_TRUE(folder.IsValid());
+    fs::copy_file(fs::path(kFrench.GetString()) / "conf_tcp.xml", folder.Path() / "conf_tcp.xml");
+    std::ofstream(folder.Path() / "lib_tcp.xml") << "<Description><Group Key=\"SYS_ROOT\" Name=\"broken\"";
+    const ST_TEMPLATE_TEXTS texts = ReadTemplateTexts(kEnglish, folder.File("").c_str());
     EXPECT_EQ(nullptr, At(texts, {"lib_tcp.xml"}));
     ASSERT_NE(nullptr, At(texts, {"conf_tcp.xml", "SYS_ROOT"}));
-    fs::remove_all(folder);
 }
 
 // A channel saved in English, opened in French: the rows the descriptions and the analyser give take

@@ -11,13 +11,12 @@
 
 #include "nethra/Nethra.h"
 
-#include <filesystem>
+#include "tarvic/FailedCapture.h"
+
 #include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -365,15 +364,8 @@ TEST_F(CStatusLiveTest, ChassisSizesReachTheResponderAsSetAttributeSingle)
     EXPECT_TRUE(vecItems.empty()) << "tshark's expert analysis met (count, group, protocol, summary):\n" << strItems;
 
     // A failure keeps the capture for a look, where the test tree lives.
-    if (HasFailure()) {
-        const std::filesystem::path kept = std::filesystem::path(TARVIC_BINARY_DIR) / "failed-captures" /
-                                           ("chassis-sizes-" + std::to_string(::getpid()) + ".pcapng");
-        std::error_code ec;
-        std::filesystem::create_directories(kept.parent_path(), ec);
-        std::filesystem::copy_file(strCapture, kept, std::filesystem::copy_options::overwrite_existing, ec);
-        ADD_FAILURE() << (ec ? "the capture could not be kept in " + kept.string() + ": " + ec.message()
-                             : "the capture is kept in " + kept.string());
-    }
+    if (HasFailure())
+        ADD_FAILURE() << KeepFailedCapture(strCapture, TARVIC_BINARY_DIR, "chassis-sizes");
 }
 
 } // namespace
