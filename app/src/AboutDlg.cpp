@@ -111,7 +111,4 @@ void CAboutDlg::OnLicense()
         AfxMessageBox(CheckedFormat("Impossible to open %s. Error %d.", pszName, nError), MB_OK | MB_ICONEXCLAMATION);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourceAboutDlg(&RegisterTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&RegisterTemplate);

@@ -137,6 +137,12 @@ CConsoleApp* AfxGetConsoleApp()
     return g_pApp;
 }
 
+void WriteAppInformation(UINT nId)
+{
+    if (CConsoleApp* pApp = AfxGetConsoleApp())
+        pApp->GetLogger().WriteMessage(LoadAppString(nId), 2);
+}
+
 void GetXsyFileName(CString& strName)
 {
     const CConsoleApp* pApp = AfxGetConsoleApp();

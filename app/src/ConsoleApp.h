@@ -310,6 +310,9 @@ private:
 
 // The application object of the process (the one constructed last), or null.
 CConsoleApp* AfxGetConsoleApp();
+// The program's string of the id, written to the message view as information; nothing without the
+// application object.
+void WriteAppInformation(UINT nId);
 
 // The group number of the user: 544 administrator, 547 power user, else 0.
 DWORD GetUserGroupRid();

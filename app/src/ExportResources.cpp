@@ -6,7 +6,7 @@
 
 namespace {
 
-const ST_STRING_RESOURCE kEnglishExportResources[] = {
+const ST_STRING_RESOURCE kExportEnglish[] = {
     {IDS_EXPORT_BAD_TYPE, "The item %s has a bad type %lu."},
     {IDS_EXPORT_HTML_MISSING, "Html not found in resource."},
     {IDS_EXPORT_DEVICE_COMMENT, "Device %s %s"},
@@ -29,7 +29,7 @@ const ST_STRING_RESOURCE kEnglishExportResources[] = {
                                   "%u-byte words, so the devices' inputs would not start where the image puts them."},
 };
 
-const ST_STRING_RESOURCE kFrenchExportResources[] = {
+const ST_STRING_RESOURCE kExportFrench[] = {
     {IDS_EXPORT_BAD_TYPE, "L'item %s a un mauvais type %lu."},
     {IDS_EXPORT_HTML_MISSING, "Html introuvable dans les ressources."},
     {IDS_EXPORT_DEVICE_COMMENT, "Equipement %s %s"},
@@ -75,7 +75,7 @@ const ST_DATA_RESOURCE kTemplates[] = {
 
 struct CExportBundle
 {
-    CResourceBundle bundle{"TarvicExports", kEnglishExportResources, kFrenchExportResources};
+    CResourceBundle bundle{"TarvicExports", kExportEnglish, kExportFrench};
     CExportBundle() { bundle.AddData(kTemplates, sizeof kTemplates / sizeof kTemplates[0]); }
 };
 

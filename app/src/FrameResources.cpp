@@ -555,7 +555,4 @@ CPluginResourceScope::~CPluginResourceScope()
     t_pPluginAddress = m_pPreviousAddress;
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&LoadFrameResources);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&LoadFrameResources);

@@ -101,7 +101,7 @@ int RunItemAddSheet(CTagDatabase* pDb, CTagEquipment* pEquipment, CTagTopic* pTo
     if (nInput == 0 && nOutput == 0) return IDCANCEL;
     CItemNameMap names;
     for (const auto& p : pEquipment->m_topics)
-        for (CTagItem& item : p->m_items) names[CItemPageModel::ItemName(item).GetString()] = &item;
+        for (CTagItem& item : p->m_items) names[ItemName(item).GetString()] = &item;
 
     std::vector<std::unique_ptr<CPageItems>> pages;
     CItemAddProp sheet(LoadItemDialogString(IDS_ITEMS_DECLARATION), pParent);

@@ -223,7 +223,4 @@ QImage ItemRowImages()
     return img;
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourceItemDialogResources(&LoadItemDialogTemplates);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&LoadItemDialogTemplates);

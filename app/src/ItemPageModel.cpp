@@ -34,11 +34,6 @@ int NumericImage(int nType, BOOL bArray, int k, int n, int b)
 
 } // namespace
 
-CString CItemPageModel::ItemName(const CTagItem& item)
-{
-    return CString(std::string(item.m_szName, strnlen(item.m_szName, sizeof item.m_szName)).c_str());
-}
-
 BOOL CItemPageModel::Shows(const CTagItem& item) const
 {
     if (item.m_nIOType != m_nDirection) return FALSE;

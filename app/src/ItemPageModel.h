@@ -55,7 +55,6 @@ public:
     // Settles a topic when its sheet closes: OK keeps what was made and drops what
     // was deleted, anything else the reverse. TRUE when the topic's list changed.
     static BOOL Settle(CTagTopic& topic, BOOL bCommit);
-    static CString ItemName(const CTagItem& item);
 
 private:
     int FreeImage() const { return m_bNumeric ? IMAGE_FREE_NUMERIC : IMAGE_FREE_DISCRETE; }

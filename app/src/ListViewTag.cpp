@@ -18,17 +18,11 @@
 IMPLEMENT_DYNCREATE(CListViewTag, CListView)
 
 namespace {
-CString Str(UINT nId) { return LoadAppString(nId); }
 
 CListViewTag::ItemSheetFunction& SheetHook()
 {
     static CListViewTag::ItemSheetFunction s_pfn;
     return s_pfn;
-}
-
-CString Bounded(const char* psz, size_t nMax)
-{
-    return CString(psz, static_cast<int>(::strnlen(psz, nMax)));
 }
 
 // Byte of an item for the offset order: bits count by their byte.
@@ -70,9 +64,9 @@ void CListViewTag::OnInitialUpdate()
         return;
     m_images.Create(IDB_ITEM_LIST, 16, 0, RGB(255, 255, 255));
     list.SetImageList(&m_images, LVSIL_SMALL);
-    list.InsertColumn(0, Str(m_nKind == 0 ? IDS_INPUT_ITEM_NAME : IDS_OUTPUT_ITEM_NAME), LVCFMT_LEFT, 150);
+    list.InsertColumn(0, LoadAppString(m_nKind == 0 ? IDS_INPUT_ITEM_NAME : IDS_OUTPUT_ITEM_NAME), LVCFMT_LEFT, 150);
     for (int c = 1; c <= 5; ++c) {
-        list.InsertColumn(c, Str(7000 + c), LVCFMT_LEFT, -1);
+        list.InsertColumn(c, LoadAppString(7000 + c), LVCFMT_LEFT, -1);
         list.SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER);
     }
     list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
@@ -81,7 +75,7 @@ void CListViewTag::OnInitialUpdate()
 void CListViewTag::SetKind(int nKind)
 {
     m_nKind = nKind;
-    std::string strHeading = Str(m_nKind == 0 ? IDS_INPUT_ITEM_NAME : IDS_OUTPUT_ITEM_NAME).str();
+    std::string strHeading = LoadAppString(m_nKind == 0 ? IDS_INPUT_ITEM_NAME : IDS_OUTPUT_ITEM_NAME).str();
     LVCOLUMN column{};
     column.mask = LVCF_TEXT;
     column.pszText = strHeading.data();
@@ -114,9 +108,9 @@ void CListViewTag::ShowSelectedItem(const CTreeNode* pNode)
 CString CListViewTag::DataTypeText(const CTagItem& item) const
 {
     int nType = std::clamp(item.m_nTagType, 0, 4);
-    CString strType = Str(IDS_TYPE_BIT + static_cast<UINT>(nType));
+    CString strType = LoadAppString(IDS_TYPE_BIT + static_cast<UINT>(nType));
     if (item.m_enCategory == 1 || (item.m_dwNbIfArray <= 1 && item.m_enCategory != 2)) {
-        CString strDir = Str(item.m_nIOType == 0 ? IDS_INPUT_WORD : IDS_OUTPUT_WORD);
+        CString strDir = LoadAppString(item.m_nIOType == 0 ? IDS_INPUT_WORD : IDS_OUTPUT_WORD);
         CConsoleApp* pApp = AfxGetConsoleApp();
         if (pApp && pApp->GetLanguage() == 0)
             return strType + " " + strDir;
@@ -124,7 +118,7 @@ CString CListViewTag::DataTypeText(const CTagItem& item) const
     }
     if (item.m_dwNbIfArray > 1)
         strType += "s";
-    return CheckedFormat(Str(item.m_nIOType == 0 ? IDS_ARRAY_INPUT : IDS_ARRAY_OUTPUT),
+    return CheckedFormat(LoadAppString(item.m_nIOType == 0 ? IDS_ARRAY_INPUT : IDS_ARRAY_OUTPUT),
                          static_cast<int>(item.m_dwNbIfArray), strType);
 }
 
@@ -145,7 +139,7 @@ CString CListViewTag::AddressText(const CString& strRoot, const CTagItem& item, 
 void CListViewTag::SetRowTexts(int nRow, const CTagItem& item)
 {
     CListCtrl& list = GetListCtrl();
-    list.SetItemText(nRow, 0, Bounded(item.m_szName, sizeof item.m_szName));
+    list.SetItemText(nRow, 0, ItemName(item));
     list.SetItemText(nRow, 1, DataTypeText(item));
     CString str;
     const long long nByte = ByteOf(item);
@@ -158,7 +152,7 @@ void CListViewTag::SetRowTexts(int nRow, const CTagItem& item)
     else
         str.Empty();
     list.SetItemText(nRow, 4, str);
-    list.SetItemText(nRow, 5, Bounded(item.m_szAddress, sizeof item.m_szAddress));
+    list.SetItemText(nRow, 5, BoundedText(item.m_szAddress, sizeof item.m_szAddress));
     int nType = std::clamp(item.m_nTagType, 0, 4);
     LVITEM lv{};
     lv.mask = LVIF_IMAGE;
@@ -235,7 +229,7 @@ int CompareItems(LPARAM l1, LPARAM l2, LPARAM lCode)
     switch (nCode % 100) {
     case 8:
     case 9:
-        return Bounded(a->m_szName, sizeof a->m_szName).CompareNoCase(Bounded(b->m_szName, sizeof b->m_szName));
+        return ItemName(*a).CompareNoCase(ItemName(*b));
     case 7:
         return a->m_nTagType - b->m_nTagType;
     case 0: {
@@ -303,16 +297,16 @@ BOOL CListViewTag::RenameItem(int nRow, const CString& strNameIn)
     if (!pDoc->GetTagDatabase()->CheckItemName(strName))
         return FALSE;
     if (pItem->m_byIsReadOnly) {
-        AfxMessageBox(Str(IDS_ITEM_NOT_RENAMED));
+        AfxMessageBox(LoadAppString(IDS_ITEM_NOT_RENAMED));
         return FALSE;
     }
     if (CTagDatabase::IsItemNameUsed(pItem, strName.GetString(), m_pEquipment->m_topics)) {
-        AfxMessageBox(Str(IDS_ITEM_NAME_USED));
+        AfxMessageBox(LoadAppString(IDS_ITEM_NAME_USED));
         return FALSE;
     }
     std::memset(pItem->m_szName, 0, sizeof pItem->m_szName);
     std::memcpy(pItem->m_szName, strName.GetString(), std::min<size_t>(32, static_cast<size_t>(strName.GetLength())));
-    list.SetItemText(nRow, 0, Bounded(pItem->m_szName, sizeof pItem->m_szName));
+    list.SetItemText(nRow, 0, ItemName(*pItem));
     pDoc->SetTagModified();
     ResizeColumns();
     return TRUE;
@@ -323,7 +317,7 @@ void CListViewTag::DeleteItems()
     CListCtrl& list = GetListCtrl();
     if (list.GetSelectedCount() == 0 || !m_pTopic)
         return;
-    if (AfxMessageBox(Str(IDS_DELETE_ITEMS), MB_YESNO) != IDYES)
+    if (AfxMessageBox(LoadAppString(IDS_DELETE_ITEMS), MB_YESNO) != IDYES)
         return;
     CWaitCursor wait;
     int nKept = 0;
@@ -341,7 +335,7 @@ void CListViewTag::DeleteItems()
         m_pTopic->m_items.remove_if([pItem](const CTagItem& i) { return &i == pItem; });
     }
     if (nKept > 0)
-        AfxMessageBox(Str(IDS_ITEMS_NOT_DELETED), MB_OK | MB_ICONINFORMATION);
+        AfxMessageBox(LoadAppString(IDS_ITEMS_NOT_DELETED), MB_OK | MB_ICONINFORMATION);
     if (CDocTag* pDoc = GetTagDocument())
         pDoc->SetTagModified();
     ResizeColumns();

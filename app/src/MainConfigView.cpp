@@ -19,9 +19,7 @@
 IMPLEMENT_DYNCREATE(CMainConfigView, CTreeView)
 
 namespace {
-CString StrMainConfigView(UINT nId) { return LoadAppString(nId); }
 CConsoleApp& App() { return *AfxGetConsoleApp(); }
-CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 constexpr int IMAGE_ROOT = 0, IMAGE_FOLDER = 1, IMAGE_MODULE = 2, IMAGE_CHANNEL = 5, IMAGE_OPEN = 6, IMAGE_TOOL = 15;
 } // namespace
 
@@ -81,26 +79,26 @@ CString CMainConfigView::GetLabel(const ST_NODE& node) const
     CString str;
     switch (node.nKind) {
     case NODE_ROOT:
-        str = info.GetDescription().IsEmpty() ? StrMainConfigView(IDS_DESCRIPTION) : info.GetDescription();
+        str = info.GetDescription().IsEmpty() ? LoadAppString(IDS_DESCRIPTION) : info.GetDescription();
         // Outside a host launch there is no device name: no empty brackets.
         return m_strDeviceName.IsEmpty() ? str : str + " (" + m_strDeviceName + ")";
     case NODE_FOLDER:
-        return info.GetBoardConfigurationName().IsEmpty() ? StrMainConfigView(IDS_MODULE_CONFIGURATION)
+        return info.GetBoardConfigurationName().IsEmpty() ? LoadAppString(IDS_MODULE_CONFIGURATION)
                                                           : info.GetBoardConfigurationName();
     case NODE_MODULE:
-        str = CheckedFormat(StrMainConfigView(IDS_MODULE_N), node.nBoardNumber);
+        str = CheckedFormat(LoadAppString(IDS_MODULE_N), node.nBoardNumber);
         str.AppendFormat("  %03d.%03d.%03d.%03d", node.byIpAddress[0], node.byIpAddress[1], node.byIpAddress[2],
                          node.byIpAddress[3]);
         return str;
     case NODE_CHANNEL: {
-        str = CheckedFormat(StrMainConfigView(IDS_CHANNEL_N), node.nChannel);
+        str = CheckedFormat(LoadAppString(IDS_CHANNEL_N), node.nChannel);
         CString strType = info.GetChannelTypeName(node.wBoardType, node.nChannel);
         if (!strType.IsEmpty())
             str += "(" + strType + "): ";
         return str + info.GetProtocolName(node.wProtocol);
     }
     case NODE_TOOLS:
-        return StrMainConfigView(IDS_TOOLS);
+        return LoadAppString(IDS_TOOLS);
     case NODE_TOOL:
         return node.pTool ? CString(node.pTool->szName) : CString();
     default:
@@ -335,13 +333,13 @@ void CMainConfigView::AddModule()
     GetTreeCtrl().Expand(pModule->hItem, TVE_EXPAND);
     if (HTREEITEM h = GetTreeCtrl().GetChildItem(pModule->hItem))
         GetTreeCtrl().SelectItem(h);
-    App().GetLogger().WriteMessage(StrMainConfigView(IDS_MODULE_ADDED), 2);
+    App().GetLogger().WriteMessage(LoadAppString(IDS_MODULE_ADDED), 2);
 }
 
 int CMainConfigView::EditModule(ST_NODE* pNode, int& nTypeChanged, BOOL bAdd)
 {
     CPropChanAddCard sheet(IDS_ADD_NEW_MODULE, this);
-    sheet.SetTitle(StrMainConfigView(bAdd ? IDS_ADD_NEW_MODULE : IDS_MODULE_PROPERTIES));
+    sheet.SetTitle(LoadAppString(bAdd ? IDS_ADD_NEW_MODULE : IDS_MODULE_PROPERTIES));
     CPageBoard page;
     page.m_byBoardType = static_cast<BYTE>(pNode->wBoardType);
     page.m_nNewModule = bAdd ? 1 : 0;
@@ -349,7 +347,7 @@ int CMainConfigView::EditModule(ST_NODE* pNode, int& nTypeChanged, BOOL bAdd)
     page.m_bStaticAddress = bAdd || pNode->strAddressMode.IsEmpty() || pNode->strAddressMode == "Static";
     page.m_dwIpMask = bAdd ? 0 : pNode->dwIpMask;
     std::copy(std::begin(pNode->byIpAddress), std::end(pNode->byIpAddress), page.m_byIpAddress);
-    sheet.AddPageWithTitle(&page, CheckedFormat(StrMainConfigView(IDS_MODULE_N), pNode->nBoardNumber));
+    sheet.AddPageWithTitle(&page, CheckedFormat(LoadAppString(IDS_MODULE_N), pNode->nBoardNumber));
     if (sheet.DoModal() != IDOK)
         return 0;
     if (CAccessDLL* pAccess = App().GetAccessDLL())
@@ -364,7 +362,7 @@ int CMainConfigView::EditModule(ST_NODE* pNode, int& nTypeChanged, BOOL bAdd)
     nTypeChanged = page.m_nChanged;
     if (nTypeChanged && !bAdd) {
         DeleteModuleFiles(pNode->nBoardNumber);
-        if (CMainFrame* pFrame = Frame())
+        if (CMainFrame* pFrame = GetMainFrame())
             pFrame->CloseModuleChannels(pNode->nBoardNumber);
     }
     return 1;
@@ -405,14 +403,14 @@ void CMainConfigView::DeleteModule(BOOL bConfirm)
 {
     if (!CanDeleteModule())
         return;
-    if (bConfirm && AfxMessageBox(StrMainConfigView(IDS_DELETE_MODULE), MB_OKCANCEL) != IDOK)
+    if (bConfirm && AfxMessageBox(LoadAppString(IDS_DELETE_MODULE), MB_OKCANCEL) != IDOK)
         return;
-    App().GetLogger().WriteMessage(StrMainConfigView(IDS_MODULE_DELETED), 2);
+    App().GetLogger().WriteMessage(LoadAppString(IDS_MODULE_DELETED), 2);
     App().GetSettings().SetModified(1);
     ST_NODE* pNode = GetSelectedNode();
     const int nBoard = pNode->nBoardNumber;
     // The files go while the channel nodes still tell their protocols.
-    if (CMainFrame* pFrame = Frame())
+    if (CMainFrame* pFrame = GetMainFrame())
         pFrame->CloseModuleChannels(nBoard);
     DeleteModuleFiles(nBoard);
     if (GetTreeCtrl().DeleteItem(pNode->hItem))
@@ -472,13 +470,13 @@ void CMainConfigView::RunTool(const ST_NODE* pNode)
     while (in >> strArg)
         args.Add(strArg.c_str());
     if (strProgram.empty() || !AfxStartProgram(strProgram.c_str(), args))
-        AfxMessageBox(CheckedFormat(StrMainConfigView(IDS_TOOL_NOT_RUN), CString(pNode->pTool->szCommand)));
+        AfxMessageBox(CheckedFormat(LoadAppString(IDS_TOOL_NOT_RUN), CString(pNode->pTool->szCommand)));
 }
 
 void CMainConfigView::OpenSelectedChannel()
 {
     ST_NODE* p = GetSelectedNode();
-    CMainFrame* pFrame = Frame();
+    CMainFrame* pFrame = GetMainFrame();
     if (!p || p->nKind != NODE_CHANNEL || !pFrame)
         return;
     if (App().GetAppInfo().GetProtocolConfigMode(p->wProtocol) == CONFIG_MODE_NONE) {
@@ -499,7 +497,7 @@ void CMainConfigView::ActOnSelected()
     switch (p->nKind) {
     case NODE_ROOT:
         if (CanOpenConfigurationManager() && App().GetLaunchMode() == LAUNCH_STEP_DEV)
-            if (CMainFrame* pFrame = Frame())
+            if (CMainFrame* pFrame = GetMainFrame())
                 pFrame->OnConfigurationManager();
         break;
     case NODE_MODULE:
@@ -545,7 +543,7 @@ BOOL CMainConfigView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             App().SetSavePromptId(IDS_SAVE_MODIFICATIONS);
             m_nOpenedBySelection = 1;
         } else if (p && p->nKind == NODE_TOOL && p->pTool) {
-            if (CMainFrame* pFrame = Frame())
+            if (CMainFrame* pFrame = GetMainFrame())
                 pFrame->SetMessageText(p->pTool->szComment);
         }
         return TRUE;
@@ -624,7 +622,7 @@ BOOL CMainConfigView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
             EditModuleProperties(p);
         else if (p && p->nKind == NODE_TOOL)
             RunTool(p);
-    } else if (CMainFrame* pFrame = Frame())
+    } else if (CMainFrame* pFrame = GetMainFrame())
         pFrame->OnConfigurationManager();
     return TRUE;
 }

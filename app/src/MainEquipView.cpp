@@ -24,19 +24,12 @@
 IMPLEMENT_DYNCREATE(CMainEquipView, CTreeView)
 
 namespace {
-CString Str(UINT nId) { return LoadAppString(nId); }
-CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
-void Output(UINT nId)
-{
-    if (CConsoleApp* pApp = AfxGetConsoleApp())
-        pApp->GetLogger().WriteMessage(Str(nId), 2);
-}
 constexpr size_t FILTER_SIZE = 512;
 } // namespace
 
 CTreeViewChan* ChannelTreeAt(CPoint ptScreen)
 {
-    CMainFrame* pFrame = Frame();
+    CMainFrame* pFrame = GetMainFrame();
     CTreeViewChan* pTree = pFrame ? pFrame->GetActiveChannelTree() : nullptr;
     QWidget* w = pTree ? pTree->GetSafeHwnd() : nullptr;
     if (!w || !w->isVisible())
@@ -93,10 +86,10 @@ void CMainEquipView::ShowNotAvailable()
 {
     DeleteAll();
     m_pNotAvailable = std::make_unique<CTreeNode>(0);
-    m_hRoot = GetTreeCtrl().InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, Str(IDS_NOT_AVAILABLE),
+    m_hRoot = GetTreeCtrl().InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, LoadAppString(IDS_NOT_AVAILABLE),
                                        0, 0, 0, 0, reinterpret_cast<LPARAM>(m_pNotAvailable.get()), TVI_ROOT,
                                        TVI_LAST);
-    if (CMainFrame* pFrame = Frame())
+    if (CMainFrame* pFrame = GetMainFrame())
         pFrame->GetWorkspaceBar().HideDeviceCombo();
 }
 
@@ -124,7 +117,7 @@ void CMainEquipView::RefreshForChannel()
     DeleteAll();
     CAccessDLL* pAccess = Plugin();
     if (pAccess) {
-        if (CMainFrame* pFrame = Frame())
+        if (CMainFrame* pFrame = GetMainFrame())
             pFrame->GetWorkspaceBar().ShowDeviceCombo();
         if (pAccess->EquipListRefresh()) {
             m_hRoot = GetTreeCtrl().GetRootItem();
@@ -167,7 +160,7 @@ void CMainEquipView::OnAdd()
         Invalidate();
         // A wizard left by Cancel added nothing: nothing to report.
         if (bAdded)
-            Output(IDS_ADDING_FILES_DONE);
+            WriteAppInformation(IDS_ADDING_FILES_DONE);
         return;
     }
     CString strFilter = "*.*|*.*||";
@@ -182,7 +175,7 @@ void CMainEquipView::OnAdd()
     ST_FILE_DIALOG request;
     request.dwFlags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     request.strFilter = strFilter;
-    request.strTitle = Str(IDS_SELECT_CONFIG_FILES);
+    request.strTitle = LoadAppString(IDS_SELECT_CONFIG_FILES);
     if (!m_nFirstAdd) {
         char szStored[SYS_VALUE_SIZE] = {};
         if (SysGetParam(SYS_PARAM_STORED_DATA, szStored, nullptr))
@@ -196,7 +189,7 @@ void CMainEquipView::OnAdd()
         paths.push_back(request.strFileName);
     if (QWidget* w = GetSafeHwnd())
         w->setUpdatesEnabled(false);
-    Output(IDS_ADDING_FILES);
+    WriteAppInformation(IDS_ADDING_FILES);
     for (const CString& strPath : paths) {
         if (pAccess)
             pAccess->EquipListAddEquipment(strPath);
@@ -206,7 +199,7 @@ void CMainEquipView::OnAdd()
     if (QWidget* w = GetSafeHwnd())
         w->setUpdatesEnabled(true);
     Invalidate();
-    Output(IDS_ADDING_FILES_DONE);
+    WriteAppInformation(IDS_ADDING_FILES_DONE);
 }
 
 void CMainEquipView::OnDelete()
@@ -214,13 +207,13 @@ void CMainEquipView::OnDelete()
     HTREEITEM hItem = GetTreeCtrl().GetSelectedItem();
     if (!IsCommandAvailable(SLOT_DELETE) || !hItem)
         return;
-    const CString strText = CheckedFormat(Str(IDS_DELETE_DEVICE), GetTreeCtrl().GetItemText(hItem).GetString());
+    const CString strText = CheckedFormat(LoadAppString(IDS_DELETE_DEVICE), GetTreeCtrl().GetItemText(hItem).GetString());
     if (AfxMessageBox(strText, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    Output(IDS_REMOVING_FILES);
+    WriteAppInformation(IDS_REMOVING_FILES);
     if (CAccessDLL* pAccess = Plugin())
         pAccess->EquipListRemoveEquipment();
-    Output(IDS_REMOVING_FILES_DONE);
+    WriteAppInformation(IDS_REMOVING_FILES_DONE);
 }
 
 void CMainEquipView::OnInsert()
@@ -436,7 +429,7 @@ void CMainEquipView::OnMouseMove(UINT nFlags, CPoint point)
         DragTo(point);
         return;
     }
-    if (CMainFrame* pFrame = Frame(); pFrame && pFrame->GetWorkspaceBar().IsOverSeparator())
+    if (CMainFrame* pFrame = GetMainFrame(); pFrame && pFrame->GetWorkspaceBar().IsOverSeparator())
         pFrame->GetWorkspaceBar().ClearOverSeparator();
     CTreeView::OnMouseMove(nFlags, point);
 }

@@ -48,8 +48,12 @@ CMainFrame::SaveAllFunction& SaveAllHook()
     return s_pfn;
 }
 
-CString StrMainFrame(UINT nId) { return LoadAppString(nId); }
 } // namespace
+
+CMainFrame* GetMainFrame()
+{
+    return dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+}
 
 CMainFrame::CMainFrame() = default;
 
@@ -111,22 +115,22 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     for (int i = 1; i <= 4; ++i)
         m_wndStatusBar.SetPaneStyleEx(i, 0x100005);
-    const CString strLabels[3] = {StrMainFrame(IDS_CONFIGURATION_LABEL), StrMainFrame(IDS_COMM_MODE_LABEL),
-                                  StrMainFrame(IDS_MODULE_STATE_LABEL) + " " + StrMainFrame(IDS_MODULE_STATE_FIRST)};
+    const CString strLabels[3] = {LoadAppString(IDS_CONFIGURATION_LABEL), LoadAppString(IDS_COMM_MODE_LABEL),
+                                  LoadAppString(IDS_MODULE_STATE_LABEL) + " " + LoadAppString(IDS_MODULE_STATE_FIRST)};
     // Each state pane is as wide as its longest text (label and value, as ConfigInfoSetOnlineState writes
     // them), so that the keyboard panes still show in a window of 800 pixels.
     const struct {
         CString strPrefix;
         UINT nFirst;
         UINT nLast;
-    } kTexts[3] = {{StrMainFrame(IDS_CONFIGURATION_LABEL) + "  ", IDS_ACCESS_FIRST, IDS_ACCESS_FIRST + 1},
-                   {StrMainFrame(IDS_COMM_MODE_LABEL) + "  ", IDS_COMM_MODE_FIRST + 1, IDS_COMM_MODE_FIRST + 4},
-                   {StrMainFrame(IDS_MODULE_STATE_LABEL) + "   ", IDS_MODULE_STATE_FIRST, IDS_MODULE_STATE_FIRST + 4}};
+    } kTexts[3] = {{LoadAppString(IDS_CONFIGURATION_LABEL) + "  ", IDS_ACCESS_FIRST, IDS_ACCESS_FIRST + 1},
+                   {LoadAppString(IDS_COMM_MODE_LABEL) + "  ", IDS_COMM_MODE_FIRST + 1, IDS_COMM_MODE_FIRST + 4},
+                   {LoadAppString(IDS_MODULE_STATE_LABEL) + "   ", IDS_MODULE_STATE_FIRST, IDS_MODULE_STATE_FIRST + 4}};
     CDC* pDC = GetDC();
     for (int i = 0; i < 3; ++i) {
         int cxWidest = 0;
         for (UINT nID = kTexts[i].nFirst; nID <= kTexts[i].nLast; ++nID) {
-            const CString strText = kTexts[i].strPrefix + StrMainFrame(nID);
+            const CString strText = kTexts[i].strPrefix + LoadAppString(nID);
             const CSize size = pDC ? pDC->GetTextExtent(strText) : CSize(strText.GetLength() * 7, 14);
             cxWidest = std::max(cxWidest, static_cast<int>(size.cx));
         }
@@ -147,8 +151,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
     m_wndWorkspace.EnableDocking(CBRS_ALIGN_LEFT);
     m_wndWorkspace.DockAt(CBRS_ALIGN_LEFT);
     m_pConfigView = m_wndWorkspace.GetConfigView();
-    if (!m_pConfigView || !m_wndWorkspace.AddView(StrMainFrame(IDS_DEVICE_LIBRARY), RUNTIME_CLASS(CMainEquipView)) ||
-        !m_wndWorkspace.AddView(StrMainFrame(IDS_NETWORK_DETECTION), RUNTIME_CLASS(CMainOnLineView)))
+    if (!m_pConfigView || !m_wndWorkspace.AddView(LoadAppString(IDS_DEVICE_LIBRARY), RUNTIME_CLASS(CMainEquipView)) ||
+        !m_wndWorkspace.AddView(LoadAppString(IDS_NETWORK_DETECTION), RUNTIME_CLASS(CMainOnLineView)))
         return -1;
     m_pEquipView = m_wndWorkspace.GetView(0);
     m_pOnlineView = m_wndWorkspace.GetView(1);
@@ -157,7 +161,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     m_wndOutput.EnableDocking(CBRS_ALIGN_BOTTOM);
     m_wndOutput.DockAt(CBRS_ALIGN_BOTTOM);
-    if (!m_wndOutput.AddView(StrMainFrame(IDS_OUTPUT_MESSAGE_VIEW), RUNTIME_CLASS(CConfigEdit)))
+    if (!m_wndOutput.AddView(LoadAppString(IDS_OUTPUT_MESSAGE_VIEW), RUNTIME_CLASS(CConfigEdit)))
         return -1;
     m_pMessageView = dynamic_cast<CConfigEdit*>(m_wndOutput.GetView(0));
 
@@ -205,14 +209,14 @@ void CMainFrame::ConfigInfoSetOnlineState(DWORD dwMode, DWORD dwState, DWORD dwD
     if (CTreeViewChan* pTree = GetActiveChannelTree())
         pTree->SetDiagnosticFlag(static_cast<int>(dwDiagnostic));
     COLORREF crMode = dwMode == 2 ? YELLOW : dwMode == 4 ? GREEN : m_crDefault;
-    m_strModeText = dwMode >= 1 && dwMode <= 4 ? StrMainFrame(IDS_COMM_MODE_FIRST + dwMode) : CString();
-    SetStatePane(PANE_MODE, StrMainFrame(IDS_COMM_MODE_LABEL) + "  " + m_strModeText, crMode);
+    m_strModeText = dwMode >= 1 && dwMode <= 4 ? LoadAppString(IDS_COMM_MODE_FIRST + dwMode) : CString();
+    SetStatePane(PANE_MODE, LoadAppString(IDS_COMM_MODE_LABEL) + "  " + m_strModeText, crMode);
     COLORREF crState = (dwState == 1 || dwState == 2) ? YELLOW : dwState == 3 ? GREEN : dwState == 4 ? RED : m_crDefault;
-    CString strState = dwState <= 4 ? StrMainFrame(IDS_MODULE_STATE_FIRST + dwState) : CString();
-    SetStatePane(PANE_MODULE, StrMainFrame(IDS_MODULE_STATE_LABEL) + "   " + strState, crState);
-    m_strAccessText = dwDiagnostic <= 1 ? StrMainFrame(IDS_ACCESS_FIRST + dwDiagnostic) : CString();
+    CString strState = dwState <= 4 ? LoadAppString(IDS_MODULE_STATE_FIRST + dwState) : CString();
+    SetStatePane(PANE_MODULE, LoadAppString(IDS_MODULE_STATE_LABEL) + "   " + strState, crState);
+    m_strAccessText = dwDiagnostic <= 1 ? LoadAppString(IDS_ACCESS_FIRST + dwDiagnostic) : CString();
     COLORREF crAccess = dwDiagnostic == 0 ? GREEN : dwDiagnostic == 1 ? YELLOW : m_crDefault;
-    SetStatePane(PANE_ACCESS, StrMainFrame(IDS_CONFIGURATION_LABEL) + "  " + m_strAccessText, crAccess);
+    SetStatePane(PANE_ACCESS, LoadAppString(IDS_CONFIGURATION_LABEL) + "  " + m_strAccessText, crAccess);
 }
 
 void CMainFrame::ShowChannelToolBar(UINT nIDResource)
@@ -272,7 +276,7 @@ void CMainFrame::RunFirstUpdate()
     } done{this};
     CConsoleApp* pApp = AfxGetConsoleApp();
     if (pApp && pApp->IsPowerUser())
-        pApp->GetLogger().WriteMessage(StrMainFrame(IDS_POWER_USER), 2);
+        pApp->GetLogger().WriteMessage(LoadAppString(IDS_POWER_USER), 2);
     if (m_pConfigView)
         m_pConfigView->SelectFirstChannel();
     m_nFirstUpdate = 0;
@@ -438,7 +442,7 @@ BOOL CMainFrame::OwnCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
         if (!pHandlerInfo && pApp) {
             CString strPath = pApp->GetInstallPath() + "/whatsnew.htm";
             if (!AfxDesktopOpen(strPath))
-                AfxMessageBox(CheckedFormat(StrMainFrame(IDS_FILE_NOT_OPENED), strPath), MB_OK | MB_ICONERROR);
+                AfxMessageBox(CheckedFormat(LoadAppString(IDS_FILE_NOT_OPENED), strPath), MB_OK | MB_ICONERROR);
         }
         return TRUE;
     case ID_APP_EXIT:
@@ -593,7 +597,7 @@ void CMainFrame::OnExportXsy()
     std::filesystem::copy_file((CString(pApp->GetConfigDirectory()) + "/" + strName).GetString(),
                                m_strLastExportPath.GetString(), std::filesystem::copy_options::overwrite_existing, ec);
     if (ec)
-        AfxMessageBox(StrMainFrame(IDS_FILE_NOT_COPIED));
+        AfxMessageBox(LoadAppString(IDS_FILE_NOT_COPIED));
 }
 
 void CMainFrame::OnCloseProtocolView()
@@ -731,7 +735,7 @@ CDocument* CMainFrame::FindChannelDocument(int nBoard, int nChannel)
     CConsoleApp* pApp = AfxGetConsoleApp();
     if (!pApp || !pApp->GetDocTemplate())
         return nullptr;
-    CString strTitle = CheckedFormat(StrMainFrame(IDS_CHANNEL_TITLE), nBoard, nChannel);
+    CString strTitle = CheckedFormat(LoadAppString(IDS_CHANNEL_TITLE), nBoard, nChannel);
     CMultiDocTemplate* pTemplate = pApp->GetDocTemplate();
     for (int i = 0; i < pTemplate->GetDocumentCount(); ++i) {
         CDocument* pDoc = pTemplate->GetDocument(i);
@@ -798,12 +802,12 @@ void CMainFrame::ConvertConfiguration()
     CConfigSettings& settings = pApp->GetSettings();
     if (!settings.IsConverted())
         return;
-    if (AfxMessageBox(StrMainFrame(IDS_CONVERT_QUESTION), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+    if (AfxMessageBox(LoadAppString(IDS_CONVERT_QUESTION), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         // The old configuration is never written over.
         pApp->SetSaveSuppressed(1);
         while (pApp->DisplaySelectDlgBox(0) != 1)
-            AfxMessageBox(StrMainFrame(IDS_CHOOSE_ANOTHER));
-        AfxMessageBox(StrMainFrame(IDS_RESTART_APPLICATIONS));
+            AfxMessageBox(LoadAppString(IDS_CHOOSE_ANOTHER));
+        AfxMessageBox(LoadAppString(IDS_RESTART_APPLICATIONS));
         PostMessage(WM_CLOSE);
         return;
     }
@@ -830,7 +834,7 @@ void CMainFrame::ConvertConfiguration()
             if (!pDoc->OnSaveDocument("Console")) {
                 // A channel that cannot be rewritten stops the conversion: the
                 // configuration stays marked as older, so the next start asks again.
-                pApp->GetLogger().WriteMessage(CheckedFormat(StrMainFrame(IDS_CONVERT_SAVE_FAILED), c, m), 0);
+                pApp->GetLogger().WriteMessage(CheckedFormat(LoadAppString(IDS_CONVERT_SAVE_FAILED), c, m), 0);
                 pDoc->OnCloseDocument();
                 progress.Destroy();
                 return;
@@ -843,5 +847,5 @@ void CMainFrame::ConvertConfiguration()
     settings.Write();
     progress.Destroy();
     settings.SetConverted(0);
-    AfxMessageBox(StrMainFrame(IDS_CONVERT_FINISHED), MB_OK | MB_ICONINFORMATION);
+    AfxMessageBox(LoadAppString(IDS_CONVERT_FINISHED), MB_OK | MB_ICONINFORMATION);
 }

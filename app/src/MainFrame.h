@@ -125,3 +125,6 @@ private:
     CView* m_pOnlineView = nullptr;
     COLORREF m_crDefault = 0xFF000000;
 };
+
+// The program's main window as its frame; null before it exists or when the main window is another.
+CMainFrame* GetMainFrame();

@@ -19,16 +19,6 @@
 
 IMPLEMENT_DYNCREATE(CMainOnLineView, CTreeView)
 
-namespace {
-CString StrMainOnLineView(UINT nId) { return LoadAppString(nId); }
-CMainFrame* FrameMainOnLineView() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
-void OutputMainOnLineView(UINT nId)
-{
-    if (CConsoleApp* pApp = AfxGetConsoleApp())
-        pApp->GetLogger().WriteMessage(StrMainOnLineView(nId), 2);
-}
-} // namespace
-
 CMainOnLineView::CMainOnLineView()
 {
     m_dwTreeStyle = TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
@@ -76,7 +66,7 @@ void CMainOnLineView::DeleteAll()
 void CMainOnLineView::ShowNotAvailable()
 {
     m_pNotAvailable = std::make_unique<CTreeNode>(0);
-    GetTreeCtrl().InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, StrMainOnLineView(IDS_NOT_AVAILABLE), 0, 0, 0,
+    GetTreeCtrl().InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, LoadAppString(IDS_NOT_AVAILABLE), 0, 0, 0,
                              0, reinterpret_cast<LPARAM>(m_pNotAvailable.get()), TVI_ROOT, TVI_LAST);
 }
 
@@ -154,7 +144,7 @@ BOOL CMainOnLineView::IsEnabled(UINT nID)
 
 void CMainOnLineView::RedrawBar()
 {
-    if (CMainFrame* pFrame = FrameMainOnLineView())
+    if (CMainFrame* pFrame = GetMainFrame())
         pFrame->GetWorkspaceBar().RedrawNow();
 }
 
@@ -163,9 +153,9 @@ void CMainOnLineView::ReadNetwork()
     CAccessDLL* pAccess = Plugin();
     if (!pAccess || !IsEnabled(ID_NET_READ))
         return;
-    CMainFrame* pFrame = FrameMainOnLineView();
+    CMainFrame* pFrame = GetMainFrame();
     if (pFrame && pFrame->IsConfigurationModified()) {
-        const int nAnswer = AfxMessageBox(StrMainOnLineView(IDS_SAVE_BEFORE_NETWORK), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+        const int nAnswer = AfxMessageBox(LoadAppString(IDS_SAVE_BEFORE_NETWORK), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
         if (nAnswer == IDCANCEL)
             return;
         if (nAnswer == IDYES)
@@ -297,7 +287,7 @@ BOOL CMainOnLineView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         RedrawBar();
         break;
     case TVN_SELCHANGED:
-        if (CMainFrame* pFrame = FrameMainOnLineView())
+        if (CMainFrame* pFrame = GetMainFrame())
             if (QWidget* w = pFrame->GetWorkspaceBar().GetTabCtrl().GetSafeHwnd())
                 w->repaint();
         if (QWidget* w = GetSafeHwnd())
@@ -366,12 +356,12 @@ void CMainOnLineView::Drop()
     CTreeCtrl& tree = GetTreeCtrl();
     if (!pAccess || !tree.IsItem(m_hDragItem))
         return;
-    OutputMainOnLineView(IDS_IMPORTING_NETWORK);
+    WriteAppInformation(IDS_IMPORTING_NETWORK);
     if (!tree.GetParentItem(m_hDragItem))
         pAccess->NetConfigImport();
     else
         pAccess->UserConfigDropFromOnLineList(tree.GetItemData(m_hDragItem));
-    OutputMainOnLineView(IDS_IMPORTING_NETWORK_DONE);
+    WriteAppInformation(IDS_IMPORTING_NETWORK_DONE);
 }
 
 void CMainOnLineView::OnMouseMove(UINT nFlags, CPoint point)
@@ -381,7 +371,7 @@ void CMainOnLineView::OnMouseMove(UINT nFlags, CPoint point)
         DragTo(point);
         return;
     }
-    if (CMainFrame* pFrame = FrameMainOnLineView(); pFrame && pFrame->GetWorkspaceBar().IsOverSeparator())
+    if (CMainFrame* pFrame = GetMainFrame(); pFrame && pFrame->GetWorkspaceBar().IsOverSeparator())
         pFrame->GetWorkspaceBar().ClearOverSeparator();
     CTreeView::OnMouseMove(nFlags, point);
 }

@@ -70,7 +70,4 @@ void COutputConfigDlg::OnOK()
     EndDialog(IDOK);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&RegisterTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&RegisterTemplate);

@@ -17,7 +17,7 @@ BOOL CPageTagGen::OnInitDialog()
 {
     if (m_pItem) {
         m_strAddress = CString(std::string(m_pItem->m_szAddress, strnlen(m_pItem->m_szAddress, sizeof m_pItem->m_szAddress)).c_str());
-        m_strName = CItemPageModel::ItemName(*m_pItem);
+        m_strName = ItemName(*m_pItem);
         if (m_pItem->m_nTagType == 0) {
             m_nItemOffset = m_pItem->m_dwOffset / 8;
             m_nBitPosition = m_pItem->m_dwOffset % 8;

@@ -15,12 +15,12 @@ namespace {
 
 enum : UINT { IDS_ADDRESS_FIRST_BYTE = 33700, IDS_ADDRESS_LOOPBACK = 33701, IDS_ADDRESS_BROADCAST = 33702 };
 
-const ST_STRING_RESOURCE kEnglishPropChanAddCard[] = {
+const ST_STRING_RESOURCE kModuleAddressEnglish[] = {
     {IDS_ADDRESS_FIRST_BYTE, "The IP address is not correct. First byte of this address should be between 1 and 223."},
     {IDS_ADDRESS_LOOPBACK, "The IP address cannot be a loopback address (127.0.0.0 to 127.255.255.255)."},
     {IDS_ADDRESS_BROADCAST, "Broadcast address is not allowed as IP Address."},
 };
-const ST_STRING_RESOURCE kFrenchPropChanAddCard[] = {
+const ST_STRING_RESOURCE kModuleAddressFrench[] = {
     {IDS_ADDRESS_FIRST_BYTE,
      "L'adresse IP est incorrecte. Le premier octet de cette adresse doit être compris entre 1 et 223."},
     {IDS_ADDRESS_LOOPBACK,
@@ -28,7 +28,7 @@ const ST_STRING_RESOURCE kFrenchPropChanAddCard[] = {
     {IDS_ADDRESS_BROADCAST, "Une adresse de broadcast n'est pas autorisée comme adresse IP."},
 };
 
-CResourceBundle g_addressBundle("TarvicModuleAddress", kEnglishPropChanAddCard, kFrenchPropChanAddCard);
+CResourceBundle g_addressBundle("TarvicModuleAddress", kModuleAddressEnglish, kModuleAddressFrench);
 
 CString AddressText(UINT nId)
 {

@@ -64,13 +64,6 @@ void CopyName(char (&szDest)[33], const CString& strName)
     std::memset(szDest + nLength, 0, sizeof szDest - nLength);
 }
 
-CString BoundedName(const char* psz, size_t nMax)
-{
-    size_t n = 0;
-    while (n < nMax && psz[n]) ++n;
-    return CString(psz, static_cast<int>(n));
-}
-
 // Header bits before the first slot of a rack-optimised connection.
 long long RackHeader(BOOL bOutput, int nSlotSize)
 {
@@ -458,7 +451,7 @@ int CTagDatabase::InsertItem(CTagItem* pItem, const char* pszKey)
     // An array without elements is no item either.
     if (pItem->m_enCategory == 2 && pItem->m_dwNbIfArray == 0) return TAG_INSERT_BAD_CATEGORY;
 
-    const CString strGiven = BoundedName(pItem->m_szName, NAME_FIELD);
+    const CString strGiven = ItemName(*pItem);
     CString strName = strGiven;
     if (!NormalizeItemName(strName, TRUE)) {
         Warn(CheckedFormat(LoadTagString(IDS_TAG_INVALID_ITEM_NAME), strGiven), 1);
@@ -508,7 +501,7 @@ BOOL CTagDatabase::IsItemNameUsed(const CTagItem* pExcluded, const char* pszName
     CString strName(pszName);
     for (const auto& pTopic : topics) {
         for (const CTagItem& item : pTopic->m_items) {
-            if (&item != pExcluded && strName.CompareNoCase(BoundedName(item.m_szName, NAME_FIELD)) == 0) return TRUE;
+            if (&item != pExcluded && strName.CompareNoCase(ItemName(item)) == 0) return TRUE;
         }
     }
     return FALSE;
@@ -526,7 +519,7 @@ std::unordered_set<std::string> CTagDatabase::UsedItemNames(const CTagEquipment&
     std::unordered_set<std::string> used;
     for (const auto& pTopic : equipment.m_topics) {
         for (const CTagItem& item : pTopic->m_items) {
-            if (&item != pExcluded) used.insert(Upper(BoundedName(item.m_szName, NAME_FIELD)));
+            if (&item != pExcluded) used.insert(Upper(ItemName(item)));
         }
     }
     return used;
@@ -550,7 +543,7 @@ void CTagDatabase::SetTagNameRoot(const char* pszRoot, int bRename)
     m_pCurTopic->m_strRoot = pszRoot;
     if (!bRename) return;
     for (CTagItem& item : m_pCurTopic->m_items) {
-        CString strName = BoundedName(item.m_szName, NAME_FIELD);
+        CString strName = ItemName(item);
         if (std::strncmp(strName.GetString(), strOld.GetString(), static_cast<size_t>(strOld.GetLength())) != 0)
             continue;
         CString strNew = CString(pszRoot) + strName.Mid(strOld.GetLength());
@@ -568,7 +561,7 @@ void CTagDatabase::PruneTopic(CTagTopic& topic)
     for (auto it = topic.m_items.begin(); it != topic.m_items.end();) {
         unsigned long long nEnd = ItemStart(*it) + ItemBits(*it);
         if (nEnd > static_cast<unsigned long long>(std::max(topic.GetSize(it->m_nIOType != 0), 0))) {
-            Warn(CheckedFormat(LoadTagString(IDS_TAG_OUT_OF_MAPPING), BoundedName(it->m_szName, NAME_FIELD)), 1);
+            Warn(CheckedFormat(LoadTagString(IDS_TAG_OUT_OF_MAPPING), ItemName(*it)), 1);
             it = topic.m_items.erase(it);
         } else {
             ++it;
@@ -627,7 +620,7 @@ void CTagDatabase::UpdateRackModules()
             }
         }
         if (!pNew) {
-            Warn(CheckedFormat(LoadTagString(IDS_TAG_RO_DELETED), BoundedName(it->m_szName, NAME_FIELD)), 1);
+            Warn(CheckedFormat(LoadTagString(IDS_TAG_RO_DELETED), ItemName(*it)), 1);
             it = topic.m_items.erase(it);
             continue;
         }
@@ -924,7 +917,7 @@ BOOL CTagDatabase::WriteFiles(const CString& strBin, const CString& strDef)
                   m_writer.WriteSection("BLOCK", dwBlockId, dwTopicId);
             for (const CTagItem& item : pTopic->m_items) {
                 if (!bOk) break;
-                bOk = m_writer.AddString("m_szName", BoundedName(item.m_szName, NAME_FIELD)) &&
+                bOk = m_writer.AddString("m_szName", ItemName(item)) &&
                       m_writer.AddValue("m_dwOffset", item.m_dwOffset) &&
                       m_writer.AddValue("m_dwNbIfArray", item.m_dwNbIfArray) &&
                       m_writer.AddValue("m_nIOType", static_cast<DWORD>(item.m_nIOType)) &&
@@ -1116,7 +1109,7 @@ void CTagDatabase::WriteItemListing()
                 for (const CTagItem& item : pTopic->m_items) {
                     const unsigned nType = static_cast<unsigned>(item.m_nTagType);
                     if (nType > 4) continue; // a damaged record has no type to show
-                    put("\r\n    <ITEM NAME = " + BoundedName(item.m_szName, NAME_FIELD) + " >\r\n");
+                    put("\r\n    <ITEM NAME = " + ItemName(item) + " >\r\n");
                     if (nType == 0) {
                         str.Format("      OFFSET / MODULE = %u\r\n      BIT IN THE BYTE = %u\r\n",
                                    static_cast<unsigned>(item.m_dwOffset / 8), static_cast<unsigned>(item.m_dwOffset % 8));

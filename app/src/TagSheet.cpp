@@ -166,7 +166,7 @@ int RunItemPropertiesSheet(CListCtrl& list, CTagDatabase* pDb, CTagEquipment* pE
         if (nResult != IDOK && nResult != CTagSheet::ID_PREVIOUS && nResult != CTagSheet::ID_NEXT) break;
         bChanged = TRUE;
         if (pDoc) pDoc->SetTagModified();
-        list.SetItemText(nRow, 0, CItemPageModel::ItemName(*pItem));
+        list.SetItemText(nRow, 0, ItemName(*pItem));
         list.Update(nRow);
         rcSaved = sheet.m_rcSaved;
         bPositionValid = sheet.m_bPositionValid;

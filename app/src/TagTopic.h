@@ -5,10 +5,22 @@
 #include "common/PluginInterface.h"
 #include "platform/ui/Messages.h"
 
+#include <cstring>
 #include <list>
 #include <memory>
 
 class CTagTopicNode;
+
+// The text of a fixed field of an item record: up to its first 0, never past the field (a damaged record
+// may lack its terminator).
+inline CString BoundedText(const char* psz, size_t nMax)
+{
+    return CString(psz, static_cast<int>(::strnlen(psz, nMax)));
+}
+inline CString ItemName(const CTagItem& item)
+{
+    return BoundedText(item.m_szName, sizeof item.m_szName);
+}
 
 class CTagTopic
 {

@@ -25,8 +25,6 @@
 IMPLEMENT_DYNCREATE(CTreeViewChan, CTreeView)
 
 namespace {
-CString StrTreeViewChan(UINT nId) { return LoadAppString(nId); }
-CMainFrame* FrameTreeViewChan() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 constexpr UINT PLUGIN_CONTEXT_MENU = 100, PLUGIN_MENU = 101, PLUGIN_TOOLBAR = 102, PLUGIN_BITMAP = 103;
 } // namespace
 
@@ -59,7 +57,7 @@ void CTreeViewChan::OnDestroy()
         pApp->SetCurrentProtocolKey("");
         pApp->ClearDeviceLibraryTree();
     }
-    if (CMainFrame* pFrame = FrameTreeViewChan()) {
+    if (CMainFrame* pFrame = GetMainFrame()) {
         if (auto* pEquip = dynamic_cast<CMainEquipView*>(pFrame->GetEquipView()))
             pEquip->Reset();
         if (auto* pOnline = dynamic_cast<CMainOnLineView*>(pFrame->GetOnlineView()))
@@ -76,7 +74,7 @@ void CTreeViewChan::OnDestroy()
 void CTreeViewChan::OnInitialUpdate()
 {
     if (CDocChan* pDoc = GetChanDocument())
-        pDoc->SetTitle(CheckedFormat(StrTreeViewChan(IDS_CHANNEL_TITLE), pDoc->GetBoard(), pDoc->GetChannel()));
+        pDoc->SetTitle(CheckedFormat(LoadAppString(IDS_CHANNEL_TITLE), pDoc->GetBoard(), pDoc->GetChannel()));
 }
 
 BOOL CTreeViewChan::OpenChannel()
@@ -99,14 +97,14 @@ BOOL CTreeViewChan::OpenChannel()
     m_nChannel = pDoc->GetChannel();
     CWaitCursor wait;
     m_pAccess->EquipListSetProtocol(pDoc->GetProtocol());
-    CMainFrame* pFrame = FrameTreeViewChan();
+    CMainFrame* pFrame = GetMainFrame();
     auto* pEquip = pFrame ? dynamic_cast<CMainEquipView*>(pFrame->GetEquipView()) : nullptr;
     m_pAccess->EquipListInit(pEquip ? &pEquip->GetTreeCtrl() : nullptr);
     CMainConfigView* pConfig = pFrame ? pFrame->GetConfigView() : nullptr;
     CMainConfigView::ST_NODE* pBoard = pConfig ? pConfig->FindBoardNode(m_nBoard) : nullptr;
     const DWORD dwBoardType = pBoard ? pBoard->wBoardType : pApp->FindBoardNode(m_nBoard)->wBoardType;
     if (!m_pAccess->CheckFunction(ENTRY_UserConfigOpen)) {
-        AfxMessageBox(CheckedFormat(StrTreeViewChan(IDS_OPEN_CHANNEL_FAILED), m_nBoard, m_nChannel));
+        AfxMessageBox(CheckedFormat(LoadAppString(IDS_OPEN_CHANNEL_FAILED), m_nBoard, m_nChannel));
         UpdateWindow();
         return TRUE;
     }
@@ -133,7 +131,7 @@ void CTreeViewChan::InstallPluginMenu(CMenu* pMainMenu)
     if (!pMainMenu || !m_pluginMenu.IsValid())
         return;
     if (m_strDevicesText.IsEmpty())
-        m_strDevicesText = StrTreeViewChan(IDS_DEVICES_MENU);
+        m_strDevicesText = LoadAppString(IDS_DEVICES_MENU);
     CMenu* pPopup = m_pluginMenu.GetSubMenu(0);
     if (!pPopup)
         return;
@@ -159,7 +157,7 @@ void CTreeViewChan::OnActivateView(BOOL bActivate, CView*, CView*)
     CConsoleApp* pApp = AfxGetConsoleApp();
     if (!bActivate || !pApp || pApp->GetSettings().IsConverted())
         return;
-    CMainFrame* pFrame = FrameTreeViewChan();
+    CMainFrame* pFrame = GetMainFrame();
     if (!pFrame)
         return;
     if (auto* pEquip = dynamic_cast<CMainEquipView*>(pFrame->GetEquipView()))
@@ -167,7 +165,7 @@ void CTreeViewChan::OnActivateView(BOOL bActivate, CView*, CView*)
     if (auto* pOnline = dynamic_cast<CMainOnLineView*>(pFrame->GetOnlineView()))
         pOnline->ShowChannelNetwork(GetChanDocument());
     // The program's text, before the plug-in's resources are current.
-    m_strDevicesText = StrTreeViewChan(IDS_DEVICES_MENU);
+    m_strDevicesText = LoadAppString(IDS_DEVICES_MENU);
     {
         CPluginResourceScope scope(m_pAccess);
         if (!m_pluginMenu.IsValid() && !m_pluginMenu.LoadMenu(PLUGIN_MENU))
@@ -183,7 +181,7 @@ void CTreeViewChan::OnActivateView(BOOL bActivate, CView*, CView*)
     if (pApp->GetChannelUpdated()) {
         pApp->SetChannelUpdated(0);
         if (m_dwOpenModified == 1 && pApp->GetTpfInParams().ProjectOpeningMode != "New")
-            AfxMessageBox(StrTreeViewChan(IDS_MODIFICATIONS_TAKEN), MB_OK | MB_ICONINFORMATION);
+            AfxMessageBox(LoadAppString(IDS_MODIFICATIONS_TAKEN), MB_OK | MB_ICONINFORMATION);
         pApp->SetSaveWithoutPrompt(1);
         pFrame->SaveAllModified();
         pApp->SetSaveWithoutPrompt(0);
@@ -209,7 +207,7 @@ int CTreeViewChan::SelectedType() const
 BOOL CTreeViewChan::SaveBefore(UINT nPrompt)
 {
     CConsoleApp* pApp = AfxGetConsoleApp();
-    CMainFrame* pFrame = FrameTreeViewChan();
+    CMainFrame* pFrame = GetMainFrame();
     if (!pApp || !pFrame || !pFrame->IsConfigurationModified())
         return TRUE;
     pApp->SetSavePromptId(static_cast<int>(nPrompt));
@@ -263,7 +261,7 @@ void CTreeViewChan::RunCommand(UINT nID)
     // A command may open a sheet or a box, and File > Exit may come while it is open: the view is gone
     // once it returns.
     const std::weak_ptr<int> alive = AliveToken();
-    CMainFrame* pFrame = FrameTreeViewChan();
+    CMainFrame* pFrame = GetMainFrame();
     const int nType = SelectedType();
     switch (nID) {
     case ID_ADVANCED_MODE:
@@ -290,7 +288,7 @@ void CTreeViewChan::RunCommand(UINT nID)
     case ID_DIAGNOSTIC: {
         CConsoleApp* pApp = AfxGetConsoleApp();
         if (pFrame && pApp && pFrame->IsConfigurationModified() && m_nDiagnostic == 0) {
-            if (AfxMessageBox(StrTreeViewChan(IDS_SAVE_BEFORE_DIAG), MB_YESNO) != IDYES || alive.expired())
+            if (AfxMessageBox(LoadAppString(IDS_SAVE_BEFORE_DIAG), MB_YESNO) != IDYES || alive.expired())
                 return;
             pApp->SetSaveWithoutPrompt(1);
             pFrame->SaveAllModified();
@@ -470,7 +468,7 @@ BOOL CTreeViewChan::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERIN
         if (nID == ID_ADVANCED_MODE) {
             // The frame's road comes back here through the active channel window: ask it once.
             static bool s_bAsking = false;
-            CMainFrame* pFrame = FrameTreeViewChan();
+            CMainFrame* pFrame = GetMainFrame();
             if (!pFrame || s_bAsking)
                 return FALSE;
             s_bAsking = true;

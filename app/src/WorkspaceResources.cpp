@@ -204,7 +204,4 @@ void CDragImage::End()
     delete m_pLabel.data();
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&LoadWorkspaceResources);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&LoadWorkspaceResources);

@@ -24,15 +24,6 @@ unsigned long long ItemBytes(const CTagItem& item)
     return (CTagDatabase::ItemBits(item) + 7) / 8;
 }
 
-CString BoundedNameXsyExport(const CTagItem& item)
-{
-    // A damaged record may lack its terminator: never read past the field.
-    const char* psz = item.m_szName;
-    size_t n = 0;
-    while (n < sizeof item.m_szName && psz[n]) ++n;
-    return CString(std::string(psz, n).c_str());
-}
-
 CString TypeWord(unsigned nCode)
 {
     return nCode <= 4 ? LoadExportString(IDS_EXPORT_TYPE_BASE + nCode) : CString();
@@ -221,7 +212,7 @@ void CXsyExport::WriteTopic(const CTagEquipment& equipment, const CTagTopic& top
         if (bArrayEmpty || bOutside) {
             if (g_pOutputInfo)
                 g_pOutputInfo->WriteMessage(
-                    CheckedFormat(LoadExportString(IDS_EXPORT_ITEM_SKIPPED), BoundedNameXsyExport(item), equipment.m_strName), 1);
+                    CheckedFormat(LoadExportString(IDS_EXPORT_ITEM_SKIPPED), ItemName(item), equipment.m_strName), 1);
             continue;
         }
         (item.m_nTagType == 0 ? bits : others).push_back(&item);
@@ -234,7 +225,7 @@ void CXsyExport::WriteTopic(const CTagEquipment& equipment, const CTagTopic& top
     for (const CTagItem* pItem : others) {
         const unsigned long long nOffset = pItem->m_dwOffset;
         if (pItem->m_nTagType < 1 || pItem->m_nTagType > 4) {
-            Report(CheckedFormat(LoadExportString(IDS_EXPORT_BAD_TYPE), BoundedNameXsyExport(*pItem),
+            Report(CheckedFormat(LoadExportString(IDS_EXPORT_BAD_TYPE), ItemName(*pItem),
                                  static_cast<unsigned long>(static_cast<unsigned>(pItem->m_nTagType))));
             throw ST_DIRECTION_STOP{};
         }
@@ -256,11 +247,11 @@ void CXsyExport::WriteTopic(const CTagEquipment& equipment, const CTagTopic& top
         for (const CTagItem* pBit : bits) {
             if (pBit->m_dwOffset >= nFirst && pBit->m_dwOffset < nEnd)
                 strComment.AppendFormat("Bit %lu=%s. ", static_cast<unsigned long>(pBit->m_dwOffset - nFirst),
-                                        BoundedNameXsyExport(*pBit).GetString());
+                                        ItemName(*pBit).GetString());
         }
         if (pItem->m_byOriginalType != 0)
             strComment += CheckedFormat(LoadExportString(IDS_EXPORT_NOT_ALIGNED), TypeWord(pItem->m_byOriginalType));
-        Member(BoundedNameXsyExport(*pItem), strType, strComment);
+        Member(ItemName(*pItem), strType, strComment);
         p += nBytes;
         g = 0;
     }
@@ -295,7 +286,7 @@ void CXsyExport::Filler(const std::vector<const CTagItem*>& bits,
         for (const CTagItem* pBit : bits) {
             if (pBit->m_dwOffset >= nByte * 8 && pBit->m_dwOffset < nByte * 8 + 8)
                 strComment.AppendFormat("Bit %lu=%s. ", static_cast<unsigned long>(pBit->m_dwOffset - nByte * 8),
-                                        BoundedNameXsyExport(*pBit).GetString());
+                                        ItemName(*pBit).GetString());
         }
         Member(CTagDatabase::MakeItemNameUnique(m_usedNames, strName), "BYTE", strComment + strPadding);
     }

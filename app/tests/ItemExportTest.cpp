@@ -10,6 +10,7 @@
 #include "platform/ui/TreeCtrl.h"
 #include "tarvic/TempDir.h"
 #include "vantor/OutputInfoInterface.h"
+#include "TestItems.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -37,18 +38,6 @@ public:
     void WriteMessage(CString strText, int) override { m_messages.push_back(strText.GetString()); }
     void WriteTrace(CString, int, int) override {}
 };
-
-CTagItem Item(const char* pszName, int nType, DWORD dwOffsetBits, int nIOType = 0, int nCategory = 1, DWORD dwCount = 1)
-{
-    CTagItem item{};
-    std::strncpy(item.m_szName, pszName, sizeof item.m_szName - 1);
-    item.m_nTagType = nType;
-    item.m_dwOffset = dwOffsetBits;
-    item.m_nIOType = nIOType;
-    item.m_enCategory = nCategory;
-    item.m_dwNbIfArray = dwCount;
-    return item;
-}
 
 std::string ReadText(const std::string& strPath)
 {
@@ -182,7 +171,7 @@ protected:
 TEST_F(ItemExportTest, XsyOfAnInputOnlyChannel)
 {
     Device(1, {{16, 0}});
-    Insert(Item("Speed", 2, 0));
+    Insert(MakeTagItem("Speed", 2, 0));
     ASSERT_TRUE(m_db.SaveConfTag()) << "the save writes both exports";
     const std::string s = ReadText(m_dir.File("Dravo.XSY"));
     EXPECT_TRUE(InOrder(s, {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n",
@@ -223,7 +212,7 @@ TEST_F(ItemExportTest, HealthTableFollowsTheConnectionLimit)
                  {1, 2, ""},
                  {144, 4, ""}};
     Device(1, {{16, 0}});
-    Insert(Item("Speed", 2, 0));
+    Insert(MakeTagItem("Speed", 2, 0));
     const std::string strHead = "DDTName=\"ST_M_IN\"";
     const std::string strDevice = Member("DEVICE_A", "ST_M_IN_DEVICE_A", "Device DEVICE_A Input");
     for (const auto& c : cases) {
@@ -265,17 +254,17 @@ TEST_F(ItemExportTest, XsyLayoutOfATopic)
         std::vector<std::string> expected;
     };
     const std::vector<ST_CASE> cases = {
-        {"gap before a word", 2, 32, {Item("W", 2, 16)},
+        {"gap before a word", 2, 32, {MakeTagItem("W", 2, 16)},
          {Member("Padding0", "ARRAY[0..1] OF BYTE", "Padding"), "<variables name=\"W\" typeName=\"WORD\"></variables>"}},
-        {"bit inside the gap", 2, 32, {Item("W", 2, 16), Item("B", 0, 3)},
+        {"bit inside the gap", 2, 32, {MakeTagItem("W", 2, 16), MakeTagItem("B", 0, 3)},
          {Member("BitArray0", "BYTE", "Bit 3=B. Padding"), Member("BitArray1", "BYTE", "Padding"),
           "<variables name=\"W\" typeName=\"WORD\"></variables>"}},
-        {"end of the topic and alignment", 2, 24, {Item("Y", 1, 0)},
+        {"end of the topic and alignment", 2, 24, {MakeTagItem("Y", 1, 0)},
          {"<variables name=\"Y\" typeName=\"BYTE\"></variables>",
           Member("Padding0", "ARRAY[0..2] OF BYTE", "Padding") + "\r\n\t\t\t</variables>\r\n\t\t</structure>"}},
-        {"bits inside a double word", 2, 32, {Item("D", 3, 0), Item("B17", 0, 17), Item("B0", 0, 0)},
+        {"bits inside a double word", 2, 32, {MakeTagItem("D", 3, 0), MakeTagItem("B17", 0, 17), MakeTagItem("B0", 0, 0)},
          {Member("D", "DWORD", "Bit 0=B0. Bit 17=B17. ")}},
-        {"array of words, alignment 4", 4, 48, {Item("A", 2, 0, 0, 2, 3)},
+        {"array of words, alignment 4", 4, 48, {MakeTagItem("A", 2, 0, 0, 2, 3)},
          {"<variables name=\"A\" typeName=\"ARRAY[0..2] OF WORD\"></variables>",
           Member("Padding0", "ARRAY[0..1] OF BYTE", "Padding")}},
     };
@@ -293,9 +282,9 @@ TEST_F(ItemExportTest, XsyLayoutOfATopic)
 TEST_F(ItemExportTest, FillerNamesAvoidTheDevicesItems)
 {
     Device(1, {{32, 0}, {8, 0}});
-    Insert(Item("W", 2, 16));
-    Insert(Item("B", 0, 3));
-    Insert(Item("bitarray0", 1, 0), "K1");
+    Insert(MakeTagItem("W", 2, 16));
+    Insert(MakeTagItem("B", 0, 3));
+    Insert(MakeTagItem("bitarray0", 1, 0), "K1");
     const std::string s = Xsy();
     EXPECT_EQ(s.find("name=\"BitArray0\""), std::string::npos) << s;
     EXPECT_TRUE(InOrder(s, {"<variables name=\"BitArray0", "Bit 3=B. Padding", "name=\"BitArray1\""}));
@@ -306,8 +295,8 @@ TEST_F(ItemExportTest, XsyWithOutputsAndEscapedTexts)
 {
     m_strModule = "M&<\"'>";
     Device(1, {{8, 16}});
-    Insert(Item("In", 1, 0));
-    Insert(Item("Out", 2, 0, 1));
+    Insert(MakeTagItem("In", 1, 0));
+    Insert(MakeTagItem("Out", 2, 0, 1));
     ASSERT_TRUE(m_db.SaveConfTag()) << "the save keeps the size of the outputs";
     const std::string s = Xsy();
     EXPECT_TRUE(InOrder(s, {"name=\"M&amp;&lt;&quot;&apos;&gt;_IN\"", "name=\"M&amp;&lt;&quot;&apos;&gt;_OUT\"",
@@ -321,14 +310,14 @@ TEST_F(ItemExportTest, XsyWithOutputsAndEscapedTexts)
 TEST_F(ItemExportTest, DamagedItemsAreSkippedOrStopTheDirection)
 {
     const TAG_EQUIP_HANDLE h = Device(1, {{32, 32}});
-    Insert(Item("Good", 1, 0));
-    Insert(Item("Out", 1, 0, 1));
+    Insert(MakeTagItem("Good", 1, 0));
+    Insert(MakeTagItem("Out", 1, 0, 1));
     ASSERT_TRUE(m_db.SaveConfTag());
     // Records as a damaged item file could leave them.
     CTagTopic* pTopic = m_db.FindEquipment(h)->FindTopic("K0");
-    CTagItem empty = Item("Empty", 2, 1, 0, 2, 0);
-    CTagItem far = Item("Far", 2, 40);
-    CTagItem unterminated = Item("", 1, 3);
+    CTagItem empty = MakeTagItem("Empty", 2, 1, 0, 2, 0);
+    CTagItem far = MakeTagItem("Far", 2, 40);
+    CTagItem unterminated = MakeTagItem("", 1, 3);
     std::memset(unterminated.m_szName, 'N', sizeof unterminated.m_szName);
     pTopic->m_items.push_back(empty);
     pTopic->m_items.push_back(far);
@@ -343,7 +332,7 @@ TEST_F(ItemExportTest, DamagedItemsAreSkippedOrStopTheDirection)
     m_db.WriteItemListing();
 
     // A type code outside 1 to 4 stops the inputs' structures; the file stays well-formed, the outputs follow.
-    CTagItem bad = Item("Bad", 7, 2);
+    CTagItem bad = MakeTagItem("Bad", 7, 2);
     pTopic->m_items.push_back(bad);
     s = Xsy();
     EXPECT_TRUE(Boxed("The item Bad has a bad type 7."));
@@ -355,7 +344,7 @@ TEST_F(ItemExportTest, DamagedItemsAreSkippedOrStopTheDirection)
 TEST_F(ItemExportTest, FailedExportsKeepThePreviousFiles)
 {
     Device(1, {{8, 0}});
-    Insert(Item("Y", 1, 0));
+    Insert(MakeTagItem("Y", 1, 0));
     Xsy();
     Listing();
     const std::string strXsy = ReadText(m_dir.File("Dravo.XSY"));
@@ -433,10 +422,10 @@ TEST_F(ItemExportTest, ListingOfAnEmptyChannel)
 TEST_F(ItemExportTest, ListingOfDevicesAndItems)
 {
     Device(1, {{12, 0}, {16, 0}}, "Position: 001  Scanner");
-    Insert(Item("Flag", 0, 13), "K1");
+    Insert(MakeTagItem("Flag", 0, 13), "K1");
     Device(2, {{0, 64}, {16, 0}});
-    Insert(Item("Words", 2, 0, 1, 2, 4), "K0");
-    Insert(Item("One", 1, 8, 0, 2, 1), "K1");
+    Insert(MakeTagItem("Words", 2, 0, 1, 2, 4), "K0");
+    Insert(MakeTagItem("One", 1, 8, 0, 2, 1), "K1");
     Device(300, {{8, 8}}, "Far away");
     const std::string s = Listing();
     EXPECT_TRUE(InOrder(s, {"\r\n----------------------------------------------------------------\r\nPosition: 001  Scanner",

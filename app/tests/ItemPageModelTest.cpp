@@ -5,26 +5,13 @@
 
 #include "platform/Resource.h"
 #include "platform/ui/DialogTemplate.h"
+#include "TestItems.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-CTagItem ItemItemPageModel(const char* pszName, int nType, DWORD dwOffset, int nIOType = 0, int nCategory = 1, DWORD dwCount = 1,
-              BYTE byReadOnly = 0)
-{
-    CTagItem item{};
-    std::strncpy(item.m_szName, pszName, 32);
-    item.m_nTagType = nType;
-    item.m_dwOffset = dwOffset;
-    item.m_nIOType = nIOType;
-    item.m_enCategory = nCategory;
-    item.m_dwNbIfArray = dwCount;
-    item.m_byIsReadOnly = byReadOnly;
-    return item;
-}
 
 std::vector<int> Images(const CItemPageModel& model)
 {
@@ -51,7 +38,7 @@ protected:
     void Add(const CTagItem& item)
     {
         m_topic.m_items.push_back(item);
-        m_names[CItemPageModel::ItemName(item).GetString()] = &m_topic.m_items.back();
+        m_names[ItemName(item).GetString()] = &m_topic.m_items.back();
     }
     CTagTopic m_topic;
     CItemNameMap m_names;
@@ -62,14 +49,14 @@ TEST_F(ItemPageModelTest, RowsFollowTheAreaAndShowTheItemsOfThePage)
     EXPECT_EQ(Page(FALSE, 0).GetRowCount(), 12);
     EXPECT_EQ(Page(TRUE, 0).GetRowCount(), 1) << "12 bits make one whole byte";
     EXPECT_EQ(Page(TRUE, 1).GetRowCount(), 8);
-    Add(ItemItemPageModel("Bits", 0, 1, 0, 2, 3));
-    Add(ItemItemPageModel("Single", 0, 9));
-    Add(ItemItemPageModel("OutBit", 0, 0, 1));
-    Add(ItemItemPageModel("W", 2, 0, 1));
-    Add(ItemItemPageModel("D", 3, 2, 1, 2, 1));
-    Add(ItemItemPageModel("Reals", 4, 6, 1, 2, 0)); // damaged: no element
-    Add(ItemItemPageModel("Far", 2, 7, 1));          // damaged: its second byte lies past the block
-    Add(ItemItemPageModel("Bad", 7, 0, 1));          // damaged: no such type
+    Add(MakeTagItem("Bits", 0, 1, 0, 2, 3));
+    Add(MakeTagItem("Single", 0, 9));
+    Add(MakeTagItem("OutBit", 0, 0, 1));
+    Add(MakeTagItem("W", 2, 0, 1));
+    Add(MakeTagItem("D", 3, 2, 1, 2, 1));
+    Add(MakeTagItem("Reals", 4, 6, 1, 2, 0)); // damaged: no element
+    Add(MakeTagItem("Far", 2, 7, 1));          // damaged: its second byte lies past the block
+    Add(MakeTagItem("Bad", 7, 0, 1));          // damaged: no such type
     const CItemPageModel discrete = Page(FALSE, 0);
     EXPECT_EQ(Images(discrete), (std::vector<int>{0, 3, 4, 5, 0, 0, 0, 0, 0, 2, 0, 0}));
     EXPECT_EQ(discrete.Row(1).strName, "[0] Bits");
@@ -91,7 +78,7 @@ TEST_F(ItemPageModelTest, DefinitionsMakeItemsInStateOne)
     for (const CTagItem& item : m_topic.m_items) {
         CString strName;
         strName.Format("RACK_IX%u", static_cast<unsigned>(dwOffset));
-        EXPECT_EQ(CItemPageModel::ItemName(item), strName);
+        EXPECT_EQ(ItemName(item), strName);
         EXPECT_EQ(item.m_dwOffset, dwOffset++);
         EXPECT_EQ(item.m_nEditState, ITEM_CREATED);
         EXPECT_EQ(item.m_nTagType, 0);
@@ -107,9 +94,9 @@ TEST_F(ItemPageModelTest, DefinitionsMakeItemsInStateOne)
     CItemPageModel numeric = Page(TRUE, 1);
     numeric.DefineNumeric("RACK_QW*", 1, 0, 4, 2);
     ASSERT_EQ(m_topic.m_items.size(), 2u);
-    EXPECT_EQ(CItemPageModel::ItemName(m_topic.m_items.front()), "RACK_QW2");
+    EXPECT_EQ(ItemName(m_topic.m_items.front()), "RACK_QW2");
     EXPECT_EQ(m_topic.m_items.front().m_dwOffset, 2u);
-    EXPECT_EQ(CItemPageModel::ItemName(m_topic.m_items.back()), "RACK_QW3");
+    EXPECT_EQ(ItemName(m_topic.m_items.back()), "RACK_QW3");
     EXPECT_EQ(m_topic.m_items.back().m_dwOffset, 4u);
     EXPECT_EQ(m_topic.m_items.back().m_nIOType, 1);
     EXPECT_EQ(Images(numeric), (std::vector<int>{1, 1, 10, 11, 10, 11, 1, 1}));
@@ -128,8 +115,8 @@ TEST_F(ItemPageModelTest, DefinitionsMakeItemsInStateOne)
 
 TEST_F(ItemPageModelTest, ButtonsFollowTheSelectedRows)
 {
-    Add(ItemItemPageModel("Plug", 0, 0, 0, 1, 1, 1));
-    Add(ItemItemPageModel("Mine", 0, 1));
+    Add(MakeTagItem("Plug", 0, 0, 0, 1, 1, 1));
+    Add(MakeTagItem("Mine", 0, 1));
     CItemPageModel page = Page(FALSE, 0);
     page.DefineDiscrete("New", 1, 2);
     struct ST_CASE
@@ -151,8 +138,8 @@ TEST_F(ItemPageModelTest, ButtonsFollowTheSelectedRows)
 
 TEST_F(ItemPageModelTest, DeletionsAndTheirSettlement)
 {
-    Add(ItemItemPageModel("Plug", 2, 0, 0, 1, 1, 1));
-    Add(ItemItemPageModel("Old", 1, 4));
+    Add(MakeTagItem("Plug", 2, 0, 0, 1, 1, 1));
+    Add(MakeTagItem("Old", 1, 4));
     m_topic.m_nInputSize = 64;
     CItemPageModel page = Page(TRUE, 0);
     page.DefineNumeric("Made", 0, 1, 2, 2);
@@ -180,8 +167,8 @@ TEST_F(ItemPageModelTest, DeletionsAndTheirSettlement)
     page.Delete({4});
     EXPECT_TRUE(CItemPageModel::Settle(m_topic, TRUE));
     ASSERT_EQ(m_topic.m_items.size(), 2u);
-    EXPECT_EQ(CItemPageModel::ItemName(m_topic.m_items.front()), "Plug");
-    EXPECT_EQ(CItemPageModel::ItemName(m_topic.m_items.back()), "Kept");
+    EXPECT_EQ(ItemName(m_topic.m_items.front()), "Plug");
+    EXPECT_EQ(ItemName(m_topic.m_items.back()), "Kept");
     EXPECT_EQ(m_topic.m_items.back().m_nEditState, ITEM_COMMITTED);
 }
 
@@ -191,7 +178,7 @@ TEST_F(ItemPageModelTest, DamagedSizesAndStatesStayBounded)
     EXPECT_EQ(Page(FALSE, 0).GetRowCount(), 65535 * 8);
     m_topic.m_nInputSize = -5;
     EXPECT_EQ(Page(FALSE, 0).GetRowCount(), 0);
-    CTagItem odd = ItemItemPageModel("Odd", 1, 0);
+    CTagItem odd = MakeTagItem("Odd", 1, 0);
     odd.m_nEditState = 9;
     Add(odd);
     EXPECT_FALSE(CItemPageModel::Settle(m_topic, TRUE)) << "a state the sheet did not set is left alone";

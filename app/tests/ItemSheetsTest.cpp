@@ -14,6 +14,8 @@
 #include "platform/ui/DrawnTexts.h"
 #include "platform/ui/TreeCtrl.h"
 #include "tarvic/TempDir.h"
+#include "TestItems.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,53 +32,6 @@
 #include <vector>
 
 namespace {
-
-std::filesystem::path ShotFolder()
-{
-    const char* psz = TARVIC_BINARY_DIR;
-    std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
-    p /= "gallery";
-    std::filesystem::create_directories(p);
-    return p;
-}
-
-void Shot(CWnd* pWnd, const char* pszName)
-{
-    if (!pWnd || !pWnd->GetSafeHwnd()) return;
-    QApplication::processEvents();
-    pWnd->GetSafeHwnd()->grab().save(QString::fromStdString((ShotFolder() / pszName).string()));
-}
-
-CTagItem ItemItemSheets(const char* pszName, int nType, DWORD dwOffset, int nIOType = 0, int nCategory = 1, DWORD dwCount = 1,
-              BYTE byReadOnly = 0)
-{
-    CTagItem item{};
-    std::strncpy(item.m_szName, pszName, 32);
-    item.m_nTagType = nType;
-    item.m_dwOffset = dwOffset;
-    item.m_nIOType = nIOType;
-    item.m_enCategory = nCategory;
-    item.m_dwNbIfArray = dwCount;
-    item.m_byIsReadOnly = byReadOnly;
-    return item;
-}
-
-// Runs fn on the next modal window of class T once it shows (inside its modal loop).
-template <class T>
-void OnModal(std::function<void(T&)> fn)
-{
-    auto* pTimer = new QTimer;
-    pTimer->setInterval(5);
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer, fn] {
-        QWidget* w = QApplication::activeModalWidget();
-        T* p = w && w->isVisible() ? dynamic_cast<T*>(CWnd::FromHandlePermanent(w)) : nullptr;
-        if (!p) return;
-        pTimer->stop();
-        pTimer->deleteLater();
-        fn(*p);
-    });
-    pTimer->start();
-}
 
 class ItemSheetsTest : public ::testing::Test
 {
@@ -158,8 +113,8 @@ protected:
 TEST_F(ItemSheetsTest, DiscretePagesDefineAndDeleteItemsAndCancelUndoesThem)
 {
     CTagTopic* pTopic = Topic(12, 0);
-    pTopic->m_items.push_back(ItemItemSheets("PlugBit", 0, 0, 0, 1, 1, 1));
-    pTopic->m_items.push_back(ItemItemSheets("Flags", 0, 8, 0, 2, 3));
+    pTopic->m_items.push_back(MakeTagItem("PlugBit", 0, 0, 0, 1, 1, 1));
+    pTopic->m_items.push_back(MakeTagItem("Flags", 0, 8, 0, 2, 3));
     std::vector<std::string> titles;
     int nNumericRows = -1;
     std::vector<int> kept;
@@ -212,9 +167,9 @@ TEST_F(ItemSheetsTest, DiscretePagesDefineAndDeleteItemsAndCancelUndoesThem)
 TEST_F(ItemSheetsTest, DefinedItemsAreCommittedByOkWithTheRoot)
 {
     CTagTopic* pTopic = Topic(16, 8);
-    pTopic->m_items.push_back(ItemItemSheets("Old", 0, 1));
-    pTopic->m_items.push_back(ItemItemSheets("OutBits", 0, 2, 1, 2, 4));
-    pTopic->m_items.push_back(ItemItemSheets("PlugOut", 0, 7, 1, 1, 1, 1));
+    pTopic->m_items.push_back(MakeTagItem("Old", 0, 1));
+    pTopic->m_items.push_back(MakeTagItem("OutBits", 0, 2, 1, 2, 4));
+    pTopic->m_items.push_back(MakeTagItem("PlugOut", 0, 7, 1, 1, 1, 1));
     std::vector<int> images;
     OnModal<CItemAddProp>([&](CItemAddProp& sheet) {
         EXPECT_EQ(sheet.GetPageCount(), 4);
@@ -254,7 +209,7 @@ TEST_F(ItemSheetsTest, DefinedItemsAreCommittedByOkWithTheRoot)
 TEST_F(ItemSheetsTest, NumericPagesAndTheirNameDialog)
 {
     CTagTopic* pTopic = Topic(64, 64);
-    pTopic->m_items.push_back(ItemItemSheets("PlugWord", 2, 0, 1, 1, 1, 1));
+    pTopic->m_items.push_back(MakeTagItem("PlugWord", 2, 0, 1, 1, 1, 1));
     std::string strArrayProposal;
     OnModal<CItemAddProp>([&](CItemAddProp& sheet) {
         sheet.SetActivePage(2);
@@ -324,7 +279,7 @@ TEST_F(ItemSheetsTest, NumericPagesAndTheirNameDialog)
 TEST_F(ItemSheetsTest, NameDialogRefusals)
 {
     CTagTopic* pTopic = Topic(16, 0);
-    pTopic->m_items.push_back(ItemItemSheets("Taken", 0, 0));
+    pTopic->m_items.push_back(MakeTagItem("Taken", 0, 0));
     CItemNameMap names{{"Taken", &pTopic->m_items.back()}};
     struct ST_CASE
     {
@@ -381,10 +336,10 @@ void FillList(CListCtrl& list, CTagTopic& topic)
 TEST_F(ItemSheetsTest, PropertiesBrowseAndRenameItems)
 {
     CTagTopic* pTopic = Topic(32, 0);
-    CTagItem bit = ItemItemSheets("BitItem", 0, 13);
+    CTagItem bit = MakeTagItem("BitItem", 0, 13);
     std::strcpy(bit.m_szAddress, "%MW3.13");
     pTopic->m_items.push_back(bit);
-    pTopic->m_items.push_back(ItemItemSheets("WordItem", 2, 13));
+    pTopic->m_items.push_back(MakeTagItem("WordItem", 2, 13));
     CListCtrl list;
     FillList(list, *pTopic);
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
@@ -453,7 +408,7 @@ TEST_F(ItemSheetsTest, PropertiesBrowseAndRenameItems)
 TEST_F(ItemSheetsTest, ReadOnlyItemOnTheOnlyRow)
 {
     CTagTopic* pTopic = Topic(32, 0);
-    pTopic->m_items.push_back(ItemItemSheets("PlugItem", 1, 2, 0, 1, 1, 1));
+    pTopic->m_items.push_back(MakeTagItem("PlugItem", 1, 2, 0, 1, 1, 1));
     CListCtrl list;
     FillList(list, *pTopic);
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
@@ -478,7 +433,7 @@ TEST_F(ItemSheetsTest, ReadOnlyItemOnTheOnlyRow)
 TEST_F(ItemSheetsTest, FrenchTexts)
 {
     CTagTopic* pTopic = Topic(16, 0);
-    pTopic->m_items.push_back(ItemItemSheets("Flags", 0, 8, 0, 2, 3));
+    pTopic->m_items.push_back(MakeTagItem("Flags", 0, 8, 0, 2, 3));
     SetResourceLanguage(LANGUAGE_FRENCH);
     std::string strTitle, strDefine;
     OnModal<CItemAddProp>([&](CItemAddProp& sheet) {
@@ -501,8 +456,8 @@ TEST_F(ItemSheetsTest, FrenchTexts)
 TEST_F(ItemSheetsTest, EveryPagesTextsShowWhole)
 {
     CTagTopic* pTopic = Topic(16, 0);
-    pTopic->m_items.push_back(ItemItemSheets("Flags", 0, 8, 0, 2, 3));
-    pTopic->m_items.push_back(ItemItemSheets("PlugBit", 0, 0, 0, 1, 1, 1));
+    pTopic->m_items.push_back(MakeTagItem("Flags", 0, 8, 0, 2, 3));
+    pTopic->m_items.push_back(MakeTagItem("PlugBit", 0, 0, 0, 1, 1, 1));
     for (EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
         SCOPED_TRACE(enLanguage == LANGUAGE_FRENCH ? "French" : "English");
         SetResourceLanguage(enLanguage);

@@ -15,6 +15,7 @@
 #include "TagSheet.h"
 #include "TreeViewChan.h"
 #include "platform/ui/DrawnTexts.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,22 +29,6 @@
 #include <functional>
 
 namespace {
-
-template <class T>
-void OnModalItemSheetsView(std::function<void(T&)> fn)
-{
-    auto* pTimer = new QTimer;
-    pTimer->setInterval(5);
-    QObject::connect(pTimer, &QTimer::timeout, [pTimer, fn] {
-        QWidget* w = QApplication::activeModalWidget();
-        T* p = w && w->isVisible() ? dynamic_cast<T*>(CWnd::FromHandlePermanent(w)) : nullptr;
-        if (!p) return;
-        pTimer->stop();
-        pTimer->deleteLater();
-        fn(*p);
-    });
-    pTimer->start();
-}
 
 class ItemSheetsViewTest : public PluginFixture
 {
@@ -98,10 +83,10 @@ TEST_F(ItemSheetsViewTest, AddItemsAndPropertiesFromTheItemList)
     CListCtrl& list = pUpper->GetListCtrl();
     ASSERT_EQ(list.GetItemCount(), 1);
 
-    OnModalItemSheetsView<CItemAddProp>([](CItemAddProp& sheet) {
+    OnModal<CItemAddProp>([](CItemAddProp& sheet) {
         auto& page = *static_cast<CPageItems*>(sheet.GetPage(0));
         page.Click({5, 6});
-        OnModalItemSheetsView<CDlgItemName>([](CDlgItemName& dlg) {
+        OnModal<CDlgItemName>([](CDlgItemName& dlg) {
             dlg.SetDlgItemText(IDC_ITEM_NAME_EDIT, "V*");
             dlg.SendMessage(WM_COMMAND, IDOK, 0);
         });
@@ -124,7 +109,7 @@ TEST_F(ItemSheetsViewTest, AddItemsAndPropertiesFromTheItemList)
     ASSERT_GE(nRow, 0);
     for (int r = 0; r < list.GetItemCount(); ++r) list.SetItemState(r, r == nRow ? LVIS_SELECTED : 0, LVIS_SELECTED);
     std::string strOffset;
-    OnModalItemSheetsView<CTagSheet>([&](CTagSheet& sheet) {
+    OnModal<CTagSheet>([&](CTagSheet& sheet) {
         auto& page = *static_cast<CPageTagGen*>(sheet.GetActivePage());
         CString str;
         page.GetDlgItemText(IDC_TAG_BIT_POSITION, str);

@@ -27,6 +27,8 @@
 #include "platform/Print.h"
 #include "platform/SaveTransaction.h"
 #include "platform/ui/Menu.h"
+#include "WindowTestSupport.h"
+#include "TestItems.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -49,32 +51,10 @@
 
 namespace {
 
-std::filesystem::path ShotFolderMainWindow()
+// An item as the plug-in's devices hand it over, in edit state 5.
+CTagItem DeviceItem(const char* pszName, int nType, DWORD dwOffsetBits, int nIOType, int nCategory = 1, DWORD dwCount = 1)
 {
-    const char* psz = TARVIC_BINARY_DIR;
-    std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
-    p /= "gallery";
-    std::filesystem::create_directories(p);
-    return p;
-}
-
-void ShotMainWindow(QWidget* w, const char* pszName)
-{
-    if (!w)
-        return;
-    QApplication::processEvents();
-    w->grab().save(QString::fromStdString((ShotFolderMainWindow() / pszName).string()));
-}
-
-CTagItem ItemMainWindow(const char* pszName, int nType, DWORD dwOffsetBits, int nIOType, int nCategory = 1, DWORD dwCount = 1)
-{
-    CTagItem item{};
-    std::strncpy(item.m_szName, pszName, sizeof item.m_szName - 1);
-    item.m_nTagType = nType;
-    item.m_dwOffset = dwOffsetBits;
-    item.m_nIOType = nIOType;
-    item.m_enCategory = nCategory;
-    item.m_dwNbIfArray = dwCount;
+    CTagItem item = MakeTagItem(pszName, nType, dwOffsetBits, nIOType, nCategory, dwCount);
     item.m_nEditState = 5;
     return item;
 }
@@ -255,7 +235,7 @@ TEST_F(MainWindowTest, StartShowsMaximisedFrameStatesAndMessages)
     CListCtrl& list = Frame().GetMessageView()->GetListCtrl();
     ASSERT_GE(list.GetItemCount(), 2);
     EXPECT_EQ(list.GetItemText(0, 2).str(), "Normal mode");
-    ShotMainWindow(w, "main-start.png");
+    Shot(w, "main-start.png");
     // The configuration tree completed the folder's description, named after the folder.
     const std::string strDesc = (std::filesystem::path(m_pApp->GetConfigDirectory()) / "DescCnf.ini").string();
     char szValue[100] = {};
@@ -344,7 +324,7 @@ TEST_F(MainWindowTest, OnlineStateColoursAndTexts)
         EXPECT_EQ(ChanTree()->GetDiagnosticFlag(), int(c.dwDiag));
     }
     ConfigInfoSetOnlineState(2, 3, 0);
-    ShotMainWindow(Frame().GetMainWindow(), "main-online.png");
+    Shot(Frame().GetMainWindow(), "main-online.png");
 }
 
 TEST_F(MainWindowTest, ConfigurationTreeModulesAddAndDelete)
@@ -396,7 +376,7 @@ TEST_F(MainWindowTest, ModuleSheetListsBoardTypesAndAsksBeforeATypeChange)
         ASSERT_NE(pPage, nullptr);
         for (int r = 0; r < pPage->m_list.GetItemCount(); ++r)
             types.push_back(pPage->m_list.GetItemData(r));
-        ShotMainWindow(w, "add-module.png");
+        Shot(w, "add-module.png");
         pSheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
     });
     CMainConfigView::ST_NODE* pModule = Tree().FindBoardNode(1);
@@ -455,7 +435,7 @@ TEST_F(MainWindowTest, MessageViewFillsItsWidthAndTipsTheWholeMessage)
         ASSERT_GE(nRow, 0);
         EXPECT_EQ(pTree->topLevelItem(nRow)->toolTip(nLast).toStdString(), strLong.str());
         if (cx == 1600)
-            ShotMainWindow(w, "message-view-wide.png");
+            Shot(w, "message-view-wide.png");
     }
     // Sorted by the Event column, each row keeps the tip of its own text.
     m_pApp->GetLogger().WriteMessage("A short one", 2);
@@ -657,7 +637,7 @@ TEST_F(MainWindowTest, ChannelTreeRoutesCommandsToThePlugin)
     EXPECT_EQ(expanded(), (std::vector<bool>{false, false, true}));
     pView->RunCommand(ID_TOGGLE_DEVICES);
     EXPECT_EQ(expanded(), before);
-    ShotMainWindow(Frame().GetMainWindow(), "main-channel.png");
+    Shot(Frame().GetMainWindow(), "main-channel.png");
 }
 
 // A save that ends old after the channel's files were written (the plug-in then says the channel is saved)
@@ -812,7 +792,7 @@ TEST_F(MainWindowTest, CancelToTheSaveQuestionKeepsTheChannelWindow)
             ASSERT_NE(ChanTree(), nullptr);
             EXPECT_TRUE(ChanTree()->GetTreeCtrl().GetSafeHwnd()->isVisible());
             EXPECT_NE(ChanTree()->GetTreeCtrl().GetRootItem(), nullptr) << "it shows its channel";
-            ShotMainWindow(Frame().GetMainWindow(), (std::string("channel-close-cancel-") + way.pszHow + ".png").c_str());
+            Shot(Frame().GetMainWindow(), (std::string("channel-close-cancel-") + way.pszHow + ".png").c_str());
             // The configuration tree's channel brings the same window forward.
             EXPECT_EQ(Frame().OpenChannel(1, 0, PROTO_A), 1);
             Pump();
@@ -1036,7 +1016,7 @@ TEST_F(MainWindowTest, AClickOnABlockSelectsItAndShowsItsItems)
 {
     FirstUpdate();
     ASSERT_NE(Child(), nullptr);
-    CTagEquipment* pEquip = AddDevice({ItemMainWindow("Alpha", 0, 21, 0), ItemMainWindow("Words", 2, 0, 1, 2, 4)});
+    CTagEquipment* pEquip = AddDevice({DeviceItem("Alpha", 0, 21, 0), DeviceItem("Words", 2, 0, 1, 2, 4)});
     ASSERT_NE(pEquip, nullptr);
     CTreeCtrl& tree = ChanTree()->GetTreeCtrl();
     const HTREEITEM hTopic = TopicItem(pEquip);
@@ -1065,8 +1045,8 @@ TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)
 {
     FirstUpdate();
     ASSERT_NE(Child(), nullptr);
-    CTagEquipment* pEquip = AddDevice({ItemMainWindow("Alpha", 0, 21, 0), ItemMainWindow("beta", 1, 8, 0), ItemMainWindow("Gamma", 2, 16, 0),
-                                       ItemMainWindow("Words", 2, 0, 1, 2, 4), ItemMainWindow("Locked", 1, 0, 0)});
+    CTagEquipment* pEquip = AddDevice({DeviceItem("Alpha", 0, 21, 0), DeviceItem("beta", 1, 8, 0), DeviceItem("Gamma", 2, 16, 0),
+                                       DeviceItem("Words", 2, 0, 1, 2, 4), DeviceItem("Locked", 1, 0, 0)});
     ASSERT_NE(pEquip, nullptr);
     for (CTagItem& item : pEquip->m_topics.front()->m_items)
         item.m_byIsReadOnly = std::strcmp(item.m_szName, "Locked") == 0;
@@ -1094,12 +1074,12 @@ TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)
         ASSERT_TRUE(pList->GetColumn(0, &column));
         EXPECT_STREQ(szHeading, pszHeading);
     }
-    ShotMainWindow(Frame().GetMainWindow(), "main-items.png");
+    Shot(Frame().GetMainWindow(), "main-items.png");
 
     // Bit 21 with alignment 2 and base 0: the root, then 1.5.
-    CTagItem bit = ItemMainWindow("Bit", 0, 21, 0);
+    CTagItem bit = DeviceItem("Bit", 0, 21, 0);
     EXPECT_EQ(CListViewTag::AddressText("%MW", bit, 0, 2).str(), "%MW1.5");
-    EXPECT_EQ(CListViewTag::AddressText("%MW", ItemMainWindow("W", 2, 4, 0), 0, 2).str(), "%MW2");
+    EXPECT_EQ(CListViewTag::AddressText("%MW", DeviceItem("W", 2, 4, 0), 0, 2).str(), "%MW2");
 
     // The first click on the name sorts descending, the second ascending.
     pUpper->SortByColumn(0);
@@ -1127,7 +1107,7 @@ TEST_F(MainWindowTest, ItemListsShowSortRenameAndDelete)
 
     // Add Item(s) from the input list: an output the sheet defines shows in the output list too.
     CListViewTag::SetItemSheetFunction([](CListViewTag& view, CTagItem*, BOOL) {
-        view.GetTopic()->m_items.push_back(ItemMainWindow("Lamp", 0, 3, 1));
+        view.GetTopic()->m_items.push_back(DeviceItem("Lamp", 0, 3, 1));
         return IDOK;
     });
     pUpper->AddItems();
@@ -1243,7 +1223,7 @@ TEST_F(MainWindowTest, ProgressAndMessageViewLimits)
         dlg.SetStep(1);
         dlg.SetStatus(IDS_UPDATING_CHANNEL, 1, 0);
         dlg.SetPos(9);
-        ShotMainWindow(dlg.GetSafeHwnd(), "progress.png");
+        Shot(dlg.GetSafeHwnd(), "progress.png");
         dlg.Destroy();
         EXPECT_TRUE(Frame().IsWindowEnabled());
     }
@@ -1306,7 +1286,7 @@ TEST_F(MainWindowTest, SmallDialogs)
         pEdit->SetFocus();
         QTest::keyClicks(pEdit->GetSafeHwnd(), "ABCDEFGHIJKLMNOP");
         strTyped = pEdit->GetWindowText().str();
-        ShotMainWindow(w, "device-name.png");
+        Shot(w, "device-name.png");
         pEdit->SetWindowText(strOther);
         pDlg->SendMessage(WM_COMMAND, IDOK, 0);
         bStayed = w->isVisible();
@@ -1324,7 +1304,7 @@ TEST_F(MainWindowTest, SmallDialogs)
     int nRows = 0;
     OnNextModal([&](QWidget* w) {
         nRows = sort.m_list.GetItemCount();
-        ShotMainWindow(w, "sort-library.png");
+        Shot(w, "sort-library.png");
         sort.SendMessage(WM_COMMAND, IDOK, 0);
     });
     ClearCalls();
@@ -1347,7 +1327,7 @@ TEST_F(MainWindowTest, SmallDialogs)
     CListingDlg listing(&Frame());
     OnNextModal([&](QWidget* w) {
         EXPECT_EQ(listing.IsDlgButtonChecked(5290), UINT(BST_CHECKED));
-        ShotMainWindow(w, "listing.png");
+        Shot(w, "listing.png");
         listing.SendMessage(WM_COMMAND, 1004, 0);
         listing.SendMessage(WM_COMMAND, IDCANCEL, 0);
     });

@@ -7,6 +7,7 @@
 #include "MainFrame.h"
 #include "MenuPainter.h"
 #include "Resource.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -26,20 +27,7 @@ namespace {
 
 void Save(const QImage& image, const char* pszName)
 {
-    const char* psz = TARVIC_BINARY_DIR;
-    std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
-    p /= "gallery";
-    std::filesystem::create_directories(p);
-    image.save(QString::fromStdString((p / pszName).string()));
-}
-
-void Pump(int nMs = 0)
-{
-    QElapsedTimer t;
-    t.start();
-    do
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    while (t.elapsed() < nMs);
+    image.save(QString::fromStdString((ShotFolder() / pszName).string()));
 }
 
 // The record of an owner-drawn item, found by command in the menu and its popups.

@@ -137,7 +137,7 @@ bool StillLoaded(const std::string& strPath)
     return h != nullptr;
 }
 
-void PumpRealPluginNetwork()
+void ProcessEventsThrice()
 {
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
@@ -234,19 +234,19 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWhichInsertAndDropPutI
     ASSERT_NE(pFrame, nullptr);
     pFrame->GetConfigView()->RebuildFromSettings();
     pFrame->OnIdleUpdateCmdUI();
-    PumpRealPluginNetwork();
+    ProcessEventsThrice();
     CTreeViewChan* pChannel = pFrame->GetActiveChannelTree();
     ASSERT_NE(pChannel, nullptr);
 
     pChannel->RunCommand(ID_GO_ONLINE);
-    PumpRealPluginNetwork();
+    ProcessEventsThrice();
     pFrame->GetWorkspaceBar().SelectTab(1);
-    PumpRealPluginNetwork();
+    ProcessEventsThrice();
     auto* pNetwork = dynamic_cast<CMainOnLineView*>(pFrame->GetOnlineView());
     ASSERT_NE(pNetwork, nullptr);
     ASSERT_TRUE(pNetwork->IsEnabled(ID_NET_READ));
     pFrame->SendMessage(WM_COMMAND, ID_NET_READ, 0);
-    PumpRealPluginNetwork();
+    ProcessEventsThrice();
     const int nStarted = LogIndex("Network detection started.");
     ASSERT_GE(nStarted, 0) << Log();
     EXPECT_GT(LogIndex("Network detection finished."), nStarted) << Log();
@@ -277,7 +277,7 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWhichInsertAndDropPutI
     EXPECT_TRUE(pNetwork->IsEnabled(ID_NET_REPLACE_ALL));
     std::string strSheet =
         NameDeviceAndConfirm("ADAPTER", [&] { pNetwork->OnCmdMsg(ID_NET_INSERT, CN_COMMAND, nullptr, nullptr); });
-    PumpRealPluginNetwork();
+    ProcessEventsThrice();
     EXPECT_EQ(strSheet, "Tarvic Test Adapter");
     std::vector<std::string> channel = ShownTexts(*pChannel);
     EXPECT_EQ(std::count(channel.begin(), channel.end(), kInsertedLabel), 1) << Joined(channel);
@@ -294,7 +294,7 @@ TEST_F(RealPluginNetworkTest, ReadNetworkShowsTheResponderWhichInsertAndDropPutI
     pFrame->GetMainWindow()->grab().save(
         QString::fromStdString((shots / "gallery" / "workspace-real-network-drag.png").string()));
     strSheet = NameDeviceAndConfirm("ADAPTER", [&] { pNetwork->DropAt(CPoint(ptChannel.x(), ptChannel.y())); });
-    PumpRealPluginNetwork();
+    ProcessEventsThrice();
     EXPECT_FALSE(pNetwork->IsDragging());
     EXPECT_EQ(strSheet, "Tarvic Test Adapter");
     const int nImport = LogIndex("Importing network configuration ...  ");

@@ -14,6 +14,7 @@
 
 #include "platform/Resource.h"
 #include "platform/ui/DrawnTexts.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -43,36 +44,6 @@ static int OutputDefaultHere()
     return CWindowLayout::OutputDefault(CRect(0, 0, rc.width(), rc.height()));
 }
 
-namespace {
-
-std::filesystem::path ShotFolder()
-{
-    const char* psz = TARVIC_BINARY_DIR;
-    std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
-    p /= "gallery";
-    std::filesystem::create_directories(p);
-    return p;
-}
-
-void Shot(QWidget* w, const char* pszName)
-{
-    if (!w)
-        return;
-    QApplication::processEvents();
-    w->grab().save(QString::fromStdString((ShotFolder() / pszName).string()));
-}
-
-void PumpWindowBars(int nMs = 0)
-{
-    QElapsedTimer t;
-    t.start();
-    do
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    while (t.elapsed() < nMs);
-}
-
-} // namespace
-
 class WindowBarsTest : public PluginFixture
 {
 protected:
@@ -84,17 +55,17 @@ protected:
         ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
         // The first update sets the offline states; then the frame is a plain window.
         Frame().OnIdleUpdateCmdUI();
-        PumpWindowBars();
+        Pump();
         Frame().GetMainWindow()->showNormal();
         Frame().GetMainWindow()->resize(1024, 700);
-        PumpWindowBars(20);
+        Pump(20);
     }
     CMainFrame& Frame() { return *m_pApp->GetMainFrame(); }
     CPaneStatusBar& Bar() { return Frame().GetStatus(); }
     // The bar as it paints now.
     QImage Paint()
     {
-        PumpWindowBars();
+        Pump();
         QWidget* w = Bar().GetSafeHwnd();
         QImage image(w->size(), QImage::Format_RGB32);
         QPainter painter(&image);
@@ -260,7 +231,7 @@ TEST_F(WindowBarsTest, NoSizeGripWhileMaximised)
     const QImage normal = Paint();
     EXPECT_EQ(gripPixel(normal), GetSysColor(COLOR_BTNSHADOW));
     Frame().ShowWindow(SW_SHOWMAXIMIZED);
-    PumpWindowBars(50);
+    Pump(50);
     ASSERT_TRUE(Frame().GetMainWindow()->isMaximized());
     const QImage maximised = Paint();
     EXPECT_NE(gripPixel(maximised), GetSysColor(COLOR_BTNSHADOW));
@@ -297,14 +268,14 @@ protected:
         Mouse(bar.GetFrameWidget(), QEvent::MouseButtonPress, c);
         Mouse(bar.GetFrameWidget(), QEvent::MouseMove, CPoint(c.x + dx, c.y + dy));
         Mouse(bar.GetFrameWidget(), QEvent::MouseButtonRelease, CPoint(c.x + dx, c.y + dy));
-        PumpWindowBars(20);
+        Pump(20);
     }
     std::unique_ptr<CSizableBar> MakeBar(DWORD dwAlign)
     {
         auto pBar = std::make_unique<CSizableBar>();
         EXPECT_TRUE(pBar->Create(&Frame(), 150, 120, 4001, WS_CHILD | WS_VISIBLE | CBRS_TOP));
         pBar->DockAt(dwAlign);
-        PumpWindowBars(20);
+        Pump(20);
         return pBar;
     }
 };
@@ -359,7 +330,7 @@ TEST_F(SizableBarTest, DragsStopAtTheMinimumAndAtTheDockSite)
     Drag(*pBar, 0, -20000);
     EXPECT_EQ(pBar->GetExtent(), 32 + nSite);
     pBar->SetExtent(100);
-    PumpWindowBars(20);
+    Pump(20);
     // A right bar grows leftwards.
     auto pRight = MakeBar(CBRS_ALIGN_RIGHT);
     Drag(*pRight, -30, 0);
@@ -381,7 +352,7 @@ TEST_F(SizableBarTest, ALostCaptureKeepsTheSizeAndRemovesTheBand)
     QWidget other;
     other.show();
     other.grabMouse();
-    PumpWindowBars(80);
+    Pump(80);
     other.releaseMouse();
     EXPECT_FALSE(pBar->IsTracking());
     EXPECT_TRUE(pBar->GetBandRect().IsRectEmpty());
@@ -397,7 +368,7 @@ TEST_F(SizableBarTest, TheBodyNeitherFloatsNorMovesTheBar)
     Mouse(pClient, QEvent::MouseButtonPress, CPoint(20, 20));
     Mouse(pClient, QEvent::MouseMove, CPoint(200, 300));
     Mouse(pClient, QEvent::MouseButtonRelease, CPoint(200, 300));
-    PumpWindowBars(20);
+    Pump(20);
     EXPECT_FALSE(pBar->GetDockWidget()->isFloating());
     EXPECT_EQ(pBar->GetDockWidget()->geometry(), before);
     EXPECT_EQ(pBar->GetDockBarID(), AFX_IDW_DOCKBAR_BOTTOM);
@@ -407,7 +378,7 @@ TEST_F(SizableBarTest, AFloatingBarHasNoEdgeAndKeepsItsWidthOnlyOnCommit)
 {
     auto pBar = MakeBar(CBRS_ALIGN_BOTTOM);
     pBar->Float(TRUE);
-    PumpWindowBars(20);
+    Pump(20);
     EXPECT_EQ(pBar->GetDockBarID(), 0u);
     EXPECT_TRUE(pBar->GetEdgeRect().IsRectEmpty());
     EXPECT_FALSE(pBar->OnNcLButtonDown(CPoint(2, 2)));
@@ -450,7 +421,7 @@ TEST_F(WindowBarsTest, OutputBarLaysOutItsTabAndViewInsideTheClient)
     EXPECT_EQ(bar.GetActiveView(), Frame().GetMessageView());
     EXPECT_TRUE(Frame().GetMessageView()->IsWindowVisible());
     EXPECT_EQ(bar.GetCurrentTab(), 0);
-    PumpWindowBars(20);
+    Pump(20);
     Shot(Frame().GetMainWindow(), "main-output.png");
 }
 
@@ -500,7 +471,7 @@ TEST_F(WindowBarsTest, OutputWindowCommandTogglesTheBarItsCheckAndTheSetting)
     struct { int nShow; bool bVisible; } steps[] = {{0, false}, {1, true}};
     for (const auto& step : steps) {
         Frame().SendMessage(WM_COMMAND, ID_VIEW_OUTPUT, 0);
-        PumpWindowBars();
+        Pump();
         EXPECT_EQ(settings.GetShowMessageView(), step.nShow);
         EXPECT_EQ(pDock->isVisible(), step.bVisible);
         CCmdUI state;
@@ -578,7 +549,7 @@ TEST_F(WindowBarsTest, TheWorkspaceTabsShowWholeAtTheFirstWidth)
         ASSERT_TRUE(m_pApp->InitInstance());
         Frame().GetMainWindow()->showNormal();
         Frame().GetMainWindow()->resize(1024, 700);
-        PumpWindowBars(20);
+        Pump(20);
         CWorkspaceBar& ws = Frame().GetWorkspaceBar();
         EXPECT_EQ(ws.GetExtent(), CWindowLayout::WORKSPACE_DEFAULT);
         auto* pTabs = qobject_cast<QTabWidget*>(ws.GetTabCtrl().GetSafeHwnd());
@@ -609,10 +580,10 @@ TEST_F(WindowBarsTest, StatusPanesAndMessageViewShowTheirTextsWholeInBothLanguag
         m_pApp = NewApp();
         ASSERT_TRUE(m_pApp->InitInstance());
         Frame().OnIdleUpdateCmdUI();
-        PumpWindowBars();
+        Pump();
         Frame().GetMainWindow()->showNormal();
         Frame().GetMainWindow()->resize(1024, 768);
-        PumpWindowBars(20);
+        Pump(20);
         m_pApp->GetLogger().WriteMessage("An error", 0);
         m_pApp->GetLogger().WriteMessage("A warning", 1);
         m_pApp->GetLogger().WriteMessage("A note", 2);
@@ -623,7 +594,7 @@ TEST_F(WindowBarsTest, StatusPanesAndMessageViewShowTheirTextsWholeInBothLanguag
             for (DWORD dwState = 0; dwState <= 4; ++dwState)
                 for (DWORD dwAccess = 0; dwAccess <= 1; ++dwAccess) {
                     Frame().ConfigInfoSetOnlineState(dwMode, dwState, dwAccess);
-                    PumpWindowBars();
+                    Pump();
                     Bar().GetSafeHwnd()->repaint();
                     for (const std::string& str : CutTextsOfWindow(*Bar().GetSafeHwnd()))
                         strCut += "\n  " + str;
@@ -644,16 +615,16 @@ TEST_F(WindowBarsTest, BarExtentsComeBackAfterARestart)
     EXPECT_EQ(Frame().GetOutputBar().GetExtent(), OutputDefaultHere());
     Frame().GetWorkspaceBar().SetExtent(250);
     Frame().GetOutputBar().SetExtent(180);
-    PumpWindowBars(20);
+    Pump(20);
     m_pApp.reset();
     ASSERT_TRUE(std::filesystem::exists(pathLayout));
     m_pApp = NewApp();
     ASSERT_TRUE(m_pApp->InitInstance());
-    PumpWindowBars(20);
+    Pump(20);
     EXPECT_EQ(Frame().GetWorkspaceBar().GetExtent(), 250);
     EXPECT_EQ(Frame().GetOutputBar().GetExtent(), 180);
     Frame().GetMainWindow()->showNormal();
-    PumpWindowBars(20);
+    Pump(20);
     EXPECT_EQ(Frame().GetOutputBar().GetDockWidget()->height(), 180);
 }
 
@@ -662,7 +633,7 @@ TEST_F(WindowBarsTest, ChildFrameOpensMaximisedWithoutSystemMenu)
     auto* pChild = new CChildFrame;
     ASSERT_TRUE(pChild->LoadFrame(0, WS_SYSMENU | WS_CHILD));
     pChild->ActivateFrame();
-    PumpWindowBars(20);
+    Pump(20);
     auto* s = qobject_cast<QMdiSubWindow*>(pChild->GetSafeHwnd());
     ASSERT_NE(s, nullptr);
     // The MDI area makes it a child of its own.
@@ -677,5 +648,5 @@ TEST_F(WindowBarsTest, ChildFrameOpensMaximisedWithoutSystemMenu)
     pChild->SetWindowText("Child");
     Shot(Frame().GetMainWindow(), "child-frame.png");
     pChild->DestroyWindow();
-    PumpWindowBars();
+    Pump();
 }

@@ -10,6 +10,7 @@
 #include "MainFrame.h"
 #include "OutputConfigDlg.h"
 #include "StartWindow.h"
+#include "WindowTestSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -26,23 +27,6 @@
 #include <memory>
 
 namespace {
-
-std::filesystem::path ShotFolderWindowChrome()
-{
-    const char* psz = TARVIC_BINARY_DIR;
-    std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
-    p /= "gallery";
-    std::filesystem::create_directories(p);
-    return p;
-}
-
-void ShotWindowChrome(QWidget* w, const char* pszName)
-{
-    if (!w)
-        return;
-    QApplication::processEvents();
-    w->grab().save(QString::fromStdString((ShotFolderWindowChrome() / pszName).string()));
-}
 
 QByteArray Bitmap(int cx, int cy)
 {
@@ -251,7 +235,7 @@ TEST_F(WindowChromeTest, AboutShowsTitleVersionManufacturerAndWarning)
         EXPECT_EQ(str.str(), m_pApp->GetAppInfo().GetManufacturer().str());
         pDlg->GetDlgItemText(CAboutDlg::IDC_WARNING, str);
         EXPECT_NE(str.Find("reproduction"), -1);
-        ShotWindowChrome(w, "about.png");
+        Shot(w, "about.png");
         // A missing document is named with the system's error.
         pDlg->SendMessage(WM_COMMAND, MAKEWPARAM(CAboutDlg::IDC_LICENSE, BN_CLICKED), 0);
         EXPECT_EQ(BoxCount("Impossible to open English License.pdf. Error 2."), 1);
@@ -305,7 +289,7 @@ TEST_F(WindowChromeTest, OutputConfigurationRefusesSizesOutOfRangeAndAppliesSwit
     OnNextModal([&](QWidget* w) {
         auto* pDlg = DialogOf<COutputConfigDlg>(w);
         ASSERT_NE(pDlg, nullptr);
-        ShotWindowChrome(w, "output-configuration.png");
+        Shot(w, "output-configuration.png");
         for (const char* psz : {"0", "2000001"}) {
             pDlg->SetDlgItemText(5383, psz);
             pDlg->SendMessage(WM_COMMAND, IDOK, 0);
@@ -384,7 +368,7 @@ TEST_F(WindowChromeTest, SplashShowsOnceHidesOnAKeyAndNeedsItsPicture)
     EXPECT_EQ(pFirst->size(), QSize(480, 300));
     CStartWindow::ShowStartWindow(nullptr, strInstall, "Other", "V9.9");
     EXPECT_EQ(CStartWindow::GetStartWindow(), pFirst);
-    ShotWindowChrome(pFirst, "splash.png");
+    Shot(pFirst, "splash.png");
     // The title is written in black at (50, 120).
     const QImage shot = pFirst->grab().toImage();
     bool bBlack = false;

@@ -21,6 +21,7 @@
 #include "platform/ui/Menu.h"
 
 #include "selvane/SysParam.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -36,23 +37,6 @@
 #include <filesystem>
 
 namespace {
-
-std::filesystem::path ShotFolderWorkspaceBar()
-{
-    const char* psz = TARVIC_BINARY_DIR;
-    std::filesystem::path p = psz ? std::filesystem::path(psz) : std::filesystem::current_path();
-    p /= "gallery";
-    std::filesystem::create_directories(p);
-    return p;
-}
-
-void ShotWorkspaceBar(QWidget* w, const char* pszName)
-{
-    if (!w)
-        return;
-    QApplication::processEvents();
-    w->grab().save(QString::fromStdString((ShotFolderWorkspaceBar() / pszName).string()));
-}
 
 struct ST_GEOMETRY
 {
@@ -224,7 +208,7 @@ TEST_F(WorkspaceBarTest, LaysOutBySixthsAndTheSeparatorShares)
     EXPECT_EQ(GeometryOf(*bar.GetView(1)), (ST_GEOMETRY{9, 262, 381, 324}));
     bar.OnSize(0, 400, 718);
     check("taller", {7, 70, 386, 116}, 188, 386);
-    ShotWorkspaceBar(bar.GetDockWidget(), "workspace-bar-library.png");
+    Shot(bar.GetDockWidget(), "workspace-bar-library.png");
 }
 
 // The mouse rests on the strip, then moves on over the library's or the network's tree without a drag:
@@ -271,7 +255,7 @@ TEST_F(WorkspaceBarTest, TabsSwapToolbarsAndTheComboGoesToThePlugin)
     EXPECT_FALSE(Library().IsWindowVisible());
     EXPECT_TRUE(Network().IsWindowVisible());
     EXPECT_FALSE(Called("A EquipListShowCombo"));
-    ShotWorkspaceBar(bar.GetDockWidget(), "workspace-bar-network.png");
+    Shot(bar.GetDockWidget(), "workspace-bar-network.png");
     bar.SelectTab(0);
     EXPECT_EQ(bar.GetLibraryToolBarId(), CWorkspaceBar::IDR_LIBRARY);
     EXPECT_EQ(bar.GetLibraryToolBar().GetItemID(0), UINT(ID_LIB_ADD));
@@ -380,7 +364,7 @@ TEST_F(WorkspaceBarTest, LogoShowsWholeAtAnyWidth)
             const QImage drawn = pBar->grab().toImage();
             const QRect logo = bar.GetLogo().GetSafeHwnd()->geometry();
             if (pLogo == &real) {
-                ShotWorkspaceBar(pBar, ("workspace-logo-" + std::to_string(cx) + ".png").c_str());
+                Shot(pBar, ("workspace-logo-" + std::to_string(cx) + ".png").c_str());
                 bar.DestroyWindow();
                 continue;
             }
@@ -552,7 +536,7 @@ TEST_F(WorkspaceBarTest, LibraryDeviceDroppedOnTheChannelTree)
     QLabel* pImage = Library().GetDragImageWindow().GetLabel();
     ASSERT_NE(pImage, nullptr);
     EXPECT_EQ(pImage->mapToGlobal(QPoint(8, 8)), QPoint(ScreenCentre(ChanTree()).x, ScreenCentre(ChanTree()).y));
-    ShotWorkspaceBar(Frame().GetMainWindow(), "workspace-library-drag.png");
+    Shot(Frame().GetMainWindow(), "workspace-library-drag.png");
     Library().DropAt(ScreenCentre(ChanTree()));
     EXPECT_TRUE(Called("A UserConfigDropFromEquipList 500"));
     EXPECT_EQ(Library().GetDragImageWindow().GetLabel(), nullptr);
@@ -662,7 +646,7 @@ TEST_F(WorkspaceBarTest, ReadNetworkAsksToSaveModifiedSettings)
     EXPECT_TRUE(Called("A NetConfigGetNetwork 0"));
     EXPECT_LT(LogIndex("Network detection started."), LogIndex("Network detection finished."));
     EXPECT_EQ(Texts(Network().GetTreeCtrl()).size(), 4u);
-    ShotWorkspaceBar(Bar().GetDockWidget(), "workspace-network-after-scan.png");
+    Shot(Bar().GetDockWidget(), "workspace-network-after-scan.png");
 }
 
 TEST_F(WorkspaceBarTest, NetworkDragsDeviceOrWholeNetwork)
@@ -683,7 +667,7 @@ TEST_F(WorkspaceBarTest, NetworkDragsDeviceOrWholeNetwork)
     EXPECT_EQ(Network().GetDragCursor().shape(), Qt::ForbiddenCursor);
     Network().DragTo(ScreenCentre(ChanTree()));
     EXPECT_NE(Network().GetDragCursor().shape(), Qt::ForbiddenCursor);
-    ShotWorkspaceBar(Frame().GetMainWindow(), "workspace-network-drag.png");
+    Shot(Frame().GetMainWindow(), "workspace-network-drag.png");
     ClearCalls();
     Network().DropAt(ScreenCentre(ChanTree()));
     EXPECT_TRUE(Called("A NetConfigImport"));

@@ -3,6 +3,7 @@
 // every record but the first, the file's bytes. No header, count or checksum.
 #include "ConfigBuild.h"
 #include "ConfigManagerApp.h"
+#include "ConfigNames.h"
 
 #include "platform/DiskFull.h"
 #include "platform/MessageBox.h"
@@ -438,13 +439,6 @@ bool RestoreIntoNew(const std::string& strBackup, const std::string& strRoot, co
     return true;
 }
 
-std::string ToUpperConfigBackup(std::string s)
-{
-    for (char& c : s)
-        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    return s;
-}
-
 }
 
 bool ReadBackupName(const char* backupPath, std::string& name)
@@ -548,7 +542,7 @@ BOOL RestoreConfigChoice(const char* backupPath, const char* configName, INT* er
         SetConfigLastError(CString());
         const CConfigManagerApp& app = GetConfigManagerApp();
         std::string strName = configName ? configName : "";
-        std::string strUpper = ToUpperConfigBackup(strName);
+        std::string strUpper = UpperAscii(strName);
         if (!IsValidConfigName(strName.c_str()) || strUpper.empty() || strUpper == ".." || strUpper == ".") {
             SetConfigLastError(app.FormatString(IDS_CONFIG_NAME_REFUSED, strName.c_str()));
             rError = CONFIG_ERR_BAD_NAME;

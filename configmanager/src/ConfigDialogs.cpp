@@ -1,6 +1,7 @@
 #include "ConfigDialogs.h"
 
 #include "ConfigManagerApp.h"
+#include "ConfigNames.h"
 #include "ConfigManagerDlg.h"
 #include "ConfigPropertiesDlg.h"
 #include "SelvaneResources.h"
@@ -12,17 +13,6 @@
 
 #include <cstring>
 #include <filesystem>
-
-namespace {
-
-std::string ToUpperConfigDialogs(std::string s)
-{
-    for (char& c : s)
-        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    return s;
-}
-
-}
 
 bool CanShowDialogs()
 {
@@ -50,7 +40,7 @@ bool RunNewConfig(CWnd* pParentWnd, std::string& strName, INT& nError)
     }
     strName = dlg.m_strName.str();
     // Any spelling of the reserved word is refused here; the caller's buffer holds kMaxConfigName bytes.
-    if (!IsValidConfigName(ToUpperConfigDialogs(strName).c_str()) || strName.size() > static_cast<size_t>(kMaxConfigName)) {
+    if (!IsValidConfigName(UpperAscii(strName).c_str()) || strName.size() > static_cast<size_t>(kMaxConfigName)) {
         nError = CONFIG_ERR_BAD_NAME;
         return false;
     }

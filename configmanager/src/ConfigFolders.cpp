@@ -2,6 +2,7 @@
 
 #include "ConfigBuild.h"
 #include "ConfigManagerApp.h"
+#include "ConfigNames.h"
 
 #include "platform/DiskFull.h"
 #include "platform/MessageBox.h"
@@ -26,16 +27,9 @@ namespace {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string ToUpper(std::string s)
-{
-    for (char& c : s)
-        c = Upper(c);
-    return s;
-}
-
 bool LessNoCase(const std::string& a, const std::string& b)
 {
-    std::string ua = ToUpper(a), ub = ToUpper(b);
+    std::string ua = UpperAscii(a), ub = UpperAscii(b);
     return ua != ub ? ua < ub : a < b;
 }
 
@@ -569,9 +563,9 @@ std::vector<std::string> ListConfigs(const std::string& root)
 
 std::string FindConfig(const std::string& root, const std::string& name)
 {
-    std::string want = ToUpper(name);
+    std::string want = UpperAscii(name);
     for (const auto& n : ListConfigs(root))
-        if (ToUpper(n) == want)
+        if (UpperAscii(n) == want)
             return n;
     return std::string();
 }

@@ -2,6 +2,7 @@
 
 #include "ConfigDialogs.h"
 #include "ConfigManagerApp.h"
+#include "ConfigNames.h"
 #include "ConfigNameDlg.h"
 #include "SelvaneResources.h"
 #include "selvane/ConfigBackup.h"
@@ -24,13 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ToUpperConfigManagerDlg(std::string s)
-{
-    for (char& c : s)
-        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    return s;
-}
 
 // The names no configuration can take, whatever the check before.
 bool IsReservedUpper(const std::string& strUpper)
@@ -166,11 +160,11 @@ void CConfigManagerDlg::FillList(bool bFirst)
 
 int CConfigManagerDlg::FindRow(const std::string& strName, bool bIgnoreCase) const
 {
-    std::string strWant = bIgnoreCase ? ToUpperConfigManagerDlg(strName) : strName;
+    std::string strWant = bIgnoreCase ? UpperAscii(strName) : strName;
     CListCtrl& list = const_cast<CListCtrl&>(m_listConfig);
     for (int i = 0; i < list.GetItemCount(); ++i) {
         std::string strRow = list.GetItemText(i, 0).str();
-        if ((bIgnoreCase ? ToUpperConfigManagerDlg(strRow) : strRow) == strWant)
+        if ((bIgnoreCase ? UpperAscii(strRow) : strRow) == strWant)
             return i;
     }
     return -1;
@@ -231,8 +225,8 @@ void CConfigManagerDlg::Apply()
 {
     if (m_hWnd)
         GetDlgItemText(IDC_ACTIVE_NAME, m_strActiveName);
-    std::string strUpper = ToUpperConfigManagerDlg(m_strActiveName.str());
-    if (strUpper == ToUpperConfigManagerDlg(m_strActiveAtFill))
+    std::string strUpper = UpperAscii(m_strActiveName.str());
+    if (strUpper == UpperAscii(m_strActiveAtFill))
         return;
     // "ConfigPath" receives the upper-cased name; reading it finds the folder whatever its case.
     std::string strValue = m_strRoot + strUpper;
@@ -369,7 +363,7 @@ void CConfigManagerDlg::OnDuplicate()
     if (dlg.DoModal() != IDOK)
         return;
     std::string strNew = dlg.m_strNewName.str();
-    std::string strUpper = ToUpperConfigManagerDlg(strNew);
+    std::string strUpper = UpperAscii(strNew);
     if (strUpper == "DEFAULT" || IsReservedUpper(strUpper)) {
         SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
         return;
@@ -411,7 +405,7 @@ void CConfigManagerDlg::OnRename()
     if (dlg.DoModal() != IDOK)
         return;
     std::string strNew = dlg.m_strNewName.str();
-    if (IsReservedUpper(ToUpperConfigManagerDlg(strNew))) {
+    if (IsReservedUpper(UpperAscii(strNew))) {
         SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
         return;
     }
@@ -419,9 +413,9 @@ void CConfigManagerDlg::OnRename()
         SelvaneMessageBox(IDS_CONFIG_EXISTS);
         return;
     }
-    const bool bWasActive = ToUpperConfigManagerDlg(strOld) == ToUpperConfigManagerDlg(m_strActiveAtFill);
+    const bool bWasActive = UpperAscii(strOld) == UpperAscii(m_strActiveAtFill);
     // The active one: "ConfigPath" receives the upper-cased name, following the folder as one step.
-    const std::string strPointer = ToUpperConfigManagerDlg(strNew);
+    const std::string strPointer = UpperAscii(strNew);
     if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
         ReportLastFailure();
         return;
@@ -460,8 +454,8 @@ BOOL CConfigManagerDlg::OnEndLabelEdit(NMLVDISPINFO* pInfo)
         SelvaneMessageBox(IDS_CONFIG_EXISTS);
         return FALSE;
     }
-    const bool bWasActive = ToUpperConfigManagerDlg(strOld) == ToUpperConfigManagerDlg(m_strActiveAtFill);
-    const std::string strPointer = ToUpperConfigManagerDlg(strNew);
+    const bool bWasActive = UpperAscii(strOld) == UpperAscii(m_strActiveAtFill);
+    const std::string strPointer = UpperAscii(strNew);
     if (!RenameConfigFolder(m_strRoot, strOld, strNew, bWasActive ? strPointer.c_str() : nullptr)) {
         ReportLastFailure();
         return FALSE;
@@ -543,7 +537,7 @@ void CConfigManagerDlg::OnRestore()
     if (dlgName.DoModal() != IDOK)
         return;
     std::string strName = dlgName.m_strNewName.str();
-    if (IsReservedUpper(ToUpperConfigManagerDlg(strName))) {
+    if (IsReservedUpper(UpperAscii(strName))) {
         SelvaneMessageBox(IDS_BAD_CONFIG_NAME);
         return;
     }

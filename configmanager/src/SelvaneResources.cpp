@@ -60,7 +60,7 @@ void RegisterSelvaneTemplates()
         LoadOne(":/selvane/Selvane_fr.json");
 }
 
-const CTemplateSource g_templateSource(&RegisterSelvaneTemplates);
+TARVIC_TEMPLATE_SOURCE(&RegisterSelvaneTemplates);
 
 }
 

@@ -37,11 +37,6 @@ bool IsIntegerCode(DWORD dwType)
     }
 }
 
-bool IsSignedType(UINT nType)
-{
-    return nType == VT_I1 || nType == VT_I2 || nType == VT_I4;
-}
-
 // Stores the 32 bits read as the value type into v, which holds no text. Written in
 // place: a copy of a variant just made waits for its two narrow stores to land.
 void SetTyped(CAppVariant& v, DWORD dwBits, UINT nType)

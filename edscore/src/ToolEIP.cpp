@@ -97,15 +97,19 @@ BYTE GetMemberRefKind(const CString& strText)
     return 1;
 }
 
-namespace {
-
-CAppParamGroup* ChildGroup(CAppParamGroup* pData, const CString& strSection)
+CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
 {
-    if (pData == nullptr)
-        return nullptr;
-    CAppParam* pChild = pData->_GetAt(strSection);
-    return pChild != nullptr ? pChild->GetGroup() : nullptr;
+    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
+    return p != nullptr ? p->GetGroup() : nullptr;
 }
+
+CAppParamGroup* Grandparent(CAppParam* pParam)
+{
+    CAppParamGroup* pParent = pParam != nullptr ? pParam->GetParent() : nullptr;
+    return pParent != nullptr ? pParent->GetParent() : nullptr;
+}
+
+namespace {
 
 bool HasProxy(const CString& strText)
 {
@@ -150,6 +154,13 @@ bool ReadNarrowUnsigned(const CAppVariant& v, DWORD& dwValue)
     }
 }
 
+CString ClassOf(CAppParam* pParam)
+{
+    return pParam != nullptr ? pParam->GetClassName() : CString();
+}
+
+} // namespace
+
 DWORD AsDword(CAppVariant v)
 {
     DWORD dwValue = 0;
@@ -158,12 +169,17 @@ DWORD AsDword(CAppVariant v)
     return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
 }
 
-CString ClassOf(CAppParam* pParam)
+CAppVariant DwordVariant(DWORD dwValue)
 {
-    return pParam != nullptr ? pParam->GetClassName() : CString();
+    CAppVariant v;
+    v = dwValue;
+    return v;
 }
 
-} // namespace
+bool IsSignedType(UINT nType)
+{
+    return nType == VT_I1 || nType == VT_I2 || nType == VT_I4;
+}
 
 void AppendSizedValueBits(CAppVariant vValue, CByteArray& arrBits, WORD wSize)
 {
@@ -387,9 +403,6 @@ const CRuntimeClass* const* EdsParamClasses(int& nCount)
 // ---------------------------------------------------------------------------
 // Device nodes.
 
-namespace {
-
-// The value read as a number; FALSE when absent or not a number.
 BOOL NumberValue(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
 {
     if (pGroup == nullptr)
@@ -403,14 +416,6 @@ BOOL NumberValue(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
     dwValue = v.ulVal;
     return TRUE;
 }
-
-CAppParamGroup* Grandparent(CAppParam* pParam)
-{
-    CAppParamGroup* pParent = pParam != nullptr ? pParam->GetParent() : nullptr;
-    return pParent != nullptr ? pParent->GetParent() : nullptr;
-}
-
-} // namespace
 
 CUserParamConnection* FindConfiguredConnection(CAppParamGroup* pDisplayGroup)
 {

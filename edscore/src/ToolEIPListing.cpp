@@ -22,18 +22,6 @@ constexpr char kNotSpecified[] = "NOT_SPECIFIED_GRP";
 constexpr char kDisplayRoot[] = "DISPLAY_GRP_ROOT";
 constexpr char kListing[] = "LST_PARAM";
 
-CAppParamGroup* GrandparentToolEIPListing(CAppParam* p)
-{
-    CAppParamGroup* pParent = p != nullptr ? p->GetParent() : nullptr;
-    return pParent != nullptr ? pParent->GetParent() : nullptr;
-}
-
-CAppParamGroup* ChildGroupToolEIPListing(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
 // The number of "ParamN" or "VariantN"; 0 when it does not start with digits.
 DWORD ParamNumber(CString strKey)
 {
@@ -109,7 +97,7 @@ void PlaceParamInDisplayGroups(CAppParam* pParam, CAppParamGroup* pRoot, CAppPar
     const DWORD dwNumber = ParamNumber(strKey);
     if (dwNumber == 0)
         return;
-    CAppParamGroup* pGroups = ChildGroupToolEIPListing(pNode, "GROUPS");
+    CAppParamGroup* pGroups = ChildGroup(pNode, "GROUPS");
     if (pGroups == nullptr) {
         InsertUnderNotSpecifiedGroup(pRoot, arrList, pParam, bVisible);
         return;
@@ -151,7 +139,7 @@ void PlaceParamInDisplayGroups(CAppParam* pParam, CAppParamGroup* pRoot, CAppPar
 void AddReferencedParams(CString& strText, BYTE byKind, CUserParamConnection* pConnection, CAppParamGroup* pDevice,
     CPtrArray& arrList)
 {
-    CAppParamGroup* pOwner = GrandparentToolEIPListing(pConnection);
+    CAppParamGroup* pOwner = Grandparent(pConnection);
     CAppParamGroup* pOther = pOwner != pDevice ? pOwner : nullptr;
     strText.Trim();
     switch (byKind & 0x7F) {
@@ -222,7 +210,7 @@ void OrderParamsByDisplayGroup(CAppParamGroup* pDisplayGroup, CPtrArray& arrList
     CPtrArray arrOrdered;
     for (INT_PTR i = 0; i < arrList.GetSize(); ++i) {
         auto* pParam = static_cast<CAppParam*>(arrList[i]);
-        PlaceParamInDisplayGroups(pParam, pRoot, GrandparentToolEIPListing(pParam), arrOrdered, pDevice, bVisible);
+        PlaceParamInDisplayGroups(pParam, pRoot, Grandparent(pParam), arrOrdered, pDevice, bVisible);
     }
     arrList.Copy(arrOrdered);
 }
@@ -246,10 +234,10 @@ void CollectConnectionDisplayGroups(CAppParamGroup* pDisplayGroup, CUserParamCon
     arrList.RemoveAll();
     if (pConnection == nullptr)
         return;
-    CAppParamGroup* pOwner = GrandparentToolEIPListing(pConnection);
+    CAppParamGroup* pOwner = Grandparent(pConnection);
     if (bAdvanced == 1) {
-        CAppParamGroup* pGroups = ChildGroupToolEIPListing(pOwner, KEY_DISPLAY_GROUPS);
-        CAppParamGroup* pCloned = ChildGroupToolEIPListing(pDisplayGroup, KEY_PARAMS_CLONED);
+        CAppParamGroup* pGroups = ChildGroup(pOwner, KEY_DISPLAY_GROUPS);
+        CAppParamGroup* pCloned = ChildGroup(pDisplayGroup, KEY_PARAMS_CLONED);
         if (pGroups == nullptr || pCloned == nullptr)
             return;
         AddParamToArray(arrList, KEY_INPUT_GROUP, pGroups);

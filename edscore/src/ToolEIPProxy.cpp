@@ -23,12 +23,6 @@ namespace {
 
 constexpr char kModule[] = "Module";
 
-CAppParamGroup* SectionOf(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
 // Keys of the children of this class; the merge replaces children under the walk.
 template <class T>
 CStringArray KeysOf(CAppParamGroup* pGroup)
@@ -86,22 +80,10 @@ void CleanEnumTokens(CStringArray& astr)
     }
 }
 
-DWORD AsDwordToolEIPProxy(CAppVariant v)
-{
-    return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
-}
-
-CAppVariant FromDword(DWORD dw)
-{
-    CAppVariant v;
-    v = dw;
-    return v;
-}
-
 // The sum in 32-bit unsigned arithmetic, kept in the limit's own type when it fits.
 CAppVariant AddTo(const CAppVariant& vLimit, DWORD dwAdder)
 {
-    CAppVariant v = FromDword(AsDwordToolEIPProxy(vLimit) + dwAdder);
+    CAppVariant v = DwordVariant(AsDword(vLimit) + dwAdder);
     CAppVariant vTyped = v;
     if (!vLimit.IsEmpty() && TryChangeType(vTyped, vLimit.vt))
         return vTyped;
@@ -205,12 +187,12 @@ CAppParam* BuildEnumFromProxy(CAppParam* pElement, CAppParam* pParam, CAppParamG
     pEnum->SetName(pParam->GetName(nullptr));
     pEnum->SetHelp(pParam->GetHelp());
     pEnum->ModifyFlags(0, pParam->GetFlags());
-    const DWORD dwValue = AsDwordToolEIPProxy(pParam->GetVariant());
+    const DWORD dwValue = AsDword(pParam->GetVariant());
     if (pEnum->FindIndex(dwValue) != 0xFFFFFFFFu) {
         pEnum->SetValue(dwValue);
         pEnum->SetDefaultValue(dwValue);
         if (auto* pNumeric = dynamic_cast<CUserParamNumericEIP*>(pParam)) {
-            CAppVariant v = FromDword(dwValue);
+            CAppVariant v = DwordVariant(dwValue);
             pNumeric->SetDefaultValue(v);
         }
     } else {
@@ -336,8 +318,8 @@ void MergeProxyEntries(CAppParamGroup* pModule, CAppParamGroup* pAdapter, BOOL b
 {
     if (pModule == nullptr || pAdapter == nullptr)
         return;
-    CAppParamGroup* pConnections = SectionOf(pModule, EDS_CONNECTIONMANAGER);
-    CAppParamGroup* pAdapterConnections = SectionOf(pAdapter, EDS_CONNECTIONMANAGER);
+    CAppParamGroup* pConnections = ChildGroup(pModule, EDS_CONNECTIONMANAGER);
+    CAppParamGroup* pAdapterConnections = ChildGroup(pAdapter, EDS_CONNECTIONMANAGER);
     if (pConnections != nullptr && pAdapterConnections != nullptr) {
         const CStringArray astrKeys = KeysOf<CUserParamConnection>(pConnections);
         for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
@@ -350,8 +332,8 @@ void MergeProxyEntries(CAppParamGroup* pModule, CAppParamGroup* pAdapter, BOOL b
                 MergeProxyConnection(pProxy, pProxied);
         }
     }
-    CAppParamGroup* pAssemblies = SectionOf(pModule, EDS_ASSEMBLY);
-    CAppParamGroup* pAdapterAssemblies = SectionOf(pAdapter, EDS_ASSEMBLY);
+    CAppParamGroup* pAssemblies = ChildGroup(pModule, EDS_ASSEMBLY);
+    CAppParamGroup* pAdapterAssemblies = ChildGroup(pAdapter, EDS_ASSEMBLY);
     if (pAssemblies != nullptr && pAdapterAssemblies != nullptr) {
         const CStringArray astrKeys = KeysOf<CUserParamProx>(pAssemblies);
         for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
@@ -370,8 +352,8 @@ void MergeProxyEntries(CAppParamGroup* pModule, CAppParamGroup* pAdapter, BOOL b
     }
     if (bMergeParams != 1)
         return;
-    CAppParamGroup* pParams = SectionOf(pModule, EDS_PARAMS);
-    CAppParamGroup* pAdapterParams = SectionOf(pAdapter, EDS_PARAMS);
+    CAppParamGroup* pParams = ChildGroup(pModule, EDS_PARAMS);
+    CAppParamGroup* pAdapterParams = ChildGroup(pAdapter, EDS_PARAMS);
     if (pParams == nullptr || pAdapterParams == nullptr)
         return;
     const CStringArray astrKeys = KeysOf<CUserParamProx>(pParams);

@@ -98,7 +98,7 @@ void SplitReference(const CString& strReference, CString& strName, DWORD& dwOffs
     strName = CString(ReferenceName(strReference.str(), dwOffset));
 }
 
-void AppendBitsUserParamAssembly(std::uint64_t ullValue, UINT nCount, CByteArray& arrBits)
+void AppendBits64(std::uint64_t ullValue, UINT nCount, CByteArray& arrBits)
 {
     for (UINT i = 0; i < nCount && i < 64; ++i)
         arrBits.Add(static_cast<BYTE>((ullValue >> i) & 1u));
@@ -124,7 +124,7 @@ void HexListBits(const CString& strText, CByteArray& arrBits)
             nByte = nByte * 16 + HexDigit(strText[nPos]);
             ++nPos;
         }
-        AppendBitsUserParamAssembly(static_cast<std::uint64_t>(nByte), 8, arrBits);
+        AppendBits64(static_cast<std::uint64_t>(nByte), 8, arrBits);
         while (nPos < nLength && strText[nPos] != ' ')
             ++nPos;
     }
@@ -136,23 +136,6 @@ void Resize(CByteArray& arrBits, std::uint64_t ullCount)
     arrBits.SetSize(static_cast<INT_PTR>(ullCount));
     for (INT_PTR i = nOld; i < arrBits.GetSize(); ++i)
         arrBits[i] = 0;
-}
-
-DWORD AsDwordUserParamAssembly(CAppVariant v)
-{
-    return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
-}
-
-BOOL NumberValueUserParamAssembly(CAppParamGroup* pGroup, const CString& strKey, DWORD& dwValue)
-{
-    CAppParam* pParam = pGroup != nullptr ? pGroup->_GetAt(strKey) : nullptr;
-    if (pParam == nullptr)
-        return FALSE;
-    CAppVariant v = pParam->GetVariant();
-    if (v.IsEmpty() || !TryChangeType(v, VT_UI4))
-        return FALSE;
-    dwValue = v.ulVal;
-    return TRUE;
 }
 
 // An assembly that names itself as a member (by key, whatever the case) is reported with the
@@ -416,7 +399,7 @@ BOOL CUserParamAssembly::BuildData(CByteArray& arrBits, int nMode, DWORD* pSize,
             CAppParam* pParam = pSection != nullptr ? pSection->_GetAt(strName) : nullptr;
             if (pParam == nullptr)
                 return FALSE;
-            ullSize = static_cast<std::uint64_t>(AsDwordUserParamAssembly(pParam->GetVariant())) * 8;
+            ullSize = static_cast<std::uint64_t>(AsDword(pParam->GetVariant())) * 8;
         } else if (!m_strSize.IsEmpty()) {
             UINT nError = 0;
             const DWORD dwBytes = ParseNumber(m_strSize, &nError, FALSE);
@@ -494,7 +477,7 @@ BOOL CUserParamAssembly::BuildMember(ST_BUILD& build, INT_PTR nMember)
             ullM = dwValue < 2 ? 1 : dwValue < 0xFF ? 8 : dwValue < 0xFFFF ? 16 : 32;
         if (bBuild) {
             CByteArray arrData;
-            AppendBitsUserParamAssembly(dwValue, ullM <= 8 ? 8 : ullM <= 16 ? 16 : 32, arrData);
+            AppendBits64(dwValue, ullM <= 8 ? 8 : ullM <= 16 ? 16 : 32, arrData);
             build.Window(arrData, ullM, dwOffset);
         }
         break;
@@ -571,7 +554,7 @@ BOOL CUserParamAssembly::BuildMember(ST_BUILD& build, INT_PTR nMember)
         if (build.pConnection == nullptr)
             break;
         DWORD dwKeying = 0xFFFFFFFFu;
-        NumberValueUserParamAssembly(build.pConnection, KEY_KEYING, dwKeying);
+        NumberValue(build.pConnection, KEY_KEYING, dwKeying);
         CString strId;
         if (dwKeying == 1 || dwKeying == 4)
             strId = GetParamText(build.pDevice, EDS_MODULAR_GENERICID);
@@ -603,7 +586,7 @@ BOOL CUserParamAssembly::BuildMember(ST_BUILD& build, INT_PTR nMember)
             break;
         }
         CByteArray arrData;
-        AppendBitsUserParamAssembly(nSlots, 16, arrData);
+        AppendBits64(nSlots, 16, arrData);
         build.Window(arrData, ullM, dwOffset);
         break;
     }
@@ -619,8 +602,8 @@ BOOL CUserParamAssembly::ReadConfigSizes(ST_BUILD& build)
 {
     DWORD dwOutput = 0;
     DWORD dwInput = 0;
-    NumberValueUserParamAssembly(build.pConnection, KEY_GEN_OUTPUT_SIZE, dwOutput);
-    NumberValueUserParamAssembly(build.pConnection, KEY_GEN_INPUT_SIZE, dwInput);
+    NumberValue(build.pConnection, KEY_GEN_OUTPUT_SIZE, dwOutput);
+    NumberValue(build.pConnection, KEY_GEN_INPUT_SIZE, dwInput);
     build.dwO = static_cast<WORD>(dwOutput) * 8u;
     build.dwI = static_cast<WORD>(dwInput) * 8u;
     CUserParamConnection* pConnection = FindConfiguredConnection(build.pConnection);
@@ -735,7 +718,7 @@ BOOL CUserParamAssembly::ConfigSizeWord(ST_BUILD& build, CByteArray& arrWord)
     } else {
         return FALSE;
     }
-    AppendBitsUserParamAssembly(static_cast<WORD>(dwBits / 16 + 6), 16, arrWord);
+    AppendBits64(static_cast<WORD>(dwBits / 16 + 6), 16, arrWord);
     return TRUE;
 }
 
@@ -760,7 +743,7 @@ void CUserParamAssembly::SlotMask(ST_BUILD& build, const CString& strReference, 
         if (pModule == nullptr || pModule->_GetAt(KEY_CONFIGURED_CONN) == nullptr)
             continue;
         DWORD dwSlot = 0;
-        if (!NumberValueUserParamAssembly(pModule, KEY_INDEX_SLOT, dwSlot))
+        if (!NumberValue(pModule, KEY_INDEX_SLOT, dwSlot))
             continue;
         if (bMask1) {
             if (dwSlot == 0)
@@ -807,7 +790,7 @@ BOOL CUserParamAssembly::BuildItemLayout(DWORD* pPosition, DWORD dwLimit, CStrin
     std::uint64_t ullP = 0;
     DWORD dwSlot = 0xFFFFFFFFu;
     if (pDevice != nullptr && pDevice->_GetAt(KEY_IS_MODULAR) != nullptr)
-        NumberValueUserParamAssembly(pModule, KEY_INDEX_SLOT, dwSlot);
+        NumberValue(pModule, KEY_INDEX_SLOT, dwSlot);
     const bool bRackOpt = pConnection != nullptr &&
                           pConnection->GetRackOptimization() == CUserParamConnection::RACK_OPT_MODULE &&
                           GetEdsAdapterKind(pDevice) != 2;

@@ -24,18 +24,6 @@ IMPLEMENT_REGISTER_CLASS(CUserParamConnection, "Param Connection")
 
 namespace {
 
-CAppVariant U4(DWORD dwValue)
-{
-    CAppVariant v;
-    v = dwValue;
-    return v;
-}
-
-DWORD AsDwordUserParamConnection(CAppVariant v)
-{
-    return TryChangeType(v, VT_UI4) ? v.ulVal : 0;
-}
-
 // An EDS parameter whose maximum field is blank gets its type's largest value from its check: that
 // bound limits nothing and is no maximum the EDS gives.
 bool HasEdsMaximum(const CUserParamNumericEIP* pNumeric)
@@ -57,7 +45,7 @@ DWORD LimitNumber(CAppParam* pChild)
     try {
         pChild->GetValue(strText);
     } catch (...) {
-        return AsDwordUserParamConnection(pChild->GetVariant());
+        return AsDword(pChild->GetVariant());
     }
     UINT nError = 0;
     const DWORD dwValue = ParseNumber(strText, &nError, FALSE);
@@ -80,7 +68,7 @@ CString LimitText(CAppParamGroup* pLimits, const CString& strKey)
 
 // Inserts under the key (add mode 0); a refused node is freed and null returned.
 template <class T>
-T* InsertUserParamConnection(CAppParamGroup* pGroup, const CString& strKey, T* pNode)
+T* InsertOrFree(CAppParamGroup* pGroup, const CString& strKey, T* pNode)
 {
     if (pGroup == nullptr) {
         delete pNode;
@@ -453,15 +441,15 @@ void CUserParamConnection::SetupRpi(CAppParamGroup* pGroup, CAppParamGroup* pAda
     if (pRpi == nullptr)
         return;
     SetRpiFromField(m_byOTRPI, m_strOTRPI, pRpi, pAdapter, pOwner);
-    const DWORD dwMin = AsDwordUserParamConnection(pRpi->GetMinValue());
-    const DWORD dwMax = AsDwordUserParamConnection(pRpi->GetMaxValue());
-    const DWORD dwValue = AsDwordUserParamConnection(static_cast<CAppParam*>(pRpi)->GetVariant());
+    const DWORD dwMin = AsDword(pRpi->GetMinValue());
+    const DWORD dwMax = AsDword(pRpi->GetMaxValue());
+    const DWORD dwValue = AsDword(static_cast<CAppParam*>(pRpi)->GetVariant());
     // Both directions naming the same RPI would set GEN_RPI to what it holds and tell the user twice.
     if ((m_byTORPI & 0x7F) != (m_byOTRPI & 0x7F) || m_strTORPI != m_strOTRPI)
         SetRpiFromField(m_byTORPI, m_strTORPI, pRpi, pAdapter, pOwner);
-    if (AsDwordUserParamConnection(pRpi->GetMinValue()) != dwMin || AsDwordUserParamConnection(pRpi->GetMaxValue()) != dwMax)
+    if (AsDword(pRpi->GetMinValue()) != dwMin || AsDword(pRpi->GetMaxValue()) != dwMax)
         ReportName(IDS_CONN_RPI_RANGES, 2);
-    if (AsDwordUserParamConnection(static_cast<CAppParam*>(pRpi)->GetVariant()) != dwValue)
+    if (AsDword(static_cast<CAppParam*>(pRpi)->GetVariant()) != dwValue)
         ReportName(IDS_CONN_RPI_DIFFERENT, 2);
 }
 
@@ -491,9 +479,9 @@ void CUserParamConnection::SetRpiFromField(BYTE byKind, const CString& strText, 
         SetRpiFromText(pRpi, strValue, TRUE);
     } else if (strClass == "CUserParamNumericEIP") {
         auto* pNumeric = static_cast<CUserParamNumericEIP*>(pParam);
-        const DWORD dwRpiMax = AsDwordUserParamConnection(pRpi->GetMaxValue());
-        const DWORD dwRpiMin = AsDwordUserParamConnection(pRpi->GetMinValue());
-        DWORD dwMax = AsDwordUserParamConnection(pNumeric->GetMaxValue()) / 1000;
+        const DWORD dwRpiMax = AsDword(pRpi->GetMaxValue());
+        const DWORD dwRpiMin = AsDword(pRpi->GetMinValue());
+        DWORD dwMax = AsDword(pNumeric->GetMaxValue()) / 1000;
         if (dwRpiMax < dwMax) {
             if (HasEdsMaximum(pNumeric))
                 ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_MAX_ABOVE), Name(),
@@ -501,25 +489,25 @@ void CUserParamConnection::SetRpiFromField(BYTE byKind, const CString& strText, 
                     2, this);
             dwMax = dwRpiMax;
         }
-        CAppVariant vMax = U4(dwMax);
+        CAppVariant vMax = DwordVariant(dwMax);
         pRpi->SetMaxValue(vMax);
-        DWORD dwMin = AsDwordUserParamConnection(pNumeric->GetMinValue()) / 1000;
+        DWORD dwMin = AsDword(pNumeric->GetMinValue()) / 1000;
         if (dwMin < dwRpiMin) {
             ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_MIN_BELOW), Name(), static_cast<int>(dwMin),
                                  static_cast<int>(dwRpiMin), static_cast<int>(dwRpiMin)),
                 2, this);
             dwMin = dwRpiMin;
         }
-        CAppVariant vMin = U4(dwMin);
+        CAppVariant vMin = DwordVariant(dwMin);
         pRpi->SetMinValue(vMin);
-        CAppVariant vDefault = U4(AsDwordUserParamConnection(pNumeric->GetDefaultValue()) / 1000);
+        CAppVariant vDefault = DwordVariant(AsDword(pNumeric->GetDefaultValue()) / 1000);
         pRpi->SetDefaultValue(vDefault);
         pRpi->SetValue(vDefault);
     } else if (strClass == "CUserParamEnumSingleEIP") {
         auto* pEnum = static_cast<CUserParamEnumSingleEIP*>(pParam);
-        DWORD dwValue = AsDwordUserParamConnection(static_cast<CAppParam*>(pEnum)->GetVariant()) / 1000;
-        const DWORD dwRpiMax = AsDwordUserParamConnection(pRpi->GetMaxValue());
-        const DWORD dwRpiMin = AsDwordUserParamConnection(pRpi->GetMinValue());
+        DWORD dwValue = AsDword(static_cast<CAppParam*>(pEnum)->GetVariant()) / 1000;
+        const DWORD dwRpiMax = AsDword(pRpi->GetMaxValue());
+        const DWORD dwRpiMin = AsDword(pRpi->GetMinValue());
         if (dwValue > dwRpiMax) {
             ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_ABOVE_MAX), Name(), static_cast<int>(dwValue),
                                  static_cast<int>(dwRpiMax), static_cast<int>(dwRpiMax)),
@@ -531,7 +519,7 @@ void CUserParamConnection::SetRpiFromField(BYTE byKind, const CString& strText, 
                 2, this);
             dwValue = dwRpiMin;
         }
-        CAppVariant vValue = U4(dwValue);
+        CAppVariant vValue = DwordVariant(dwValue);
         pRpi->SetDefaultValue(vValue);
         pRpi->SetValue(vValue);
         SetRpiRangeFromEnum(pRpi, pEnum);
@@ -544,8 +532,8 @@ void CUserParamConnection::SetRpiFromText(CAppParamNumeric* pRpi, const CString&
     DWORD dwValue = ParseNumber(strText, &nError, FALSE);
     if (bDivide)
         dwValue /= 1000;
-    const DWORD dwMax = AsDwordUserParamConnection(pRpi->GetMaxValue());
-    const DWORD dwMin = AsDwordUserParamConnection(pRpi->GetMinValue());
+    const DWORD dwMax = AsDword(pRpi->GetMaxValue());
+    const DWORD dwMin = AsDword(pRpi->GetMinValue());
     if (dwValue > dwMax) {
         ReportParamError(CheckedFormat(LoadUserString(IDS_CONN_RPI_ABOVE_MAX), Name(), static_cast<int>(dwValue),
                              static_cast<int>(dwMax), static_cast<int>(dwMax)),
@@ -558,7 +546,7 @@ void CUserParamConnection::SetRpiFromText(CAppParamNumeric* pRpi, const CString&
             2, this);
         dwValue = dwMin;
     }
-    CAppVariant vValue = U4(dwValue);
+    CAppVariant vValue = DwordVariant(dwValue);
     pRpi->SetDefaultValue(vValue);
     pRpi->SetValue(vValue);
 }
@@ -577,8 +565,8 @@ void CUserParamConnection::SetRpiRangeFromEnum(CAppParamNumeric* pRpi, CAppParam
         dwLow = dwValue < dwLow ? dwValue : dwLow;
         dwHigh = dwValue > dwHigh ? dwValue : dwHigh;
     }
-    CAppVariant vMax = U4(dwHigh / 1000);
-    CAppVariant vMin = U4(dwLow / 1000);
+    CAppVariant vMax = DwordVariant(dwHigh / 1000);
+    CAppVariant vMin = DwordVariant(dwLow / 1000);
     pRpi->SetMaxValue(vMax);
     pRpi->SetMinValue(vMin);
 }
@@ -604,7 +592,7 @@ void CUserParamConnection::FillIOSettings(CAppParamGroup* pGroup)
 CAppParamEnumSingle* CUserParamConnection::AddEnumParam(CAppParamGroup* pGroup, const char* pszKey, UINT nNameId,
     UINT nHelpId, UINT nUnitId)
 {
-    CAppParamEnumSingle* pEnum = InsertUserParamConnection(pGroup, pszKey, new CAppParamEnumSingle());
+    CAppParamEnumSingle* pEnum = InsertOrFree(pGroup, pszKey, new CAppParamEnumSingle());
     if (pEnum == nullptr)
         return nullptr;
     pEnum->SetName(LoadUserString(nNameId));
@@ -782,14 +770,14 @@ BOOL CUserParamConnection::SizeFromSizeField(BYTE byKind, const CString& strText
         CAppParamNumeric* pSize = AddSizeParam(pGroup, nDirection);
         if (pSize == nullptr)
             return FALSE;
-        SetSizeValue(pSize, AsDwordUserParamConnection(pParam->GetVariant()), dwLimit, 0);
+        SetSizeValue(pSize, AsDword(pParam->GetVariant()), dwLimit, 0);
     } else if (strClass == "CUserParamNumericEIP") {
         auto* pNumeric = static_cast<CUserParamNumericEIP*>(pParam);
         CAppParamNumeric* pSize = AddSizeParam(pGroup, nDirection);
         if (pSize == nullptr)
             return FALSE;
-        SetSizeValue(pSize, AsDwordUserParamConnection(static_cast<CAppParam*>(pNumeric)->GetVariant()), AsDwordUserParamConnection(pNumeric->GetMaxValue()),
-            AsDwordUserParamConnection(pNumeric->GetMinValue()));
+        SetSizeValue(pSize, AsDword(static_cast<CAppParam*>(pNumeric)->GetVariant()), AsDword(pNumeric->GetMaxValue()),
+            AsDword(pNumeric->GetMinValue()));
     } else if (strClass == "CUserParamEnumSingleEIP") {
         auto* pSource = static_cast<CUserParamEnumSingleEIP*>(pParam);
         CAppParamEnumSingle* pSize = AddSizeEnum(pGroup, nDirection);
@@ -858,7 +846,7 @@ void CUserParamConnection::SizeFromFormatField(BYTE byKind, const CString& strTe
 CAppParamNumeric* CUserParamConnection::AddSizeParam(CAppParamGroup* pGroup, int nDirection)
 {
     const bool bOutput = nDirection == EN_DIR_OUTPUT;
-    auto* pSize = InsertUserParamConnection(pGroup, bOutput ? KEY_GEN_OUTPUT_SIZE : KEY_GEN_INPUT_SIZE, new CAppParamNumeric());
+    auto* pSize = InsertOrFree(pGroup, bOutput ? KEY_GEN_OUTPUT_SIZE : KEY_GEN_INPUT_SIZE, new CAppParamNumeric());
     if (pSize == nullptr)
         return nullptr;
     pSize->SetType(VT_UI4);
@@ -878,9 +866,9 @@ CAppParamEnumSingle* CUserParamConnection::AddSizeEnum(CAppParamGroup* pGroup, i
 
 void CUserParamConnection::SetSizeValue(CAppParamNumeric* pSize, DWORD dwDefault, DWORD dwMax, DWORD dwMin)
 {
-    CAppVariant vMin = U4(dwMin);
-    CAppVariant vMax = U4(dwMax);
-    CAppVariant vDefault = U4(dwDefault);
+    CAppVariant vMin = DwordVariant(dwMin);
+    CAppVariant vMax = DwordVariant(dwMax);
+    CAppVariant vDefault = DwordVariant(dwDefault);
     pSize->SetMinValue(vMin);
     pSize->SetMaxValue(vMax);
     pSize->SetDefaultValue(vDefault);
@@ -912,21 +900,21 @@ void CUserParamConnection::LimitSize(CAppParam* pSize, DWORD dwLimit, const CStr
     };
     if (strClass == "CAppParamNumeric") {
         auto* pNumeric = static_cast<CAppParamNumeric*>(pSize);
-        CAppVariant vLimit = U4(dwLimit);
-        if (dwLimit < AsDwordUserParamConnection(pNumeric->GetMaxValue())) {
+        CAppVariant vLimit = DwordVariant(dwLimit);
+        if (dwLimit < AsDword(pNumeric->GetMaxValue())) {
             pNumeric->SetMaxValue(vLimit);
             report(IDS_CONN_MAX_LIMITED, 1);
         }
-        if (AsDwordUserParamConnection(static_cast<CAppParam*>(pNumeric)->GetVariant()) > dwLimit) {
+        if (AsDword(static_cast<CAppParam*>(pNumeric)->GetVariant()) > dwLimit) {
             pNumeric->SetValue(vLimit);
             report(IDS_CONN_SIZE_LIMITED, 1);
         }
-        if (AsDwordUserParamConnection(pNumeric->GetDefaultValue()) > dwLimit) {
+        if (AsDword(pNumeric->GetDefaultValue()) > dwLimit) {
             pNumeric->SetDefaultValue(vLimit);
             report(IDS_CONN_DEFAULT_LIMITED, 1);
         }
     } else if (strClass == "CAppParamEnumSingle") {
-        if (AsDwordUserParamConnection(pSize->GetVariant()) > dwLimit)
+        if (AsDword(pSize->GetVariant()) > dwLimit)
             ReportParamError(
                 CheckedFormat(LoadUserString(IDS_CONN_ENUM_ABOVE_LIMIT), strDirection, Name(), dwLimit), 0, pSize);
     }
@@ -971,7 +959,7 @@ void CUserParamConnection::ResolvePathParams(CAppParamGroup* pGroup, CAppParamGr
             pOwner != nullptr ? pOwner->GetKey() : CString(), GetKey());
         CAppParam* pCopy = CopyParamTree(pParam);
         if (pCopy != nullptr)
-            InsertUserParamConnection(pSection, strCopyKey, pCopy);
+            InsertOrFree(pSection, strCopyKey, pCopy);
         m_strPath.Replace(strToken, strCopyKey);
         // A key that itself holds "[Param" is not searched again (the path would grow for ever).
         nPos = nStart + strCopyKey.GetLength();
@@ -1000,7 +988,7 @@ void CUserParamConnection::CloneGenericParams(CAppParamGroup* pOwner, CAppParamG
     if (pOwner == nullptr || pGroup == nullptr)
         return;
     pGroup->RemoveParam(KEY_PARAMS_CLONED);
-    CAppParamGroup* pCloned = InsertUserParamConnection(pGroup, KEY_PARAMS_CLONED, new CAppParamGroup());
+    CAppParamGroup* pCloned = InsertOrFree(pGroup, KEY_PARAMS_CLONED, new CAppParamGroup());
     if (pCloned == nullptr)
         return;
     for (int i = 3; i <= 6; ++i) {
@@ -1010,11 +998,11 @@ void CUserParamConnection::CloneGenericParams(CAppParamGroup* pOwner, CAppParamG
             continue;
         CAppParam* pCopy = CopyParamTree(pParam);
         if (pCopy != nullptr)
-            InsertUserParamConnection(pCloned, strKey, pCopy);
+            InsertOrFree(pCloned, strKey, pCopy);
     }
     if (pOwner->_GetAt(KEY_DISPLAY_GROUPS) != nullptr)
         return;
-    CAppParamGroup* pDisplay = InsertUserParamConnection(pOwner, KEY_DISPLAY_GROUPS, new CAppParamGroup());
+    CAppParamGroup* pDisplay = InsertOrFree(pOwner, KEY_DISPLAY_GROUPS, new CAppParamGroup());
     if (pDisplay == nullptr)
         return;
     const struct
@@ -1024,7 +1012,7 @@ void CUserParamConnection::CloneGenericParams(CAppParamGroup* pOwner, CAppParamG
     } groups[] = {{KEY_INPUT_GROUP, KEY_GEN_INPUT}, {KEY_OUTPUT_GROUP, KEY_GEN_OUTPUT},
         {KEY_CONFIG_GROUP, KEY_GEN_CONFIGURATION}};
     for (const auto& entry : groups) {
-        CAppParamValue* pValue = InsertUserParamConnection(pDisplay, entry.pszKey, new CAppParamValue());
+        CAppParamValue* pValue = InsertOrFree(pDisplay, entry.pszKey, new CAppParamValue());
         if (pValue == nullptr)
             continue;
         pValue->ModifyFlags(0, 0x40);

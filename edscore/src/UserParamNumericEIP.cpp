@@ -23,11 +23,6 @@ constexpr WORD kPrecision = 0x0040;
 constexpr BYTE kMaxPrecision = 9;
 constexpr WORD kMaxFloatDigits = 80;
 
-bool IsSignedTypeUserParamNumericEIP(UINT nType)
-{
-    return nType == VT_I1 || nType == VT_I2 || nType == VT_I4;
-}
-
 } // namespace
 
 CUserParamNumericEIP::CUserParamNumericEIP()
@@ -180,7 +175,7 @@ CString CUserParamNumericEIP::FormatScaledValue(CAppVariant vValue, BOOL* pDone)
         return static_cast<CString>(vValue);
     double dRaw = 0.0;
     CAppVariant v(vValue);
-    if (IsSignedTypeUserParamNumericEIP(nType)) {
+    if (IsSignedType(nType)) {
         if (!TryChangeType(v, VT_I4))
             return static_cast<CString>(vValue);
         dRaw = static_cast<LONG>(v);
@@ -261,7 +256,7 @@ BOOL CUserParamNumericEIP::ParseScaledValue(const CString& strText, CAppVariant&
         return FALSE;
     if (dRound < vMinD.dblVal || dRound > vMaxD.dblVal)
         return FALSE;
-    if (IsSignedTypeUserParamNumericEIP(nType))
+    if (IsSignedType(nType))
         v = static_cast<LONG>(dRound);
     else
         v = static_cast<DWORD>(dRound);

@@ -18,8 +18,8 @@ namespace {
 using Messages = std::vector<std::pair<std::string, int>>;
 
 const char kFile[] = "[File]\nDescText = \"t\";\nCreateDate = 01-15-2026;\nCreateTime = 09:00:00;\nRevision = 1.0;\n";
-const char kDeviceEdsEndSteps[] = "[Device]\nVendCode = 1;\nVendName = \"v\";\nProdType = 12;\nProdTypeStr = \"t\";\n"
-                       "ProdCode = 1;\nMajRev = 1;\nMinRev = 1;\nProdName = \"p\";\n";
+const char kDeviceSection[] = "[Device]\nVendCode = 1;\nVendName = \"v\";\nProdType = 12;\nProdTypeStr = \"t\";\n"
+                              "ProdCode = 1;\nMajRev = 1;\nMinRev = 1;\nProdName = \"p\";\n";
 const char kEip[] = "[Device Classification]\nClass1 = EtherNetIP;\n";
 
 class EdsEndStepsTest : public EdsTest
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(EdsEndStepsTest, EdsTypeFromClassesAndModularSection)
 {
-    const std::string identity = std::string(kFile) + kDeviceEdsEndSteps;
+    const std::string identity = std::string(kFile) + kDeviceSection;
     const struct
     {
         const char* pszName;
@@ -92,7 +92,7 @@ TEST_F(EdsEndStepsTest, EdsTypeFromClassesAndModularSection)
 
 TEST_F(EdsEndStepsTest, AnEmptyCatalogueNumberIsTakenFromTheEds)
 {
-    const std::string text = std::string(kFile) + kDeviceEdsEndSteps + "Catalog = \"CAT-7\";\n" + kEip;
+    const std::string text = std::string(kFile) + kDeviceSection + "Catalog = \"CAT-7\";\n" + kEip;
     const struct
     {
         const char* pszBefore; // nullptr: the root has no INF_CATALOG
@@ -139,7 +139,7 @@ TEST_F(EdsEndStepsTest, RequiredKeysAndIdentityRanges)
 
 TEST_F(EdsEndStepsTest, EnumerationsAreFoldedIntoTheirParameters)
 {
-    EXPECT_TRUE(Analyse(std::string(kFile) + kDeviceEdsEndSteps + kEip +
+    EXPECT_TRUE(Analyse(std::string(kFile) + kDeviceSection + kEip +
                         "[Params]\nParam1 = 0,,,0,0xC6,1,\"Mode\",\"\",\"\",0,2,1;\n"
                         "Enum1 = 0,\"Off\",1,\"On\";\nEnum3 = 0,\"Lost\";\n"
                         "Param4 = 0,,,0,0xC1,1,\"Flag\",\"\",\"\",0,1,0;\n"))
@@ -157,7 +157,7 @@ TEST_F(EdsEndStepsTest, EnumerationsAreFoldedIntoTheirParameters)
 }
 
 // The value and text of each entry, folded or left as "Value<n>"/"Text<n>" members.
-std::string EntriesEdsEndSteps(CAppParam* pNode)
+std::string EnumEntries(CAppParam* pNode)
 {
     std::string s;
     if (auto* pEnum = dynamic_cast<CUserParamEnumSingleEIP*>(pNode)) {
@@ -183,23 +183,23 @@ std::string EntriesEdsEndSteps(CAppParam* pNode)
 
 TEST_F(EdsEndStepsTest, EnumerationEntriesAreTheSameFoldedOrLeft)
 {
-    const std::string head = std::string(kFile) + kDeviceEdsEndSteps + kEip;
+    const std::string head = std::string(kFile) + kDeviceSection + kEip;
     const std::string enums = "[Params]\nParam1 = 0,,,0,0xC8,4,\"Big\",\"\",\"\",0,0xFFFFFFFF,1;\n"
                               "Enum1 = 0x80000000,\"High\",0xFFFFFFFF,\"All\",7;\n"
                               "Enum1 = 5,\"Second\";\n" // a repeated key keeps the first
                               "Enum2 = 3,\"Alone\",4;\n"; // no Param2: it stays
     EXPECT_TRUE(Analyse(head + enums)) << m_strError;
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Param1")), "2147483648=High;4294967295=All;7=7;");
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Param1")), "2147483648=High;4294967295=All;7=7;");
     const std::string strLeft = "Value0(CUserParamNumericEIP)=3;Text0(CAppParamValue)=Alone;"
                                 "Value1(CUserParamNumericEIP)=4;Text1(CAppParamValue)=;";
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Enum2")), strLeft);
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Enum2")), strLeft);
     // A run that stops later leaves its enumerations with their members.
     EXPECT_FALSE(Analyse(head + enums + "Param3 = 0,,,0,0xC6;\n"));
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Enum1")),
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Enum1")),
         "Value0(CUserParamNumericEIP)=-2147483648;Text0(CAppParamValue)=High;"
         "Value1(CUserParamNumericEIP)=-1;Text1(CAppParamValue)=All;"
         "Value2(CUserParamNumericEIP)=7;Text2(CAppParamValue)=;");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Enum2")), strLeft);
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Enum2")), strLeft);
 }
 
 // The members of a group in their order: key and class, a group's own members in brackets.
@@ -224,7 +224,7 @@ std::string Layout(CAppParam* pNode)
 // tree, the keys they hold and the messages are those of a group per entry.
 TEST_F(EdsEndStepsTest, EnumerationsKeepTheirPlacesKeysAndMessages)
 {
-    const std::string head = std::string(kFile) + kDeviceEdsEndSteps + kEip;
+    const std::string head = std::string(kFile) + kDeviceSection + kEip;
     const std::string params = "[Params]\nParam1 = 0,,,0,0xC6,1,\"A\",\"\",\"\",0,2,1;\n"
                                "Enum1 = 0,\"Off\",1,\"On\";\n"
                                "Param2 = 0,,,0,0xD0,4,\"S\",\"\",\"\",,,\"x\";\n"
@@ -243,9 +243,9 @@ TEST_F(EdsEndStepsTest, EnumerationsKeepTheirPlacesKeysAndMessages)
     EXPECT_EQ(Layout(m_root._GetAt(EDS_PARAMS)),
         "Param2 Enum2[Value0 Text0] Enum7[Value0 Text0] ENUM5[Value0 Text0] Param1(enum) Param3(enum) Param6(enum) "
         "Param4(enum)");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Param3")), "2=t;1=u;");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Param4")), "0=q;1=r;");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Param6")), "1=early;");
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Param3")), "2=t;1=u;");
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Param4")), "0=q;1=r;");
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Param6")), "1=early;");
     EXPECT_EQ(m_output.m_messages, (Messages{{"No Param associated to Enum7 could be found in the EDS e.eds.", 1}}));
 
     // A run that stops gives each enumeration its group where it was read.
@@ -254,7 +254,7 @@ TEST_F(EdsEndStepsTest, EnumerationsKeepTheirPlacesKeysAndMessages)
         "Param1 Enum1[Value0 Text0 Value1 Text1] Param2 Enum2[Value0 Text0] Enum7[Value0 Text0] Param3 "
         "Enum3[Value0 Text0 Value1 Text1] ENUM5[Value0 Text0] Param4 Enum6[Value0 Text0] Param6 "
         "Enum4[Value0 Text0 Value1 Text1]");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Enum3")),
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Enum3")),
         "Value0(CUserParamNumericEIP)=2;Text0(CAppParamValue)=t;Value1(CUserParamNumericEIP)=1;Text1(CAppParamValue)=u;");
 }
 
@@ -265,7 +265,7 @@ TEST_F(EdsEndStepsTest, BooleansWithoutEnumerationsBecomeFalseTrueLast)
     auto boolean = [](int n) {
         return "Param" + std::to_string(n) + " = 0,,,0,0xC1,1,\"B\",\"\",\"\",0,1,1;\n";
     };
-    EXPECT_TRUE(Analyse(std::string(kFile) + kDeviceEdsEndSteps + kEip + "[Params]\n" + boolean(1) +
+    EXPECT_TRUE(Analyse(std::string(kFile) + kDeviceSection + kEip + "[Params]\n" + boolean(1) +
                         "Enum1 = 0,\"No\",1,\"Yes\";\n" + boolean(2) + boolean(3) +
                         "Param4 = 0,,,0,0xC6,1,\"N\",\"\",\"\",0,2,1;\n"
                         "Enum3 = 0,\"Zero\",1,\"One\";\n" // not right after its parameter
@@ -274,17 +274,17 @@ TEST_F(EdsEndStepsTest, BooleansWithoutEnumerationsBecomeFalseTrueLast)
         << m_strError;
     EXPECT_EQ(Layout(m_root._GetAt(EDS_PARAMS)),
         "Param4 Param1(enum) Param3(enum) Param5(enum) Param2(enum) Param6(enum)");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Param1")), "0=No;1=Yes;");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Param3")), "0=Zero;1=One;");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Param5")), "1=early;");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Param2")), "0=FALSE;1=TRUE;");
-    EXPECT_EQ(EntriesEdsEndSteps(m_root._GetAt("Params\\Param6")), "0=FALSE;1=TRUE;");
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Param1")), "0=No;1=Yes;");
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Param3")), "0=Zero;1=One;");
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Param5")), "1=early;");
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Param2")), "0=FALSE;1=TRUE;");
+    EXPECT_EQ(EnumEntries(m_root._GetAt("Params\\Param6")), "0=FALSE;1=TRUE;");
     EXPECT_TRUE(m_output.m_messages.empty());
 }
 
 TEST_F(EdsEndStepsTest, PortModularAndCapacityReaders)
 {
-    ASSERT_TRUE(Analyse(std::string(kFile) + kDeviceEdsEndSteps + kEip +
+    ASSERT_TRUE(Analyse(std::string(kFile) + kDeviceSection + kEip +
                         "[Port]\nPort1 = TCP, \"Ethernet\", \"20 F5 24 01\", 2;\nPort2 = TCP, \"B\", \"20 F5\", ;\n"
                         "[Modular]\nWidth = 10, 0;\nQuery = \"20 01 24 01\", 0x0E, 2, \"01 02\";\n"
                         "[Capacity]\nTSpec2 = Rx, 32, 500;\n"))
@@ -310,21 +310,21 @@ TEST_F(EdsEndStepsTest, PortModularAndCapacityReaders)
     EXPECT_EQ(Text("Capacity\\TSpec2"), "Rx Connection Size 32 Packet Per Second 500");
 
     // Width alone makes no connecting slot.
-    ASSERT_TRUE(Analyse(std::string(kFile) + kDeviceEdsEndSteps + kEip + "[Modular]\nWidth = 10;\n"));
+    ASSERT_TRUE(Analyse(std::string(kFile) + kDeviceSection + kEip + "[Modular]\nWidth = 10;\n"));
     EXPECT_EQ(m_root._GetAt("Modular\\CONNECTING_SLOT"), nullptr);
 
     // Short entries stop with "Syntax Error".
     for (const char* pszEntry : {"[Port]\nPort1 = TCP, \"E\", \"20 F5\";\n", "[Modular]\nQuery = \"20\", 1, 2;\n",
              "[Capacity]\nTSpec1 = Tx, 32;\n"}) {
         SCOPED_TRACE(pszEntry);
-        EXPECT_FALSE(Analyse(std::string(kFile) + kDeviceEdsEndSteps + kEip + pszEntry));
+        EXPECT_FALSE(Analyse(std::string(kFile) + kDeviceSection + kEip + pszEntry));
         EXPECT_NE(m_strError.find("Syntax Error"), std::string::npos);
     }
 }
 
 TEST_F(EdsEndStepsTest, ConnectionEntriesReadDroppedOrStopping)
 {
-    const std::string head = std::string(kFile) + kDeviceEdsEndSteps + kEip + "[Connection Manager]\n";
+    const std::string head = std::string(kFile) + kDeviceSection + kEip + "[Connection Manager]\n";
     const char kFourteen[] = "Connection1 = 0x04010002, 0x44240405, , , , , , , , , , , \"C1\", \"h\";\n";
     ASSERT_TRUE(Analyse(head + kFourteen + "Connection2 = , 0x44240405, , , , , , , , , , , \"C2\", \"h\", \"20 04\";\n"
                                "Connection3 = 0x04010002, 0x44240405, , , , , , , , , , , \"C3\", \"h\", \"20 04\";\n"))
@@ -348,7 +348,7 @@ TEST_F(EdsEndStepsTest, ConnectionEntriesReadDroppedOrStopping)
 
 TEST_F(EdsEndStepsTest, VariantAndRackRefusalsStopWithTheirText)
 {
-    const std::string head = std::string(kFile) + kDeviceEdsEndSteps + kEip;
+    const std::string head = std::string(kFile) + kDeviceSection + kEip;
     EXPECT_FALSE(Analyse(head + "[Assembly]\nVariant1 = \"v\", \"h\", , , , , 1, Param1;\n"));
     EXPECT_EQ(m_strError, "Error during e.eds file analyze line 18. No switch selector in variant. \n");
     EXPECT_FALSE(Analyse(head + "[Modular]\nRack1 = 1, 2, 0x1G, 1, 1, , , , 1;\n"));
@@ -396,7 +396,7 @@ protected:
 
 TEST_F(RackOptimisationTest, ListedAdaptersGetTheTemplatesConnectionAndAssembly)
 {
-    const std::string adapter = std::string(kFile) + kDeviceEdsEndSteps + kEip;
+    const std::string adapter = std::string(kFile) + kDeviceSection + kEip;
     // Listed as 00F3000C00300101.eds: another revision matches too.
     ASSERT_TRUE(Analyse(adapter, "00F3000C00300203.eds")) << m_strError;
     auto* pConnection =
@@ -418,9 +418,9 @@ TEST_F(RackOptimisationTest, ListedAdaptersGetTheTemplatesConnectionAndAssembly)
         int nMode;
     } none[] = {
         {"template", adapter, "rackopt/00F3000C00300101.eds", CAnalyzeEDS::EN_MODE_FULL},
-        {"module", std::string(kFile) + kDeviceEdsEndSteps + "[Modular]\nWidth = 1;\n", "00F3000C00300101.eds",
+        {"module", std::string(kFile) + kDeviceSection + "[Modular]\nWidth = 1;\n", "00F3000C00300101.eds",
             CAnalyzeEDS::EN_MODE_FULL},
-        {"chassis", std::string(kFile) + kDeviceEdsEndSteps + "[Modular]\nWidth = 4;\nDefineSlotsInRack = 1;\n",
+        {"chassis", std::string(kFile) + kDeviceSection + "[Modular]\nWidth = 4;\nDefineSlotsInRack = 1;\n",
             "00F3000C00300101.eds", CAnalyzeEDS::EN_MODE_FULL},
         {"fast", adapter, "00F3000C00300101.eds", CAnalyzeEDS::EN_MODE_FAST},
         {"not listed", adapter, "00F3000C00310101.eds", CAnalyzeEDS::EN_MODE_FULL},
@@ -447,7 +447,7 @@ TEST_F(RackOptimisationTest, AMissingTemplateOrListIsReported)
     ST_EDS_SERVICES services = GetEdsServices();
     services.strEdsLibraryPath = (m_tmp.File("") + "/").c_str();
     SetEdsServices(services);
-    const std::string adapter = std::string(kFile) + kDeviceEdsEndSteps + kEip;
+    const std::string adapter = std::string(kFile) + kDeviceSection + kEip;
     EXPECT_TRUE(Analyse(adapter, "00F3000C00300101.eds"));
     ASSERT_EQ(m_output.m_messages.size(), 2u);
     EXPECT_EQ(m_output.m_messages[0].first.rfind("impossible to open", 0), 0u);

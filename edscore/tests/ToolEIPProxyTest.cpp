@@ -30,7 +30,7 @@ CUserParamProx* AddProx(CAppParamGroup* pGroup, std::vector<const char*> tokens)
     return pGroup->SetAt(CString(tokens[0]) + tokens[1], pProx);
 }
 
-DWORD AsDword(CAppVariant v)
+DWORD DwordOrAllOnes(CAppVariant v)
 {
     return TryChangeType(v, VT_UI4) ? v.ulVal : 0xFFFFFFFFu;
 }
@@ -148,10 +148,10 @@ TEST_F(ProxyTest, ASizeAdderMovesTheLimitsAndDefault)
     MergeProxyEntries(&m_module, &m_adapter, TRUE);
     auto* pParam = dynamic_cast<CUserParamNumericEIP*>(m_pModuleParams->_GetAt("ProxiedParam1"));
     ASSERT_NE(pParam, nullptr);
-    EXPECT_EQ(AsDword(pParam->GetMinValue()), 1u);
-    EXPECT_EQ(AsDword(pParam->GetMaxValue()), 12u);
-    EXPECT_EQ(AsDword(pParam->GetDefaultValue()), 7u);
-    EXPECT_EQ(AsDword(static_cast<CAppParam*>(pParam)->GetVariant()), 7u);
+    EXPECT_EQ(DwordOrAllOnes(pParam->GetMinValue()), 1u);
+    EXPECT_EQ(DwordOrAllOnes(pParam->GetMaxValue()), 12u);
+    EXPECT_EQ(DwordOrAllOnes(pParam->GetDefaultValue()), 7u);
+    EXPECT_EQ(DwordOrAllOnes(static_cast<CAppParam*>(pParam)->GetVariant()), 7u);
     // Without the parameter flag nothing of Params is merged.
     EXPECT_TRUE(m_output.m_messages.empty());
 }
@@ -173,7 +173,7 @@ TEST_F(ProxyTest, ProxyAndProxiedEnumerationsGiveOneEntryPerValue)
         entries.emplace_back(dw, str.GetString());
     }
     EXPECT_EQ(entries, (std::vector<std::pair<DWORD, std::string>>{{0, "Off"}, {4, "Four"}, {5, "Five"}, {6, "Six"}}));
-    EXPECT_EQ(AsDword(static_cast<CAppParam*>(pEnum)->GetVariant()), 4u);
+    EXPECT_EQ(DwordOrAllOnes(static_cast<CAppParam*>(pEnum)->GetVariant()), 4u);
     EXPECT_EQ(pEnum->GetName(nullptr), "Gain");
 }
 
@@ -186,7 +186,7 @@ TEST_F(ProxyTest, ADefaultOutsideTheEnumerationIsReported)
     auto* pEnum = dynamic_cast<CUserParamEnumSingleEIP*>(m_pModuleParams->_GetAt("ProxiedParam1"));
     ASSERT_NE(pEnum, nullptr);
     EXPECT_TRUE(static_cast<CAppParam*>(pEnum)->GetVariant().IsEmpty() ||
-                AsDword(static_cast<CAppParam*>(pEnum)->GetVariant()) == 0);
+                DwordOrAllOnes(static_cast<CAppParam*>(pEnum)->GetVariant()) == 0);
     ASSERT_EQ(m_output.m_messages.size(), 1u);
     EXPECT_EQ(m_output.m_messages[0].second, 0);
     EXPECT_NE(m_output.m_messages[0].first.find("has a default value which is not in his enumeration"),

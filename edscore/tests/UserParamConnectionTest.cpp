@@ -22,7 +22,7 @@ namespace {
 
 using Messages = std::vector<std::pair<std::string, int>>;
 
-CStringArray ArgsUserParamConnection(const char* pszKeyword, std::initializer_list<const char*> fields)
+CStringArray EntryFields(const char* pszKeyword, std::initializer_list<const char*> fields)
 {
     CStringArray args;
     args.Add(pszKeyword);
@@ -84,7 +84,7 @@ protected:
         auto* pConnection = m_pConfigured->SetAt(pszKey, new CUserParamConnection());
         pConnection->SetName("Conn");
         CString strError;
-        EXPECT_TRUE(pConnection->ReadEdsFields(ArgsUserParamConnection("Connection", fields), strError)) << strError.str();
+        EXPECT_TRUE(pConnection->ReadEdsFields(EntryFields("Connection", fields), strError)) << strError.str();
         return pConnection;
     }
 
@@ -117,7 +117,7 @@ TEST_F(ConnectionTest, DecodeStoresEachFieldWithItsKind)
     auto* pConnection = manager.SetAt("Connection1", new CUserParamConnection());
     pConnection->SetName("C1");
     CString strError;
-    ASSERT_TRUE(pConnection->ReadEdsFields(ArgsUserParamConnection("Connection", {"0x04010002", "0x44240405", "Param1", "8", " ",
+    ASSERT_TRUE(pConnection->ReadEdsFields(EntryFields("Connection", {"0x04010002", "0x44240405", "Param1", "8", " ",
                                                                   " Param2 ", "32", " ", " ", " ", " ", " ", "C1",
                                                                   "help", " 20 04 24 65 "}),
         strError));
@@ -145,7 +145,7 @@ TEST_F(ConnectionTest, DecodeStoresEachFieldWithItsKind)
     // Without a path: empty, kind 0.
     auto* pShort = manager.SetAt("Connection2", new CUserParamConnection());
     ASSERT_TRUE(pShort->ReadEdsFields(
-        ArgsUserParamConnection("Connection", {"0x04010002", "0x44240405", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", "n", "h"}),
+        EntryFields("Connection", {"0x04010002", "0x44240405", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", "n", "h"}),
         strError));
     pShort->GetPath(strText, byKind);
     EXPECT_EQ(strText, "");
@@ -189,7 +189,7 @@ TEST_F(ConnectionTest, DecodeRefusalsProxiesAndAdapterKeys)
         auto* pConnection = manager.SetAt(c.pszKey, new CUserParamConnection());
         pConnection->SetName("C");
         CString strError;
-        EXPECT_EQ(pConnection->ReadEdsFields(ArgsUserParamConnection("X", {c.pszTrigger, c.pszParams, " ", " ", " ", " ", " ", " ", " ",
+        EXPECT_EQ(pConnection->ReadEdsFields(EntryFields("X", {c.pszTrigger, c.pszParams, " ", " ", " ", " ", " ", " ", " ",
                                                              " ", " ", " ", "C", "h"}),
                       strError) != FALSE,
             c.bOk);
@@ -205,7 +205,7 @@ TEST_F(ConnectionTest, DecodeRefusalsProxiesAndAdapterKeys)
     auto* pAdapter = manager.SetAt("243_Adapter_X_Connection1", new CUserParamConnection());
     CString strError;
     ASSERT_TRUE(pAdapter->ReadEdsFields(
-        ArgsUserParamConnection("X", {"0x04010002", "0x1", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", "n", "h"}), strError));
+        EntryFields("X", {"0x04010002", "0x1", " ", " ", " ", " ", " ", " ", " ", " ", " ", " ", "n", "h"}), strError));
     EXPECT_EQ(pAdapter->GetRackOptimization(), CUserParamConnection::RACK_OPT_ADAPTER);
 }
 
@@ -472,7 +472,7 @@ TEST_F(ConnectionTest, AnAdvancedGenericInputOnlyConnectionOffersHeartbeatForOut
 TEST_F(ConnectionTest, SizesFromNumbersAssembliesAndParameters)
 {
     auto* pAssembly = m_pAssembly->SetAt("Assem101", new CUserParamAssembly());
-    CStringArray fields = ArgsUserParamConnection("Assem", {"A", " ", " ", " ", " ", " ", "32", "1", "32", "2", "32", "3"});
+    CStringArray fields = EntryFields("Assem", {"A", " ", " ", " ", " ", " ", "32", "1", "32", "2", "32", "3"});
     pAssembly->ReadEdsFields(fields);
     auto* pConnection = Connection({"0x04010002", "0x44240405", " ", "32", " ", " ", " ", "Assem101", " ", " ", " ",
         " ", "Conn", "h"});

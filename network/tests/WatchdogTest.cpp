@@ -23,7 +23,7 @@ namespace {
 constexpr std::int64_t kStepUs = 2 * static_cast<std::int64_t>(eip::DEFAULT_TICK_PERIOD_US);
 
 // One datagram of a connection: its sequence number, run, 4 bytes of byData.
-Bytes DatagramWatchdog(std::uint32_t dwId, std::uint32_t dwSequence, std::uint8_t byData)
+Bytes RunDatagram(std::uint32_t dwId, std::uint32_t dwSequence, std::uint8_t byData)
 {
     Bytes b = Hex("02 00 02 80 08 00");
     const auto put = [&b](std::uint32_t v, int n) {
@@ -101,7 +101,7 @@ public:
     // Sends a connection's datagram and runs passes, the clock standing still, until the stack took it.
     bool Deliver(std::uint32_t dwId, std::uint32_t dwSequence, std::uint8_t byData)
     {
-        if (!m_udp.SendTo(DatagramWatchdog(dwId, dwSequence, byData), 2222))
+        if (!m_udp.SendTo(RunDatagram(dwId, dwSequence, byData), 2222))
             return false;
         for (int i = 0; i < 10000 && Data(dwId) != Bytes(4, byData); ++i)
             m_stack.Pass(2);
@@ -242,8 +242,8 @@ TEST(WatchdogTest, TheCatchUpAfterAStallReadsAllThatWaitsBeforeItJudges)
     // Datagrams of a connection ID the stack does not have, then the live peer's next one.
     const std::size_t nJunk = eip::IO_READ_LIMIT_PER_PASS + 2 * eip::DATAGRAM_BATCH;
     for (std::size_t n = 0; n < nJunk; ++n)
-        ASSERT_TRUE(s.Udp().SendTo(DatagramWatchdog(~dwLive, static_cast<std::uint32_t>(n), 0x99), 2222));
-    ASSERT_TRUE(s.Udp().SendTo(DatagramWatchdog(dwLive, 2, 0x22), 2222));
+        ASSERT_TRUE(s.Udp().SendTo(RunDatagram(~dwLive, static_cast<std::uint32_t>(n), 0x99), 2222));
+    ASSERT_TRUE(s.Udp().SendTo(RunDatagram(dwLive, 2, 0x22), 2222));
     std::uint32_t adwMem[SK_MEMINFO_VARS] = {};
     socklen_t nLen = sizeof adwMem;
     ASSERT_EQ(::getsockopt(s.Stack().IoSocket(), SOL_SOCKET, SO_MEMINFO, adwMem, &nLen), 0);
@@ -274,10 +274,10 @@ TEST(WatchdogTest, ALivePeerBehindABacklogThatTakesLongerToReadThanItsTimeOutIsK
     // A batch of junk, the live peer's next datagram, then 20 batches of junk behind it.
     const auto junk = [&](std::size_t n) {
         for (std::size_t i = 0; i < n; ++i)
-            ASSERT_TRUE(s.Udp().SendTo(DatagramWatchdog(~dwLive, static_cast<std::uint32_t>(i), 0x99), 2222));
+            ASSERT_TRUE(s.Udp().SendTo(RunDatagram(~dwLive, static_cast<std::uint32_t>(i), 0x99), 2222));
     };
     junk(eip::DATAGRAM_BATCH);
-    ASSERT_TRUE(s.Udp().SendTo(DatagramWatchdog(dwLive, 2, 0x22), 2222));
+    ASSERT_TRUE(s.Udp().SendTo(RunDatagram(dwLive, 2, 0x22), 2222));
     junk(20 * eip::DATAGRAM_BATCH);
     std::uint32_t adwMem[SK_MEMINFO_VARS] = {};
     socklen_t nLen = sizeof adwMem;

@@ -5,14 +5,14 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutexFileDialog;
-FileDialogHandler g_handlerFileDialog;
+std::mutex g_fileDialogHandlerMutex;
+FileDialogHandler g_fileDialogHandler;
 }
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_mutexFileDialog);
-    std::swap(g_handlerFileDialog, handler);
+    std::lock_guard<std::mutex> lock(g_fileDialogHandlerMutex);
+    std::swap(g_fileDialogHandler, handler);
     return handler;
 }
 
@@ -20,8 +20,8 @@ int AfxFileDialog(ST_FILE_DIALOG& request)
 {
     FileDialogHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_mutexFileDialog);
-        handler = g_handlerFileDialog;
+        std::lock_guard<std::mutex> lock(g_fileDialogHandlerMutex);
+        handler = g_fileDialogHandler;
     }
     if (!handler) {
         std::fprintf(stderr, "%s dialog: nobody to choose a file\n", request.bOpenFileDialog ? "Open" : "Save");

@@ -4,14 +4,14 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutexMessageBox;
-MessageBoxHandler g_handlerMessageBox;
+std::mutex g_messageBoxHandlerMutex;
+MessageBoxHandler g_messageBoxHandler;
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_mutexMessageBox);
-    std::swap(g_handlerMessageBox, handler);
+    std::lock_guard<std::mutex> lock(g_messageBoxHandlerMutex);
+    std::swap(g_messageBoxHandler, handler);
     return handler;
 }
 
@@ -38,8 +38,8 @@ int AfxMessageBox(const CString& strText, UINT nType, const CString& strCaption)
 {
     MessageBoxHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_mutexMessageBox);
-        handler = g_handlerMessageBox;
+        std::lock_guard<std::mutex> lock(g_messageBoxHandlerMutex);
+        handler = g_messageBoxHandler;
     }
     if (handler)
         return handler(strText, strCaption, nType);

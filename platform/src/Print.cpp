@@ -5,15 +5,15 @@
 #include <mutex>
 
 namespace {
-std::mutex g_mutexPrint;
-PrintFileHandler g_handlerPrint;
+std::mutex g_printHandlerMutex;
+PrintFileHandler g_printHandler;
 }
 
 PrintFileHandler SetPrintFileHandler(PrintFileHandler handler)
 {
-    std::lock_guard<std::mutex> lock(g_mutexPrint);
-    PrintFileHandler previous = std::move(g_handlerPrint);
-    g_handlerPrint = std::move(handler);
+    std::lock_guard<std::mutex> lock(g_printHandlerMutex);
+    PrintFileHandler previous = std::move(g_printHandler);
+    g_printHandler = std::move(handler);
     return previous;
 }
 
@@ -23,8 +23,8 @@ BOOL AfxPrintFile(const CString& strPath)
         return FALSE;
     PrintFileHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_mutexPrint);
-        handler = g_handlerPrint;
+        std::lock_guard<std::mutex> lock(g_printHandlerMutex);
+        handler = g_printHandler;
     }
     if (handler)
         return handler(strPath);

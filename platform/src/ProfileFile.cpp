@@ -12,7 +12,7 @@
 
 namespace {
 
-std::mutex g_mutexProfileFile; // one read-modify-write at a time inside the process
+std::mutex g_profileWriteMutex; // one read-modify-write at a time inside the process
 
 using tarvic::detail::EqualNoCase;
 
@@ -184,7 +184,7 @@ DWORD GetPrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefau
 {
     if (!lpReturnedString || nSize == 0)
         return 0;
-    std::lock_guard<std::mutex> guard(g_mutexProfileFile);
+    std::lock_guard<std::mutex> guard(g_profileWriteMutex);
     CProfile p = lpFileName ? Load(lpFileName) : CProfile();
     if (!lpAppName) {
         std::vector<std::string> names;
@@ -240,7 +240,7 @@ DWORD GetPrivateProfileSection(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD n
 {
     if (!lpReturnedString || nSize == 0)
         return 0;
-    std::lock_guard<std::mutex> guard(g_mutexProfileFile);
+    std::lock_guard<std::mutex> guard(g_profileWriteMutex);
     CProfile p = (lpFileName && lpAppName) ? Load(lpFileName) : CProfile();
     std::vector<std::string> items;
     long nSection = lpAppName ? p.FindSection(lpAppName) : -1;
@@ -265,7 +265,7 @@ BOOL WritePrivateProfileString(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStri
     // A line end inside a name or value would write lines of its own into the file.
     if (HasLineEnd(lpAppName) || HasLineEnd(lpKeyName) || HasLineEnd(lpString))
         return FALSE;
-    std::lock_guard<std::mutex> guard(g_mutexProfileFile);
+    std::lock_guard<std::mutex> guard(g_profileWriteMutex);
     bool bReadable = true;
     CProfile p = Load(lpFileName, &bReadable);
     if (!bReadable)
@@ -315,7 +315,7 @@ BOOL WritePrivateProfileSection(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFile
     for (const char* s = lpString; s && *s; s += std::strlen(s) + 1)
         if (HasLineEnd(s))
             return FALSE;
-    std::lock_guard<std::mutex> guard(g_mutexProfileFile);
+    std::lock_guard<std::mutex> guard(g_profileWriteMutex);
     bool bReadable = true;
     CProfile p = Load(lpFileName, &bReadable);
     if (!bReadable)

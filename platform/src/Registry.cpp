@@ -25,7 +25,7 @@ namespace {
 
 using tarvic::detail::FileLock;
 
-std::mutex g_mutexRegistry;            // guards the handle set and in-process store cycles
+std::mutex g_storeMutex;            // guards the handle set and in-process store cycles
 std::set<HKEY__*> g_handles;   // keys opened and not yet closed
 
 using tarvic::detail::EqualNoCase;
@@ -73,7 +73,7 @@ struct ST_REG_STORE
     }
 };
 
-std::string TrimRegistry(std::string_view s)
+std::string TrimLineBlanks(std::string_view s)
 {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
@@ -142,7 +142,7 @@ bool ParseValueLine(std::string_view line, ST_REG_VALUE& v)
     std::string_view rest = line.substr(pos);
     if (!rest.empty() && rest[0] == '"') {
         size_t p = 0;
-        if (!ParseQuoted(rest, p, v.strData) || !TrimRegistry(rest.substr(p)).empty())
+        if (!ParseQuoted(rest, p, v.strData) || !TrimLineBlanks(rest.substr(p)).empty())
             return false;
         v.dwType = REG_SZ;
         return true;
@@ -176,7 +176,7 @@ void ParseStore(const std::string& text, ST_REG_STORE& store)
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = TrimRegistry(std::string_view(text).substr(start, end - start));
+        std::string line = TrimLineBlanks(std::string_view(text).substr(start, end - start));
         start = end + 1;
         if (line.empty()) {
             if (end == text.size())
@@ -184,7 +184,7 @@ void ParseStore(const std::string& text, ST_REG_STORE& store)
             continue;
         }
         if (line.front() == '[' && line.back() == ']') {
-            std::string strPath = TrimRegistry(std::string_view(line).substr(1, line.size() - 2));
+            std::string strPath = TrimLineBlanks(std::string_view(line).substr(1, line.size() - 2));
             if (ST_REG_KEY* k = store.Find(strPath)) {
                 nCur = static_cast<size_t>(k - store.keys.data());
             } else {
@@ -373,7 +373,7 @@ static LONG SubKeyPath(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult, std::string&
 
 LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
 {
-    std::lock_guard<std::mutex> guard(g_mutexRegistry);
+    std::lock_guard<std::mutex> guard(g_storeMutex);
     std::string strPath;
     if (const LONG rc = SubKeyPath(hKey, lpSubKey, phkResult, strPath); rc != ERROR_SUCCESS)
         return rc;
@@ -388,7 +388,7 @@ LONG RegOpenKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY ph
 LONG RegCreateKeyEx(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired, void*, PHKEY phkResult,
                     DWORD* lpdwDisposition)
 {
-    std::lock_guard<std::mutex> guard(g_mutexRegistry);
+    std::lock_guard<std::mutex> guard(g_storeMutex);
     std::string strPath;
     if (const LONG rc = SubKeyPath(hKey, lpSubKey, phkResult, strPath); rc != ERROR_SUCCESS)
         return rc;
@@ -415,7 +415,7 @@ LONG RegQueryValueEx(HKEY hKey, LPCSTR lpValueName, DWORD*, DWORD* lpType, LPBYT
 {
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> guard(g_mutexRegistry);
+    std::lock_guard<std::mutex> guard(g_storeMutex);
     std::string strPath;
     REGSAM sam = 0;
     if (!ResolveKey(hKey, nullptr, strPath, &sam))
@@ -471,7 +471,7 @@ LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYT
     } else {
         return ERROR_INVALID_PARAMETER; // only the two kinds the system stores
     }
-    std::lock_guard<std::mutex> guard(g_mutexRegistry);
+    std::lock_guard<std::mutex> guard(g_storeMutex);
     std::string strPath;
     REGSAM sam = 0;
     if (!ResolveKey(hKey, nullptr, strPath, &sam))
@@ -498,7 +498,7 @@ LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYT
 
 LONG RegDeleteValue(HKEY hKey, LPCSTR lpValueName)
 {
-    std::lock_guard<std::mutex> guard(g_mutexRegistry);
+    std::lock_guard<std::mutex> guard(g_storeMutex);
     std::string strPath;
     REGSAM sam = 0;
     if (!ResolveKey(hKey, nullptr, strPath, &sam))
@@ -522,7 +522,7 @@ LONG RegDeleteValue(HKEY hKey, LPCSTR lpValueName)
 
 LONG RegDeleteKey(HKEY hKey, LPCSTR lpSubKey)
 {
-    std::lock_guard<std::mutex> guard(g_mutexRegistry);
+    std::lock_guard<std::mutex> guard(g_storeMutex);
     std::string strPath;
     if (!lpSubKey || !*lpSubKey || !IsStorableName(lpSubKey, true))
         return ERROR_INVALID_PARAMETER;
@@ -546,7 +546,7 @@ LONG RegCloseKey(HKEY hKey)
 {
     if (RootName(hKey))
         return ERROR_SUCCESS;
-    std::lock_guard<std::mutex> guard(g_mutexRegistry);
+    std::lock_guard<std::mutex> guard(g_storeMutex);
     auto it = g_handles.find(hKey);
     if (it == g_handles.end())
         return ERROR_INVALID_HANDLE;

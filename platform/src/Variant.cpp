@@ -144,7 +144,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Parses a number text: blanks around, a sign, decimal digits with an optional
 // fraction and exponent, or "&H"/"&O" for hexadecimal and octal.
-HRESULT ParseNumberVariant(const std::string& text, CValue& out)
+HRESULT ParseBasicNumber(const std::string& text, CValue& out)
 {
     size_t b = 0, e = text.size();
     while (b < e && IsBlank(text[b]))
@@ -258,7 +258,7 @@ HRESULT ToInteger(const CValue& v, bool bSigned, int nBits, std::int64_t& rs, st
     }
     case CValue::K_TEXT: {
         CValue n;
-        HRESULT hr = ParseNumberVariant(v.s, n);
+        HRESULT hr = ParseBasicNumber(v.s, n);
         if (FAILED(hr))
             return hr;
         return ToInteger(n, bSigned, nBits, rs, ru);
@@ -277,7 +277,7 @@ HRESULT ToDouble(const CValue& v, double& d)
     case CValue::K_DOUBLE: d = v.d; return S_OK;
     case CValue::K_TEXT: {
         CValue n;
-        HRESULT hr = ParseNumberVariant(v.s, n);
+        HRESULT hr = ParseBasicNumber(v.s, n);
         if (FAILED(hr))
             return hr;
         return ToDouble(n, d);

@@ -6,31 +6,14 @@
 
 #include "tarvic/TempDir.h"
 
+#include "AtomicWrite.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
-
-namespace {
-
-void WriteAtomic(const std::string& strPath, const std::string& strText)
-{
-    CFile f(strPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
-    f.Write(strText.data(), static_cast<UINT>(strText.size()));
-    f.Close();
-}
-
-std::set<std::string> Names(const CTempDir& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-}
 
 TEST(DiskFullTest, ASaveStoppedByAFullDiskNamesTheFileAndStaysOld)
 {
@@ -74,7 +57,7 @@ TEST(DiskFullTest, ASaveStoppedByAFullDiskNamesTheFileAndStaysOld)
         EXPECT_EQ(watch.GetPlace(), strPlace);
         EXPECT_EQ(CTempDir::ReadText(dir.File("a.cnf")), "old a");
         EXPECT_EQ(CTempDir::ReadText(dir.File("b.cnf")), "old b");
-        EXPECT_EQ(Names(dir), (std::set<std::string>{"a.cnf", "b.cnf"}));
+        EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.cnf", "b.cnf"}));
     }
 }
 

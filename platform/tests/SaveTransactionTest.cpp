@@ -4,6 +4,8 @@
 
 #include "tarvic/TempDir.h"
 
+#include "AtomicWrite.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -21,21 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::set<std::string> NamesSaveTransaction(const CTempDir& dir)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-void WriteAtomicSaveTransaction(const std::string& strPath, const std::string& strText)
-{
-    CFile f(strPath.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeAtomic);
-    f.Write(strText.data(), static_cast<UINT>(strText.size()));
-    f.Close();
-}
 
 // Fails the operations the predicate picks while it lives.
 class CFaults
@@ -92,17 +79,17 @@ bool SaveEverything(const CTempDir& dir, const std::string& strConfig = "config"
 {
     // Folders named as the program names them, with a trailing or doubled separator.
     CSaveTransaction save(dir.File(strConfig + "/"));
-    WriteAtomicSaveTransaction(dir.File(strConfig + "/a.bin"), "new a");
+    WriteAtomic(dir.File(strConfig + "/a.bin"), "new a");
     if (!tarvic::RemoveFileInPlace(dir.File(strConfig + "/gone.lst")))
         return false;
-    WriteAtomicSaveTransaction(dir.File("library/catalogue.xml"), "new catalogue");
-    WriteAtomicSaveTransaction(dir.File(strConfig + "//c.new"), "new c");
+    WriteAtomic(dir.File("library/catalogue.xml"), "new catalogue");
+    WriteAtomic(dir.File(strConfig + "//c.new"), "new c");
     const std::string strEds = dir.File(strConfig + "/") + "EDS";
     const std::string strBuilt = tarvic::BuildingFolderName(strEds);
     std::filesystem::create_directory(strBuilt);
     CTempDir::WriteText(strBuilt + "/y.eds", "new eds");
     tarvic::PutFolderInPlace(strBuilt, strEds);
-    WriteAtomicSaveTransaction(dir.File(strConfig + "/b.ini"), "new b");
+    WriteAtomic(dir.File(strConfig + "/b.ini"), "new b");
     return save.Commit();
 }
 
@@ -162,10 +149,10 @@ TEST(SaveTransactionTest, AFailedPartPutsEveryOldFileBack)
     CTempDir dir;
     CTempDir::WriteText(dir.File("a.bin"), "old a");
     CTempDir::WriteText(dir.File("b.ini"), "[S]\r\nK=old\r\n");
-    const auto before = NamesSaveTransaction(dir);
+    const auto before = dir.Names();
     {
         CSaveTransaction save;
-        WriteAtomicSaveTransaction(dir.File("a.bin"), "new a");
+        WriteAtomic(dir.File("a.bin"), "new a");
         ASSERT_TRUE(WritePrivateProfileString("S", "K", "new", dir.File("b.ini").c_str()));
         // What this save wrote is read back by the next part.
         EXPECT_EQ(CTempDir::ReadText(dir.File("a.bin")), "new a");
@@ -176,7 +163,7 @@ TEST(SaveTransactionTest, AFailedPartPutsEveryOldFileBack)
         EXPECT_THROW(f.Close(), CFileException);
         EXPECT_FALSE(save.Commit());
     }
-    EXPECT_EQ(NamesSaveTransaction(dir), before);
+    EXPECT_EQ(dir.Names(), before);
     EXPECT_EQ(CTempDir::ReadText(dir.File("a.bin")), "old a");
     EXPECT_EQ(CTempDir::ReadText(dir.File("b.ini")), "[S]\r\nK=old\r\n");
 }
@@ -187,32 +174,32 @@ TEST(SaveTransactionTest, ACommittedSaveKeepsTheNewFilesAndNothingElse)
     CTempDir::WriteText(dir.File("a.bin"), "old a");
     {
         CSaveTransaction save;
-        WriteAtomicSaveTransaction(dir.File("a.bin"), "new a");
-        WriteAtomicSaveTransaction(dir.File("a.bin"), "newer a");
-        WriteAtomicSaveTransaction(dir.File("b.bin"), "new b");
+        WriteAtomic(dir.File("a.bin"), "new a");
+        WriteAtomic(dir.File("a.bin"), "newer a");
+        WriteAtomic(dir.File("b.bin"), "new b");
         {
             CSaveTransaction inner; // a part saved on its own joins the save
-            WriteAtomicSaveTransaction(dir.File("c.bin"), "new c");
+            WriteAtomic(dir.File("c.bin"), "new c");
             EXPECT_TRUE(inner.Commit());
         }
         EXPECT_TRUE(save.Commit());
     }
-    EXPECT_EQ(NamesSaveTransaction(dir), (std::set<std::string>{"a.bin", "b.bin", "c.bin"}));
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin"}));
     EXPECT_EQ(CTempDir::ReadText(dir.File("a.bin")), "newer a");
     // A failed rename, and a save not committed, both put the old files back.
     for (bool bRenameFails : {true, false}) {
         SCOPED_TRACE(bRenameFails);
         {
             CSaveTransaction save;
-            WriteAtomicSaveTransaction(dir.File("a.bin"), "lost");
+            WriteAtomic(dir.File("a.bin"), "lost");
             CFaults faults([&](tarvic::EN_FILE_OP enOp, const std::string& strPath) {
                 return bRenameFails && enOp == tarvic::EN_FILE_OP::Rename && strPath == dir.File("b.bin") ? EIO : 0;
             });
             if (bRenameFails) {
-                EXPECT_THROW(WriteAtomicSaveTransaction(dir.File("b.bin"), "lost"), CFileException);
+                EXPECT_THROW(WriteAtomic(dir.File("b.bin"), "lost"), CFileException);
             }
         }
-        EXPECT_EQ(NamesSaveTransaction(dir), (std::set<std::string>{"a.bin", "b.bin", "c.bin"}));
+        EXPECT_EQ(dir.Names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin"}));
         EXPECT_EQ(CTempDir::ReadText(dir.File("a.bin")), "newer a");
         EXPECT_EQ(CTempDir::ReadText(dir.File("b.bin")), "new b");
     }
@@ -233,7 +220,7 @@ TEST(SaveTransactionTest, StaleTemporariesAreRemoved)
     EXPECT_FALSE(tarvic::IsTempFileName("notes.tmp"));
     // An empty folder under a temporary's name goes; one that holds something is not ours to remove.
     EXPECT_EQ(tarvic::RemoveStaleTempFiles(dir.Path().string()), 2);
-    EXPECT_EQ(NamesSaveTransaction(dir), (std::set<std::string>{"EipIOBin.10", "notes.tmp", std::string("full") + TEMP_FILE_MARK}));
+    EXPECT_EQ(dir.Names(), (std::set<std::string>{"EipIOBin.10", "notes.tmp", std::string("full") + TEMP_FILE_MARK}));
 }
 
 // A replaced file keeps its mode; a new one follows the umask.
@@ -252,7 +239,7 @@ TEST(SaveTransactionTest, ReplacedFilesKeepTheirModeNewOnesFollowTheUmask)
             CTempDir::WriteText(strPath, "old");
             ::chmod(strPath.c_str(), c.modeBefore);
         }
-        WriteAtomicSaveTransaction(strPath, "new");
+        WriteAtomic(strPath, "new");
         EXPECT_EQ(ModeOf(strPath), c.modeAfter);
         // A writer that makes its temporary itself, as the block files' does (new, under the umask).
         const std::string strTemp = strPath + TEMP_FILE_MARK + "own";
@@ -333,8 +320,8 @@ TEST(SaveTransactionTest, ARestoresJournalTellsTheStartItWasARestore)
         CSaveTransaction save(dir.File("config"));
         if (bRestore)
             save.MarkRestore();
-        WriteAtomicSaveTransaction(strA, "new a");
-        WriteAtomicSaveTransaction(strB, "new b");
+        WriteAtomic(strA, "new a");
+        WriteAtomic(strB, "new b");
         save.Commit();
     };
     // The operations up to the first rename, and up to the last one (the sync after the commit mark).
@@ -528,7 +515,7 @@ TEST(SaveTransactionTest, AJournalThatIsNotOursChangesNothing)
         }
         {
             CSaveTransaction save(dir.File(c.pszFolder));
-            EXPECT_THROW(WriteAtomicSaveTransaction(dir.File(std::string(c.pszFolder) + "/new.bin"), "x"), CFileException);
+            EXPECT_THROW(WriteAtomic(dir.File(std::string(c.pszFolder) + "/new.bin"), "x"), CFileException);
             EXPECT_FALSE(save.Commit());
             EXPECT_EQ(save.GetRefusedJournal(), strJournal);
         }
@@ -645,8 +632,8 @@ TEST(SaveTransactionTest, ASaveNamesInTheLibraryOnlyTheCatalogueItReplaced)
     Put(dir.Path(), OLD_SET);
     {
         CSaveTransaction save(dir.File("config"));
-        WriteAtomicSaveTransaction(dir.File("config/a.bin"), "new a");
-        EXPECT_THROW(WriteAtomicSaveTransaction(dir.File("library/other.eds"), "new eds"), CFileException);
+        WriteAtomic(dir.File("config/a.bin"), "new a");
+        EXPECT_THROW(WriteAtomic(dir.File("library/other.eds"), "new eds"), CFileException);
         EXPECT_FALSE(save.Commit());
     }
     EXPECT_EQ(Take(dir.Path()), OLD_SET);
@@ -867,7 +854,7 @@ TEST(SaveTransactionTest, ARecoveryPutsALibraryFileBackOnlyWhileItIsTheOneTheCut
     auto otherSave = [&] {
         std::filesystem::create_directories(dir.File("other"));
         CSaveTransaction other(dir.File("other"));
-        WriteAtomicSaveTransaction(strCatalogue, "catalogue with a device added");
+        WriteAtomic(strCatalogue, "catalogue with a device added");
         ASSERT_TRUE(other.Commit());
     };
     auto inPlace = [&] {
@@ -913,9 +900,9 @@ TEST(SaveTransactionTest, ARecoveryPutsALibraryFileBackOnlyWhileItIsTheOneTheCut
     Put(dir.Path(), OLD_SET);
     ASSERT_TRUE(KilledAt(1000000, [&] {
         CSaveTransaction save(dir.File("config"));
-        WriteAtomicSaveTransaction(dir.File("config/a.bin"), "new a");
-        WriteAtomicSaveTransaction(strCatalogue, "new catalogue");
-        WriteAtomicSaveTransaction(strCatalogue, "newer catalogue");
+        WriteAtomic(dir.File("config/a.bin"), "new a");
+        WriteAtomic(strCatalogue, "new catalogue");
+        WriteAtomic(strCatalogue, "newer catalogue");
         ::raise(SIGKILL);
     }));
     const tarvic::ST_SAVE_RECOVERY twice = tarvic::RecoverUnfinishedSave(dir.File("config"));

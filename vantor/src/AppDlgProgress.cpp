@@ -169,7 +169,4 @@ BOOL CAppDlgProgress::CheckCancelButton()
     return bCancel;
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&CAppDlgProgress::RegisterTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&CAppDlgProgress::RegisterTemplate);

@@ -19,3 +19,8 @@ void CAppException::Build(const CString& strPrgFile, DWORD nPrgLine, const CStri
     pLogger->Info(strPrgFile, nPrgLine);
     pLogger->Record(m_strMessage);
 }
+
+void ThrowBadPointer(const char* pszSource, int nLine)
+{
+    throw CAppException(pszSource, nLine, "Bad pointer");
+}

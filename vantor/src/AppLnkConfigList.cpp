@@ -134,7 +134,4 @@ CString CAppLnkConfigList::OnUserToolTips(UINT nID)
     return nString != 0 ? CAppTools::LoadStringA(nString) : CString();
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourceAppLnkConfigList(&CAppLnkConfigList::RegisterConfigTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&CAppLnkConfigList::RegisterConfigTemplate);

@@ -444,7 +444,4 @@ void CAppLnkDebug::TreeRecord::Serialize(void* pData, UINT)
     }
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourceAppLnkDebug(&CAppLnkDebug::RegisterTemplates);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&CAppLnkDebug::RegisterTemplates);

@@ -122,7 +122,4 @@ CString CAppLnkParamList::OnUserToolTips(UINT nID)
     return CString();
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&CAppLnkParamList::RegisterTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&CAppLnkParamList::RegisterTemplate);

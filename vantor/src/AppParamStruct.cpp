@@ -2,6 +2,7 @@
 
 #include "vantor/AppRecord.h"
 #include "ParamSupport.h"
+#include "TypeCodes.h"
 
 #include <cstring>
 
@@ -11,14 +12,6 @@ IMPLEMENT_REGISTER_CLASS(CAppParamStruct, "Param Fields")
 
 namespace {
 
-constexpr WORD kVtI2AppParamStruct = 0x02;
-constexpr WORD kVtI4AppParamStruct = 0x03;
-constexpr WORD kVtI1AppParamStruct = 0x10;
-constexpr WORD kVtUI1AppParamStruct = 0x11;
-constexpr WORD kVtUI2AppParamStruct = 0x12;
-constexpr WORD kVtUI4AppParamStruct = 0x13;
-constexpr WORD kVtLpstr = 30;
-constexpr WORD kVtArrayAppParamStruct = 0x2000;
 // Longest text a VT_LPSTR field gives.
 constexpr UINT kMaxFieldText = 100;
 
@@ -61,12 +54,12 @@ const CAppParamStruct::ST_STRUCTDESC* CAppParamStruct::Field(int nIndex) const
 
 UINT CAppParamStruct::FieldBytes(const ST_STRUCTDESC& desc)
 {
-    switch (desc.wType & ~kVtArrayAppParamStruct) {
-    case kVtI2AppParamStruct:
-    case kVtUI2AppParamStruct:
+    switch (desc.wType & ~TypeCodes::kVtArray) {
+    case TypeCodes::kVtI2:
+    case TypeCodes::kVtUI2:
         return desc.wSize * 2u;
-    case kVtI4AppParamStruct:
-    case kVtUI4AppParamStruct:
+    case TypeCodes::kVtI4:
+    case TypeCodes::kVtUI4:
         return desc.wSize * 4u;
     default:
         return desc.wSize;
@@ -90,16 +83,16 @@ CAppVariant CAppParamStruct::GetField(int nIndex) const
     };
 
     switch (pField->wType) {
-    case kVtI2AppParamStruct:
-    case kVtUI2AppParamStruct:
+    case TypeCodes::kVtI2:
+    case TypeCodes::kVtUI2:
         return fits(2) ? ParamSupport::MakeVariant(pField->wType, read(2)) : CAppVariant();
-    case kVtI4AppParamStruct:
-    case kVtUI4AppParamStruct:
+    case TypeCodes::kVtI4:
+    case TypeCodes::kVtUI4:
         return fits(4) ? ParamSupport::MakeVariant(pField->wType, read(4)) : CAppVariant();
-    case kVtI1AppParamStruct:
-    case kVtUI1AppParamStruct:
+    case TypeCodes::kVtI1:
+    case TypeCodes::kVtUI1:
         return fits(1) ? ParamSupport::MakeVariant(pField->wType, read(1)) : CAppVariant();
-    case kVtLpstr: {
+    case TypeCodes::kVtLpstr: {
         if (!fits(0))
             return CAppVariant();
         const UINT nRoom = nValueSize - nOffset < kMaxFieldText ? nValueSize - nOffset : kMaxFieldText;

@@ -20,17 +20,12 @@
 
 namespace {
 
-[[noreturn]] void BadPointerAppToolsLnk(int nLine)
-{
-    throw CAppException("AppToolsLnk", nLine, "Bad pointer");
-}
-
 template <class T>
 T* Checked(CAppParam* pParam, int nLine)
 {
     T* p = pParam != nullptr ? dynamic_cast<T*>(pParam) : nullptr;
     if (p == nullptr || CAppDynamic::GetPtrClass(T::GetThisClass(), pParam) == nullptr)
-        BadPointerAppToolsLnk(nLine);
+        ThrowBadPointer("AppToolsLnk", nLine);
     return p;
 }
 
@@ -110,7 +105,7 @@ CAppToolsLnk::RuleExchData::~RuleExchData() = default;
 CAppToolsLnk::View::View(CWnd* pParent) : m_pParent(pParent)
 {
     if (pParent == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
 }
 
 CAppToolsLnk::View::~View()
@@ -122,14 +117,14 @@ CAppToolsLnk::View::~View()
 void CAppToolsLnk::View::AddExchData(RuleExchData* pExch)
 {
     if (pExch == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_exch.Add(pExch);
 }
 
 void CAppToolsLnk::View::AddCtrlChild(CWnd* pCtrl)
 {
     if (pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_ctrls.Add(pCtrl);
 }
 
@@ -142,13 +137,13 @@ void CAppToolsLnk::DumpExchStruct::SetParam(CAppParam* pParam)
 {
     m_pParam = pParam;
     if (pParam == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
 }
 
 int CAppToolsLnk::DumpExchStruct::ParamToCtrl()
 {
     if (m_pParam == nullptr || m_pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_record.SetData(CByteArray());
     m_record.SetModeLoad(0);
     m_pParam->DataSerialize(&m_record);
@@ -165,7 +160,7 @@ int CAppToolsLnk::DumpExchStruct::ParamToCtrl()
 int CAppToolsLnk::DumpExchStruct::CtrlToParam()
 {
     if (m_pParam == nullptr || m_pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     CByteArray arrData;
     m_pCtrl->GetData(arrData);
     m_record.SetModeLoad(1);
@@ -183,7 +178,7 @@ int CAppToolsLnk::DumpExchStruct::CtrlToParam()
 CAppToolsLnk::DumpExchArray::DumpExchArray(CAppCtrlEditDump* pCtrl) : m_pCtrl(pCtrl)
 {
     if (pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
 }
 
 CAppToolsLnk::DumpExchArray::~DumpExchArray() = default;
@@ -196,14 +191,14 @@ void CAppToolsLnk::DumpExchArray::SetParam(CAppParam* pParam)
 void CAppToolsLnk::DumpExchArray::SetResources(CAppResources* pResources)
 {
     if (pResources == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_pExchResources = pResources;
 }
 
 int CAppToolsLnk::DumpExchArray::ParamToCtrl()
 {
     if (m_pArray == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     CByteArray arrData;
     m_pArray->GetData(arrData);
     const int nResult = SetDataToCtrl();
@@ -214,7 +209,7 @@ int CAppToolsLnk::DumpExchArray::ParamToCtrl()
 int CAppToolsLnk::DumpExchArray::CtrlToParam()
 {
     if (m_pArray == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     CByteArray arrData;
     m_pCtrl->GetData(arrData);
     m_pArray->SetData(arrData);
@@ -224,7 +219,7 @@ int CAppToolsLnk::DumpExchArray::CtrlToParam()
 int CAppToolsLnk::DumpExchArray::SetDataToCtrl()
 {
     if (m_pArray == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     ULONG dwVisible = 0;
     ULONG dwOptions = 0;
     char cSpace = ' ';
@@ -242,7 +237,7 @@ int CAppToolsLnk::DumpExchArray::SetDataToCtrl()
 int CAppToolsLnk::DumpExchArray::GetCtrlToData()
 {
     if (m_pArray == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     ULONG dwOptions = 0;
     GetMenuOptions(dwOptions);
     m_pArray->SetDumpOptions(dwOptions);
@@ -417,7 +412,7 @@ void CAppToolsLnk::DumpExchMail::SetParam(CAppParam* pParam)
 int CAppToolsLnk::DumpExchMail::ParamToCtrl()
 {
     if (m_pMail == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     CByteArray arrData;
     m_pMail->GetField(EN_MAIL_DATA_FIELD, arrData);
     SetDataToCtrl();
@@ -437,7 +432,7 @@ int CAppToolsLnk::DumpExchMail::CtrlToParam()
 CAppToolsLnk::CheckExchEnumSingle::CheckExchEnumSingle(CAppCtrlCheck* pCtrl) : m_pCtrl(pCtrl)
 {
     if (pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
 }
 
 CAppToolsLnk::CheckExchEnumSingle::~CheckExchEnumSingle() = default;
@@ -450,7 +445,7 @@ void CAppToolsLnk::CheckExchEnumSingle::SetParam(CAppParam* pParam)
 int CAppToolsLnk::CheckExchEnumSingle::ParamToCtrl()
 {
     if (m_pParam == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     UINT nValue = 0;
     m_pParam->GetValue(nValue);
     m_pCtrl->SetValue(nValue);
@@ -460,7 +455,7 @@ int CAppToolsLnk::CheckExchEnumSingle::ParamToCtrl()
 int CAppToolsLnk::CheckExchEnumSingle::CtrlToParam()
 {
     if (m_pParam == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_pParam->SetValue(static_cast<ULONG>(m_pCtrl->GetValue() != 0 ? 1 : 0));
     return 1;
 }
@@ -468,7 +463,7 @@ int CAppToolsLnk::CheckExchEnumSingle::CtrlToParam()
 CAppToolsLnk::ComboExchNumeric::ComboExchNumeric(CAppCtrlCombo* pCtrl) : m_pCtrl(pCtrl)
 {
     if (pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
 }
 
 CAppToolsLnk::ComboExchNumeric::~ComboExchNumeric() = default;
@@ -481,7 +476,7 @@ void CAppToolsLnk::ComboExchNumeric::SetParam(CAppParam* pParam)
 int CAppToolsLnk::ComboExchNumeric::ParamToCtrl()
 {
     if (m_pParam == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_pCtrl->RemoveAll();
     const ULONG nMin = ToUlong(m_pParam->GetMinValue());
     const ULONG nMax = ToUlong(m_pParam->GetMaxValue());
@@ -499,7 +494,7 @@ int CAppToolsLnk::ComboExchNumeric::ParamToCtrl()
 int CAppToolsLnk::ComboExchNumeric::CtrlToParam()
 {
     if (m_pParam == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     if (m_pCtrl->GetCurrentItem() >= 0)
         m_pParam->SetValue(static_cast<ULONG>(m_pCtrl->GetValue(m_pCtrl->GetCurrentItem())));
     return 1;
@@ -508,7 +503,7 @@ int CAppToolsLnk::ComboExchNumeric::CtrlToParam()
 CAppToolsLnk::ComboExchEnumSingle::ComboExchEnumSingle(CAppCtrlCombo* pCtrl) : m_pCtrl(pCtrl)
 {
     if (pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
 }
 
 CAppToolsLnk::ComboExchEnumSingle::~ComboExchEnumSingle() = default;
@@ -521,7 +516,7 @@ void CAppToolsLnk::ComboExchEnumSingle::SetParam(CAppParam* pParam)
 int CAppToolsLnk::ComboExchEnumSingle::ParamToCtrl()
 {
     if (m_pParam == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_pCtrl->RemoveAll();
     UINT nValue = 0;
     m_pParam->GetValue(nValue);
@@ -542,7 +537,7 @@ int CAppToolsLnk::ComboExchEnumSingle::ParamToCtrl()
 int CAppToolsLnk::ComboExchEnumSingle::CtrlToParam()
 {
     if (m_pParam == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     if (m_pCtrl->GetCurrentItem() >= 0)
         m_pParam->SetValue(static_cast<ULONG>(m_pCtrl->GetValue(m_pCtrl->GetCurrentItem())));
     return 1;
@@ -560,7 +555,7 @@ int CAppToolsLnk::ComboExchUniqueNum::GetValues(CByteArray& arrUsed)
 {
     arrUsed.RemoveAll();
     if (m_pParam == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     const CString strKey = m_pParam->GetKey();
     CAppParamGroup* pGroup = m_pParam->GetParent();
     CAppParamGroup* pSiblings = pGroup != nullptr ? pGroup->GetParent() : nullptr;
@@ -587,7 +582,7 @@ int CAppToolsLnk::ComboExchUniqueNum::GetValues(CByteArray& arrUsed)
 int CAppToolsLnk::ComboExchUniqueNum::ParamToCtrl()
 {
     if (m_pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_pCtrl->RemoveAll();
     CByteArray arrUsed;
     if (GetValues(arrUsed) == 0)
@@ -613,7 +608,7 @@ int CAppToolsLnk::ComboExchUniqueNum::ParamToCtrl()
 int CAppToolsLnk::ComboExchUniqueNum::CtrlToParam()
 {
     if (m_pParam == nullptr || m_pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_pParam->SetValue(static_cast<ULONG>(m_pCtrl->GetValue(-1)));
     return 1;
 }
@@ -623,7 +618,7 @@ int CAppToolsLnk::ComboExchUniqueNum::CtrlToParam()
 CAppToolsLnk::ListExchGroup::ListExchGroup(CAppCtrlList* pCtrl) : m_pCtrl(pCtrl)
 {
     if (pCtrl == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
 }
 
 CAppToolsLnk::ListExchGroup::~ListExchGroup() = default;
@@ -632,7 +627,7 @@ void CAppToolsLnk::ListExchGroup::SetParam(CAppParam* pParam)
 {
     CAppParamGroup* pGroup = pParam != nullptr ? pParam->GetGroup() : nullptr;
     if (pGroup == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     m_pGroup = pGroup;
 }
 
@@ -640,7 +635,7 @@ int CAppToolsLnk::ListExchGroup::ParamToCtrl()
 {
     CAppLnkWnd* pLink = m_pCtrl->GetLink();
     if (pLink == nullptr || m_pGroup == nullptr)
-        BadPointerAppToolsLnk(__LINE__);
+        ThrowBadPointer("AppToolsLnk", __LINE__);
     pLink->SetValue(m_pCtrl, m_pGroup, nullptr, CString());
     return 1;
 }

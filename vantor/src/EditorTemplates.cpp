@@ -203,7 +203,4 @@ void Register()
 
 } // namespace EditorTemplates
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourceEditorTemplates(&EditorTemplates::Register);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EditorTemplates::Register);

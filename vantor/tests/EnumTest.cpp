@@ -2,20 +2,13 @@
 #include "vantor/AppParamEnumMulti.h"
 #include "vantor/AppParamEnumSingle.h"
 #include "ProfileFixture.h"
+#include "tarvic/StringArray.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> TextsEnum(const CStringArray& arr)
-{
-    std::vector<std::string> out;
-    for (const CString& str : arr)
-        out.emplace_back(static_cast<const char*>(str));
-    return out;
-}
 
 struct Single : CAppParamEnumSingle
 {
@@ -149,7 +142,7 @@ TEST(EnumSingle, IndexAndSizeReportsChangeNothing)
     EXPECT_EQ(dwValue, 99u);
     EXPECT_EQ(strText, "keep");
     param.GetData(texts);
-    EXPECT_EQ(TextsEnum(texts), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(Texts(texts), (std::vector<std::string>{"1", "2", "3"}));
 
     param.SetEntryText(1, "two");
     param.SetData(static_cast<DWORD>(20), 1);
@@ -179,7 +172,7 @@ TEST(EnumSingle, CheckNormalisesTextsAndIndexes)
         EXPECT_EQ(param.GetDefaultIndex(), c.nDefault);
         CStringArray texts;
         param.GetData(texts);
-        EXPECT_EQ(TextsEnum(texts), c.values);
+        EXPECT_EQ(Texts(texts), c.values);
     }
     EXPECT_TRUE(Messages(output).empty());
 

@@ -3,6 +3,7 @@
 #include "ProfileFixture.h"
 
 #include "platform/MessageBox.h"
+#include "tarvic/StringArray.h"
 
 #include <memory>
 #include <vector>
@@ -22,14 +23,6 @@ struct RuleOnList
     CAppParamListKey list;
     T rule;
 };
-
-std::vector<std::string> Texts(const CStringArray& arr)
-{
-    std::vector<std::string> out;
-    for (const CString& str : arr)
-        out.emplace_back(static_cast<const char*>(str));
-    return out;
-}
 
 CAppParamValue* AddText(CAppParamGroup& group, const char* pszKey, const char* pszValue)
 {

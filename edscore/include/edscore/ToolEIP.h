@@ -20,6 +20,9 @@ class CAppResources;
 // Converts in place (cutting to the type's bits as the library does); FALSE,
 // with nothing written to the log, when the value has no such conversion.
 BOOL TryChangeType(CAppVariant& v, USHORT nType);
+// The value as an unsigned 32-bit number; 0 when it has no such conversion.
+DWORD AsDword(CAppVariant v);
+CAppVariant DwordVariant(DWORD dwValue);
 
 // Writes the text at the level (0 error, 1 warning, 2 information), prefixed
 // "File <file>. <name>. " by the nearest node, from pParam up, that is a group
@@ -42,6 +45,8 @@ void AppendValueBits(CAppVariant vValue, CByteArray& arrBits);
 void BitsToNumber(ULONGLONG& ullAccumulator, CByteArray& arrBits);
 BOOL GetItemFormatFromBits(UINT nType, UINT& nFormat, BYTE bySizeInBits);
 
+// VT_I1, VT_I2 and VT_I4, the signed types of the numeric parameters.
+bool IsSignedType(UINT nType);
 DWORD GetEipParamDataSize(CAppParam* pParam);
 DWORD GetEipParamDataType(CAppParam* pParam);
 // FALSE, after an 11294 report, for a class without a size.
@@ -92,6 +97,12 @@ BOOL IsGenericDisplayAll(CAppParamGroup* pNode);
 BOOL IsSameEdsFile(CAppParamGroup* pFirst, CAppParamGroup* pSecond);
 // A value's text; empty when the group, the key or a readable value is missing.
 CString GetParamText(CAppParamGroup* pGroup, const char* pszKey);
+// The value read as a number; FALSE when the group or the key is missing or it is not a number.
+BOOL NumberValue(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue);
+// The member under the key when it is a group; null when the node, the key or the group is missing.
+CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey);
+// The parent of the member's parent; null when either is missing.
+CAppParamGroup* Grandparent(CAppParam* pParam);
 // INF_CATALOG from the EDS's DEVICE\CATALOG when it is empty (and the node has the key).
 void SetCatalogFromEds(CAppParamGroup* pNode);
 

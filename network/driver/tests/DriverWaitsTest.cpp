@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const BYTE kGetName[] = {0x0E, 0x03, 0x20, 0x01, 0x24, 0x01, 0x30, 0x07};
-
 class DriverWaitsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,7 +63,7 @@ protected:
         BYTE abyReply[512];
         WORD wReply = 0;
         DWORD dwStatus = 0, dwExt = 0;
-        DynDevice_SendReceive(m_bySlot, 1, sizeof kGetName, kGetName, &wReply, abyReply, &dwStatus, &dwExt);
+        DynDevice_SendReceive(m_bySlot, 1, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus, &dwExt);
         if (pdwExt)
             *pdwExt = dwExt;
         return dwStatus;

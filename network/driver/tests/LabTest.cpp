@@ -22,21 +22,12 @@
 #include "Detection.h"
 #include "NetLab.h"
 #include "Ping.h"
+#include "tarvic/TextLines.h"
 
 using namespace nethra::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& str)
-{
-    std::vector<std::string> v;
-    std::istringstream in(str);
-    for (std::string s; std::getline(in, s);)
-        if (!s.empty())
-            v.push_back(s);
-    return v;
-}
 
 std::vector<std::string> Split(const std::string& str, char c)
 {
@@ -145,8 +136,6 @@ protected:
     fs::path m_dir;
 };
 
-const BYTE kGetNameLab[] = {0x0E, 0x03, 0x20, 0x01, 0x24, 0x01, 0x30, 0x07};
-
 // The slot answers a request of each kind (0 unconnected, 1 connected) with the adapter's name.
 void ExpectNameAnswered(BYTE bySlot, std::initializer_list<DWORD> kinds)
 {
@@ -154,7 +143,7 @@ void ExpectNameAnswered(BYTE bySlot, std::initializer_list<DWORD> kinds)
     WORD wReply = 0;
     DWORD dwStatus = 0, dwExt = 0;
     for (DWORD dwKind : kinds) {
-        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus,
+        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus,
                                         &dwExt),
                   1u)
             << dwKind << " " << dwStatus;
@@ -175,7 +164,7 @@ TEST_F(LabTest, ClassThreeRequestOnTheWire)
     BYTE abyReply[512];
     WORD wReply = 0;
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(DynDevice_SendReceive(bySlot, 1, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus, &dwExt),
+        ASSERT_EQ(DynDevice_SendReceive(bySlot, 1, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus, &dwExt),
                   1u)
             << std::hex << dwStatus << " " << dwExt;
         EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
@@ -220,9 +209,9 @@ TEST_F(LabTest, UnconnectedRequestsAndTheMailboxLimit)
     ASSERT_TRUE(cap.Ok());
     DWORD dwStatus = 0, dwExt = 0;
     BYTE abyReply[512];
-    WORD wLength = sizeof kGetNameLab;
+    WORD wLength = sizeof kGetProductName;
     BYTE abyRequest[512];
-    std::memcpy(abyRequest, kGetNameLab, sizeof kGetNameLab);
+    std::memcpy(abyRequest, kGetProductName, sizeof kGetProductName);
     ASSERT_EQ(EIP_EMSendReceive(kPeerIp, 0, abyRequest, &wLength, abyReply, &dwStatus, &dwExt), 1u);
     EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wLength), NameReply());
 
@@ -283,17 +272,17 @@ TEST_F(LabTest, LinkAndConnectionFailuresReachTheCaller)
     BYTE bySlot = 0;
     // No responder yet: the connect is refused.
     ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
-    EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
     EXPECT_EQ(dwStatus, STAT_NET_NO_READY);
     EXPECT_EQ(dwExt, (0xFEu << 16) | 10061u); // the connection was refused
 
     // A device that refuses the Forward_Open.
     ASSERT_TRUE(m_pLab->StartResponder({"--refuse-open"}));
-    EXPECT_EQ(DynDevice_SendReceive(bySlot, 1, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 1, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
     EXPECT_EQ(dwStatus, STAT_NOT_CONNECT);
     EXPECT_EQ(dwExt, 0x00010100u);
     // Unconnected requests to it still work on the same slot.
-    ASSERT_EQ(DynDevice_SendReceive(bySlot, 0, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus, &dwExt), 1u);
+    ASSERT_EQ(DynDevice_SendReceive(bySlot, 0, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus, &dwExt), 1u);
     EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
 }
 
@@ -340,10 +329,10 @@ TEST_F(LabTest, EachCallerGetsItsOwnReply)
     WORD wReply = 0;
     DWORD dwExt = 0;
     ASSERT_FALSE(bSlowDone.load());
-    EXPECT_EQ(DynDevice_SendReceive(bySlow, 0, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(DynDevice_SendReceive(bySlow, 0, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
     EXPECT_EQ(dwStatus, STAT_LOCK_DATA);
     for (DWORD dwKind : {0u, 1u}) {
-        ASSERT_EQ(DynDevice_SendReceive(byFast, dwKind, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus,
+        ASSERT_EQ(DynDevice_SendReceive(byFast, dwKind, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus,
                                         &dwExt),
                   1u);
         EXPECT_EQ(std::vector<std::uint8_t>(abyReply, abyReply + wReply), NameReply());
@@ -664,7 +653,7 @@ TEST_F(LabTest, UnansweredRequestTimesOutAndFreesItsChannel)
                   0u);
         EXPECT_EQ(dwStatus, STAT_TIMEOUT);
         // The next request on the slot is not refused as busy.
-        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus,
+        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus,
                                         &dwExt),
                   1u)
             << dwStatus;
@@ -691,7 +680,7 @@ TEST_F(LabTest, AnEncapsulationStatusGivesSeventy)
         EXPECT_EQ(dwExt, (0xFDu << 16) | 0x64u) << dwKind;
         EXPECT_EQ(wReply, 0x5A5A);
         // The slot serves the next request.
-        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus,
+        ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus,
                                         &dwExt),
                   1u)
             << dwStatus;
@@ -772,7 +761,7 @@ TEST_F(LabTest, ABadReplyFailsItsOwnRequestAndTheSlotServesTheNext)
             EXPECT_EQ(wReply, 0x5A5A); // never handed on as data
             // The same slot answers the next requests at once.
             for (int i = 0; i < 2; ++i) {
-                ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply,
+                ASSERT_EQ(DynDevice_SendReceive(bySlot, dwKind, sizeof kGetProductName, kGetProductName, &wReply, abyReply,
                                                 &dwStatus, &dwExt),
                           1u)
                     << std::hex << dwStatus << " " << dwExt;
@@ -791,7 +780,7 @@ TEST_F(LabTest, ARefusedRegisterSessionIsAskedAgainByTheNextRequest)
     BYTE abyReply[512];
     WORD wReply = 0;
     // A connected request: its Forward_Open waits for the session that is refused.
-    EXPECT_EQ(DynDevice_SendReceive(bySlot, 1, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 1, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
     EXPECT_EQ(dwStatus, STAT_NET_NO_READY);
     // The next requests register again and are answered, connected and unconnected.
     ExpectNameAnswered(bySlot, {1u, 0u});
@@ -818,7 +807,7 @@ TEST_F(LabTest, AnUnansweredRegisterSessionFreesTheLinkAtTheTimeOut)
     ASSERT_EQ(DynDevice_Hold(kPeerIp, &bySlot, &dwStatus), 1u);
     BYTE abyReply[512];
     WORD wReply = 0;
-    EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, sizeof kGetNameLab, kGetNameLab, &wReply, abyReply, &dwStatus, &dwExt), 0u);
+    EXPECT_EQ(DynDevice_SendReceive(bySlot, 0, sizeof kGetProductName, kGetProductName, &wReply, abyReply, &dwStatus, &dwExt), 0u);
     EXPECT_EQ(dwStatus, STAT_TIMEOUT);
     ST_DIAG_IDENTITY id{};
     WORD wLength = 0;

@@ -14,6 +14,8 @@ constexpr const char* kLocalAddress = "10.77.0.1";
 constexpr const char* kPeerAddress = "10.77.0.2";
 constexpr unsigned kLocalIp = 0x0A4D0001;
 constexpr unsigned kPeerIp = 0x0A4D0002;
+// An explicit request: Get_Attribute_Single of the Identity object's instance, its product name.
+inline constexpr unsigned char kGetProductName[] = {0x0E, 0x03, 0x20, 0x01, 0x24, 0x01, 0x30, 0x07};
 
 // Moves this process (its calling thread; call it before any thread starts) into a new network
 // namespace with lo up. Returns false when namespaces cannot be made here.

@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "NetLab.h"
+#include "tarvic/TextLines.h"
 
 using namespace nethra::test;
 namespace fs = std::filesystem;
@@ -37,7 +38,7 @@ namespace {
 // the multiplier x4 (a 200 ms time-out; the multiplier's code: 0 for x4 up to 7 for x512),
 // O->T with the 32-bit run/idle header (format 0) and 4 bytes, T->O without header (format 2)
 // and 8 bytes, the Message Router as target.
-std::string InstanceOriginatorIo(const char* pszToParams = "0a40", const char* pszRpi = "50c30000",
+std::string CcoInstance(const char* pszToParams = "0a40", const char* pszRpi = "50c30000",
                      const char* pszMultiplier = "00")
 {
     return std::string("2000 0000 0000 0000 00 00 ffffffff ") + pszMultiplier + " 01 " + pszRpi + " 0a40 " + pszRpi +
@@ -373,16 +374,6 @@ protected:
     pid_t m_pidB = -1;
 };
 
-std::vector<std::string> LinesOriginatorIo(const std::string& str)
-{
-    std::vector<std::string> v;
-    std::istringstream in(str);
-    for (std::string s; std::getline(in, s);)
-        if (!s.empty())
-            v.push_back(s);
-    return v;
-}
-
 } // namespace
 
 // Both stacks on clocks the test drives, in steps of 10 ms: each produces, and judges its peer, only as
@@ -395,7 +386,7 @@ TEST_F(OriginatorIoTest, ConfiguredConnectionRunsTimesOutAndReopens)
     StartB(true);
     CCapture cap("tvlab0", (m_dir / "io.pcapng").string(), "tcp port 44818 or udp port 2222");
     ASSERT_TRUE(cap.Ok());
-    StartA(InstanceOriginatorIo(), true);
+    StartA(CcoInstance(), true);
     // Open: both words 54 and the CCO status (0, 0). The clocks stand meanwhile.
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
     ST_COUNTS a = Pass("a"), b = Pass("b");
@@ -435,8 +426,8 @@ TEST_F(OriginatorIoTest, ConfiguredConnectionRunsTimesOutAndReopens)
                          "-e enip.sinport"),
               "4\t0x00\t2222,2222\n");
     // Datagrams both ways, sequence numbers rising; A's carry the run/idle header after the count.
-    const auto fromA = LinesOriginatorIo(cap.Decode("-Y \"udp.srcport == 2222 && ip.src == 10.77.0.1\" -T fields -e udp.payload"));
-    const auto fromB = LinesOriginatorIo(cap.Decode("-Y \"udp.srcport == 2222 && ip.src == 10.77.0.2\" -T fields -e udp.payload"));
+    const auto fromA = Lines(cap.Decode("-Y \"udp.srcport == 2222 && ip.src == 10.77.0.1\" -T fields -e udp.payload"));
+    const auto fromB = Lines(cap.Decode("-Y \"udp.srcport == 2222 && ip.src == 10.77.0.2\" -T fields -e udp.payload"));
     ASSERT_GE(fromA.size(), 3u);
     ASSERT_GE(fromB.size(), 3u);
     for (const auto* pDatagrams : {&fromA, &fromB}) {
@@ -510,7 +501,7 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
     // RPI 10 ms both ways with the smallest multiplier: a 40 ms time-out on each side.
     constexpr double kTimeoutS = 0.040;
     StartB();
-    StartA(InstanceOriginatorIo("0a40", "10270000"));
+    StartA(CcoInstance("0a40", "10270000"));
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
     // Each side's Connection Manager time-out count, asked for now: the answer is a line of its own
     // after the question, not the count the status lines carry.
@@ -590,7 +581,7 @@ TEST_F(OriginatorIoTest, UnderLoadNoConnectionTimesOutWhileItsPeerProduces)
     const auto judge = [&](const std::string& strSide, int nFrom, int nTo, const CDeliveryWatch& at) {
         std::vector<std::chrono::steady_clock::time_point> vecSeen(static_cast<std::size_t>(nTo - nFrom));
         std::vector<bool> vecFound(vecSeen.size(), false);
-        for (const std::string& str : LinesOriginatorIo(Read(strSide + ".out"))) {
+        for (const std::string& str : Lines(Read(strSide + ".out"))) {
             unsigned uCount = 0;
             double dSeen = 0;
             if (std::sscanf(str.c_str(), "time-out count %u seen %lf", &uCount, &dSeen) == 2 &&
@@ -635,7 +626,7 @@ TEST_F(OriginatorIoTest, WithoutScanningTheTargetRefusesAndDrops)
     ASSERT_GT(m_pidB, 0);
     ASSERT_TRUE(WaitFor("b.out", "ready"));
     EXPECT_NE(Read("b.out").find("state 2"), std::string::npos) << Read("b.out");
-    StartA(InstanceOriginatorIo());
+    StartA(CcoInstance());
     EXPECT_TRUE(WaitFor("a.out", "conn 1 list 2 ot 65 to 65 cco 1/0x0110")) << Read("a.out");
 }
 
@@ -651,7 +642,7 @@ TEST_F(OriginatorIoTest, MulticastTargetToOriginatorIsConsumed)
     StartB();
     CCapture cap("tvlab0", (m_dir / "mc.pcapng").string(), "udp port 2222");
     ASSERT_TRUE(cap.Ok());
-    StartA(InstanceOriginatorIo("0a20")); // T->O multicast
+    StartA(CcoInstance("0a20")); // T->O multicast
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
     // A consumes what B sends to its group.
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -667,7 +658,7 @@ TEST_F(OriginatorIoTest, MulticastTargetToOriginatorIsConsumed)
     }
     cap.Stop();
     EXPECT_TRUE(bConsumed) << cap.Decode("-c 12");
-    const auto groups = LinesOriginatorIo(cap.Decode("-Y \"ip.src == 10.77.0.2\" -T fields -e ip.dst"));
+    const auto groups = Lines(cap.Decode("-Y \"ip.src == 10.77.0.2\" -T fields -e ip.dst"));
     ASSERT_FALSE(groups.empty());
     EXPECT_EQ(groups.back(), "239.192.0.0");
     EXPECT_EQ(cap.Decode("-Y \"_ws.malformed || _ws.expert.severity >= warning\""), "");
@@ -678,7 +669,7 @@ TEST_F(OriginatorIoTest, StopClosesTheConnectionAndReadsTheReplyBeforeClosingThe
     StartB();
     // A 25.6 s time-out (x512): a loaded machine that keeps B or A from running a while must not
     // have closed the connection before the stop comes.
-    StartA(InstanceOriginatorIo("0a40", "50c30000", "07"));
+    StartA(CcoInstance("0a40", "50c30000", "07"));
     ASSERT_TRUE(WaitFor("a.out", "conn 1 list 4 ot 54 to 54 cco 0/0x0000")) << Read("a.out");
     CCapture cap("tvlab0", (m_dir / "stop.pcapng").string(), "tcp port 44818");
     ASSERT_TRUE(cap.Ok());

@@ -21,13 +21,6 @@ std::uint16_t GetU16(const std::uint8_t* p)
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-void PutU32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-
 // The interface configuration: five addresses, domain name length and characters.
 void WriteInterfaceConfiguration(CByteWriter& w, const std::uint8_t* pBlock, bool bPad)
 {
@@ -144,7 +137,7 @@ void TcpIp_Service(CEipStack& stack, MrRequest& req)
                 req.SetStatus(CIP_INVALID_ATTRIBUTE_VALUE);
                 return;
             }
-            PutU32(block.data() + TCPIP_CONTROL, dwControl);
+            CByteWriter(block.data() + TCPIP_CONTROL, block.size() - TCPIP_CONTROL).U32(dwControl);
             break;
         }
         case 5: {

@@ -60,13 +60,6 @@ std::int64_t ReceiveStampNs(msghdr& h)
     return 0;
 }
 
-void PutU32StackPort(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-
 } // namespace
 
 CStackPort::CStackPort()
@@ -111,11 +104,11 @@ bool CStackPort::Start()
     // The TCP/IP block: configuration settable, physical link path to Ethernet Link instance 1.
     m_tcpIp.fill(0);
     m_ethLink.fill(0);
-    PutU32StackPort(&m_tcpIp[4], 0x10);
+    CByteWriter(&m_tcpIp[4], m_tcpIp.size() - 4).U32(0x10);
     m_tcpIp[12] = 2;
     const std::uint8_t abyPath[4] = {0x20, 0xF6, 0x24, 0x01};
     std::memcpy(&m_tcpIp[14], abyPath, 4);
-    PutU32StackPort(&m_tcpIp[18], LocalAddress());
+    CByteWriter(&m_tcpIp[18], m_tcpIp.size() - 18).U32(LocalAddress());
     m_bStarted = true;
     return true;
 }

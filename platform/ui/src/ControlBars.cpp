@@ -2,6 +2,8 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/UiResources.h"
 
+#include "WndHook.h"
+
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
@@ -17,8 +19,6 @@
 #include <mutex>
 
 namespace {
-
-QString ToQ(const CString& s) { return QString::fromUtf8(s.GetString()); }
 
 std::mutex g_mutex;
 std::map<UINT, std::vector<UINT>>& ToolBars()
@@ -158,10 +158,10 @@ void CToolBar::Rebuild()
         CWnd* pOwner = GetParent();
         CString strTip;
         if (auto* pFrame = dynamic_cast<CFrameWnd*>(pOwner); pFrame && pFrame->GetToolTipText(nID, strTip))
-            a->setToolTip(ToQ(strTip));
+            a->setToolTip(ToQString(strTip));
         // A button without an image shows its tip as text, never an empty square.
         if (m_icons[i].isNull()) {
-            QString strText = strTip.IsEmpty() ? QString::number(nID) : ToQ(strTip);
+            QString strText = strTip.IsEmpty() ? QString::number(nID) : ToQString(strTip);
             strText.remove(QLatin1Char('&'));
             a->setText(strText);
             if (QWidget* b = t->widgetForAction(a))
@@ -357,7 +357,7 @@ void CStatusBar::Apply(int nIndex)
             pBar->update();
         return;
     }
-    l->setText(ToQ(p.strText));
+    l->setText(ToQString(p.strText));
     l->setEnabled(!(p.nStyle & SBPS_DISABLED));
     if (p.nStyle & 0x100000) // text centred
         l->setAlignment(Qt::AlignCenter);
@@ -408,7 +408,7 @@ BOOL CDockingBar::Create(LPCTSTR lpszTitle, CWnd* pParentWnd, CSize sizeDefault,
         return FALSE;
     auto* d = qobject_cast<QDockWidget*>(GetSafeHwnd());
     d->setObjectName(QStringLiteral("DockingBar%1").arg(nID));
-    d->setWindowTitle(ToQ(lpszTitle ? lpszTitle : ""));
+    d->setWindowTitle(ToQString(lpszTitle ? lpszTitle : ""));
     if (QMainWindow* w = MainOf(pParentWnd)) {
         Qt::DockWidgetArea area = DockArea(dwStyle);
         w->addDockWidget(area, d);
@@ -441,7 +441,7 @@ int CDockingBar::AddTab(LPCTSTR lpszText, CWnd* pWnd)
         Layout();
     }
     auto* t = static_cast<QTabWidget*>(m_pTabs);
-    return t->addTab(pWnd->GetSafeHwnd(), ToQ(lpszText ? lpszText : ""));
+    return t->addTab(pWnd->GetSafeHwnd(), ToQString(lpszText ? lpszText : ""));
 }
 
 void CDockingBar::Layout()

@@ -25,7 +25,7 @@
 
 namespace {
 
-std::mutex g_mutexDialogTemplate;
+std::mutex g_dialogTemplatesMutex;
 using TemplateKey = std::pair<HINSTANCE, UINT>;
 std::map<TemplateKey, ST_DLG_TEMPLATE>& Templates()
 {
@@ -47,7 +47,7 @@ void DropUnloadedOwners()
 {
     std::map<HINSTANCE, CString> files;
     {
-        std::lock_guard<std::mutex> lock(g_mutexDialogTemplate);
+        std::lock_guard<std::mutex> lock(g_dialogTemplatesMutex);
         files = OwnerFiles();
     }
     std::vector<HINSTANCE> gone;
@@ -56,7 +56,7 @@ void DropUnloadedOwners()
             gone.push_back(hOwner);
     if (gone.empty())
         return;
-    std::lock_guard<std::mutex> lock(g_mutexDialogTemplate);
+    std::lock_guard<std::mutex> lock(g_dialogTemplatesMutex);
     std::map<TemplateKey, ST_DLG_TEMPLATE>& templates = Templates();
     for (HINSTANCE hOwner : gone) {
         const auto it = OwnerFiles().find(hOwner);
@@ -349,7 +349,7 @@ void CDialogTemplates::Register(HINSTANCE hOwner, const ST_DLG_TEMPLATE& tpl)
 {
     DropUnloadedOwners();
     const CString strFile = GetModuleFileName(hOwner);
-    std::lock_guard<std::mutex> lock(g_mutexDialogTemplate);
+    std::lock_guard<std::mutex> lock(g_dialogTemplatesMutex);
     OwnerFiles().emplace(hOwner, strFile);
     Templates()[{hOwner, tpl.nID}] = tpl;
 }
@@ -357,7 +357,7 @@ void CDialogTemplates::Register(HINSTANCE hOwner, const ST_DLG_TEMPLATE& tpl)
 BOOL CDialogTemplates::Find(HINSTANCE hOwner, UINT nID, ST_DLG_TEMPLATE& tpl)
 {
     DropUnloadedOwners();
-    std::lock_guard<std::mutex> lock(g_mutexDialogTemplate);
+    std::lock_guard<std::mutex> lock(g_dialogTemplatesMutex);
     auto it = Templates().find({hOwner, nID});
     if (it == Templates().end())
         return FALSE;
@@ -385,7 +385,7 @@ BOOL CDialogTemplates::FindForClass(const std::type_info& type, UINT nID, ST_DLG
     DropUnloadedOwners();
     std::vector<HINSTANCE> owners;
     {
-        std::lock_guard<std::mutex> lock(g_mutexDialogTemplate);
+        std::lock_guard<std::mutex> lock(g_dialogTemplatesMutex);
         // A window whose class's modules have none (a plain dialog that any module makes) takes the one
         // template of the id; of two owners' templates neither is its own: said, never taken.
         owners = OwnersOf(nID);
@@ -423,14 +423,14 @@ BOOL CDialogTemplates::FindForClass(const std::type_info& type, UINT nID, ST_DLG
 std::vector<HINSTANCE> CDialogTemplates::GetOwners(UINT nID)
 {
     DropUnloadedOwners();
-    std::lock_guard<std::mutex> lock(g_mutexDialogTemplate);
+    std::lock_guard<std::mutex> lock(g_dialogTemplatesMutex);
     return OwnersOf(nID);
 }
 
 std::vector<CTemplateSource::ST_KEY> CTemplateSource::GetTemplates()
 {
     DropUnloadedOwners();
-    std::lock_guard<std::mutex> lock(g_mutexDialogTemplate);
+    std::lock_guard<std::mutex> lock(g_dialogTemplatesMutex);
     std::vector<ST_KEY> keys;
     for (const auto& entry : Templates())
         keys.push_back({entry.first.first, entry.first.second});
@@ -477,13 +477,13 @@ std::vector<CTemplateSource::PFN_REGISTER> CTemplateSource::GetAll()
 
 BOOL CDialogTemplates::Remove(HINSTANCE hOwner, UINT nID)
 {
-    std::lock_guard<std::mutex> lock(g_mutexDialogTemplate);
+    std::lock_guard<std::mutex> lock(g_dialogTemplatesMutex);
     return Templates().erase({hOwner, nID}) > 0;
 }
 
 void CDialogTemplates::Clear()
 {
-    std::lock_guard<std::mutex> lock(g_mutexDialogTemplate);
+    std::lock_guard<std::mutex> lock(g_dialogTemplatesMutex);
     Templates().clear();
     OwnerFiles().clear();
 }

@@ -33,8 +33,6 @@ IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 
 namespace {
 
-QString ToQFrame(const CString& s) { return QString::fromUtf8(s.GetString()); }
-
 std::mutex g_tplMutex;
 std::map<UINT, std::vector<ACCEL>>& Accels()
 {
@@ -332,12 +330,12 @@ void FillQMenu(QMenu* m, CMenu* pMenu, const std::function<QIcon(UINT)>& icon, c
         if (nState & MF_SEPARATOR) {
             a = m->addSeparator();
         } else if (CMenu* pSub = pMenu->GetSubMenu(i)) {
-            QMenu* sub = m->addMenu(ToQFrame(strText));
+            QMenu* sub = m->addMenu(ToQString(strText));
             FillQMenu(sub, pSub, icon, owner);
             a = sub->menuAction();
         } else {
             UINT nID = pMenu->GetMenuItemID(i);
-            a = m->addAction(ToQFrame(strText));
+            a = m->addAction(ToQString(strText));
             a->setData(nID);
             QIcon ic = icon(nID);
             if (!ic.isNull())
@@ -384,11 +382,11 @@ void CFrameWnd::DrawMenuBar()
         m_pMenu->GetMenuString(static_cast<UINT>(i), strText, MF_BYPOSITION);
         CMenu* pSub = m_pMenu->GetSubMenu(i);
         if (!pSub) {
-            QAction* a = bar->addAction(ToQFrame(strText));
+            QAction* a = bar->addAction(ToQString(strText));
             a->setData(m_pMenu->GetMenuItemID(i));
             continue;
         }
-        QMenu* sub = bar->addMenu(ToQFrame(strText));
+        QMenu* sub = bar->addMenu(ToQString(strText));
         std::function<void(QMenu*)> owner;
         if (m_fnDraw)
             owner = [this](QMenu* pPopup) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::mutex g_mutexMenuTemplate;
+std::mutex g_menuTemplatesMutex;
 std::map<UINT, ST_MENU_TEMPLATE>& Menus()
 {
     static std::map<UINT, ST_MENU_TEMPLATE> s_menus;
@@ -24,7 +24,7 @@ constexpr int kMaxDepth = 8;
 
 bool ParseItems(const QJsonValue& v, std::vector<ST_MENU_ITEM>& out, int nDepth, QString& error);
 
-bool ParseItemMenuTemplate(const QJsonObject& o, ST_MENU_ITEM& item, int nDepth, QString& error)
+bool ParseMenuItem(const QJsonObject& o, ST_MENU_ITEM& item, int nDepth, QString& error)
 {
     static const char* const kKeys[] = {"id", "text", "separator", "grayed", "checked", "items"};
     for (auto it = o.begin(); it != o.end(); ++it) {
@@ -98,7 +98,7 @@ bool ParseItems(const QJsonValue& v, std::vector<ST_MENU_ITEM>& out, int nDepth,
             error = QStringLiteral("item %1: an item must be an object").arg(nIndex);
             return false;
         }
-        if (!ParseItemMenuTemplate(e.toObject(), item, nDepth, error)) {
+        if (!ParseMenuItem(e.toObject(), item, nDepth, error)) {
             error = QStringLiteral("item %1: %2").arg(nIndex).arg(error);
             return false;
         }
@@ -172,13 +172,13 @@ bool ParseMenuTemplates(const QJsonValue& menus, std::vector<ST_MENU_TEMPLATE>& 
 
 void CMenuTemplates::Register(const ST_MENU_TEMPLATE& tpl)
 {
-    std::lock_guard<std::mutex> lock(g_mutexMenuTemplate);
+    std::lock_guard<std::mutex> lock(g_menuTemplatesMutex);
     Menus()[tpl.nID] = tpl;
 }
 
 BOOL CMenuTemplates::Find(UINT nID, ST_MENU_TEMPLATE& tpl)
 {
-    std::lock_guard<std::mutex> lock(g_mutexMenuTemplate);
+    std::lock_guard<std::mutex> lock(g_menuTemplatesMutex);
     auto it = Menus().find(nID);
     if (it == Menus().end())
         return FALSE;
@@ -188,13 +188,13 @@ BOOL CMenuTemplates::Find(UINT nID, ST_MENU_TEMPLATE& tpl)
 
 BOOL CMenuTemplates::Remove(UINT nID)
 {
-    std::lock_guard<std::mutex> lock(g_mutexMenuTemplate);
+    std::lock_guard<std::mutex> lock(g_menuTemplatesMutex);
     return Menus().erase(nID) > 0;
 }
 
 void CMenuTemplates::Clear()
 {
-    std::lock_guard<std::mutex> lock(g_mutexMenuTemplate);
+    std::lock_guard<std::mutex> lock(g_menuTemplatesMutex);
     Menus().clear();
 }
 

@@ -165,8 +165,6 @@ bool SplitLine(const std::string& line, std::vector<CString>& words, std::string
     return true;
 }
 
-QString Q(const CString& s) { return QString::fromUtf8(s.GetString(), s.GetLength()); }
-
 // A text as a script writes it between quotes: \\, \", \n and \t escaped, so a logged line stays one line.
 QString Escaped(const QString& s)
 {
@@ -207,7 +205,7 @@ QString Plain(const QString& s)
 bool TextMatches(const QString& strShown, const CString& strPattern)
 {
     QString shown = Plain(strShown);
-    QString p = Q(strPattern);
+    QString p = ToQString(strPattern);
     if (p.startsWith(QLatin1Char('~')))
         return shown.contains(p.mid(1));
     return shown == p;
@@ -296,7 +294,7 @@ QStringList OwnTexts(const QWidget* w)
     }
     CWndHook* h = CWndHook::Of(w);
     if ((r.isEmpty() || r.back().isEmpty()) && h && !h->m_strText.IsEmpty())
-        r << Q(h->m_strText);
+        r << ToQString(h->m_strText);
     // A window that paints itself (a status bar's panes) shows what its last paint drew.
     if (h)
         r << h->m_paintedTexts;
@@ -498,7 +496,7 @@ CString CScriptPlayerImpl::SaveShot(const CString& strName)
 {
     if (m_options.strOutDirectory.IsEmpty())
         return CString();
-    QDir().mkpath(Q(m_options.strOutDirectory));
+    QDir().mkpath(ToQString(m_options.strOutDirectory));
     // Each shown window painted now, where it is: plain windows, then dialogs with the
     // active modal one last, then popups.
     QRect screen(0, 0, 800, 600);
@@ -528,7 +526,7 @@ CString CScriptPlayerImpl::SaveShot(const CString& strName)
             painter.drawPixmap(w->frameGeometry().topLeft() - screen.topLeft(), w->grab());
     }
     CString strPath = m_options.strOutDirectory + "/" + strName + ".png";
-    if (pm.isNull() || !pm.save(Q(strPath), "PNG"))
+    if (pm.isNull() || !pm.save(ToQString(strPath), "PNG"))
         return CString();
     return strPath;
 }
@@ -560,7 +558,7 @@ void CScriptPlayerImpl::Start()
 {
     ScriptedKeys() = {true, Qt::NoModifier};
     if (!m_options.strOutDirectory.IsEmpty()) {
-        QDir().mkpath(Q(m_options.strOutDirectory));
+        QDir().mkpath(ToQString(m_options.strOutDirectory));
         m_logFile.open((m_options.strOutDirectory + "/steps.log").GetString(), std::ios::out | std::ios::trunc);
     }
     SetMessageBoxHandler([this](const CString& strText, const CString& strCaptionGiven, UINT nType) {
@@ -709,7 +707,7 @@ bool CScriptPlayerImpl::Matches(const QWidget* w, const CString& spec) const
 {
     if (spec.GetLength() > 1 && spec[0] == '#') {
         bool ok = false;
-        const int nID = Q(spec.Mid(1)).toInt(&ok);
+        const int nID = ToQString(spec.Mid(1)).toInt(&ok);
         if (!ok)
             return false;
         if (CWndHook* h = CWndHook::Of(w); h && h->m_nID == nID)
@@ -719,7 +717,7 @@ bool CScriptPlayerImpl::Matches(const QWidget* w, const CString& spec) const
         return false;
     }
     if (spec.GetLength() > 1 && spec[0] == '@')
-        return w->objectName() == Q(spec.Mid(1));
+        return w->objectName() == ToQString(spec.Mid(1));
     for (const QString& s : OwnTexts(w))
         if (TextMatches(s, spec))
             return true;
@@ -733,7 +731,7 @@ QWidget* CScriptPlayerImpl::FindWidget(const QList<QWidget*>& roots, const CStri
     int nWanted = 1;
     if (const int nCaret = spec.ReverseFind('^'); nCaret > 0 && nCaret + 1 < spec.GetLength()) {
         bool ok = false;
-        const int n = Q(spec.Mid(nCaret + 1)).toInt(&ok);
+        const int n = ToQString(spec.Mid(nCaret + 1)).toInt(&ok);
         if (ok && n > 0) {
             strSpec = spec.Left(nCaret);
             nWanted = n;
@@ -1120,7 +1118,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Menu(const ST_SCRIPT_STEP& step, bo
         if (IsSeparatorOrHidden(a))
             continue;
         if (TextMatches(a->text(), strItem) || (strItem.GetLength() > 1 && strItem[0] == '#' &&
-                                                a->data().toString() == Q(strItem.Mid(1)))) {
+                                                a->data().toString() == ToQString(strItem.Mid(1)))) {
             pFound = a;
             break;
         }
@@ -1234,7 +1232,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Grip(const ST_SCRIPT_STEP& step)
 {
     const CString& strWhere = step.args[2];
     bool okX = false, okY = false;
-    const int dx = Q(step.args[3]).toInt(&okX), dy = Q(step.args[4]).toInt(&okY);
+    const int dx = ToQString(step.args[3]).toInt(&okX), dy = ToQString(step.args[4]).toInt(&okY);
     static const char* const kPlaces[] = {"middle", "left", "right", "top", "bottom"};
     if (!okX || !okY || std::none_of(std::begin(kPlaces), std::end(kPlaces), [&](const char* p) { return strWhere == p; })) {
         m_strMessage = "grip needs TARGET middle|left|right|top|bottom DX DY";
@@ -1297,8 +1295,8 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Pointer(const ST_SCRIPT_STEP& step)
     if (!w)
         return TRY_PENDING;
     bool bX = true, bY = true;
-    const int nA = c == "hover" ? 0 : Q(step.args[2]).toInt(&bX);
-    const int nB = c == "dragby" ? Q(step.args[3]).toInt(&bY) : 0;
+    const int nA = c == "hover" ? 0 : ToQString(step.args[2]).toInt(&bX);
+    const int nB = c == "dragby" ? ToQString(step.args[3]).toInt(&bY) : 0;
     if (!bX || !bY) {
         m_strMessage = c == "wheel" ? CString("wheel needs TARGET NOTCHES") : CString("dragby needs TARGET DX DY");
         return TRY_FAIL;
@@ -1360,11 +1358,11 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
     const CString& c = step.args[0];
     auto arg = [&](size_t i) -> const CString& { return step.args[i]; };
     if (c == "timeout") {
-        m_options.nTimeoutMs = static_cast<int>(Q(arg(1)).toDouble() * 1000);
+        m_options.nTimeoutMs = static_cast<int>(ToQString(arg(1)).toDouble() * 1000);
         return TRY_DONE;
     }
     if (c == "sleep")
-        return m_clock.elapsed() - m_nStepStart >= Q(arg(1)).toInt() ? TRY_DONE : TRY_PENDING;
+        return m_clock.elapsed() - m_nStepStart >= ToQString(arg(1)).toInt() ? TRY_DONE : TRY_PENDING;
     if (c == "wait") {
         m_strWhy = "nothing shows " + arg(1);
         return FindWidget(AllRoots(), arg(1)) ? TRY_DONE : TRY_PENDING;
@@ -1472,7 +1470,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
     }
     if (c == "type") {
         WriteLog("keys go to " + Describe(KeyTarget()));
-        QString text = Q(arg(1));
+        QString text = ToQString(arg(1));
         QueueKey([text](QWidget* pFirst) {
             for (QChar ch : text) {
                 QWidget* w = pFirst != nullptr ? KeyTarget() : nullptr;
@@ -1487,7 +1485,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
         return TRY_DONE;
     }
     if (c == "key") {
-        QKeySequence seq = QKeySequence::fromString(Q(arg(1)), QKeySequence::PortableText);
+        QKeySequence seq = QKeySequence::fromString(ToQString(arg(1)), QKeySequence::PortableText);
         if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown) {
             m_strMessage = "unknown key " + arg(1);
             return TRY_FAIL;
@@ -1570,7 +1568,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
     if (c == "exists") {
         // A file another process of the test writes when it has done its part.
         m_strWhy = "no file \"" + arg(1) + "\"";
-        return QFileInfo::exists(Q(arg(1))) ? TRY_DONE : TRY_PENDING;
+        return QFileInfo::exists(ToQString(arg(1))) ? TRY_DONE : TRY_PENDING;
     }
     if (c == "printed") {
         m_strWhy = "nothing printed \"" + arg(1) + "\"";
@@ -1587,7 +1585,7 @@ CScriptPlayerImpl::EN_TRY CScriptPlayerImpl::Try(const ST_SCRIPT_STEP& step)
     if (c == "icon") {
         // icon N VIEW PATH...: the item shows picture N of its view's image list.
         bool bNumber = false;
-        const int nWanted = Q(arg(1)).toInt(&bNumber);
+        const int nWanted = ToQString(arg(1)).toInt(&bNumber);
         if (!bNumber || nWanted < 0) {
             m_strMessage = "icon needs a picture number, not " + arg(1);
             return TRY_FAIL;

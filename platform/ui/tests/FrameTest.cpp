@@ -41,11 +41,11 @@ public:
     std::vector<UINT> m_commands;
 };
 
-class CFrameTestDoc : public CDocument
+class CEmptyDoc : public CDocument
 {
-    DECLARE_DYNCREATE(CFrameTestDoc)
+    DECLARE_DYNCREATE(CEmptyDoc)
 };
-IMPLEMENT_DYNCREATE(CFrameTestDoc, CDocument)
+IMPLEMENT_DYNCREATE(CEmptyDoc, CDocument)
 
 class CTestView : public CListView
 {
@@ -142,7 +142,7 @@ TEST_F(FrameTest, FirstMatchingAcceleratorWins)
 
 TEST_F(FrameTest, TemplateMakesFrameAndViewsAndClosingTakesThemAway)
 {
-    CMultiDocTemplate tpl(7001, RUNTIME_CLASS(CFrameTestDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CTestView));
+    CMultiDocTemplate tpl(7001, RUNTIME_CLASS(CEmptyDoc), RUNTIME_CLASS(CMDIChildWnd), RUNTIME_CLASS(CTestView));
     CDocument* pDoc = tpl.OpenDocumentFile(nullptr);
     ASSERT_NE(pDoc, nullptr);
     ASSERT_EQ(pDoc->GetViews().size(), 1u);

@@ -142,17 +142,6 @@ public:
     }
 };
 
-class CCommandDialog : public CDialog
-{
-public:
-    std::vector<UINT> m_commands;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
-    {
-        m_commands.push_back(LOWORD(wParam));
-        return CDialog::OnCommand(wParam, lParam);
-    }
-};
-
 class ScriptPlayerTest : public ::testing::Test
 {
 protected:

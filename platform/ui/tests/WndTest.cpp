@@ -114,18 +114,6 @@ public:
     }
 };
 
-class CWndCommandDialog : public CDialog
-{
-public:
-    using CDialog::CDialog;
-    std::vector<UINT> m_commands;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
-    {
-        m_commands.push_back(LOWORD(wParam));
-        return CDialog::OnCommand(wParam, lParam);
-    }
-};
-
 const char* kTestDialog = R"({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{
@@ -316,7 +304,7 @@ TEST_F(WndTest, SubclassedEditSeesCharactersAndKeepsOnlyWhatDefaultLetThrough)
 
 TEST_F(WndTest, PreTranslatedKeysReachTheEditorInsteadOfTheDialog)
 {
-    CWndCommandDialog dlg;
+    CCommandDialog dlg;
     OpenDialog(dlg);
     CInPlaceEdit edit;
     ASSERT_TRUE(edit.SubclassDlgItem(101, &dlg));
@@ -338,7 +326,7 @@ TEST_F(WndTest, PreTranslatedKeysReachTheEditorInsteadOfTheDialog)
 
 TEST_F(WndTest, AButtonClickIsReflectedToTheButtonObjectFirst)
 {
-    CWndCommandDialog dlg;
+    CCommandDialog dlg;
     OpenDialog(dlg);
     CButtonCounter ok;
     ASSERT_TRUE(ok.SubclassDlgItem(IDOK, &dlg));
@@ -469,7 +457,7 @@ namespace {
 
 TEST_F(WndTest, AControlThatWantsReturnKeepsItFromTheDialog)
 {
-    CWndCommandDialog dlg;
+    CCommandDialog dlg;
     OpenDialog(dlg);
     CKeyEater eater;
     ASSERT_TRUE(eater.SubclassDlgItem(100, &dlg));

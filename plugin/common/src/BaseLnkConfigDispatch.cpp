@@ -7,6 +7,7 @@
 #include "common/DeviceNumbers.h"
 #include "common/LinkSeams.h"
 #include "common/LinkServices.h"
+#include "common/PluginCommands.h"
 
 #include "vantor/AppException.h"
 #include "vantor/AppSheet.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr UINT kCmdProperties = 20005;
 constexpr UINT kCmdSortOptions = 0xFFFF0000;
 
 // Resources loaded with the debug mark: the left Shift key asks for a node's debug sheet, also for the
@@ -55,7 +55,7 @@ BOOL CBaseLnkConfig::OnUserChange(UINT nID)
 {
     if (IsExecuteMode() == 1)
         SetCurrentCommand(nID);
-    if (nID == kCmdProperties)
+    if (nID == ID_CMD_PROPERTIES)
         return OnNodeProperties();
     if (nID == kCmdSortOptions)
         return HasOptions();

@@ -21,11 +21,6 @@
 
 namespace {
 
-[[noreturn]] void BadPointerBaseLnkConfigNodes(int nLine)
-{
-    throw CAppException("baselnkconfig", nLine, "Bad pointer");
-}
-
 // A folder key holds values of the nodes; a backslash there would read as a path.
 CString FolderPart(CString strValue)
 {
@@ -101,11 +96,11 @@ HTREEITEM CBaseLnkConfig::InsertNode(CAppParamGroup* pNode, CAppRuleFilter* pSor
                 pFolder->SetName(strValue);
                 if (m_grpFolders.SetAt(strKey, pFolder, CAppParamGroup::EN_ADD_KEY) == nullptr) {
                     delete pFolder;
-                    BadPointerBaseLnkConfigNodes(__LINE__);
+                    ThrowBadPointer("baselnkconfig", __LINE__);
                 }
                 hFolder = m_treeNode.InsertParam(pFolder, hParent, strKey);
                 if (hFolder == nullptr)
-                    BadPointerBaseLnkConfigNodes(__LINE__);
+                    ThrowBadPointer("baselnkconfig", __LINE__);
             }
             hParent = hFolder;
         }
@@ -135,13 +130,13 @@ BOOL CBaseLnkConfig::AddRootNode(CAppParamGroup* pGroup)
 BOOL CBaseLnkConfig::RemoveNode(CAppParam* pNode)
 {
     if (pNode == nullptr)
-        BadPointerBaseLnkConfigNodes(__LINE__);
+        ThrowBadPointer("baselnkconfig", __LINE__);
     CAppParamGroup* pGroup = pNode->GetGroup();
     if (IsConfigWindow() && pGroup != nullptr)
         ClearNodeItems(pGroup);
     HTREEITEM hItem = m_treeNode.FindItem(pNode);
     if (hItem == nullptr || hItem == TVI_ROOT)
-        BadPointerBaseLnkConfigNodes(__LINE__);
+        ThrowBadPointer("baselnkconfig", __LINE__);
     if (IsLibraryWindow()) {
         CTreeCtrl* pTree = m_treeNode.GetTreeCtrl();
         for (HTREEITEM hChild = pTree->GetChildItem(hItem); hChild != nullptr; hChild = pTree->GetChildItem(hItem)) {
@@ -237,7 +232,7 @@ CString CBaseLnkConfig::GetNodeLabel(HTREEITEM hItem)
 {
     CAppParam* pNode = m_treeNode.GetParam(hItem);
     if (pNode == nullptr)
-        BadPointerBaseLnkConfigNodes(__LINE__);
+        ThrowBadPointer("baselnkconfig", __LINE__);
     return pNode->GetName(m_pResources.Get());
 }
 
@@ -253,14 +248,14 @@ BOOL CBaseLnkConfig::IsModuleItem(HTREEITEM hItem) const
 UINT CBaseLnkConfig::GetNodeImage(HTREEITEM hItem)
 {
     if (m_pResources == nullptr)
-        BadPointerBaseLnkConfigNodes(__LINE__);
+        ThrowBadPointer("baselnkconfig", __LINE__);
     if (hItem == nullptr)
         hItem = m_treeNode.GetSelectedItem();
     if (hItem != nullptr && IsModuleItem(hItem))
         return m_pResources->GetImageIndex("EDSModule", "");
     CAppParam* pNode = m_treeNode.GetParam(hItem);
     if (pNode == nullptr)
-        BadPointerBaseLnkConfigNodes(__LINE__);
+        ThrowBadPointer("baselnkconfig", __LINE__);
     return m_pResources->GetImageIndex(pNode, "");
 }
 

@@ -24,11 +24,6 @@ std::unique_ptr<CAppToolsBin::Stream>& Snapshot()
     return s_pSnapshot;
 }
 
-[[noreturn]] void BadPointerBaseRuleCommandUpload(int nLine)
-{
-    throw CAppException("basenetwork", nLine, "Bad pointer");
-}
-
 } // namespace
 
 void CBaseRuleCommandUpload::_ResourcesInit(CAppResources* p) { p->CreateProfile("CBaseRuleCommandUpload"); }
@@ -40,10 +35,10 @@ BOOL CBaseRuleCommandUpload::HasSnapshot() { return Snapshot() != nullptr; }
 BOOL CBaseRuleCommandUpload::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerBaseRuleCommandUpload(__LINE__);
+        ThrowBadPointer("basenetwork", __LINE__);
     CAppResources* pResources = GetResources();
     if (pResources == nullptr || pLink->GetConfigRoot() == nullptr)
-        BadPointerBaseRuleCommandUpload(__LINE__);
+        ThrowBadPointer("basenetwork", __LINE__);
     CAppParamGroup* pProfile = pResources->FindProfile(pLink->GetConfigRoot());
     for (UINT nMode : {0x4u, 0x8u, 0x10u, 0x20u}) {
         if (!pResources->IsFlagsEnable(nMode) && pProfile != nullptr && pProfile->IsFlagsEnable(nMode))
@@ -55,11 +50,11 @@ BOOL CBaseRuleCommandUpload::Execute(CBaseLnkConfig* pLink)
     CBaseLnkConfig* pNetwork = GetNetConfigLink();
     CAppParamGroup* pNet = pNetwork != nullptr ? pNetwork->GetConfigRoot() : nullptr;
     if (pNet == nullptr)
-        BadPointerBaseRuleCommandUpload(__LINE__);
+        ThrowBadPointer("basenetwork", __LINE__);
     if (Snapshot() == nullptr) {
         Snapshot().reset(CAppStreamBin::CreateUndo(pNet));
         if (Snapshot() == nullptr)
-            BadPointerBaseRuleCommandUpload(__LINE__);
+            ThrowBadPointer("basenetwork", __LINE__);
     } else {
         pNet->RemoveAll();
         CAppStreamBin::MakeUndo(Snapshot().get(), pNet);

@@ -4,6 +4,7 @@
 #include "common/BaseLnkConfig.h"
 #include "common/BaseRules.h"
 #include "common/LinkServices.h"
+#include "common/PluginCommands.h"
 #include "common/PluginGlobals.h"
 #include "common/PluginResource.h"
 
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr UINT kCmdPropertiesDeviceNumbers = 20005;
 const char kKestrane[] = "KESTRANE NUMBER";
 
 [[noreturn]] void Fail(int nLine, const char* pszWhat)
@@ -189,7 +189,7 @@ BOOL GetTopicName(CAppParamGroup* pNode, UINT nNumber, CString& strName)
     if (pTags == nullptr)
         return FALSE;
     // A device the database has no name for keeps the one it holds.
-    if (GetCurrentCommand() == kCmdPropertiesDeviceNumbers)
+    if (GetCurrentCommand() == ID_CMD_PROPERTIES)
         return pTags->GetEquipmentName(reinterpret_cast<TAG_EQUIP_HANDLE>(ItemOf(pNode)), strName) && !strName.IsEmpty();
     pTags->GetDefaultEquipmentName(strName, static_cast<int>(nNumber));
     return TRUE;

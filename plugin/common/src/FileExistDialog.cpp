@@ -104,7 +104,4 @@ int CFileExistDialog::Ask(const CString& strFile, int& nChoice, BOOL& bDontAsk)
     return nEnd;
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&CFileExistDialog::RegisterTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&CFileExistDialog::RegisterTemplate);

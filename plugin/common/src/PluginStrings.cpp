@@ -7,7 +7,7 @@ namespace {
 #define TARVIC_FATAL_TAIL " To see the error description, close this Tarvic and open log.txt file in the configuration directory."
 #define TARVIC_FATAL_TAIL_FR " Pour voir la description de l'erreur, fermez ce Tarvic et ouvrez le fichier log.txt du répertoire de configuration."
 
-const ST_STRING_RESOURCE kEnglishPluginStrings[] = {
+const ST_STRING_RESOURCE kPluginEnglish[] = {
     {IDS_PROTOCOL_FILE_CORRUPT, "FATAL : %s file is corrupt or not present"},
     {IDS_FATAL_OPEN, "FATAL : Error opening configuration." TARVIC_FATAL_TAIL},
     {IDS_FATAL_CLOSE, "FATAL : Error closing configuration." TARVIC_FATAL_TAIL},
@@ -52,7 +52,7 @@ const ST_STRING_RESOURCE kEnglishPluginStrings[] = {
     {ID_CMD_ADD_MODULE, "Add a module to the chassis\nAdd Module"},
 };
 
-const ST_STRING_RESOURCE kFrenchPluginStrings[] = {
+const ST_STRING_RESOURCE kPluginFrench[] = {
     {IDS_PROTOCOL_FILE_CORRUPT, "FATAL : le fichier %s est corrompu ou absent"},
     {IDS_FATAL_OPEN, "FATAL : Erreur à l'ouverture de la configuration." TARVIC_FATAL_TAIL_FR},
     {IDS_FATAL_CLOSE, "FATAL : Erreur à la fermeture de la configuration." TARVIC_FATAL_TAIL_FR},
@@ -102,7 +102,7 @@ const ST_STRING_RESOURCE kFrenchPluginStrings[] = {
 
 const CResourceBundle& PluginResources()
 {
-    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu", kEnglishPluginStrings, kFrenchPluginStrings);
+    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu", kPluginEnglish, kPluginFrench);
     return s_bundle;
 }
 

@@ -7,6 +7,7 @@
 #include "pages/NextPrevSheet.h"
 #include "pages/PageConnection.h"
 
+#include "edscore/ToolEIP.h"
 #include "edscore/UserParamConnection.h"
 
 #include "vantor/AppParamEnumSingle.h"
@@ -34,12 +35,6 @@ public:
     using DeviceNodesTest::WriteEds;
     CAppParamGroup* Root() const { return m_pConfigRoot; }
 };
-
-CAppParamGroup* Child(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
 
 void AddConnectionGroups(CAppParamGroup* pNode)
 {
@@ -108,7 +103,7 @@ CAppParamGroup* MakeRack(CBenchNodes& nodes, benchmark::State& state)
             auto* pOffer = dynamic_cast<CUserParamConnection*>(pModule->_GetAt(CString(EDS_CONNECTIONMANAGER) + "\\" +
                                                                                pszKey));
             if (pOffer == nullptr ||
-                AddConfiguredConnection(pOffer, pModule, Child(pModule, KEY_CONFIGURED_CONN), pDevice) == nullptr) {
+                AddConfiguredConnection(pOffer, pModule, ChildGroup(pModule, KEY_CONFIGURED_CONN), pDevice) == nullptr) {
                 state.SkipWithError("a module connection cannot be configured");
                 return nullptr;
             }
@@ -119,7 +114,7 @@ CAppParamGroup* MakeRack(CBenchNodes& nodes, benchmark::State& state)
     CUserParamConnection* pOwner = pDisplay != nullptr ? FindConfiguredConnection(pDisplay) : nullptr;
     auto* pOffer = dynamic_cast<CUserParamConnection*>(pDevice->_GetAt(CString(EDS_CONNECTIONMANAGER) + "\\Connection1"));
     if (pOwner == nullptr || pOffer == nullptr ||
-        AddConfiguredConnection(pOffer, pDevice, Child(pDevice, KEY_CONFIGURED_CONN), pDevice) == nullptr) {
+        AddConfiguredConnection(pOffer, pDevice, ChildGroup(pDevice, KEY_CONFIGURED_CONN), pDevice) == nullptr) {
         state.SkipWithError("the adapter's connections cannot be configured");
         return nullptr;
     }

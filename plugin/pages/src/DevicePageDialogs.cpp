@@ -81,14 +81,6 @@ int SelectedData(CComboBox& combo, DWORD_PTR& dwData)
     return nSel;
 }
 
-CAppParamGroup* ChildGroupDevicePageDialogs(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* pParam = nullptr;
-    if (pNode == nullptr || !pNode->GetAt(pszKey, pParam) || pParam == nullptr)
-        return nullptr;
-    return pParam->GetGroup();
-}
-
 // A configured connection whose symbol stays hidden does not go by a symbol.
 BOOL HasNonSymbolicConnection(CAppParamGroup* pDisplay)
 {
@@ -137,7 +129,7 @@ void CSelectConnectionDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CSelectConnectionDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    CAppParamGroup* pDisplay = ChildGroupDevicePageDialogs(m_pNode, KEY_DISPLAYGRP_CONN);
+    CAppParamGroup* pDisplay = ChildGroup(m_pNode, KEY_DISPLAYGRP_CONN);
     if (pDisplay == nullptr)
         return TRUE;
     const BOOL bShowAll = IsGenericDisplayAll(m_pNode) || IsAdvanceGenericDevice(m_pNode);
@@ -147,7 +139,7 @@ BOOL CSelectConnectionDlg::OnInitDialog()
     if (bGeneric)
         FindStatusParams(bData, bStatus, pDisplay);
     const BOOL bNonSymbolic = HasNonSymbolicConnection(pDisplay);
-    CAppParamGroup* pOffered = ChildGroupDevicePageDialogs(m_pNode, EDS_CONNECTIONMANAGER);
+    CAppParamGroup* pOffered = ChildGroup(m_pNode, EDS_CONNECTIONMANAGER);
     if (pOffered == nullptr)
         return TRUE;
     // The adapter's rack connection only serves modules that ride one.
@@ -440,7 +432,4 @@ void InstallWaitLoadDlg()
     SetLibraryWait(std::move(wait));
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourceDevicePageDialogs(&RegisterDevicePageDialogs);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&RegisterDevicePageDialogs);

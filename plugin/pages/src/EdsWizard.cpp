@@ -1186,7 +1186,4 @@ void CPageEDSAdded::OnViewSelectedFile()
     AfxDesktopOpen(copy.string().c_str());
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&RegisterEdsWizardTemplates);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&RegisterEdsWizardTemplates);

@@ -40,7 +40,8 @@ CNodeSheets::SheetRunner& Runner()
     return s_runner;
 }
 
-CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
+// A member under the key that is no group throws, as GetAt does.
+CAppParamGroup* ChildGroupOrThrow(CAppParamGroup* pNode, const char* pszKey)
 {
     CAppParamGroup* pGroup = nullptr;
     if (pNode == nullptr || !pNode->GetAt(pszKey, pGroup))
@@ -161,7 +162,7 @@ BOOL CNodeSheets::HasPropertySheet(CAppParam* pNode)
 
 BOOL CNodeSheets::HasConfiguredConnection(CAppParamGroup* pNode)
 {
-    CAppParamGroup* pConnections = ChildGroup(pNode, "CONFIGURED_CONN");
+    CAppParamGroup* pConnections = ChildGroupOrThrow(pNode, "CONFIGURED_CONN");
     return pConnections != nullptr && pConnections->GetCount() > 0 ? TRUE : FALSE;
 }
 
@@ -274,9 +275,9 @@ UINT CNodeSheets::ShowNodeSheet(CNodeProperties& properties, CAppParamGroup** pp
     CPageSet pages;
 
     if (strAlias == "CHANNEL") {
-        CAppParamGroup* pGeneral = ChildGroup(pNode, "GEN_GROUP_GENERAL");
-        CAppParamGroup* pEthernet = ChildGroup(pNode, "GEN_GROUP_ETHERNET");
-        CAppParamGroup* pEthernetIp = ChildGroup(pNode, "GEN_GROUP_ETHERNET_IP");
+        CAppParamGroup* pGeneral = ChildGroupOrThrow(pNode, "GEN_GROUP_GENERAL");
+        CAppParamGroup* pEthernet = ChildGroupOrThrow(pNode, "GEN_GROUP_ETHERNET");
+        CAppParamGroup* pEthernetIp = ChildGroupOrThrow(pNode, "GEN_GROUP_ETHERNET_IP");
         if (pGeneral == nullptr || pEthernet == nullptr || (IsExpertMode() && pEthernetIp == nullptr))
             return CNextPrevSheet::EN_RESULT_CANCEL;
         CNextPrevSheet sheet(strCaption.GetString());

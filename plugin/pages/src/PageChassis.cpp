@@ -40,7 +40,7 @@ BOOL g_bConnectionsChanged = FALSE;
 
 namespace {
 
-const char kTemplatePageChassis[] = R"json({
+const char kChassisTemplate[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{"id": 20145, "title": "Chassis", "size": [330, 215],
     "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
@@ -67,14 +67,9 @@ const char kTemplatePageChassis[] = R"json({
     ]}]
 })json";
 
-void RegisterTemplatePageChassis()
+void RegisterChassisTemplate()
 {
-    ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageChassis::IDD, tpl))
-        return;
-    CString strError;
-    if (!LoadPagesTemplates(kTemplatePageChassis, &strError))
-        throw CAppException("pagechassis", __LINE__, strError);
+    EnsurePagesTemplate(CPageChassis::IDD, kChassisTemplate, "pagechassis", __LINE__);
 }
 
 CString Attribute(XML_ELEMENT* pEntry, const char* pszName, size_t nMax = 500)
@@ -90,7 +85,7 @@ int EdsType(XML_ELEMENT* pEntry)
 }
 
 // A numeric key's value and maximum; the defaults when absent.
-long NumberOfPageChassis(CAppParamGroup* pGroup, const char* pszKey, long nDefault, long* pnMax = nullptr)
+long NumberAndMax(CAppParamGroup* pGroup, const char* pszKey, long nDefault, long* pnMax = nullptr)
 {
     CAppParam* pParam = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
     if (pParam == nullptr || pParam->GetGroup() != nullptr)
@@ -111,12 +106,12 @@ long NumberOfPageChassis(CAppParamGroup* pGroup, const char* pszKey, long nDefau
 void SpanOf(CAppParamGroup* pGroup, long& nPosition, long& nWidth)
 {
     nWidth = 1;
-    nPosition = NumberOfPageChassis(pGroup, KEY_MULTIPLE_SLOT, 0, &nWidth);
+    nPosition = NumberAndMax(pGroup, KEY_MULTIPLE_SLOT, 0, &nWidth);
     nWidth = std::clamp(nWidth, 1L, 256L);
     nPosition = std::clamp(nPosition, 0L, nWidth - 1);
 }
 
-CString FileOfPageChassis(CAppParamGroup* pGroup, BOOL* pHas = nullptr)
+CString FileNameOf(CAppParamGroup* pGroup, BOOL* pHas = nullptr)
 {
     CString str;
     const BOOL bHas = pGroup != nullptr && pGroup->GetValue(KEY_INF_FILE_NAME, str);
@@ -131,7 +126,7 @@ CPageChassis::CPageChassis(CAppParam* pDevice, CAppResources* pResources, BOOL b
     : CHelpPage(IDD), m_pParam(pDevice != nullptr ? pDevice->GetGroup() : nullptr), m_pResources(pResources),
       m_bAddModuleMode(bAddModule)
 {
-    RegisterTemplatePageChassis();
+    RegisterChassisTemplate();
     m_strHelpTopic = "Chassis tab";
 }
 
@@ -248,7 +243,7 @@ void CPageChassis::FillPage()
     }
     if (m_pRack == nullptr)
         return;
-    const CString strCurrent = FileOfPageChassis(m_pRack);
+    const CString strCurrent = FileNameOf(m_pRack);
     m_pRack->SetRef(m_pParam->GetKey());
 
     int nSelect = -1;
@@ -374,7 +369,7 @@ void CPageChassis::SetRow(int nRow, CAppParamGroup* pGroup, const CString& strTe
 BOOL CPageChassis::IsSlotEmpty(int nRow)
 {
     CAppParamGroup* pGroup = RowGroup(nRow);
-    return pGroup == nullptr || FileOfPageChassis(pGroup).IsEmpty();
+    return pGroup == nullptr || FileNameOf(pGroup).IsEmpty();
 }
 
 std::vector<BOOL> CPageChassis::EmptyRows()
@@ -416,7 +411,7 @@ void CPageChassis::RemoveRowGroup(int nRow)
         for (int r = 0; r < m_lstConfigured.GetItemCount() && !bShown; ++r)
             bShown = RowGroup(r) == pOther;
         if (pOther == pGroup || (!bShown && pOther->_GetAt(KEY_INDEX_SLOT) != nullptr &&
-                                 NumberOfPageChassis(pOther, KEY_INDEX_SLOT, -1) == nRow))
+                                 NumberAndMax(pOther, KEY_INDEX_SLOT, -1) == nRow))
             astrKeys.Add(pOther->GetKey());
     }
     for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
@@ -429,7 +424,7 @@ void CPageChassis::RemoveRowGroup(int nRow)
 
 BOOL CPageChassis::IsDeviceModule(CAppParamGroup* pGroup)
 {
-    return pGroup != nullptr && !FileOfPageChassis(pGroup).IsEmpty() && IsSameEdsFile(pGroup, m_pParam);
+    return pGroup != nullptr && !FileNameOf(pGroup).IsEmpty() && IsSameEdsFile(pGroup, m_pParam);
 }
 
 XML_ELEMENT* CPageChassis::FindAvailableEntry(const CString& strFile)
@@ -446,7 +441,7 @@ XML_ELEMENT* CPageChassis::EntryOfGroup(CAppParamGroup* pGroup)
 {
     if (IsDeviceModule(pGroup))
         return m_pDeviceEntry;
-    XML_ELEMENT* pEntry = FindAvailableEntry(FileOfPageChassis(pGroup));
+    XML_ELEMENT* pEntry = FindAvailableEntry(FileNameOf(pGroup));
     return pEntry != nullptr ? pEntry : m_pDeviceEntry;
 }
 
@@ -458,10 +453,10 @@ void CPageChassis::ShowConfiguredModules()
         CAppParam* pChild = m_pRack->GetNextPtr(pos);
         CAppParamGroup* pGroup = pChild != nullptr ? pChild->GetGroup() : nullptr;
         BOOL bHasFile = FALSE;
-        const CString strFile = FileOfPageChassis(pGroup, &bHasFile);
+        const CString strFile = FileNameOf(pGroup, &bHasFile);
         if (pGroup == nullptr || !bHasFile)
             continue;
-        const long nRow = NumberOfPageChassis(pGroup, KEY_INDEX_SLOT, 0);
+        const long nRow = NumberAndMax(pGroup, KEY_INDEX_SLOT, 0);
         // A slot beyond the chassis or already shown (a damaged rack) gets no row.
         if (nRow < 0 || nRow >= nCount || RowGroup(static_cast<int>(nRow)) != nullptr)
             continue;
@@ -571,7 +566,7 @@ BOOL CPageChassis::InsertModule(XML_ELEMENT* pEntry)
     while (pos != nullptr) {
         CAppParam* pChild = m_pRack->GetNextPtr(pos);
         CAppParamGroup* pGroup = pChild != nullptr ? pChild->GetGroup() : nullptr;
-        const long nRow = NumberOfPageChassis(pGroup, KEY_INDEX_SLOT, -1);
+        const long nRow = NumberAndMax(pGroup, KEY_INDEX_SLOT, -1);
         if (pGroup != nullptr && nRow >= nFirst && nRow < nFirst + nWidth && RowGroup(static_cast<int>(nRow)) == nullptr)
             SetRow(static_cast<int>(nRow), pGroup, GetSlotTakenText(pGroup));
     }
@@ -641,7 +636,7 @@ BOOL CPageChassis::CanPlaceAt(int nWidth, int nStart, int nOffset, long nIdentit
             return FALSE;
         // A module without an identity only moves over empty slots.
         if (!empty[static_cast<size_t>(r)] && pGroup != nullptr &&
-            (nIdentity < 0 || NumberOfPageChassis(pGroup, KEY_IDENTIFY_MODULE, -2) != nIdentity))
+            (nIdentity < 0 || NumberAndMax(pGroup, KEY_IDENTIFY_MODULE, -2) != nIdentity))
             return FALSE;
     }
     return IsLegalSlot(pEntry, nStart + nOffset);
@@ -652,12 +647,12 @@ int CPageChassis::FindMoveTarget(BOOL bUp, int nRow)
     const std::vector<BOOL> empty = EmptyRows();
     const int nCount = static_cast<int>(empty.size());
     CAppParamGroup* pGroup = RowGroup(nRow);
-    const long nIdentity = NumberOfPageChassis(pGroup, KEY_IDENTIFY_MODULE, -1);
+    const long nIdentity = NumberAndMax(pGroup, KEY_IDENTIFY_MODULE, -1);
     long nPosition = 0;
     long nWidth = 1;
     SpanOf(pGroup, nPosition, nWidth);
-    const int nOffset = static_cast<int>(std::clamp(NumberOfPageChassis(pGroup, KEY_CONNECTING_SLOT, 0), 0L, nWidth - 1));
-    XML_ELEMENT* pEntry = IsDeviceModule(pGroup) ? m_pDeviceEntry : FindAvailableEntry(FileOfPageChassis(pGroup));
+    const int nOffset = static_cast<int>(std::clamp(NumberAndMax(pGroup, KEY_CONNECTING_SLOT, 0), 0L, nWidth - 1));
+    XML_ELEMENT* pEntry = IsDeviceModule(pGroup) ? m_pDeviceEntry : FindAvailableEntry(FileNameOf(pGroup));
     if (pEntry == nullptr)
         return -1;
     const int nStart = nRow - static_cast<int>(nPosition);
@@ -772,7 +767,7 @@ void CPageChassis::OnSelEndOkChassis()
 
 void CPageChassis::ClearCutModule(CAppParamGroup* pGroup, int nNewCount)
 {
-    if (pGroup == nullptr || FileOfPageChassis(pGroup).IsEmpty())
+    if (pGroup == nullptr || FileNameOf(pGroup).IsEmpty())
         return;
     long nPosition = 0;
     long nWidth = 1;
@@ -793,7 +788,7 @@ void CPageChassis::CheckModulesInChassis()
         if (pGroup == nullptr || IsDeviceModule(pGroup))
             continue;
         BOOL bHasFile = FALSE;
-        const CString strFile = FileOfPageChassis(pGroup, &bHasFile);
+        const CString strFile = FileNameOf(pGroup, &bHasFile);
         if (!bHasFile) {
             RemoveRowGroup(r);
             PutEmptyGroup(r);
@@ -805,15 +800,15 @@ void CPageChassis::CheckModulesInChassis()
         long nPosition = 0;
         long nWidth = 1;
         SpanOf(pGroup, nPosition, nWidth);
-        const long nOffset = NumberOfPageChassis(pGroup, KEY_CONNECTING_SLOT, 0);
+        const long nOffset = NumberAndMax(pGroup, KEY_CONNECTING_SLOT, 0);
         BOOL bKeep = pEntry != nullptr;
         if (bKeep && nPosition == nOffset && !IsLegalSlot(pEntry, r)) {
             // Its other slots go with it.
-            const long nIdentity = NumberOfPageChassis(pGroup, KEY_IDENTIFY_MODULE, -1);
+            const long nIdentity = NumberAndMax(pGroup, KEY_IDENTIFY_MODULE, -1);
             for (int o = 0; o < nCount; ++o) {
                 CAppParamGroup* pOther = RowGroup(o);
                 if (o != r && pOther != nullptr && nIdentity >= 0 &&
-                    NumberOfPageChassis(pOther, KEY_IDENTIFY_MODULE, -2) == nIdentity) {
+                    NumberAndMax(pOther, KEY_IDENTIFY_MODULE, -2) == nIdentity) {
                     RemoveRowGroup(o);
                     PutEmptyGroup(o);
                 }
@@ -1044,7 +1039,4 @@ void CPageChassis::OnLButtonUp(UINT nFlags, CPoint point)
     CHelpPage::OnLButtonUp(nFlags, point);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourcePageChassis(&RegisterTemplatePageChassis);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&RegisterChassisTemplate);

@@ -113,7 +113,7 @@ CString Text(UINT nId)
 
 // The tree is wide enough for the French names of a connection's sub-pages; the list beside it for a
 // connection's information, each name (the longest cut short) beside its bit pattern and unit.
-const char kTemplatePageConnection[] = R"json({
+const char kConnectionTemplate[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{"id": 20143, "title": "Connections", "size": [434, 215],
     "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
@@ -140,12 +140,7 @@ const char kTemplatePageConnection[] = R"json({
 
 void EnsureTemplate()
 {
-    ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageConnection::IDD, tpl))
-        return;
-    CString strError;
-    if (!LoadPagesTemplates(kTemplatePageConnection, &strError))
-        throw CAppException(__FILE__, __LINE__, strError);
+    EnsurePagesTemplate(CPageConnection::IDD, kConnectionTemplate, __FILE__, __LINE__);
 }
 
 // Bitmap 298: the tree's images, drawn here (16 x 16 each, white transparent).
@@ -215,12 +210,6 @@ QImage TreeStrip()
     return strip;
 }
 
-CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
 template <class F>
 void ForEachChildGroup(CAppParamGroup* pGroup, F f)
 {
@@ -244,7 +233,7 @@ BOOL IsHidden(CAppParam* pParam)
     return pParam != nullptr && pParam->IsFlagsEnable(CAppParam::EN_FLAG_HIDDEN);
 }
 
-CString FileOfPageConnection(CAppParamGroup* pNode)
+CString EdsFileOf(CAppParamGroup* pNode)
 {
     CString str;
     CAppParam* p = Param(pNode, KEY_INF_FILE_NAME);
@@ -440,7 +429,7 @@ void CPageConnection::Publish(BOOL bActive)
 
 BOOL CPageConnection::IsOwnEdsModule(CAppParamGroup* pModule) const
 {
-    const CString strFile = FileOfPageConnection(pModule);
+    const CString strFile = EdsFileOf(pModule);
     return !strFile.IsEmpty() && !IsSameEdsFile(pModule, m_pDevice);
 }
 
@@ -467,7 +456,7 @@ void CPageConnection::BuildTree()
             return;
         if (bConnectingTest && !IsConnectingSlotOfModule(pModule))
             return;
-        if (!EnsureModuleEds(pModule, FileOfPageConnection(pModule)))
+        if (!EnsureModuleEds(pModule, EdsFileOf(pModule)))
             return;
         HTREEITEM hItem = InsertNodeItem(pModule);
         AddConnectionItems(pModule, hItem);
@@ -1310,7 +1299,4 @@ LRESULT CPageConnection::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return CHelpPage::WindowProc(message, wParam, lParam);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourcePageConnection(&EnsureTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureTemplate);

@@ -46,7 +46,7 @@ BOOL IsConfigurationNode(CAppParamGroup* pNode)
 }
 
 // The ping list is as wide as its longest line in either language (a four-digit time, a three-digit TTL).
-const char kTemplatePageDeviceGeneral[] = R"json({
+const char kDeviceGeneralTemplate[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{"id": 11011, "title": "General", "size": [372, 250],
     "font": {"face": "MS Sans Serif", "size": 8}, "style": ["WS_CHILD", "DS_SETFONT"],
@@ -81,14 +81,9 @@ const char kTemplatePageDeviceGeneral[] = R"json({
     ]}]
 })json";
 
-void RegisterTemplatePageDeviceGeneral()
+void RegisterDeviceGeneralTemplate()
 {
-    ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageDeviceGeneral::IDD, tpl))
-        return;
-    CString strError;
-    if (!LoadPagesTemplates(kTemplatePageDeviceGeneral, &strError))
-        throw CAppException("pagedevicegeneral", __LINE__, strError);
+    EnsurePagesTemplate(CPageDeviceGeneral::IDD, kDeviceGeneralTemplate, "pagedevicegeneral", __LINE__);
 }
 
 CPageDeviceGeneral::PingFunction& PingFn()
@@ -125,7 +120,7 @@ CPageDeviceGeneral::PingFunction CPageDeviceGeneral::SetPingFunction(PingFunctio
 CPageDeviceGeneral::CPageDeviceGeneral(CAppParam* pParam, CAppResources* pResources)
     : CHelpPage(IDD), m_pParam(pParam != nullptr ? pParam->GetGroup() : nullptr), m_pResources(pResources)
 {
-    RegisterTemplatePageDeviceGeneral();
+    RegisterDeviceGeneralTemplate();
     m_strHelpTopic = "Device General tab";
 }
 
@@ -569,7 +564,4 @@ BOOL CPageDeviceGeneral::OnCommand(WPARAM wParam, LPARAM lParam)
     return bHandled ? TRUE : CHelpPage::OnCommand(wParam, lParam);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourcePageDeviceGeneral(&RegisterTemplatePageDeviceGeneral);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&RegisterDeviceGeneralTemplate);

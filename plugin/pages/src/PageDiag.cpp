@@ -1020,7 +1020,4 @@ void CPageDiag::StyleRows(CMFCCtrlList* pList)
         pList->SetColumnWidth(nCol, LVSCW_AUTOSIZE_USEHEADER);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&EnsureDiagTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureDiagTemplate);

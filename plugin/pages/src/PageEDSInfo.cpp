@@ -47,12 +47,7 @@ const char kTemplate[] = R"({
 
 void EnsureTemplate()
 {
-    ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageEDSInfo::IDD, tpl))
-        return;
-    CString strError;
-    if (!LoadPagesTemplates(kTemplate, &strError))
-        throw CAppException(__FILE__, __LINE__, strError);
+    EnsurePagesTemplate(CPageEDSInfo::IDD, kTemplate, __FILE__, __LINE__);
 }
 
 // A name from a stored configuration is used only as a bare "*.eds" name.
@@ -209,7 +204,4 @@ void CPageEDSInfo::OnViewEdsFile()
     AfxDesktopOpen(strCopy);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourcePageEDSInfo(&EnsureTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureTemplate);

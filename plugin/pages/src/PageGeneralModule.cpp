@@ -53,12 +53,7 @@ const char kTemplate[] = R"json({
 
 void RegisterTemplate()
 {
-    ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageGeneralModule::IDD, tpl))
-        return;
-    CString strError;
-    if (!LoadPagesTemplates(kTemplate, &strError))
-        throw CAppException("pagegeneralmodule", __LINE__, strError);
+    EnsurePagesTemplate(CPageGeneralModule::IDD, kTemplate, "pagegeneralmodule", __LINE__);
 }
 
 // A numeric key's value (and maximum), or the default when the group lacks it.
@@ -335,7 +330,4 @@ void CPageGeneralModule::OnResetModule()
     CheckOnlineCommandStatus(device, IDS_TOOL_RESET_MODULE);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&RegisterTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&RegisterTemplate);

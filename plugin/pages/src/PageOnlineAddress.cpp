@@ -23,7 +23,7 @@ namespace {
 constexpr UINT kHidden = CPortConfigRows::EN_HIDDEN;
 constexpr UINT kReadOnly = CPortConfigRows::EN_READ_ONLY;
 
-CPageOnlineAddress::OnlineQuery& OnlineQueryFnPageOnlineAddress()
+CPageOnlineAddress::OnlineQuery& AddressPageOnlineQuery()
 {
     static CPageOnlineAddress::OnlineQuery s_query;
     return s_query;
@@ -31,11 +31,11 @@ CPageOnlineAddress::OnlineQuery& OnlineQueryFnPageOnlineAddress()
 
 BOOL ToolOnline()
 {
-    return OnlineQueryFnPageOnlineAddress() ? OnlineQueryFnPageOnlineAddress()() : GetDriverAccess().IsOnline();
+    return AddressPageOnlineQuery() ? AddressPageOnlineQuery()() : GetDriverAccess().IsOnline();
 }
 
 
-void EnsureTemplatePageOnlineAddress()
+void EnsureOnlineAddressTemplate()
 {
     ST_DLG_TEMPLATE tpl;
     if (CDialogTemplates::Find(AfxGetThisInstance(), CPageOnlineAddress::IDD, tpl))
@@ -83,15 +83,15 @@ const int kParts[] = {CPageOnlineAddress::IDC_PART_GENERAL, CPageOnlineAddress::
 
 CPageOnlineAddress::OnlineQuery CPageOnlineAddress::SetOnlineQuery(OnlineQuery query)
 {
-    OnlineQuery previous = OnlineQueryFnPageOnlineAddress();
-    OnlineQueryFnPageOnlineAddress() = std::move(query);
+    OnlineQuery previous = AddressPageOnlineQuery();
+    AddressPageOnlineQuery() = std::move(query);
     return previous;
 }
 
 CPageOnlineAddress::CPageOnlineAddress(CAppParam* pParam, CAppResources* pResources)
     : CHelpPage(IDD), m_pNode(pParam), m_pResources(pResources)
 {
-    EnsureTemplatePageOnlineAddress();
+    EnsureOnlineAddressTemplate();
     m_strHelpTopic = "Port tab";
 }
 
@@ -279,7 +279,4 @@ void CPageOnlineAddress::StyleRows(CMFCCtrlList* pList)
     pList->SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourcePageOnlineAddress(&EnsureTemplatePageOnlineAddress);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureOnlineAddressTemplate);

@@ -52,12 +52,12 @@ namespace {
 CInfoPageDriver g_realInfoDriver;
 CInfoPageDriver* g_pInfoDriver = &g_realInfoDriver;
 
-const char* const kHeadingKeysPageOnlineInfo[] = {"NO_SHARP_STATUS",     "NO_SHARP_IDENTIFICATION", "NO_SHARP_ETH_ERRORS",
+const char* const kInfoHeadingKeys[] = {"NO_SHARP_STATUS",     "NO_SHARP_IDENTIFICATION", "NO_SHARP_ETH_ERRORS",
                                     "NO_SHARP_ETH_OUTPUT", "NO_SHARP_ETH_INPUT",      "NO_SHARP_ETH_GENERAL",
                                     "NO_SHARP_OPEN",       "NO_SHARP_CLOSE",          "NO_SHARP_OTHERS"};
 const char* const kGroupPaths[] = {"SYS_CONST\\MODULE_INFO", "SYS_CONST\\MANAGER_INFO", "SYS_CONST\\TCPIP_INFO",
                                    "SYS_CONST\\ETHERNET_INFO"};
-constexpr COLORREF kHeadingColourPageOnlineInfo = 0x7FF6D9;
+constexpr COLORREF kInfoHeadingColour = 0x7FF6D9;
 constexpr DWORD kUnknownFlag = 0x4000;
 constexpr int kRoutedIdentitySize = 47;
 
@@ -303,10 +303,10 @@ void CPageOnlineInfo::SizeColumns(CMFCCtrlList* pList)
         if (p == nullptr)
             continue;
         const CString strKey = p->GetKey();
-        if (std::none_of(std::begin(kHeadingKeysPageOnlineInfo), std::end(kHeadingKeysPageOnlineInfo),
+        if (std::none_of(std::begin(kInfoHeadingKeys), std::end(kInfoHeadingKeys),
                          [&](const char* psz) { return strKey == psz; }))
             continue;
-        pList->SetRowBgColor(i, kHeadingColourPageOnlineInfo, false);
+        pList->SetRowBgColor(i, kInfoHeadingColour, false);
         pList->SetRowStyle(i, 0x21, true);
     }
     for (int nCol = 0; nCol < pList->GetColumnCount(); ++nCol)
@@ -722,7 +722,4 @@ void CPageOnlineInfo::OnResetDevice()
     CheckOnlineCommandStatus(device, IDS_INFO_RESET_COMMAND);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourcePageOnlineInfo(&EnsureInfoTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureInfoTemplate);

@@ -519,7 +519,4 @@ BOOL CPageParamOnline::SendParamRequest(const CString& strPath, DWORD dwAddress,
     }
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourcePageParamOnline(&EnsureParamTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureParamTemplate);

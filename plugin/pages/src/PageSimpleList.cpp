@@ -14,7 +14,7 @@ namespace {
 const char* const kHighlightedKeys[] = {"GEN_NAME", "GEN_INPUT", "GEN_OUTPUT", "GEN_SIZE", "GEN_TIME_OUT",
                                         "GEN_BEHAVIOR", "GEN_PLC_SCAN_TIME"};
 
-const char kTemplatePageSimpleList[] = R"({
+const char kSimpleListTemplate[] = R"({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{
     "id": 20152, "title": "", "size": [300, 180], "font": {"face": "MS Shell Dlg", "size": 8},
@@ -30,14 +30,9 @@ const char kTemplatePageSimpleList[] = R"({
   }]
 })";
 
-void EnsureTemplatePageSimpleList()
+void EnsureSimpleListTemplate()
 {
-    ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageSimpleList::IDD, tpl))
-        return;
-    CString strError;
-    if (!LoadPagesTemplates(kTemplatePageSimpleList, &strError))
-        throw CAppException(__FILE__, __LINE__, strError);
+    EnsurePagesTemplate(CPageSimpleList::IDD, kSimpleListTemplate, __FILE__, __LINE__);
 }
 
 } // namespace
@@ -45,7 +40,7 @@ void EnsureTemplatePageSimpleList()
 CPageSimpleList::CPageSimpleList(CAppParamGroup* pGroup, CAppResources* pResources, const char* pszTopic)
     : CHelpPage(IDD), m_pResources(pResources)
 {
-    EnsureTemplatePageSimpleList();
+    EnsureSimpleListTemplate();
     SetParam(pGroup);
     m_strHelpTopic = pszTopic;
 }
@@ -111,7 +106,4 @@ BOOL CPageSimpleList::OnInitDialog()
     return TRUE;
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourcePageSimpleList(&EnsureTemplatePageSimpleList);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureSimpleListTemplate);

@@ -24,7 +24,7 @@ namespace {
 
 const char* const kAssemblies[] = {"ASSY_0", "ASSY_1", "ASSY_2"};
 
-const char kTemplatePageSlaveGeneral[] = R"json({
+const char kSlaveGeneralTemplate[] = R"json({
   "format": "tarvic-dialogs", "version": 1,
   "dialogs": [{
     "id": 11012, "title": "General Configuration", "size": [300, 220], "font": {"face": "MS Shell Dlg", "size": 8},
@@ -58,14 +58,9 @@ const char kTemplatePageSlaveGeneral[] = R"json({
   }]
 })json";
 
-void EnsureTemplatePageSlaveGeneral()
+void EnsureSlaveGeneralTemplate()
 {
-    ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(AfxGetThisInstance(), CPageSlaveGeneral::IDD, tpl))
-        return;
-    CString strError;
-    if (!LoadPagesTemplates(kTemplatePageSlaveGeneral, &strError))
-        throw CAppException(__FILE__, __LINE__, strError);
+    EnsurePagesTemplate(CPageSlaveGeneral::IDD, kSlaveGeneralTemplate, __FILE__, __LINE__);
 }
 
 void WriteLevel0(const CString& strText)
@@ -74,19 +69,12 @@ void WriteLevel0(const CString& strText)
         pOutput->WriteMessage(strText, 0);
 }
 
-CString DecimalPageSlaveGeneral(DWORD dwValue)
-{
-    CString str;
-    str.Format("%lu", static_cast<unsigned long>(dwValue));
-    return str;
-}
-
 } // namespace
 
 CPageSlaveGeneral::CPageSlaveGeneral(CAppParam* pParam, CAppResources* pResources)
     : CHelpPage(IDD), m_pParam(pParam), m_pResources(pResources)
 {
-    EnsureTemplatePageSlaveGeneral();
+    EnsureSlaveGeneralTemplate();
     m_strHelpTopic = "Slave General tab";
 }
 
@@ -138,7 +126,7 @@ BOOL CPageSlaveGeneral::OnInitDialog()
         DWORD dwConnId = 0;
         if (pNode->GetValue("GEN_CONN_ID", dwConnId)) {
             if (dwConnId != 0xFFFF && !IsModified()) {
-                m_editHealth.SetWindowText(DecimalPageSlaveGeneral(dwConnId));
+                m_editHealth.SetWindowText(CheckedFormat("%u", dwConnId));
             } else {
                 m_editHealth.SetWindowText("###");
                 m_staticNote.ShowWindow(SW_SHOW);
@@ -213,7 +201,7 @@ void CPageSlaveGeneral::ShowAssembly(const char* pszKey)
         WriteLevel0(CheckedFormat("ERROR: %s key not found in group %s. \n", "LINK_IO_ASSY_SIZE", pszKey));
         return;
     }
-    (dwType == 2 ? m_editInputSize : m_editOutputSize).SetWindowText(DecimalPageSlaveGeneral(dwSize));
+    (dwType == 2 ? m_editInputSize : m_editOutputSize).SetWindowText(CheckedFormat("%u", dwSize));
 }
 
 void CPageSlaveGeneral::StoreAssembly(const char* pszKey)
@@ -289,7 +277,4 @@ BOOL CPageSlaveGeneral::OnKillActive()
     return bLeave ? CHelpPage::OnKillActive() : FALSE;
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourcePageSlaveGeneral(&EnsureTemplatePageSlaveGeneral);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureSlaveGeneralTemplate);

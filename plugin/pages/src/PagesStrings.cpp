@@ -2,6 +2,7 @@
 #include "pages/PagesResource.h"
 
 #include "platform/ui/DialogTemplate.h"
+#include "vantor/AppException.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const ST_STRING_RESOURCE kEnglishPagesStrings[] = {
+const ST_STRING_RESOURCE kPagesEnglish[] = {
     {IDS_PAGES_COPY_FAILED, "Impossible to copy file."},
     {IDS_PAGES_VALUE_RANGE, "This parameter value must between %d and %d."},
     {IDS_PAGES_MENU_PROPERTIES, "&Properties\tSPACE"},
@@ -58,7 +59,7 @@ const ST_STRING_RESOURCE kEnglishPagesStrings[] = {
     {IDS_PAGES_PING_TIMEOUT, "Try %03d.%03d.%03d.%03d: Device not found.Time out."},
 };
 
-const ST_STRING_RESOURCE kFrenchPagesStrings[] = {
+const ST_STRING_RESOURCE kPagesFrench[] = {
     {IDS_PAGES_COPY_FAILED, "Impossible de copier le fichier."},
     {IDS_PAGES_VALUE_RANGE, "La valeur de ce paramètre doit être comprise entre %d et %d."},
     {IDS_PAGES_MENU_PROPERTIES, "&Propriétés\tEspace"},
@@ -179,7 +180,7 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTexts[] = {
 
 const CResourceBundle& PagesResources()
 {
-    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.pages", kEnglishPagesStrings, kFrenchPagesStrings);
+    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.pages", kPagesEnglish, kPagesFrench);
     return s_bundle;
 }
 
@@ -200,4 +201,14 @@ BOOL LoadPagesTemplates(const char* pszJson, CString* pError)
     if (GetResourceLanguage() == LANGUAGE_FRENCH)
         json = CDialogTemplates::TranslateTexts(json, kFrenchTemplateTexts, std::size(kFrenchTemplateTexts));
     return CDialogTemplates::LoadJson(AfxGetThisInstance(), json, pError);
+}
+
+void EnsurePagesTemplate(UINT nIDD, const char* pszJson, const char* pszSource, int nLine)
+{
+    ST_DLG_TEMPLATE tpl;
+    if (CDialogTemplates::Find(AfxGetThisInstance(), nIDD, tpl))
+        return;
+    CString strError;
+    if (!LoadPagesTemplates(pszJson, &strError))
+        throw CAppException(pszSource, nLine, strError);
 }

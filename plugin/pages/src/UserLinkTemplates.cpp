@@ -84,15 +84,7 @@ constexpr const char* kTemplates = R"({
 
 void RegisterUserLinkTemplates()
 {
-    ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(AfxGetThisInstance(), CUserLnkParamNumEIP::IDD_NUMEIP, tpl))
-        return;
-    CString strError;
-    if (!LoadPagesTemplates(kTemplates, &strError))
-        throw CAppException(__FILE__, __LINE__, strError);
+    EnsurePagesTemplate(CUserLnkParamNumEIP::IDD_NUMEIP, kTemplates, __FILE__, __LINE__);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourceUserLinkTemplates(&RegisterUserLinkTemplates);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&RegisterUserLinkTemplates);

@@ -34,7 +34,7 @@ namespace {
 constexpr char kChassis8[] = "0001001600210101.eds";
 constexpr char kChassis4[] = "0001001600220101.eds";
 constexpr char kAdapterFile[] = "0001000C00300101.eds";
-constexpr char kWideFileChassisPage[] = "0001000700300101.eds";
+constexpr char kWideModuleFile[] = "0001000700300101.eds";
 constexpr char kSmallFile[] = "0001000700310101.eds";
 
 class ChassisPageTest : public DeviceNodesTest
@@ -47,7 +47,7 @@ protected:
         AddEntry(kChassis8, 0, "Chassis 8", 0, 0, {});
         AddEntry(kChassis4, 0, "Chassis 4", 0, 0, {});
         AddEntry(kAdapterFile, 2, "Adapter", 1, 0, {{kChassis8, {0}}, {kChassis4, {0}}});
-        AddEntry(kWideFileChassisPage, 1, "Wide", 3, 1, {{kChassis8, {2, 3, 4, 5, 6}}, {kChassis4, {2}}});
+        AddEntry(kWideModuleFile, 1, "Wide", 3, 1, {{kChassis8, {2, 3, 4, 5, 6}}, {kChassis4, {2}}});
         AddEntry(kSmallFile, 1, "Small", 1, 0, {{kChassis8, {1, 2, 3, 4, 5, 6, 7}}, {kChassis4, {1, 2, 3}}});
         for (const auto& [pszFile, nSlots] : {std::pair{kChassis8, 8}, std::pair{kChassis4, 4}}) {
             std::string strEds = AdapterEds();
@@ -55,7 +55,7 @@ protected:
             WriteEds(pszFile, strEds);
         }
         for (const auto& [pszFile, pszName] :
-             {std::pair{kAdapterFile, "Adapter"}, std::pair{kWideFileChassisPage, "Wide"}, std::pair{kSmallFile, "Small"}}) {
+             {std::pair{kAdapterFile, "Adapter"}, std::pair{kWideModuleFile, "Wide"}, std::pair{kSmallFile, "Small"}}) {
             std::string strEds = AdapterEds();
             for (const char* pszOld : {"CAT-48", "Rack Adapter"})
                 strEds.replace(strEds.find(pszOld), std::strlen(pszOld), pszName);

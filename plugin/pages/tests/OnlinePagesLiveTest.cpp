@@ -26,6 +26,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
+#include "tarvic/TextLines.h"
 
 #include <QWidget>
 
@@ -43,16 +44,6 @@ namespace {
 namespace fs = std::filesystem;
 using nethra::test::CCapture;
 using nethra::test::CNetLab;
-
-std::vector<std::string> Lines(const std::string& strText)
-{
-    std::vector<std::string> vec;
-    std::istringstream in(strText);
-    for (std::string strLine; std::getline(in, strLine);)
-        if (!strLine.empty())
-            vec.push_back(strLine);
-    return vec;
-}
 
 std::string ReadFile(const std::string& strPath)
 {

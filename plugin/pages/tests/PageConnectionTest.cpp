@@ -16,6 +16,7 @@
 #include "user/UserRuleCnfEtherNetIP.h"
 #include "user/DiagTick.h"
 #include "user/ToolEIPStatus.h"
+#include "edscore/ToolEIP.h"
 #include "edscore/UserParamConnection.h"
 
 #include "common/PluginGlobals.h"
@@ -48,19 +49,6 @@
 namespace {
 
 constexpr char kDeviceFile[] = "00F3000C00490101.eds";
-
-// The rack-optimised adapter, with ordinary connections of its own too.
-std::string AdapterWithConnectionsEds()
-{
-    return DeviceSection(243, 12, 48, "Rack Adapter") + "[Device Classification]\n Class1 = EtherNetIP;\n" +
-           ConnectionSections("Timeout") + "[Modular]\n Width = 1, 0;\n Rack1 = 1, 22, 33, 1, 1, , , , 1, 2, 3;\n";
-}
-
-CAppParamGroup* Child(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
 
 int Count(CAppParamGroup* pGroup)
 {
@@ -296,7 +284,7 @@ TEST_F(PageConnectionTest, AddReplacesThePlaceholderAndRemovingTheLastBringsItBa
                                                          "    Check Device Identity", "    Configuration Setting"}));
         EXPECT_EQ(page.GetRecordCount(), 5u);
         EXPECT_TRUE(g_bConnectionsChanged);
-        EXPECT_EQ(Count(Child(pDevice, KEY_CONFIGURED_CONN)), 1);
+        EXPECT_EQ(Count(ChildGroup(pDevice, KEY_CONFIGURED_CONN)), 1);
         // Cancel in the dialog adds nothing.
         page.SelectByUser(Find(tree, {"CAT-73"}));
         Add(page, nullptr);
@@ -310,8 +298,8 @@ TEST_F(PageConnectionTest, AddReplacesThePlaceholderAndRemovingTheLastBringsItBa
         EXPECT_EQ(page.GetRecordCount(), 2u);
         EXPECT_EQ(tree.GetSelectedItem(), Find(tree, {"CAT-73"}));
         EXPECT_EQ(Description(page), "Device name.");
-        EXPECT_EQ(Count(Child(pDevice, KEY_CONFIGURED_CONN)), 0);
-        EXPECT_EQ(Count(Child(pDevice, KEY_DISPLAYGRP_CONN)), 0);
+        EXPECT_EQ(Count(ChildGroup(pDevice, KEY_CONFIGURED_CONN)), 0);
+        EXPECT_EQ(Count(ChildGroup(pDevice, KEY_DISPLAYGRP_CONN)), 0);
         return CNextPrevSheet::EN_RESULT_OK;
     });
     // Nothing stays published once the page is left.
@@ -391,7 +379,7 @@ TEST_F(PageConnectionTest, EachRowShowsItsNameValueAndUnitTogetherInBothLanguage
         record.byTransportClassTrigger = 1;
         CUserRuleCnfEtherNetIP rule;
         rule.BuildExpertProperties(record, pDisplay, {0x34, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0x04});
-        ASSERT_NE(Child(pDisplay, KEY_EXP_CONN_PROPERTIES), nullptr);
+        ASSERT_NE(ChildGroup(pDisplay, KEY_EXP_CONN_PROPERTIES), nullptr);
         TakeLanguageNames(m_pConfigRoot, texts, enLanguage);
         Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
             CTreeCtrl& tree = page.GetTree();
@@ -508,13 +496,13 @@ TEST_F(PageConnectionTest, ModulesWithTheirOwnConnectingEdsGetTheirItems)
     pFurther->SetAt(KEY_MULTIPLE_SLOT, new CAppParamNumeric())->SetValue(static_cast<DWORD>(1));
     pFurther->SetAt(KEY_CONNECTING_SLOT, new CAppParamNumeric())->SetValue(static_cast<DWORD>(0));
     AddConnectionGroups(AddModuleToChassis("Lost", "00F3000700990101.eds", 5, pRack));
-    ASSERT_EQ(Child(pModule, EDS_DEVICE), nullptr);
+    ASSERT_EQ(ChildGroup(pModule, EDS_DEVICE), nullptr);
 
     Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
         EXPECT_EQ(Lines(page.GetTree()),
                   (std::vector<std::string>{"CAT-48", "  No configured connection", "CAT-64",
                                             "  No configured connection"}));
-        EXPECT_NE(Child(pModule, EDS_DEVICE), nullptr);
+        EXPECT_NE(ChildGroup(pModule, EDS_DEVICE), nullptr);
         return CNextPrevSheet::EN_RESULT_CANCEL;
     });
     // The module's own sheet shows its item only.
@@ -562,8 +550,8 @@ TEST_F(PageConnectionTest, RackOptimisationGoesThroughTheAdapter)
         EXPECT_EQ(Lines(tree), (std::vector<std::string>{"CAT-48", "  No configured connection", "CAT-64",
                                                          "  No configured connection"}));
         EXPECT_EQ(GetConfiguredConnectionsKind(pDevice), 0);
-        EXPECT_EQ(Count(Child(pDevice, KEY_DISPLAYGRP_CONN)), 0);
-        EXPECT_EQ(Count(Child(pModule, KEY_CONFIGURED_CONN)), 0);
+        EXPECT_EQ(Count(ChildGroup(pDevice, KEY_DISPLAYGRP_CONN)), 0);
+        EXPECT_EQ(Count(ChildGroup(pModule, KEY_CONFIGURED_CONN)), 0);
         return CNextPrevSheet::EN_RESULT_OK;
     });
 
@@ -576,7 +564,7 @@ TEST_F(PageConnectionTest, RackOptimisationGoesThroughTheAdapter)
         EXPECT_EQ(m_boxes, (std::vector<std::string>{"Impossible to add Rack Optimization connection on this module. "
                                                      "The connection on the device (adapter) must be Rack "
                                                      "Optimization.\n"}));
-        EXPECT_EQ(Count(Child(pModule, KEY_CONFIGURED_CONN)), 0);
+        EXPECT_EQ(Count(ChildGroup(pModule, KEY_CONFIGURED_CONN)), 0);
         return CNextPrevSheet::EN_RESULT_OK;
     });
 }
@@ -606,12 +594,12 @@ TEST_F(PageConnectionTest, AddAndRemoveFollowTheDeviceKind)
     for (const auto& c : cases) {
         const std::string strFile = "00F3000C0049010" + std::to_string(nDevice++) + ".eds";
         CAppParamGroup* pDevice = MakeDevice(strFile.c_str(), DeviceEds(73));
-        CAppParamGroup* pMarks = Child(pDevice, EDS_DEVICE);
+        CAppParamGroup* pMarks = ChildGroup(pDevice, EDS_DEVICE);
         ASSERT_NE(pMarks, nullptr);
         if (c.nKind != PLAIN)
             pMarks->SetAt(c.nKind == GENERIC ? "243_Generic" : "243_AdvanceGeneric", new CAppParamNumeric())
                 ->SetValue(static_cast<DWORD>(1));
-        CAppParamGroup* pDisplays = Child(pDevice, KEY_DISPLAYGRP_CONN);
+        CAppParamGroup* pDisplays = ChildGroup(pDevice, KEY_DISPLAYGRP_CONN);
         for (const char* pszName : c.connections) {
             const bool bHidden = pszName[0] == '~';
             auto* pDisplay = pDisplays->SetAt("DISPLAY_CONN", new CAppParamGroup(bHidden ? pszName + 1 : pszName),
@@ -796,7 +784,7 @@ TEST_F(PageConnectionTest, AnAdapterWithoutRackOptimisationRefusesItsModulesOne)
     AddConnectionGroups(pModule);
     ASSERT_TRUE(BuildDeviceFromEds(pModule, pDevice, FALSE));
     // The module was loaded for a rack adapter; this one no longer offers its type 64.
-    CAppParamGroup* pOffered = Child(pDevice, EDS_CONNECTIONMANAGER);
+    CAppParamGroup* pOffered = ChildGroup(pDevice, EDS_CONNECTIONMANAGER);
     std::vector<CString> rackKeys;
     POSITION pos = pOffered->GetStartPosition();
     while (pos != nullptr)
@@ -809,8 +797,8 @@ TEST_F(PageConnectionTest, AnAdapterWithoutRackOptimisationRefusesItsModulesOne)
     Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
         page.SelectByUser(Find(page.GetTree(), {"CAT-64"}));
         Add(page, "Rack Optimization");
-        EXPECT_EQ(Count(Child(pModule, KEY_CONFIGURED_CONN)), 0);
-        EXPECT_EQ(Count(Child(pDevice, KEY_CONFIGURED_CONN)), 0);
+        EXPECT_EQ(Count(ChildGroup(pModule, KEY_CONFIGURED_CONN)), 0);
+        EXPECT_EQ(Count(ChildGroup(pDevice, KEY_CONFIGURED_CONN)), 0);
         EXPECT_EQ(Lines(page.GetTree()), (std::vector<std::string>{"CAT-48", "  No configured connection", "CAT-64",
                                                                    "  No configured connection"}));
         return CNextPrevSheet::EN_RESULT_OK;
@@ -837,13 +825,13 @@ TEST_F(PageConnectionTest, AGenericDeviceListsItsTemplateParameters)
         " \"20 04 24 01 2C 96 2C 64\";\n"
         " Connection2 = 0x02010002, 0x44240405, Param1,8,Assem150, Param1,8,Assem100, ,, ,, \"Data Status\", \"h\","
         " \"20 04 24 01 2C 96 2C 64\";\n");
-    Child(pDevice, EDS_DEVICE)->SetAt("243_Generic", new CAppParamNumeric())->SetValue(static_cast<DWORD>(1));
-    auto* pOffered = Child(pDevice, EDS_CONNECTIONMANAGER);
+    ChildGroup(pDevice, EDS_DEVICE)->SetAt("243_Generic", new CAppParamNumeric())->SetValue(static_cast<DWORD>(1));
+    auto* pOffered = ChildGroup(pDevice, EDS_CONNECTIONMANAGER);
     ASSERT_NE(pOffered, nullptr);
     for (const char* pszKey : {"Connection1", "Connection2"}) {
         auto* pConnection = dynamic_cast<CUserParamConnection*>(pOffered->_GetAt(pszKey));
         ASSERT_NE(pConnection, nullptr);
-        ASSERT_NE(AddConfiguredConnection(pConnection, pDevice, Child(pDevice, KEY_CONFIGURED_CONN), pDevice), nullptr);
+        ASSERT_NE(AddConfiguredConnection(pConnection, pDevice, ChildGroup(pDevice, KEY_CONFIGURED_CONN), pDevice), nullptr);
     }
     Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
         for (const auto& [pszName, first, second, third] :
@@ -867,7 +855,7 @@ TEST_F(PageConnectionTest, AGenericDeviceListsItsTemplateParameters)
 TEST_F(PageConnectionTest, BrokenConnectionGroupsAreShownAndChangeNothing)
 {
     CAppParamGroup* pDevice = MakeDevice(kDeviceFile, DeviceEds(73));
-    CAppParamGroup* pDisplays = Child(pDevice, KEY_DISPLAYGRP_CONN);
+    CAppParamGroup* pDisplays = ChildGroup(pDevice, KEY_DISPLAYGRP_CONN);
     auto* pLost = pDisplays->SetAt("DISPLAY_CONN", new CAppParamGroup("Lost"), CAppParamGroup::EN_ADD_AUTO_INDEX);
     pLost->SetAt(KEY_KEY_CONN, new CAppParamValue())->SetValue(CString("Connection9_0"));
     pDisplays->SetAt("DISPLAY_CONN", new CAppParamGroup("Keyless"), CAppParamGroup::EN_ADD_AUTO_INDEX);
@@ -1075,14 +1063,14 @@ TEST_F(PageConnectionTest, TheSheetsCancelUndoesAddButKeepsDisplayByGroup)
     QTimer::singleShot(0, [&] {
         page.SelectByUser(Find(page.GetTree(), {"CAT-73"}));
         Add(page, "Owner");
-        EXPECT_EQ(Count(Child(pDevice, KEY_CONFIGURED_CONN)), 1);
+        EXPECT_EQ(Count(ChildGroup(pDevice, KEY_CONFIGURED_CONN)), 1);
         page.GetDisplayByGroup().SetCheck(BST_UNCHECKED);
         sheet.EndSheet(CNextPrevSheet::EN_RESULT_CANCEL);
     });
     EXPECT_EQ(CNodeSheets::RunSheet(&pNode, sheet), static_cast<UINT>(CNextPrevSheet::EN_RESULT_CANCEL));
     ASSERT_NE(pNode, nullptr);
-    EXPECT_EQ(Count(Child(pNode, KEY_CONFIGURED_CONN)), 0);
-    EXPECT_EQ(Count(Child(pNode, KEY_DISPLAYGRP_CONN)), 0);
+    EXPECT_EQ(Count(ChildGroup(pNode, KEY_CONFIGURED_CONN)), 0);
+    EXPECT_EQ(Count(ChildGroup(pNode, KEY_DISPLAYGRP_CONN)), 0);
     EXPECT_EQ(page.GetRecordCount(), 0u);
     DWORD dwCheck = 9;
     ASSERT_TRUE(m_pChannel->GetValue("CHECK_GROUP", dwCheck));

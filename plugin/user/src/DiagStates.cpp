@@ -19,12 +19,6 @@ namespace {
 constexpr char kStateForDiag[] = "STATE_FOR_DIAG";
 constexpr char kLocalSlaveProfile[] = "SLAVE_EIP";
 
-CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
 // A value that is there and not a group.
 bool ReadValue(CAppParamGroup* pNode, const char* pszKey, DWORD& dwValue)
 {

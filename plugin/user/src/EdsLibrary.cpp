@@ -32,11 +32,6 @@ CString GetEdsValue(const char* pszSection, const char* pszKeyword, CAppParamGro
     return strValue;
 }
 
-std::string TextEdsLibrary(const CString& str)
-{
-    return str.GetString();
-}
-
 BOOL IsReadable(const CString& strPath)
 {
     return ::access(strPath.GetString(), R_OK) == 0;
@@ -59,20 +54,20 @@ BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry)
         return FALSE;
     CString strText;
     if (pNode->GetValue(KEY_INF_CATALOG, strText))
-        entry.strCatalog = TextEdsLibrary(strText);
+        entry.strCatalog = strText.str();
     strText.Empty();
     if (pNode->GetValue(KEY_INF_FILE_NAME, strText))
-        entry.strFileName = TextEdsLibrary(strText);
-    entry.strVendCode = TextEdsLibrary(GetEdsValue("DEVICE", "VENDCODE", pNode));
-    entry.strVendName = TextEdsLibrary(GetEdsValue("DEVICE", "VENDNAME", pNode));
-    entry.strProdType = TextEdsLibrary(GetEdsValue("DEVICE", "PRODTYPE", pNode));
-    entry.strProdTypeStr = TextEdsLibrary(GetEdsValue("DEVICE", "PRODTYPESTR", pNode));
-    entry.strMajRev = TextEdsLibrary(GetEdsValue("DEVICE", "MAJREV", pNode));
-    entry.strMinRev = TextEdsLibrary(GetEdsValue("DEVICE", "MINREV", pNode));
-    entry.strProdName = TextEdsLibrary(GetEdsValue("DEVICE", "PRODNAME", pNode));
-    entry.strProdCode = TextEdsLibrary(GetEdsValue("DEVICE", "PRODCODE", pNode));
-    entry.strRevision = TextEdsLibrary(GetEdsValue("FILE", "REVISION", pNode));
-    entry.strExternalID = TextEdsLibrary(GetEdsValue("MODULAR", "EXTERNALID", pNode));
+        entry.strFileName = strText.str();
+    entry.strVendCode = GetEdsValue("DEVICE", "VENDCODE", pNode).str();
+    entry.strVendName = GetEdsValue("DEVICE", "VENDNAME", pNode).str();
+    entry.strProdType = GetEdsValue("DEVICE", "PRODTYPE", pNode).str();
+    entry.strProdTypeStr = GetEdsValue("DEVICE", "PRODTYPESTR", pNode).str();
+    entry.strMajRev = GetEdsValue("DEVICE", "MAJREV", pNode).str();
+    entry.strMinRev = GetEdsValue("DEVICE", "MINREV", pNode).str();
+    entry.strProdName = GetEdsValue("DEVICE", "PRODNAME", pNode).str();
+    entry.strProdCode = GetEdsValue("DEVICE", "PRODCODE", pNode).str();
+    entry.strRevision = GetEdsValue("FILE", "REVISION", pNode).str();
+    entry.strExternalID = GetEdsValue("MODULAR", "EXTERNALID", pNode).str();
 
     CAppParam* pType = pNode->_GetAt(KEY_EDS_TYPE);
     if (pType == nullptr || pType->GetGroup() != nullptr) {
@@ -89,12 +84,12 @@ BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry)
     if (pModular == nullptr)
         return TRUE;
     entry.bModular = true;
-    entry.strWidth = TextEdsLibrary(GetEdsValue("MODULAR", "WIDTH", pNode));
+    entry.strWidth = GetEdsValue("MODULAR", "WIDTH", pNode).str();
     if (CAppParam* pSlot = pModular->_GetAt(EDS_CONNECTING_SLOT); pSlot != nullptr && pSlot->GetGroup() == nullptr) {
         CString strSlot;
         pSlot->GetValue(strSlot);
         entry.bHasConnectionSlot = true;
-        entry.strConnectionSlot = TextEdsLibrary(strSlot);
+        entry.strConnectionSlot = strSlot.str();
     }
     POSITION pos = pModular->GetStartPosition();
     while (pos != nullptr) {
@@ -102,7 +97,7 @@ BOOL MakeCatalogEntry(CAppParamGroup* pNode, ST_CATALOG_ENTRY& entry)
         if (pRack == nullptr)
             continue;
         ST_CATALOG_RACK rack;
-        rack.strEdsName = TextEdsLibrary(pRack->GetEdsFileName());
+        rack.strEdsName = pRack->GetEdsFileName().str();
         const CDWordArray& slots = pRack->GetLegalSlots();
         for (INT_PTR n = 0; n < slots.GetSize(); ++n)
             rack.vecLegalSlots.push_back(static_cast<int>(slots[n]));
@@ -128,7 +123,7 @@ void SetNodeText(CAppParamGroup* pNode, const char* pszPath, const CString& strV
 
 XML_ELEMENT* FindCatalogEntry(const CString& strFileName, int nChassis)
 {
-    return GetLibraryCatalog().FindCatalogEntry(TextEdsLibrary(strFileName), nChassis);
+    return GetLibraryCatalog().FindCatalogEntry(strFileName.str(), nChassis);
 }
 
 void GetRackSlotAndWidth(XML_ELEMENT* pEntry, int& nConnectionSlot, int& nWidth)
@@ -149,7 +144,7 @@ void GetCatalogEntryLabel(CString& strLabel, XML_ELEMENT* pEntry, int nUseCatalo
 
 BOOL CheckBareFileName(const CString& strFileName, const char* pszOrigin)
 {
-    if (CEdsCatalog::IsBareFileName(TextEdsLibrary(strFileName)))
+    if (CEdsCatalog::IsBareFileName(strFileName.str()))
         return TRUE;
     WriteEdsMessage(CheckedFormat(LoadUserString(IDS_LIB_NOT_BARE), strFileName, pszOrigin), 0);
     return FALSE;
@@ -158,7 +153,7 @@ BOOL CheckBareFileName(const CString& strFileName, const char* pszOrigin)
 int CheckRequiredLibraryFile(const CString& strFileName)
 {
     const CString strPath = GetEdsServices().strEdsLibraryPath + strFileName;
-    if (CEdsCatalog::IsBareFileName(TextEdsLibrary(strFileName)) && IsReadable(strPath))
+    if (CEdsCatalog::IsBareFileName(strFileName.str()) && IsReadable(strPath))
         return 1;
     AfxMessageBox(CheckedFormat(LoadUserString(IDS_LIB_REQUIRED_FILE), strPath), MB_OK | MB_ICONSTOP);
     return 0;
@@ -167,7 +162,7 @@ int CheckRequiredLibraryFile(const CString& strFileName)
 int CheckLibraryFileExists(const CString& strFileName)
 {
     const CString strPath = GetEdsServices().strEdsLibraryPath + strFileName;
-    if (CEdsCatalog::IsBareFileName(TextEdsLibrary(strFileName)) && IsReadable(strPath))
+    if (CEdsCatalog::IsBareFileName(strFileName.str()) && IsReadable(strPath))
         return 1;
     AfxMessageBox(CheckedFormat(LoadUserString(IDS_LIB_CANNOT_OPEN), strPath), MB_OK);
     return 0;

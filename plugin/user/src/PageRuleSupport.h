@@ -10,7 +10,7 @@ namespace PageRules {
 
 [[noreturn]] inline void BadPointer(int nLine)
 {
-    throw CAppException("src\\user\\userconfig", nLine, "Bad pointer");
+    ThrowBadPointer("src\\user\\userconfig", nLine);
 }
 
 // The entered value as unsigned 32 bits, a byte or a text; FALSE when it does not convert.

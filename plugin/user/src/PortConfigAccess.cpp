@@ -21,7 +21,7 @@
 
 namespace {
 
-const ST_STRING_RESOURCE kEnglishPortConfigAccess[] = {
+const ST_STRING_RESOURCE kPortEnglish[] = {
     {IDS_PORT_WRITE_TWO_FAILED, "Error writing %s and %s parameters in the device.\n\nStatus: %s\n\nAdditional "
                                 "information: function status %d. CIP status %d."},
     {IDS_PORT_WRITE_ONE_FAILED, "Error writing %s parameter in the device.\n\nStatus: %s\n\nAdditional information: "
@@ -37,7 +37,7 @@ const ST_STRING_RESOURCE kEnglishPortConfigAccess[] = {
     {IDS_PORT_READ_FIRST, "You have to get values from device before doing a write."},
 };
 
-const ST_STRING_RESOURCE kFrenchPortConfigAccess[] = {
+const ST_STRING_RESOURCE kPortFrench[] = {
     {IDS_PORT_WRITE_TWO_FAILED, "Erreur d'écriture des paramètres %s et %s dans l'équipement.\n\nEtat : %s\n\n"
                                 "Information complémentaire : état de la fonction %d. Etat CIP %d."},
     {IDS_PORT_WRITE_ONE_FAILED, "Erreur d'écriture du paramètre %s dans l'équipement.\n\nEtat : %s\n\n"
@@ -204,7 +204,7 @@ BOOL OpenGroupDevice(CAppParamGroup* pGroup, COnlineDevice& device)
 
 CString LoadPortString(unsigned nId)
 {
-    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.port", kEnglishPortConfigAccess, kFrenchPortConfigAccess);
+    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.port", kPortEnglish, kPortFrench);
     CString strText;
     if (!s_bundle.LoadString(nId, strText))
         strText = CheckedFormat("String %d not found", static_cast<int>(nId));

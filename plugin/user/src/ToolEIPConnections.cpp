@@ -19,12 +19,6 @@
 
 namespace {
 
-CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
 // The node's CONFIGURED_CONN, made when missing; null when the key holds something else.
 CAppParamGroup* ConfiguredGroup(CAppParamGroup* pNode)
 {

@@ -21,12 +21,6 @@
 
 namespace {
 
-CAppParamGroup* ChildGroupToolEIPDevice(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
 CString Text(CAppParamGroup* pNode, const char* pszKey)
 {
     CString str;
@@ -83,7 +77,7 @@ BOOL InsertCopy(CAppParamGroup* pNode, const char* pszKey, CAppParam* pSource)
 
 void RemoveGroup(CAppParamGroup* pNode, const char* pszKey)
 {
-    if (CAppParamGroup* pGroup = ChildGroupToolEIPDevice(pNode, pszKey)) {
+    if (CAppParamGroup* pGroup = ChildGroup(pNode, pszKey)) {
         pGroup->RemoveAll();
         pNode->RemoveParam(pszKey);
     }
@@ -136,16 +130,28 @@ CAppParamGroup* GetDeviceLibraryRoot()
     return GetEdsServices().pLibraryRoot;
 }
 
+BOOL LeafNumberValue(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
+{
+    CAppParam* p = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
+    if (p == nullptr || p->GetGroup() != nullptr)
+        return FALSE;
+    CAppVariant v = p->GetVariant();
+    if (v.IsEmpty() || !TryChangeType(v, VT_UI4))
+        return FALSE;
+    dwValue = v.ulVal;
+    return TRUE;
+}
+
 void RestoreSavedParams(CAppParamGroup* pNode)
 {
     if (pNode == nullptr)
         return;
-    if (CAppParamGroup* pSaved = ChildGroupToolEIPDevice(pNode, KEY_PARAMS_SAVED)) {
+    if (CAppParamGroup* pSaved = ChildGroup(pNode, KEY_PARAMS_SAVED)) {
         RemoveGroup(pNode, EDS_PARAMS);
         InsertCopy(pNode, EDS_PARAMS, pSaved);
         return;
     }
-    if (CAppParamGroup* pParams = ChildGroupToolEIPDevice(pNode, EDS_PARAMS))
+    if (CAppParamGroup* pParams = ChildGroup(pNode, EDS_PARAMS))
         InsertCopy(pNode, KEY_PARAMS_SAVED, pParams);
 }
 
@@ -163,7 +169,7 @@ void DropEdsGroups(CAppParamGroup* pList, CAppParamGroup* pNode, int nMode)
             RemoveGroup(pNode, strKey);
             continue;
         }
-        CAppParamGroup* pParams = ChildGroupToolEIPDevice(pNode, EDS_PARAMS);
+        CAppParamGroup* pParams = ChildGroup(pNode, EDS_PARAMS);
         if (nMode == 2) {
             RemoveGroup(pNode, EDS_PARAMS);
         } else if (pParams != nullptr) {
@@ -226,7 +232,7 @@ void AddRackOptimizedConnection(CUserParamConnection* pConnection, CAppParam* pE
 BOOL AddRackOptimization(CAppParamGroup* pModule)
 {
     const CString strName = Text(pModule, KEY_INF_FILE_NAME).Left(12);
-    CAppParamGroup* pList = ChildGroupToolEIPDevice(GetDeviceLibraryRoot(), KEY_RACK_OPT_MODULES);
+    CAppParamGroup* pList = ChildGroup(GetDeviceLibraryRoot(), KEY_RACK_OPT_MODULES);
     if (pList == nullptr)
         return FALSE;
     POSITION pos = pList->GetStartPosition();
@@ -234,7 +240,7 @@ BOOL AddRackOptimization(CAppParamGroup* pModule)
         CAppParam* pEntry = pList->GetNextPtr(pos);
         if (pEntry == nullptr || pEntry->GetKey().Left(12) != strName)
             continue;
-        CAppParamGroup* pConnections = ChildGroupToolEIPDevice(pModule, EDS_CONNECTIONMANAGER);
+        CAppParamGroup* pConnections = ChildGroup(pModule, EDS_CONNECTIONMANAGER);
         if (pConnections == nullptr)
             return TRUE;
         CUserParamConnection* pOwner = nullptr;
@@ -276,7 +282,7 @@ BOOL BuildDeviceFromEds(CAppParamGroup* pNode, CAppParamGroup* pAdapter, BOOL bM
     pNode->SetName(strName);
     MergeProxyEntries(pNode, pAdapter, bMergeParams);
     if (SignedValue(pNode->_GetAt(KEY_EDS_TYPE), EN_EDS_TYPE_ETHERNETIP) == EN_EDS_TYPE_MODULE) {
-        CAppParamGroup* pAdapterConnections = ChildGroupToolEIPDevice(pAdapter, EDS_CONNECTIONMANAGER);
+        CAppParamGroup* pAdapterConnections = ChildGroup(pAdapter, EDS_CONNECTIONMANAGER);
         if (pAdapterConnections == nullptr) {
             RestoreSavedParams(pNode);
             return TRUE;
@@ -305,7 +311,7 @@ CAppParamGroup* AddConnectionDisplayGroup(CAppParamGroup* pDevice, CAppParamGrou
     std::unique_ptr<CAppParamGroup> pCopy(CopyGroup(pResources->_GetAt(KEY_SYS_CONST_CONN_TEMP)));
     if (pCopy == nullptr)
         return nullptr;
-    CAppParamGroup* pDisplay = ChildGroupToolEIPDevice(pHolder, KEY_DISPLAYGRP_CONN);
+    CAppParamGroup* pDisplay = ChildGroup(pHolder, KEY_DISPLAYGRP_CONN);
     if (pDisplay == nullptr) {
         if (pHolder->_GetAt(KEY_DISPLAYGRP_CONN) != nullptr)
             return nullptr;
@@ -340,7 +346,7 @@ int LoadEquipmentEds(CAppParamGroup* pDevice)
             astrKeys.Add(pChild->GetKey());
     }
     for (INT_PTR i = 0; i < astrKeys.GetSize(); ++i) {
-        CAppParamGroup* pModule = ChildGroupToolEIPDevice(pRack, astrKeys[i]);
+        CAppParamGroup* pModule = ChildGroup(pRack, astrKeys[i]);
         const CString strFile = Text(pModule, KEY_INF_FILE_NAME);
         if (pModule == nullptr || strFile.IsEmpty())
             continue;
@@ -356,7 +362,7 @@ int LoadEquipmentEds(CAppParamGroup* pDevice)
 
 void ReleaseEquipmentEds(CAppParamGroup* pDevice, int nMode)
 {
-    CAppParamGroup* pList = ChildGroupToolEIPDevice(GetDeviceLibraryRoot(), KEY_EDS_LIST_FULL);
+    CAppParamGroup* pList = ChildGroup(GetDeviceLibraryRoot(), KEY_EDS_LIST_FULL);
     if (pList == nullptr || pDevice == nullptr)
         return;
     DropEdsGroups(pList, pDevice, nMode);

@@ -29,18 +29,6 @@ namespace {
 // More slots than a rack can hold; a count beyond it is refused, never listed.
 constexpr DWORD kMaxSlots = 256;
 
-BOOL NumberAtToolEIPRack(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
-{
-    CAppParam* p = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
-    if (p == nullptr || p->GetGroup() != nullptr)
-        return FALSE;
-    CAppVariant v = p->GetVariant();
-    if (v.IsEmpty() || !TryChangeType(v, VT_UI4))
-        return FALSE;
-    dwValue = v.ulVal;
-    return TRUE;
-}
-
 CAppParamGroup* Parent(CAppParam* p)
 {
     return p != nullptr ? p->GetParent() : nullptr;
@@ -105,8 +93,8 @@ void BuildChassisFromEds(const CString& strFile, CAppParamGroup* pDevice, CStrin
     }
     if (!bRule) {
         dwCount = 0xFFFFFFFFu;
-        if (!NumberAtToolEIPRack(GetRackGroup(pDevice), KEY_ONLINE_CHASSIS_SIZE, dwCount) &&
-            !NumberAtToolEIPRack(pTree.get(), EDS_MODULAR_DEFINE_SLOTS, dwCount))
+        if (!LeafNumberValue(GetRackGroup(pDevice), KEY_ONLINE_CHASSIS_SIZE, dwCount) &&
+            !LeafNumberValue(pTree.get(), EDS_MODULAR_DEFINE_SLOTS, dwCount))
             return;
         if (dwCount > kMaxSlots) {
             ReportSlotCount(pDevice, dwCount);
@@ -182,7 +170,7 @@ void GetModulesBySlot(CPtrArray& arrModules, CAppParamGroup* pRack)
         CAppParam* pChild = pRack->GetNextPtr(pos);
         CAppParamGroup* pModule = pChild != nullptr ? pChild->GetGroup() : nullptr;
         DWORD dwSlot = 0;
-        if (pModule == nullptr || !NumberAtToolEIPRack(pModule, KEY_INDEX_SLOT, dwSlot))
+        if (pModule == nullptr || !LeafNumberValue(pModule, KEY_INDEX_SLOT, dwSlot))
             continue;
         if (dwSlot < static_cast<DWORD>(arrModules.GetSize()))
             arrModules[dwSlot] = pModule;
@@ -192,7 +180,7 @@ void GetModulesBySlot(CPtrArray& arrModules, CAppParamGroup* pRack)
 CString GetModuleSlotText(CAppParamGroup* pModule)
 {
     DWORD dwSlot = 0;
-    if (!NumberAtToolEIPRack(pModule, KEY_INDEX_SLOT, dwSlot))
+    if (!LeafNumberValue(pModule, KEY_INDEX_SLOT, dwSlot))
         return CString();
     return GetSlotText(Parent(Parent(pModule)), dwSlot);
 }
@@ -207,7 +195,7 @@ CString GetAdapterSlotText(CAppParamGroup* pDevice)
         CAppParam* pChild = pRack->GetNextPtr(pos);
         CAppParamGroup* pModule = pChild != nullptr ? pChild->GetGroup() : nullptr;
         DWORD dwSlot = 0;
-        if (pModule != nullptr && NumberAtToolEIPRack(pModule, KEY_INDEX_SLOT, dwSlot) && IsSameEdsFile(pModule, pDevice))
+        if (pModule != nullptr && LeafNumberValue(pModule, KEY_INDEX_SLOT, dwSlot) && IsSameEdsFile(pModule, pDevice))
             return GetSlotText(pDevice, dwSlot);
     }
     return CString();
@@ -220,8 +208,8 @@ CString GetSlotTakenText(CAppParamGroup* pModule)
     const CString strName = GetDeviceDisplayName(pModule, nullptr);
     DWORD dwMultiple = 0;
     DWORD dwConnecting = 0;
-    const BOOL bMultiple = NumberAtToolEIPRack(pModule, KEY_MULTIPLE_SLOT, dwMultiple);
-    const BOOL bConnecting = NumberAtToolEIPRack(pModule, KEY_CONNECTING_SLOT, dwConnecting);
+    const BOOL bMultiple = LeafNumberValue(pModule, KEY_MULTIPLE_SLOT, dwMultiple);
+    const BOOL bConnecting = LeafNumberValue(pModule, KEY_CONNECTING_SLOT, dwConnecting);
     if ((bMultiple || bConnecting) && dwMultiple != dwConnecting)
         return CheckedFormat(LoadRuleString(IDS_RULE_SLOT_TAKEN), strName);
     return strName;
@@ -230,7 +218,7 @@ CString GetSlotTakenText(CAppParamGroup* pModule)
 CString GetSlotLabel(CAppParamGroup* pModule)
 {
     DWORD dwSlot = 0;
-    if (!NumberAtToolEIPRack(pModule, KEY_INDEX_SLOT, dwSlot))
+    if (!LeafNumberValue(pModule, KEY_INDEX_SLOT, dwSlot))
         return pModule != nullptr ? pModule->GetName(nullptr) : CString();
     CString strSlot;
     auto* pSlots = dynamic_cast<CAppParamEnumSingle*>(pModule->_GetAt("..\\..\\" + CString(KEY_DISPLAY_SLOT)));
@@ -254,7 +242,7 @@ DWORD GetLastRackOptimizedSlot(CAppParamGroup* pDevice)
         CAppParamGroup* pFirst = GetFirstDisplayConnection(pModule);
         DWORD dwSlot = 0;
         if (pFirst != nullptr && GetConnectionType(pFirst) == EN_CONN_TYPE_RACK_OPT_MODULE &&
-            NumberAtToolEIPRack(pModule, KEY_INDEX_SLOT, dwSlot) && dwSlot > dwLast)
+            LeafNumberValue(pModule, KEY_INDEX_SLOT, dwSlot) && dwSlot > dwLast)
             dwLast = dwSlot;
     }
     return dwLast;

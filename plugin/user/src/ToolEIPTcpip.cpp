@@ -4,6 +4,7 @@
 
 #include "edscore/EdsKeys.h"
 #include "user/ToolEIPResource.h"
+#include "PageRuleSupport.h"
 
 #include "common/PluginGlobals.h"
 
@@ -13,14 +14,6 @@
 #include "platform/MessageBox.h"
 
 namespace {
-
-constexpr UINT kHiddenToolEIPTcpip = 0x01;
-
-void ShowToolEIPTcpip(CAppParam* pParam, BOOL bShow)
-{
-    if (pParam != nullptr)
-        pParam->ModifyFlags(bShow ? kHiddenToolEIPTcpip : 0, bShow ? 0 : kHiddenToolEIPTcpip);
-}
 
 // A module address parameter of the channel as a number, first byte most significant.
 BOOL ReadModuleAddress(CAppParamGroup* pRoot, const char* pszKey, DWORD& dwAddress)
@@ -61,7 +54,7 @@ void EnableIPAddressParams(CAppParamGroup* pGroup, DWORD dwType)
         throw CAppException("userconfig", __LINE__, "Bad pointer");
     for (const char* pszKey : {"GEN_IPADDR", "GEN_NEWIPADDR", "GEN_IPGATEWAY", "GEN_IPMASK", "GEN_DOMAIN",
                                "SEL_PORT_SPEED", "SELECT_DUPLEX"})
-        ShowToolEIPTcpip(pGroup->_GetAt(pszKey), dwType == 2);
+        PageRules::Show(pGroup->_GetAt(pszKey), dwType == 2);
 }
 
 void EnableDnsParams(DWORD dwSwitch, DWORD dwType, CAppParamGroup* pGroup)
@@ -69,7 +62,7 @@ void EnableDnsParams(DWORD dwSwitch, DWORD dwType, CAppParamGroup* pGroup)
     if (pGroup == nullptr)
         throw CAppException("userconfig", __LINE__, "Bad pointer");
     for (const char* pszKey : {"GEN_PRIMARY_DNS", "GEN_SECONDARY_DNS"})
-        ShowToolEIPTcpip(pGroup->_GetAt(pszKey), dwSwitch == 1 && dwType == 2);
+        PageRules::Show(pGroup->_GetAt(pszKey), dwSwitch == 1 && dwType == 2);
 }
 
 void ShowDhcpIdentityParams(CAppParam* pParam, DWORD dwShow)
@@ -79,23 +72,23 @@ void ShowDhcpIdentityParams(CAppParam* pParam, DWORD dwShow)
     CAppParam* pHost = pParent->_GetAt(KEY_NET_HOST);
     CAppParam* pType = pParent->_GetAt(KEY_NET_DHCP_TYPE);
     if (dwShow == 0) {
-        ShowToolEIPTcpip(pMac, FALSE);
-        ShowToolEIPTcpip(pHost, FALSE);
-        ShowToolEIPTcpip(pType, FALSE);
+        PageRules::Show(pMac, FALSE);
+        PageRules::Show(pHost, FALSE);
+        PageRules::Show(pType, FALSE);
         return;
     }
-    ShowToolEIPTcpip(pType, TRUE);
+    PageRules::Show(pType, TRUE);
     DWORD dwType = 0;
     ReadUnsigned(pParent, KEY_NET_DHCP_TYPE, dwType);
-    ShowToolEIPTcpip(pMac, dwType == 0);
-    ShowToolEIPTcpip(pHost, dwType != 0);
+    PageRules::Show(pMac, dwType == 0);
+    PageRules::Show(pHost, dwType != 0);
 }
 
 void ShowDhcpIdentityField(CAppParam* pParam, DWORD dwByHostName)
 {
     CAppParamGroup* pParent = ParentHolding(pParam, {KEY_NET_MAC_ADDRESS, KEY_NET_HOST});
-    ShowToolEIPTcpip(pParent->_GetAt(KEY_NET_MAC_ADDRESS), dwByHostName == 0);
-    ShowToolEIPTcpip(pParent->_GetAt(KEY_NET_HOST), dwByHostName != 0);
+    PageRules::Show(pParent->_GetAt(KEY_NET_MAC_ADDRESS), dwByHostName == 0);
+    PageRules::Show(pParent->_GetAt(KEY_NET_HOST), dwByHostName != 0);
 }
 
 BOOL CheckIPAddressClass(DWORD dwAddress)

@@ -54,7 +54,7 @@ enum : unsigned
     IDS_REPEATED_STATUS,
 };
 
-const ST_STRING_RESOURCE kEnglishUserLnkEIPOnlineAction[] = {
+const ST_STRING_RESOURCE kOnlineActionEnglish[] = {
     {IDS_CLASS_RANGE, "The class must be included in the [%u,%u] interval."},
     {IDS_INSTANCE_RANGE, "The instance must be included in the [%u,%u] interval."},
     {IDS_ATTRIBUTE_RANGE, "The attribute must be empty or included in the [%u,%u] interval."},
@@ -65,7 +65,7 @@ const ST_STRING_RESOURCE kEnglishUserLnkEIPOnlineAction[] = {
     {IDS_CIP_STATUS, "CIP Status: 0x%X."},
     {IDS_REPEATED_STATUS, "Status = %d (0x%X), Status EtherNet/IP = %d (0x%X)"},
 };
-const ST_STRING_RESOURCE kFrenchUserLnkEIPOnlineAction[] = {
+const ST_STRING_RESOURCE kOnlineActionFrench[] = {
     {IDS_CLASS_RANGE, "La classe doit être comprise dans l'intervalle [%u,%u]."},
     {IDS_INSTANCE_RANGE, "L'instance doit être comprise dans l'intervalle [%u,%u]."},
     {IDS_ATTRIBUTE_RANGE, "L'attribut doit être vide ou compris dans l'intervalle [%u,%u]."},
@@ -79,7 +79,7 @@ const ST_STRING_RESOURCE kFrenchUserLnkEIPOnlineAction[] = {
 
 CString LoadActionString(unsigned nId)
 {
-    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.eipaction", kEnglishUserLnkEIPOnlineAction, kFrenchUserLnkEIPOnlineAction);
+    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.eipaction", kOnlineActionEnglish, kOnlineActionFrench);
     CString strText;
     if (!s_bundle.LoadString(nId, strText))
         strText = CheckedFormat("String %d not found", static_cast<int>(nId));
@@ -114,7 +114,7 @@ const ST_SERVICE kServices[] = {
 };
 
 // The window's own texts in French; the service names stay the CIP names.
-const ST_TEMPLATE_TEXT kFrenchTemplateTextsUserLnkEIPOnlineAction[] = {
+const ST_TEMPLATE_TEXT kOnlineActionTemplateFrench[] = {
     {"Device", "Équipement"},
     {"IP Address", "Adresse IP"},
     {"Request", "Requête"},
@@ -135,10 +135,10 @@ const ST_TEMPLATE_TEXT kFrenchTemplateTextsUserLnkEIPOnlineAction[] = {
     {"Status", "Statut"},
 };
 
-constexpr WORD kReplyBytesUserLnkEIPOnlineAction = 1584;
+constexpr WORD kMaxReplyBytes = 1584;
 constexpr DWORD kRepeatMs = 500;
 
-void EnsureTemplateUserLnkEIPOnlineAction()
+void EnsureOnlineActionTemplate()
 {
     ST_DLG_TEMPLATE tpl;
     if (CDialogTemplates::Find(AfxGetThisInstance(), W::IDD, tpl))
@@ -188,7 +188,7 @@ void EnsureTemplateUserLnkEIPOnlineAction()
     add(W::IDC_STATUS, "EDIT", "", dwEdit | ES_AUTOHSCROLL, 7, 259, 408, 13);
     if (GetResourceLanguage() == LANGUAGE_FRENCH)
         for (ST_DLG_ITEM& item : tpl.items)
-            for (const ST_TEMPLATE_TEXT& text : kFrenchTemplateTextsUserLnkEIPOnlineAction)
+            for (const ST_TEMPLATE_TEXT& text : kOnlineActionTemplateFrench)
                 if (item.strText == text.pszText)
                     item.strText = text.pszOther;
     CDialogTemplates::Register(AfxGetThisInstance(), tpl);
@@ -230,7 +230,7 @@ void AppendSegment(CByteArray& arr, BYTE bySmall, BYTE byLarge, DWORD dwValue)
 
 void CUserLnkEIPOnlineAction::RegisterTemplate()
 {
-    EnsureTemplateUserLnkEIPOnlineAction();
+    EnsureOnlineActionTemplate();
 }
 
 void CUserLnkEIPOnlineAction::_ResourcesInit(CAppResources* pResources)
@@ -247,7 +247,7 @@ CUserLnkEIPOnlineAction::~CUserLnkEIPOnlineAction()
 
 void CUserLnkEIPOnlineAction::OnUserCreate()
 {
-    EnsureTemplateUserLnkEIPOnlineAction();
+    EnsureOnlineActionTemplate();
     AddView(IDD, CString());
 }
 
@@ -537,8 +537,8 @@ void CUserLnkEIPOnlineAction::Send()
         return;
     }
     const std::vector<std::uint8_t> request = BuildRequest(byService, arrPath, arrData);
-    std::vector<BYTE> reply(kReplyBytesUserLnkEIPOnlineAction);
-    WORD wReply = kReplyBytesUserLnkEIPOnlineAction;
+    std::vector<BYTE> reply(kMaxReplyBytes);
+    WORD wReply = kMaxReplyBytes;
     DWORD dwExtStatus = 0;
     BOOL bOk = FALSE;
     {
@@ -639,8 +639,8 @@ void CUserLnkEIPOnlineAction::SendThread(ST_REQUEST_COPY copy)
         }, Qt::QueuedConnection);
     }
     while (bLastOk) {
-        std::vector<BYTE> reply(kReplyBytesUserLnkEIPOnlineAction);
-        WORD wReply = kReplyBytesUserLnkEIPOnlineAction;
+        std::vector<BYTE> reply(kMaxReplyBytes);
+        WORD wReply = kMaxReplyBytes;
         DWORD dwExtStatus = 0;
         dwStatus = 0;
         if (copy.request.size() > MAX_REQUEST_BYTES)
@@ -705,7 +705,4 @@ void CUserLnkEIPOnlineAction::StopThread()
     m_bThreadRunning = FALSE;
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourceUserLnkEIPOnlineAction(&EnsureTemplateUserLnkEIPOnlineAction);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureOnlineActionTemplate);

@@ -30,13 +30,13 @@ IMPLEMENT_CORE_REGISTER_RECORD(CUserLnkPing, "Link Ping")
 
 namespace {
 
-const ST_STRING_RESOURCE kEnglishUserLnkPing[] = {
+const ST_STRING_RESOURCE kPingEnglish[] = {
     {CUserLnkPing::IDS_PING_FAST, "Try %03d.%03d.%03d.%03d: Success. %d bytes sent in <1 ms, TTL=%d."},
     {CUserLnkPing::IDS_PING_SLOW, "Try %03d.%03d.%03d.%03d: Success. %d bytes sent in %d ms, TTL=%d."},
     {CUserLnkPing::IDS_PING_TIMEOUT, "Try %03d.%03d.%03d.%03d: Device not found.Time out."},
     {CUserLnkPing::IDS_PING_HEADING, "Ping Result"},
 };
-const ST_STRING_RESOURCE kFrenchUserLnkPing[] = {
+const ST_STRING_RESOURCE kPingFrench[] = {
     {CUserLnkPing::IDS_PING_FAST, "Essai %03d.%03d.%03d.%03d : Succès. %d octets envoyés en <1 ms, TTL=%d."},
     {CUserLnkPing::IDS_PING_SLOW, "Essai %03d.%03d.%03d.%03d : Succès. %d octets envoyés en %d ms, TTL=%d."},
     {CUserLnkPing::IDS_PING_TIMEOUT, "Essai %03d.%03d.%03d.%03d : Equipement non trouvé. Temps dépassé."},
@@ -45,7 +45,7 @@ const ST_STRING_RESOURCE kFrenchUserLnkPing[] = {
 
 CString LoadPingString(unsigned nId)
 {
-    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.ping", kEnglishUserLnkPing, kFrenchUserLnkPing);
+    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.ping", kPingEnglish, kPingFrench);
     CString strText;
     if (!s_bundle.LoadString(nId, strText))
         strText = CheckedFormat("String %d not found", static_cast<int>(nId));
@@ -54,7 +54,7 @@ CString LoadPingString(unsigned nId)
 
 // The window's own texts in French, as the device sheet's Ping page says them. Each button has a key of
 // its own beside the sheet's (OK, Cancel, Help, Previous, Next) in either language.
-const ST_TEMPLATE_TEXT kFrenchTemplateTextsUserLnkPing[] = {
+const ST_TEMPLATE_TEXT kPingTemplateFrench[] = {
     {"Address", "Adresse"},
     {"IP Address :", "Adresse IP :"},
     {"&Loop", "En &boucle"},
@@ -103,7 +103,7 @@ void EnsureTemplate()
                          80, 390, 184});
     if (GetResourceLanguage() == LANGUAGE_FRENCH)
         for (ST_DLG_ITEM& item : tpl.items)
-            for (const ST_TEMPLATE_TEXT& text : kFrenchTemplateTextsUserLnkPing)
+            for (const ST_TEMPLATE_TEXT& text : kPingTemplateFrench)
                 if (item.strText == text.pszText)
                     item.strText = text.pszOther;
     CDialogTemplates::Register(AfxGetThisInstance(), tpl);
@@ -316,7 +316,4 @@ void CUserLnkPing::StopThread()
     m_bThreadRunning = FALSE;
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSource(&EnsureTemplate);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsureTemplate);

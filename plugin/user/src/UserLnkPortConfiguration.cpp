@@ -35,18 +35,16 @@ IMPLEMENT_CORE_REGISTER_RECORD(CUserLnkPortConfiguration, "Link OnlinePortConfig
 
 namespace {
 
-using WUserLnkPortConfiguration = CUserLnkPortConfiguration;
-
-const ST_STRING_RESOURCE kEnglishUserLnkPortConfiguration[] = {
-    {WUserLnkPortConfiguration::IDS_CHASSIS_NOT_NUMERIC, "The chassis size must be a numeric value"},
+const ST_STRING_RESOURCE kPortLinkEnglish[] = {
+    {CUserLnkPortConfiguration::IDS_CHASSIS_NOT_NUMERIC, "The chassis size must be a numeric value"},
 };
-const ST_STRING_RESOURCE kFrenchUserLnkPortConfiguration[] = {
-    {WUserLnkPortConfiguration::IDS_CHASSIS_NOT_NUMERIC, "La taille du châssis doit être une valeur numérique"},
+const ST_STRING_RESOURCE kPortLinkFrench[] = {
+    {CUserLnkPortConfiguration::IDS_CHASSIS_NOT_NUMERIC, "La taille du châssis doit être une valeur numérique"},
 };
 
 CString LoadLinkString(unsigned nId)
 {
-    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.portlink", kEnglishUserLnkPortConfiguration, kFrenchUserLnkPortConfiguration);
+    static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.portlink", kPortLinkEnglish, kPortLinkFrench);
     CString strText;
     if (!s_bundle.LoadString(nId, strText))
         strText = CheckedFormat("String %d not found", static_cast<int>(nId));
@@ -54,12 +52,12 @@ CString LoadLinkString(unsigned nId)
 }
 
 
-void EnsureTemplateUserLnkPortConfiguration()
+void EnsurePortLinkTemplate()
 {
     ST_DLG_TEMPLATE tpl;
-    if (CDialogTemplates::Find(AfxGetThisInstance(), WUserLnkPortConfiguration::IDD, tpl))
+    if (CDialogTemplates::Find(AfxGetThisInstance(), CUserLnkPortConfiguration::IDD, tpl))
         return;
-    tpl.nID = WUserLnkPortConfiguration::IDD;
+    tpl.nID = CUserLnkPortConfiguration::IDD;
     tpl.dwStyle = WS_CHILD | DS_SETFONT;
     tpl.cx = 422;
     tpl.cy = 278;
@@ -70,22 +68,22 @@ void EnsureTemplateUserLnkPortConfiguration()
     tpl.items.push_back({CAppLnkParamList::IDC_LIST, "SysListView32", "",
                          WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 7,
                          7, 256, 200});
-    tpl.items.push_back({WUserLnkPortConfiguration::IDC_GET, "BUTTON", "&Get Values from Device", dwButton, 0, 275, 7, 140, 16});
+    tpl.items.push_back({CUserLnkPortConfiguration::IDC_GET, "BUTTON", "&Get Values from Device", dwButton, 0, 275, 7, 140, 16});
     tpl.items.push_back({-1, "BUTTON", "Set Part of Values", WS_VISIBLE | BS_GROUPBOX, 0, 275, 30, 140, 104});
     tpl.items.push_back(
-        {WUserLnkPortConfiguration::IDC_PART_GENERAL, "BUTTON", "General Parameters", dwRadio | WS_GROUP | WS_TABSTOP, 0, 281, 43, 128, 12});
-    tpl.items.push_back({WUserLnkPortConfiguration::IDC_PART_TCPIP, "BUTTON", "TCP/IP Parameters", dwRadio, 0, 281, 58, 128, 12});
-    tpl.items.push_back({WUserLnkPortConfiguration::IDC_PART_HOST, "BUTTON", "Device Name", dwRadio, 0, 281, 73, 128, 12});
-    tpl.items.push_back({WUserLnkPortConfiguration::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 281, 88, 128, 12});
+        {CUserLnkPortConfiguration::IDC_PART_GENERAL, "BUTTON", "General Parameters", dwRadio | WS_GROUP | WS_TABSTOP, 0, 281, 43, 128, 12});
+    tpl.items.push_back({CUserLnkPortConfiguration::IDC_PART_TCPIP, "BUTTON", "TCP/IP Parameters", dwRadio, 0, 281, 58, 128, 12});
+    tpl.items.push_back({CUserLnkPortConfiguration::IDC_PART_HOST, "BUTTON", "Device Name", dwRadio, 0, 281, 73, 128, 12});
+    tpl.items.push_back({CUserLnkPortConfiguration::IDC_PART_PHYSICAL, "BUTTON", "Physical Interface", dwRadio, 0, 281, 88, 128, 12});
     tpl.items.push_back(
-        {WUserLnkPortConfiguration::IDC_SET_PART, "BUTTON", "Set &Values to Device", dwButton, 0, 281, 108, 128, 20});
-    tpl.items.push_back({WUserLnkPortConfiguration::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 275, 140, 140, 16});
-    tpl.items.push_back({WUserLnkPortConfiguration::IDC_CHASSIS_BOX, "BUTTON", "Chassis Size (decimal)", WS_VISIBLE | BS_GROUPBOX, 0, 271,
+        {CUserLnkPortConfiguration::IDC_SET_PART, "BUTTON", "Set &Values to Device", dwButton, 0, 281, 108, 128, 20});
+    tpl.items.push_back({CUserLnkPortConfiguration::IDC_SET_ALL, "BUTTON", "&Set All Values to Device", dwButton, 0, 275, 140, 140, 16});
+    tpl.items.push_back({CUserLnkPortConfiguration::IDC_CHASSIS_BOX, "BUTTON", "Chassis Size (decimal)", WS_VISIBLE | BS_GROUPBOX, 0, 271,
                          162, 148, 45});
-    tpl.items.push_back({WUserLnkPortConfiguration::IDC_CHASSIS_SIZE, "EDIT", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 275, 173, 140, 12});
+    tpl.items.push_back({CUserLnkPortConfiguration::IDC_CHASSIS_SIZE, "EDIT", "", WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0, 275, 173, 140, 12});
     tpl.items.push_back(
-        {WUserLnkPortConfiguration::IDC_SET_CHASSIS, "BUTTON", "Set Ch&assis Size in the Device", dwButton, 0, 275, 188, 140, 14});
-    tpl.items.push_back({WUserLnkPortConfiguration::IDC_DESCRIPTION_BOX, "BUTTON", "Description", WS_VISIBLE | BS_GROUPBOX, 0, 7, 212, 408,
+        {CUserLnkPortConfiguration::IDC_SET_CHASSIS, "BUTTON", "Set Ch&assis Size in the Device", dwButton, 0, 275, 188, 140, 14});
+    tpl.items.push_back({CUserLnkPortConfiguration::IDC_DESCRIPTION_BOX, "BUTTON", "Description", WS_VISIBLE | BS_GROUPBOX, 0, 7, 212, 408,
                          59});
     tpl.items.push_back({13515, "EDIT", "", WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, 13, 224, 396,
                          42});
@@ -104,7 +102,7 @@ CAppParamGroup* SelectedNetNode()
 
 void CUserLnkPortConfiguration::RegisterTemplate()
 {
-    EnsureTemplateUserLnkPortConfiguration();
+    EnsurePortLinkTemplate();
 }
 
 void CUserLnkPortConfiguration::_ResourcesInit(CAppResources* pResources)
@@ -135,7 +133,7 @@ void CUserLnkPortConfiguration::OnUserCreate()
     if (pAddress == nullptr)
         throw CAppException(__FILE__, __LINE__, "Bad pointer");
     pAddress->SetData(arrAddress);
-    EnsureTemplateUserLnkPortConfiguration();
+    EnsurePortLinkTemplate();
     AddView(IDD, CString());
 }
 
@@ -316,7 +314,4 @@ BOOL CUserLnkPortConfiguration::OnUserChange(UINT nID)
     return CAppLnkParamList::OnUserChange(nID);
 }
 
-namespace {
-// Lists the templates for the checks that draw every window.
-const CTemplateSource g_templateSourceUserLnkPortConfiguration(&EnsureTemplateUserLnkPortConfiguration);
-} // namespace
+TARVIC_TEMPLATE_SOURCE(&EnsurePortLinkTemplate);

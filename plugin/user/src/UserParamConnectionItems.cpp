@@ -14,22 +14,6 @@
 
 #include <cstring>
 
-namespace {
-
-BOOL NumberAtUserParamConnectionItems(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
-{
-    CAppParam* p = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
-    if (p == nullptr || p->GetGroup() != nullptr)
-        return FALSE;
-    CAppVariant v = p->GetVariant();
-    if (v.IsEmpty() || !TryChangeType(v, VT_UI4))
-        return FALSE;
-    dwValue = v.ulVal;
-    return TRUE;
-}
-
-} // namespace
-
 DWORD CUserParamConnection::GetVariantBitSize(DWORD dwType)
 {
     switch (dwType) {
@@ -50,7 +34,7 @@ void CUserParamConnection::GenerateItems(CAppParamGroup* pGroup, CAppParamGroup*
     DWORD& dwInputOffset, DWORD& dwOutputOffset)
 {
     DWORD dwGenerate = 0;
-    if (!NumberAtUserParamConnectionItems(pGroup, KEY_GENERATE_ITEM, dwGenerate) || dwGenerate == 0)
+    if (!LeafNumberValue(pGroup, KEY_GENERATE_ITEM, dwGenerate) || dwGenerate == 0)
         return;
     pGroup->SetValue(KEY_GENERATE_ITEM, static_cast<long>(0));
     GenerateDirectionItems(pGroup, pAdapter, pOwner, m_byTOFormat, m_strTOFormat, KEY_GEN_INPUT_SIZE, EN_DIR_INPUT,
@@ -64,7 +48,7 @@ void CUserParamConnection::GenerateDirectionItems(CAppParamGroup* pGroup, CAppPa
     DWORD& dwOffset)
 {
     DWORD dwSize = 0;
-    if (!NumberAtUserParamConnectionItems(pGroup, pszSizeKey, dwSize))
+    if (!LeafNumberValue(pGroup, pszSizeKey, dwSize))
         return;
     const bool bRack = m_nRackOptimization == RACK_OPT_MODULE;
     // The direction's data in bits: a rack slot, or the connection's bytes.

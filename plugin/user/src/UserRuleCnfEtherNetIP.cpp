@@ -29,7 +29,6 @@ constexpr WORD kTransportKindEip = 6;
 constexpr WORD kProtocolCodeEip = 39;
 constexpr DWORD kMulticastBase = 0xEFC00100;
 // The flag that shows a value as not known yet.
-constexpr UINT kFlagUnknownValue = 0x4000;
 
 [[noreturn]] void ThrowBadPointer(int nLine)
 {
@@ -316,7 +315,7 @@ void CUserRuleCnfEtherNetIP::WriteLocalSlave(CMasterRuleCnf* pMaster, CAppParamG
     CAppParam* pConnId = pNode->_GetAt("GEN_CONN_ID");
     if (pConnId != nullptr) {
         pConnId->SetValue(static_cast<long>(m_dwConnectionNumber == 0 ? 0 : m_dwConnectionNumber - 1));
-        pConnId->ModifyFlags(kFlagUnknownValue, 0);
+        pConnId->ModifyFlags(FLAG_UNKNOWN_VALUE, 0);
     }
     m_dwConnectionNumber += 1;
 }

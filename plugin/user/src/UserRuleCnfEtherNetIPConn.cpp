@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr UINT kFlagUnknownValueUserRuleCnfEtherNetIPConn = 0x4000;
 constexpr WORD kImplKind = 111;
 constexpr WORD kImplRevision = 35;
 constexpr WORD kMaxConfigBytes = 400;
@@ -114,7 +113,7 @@ const ST_STRING_RESOURCE kFrench[] = {
         "Sauvegarde de %s : le symbole a %d caractères, plus de 255 ; le chemin est sauvé sans lui.\n"},
 };
 
-CString LoadCnfStringUserRuleCnfEtherNetIPConn(UINT nId)
+CString LoadEipCnfString(UINT nId)
 {
     static const CResourceBundle s_bundle("Tarvic_VidaziduVAdu.cnfeip", kEnglish, kFrench);
     CString strText;
@@ -126,7 +125,7 @@ CString LoadCnfStringUserRuleCnfEtherNetIPConn(UINT nId)
 template <class... Args>
 void Report(CAppParam* pParam, int nLevel, UINT nId, const Args&... args)
 {
-    ReportParamError(CheckedFormat(LoadCnfStringUserRuleCnfEtherNetIPConn(nId), args...), nLevel, pParam);
+    ReportParamError(CheckedFormat(LoadEipCnfString(nId), args...), nLevel, pParam);
 }
 
 ST_EIP_CNF_HOOKS& Hooks()
@@ -135,25 +134,7 @@ ST_EIP_CNF_HOOKS& Hooks()
     return s_hooks;
 }
 
-CAppParamGroup* Grandparent(CAppParam* pParam)
-{
-    CAppParamGroup* pParent = pParam != nullptr ? pParam->GetParent() : nullptr;
-    return pParent != nullptr ? pParent->GetParent() : nullptr;
-}
-
 // The value as an unsigned 32-bit number; FALSE (and the value unchanged) when absent or not a number.
-BOOL ReadNumber(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue)
-{
-    CAppParam* pParam = pGroup != nullptr ? pGroup->_GetAt(pszKey) : nullptr;
-    if (pParam == nullptr)
-        return FALSE;
-    CAppVariant v = pParam->GetVariant();
-    if (v.IsEmpty() || !TryChangeType(v, VT_UI4))
-        return FALSE;
-    dwValue = v.ulVal;
-    return TRUE;
-}
-
 // The variant as an unsigned 32-bit number; a negative value keeps its bits.
 BOOL VariantAsDword(CAppVariant v, DWORD& dwValue)
 {
@@ -174,7 +155,7 @@ BOOL VariantAsDword(CAppVariant v, DWORD& dwValue)
 DWORD NumberOr(CAppParamGroup* pGroup, const char* pszKey, DWORD dwDefault)
 {
     DWORD dwValue = dwDefault;
-    ReadNumber(pGroup, pszKey, dwValue);
+    NumberValue(pGroup, pszKey, dwValue);
     return dwValue;
 }
 
@@ -556,7 +537,7 @@ void CUserRuleCnfEtherNetIP::WriteConnectionRecord(CAppParamGroup* pDisplayGroup
     const std::vector<BYTE> name = EncodeConnectionName(pConnection->GetName(nullptr));
     auto* pItem = new (std::nothrow) std::vector<BYTE>;
     if (pItem == nullptr) {
-        WriteOutput(LoadCnfStringUserRuleCnfEtherNetIPConn(IDS_CNF_MEMORY), 0);
+        WriteOutput(LoadEipCnfString(IDS_CNF_MEMORY), 0);
         return;
     }
     m_arrConnectionItems.AddIfNotNull(pItem);
@@ -596,7 +577,7 @@ void CUserRuleCnfEtherNetIP::WriteConnectionRecord(CAppParamGroup* pDisplayGroup
     pConnection->SetConnectionID(m_dwConnectionNumber);
     if (CAppParam* pConnId = pDisplayGroup->_GetAt("GEN_CONN_ID"); pConnId != nullptr) {
         pConnId->SetValue(static_cast<unsigned long>(m_dwConnectionNumber == 0 ? 0 : m_dwConnectionNumber - 1));
-        pConnId->ModifyFlags(kFlagUnknownValueUserRuleCnfEtherNetIPConn, 0);
+        pConnId->ModifyFlags(FLAG_UNKNOWN_VALUE, 0);
     }
     m_dwConnectionNumber += 1;
 }
@@ -851,7 +832,7 @@ BOOL CUserRuleCnfEtherNetIP::BuildConfigData(const CString& strSize, BYTE bySize
                 bRackSize = bRackSize || refs.GetAt(i) == "1_RackSize";
             if (bRackSize) {
                 data = {0x01, 0x00, 0x00, 0x00};
-                WriteOutput(CheckedFormat(LoadCnfStringUserRuleCnfEtherNetIPConn(IDS_CNF_RACK_SIZE_KEY), GetParamText(pDeviceGroup, "INF_FILE_NAME"),
+                WriteOutput(CheckedFormat(LoadEipCnfString(IDS_CNF_RACK_SIZE_KEY), GetParamText(pDeviceGroup, "INF_FILE_NAME"),
                                 pAssembly->GetKey(), pAssembly->GetName(nullptr)),
                     1);
                 return TRUE;

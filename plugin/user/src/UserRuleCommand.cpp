@@ -95,11 +95,6 @@ constexpr char kGenericEds[] = "QNGeneric.eds";
 constexpr char kGenericChassisEds[] = "QNGenericChassis.eds";
 constexpr const char* kGenericKeys[] = {"GENERIC_EDS", "GENERIC_EM_ONLY_EDS", "GENERIC_ADVANCE_EDS"};
 
-[[noreturn]] void BadPointerUserRuleCommand(int nLine)
-{
-    throw CAppException("UserRuleCommand", nLine, "Bad pointer");
-}
-
 CAppParamGroup* SelectedGroup(CBaseLnkConfig* pLink)
 {
     CAppCtrlTreeViewNode* pTree = pLink->GetTreeNode();
@@ -160,12 +155,12 @@ CAppParamGroup* Rekey(CAppParamGroup* pGroup, const CString& strKey)
     record.GetClone(pClone, pGroup);
     std::unique_ptr<CAppParam> pHold(pClone);
     if (pHold == nullptr || pHold->GetGroup() == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     // The parent refuses a key it holds already, and the group then stays as it was.
     CAppParamGroup* pNew = pHold->GetGroup();
     const CString strOldKey = pGroup->GetKey();
     if (pParent->SetAt(strKey, pNew, CAppParamGroup::EN_ADD_KEY) != pNew)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     pHold.release();
     pParent->RemoveParam(strOldKey);
     return pNew;
@@ -175,7 +170,7 @@ CBaseLnkConfig* ConfigWindow()
 {
     CBaseLnkConfig* pConfig = GetUserConfigLink();
     if (pConfig == nullptr || pConfig->GetResources() == nullptr || pConfig->GetConfigRoot() == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     return pConfig;
 }
 
@@ -249,12 +244,12 @@ CString GetDeviceProfileName(const CString& strNetwork, int nEquipType)
 BOOL CUserRuleCommandDelete::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     if (IsExecuteMode() != 1)
         return IsDiagnosticMode() ? FALSE : TRUE;
     CAppParamGroup* pGroup = SelectedGroup(pLink);
     if (pGroup == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     if (CAppTools::MessageBoxA(LoadUserString(IDS_CMD_DELETE_DEVICE), MB_YESNO) == IDNO)
         return FALSE;
     // Only a confirmed delete changes the configuration.
@@ -286,13 +281,13 @@ BOOL CUserRuleCommandDelete::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandOption::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     if (IsExecuteMode() != 1)
         return TRUE;
     CAppParamGroup* pOptions = GetDisplayOptions();
     CAppResources* pResources = pLink->GetResources();
     if (pOptions == nullptr || pResources == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     if (pResources->OnProperties(pOptions, nullptr) != 2) {
         SetModified(TRUE);
         if (CTreeCtrl* pTree = pLink->GetTreeCtrl())
@@ -305,7 +300,7 @@ BOOL CUserRuleCommandOption::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandCopy::CanPaste(CAppParamGroup* pNew)
 {
     if (pNew == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     const int nType = GetEquipType(pNew);
     CString strNetwork;
     if (!pNew->FindName("NETWORK_TYPE", strNetwork, nullptr))
@@ -318,7 +313,7 @@ BOOL CUserRuleCommandCopy::CanPaste(CAppParamGroup* pNew)
     BYTE abyModule[4] = {};
     BYTE abyMask[4] = {};
     if (!ReadAddress(pRoot, "TCPIP\\GEN_IPADDR", abyModule) || !ReadAddress(pRoot, "TCPIP\\GEN_IPMASK", abyMask))
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     CByteArray arrAddress;
     arrAddress.SetSize(4);
     for (int i = 0; i < 4; ++i)
@@ -326,7 +321,7 @@ BOOL CUserRuleCommandCopy::CanPaste(CAppParamGroup* pNew)
     arrAddress[3] = FreeHostNumber(pRoot, pNew, abyModule, arrAddress.GetData());
     CAppParam* pAddress = pNew->_GetAt("NET_IPADDR");
     if (pAddress == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     pAddress->SetData(arrAddress);
     return TRUE;
 }
@@ -335,7 +330,7 @@ void CUserRuleCommandCopy::AdvanceHostNumber(CAppParamGroup* pNew)
 {
     BYTE abyAddress[4] = {};
     if (!ReadAddress(pNew, "NET_IPADDR", abyAddress))
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     g_nNextHost = abyAddress[3] == 255 ? 0 : static_cast<BYTE>(abyAddress[3] + 1);
 }
 
@@ -349,7 +344,7 @@ void CUserRuleCommandCopy::SaveNodeExtended(CAppParamGroup* pNew)
 BOOL CUserRuleCommandCopy::Paste(CAppParamGroup* pNew)
 {
     if (pNew == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     std::unique_ptr<CAppParamGroup> pHold(pNew);
     CBaseLnkConfig* pConfig = ConfigWindow();
     CAppParamGroup* pRoot = pConfig->GetConfigRoot();
@@ -397,7 +392,7 @@ BOOL CUserRuleCommandCopy::Paste(CAppParamGroup* pNew)
 BOOL CUserRuleCommandCopySlave::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     CAppParamGroup* pGroup = SelectedGroup(pLink);
     if (pGroup == nullptr)
         return FALSE;
@@ -411,7 +406,7 @@ BOOL CUserRuleCommandCopySlave::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandCopySlave::CanPaste(CAppParamGroup* pNew)
 {
     if (pNew == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     pNew->ModifyFlags(0x40, 0);
     pNew->SetRef("TCPIP");
     pNew->SetValue("EQUIPMENT STATE", static_cast<ULONG>(1));
@@ -422,7 +417,7 @@ BOOL CUserRuleCommandCopySlave::Paste(CAppParamGroup* pNew)
 {
     CheckChannelCapacity(0);
     if (pNew == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     std::unique_ptr<CAppParamGroup> pHold(pNew);
     CBaseLnkConfig* pConfig = ConfigWindow();
     if (!pConfig->AddRootNode(pNew))
@@ -439,7 +434,7 @@ BOOL CUserRuleCommandCopySlave::Paste(CAppParamGroup* pNew)
 BOOL CUserRuleAddModule::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     CAppParamGroup* pSlot = SelectedGroup(pLink);
     if (pSlot == nullptr)
         return FALSE;
@@ -450,7 +445,7 @@ BOOL CUserRuleAddModule::Execute(CBaseLnkConfig* pLink)
         return FALSE;
     CBaseLnkConfig* pConfig = GetUserConfigLink();
     if (pConfig == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     CAppCtrlTreeViewNode* pTreeNode = pConfig->GetTreeNode();
     CTreeCtrl* pTree = pTreeNode->GetTreeCtrl();
     const HTREEITEM hSelected = pTreeNode->GetSelectedItem();
@@ -528,7 +523,7 @@ BOOL CUserRuleEDSManagement::Execute(CBaseLnkConfig*)
 BOOL CUserRuleCommandDeleteEquipmentFile::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     if (IsExecuteMode() != 1)
         return TRUE;
     CAppCtrlTreeViewNode* pTreeNode = pLink->GetTreeNode();
@@ -539,7 +534,7 @@ BOOL CUserRuleCommandDeleteEquipmentFile::Execute(CBaseLnkConfig* pLink)
         return FALSE;
     CUserRuleLoadEds* pLoad = GetLoadEdsRule();
     if (pLoad == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     pLoad->RemoveNodeFromCatalog(pNode);
     return pLink->RemoveNode(pNode);
 }
@@ -547,17 +542,17 @@ BOOL CUserRuleCommandDeleteEquipmentFile::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandDeleteAllEdsFile::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     if (IsExecuteMode() != 1)
         return TRUE;
     CAppCtrlTreeViewNode* pTreeNode = pLink->GetTreeNode();
     CTreeCtrl* pTree = pTreeNode->GetTreeCtrl();
     const HTREEITEM hSelected = pTreeNode->GetSelectedItem();
     if (hSelected == nullptr || pTree == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     CUserRuleLoadEds* pLoad = GetLoadEdsRule();
     if (pLoad == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     HTREEITEM hChild = pTree->GetChildItem(hSelected);
     while (hChild != nullptr) {
         const HTREEITEM hNext = pTree->GetNextSiblingItem(hChild);
@@ -574,7 +569,7 @@ BOOL CUserRuleCommandDeleteAllEdsFile::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandCopyEDS::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     CAppParamGroup* pGroup = SelectedGroup(pLink);
     if (pGroup == nullptr)
         return FALSE;
@@ -620,7 +615,7 @@ BOOL CUserRuleCommandCopyEDS::Execute(CBaseLnkConfig* pLink)
 BOOL CUserRuleCommandCopyEDS::Paste(CAppParamGroup* pNew)
 {
     if (pNew == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     std::unique_ptr<CAppParamGroup> pHold(pNew);
     CBaseLnkConfig* pConfig = ConfigWindow();
     if (!pConfig->AddRootNode(pNew))
@@ -683,7 +678,7 @@ BOOL CUserRuleCommandInsertNet::IsInsertable(CAppParamGroup* pCandidate)
 BOOL CUserRuleCommandInsertNet::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     m_pTarget = pLink;
     m_pTargetGroup = SelectedGroup(pLink);
     if (m_pTargetGroup == nullptr)
@@ -694,7 +689,7 @@ BOOL CUserRuleCommandInsertNet::Execute(CBaseLnkConfig* pLink)
         return FALSE;
     CBaseLnkConfig* pLibrary = GetEquipListLink();
     if (pLibrary == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
 
     std::unique_ptr<CAppParamGroup> pNew;
     CString strFile;
@@ -749,7 +744,7 @@ BOOL CUserRuleCommandInsertNet::CanInsert(CAppParamGroup* pNew)
 {
     CAppParamGroup* pDetected = m_pTargetGroup;
     if (pNew == nullptr || pDetected == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     BYTE abyAddress[4] = {};
     for (const char* pszKey : {"NET_IPADDR", "NET_MAC_ADDRESS"}) {
         CAppParam* pFrom = pDetected->_GetAt(pszKey);
@@ -772,7 +767,7 @@ BOOL CUserRuleCommandInsertNet::CanInsert(CAppParamGroup* pNew)
     CBaseLnkConfig* pConfig = GetUserConfigLink();
     CAppParamGroup* pRoot = pConfig != nullptr ? pConfig->GetConfigRoot() : nullptr;
     if (pRoot == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     CAppParamGroup* pExisting = nullptr;
     POSITION pos = pRoot->GetStartPosition();
     while (pos != nullptr && pExisting == nullptr) {
@@ -785,7 +780,7 @@ BOOL CUserRuleCommandInsertNet::CanInsert(CAppParamGroup* pNew)
     }
     CAppParam* pNumber = pNew->_GetAt("KESTRANE NUMBER");
     if (pNumber == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     long nAutoLink = 0;
     if (pExisting != nullptr) {
         const CString strQuestion = CheckedFormat(LoadUserString(IDS_CMD_REPLACE_DEVICE), int(abyAddress[0]),
@@ -799,7 +794,7 @@ BOOL CUserRuleCommandInsertNet::CanInsert(CAppParamGroup* pNew)
         record.GetClone(pClone, pExisting);
         std::unique_ptr<CAppParam> pKeep(pClone);
         if (pKeep == nullptr || pKeep->GetGroup() == nullptr)
-            BadPointerUserRuleCommand(__LINE__);
+            ThrowBadPointer("UserRuleCommand", __LINE__);
         const CString strKey = pExisting->GetKey();
         if (!pConfig->RemoveNode(pExisting))
             return FALSE;
@@ -920,7 +915,7 @@ void CUserRuleCommandInsertNet::DropReplaced()
 BOOL CUserRuleCommandImportNetwork::Execute(CBaseLnkConfig* pLink)
 {
     if (pLink == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     CAppParamGroup* pRoot = pLink->GetConfigRoot();
     if (IsExecuteMode() != 1) {
         if (IsDiagnosticMode() || pRoot == nullptr)
@@ -936,7 +931,7 @@ BOOL CUserRuleCommandImportNetwork::Execute(CBaseLnkConfig* pLink)
     if (CAppTools::MessageBoxA(LoadUserString(IDS_CMD_IMPORT_NETWORK), 0x24) != IDYES)
         return TRUE;
     if (GetUserConfigLink() == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     SetModified(TRUE);
     ClearConfigurationDevices();
     if (pRoot != nullptr) {
@@ -974,7 +969,7 @@ void CUserRuleCommandImportNetwork::ClearConfigurationDevices()
     CAppParamGroup* pRoot = pConfig != nullptr ? pConfig->GetConfigRoot() : nullptr;
     CAppResources* pResources = pConfig != nullptr ? pConfig->GetResources() : nullptr;
     if (pRoot == nullptr || pResources == nullptr)
-        BadPointerUserRuleCommand(__LINE__);
+        ThrowBadPointer("UserRuleCommand", __LINE__);
     std::vector<CAppParam*> children;
     POSITION pos = pRoot->GetStartPosition();
     while (pos != nullptr)

@@ -17,12 +17,6 @@
 
 namespace {
 
-CAppParamGroup* ChildGroupUserRuleEtherNetIPLst(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
 // Bytes at the file's position, without the writer's indent.
 void WriteRaw(CFile* pFile, const CString& strText)
 {
@@ -96,11 +90,11 @@ void CUserRuleEtherNetIPLst::WriteConnectionSections(CAppParamGroup* pNode, BOOL
     static const char* const s_keyingKeys[] = {"KEYING_CUSTOM", "KEYING_MINOR_VERSION", "KEYING_MAJOR_VERSION",
         "KEYING_PRODUCT_CODE", "KEYING_PRODUCT_TYPE", "KEYING_VENDOR"};
 
-    CAppParamGroup* pConnections = ChildGroupUserRuleEtherNetIPLst(pNode, KEY_DISPLAYGRP_CONN);
+    CAppParamGroup* pConnections = ChildGroup(pNode, KEY_DISPLAYGRP_CONN);
     if (pConnections == nullptr)
         return;
     const BOOL bOpen = OpenConnectionFile(pNode, bDevice);
-    CAppParamGroup* pSaved = ChildGroupUserRuleEtherNetIPLst(pNode, "ParamsSaved");
+    CAppParamGroup* pSaved = ChildGroup(pNode, "ParamsSaved");
     for (POSITION pos = pConnections->GetStartPosition(); pos != nullptr;) {
         CAppParam* pChild = pConnections->GetNextPtr(PATTERN_DISPLAY_CONN, pos);
         CAppParamGroup* pConnection = pChild != nullptr ? pChild->GetGroup() : nullptr;

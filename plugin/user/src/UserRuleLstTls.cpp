@@ -10,22 +10,18 @@
 
 #include <initializer_list>
 
-namespace {
+IMPLEMENT_DYNCREATE(CUserRuleLstTls, CBaseRuleListing)
+CAppDynamic::ST_REGISTER_CLASS CUserRuleLstTls::m_stRegisterClass = {RUNTIME_CLASS(CUserRuleLstTls),
+    &CUserRuleLstTls::_ResourcesInit, ""};
+void CUserRuleLstTls::_ResourcesInit(CAppResources* p) { p->CreateProfile("CUserRuleLstTls"); }
 
-CStringArray MakeKeys(std::initializer_list<const char*> keys)
+CStringArray CUserRuleLstTls::KeyList(std::initializer_list<const char*> keys)
 {
     CStringArray arr;
     for (const char* psz : keys)
         arr.Add(psz);
     return arr;
 }
-
-} // namespace
-
-IMPLEMENT_DYNCREATE(CUserRuleLstTls, CBaseRuleListing)
-CAppDynamic::ST_REGISTER_CLASS CUserRuleLstTls::m_stRegisterClass = {RUNTIME_CLASS(CUserRuleLstTls),
-    &CUserRuleLstTls::_ResourcesInit, ""};
-void CUserRuleLstTls::_ResourcesInit(CAppResources* p) { p->CreateProfile("CUserRuleLstTls"); }
 
 IMPLEMENT_DYNCREATE(CUserRuleEIPSlaveLst, CUserRuleLstTls)
 CAppDynamic::ST_REGISTER_CLASS CUserRuleEIPSlaveLst::m_stRegisterClass = {RUNTIME_CLASS(CUserRuleEIPSlaveLst),
@@ -106,7 +102,7 @@ CUserRuleLstTls::~CUserRuleLstTls() = default;
 
 void CUserRuleLstTls::WriteGeneral(CAppParamGroup* pNode, CBaseLstFile* pFile)
 {
-    static CStringArray s_keys = MakeKeys({"KESTRANE NUMBER", "EQUIPMENT STATE", "TOPIC NAME", "COMMENT"});
+    static CStringArray s_keys = KeyList({"KESTRANE NUMBER", "EQUIPMENT STATE", "TOPIC NAME", "COMMENT"});
     pFile->WriteParamSection(pNode, "General", s_keys, "=");
 }
 
@@ -115,7 +111,7 @@ CUserRuleEIPSlaveLst::~CUserRuleEIPSlaveLst() = default;
 void CUserRuleEIPSlaveLst::WriteListing(CAppParamGroup* pNode, CBaseLstFile* pFile)
 {
     static CStringArray s_keys =
-        MakeKeys({"KESTRANE NUMBER", "EQUIPMENT STATE", "TOPIC NAME", "COMMENT", "GEN_CONN_ID"});
+        KeyList({"KESTRANE NUMBER", "EQUIPMENT STATE", "TOPIC NAME", "COMMENT", "GEN_CONN_ID"});
     pFile->WriteLine(pNode->GetName(nullptr), TRUE);
     pFile->WriteParamSection(pNode, "General", s_keys, "=");
     for (const char* pszKey : {"ASSY_2", "ASSY_1", "ASSY_0"}) {
@@ -127,6 +123,6 @@ void CUserRuleEIPSlaveLst::WriteListing(CAppParamGroup* pNode, CBaseLstFile* pFi
 
 void CUserRuleEIPSlaveLst::WriteAssembly(CAppParamGroup* pAssembly, CBaseLstFile* pFile)
 {
-    static CStringArray s_keys = MakeKeys({"LINK_IO_ASSY_TYPE", "LINK_IO_ASSY_INSTANCE", "LINK_IO_ASSY_SIZE"});
+    static CStringArray s_keys = KeyList({"LINK_IO_ASSY_TYPE", "LINK_IO_ASSY_INSTANCE", "LINK_IO_ASSY_SIZE"});
     pFile->WriteParamSection(pAssembly, "Assembly", s_keys, "=");
 }

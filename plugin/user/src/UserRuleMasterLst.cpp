@@ -14,20 +14,6 @@
 
 namespace {
 
-CStringArray MakeKeysUserRuleMasterLst(std::initializer_list<const char*> keys)
-{
-    CStringArray arr;
-    for (const char* psz : keys)
-        arr.Add(psz);
-    return arr;
-}
-
-CAppParamGroup* ChildGroup(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
 const CString kDeviceDashes(CString('-', 29));
 
 } // namespace
@@ -61,13 +47,13 @@ void CUserRuleMasterLst::WriteListing(CAppParamGroup* pRoot, CBaseLstFile* pFile
     pFile->WriteLine(CheckedFormat("Network Input Size     = %3d   Bytes\r\n", dwInput), TRUE);
 
     pFile->WriteTitle("Channel Information", 0);
-    static CStringArray s_general = MakeKeysUserRuleMasterLst({"GEN_MODULE_NAME", "GEN_INPUT_OFFSET", "GEN_INPUT_MAX_SIZE",
+    static CStringArray s_general = KeyList({"GEN_MODULE_NAME", "GEN_INPUT_OFFSET", "GEN_INPUT_MAX_SIZE",
         "GEN_INPUT_CURRENT_SIZE", "GEN_OUTPUT_OFFSET", "GEN_OUTPUT_MAX_SIZE", "GEN_OUTPUT_CURRENT_SIZE",
         "GEN_MAX_NUMBER_DEVICE", "GEN_CURRENT_NUMBER_DEVICE", "GEN_MAX_CONNECTIONS", "GEN_CURRENT_CONNECTIONS",
         "GEN_MAX_PACKETS", "GEN_CURRENT_PACKETS", "GEN_MINI_SCAN_TIME", "GEN_MODULE_EXC_TIME"});
-    static CStringArray s_ethernet = MakeKeysUserRuleMasterLst({"ETH_BAUD_RATE", "ETH_FRM_FORMAT"});
+    static CStringArray s_ethernet = KeyList({"ETH_BAUD_RATE", "ETH_FRM_FORMAT"});
     static CStringArray s_ethernetIp =
-        MakeKeysUserRuleMasterLst({"FWOPEN_IO", "FWOPEN_EM", "EM_CONN_RPI", "EM_REQ_TIMEOUT", "STOP_BEHAVIOR", "ALLOW_EXP_MESS"});
+        KeyList({"FWOPEN_IO", "FWOPEN_EM", "EM_CONN_RPI", "EM_REQ_TIMEOUT", "STOP_BEHAVIOR", "ALLOW_EXP_MESS"});
     if (CAppParamGroup* pGroup = ChildGroup(pChannel, "GEN_GROUP_GENERAL"))
         pFile->WriteParamSection(pGroup, "General", s_general, "=");
     if (CAppParamGroup* pGroup = ChildGroup(pChannel, "GEN_GROUP_ETHERNET"))
@@ -92,8 +78,8 @@ void CUserRuleMasterLst::WriteListing(CAppParamGroup* pRoot, CBaseLstFile* pFile
     }
 
     pFile->WriteTitle("TCP/IP Information", 0);
-    static CStringArray s_tcpip = MakeKeysUserRuleMasterLst({"ADDR_MODE", "GEN_IPADDR", "GEN_IPGATEWAY", "GEN_IPMASK"});
-    static CStringArray s_snmp = MakeKeysUserRuleMasterLst({"SNMP_TEXT_IP_MANAGER", "SNMP_IP_MANAGER1", "SNMP_IP_MANAGER2",
+    static CStringArray s_tcpip = KeyList({"ADDR_MODE", "GEN_IPADDR", "GEN_IPGATEWAY", "GEN_IPMASK"});
+    static CStringArray s_snmp = KeyList({"SNMP_TEXT_IP_MANAGER", "SNMP_IP_MANAGER1", "SNMP_IP_MANAGER2",
         "SNMP_TEXT_AGENT", "SNMP_MANAGE", "SNMP_LOCATION", "SNMP_CONTACT", "SNMP_TEXT_COMMUNITY", "SNMP_COMMUNITY_SET",
         "SNMP_COMMUNITY_GET", "SNMP_COMMUNITY_TRAP", "SNMP_TEXT_SECURITY", "SNMP_SECURITY_FAILURE"});
     if (CAppParamGroup* pTcpip = ChildGroup(pRoot, "TCPIP")) {
@@ -227,19 +213,19 @@ void CUserRuleMasterLst::WriteValueLine(CAppParamGroup* pNode, const char* pszKe
 void CUserRuleMasterLst::WriteTargetGroup(CAppParamGroup* pGroup, CBaseLstFile* pFile)
 {
     static CStringArray s_keys =
-        MakeKeysUserRuleMasterLst({"TARGET_VERSION", "TARGET_FLAG", "TARGET_SIN_FAMILLY", "TARGET_SIN_PORT", "TARGET_SIN_ADDR"});
+        KeyList({"TARGET_VERSION", "TARGET_FLAG", "TARGET_SIN_FAMILLY", "TARGET_SIN_PORT", "TARGET_SIN_ADDR"});
     pFile->WriteParamSection(pGroup, "Target", s_keys, "=");
 }
 
 void CUserRuleMasterLst::WriteServiceGroup(CAppParamGroup* pGroup, CBaseLstFile* pFile)
 {
-    static CStringArray s_keys = MakeKeysUserRuleMasterLst({"SERVICE_VERSION", "SERVICE_FLAGS", "SERVICE_NAME"});
+    static CStringArray s_keys = KeyList({"SERVICE_VERSION", "SERVICE_FLAGS", "SERVICE_NAME"});
     pFile->WriteParamSection(pGroup, "Service", s_keys, "=");
 }
 
 void CUserRuleMasterLst::WriteCommGroup(CAppParamGroup* pGroup, CBaseLstFile* pFile)
 {
-    static CStringArray s_keys = MakeKeysUserRuleMasterLst({"COMM_VENDOR", "COMM_NETWORK", "COMM_INTERFACE", "COMM_TARGET",
+    static CStringArray s_keys = KeyList({"COMM_VENDOR", "COMM_NETWORK", "COMM_INTERFACE", "COMM_TARGET",
         "COMM_HANDLE", "COMM_NODE", "COMM_NODEMAX", "COMM_FLAGS", "COMM_MTU", "COMM_NAME", "COMM_ALIAS", "COMM_PAD"});
     pFile->WriteParamSection(pGroup, "Comm", s_keys, "=");
 }

@@ -2,19 +2,13 @@
 // inserted into a rack.
 #include "DeviceNodesFixture.h"
 
+#include "edscore/ToolEIP.h"
 #include "edscore/UserParamConnection.h"
 #include "user/UserRuleCnfEtherNetIP.h"
 
 #include "edscore/XmlTree.h"
 
 namespace {
-
-// The rack-optimised adapter, with ordinary connections of its own too.
-std::string AdapterWithConnectionsEds()
-{
-    return DeviceSection(243, 12, 48, "Rack Adapter") + "[Device Classification]\n Class1 = EtherNetIP;\n" +
-           ConnectionSections("Timeout") + "[Modular]\n Width = 1, 0;\n Rack1 = 1, 22, 33, 1, 1, , , , 1, 2, 3;\n";
-}
 
 std::vector<std::string> Keys(CAppParamGroup* pGroup)
 {
@@ -24,20 +18,6 @@ std::vector<std::string> Keys(CAppParamGroup* pGroup)
         if (CAppParam* p = pGroup->GetNextPtr(pos))
             keys.emplace_back(p->GetKey().GetString());
     return keys;
-}
-
-CAppParamGroup* Child(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
-DWORD Number(CAppParamGroup* pNode, const char* pszKey)
-{
-    DWORD dw = 0xFFFFFFFFu;
-    if (pNode != nullptr)
-        pNode->GetValue(pszKey, dw);
-    return dw;
 }
 
 } // namespace
@@ -50,14 +30,14 @@ TEST_F(DeviceNodesTest, ADeviceIsConfiguredOnceWithItsBestConnection)
     CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
     ASSERT_NE(pDisplay, nullptr);
     EXPECT_EQ(GetConnectionType(pDisplay), EN_CONN_TYPE_EXCLUSIVE_OWNER);
-    EXPECT_EQ(Keys(Child(pDevice, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
+    EXPECT_EQ(Keys(ChildGroup(pDevice, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
     CUserParamConnection* pConfigured = FindConfiguredConnection(pDisplay);
     ASSERT_NE(pConfigured, nullptr);
     EXPECT_EQ(pConfigured->GetName(nullptr), "Owner");
     EXPECT_EQ(GetConfiguredConnectionsKind(pDevice), 2);
     // Built once.
     EXPECT_EQ(BuildConfiguredConnections(pDevice, 0), nullptr);
-    EXPECT_EQ(Keys(Child(pDevice, KEY_CONFIGURED_CONN)).size(), 1u);
+    EXPECT_EQ(Keys(ChildGroup(pDevice, KEY_CONFIGURED_CONN)).size(), 1u);
     // A display group without its key finds nothing.
     pDisplay->SetValue(KEY_KEY_CONN, CString());
     EXPECT_EQ(FindConfiguredConnection(pDisplay), nullptr);
@@ -68,14 +48,14 @@ TEST_F(DeviceNodesTest, TheTwoRackOnlyAdaptersGetConnectionsOnlyInRackMode)
 {
     const char* const pszFile = "0001000C006C0101.eds";
     // Listed as a rack-optimised adapter, so its EDS data holds the type-64 connection.
-    CAppParamGroup* pAdapters = Child(GetDeviceLibraryRoot(), KEY_RACK_OPT_ADAPTERS);
+    CAppParamGroup* pAdapters = ChildGroup(GetDeviceLibraryRoot(), KEY_RACK_OPT_ADAPTERS);
     ASSERT_NE(pAdapters, nullptr);
     pAdapters->SetAt(pszFile, new CAppParamValue("RackAdapter"));
     WriteEds(pszFile, DeviceEds(108));
     CAppParamGroup* pDevice = AddDevice(pszFile);
     ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
     EXPECT_EQ(BuildConfiguredConnections(pDevice, 0), nullptr);
-    EXPECT_TRUE(Keys(Child(pDevice, KEY_CONFIGURED_CONN)).empty());
+    EXPECT_TRUE(Keys(ChildGroup(pDevice, KEY_CONFIGURED_CONN)).empty());
     CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 1);
     ASSERT_NE(pDisplay, nullptr);
     EXPECT_EQ(GetConnectionType(pDisplay), EN_CONN_TYPE_RACK_OPT_EDS);
@@ -93,24 +73,24 @@ TEST_F(DeviceNodesTest, TheFirstRackOptimisedModuleGivesTheAdapterItsRackConnect
     CAppParamGroup* pModule = AddModuleToChassis("Module", kRackModuleFile, 1, pRack);
     ASSERT_NE(pModule, nullptr);
     SetupModuleConnection(pModule, pDevice);
-    EXPECT_EQ(Keys(Child(pDevice, KEY_CONFIGURED_CONN)),
+    EXPECT_EQ(Keys(ChildGroup(pDevice, KEY_CONFIGURED_CONN)),
         (std::vector<std::string>{"243_Adapter_RackAdapter_Connection1_0"}));
-    CAppParamGroup* pModuleDisplay = Child(pModule, KEY_DISPLAYGRP_CONN);
+    CAppParamGroup* pModuleDisplay = ChildGroup(pModule, KEY_DISPLAYGRP_CONN);
     ASSERT_EQ(Keys(pModuleDisplay).size(), 1u);
-    EXPECT_EQ(GetConnectionType(Child(pModuleDisplay, Keys(pModuleDisplay)[0].c_str())), EN_CONN_TYPE_RACK_OPT_MODULE);
+    EXPECT_EQ(GetConnectionType(ChildGroup(pModuleDisplay, Keys(pModuleDisplay)[0].c_str())), EN_CONN_TYPE_RACK_OPT_MODULE);
     EXPECT_TRUE(FindSameModuleConnection(pRack, pDevice, nullptr));
     EXPECT_FALSE(FindSameModuleConnection(pRack, pDevice, pModule));
     EXPECT_EQ(GetLastRackOptimizedSlot(pDevice), 1u);
 
     // Removing the adapter's rack connection removes its display groups.
-    CAppParamGroup* pDisplay = Child(pDevice, KEY_DISPLAYGRP_CONN);
+    CAppParamGroup* pDisplay = ChildGroup(pDevice, KEY_DISPLAYGRP_CONN);
     ASSERT_NE(pDisplay, nullptr);
     CAppParamGroup* pCopy = AddConnectionDisplayGroup(nullptr, pDevice, FindConfiguredConnection(
-                                                                           Child(pDisplay, Keys(pDisplay)[0].c_str())));
+                                                                           ChildGroup(pDisplay, Keys(pDisplay)[0].c_str())));
     ASSERT_NE(pCopy, nullptr);
     EXPECT_EQ(Keys(pDisplay).size(), 2u);
     EXPECT_TRUE(RemoveRackOptimizedConnection(pDevice));
-    EXPECT_TRUE(Keys(Child(pDevice, KEY_CONFIGURED_CONN)).empty());
+    EXPECT_TRUE(Keys(ChildGroup(pDevice, KEY_CONFIGURED_CONN)).empty());
     EXPECT_TRUE(Keys(pDisplay).empty());
     EXPECT_FALSE(RemoveRackOptimizedConnection(pDevice));
 }
@@ -126,8 +106,8 @@ TEST_F(DeviceNodesTest, AnAdapterThatCannotCarryItsModulesGivesTheModuleItsOwnCo
     CAppParamGroup* pModule = AddModuleToChassis("Module", kRackModuleFile, 1, GetRackGroup(pDevice));
     ASSERT_NE(pModule, nullptr);
     SetupModuleConnection(pModule, pDevice);
-    EXPECT_EQ(Keys(Child(pModule, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
-    EXPECT_TRUE(Keys(Child(pDevice, KEY_CONFIGURED_CONN)).empty());
+    EXPECT_EQ(Keys(ChildGroup(pModule, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
+    EXPECT_TRUE(Keys(ChildGroup(pDevice, KEY_CONFIGURED_CONN)).empty());
     EXPECT_TRUE(m_output.Has("Module. The adapter Opt cannot carry its modules by Rack Optimization: the module "
                              "takes a connection of its own EDS.", 1));
 }
@@ -141,8 +121,8 @@ TEST_F(DeviceNodesTest, ADeviceWithOrdinaryConnectionsGivesTheModuleItsOwnerConn
     ASSERT_NE(BuildConfiguredConnections(pDevice, 0), nullptr);
     CAppParamGroup* pModule = AddModuleToChassis("Module", kRackModuleFile, 1, GetRackGroup(pDevice));
     SetupModuleConnection(pModule, pDevice);
-    EXPECT_EQ(Keys(Child(pModule, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
-    EXPECT_EQ(Keys(Child(pDevice, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
+    EXPECT_EQ(Keys(ChildGroup(pModule, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
+    EXPECT_EQ(Keys(ChildGroup(pDevice, KEY_CONFIGURED_CONN)), (std::vector<std::string>{"Connection2_0"}));
 }
 
 TEST_F(DeviceNodesTest, ACatalogueModuleFillsItsSlots)
@@ -162,19 +142,19 @@ TEST_F(DeviceNodesTest, ACatalogueModuleFillsItsSlots)
     XmlFreeElement(pDocument, "");
     std::vector<CAppParamGroup*> modules;
     for (const std::string& strKey : Keys(pRack))
-        modules.push_back(Child(pRack, strKey.c_str()));
+        modules.push_back(ChildGroup(pRack, strKey.c_str()));
     ASSERT_EQ(modules.size(), 3u);
     for (DWORD i = 0; i < 3; ++i) {
-        EXPECT_EQ(Number(modules[i], KEY_INDEX_SLOT), 4 + i);
-        EXPECT_EQ(Number(modules[i], KEY_MULTIPLE_SLOT), i);
-        EXPECT_EQ(Number(modules[i], KEY_CONNECTING_SLOT), 1u);
-        EXPECT_EQ(Number(modules[i], KEY_IDENTIFY_MODULE), Number(modules[0], KEY_IDENTIFY_MODULE));
+        EXPECT_EQ(NumberOrAllOnes(modules[i], KEY_INDEX_SLOT), 4 + i);
+        EXPECT_EQ(NumberOrAllOnes(modules[i], KEY_MULTIPLE_SLOT), i);
+        EXPECT_EQ(NumberOrAllOnes(modules[i], KEY_CONNECTING_SLOT), 1u);
+        EXPECT_EQ(NumberOrAllOnes(modules[i], KEY_IDENTIFY_MODULE), NumberOrAllOnes(modules[0], KEY_IDENTIFY_MODULE));
         EXPECT_EQ(Text(modules[i], KEY_INF_CATALOG), "CAT-80");
         EXPECT_EQ(modules[i]->GetName(nullptr), "Counter");
     }
     // Only the first slot is set up with a connection.
-    EXPECT_EQ(Keys(Child(modules[0], KEY_CONFIGURED_CONN)).size(), 1u);
-    EXPECT_EQ(Child(modules[1], KEY_CONFIGURED_CONN), nullptr);
+    EXPECT_EQ(Keys(ChildGroup(modules[0], KEY_CONFIGURED_CONN)).size(), 1u);
+    EXPECT_EQ(ChildGroup(modules[1], KEY_CONFIGURED_CONN), nullptr);
 
     // Widths and slots beyond a rack insert nothing.
     pDocument = XmlParseString("<File FileName=\"x.eds\"/>", szError, sizeof(szError));

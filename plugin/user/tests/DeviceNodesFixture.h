@@ -74,11 +74,27 @@ inline std::string ModuleEds(unsigned nCode, const std::string& strExtra = {})
            "[Modular]\n Width = 1, 0;\n Rack1 = 1, 22, 33, 1, 1, , , , 1, 2, 3;\n";
 }
 
+// The rack-optimised adapter, with ordinary connections of its own too.
+inline std::string AdapterWithConnectionsEds()
+{
+    return DeviceSection(243, 12, 48, "Rack Adapter") + "[Device Classification]\n Class1 = EtherNetIP;\n" +
+           ConnectionSections("Timeout") + "[Modular]\n Width = 1, 0;\n Rack1 = 1, 22, 33, 1, 1, , , , 1, 2, 3;\n";
+}
+
 // A plain EtherNet/IP device (no rack) with the same connections.
 inline std::string DeviceEds(unsigned nCode)
 {
     return DeviceSection(243, 12, nCode, "Device") + "[Device Classification]\n Class1 = EtherNetIP;\n" +
            ConnectionSections("Timeout");
+}
+
+// A number value of the node; all ones when the node or the key is missing.
+inline DWORD NumberOrAllOnes(CAppParamGroup* pNode, const char* pszKey)
+{
+    DWORD dw = 0xFFFFFFFFu;
+    if (pNode != nullptr)
+        pNode->GetValue(pszKey, dw);
+    return dw;
 }
 
 class DeviceNodesTest : public CLinkTest

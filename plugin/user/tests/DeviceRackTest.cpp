@@ -3,6 +3,7 @@
 #include "DeviceNodesFixture.h"
 
 #include "vantor/AppParamEnumSingle.h"
+#include "tarvic/StringArray.h"
 
 namespace {
 
@@ -18,14 +19,6 @@ std::vector<std::string> SlotEntries(CAppParamGroup* pDevice)
         EXPECT_EQ(dw, i);
         texts.emplace_back(str.GetString());
     }
-    return texts;
-}
-
-std::vector<std::string> Labels(const CStringArray& astr)
-{
-    std::vector<std::string> texts;
-    for (INT_PTR i = 0; i < astr.GetSize(); ++i)
-        texts.emplace_back(astr[i].GetString());
     return texts;
 }
 
@@ -59,7 +52,7 @@ TEST_F(DeviceNodesTest, ANumericSlotRuleGivesItsRangeAsLabels)
     DWORD dwCount = 0;
     BuildChassisFromEds(kRackAdapterFile, pDevice, astrLabels, dwCount);
     EXPECT_EQ(dwCount, 8u);
-    EXPECT_EQ(Labels(astrLabels), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(Texts(astrLabels), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
     EXPECT_EQ(SlotEntries(pDevice).size(), 7u);
     EXPECT_EQ(SlotEntries(pDevice).front(), "1");
 }

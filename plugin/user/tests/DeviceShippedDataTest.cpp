@@ -4,6 +4,7 @@
 // loads them into each window's resources.
 #include "DeviceNodesFixture.h"
 
+#include "edscore/ToolEIP.h"
 #include "edscore/UserParamConnection.h"
 
 #include "user/LanguageNames.h"
@@ -14,31 +15,11 @@
 
 namespace {
 
-std::string AdapterWithConnectionsEdsDeviceShippedData()
-{
-    return DeviceSection(243, 12, 48, "Rack Adapter") + "[Device Classification]\n Class1 = EtherNetIP;\n" +
-           ConnectionSections("Timeout") + "[Modular]\n Width = 1, 0;\n Rack1 = 1, 22, 33, 1, 1, , , , 1, 2, 3;\n";
-}
-
-CAppParamGroup* ChildDeviceShippedData(CAppParamGroup* pNode, const char* pszKey)
-{
-    CAppParam* p = pNode != nullptr ? pNode->_GetAt(pszKey) : nullptr;
-    return p != nullptr ? p->GetGroup() : nullptr;
-}
-
 CAppParamGroup* FirstChild(CAppParamGroup* pGroup)
 {
     POSITION pos = pGroup != nullptr ? pGroup->GetStartPosition() : nullptr;
     CAppParam* p = pos != nullptr ? pGroup->GetNextPtr(pos) : nullptr;
     return p != nullptr ? p->GetGroup() : nullptr;
-}
-
-DWORD NumberDeviceShippedData(CAppParamGroup* pNode, const char* pszKey)
-{
-    DWORD dw = 0xFFFFFFFFu;
-    if (pNode != nullptr)
-        pNode->GetValue(pszKey, dw);
-    return dw;
 }
 
 // Every text of the tree a reader sees, key by key: names, helps, units and choices.
@@ -99,7 +80,7 @@ protected:
 
 TEST_F(DeviceShippedDataTest, AModularDeviceGetsItsRackModuleAndConnectionFromTheInstalledTemplates)
 {
-    WriteEds(kRackAdapterFile, AdapterWithConnectionsEdsDeviceShippedData());
+    WriteEds(kRackAdapterFile, AdapterWithConnectionsEds());
     WriteEds(kPlainModuleFile, ModuleEds(80));
     CAppParamGroup* pDevice = AddDevice(kRackAdapterFile);
     ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
@@ -117,23 +98,23 @@ TEST_F(DeviceShippedDataTest, AModularDeviceGetsItsRackModuleAndConnectionFromTh
     ASSERT_NE(FindConfiguredConnection(pDisplay), nullptr);
     EXPECT_NE(dynamic_cast<CAppParamNumeric*>(pDisplay->_GetAt(KEY_GEN_RPI)), nullptr);
     // A new connection's items are still to be made.
-    EXPECT_EQ(NumberDeviceShippedData(pDisplay, KEY_GENERATE_ITEM), 1u);
+    EXPECT_EQ(NumberOrAllOnes(pDisplay, KEY_GENERATE_ITEM), 1u);
 
     CAppParamGroup* pModule = AddModuleToChassis("Counter", kPlainModuleFile, 2, pRack);
     ASSERT_NE(pModule, nullptr);
     EXPECT_EQ(pModule->GetAlias(), "GRP_MODULE");
     EXPECT_EQ(pModule->GetName(nullptr), "Counter");
     EXPECT_EQ(Text(pModule, KEY_INF_FILE_NAME), kPlainModuleFile);
-    EXPECT_EQ(NumberDeviceShippedData(pModule, KEY_INDEX_SLOT), 2u);
+    EXPECT_EQ(NumberOrAllOnes(pModule, KEY_INDEX_SLOT), 2u);
     SetupModuleConnection(pModule, pDevice);
-    CAppParamGroup* pModuleDisplay = FirstChild(ChildDeviceShippedData(pModule, KEY_DISPLAYGRP_CONN));
+    CAppParamGroup* pModuleDisplay = FirstChild(ChildGroup(pModule, KEY_DISPLAYGRP_CONN));
     ASSERT_NE(pModuleDisplay, nullptr);
     EXPECT_NE(pModuleDisplay->_GetAt(KEY_KEY_CONN), nullptr);
 
     // The module's own analysis writes its kind into the template's value.
     pModule->SetValue(KEY_EDS_TYPE, static_cast<long>(7));
     ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
-    EXPECT_EQ(NumberDeviceShippedData(pModule, KEY_EDS_TYPE), 1u);
+    EXPECT_EQ(NumberOrAllOnes(pModule, KEY_EDS_TYPE), 1u);
 }
 
 TEST_F(DeviceShippedDataTest, ReadOnlyHelpAndFtpFolderAreInstalled)
@@ -172,7 +153,7 @@ TEST_F(DeviceShippedDataTest, TheOnlineAddressGroupHoldsThePortSettings)
 // block-file writer a keying kind 0 to 4 and a multiplier code 0 to 7.
 TEST_F(DeviceShippedDataTest, TheConnectionTemplateCarriesKeyingTimeoutAndIdentifier)
 {
-    WriteEds(kRackAdapterFile, AdapterWithConnectionsEdsDeviceShippedData());
+    WriteEds(kRackAdapterFile, AdapterWithConnectionsEds());
     CAppParamGroup* pDevice = AddDevice(kRackAdapterFile);
     ASSERT_EQ(LoadEquipmentEds(pDevice), 1);
     CAppParamGroup* pDisplay = BuildConfiguredConnections(pDevice, 0);
@@ -190,10 +171,10 @@ TEST_F(DeviceShippedDataTest, TheConnectionTemplateCarriesKeyingTimeoutAndIdenti
         return values;
     };
     EXPECT_EQ(values(KEY_KEYING), (std::vector<DWORD>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(NumberDeviceShippedData(pDisplay, KEY_KEYING), 1u);
+    EXPECT_EQ(NumberOrAllOnes(pDisplay, KEY_KEYING), 1u);
     EXPECT_EQ(values(KEY_GEN_TIMEOUT_MULT), (std::vector<DWORD>{0, 1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(NumberDeviceShippedData(pDisplay, KEY_GEN_TIMEOUT_MULT), 0u);
-    EXPECT_EQ(NumberDeviceShippedData(pDisplay, KEY_GEN_CONN_ID), 0xFFFFu);
+    EXPECT_EQ(NumberOrAllOnes(pDisplay, KEY_GEN_TIMEOUT_MULT), 0u);
+    EXPECT_EQ(NumberOrAllOnes(pDisplay, KEY_GEN_CONN_ID), 0xFFFFu);
     EXPECT_EQ(values(KEY_KEYING_CUSTOM), (std::vector<DWORD>{0, 1}));
     // The custom key's entries start hidden (the kind is not custom) and ignore their field.
     for (const char* pszKey : {KEY_KEYING_CUSTOM, KEY_KEYING_VENDOR, KEY_KEYING_PRODUCT_TYPE, KEY_KEYING_PRODUCT_CODE,
@@ -202,7 +183,7 @@ TEST_F(DeviceShippedDataTest, TheConnectionTemplateCarriesKeyingTimeoutAndIdenti
         EXPECT_TRUE(pDisplay->_GetAt(pszKey)->GetFlags() & CAppParam::EN_FLAG_HIDDEN) << pszKey;
         if (CString(pszKey) != KEY_KEYING_CUSTOM) {
             EXPECT_EQ(values(pszKey), (std::vector<DWORD>{0, 1})) << pszKey;
-            EXPECT_EQ(NumberDeviceShippedData(pDisplay, pszKey), 1u) << pszKey;
+            EXPECT_EQ(NumberOrAllOnes(pDisplay, pszKey), 1u) << pszKey;
         }
     }
     EXPECT_NE(dynamic_cast<CAppParamArray*>(pDisplay->_GetAt(KEY_DISPLAY_PATH)), nullptr);

@@ -25,11 +25,11 @@
 
 namespace {
 
-std::vector<std::array<DWORD, 3>> g_statesOnlineDiag;
+std::vector<std::array<DWORD, 3>> g_recordedDiagStates;
 
-void RecordStateOnlineDiag(DWORD dwMode, DWORD dwState, DWORD dwDiag)
+void RecordDiagState(DWORD dwMode, DWORD dwState, DWORD dwDiag)
 {
-    g_statesOnlineDiag.push_back({dwMode, dwState, dwDiag});
+    g_recordedDiagStates.push_back({dwMode, dwState, dwDiag});
 }
 
 const std::string kNoCommunication = "Impossible to communicate with the module.";
@@ -66,8 +66,8 @@ protected:
     void SetUp() override
     {
         COnlineTest::SetUp();
-        g_statesOnlineDiag.clear();
-        SetOnlineStateCallback(&RecordStateOnlineDiag);
+        g_recordedDiagStates.clear();
+        SetOnlineStateCallback(&RecordDiagState);
         g_bDiagMode = FALSE;
         g_bDiagFirstTick = FALSE;
         g_bDiagBusy = FALSE;
@@ -136,7 +136,7 @@ TEST_F(COnlineDiagTest, StartsOnTheTreeOnceAndStopsWithResetStatesAndTheHostTold
 
     // Stopping a polling that does not run does nothing.
     EXPECT_TRUE(SetDiagMode(0));
-    EXPECT_TRUE(g_statesOnlineDiag.empty());
+    EXPECT_TRUE(g_recordedDiagStates.empty());
     EXPECT_EQ(Number(pDevice, "STATE_FOR_DIAG"), 0xEEu);
 
     // Started twice: one timer of that id on the tree.
@@ -154,7 +154,7 @@ TEST_F(COnlineDiagTest, StartsOnTheTreeOnceAndStopsWithResetStatesAndTheHostTold
     EXPECT_FALSE(m_config.Tree().KillTimer(DIAG_TIMER_ID));
     EXPECT_EQ(Number(pDevice, "STATE_FOR_DIAG"), 1u);
     EXPECT_EQ(Number(pModule, "STATE_FOR_DIAG"), 0u);
-    EXPECT_EQ(g_statesOnlineDiag, (std::vector<std::array<DWORD, 3>>{{2, 0, 0}}));
+    EXPECT_EQ(g_recordedDiagStates, (std::vector<std::array<DWORD, 3>>{{2, 0, 0}}));
     EXPECT_TRUE(m_boxes.empty());
 
     // The channel's close ends a running polling without telling the host.
@@ -164,7 +164,7 @@ TEST_F(COnlineDiagTest, StartsOnTheTreeOnceAndStopsWithResetStatesAndTheHostTold
     EXPECT_FALSE(g_bDiagMode);
     EXPECT_FALSE(m_config.Tree().KillTimer(DIAG_TIMER_ID));
     EXPECT_EQ(Number(pDevice, "STATE_FOR_DIAG"), 1u);
-    EXPECT_EQ(g_statesOnlineDiag.size(), 1u);
+    EXPECT_EQ(g_recordedDiagStates.size(), 1u);
 }
 
 TEST_F(COnlineDiagTest, TheTimerTicksAndAnUnreachableModuleStopsThePolling)
@@ -178,7 +178,7 @@ TEST_F(COnlineDiagTest, TheTimerTicksAndAnUnreachableModuleStopsThePolling)
     EXPECT_FALSE(g_bDiagMode);
     EXPECT_FALSE(g_bDiagFirstTick);
     EXPECT_FALSE(g_bDiagBusy);
-    EXPECT_EQ(g_statesOnlineDiag, (std::vector<std::array<DWORD, 3>>{{2, 0, 0}}));
+    EXPECT_EQ(g_recordedDiagStates, (std::vector<std::array<DWORD, 3>>{{2, 0, 0}}));
     EXPECT_FALSE(m_config.Tree().KillTimer(DIAG_TIMER_ID));
 }
 
@@ -193,7 +193,7 @@ TEST_F(COnlineDiagTest, TicksDuringTheExplicitWorkerOrAnOpenBoxDoNothing)
     g_bOnlineActionThreadRunning = FALSE;
     DiagTimerProc(nullptr, WM_TIMER, 1, 0); // another timer
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_TRUE(g_statesOnlineDiag.empty());
+    EXPECT_TRUE(g_recordedDiagStates.empty());
     EXPECT_TRUE(g_bDiagFirstTick);
 
     // The box of a tick lets the message loop deliver more ticks: they return at once.
@@ -314,7 +314,7 @@ protected:
         ASSERT_TRUE(SetDiagMode(1));
         m_config.Tree().KillTimer(DIAG_TIMER_ID); // the test ticks by itself
         m_boxes.clear();
-        g_statesOnlineDiag.clear();
+        g_recordedDiagStates.clear();
         m_output.m_messages.clear();
     }
     size_t NoTestLines() const
@@ -355,13 +355,13 @@ TEST_F(COnlineLiveDiagTest, FirstTickChecksIdentityAndConfiguration)
         if (c.strBox.empty()) {
             EXPECT_TRUE(bRunning) << c.pszName;
             EXPECT_TRUE(m_boxes.empty()) << c.pszName;
-            EXPECT_EQ(g_statesOnlineDiag, (std::vector<std::array<DWORD, 3>>{{4, 0x0105, 1}})) << c.pszName;
+            EXPECT_EQ(g_recordedDiagStates, (std::vector<std::array<DWORD, 3>>{{4, 0x0105, 1}})) << c.pszName;
             // Connection 1 runs, connection 2 does not.
             EXPECT_EQ(Number(m_pDevice, "STATE_FOR_DIAG"), 3u) << c.pszName;
         } else {
             EXPECT_FALSE(bRunning) << c.pszName;
             EXPECT_EQ(m_boxes, std::vector<std::string>{c.strBox}) << c.pszName;
-            EXPECT_EQ(g_statesOnlineDiag, (std::vector<std::array<DWORD, 3>>{{2, 0, 0}})) << c.pszName;
+            EXPECT_EQ(g_recordedDiagStates, (std::vector<std::array<DWORD, 3>>{{2, 0, 0}})) << c.pszName;
             EXPECT_EQ(Number(m_pDevice, "STATE_FOR_DIAG"), 1u) << c.pszName;
         }
     }
@@ -382,14 +382,14 @@ TEST_F(COnlineLiveDiagTest, LaterTicksFollowTheModuleAndShortInformationIsUnread
     StartPolling();
     ASSERT_TRUE(Tick());
     EXPECT_EQ(Number(m_pDevice, "STATE_FOR_DIAG"), 2u);
-    EXPECT_EQ(g_statesOnlineDiag.back(), (std::array<DWORD, 3>{4, 0x0103, 1}));
+    EXPECT_EQ(g_recordedDiagStates.back(), (std::array<DWORD, 3>{4, 0x0103, 1}));
     // Refused, a count below the 16 bitmap bytes, or fewer bytes than the record: unreadable.
     for (const char* pszMore : {"error=0x05", "count=15", "cut=20"}) {
         SetModule(Matching(std::string("state=0x0103 running=03 ") + pszMore));
         SetNumber(m_pDevice, "STATE_FOR_DIAG", 3);
         EXPECT_TRUE(Tick()) << pszMore;
         EXPECT_EQ(Number(m_pDevice, "STATE_FOR_DIAG"), 1u) << pszMore;
-        EXPECT_EQ(g_statesOnlineDiag.back(), (std::array<DWORD, 3>{4, 4, 1})) << pszMore;
+        EXPECT_EQ(g_recordedDiagStates.back(), (std::array<DWORD, 3>{4, 4, 1})) << pszMore;
     }
     // A later tick checks the configuration again, but not the identity.
     SetModule("vendor=48 crc=1 version=1");
@@ -421,7 +421,7 @@ TEST_F(COnlineLiveDiagTest, NoTestSettingTurnsMismatchesIntoALineEachTick)
     EXPECT_TRUE(Tick());
     EXPECT_EQ(NoTestLines(), 2u);
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(g_statesOnlineDiag, (std::vector<std::array<DWORD, 3>>{{4, 0x0105, 1}}));
+    EXPECT_EQ(g_recordedDiagStates, (std::vector<std::array<DWORD, 3>>{{4, 0x0105, 1}}));
     EXPECT_EQ(Number(m_pDevice, "STATE_FOR_DIAG"), 2u);
     EXPECT_TRUE(Tick());
     EXPECT_EQ(NoTestLines(), 3u);

@@ -14,6 +14,7 @@
 #include "vantor/AppParamArray.h"
 #include "vantor/AppStreamXML.h"
 #include "vantor/AppToolsXML.h"
+#include "tarvic/TextLines.h"
 
 #include <arpa/inet.h>
 
@@ -25,16 +26,6 @@
 namespace {
 
 constexpr UINT kUpload = 0xFFFF0003;
-
-std::vector<std::string> Lines(const std::string& str)
-{
-    std::vector<std::string> v;
-    std::istringstream in(str);
-    for (std::string s; std::getline(in, s);)
-        if (!s.empty())
-            v.push_back(s);
-    return v;
-}
 
 } // namespace
 

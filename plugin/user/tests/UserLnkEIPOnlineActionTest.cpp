@@ -29,8 +29,6 @@
 
 namespace {
 
-using WUserLnkEIPOnlineAction = CUserLnkEIPOnlineAction;
-
 class CUserLnkEIPOnlineActionTest : public COnlineTest
 {
 protected:
@@ -60,12 +58,12 @@ protected:
         ASSERT_TRUE(m_pLab->Ok()) << "cannot make the two-host test network (namespaces and a veth pair need root)";
         ASSERT_TRUE(m_pLab->StartResponder({}));
     }
-    void Run(const std::function<void(CAppSheet&, WUserLnkEIPOnlineAction&)>& fnInside)
+    void Run(const std::function<void(CAppSheet&, CUserLnkEIPOnlineAction&)>& fnInside)
     {
         CAppSheet sheet;
         QTimer::singleShot(0, [&] {
             CAppPage* pPage = sheet.GetAppPage(-1);
-            auto* pLink = pPage != nullptr ? dynamic_cast<WUserLnkEIPOnlineAction*>(pPage->GetLink()) : nullptr;
+            auto* pLink = pPage != nullptr ? dynamic_cast<CUserLnkEIPOnlineAction*>(pPage->GetLink()) : nullptr;
             EXPECT_NE(pLink, nullptr);
             if (pLink != nullptr)
                 fnInside(sheet, *pLink);
@@ -82,15 +80,15 @@ protected:
         pWidget->click();
     }
     // Types a field's text and tells the window, as leaving the field does.
-    static void Type(CAppSheet& sheet, WUserLnkEIPOnlineAction& link, UINT nId, const char* pszText)
+    static void Type(CAppSheet& sheet, CUserLnkEIPOnlineAction& link, UINT nId, const char* pszText)
     {
         Item(sheet, nId)->SetWindowText(pszText);
         link.OnUserChange(nId);
     }
-    static void Service(CAppSheet& sheet, WUserLnkEIPOnlineAction& link, UINT nItem)
+    static void Service(CAppSheet& sheet, CUserLnkEIPOnlineAction& link, UINT nItem)
     {
-        dynamic_cast<CAppCtrlCombo*>(Item(sheet, WUserLnkEIPOnlineAction::IDC_SERVICE_NAME))->SetCurrentItem(nItem);
-        link.OnUserChange(WUserLnkEIPOnlineAction::IDC_SERVICE_NAME);
+        dynamic_cast<CAppCtrlCombo*>(Item(sheet, CUserLnkEIPOnlineAction::IDC_SERVICE_NAME))->SetCurrentItem(nItem);
+        link.OnUserChange(CUserLnkEIPOnlineAction::IDC_SERVICE_NAME);
     }
     static Bytes Dump(CAppSheet& sheet, UINT nId)
     {
@@ -107,7 +105,7 @@ protected:
     }
     static std::string Text(CAppSheet& sheet, UINT nId) { return Item(sheet, nId)->GetWindowText().GetString(); }
     // The counter may pass a value between two looks at it: a repeated send is waited for by "at least".
-    static int Counter(CAppSheet& sheet) { return std::atoi(Text(sheet, WUserLnkEIPOnlineAction::IDC_COUNTER).c_str()); }
+    static int Counter(CAppSheet& sheet) { return std::atoi(Text(sheet, CUserLnkEIPOnlineAction::IDC_COUNTER).c_str()); }
     static bool WaitFor(const std::function<bool()>& cond, int nMs = 15000)
     {
         QElapsedTimer timer;
@@ -133,7 +131,7 @@ protected:
 
 TEST_F(CUserLnkEIPOnlineActionTest, TheFieldsMakeThePath)
 {
-    Run([&](CAppSheet& sheet, WUserLnkEIPOnlineAction& link) {
+    Run([&](CAppSheet& sheet, CUserLnkEIPOnlineAction& link) {
         const struct
         {
             const char* pszClass;
@@ -148,43 +146,43 @@ TEST_F(CUserLnkEIPOnlineActionTest, TheFieldsMakeThePath)
         };
         for (const auto& c : cases) {
             const bool bAttribute = c.pszAttribute != nullptr;
-            if ((dynamic_cast<CButton*>(Item(sheet, WUserLnkEIPOnlineAction::IDC_ATTRIBUTE_CHECK))->GetCheck() == BST_CHECKED) != bAttribute)
-                Click(sheet, WUserLnkEIPOnlineAction::IDC_ATTRIBUTE_CHECK);
-            EXPECT_EQ(Item(sheet, WUserLnkEIPOnlineAction::IDC_ATTRIBUTE)->IsWindowEnabled(), bAttribute) << c.pszPath;
-            Type(sheet, link, WUserLnkEIPOnlineAction::IDC_CLASS, c.pszClass);
-            Type(sheet, link, WUserLnkEIPOnlineAction::IDC_INSTANCE, c.pszInstance);
+            if ((dynamic_cast<CButton*>(Item(sheet, CUserLnkEIPOnlineAction::IDC_ATTRIBUTE_CHECK))->GetCheck() == BST_CHECKED) != bAttribute)
+                Click(sheet, CUserLnkEIPOnlineAction::IDC_ATTRIBUTE_CHECK);
+            EXPECT_EQ(Item(sheet, CUserLnkEIPOnlineAction::IDC_ATTRIBUTE)->IsWindowEnabled(), bAttribute) << c.pszPath;
+            Type(sheet, link, CUserLnkEIPOnlineAction::IDC_CLASS, c.pszClass);
+            Type(sheet, link, CUserLnkEIPOnlineAction::IDC_INSTANCE, c.pszInstance);
             if (bAttribute)
-                Type(sheet, link, WUserLnkEIPOnlineAction::IDC_ATTRIBUTE, c.pszAttribute);
-            EXPECT_EQ(Dump(sheet, WUserLnkEIPOnlineAction::IDC_PATH), Hex(c.pszPath)) << c.pszPath;
+                Type(sheet, link, CUserLnkEIPOnlineAction::IDC_ATTRIBUTE, c.pszAttribute);
+            EXPECT_EQ(Dump(sheet, CUserLnkEIPOnlineAction::IDC_PATH), Hex(c.pszPath)) << c.pszPath;
         }
         EXPECT_TRUE(m_boxes.empty());
         // Out of range or not a number: the box, and the path stays.
         for (const char* pszText : {"70000", "x"}) {
             m_boxes.clear();
-            Type(sheet, link, WUserLnkEIPOnlineAction::IDC_CLASS, pszText);
+            Type(sheet, link, CUserLnkEIPOnlineAction::IDC_CLASS, pszText);
             ASSERT_FALSE(m_boxes.empty()) << pszText;
             EXPECT_EQ(m_boxes.back(), "The class must be included in the [0,65535] interval.");
-            EXPECT_EQ(Dump(sheet, WUserLnkEIPOnlineAction::IDC_PATH), Hex("20 01 24 01 31 00 FF FF"));
+            EXPECT_EQ(Dump(sheet, CUserLnkEIPOnlineAction::IDC_PATH), Hex("20 01 24 01 31 00 FF FF"));
         }
-        Type(sheet, link, WUserLnkEIPOnlineAction::IDC_CLASS, "1");
+        Type(sheet, link, CUserLnkEIPOnlineAction::IDC_CLASS, "1");
         m_boxes.clear();
-        Type(sheet, link, WUserLnkEIPOnlineAction::IDC_ATTRIBUTE, "65536");
+        Type(sheet, link, CUserLnkEIPOnlineAction::IDC_ATTRIBUTE, "65536");
         ASSERT_FALSE(m_boxes.empty());
         EXPECT_EQ(m_boxes.back(), "The attribute must be empty or included in the [0,65535] interval.");
-        Type(sheet, link, WUserLnkEIPOnlineAction::IDC_ATTRIBUTE, "6");
+        Type(sheet, link, CUserLnkEIPOnlineAction::IDC_ATTRIBUTE, "6");
         m_boxes.clear();
 
         // A named service fixes "Number"; the customer service opens it at 0.
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER), "14");
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER), "14");
         Service(sheet, link, 3);
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER), "1");
-        EXPECT_FALSE(Item(sheet, WUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER)->IsWindowEnabled());
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER), "1");
+        EXPECT_FALSE(Item(sheet, CUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER)->IsWindowEnabled());
         Service(sheet, link, 0);
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER), "0");
-        EXPECT_TRUE(Item(sheet, WUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER)->IsWindowEnabled());
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER), "0");
+        EXPECT_TRUE(Item(sheet, CUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER)->IsWindowEnabled());
         // Outside expert mode the path cannot be typed.
-        EXPECT_FALSE(Item(sheet, WUserLnkEIPOnlineAction::IDC_PATH)->IsWindowVisible());
-        EXPECT_FALSE(Item(sheet, WUserLnkEIPOnlineAction::IDC_ENTER_PATH)->IsWindowVisible());
+        EXPECT_FALSE(Item(sheet, CUserLnkEIPOnlineAction::IDC_PATH)->IsWindowVisible());
+        EXPECT_FALSE(Item(sheet, CUserLnkEIPOnlineAction::IDC_ENTER_PATH)->IsWindowVisible());
     });
 }
 
@@ -194,75 +192,75 @@ TEST_F(CUserLnkEIPOnlineActionTest, RequestsAreCheckedAndPaddedInBothModes)
 {
     SetExpertMode(TRUE);
     CFakeDevice fake;
-    Run([&](CAppSheet& sheet, WUserLnkEIPOnlineAction& link) {
+    Run([&](CAppSheet& sheet, CUserLnkEIPOnlineAction& link) {
         // A service over a byte, sent once or repeatedly: the box, nothing sent, no worker.
         Service(sheet, link, 0);
-        Item(sheet, WUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER)->SetWindowText("272");
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_SEND);
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_CONTINUE);
+        Item(sheet, CUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER)->SetWindowText("272");
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_SEND);
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_CONTINUE);
         EXPECT_EQ(m_boxes, std::vector<std::string>(2, "The service value must be between 0 and 255."));
         EXPECT_FALSE(link.IsThreadRunning());
-        EXPECT_EQ(dynamic_cast<CButton*>(Item(sheet, WUserLnkEIPOnlineAction::IDC_CONTINUE))->GetCheck(), BST_UNCHECKED);
-        EXPECT_TRUE(Item(sheet, WUserLnkEIPOnlineAction::IDC_SEND)->IsWindowEnabled());
-        EXPECT_TRUE(Item(sheet, WUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled());
+        EXPECT_EQ(dynamic_cast<CButton*>(Item(sheet, CUserLnkEIPOnlineAction::IDC_CONTINUE))->GetCheck(), BST_UNCHECKED);
+        EXPECT_TRUE(Item(sheet, CUserLnkEIPOnlineAction::IDC_SEND)->IsWindowEnabled());
+        EXPECT_TRUE(Item(sheet, CUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled());
         EXPECT_TRUE(fake.m_requests.empty());
 
         // A path of three bytes typed in expert mode.
-        Item(sheet, WUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER)->SetWindowText("14");
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_ENTER_PATH);
-        SetDump(sheet, WUserLnkEIPOnlineAction::IDC_PATH, Hex("20 01 24"));
+        Item(sheet, CUserLnkEIPOnlineAction::IDC_SERVICE_NUMBER)->SetWindowText("14");
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_ENTER_PATH);
+        SetDump(sheet, CUserLnkEIPOnlineAction::IDC_PATH, Hex("20 01 24"));
         fake.m_replies = {Hex("8E 00 00 00")};
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_SEND);
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_SEND);
         ASSERT_EQ(fake.m_requests.size(), 1u);
         EXPECT_EQ(fake.m_requests[0], Hex("0E 02 20 01 24 00"));
-        EXPECT_TRUE(Dump(sheet, WUserLnkEIPOnlineAction::IDC_RECEIVE).empty());
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS).rfind("CIP Status: 0x0.", 0), 0u) << Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS);
-        EXPECT_GT(Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS).size(), std::string("CIP Status: 0x0.").size());
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_CONTINUE);
-        EXPECT_FALSE(Item(sheet, WUserLnkEIPOnlineAction::IDC_SEND)->IsWindowEnabled());
-        EXPECT_FALSE(Item(sheet, WUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled());
+        EXPECT_TRUE(Dump(sheet, CUserLnkEIPOnlineAction::IDC_RECEIVE).empty());
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS).rfind("CIP Status: 0x0.", 0), 0u) << Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS);
+        EXPECT_GT(Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS).size(), std::string("CIP Status: 0x0.").size());
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_CONTINUE);
+        EXPECT_FALSE(Item(sheet, CUserLnkEIPOnlineAction::IDC_SEND)->IsWindowEnabled());
+        EXPECT_FALSE(Item(sheet, CUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled());
         ASSERT_TRUE(WaitFor([&] { return Counter(sheet) >= 2; }));
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_CONTINUE);
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_CONTINUE);
         ASSERT_TRUE(WaitFor([&] { return !link.IsThreadRunning(); }));
-        EXPECT_TRUE(Item(sheet, WUserLnkEIPOnlineAction::IDC_SEND)->IsWindowEnabled());
-        EXPECT_TRUE(Item(sheet, WUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled());
+        EXPECT_TRUE(Item(sheet, CUserLnkEIPOnlineAction::IDC_SEND)->IsWindowEnabled());
+        EXPECT_TRUE(Item(sheet, CUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled());
         ASSERT_GE(fake.m_requests.size(), 3u);
         EXPECT_EQ(fake.m_requests[1], Hex("0E 02 20 01 24 00"));
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS), "Status = 0 (0x0), Status EtherNet/IP = 0 (0x0)");
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS), "Status = 0 (0x0), Status EtherNet/IP = 0 (0x0)");
 
         // Too long for the driver: not sent.
         const size_t nSent = fake.m_requests.size();
-        SetDump(sheet, WUserLnkEIPOnlineAction::IDC_PATH, Hex("20 01 24 01 30 01"));
-        SetDump(sheet, WUserLnkEIPOnlineAction::IDC_DATA, Bytes(511, 0x5A));
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_SEND);
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS), "Error. Status 32 (0x20). Extended status 0 (0x0).");
+        SetDump(sheet, CUserLnkEIPOnlineAction::IDC_PATH, Hex("20 01 24 01 30 01"));
+        SetDump(sheet, CUserLnkEIPOnlineAction::IDC_DATA, Bytes(511, 0x5A));
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_SEND);
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS), "Error. Status 32 (0x20). Extended status 0 (0x0).");
         EXPECT_EQ(fake.m_requests.size(), nSent);
 
         // A reply with a general status: its text, and nothing received.
-        SetDump(sheet, WUserLnkEIPOnlineAction::IDC_DATA, Bytes());
+        SetDump(sheet, CUserLnkEIPOnlineAction::IDC_DATA, Bytes());
         fake.m_replies = {Hex("8E 00 05 00 01 02")};
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_SEND);
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS).rfind("CIP Status: 0x5.", 0), 0u) << Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS);
-        EXPECT_TRUE(Dump(sheet, WUserLnkEIPOnlineAction::IDC_RECEIVE).empty());
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_SEND);
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS).rfind("CIP Status: 0x5.", 0), 0u) << Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS);
+        EXPECT_TRUE(Dump(sheet, CUserLnkEIPOnlineAction::IDC_RECEIVE).empty());
 
         // A reply shorter than its additional status.
-        SetDump(sheet, WUserLnkEIPOnlineAction::IDC_DATA, Bytes());
+        SetDump(sheet, CUserLnkEIPOnlineAction::IDC_DATA, Bytes());
         fake.m_replies = {Hex("8E 00 00 02 00")};
         m_boxes.clear();
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_SEND);
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_SEND);
         EXPECT_EQ(m_boxes, std::vector<std::string>{"Error: bad buffer size"});
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS), "");
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS), "");
 
         // Offline: the driver layer's box, and no device to send to.
         GetDriverAccess().GoOffline();
         m_boxes.clear();
         const size_t nBefore = fake.m_requests.size();
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_SEND);
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_SEND);
         EXPECT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS), "Cannot create a dynamic device. Status 4294901761 (0xFFFF0001).");
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_CONTINUE);
-        ASSERT_TRUE(WaitFor([&] { return !link.IsThreadRunning() && Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS).rfind("Status = ", 0) == 0; }));
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_CONTINUE);
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS), "Cannot create a dynamic device. Status 4294901761 (0xFFFF0001).");
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_CONTINUE);
+        ASSERT_TRUE(WaitFor([&] { return !link.IsThreadRunning() && Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS).rfind("Status = ", 0) == 0; }));
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_CONTINUE);
         EXPECT_EQ(m_boxes.size(), 1u); // the worker shows no box
         EXPECT_EQ(fake.m_requests.size(), nBefore);
     });
@@ -271,8 +269,8 @@ TEST_F(CUserLnkEIPOnlineActionTest, RequestsAreCheckedAndPaddedInBothModes)
 TEST_F(CUserLnkEIPOnlineActionTest, ClosingWhileRepeatingJoinsTheWorker)
 {
     CFakeDevice fake;
-    Run([&](CAppSheet& sheet, WUserLnkEIPOnlineAction& link) {
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_CONTINUE);
+    Run([&](CAppSheet& sheet, CUserLnkEIPOnlineAction& link) {
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_CONTINUE);
         ASSERT_TRUE(WaitFor([&] { return Counter(sheet) >= 2; }));
         EXPECT_TRUE(link.IsThreadRunning());
         EXPECT_TRUE(g_bOnlineActionThreadRunning.load());
@@ -292,31 +290,31 @@ TEST_F(CUserLnkEIPOnlineActionTest, ExchangesWithTheDevice)
     nethra::test::CCapture cap("tvlab0", Folder("explicit.pcapng"), "port 44818");
     ASSERT_TRUE(cap.Ok()) << "tshark cannot capture here";
     const BYTE abyNone[4] = {};
-    Run([&](CAppSheet& sheet, WUserLnkEIPOnlineAction& link) {
-        Type(sheet, link, WUserLnkEIPOnlineAction::IDC_CLASS, "1");
-        Type(sheet, link, WUserLnkEIPOnlineAction::IDC_INSTANCE, "1");
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_ATTRIBUTE_CHECK);
-        Type(sheet, link, WUserLnkEIPOnlineAction::IDC_ATTRIBUTE, "7");
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_SEND);
-        EXPECT_EQ(Dump(sheet, WUserLnkEIPOnlineAction::IDC_RECEIVE), Hex("13 54617276696320546573742041646170746572"));
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS).rfind("CIP Status: 0x0.", 0), 0u) << Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS);
+    Run([&](CAppSheet& sheet, CUserLnkEIPOnlineAction& link) {
+        Type(sheet, link, CUserLnkEIPOnlineAction::IDC_CLASS, "1");
+        Type(sheet, link, CUserLnkEIPOnlineAction::IDC_INSTANCE, "1");
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_ATTRIBUTE_CHECK);
+        Type(sheet, link, CUserLnkEIPOnlineAction::IDC_ATTRIBUTE, "7");
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_SEND);
+        EXPECT_EQ(Dump(sheet, CUserLnkEIPOnlineAction::IDC_RECEIVE), Hex("13 54617276696320546573742041646170746572"));
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS).rfind("CIP Status: 0x0.", 0), 0u) << Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS);
         Shot(sheet, "explicit-message-window");
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_CONNECTED);
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_CONNECTED);
         EXPECT_EQ(link.GetSendMode(), 1u);
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_SEND);
-        EXPECT_EQ(Dump(sheet, WUserLnkEIPOnlineAction::IDC_RECEIVE), Hex("13 54617276696320546573742041646170746572"));
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_UNCONNECTED);
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_SEND);
+        EXPECT_EQ(Dump(sheet, CUserLnkEIPOnlineAction::IDC_RECEIVE), Hex("13 54617276696320546573742041646170746572"));
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_UNCONNECTED);
 
         // A class the device never answers: the worker stops by itself.
-        Type(sheet, link, WUserLnkEIPOnlineAction::IDC_CLASS, "102");
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_CONTINUE);
-        ASSERT_TRUE(WaitFor([&] { return !link.IsThreadRunning() && Text(sheet, WUserLnkEIPOnlineAction::IDC_COUNTER) == "1"; }, 30000));
-        const std::string strStatus = Text(sheet, WUserLnkEIPOnlineAction::IDC_STATUS);
+        Type(sheet, link, CUserLnkEIPOnlineAction::IDC_CLASS, "102");
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_CONTINUE);
+        ASSERT_TRUE(WaitFor([&] { return !link.IsThreadRunning() && Text(sheet, CUserLnkEIPOnlineAction::IDC_COUNTER) == "1"; }, 30000));
+        const std::string strStatus = Text(sheet, CUserLnkEIPOnlineAction::IDC_STATUS);
         EXPECT_EQ(strStatus, "Status = 33 (0x21), Status EtherNet/IP = 0 (0x0)"); // the driver's time-out
-        EXPECT_EQ(Text(sheet, WUserLnkEIPOnlineAction::IDC_COUNTER), "1");
-        EXPECT_FALSE(Item(sheet, WUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled()); // until Continue is unchecked
-        Click(sheet, WUserLnkEIPOnlineAction::IDC_CONTINUE);
-        EXPECT_TRUE(Item(sheet, WUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled());
+        EXPECT_EQ(Text(sheet, CUserLnkEIPOnlineAction::IDC_COUNTER), "1");
+        EXPECT_FALSE(Item(sheet, CUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled()); // until Continue is unchecked
+        Click(sheet, CUserLnkEIPOnlineAction::IDC_CONTINUE);
+        EXPECT_TRUE(Item(sheet, CUserLnkEIPOnlineAction::IDC_CLASS)->IsWindowEnabled());
         Shot(sheet, "explicit-message-repeated");
         SetOnlineIpAddress(abyNone);
         sheet.GetAppPage(-1)->OnKillActive(); // as OK does

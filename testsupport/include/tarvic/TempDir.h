@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,6 +34,14 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
     // A name inside the folder; an empty name gives the folder with a trailing separator.
     std::string File(const std::string& strName) const { return (m_path / strName).string(); }
+    // The names of what the folder holds now.
+    std::set<std::string> Names() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
 
     static std::vector<unsigned char> Read(const std::filesystem::path& path)
     {

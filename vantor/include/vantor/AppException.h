@@ -47,3 +47,6 @@ private:
 
 // Throws from the current source position.
 #define APP_THROW(...) throw CAppException(__FILE__, __LINE__, __VA_ARGS__)
+
+// The "Bad pointer" failure of a null or mistyped pointer, from the source and line given.
+[[noreturn]] TARVIC_EXPORT void ThrowBadPointer(const char* pszSource, int nLine);

@@ -19,19 +19,6 @@ std::unique_ptr<T> Rule(const char* pszTitle)
     return std::unique_ptr<T>(pRule);
 }
 
-std::string Thrown(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const CAppException& e) {
-        // The message without the library's "Exception >" heading.
-        std::string strText = static_cast<const char*>(e.GetMessageA());
-        const size_t nAt = strText.find('>');
-        return nAt == std::string::npos ? strText : strText.substr(nAt + 1);
-    }
-    return "no exception";
-}
-
 } // namespace
 
 class BaseRulesTest : public CLinkTest

@@ -12,21 +12,6 @@
 #include <fstream>
 #include <memory>
 
-namespace {
-std::string ThrownDeviceNumbers(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const CAppException& e) {
-        // The message without the library's "Exception >" heading.
-        std::string strText = static_cast<const char*>(e.GetMessageA());
-        const size_t nAt = strText.find('>');
-        return nAt == std::string::npos ? strText : strText.substr(nAt + 1);
-    }
-    return "no exception";
-}
-} // namespace
-
 class DeviceNumbersTest : public CLinkTest
 {
 protected:
@@ -82,12 +67,12 @@ TEST_F(DeviceNumbersTest, ServersAndClientsAreCountedApart)
     for (UINT n = 1; n <= 32; ++n)
         Add(CheckedFormat("S%u", n).GetString(), n, "EQUIP_SERVER");
     std::unique_ptr<CAppParamGroup> pServer(MakeDevice("NEW", "DEVICE", 0, "EQUIP_SERVER"));
-    EXPECT_EQ(ThrownDeviceNumbers([&] { GetFreeKestraneNumber(pServer.get()); }), "key not found");
+    EXPECT_EQ(Thrown([&] { GetFreeKestraneNumber(pServer.get()); }), "key not found");
     std::unique_ptr<CAppParamGroup> pClient(MakeDevice("NEWC", "DEVICE", 0, "EQUIP_CLIENT"));
     EXPECT_EQ(GetFreeKestraneNumber(pClient.get()), 1u);
     std::unique_ptr<CAppParamGroup> pNoKey(new CAppParamGroup("none"));
-    EXPECT_EQ(ThrownDeviceNumbers([&] { GetFreeKestraneNumber(pNoKey.get()); }), "key not found");
-    EXPECT_EQ(ThrownDeviceNumbers([&] { GetKestraneNumber(pNoKey.get()); }), "KestraneNumber Error");
+    EXPECT_EQ(Thrown([&] { GetFreeKestraneNumber(pNoKey.get()); }), "key not found");
+    EXPECT_EQ(Thrown([&] { GetKestraneNumber(pNoKey.get()); }), "KestraneNumber Error");
 }
 
 TEST_F(DeviceNumbersTest, NumberFreeTestIncludesTheMinimum)
@@ -144,7 +129,7 @@ TEST_F(DeviceNumbersTest, SaveExtendedNamesServersOnly)
     EXPECT_EQ(m_tags.m_names[0].second, "TOPIC");
     EXPECT_EQ(GetNextKestraneNumber(), 5);
     pClient->RemoveParam("COMMENT");
-    EXPECT_EQ(ThrownDeviceNumbers([&] { SaveExtended(pClient, nullptr); }), "SaveExtended Error");
+    EXPECT_EQ(Thrown([&] { SaveExtended(pClient, nullptr); }), "SaveExtended Error");
 }
 
 TEST_F(DeviceNumbersTest, ClearingANodeEmptiesItsModule)
@@ -159,8 +144,8 @@ TEST_F(DeviceNumbersTest, ClearingANodeEmptiesItsModule)
     EXPECT_EQ(m_tags.m_begins[0].nCopyFrom, -1);
     EXPECT_EQ(m_tags.m_nEnds, 1);
     std::unique_ptr<CAppParamGroup> pLoose(MakeDevice("LOOSE", "DEVICE", 2, "EQUIP_SERVER"));
-    EXPECT_EQ(ThrownDeviceNumbers([&] { ClearNodeItems(pLoose.get()); }), "Bad pointer");
-    EXPECT_EQ(ThrownDeviceNumbers([&] { NotifyServerNode(pLoose.get()); }), "Bad pointer");
+    EXPECT_EQ(Thrown([&] { ClearNodeItems(pLoose.get()); }), "Bad pointer");
+    EXPECT_EQ(Thrown([&] { NotifyServerNode(pLoose.get()); }), "Bad pointer");
 }
 
 TEST_F(DeviceNumbersTest, ParameterFileKeepsFlaggedValuesAndDamagedFilesThrow)

@@ -3,6 +3,7 @@
 #include "common/BaseRuleCommandUpload.h"
 #include "common/LinkSeams.h"
 
+#include "vantor/AppException.h"
 #include "vantor/AppRuleInterface.h"
 #include "vantor/AppStreamBin.h"
 #include "vantor/AppStreamXML.h"
@@ -101,7 +102,7 @@ const char kHostTemplate[] = R"({
   }]
 })";
 
-QApplication* EnsureAppLinkTestSupport()
+QApplication* EnsureLinkTestApp()
 {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return app;
@@ -134,7 +135,7 @@ void Dump(QTreeWidgetItem* pItem, int nDepth, CHostTree& tree, std::string& out)
 
 CTreeHost::CTreeHost()
 {
-    EnsureAppLinkTestSupport();
+    EnsureLinkTestApp();
     ST_DLG_TEMPLATE tpl;
     if (!CDialogTemplates::Find(AfxGetThisInstance(), 9870, tpl))
         CDialogTemplates::LoadJson(AfxGetThisInstance(), QByteArray(kHostTemplate));
@@ -178,7 +179,7 @@ void CTreeHost::Shot(const char* pszName)
 
 void CLinkTest::SetUp()
 {
-    EnsureAppLinkTestSupport();
+    EnsureLinkTestApp();
     ASSERT_TRUE(RegisterPluginCoreClasses());
     ASSERT_TRUE(m_tmp.IsValid());
     for (const char* psz : {"xml", "config", "library", "source"})
@@ -328,4 +329,16 @@ CAppParamGroup* ProfileOf(CAppResources* pResources, const char* pszKey)
     if (pResources->GetAt(pszKey, pProfile) && pProfile != nullptr)
         return pProfile;
     return pResources->CreateProfile(pszKey);
+}
+
+std::string Thrown(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const CAppException& e) {
+        std::string strText = static_cast<const char*>(e.GetMessageA());
+        const size_t nAt = strText.find('>');
+        return nAt == std::string::npos ? strText : strText.substr(nAt + 1);
+    }
+    return "no exception";
 }

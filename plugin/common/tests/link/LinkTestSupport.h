@@ -146,5 +146,7 @@ void AddDeviceValues(CAppParamGroup* pNode, UINT nNumber, const char* pszType, U
 // A constant entry of a profile: a value parameter whose name is the text.
 CAppParamValue* AddEntry(CAppParamGroup* pProfile, const char* pszKey, const char* pszText);
 CAppParamListKey* AddList(CAppParamGroup* pProfile, const char* pszKey, std::initializer_list<const char*> keys);
+// The message fn throws, without the library's "Exception >" heading; "no exception" when it throws none.
+std::string Thrown(const std::function<void()>& fn);
 // The profile under the key, made when missing.
 CAppParamGroup* ProfileOf(CAppResources* pResources, const char* pszKey);

@@ -61,3 +61,6 @@ CString LoadPagesString(UINT nId);
 // Registers the pages' dialog templates (written in English), with their texts in French when that is
 // the language (CDialogTemplates::LoadJson otherwise).
 BOOL LoadPagesTemplates(const char* pszJson, CString* pError);
+// Registers the document's templates unless the one of nIDD is registered already; a document that does
+// not load throws its error from the source and line given.
+void EnsurePagesTemplate(UINT nIDD, const char* pszJson, const char* pszSource, int nLine);

@@ -18,6 +18,9 @@ struct XML_ELEMENT;
 
 // The device library tree (its keyword lists, rack-optimisation list); null when none.
 CAppParamGroup* GetDeviceLibraryRoot();
+// A value under the key that is no group, read as a number; FALSE when the group or the key is
+// missing, it is a group, or it is not a number.
+BOOL LeafNumberValue(CAppParamGroup* pGroup, const char* pszKey, DWORD& dwValue);
 
 // Analyses the node's INF_FILE_NAME into it, merges the adapter's proxies,
 // adds a module's rack-optimised connection and restores the saved values.

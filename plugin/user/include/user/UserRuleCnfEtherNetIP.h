@@ -34,6 +34,8 @@ class CUserRuleCnfEtherNetIP : public CBaseRuleCnf
 public:
     // Above this time-out no tick exponent of 0 to 15 holds it.
     static constexpr DWORD MAX_TIMEOUT_MS = 255UL * 32768UL;
+    // The flag of a value not known until the configuration is written (the connection id).
+    static constexpr UINT FLAG_UNKNOWN_VALUE = 0x4000;
 
     CUserRuleCnfEtherNetIP();
     ~CUserRuleCnfEtherNetIP() override;

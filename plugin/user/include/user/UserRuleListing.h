@@ -10,6 +10,8 @@
 #include "common/BaseLstFile.h"
 #include "common/BaseRuleListing.h"
 
+#include <initializer_list>
+
 class CUserRuleLstTls : public CBaseRuleListing
 {
     DECLARE_DYNCREATE(CUserRuleLstTls)
@@ -18,6 +20,8 @@ public:
     ~CUserRuleLstTls() override;
     // The "General" section: number, state, topic and comment.
     void WriteGeneral(CAppParamGroup* pNode, CBaseLstFile* pFile);
+    // The keys of a section's lines, in their order.
+    static CStringArray KeyList(std::initializer_list<const char*> keys);
 
     DECLARE_REGISTER_CLASS()
 };

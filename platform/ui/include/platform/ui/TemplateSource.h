@@ -33,3 +33,9 @@ public:
 private:
     PFN_REGISTER m_pfnRegister;
 };
+
+// The static that names pfn for the source that writes it: TARVIC_TEMPLATE_SOURCE(&RegisterX);
+// Each gets a name of its own, so sources compiled together in one unit keep theirs apart.
+#define TARVIC_TEMPLATE_SOURCE(pfn) TARVIC_TEMPLATE_SOURCE_AT(pfn, __COUNTER__)
+#define TARVIC_TEMPLATE_SOURCE_AT(pfn, n) TARVIC_TEMPLATE_SOURCE_NAMED(pfn, n)
+#define TARVIC_TEMPLATE_SOURCE_NAMED(pfn, n) [[maybe_unused]] static const CTemplateSource g_templateSource##n(pfn)
