@@ -505,6 +505,11 @@ private:
             else
                 nHigh = nMid - 1;
         }
+        // A start never stops inside a number: it stops before it.
+        const QByteArray utf8 = strText.toUtf8();
+        for (qsizetype nByte = strText.left(nLow).toUtf8().size();
+             nLow > 0 && StopsInsideNumber(std::string_view(utf8.constData(), utf8.size()), nByte); --nByte)
+            --nLow;
         opt.text = shown(nLow);
         opt.textElideMode = Qt::ElideNone;
     }
@@ -775,6 +780,16 @@ BOOL CListCtrl::GetRowsReadAcross() const
 {
     CWndHook* pHook = CWndHook::Of(L(this));
     return pHook != nullptr && pHook->m_bRowsReadAcross;
+}
+
+bool StopsInsideNumber(std::string_view strText, size_t nCut)
+{
+    const auto digit = [&](size_t n) { return n < strText.size() && strText[n] >= '0' && strText[n] <= '9'; };
+    const auto point = [&](size_t n) { return n < strText.size() && (strText[n] == '.' || strText[n] == ','); };
+    if (nCut == 0 || nCut >= strText.size())
+        return false;
+    return (digit(nCut - 1) && digit(nCut)) || (digit(nCut - 1) && point(nCut) && digit(nCut + 1)) ||
+           (nCut >= 2 && digit(nCut - 2) && point(nCut - 1) && digit(nCut));
 }
 
 int CListCtrl::GetViewWidth() const

@@ -550,6 +550,46 @@ TEST_F(ListCtrlTest, ACellWiderThanItsColumnKeepsItsStartAndTheEndItsOwnerAsks)
     EXPECT_EQ(CutTexts(), "");
 }
 
+// A cell shortened never stops inside a number, where "Output 1…" would read as output 1: at every width from
+// the first character to the whole text, the drawn start is the longest that fits and does not end between two
+// digits, or at a point or comma between two, whatever end is kept.
+TEST_F(ListCtrlTest, AShortenedCellStopsBeforeANumberItWouldCut)
+{
+    const QString strText = QStringLiteral("Output 12 range 1.25 to 3,5 V of 2048 counts");
+    m_list.SetItemText(0, 0, strText.toUtf8().constData());
+    const auto inside = [&](int n) {
+        const auto digit = [&](int i) { return i >= 0 && i < strText.size() && strText[i].isDigit(); };
+        const auto point = [&](int i) { return i >= 0 && i < strText.size() && (strText[i] == '.' || strText[i] == ','); };
+        return (digit(n - 1) && digit(n)) || (digit(n - 1) && point(n) && digit(n + 1)) ||
+               (point(n - 1) && digit(n - 2) && digit(n));
+    };
+    const QString strEllipsis(QChar(0x2026));
+    const int nWhole = m_list.GetTextColumnWidth(0, 0, strText.toUtf8().constData());
+    for (const int nKept : {0, 7}) {
+        m_list.SetItemKeptEnd(0, 0, nKept);
+        const QString strEnd = strText.right(nKept);
+        for (int nWidth = m_list.GetTextColumnWidth(0, 0, "\u2026"); nWidth < nWhole; nWidth += 3) {
+            const QString strDrawn = QString::fromUtf8(m_list.GetItemDrawnText(0, 0, nWidth).GetString());
+            const std::string strCase = std::to_string(nKept) + " kept, " + std::to_string(nWidth) + " px: \"" +
+                                        strDrawn.toStdString() + "\"";
+            const qsizetype nCut = strDrawn.indexOf(strEllipsis);
+            ASSERT_GE(nCut, 0) << strCase;
+            const QString strStart = strDrawn.left(nCut);
+            ASSERT_TRUE(strText.startsWith(strStart)) << strCase;
+            EXPECT_FALSE(inside(static_cast<int>(strStart.size()))) << strCase;
+            // The next start that stops outside a number does not fit beside the end drawn.
+            int nNext = static_cast<int>(strStart.size()) + 1;
+            while (nNext < strText.size() && (inside(nNext) || strText[nNext - 1] == ' '))
+                ++nNext;
+            const QString strDrawnEnd = strDrawn.mid(nCut + 1);
+            if (nNext + strDrawnEnd.size() < strText.size())
+                EXPECT_GT(m_list.GetTextColumnWidth(0, 0, (strText.left(nNext) + strEllipsis + strDrawnEnd).toUtf8().constData()),
+                          nWidth)
+                    << strCase;
+        }
+    }
+}
+
 // A heading row runs across the row: sizing a column to its texts leaves it out, and it is drawn cut at its
 // end only when it is wider than the whole row, which the drawn-text measure agrees with.
 TEST_F(ListCtrlTest, AHeadingRowRunsAcrossTheRowAndSizesNoColumn)

@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -24,6 +26,8 @@ const QString kEllipsis(QChar(0x2026));
 const std::vector<std::string> kStarts = {"Output", "Sortie analogique", "Channel", "Filter", "Filtre numérique",
                                           "Entrée", "Input"};
 const std::vector<std::string> kNumbers = {"1", "2", "3", "10", "12", "13"};
+// Numbers that skip: a start cut after the "1" of "12" would read as output 1, which the list does not have.
+const std::vector<std::vector<std::string>> kSkippingNumbers = {{"2", "12"}, {"3", "13"}, {"2", "3", "12", "13"}};
 const std::vector<std::string> kMiddles = {"fallback value", "consigne", "time", "type", "input filter time constant",
                                            "measuring range", "preset value", "de repli", "Paramètres"};
 const std::vector<std::string> kEnds = {"when the connection is idle", "when the connection is faulted", "de repli",
@@ -40,6 +44,11 @@ const std::vector<std::string> kChoices = {"Fast", "Tension 0–10 V", "Filtre n
                                            "Current 4 to 20 mA with wire break detection",
                                            "Hold the last value until the connection is back"};
 const std::vector<std::string> kUnits = {"", "", "ms", "mA", "V", "°C", "counts", "Hz"};
+// Names that share a long start and a long end, told apart by a word or two between them.
+const std::vector<std::string> kLongStarts = {"Configurable process value threshold of",
+                                              "Seuil configurable de la valeur de procédé de la"};
+const std::vector<std::string> kLongMiddles = {"pump A", "pump B", "valve A", "valve AB", "pompe 2", "pompe 12"};
+const std::vector<std::string> kLongEnds = {"at the end of the filling cycle", "à la fin du cycle de remplissage"};
 
 enum EN_KIND { EN_TEXT, EN_NUMBER_TEXT, EN_NUMBER, EN_CHOICE, EN_TITLE };
 
@@ -58,11 +67,17 @@ class CListGenerator
 public:
     explicit CListGenerator(unsigned int nSeed) : m_random(nSeed) {}
 
-    std::vector<ST_ROW> List()
+    // A list of names from the whole vocabulary; each fourth one of names alike but for their numbers that
+    // skip, or for a word between a long start and a long end, so that every run meets them.
+    std::vector<ST_ROW> List(int nList)
     {
+        if (nList % 8 == 1)
+            return SkippingNumbers();
+        if (nList % 8 == 5)
+            return LongStartsAndEnds();
         // A handful of each part, so that names collide.
         const std::vector<std::string> starts = Some(kStarts, 2);
-        const std::vector<std::string> numbers = Some(kNumbers, 3);
+        const std::vector<std::string> numbers = Below(4) == 0 ? Pick(kSkippingNumbers) : Some(kNumbers, 3);
         const std::vector<std::string> middles = Some(kMiddles, 2);
         const std::vector<std::string> ends = Some(kEnds, 3);
         std::vector<ST_ROW> rows;
@@ -76,27 +91,7 @@ public:
                 continue;
             }
             row.strName = Name(starts, numbers, middles, ends, rows);
-            switch (Below(5)) {
-            case 0:
-                row.enKind = EN_NUMBER_TEXT;
-                row.strValue = Pick(kNumberTexts);
-                break;
-            case 1:
-                row.enKind = EN_NUMBER;
-                row.bUnsigned = Below(2) == 0;
-                row.nNumber = row.bUnsigned ? -1 : (Below(2) == 0 ? -2147483647L - 1 : 250001);
-                break;
-            case 2:
-                row.enKind = EN_CHOICE;
-                row.strValue = Pick(kChoices);
-                break;
-            default:
-                row.enKind = EN_TEXT;
-                row.strValue = Pick(kTexts);
-                break;
-            }
-            row.strUnit = row.enKind == EN_TEXT || row.enKind == EN_NUMBER_TEXT ? std::string() : Pick(kUnits);
-            rows.push_back(row);
+            rows.push_back(Valued(row));
         }
         return rows;
     }
@@ -104,6 +99,67 @@ public:
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
 private:
+    // One start, numbers that skip, a middle or none, and one or two ends: every name of each number and end.
+    std::vector<ST_ROW> SkippingNumbers()
+    {
+        const std::string strStart = Pick(kStarts);
+        const std::vector<std::string>& numbers = Pick(kSkippingNumbers);
+        const std::string strMiddle = Below(3) == 0 ? std::string() : " " + Pick(kMiddles);
+        const std::vector<std::string> ends = Some(kEnds, 2);
+        std::vector<ST_ROW> rows;
+        for (const std::string& strNumber : numbers)
+            for (const std::string& strEnd : ends) {
+                ST_ROW row;
+                row.strName = strStart + " " + strNumber + strMiddle + " " + strEnd;
+                rows.push_back(Valued(row));
+            }
+        std::shuffle(rows.begin(), rows.end(), m_random);
+        return rows;
+    }
+    // Three to six names of one long start and end, each its own word or two between them, and a short name.
+    std::vector<ST_ROW> LongStartsAndEnds()
+    {
+        const std::string strStart = Pick(kLongStarts);
+        const std::string strEnd = Pick(kLongEnds);
+        std::vector<std::string> middles = kLongMiddles;
+        std::shuffle(middles.begin(), middles.end(), m_random);
+        std::vector<ST_ROW> rows;
+        for (int i = 3 + Below(4); i > 0; --i) {
+            ST_ROW row;
+            row.strName = strStart + " " + middles[static_cast<size_t>(i - 1)] + " " + strEnd;
+            rows.push_back(Valued(row));
+        }
+        ST_ROW row;
+        row.strName = Pick(kWords);
+        rows.push_back(Valued(row));
+        std::shuffle(rows.begin(), rows.end(), m_random);
+        return rows;
+    }
+    // The row with a value of a kind drawn at random.
+    ST_ROW Valued(ST_ROW row)
+    {
+        switch (Below(5)) {
+        case 0:
+            row.enKind = EN_NUMBER_TEXT;
+            row.strValue = Pick(kNumberTexts);
+            break;
+        case 1:
+            row.enKind = EN_NUMBER;
+            row.bUnsigned = Below(2) == 0;
+            row.nNumber = row.bUnsigned ? -1 : (Below(2) == 0 ? -2147483647L - 1 : 250001);
+            break;
+        case 2:
+            row.enKind = EN_CHOICE;
+            row.strValue = Pick(kChoices);
+            break;
+        default:
+            row.enKind = EN_TEXT;
+            row.strValue = Pick(kTexts);
+            break;
+        }
+        row.strUnit = row.enKind == EN_TEXT || row.enKind == EN_NUMBER_TEXT ? std::string() : Pick(kUnits);
+        return row;
+    }
     std::string Name(const std::vector<std::string>& starts, const std::vector<std::string>& numbers,
                      const std::vector<std::string>& middles, const std::vector<std::string>& ends,
                      const std::vector<ST_ROW>& before)
@@ -127,7 +183,8 @@ private:
             str += " " + Pick(ends);
         return str;
     }
-    const std::string& Pick(const std::vector<std::string>& from)
+    template <class T>
+    const T& Pick(const std::vector<T>& from)
     {
         return from[static_cast<size_t>(Below(static_cast<int>(from.size())))];
     }
@@ -162,9 +219,26 @@ int Readers(const std::vector<QString>& names, const QString& strStart, const QS
     return nCount;
 }
 
-// The text width of a name's narrowest form that reads apart from the other names, every start (at least its
-// first word, not ending in a blank) and every end that begins a word tried; the whole name's where none does.
-int NarrowestForm(const QString& strName, const std::vector<QString>& names, const QFontMetrics& fm)
+// Whether a start of n characters stops inside a number of the name: between two digits, or at a point or comma
+// between two.
+bool InsideNumber(const QString& strName, int n)
+{
+    const auto digit = [&](int i) { return i >= 0 && i < strName.size() && strName[i].isDigit(); };
+    const auto point = [&](int i) { return i >= 0 && i < strName.size() && (strName[i] == '.' || strName[i] == ','); };
+    return (digit(n - 1) && digit(n)) || (digit(n - 1) && point(n) && digit(n + 1)) ||
+           (point(n - 1) && digit(n - 2) && digit(n));
+}
+
+// The text widths of a name's narrowest forms that read apart from the other names, every start (not ending in a
+// blank nor inside a number) and every end that begins a word tried: nFirstWord with a start of at least its first
+// word, nAny with one of at least its first character; the whole name's where none does.
+struct ST_FORMS
+{
+    int nFirstWord = -1;
+    int nAny = -1;
+};
+
+ST_FORMS NarrowestForms(const QString& strName, const std::vector<QString>& names, const QFontMetrics& fm)
 {
     int nFirst = 1;
     while (nFirst < strName.size() && strName[nFirst] != ' ' && !WordStart(strName, nFirst))
@@ -173,23 +247,33 @@ int NarrowestForm(const QString& strName, const std::vector<QString>& names, con
     for (const QString& strOther : names)
         if (strOther != strName)
             others.push_back(strOther);
-    int nBest = fm.horizontalAdvance(strName);
+    const int nWhole = fm.horizontalAdvance(strName);
+    ST_FORMS forms;
+    forms.nFirstWord = forms.nAny = nWhole;
     // A name identical to another stays whole.
     if (names.size() - others.size() > 1)
-        return nBest;
+        return forms;
     std::vector<QString> ends = {QString()};
     for (int n = 1; n < strName.size(); ++n)
         if (WordStart(strName, n))
             ends.push_back(strName.mid(strName[n - 1] == ' ' ? n - 1 : n));
-    for (const QString& strEnd : ends)
-        for (int n = nFirst; n + strEnd.size() < strName.size(); ++n) {
-            const QString strStart = strName.left(n);
-            if (strStart.back() == ' ' || Readers(others, strStart, strEnd) > 0)
-                continue;
-            nBest = std::min(nBest, fm.horizontalAdvance(strStart + kEllipsis + strEnd));
-            break;
-        }
-    return nBest;
+    // The shortest start from n on that reads apart beside the end; none: the name's length.
+    const auto apart = [&](const QString& strEnd, int n) {
+        while (n + strEnd.size() < strName.size() &&
+               (strName[n - 1] == ' ' || InsideNumber(strName, n) || Readers(others, strName.left(n), strEnd) > 0))
+            ++n;
+        return n;
+    };
+    const auto width = [&](const QString& strEnd, int n) {
+        return n + strEnd.size() < strName.size() ? fm.horizontalAdvance(strName.left(n) + kEllipsis + strEnd)
+                                                  : nWhole;
+    };
+    for (const QString& strEnd : ends) {
+        const int nAny = apart(strEnd, 1);
+        forms.nAny = std::min(forms.nAny, width(strEnd, nAny));
+        forms.nFirstWord = std::min(forms.nFirstWord, width(strEnd, apart(strEnd, std::max(nAny, nFirst))));
+    }
+    return forms;
 }
 
 QString Cell(CMFCCtrlList& list, int nRow, int nColumn)
@@ -226,10 +310,14 @@ struct ST_WINDOW
         EXPECT_TRUE(list.SubclassDlgItem(13605, &host));
         host.ShowWindow(SW_SHOW);
         list.InitColumns(1);
+        CRect rc;
+        list.GetWindowRect(&rc);
+        nHeight = rc.Height();
     }
     ~ST_WINDOW() { host.DestroyWindow(); }
     CListHost host;
     CMFCCtrlList list;
+    int nHeight = 0; // the list's, as the page lays it
 };
 
 class ParamListGeneratedTest : public CPagesTest
@@ -283,13 +371,15 @@ protected:
         return pGroup;
     }
 
-    static void Resize(ST_WINDOW& window, int nWidth)
+    // The list nWidth wide and nHeight high (0: as the page lays it), fitted.
+    static void Resize(ST_WINDOW& window, int nWidth, int nHeight = 0)
     {
-        window.host.SetWindowPos(nullptr, 0, 0, nWidth + 40, 320, SWP_NOMOVE | SWP_NOZORDER);
         CRect rc;
         window.list.GetWindowRect(&rc);
         window.host.ScreenToClient(&rc);
         rc.right = rc.left + nWidth;
+        rc.bottom = rc.top + (nHeight > 0 ? nHeight : window.nHeight);
+        window.host.SetWindowPos(nullptr, 0, 0, nWidth + 40, std::max<int>(320, rc.bottom + 60), SWP_NOMOVE | SWP_NOZORDER);
         window.list.MoveWindow(&rc, TRUE);
         // The options button at the list's corner, as the page lays it.
         window.list.GetMenuButton()->SetWindowPos(nullptr, rc.right, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -297,41 +387,68 @@ protected:
         QApplication::processEvents();
     }
 
-    // What keeps a user from reading the list's rows as drawn, the faults named. forms: each row's narrowest
-    // name form's text width, worked out at the first call for the list.
-    static std::string Faults(CMFCCtrlList& list, const std::vector<ST_ROW>& rows, std::vector<int>& forms)
+    // What the rows need: the names their narrowest forms (of at least their first word), the numbers and units
+    // their whole texts. forms: each row's narrowest name forms' text widths, worked out at the first call for
+    // the list.
+    struct ST_NEED
+    {
+        int nNames = 0;
+        int nNumbers = 0;
+        int nUnits = 0;
+        int nShortNames = 0; // the names' narrowest forms whose starts may be as short as their first characters
+    };
+    static ST_NEED Need(CMFCCtrlList& list, const std::vector<ST_ROW>& rows, std::vector<ST_FORMS>& forms)
     {
         QTreeWidget* pTree = list.GetTreeWidget();
         QHeaderView* pHeader = pTree->header();
         const QFontMetrics fm(pTree->font());
-        const int nView = pTree->viewport()->width();
         std::vector<QString> names;
         for (size_t r = 0; r < rows.size(); ++r)
             if (rows[r].enKind != EN_TITLE)
                 names.push_back(Cell(list, static_cast<int>(r), 0));
-        // What the rows need: the names their narrowest forms, the numbers and units their whole texts.
-        int nNames = pHeader->sectionSizeHint(0);
-        int nNumbers = pHeader->sectionSizeHint(1);
+        forms.resize(rows.size());
+        ST_NEED need;
+        need.nNames = pHeader->sectionSizeHint(0);
+        need.nNumbers = pHeader->sectionSizeHint(1);
         // The units as the list sizes a column to its texts: their advance and margins, the head's, the cells'.
-        int nUnits = std::max(pHeader->sectionSizeHint(2), fm.horizontalAdvance(pTree->headerItem()->text(2)) + 16);
+        need.nUnits = std::max(pHeader->sectionSizeHint(2), fm.horizontalAdvance(pTree->headerItem()->text(2)) + 16);
         for (size_t i = 0; i < rows.size(); ++i) {
             const int r = static_cast<int>(i);
             if (rows[i].enKind == EN_TITLE)
                 continue;
             const QString strName = Cell(list, r, 0);
-            const int nMargin = list.GetTextColumnWidth(r, 0, list.GetItemText(r, 0)) - fm.horizontalAdvance(strName);
-            if (forms.size() < rows.size())
-                forms.resize(rows.size(), -1);
-            if (forms[i] < 0)
-                forms[i] = NarrowestForm(strName, names, fm);
-            nNames = std::max(nNames, nMargin + forms[i]);
+            if (forms[i].nFirstWord < 0)
+                forms[i] = NarrowestForms(strName, names, fm);
+            need.nNames = std::max(need.nNames, NameMargin(list, r) + forms[i].nFirstWord);
+            need.nShortNames = std::max(need.nShortNames, NameMargin(list, r) + forms[i].nAny);
             if (rows[i].enKind == EN_NUMBER || rows[i].enKind == EN_NUMBER_TEXT)
-                nNumbers = std::max(nNumbers, list.GetTextColumnWidth(r, 1, list.GetItemText(r, 1)));
-            nUnits = std::max({nUnits, fm.horizontalAdvance(Cell(list, r, 2)) + 12,
-                               pTree->sizeHintForIndex(pTree->model()->index(r, 2)).width()});
+                need.nNumbers = std::max(need.nNumbers, list.GetTextColumnWidth(r, 1, list.GetItemText(r, 1)));
+            need.nUnits = std::max({need.nUnits, fm.horizontalAdvance(Cell(list, r, 2)) + 12,
+                                    pTree->sizeHintForIndex(pTree->model()->index(r, 2)).width()});
         }
-        const bool bRoomForForms = nNames + nNumbers + nUnits <= nView;
-        const bool bRoomForNumbers = pHeader->sectionSizeHint(0) + nNumbers + nUnits <= nView;
+        return need;
+    }
+
+    // What a name's cell takes beside its text's advance.
+    static int NameMargin(CMFCCtrlList& list, int nRow)
+    {
+        const QFontMetrics fm(list.GetTreeWidget()->font());
+        return list.GetTextColumnWidth(nRow, 0, list.GetItemText(nRow, 0)) - fm.horizontalAdvance(Cell(list, nRow, 0));
+    }
+
+    // What keeps a user from reading the list's rows as drawn, the faults named. forms: as Need takes them.
+    static std::string Faults(CMFCCtrlList& list, const std::vector<ST_ROW>& rows, std::vector<ST_FORMS>& forms)
+    {
+        QTreeWidget* pTree = list.GetTreeWidget();
+        QHeaderView* pHeader = pTree->header();
+        const int nView = pTree->viewport()->width();
+        std::vector<QString> names;
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].enKind != EN_TITLE)
+                names.push_back(Cell(list, static_cast<int>(r), 0));
+        const ST_NEED need = Need(list, rows, forms);
+        const bool bRoomForForms = need.nNames + need.nNumbers + need.nUnits <= nView;
+        const bool bRoomForNumbers = pHeader->sectionSizeHint(0) + need.nNumbers + need.nUnits <= nView;
         std::string strFaults;
         if (pTree->horizontalScrollBar()->value() != 0)
             strFaults += "\n  scrolled sideways by " + std::to_string(pTree->horizontalScrollBar()->value()) + " px";
@@ -341,7 +458,8 @@ protected:
             if (bRoomForNumbers && pHeader->sectionSizeHint(c) > list.GetColumnWidth(c))
                 strFaults += "\n  the head \"" + pTree->headerItem()->text(c).toStdString() + "\" cut";
         }
-        if (nColumns > nView)
+        // The last column runs to the list's edge, no further.
+        if (nColumns != nView)
             strFaults += "\n  columns " + std::to_string(nColumns) + " px wide in a list of " + std::to_string(nView);
         bool bTextCut = false;
         for (size_t i = 0; i < rows.size(); ++i) {
@@ -351,13 +469,20 @@ protected:
                 continue;
             const QString strName = Cell(list, r, 0);
             const QString strDrawn = Drawn(list, r, 0);
-            if (bRoomForForms && strDrawn != strName) {
+            if (strDrawn != strName) {
                 const int nCut = static_cast<int>(strDrawn.indexOf(kEllipsis));
+                const QString strStart = strDrawn.left(std::max(nCut, 0));
                 const int nReaders =
-                    nCut < 0 ? 0 : Readers(names, strDrawn.left(nCut), strDrawn.mid(nCut + kEllipsis.size()));
-                if (nReaders != 1)
+                    nCut < 0 ? 0 : Readers(names, strStart, strDrawn.mid(nCut + kEllipsis.size()));
+                // Where the list has room for every name's narrowest form, and where this name has a form that
+                // reads apart within its column, it reads apart.
+                const bool bRoomForName = NameMargin(list, r) + forms[i].nAny <= list.GetColumnWidth(0);
+                if ((bRoomForForms || bRoomForName) && nReaders != 1)
                     strFaults += "\n  \"" + strName.toStdString() + "\" reads \"" + strDrawn.toStdString() +
                                  "\", which " + std::to_string(nReaders) + " names of the list begin and end with";
+                if (nCut >= 0 && strName.startsWith(strStart) && InsideNumber(strName, static_cast<int>(strStart.size())))
+                    strFaults += "\n  \"" + strName.toStdString() + "\" reads \"" + strDrawn.toStdString() +
+                                 "\", its start stopping inside a number";
             }
             const bool bNumber = row.enKind == EN_NUMBER || row.enKind == EN_NUMBER_TEXT;
             if (bRoomForNumbers && bNumber && Drawn(list, r, 1) != Cell(list, r, 1))
@@ -369,9 +494,9 @@ protected:
             bTextCut = bTextCut || (!bNumber && Drawn(list, r, 1) != Cell(list, r, 1));
         }
         // The values get what the names leave once each is down to its narrowest form.
-        if (bRoomForForms && bTextCut && list.GetColumnWidth(0) > nNames)
+        if (bRoomForForms && bTextCut && list.GetColumnWidth(0) > need.nNames)
             strFaults += "\n  a value cut while the names' column is " + std::to_string(list.GetColumnWidth(0)) +
-                         " px wide for names whose narrowest forms need " + std::to_string(nNames);
+                         " px wide for names whose narrowest forms need " + std::to_string(need.nNames);
         return strFaults;
     }
 
@@ -438,11 +563,14 @@ std::string Names(const std::vector<ST_ROW>& rows)
     return str;
 }
 
-// Several hundred generated lists, each at widths from narrow to wide: after a fit, after F2 then Escape and F2
-// then Return, every name drawn shortened reads as one name of its list where the list has room for every
-// name's narrowest form; the heads, numbers and units whole where they fit; no column past the edge, no
-// sideways scroll. Some lists then get their values' column dragged past the list's edge: F2 then Escape
-// changes no column and scrolls no further than the drag. Rerun a failing seed with TARVIC_LIST_SEED.
+// Several hundred generated lists, each first narrowed from a wider list to just the room its names' narrowest
+// forms, numbers and units need, its height just its rows', then at widths from narrow to wide: after a fit,
+// after F2 then Escape and F2 then Return, every name drawn shortened reads as one name of its list where the
+// list has room for every name's narrowest form, and where the name's column has room for one of its forms
+// that reads apart; no start stops inside a number; the heads, numbers and units whole where they fit; the
+// columns run to the list's edge and no further, no sideways scroll. Some lists then get their values' column
+// dragged past the list's edge: F2 then Escape changes no column and scrolls no further than the drag. Rerun
+// a failing seed with TARVIC_LIST_SEED.
 TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
 {
     const unsigned int nSeed = ListSeed();
@@ -455,10 +583,46 @@ TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
     const int kLists = 240;
     int nFailed = 0;
     for (int nList = 0; nList < kLists && nFailed < 5; ++nList) {
-        const std::vector<ST_ROW> rows = generator.List();
+        const std::vector<ST_ROW> rows = generator.List(nList);
+        // Filled at the width the list before left (wider than most lists need).
         pShown = Fill(window.list, rows);
         const std::string strCase = "seed " + std::to_string(nSeed) + ", list " + std::to_string(nList);
-        std::vector<int> forms;
+        std::vector<ST_FORMS> forms;
+        {
+            // Just the room the narrowest forms need, and a few pixels, in a list just as high as its rows: a fit
+            // that measured the list with the wider columns still in place would count a sideways bar, and the
+            // upright bar that would then leave the rows too little height, neither of which shows.
+            QTreeWidget* pTree = window.list.GetTreeWidget();
+            const int nFrame = 2 * pTree->frameWidth();
+            const int nBar = pTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, pTree);
+            int nRows = 0;
+            for (int r = 0; r < pTree->topLevelItemCount(); ++r)
+                nRows += pTree->visualItemRect(pTree->topLevelItem(r)).height();
+            const ST_NEED need = Need(window.list, rows, forms);
+            const int nWidth = need.nNames + need.nNumbers + need.nUnits + generator.Below(nBar) + nFrame;
+            const int nHeight = nFrame + pTree->header()->sizeHint().height() + nRows + generator.Below(nBar);
+            Resize(window, nWidth, nHeight);
+            if (const std::string strFaults = Faults(window.list, rows, forms); !strFaults.empty()) {
+                ++nFailed;
+                ADD_FAILURE() << strCase << ", " << nWidth << " px, just its rows high:" << strFaults
+                              << "\n  names:" << Names(rows) << "\n  seen: " << Seen(window.list);
+            }
+            if (nList < 6)
+                Shot(window.host.m_hWnd, ("param-list-generated-" + std::to_string(nList) + "-just").c_str());
+            // The lists of names alike also with just the room for forms whose starts may be as short as their
+            // first characters: each name reads apart.
+            const int nShortWidth = need.nShortNames + need.nNumbers + need.nUnits + generator.Below(nBar) + nFrame;
+            if (nList % 4 == 1 && nFailed < 5 && nShortWidth < nWidth) {
+                Resize(window, nShortWidth, nHeight);
+                if (const std::string strFaults = Faults(window.list, rows, forms); !strFaults.empty()) {
+                    ++nFailed;
+                    ADD_FAILURE() << strCase << ", " << nShortWidth << " px:" << strFaults << "\n  names:" << Names(rows)
+                                  << "\n  seen: " << Seen(window.list);
+                }
+                if (nList < 6)
+                    Shot(window.host.m_hWnd, ("param-list-generated-" + std::to_string(nList) + "-short").c_str());
+            }
+        }
         std::vector<int> editable;
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i].enKind != EN_TITLE)
@@ -489,7 +653,7 @@ TEST_F(ParamListGeneratedTest, EveryShortenedNameReadsAsOneNameOfItsList)
                               << Seen(window.list);
                 break;
             }
-            if (nList < 3)
+            if (nList < 6)
                 Shot(window.host.m_hWnd, ("param-list-generated-" + std::to_string(nList) + "-" +
                                           std::to_string(kWidths[w]))
                                              .c_str());

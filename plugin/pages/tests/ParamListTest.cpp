@@ -451,25 +451,52 @@ TEST_F(CParamListTest, MenuButtonOffersPropertiesAndEdit)
     EXPECT_EQ(m_pName, debugs[0]);
 }
 
-// The narrowest form of each name, counted in characters: its start cut where it reads apart, or its start
-// and an end that begins a word, whichever is narrower; whole when no form tells it apart.
+// The narrowest forms of each name, counted in characters: its start cut where it reads apart, or its start
+// and an end that begins a word, whichever is narrower, the start at least the first word, and again with a
+// start down to its first character; a start never stops inside a number; whole when no form tells it apart.
 TEST(ParamListNameFormsTest, EachNameTakesItsNarrowestFormThatReadsApart)
 {
     const struct {
         std::vector<std::string> names;
-        std::vector<std::string> forms;
+        std::vector<std::string> narrowest;
+        std::vector<std::string> shortest;
     } cases[] = {
         {{"Output 3 fallback value when the connection is idle", "Output 3 fallback value when the connection is faulted",
           "Output 4 fallback value when the connection is idle", "Output 4 fallback value when the connection is faulted"},
+         {"Output 3\u2026 idle", "Output 3\u2026 faulted", "Output 4\u2026 idle", "Output 4\u2026 faulted"},
          {"Output 3\u2026 idle", "Output 3\u2026 faulted", "Output 4\u2026 idle", "Output 4\u2026 faulted"}},
         {{"Sortie analogique 2 consigne de repli", "Sortie analogique 2 consigne de défaut",
           "Sortie analogique 12 consigne de repli"},
-         {"Sortie analogique 2\u2026 repli", "Sortie\u2026 défaut", "Sortie analogique 1\u2026"}},
-        {{"Filter time", "Filter type", "Filter", "Filter"}, {"Filter ti\u2026", "Filter ty\u2026", "Filter", "Filter"}},
+         {"Sortie analogique 2\u2026 repli", "Sortie\u2026 défaut", "Sortie analogique 12\u2026"},
+         {"S\u2026 2 consigne de repli", "S\u2026 défaut", "Sortie analogique 12\u2026"}},
+        // Outputs 2 and 12, no output 1: output 12's start takes its whole number.
+        {{"Sortie analogique 2 consigne de défaut", "Sortie analogique 12 consigne de défaut",
+          "Sortie analogique 12 consigne de repli"},
+         {"Sortie analogique 2\u2026", "Sortie analogique 12\u2026 défaut", "Sortie\u2026 repli"},
+         {"Sortie analogique 2\u2026", "S\u2026 12 consigne de défaut", "S\u2026 repli"}},
+        // A number with a point: the start takes it whole too.
+        {{"Range 1.5 V", "Range 1.25 V", "Range 2 V"},
+         {"Range 1.5\u2026", "Range 1.25\u2026", "Range 2\u2026"},
+         {"R\u2026 1.5 V", "R\u2026 1.25 V", "R\u2026 2 V"}},
+        // Long shared starts and ends: a start down to its first character tells them apart in less room.
+        {{"Configurable process value threshold of pump A at the end of the filling cycle",
+          "Configurable process value threshold of pump B at the end of the filling cycle",
+          "Configurable process value threshold of valve A at the end of the filling cycle",
+          "Configurable process value threshold of valve AB at the end of the filling cycle"},
+         {"Configurable process value threshold of pump A\u2026", "Configurable process value threshold of pump B\u2026",
+          "Configurable process value threshold of valve A a\u2026",
+          "Configurable\u2026 AB at the end of the filling cycle"},
+         {"C\u2026 pump A at the end of the filling cycle", "C\u2026 B at the end of the filling cycle",
+          "C\u2026 valve A at the end of the filling cycle", "C\u2026 AB at the end of the filling cycle"}},
+        {{"Filter time", "Filter type", "Filter", "Filter"},
+         {"Filter ti\u2026", "Filter ty\u2026", "Filter", "Filter"},
+         {"F\u2026 time", "F\u2026 type", "Filter", "Filter"}},
         {{"HighSpeedCounterPresetValueCounter1", "HighSpeedCounterPresetValueCounter2", ""},
-         {"High\u2026Counter1", "High\u2026Counter2", ""}},
+         {"High\u2026Counter1", "High\u2026Counter2", ""},
+         {"H\u2026Counter1", "H\u2026Counter2", ""}},
         // A title beside a name of its text: the name still has no twin.
         {{"Channel 1 input filter time constant", "Channel 2 input filter time constant", "Channels"},
+         {"Channel 1\u2026", "Channel 2\u2026", ""},
          {"Channel 1\u2026", "Channel 2\u2026", ""}},
     };
     for (const auto& test : cases) {
@@ -482,17 +509,25 @@ TEST(ParamListNameFormsTest, EachNameTakesItsNarrowestFormThatReadsApart)
         const auto measure = [](int, const CString& strText) {
             return static_cast<int>(QString::fromUtf8(strText.GetString()).size());
         };
-        const std::vector<CMFCCtrlList::ST_NAME_FORM> forms = CMFCCtrlList::NarrowestNameForms(names, titles, measure);
+        const std::vector<CMFCCtrlList::ST_NAME_FORMS> forms = CMFCCtrlList::NarrowestNameForms(names, titles, measure);
         ASSERT_EQ(forms.size(), names.size());
         for (size_t i = 0; i < names.size(); ++i) {
             const CString& strName = names[i];
-            const CMFCCtrlList::ST_NAME_FORM& form = forms[i];
-            const CString strForm = titles[i] ? CString()
-                                    : form.nStart >= strName.GetLength()
-                                        ? strName
-                                        : strName.Left(form.nStart) + "\u2026" + strName.Right(form.nEnd);
-            EXPECT_EQ(test.forms[i], strForm.GetString()) << test.names[i];
-            EXPECT_EQ(measure(0, strForm), form.nWidth) << test.names[i];
+            const auto text = [&](const CMFCCtrlList::ST_NAME_FORM& form) {
+                return titles[i] ? CString()
+                       : form.nStart >= strName.GetLength()
+                           ? strName
+                           : strName.Left(form.nStart) + "\u2026" + strName.Right(form.nEnd);
+            };
+            const CString strNarrowest = text(forms[i].narrowest);
+            const CString strShortest = text(forms[i].shortest);
+            EXPECT_EQ(test.narrowest[i], strNarrowest.GetString()) << test.names[i];
+            EXPECT_EQ(test.shortest[i], strShortest.GetString()) << test.names[i];
+            EXPECT_EQ(measure(0, strNarrowest), forms[i].narrowest.nWidth) << test.names[i];
+            EXPECT_EQ(measure(0, strShortest), forms[i].shortest.nWidth) << test.names[i];
+            EXPECT_EQ(QString::fromUtf8(strName.Right(forms[i].shortest.nEnd).GetString()).size(),
+                      forms[i].shortest.nEndChars)
+                << test.names[i];
         }
     }
 }

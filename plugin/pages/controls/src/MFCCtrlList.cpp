@@ -124,23 +124,24 @@ bool WordStartsAt(const CString& strName, int n)
     return chBefore == ' ' || (chBefore >= 'a' && chBefore <= 'z' && ch >= 'A' && ch <= 'Z');
 }
 
-// A start of a name long enough to show at least its first word and never ending in a blank: a blank
-// dropped before the "…" would make two starts alike.
-int WholeStart(const CString& strName, int nChars)
+// A start of a name that reads: at least its first character, or its first word, never ending in a blank (a
+// blank dropped before the "…" would make two starts alike) nor inside a number ("Output 1…" of "Output 12"
+// would read as output 1): it takes the whole number, since a shorter start reads as another name.
+int ReadableStart(const CString& strName, int nChars, bool bFirstWord)
 {
+    const int nLength = strName.GetLength();
     int nFirst = 0;
-    while (nFirst < strName.GetLength() && strName[nFirst] == ' ')
+    while (nFirst < nLength && strName[nFirst] == ' ')
         ++nFirst;
     ++nFirst;
-    while (nFirst < strName.GetLength() && strName[nFirst] != ' ' && !WordStartsAt(strName, nFirst))
+    while (bFirstWord && nFirst < nLength && strName[nFirst] != ' ' && !WordStartsAt(strName, nFirst))
         ++nFirst;
     int n = std::max(nChars, nFirst);
-    while (n < strName.GetLength() && n > 0 && strName[n - 1] == ' ')
+    // Whole characters of UTF-8 too.
+    while (n < nLength && (strName[n - 1] == ' ' || StopsInsideNumber(strName.str(), static_cast<size_t>(n)) ||
+                           (static_cast<unsigned char>(strName[n]) & 0xC0) == 0x80))
         ++n;
-    // Whole characters of UTF-8.
-    while (n < strName.GetLength() && (static_cast<unsigned char>(strName[n]) & 0xC0) == 0x80)
-        ++n;
-    return std::min(n, strName.GetLength());
+    return std::min(n, nLength);
 }
 
 // A number is read exactly or not at all: a numeric parameter's value, or a text of digits and signs.
@@ -397,7 +398,7 @@ void CMFCCtrlList::FitColumnsToView()
     m_nLeastWidth = -1;
     int nNames = 0;
     int nValues = 0;
-    std::vector<ST_NAME_FORM> forms; // measured once a fit needs them
+    std::vector<ST_NAME_FORMS> forms; // measured once a fit needs them
     if (nGiven <= nView) {
         // The page's widths where they all fit.
         for (int c = 0; c < nColumns; ++c)
@@ -448,11 +449,11 @@ void CMFCCtrlList::FitColumnsToView()
     pTree->setHorizontalScrollBarPolicy(pTree->horizontalScrollBarPolicy());
 }
 
-std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NarrowestNameForms(
+std::vector<CMFCCtrlList::ST_NAME_FORMS> CMFCCtrlList::NarrowestNameForms(
     const std::vector<CString>& names, const std::vector<bool>& titles,
     const std::function<int(int nRow, const CString&)>& measure)
 {
-    std::vector<ST_NAME_FORM> forms(names.size());
+    std::vector<ST_NAME_FORMS> result(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         // A group title runs across the row: it takes no room of the names' column.
         if (i < titles.size() && titles[i])
@@ -460,8 +461,10 @@ std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NarrowestNameForms(
         const CString& strName = names[i];
         const int nLength = strName.GetLength();
         const int nWhole = measure(static_cast<int>(i), strName);
-        ST_NAME_FORM& form = forms[i];
-        form = {nLength, 0, 0, nWhole, nWhole};
+        ST_NAME_FORMS& forms = result[i];
+        forms.narrowest = {nLength, 0, 0, nWhole};
+        forms.shortest = forms.narrowest;
+        forms.nPlain = nWhole;
         // What each other name shares with this one, measured once for every end tried below.
         struct ST_SHARED
         {
@@ -481,34 +484,42 @@ std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NarrowestNameForms(
             continue;
         // Every end that begins a word, with the blank before it, and none. For each, the narrowest start is
         // one character past the longest start it shares with a name of that end, where that name still
-        // holds both.
+        // holds both; then the start that reads, from its first word, and from its first character.
         std::vector<int> ends = {0};
         for (int n = nLength - 1; n > 0; --n)
             if (WordStartsAt(strName, n))
                 ends.push_back(nLength - (strName[n - 1] == ' ' ? n - 1 : n));
         for (const int nEnd : ends) {
-            int nStart = 0;
+            int nApart = 0;
             for (const ST_SHARED& other : others) {
                 if (other.nEnd < nEnd)
                     continue;
-                nStart = std::max(nStart, std::min(other.nStart, other.nLength - nEnd) + 1);
+                nApart = std::max(nApart, std::min(other.nStart, other.nLength - nEnd) + 1);
             }
-            nStart = WholeStart(strName, nStart);
-            if (nStart + nEnd >= nLength)
-                continue;
             const CString strEnd = strName.Right(nEnd);
-            const int nWidth = measure(static_cast<int>(i), strName.Left(nStart) + "\u2026" + strEnd);
-            if (nEnd == 0)
-                form.nPlain = nWidth;
-            if (nWidth < form.nWidth)
-                form = {nStart, nEnd, static_cast<int>(QString::fromUtf8(strEnd.GetString()).size()), nWidth,
-                        form.nPlain};
+            int nMeasuredStart = -1;
+            int nMeasured = 0;
+            for (const bool bFirstWord : {true, false}) {
+                const int nStart = ReadableStart(strName, nApart, bFirstWord);
+                if (nStart + nEnd >= nLength)
+                    continue;
+                if (nStart != nMeasuredStart)
+                    nMeasured = measure(static_cast<int>(i), strName.Left(nStart) + "\u2026" + strEnd);
+                nMeasuredStart = nStart;
+                if (bFirstWord && nEnd == 0)
+                    forms.nPlain = nMeasured;
+                ST_NAME_FORM& form = bFirstWord ? forms.narrowest : forms.shortest;
+                if (nMeasured < form.nWidth)
+                    form = {nStart, nEnd, static_cast<int>(QString::fromUtf8(strEnd.GetString()).size()), nMeasured};
+            }
         }
+        if (forms.narrowest.nWidth < forms.shortest.nWidth)
+            forms.shortest = forms.narrowest;
     }
-    return forms;
+    return result;
 }
 
-std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NameForms()
+std::vector<CMFCCtrlList::ST_NAME_FORMS> CMFCCtrlList::NameForms()
 {
     std::vector<CString> names;
     std::vector<bool> titles;
@@ -520,12 +531,22 @@ std::vector<CMFCCtrlList::ST_NAME_FORM> CMFCCtrlList::NameForms()
                               [this](int nRow, const CString& strText) { return GetTextColumnWidth(nRow, 0, strText); });
 }
 
-void CMFCCtrlList::KeepNameEnds(const std::vector<ST_NAME_FORM>& forms, int nWidth)
+void CMFCCtrlList::KeepNameEnds(const std::vector<ST_NAME_FORMS>& forms, int nWidth)
 {
     for (int nRow = 0; nRow < GetItemCount(); ++nRow) {
         int nKept = 0;
-        if (nRow < static_cast<int>(forms.size()) && nWidth < forms[static_cast<size_t>(nRow)].nPlain)
-            nKept = forms[static_cast<size_t>(nRow)].nEndChars;
+        if (nRow < static_cast<int>(forms.size())) {
+            const ST_NAME_FORMS& form = forms[static_cast<size_t>(nRow)];
+            // A column narrower than the narrowest form with the first word still shows a form that reads
+            // apart where one fits, its start as short as it must be; where none does, the name is cut at
+            // its end.
+            if (nWidth >= form.nPlain)
+                nKept = 0;
+            else if (nWidth >= form.narrowest.nWidth)
+                nKept = form.narrowest.nEndChars;
+            else if (nWidth >= form.shortest.nWidth)
+                nKept = form.shortest.nEndChars;
+        }
         SetItemKeptEnd(nRow, 0, nKept);
     }
 }
@@ -562,11 +583,11 @@ void CMFCCtrlList::OnUserSized(int nColumn, int nWidth)
     SetCutTips();
 }
 
-int CMFCCtrlList::ApartWidth(const std::vector<ST_NAME_FORM>& forms, int nNameHead)
+int CMFCCtrlList::ApartWidth(const std::vector<ST_NAME_FORMS>& forms, int nNameHead)
 {
     int nApart = nNameHead;
-    for (const ST_NAME_FORM& form : forms)
-        nApart = std::max(nApart, form.nWidth);
+    for (const ST_NAME_FORMS& form : forms)
+        nApart = std::max(nApart, form.narrowest.nWidth);
     return nApart;
 }
 

@@ -9,6 +9,8 @@
 
 #include "platform/ui/Wnd.h"
 
+#include <string_view>
+
 class CEdit;
 class CImageList;
 using LPINT = int*;
@@ -137,4 +139,8 @@ public:
 private:
     CHeaderCtrl m_header;
 };
+
+// Whether a text cut before its byte nCut stops inside a number: between two of its digits, or at a point or
+// comma between two digits. "Output 1…" cut from "Output 12" reads as output 1.
+TARVIC_EXPORT bool StopsInsideNumber(std::string_view strText, size_t nCut);
 

@@ -97,22 +97,30 @@ public:
     // narrowest form, as the last fit measured them: what its owner leaves it when it takes room from it.
     int GetLeastWidth();
 
-    // A name's narrowest form that still reads apart from every other name of its list: its first nStart
-    // bytes, "…" and its last nEnd bytes (nEndChars characters, an end that begins a word; 0: none). nWidth
-    // is the width that form needs, nPlain the width of the narrowest start alone, cut at its end. A name
-    // no form tells apart (one identical to another) keeps its whole text, and a group title takes no room.
+    // A form of a name that reads apart from every other name of its list: its first nStart bytes, "…" and
+    // its last nEnd bytes (nEndChars characters, an end that begins a word; 0: none), nWidth the width it
+    // needs. Its start never stops inside a number.
     struct ST_NAME_FORM
     {
         int nStart = 0;
         int nEnd = 0;
         int nEndChars = 0;
         int nWidth = 0;
+    };
+    // A name's narrowest forms: the one whose start shows at least its first word, and the one whose start
+    // may be as short as its first character, for a column too narrow for the first. nPlain is the width of
+    // the narrowest start of at least the first word alone, cut at its end. A name no form tells apart (one
+    // identical to another) keeps its whole text, and a group title takes no room.
+    struct ST_NAME_FORMS
+    {
+        ST_NAME_FORM narrowest;
+        ST_NAME_FORM shortest;
         int nPlain = 0;
     };
-    // Each name's narrowest form; titles marks the group titles, measure gives the width a row's text needs.
-    static std::vector<ST_NAME_FORM> NarrowestNameForms(const std::vector<CString>& names,
-                                                        const std::vector<bool>& titles,
-                                                        const std::function<int(int nRow, const CString&)>& measure);
+    // Each name's narrowest forms; titles marks the group titles, measure gives the width a row's text needs.
+    static std::vector<ST_NAME_FORMS> NarrowestNameForms(const std::vector<CString>& names,
+                                                         const std::vector<bool>& titles,
+                                                         const std::function<int(int nRow, const CString&)>& measure);
 
     void PreSubclassWindow() override;
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
@@ -137,11 +145,12 @@ private:
     // Marks each group title as a row that runs across the list; whether any changed.
     BOOL MarkTitleRows();
     // The rows' narrowest name forms, measured in the list's cells.
-    std::vector<ST_NAME_FORM> NameForms();
+    std::vector<ST_NAME_FORMS> NameForms();
     // The room the names need to read apart: the widest narrowest form, or the names' head.
-    static int ApartWidth(const std::vector<ST_NAME_FORM>& forms, int nNameHead);
-    // Each row's kept end for a name column nWidth wide: none where its start alone reads apart.
-    void KeepNameEnds(const std::vector<ST_NAME_FORM>& forms, int nWidth);
+    static int ApartWidth(const std::vector<ST_NAME_FORMS>& forms, int nNameHead);
+    // Each row's kept end for a name column nWidth wide: none where its start alone reads apart, else the end
+    // of its narrowest form that fits, none where no form fits.
+    void KeepNameEnds(const std::vector<ST_NAME_FORMS>& forms, int nWidth);
     // Each cell's tip: its whole text while it is drawn cut short, none otherwise.
     void SetCutTips();
     // The width the user dragged a column to, kept while the list lives (0: none).
