@@ -70,22 +70,22 @@ NUMBER_CASES = [
     ("HighSpeedCounterPresetValue\u20262", None),
 ]
 
-# The four thresholds that share a 40-character start and a 32-character end: (the text, what the check
+# The four thresholds that share a 40-character start and a 24-character end: (the text, what the check
 # prints, or None when it reads as one of them only).
-THRESHOLD = "Configurable process value threshold of %s at the end of the filling cycle"
+THRESHOLD = "Configurable process value threshold of %s at the end of the cycle"
 THRESHOLD_CASES = [
     ("Configurable process value threshold of\u2026",
      "'Configurable process value threshold of\u2026' reads as 4 names: " +
      ", ".join(repr(THRESHOLD % which) for which in ("pump A", "pump B", "valve A", "valve AB"))),
-    ("Co\u2026 A at the end of the filling cycle",
-     "'Co\u2026 A at the end of the filling cycle' reads as 2 names: %r, %r" % (THRESHOLD % "pump A",
+    ("Co\u2026 A at the end of the cycle",
+     "'Co\u2026 A at the end of the cycle' reads as 2 names: %r, %r" % (THRESHOLD % "pump A",
                                                                                  THRESHOLD % "valve A")),
-    ("Configur\u2026B at the end of the filling cycle",
+    ("Configur\u2026B at the end of the cycle",
      "reads as 2 names: %r, %r" % (THRESHOLD % "pump B", THRESHOLD % "valve AB")),
-    ("Co\u2026 pump A at the end of the filling cycle", None),
-    ("Co\u2026 valve A at the end of the filling cycle", None),
-    ("Configur\u2026 B at the end of the filling cycle", None),
-    ("Configur\u2026 AB at the end of the filling cycle", None),
+    ("Co\u2026 pump A at the end of the cycle", None),
+    ("Co\u2026 valve A at the end of the cycle", None),
+    ("Configur\u2026 B at the end of the cycle", None),
+    ("Configur\u2026 AB at the end of the cycle", None),
 ]
 
 
