@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The end-to-end run's check that a device's parameter rows read differently: names shortened alike
-(cut where only their end differs, or around a number whose digits another number ends with) fail,
-names shortened apart, whole names and the group titles pass, in the file's Windows-1252 as in UTF-8; a
-list not read fails, and so does a list measured with shortened cells whose texts read none shortened."""
+(cut where only their end differs, or around a number whose digits another number ends with) fail, and
+so do names shortened inside a number; names shortened apart, whole names and the group titles pass, in
+the file's Windows-1252 as in UTF-8; a list not read fails, and so does a list measured with shortened
+cells whose texts read none shortened."""
 import os
 import subprocess
 import sys
@@ -15,10 +16,10 @@ EDS = os.path.join(HERE, "..", "e2e", "devices", "analog", "E2EAnalogAdapter.eds
 
 APART = ['"Channel %d inp\u2026constant"' % n for n in range(1, 9)] + ['"Channel %d mea\u2026range"' % n for n in range(1, 9)]
 
-# The outputs' fallback values as the list should draw them: each start goes on to the output's number
-# (13 and 12 cut after their first digit: no other output starts so), its end is the word that differs.
-FALLBACKS_APART = ['"Output %s\u2026%s"' % (n, end) for n in ("3", "4", "1") for end in ("idle", "faulted")] + \
-    ['"Sortie analogique %s\u2026 %s"' % (n, end) for n in ("2", "1") for end in ("repli", "d\u00e9faut")]
+# The outputs' fallback values as the list should draw them: each start goes on to the output's whole
+# number, its end is the word that differs.
+FALLBACKS_APART = ['"Output %s\u2026%s"' % (n, end) for n in ("3", "4", "13") for end in ("idle", "faulted")] + \
+    ['"Sortie analogique %s\u2026 %s"' % (n, end) for n in ("2", "12") for end in ("repli", "d\u00e9faut")]
 
 # (the texts read after screenshot "list", each a logged text; the screenshots the check names; what it
 # prints, or None when it passes)
@@ -48,6 +49,43 @@ CASES = [
      "'Sortie analogique 12 consigne de d\u00e9faut'"),
     # A start that ends inside the word the others share.
     (['"Output 4 fall\u2026"'], ["list"], "list: 'Output 4 fall\u2026' reads as 2 names"),
+]
+
+# A name shortened inside a number reads as another number's name, though no other name of the device
+# reads so: (the text, what the check prints, or None when it passes).
+NUMBER_CASES = [
+    ("Sortie analogique 1\u2026 d\u00e9faut",
+     "'Sortie analogique 1\u2026 d\u00e9faut' stops inside a number of 'Sortie analogique 12 consigne de d\u00e9faut'"),
+    ("Output 1\u2026 idle", "'Output 1\u2026 idle' stops inside a number of 'Output 13 fallback value when the connection is idle'"),
+    ("Output 1\u2026faulted",
+     "'Output 1\u2026faulted' stops inside a number of 'Output 13 fallback value when the connection is faulted'"),
+    # The end side: beginning at the 3 of 13 (it reads as output 3's too).
+    ("Output\u20263 fallback value when the connection is idle",
+     "'Output\u20263 fallback value when the connection is idle' begins inside a number of "
+     "'Output 13 fallback value when the connection is idle'"),
+    ("Sortie analogique 12\u2026 d\u00e9faut", None),
+    ("Sortie\u202612 consigne de d\u00e9faut", None),
+    ("Output 13 fallback value\u2026faulted", None),
+    # A digit that begins the end right after a letter is no number cut.
+    ("HighSpeedCounterPresetValue\u20262", None),
+]
+
+# The four thresholds that share a 40-character start and a 24-character end: (the text, what the check
+# prints, or None when it reads as one of them only).
+THRESHOLD = "Configurable process value threshold of %s at the end of the cycle"
+THRESHOLD_CASES = [
+    ("Configurable process value threshold of\u2026",
+     "'Configurable process value threshold of\u2026' reads as 4 names: " +
+     ", ".join(repr(THRESHOLD % which) for which in ("pump A", "pump B", "valve A", "valve AB"))),
+    ("Co\u2026 A at the end of the cycle",
+     "'Co\u2026 A at the end of the cycle' reads as 2 names: %r, %r" % (THRESHOLD % "pump A",
+                                                                                 THRESHOLD % "valve A")),
+    ("Configur\u2026B at the end of the cycle",
+     "reads as 2 names: %r, %r" % (THRESHOLD % "pump B", THRESHOLD % "valve AB")),
+    ("Co\u2026 pump A at the end of the cycle", None),
+    ("Co\u2026 valve A at the end of the cycle", None),
+    ("Configur\u2026 B at the end of the cycle", None),
+    ("Configur\u2026 AB at the end of the cycle", None),
 ]
 
 
@@ -94,6 +132,16 @@ class CheckNamesTest(unittest.TestCase):
         for texts, shots, message in CASES:
             with self.subTest(texts=texts[:3], shots=shots):
                 result = run(texts, shots)
+                if message is None:
+                    self.assertEqual(0, result.returncode, result.stdout + result.stderr)
+                else:
+                    self.assertEqual(1, result.returncode, result.stdout + result.stderr)
+                    self.assertIn(message, result.stdout)
+
+    def test_single_texts(self):
+        for text, message in NUMBER_CASES + THRESHOLD_CASES:
+            with self.subTest(text=text):
+                result = run(['"%s"' % text], ["list"])
                 if message is None:
                     self.assertEqual(0, result.returncode, result.stdout + result.stderr)
                 else:

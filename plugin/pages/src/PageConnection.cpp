@@ -614,7 +614,7 @@ void CPageConnection::OnSelChanged(HTREEITEM hItem)
 
 void CPageConnection::PlaceDivider()
 {
-    if (m_tree.m_hWnd == nullptr || m_list.m_hWnd == nullptr || m_splitter.m_hWnd == nullptr || m_bUserDivider)
+    if (m_tree.m_hWnd == nullptr || m_list.m_hWnd == nullptr || m_splitter.m_hWnd == nullptr)
         return;
     CRect rcTree;
     m_tree.GetWindowRect(&rcTree);
@@ -624,17 +624,31 @@ void CPageConnection::PlaceDivider()
     ScreenToClient(&rcList);
     const int nGap = rcList.left - rcTree.right;
     const int nLeast = m_rcTemplateTree.right - m_rcTemplateTree.Width() / 2;
-    const int nRight = std::clamp(rcList.right - nGap - m_list.GetWholeWidth(), nLeast, m_rcTemplateTree.right);
+    int nRight = rcTree.right;
+    if (!m_bUserDivider)
+        nRight = std::clamp(rcList.right - nGap - m_list.GetWholeWidth(), nLeast, m_rcTemplateTree.right);
+    // Wherever the user left it, a list shown later keeps what it shows whole: the tree gives it room down to
+    // half its width (or to where the user put it narrower).
+    nRight = std::min(nRight, std::max(rcList.right - nGap - m_list.GetLeastWidth(), std::min(nLeast, rcTree.right)));
     if (nRight != rcTree.right) {
         rcTree.right = nRight;
         m_tree.MoveWindow(&rcTree, TRUE);
         BindDivider();
         m_list.FitToView();
+    } else {
+        LimitDivider();
     }
     SetTreeTips();
 }
 
 void CPageConnection::BindDivider()
+{
+    m_splitter.SetPanes(&m_tree, &m_list);
+    LimitDivider();
+    AlignLabels();
+}
+
+void CPageConnection::LimitDivider()
 {
     // Each pane keeps the room of its caption, so that the captions never meet.
     const auto captionWidth = [this](int nId) {
@@ -646,9 +660,12 @@ void CPageConnection::BindDivider()
             dc.SelectObject(pLabel->GetFont());
         return static_cast<int>(dc.GetTextExtent(pLabel->GetWindowText()).cx) + 4;
     };
-    m_splitter.SetLeast(captionWidth(IDC_TREE_LABEL), captionWidth(IDC_LIST_LABEL));
-    m_splitter.SetPanes(&m_tree, &m_list);
-    AlignLabels();
+    // The list keeps its heads, units and numbers whole and its names apart too, or the room it has when
+    // that is less.
+    CRect rcList;
+    m_list.GetWindowRect(&rcList);
+    const int nList = std::min(m_list.GetLeastWidth(), rcList.Width());
+    m_splitter.SetLeast(captionWidth(IDC_TREE_LABEL), std::max(captionWidth(IDC_LIST_LABEL), nList));
 }
 
 void CPageConnection::AlignLabels()
@@ -858,6 +875,8 @@ void CPageConnection::OnListChanged()
     m_list.DeleteAllItems();
     FillConfigSettings(pDisplay);
     m_list.SetRedraw(TRUE);
+    // A value stored may need more room than the list has.
+    PlaceDivider();
 }
 
 void CPageConnection::OnDisplayByGroup()
@@ -1288,6 +1307,7 @@ LRESULT CPageConnection::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         GuardedPageCall("CPageConnection::OnSplitterMoved", [this] {
             AlignLabels();
             m_list.FitToView();
+            LimitDivider();
             SetTreeTips();
         });
         return 0;

@@ -86,9 +86,27 @@ void CSplitterBar::SetPanes(CWnd* pWnd1, CWnd* pWnd2)
     }
     MoveWindow(&rcBar);
     LayoutPanes();
+    Bound();
+}
+
+void CSplitterBar::SetLeast(int nFirst, int nSecond)
+{
+    m_nLeast1 = nFirst;
+    m_nLeast2 = nSecond;
+    if (m_pWnd1 != nullptr && m_pWnd2 != nullptr && m_hWnd != nullptr)
+        Bound();
+}
+
+void CSplitterBar::Bound()
+{
+    const CRect rc1 = ParentRect(m_pWnd1);
     const CRect rc2 = ParentRect(m_pWnd2);
+    const CRect rcBar = ParentRect(this);
     m_nMin = (m_bHorizontal ? rc1.top : rc1.left) + m_nLeast1;
-    m_nMax = std::max(m_nMin, (m_bHorizontal ? rc2.bottom : rc2.right) - m_nLeast2);
+    // The second pane starts past the bar, less the border they share: that much less room for it.
+    const int nPast = m_bHorizontal ? rcBar.Height() - GetSystemMetrics(SM_CYBORDER)
+                                    : rcBar.Width() - GetSystemMetrics(SM_CXBORDER);
+    m_nMax = std::max(m_nMin, (m_bHorizontal ? rc2.bottom : rc2.right) - m_nLeast2 - nPast);
 }
 
 void CSplitterBar::LayoutPanes()

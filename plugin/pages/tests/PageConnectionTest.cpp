@@ -1497,4 +1497,57 @@ TEST_F(ParamListRowsTest, AColumnTheUserDragsKeepsItsWidth)
     });
 }
 
+// The divider dragged fully towards the list, on both adapters' Configuration Setting and in both
+// languages: it stops where the list would lose a head, a number or a unit, or its names' forms that read
+// apart; dragged there on a short list (the connection's General item), the list shown next takes back the
+// room it needs from the tree.
+TEST_F(ParamListRowsTest, TheDividerDraggedFullyRightLeavesTheListItsHeadsNumbersAndUnits)
+{
+    const EN_LANGUAGE enPrevious = GetResourceLanguage();
+    for (const ST_LIST_SHAPE* pShape : {&kChannels, &kCounters})
+        for (const EN_LANGUAGE enLanguage : {LANGUAGE_ENGLISH, LANGUAGE_FRENCH}) {
+            const std::string strLanguage = enLanguage == LANGUAGE_FRENCH ? "fr" : "en";
+            const std::string strCase = std::string(pShape->pszFixture) + ", " + strLanguage;
+            SetResourceLanguage(enLanguage);
+            CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
+            CAppParamGroup* pDevice = MakeAdapter(*pShape);
+            Run(pDevice, [&](CPageConnection& page, CEDSSheet&) {
+                CWnd* pBar = page.GetDlgItem(CPageConnection::IDC_SPLITTER);
+                EXPECT_NE(pBar, nullptr) << strCase;
+                if (pBar == nullptr)
+                    return CNextPrevSheet::EN_RESULT_CANCEL;
+                const auto treeWidth = [&] {
+                    CRect rc;
+                    page.GetTree().GetWindowRect(&rc);
+                    return rc.Width();
+                };
+                const auto dragFullyRight = [&] {
+                    pBar->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+                    pBar->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(900, 5));
+                    pBar->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(900, 5));
+                    QApplication::processEvents();
+                };
+                CMFCCtrlList& list = ShowConfiguration(page);
+                dragFullyRight();
+                EXPECT_EQ(RowsNotApart(list, pShape->titles), "") << strCase << ", dragged:" << DrawnNames(list);
+                const std::string strShape = pShape == &kChannels ? "channels-" : "counters-";
+                Shot(page.m_hWnd, ("connection-divider-at-the-list-" + strShape + strLanguage).c_str());
+                const int nStopped = treeWidth();
+                dragFullyRight();
+                EXPECT_EQ(treeWidth(), nStopped) << strCase;
+                // From a short list's stop, the longer list takes its room back.
+                CTreeCtrl& tree = page.GetTree();
+                page.SelectByUser(tree.GetChildItem(tree.GetChildItem(tree.GetRootItem())));
+                dragFullyRight();
+                EXPECT_GT(treeWidth(), nStopped) << strCase << ": the General item's list needs less room";
+                EXPECT_EQ(RowsNotApart(list, {"Input", "Output"}), "") << strCase << ", General:" << DrawnNames(list);
+                ShowConfiguration(page);
+                EXPECT_EQ(RowsNotApart(list, pShape->titles), "") << strCase << ", shown after:" << DrawnNames(list);
+                return CNextPrevSheet::EN_RESULT_CANCEL;
+            });
+        }
+    SetResourceLanguage(enPrevious);
+    CDialogTemplates::Remove(AfxGetThisInstance(), CPageConnection::IDD);
+}
+
 } // namespace

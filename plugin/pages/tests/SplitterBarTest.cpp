@@ -95,7 +95,8 @@ TEST_F(CSplitterBarTest, SitsOnTheFirstPaneEdgeOverlappedByOneBorder)
     EXPECT_EQ(rcBar.left + 1, InParent(m_host.GetDlgItem(101)).right);
     EXPECT_EQ(rcBar.right - 1, InParent(m_host.GetDlgItem(102)).left);
     EXPECT_EQ(rcLeft.left, m_bar.GetMin());
-    EXPECT_EQ(rcRight.right, m_bar.GetMax());
+    // The bar stops where the second pane, which starts past it, has no width left.
+    EXPECT_EQ(rcRight.right - (rcBar.Width() - 1), m_bar.GetMax());
     EXPECT_EQ(Qt::SplitHCursor, m_bar.m_hWnd->cursor().shape());
     Shot(m_host.m_hWnd, "splitter-bar");
 }
@@ -118,13 +119,24 @@ TEST_F(CSplitterBarTest, DragsStopAtThePanesOuterEdges)
         EXPECT_EQ(c.nExpectedLeft >= 0 ? c.nExpectedLeft : rcBefore.left + c.nDelta, rcBar.left) << c.nDelta;
         EXPECT_EQ(rcBefore.Width(), rcBar.Width());
         EXPECT_EQ(rcBar.left + 1, InParent(m_host.GetDlgItem(101)).right) << c.nDelta;
-        if (rcBar.right - 1 < nMax) {
-            EXPECT_EQ(rcBar.right - 1, InParent(m_host.GetDlgItem(102)).left) << c.nDelta;
-        }
+        EXPECT_EQ(rcBar.right - 1, InParent(m_host.GetDlgItem(102)).left) << c.nDelta;
         ASSERT_EQ(1u, m_host.m_notes.size());
         EXPECT_EQ(0u, m_host.m_notes[0].first);
         EXPECT_EQ(0, m_host.m_notes[0].second);
     }
+}
+
+// Dragged as far as it goes either way, the bar leaves each pane the least width its owner set, the second
+// pane's measured past the bar.
+TEST_F(CSplitterBarTest, DragsLeaveEachPaneItsLeastWidth)
+{
+    MakeBar(FALSE);
+    m_bar.SetLeast(30, 40);
+    Drag(CPoint(1, 5), CPoint(1000, 5));
+    EXPECT_EQ(40, InParent(m_host.GetDlgItem(102)).Width());
+    Drag(CPoint(1, 5), CPoint(-1000, 5));
+    EXPECT_GE(InParent(m_host.GetDlgItem(101)).Width(), 30);
+    EXPECT_LE(InParent(m_host.GetDlgItem(101)).Width(), 31);
 }
 
 TEST_F(CSplitterBarTest, ClickOutsideOrMoveWithoutDragChangesNothing)
@@ -151,7 +163,7 @@ TEST_F(CSplitterBarTest, HorizontalBarWorksOnTheOtherAxisWithRealMouse)
     const CRect rcBar = InParent(&m_bar);
     EXPECT_EQ(88, rcBar.top);
     EXPECT_EQ(10, m_bar.GetMin());
-    EXPECT_EQ(190, m_bar.GetMax());
+    EXPECT_EQ(190 - 3, m_bar.GetMax());
     QTest::mousePress(m_bar.m_hWnd, Qt::LeftButton, {}, QPoint(20, 1));
     EXPECT_TRUE(m_bar.IsDragging());
     QTest::mouseRelease(m_bar.m_hWnd, Qt::LeftButton, {}, QPoint(20, 31));

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Reads what a step log's "texts" steps read of a device's parameter lists and fails when two rows'
 names read the same: a text the user reads stands for every name of the device that it can be, the
-whole name or, shortened with "…", the name's start and end around it.
+whole name or, shortened with "…", the name's start and end around it. It fails too on a name shortened
+inside a number, its start stopping or its end beginning between two digits ("Sortie analogique 1…
+défaut" for output 12 reads as output 1's).
 
 usage: check_names.py STEPS.LOG EDS SHOT...
 
@@ -11,7 +13,8 @@ must show some of the names (the list was read there). Only those steps are read
 lines after the same screenshot tell which cells were drawn shortened: when it names some, the texts
 read there must hold a shortened one (else the texts were not read as drawn, and the check proves
 nothing).
-Exit 0 when each text read stands for one name at most, 1 when one stands for two or more, a SHOT's
+Exit 0 when each text read stands for one name at most, 1 when one stands for two or more or cuts a
+number of the name it stands for, a SHOT's
 texts show none of the names (or it was never taken) or none of the shortened cells measured there, 2
 when the EDS names nothing.
 """
@@ -89,6 +92,20 @@ def reads_as(text, name):
     return len(start) + len(end) < len(name) and name.startswith(start) and name.endswith(end)
 
 
+def cuts_number(text, name):
+    """Where the shortened text cuts a number of the name it reads as: "start" when its start stops
+    between two digits, "end" when its end begins between two, else None."""
+    if ELLIPSIS not in text:
+        return None
+    start, end = text.split(ELLIPSIS, 1)
+    if start and start[-1].isdigit() and name[len(start)].isdigit():
+        return "start"
+    at = len(name) - len(end)
+    if end and end[0].isdigit() and name[at - 1].isdigit():
+        return "end"
+    return None
+
+
 def read_steps(path, shortened=None):
     """[(shot, [texts])]: each "texts" step's texts with the screenshot taken last before it. When given,
     shortened counts, per screenshot, the cells the "whole" steps after it measured drawn shortened."""
@@ -128,6 +145,11 @@ def faults(steps, names, shots, shortened=None):
                 if len(alike) > 1:
                     found.append(f"{shot}: {text!r} reads as {len(alike)} names: " +
                                  ", ".join(repr(name) for name in alike))
+                for name in alike:
+                    side = cuts_number(text, name)
+                    if side:
+                        verb = "stops" if side == "start" else "begins"
+                        found.append(f"{shot}: {text!r} {verb} inside a number of {name!r}")
     return found
 
 

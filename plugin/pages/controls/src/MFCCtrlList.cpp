@@ -393,6 +393,9 @@ void CMFCCtrlList::FitColumnsToView()
         widths[static_cast<size_t>(c)] = user(c) > 0 ? user(c) : needed[static_cast<size_t>(c)];
         nRest -= widths[static_cast<size_t>(c)];
     }
+    m_nKeptWidth = rcList.Width() - nRest + nNumbers;
+    m_nNameHead = nNameHead;
+    m_nLeastWidth = -1;
     int nNames = 0;
     int nValues = 0;
     std::vector<ST_NAME_FORMS> forms; // measured once a fit needs them
@@ -415,9 +418,7 @@ void CMFCCtrlList::FitColumnsToView()
         // The numbers first; the names give up the rest down to what tells them apart, and the text values
         // are cut at their ends in what is left.
         forms = NameForms();
-        int nApart = nNameHead;
-        for (const ST_NAME_FORMS& form : forms)
-            nApart = std::max(nApart, form.narrowest.nWidth);
+        const int nApart = ApartWidth(forms, nNameHead);
         nNames = std::max(std::min(needed[0], nRest - needed[1]), std::min(nApart, nRest - nNumbers));
         // A list too narrow even for the numbers keeps the names' head.
         nNames = std::max(nNames, nNameHead);
@@ -580,6 +581,24 @@ void CMFCCtrlList::OnUserSized(int nColumn, int nWidth)
     m_userWidths.resize(static_cast<size_t>(GetColumnCount()), 0);
     m_userWidths[static_cast<size_t>(nColumn)] = nWidth;
     SetCutTips();
+}
+
+int CMFCCtrlList::ApartWidth(const std::vector<ST_NAME_FORMS>& forms, int nNameHead)
+{
+    int nApart = nNameHead;
+    for (const ST_NAME_FORMS& form : forms)
+        nApart = std::max(nApart, form.narrowest.nWidth);
+    return nApart;
+}
+
+int CMFCCtrlList::GetLeastWidth()
+{
+    if (m_needed.empty())
+        return 0;
+    // Measured when asked, not at every fit: the names' forms take a while on long lists.
+    if (m_nLeastWidth < 0)
+        m_nLeastWidth = m_nKeptWidth + ApartWidth(NameForms(), m_nNameHead);
+    return m_nLeastWidth;
 }
 
 BOOL CMFCCtrlList::FillList()

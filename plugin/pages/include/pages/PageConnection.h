@@ -132,12 +132,16 @@ private:
     void OnSelChanged(HTREEITEM hItem);
     // The divider between the tree and the list where the list's rows show whole, the tree keeping half
     // its width at least (its items cut short show whole in their tips); the template's place when they
-    // show whole there, and wherever the user dragged it once they have.
+    // show whole there, and wherever the user dragged it once they have, but left of where the list would
+    // lose its heads, units or numbers or its names' forms that read apart.
     void PlaceDivider();
     void SetTreeTips();
     // The list's title starts where the list does.
-    // Binds the divider to the tree and the list, each keeping its caption's room, and aligns the captions.
+    // Binds the divider to the tree and the list as they lie now, and aligns the captions.
     void BindDivider();
+    // The divider's stops: each pane keeps its caption's room, the list what it shows whole and its names
+    // apart (or what it has, when less).
+    void LimitDivider();
     void AlignLabels();
     void ShowItem(ST_CONN_ITEM* pRecord, const CString& strText);
     void ShowGeneral(CAppParamGroup* pDisplay);

@@ -24,12 +24,8 @@ public:
     using CWnd::Create;
     // Binds the panes and places the bar on the first pane's far edge.
     void SetPanes(CWnd* pWnd1, CWnd* pWnd2);
-    // The least width (height) each pane keeps as the bar is dragged, from the next SetPanes on.
-    void SetLeast(int nFirst, int nSecond)
-    {
-        m_nLeast1 = nFirst;
-        m_nLeast2 = nSecond;
-    }
+    // The least width (height) each pane keeps as the bar is dragged, the panes where they are now.
+    void SetLeast(int nFirst, int nSecond);
 
     BOOL IsDragging() const { return m_bDragging; }
     int GetMin() const { return m_nMin; }
@@ -48,6 +44,8 @@ private:
     // The pane and bar rectangles in the parent's client coordinates.
     CRect ParentRect(CWnd* pWnd) const;
     void LayoutPanes();
+    // The bar's stops, from the panes' outer edges and their least widths.
+    void Bound();
     // Moves the tracking band so that its near edge is at the screen point.
     void DrawTracker(CPoint ptScreen);
     CPoint ToScreen(CPoint point) const;

@@ -4,13 +4,14 @@
 # items and the add wizard's result list, with two new descriptions, then with a file that is no EDS, one
 # with no device class and one that replaces the library's (another file revision); then a device whose
 # parameters are named alike in their middle, at their end and inside one word, with a long group title,
-# numbers of seven characters and outputs' fallback values whose names differ only where the other
-# outputs' differ too (idle and faulted, in English and in the maker's French) (devices/analog), added to
+# numbers of seven characters, outputs' fallback values whose names differ only where the other
+# outputs' differ too (idle and faulted, in English and in the maker's French) and four thresholds whose
+# names share a long start and a long end (devices/analog), added to
 # the library and inserted, its Online
 # Parameters and Configuration Setting lists read and measured at opening, after F2 then Escape, after F2
 # then Return unchanged, after keys, after a click and after an edit (never saved; shared/analog-lists.e2e),
-# on the platform's 800x800 screen, then in a start each on screens of 1024x768 and 1600x1000
-# (tour-sized.e2e). Each window's screenshot stays in <build>/e2e/tour (tour-WIDTHxHEIGHT for the other
+# on the platform's 800x800 screen (there last with the connection page's divider dragged fully towards
+# the list), then in a start each on screens of 1024x768 and 1600x1000 (tour-sized.e2e). Each window's screenshot stays in <build>/e2e/tour (tour-WIDTHxHEIGHT for the other
 # screens); tour.py reads the step log: which commands were greyed in which state, and those greyed in
 # every state with the rule that greys them; check_names.py fails when two of the device's rows' names
 # read the same, at any size. Nothing saved may change: the block files and the image are the same bytes
@@ -57,8 +58,12 @@ for screen in 1024x768 1600x1000; do
 done
 mapfile -t shots < <(e2e_list_shots 42-analog-online 43-analog-config)
 for log in tour tour-1024x768 tour-1600x1000; do
+  # At 800x800 the list is read once more with the connection page's divider dragged fully right.
+  divider=()
+  [ "$log" != tour ] || divider=(43-analog-config-divider)
   python3 "$E2E_ROOT/scripts/e2e/shared/check_names.py" "$E2E_ARTIFACTS/$log/steps.log" \
-    "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" "${shots[@]}" | sed "s/^/  $log: /" || failed=1
+    "$E2E_ROOT/scripts/e2e/devices/analog/E2EAnalogAdapter.eds" "${shots[@]}" "${divider[@]}" |
+    sed "s/^/  $log: /" || failed=1
 done
 for file in "$before"/*; do
   cmp -s "$file" "$saved/$(basename "$file")" || { echo "run-e2e: tour: the tour changed the saved $(basename "$file")" >&2; failed=1; }

@@ -93,6 +93,9 @@ public:
     void FitToView() { FitColumnsToView(); }
     // The list's width at which each column shows its texts whole, as the last fit measured them.
     int GetWholeWidth() const { return m_nWholeWidth; }
+    // The least width at which the list keeps its heads, units and numbers whole and every name in its
+    // narrowest form, as the last fit measured them: what its owner leaves it when it takes room from it.
+    int GetLeastWidth();
 
     // A form of a name that reads apart from every other name of its list: its first nStart bytes, "…" and
     // its last nEnd bytes (nEndChars characters, an end that begins a word; 0: none), nWidth the width it
@@ -143,6 +146,8 @@ private:
     BOOL MarkTitleRows();
     // The rows' narrowest name forms, measured in the list's cells.
     std::vector<ST_NAME_FORMS> NameForms();
+    // The room the names need to read apart: the widest narrowest form, or the names' head.
+    static int ApartWidth(const std::vector<ST_NAME_FORMS>& forms, int nNameHead);
     // Each row's kept end for a name column nWidth wide: none where its start alone reads apart, else the end
     // of its narrowest form that fits, none where no form fits.
     void KeepNameEnds(const std::vector<ST_NAME_FORMS>& forms, int nWidth);
@@ -187,6 +192,9 @@ private:
     std::vector<int> m_userWidths;
     BOOL m_bFitting = FALSE;
     int m_nWholeWidth = 0;
+    int m_nKeptWidth = 0;   // the last fit's list less its names: frame, units and numbers whole
+    int m_nNameHead = 0;    // the names' head, as the last fit measured it
+    int m_nLeastWidth = -1; // GetLeastWidth once measured after the last fit (-1: not yet)
     std::vector<int> m_needed; // what each column's texts needed at the last fit
     QPointer<CHeaderDragWatch> m_pHeaderWatch;
     friend class CHeaderDragWatch;
