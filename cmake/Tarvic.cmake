@@ -253,6 +253,7 @@ endfunction()
 # release's configuration is made beside this one (scripts/release-cmake-args.sh) and each of its compile
 # commands runs here with -fsyntax-only: no object, only the parse, the errors and the warnings. Each check
 # keeps a stamp and the compiler's list of headers, so a later build checks again only what changed.
+# The release's tree is only configured, never built: the check needs none of its outputs.
 function(tarvic_check_sources_alone)
   set(release ${CMAKE_BINARY_DIR}/release-alone)
   execute_process(
@@ -304,8 +305,9 @@ function(tarvic_check_sources_alone)
         set(stamp ${CMAKE_BINARY_DIR}/alone/${name}.checked)
       endif()
       list(APPEND names ${name})
+      # Through the compiler cache as the build's compiles: a check another clone made is not made again.
       add_custom_command(OUTPUT ${stamp}
-        COMMAND ${args} -fsyntax-only -MD -MT ${stamp} -MF ${stamp}.d
+        COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${args} -fsyntax-only -MD -MT ${stamp} -MF ${stamp}.d
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
         DEPENDS ${src} DEPFILE ${stamp}.d WORKING_DIRECTORY ${dir}
         COMMENT "Compiling alone as the release does: ${name}" VERBATIM)
