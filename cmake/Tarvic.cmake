@@ -245,3 +245,74 @@ function(tarvic_apply_unity dir)
     set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   endforeach()
 endfunction()
+
+# Each source the release compiles, compiled alone as the release compiles it (TARVIC_CHECK_ALONE, on where
+# batches or precompiled headers are): a batch lets a source use what an earlier source of its batch
+# declares or includes, and the precompiled header supplies standard and Qt headers a source may not
+# include. The release has neither, and its definitions differ (no test hooks or logs). So a tree of the
+# release's configuration is made beside this one (scripts/release-cmake-args.sh) and each of its compile
+# commands runs here with -fsyntax-only: no object, only the parse, the errors and the warnings. Each check
+# keeps a stamp and the compiler's list of headers, so a later build checks again only what changed.
+# The release's tree is only configured, never built: the check needs none of its outputs.
+function(tarvic_check_sources_alone)
+  set(release ${CMAKE_BINARY_DIR}/release-alone)
+  execute_process(
+    COMMAND bash -c "source \"$1/scripts/release-cmake-args.sh\" && \"$2\" -S \"$1\" -B \"$3\" \"\${release_cmake_args[@]}\" -DTARVIC_CHECK_ALONE=OFF"
+      configure ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} ${release}
+    OUTPUT_FILE ${release}.log ERROR_FILE ${release}.log RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the release's configuration for the check of sources alone failed: see ${release}.log")
+  endif()
+  # CMake writes one field per line; a command is a shell line inside a JSON string.
+  file(STRINGS ${release}/compile_commands.json lines REGEX "^  \"(directory|command|file)\": ")
+  string(ASCII 1 backslash)
+  set(stamps "")
+  set(keys "")
+  set(names "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^  \"directory\": \"(.*)\",?$")
+      set(dir "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^  \"command\": \"(.*)\",?$")
+      set(cmd "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^  \"file\": \"(.*)\",?$")
+      set(src "${CMAKE_MATCH_1}")
+      # Sources the release's build writes itself (resources) are not ours to check.
+      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${src}" NORMALIZE in_tree)
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${src}" NORMALIZE in_build)
+      if(NOT in_tree OR in_build)
+        continue()
+      endif()
+      string(REPLACE "\\\\" "${backslash}" cmd "${cmd}")
+      string(REPLACE "\\\"" "\"" cmd "${cmd}")
+      string(REPLACE "${backslash}" "\\" cmd "${cmd}")
+      separate_arguments(args UNIX_COMMAND "${cmd}")
+      list(FIND args -o at)
+      if(at GREATER -1)
+        math(EXPR next "${at} + 1")
+        list(REMOVE_AT args ${at} ${next})
+      endif()
+      # A source that two targets compile with the same command is checked once.
+      string(MD5 key "${args}")
+      if(key IN_LIST keys)
+        continue()
+      endif()
+      list(APPEND keys ${key})
+      cmake_path(RELATIVE_PATH src BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE name)
+      if(name IN_LIST names)
+        string(SUBSTRING ${key} 0 8 key)
+        set(stamp ${CMAKE_BINARY_DIR}/alone/${name}.${key}.checked)
+      else()
+        set(stamp ${CMAKE_BINARY_DIR}/alone/${name}.checked)
+      endif()
+      list(APPEND names ${name})
+      # Through the compiler cache as the build's compiles: a check another clone made is not made again.
+      add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${args} -fsyntax-only -MD -MT ${stamp} -MF ${stamp}.d
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${src} DEPFILE ${stamp}.d WORKING_DIRECTORY ${dir}
+        COMMENT "Compiling alone as the release does: ${name}" VERBATIM)
+      list(APPEND stamps ${stamp})
+    endif()
+  endforeach()
+  add_custom_target(tarvic_sources_alone ALL DEPENDS ${stamps})
+endfunction()

@@ -75,7 +75,34 @@ build_warnings() {
 # Two compiles more than cores, as ninja itself would: a core is never idle while a compile waits on
 # the disk or a link, and on cores that another job shares the build keeps its part of them.
 build_jobs=$((jobs + 2))
+# What failed in a build, with its errors: a source that does not compile alone as the release compiles it
+# (the build's check of each source alone, tarvic_check_sources_alone) is named by its file.
+build_failures() {
+  awk '/^FAILED: / {
+         out = $2; step = 1
+         if (out ~ /^alone\//) {
+           sub(/^alone\//, "", out); sub(/(\.[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f])?\.checked$/, "", out)
+           print "does not compile alone as the release compiles it: " out
+         } else {
+           print "failed: " out
+         }
+         next
+       }
+       /^\[[0-9]+\/[0-9]+\] / || /^ninja: / { step = 0 }
+       step && / error: / { print "  " $0 }' "$1"
+}
+set +e
 cmake --build "$build" -j "$build_jobs" 2>&1 | tee "$build/build.log"
+rc=${PIPESTATUS[0]}
+set -e
+if [ $rc -ne 0 ]; then
+  # A build that fails stops the run; what failed comes last.
+  echo
+  echo "== the build failed"
+  build_failures "$build/build.log"
+  echo "FAILED: build"
+  exit 1
+fi
 step_done build
 
 export QT_QPA_PLATFORM=offscreen
