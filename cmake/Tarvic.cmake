@@ -314,5 +314,6 @@ function(tarvic_check_sources_alone)
       list(APPEND stamps ${stamp})
     endif()
   endforeach()
-  add_custom_target(tarvic_sources_alone ALL DEPENDS ${stamps})
+  # Not part of the build: the test command runs it beside the tests (scripts/run-tests.sh).
+  add_custom_target(tarvic_sources_alone DEPENDS ${stamps})
 endfunction()

@@ -27,7 +27,8 @@ echo "whole runs: shuffle seed $seed (TARVIC_SHUFFLE_SEED=$seed repeats it); log
 # timed yet comes first, and without times the programs with most tests do. By their tests alone a few long
 # programs of few tests (those that start the program, the shipped channel's saves) would start last on two
 # cores and end long after the rest.
-durations="$build/whole-runs.seconds"
+measured="$build/whole-runs.seconds"
+durations=$measured
 [ -s "$durations" ] || durations="$(cd "$(dirname "$0")" && pwd)/whole-runs.seconds"
 (cd "$build" && ctest --show-only=json-v1) | python3 -c '
 import json, os, sys
@@ -126,7 +127,8 @@ while IFS=$'\x1f' read -r exe env alone; do
 done < "$logs/programs.tsv" |
   xargs -0 -n 3 -P "$jobs" bash -c 'run_one "$1" "$2" "$3" "'"$seed"'" "'"$logs"'"' _ || status=1
 # The next whole runs start the longest programs first (a line per program: name, seconds).
-[ ! -s "$logs/seconds.txt" ] || sort "$logs/seconds.txt" > "$durations"
+# Into the build: the tree's own times stay as they were measured.
+[ ! -s "$logs/seconds.txt" ] || sort "$logs/seconds.txt" > "$measured"
 if [ -s "$logs/failed-tests.txt" ]; then
   echo "whole runs that failed (a program named once passed its second run; shuffle seed $seed):"
   sort "$logs/failed-tests.txt" | sed 's/^/  /'

@@ -76,7 +76,7 @@ build_warnings() {
 # the disk or a link, and on cores that another job shares the build keeps its part of them.
 build_jobs=$((jobs + 2))
 # What failed in a build, with its errors: a source that does not compile alone as the release compiles it
-# (the build's check of each source alone, tarvic_check_sources_alone) is named by its file.
+# (the check of each source alone, tarvic_check_sources_alone) is named by its file.
 build_failures() {
   awk '/^FAILED: / {
          out = $2; step = 1
@@ -104,6 +104,13 @@ if [ $rc -ne 0 ]; then
   exit 1
 fi
 step_done build
+
+# Each source the release compiles, compiled alone as the release does (syntax only): beside the tests, whose
+# programs often wait for replies, rather than in the build, which keeps every core busy. Its own ninja runs
+# in this tree until the fuzz targets' build below.
+cmake --build "$build" -j "$jobs" --target tarvic_sources_alone > "$build/alone.log" 2>&1 &
+alone_pid=$!
+alone_t0=$SECONDS
 
 export QT_QPA_PLATFORM=offscreen
 # Use-after-return checks catch a local whose address outlives its function (an optimised build
@@ -138,7 +145,7 @@ step_done "home"
 e2e_t0=$SECONDS
 "${as_user[@]}" bash "$root/scripts/run-e2e.sh" "$build" > "$build/e2e.log" 2>&1 &
 e2e_pid=$!
-trap 'kill "$e2e_pid" 2> /dev/null || true' EXIT
+trap 'kill "$e2e_pid" "$alone_pid" 2> /dev/null || true' EXIT
 
 set +e
 # Twice as many programs as cores: the network tests spend most of their time waiting for replies.
@@ -176,6 +183,18 @@ if [ -n "$again" ]; then
 fi
 step_done tests
 
+set +e
+wait $alone_pid
+rc=$?
+set -e
+alone_seconds=$((SECONDS - alone_t0))
+build_warnings "$build/alone.log"
+if [ $rc -ne 0 ]; then
+  failed+=("sources alone")
+  { echo "sources that do not compile alone as the release compiles them:"; build_failures "$build/alone.log" |
+    sed 's/^/  /'; } >> "$summary"
+fi
+step_done "alone (wait)"
 
 cmake --build "$build" -j "$build_jobs" --target tarvic_fuzzers 2>&1 | tee "$build/fuzz-build.log"
 build_warnings "$build/fuzz-build.log"
@@ -228,6 +247,7 @@ echo
 echo "== steps (wall time, $jobs cores)"
 printf '  %s\n' "${steps[@]}"
 printf '  %-12s %6d s (beside whole runs, tests and fuzzing; its wait above)\n' "(end-to-end)" "$e2e_seconds"
+printf '  %-12s %6d s (beside whole runs and tests; its wait above)\n' "(alone)" "$alone_seconds"
 printf '  %-12s %6d s\n' total $((SECONDS - t_start))
 if [ ${#failed[@]} -gt 0 ]; then
   # The end of the log is what is seen first: what failed, by name, comes last.
